@@ -1,0 +1,7 @@
+#include "program/XProgramProfile.h"
+
+const XProgramProfile& XgetProgramProfile()
+{
+    static const XProgramProfile profile { XProgramKind::controlEngine, "4.9.0", true, 996, 237 };
+    return profile;
+}

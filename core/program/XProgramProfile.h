@@ -1,0 +1,24 @@
+#pragma once
+// The constants in which the three programs built on this library differ. Each program
+// links exactly one definition of XgetProgramProfile() (core/program/Profile_*.cpp).
+
+enum class XProgramKind
+{
+    controlEngine,
+    daemon,
+    upgradeTool
+};
+
+struct XProgramProfile
+{
+    XProgramKind kind;
+    /** Version text of the build: the own identity's version and the XML header's XML_APP_VERSION. */
+    const char* softwareVersion;
+    /** Whether log lines that do not go to the log file go to standard output. */
+    bool logToStandardOutput;
+    /** Edition of the text tables: number of label and tooltip rows this program carries. */
+    int labelTextRows;
+    int tooltipRows;
+};
+
+const XProgramProfile& XgetProgramProfile();

@@ -1,0 +1,192 @@
+#include "board/XDeviceIo.h"
+
+#include "foundation/XDevicePath.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace dravik::io
+{
+namespace
+{
+struct Registry
+{
+    std::mutex lock;
+    std::map<std::string, SimulatedDeviceFactory> factories;
+    // Open instances, keyed by a real descriptor (of /dev/null) that keeps the number unique.
+    std::map<int, std::shared_ptr<SimulatedDevice>> open;
+    ShellRunner* shell = nullptr;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+std::shared_ptr<SimulatedDevice> simulatedFor(int fd)
+{
+    auto& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.open.find(fd);
+    return it == r.open.end() ? nullptr : it->second;
+}
+} // namespace
+
+void registerSimulatedDevice(const std::string& devicePath, SimulatedDeviceFactory factory)
+{
+    auto& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.factories[devicePath] = factory;
+}
+
+void clearSimulatedDevices()
+{
+    auto& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.factories.clear();
+}
+
+void setShellRunner(ShellRunner* runner)
+{
+    auto& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.shell = runner;
+}
+
+int open(const std::string& devicePath, int flags, mode_t mode)
+{
+    auto& r = registry();
+    SimulatedDeviceFactory factory = nullptr;
+    bool simulated = false;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        auto it = r.factories.find(devicePath);
+        if (it != r.factories.end())
+        {
+            simulated = true;
+            factory = it->second;
+        }
+    }
+    if (!simulated)
+        return ::open(XgetDevicePath(devicePath).toRawUTF8(), flags, mode);
+
+    std::unique_ptr<SimulatedDevice> device = factory != nullptr ? factory(devicePath, flags) : nullptr;
+    if (device == nullptr)
+    {
+        errno = ENODEV;
+        return -1;
+    }
+    const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.open[fd] = std::shared_ptr<SimulatedDevice>(std::move(device));
+    return fd;
+}
+
+int close(int fd)
+{
+    auto& r = registry();
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.open.erase(fd);
+    }
+    return ::close(fd);
+}
+
+ssize_t read(int fd, void* buffer, size_t count)
+{
+    if (auto device = simulatedFor(fd))
+        return device->read(buffer, count);
+    return ::read(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* data, size_t count)
+{
+    if (auto device = simulatedFor(fd))
+        return device->write(data, count);
+    return ::write(fd, data, count);
+}
+
+int ioctl(int fd, unsigned long request, void* argument)
+{
+    if (auto device = simulatedFor(fd))
+        return device->ioctl(request, argument);
+    return ::ioctl(fd, request, argument);
+}
+
+namespace
+{
+int exitStatusOf(int status)
+{
+    if (status == -1)
+        return -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return -1;
+}
+
+ShellRunner* installedShell()
+{
+    auto& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.shell;
+}
+} // namespace
+
+int runShell(const std::string& commandLine)
+{
+    if (auto* shell = installedShell())
+        return shell->run(commandLine);
+    return exitStatusOf(std::system(commandLine.c_str()));
+}
+
+int runArgv(const std::vector<std::string>& argv)
+{
+    if (argv.empty())
+        return -1;
+    if (auto* shell = installedShell())
+        return shell->runArgv(argv);
+
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0)
+    {
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return exitStatusOf(status);
+}
+
+std::string shellQuote(const std::string& argument)
+{
+    std::string quoted = "'";
+    for (char c : argument)
+    {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    quoted += "'";
+    return quoted;
+}
+} // namespace dravik::io

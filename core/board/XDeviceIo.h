@@ -1,0 +1,65 @@
+#pragma once
+// The one door through which the programs reach the board's device files and its shell.
+//
+// Device code opens "/dev/i2c-1", "/dev/rtc0" and the like and runs shell command lines
+// exactly as it would on the board, through these functions. On the board they are the
+// plain system calls. A program that runs on the simulated board installs, before anything
+// opens a device, a simulated device for each path that does not exist on a development
+// machine and a shell runner that answers command lines without touching the host; the code
+// above this door never knows which of the two it talks to.
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravik::io
+{
+/** A device file that is not on this machine: one open instance of it. */
+class SimulatedDevice
+{
+public:
+    virtual ~SimulatedDevice() = default;
+    virtual ssize_t read(void* buffer, size_t count) = 0;
+    virtual ssize_t write(const void* data, size_t count) = 0;
+    /** As ioctl(2): 0 or a positive value on success, -1 with errno set on failure. */
+    virtual int ioctl(unsigned long request, void* argument) = 0;
+};
+
+/** Makes a new open instance of a simulated device; null makes open() fail with ENODEV. */
+using SimulatedDeviceFactory = std::unique_ptr<SimulatedDevice> (*)(const std::string& devicePath, int flags);
+
+/** Answers command lines in place of the board's shell. */
+class ShellRunner
+{
+public:
+    virtual ~ShellRunner() = default;
+    /** A command line as the board's shell would take it; answers its exit status. */
+    virtual int run(const std::string& commandLine) = 0;
+    /** A program and its arguments, run without a shell; answers its exit status. */
+    virtual int runArgv(const std::vector<std::string>& argv) = 0;
+};
+
+/** Routes every later open() of the device path to the factory (replacing an earlier one). */
+void registerSimulatedDevice(const std::string& devicePath, SimulatedDeviceFactory factory);
+/** Removes every simulated device registration (open instances stay open). */
+void clearSimulatedDevices();
+/** Installs the shell runner; null restores the board's own shell. Not owned. */
+void setShellRunner(ShellRunner* runner);
+
+/** open(2) of a device path (mapped under DRAVIK_ROOT when it is a real file). */
+int open(const std::string& devicePath, int flags, mode_t mode = 0);
+int close(int fd);
+ssize_t read(int fd, void* buffer, size_t count);
+ssize_t write(int fd, const void* data, size_t count);
+int ioctl(int fd, unsigned long request, void* argument);
+
+/** Runs a shell command line (system(3) on the board); answers the exit status, -1 when it
+    could not be run. */
+int runShell(const std::string& commandLine);
+/** Runs a program with its arguments and no shell, so that no outside text is ever parsed
+    as shell syntax; answers the exit status, -1 when it could not be run. */
+int runArgv(const std::vector<std::string>& argv);
+/** Quotes one argument for a shell command line (single quotes, embedded quotes escaped). */
+std::string shellQuote(const std::string& argument);
+} // namespace dravik::io

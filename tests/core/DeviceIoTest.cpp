@@ -1,0 +1,120 @@
+#include "board/XDeviceIo.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+
+namespace io = dravik::io;
+
+namespace
+{
+// Echoes what was written, and answers ioctl with the request number it was given.
+class EchoDevice : public io::SimulatedDevice
+{
+public:
+    ssize_t read(void* buffer, size_t count) override
+    {
+        const size_t n = std::min(count, pending.size());
+        std::memcpy(buffer, pending.data(), n);
+        pending.erase(0, n);
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const void* data, size_t count) override
+    {
+        pending.append(static_cast<const char*>(data), count);
+        return static_cast<ssize_t>(count);
+    }
+    int ioctl(unsigned long request, void*) override { return static_cast<int>(request & 0xFF); }
+
+private:
+    std::string pending;
+};
+
+std::unique_ptr<io::SimulatedDevice> makeEcho(const std::string&, int) { return std::make_unique<EchoDevice>(); }
+
+struct RecordingShell : io::ShellRunner
+{
+    std::vector<std::string> lines;
+    int run(const std::string& commandLine) override
+    {
+        lines.push_back(commandLine);
+        return 7;
+    }
+    int runArgv(const std::vector<std::string>& argv) override
+    {
+        lines.push_back("argv:" + argv.front());
+        return 3;
+    }
+};
+} // namespace
+
+TEST(DeviceIo, RegisteredPathsReachTheirSimulatedDeviceAndEachOpenIsItsOwnInstance)
+{
+    io::registerSimulatedDevice("/dev/echo0", &makeEcho);
+    const int a = io::open("/dev/echo0", O_RDWR);
+    const int b = io::open("/dev/echo0", O_RDWR);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_NE(a, b);
+
+    EXPECT_EQ(io::write(a, "abc", 3), 3);
+    char buffer[8] = {};
+    EXPECT_EQ(io::read(b, buffer, sizeof buffer), 0); // b has its own state
+    EXPECT_EQ(io::read(a, buffer, sizeof buffer), 3);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    EXPECT_EQ(io::ioctl(a, 0x0707, nullptr), 0x07);
+
+    EXPECT_EQ(io::close(a), 0);
+    EXPECT_EQ(io::close(b), 0);
+    io::clearSimulatedDevices();
+}
+
+TEST(DeviceIo, UnregisteredPathsOpenRealFilesUnderTheDeviceRoot)
+{
+    dravik::test::TempFolder root;
+    dravik::test::ScopedEnv env("DRAVIK_ROOT", root.path());
+    ASSERT_TRUE(root.child("etc").createDirectory());
+    ASSERT_TRUE(dravik::test::writeText(root.child("etc/hostname"), "board\n"));
+
+    const int fd = io::open("/etc/hostname", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buffer[16] = {};
+    EXPECT_EQ(io::read(fd, buffer, sizeof buffer), 6);
+    EXPECT_EQ(std::string(buffer, 6), "board\n");
+    io::close(fd);
+
+    EXPECT_LT(io::open("/dev/i2c-1", O_RDWR), 0); // nothing there and nothing registered
+}
+
+TEST(DeviceIo, ShellLinesGoToTheInstalledRunner)
+{
+    RecordingShell shell;
+    io::setShellRunner(&shell);
+    EXPECT_EQ(io::runShell("ifconfig eth0 up"), 7);
+    EXPECT_EQ(io::runArgv({ "udhcpc", "-i", "eth0" }), 3);
+    io::setShellRunner(nullptr);
+    EXPECT_EQ(shell.lines, (std::vector<std::string> { "ifconfig eth0 up", "argv:udhcpc" }));
+}
+
+TEST(DeviceIo, ArgumentVectorsAreNotParsedByAShell)
+{
+    dravik::test::TempFolder folder;
+    const juce::File marker = folder.child("marker");
+    // Were this text handed to a shell, the second command would create the marker.
+    EXPECT_EQ(io::runArgv({ "echo", "x; touch " + marker.getFullPathName().toStdString() }), 0);
+    EXPECT_FALSE(marker.exists());
+    EXPECT_EQ(io::runArgv({ "false" }), 1);
+    EXPECT_EQ(io::runArgv({ "/nonexistent/program" }), 127);
+}
+
+TEST(DeviceIo, ShellQuoteKeepsEveryCharacterLiteral)
+{
+    const std::string nasty = "a'b $(rm -rf /) `x` \"q\"";
+    dravik::test::TempFolder folder;
+    const juce::File out = folder.child("out");
+    const std::string line = "printf %s " + io::shellQuote(nasty) + " > " + io::shellQuote(out.getFullPathName().toStdString());
+    EXPECT_EQ(io::runShell(line), 0);
+    EXPECT_EQ(dravik::test::readText(out), nasty);
+}

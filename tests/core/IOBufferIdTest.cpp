@@ -1,0 +1,277 @@
+#include "identity/XIOBufferID.h"
+#include "CapturedLog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using dravik::test::capturedLog;
+using dravik::test::errorLine;
+using dravik::test::LoggedLine;
+
+namespace
+{
+constexpr unsigned short noID = 0xFFFF;
+
+using Getter = std::function<unsigned short()>;
+
+/** Calls the getter until it answers 0xFFFF (at most limit times) and answers the IDs before. */
+std::vector<int> drain(const Getter& getter, int limit = 100)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < limit; ++i)
+    {
+        const unsigned short id = getter();
+        if (id == noID)
+            break;
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<int> span(int first, int last)
+{
+    std::vector<int> ids;
+    for (int id = first; id <= last; ++id)
+        ids.push_back(id);
+    return ids;
+}
+} // namespace
+
+class IOBufferID : public dravik::test::LogCaptureTest
+{
+};
+
+TEST_F(IOBufferID, OlderFamilyAudioLayout)
+{
+    XUniquePellanorAudioIOBufferID ids(8, 4, 2);
+    EXPECT_EQ(drain([&] { return ids.XgetNextAnalogInputID(); }), span(0, 7));
+    EXPECT_EQ(drain([&] { return ids.XgetNextNetworkInputID(); }), span(8, 11));
+    EXPECT_EQ(drain([&] { return ids.XgetNextAnalogOutputID(); }), span(12, 19));
+    EXPECT_EQ(drain([&] { return ids.XgetNextNetworkOutputID(); }), span(20, 23));
+    // 24 and 25 are reserved.
+    EXPECT_EQ(ids.XgetEmptyInputPinID(), 26);
+    EXPECT_EQ(ids.XgetEmptyOutputPinID(), 27);
+    EXPECT_EQ(ids.XgetLargestIOBufferID(), 27);
+    EXPECT_EQ(ids.XgetNextIOBufferID(), 28);
+}
+
+TEST_F(IOBufferID, OlderFamilyLogicLayout)
+{
+    struct Case
+    {
+        unsigned short a, b, c, d;
+        std::vector<int> logicIn, logicOut, controlIn, controlOut, trigger;
+        int emptyIn;
+    };
+    const Case cases[] = {
+        { 4, 2, 3, 0, span(0, 3), span(4, 7), span(8, 9), span(10, 11), span(12, 14), 15 },
+        { 4, 2, 3, 5, span(0, 3), span(4, 7), span(8, 9), span(10, 11), span(12, 14), 20 },
+        { 0, 2, 0, 1, {}, {}, span(0, 1), span(2, 3), {}, 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "counts " << c.a << "," << c.b << "," << c.c << "," << c.d);
+        XUniquePellanorLogicIOBufferID ids(c.a, c.b, c.c, c.d);
+        EXPECT_EQ(drain([&] { return ids.XgetNextLogicInputID(); }), c.logicIn);
+        EXPECT_EQ(drain([&] { return ids.XgetNextLogicOutputID(); }), c.logicOut);
+        EXPECT_EQ(drain([&] { return ids.XgetNextControlInputID(); }), c.controlIn);
+        EXPECT_EQ(drain([&] { return ids.XgetNextControlOutputID(); }), c.controlOut);
+        EXPECT_EQ(drain([&] { return ids.XgetNextTriggerOutputID(); }), c.trigger);
+        EXPECT_EQ(ids.XgetEmptyInputPinID(), c.emptyIn);
+        EXPECT_EQ(ids.XgetEmptyOutputPinID(), c.emptyIn + 1);
+        EXPECT_EQ(ids.XgetNextIOBufferID(), c.emptyIn + 2);
+    }
+}
+
+TEST_F(IOBufferID, KindWithoutPointsHasNoID)
+{
+    XUniquePellanorAudioIOBufferID ids(0, 2, 0);
+    EXPECT_EQ(capturedLog([&] { EXPECT_EQ(ids.XgetNextAnalogInputID(), noID); }),
+              std::vector<LoggedLine> { errorLine(
+                  "XUniquePellanorAudioIOBufferID::XgetNextAnalogInputID: Object ID exceed maximum count") });
+    EXPECT_EQ(ids.XgetNextAnalogOutputID(), noID);
+    EXPECT_EQ(drain([&] { return ids.XgetNextNetworkInputID(); }), span(0, 1));
+    EXPECT_EQ(drain([&] { return ids.XgetNextNetworkOutputID(); }), span(2, 3));
+    EXPECT_EQ(ids.XgetEmptyInputPinID(), 4);
+}
+
+TEST_F(IOBufferID, OlderFamilyGettersLogTheirOwnNameWhenTheRangeIsUsedUp)
+{
+    XUniquePellanorAudioIOBufferID audio(1, 1, 0);
+    XUniquePellanorLogicIOBufferID logic(1, 1, 1, 0);
+    const std::string audioName = "XUniquePellanorAudioIOBufferID::";
+    const std::string logicName = "XUniquePellanorLogicIOBufferID::";
+    const std::pair<Getter, std::string> getters[] = {
+        { [&] { return audio.XgetNextAnalogInputID(); }, audioName + "XgetNextAnalogInputID" },
+        { [&] { return audio.XgetNextNetworkInputID(); }, audioName + "XgetNextNetworkInputID" },
+        { [&] { return audio.XgetNextAnalogOutputID(); }, audioName + "XgetNextAnalogOutputID" },
+        { [&] { return audio.XgetNextNetworkOutputID(); }, audioName + "XgetNextNetworkOutputID" },
+        { [&] { return logic.XgetNextLogicInputID(); }, logicName + "XgetNextLogicInputID" },
+        { [&] { return logic.XgetNextControlInputID(); }, logicName + "XgetNextControlInputID" },
+        { [&] { return logic.XgetNextLogicOutputID(); }, logicName + "XgetNextLogicOutputID" },
+        { [&] { return logic.XgetNextControlOutputID(); }, logicName + "XgetNextControlOutputID" },
+        { [&] { return logic.XgetNextTriggerOutputID(); }, logicName + "XgetNextTriggerOutputID" },
+    };
+
+    for (const auto& [getter, name] : getters)
+    {
+        EXPECT_NE(getter(), noID) << name;
+        EXPECT_EQ(capturedLog([&] { EXPECT_EQ(getter(), noID) << name; }),
+                  std::vector<LoggedLine> { errorLine(name + ": Object ID exceed maximum count") });
+    }
+}
+
+TEST_F(IOBufferID, CurrentFamilyHasNoFixedRanges)
+{
+    XUniqueDravikAudioIOBufferID audio(4096);
+    XUniqueDravikLogicIOBufferID logic(4096);
+    const std::string audioName = "XUniqueDravikAudioIOBufferID::";
+    const std::string logicName = "XUniqueDravikLogicIOBufferID::";
+    const std::pair<Getter, std::string> getters[] = {
+        { [&] { return audio.XgetNextAnalogInputID(); }, audioName + "XgetNextAnalogInputID" },
+        { [&] { return audio.XgetNextNetworkInputID(); }, audioName + "XgetNextNetworkInputID" },
+        { [&] { return audio.XgetNextAnalogOutputID(); }, audioName + "XgetNextAnalogOutputID" },
+        { [&] { return audio.XgetNextNetworkOutputID(); }, audioName + "XgetNextNetworkOutputID" },
+        { [&] { return logic.XgetNextLogicInputID(); }, logicName + "XgetNextLogicInputID" },
+        { [&] { return logic.XgetNextControlInputID(); }, logicName + "XgetNextControlInputID" },
+        { [&] { return logic.XgetNextLogicOutputID(); }, logicName + "XgetNextLogicOutputID" },
+        { [&] { return logic.XgetNextControlOutputID(); }, logicName + "XgetNextControlOutputID" },
+        { [&] { return logic.XgetNextTriggerOutputID(); }, logicName + "XgetNextTriggerOutputID" },
+    };
+
+    for (const auto& [getter, name] : getters)
+        EXPECT_EQ(capturedLog([&] { EXPECT_EQ(getter(), noID) << name; }),
+                  std::vector<LoggedLine> { errorLine(name + ": Should not be called. Error") });
+
+    EXPECT_EQ(audio.XgetEmptyInputPinID(), 4096);
+    EXPECT_EQ(audio.XgetEmptyOutputPinID(), 4097);
+    EXPECT_EQ(audio.XgetNextIOBufferID(), 4098);
+}
+
+TEST_F(IOBufferID, DynamicIDsAreReusedLowestFirst)
+{
+    XUniqueDravikLogicIOBufferID ids(0);
+    EXPECT_EQ(ids.XgetEmptyInputPinID(), 0);
+    EXPECT_EQ(ids.XgetEmptyOutputPinID(), 1);
+    EXPECT_EQ(ids.XgetNextIOBufferID(), 2);
+    EXPECT_EQ(ids.XgetNextIOBufferID(), 3);
+    EXPECT_EQ(ids.XgetNextIOBufferID(), 4);
+
+    ids.XreleaseIOBufferID(3);
+    ids.XreleaseIOBufferID(99); // never used: nothing happens
+    EXPECT_EQ(ids.XgetNextIOBufferID(), 3);
+    EXPECT_EQ(ids.XgetNextIOBufferID(), 5);
+}
+
+TEST_F(IOBufferID, LargestIDEndsAtTheFirstGap)
+{
+    XUniqueDravikAudioIOBufferID ids(4096);
+    EXPECT_EQ(ids.XgetLargestIOBufferID(), ids.XgetEmptyOutputPinID());
+
+    ids.XaddObjectID(4098);
+    ids.XaddObjectID(4099);
+    ids.XaddObjectID(4101);
+    EXPECT_EQ(ids.XgetLargestIOBufferID(), 4099);
+
+    // IDs outside the dynamic area are accepted and do not count.
+    ids.XaddObjectID(7);
+    EXPECT_EQ(ids.XgetLargestIOBufferID(), 4099);
+    EXPECT_EQ(ids.XgetNextIOBufferID(), 4100);
+    EXPECT_EQ(ids.XgetLargestIOBufferID(), 4101);
+    EXPECT_EQ(ids.XgetNextIOBufferID(), 4102);
+}
+
+TEST_F(IOBufferID, DuplicateAddIsLoggedAndChangesNothing)
+{
+    XUniqueDravikAudioIOBufferID audio(4096);
+    XUniqueDravikLogicIOBufferID logic(0);
+    audio.XaddObjectID(4098);
+    logic.XaddObjectID(40000);
+
+    EXPECT_EQ(capturedLog([&] { audio.XaddObjectID(4098); }),
+              std::vector<LoggedLine> { errorLine("XUniqueAudioIOBufferID::XaddObjectID: Duplicate. Cannot add ID:4098") });
+    EXPECT_EQ(capturedLog([&] { logic.XaddObjectID(40000); }),
+              std::vector<LoggedLine> { errorLine("XUniqueLogicIOBufferID::XaddObjectID: Duplicate. Cannot add ID:40000") });
+
+    // Held once: one release frees it.
+    audio.XreleaseIOBufferID(4098);
+    EXPECT_EQ(audio.XgetNextIOBufferID(), 4098);
+    logic.XreleaseIOBufferID(40000);
+    EXPECT_TRUE(capturedLog([&] { logic.XaddObjectID(40000); }).empty());
+}
+
+TEST_F(IOBufferID, TopOfTheNumberingIsNeverHandedOut)
+{
+    XUniqueDravikLogicIOBufferID logic(0xFFF0);
+    EXPECT_EQ(logic.XgetNextIOBufferID(), 0xFFF2);
+    EXPECT_EQ(logic.XgetNextIOBufferID(), 0xFFF3);
+    EXPECT_EQ(capturedLog([&] { EXPECT_EQ(logic.XgetNextIOBufferID(), noID); }),
+              std::vector<LoggedLine> { errorLine("XUniqueLogicIOBufferID::XgetNextIOBufferID: Object ID exceed maximum count") });
+    EXPECT_EQ(capturedLog([&] { EXPECT_EQ(logic.XgetLargestIOBufferID(), noID); }),
+              std::vector<LoggedLine> { errorLine("XUniqueLogicIOBufferID::XgetLargestIOBufferID: Object ID exceed maximum count") });
+
+    logic.XreleaseIOBufferID(0xFFF2);
+    EXPECT_EQ(logic.XgetLargestIOBufferID(), 0xFFF1);
+    EXPECT_EQ(logic.XgetNextIOBufferID(), 0xFFF2);
+
+    XUniqueDravikAudioIOBufferID audio(0xFFF2);
+    EXPECT_EQ(capturedLog([&] { EXPECT_EQ(audio.XgetNextIOBufferID(), noID); }),
+              std::vector<LoggedLine> { errorLine("XUniqueAudioIOBufferID::XgetNextIOBufferID: Object ID exceed maximum count") });
+    EXPECT_EQ(capturedLog([&] { EXPECT_EQ(audio.XgetLargestIOBufferID(), noID); }),
+              std::vector<LoggedLine> { errorLine("XUniqueAudioIOBufferID::XgetLargestIOBufferID: Object ID exceed maximum count") });
+}
+
+TEST_F(IOBufferID, PerKindGettersIgnoreTheDynamicIDs)
+{
+    XUniquePellanorAudioIOBufferID ids(2, 0, 0);
+    ids.XaddObjectID(0);
+    EXPECT_EQ(ids.XgetNextAnalogInputID(), 0);
+    EXPECT_EQ(ids.XgetNextIOBufferID(), 6);
+}
+
+TEST_F(IOBufferID, CleanupStartsEveryKindAgainAndKeepsTheLayout)
+{
+    XUniquePellanorLogicIOBufferID logic(2, 1, 1, 0);
+    drain([&] { return logic.XgetNextLogicInputID(); });
+    drain([&] { return logic.XgetNextLogicOutputID(); });
+    drain([&] { return logic.XgetNextControlInputID(); });
+    drain([&] { return logic.XgetNextControlOutputID(); });
+    drain([&] { return logic.XgetNextTriggerOutputID(); });
+    EXPECT_EQ(logic.XgetNextIOBufferID(), 9);
+
+    logic.XCleanup();
+    EXPECT_EQ(logic.XgetNextLogicInputID(), 0);
+    EXPECT_EQ(logic.XgetNextLogicOutputID(), 2);
+    EXPECT_EQ(logic.XgetNextControlInputID(), 4);
+    EXPECT_EQ(logic.XgetNextControlOutputID(), 5);
+    EXPECT_EQ(logic.XgetNextTriggerOutputID(), 6);
+    EXPECT_EQ(logic.XgetEmptyInputPinID(), 7);
+    EXPECT_EQ(logic.XgetLargestIOBufferID(), 8);
+    EXPECT_EQ(logic.XgetNextIOBufferID(), 9);
+
+    XUniquePellanorAudioIOBufferID audio(1, 1, 0);
+    drain([&] { return audio.XgetNextAnalogInputID(); });
+    drain([&] { return audio.XgetNextNetworkInputID(); });
+    drain([&] { return audio.XgetNextAnalogOutputID(); });
+    drain([&] { return audio.XgetNextNetworkOutputID(); });
+    audio.XgetNextIOBufferID();
+    audio.XCleanup();
+    EXPECT_EQ(audio.XgetNextAnalogInputID(), 0);
+    EXPECT_EQ(audio.XgetNextNetworkInputID(), 1);
+    EXPECT_EQ(audio.XgetNextAnalogOutputID(), 2);
+    EXPECT_EQ(audio.XgetNextNetworkOutputID(), 3);
+    EXPECT_EQ(audio.XgetNextIOBufferID(), 6);
+}
+
+TEST_F(IOBufferID, UsableThroughTheFamilyBase)
+{
+    std::unique_ptr<XUniqueAudioIOBufferID> audio = std::make_unique<XUniquePellanorAudioIOBufferID>(8, 4, 2);
+    std::unique_ptr<XUniqueLogicIOBufferID> logic = std::make_unique<XUniqueDravikLogicIOBufferID>(0);
+    EXPECT_EQ(audio->XgetNextNetworkOutputID(), 20);
+    EXPECT_EQ(audio->XgetNextIOBufferID(), 28);
+    EXPECT_EQ(logic->XgetNextIOBufferID(), 2);
+}

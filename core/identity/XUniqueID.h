@@ -68,7 +68,7 @@ class XUnique32BitID : public XUniqueIDAllocator<unsigned int, int, XUnique32Bit
 {
 };
 
-/** 64-bit IDs; owners set a lower bound with XsetMinID (the Dante proxies start above the
+/** 64-bit IDs; owners set a lower bound with XsetMinID (the network-audio proxy manager starts above the
     MAC-address range, at 2^48). */
 class XUnique64BitID : public XUniqueIDAllocator<unsigned long long, juce::int64, XUnique64BitIDNames>
 {

@@ -6,14 +6,40 @@
 #include <functional>
 #include <memory>
 
-using dravik::test::TempFolder;
+#include <unistd.h>
+
 
 namespace
 {
+/** A fresh folder of this test process, removed with everything in it when the object goes.
+    The name carries the process ID and a random part, so that test processes running side by
+    side never share (and delete) one another's folders. */
+class OwnFolder
+{
+public:
+    OwnFolder()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("dravik_word_" + juce::String((int) ::getpid()) + "_"
+                                   + juce::Uuid().toString()))
+    {
+        folder.createDirectory();
+    }
+    ~OwnFolder() { folder.deleteRecursively(); }
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+
+    const juce::File& file() const { return folder; }
+    juce::String path() const { return folder.getFullPathName(); }
+    juce::File child(const juce::String& relative) const { return folder.getChildFile(relative); }
+
+private:
+    juce::File folder;
+};
+
 /** Runs the writer calls on a fresh file stream and answers the bytes they wrote. */
 std::string written(const std::function<void(juce::FileOutputStream&)>& write)
 {
-    TempFolder temp;
+    OwnFolder temp;
     const juce::File file = temp.child("report.xml");
     {
         std::unique_ptr<juce::FileOutputStream> stream(file.createOutputStream());

@@ -1,14 +1,22 @@
 #include "TestSupport.h"
 
 #include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace dravik::test
 {
 TempFolder::TempFolder()
 {
-    folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("dravik_test_", "", false);
-    folder.createDirectory();
+    // mkdtemp picks and creates the folder in one step, so test processes running in
+    // parallel never share one.
+    std::string pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                              .getChildFile("dravik_test_XXXXXX")
+                              .getFullPathName()
+                              .toStdString();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a temporary folder");
+    folder = juce::File(pattern);
 }
 
 TempFolder::~TempFolder()

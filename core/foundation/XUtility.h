@@ -47,6 +47,9 @@ public:
     static juce::String XgetCurrentTimeStamp();
     static juce::String XgetCurrentTimeStampUpToSecond();
     static juce::String XgetSystemClock();
+    /** The stamp of a given local time: "YYYY-MM-DD hh:mm:ss.mmm" and the same up to the seconds. */
+    static juce::String XgetTimeStamp(const juce::Time& time);
+    static juce::String XgetTimeStampUpToSecond(const juce::Time& time);
 
     // ---- Address and identity conversions (XUtilityAddress.cpp) -------------------------
 

@@ -1,0 +1,38 @@
+#include "foundation/XLabelText.h"
+#include "foundation/XTextLookupTables.h"
+#include "program/XProgramProfile.h"
+
+XLanguage XLabelText::C_CurrentLanguage = XLANGUAGE_ENGLISH;
+
+namespace
+{
+// Built on first use rather than before main, so a lookup from another file's static
+// initialiser still finds the table.
+const std::vector<juce::String>& labelTable()
+{
+    static const std::vector<juce::String> table = XbuildTextTable(
+        XTextTableData::C_labelRows, XTextTableData::C_labelRowCount, XgetProgramProfile().labelTextRows);
+    return table;
+}
+
+const juce::String& unknownLabel()
+{
+    static const juce::String d_UnknownLabel("*** Unknown ***");
+    return d_UnknownLabel;
+}
+} // namespace
+
+void XLabelText::XsetLanguage(XLanguage language)
+{
+    C_CurrentLanguage = XtoValidLanguage(language);
+}
+
+const juce::String& XLabelText::XgetLabel(XLabelTextID id)
+{
+    return XlookUpText(labelTable(), id, C_CurrentLanguage, unknownLabel());
+}
+
+int XLabelText::XgetNumberOfRows()
+{
+    return static_cast<int>(labelTable().size() / C_numberOfLanguages);
+}

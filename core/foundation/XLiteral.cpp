@@ -1,0 +1,40 @@
+#include "foundation/XLiteral.h"
+#include "foundation/XTextLookupTables.h"
+
+XLanguage XLiteral::C_CurrentLanguage = XLANGUAGE_ENGLISH;
+
+namespace
+{
+// Every edition of the message table has the same rows.
+constexpr int C_literalRows = 496;
+
+// Built on first use rather than before main, so a lookup from another file's static
+// initialiser still finds the table.
+const std::vector<juce::String>& literalTable()
+{
+    static const std::vector<juce::String> table = XbuildTextTable(
+        XTextTableData::C_literalRows, XTextTableData::C_literalRowCount, C_literalRows);
+    return table;
+}
+
+const juce::String& unknownMessage()
+{
+    static const juce::String d_LiteralUnknownMessage("*** Unknown Message ***");
+    return d_LiteralUnknownMessage;
+}
+} // namespace
+
+void XLiteral::XsetLanguage(XLanguage language)
+{
+    C_CurrentLanguage = XtoValidLanguage(language);
+}
+
+const juce::String& XLiteral::XgetString(XLiteralID id)
+{
+    return XlookUpText(literalTable(), id, C_CurrentLanguage, unknownMessage());
+}
+
+int XLiteral::XgetNumberOfRows()
+{
+    return static_cast<int>(literalTable().size() / C_numberOfLanguages);
+}

@@ -1,0 +1,276 @@
+#include "foundation/XOem.h"
+#include "foundation/XSystemSetting.h"
+#include "foundation/XTextLookup.h"
+
+OrvaneOemID XOem::C_CurrentOEM = ORVANE_OEM_ORVANE;
+
+namespace
+{
+constexpr int C_oems = XOem::C_numberOfOems;
+constexpr int C_languages = C_numberOfLanguages;
+
+// The maker's content server; the other brands have no download server of their own yet.
+#define DRAVIK_OEM0_HELP_SERVER "http://content.orvane.example"
+#define DRAVIK_OEM0_CATALOGUE_SERVER "https://content.orvane.example"
+
+#define DRAVIK_SEVEN(text) text, text, text, text, text, text, text
+
+// Every table is built on first use, so that nothing depends on the order in which files
+// construct their statics before main.
+#define DRAVIK_OEM_TABLE(type, name, size) \
+    const type* name() \
+    { \
+        static const type table[size] = {
+#define DRAVIK_OEM_TABLE_END \
+        }; \
+        return table; \
+    }
+
+DRAVIK_OEM_TABLE(juce::String, C_oemName, C_oems)
+    "Orvane", "OEM1", "OEM2", "OEM3", "OEM4", "OEM5", "OEM6", "OEM7"
+DRAVIK_OEM_TABLE_END
+
+// Row-major: row id × 8 + brand.
+DRAVIK_OEM_TABLE(juce::String, C_oemLabel, XOem::C_numberOfOemLabels * C_oems)
+    // 0: title of the USB firmware recovery
+    "Pellanor / Dravik / Lorrin", "USB Firmware Recovery", "USB Firmware Recovery", "USB Firmware Recovery",
+    "USB Firmware Recovery", "USB Firmware Recovery", "USB Firmware Recovery", "USB Firmware Recovery",
+    // 1: title of the system (BIOS) update
+    "Dravik System (BIOS) Update", "System (BIOS) Update", "System (BIOS) Update", "System (BIOS) Update",
+    "System (BIOS) Update", "System (BIOS) Update", "System (BIOS) Update", "System (BIOS) Update",
+    // 2: title of the advanced BIOS upgrade
+    "Dravik Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...",
+    "Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...",
+    // 3: title of the advanced recovery
+    "Pellanor Advance Recovery ...", "Advance Recovery ...", "Advance Recovery ...", "Advance Recovery ...",
+    "Advance Recovery ...", "Advance Recovery ...", "Advance Recovery ...", "Advance Recovery ...",
+DRAVIK_OEM_TABLE_END
+
+DRAVIK_OEM_TABLE(juce::String, C_oemLiteral, XOem::C_numberOfOemLiterals * C_oems)
+    // 0: the brand's touch-panel control product
+    "Lorrin", "Touch Panel Control", "Touch Panel Control", "Touch Panel Control",
+    "Touch Panel Control", "Touch Panel Control", "Touch Panel Control", "Touch Panel Control",
+    // 1: the brand's rights notice
+    "\n\nCopyright (c) Orvane. All rights reserved.", "\n\nAll rights reserved.", "\n\nAll rights reserved.", "\n\nAll rights reserved.",
+    "\n\nAll rights reserved.", "\n\nAll rights reserved.", "\n\nAll rights reserved.", "\n\nAll rights reserved.",
+    // 2: the brand's design software
+    "Orvane Radivare", "DSP Designer", "DSP Designer", "DSP Designer",
+    "DSP Designer", "DSP Designer", "DSP Designer", "DSP Designer",
+    // 3: reserved, empty for every brand
+    "", "", "", "", "", "", "", "",
+DRAVIK_OEM_TABLE_END
+
+// Logo resource of each brand; empty when the brand has none.
+DRAVIK_OEM_TABLE(juce::String, C_oemImageName, 1 * C_oems)
+    "LogoWhiteOnBlack_png", "", "", "", "", "", "", ""
+DRAVIK_OEM_TABLE_END
+
+DRAVIK_OEM_TABLE(int, C_oemIntegerValue, C_oems)
+    0, 0, 0, 0, 0, 0, 0, 0
+DRAVIK_OEM_TABLE_END
+
+DRAVIK_OEM_TABLE(float, C_oemDoubleValue, C_oems)
+    0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f
+DRAVIK_OEM_TABLE_END
+
+// Help tables: brand × 7 + language.
+DRAVIK_OEM_TABLE(juce::String, C_oemHelpURLZIPName, C_oems * C_languages)
+    DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
+    DRAVIK_SEVEN(""), DRAVIK_SEVEN(""), DRAVIK_SEVEN(""), DRAVIK_SEVEN(""),
+    DRAVIK_SEVEN(""), DRAVIK_SEVEN(""), DRAVIK_SEVEN(""),
+DRAVIK_OEM_TABLE_END
+
+DRAVIK_OEM_TABLE(juce::String, C_oemHelpURLDirectoryName, C_oems)
+    DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/", "", "", "", "", "", "", ""
+DRAVIK_OEM_TABLE_END
+
+DRAVIK_OEM_TABLE(juce::String, C_oemHelpFileLocalName, C_oems * C_languages)
+    DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"),
+    DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"),
+    DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"),
+    DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"),
+DRAVIK_OEM_TABLE_END
+
+DRAVIK_OEM_TABLE(juce::String, C_oemPellanorHelpFileLocalName, C_oems * C_languages)
+    DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"), DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"),
+    DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"), DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"),
+    DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"), DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"),
+    DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"), DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"),
+DRAVIK_OEM_TABLE_END
+
+// The catalogues are juce::URL objects; they are built on first use so that nothing depends
+// on the order in which files construct their statics.
+struct Catalogues
+{
+    juce::URL versionCheck[C_oems];
+    juce::URL firmwareDetail[C_oems];
+    juce::URL templateDetail[C_oems];
+    juce::URL luaDriverDetail[C_oems];
+
+    Catalogues()
+    {
+        const juce::String server(DRAVIK_OEM0_CATALOGUE_SERVER);
+        versionCheck[0] = juce::URL(server + "/radivare/Software/OrvaneRadivareVersion.xml");
+        firmwareDetail[0] = juce::URL(server + "/radivare/Software/FirmwareVersion.xml");
+        templateDetail[0] = juce::URL(server + "/radivare/Software/DSPTemplateList.xml");
+        luaDriverDetail[0] = juce::URL(server + "/radivare/Software/LuaOfficalDriver.xml");
+        // Brands 1 to 7 have no catalogues: their URLs stay empty.
+    }
+};
+
+const Catalogues& catalogues()
+{
+    static const Catalogues instance;
+    return instance;
+}
+
+const juce::String& unknownText()
+{
+    static const juce::String d_UnknownText("*** Unknown Text ***");
+    return d_UnknownText;
+}
+
+const juce::String& unknownImage()
+{
+    static const juce::String d_UnknownImage;
+    return d_UnknownImage;
+}
+} // namespace
+
+// ---- Current brand ----------------------------------------------------------------------------
+
+void XOem::XsetOem(OrvaneOemID oem)
+{
+    C_CurrentOEM = (oem >= 0 && oem < C_oems) ? oem : ORVANE_OEM_ORVANE;
+}
+
+OrvaneOemID XOem::XgetOem()
+{
+    return C_CurrentOEM;
+}
+
+OrvaneOemID XOem::XgetOem(const juce::String& oemName)
+{
+    for (int oem = 0; oem < C_oems; ++oem)
+        if (C_oemName()[oem] == oemName)
+            return static_cast<OrvaneOemID>(oem);
+    return ORVANE_OEM_UNKNOWN;
+}
+
+const juce::String& XOem::XgetOemName()
+{
+    return C_oemName()[xvalidOem(C_CurrentOEM)];
+}
+
+const juce::String& XOem::XgetOemName(OrvaneOemID oem)
+{
+    if (oem < 0 || oem >= C_oems)
+        return unknownImage();
+    return C_oemName()[oem];
+}
+
+int XOem::xvalidOem(OrvaneOemID oem)
+{
+    // The getters index tables by brand; a brand outside 0 to 7 reads as the own brand
+    // rather than past the end of a table.
+    return (oem >= 0 && oem < C_oems) ? static_cast<int>(oem) : 0;
+}
+
+int XOem::xsettingsLanguage()
+{
+    return XtoValidLanguage(XSystemSetting::XgetInstance()->m_language);
+}
+
+// ---- Brand tables: current brand ----------------------------------------------------------
+
+const juce::String& XOem::XgetLabel(OrvaneOemLabelID id)
+{
+    if (id < 0 || id >= C_numberOfOemLabels)
+        return unknownText();
+    return C_oemLabel()[id * C_oems + xvalidOem(C_CurrentOEM)];
+}
+
+const juce::String& XOem::XgetString(OrvaneOemLiteralID id)
+{
+    if (id < 0 || id >= C_numberOfOemLiterals)
+        return unknownText();
+    return C_oemLiteral()[id * C_oems + xvalidOem(C_CurrentOEM)];
+}
+
+const juce::String& XOem::XgetImageName(OrvaneOemImageID id)
+{
+    if (id != ORVANE_OEM_IMAGE_LOGO)
+        return unknownImage();
+    return C_oemImageName()[xvalidOem(C_CurrentOEM)];
+}
+
+int XOem::XgetInt(OrvaneOemIntValueID id)
+{
+    if (id != ORVANE_OEM_INT_VALUE_0)
+        return 0;
+    return C_oemIntegerValue()[xvalidOem(C_CurrentOEM)];
+}
+
+float XOem::XgetDouble(OrvaneOemDoubleValueID id)
+{
+    if (id != ORVANE_OEM_DOUBLE_VALUE_0)
+        return 0.0f;
+    return C_oemDoubleValue()[xvalidOem(C_CurrentOEM)];
+}
+
+// ---- Help files and catalogues --------------------------------------------------------------
+
+const juce::String& XOem::XgetHelpZipURLName(OrvaneOemID oem)
+{
+    return C_oemHelpURLZIPName()[xvalidOem(oem) * C_languages + xsettingsLanguage()];
+}
+
+const juce::String& XOem::XgetHelpLocalFileName(OrvaneOemID oem)
+{
+    return C_oemHelpFileLocalName()[xvalidOem(oem) * C_languages + xsettingsLanguage()];
+}
+
+const juce::String& XOem::XgetDravikHelpLocalFileName(OrvaneOemID oem)
+{
+    return XgetHelpLocalFileName(oem);
+}
+
+const juce::String& XOem::XgetPellanorHelpLocalFileName(OrvaneOemID oem)
+{
+    return C_oemPellanorHelpFileLocalName()[xvalidOem(oem) * C_languages + xsettingsLanguage()];
+}
+
+juce::String XOem::XgetHelpURLFileName(OrvaneOemID oem)
+{
+    return C_oemHelpURLDirectoryName()[xvalidOem(oem)] + XgetHelpLocalFileName(oem);
+}
+
+juce::String XOem::XgetDravikHelpURLFileName(OrvaneOemID oem)
+{
+    return XgetHelpURLFileName(oem);
+}
+
+juce::String XOem::XgetPellanorHelpURLFileName(OrvaneOemID oem)
+{
+    return C_oemHelpURLDirectoryName()[xvalidOem(oem)] + XgetPellanorHelpLocalFileName(oem);
+}
+
+const juce::URL& XOem::XgetConsoleVersionCheckURL(OrvaneOemID oem)
+{
+    return catalogues().versionCheck[xvalidOem(oem)];
+}
+
+const juce::URL& XOem::XgetConsoleFirmwareDetailURL(OrvaneOemID oem)
+{
+    return catalogues().firmwareDetail[xvalidOem(oem)];
+}
+
+const juce::URL& XOem::XgetConsoleTemplateDetailURL(OrvaneOemID oem)
+{
+    return catalogues().templateDetail[xvalidOem(oem)];
+}
+
+const juce::URL& XOem::XgetConsoleOfficialLuaDriverDetailURL(OrvaneOemID oem)
+{
+    return catalogues().luaDriverDetail[xvalidOem(oem)];
+}

@@ -1,0 +1,38 @@
+#include "foundation/XTooltips.h"
+#include "foundation/XTextLookupTables.h"
+#include "program/XProgramProfile.h"
+
+XLanguage XTooltips::C_CurrentLanguage = XLANGUAGE_ENGLISH;
+
+namespace
+{
+// Built on first use rather than before main, so a lookup from another file's static
+// initialiser still finds the table.
+const std::vector<juce::String>& tooltipTable()
+{
+    static const std::vector<juce::String> table = XbuildTextTable(
+        XTextTableData::C_tooltipRows, XTextTableData::C_tooltipRowCount, XgetProgramProfile().tooltipRows);
+    return table;
+}
+
+const juce::String& unknownTooltip()
+{
+    static const juce::String d_TooltipsUnknownMessage("*** Unknown Message ***");
+    return d_TooltipsUnknownMessage;
+}
+} // namespace
+
+void XTooltips::XsetLanguage(XLanguage language)
+{
+    C_CurrentLanguage = XtoValidLanguage(language);
+}
+
+const juce::String& XTooltips::XgetString(XTooltipsID id)
+{
+    return XlookUpText(tooltipTable(), id, C_CurrentLanguage, unknownTooltip());
+}
+
+int XTooltips::XgetNumberOfRows()
+{
+    return static_cast<int>(tooltipTable().size() / C_numberOfLanguages);
+}

@@ -1,0 +1,164 @@
+#include "foundation/XXMLUtility.h"
+#include "program/XProgramProfile.h"
+
+const juce::String XXMLUtility::C_sspace = " ";
+const juce::String XXMLUtility::C_strue = "TRUE";
+const juce::String XXMLUtility::C_sfalse = "FALSE";
+const juce::String XXMLUtility::C_sequal = "=";
+const juce::String XXMLUtility::C_snewline = "\n";
+const juce::String XXMLUtility::C_squot = "\"";
+const juce::String XXMLUtility::C_slt = "<";
+const juce::String XXMLUtility::C_sgt = ">";
+const juce::String XXMLUtility::C_scloselt = "</";
+const juce::String XXMLUtility::C_quot = "\"";
+const juce::String XXMLUtility::C_amp = "&";
+const juce::String XXMLUtility::C_apos = "'";
+const juce::String XXMLUtility::C_lt = "<";
+const juce::String XXMLUtility::C_gt = ">";
+const juce::String XXMLUtility::C_XMLquot = "&quot;";
+const juce::String XXMLUtility::C_XMLamp = "&amp;";
+const juce::String XXMLUtility::C_XMLapos = "&apos;";
+const juce::String XXMLUtility::C_XMLlt = "&lt;";
+const juce::String XXMLUtility::C_XMLgt = "&gt;";
+
+namespace
+{
+// Only these console applications write documents this system reads; any other one is
+// reported as foreign.
+constexpr const char* C_consoleApplication = "DravikConsole";
+constexpr const char* C_olderConsoleApplication = "Quorrel";
+
+juce::String attribute(const char* name, const juce::String& value)
+{
+    return juce::String(" ") + name + "=\"" + value + "\"";
+}
+} // namespace
+
+bool XXMLUtility::XappendText(juce::FileOutputStream* stream, juce::String text)
+{
+    if (stream == nullptr)
+        return false;
+    return stream->write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool XXMLUtility::XwriteXMLHeader(juce::FileOutputStream* stream, OrvaneXMLType type)
+{
+    const juce::String parts[] = {
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n",
+        "<ORVANE>\n",
+        "  <ORVANE_HEADER",
+        attribute("XML_TYPE", juce::String(static_cast<int>(type))),
+        attribute("XML_CONSOLE_APP", C_consoleApplication),
+        attribute("XML_APP_VERSION", XgetProgramProfile().softwareVersion),
+        attribute("XML_OEM_ID", juce::String(static_cast<int>(XOem::XgetOem()))),
+        "></ORVANE_HEADER>",
+    };
+    for (const juce::String& part : parts)
+        if (!XappendText(stream, part))
+            return false;
+    return true;
+}
+
+bool XXMLUtility::XwriteXMLFooter(juce::FileOutputStream* stream)
+{
+    return XappendText(stream, "</ORVANE>");
+}
+
+juce::String XXMLUtility::XconvertTextForXML(const juce::String& text)
+{
+    // The ampersand goes first so that the entities made by the later steps stay as they are.
+    return text.replace(C_amp, C_XMLamp)
+        .replace(C_quot, C_XMLquot)
+        .replace(C_apos, C_XMLapos)
+        .replace(C_lt, C_XMLlt)
+        .replace(C_gt, C_XMLgt);
+}
+
+std::unique_ptr<juce::XmlElement> XXMLUtility::xparseHeaderOf(const juce::File& file, juce::XmlElement*& header)
+{
+    header = nullptr;
+    if (!file.existsAsFile())
+        return nullptr;
+    juce::XmlDocument document(file);
+    std::unique_ptr<juce::XmlElement> root = document.getDocumentElement(false);
+    if (root == nullptr || !root->hasTagName("ORVANE"))
+        return nullptr;
+    header = root->getChildByName("ORVANE_HEADER");
+    if (header == nullptr)
+        return nullptr;
+    return root;
+}
+
+int XXMLUtility::XretrieverOrvaneXMLType(juce::File& file, juce::String& consoleApp, juce::String& appVersion, OrvaneOemID& oem)
+{
+    juce::XmlElement* header = nullptr;
+    const std::unique_ptr<juce::XmlElement> root = xparseHeaderOf(file, header);
+    if (root == nullptr)
+        return ORVANE_XML_TYPE_NONE;
+
+    const int type = header->getIntAttribute("XML_TYPE", 0);
+    consoleApp = header->getStringAttribute("XML_CONSOLE_APP");
+    appVersion = header->getStringAttribute("XML_APP_VERSION");
+
+    // The brand name wins over the number when it names a brand we know.
+    const juce::String oemName = header->getStringAttribute("XML_OEM");
+    OrvaneOemID byName = ORVANE_OEM_UNKNOWN;
+    if (oemName.isNotEmpty())
+        byName = XOem::XgetOem(oemName);
+    if (byName != ORVANE_OEM_UNKNOWN)
+        oem = byName;
+    else
+        oem = static_cast<OrvaneOemID>(header->getIntAttribute("XML_OEM_ID", 0));
+
+    if (consoleApp.isEmpty() || consoleApp == C_olderConsoleApplication || consoleApp == C_consoleApplication)
+        return type;
+    return ORVANE_XML_TYPE_FOREIGN_APPLICATION;
+}
+
+int XXMLUtility::XretrieverOrvaneXMLType(juce::String& filePath, juce::String& consoleApp, juce::String& appVersion, OrvaneOemID& oem)
+{
+    if (filePath.isEmpty())
+        return ORVANE_XML_TYPE_NONE;
+    juce::File file = juce::File::isAbsolutePath(filePath) ? juce::File(filePath)
+                                                           : juce::File::getCurrentWorkingDirectory().getChildFile(filePath);
+    return XretrieverOrvaneXMLType(file, consoleApp, appVersion, oem);
+}
+
+int XXMLUtility::XretrieverOrvaneXMLLuaDriverType(juce::File& file, juce::String& luaVersion)
+{
+    juce::XmlElement* header = nullptr;
+    const std::unique_ptr<juce::XmlElement> root = xparseHeaderOf(file, header);
+    if (root == nullptr)
+        return ORVANE_XML_TYPE_NONE;
+    luaVersion = header->getStringAttribute("XML_LUA_VERSION");
+    return header->getIntAttribute("XML_TYPE", 0);
+}
+
+void XXMLUtility::XbackupFile(juce::File& file)
+{
+    const juce::String path = file.getFullPathName();
+    auto backup = [&path](int n) { return juce::File(path + "_Backup_" + juce::String(n)); };
+
+    for (int n = 3; n >= 2; --n)
+    {
+        const juce::File newer = backup(n);
+        const juce::File older = backup(n - 1);
+        if (newer.exists())
+            newer.deleteFile();
+        if (older.exists())
+            older.moveFileTo(newer);
+    }
+    const juce::File first = backup(1);
+    if (first.exists())
+        first.deleteFile();
+    // Without the file itself there is nothing to copy; the rotation above still ran.
+    file.copyFileTo(first);
+}
+
+void XXMLUtility::XbackupFileVersion(juce::File& file, juce::String& suffix)
+{
+    const juce::File target(file.getFullPathName() + "_" + suffix);
+    if (target.exists())
+        target.deleteFile();
+    file.copyFileTo(target);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The common envelope of every XML document the system writes (declaration, root ORVANE,
+// header ORVANE_HEADER, body, closing root tag), reading a header back, escaping text for
+// attribute values, appending text to a stream, and rotating backups of a file.
+#include "foundation/XOem.h"
+
+#include <juce_core/juce_core.h>
+
+/** What a document holds, written as XML_TYPE in its header. 0 and 99 are only results of the
+    header reader: no header, and a header written by a foreign application. */
+enum OrvaneXMLType : int
+{
+    ORVANE_XML_TYPE_NONE = 0,
+    ORVANE_XML_TYPE_SCHEMATIC = 1,
+    ORVANE_XML_TYPE_PANEL = 3,
+    ORVANE_XML_TYPE_SYSTEM = 4,
+    ORVANE_XML_TYPE_MINI_PANEL = 6,
+    ORVANE_XML_TYPE_OLD_SETTINGS = 7,
+    ORVANE_XML_TYPE_DSP_PARAMETER = 12,
+    ORVANE_XML_TYPE_WALL_CONTROLLER = 13,
+    ORVANE_XML_TYPE_CAN_PANEL = 14,
+    ORVANE_XML_TYPE_LUA_DRIVER = 15,
+    ORVANE_XML_TYPE_FOREIGN_APPLICATION = 99
+};
+
+class XXMLUtility
+{
+public:
+    XXMLUtility() = delete;
+
+    // Pieces of hand-written attributes: C_sspace, name, C_sequal, C_squot, value, C_squot.
+    static const juce::String C_sspace;   // " "
+    static const juce::String C_strue;    // "TRUE"
+    static const juce::String C_sfalse;   // "FALSE"
+    static const juce::String C_sequal;   // "="
+    static const juce::String C_snewline; // "\n"
+    static const juce::String C_squot;    // "\""
+    static const juce::String C_slt;      // "<"
+    static const juce::String C_sgt;      // ">"
+    static const juce::String C_scloselt; // "</"
+    // Escape pairs.
+    static const juce::String C_quot;
+    static const juce::String C_amp;
+    static const juce::String C_apos;
+    static const juce::String C_lt;
+    static const juce::String C_gt;
+    static const juce::String C_XMLquot;
+    static const juce::String C_XMLamp;
+    static const juce::String C_XMLapos;
+    static const juce::String C_XMLlt;
+    static const juce::String C_XMLgt;
+
+    /** Writes the declaration, the root line and the header element; false at the first
+        failed write (nothing after it is written). */
+    static bool XwriteXMLHeader(juce::FileOutputStream* stream, OrvaneXMLType type);
+    /** Writes the closing root tag, with no line feed after it. */
+    static bool XwriteXMLFooter(juce::FileOutputStream* stream);
+    /** Writes the text's UTF-8 bytes; answers what the stream's write answered. */
+    static bool XappendText(juce::FileOutputStream* stream, juce::String text);
+    /** The text escaped for an attribute value: & " ' < > become entities. */
+    static juce::String XconvertTextForXML(const juce::String& text);
+
+    /** Reads a document's header: answers its XML_TYPE, 0 when the file, the ORVANE root or the
+        header is missing (out-parameters then untouched), 99 when the header names a console
+        application other than ours. */
+    static int XretrieverOrvaneXMLType(juce::File& file, juce::String& consoleApp, juce::String& appVersion, OrvaneOemID& oem);
+    static int XretrieverOrvaneXMLType(juce::String& filePath, juce::String& consoleApp, juce::String& appVersion, OrvaneOemID& oem);
+    /** Reads a Lua driver document's header: answers its XML_TYPE (0 when missing) and its
+        XML_LUA_VERSION. No console-application check. */
+    static int XretrieverOrvaneXMLLuaDriverType(juce::File& file, juce::String& luaVersion);
+
+    /** Rotates the file's backups "<path>_Backup_1".."_3" and copies the file into the first. */
+    static void XbackupFile(juce::File& file);
+    /** Copies the file to "<path>_<suffix>", replacing an older copy. */
+    static void XbackupFileVersion(juce::File& file, juce::String& suffix);
+
+private:
+    static std::unique_ptr<juce::XmlElement> xparseHeaderOf(const juce::File& file, juce::XmlElement*& header);
+};

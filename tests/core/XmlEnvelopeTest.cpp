@@ -1,0 +1,290 @@
+#include "foundation/XOem.h"
+#include "foundation/XXMLUtility.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using dravik::test::readText;
+using dravik::test::TempFolder;
+using dravik::test::writeText;
+
+namespace
+{
+const std::string C_declaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
+
+std::string headerFor(const std::string& type, const std::string& version, const std::string& oem)
+{
+    return C_declaration + "<ORVANE>\n  <ORVANE_HEADER XML_TYPE=\"" + type + "\" XML_CONSOLE_APP=\"DravikConsole\" XML_APP_VERSION=\""
+        + version + "\" XML_OEM_ID=\"" + oem + "\"></ORVANE_HEADER>";
+}
+
+/** Writes an enveloped document the way every writer does: header, body, footer. */
+bool writeDocument(const juce::File& file, OrvaneXMLType type, const juce::String& body)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file, 32768);
+    if (stream->failedToOpen())
+        return false;
+    const bool ok = XXMLUtility::XwriteXMLHeader(stream.get(), type) && XXMLUtility::XappendText(stream.get(), body)
+        && XXMLUtility::XwriteXMLFooter(stream.get());
+    stream->flush();
+    return ok;
+}
+
+/** A stream whose writes succeed until the given one, which fails; it counts the attempts. */
+class FailingStream : public juce::FileOutputStream
+{
+public:
+    FailingStream(const juce::File& file, int failingWrite) : juce::FileOutputStream(file), failAt(failingWrite) {}
+
+    bool write(const void* data, size_t size) override
+    {
+        ++attempts;
+        if (attempts == failAt)
+            return false;
+        return juce::FileOutputStream::write(data, size);
+    }
+
+    int attempts = 0;
+
+private:
+    int failAt;
+};
+} // namespace
+
+TEST(XmlEnvelope, DocumentIsDeclarationRootHeaderBodyAndFooterByteForByte)
+{
+    TempFolder folder;
+    const juce::File file = folder.child("SystemDevice.xml");
+    ASSERT_TRUE(writeDocument(file, ORVANE_XML_TYPE_SYSTEM, "\n<DEVICE NAME=\"x\">\n</DEVICE>\n"));
+    EXPECT_EQ(readText(file), headerFor("4", "4.9.0", "0") + "\n<DEVICE NAME=\"x\">\n</DEVICE>\n</ORVANE>");
+
+    // The header carries the current brand's number.
+    XOem::XsetOem(ORVANE_OEM_5);
+    ASSERT_TRUE(writeDocument(file, ORVANE_XML_TYPE_LUA_DRIVER, ""));
+    EXPECT_EQ(readText(file), headerFor("15", "4.9.0", "5") + "</ORVANE>");
+}
+
+TEST(XmlEnvelope, WrittenHeaderReadsBack)
+{
+    TempFolder folder;
+    juce::File file = folder.child("Devices.xml");
+    ASSERT_TRUE(writeDocument(file, ORVANE_XML_TYPE_SYSTEM, "\n<DEVICE>\n</DEVICE>\n"));
+
+    juce::String app, version;
+    OrvaneOemID oem = ORVANE_OEM_7;
+    EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLType(file, app, version, oem), 4);
+    EXPECT_EQ(app, "DravikConsole");
+    EXPECT_EQ(version, "4.9.0");
+    EXPECT_EQ(oem, ORVANE_OEM_ORVANE);
+
+    juce::String path = file.getFullPathName();
+    app = version = "unchanged";
+    EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLType(path, app, version, oem), 4);
+    EXPECT_EQ(app, "DravikConsole");
+}
+
+TEST(XmlEnvelope, HeaderReaderCases)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> content; // no file at all when empty
+        int type;
+        bool outputsSet;
+        const char* app;
+        const char* version;
+        int oem;
+    };
+    const Case cases[] = {
+        { "no file", std::nullopt, 0, false, "", "", 0 },
+        { "not XML", std::string("this is no XML"), 0, false, "", "", 0 },
+        { "foreign root", std::string("<OTHER><ORVANE_HEADER XML_TYPE=\"4\"/></OTHER>"), 0, false, "", "", 0 },
+        { "no header", std::string("<ORVANE><DEVICE/></ORVANE>"), 0, false, "", "", 0 },
+        { "older console", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"3\" XML_CONSOLE_APP=\"Quorrel\" XML_APP_VERSION=\"2.1\"/></ORVANE>"),
+          3, true, "Quorrel", "2.1", 0 },
+        { "foreign console", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_CONSOLE_APP=\"dravikconsole\" XML_OEM_ID=\"2\"/></ORVANE>"),
+          99, true, "dravikconsole", "", 2 },
+        { "no console", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"12\"/></ORVANE>"), 12, true, "", "", 0 },
+        { "no type", std::string("<ORVANE><ORVANE_HEADER XML_CONSOLE_APP=\"DravikConsole\"/></ORVANE>"), 0, true, "DravikConsole", "", 0 },
+        { "brand by name", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_OEM=\"OEM3\" XML_OEM_ID=\"6\"/></ORVANE>"), 4, true, "", "", 3 },
+        { "unknown brand name", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_OEM=\"Nobody\" XML_OEM_ID=\"5\"/></ORVANE>"), 4, true, "", "", 5 },
+        { "root tag in other case", std::string("<orvane><ORVANE_HEADER XML_TYPE=\"6\"/></orvane>"), 6, true, "", "", 0 },
+        { "header after body", std::string("<?xml version=\"1.0\"?>\n<ORVANE><DEVICE/><ORVANE_HEADER XML_TYPE=\"1\"/></ORVANE>"), 1, true, "", "", 0 },
+    };
+
+    TempFolder folder;
+    for (const Case& c : cases)
+    {
+        juce::File file = folder.child("doc.xml");
+        file.deleteFile();
+        if (c.content)
+        {
+            ASSERT_TRUE(writeText(file, *c.content));
+        }
+
+        juce::String app = "before", version = "before";
+        OrvaneOemID oem = ORVANE_OEM_7;
+        EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLType(file, app, version, oem), c.type) << c.name;
+        if (c.outputsSet)
+        {
+            EXPECT_EQ(app, c.app) << c.name;
+            EXPECT_EQ(version, c.version) << c.name;
+            EXPECT_EQ(oem, c.oem) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(app, "before") << c.name;
+            EXPECT_EQ(version, "before") << c.name;
+            EXPECT_EQ(oem, ORVANE_OEM_7) << c.name;
+        }
+    }
+
+    juce::String empty, app, version;
+    OrvaneOemID oem = ORVANE_OEM_1;
+    EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLType(empty, app, version, oem), 0);
+}
+
+TEST(XmlEnvelope, LuaDriverHeaderGivesTypeAndVersionWithoutConsoleCheck)
+{
+    TempFolder folder;
+    juce::File file = folder.child("LuaDriver.xml");
+    juce::String version = "before";
+
+    ASSERT_TRUE(writeText(file, "<ORVANE><ORVANE_HEADER XML_TYPE=\"15\" XML_CONSOLE_APP=\"Other\" XML_LUA_VERSION=\"1.0.7\"/></ORVANE>"));
+    EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLLuaDriverType(file, version), 15);
+    EXPECT_EQ(version, "1.0.7");
+
+    ASSERT_TRUE(writeText(file, "<ORVANE><ORVANE_HEADER XML_TYPE=\"15\"/></ORVANE>"));
+    EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLLuaDriverType(file, version), 15);
+    EXPECT_EQ(version, "");
+
+    version = "before";
+    ASSERT_TRUE(writeText(file, "<ORVANE></ORVANE>"));
+    EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLLuaDriverType(file, version), 0);
+    EXPECT_EQ(version, "before");
+}
+
+TEST(XmlEnvelope, EscapingReplacesTheFiveSpecialCharactersAmpersandFirst)
+{
+    const juce::String text = juce::String::fromUTF8("a&b\"c'd<e>f \xc3\xbc");
+    const juce::String once = XXMLUtility::XconvertTextForXML(text);
+    EXPECT_EQ(once, juce::String::fromUTF8("a&amp;b&quot;c&apos;d&lt;e&gt;f \xc3\xbc"));
+    EXPECT_EQ(XXMLUtility::XconvertTextForXML(once), juce::String::fromUTF8("a&amp;amp;b&amp;quot;c&amp;apos;d&amp;lt;e&amp;gt;f \xc3\xbc"));
+    EXPECT_EQ(XXMLUtility::XconvertTextForXML(""), "");
+
+    // An escaped value written as an attribute comes back as the original text.
+    auto element = juce::parseXML("<E V=\"" + once + "\"/>");
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->getStringAttribute("V"), text);
+}
+
+TEST(XmlEnvelope, AppendWritesUtf8BytesWithoutTerminator)
+{
+    TempFolder folder;
+    const juce::File file = folder.child("text.xml");
+    {
+        juce::FileOutputStream stream(file);
+        ASSERT_TRUE(XXMLUtility::XappendText(&stream, juce::String::fromUTF8("Gr\xc3\xbc\xc3\x9f" "e")));
+        ASSERT_TRUE(XXMLUtility::XappendText(&stream, ""));
+    }
+    EXPECT_EQ(readText(file), "Gr\xc3\xbc\xc3\x9f" "e");
+}
+
+TEST(XmlEnvelope, FirstFailedWriteEndsTheHeader)
+{
+    TempFolder folder;
+    // The header is eight writes; whichever fails, nothing after it is attempted.
+    for (int failing = 1; failing <= 8; ++failing)
+    {
+        FailingStream stream(folder.child("h" + juce::String(failing)), failing);
+        EXPECT_FALSE(XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM)) << failing;
+        EXPECT_EQ(stream.attempts, failing);
+    }
+    FailingStream stream(folder.child("ok"), 100);
+    EXPECT_TRUE(XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM));
+    EXPECT_EQ(stream.attempts, 8);
+
+    FailingStream footer(folder.child("footer"), 1);
+    EXPECT_FALSE(XXMLUtility::XwriteXMLFooter(&footer));
+    EXPECT_FALSE(XXMLUtility::XappendText(nullptr, "x"));
+    EXPECT_FALSE(XXMLUtility::XwriteXMLHeader(nullptr, ORVANE_XML_TYPE_SYSTEM));
+}
+
+TEST(XmlEnvelope, StreamThatCannotOpenFailsEveryWrite)
+{
+    TempFolder folder;
+    juce::FileOutputStream stream(folder.child("missing/folder/doc.xml"));
+    ASSERT_TRUE(stream.failedToOpen());
+    EXPECT_FALSE(XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM));
+    EXPECT_FALSE(XXMLUtility::XappendText(&stream, "body"));
+    EXPECT_FALSE(XXMLUtility::XwriteXMLFooter(&stream));
+}
+
+TEST(XmlBackup, RotatesThreeBackupsAndCopiesTheFileIntoTheFirst)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> file, b1, b2, b3;
+        std::optional<std::string> after1, after2, after3;
+    };
+    const Case cases[] = {
+        { "1 and 2 present", "now", "one", "two", std::nullopt, "now", "one", "two" },
+        { "all present", "now", "one", "two", "three", "now", "one", "two" },
+        { "none present", "now", std::nullopt, std::nullopt, std::nullopt, "now", std::nullopt, std::nullopt },
+        { "gap at 2", "now", "one", std::nullopt, "three", "now", "one", std::nullopt },
+        { "no file", std::nullopt, "one", "two", std::nullopt, std::nullopt, "one", "two" },
+    };
+    for (const Case& c : cases)
+    {
+        TempFolder folder;
+        juce::File file = folder.child("Project.xml");
+        auto backup = [&](int n) { return juce::File(file.getFullPathName() + "_Backup_" + juce::String(n)); };
+        auto put = [](const juce::File& f, const std::optional<std::string>& text) {
+            if (text)
+            {
+                ASSERT_TRUE(writeText(f, *text));
+            }
+        };
+        put(file, c.file);
+        put(backup(1), c.b1);
+        put(backup(2), c.b2);
+        put(backup(3), c.b3);
+
+        XXMLUtility::XbackupFile(file);
+
+        const std::optional<std::string> expected[] = { c.after1, c.after2, c.after3 };
+        for (int n = 1; n <= 3; ++n)
+        {
+            const auto& want = expected[n - 1];
+            EXPECT_EQ(backup(n).existsAsFile(), want.has_value()) << c.name << " backup " << n;
+            if (want)
+            {
+                EXPECT_EQ(readText(backup(n)), *want) << c.name << " backup " << n;
+            }
+        }
+        EXPECT_FALSE(backup(4).exists()) << c.name;
+        if (c.file)
+        {
+            EXPECT_EQ(readText(file), *c.file) << c.name;
+        }
+    }
+}
+
+TEST(XmlBackup, VersionCopyReplacesAnOlderCopy)
+{
+    TempFolder folder;
+    juce::File file = folder.child("Project.xml");
+    ASSERT_TRUE(writeText(file, "current"));
+    const juce::File copy(file.getFullPathName() + "_4.9.0");
+    ASSERT_TRUE(writeText(copy, "older"));
+
+    juce::String suffix = "4.9.0";
+    XXMLUtility::XbackupFileVersion(file, suffix);
+    EXPECT_EQ(readText(copy), "current");
+    EXPECT_EQ(readText(file), "current");
+}

@@ -1,0 +1,54 @@
+#include "identity/XIdentityFieldTable.h"
+
+#include "foundation/XUtility.h"
+#include "foundation/XXMLUtility.h"
+
+bool XIdentityXML::XappendAttribute(juce::FileOutputStream* stream, const juce::String& name,
+                                    const juce::String& value)
+{
+    if (stream == nullptr)
+        return false;
+    return XXMLUtility::XappendText(stream, " " + name + "=\"" + value + "\"");
+}
+
+juce::String XIdentityXML::XformatFlag(bool value)
+{
+    return value ? "TRUE" : "FALSE";
+}
+
+bool XIdentityXML::XparseFlag(const juce::String& text)
+{
+    // Case matters: files written by other tools with "true" or "True" load as false.
+    return text == "TRUE";
+}
+
+juce::String XIdentityXML::XformatMac(const unsigned char* mac)
+{
+    return XUtility::XconvertMacAddressToString(mac);
+}
+
+juce::String XIdentityXML::XformatIP(const unsigned char* ip)
+{
+    return XUtility::XconvertIpAddressToString(ip);
+}
+
+void XIdentityXML::XparseMac(const juce::String& text, unsigned char* mac)
+{
+    // The parser zeroes its output on failure; clearing first keeps a missing attribute at
+    // all-zero bytes whatever the parser does with an empty text.
+    std::memset(mac, 0, 6);
+    if (text.isNotEmpty())
+        XUtility::XconvertStringToMacAddress(text, mac);
+}
+
+void XIdentityXML::XparseIP(const juce::String& text, unsigned char* ip)
+{
+    std::memset(ip, 0, 4);
+    if (text.isNotEmpty())
+        XUtility::XconvertStringToIPAddress(text, ip);
+}
+
+juce::String XIdentityXML::XescapeText(const juce::String& text)
+{
+    return XXMLUtility::XconvertTextForXML(text);
+}

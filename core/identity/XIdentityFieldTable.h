@@ -1,0 +1,324 @@
+#pragma once
+// Identity records of every device family have long field lists, and each family decides per
+// field whether it takes part in comparison, in a copy (always, unless the caller keeps the
+// target's own data, or never) and in the saved XML element (always, only when not empty, or
+// not at all; read back or not). Keeping those decisions in one table per class means that
+// comparison, copy, writer and reader cannot drift apart as fields are added.
+//
+// A table is built once, inside a static member function of the identity class (so the
+// accessors may reach private members), and is walked in order: the order of the table is the
+// order in which the attributes are written.
+//
+// A family class follows the pattern of XPellanorDeviceID:
+//
+//     const XFooDeviceID::FieldTable& XFooDeviceID::xfieldTable()
+//     {
+//         static const FieldTable table = [] {
+//             FieldTable t;
+//             t.Xadd<XTextField>("SERIAL_NO", XIDENTITY_MEMBER(serial)).writtenUnlessEmpty();
+//             t.Xadd<XNumberField<std::uint8_t>>("UNINIT", XIDENTITY_MEMBER(uninit)).notLoaded();
+//             t.Xadd<XTextField>("NETLIST_HASH", XIDENTITY_MEMBER(hash)).copiedUnlessKeeping();
+//             t.Xadd<XNumberField<int>>(nullptr, XIDENTITY_MEMBER(temperature)).notCompared();
+//             for (int slot = 0; slot < 24; ++slot)   // numbered series: one row per entry
+//                 t.Xadd<XNumberField<int>>(...).writtenOnlyIf(...);
+//             return t;
+//         }();
+//         return table;
+//     }
+//
+// and its virtual operations run the base operation first, then the same walk over its own
+// table (XisSame, XcopyFields, XwriteAttributes, XreadAttributes). Attribute names given to
+// Xadd must outlive the table (string literals, or texts the table keeps elsewhere).
+#include <juce_core/juce_core.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <type_traits>
+
+/** When a field's attribute is written. */
+enum class OrvaneFieldWrite
+{
+    Always,      ///< every time, also for an empty text, a zero number or a cleared flag
+    UnlessEmpty, ///< skipped for an empty text, a zero number or a cleared flag
+    Never        ///< run-time value: never saved, never loaded
+};
+
+/** What a copy from another identity does with a field. */
+enum class OrvaneFieldCopy
+{
+    Always,        ///< copied on every copy
+    UnlessKeeping, ///< copied only when the caller does not keep the target's own data
+    Never          ///< the target keeps its value
+};
+
+/** Writes the attribute text of identity and parameter-key elements: a blank, the name, an
+    equals sign, a double quote, the value and a double quote, as one append. */
+class XIdentityXML
+{
+public:
+    XIdentityXML() = delete;
+
+    /** Appends one attribute; false when the stream refused it. */
+    static bool XappendAttribute(juce::FileOutputStream* stream, const juce::String& name,
+                                 const juce::String& value);
+    /** The value forms shared by the identity classes. */
+    static juce::String XformatFlag(bool value);            // "TRUE" / "FALSE"
+    static bool XparseFlag(const juce::String& text);       // true only for "TRUE"
+    static juce::String XformatMac(const unsigned char* mac);
+    static juce::String XformatIP(const unsigned char* ip);
+    /** Parse into the bytes; anything that does not parse leaves them all zero. */
+    static void XparseMac(const juce::String& text, unsigned char* mac);
+    static void XparseIP(const juce::String& text, unsigned char* ip);
+    static juce::String XescapeText(const juce::String& text);
+};
+
+// ---- Value kinds -----------------------------------------------------------------------------
+// Each kind knows how to compare, copy, test for "empty", format and parse one stored value.
+
+/** A text attribute, escaped for XML when written. */
+struct XTextField
+{
+    static bool equal(const juce::String& a, const juce::String& b) { return a == b; }
+    static void copy(juce::String& target, const juce::String& source) { target = source; }
+    static bool isEmpty(const juce::String& v) { return v.isEmpty(); }
+    static juce::String format(const juce::String& v) { return XIdentityXML::XescapeText(v); }
+    static void parse(juce::String& v, const juce::XmlElement& e, const char* name)
+    {
+        v = e.getStringAttribute(name);
+    }
+};
+
+/** A number (or an enumeration held as one), written in decimal: unsigned types unsigned,
+    signed types signed. Up to 32 bits it is read the way juce::XmlElement::getIntAttribute
+    reads it and the field keeps the low bits that fit; wider fields are read as a signed 64-bit
+    decimal. Missing or unreadable text loads as 0. */
+template <class T>
+struct XNumberField
+{
+    static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "numbers and enumerations only");
+    static_assert(! std::is_same_v<T, bool>, "flags are XFlagField");
+
+    template <class U, bool = std::is_enum_v<U>> struct RawOf { using type = U; };
+    template <class U> struct RawOf<U, true> { using type = std::underlying_type_t<U>; };
+    using Raw = typename RawOf<T>::type;
+
+    static bool equal(T a, T b) { return a == b; }
+    static void copy(T& target, T source) { target = source; }
+    static bool isEmpty(T v) { return static_cast<Raw>(v) == 0; }
+    static juce::String format(T v)
+    {
+        if constexpr (std::is_signed_v<Raw>)
+            return juce::String(static_cast<juce::int64>(static_cast<Raw>(v)));
+        else
+            return juce::String(static_cast<juce::uint64>(static_cast<Raw>(v)));
+    }
+    static void parse(T& v, const juce::XmlElement& e, const char* name)
+    {
+        if constexpr (sizeof(Raw) > 4)
+            v = static_cast<T>(static_cast<Raw>(e.getStringAttribute(name).getLargeIntValue()));
+        else
+            v = static_cast<T>(static_cast<Raw>(e.getIntAttribute(name, 0)));
+    }
+};
+
+/** A flag written as "TRUE" or "FALSE" and read as true only for exactly "TRUE". */
+struct XFlagField
+{
+    static bool equal(bool a, bool b) { return a == b; }
+    static void copy(bool& target, bool source) { target = source; }
+    static bool isEmpty(bool v) { return ! v; }
+    static juce::String format(bool v) { return XIdentityXML::XformatFlag(v); }
+    static void parse(bool& v, const juce::XmlElement& e, const char* name)
+    {
+        v = XIdentityXML::XparseFlag(e.getStringAttribute(name));
+    }
+};
+
+/** Fixed groups of bytes: compared, copied and tested byte by byte. */
+template <size_t N>
+struct XByteGroupField
+{
+    static bool equal(const unsigned char (&a)[N], const unsigned char (&b)[N])
+    {
+        return std::memcmp(a, b, N) == 0;
+    }
+    static void copy(unsigned char (&target)[N], const unsigned char (&source)[N])
+    {
+        std::memcpy(target, source, N);
+    }
+    static bool isEmpty(const unsigned char (&v)[N])
+    {
+        for (auto b : v)
+            if (b != 0)
+                return false;
+        return true;
+    }
+};
+
+/** A MAC address: six upper-case hex pairs joined by "-". */
+struct XMacField : XByteGroupField<6>
+{
+    static juce::String format(const unsigned char (&v)[6]) { return XIdentityXML::XformatMac(v); }
+    static void parse(unsigned char (&v)[6], const juce::XmlElement& e, const char* name)
+    {
+        XIdentityXML::XparseMac(e.getStringAttribute(name), v);
+    }
+};
+
+/** An IPv4 address held as four bytes, first octet first: dotted decimal text. */
+struct XIPField : XByteGroupField<4>
+{
+    static juce::String format(const unsigned char (&v)[4]) { return XIdentityXML::XformatIP(v); }
+    static void parse(unsigned char (&v)[4], const juce::XmlElement& e, const char* name)
+    {
+        XIdentityXML::XparseIP(e.getStringAttribute(name), v);
+    }
+};
+
+// ---- The table -------------------------------------------------------------------------------
+
+/** One row of an identity's field table. */
+template <class Owner>
+struct XIdentityField
+{
+    const char* attribute = nullptr; ///< null: the field has no attribute of its own
+    OrvaneFieldWrite write = OrvaneFieldWrite::Always;
+    bool loaded = true;    ///< false: written, but loading leaves the field as it was
+    bool compared = true;  ///< takes part in XisTheSameID
+    OrvaneFieldCopy copy = OrvaneFieldCopy::Always;
+    std::function<bool(const Owner&)> writeCondition;  ///< further condition for writing
+    std::function<bool(const Owner&)> activeCondition; ///< the field exists only while it holds
+
+    std::function<bool(const Owner&, const Owner&)> same;
+    std::function<void(Owner&, const Owner&)> assign;
+    std::function<bool(const Owner&)> isEmpty;
+    /** Appends the field's attribute(s); a field may write several (a numbered series). */
+    std::function<bool(const Owner&, juce::FileOutputStream*)> writeAttributes;
+    std::function<void(Owner&, const juce::XmlElement&)> readAttributes;
+
+    XIdentityField& writtenUnlessEmpty() { write = OrvaneFieldWrite::UnlessEmpty; return *this; }
+    /** A flag that appears as "TRUE" only while it is set. */
+    XIdentityField& writtenOnlyWhenSet() { return writtenUnlessEmpty(); }
+    XIdentityField& writtenOnlyIf(std::function<bool(const Owner&)> condition)
+    {
+        writeCondition = std::move(condition);
+        return *this;
+    }
+    /** Saved for others to read, but a load never changes it. */
+    XIdentityField& notLoaded() { loaded = false; return *this; }
+    /** A run-time value: no attribute. */
+    XIdentityField& notSaved() { write = OrvaneFieldWrite::Never; loaded = false; return *this; }
+    XIdentityField& notCompared() { compared = false; return *this; }
+    XIdentityField& copiedUnlessKeeping() { copy = OrvaneFieldCopy::UnlessKeeping; return *this; }
+    XIdentityField& neverCopied() { copy = OrvaneFieldCopy::Never; return *this; }
+    /** The field counts (compare, copy, write, load) only while the condition holds for the
+        identity at hand: the target of a load, the source of a copy, the first of a compare. */
+    XIdentityField& activeOnlyIf(std::function<bool(const Owner&)> condition)
+    {
+        activeCondition = std::move(condition);
+        return *this;
+    }
+};
+
+template <class Owner>
+class XIdentityFieldTable
+{
+public:
+    using Field = XIdentityField<Owner>;
+
+    /** Adds a field of the value kind Kind; access(owner) returns a reference to the stored
+        value and is called with const and non-const owners. */
+    template <class Kind, class Access>
+    Field& Xadd(const char* attribute, Access access)
+    {
+        Field& f = fields.emplace_back();
+        f.attribute = attribute;
+        if (attribute == nullptr)
+            f.notSaved();
+        f.same = [access](const Owner& a, const Owner& b) { return Kind::equal(access(a), access(b)); };
+        f.assign = [access](Owner& t, const Owner& s) { Kind::copy(access(t), access(s)); };
+        f.isEmpty = [access](const Owner& o) { return Kind::isEmpty(access(o)); };
+        f.writeAttributes = [access, attribute](const Owner& o, juce::FileOutputStream* stream) {
+            return XIdentityXML::XappendAttribute(stream, attribute, Kind::format(access(o)));
+        };
+        f.readAttributes = [access, attribute](Owner& o, const juce::XmlElement& e) {
+            Kind::parse(access(o), e, attribute);
+        };
+        return f;
+    }
+
+    /** Adds a field whose operations the caller supplies (numbered series, lists). Unset
+        operations make the field take no part in that operation. */
+    Field& XaddCustom()
+    {
+        return fields.emplace_back();
+    }
+
+    bool XisSame(const Owner& a, const Owner& b) const
+    {
+        for (const auto& f : fields)
+        {
+            if (! f.compared || ! f.same || ! isActive(f, a))
+                continue;
+            if (! f.same(a, b))
+                return false;
+        }
+        return true;
+    }
+
+    void XcopyFields(Owner& target, const Owner& source, bool keepOwn) const
+    {
+        for (const auto& f : fields)
+        {
+            if (! f.assign || f.copy == OrvaneFieldCopy::Never)
+                continue;
+            if (f.copy == OrvaneFieldCopy::UnlessKeeping && keepOwn)
+                continue;
+            if (! isActive(f, source))
+                continue;
+            f.assign(target, source);
+        }
+    }
+
+    /** Appends the attributes in table order; stops at the first refused append with false. */
+    bool XwriteAttributes(const Owner& owner, juce::FileOutputStream* stream) const
+    {
+        for (const auto& f : fields)
+        {
+            if (f.write == OrvaneFieldWrite::Never || ! f.writeAttributes || ! isActive(f, owner))
+                continue;
+            if (f.write == OrvaneFieldWrite::UnlessEmpty && f.isEmpty && f.isEmpty(owner))
+                continue;
+            if (f.writeCondition && ! f.writeCondition(owner))
+                continue;
+            if (! f.writeAttributes(owner, stream))
+                return false;
+        }
+        return true;
+    }
+
+    /** Reads the attributes by name; a missing one gives the kind's empty value. */
+    void XreadAttributes(Owner& owner, const juce::XmlElement& element) const
+    {
+        for (const auto& f : fields)
+        {
+            if (! f.loaded || f.write == OrvaneFieldWrite::Never || ! f.readAttributes)
+                continue;
+            if (! isActive(f, owner))
+                continue;
+            f.readAttributes(owner, element);
+        }
+    }
+
+private:
+    static bool isActive(const Field& f, const Owner& o)
+    {
+        return ! f.activeCondition || f.activeCondition(o);
+    }
+
+    std::deque<Field> fields; // a deque keeps earlier rows in place while later ones are added
+};
+
+/** The accessor of a member for XIdentityFieldTable::Xadd. */
+#define XIDENTITY_MEMBER(member) [](auto& owner) -> auto& { return owner.member; }

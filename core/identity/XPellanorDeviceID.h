@@ -1,0 +1,135 @@
+#pragma once
+// Identity of a device of the older Pellanor family: what the device reports in its
+// device-information message and what this side keeps about it (login password, image sizes
+// and hashes, upgrade state). The control engine's own identity is one of these.
+#include "identity/XDeviceID.h"
+
+#include <cstdint>
+
+/** The console application a device is set up for. This class only stores, compares, copies
+    and writes the number; other values than those named are kept as they come. */
+enum OrvaneConsoleAppFlag : std::int32_t
+{
+    CONSOLE_APP_NONE = 0,
+    /** Asked of a device after a design of this console was loaded into it. */
+    CONSOLE_APP_DRAVIK_CONSOLE = 1
+};
+
+class XPellanorDeviceID : public XDeviceID
+{
+public:
+    XPellanorDeviceID() = default;
+    ~XPellanorDeviceID() override = default;
+
+    // ---- Virtual operations -------------------------------------------------------------------
+    bool XloadDeviceIDXMLAttribute(juce::XmlElement* element) override;
+    /** Writes one whole DEVICE_PELLANOR element. */
+    bool XupdateDeviceIDXML(juce::FileOutputStream* stream) override;
+    bool XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream) override;
+    /** False for null and for identities of other families. The local password, upgrade
+        error, DSP status, last recalled preset, uninitialised flag and the image sizes and
+        hashes take no part. */
+    bool XisTheSameID(const XDeviceID* other) const override;
+    /** With keepOwnData the target keeps its preset hashes and its local password. From an
+        identity of another family only the base part is copied. */
+    void XcopyFromIDObject(const XDeviceID* source, bool keepOwnData) override;
+
+    /** Whether both identities have the same upgrading flag. */
+    bool XisTheSameFirmwareUpgradeStatus(const XPellanorDeviceID* other) const;
+
+    // ---- Getters ------------------------------------------------------------------------------
+    const juce::String& XgetDeviceLocalPassword() const { return localPassword; }
+    const juce::String& XgetDevicePassword() const { return devicePassword; }
+    std::uint16_t XgetDeviceBootID() const { return bootID; }
+    const unsigned char* XgetDeviceAnalogInfo() const { return analogInfo; }
+    const unsigned char* XgetDeviceFrontPanelInfo() const { return frontPanelInfo; }
+    std::uint8_t XgetDeviceUpgradeError() const { return upgradeError; }
+    std::uint8_t XgetDeviceDSPStatus() const { return dspStatus; }
+    std::uint8_t XgetDeviceLastRecalledPreset() const { return lastRecalledPreset; }
+    std::uint8_t XgetDeviceUninitializedFlag() const { return uninitialized; }
+    const unsigned char* XgetDeviceDante1IP() const { return dante1IP; }
+    const unsigned char* XgetDeviceDante1Gateway() const { return dante1Gateway; }
+    const unsigned char* XgetDeviceDante1SubnetMask() const { return dante1SubnetMask; }
+    bool XgetDeviceDante1DHCPEnabled() const { return dante1DHCP != 0; }
+    const unsigned char* XgetDeviceDante2IP() const { return dante2IP; }
+    const unsigned char* XgetDeviceDante2Gateway() const { return dante2Gateway; }
+    const unsigned char* XgetDeviceDante2SubnetMask() const { return dante2SubnetMask; }
+    bool XgetDeviceDante2DHCPEnabled() const { return dante2DHCP != 0; }
+    const unsigned char* XgetDeviceDNSIP() const { return dnsIP; }
+    bool XgetDeviceNTPEnabled() const { return ntpEnabled; }
+    const juce::String& XgetDeviceTimeZone() const { return timeZone; }
+    OrvaneConsoleAppFlag XgetDeviceConsoleApplication() const { return consoleApp; }
+    std::uint32_t XgetDeviceNetlistSize() const { return netlistSize; }
+    const juce::String& XgetDeviceNetlistHash() const { return netlistHash; }
+    std::uint32_t XgetDeviceSchematicSize() const { return schematicSize; }
+    const juce::String& XgetDeviceSchematicHash() const { return schematicHash; }
+    bool XgetDeviceSupportFWUpgrade() const { return supportFWUpgrade; }
+    bool XgetDeviceUpgrading() const { return upgrading; }
+
+    // ---- Setters ------------------------------------------------------------------------------
+    void XsetDeviceLocalPassword(const juce::String& password) { localPassword = password; }
+    /** From the 8-byte password field of a message: at most 8 bytes are kept. */
+    void XsetDeviceLocalPassword(const char* password);
+    void XsetDevicePassword(const juce::String& password) { devicePassword = password; }
+    /** At most 8 bytes are kept. */
+    void XsetDevicePassword(const char* password);
+    void XsetDeviceBootID(std::uint16_t id) { bootID = id; }
+    /** Copies 2 bytes: board ID, board version. */
+    void XsetDeviceAnalogInfo(const unsigned char* info);
+    /** Copies 2 bytes: panel ID, panel version. */
+    void XsetDeviceFrontPanelInfo(const unsigned char* info);
+    void XsetDeviceUpgradeError(std::uint8_t code) { upgradeError = code; }
+    void XsetDeviceDSPStatus(std::uint8_t code) { dspStatus = code; }
+    void XsetDeviceLastRecalledPreset(std::uint8_t preset) { lastRecalledPreset = preset; }
+    void XsetDeviceUninitializedFlag(std::uint8_t flag) { uninitialized = flag; }
+    void XsetDeviceDante1IP(const unsigned char* bytes);
+    void XsetDeviceDante1Gateway(const unsigned char* bytes);
+    void XsetDeviceDante1SubnetMask(const unsigned char* bytes);
+    void XsetDeviceDante1DHCPEnabled(bool enabled) { dante1DHCP = enabled ? 1 : 0; }
+    void XsetDeviceDante2IP(const unsigned char* bytes);
+    void XsetDeviceDante2Gateway(const unsigned char* bytes);
+    void XsetDeviceDante2SubnetMask(const unsigned char* bytes);
+    void XsetDeviceDante2DHCPEnabled(bool enabled) { dante2DHCP = enabled ? 1 : 0; }
+    void XsetDeviceDNSIP(const unsigned char* bytes);
+    void XsetDeviceNTPEnabled(bool enabled) { ntpEnabled = enabled; }
+    void XsetDeviceTimeZone(const juce::String& zone) { timeZone = zone; }
+    void XsetDeviceConsoleApplication(OrvaneConsoleAppFlag app) { consoleApp = app; }
+    void XsetDeviceNetlistSize(std::uint32_t size) { netlistSize = size; }
+    void XsetDeviceNetlistHash(const juce::String& hash) { netlistHash = hash; }
+    void XsetDeviceSchematicSize(std::uint32_t size) { schematicSize = size; }
+    void XsetDeviceSchematicHash(const juce::String& hash) { schematicHash = hash; }
+    void XsetDeviceSupportFWUpgrade(bool supported) { supportFWUpgrade = supported; }
+    void XsetDeviceUpgrading(bool isUpgrading) { upgrading = isUpgrading; }
+
+private:
+    using FieldTable = XIdentityFieldTable<XPellanorDeviceID>;
+    static const FieldTable& xfieldTable();
+
+    juce::String localPassword;
+    juce::String devicePassword;
+    std::uint16_t bootID = 0;
+    unsigned char analogInfo[2] = {};
+    unsigned char frontPanelInfo[2] = {};
+    std::uint8_t upgradeError = 0xFF;
+    std::uint8_t dspStatus = 1;
+    std::uint8_t lastRecalledPreset = 0;
+    std::uint8_t uninitialized = 0;
+    unsigned char dante1IP[4] = {};
+    unsigned char dante1Gateway[4] = {};
+    unsigned char dante1SubnetMask[4] = {};
+    std::uint8_t dante1DHCP = 1;
+    unsigned char dante2IP[4] = {};
+    unsigned char dante2Gateway[4] = {};
+    unsigned char dante2SubnetMask[4] = {};
+    std::uint8_t dante2DHCP = 1;
+    unsigned char dnsIP[4] = {};
+    bool ntpEnabled = false;
+    juce::String timeZone;
+    OrvaneConsoleAppFlag consoleApp = CONSOLE_APP_NONE;
+    std::uint32_t netlistSize = 0;
+    juce::String netlistHash;
+    std::uint32_t schematicSize = 0;
+    juce::String schematicHash;
+    bool supportFWUpgrade = false;
+    bool upgrading = false;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// Writing identity elements into a temporary file and reading them back, for the identity
+// tests.
+#include "identity/XDeviceID.h"
+#include "TestSupport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <utility>
+#include <vector>
+
+namespace dravik::test::identity
+{
+struct WriteResult
+{
+    bool ok = false;
+    std::string text;
+};
+
+/** Writes the identity's whole element (its virtual element writer). With a byte limit, the
+    file refuses every byte past it, as a full disk would. */
+inline WriteResult writeElement(XDeviceID& id, rlim_t byteLimit = RLIM_INFINITY)
+{
+    TempFolder folder;
+    auto file = folder.child("identity.xml");
+    WriteResult result;
+
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (byteLimit != RLIM_INFINITY)
+    {
+        rlimit limited = previous;
+        limited.rlim_cur = byteLimit;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    {
+        // Unbuffered, so that every append meets the file at once.
+        juce::FileOutputStream stream(file, 0);
+        result.ok = id.XupdateDeviceIDXML(&stream);
+        stream.flush();
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    result.text = readText(file);
+    return result;
+}
+
+inline std::unique_ptr<juce::XmlElement> parse(const std::string& text)
+{
+    return juce::XmlDocument::parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+}
+
+/** The attributes of an element as (name, value) pairs, in their order in the element. */
+inline std::vector<std::pair<std::string, std::string>> attributesOf(const juce::XmlElement& e)
+{
+    std::vector<std::pair<std::string, std::string>> list;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        list.emplace_back(e.getAttributeName(i).toStdString(), e.getAttributeValue(i).toStdString());
+    return list;
+}
+
+/** Writes the identity and loads the element into the other one. */
+inline bool roundTrip(XDeviceID& from, XDeviceID& into)
+{
+    auto written = writeElement(from);
+    auto element = parse(written.text);
+    return written.ok && element != nullptr && into.XloadDeviceIDXML(element.get());
+}
+
+inline std::vector<unsigned char> bytes(const unsigned char* p, size_t n)
+{
+    return std::vector<unsigned char>(p, p + n);
+}
+} // namespace dravik::test::identity

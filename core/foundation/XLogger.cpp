@@ -6,8 +6,14 @@
 #include <iostream>
 #include <mutex>
 
+namespace
+{
+constexpr const char* C_levelNames[6] = { "NONE   ", "ERROR  ", "WARNING", "INFO   ", "DEBUG  ", "TUNING " };
+} // namespace
+
 XLogLevel XLogger::C_CurrentLogLevel = XLOG_ERROR;
-const juce::String XLogger::C_logName[6] = { "NONE   ", "ERROR  ", "WARNING", "INFO   ", "DEBUG  ", "TUNING " };
+const juce::String XLogger::C_logName[6] = { C_levelNames[0], C_levelNames[1], C_levelNames[2],
+                                             C_levelNames[3], C_levelNames[4], C_levelNames[5] };
 juce::File* XLogger::C_logFilePtr = nullptr;
 
 namespace
@@ -21,9 +27,12 @@ std::mutex& logLock()
     return lock;
 }
 
+// The names the lines carry. A static object of another file may log before this file's
+// statics are built, so the lines take their names from a copy made on first use.
 const juce::String& levelName(XLogLevel level)
 {
-    static const juce::String names[6] = { "NONE   ", "ERROR  ", "WARNING", "INFO   ", "DEBUG  ", "TUNING " };
+    static const juce::String names[6] = { C_levelNames[0], C_levelNames[1], C_levelNames[2],
+                                           C_levelNames[3], C_levelNames[4], C_levelNames[5] };
     return names[level];
 }
 

@@ -9,7 +9,8 @@ namespace
 constexpr int C_oems = XOem::C_numberOfOems;
 constexpr int C_languages = C_numberOfLanguages;
 
-// The maker's content server; the other brands have no download server of their own yet.
+// The maker's content server, the one place that names it; the other brands have no download
+// server of their own.
 #define DRAVIK_OEM0_HELP_SERVER "http://content.orvane.example"
 #define DRAVIK_OEM0_CATALOGUE_SERVER "https://content.orvane.example"
 
@@ -30,20 +31,16 @@ DRAVIK_OEM_TABLE(juce::String, C_oemName, C_oems)
     "Orvane", "OEM1", "OEM2", "OEM3", "OEM4", "OEM5", "OEM6", "OEM7"
 DRAVIK_OEM_TABLE_END
 
-// Row-major: row id × 8 + brand.
+// Row-major: row id × 8 + brand. Brands without a title of their own show the brand-free one.
 DRAVIK_OEM_TABLE(juce::String, C_oemLabel, XOem::C_numberOfOemLabels * C_oems)
-    // 0: title of the USB firmware recovery
-    "Pellanor / Dravik / Lorrin", "USB Firmware Recovery", "USB Firmware Recovery", "USB Firmware Recovery",
-    "USB Firmware Recovery", "USB Firmware Recovery", "USB Firmware Recovery", "USB Firmware Recovery",
-    // 1: title of the system (BIOS) update
-    "Dravik System (BIOS) Update", "System (BIOS) Update", "System (BIOS) Update", "System (BIOS) Update",
-    "System (BIOS) Update", "System (BIOS) Update", "System (BIOS) Update", "System (BIOS) Update",
+    // 0: title of the USB firmware recovery: the own brand names the series it serves
+    "Pellanor / Dravik / Lorrin", DRAVIK_SEVEN("Device USB Firmware Recovery"),
+    // 1: title of the system (BIOS) update, the same for every brand
+    "Dravik System (BIOS) Update", DRAVIK_SEVEN("Dravik System (BIOS) Update"),
     // 2: title of the advanced BIOS upgrade
-    "Dravik Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...",
-    "Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...", "Advance BIOS Upgrade ...",
-    // 3: title of the advanced recovery
-    "Pellanor Advance Recovery ...", "Advance Recovery ...", "Advance Recovery ...", "Advance Recovery ...",
-    "Advance Recovery ...", "Advance Recovery ...", "Advance Recovery ...", "Advance Recovery ...",
+    "Dravik Advance BIOS Upgrade ...", DRAVIK_SEVEN("Device Advance BIOS Upgrade ..."),
+    // 3: title of the advanced recovery, the same for every brand
+    "Pellanor Advance Recovery ...", DRAVIK_SEVEN("Pellanor Advance Recovery ..."),
 DRAVIK_OEM_TABLE_END
 
 DRAVIK_OEM_TABLE(juce::String, C_oemLiteral, XOem::C_numberOfOemLiterals * C_oems)
@@ -73,29 +70,36 @@ DRAVIK_OEM_TABLE(float, C_oemDoubleValue, C_oems)
     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f
 DRAVIK_OEM_TABLE_END
 
-// Help tables: brand × 7 + language.
+// Help tables: brand × 7 + language. Brands without help of their own download the maker's
+// help archive and keep the files directly in their help folder.
 DRAVIK_OEM_TABLE(juce::String, C_oemHelpURLZIPName, C_oems * C_languages)
     DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
-    DRAVIK_SEVEN(""), DRAVIK_SEVEN(""), DRAVIK_SEVEN(""), DRAVIK_SEVEN(""),
-    DRAVIK_SEVEN(""), DRAVIK_SEVEN(""), DRAVIK_SEVEN(""),
+    DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
+    DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
+    DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
+    DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
+    DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
+    DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
+    DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
 DRAVIK_OEM_TABLE_END
 
 DRAVIK_OEM_TABLE(juce::String, C_oemHelpURLDirectoryName, C_oems)
-    DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/", "", "", "", "", "", "", ""
+    DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/",
+    DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/")
 DRAVIK_OEM_TABLE_END
 
 DRAVIK_OEM_TABLE(juce::String, C_oemHelpFileLocalName, C_oems * C_languages)
-    DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"),
-    DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"),
-    DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"),
-    DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"),
+    DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp.pdf"),
+    DRAVIK_SEVEN("DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp.pdf"),
+    DRAVIK_SEVEN("DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp.pdf"),
+    DRAVIK_SEVEN("DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp.pdf"),
 DRAVIK_OEM_TABLE_END
 
 DRAVIK_OEM_TABLE(juce::String, C_oemPellanorHelpFileLocalName, C_oems * C_languages)
-    DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"), DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"),
-    DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"), DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"),
-    DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"), DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"),
-    DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"), DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"),
+    DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"), DRAVIK_SEVEN("PellanorHelp.pdf"),
+    DRAVIK_SEVEN("PellanorHelp.pdf"), DRAVIK_SEVEN("PellanorHelp.pdf"),
+    DRAVIK_SEVEN("PellanorHelp.pdf"), DRAVIK_SEVEN("PellanorHelp.pdf"),
+    DRAVIK_SEVEN("PellanorHelp.pdf"), DRAVIK_SEVEN("PellanorHelp.pdf"),
 DRAVIK_OEM_TABLE_END
 
 // The catalogues are juce::URL objects; they are built on first use so that nothing depends

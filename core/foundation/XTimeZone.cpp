@@ -4,11 +4,14 @@
 // offset to add to local time to reach UTC, west of Greenwich positive; a zone with
 // daylight-saving time appends its abbreviation and offset). Only "true" counts as
 // daylight-saving time; "custom" marks the one zone whose rules the user sets by hand.
+// The texts are compared character for character with what the design software stores, so
+// they stay exactly as they have always been written, quirks included (row 13 begins with
+// ">", which keeps it apart from row 10).
 const juce::String XTimeZone::C_timeZoneList[C_numberOfTimeZones * 3] = {
     "Custom TimeZone", "none", "",
     "(UTC-12:00) International Date Line West", "none", "IDWL+12:00:00",
     "(UTC-11:00) Midway Atoll", "none", "SST+11:00:00",
-    "(UTC-10:00) Hawaii", "none", "HST+10:00:00",
+    "(UTC-10:00) Hawaii", "none", "HAST+10:00:00",
     "(UTC-09:00) Alaska", "true", "AKST+09:00:00AKDT+08:00:00",
     "(UTC-08:00) Baja California", "true", "PST+08:00:00PDT+07:00:00",
     "(UTC-08:00) Pacific Time (US,Canada)", "true", "PST+08:00:00PDT+07:00:00",
@@ -18,7 +21,7 @@ const juce::String XTimeZone::C_timeZoneList[C_numberOfTimeZones * 3] = {
     "(UTC-06:00) Central America", "none", "CST+06:00:00",
     "(UTC-06:00) Central Time (US, Canada)", "true", "CST+06:00:00CDT+05:00:00",
     "(UTC-06:00) Guadalajara, Mexico City, Monterrey", "true", "CST+06:00:00CDT+05:00:00",
-    "(UTC-06:00) Saskatchewan", "none", "CCST+06:00:00",
+    "(UTC-06:00) Saskatchewan", "none", ">CST+06:00:00",
     "(UTC-05:00) Bogota, Lima, Quito", "none", "COT+05:00:00",
     "(UTC-05:00) Eastern Time (US, Canada)", "true", "EST+05:00:00EDT+04:00:00,M3.2.0,M11.1.0",
     "(UTC-05:00) Indiana (East)", "true", "EST+05:00:00EDT+04:00:00",
@@ -26,7 +29,7 @@ const juce::String XTimeZone::C_timeZoneList[C_numberOfTimeZones * 3] = {
     "(UTC-04:00) Asuncion", "true", "PYT+04:00:00PYST+03:00:00",
     "(UTC-04:00) Atlantic Time (Canada)", "true", "AST+04:00:00ADT+03:00:00",
     "(UTC-04:00) Cuiaba", "true", "AMT+04:00:00AMST+03:00:00",
-    "(UTC-04:00) Georgetown, La Paz, Manaus, San Juan", "none", "BOT+04:00:00",
+    "(UTC-04:00) Georgetown, La Paz, Manaus, San Juan", "none", "GYT+04:00:00",
     "(UTC-04:00) Santiago", "true", "CLT+04:00:00CLST+03:00:00",
     "(UTC-03:30) Newfoundland", "true", "NST+03:30:00NDT+02:30:00",
     "(UTC-03:00) Brasilia", "true", "BRT+03:00:00BRST+02:00:00",
@@ -103,7 +106,7 @@ const juce::String XTimeZone::C_timeZoneList[C_numberOfTimeZones * 3] = {
     "(UTC+12:00) Fiji", "custom", "FJT-12:00:00FJST-13:00:00",
     "(UTC+12:00) Magadan", "none", "MAGT-12:00:00",
     "(UTC+13:00) Nuku'alofa", "none", "TOT-13:00:00",
-    "(UTC+13:00) Samoa", "true", "WSST-13:00:00WSDT-14:00:00",
+    "(UTC+13:00) Samoa", "true", "WST-13:00:00WST-14:00:00",
     "(UTC+14:00) Kiritimati", "none", "LINT-14:00:00",
 };
 

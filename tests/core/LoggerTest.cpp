@@ -273,3 +273,13 @@ TEST(LoggerConsole, LinesFromManyThreadsStayWhole)
     }
     EXPECT_EQ(count, C_threads * C_linesPerThread);
 }
+
+TEST(LoggerLevelNames, AreSevenCharactersPaddedWithBlanks)
+{
+    const char* expected[] = { "NONE   ", "ERROR  ", "WARNING", "INFO   ", "DEBUG  ", "TUNING " };
+    for (int level = 0; level < 6; ++level)
+    {
+        EXPECT_EQ(XLogger::C_logName[level], juce::String(expected[level])) << level;
+        EXPECT_EQ(XLogger::C_logName[level].length(), 7) << level;
+    }
+}

@@ -87,14 +87,17 @@ TEST(BrandTables, OwnBrandTextsAndFixedAnswersForUnknownRows)
 TEST(BrandTables, GettersFollowTheCurrentBrand)
 {
     XOem::XsetOem(ORVANE_OEM_3);
-    EXPECT_NE(XOem::XgetLabel(ORVANE_OEM_LABEL_BIOS_UPDATE_TITLE), "Dravik System (BIOS) Update");
+    // Brands without titles of their own show the brand-free ones.
+    EXPECT_EQ(XOem::XgetLabel(ORVANE_OEM_LABEL_USB_RECOVERY_TITLE), "Device USB Firmware Recovery");
+    EXPECT_EQ(XOem::XgetLabel(ORVANE_OEM_LABEL_ADVANCED_BIOS_UPGRADE_TITLE), "Device Advance BIOS Upgrade ...");
+    EXPECT_EQ(XOem::XgetLabel(ORVANE_OEM_LABEL_BIOS_UPDATE_TITLE), "Dravik System (BIOS) Update");
     EXPECT_NE(XOem::XgetString(ORVANE_OEM_LITERAL_DESIGN_SOFTWARE), "Orvane Radivare");
     // Row 3 of the texts is empty for every brand.
     EXPECT_EQ(XOem::XgetString(ORVANE_OEM_LITERAL_RESERVED), juce::String());
     EXPECT_EQ(XOem::XgetImageName(ORVANE_OEM_IMAGE_LOGO), juce::String());
 
     XOem::XsetOem(ORVANE_OEM_ORVANE);
-    EXPECT_EQ(XOem::XgetLabel(ORVANE_OEM_LABEL_BIOS_UPDATE_TITLE), "Dravik System (BIOS) Update");
+    EXPECT_EQ(XOem::XgetLabel(ORVANE_OEM_LABEL_ADVANCED_BIOS_UPGRADE_TITLE), "Dravik Advance BIOS Upgrade ...");
 }
 
 class BrandHelpTest : public testing::Test
@@ -125,6 +128,17 @@ TEST_F(BrandHelpTest, OwnBrandHelpFilesInEveryLanguage)
         EXPECT_EQ(XOem::XgetDravikHelpURLFileName(ORVANE_OEM_ORVANE), folder + "DravikHelp/DravikHelp.pdf");
         EXPECT_EQ(XOem::XgetPellanorHelpURLFileName(ORVANE_OEM_ORVANE), folder + "DravikHelp/PellanorHelp.pdf");
     }
+}
+
+TEST_F(BrandHelpTest, OtherBrandsUseTheMakersHelpArchiveWithFilesInTheirHelpFolder)
+{
+    settings->m_language = 3;
+    const juce::String folder = XOem::XgetHelpURLFileName(ORVANE_OEM_ORVANE).upToLastOccurrenceOf("DravikHelp/DravikHelp.pdf", false, false);
+    EXPECT_EQ(XOem::XgetHelpZipURLName(ORVANE_OEM_2), XOem::XgetHelpZipURLName(ORVANE_OEM_ORVANE));
+    EXPECT_EQ(XOem::XgetHelpLocalFileName(ORVANE_OEM_2), "DravikHelp.pdf");
+    EXPECT_EQ(XOem::XgetPellanorHelpLocalFileName(ORVANE_OEM_7), "PellanorHelp.pdf");
+    EXPECT_EQ(XOem::XgetHelpURLFileName(ORVANE_OEM_2), folder + "DravikHelp.pdf");
+    EXPECT_EQ(XOem::XgetPellanorHelpURLFileName(ORVANE_OEM_7), folder + "PellanorHelp.pdf");
 }
 
 TEST_F(BrandHelpTest, LanguageFromTheSettingsOutsideTheColumnsReadsAsEnglish)
@@ -165,5 +179,6 @@ TEST_F(BrandHelpTest, CataloguesOfTheOwnBrandAndNoneForBrandsWithout)
         EXPECT_EQ(host, server);
     }
     EXPECT_TRUE(XOem::XgetConsoleVersionCheckURL(ORVANE_OEM_1).isEmpty());
+    EXPECT_EQ(XOem::XgetConsoleFirmwareDetailURL(ORVANE_OEM_1).toString(false), juce::String());
     EXPECT_TRUE(XOem::XgetConsoleOfficialLuaDriverDetailURL(ORVANE_OEM_7).isEmpty());
 }

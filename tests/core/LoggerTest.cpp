@@ -283,3 +283,18 @@ TEST(LoggerLevelNames, AreSevenCharactersPaddedWithBlanks)
         EXPECT_EQ(XLogger::C_logName[level].length(), 7) << level;
     }
 }
+
+TEST(LoggerDeviceRoot, WithoutASettingsFolderTheFileLiesUnderTheDevicesRoot)
+{
+    // The daemon and the upgrade tool set up no settings folder: their log file is
+    // "/DravikSystem.log" of the device, which on a development machine is under DRAVIK_ROOT.
+    TempFolder home;
+    TempFolder root;
+    ScopedEnv homeEnv("HOME", home.path());
+    ScopedEnv rootEnv("DRAVIK_ROOT", root.path());
+    XSystemSetting::XgetInstance()->m_settingsFolder = juce::String();
+    XSystemSetting::XgetInstance()->m_logToFile = true;
+
+    XLogger::Xlog(XLOG_ERROR, "on the device");
+    EXPECT_NE(readText(root.child("DravikSystem.log")).find("* on the device\r\n"), std::string::npos);
+}

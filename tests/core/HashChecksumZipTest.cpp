@@ -1,0 +1,832 @@
+#include "foundation/XUtility.h"
+#include "GuardedBuffer.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using dravik::test::GuardedBuffer;
+using dravik::test::readBytes;
+using dravik::test::readText;
+using dravik::test::TempFolder;
+using dravik::test::writeText;
+
+namespace
+{
+const unsigned char* bytesOf(const std::string& s)
+{
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+std::string toString(const juce::MemoryBlock& block)
+{
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+std::string randomBytes(size_t count, unsigned int seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (auto& b : bytes)
+        b = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+struct Entry
+{
+    juce::String name;
+    std::string bytes;
+    int compression = 9;
+};
+
+/** An archive built in memory with exactly the given entries, in the given order. */
+std::string buildArchive(const std::vector<Entry>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& entry : entries)
+        builder.addEntry(new juce::MemoryInputStream(entry.bytes.data(), entry.bytes.size(), true), entry.compression,
+                         entry.name, juce::Time(2020, 0, 1, 0, 0));
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE(builder.writeToStream(out, nullptr));
+    return toString(out.getMemoryBlock());
+}
+
+/** Overwrites a 32-bit field of every central-directory record of the archive. */
+void patchCentralDirectory(std::string& archive, size_t fieldOffset, juce::uint32 value)
+{
+    const std::string signature("PK\x01\x02", 4);
+    for (size_t at = archive.find(signature); at != std::string::npos; at = archive.find(signature, at + 4))
+        for (int i = 0; i < 4; ++i)
+            archive[at + fieldOffset + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+char upperHex(unsigned int v)
+{
+    return "0123456789ABCDEF"[v & 0xF];
+}
+
+/** Older-family firmware text: lines of n pairs and two checksum characters, then the
+    trailer (line count, line length, two single-byte values, two unread characters). */
+std::string encodeFirmware(const std::vector<unsigned char>& image, size_t pairs, unsigned int third, unsigned int fourth,
+                           const char* unread = "..")
+{
+    const size_t lines = image.size() / pairs;
+    std::string text;
+    for (size_t j = 0; j < lines; ++j)
+    {
+        unsigned int sum = 0;
+        for (size_t l = 0; l < pairs; ++l)
+        {
+            const char low = upperHex(image[pairs * j + l]);
+            const char high = upperHex(image[pairs * j + pairs - 1 - l] >> 4);
+            text += low;
+            text += high;
+            sum += static_cast<unsigned char>(low) + static_cast<unsigned char>(high);
+        }
+        text += upperHex(sum >> 4);
+        text += upperHex(sum);
+    }
+    char trailer[32];
+    std::snprintf(trailer, sizeof(trailer), "%04X%04X%02X%02X%.2s", static_cast<unsigned int>(lines),
+                  static_cast<unsigned int>(2 * pairs + 2), third, fourth, unread);
+    return text + trailer;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1; // only upper-case digits are ever written
+}
+
+/** Decodes the lines; every checksum must match its pairs. */
+std::vector<unsigned char> decodeFirmware(const std::string& text, size_t pairs, size_t lines)
+{
+    std::vector<unsigned char> image(pairs * lines, 0);
+    const size_t lineLength = 2 * pairs + 2;
+    for (size_t j = 0; j < lines; ++j)
+    {
+        const char* line = text.data() + j * lineLength;
+        unsigned int sum = 0;
+        for (size_t l = 0; l < pairs; ++l)
+        {
+            EXPECT_GE(hexValue(line[2 * l]), 0);
+            EXPECT_GE(hexValue(line[2 * l + 1]), 0);
+            image[pairs * j + l] = static_cast<unsigned char>(image[pairs * j + l] | hexValue(line[2 * l]));
+            image[pairs * j + pairs - 1 - l] =
+                static_cast<unsigned char>(image[pairs * j + pairs - 1 - l] | (hexValue(line[2 * l + 1]) << 4));
+            sum += static_cast<unsigned char>(line[2 * l]) + static_cast<unsigned char>(line[2 * l + 1]);
+        }
+        EXPECT_EQ(hexValue(line[2 * pairs]) * 16 + hexValue(line[2 * pairs + 1]), static_cast<int>(sum & 0xFF))
+            << "checksum of line " << j;
+    }
+    return image;
+}
+
+const std::string& cannotOpenText()
+{
+    static const std::string text = "Cannot open file : ";
+    return text;
+}
+} // namespace
+
+// ---- Hashes ---------------------------------------------------------------------------------
+
+TEST(ContentHash, GivesLowerCaseMd5Digests)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "", "d41d8cd98f00b204e9800998ecf8427e" },
+        { "a", "0cc175b9c0f1b6a831c399e269772661" },
+        { "abc", "900150983cd24fb0d6963f7d28e17f72" },
+        { "message digest", "f96b697d7cb7938d525a2f31aaf161d0" },
+        { "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b" },
+        { "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+          "57edf4a22be3c955ac49da2e2107b67a" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XUtility::XgenerateArrayHashCode(bytesOf(c.first), static_cast<int>(c.first.size())), juce::String(c.second))
+            << c.first;
+
+    EXPECT_EQ(XUtility::XgenerateArrayHashCode(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(XUtility::XgenerateArrayHashCode(nullptr, 16), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(ContentHash, FileHashMatchesItsBytesAndIsEmptyWithoutContent)
+{
+    TempFolder temp;
+    const auto bytes = randomBytes(100000, 7);
+    const auto file = temp.child("netlist.bin");
+    ASSERT_TRUE(writeText(file, bytes));
+
+    EXPECT_EQ(XUtility::XgenerateFileHashCode(file),
+              XUtility::XgenerateArrayHashCode(bytesOf(bytes), static_cast<int>(bytes.size())));
+
+    const auto empty = temp.child("empty.bin");
+    ASSERT_TRUE(writeText(empty, ""));
+    EXPECT_EQ(XUtility::XgenerateFileHashCode(empty), "");
+    EXPECT_EQ(XUtility::XgenerateFileHashCode(temp.child("missing.bin")), "");
+    EXPECT_EQ(XUtility::XgenerateFileHashCode(temp.file()), "") << "a folder has no content hash";
+}
+
+TEST(ContentHash, ParameterKeysComeFromTheHashText)
+{
+    // Peers derive the same keys from the digest text, so the key is that text's hash.
+    const std::string content = "abc";
+    const juce::String digest("900150983cd24fb0d6963f7d28e17f72");
+    const juce::MemoryBlock block(content.data(), content.size());
+
+    EXPECT_EQ(XUtility::Xgenerate32BitHashForMemoryBlock(block), digest.hashCode());
+    EXPECT_EQ(XUtility::Xgenerate32BitHashForMemoryBlock(bytesOf(content), 3), digest.hashCode());
+    EXPECT_EQ(XUtility::Xgenerate64BitHashForMemoryBlock(block), digest.hashCode64());
+    EXPECT_EQ(XUtility::Xgenerate64BitHashForMemoryBlock(bytesOf(content), 3), digest.hashCode64());
+    EXPECT_NE(XUtility::Xgenerate64BitHashForMemoryBlock(juce::MemoryBlock("abd", 3)), digest.hashCode64());
+}
+
+// ---- CRC-32 ---------------------------------------------------------------------------------
+
+namespace
+{
+unsigned int zipCrc(const std::string& bytes)
+{
+    return ~XUtility::XcalculateCRC32(0xFFFFFFFFu, bytesOf(bytes), static_cast<int>(bytes.size()));
+}
+} // namespace
+
+TEST(Crc32, StartedAndComplementedByTheCallerItIsTheZlibCrc)
+{
+    XUtility::XinitializeCRC32Table(0xEDB88320u);
+    EXPECT_TRUE(XUtility::C_crc32Initialized);
+
+    const std::pair<std::string, unsigned int> cases[] = {
+        { "", 0x00000000u },
+        { "a", 0xE8B7BE43u },
+        { "123456789", 0xCBF43926u },
+        { "The quick brown fox jumps over the lazy dog", 0x414FA339u },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zipCrc(c.first), c.second) << c.first;
+
+    const auto data = randomBytes(65537, 11);
+    const auto expected = static_cast<unsigned int>(
+        crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    EXPECT_EQ(zipCrc(data), expected);
+
+    // The running value carries across pieces.
+    unsigned int running = 0xFFFFFFFFu;
+    for (size_t at = 0; at < data.size(); at += 1000)
+    {
+        const auto piece = data.substr(at, 1000);
+        running = XUtility::XcalculateCRC32(running, bytesOf(piece), static_cast<int>(piece.size()));
+    }
+    EXPECT_EQ(~running, expected);
+}
+
+TEST(Crc32, SecondInitialisationKeepsTheFirstTable)
+{
+    XUtility::XinitializeCRC32Table(0xEDB88320u);
+    XUtility::XinitializeCRC32Table(0x82F63B78u); // another polynomial
+    EXPECT_EQ(zipCrc("123456789"), 0xCBF43926u);
+}
+
+TEST(Crc32, ConcurrentFirstUseSeesACompleteTable)
+{
+    // Runs in a process of its own, so the table is built here, by whichever thread wins.
+    const auto data = randomBytes(4096, 3);
+    const auto expected = static_cast<unsigned int>(
+        crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    std::vector<unsigned int> results(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] {
+            XUtility::XinitializeCRC32Table(0xEDB88320u);
+            results[t] = zipCrc(data);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto result : results)
+        EXPECT_EQ(result, expected);
+}
+
+TEST(Crc32, WithoutInitialisationTheZlibTableIsUsed)
+{
+    // Runs in a process of its own: nothing has built the table before this call.
+    EXPECT_EQ(zipCrc("123456789"), 0xCBF43926u);
+}
+
+// ---- Zip archives ---------------------------------------------------------------------------
+
+TEST(ZipArchive, SingleFileRoundTrip)
+{
+    TempFolder temp;
+    const auto bytes = randomBytes(20000, 5);
+    const auto file = temp.child("preset.bin");
+    ASSERT_TRUE(writeText(file, bytes));
+
+    ASSERT_TRUE(XUtility::XgenerateZipFile(file));
+    const auto archive = temp.child("preset.bin.zip");
+    ASSERT_TRUE(archive.existsAsFile());
+    EXPECT_EQ(XUtility::XgetZipFileNames(archive), juce::StringArray("preset.bin"));
+
+    const auto out = temp.child("out");
+    ASSERT_TRUE(out.createDirectory());
+    ASSERT_TRUE(XUtility::XunzipFile(archive, out));
+    EXPECT_EQ(readText(out.getChildFile("preset.bin")), bytes);
+
+    // Extraction overwrites what is there.
+    ASSERT_TRUE(writeText(out.getChildFile("preset.bin"), "old content that is longer than nothing"));
+    ASSERT_TRUE(XUtility::XunzipIndividualFileWithinZipFile(archive, "preset.bin", out));
+    EXPECT_EQ(readText(out.getChildFile("preset.bin")), bytes);
+}
+
+TEST(ZipArchive, NamedArchivesAndTheDefaultEntryName)
+{
+    TempFolder temp;
+    const auto file = temp.child("project.xml");
+    ASSERT_TRUE(writeText(file, "<ORVANE/>"));
+
+    const auto named = temp.child("named.zip");
+    ASSERT_TRUE(XUtility::XgenerateZipFile(named.getFullPathName(), file));
+    EXPECT_EQ(XUtility::XgetZipFileNames(named), juce::StringArray("project.xml"));
+
+    const auto push = temp.child("push.zip");
+    ASSERT_TRUE(XUtility::XgenerateZipFileWithDefaultName(push.getFullPathName(), file));
+    EXPECT_EQ(XUtility::XgetZipFileNames(push), juce::StringArray("zipFile.zip"));
+
+    const auto bytes = readBytes(push);
+    juce::MemoryBlock content;
+    ASSERT_TRUE(XUtility::XunzipMemoryToMemory(bytes.getData(), static_cast<unsigned int>(bytes.getSize()), content));
+    EXPECT_EQ(toString(content), "<ORVANE/>");
+}
+
+TEST(ZipArchive, MissingSourcesGiveFalseAndNoArchive)
+{
+    TempFolder temp;
+    EXPECT_FALSE(XUtility::XgenerateZipFile(temp.child("missing.txt")));
+    EXPECT_FALSE(temp.child("missing.txt.zip").exists());
+    EXPECT_FALSE(XUtility::XgenerateZipFile(temp.child("a.zip").getFullPathName(), temp.child("missing.txt")));
+    EXPECT_FALSE(XUtility::XgenerateZipFileWithDefaultName(temp.child("b.zip").getFullPathName(), temp.child("missing.txt")));
+    EXPECT_FALSE(temp.child("a.zip").exists());
+    EXPECT_FALSE(temp.child("b.zip").exists());
+
+    const auto plain = temp.child("plain.txt");
+    ASSERT_TRUE(writeText(plain, "x"));
+    EXPECT_FALSE(XUtility::XgenerateDirectoryZipFile(temp.child("c.zip").getFullPathName(), plain));
+    EXPECT_FALSE(XUtility::XgenerateDirectoryZipFile(temp.child("c.zip").getFullPathName(), temp.child("nowhere")));
+    EXPECT_FALSE(temp.child("c.zip").exists());
+}
+
+TEST(ZipArchive, DirectoryRoundTripKeepsRelativeNames)
+{
+    TempFolder temp;
+    const auto source = temp.child("logs");
+    ASSERT_TRUE(source.getChildFile("sub/deeper").createDirectory());
+    ASSERT_TRUE(writeText(source.getChildFile("a.txt"), "first"));
+    ASSERT_TRUE(writeText(source.getChildFile("sub/b.txt"), "second"));
+    ASSERT_TRUE(writeText(source.getChildFile("sub/deeper/c.bin"), randomBytes(3000, 9)));
+
+    const auto archive = temp.child("logs.zip");
+    ASSERT_TRUE(XUtility::XgenerateDirectoryZipFile(archive.getFullPathName(), source));
+
+    auto names = XUtility::XgetZipFileNames(archive);
+    names.sort(false);
+    EXPECT_EQ(names, juce::StringArray({ "a.txt", "sub/b.txt", "sub/deeper/c.bin" }));
+
+    const auto out = temp.child("restored");
+    ASSERT_TRUE(out.createDirectory());
+    ASSERT_TRUE(XUtility::XunzipFile(archive, out));
+    for (const char* name : { "a.txt", "sub/b.txt", "sub/deeper/c.bin" })
+        EXPECT_EQ(readText(out.getChildFile(name)), readText(source.getChildFile(name))) << name;
+}
+
+TEST(ZipArchive, EntryNamesComeInArchiveOrder)
+{
+    TempFolder temp;
+    const auto archive = temp.child("order.zip");
+    ASSERT_TRUE(writeText(archive, buildArchive({ { "b.txt", "1" }, { "a.txt", "2" }, { "c/d.txt", "3" } })));
+    EXPECT_EQ(XUtility::XgetZipFileNames(archive), juce::StringArray({ "b.txt", "a.txt", "c/d.txt" }));
+
+    EXPECT_TRUE(XUtility::XgetZipFileNames(temp.child("missing.zip")).isEmpty());
+    const auto garbage = temp.child("garbage.zip");
+    ASSERT_TRUE(writeText(garbage, randomBytes(500, 1)));
+    EXPECT_TRUE(XUtility::XgetZipFileNames(garbage).isEmpty());
+}
+
+TEST(ZipArchive, IndividualEntryMatchesItsNameExactly)
+{
+    TempFolder temp;
+    const auto archive = temp.child("two.zip");
+    ASSERT_TRUE(writeText(archive, buildArchive({ { "Data.bin", "upper" }, { "data.bin", "lower" } })));
+    const auto out = temp.child("out");
+    ASSERT_TRUE(out.createDirectory());
+
+    ASSERT_TRUE(XUtility::XunzipIndividualFileWithinZipFile(archive, "data.bin", out));
+    EXPECT_EQ(out.findChildFiles(juce::File::findFiles, false).size(), 1);
+    EXPECT_EQ(readText(out.getChildFile("data.bin")), "lower");
+    EXPECT_FALSE(XUtility::XunzipIndividualFileWithinZipFile(archive, "DATA.BIN", out));
+    EXPECT_FALSE(XUtility::XunzipIndividualFileWithinZipFile(temp.child("missing.zip"), "data.bin", out));
+}
+
+TEST(ZipArchive, EntriesThatPointOutsideTheTargetAreRefused)
+{
+    TempFolder temp;
+    const auto out = temp.child("inbox");
+    ASSERT_TRUE(out.createDirectory());
+    const auto absoluteVictim = temp.child("absolute.txt");
+
+    const std::vector<std::vector<Entry>> hostile = {
+        { { "../escape.txt", "owned" } },
+        { { "safe.txt", "fine" }, { "sub/../../escape.txt", "owned" } },
+        { { absoluteVictim.getFullPathName(), "owned" } },
+    };
+
+    for (size_t i = 0; i < hostile.size(); ++i)
+    {
+        const auto bytes = buildArchive(hostile[i]);
+        EXPECT_FALSE(XUtility::XunzipBinaryData(bytes.data(), static_cast<unsigned int>(bytes.size()), out)) << i;
+
+        const auto archive = temp.child("hostile.zip");
+        ASSERT_TRUE(writeText(archive, bytes));
+        EXPECT_FALSE(XUtility::XunzipFile(archive, out)) << i;
+
+        EXPECT_FALSE(temp.child("escape.txt").exists()) << i;
+        EXPECT_FALSE(absoluteVictim.exists()) << i;
+    }
+}
+
+TEST(ZipArchive, MemoryArchivesExtractToFolderAndMemory)
+{
+    TempFolder temp;
+    const auto first = randomBytes(5000, 21);
+    const auto bytes = buildArchive({ { "netlist.bin", first }, { "preset.bin", "preset data", 0 } });
+
+    EXPECT_TRUE(XUtility::XisZipData(bytes.data(), static_cast<unsigned int>(bytes.size())));
+
+    const auto out = temp.child("out");
+    ASSERT_TRUE(out.createDirectory());
+    ASSERT_TRUE(XUtility::XunzipBinaryData(bytes.data(), static_cast<unsigned int>(bytes.size()), out));
+    EXPECT_EQ(readText(out.getChildFile("netlist.bin")), first);
+    EXPECT_EQ(readText(out.getChildFile("preset.bin")), "preset data");
+
+    juce::MemoryBlock content;
+    ASSERT_TRUE(XUtility::XunzipMemoryToMemory(bytes.data(), static_cast<unsigned int>(bytes.size()), content));
+    EXPECT_EQ(toString(content), first);
+
+    juce::MemoryBlock named;
+    ASSERT_TRUE(XUtility::XunzipIndividualFileMemoryToMemory(bytes.data(), static_cast<unsigned int>(bytes.size()),
+                                                             "preset.bin", named));
+    EXPECT_EQ(toString(named), "preset data");
+    EXPECT_FALSE(XUtility::XunzipIndividualFileMemoryToMemory(bytes.data(), static_cast<unsigned int>(bytes.size()),
+                                                              "Preset.bin", named));
+
+    // The output is grown to fit and never shrunk; the entry lands at its start.
+    juce::MemoryBlock larger(100, false);
+    larger.fillWith('x');
+    ASSERT_TRUE(XUtility::XunzipIndividualFileMemoryToMemory(bytes.data(), static_cast<unsigned int>(bytes.size()),
+                                                             "preset.bin", larger));
+    EXPECT_EQ(larger.getSize(), 100u);
+    EXPECT_EQ(toString(larger).substr(0, 12), "preset datax");
+}
+
+TEST(ZipArchive, EmptyOrMissingEntriesAreNoData)
+{
+    const auto emptyFirst = buildArchive({ { "empty.bin", "" }, { "full.bin", "abc" } });
+    juce::MemoryBlock out;
+    EXPECT_FALSE(XUtility::XunzipMemoryToMemory(emptyFirst.data(), static_cast<unsigned int>(emptyFirst.size()), out));
+    EXPECT_TRUE(XUtility::XisZipData(emptyFirst.data(), static_cast<unsigned int>(emptyFirst.size())));
+
+    const auto noEntries = buildArchive({});
+    EXPECT_FALSE(XUtility::XisZipData(noEntries.data(), static_cast<unsigned int>(noEntries.size())));
+    EXPECT_FALSE(XUtility::XunzipMemoryToMemory(noEntries.data(), static_cast<unsigned int>(noEntries.size()), out));
+    EXPECT_FALSE(XUtility::XisZipData(nullptr, 100));
+    EXPECT_FALSE(XUtility::XunzipMemoryToMemory(nullptr, 100, out));
+
+    TempFolder temp;
+    const auto garbage = randomBytes(700, 4);
+    EXPECT_FALSE(XUtility::XisZipData(garbage.data(), static_cast<unsigned int>(garbage.size())));
+    EXPECT_FALSE(XUtility::XunzipBinaryData(garbage.data(), static_cast<unsigned int>(garbage.size()), temp.file()))
+        << "bytes that are no archive must not pass as extracted";
+    const auto garbageFile = temp.child("upload.zip");
+    ASSERT_TRUE(writeText(garbageFile, garbage));
+    EXPECT_FALSE(XUtility::XunzipFile(garbageFile, temp.file()));
+    EXPECT_FALSE(XUtility::XunzipFile(temp.child("missing.zip"), temp.file()));
+}
+
+TEST(ZipArchive, TruncatedArchivesAreRefused)
+{
+    const auto whole = buildArchive({ { "a.bin", randomBytes(3000, 8) }, { "b.bin", "tail", 0 } });
+    TempFolder temp;
+
+    for (size_t size = 0; size < whole.size(); size += (size < 64 ? 1 : 37))
+    {
+        GuardedBuffer cut(whole.data(), size);
+        juce::MemoryBlock out;
+        const auto count = static_cast<unsigned int>(size);
+        EXPECT_FALSE(XUtility::XisZipData(cut.data(), count)) << size;
+        EXPECT_FALSE(XUtility::XunzipMemoryToMemory(cut.data(), count, out)) << size;
+        EXPECT_FALSE(XUtility::XunzipIndividualFileMemoryToMemory(cut.data(), count, "b.bin", out)) << size;
+        EXPECT_FALSE(XUtility::XunzipBinaryData(cut.data(), count, temp.file())) << size;
+    }
+}
+
+TEST(ZipArchive, ForgedEntrySizesAreRefused)
+{
+    // Central-directory record: compressed size at offset 20, uncompressed size at 24.
+    auto inflated = buildArchive({ { "a.bin", randomBytes(2000, 12) } });
+    patchCentralDirectory(inflated, 24, 2010);
+    juce::MemoryBlock out;
+    EXPECT_FALSE(XUtility::XunzipMemoryToMemory(inflated.data(), static_cast<unsigned int>(inflated.size()), out))
+        << "an entry shorter than its declared size is a short read";
+
+    for (const bool compressed : { true, false })
+    {
+        auto huge = buildArchive({ { "a.bin", "small", compressed ? 9 : 0 } });
+        patchCentralDirectory(huge, 20, 0xFFFFFFF0u);
+        patchCentralDirectory(huge, 24, 0xFFFFFFF0u);
+        juce::MemoryBlock output;
+        EXPECT_FALSE(XUtility::XunzipMemoryToMemory(huge.data(), static_cast<unsigned int>(huge.size()), output));
+        EXPECT_LT(output.getSize(), 1024u * 1024u) << "a forged size must not be allocated";
+    }
+}
+
+// ---- Files ----------------------------------------------------------------------------------
+
+TEST(DataFile, WholeFileLoadsIntoACallerOwnedBuffer)
+{
+    TempFolder temp;
+    const auto bytes = std::string("\x00\x01\xFFpanel\x00", 9) + randomBytes(10000, 2);
+    const auto file = temp.child("panel.bin");
+    ASSERT_TRUE(writeText(file, bytes));
+
+    unsigned char* buffer = nullptr;
+    unsigned int length = 0;
+    ASSERT_TRUE(XUtility::XloadDataFromFile(file.getFullPathName(), buffer, length));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), bytes);
+    delete[] buffer;
+
+    for (const auto& path : { temp.child("missing.bin").getFullPathName(), temp.path() })
+    {
+        buffer = reinterpret_cast<unsigned char*>(&length);
+        length = 77;
+        EXPECT_FALSE(XUtility::XloadDataFromFile(path, buffer, length)) << path;
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(length, 0u);
+    }
+
+    ASSERT_TRUE(writeText(temp.child("empty.bin"), ""));
+    EXPECT_FALSE(XUtility::XloadDataFromFile(temp.child("empty.bin").getFullPathName(), buffer, length));
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(length, 0u);
+}
+
+TEST(DataFile, SaveImageReplacesTheFile)
+{
+    TempFolder temp;
+    const auto target = temp.child("image.bin");
+    ASSERT_TRUE(writeText(target, std::string(5000, 'o')));
+
+    const std::string bytes("new\0image", 9);
+    ASSERT_TRUE(XUtility::XsaveImage(bytes.data(), static_cast<int>(bytes.size()), temp.path(), "image.bin"));
+    EXPECT_EQ(readText(target), bytes);
+
+    EXPECT_FALSE(XUtility::XsaveImage(nullptr, 4, temp.path(), "other.bin"));
+    EXPECT_FALSE(temp.child("other.bin").exists());
+}
+
+TEST(DataFile, FileNameAndPathParts)
+{
+    const std::pair<const char*, const char*> names[] = { { "/x/y/a.tar.gz", "a.tar" }, { "/x/y/plain", "plain" },
+                                                          { "/x/y/z.txt", "z" } };
+    for (const auto& n : names)
+        EXPECT_EQ(XUtility::XgetFileName(juce::File(n.first)), n.second) << n.first;
+
+    EXPECT_EQ(XUtility::XgetPath(juce::File("/x/y/z.txt")), "/x/y/");
+    EXPECT_EQ(XUtility::XgetPath(juce::File("/z.txt")), "/");
+}
+
+// ---- FIR coefficients and echo-canceller configuration ------------------------------------
+
+TEST(FirCoefficients, NumbersBecomeBigEndianFloats)
+{
+    struct Case
+    {
+        const char* what;
+        std::string content;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        { "one per line", "0.5\n0.25\n-1\n", { 0.5f, 0.25f, -1.0f } },
+        { "last number without line end", "0.5\n0.25\n-1", { 0.5f, 0.25f, -1.0f } },
+        { "commas, blanks and text between", "taps: 1, 2 3\r\n+4,.5", { 1.0f, 2.0f, 3.0f, 4.0f, 0.5f } },
+        { "a byte with bit 7 drops its number", "0.5\n1\xC3\xA9\n0.25", { 0.5f, 0.25f } },
+        { "the scan goes on after that byte", "0.5\n1\xC3" "2\n0.25", { 0.5f, 2.0f, 0.25f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        TempFolder temp;
+        juce::File file = temp.child("fir.txt");
+        ASSERT_TRUE(writeText(file, c.content));
+        juce::MemoryBlock output("stale", 5);
+        juce::String message;
+
+        ASSERT_TRUE(XUtility::XloadFIRCoefficientFromFile(file, output, 8, message)) << c.what;
+        std::string expected;
+        for (const float f : c.expected)
+        {
+            juce::uint32 bits = 0;
+            std::memcpy(&bits, &f, 4);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                expected += static_cast<char>((bits >> shift) & 0xFF);
+        }
+        EXPECT_EQ(toString(output), expected) << c.what;
+    }
+
+    TempFolder temp;
+    juce::File file = temp.child("fir.txt");
+    ASSERT_TRUE(writeText(file, "0.5\n0.25\n-1\n"));
+    juce::MemoryBlock output;
+    juce::String message;
+    ASSERT_TRUE(XUtility::XloadFIRCoefficientFromFile(file, output, 3, message));
+    const unsigned char exact[] = { 0x3F, 0x00, 0x00, 0x00, 0x3E, 0x80, 0x00, 0x00, 0xBF, 0x80, 0x00, 0x00 };
+    EXPECT_EQ(output, juce::MemoryBlock(exact, sizeof(exact)));
+}
+
+TEST(FirCoefficients, FailuresExplainThemselves)
+{
+    TempFolder temp;
+    juce::MemoryBlock output("keep", 4);
+    juce::String message;
+
+    juce::File tooMany = temp.child("many.txt");
+    ASSERT_TRUE(writeText(tooMany, "0.5\n0.25\n-1\n"));
+    EXPECT_FALSE(XUtility::XloadFIRCoefficientFromFile(tooMany, output, 2, message));
+    EXPECT_EQ(message, "Number of coefficient data is : 3 which is larger than the max number of Tap defined in FIR "
+                       "filter. Either increase the number of Tap or decrease the number of coefficients in file.");
+
+    juce::File none = temp.child("none.txt");
+    ASSERT_TRUE(writeText(none, "no numbers here\n"));
+    EXPECT_FALSE(XUtility::XloadFIRCoefficientFromFile(none, output, 8, message));
+    EXPECT_EQ(message, "No coefficient data available in file! Please select the correct file and retry.");
+
+    juce::File missing = temp.child("missing.txt");
+    EXPECT_FALSE(XUtility::XloadFIRCoefficientFromFile(missing, output, 8, message));
+    EXPECT_EQ(message, juce::String(cannotOpenText()) + missing.getFullPathName());
+
+    EXPECT_EQ(toString(output), "keep") << "a failed load leaves the output alone";
+}
+
+TEST(EchoCancellerConfig, FileBytesReplaceTheBlock)
+{
+    TempFolder temp;
+    juce::File file = temp.child("aec.bin");
+    const auto bytes = randomBytes(300, 6);
+    ASSERT_TRUE(writeText(file, bytes));
+    juce::MemoryBlock output("previous content", 16);
+    juce::String message;
+
+    ASSERT_TRUE(XUtility::XloadAECADIConfigFromFile(file, output, message));
+    EXPECT_EQ(toString(output), bytes);
+
+    juce::File missing = temp.child("missing.bin");
+    EXPECT_FALSE(XUtility::XloadAECADIConfigFromFile(missing, output, message));
+    EXPECT_EQ(message, juce::String(cannotOpenText()) + missing.getFullPathName());
+
+    juce::File empty = temp.child("empty.bin");
+    ASSERT_TRUE(writeText(empty, ""));
+    EXPECT_FALSE(XUtility::XloadAECADIConfigFromFile(empty, output, message)) << "an empty configuration is not loaded";
+    EXPECT_EQ(toString(output), bytes);
+}
+
+// ---- Older-family firmware text ------------------------------------------------------------
+
+namespace
+{
+constexpr size_t C_pairs = 32; // line length 66
+constexpr size_t C_lines = 520; // image of 16,640 bytes, past the model names at 0x4030
+
+std::vector<unsigned char> randomImage(size_t size)
+{
+    const auto bytes = randomBytes(size, 99);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+} // namespace
+
+TEST(PellanorFirmware, TrailerGivesLayoutAndValues)
+{
+    const auto text = encodeFirmware(randomImage(C_pairs * C_lines), C_pairs, 0x12, 0xAB);
+    GuardedBuffer buffer(text);
+    unsigned int count = 0, length = 0, third = 0, fourth = 0;
+
+    ASSERT_TRUE(XUtility::XgetPellanorFirmwareInfo(buffer.data(), static_cast<unsigned int>(buffer.size()), count, length,
+                                                   third, fourth));
+    EXPECT_EQ(count, C_lines);
+    EXPECT_EQ(length, 2 * C_pairs + 2);
+    EXPECT_EQ(third, 0x12u);
+    EXPECT_EQ(fourth, 0xABu);
+}
+
+TEST(PellanorFirmware, TextLengthLimits)
+{
+    unsigned int count = 9, length = 9, third = 9, fourth = 9;
+    const std::string thirteen = "0000000201020";
+    EXPECT_FALSE(XUtility::XgetPellanorFirmwareInfo(bytesOf(thirteen), 13, count, length, third, fourth));
+    EXPECT_EQ(count, 9u);
+
+    GuardedBuffer fourteen(std::string("00000002010A.."));
+    ASSERT_TRUE(XUtility::XgetPellanorFirmwareInfo(fourteen.data(), 14, count, length, third, fourth));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(length, 2u);
+    EXPECT_EQ(third, 1u);
+    EXPECT_EQ(fourth, 0x0Au);
+
+    EXPECT_FALSE(XUtility::XgetPellanorFirmwareInfo(nullptr, 100, count, length, third, fourth));
+    const std::string tooLong(XUtility::C_pellanorFirmwareMaxLength + 1, '0');
+    EXPECT_FALSE(XUtility::XgetPellanorFirmwareInfo(bytesOf(tooLong), static_cast<unsigned int>(tooLong.size()), count,
+                                                    length, third, fourth));
+}
+
+TEST(PellanorFirmware, TrailerThatDoesNotFitTheTextIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        const char* trailer;
+    };
+    // Two lines of 10 characters stand in front of each trailer.
+    const Case cases[] = {
+        { "more lines than the text holds", "0003000A0000.." },
+        { "longer lines than the text holds", "0002000B0000.." },
+        { "huge line count", "FFFF000A0000.." },
+        { "line too short for its checksum", "000200010000.." },
+        { "zero line length", "000200000000.." },
+    };
+
+    for (const auto& c : cases)
+    {
+        GuardedBuffer buffer(std::string(20, '0') + c.trailer);
+        unsigned int count = 9, length = 9, third = 9, fourth = 9;
+        EXPECT_FALSE(XUtility::XgetPellanorFirmwareInfo(buffer.data(), static_cast<unsigned int>(buffer.size()), count,
+                                                        length, third, fourth))
+            << c.what;
+        EXPECT_EQ(count, 9u) << c.what;
+        EXPECT_EQ(length, 9u) << c.what;
+    }
+
+    GuardedBuffer fits(std::string(20, '0') + "0002000A0000..");
+    unsigned int count = 0, length = 0, third = 0, fourth = 0;
+    EXPECT_TRUE(XUtility::XgetPellanorFirmwareInfo(fits.data(), static_cast<unsigned int>(fits.size()), count, length,
+                                                   third, fourth));
+}
+
+TEST(PellanorFirmware, ModelNameLandsInTheImageAndLinesStayConsistent)
+{
+    auto image = randomImage(C_pairs * C_lines);
+    const auto original = encodeFirmware(image, C_pairs, 0x01, 0x02);
+    GuardedBuffer buffer(original);
+    unsigned int count = 0, length = 0, third = 0, fourth = 0;
+    ASSERT_TRUE(XUtility::XgetPellanorFirmwareInfo(buffer.data(), static_cast<unsigned int>(buffer.size()), count, length,
+                                                   third, fourth));
+
+    ASSERT_TRUE(XUtility::XinsertModelStringIntoPellanorFirmware(buffer.data(), static_cast<unsigned int>(buffer.size()),
+                                                                 count, length, "DSP-88", "DSP-88 MINI"));
+
+    const auto result = buffer.contents();
+    EXPECT_EQ(result.substr(result.size() - 14), original.substr(original.size() - 14)) << "trailer unchanged";
+    const auto decoded = decodeFirmware(result, C_pairs, C_lines);
+
+    std::memcpy(image.data() + 0x4000, "DSP-88", 6);
+    std::memcpy(image.data() + 0x4030, "DSP-88 MINI", 11);
+    EXPECT_EQ(decoded, image);
+    EXPECT_EQ(result, encodeFirmware(image, C_pairs, 0x01, 0x02));
+}
+
+TEST(PellanorFirmware, InsertionRefusesLayoutsOutsideTheText)
+{
+    // All-hex trailer: only the layout check, not a stray character, can stop the rewrite.
+    const auto original = encodeFirmware(randomImage(C_pairs * C_lines), C_pairs, 0, 0, "00");
+    const unsigned int size = static_cast<unsigned int>(original.size());
+
+    struct Case
+    {
+        const char* what;
+        unsigned int lineCount;
+        unsigned int lineLength;
+    };
+    const Case cases[] = {
+        { "one line too many", C_lines + 1, 66 },
+        { "line count from a forged trailer", 0xFFFF, 66 },
+        { "lines too long", C_lines, 0xFFFF },
+        { "line length below its checksum", C_lines, 1 },
+        { "image does not reach the model name", 10, 66 },
+    };
+
+    for (const auto& c : cases)
+    {
+        GuardedBuffer buffer(original);
+        EXPECT_FALSE(XUtility::XinsertModelStringIntoPellanorFirmware(buffer.data(), size, c.lineCount, c.lineLength,
+                                                                      "DSP-88", "DSP-88"))
+            << c.what;
+        EXPECT_EQ(buffer.contents(), original) << c.what;
+    }
+
+    EXPECT_FALSE(XUtility::XinsertModelStringIntoPellanorFirmware(nullptr, size, C_lines, 66, "A", "B"));
+}
+
+TEST(PellanorFirmware, NonHexTextIsNotRewritten)
+{
+    auto text = encodeFirmware(randomImage(C_pairs * C_lines), C_pairs, 0, 0);
+    text[66 * 3 + 5] = 'G';
+    GuardedBuffer buffer(text);
+    EXPECT_FALSE(XUtility::XinsertModelStringIntoPellanorFirmware(buffer.data(), static_cast<unsigned int>(buffer.size()),
+                                                                  C_lines, 66, "DSP-88", "DSP-88"));
+    EXPECT_EQ(buffer.contents(), text);
+}
+
+// ---- Grid -----------------------------------------------------------------------------------
+
+TEST(EditorGrid, SnapsToMultiplesOfTen)
+{
+    struct Case
+    {
+        int value;
+        int nearest;
+        int lower;
+        int higher;
+    };
+    const Case cases[] = {
+        { 14, 10, 10, 20 }, { 15, 20, 10, 20 }, { -7, 0, 0, 0 }, { 19, 20, 10, 20 },
+        { -19, -10, -10, -10 }, { 11, 10, 10, 20 }, { 10, 10, 10, 10 }, { 0, 0, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        int nearest = c.value, lower = c.value, higher = c.value;
+        XUtility::XsnapToGrid(nearest);
+        XUtility::XsnapToLowerGrid(lower);
+        XUtility::XsnapToHigherGrid(higher);
+        EXPECT_EQ(nearest, c.nearest) << c.value;
+        EXPECT_EQ(lower, c.lower) << c.value;
+        EXPECT_EQ(higher, c.higher) << c.value;
+    }
+
+    int x = 14, y = 15, w = -7, h = 26;
+    XUtility::XsnapToGrid(x, y, w, h);
+    EXPECT_EQ(std::vector<int>({ x, y, w, h }), std::vector<int>({ 10, 20, 0, 30 }));
+    x = 19, y = 11;
+    XUtility::XsnapToLowerGrid(x, y);
+    EXPECT_EQ(std::vector<int>({ x, y }), std::vector<int>({ 10, 10 }));
+    x = 11, y = 10, w = 1, h = 29;
+    XUtility::XsnapToHigherGrid(x, y, w, h);
+    EXPECT_EQ(std::vector<int>({ x, y, w, h }), std::vector<int>({ 20, 10, 10, 30 }));
+}

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the three text lookups (labels, messages, tooltips): the language columns
+// What the three text lookups share (labels, messages, tooltips): the language columns
 // and the layout of the tables. Each table is one flat array of juce::String, seven cells a
 // row (one per language); an empty cell means the row has no text in that language.
 #include <juce_core/juce_core.h>

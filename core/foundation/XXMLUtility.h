@@ -28,7 +28,7 @@ class XXMLUtility
 public:
     XXMLUtility() = delete;
 
-    // Pieces of hand-written attributes: C_sspace, name, C_sequal, C_squot, value, C_squot.
+    // A hand-written attribute is C_sspace, name, C_sequal, C_squot, value, C_squot.
     static const juce::String C_sspace;   // " "
     static const juce::String C_strue;    // "TRUE"
     static const juce::String C_sfalse;   // "FALSE"

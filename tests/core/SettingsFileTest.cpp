@@ -1,0 +1,361 @@
+// "Settings.xml": its exact bytes, which attributes are written under which condition, and
+// how the loader treats missing, odd and damaged content.
+#include "SystemSettingFixture.h"
+
+#include "foundation/XLabelText.h"
+#include "foundation/XLiteral.h"
+#include "foundation/XTooltips.h"
+
+using namespace dravik::test;
+
+namespace
+{
+class SettingsFile : public SystemSettingTest
+{
+protected:
+    SettingsFile()
+    {
+        folder = home.child("settings");
+        folder.createDirectory();
+        settings.m_settingsFolder = folder.getFullPathName();
+    }
+
+    juce::File file() const { return folder.getChildFile("Settings.xml"); }
+
+    void writeElement(const std::string& element)
+    {
+        ASSERT_TRUE(writeText(file(), systemHeader() + "\n" + element + "\n</ORVANE>"));
+    }
+
+    /** Sets every stored field away from what the loader gives for a missing attribute. */
+    void setEveryFieldAwayFromItsDefault()
+    {
+        settings.m_language = 2;
+        settings.m_region = 3;
+        settings.m_superUser = settings.m_factoryMode = settings.m_supportMode = true;
+        settings.m_displayStartup = settings.m_skipDante = settings.m_logDSPDebug = true;
+        settings.m_fullParamRead = settings.m_advanceProperty = true;
+        settings.m_lastUsedIP = "1.2.3.4";
+        settings.m_lastUsedMAC = "AA-BB-CC-DD-EE-FF";
+        settings.m_lastControlWidth = 11;
+        settings.m_lastControlHeight = 12;
+        settings.m_eulaVersion = 13;
+        settings.m_consoleEditingSimplifyCount = 14;
+        settings.m_offlineTolerance = 15;
+        settings.m_dspPeriodicRead = 16;
+        settings.m_thirdPartyPeriodicRead = 17;
+        settings.m_brandTreeText = settings.m_typeTreeText = settings.m_dspTreeText = "tree";
+        settings.m_ctlTreeText = settings.m_controlTreeText = "tree";
+    }
+
+    juce::File folder;
+};
+
+const std::string C_firstUseElement =
+    "\n<SYSTEM_SETTINGS LANGUAGE=\"0\" REGION=\"1\" DISPLAY_STARTUP=\"TRUE\" LAST_USED_IP=\"192.168.0.5\""
+    " LAST_USED_MAC=\"\" CONSOLE_EDITING_SIMPLIFY_COUNT=\"0\" OFFLINE_TORANCE=\"3\" FULL_PARAM_READ=\"TRUE\""
+    " DSP_PERIODIC_READ=\"0\" DSP_3RD_PARTY_PERIODIC_READ=\"5\">\n</SYSTEM_SETTINGS>\n</ORVANE>";
+} // namespace
+
+TEST_F(SettingsFile, FirstUseValuesAreWrittenByteForByte)
+{
+    settings.m_lastUsedIP = "192.168.0.5";
+    settings.m_changed = true;
+
+    ASSERT_TRUE(settings.XsaveSystemXML());
+
+    EXPECT_EQ(readText(file()), systemHeader() + C_firstUseElement);
+    EXPECT_FALSE(folder.getChildFile("temp_Settings.xml").exists());
+    EXPECT_FALSE(settings.m_changed);
+}
+
+TEST_F(SettingsFile, EveryAttributeIsWrittenInOrderAndReadsBack)
+{
+    settings.m_language = 5;
+    settings.m_region = 7;
+    settings.m_superUser = settings.m_factoryMode = settings.m_supportMode = true;
+    settings.m_displayStartup = settings.m_skipDante = settings.m_logDSPDebug = true;
+    settings.m_logToFile = true;
+    settings.m_lastUsedIP = "10.0.0.2";
+    settings.m_lastUsedMAC = "00-11-22-33-44-55";
+    settings.m_lastControlWidth = 1280;
+    settings.m_lastControlHeight = -720;
+    settings.m_eulaVersion = 3;
+    settings.m_consoleEditingSimplifyCount = 4;
+    settings.m_offlineTolerance = 7;
+    settings.m_dspPeriodicRead = 2;
+    settings.m_thirdPartyPeriodicRead = 0;
+    settings.m_recentProjects[0] = "/p/A&B.xml";
+    settings.m_recentProjects[2] = "/p/C.xml";
+    settings.m_advanceProperty = true;
+    settings.m_brandTreeText = "a&b";
+    settings.m_typeTreeText = "\"t\"";
+    settings.m_dspTreeText = "<d>";
+    settings.m_controlTreeText = "c'";
+    settings.m_ctlTreeText = "x";
+
+    ASSERT_TRUE(settings.XsaveSystemXML());
+    EXPECT_EQ(readText(file()),
+              systemHeader()
+                  + "\n<SYSTEM_SETTINGS LANGUAGE=\"5\" REGION=\"7\" SUPER_USER=\"TRUE\" FACTORY_MODE=\"TRUE\""
+                    " SUPPORT_MODE=\"TRUE\" DISPLAY_STARTUP=\"TRUE\" SKIP_DANTE=\"TRUE\" LOG_TO_FILE=\"TRUE\""
+                    " LOG_DSP_DEBUG=\"TRUE\" LAST_USED_IP=\"10.0.0.2\" LAST_USED_MAC=\"00-11-22-33-44-55\""
+                    " LAST_CONTROL_WIDTH=\"1280\" LAST_CONTROL_HEIGTH=\"-720\" EULA_VERSIOIN=\"3\""
+                    " CONSOLE_EDITING_SIMPLIFY_COUNT=\"4\" OFFLINE_TORANCE=\"7\" FULL_PARAM_READ=\"TRUE\""
+                    " DSP_PERIODIC_READ=\"2\" DSP_3RD_PARTY_PERIODIC_READ=\"0\" RECENT_0=\"/p/A&amp;B.xml\""
+                    " RECENT_2=\"/p/C.xml\" ADVANCE_PROPERTY=\"TRUE\" SYSTEM_PELLANOR_BRAND_TREE=\"a&amp;b\""
+                    " SYSTEM_PELLANOR_TYPE_TREE=\"&quot;t&quot;\" DSP_TREE=\"&lt;d&gt;\" CONTROL_TREE=\"c&apos;\""
+                    " CTL_TREE=\"x\">\n</SYSTEM_SETTINGS>\n</ORVANE>");
+
+    // Turn every field the other way, then read the file back.
+    settings.m_language = settings.m_region = 0;
+    settings.m_superUser = settings.m_factoryMode = settings.m_supportMode = false;
+    settings.m_displayStartup = settings.m_skipDante = settings.m_logDSPDebug = false;
+    settings.m_logToFile = settings.m_fullParamRead = settings.m_advanceProperty = false;
+    settings.m_lastUsedIP = settings.m_lastUsedMAC = "x";
+    settings.m_lastControlWidth = settings.m_lastControlHeight = settings.m_eulaVersion = 99;
+    settings.m_consoleEditingSimplifyCount = settings.m_offlineTolerance = settings.m_dspPeriodicRead = 99;
+    settings.m_thirdPartyPeriodicRead = 99;
+    settings.m_brandTreeText = settings.m_typeTreeText = settings.m_dspTreeText = "x";
+    settings.m_controlTreeText = settings.m_ctlTreeText = "x";
+    for (auto& slot : settings.m_recentProjects)
+        slot = "kept";
+
+    ASSERT_TRUE(settings.XloadSystemXML());
+
+    EXPECT_EQ(settings.m_language, 5);
+    EXPECT_EQ(settings.m_region, 7);
+    EXPECT_TRUE(settings.m_superUser && settings.m_factoryMode && settings.m_supportMode);
+    EXPECT_TRUE(settings.m_displayStartup && settings.m_skipDante && settings.m_logDSPDebug);
+    EXPECT_TRUE(settings.m_logToFile && settings.m_fullParamRead && settings.m_advanceProperty);
+    EXPECT_EQ(settings.m_lastUsedIP, "10.0.0.2");
+    EXPECT_EQ(settings.m_lastUsedMAC, "00-11-22-33-44-55");
+    EXPECT_EQ(settings.m_lastControlWidth, 1280);
+    EXPECT_EQ(settings.m_lastControlHeight, -720);
+    EXPECT_EQ(settings.m_eulaVersion, 3);
+    EXPECT_EQ(settings.m_consoleEditingSimplifyCount, 4);
+    EXPECT_EQ(settings.m_offlineTolerance, 7);
+    EXPECT_EQ(settings.m_dspPeriodicRead, 2);
+    EXPECT_EQ(settings.m_thirdPartyPeriodicRead, 0);
+    EXPECT_EQ(settings.m_brandTreeText, "a&b");
+    EXPECT_EQ(settings.m_typeTreeText, "\"t\"");
+    EXPECT_EQ(settings.m_dspTreeText, "<d>");
+    EXPECT_EQ(settings.m_controlTreeText, "c'");
+    EXPECT_EQ(settings.m_ctlTreeText, "x");
+    // The recent-project slots are written but never read back.
+    for (auto& slot : settings.m_recentProjects)
+        EXPECT_EQ(slot, "kept");
+}
+
+TEST_F(SettingsFile, MissingAttributesLoadAsTheirDefaults)
+{
+    writeElement("<SYSTEM_SETTINGS/>");
+    setEveryFieldAwayFromItsDefault();
+
+    ASSERT_TRUE(settings.XloadSystemXML());
+
+    EXPECT_EQ(settings.m_language, 0);
+    EXPECT_EQ(settings.m_region, 0);
+    // A missing flag is false, also for the two that start out true.
+    EXPECT_FALSE(settings.m_superUser || settings.m_factoryMode || settings.m_supportMode || settings.m_displayStartup
+                 || settings.m_skipDante || settings.m_logToFile || settings.m_logDSPDebug || settings.m_fullParamRead
+                 || settings.m_advanceProperty);
+    EXPECT_EQ(settings.m_lastUsedIP, "");
+    EXPECT_EQ(settings.m_lastUsedMAC, "");
+    EXPECT_EQ(settings.m_lastControlWidth, 0);
+    EXPECT_EQ(settings.m_lastControlHeight, 0);
+    EXPECT_EQ(settings.m_eulaVersion, 0);
+    EXPECT_EQ(settings.m_consoleEditingSimplifyCount, 0);
+    EXPECT_EQ(settings.m_offlineTolerance, 3);
+    EXPECT_EQ(settings.m_dspPeriodicRead, 0);
+    EXPECT_EQ(settings.m_thirdPartyPeriodicRead, 5);
+    EXPECT_EQ(settings.m_brandTreeText + settings.m_typeTreeText + settings.m_dspTreeText + settings.m_ctlTreeText
+                  + settings.m_controlTreeText,
+              "");
+}
+
+TEST_F(SettingsFile, FlagsAreTrueOnlyForTheExactWordTRUE)
+{
+    const struct
+    {
+        const char* text;
+        bool expected;
+    } cases[] = { { "TRUE", true }, { "true", false }, { "True", false }, { "FALSE", false },
+                  { " TRUE", false }, { "1", false }, { "", false } };
+
+    for (const auto& c : cases)
+    {
+        writeElement(std::string("<SYSTEM_SETTINGS LOG_TO_FILE=\"") + c.text + "\" FULL_PARAM_READ=\"" + c.text + "\"/>");
+        ASSERT_TRUE(settings.XloadSystemXML()) << c.text;
+        EXPECT_EQ(settings.m_logToFile, c.expected) << c.text;
+        EXPECT_EQ(settings.m_fullParamRead, c.expected) << c.text;
+    }
+}
+
+TEST_F(SettingsFile, IntegersTakeTheLeadingNumberOfTheText)
+{
+    const struct
+    {
+        const char* text;
+        int expected;
+    } cases[] = { { "12", 12 }, { "12abc", 12 }, { "abc", 0 }, { "-4", -4 }, { "", 0 } };
+
+    for (const auto& c : cases)
+    {
+        writeElement(std::string("<SYSTEM_SETTINGS OFFLINE_TORANCE=\"") + c.text + "\" DSP_PERIODIC_READ=\"" + c.text + "\"/>");
+        ASSERT_TRUE(settings.XloadSystemXML()) << c.text;
+        EXPECT_EQ(settings.m_offlineTolerance, c.expected) << c.text;
+        EXPECT_EQ(settings.m_dspPeriodicRead, c.expected) << c.text;
+    }
+}
+
+// The language indexes the text tables and the help-file names, and the region the region
+// names: a value from an edited file that names no entry must not reach them.
+TEST_F(SettingsFile, LanguageAndRegionOutsideTheirTablesLoadAsDefaults)
+{
+    const struct
+    {
+        const char* language;
+        const char* region;
+    } outside[] = { { "7", "8" }, { "-1", "-1" }, { "2147483647", "2147483647" }, { "-2147483648", "-2147483648" } };
+    for (const auto& c : outside)
+    {
+        const std::string text = std::string(c.language) + "/" + c.region;
+        writeElement(std::string("<SYSTEM_SETTINGS LANGUAGE=\"") + c.language + "\" REGION=\"" + c.region + "\"/>");
+        settings.m_language = 4;
+        settings.m_region = 4;
+        bool loaded = false;
+        const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
+        EXPECT_TRUE(loaded) << text;
+        EXPECT_EQ(settings.m_language, 0) << text;
+        EXPECT_EQ(settings.m_region, 0) << text;
+        EXPECT_NE(log.find("ERROR  * XSystemSetting::XloadSystemSettingXMLAttribute: LANGUAGE"), std::string::npos) << log;
+        EXPECT_NE(log.find("ERROR  * XSystemSetting::XloadSystemSettingXMLAttribute: REGION"), std::string::npos) << log;
+    }
+
+    // The last entries of both tables are still accepted.
+    writeElement("<SYSTEM_SETTINGS LANGUAGE=\"6\" REGION=\"7\"/>");
+    ASSERT_TRUE(settings.XloadSystemXML());
+    EXPECT_EQ(settings.m_language, 6);
+    EXPECT_EQ(settings.m_region, 7);
+}
+
+TEST_F(SettingsFile, TheLanguageReadAtStartUpReachesTheThreeLookups)
+{
+    const juce::File appFolder = home.child(".Dravik Control System/Dravik Control System");
+    ASSERT_TRUE(appFolder.createDirectory());
+    const auto writeLanguage = [&](const char* text)
+    {
+        ASSERT_TRUE(writeText(appFolder.getChildFile("Settings.xml"),
+                              systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"" + text + "\"/>\n</ORVANE>"));
+    };
+
+    writeLanguage("3");
+    settings.XinitializeApplication("Dravik Control System", "Dravik Control System", false, false);
+    EXPECT_EQ(settings.m_language, 3);
+    EXPECT_EQ(XLiteral::C_CurrentLanguage, XLANGUAGE_GERMAN);
+    EXPECT_EQ(XLabelText::C_CurrentLanguage, XLANGUAGE_GERMAN);
+    EXPECT_EQ(XTooltips::C_CurrentLanguage, XLANGUAGE_GERMAN);
+
+    writeLanguage("9");
+    settings.XinitializeApplication("Dravik Control System", "Dravik Control System", false, false);
+    EXPECT_EQ(settings.m_language, 0);
+    EXPECT_EQ(XLiteral::C_CurrentLanguage, XLANGUAGE_ENGLISH);
+    EXPECT_EQ(XLabelText::C_CurrentLanguage, XLANGUAGE_ENGLISH);
+    EXPECT_EQ(XTooltips::C_CurrentLanguage, XLANGUAGE_ENGLISH);
+    EXPECT_EQ(XLabelText::XgetLabel(XLABEL_MANUFACTURER), "Manufacturer");
+}
+
+TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothing)
+{
+    const std::string good = systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" OFFLINE_TORANCE=\"9\">\n</SYSTEM_SETTINGS>\n</ORVANE>";
+    const struct
+    {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        { "truncated", good.substr(0, good.size() - 40) },
+        { "cut inside the element", good.substr(0, good.find("OFFLINE")) },
+        { "empty", "" },
+        { "not XML", "LANGUAGE=3\nOFFLINE_TORANCE=9\n" },
+        { "binary", std::string("\x00\xff\xfe<\x01", 5) },
+        { "no settings element", systemHeader() + "\n<DEVICE ID=\"1\"/>\n</ORVANE>" },
+        { "settings element nested too deep", "<ORVANE><X><SYSTEM_SETTINGS LANGUAGE=\"3\"/></X></ORVANE>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(writeDocument(file(), c.content));
+        settings.m_language = 2;
+        settings.m_offlineTolerance = 4;
+        bool loaded = true;
+        const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(settings.m_language, 2) << c.what;
+        EXPECT_EQ(settings.m_offlineTolerance, 4) << c.what;
+        EXPECT_NE(log.find("ERROR  * XSystemSetting::XloadSystemXML: "), std::string::npos) << c.what << ": " << log;
+    }
+}
+
+TEST_F(SettingsFile, TheRootTagAndHeaderAreNotLookedAt)
+{
+    ASSERT_TRUE(writeText(file(), "<OTHER><SYSTEM_SETTINGS OFFLINE_TORANCE=\"8\"/></OTHER>"));
+    ASSERT_TRUE(settings.XloadSystemXML());
+    EXPECT_EQ(settings.m_offlineTolerance, 8);
+}
+
+TEST_F(SettingsFile, AnOversizedFileIsRefused)
+{
+    // Well-formed, but far larger than any settings file this program writes.
+    const std::string huge = systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" DSP_TREE=\"" + std::string(1100 * 1024, 'x')
+                             + "\">\n</SYSTEM_SETTINGS>\n</ORVANE>";
+    ASSERT_TRUE(writeText(file(), huge));
+    settings.m_language = 2;
+
+    bool loaded = true;
+    const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
+
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(settings.m_language, 2);
+    EXPECT_EQ(settings.m_dspTreeText, "");
+    EXPECT_NE(log.find("file too large"), std::string::npos) << log;
+}
+
+TEST_F(SettingsFile, AMissingFileIsTheNormalFirstRun)
+{
+    settings.m_offlineTolerance = 4;
+    bool loaded = true;
+    const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(settings.m_offlineTolerance, 4);
+    EXPECT_EQ(log, "");
+}
+
+TEST_F(SettingsFile, AFailedSaveLeavesThePreviousFile)
+{
+    writeElement("<SYSTEM_SETTINGS OFFLINE_TORANCE=\"8\"/>");
+    const std::string before = readText(file());
+    // A folder where the temporary file should go: it cannot be created.
+    ASSERT_TRUE(folder.getChildFile("temp_Settings.xml").createDirectory());
+    settings.m_offlineTolerance = 1;
+    settings.m_changed = true;
+
+    bool saved = true;
+    const std::string log = loggedBy([&] { saved = settings.XsaveSystemXML(); });
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readText(file()), before);
+    EXPECT_TRUE(settings.m_changed);
+    EXPECT_NE(log.find("ERROR  * XSystemSetting::XsaveSystemXML: "), std::string::npos) << log;
+}
+
+TEST_F(SettingsFile, AStaleTemporaryFileIsReplaced)
+{
+    ASSERT_TRUE(writeText(folder.getChildFile("temp_Settings.xml"), "left over from a crash, longer than it should be"));
+    settings.m_lastUsedIP = "192.168.0.5";
+
+    ASSERT_TRUE(settings.XsaveSystemXML());
+
+    EXPECT_EQ(readText(file()), systemHeader() + C_firstUseElement);
+    EXPECT_FALSE(folder.getChildFile("temp_Settings.xml").exists());
+}

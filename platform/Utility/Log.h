@@ -1,0 +1,174 @@
+#pragma once
+// The daemon's own diagnostic output, apart from the class library's levelled logger:
+// - the daemon log "./tmp/orvane.log": numbered, time-stamped lines that keep their numbering
+//   across restarts (logging::Logger<FileLogPolicy>, the one instance log_inst);
+// - console lines on standard output that begin "[DEBUG] " (DebugMsg::print_console).
+// Neither has levels or a filter: every call writes its line.
+#include <cstdint>
+#include <fstream>
+#include <initializer_list>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace logging
+{
+/** The severity given to print; the daemon writes every line with debug (1). */
+enum severity_type
+{
+    debug = 1,
+    error,
+    warning
+};
+
+/** Where the lines of a logger go. */
+class ILogPolicy
+{
+public:
+    /** The number at the head of the file's last line, 0 when there is none. */
+    virtual int read_log_number(const std::string& path) = 0;
+    /** Opens the file for appending; false when it cannot be opened. */
+    virtual bool open_ostream(const std::string& path) = 0;
+    virtual void close_ostream() = 0;
+    /** Writes the text and a line feed, then flushes. */
+    virtual void write(const std::string& text) = 0;
+    virtual ~ILogPolicy() = default;
+};
+
+/** A file opened for appending in binary mode, never truncated, flushed after every line. */
+class FileLogPolicy : public ILogPolicy
+{
+public:
+    FileLogPolicy();
+    ~FileLogPolicy() override;
+    int read_log_number(const std::string& path) override;
+    bool open_ostream(const std::string& path) override;
+    void close_ostream() override;
+    void write(const std::string& text) override;
+
+private:
+    std::unique_ptr<std::ofstream> out_stream;
+};
+
+/** The text with which opening the log fails. */
+constexpr const char* C_OpenErrorText = "LOGGER: Unable to open an output stream";
+
+/** The line header: the line number padded to at least eight digits, " [", the local time as
+    ctime writes it without its line feed, " UTC] ". */
+std::string make_logline_header(uint32_t line_number);
+
+/** A logger of numbered lines. The constructor only records the path, so that the one global
+    instance is ready before any other static object of the daemon (it is constant-initialised)
+    and opens its file relative to the working folder the daemon has changed into. The file is
+    opened by open(), or by the first line written. */
+template <typename log_policy>
+class Logger
+{
+public:
+    constexpr explicit Logger(const char* file_path) noexcept : path(file_path) {}
+    ~Logger()
+    {
+        if (policy)
+            policy->close_ostream();
+    }
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    /** Reads the numbering from the existing file and opens it for appending. Throws
+        std::runtime_error(C_OpenErrorText) when the file cannot be opened for appending. */
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(write_mutex);
+        xopen();
+    }
+
+    /** True once the file is open. */
+    bool is_open()
+    {
+        std::lock_guard<std::mutex> lock(write_mutex);
+        return policy != nullptr;
+    }
+
+    /** Writes one line made of the arguments, with nothing between them. A logger whose file
+        cannot be opened drops the line and says so on standard error. */
+    template <severity_type severity, typename... Args>
+    void print(Args&&... args)
+    {
+        std::ostringstream line_stream;
+        line_stream << ": ";
+        print_impl(line_stream, std::forward<Args>(args)...);
+        std::lock_guard<std::mutex> lock(write_mutex);
+        if (!policy)
+        {
+            try
+            {
+                xopen();
+            }
+            catch (const std::exception& e)
+            {
+                std::cerr << e.what() << std::endl;
+                return;
+            }
+        }
+        policy->write(get_logline_header() + line_stream.str());
+    }
+
+    /** The number the next line will carry. */
+    uint32_t next_line_number()
+    {
+        std::lock_guard<std::mutex> lock(write_mutex);
+        return line_number;
+    }
+
+private:
+    static void print_impl(std::ostringstream&) {}
+    template <typename First, typename... Rest>
+    static void print_impl(std::ostringstream& line_stream, First&& first, Rest&&... rest)
+    {
+        line_stream << std::forward<First>(first);
+        print_impl(line_stream, std::forward<Rest>(rest)...);
+    }
+
+    std::string get_logline_header() { return make_logline_header(line_number++); }
+
+    void xopen()
+    {
+        if (policy)
+            return;
+        std::unique_ptr<ILogPolicy> created(new log_policy());
+        const int last = created->read_log_number(path);
+        if (!created->open_ostream(path))
+            throw std::runtime_error(C_OpenErrorText);
+        line_number = last != 0 ? static_cast<uint32_t>(last) + 1u : 0u;
+        policy = std::move(created);
+    }
+
+    uint32_t line_number = 0;
+    const char* path;
+    std::unique_ptr<ILogPolicy> policy;
+    std::mutex write_mutex;
+};
+} // namespace logging
+
+/** The daemon log, "./tmp/orvane.log" relative to the daemon's working folder. */
+extern logging::Logger<logging::FileLogPolicy> log_inst;
+
+/** Console lines: "[DEBUG] ", every argument as the standard stream writes it, a line feed. */
+class DebugMsg
+{
+public:
+    template <typename... Args>
+    static void print_console(Args&&... args)
+    {
+        // Built whole and written at once, so that lines of different threads do not mix.
+        std::ostringstream line;
+        line << "[DEBUG] ";
+        (void)std::initializer_list<int>{(line << std::forward<Args>(args), 0)...};
+        line << '\n';
+        std::cout << line.str() << std::flush;
+    }
+};

@@ -1,0 +1,95 @@
+#pragma once
+// The daemon's thread wrapper: every long-lived thread of the daemon is an object derived from
+// orvane_linux::Thread, configured from a thread_arg record (name, CPU core, priority,
+// scheduling policy, detached flag, stack size). The subclass writes its own run() loop; the
+// wrapper keeps no stop flag.
+#include <pthread.h>
+#include <sched.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvane_linux
+{
+/** Parameters of one thread, in the order the daemon's tables give them:
+    thread_arg{"DSP", 0, 19, SCHED_RR, false, 16384}. */
+struct thread_arg
+{
+    /** Also the kernel's thread name, so at most 15 characters. */
+    const char* name = "";
+    /** The one CPU core the thread may run on. */
+    uint32_t core = 0;
+    int32_t priority = 0;
+    /** SCHED_RR (2) for every thread of the daemon. */
+    int32_t policy = SCHED_RR;
+    bool detached = false;
+    /** Bytes of stack; smaller values than 16384 keep the system default. */
+    int32_t stack_size = 0;
+};
+
+/** Stack sizes below this keep the system's default stack. */
+constexpr int32_t C_MinThreadStackSize = 16384;
+/** The kernel's limit for a thread name. */
+constexpr size_t C_MaxThreadNameLength = 15;
+/** The CPU set used for the affinity holds this many CPUs. */
+constexpr uint32_t C_ThreadCpuSetSize = 1024;
+
+/** Wrapper of one POSIX thread. Failures of the constructor and of start() throw the plain
+    character string "Error" (const char*): start-up code lets it end the daemon. */
+class Thread
+{
+public:
+    /** Copies the name and builds the thread attributes: affinity to the one core, explicit
+        scheduling with the record's policy and priority, detached state, stack size.
+        Throws "Error" when the system refuses one of them. */
+    explicit Thread(const thread_arg& arg);
+    virtual ~Thread() = 0;
+
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    /** Creates the thread (entry exec, argument this), which takes its kernel name before
+        run(); a name longer than 15 characters throws "Error" once the thread runs.
+        A host that refuses the real-time policy or the core still gets the thread, with the
+        default scheduling or without the affinity, and a console line says so; any other
+        failure throws "Error". Returns 0. */
+    int start(void* arg);
+
+    /** Waits for the thread to end; the result of pthread_join. */
+    int join();
+    /** Asks the thread to end at its next cancellation point; the result of pthread_cancel. */
+    int cancel();
+    /** Ends the calling thread. */
+    [[noreturn]] static void exit();
+    /** Enables (true) or disables (false) cancellation of the calling thread. */
+    static int cancelstate(bool enable);
+    /** The process ID (not a thread ID). */
+    static int get_pid();
+    std::string get_name() const { return name; }
+    /** Prints the priority range of a scheduling policy as one console line. */
+    static void priority_range(int policy);
+    void thread_monitor_add() {}
+
+    /** The argument given to start(), for the subclass. */
+    void* get_start_arg() const { return start_arg; }
+    /** True when the thread was created with the policy and priority it asked for. */
+    bool has_requested_scheduling() const { return scheduling_applied; }
+    /** True when the thread was created bound to its core. */
+    bool has_requested_affinity() const { return affinity_applied; }
+
+    /** The thread's body, called once by the new thread; the thread ends when it returns. */
+    virtual void run() = 0;
+
+private:
+    static void* exec(void* self);
+
+    pthread_t handle{};
+    pthread_attr_t attributes;
+    std::string name;
+    void* start_arg = nullptr;
+    uint32_t core = 0;
+    bool scheduling_applied = false;
+    bool affinity_applied = false;
+};
+} // namespace orvane_linux

@@ -1,0 +1,211 @@
+#include "Utility/Log.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using dravik::test::readText;
+using dravik::test::ScopedEnv;
+using dravik::test::TempFolder;
+using dravik::test::writeText;
+using FileLogger = logging::Logger<logging::FileLogPolicy>;
+
+namespace
+{
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+const std::regex C_Header(R"(^(\d{8,}) \[(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\d (\d\d):(\d\d):(\d\d) \d{4} UTC\] : (.*)$)");
+} // namespace
+
+TEST(Log, NumberingContinuesFromTheLastLineOfTheFile)
+{
+    const struct
+    {
+        const char* name;
+        bool exists;
+        std::string content;
+        const char* first_number;
+    } cases[] = {
+        {"no file", false, "", "00000000"},
+        {"empty file", true, "", "00000000"},
+        {"last line 41", true, "00000040 [Tue Mar  3 14:05:09 2020 UTC] : a\n00000041 [Tue Mar  3 14:05:10 2020 UTC] : b\n", "00000042"},
+        {"last line 0", true, "00000007 [x UTC] : a\n00000000 [x UTC] : b\n", "00000000"},
+        {"one line", true, "00000007 [Tue Mar  3 14:05:09 2020 UTC] : only\n", "00000008"},
+        {"one short line", true, "5\n", "00000006"},
+        {"empty last line", true, "00000005 [x UTC] : a\n\n", "00000000"},
+        {"last line of text", true, "00000005 [x UTC] : a\ncontinued text\n", "00000000"},
+        {"nine digits", true, "100000000 [x UTC] : a\n", "10000001"},
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        const juce::File file = folder.child("orvane.log");
+        if (c.exists)
+        {
+            ASSERT_TRUE(writeText(file, c.content));
+        }
+        const std::string path = file.getFullPathName().toStdString();
+        {
+            FileLogger logger(path.c_str());
+            logger.print<logging::debug>("next");
+        }
+        const auto lines = lines_of(readText(file));
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_EQ(c.first_number, lines.back().substr(0, lines.back().find(' '))) << c.name;
+        // Earlier content stays: the file is appended to, never truncated.
+        EXPECT_EQ(c.content, readText(file).substr(0, c.content.size())) << c.name;
+    }
+}
+
+TEST(Log, LineLayoutAndArgumentFormatting)
+{
+    TempFolder folder;
+    const std::string path = folder.child("orvane.log").getFullPathName().toStdString();
+    {
+        FileLogger logger(path.c_str());
+        logger.print<logging::debug>("DSP temperature: ", 36.5f, " load ", 1234567.0f, " core ", 2u, " code ", -3,
+                                     " flag ", static_cast<unsigned char>('A'), " big ", 4000000000ul);
+        logger.print<logging::debug>(std::string("second"));
+    }
+    const auto lines = lines_of(readText(folder.child("orvane.log")));
+    ASSERT_EQ(2u, lines.size());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[0], match, C_Header)) << lines[0];
+    EXPECT_EQ("00000000", match[1].str());
+    EXPECT_EQ("DSP temperature: 36.5 load 1.23457e+06 core 2 code -3 flag A big 4000000000", match[7].str());
+    ASSERT_TRUE(std::regex_match(lines[1], match, C_Header)) << lines[1];
+    EXPECT_EQ("00000001", match[1].str());
+    EXPECT_EQ("second", match[7].str());
+}
+
+TEST(Log, TimeIsLocalUnderTheCurrentTimeZoneButMarkedUtc)
+{
+    TempFolder folder;
+    const std::string path = folder.child("orvane.log").getFullPathName().toStdString();
+    FileLogger logger(path.c_str());
+    // Two lines a moment apart under zones 5 h 30 min apart; retried if a second ticks over
+    // between them.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        {
+            ScopedEnv tz("TZ", "UTC0");
+            logger.print<logging::debug>("utc");
+        }
+        {
+            ScopedEnv tz("TZ", "IST-5:30");
+            logger.print<logging::debug>("india");
+        }
+        const auto lines = lines_of(readText(folder.child("orvane.log")));
+        ASSERT_GE(lines.size(), 2u);
+        std::smatch utc, india;
+        ASSERT_TRUE(std::regex_match(lines[lines.size() - 2], utc, C_Header));
+        ASSERT_TRUE(std::regex_match(lines.back(), india, C_Header));
+        if (utc[6] != india[6])
+            continue;
+        const int utc_minutes = std::stoi(utc[4]) * 60 + std::stoi(utc[5]);
+        const int india_minutes = std::stoi(india[4]) * 60 + std::stoi(india[5]);
+        EXPECT_EQ(330, ((india_minutes - utc_minutes) % 1440 + 1440) % 1440);
+        return;
+    }
+    FAIL() << "the clock never held still for two lines";
+}
+
+TEST(Log, LinesOfConcurrentThreadsStayWholeAndNumberedInFileOrder)
+{
+    TempFolder folder;
+    const std::string path = folder.child("orvane.log").getFullPathName().toStdString();
+    constexpr int C_LinesPerThread = 300;
+    {
+        FileLogger logger(path.c_str());
+        auto writer = [&](const char* who) {
+            for (int i = 0; i < C_LinesPerThread; ++i)
+                logger.print<logging::debug>(who, " line ", i, " end");
+        };
+        std::thread a(writer, "alpha");
+        std::thread b(writer, "beta");
+        a.join();
+        b.join();
+    }
+    const auto lines = lines_of(readText(folder.child("orvane.log")));
+    ASSERT_EQ(2u * C_LinesPerThread, lines.size());
+    const std::regex body(R"((alpha|beta) line (\d+) end)");
+    int next_alpha = 0, next_beta = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        std::smatch header, text;
+        ASSERT_TRUE(std::regex_match(lines[i], header, C_Header)) << lines[i];
+        EXPECT_EQ(static_cast<int>(i), std::stoi(header[1]));
+        const std::string message = header[7];
+        ASSERT_TRUE(std::regex_match(message, text, body)) << message;
+        int& expected = text[1] == "alpha" ? next_alpha : next_beta;
+        EXPECT_EQ(expected++, std::stoi(text[2]));
+    }
+}
+
+TEST(Log, FileThatCannotBeOpenedIsReportedNotWritten)
+{
+    TempFolder folder;
+    const std::string path = folder.child("missing/orvane.log").getFullPathName().toStdString();
+    FileLogger logger(path.c_str());
+    try
+    {
+        logger.open();
+        ADD_FAILURE() << "opened a log in a missing folder";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ("LOGGER: Unable to open an output stream", e.what());
+    }
+    EXPECT_FALSE(logger.is_open());
+
+    testing::internal::CaptureStderr();
+    logger.print<logging::debug>("lost");
+    EXPECT_EQ("LOGGER: Unable to open an output stream\n", testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(folder.child("missing").exists());
+}
+
+TEST(Log, DaemonLogOpensRelativeToTheFolderTheDaemonWorksIn)
+{
+    // The daemon changes into its folder only after static initialisation, so the global log
+    // must find "./tmp/orvane.log" there, not where the process was started.
+    TempFolder root;
+    ASSERT_TRUE(root.child("tmp").createDirectory());
+    ASSERT_TRUE(writeText(root.child("tmp/orvane.log"), "00000041 [Tue Mar  3 14:05:09 2020 UTC] : before\n"));
+    ASSERT_EQ(0, ::chdir(root.path().toRawUTF8()));
+    EXPECT_FALSE(log_inst.is_open());
+    log_inst.open();
+    log_inst.print<logging::debug>("Boot ", 1);
+    const auto lines = lines_of(readText(root.child("tmp/orvane.log")));
+    ASSERT_EQ(2u, lines.size());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[1], match, C_Header)) << lines[1];
+    EXPECT_EQ("00000042", match[1].str());
+    EXPECT_EQ("Boot 1", match[7].str());
+}
+
+TEST(Log, ConsoleLineJoinsItsArgumentsAfterThePrefix)
+{
+    testing::internal::CaptureStdout();
+    DebugMsg::print_console("Not accepting new message: ", "/Dev/Name");
+    DebugMsg::print_console("count left = ", 5);
+    DebugMsg::print_console("diff = ", 25u, "  interval = ", 30000l, " x ", static_cast<unsigned char>('Z'));
+    EXPECT_EQ("[DEBUG] Not accepting new message: /Dev/Name\n"
+              "[DEBUG] count left = 5\n"
+              "[DEBUG] diff = 25  interval = 30000 x Z\n",
+              testing::internal::GetCapturedStdout());
+}

@@ -1,0 +1,287 @@
+#include "Utility/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+using orvane_linux::Thread;
+using orvane_linux::thread_arg;
+
+namespace
+{
+/** What a thread saw of itself while it ran. */
+struct Observed
+{
+    std::string kernel_name;
+    int policy = -1;
+    int priority = -1;
+    int detach_state = -1;
+    size_t stack_size = 0;
+    cpu_set_t cpus{};
+    void* start_arg = nullptr;
+};
+
+class ProbeThread : public Thread
+{
+public:
+    explicit ProbeThread(const thread_arg& arg, std::function<void()> body = {}) : Thread(arg), body(std::move(body)) {}
+
+    void run() override
+    {
+        char kernel_name[32] = {};
+        pthread_getname_np(pthread_self(), kernel_name, sizeof kernel_name);
+        seen.kernel_name = kernel_name;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &seen.policy, &param);
+        seen.priority = param.sched_priority;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0)
+        {
+            pthread_attr_getdetachstate(&attr, &seen.detach_state);
+            pthread_attr_getstacksize(&attr, &seen.stack_size);
+            pthread_attr_destroy(&attr);
+        }
+        CPU_ZERO(&seen.cpus);
+        sched_getaffinity(0, sizeof seen.cpus, &seen.cpus);
+        seen.start_arg = get_start_arg();
+        if (body)
+            body();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        done.notify_all();
+    }
+
+    /** For detached threads, which cannot be joined. */
+    bool wait_finished()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return done.wait_for(lock, std::chrono::seconds(5), [this] { return finished; });
+    }
+
+    Observed seen;
+
+private:
+    std::function<void()> body;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+};
+
+size_t default_stack_size()
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    size_t size = 0;
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+    return size;
+}
+
+/** Takes the privilege of real-time scheduling from this thread (and the threads it creates),
+    as on a development host without it. */
+void drop_realtime_privilege()
+{
+    rlimit none{0, 0};
+    ASSERT_EQ(0, setrlimit(RLIMIT_RTPRIO, &none));
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    ASSERT_EQ(0, syscall(SYS_capget, &header, data));
+    data[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+    data[CAP_SYS_NICE / 32].permitted &= ~(1u << (CAP_SYS_NICE % 32));
+    ASSERT_EQ(0, syscall(SYS_capset, &header, data));
+}
+} // namespace
+
+TEST(Thread, RunsItsBodyOnceUnderItsKernelNameWithTheStartArgument)
+{
+    std::atomic<int> runs{0};
+    ProbeThread thread(thread_arg{"SYS", 0, 17, SCHED_RR, false, 16384}, [&] { ++runs; });
+    int marker = 0;
+    EXPECT_EQ(0, thread.start(&marker));
+    EXPECT_EQ(0, thread.join());
+    EXPECT_EQ(1, runs.load());
+    EXPECT_EQ("SYS", thread.seen.kernel_name);
+    EXPECT_EQ(&marker, thread.seen.start_arg);
+    EXPECT_EQ("SYS", thread.get_name());
+}
+
+TEST(Thread, DaemonParametersGiveRoundRobinPriorityOnCoreZero)
+{
+    ProbeThread thread(thread_arg{"DSP", 0, 19, SCHED_RR, false, 16384});
+    thread.start(nullptr);
+    thread.join();
+
+    if (thread.has_requested_scheduling())
+    {
+        EXPECT_EQ(SCHED_RR, thread.seen.policy);
+        EXPECT_EQ(19, thread.seen.priority);
+    }
+    else
+    {
+        // Refused by this host: the thread ran all the same, with the ordinary policy.
+        EXPECT_EQ(SCHED_OTHER, thread.seen.policy);
+    }
+    if (thread.has_requested_affinity())
+    {
+        EXPECT_EQ(1, CPU_COUNT(&thread.seen.cpus));
+        EXPECT_TRUE(CPU_ISSET(0, &thread.seen.cpus));
+    }
+    EXPECT_EQ(PTHREAD_CREATE_JOINABLE, thread.seen.detach_state);
+}
+
+TEST(Thread, StackSizeIsAppliedFrom16384BytesOn)
+{
+    const size_t system_default = default_stack_size();
+    const struct
+    {
+        int32_t asked;
+        size_t expected;
+    } cases[] = {
+        {0, system_default},
+        {16383, system_default},
+        {16384, 16384},
+        {65536, 65536},
+    };
+    for (const auto& c : cases)
+    {
+        ProbeThread thread(thread_arg{"Stack", 0, 17, SCHED_RR, false, c.asked});
+        thread.start(nullptr);
+        thread.join();
+        EXPECT_EQ(c.expected, thread.seen.stack_size) << "asked for " << c.asked;
+    }
+}
+
+TEST(Thread, DetachedFlagCreatesADetachedThread)
+{
+    ProbeThread thread(thread_arg{"Detached", 0, 17, SCHED_RR, true, 16384});
+    thread.start(nullptr);
+    ASSERT_TRUE(thread.wait_finished());
+    EXPECT_EQ(PTHREAD_CREATE_DETACHED, thread.seen.detach_state);
+}
+
+TEST(Thread, RefusedParametersThrowTheTextError)
+{
+    const thread_arg refused[] = {
+        {"Core", 1024, 17, SCHED_RR, false, 16384},        // beyond the CPU set
+        {"Core", 5000, 17, SCHED_RR, false, 16384},
+        {"Priority", 0, 1000, SCHED_RR, false, 16384},     // outside the policy's range
+        {"Policy", 0, 17, 12345, false, 16384},            // no such policy
+    };
+    for (const auto& arg : refused)
+    {
+        try
+        {
+            ProbeThread thread(arg);
+            ADD_FAILURE() << "constructed with core " << arg.core << ", priority " << arg.priority
+                          << ", policy " << arg.policy;
+        }
+        catch (const char* text)
+        {
+            EXPECT_STREQ("Error", text);
+        }
+    }
+}
+
+TEST(Thread, NameLongerThanTheKernelAllowsFailsAfterTheThreadStarted)
+{
+    std::atomic<int> runs{0};
+    ProbeThread thread(thread_arg{"ANameOfSixteen!!", 0, 17, SCHED_RR, false, 16384}, [&] { ++runs; });
+    try
+    {
+        thread.start(nullptr);
+        ADD_FAILURE() << "a 16-character name was accepted";
+    }
+    catch (const char* text)
+    {
+        EXPECT_STREQ("Error", text);
+    }
+    EXPECT_EQ(0, thread.join());
+    EXPECT_EQ(1, runs.load());
+}
+
+TEST(Thread, StartsWithDefaultSchedulingWhenRealTimeIsRefused)
+{
+    drop_realtime_privilege();
+    std::atomic<int> runs{0};
+    ProbeThread thread(thread_arg{"CTL", 0, 18, SCHED_RR, false, 16384}, [&] { ++runs; });
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, thread.start(nullptr));
+    thread.join();
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(1, runs.load());
+    EXPECT_FALSE(thread.has_requested_scheduling());
+    EXPECT_EQ(SCHED_OTHER, thread.seen.policy);
+    EXPECT_EQ("CTL", thread.seen.kernel_name);
+    EXPECT_EQ("[DEBUG] Thread::start: real-time scheduling refused for thread CTL; it runs with the default scheduling\n",
+              console);
+}
+
+TEST(Thread, CancellationWaitsWhileTheThreadDisabledIt)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool disabled = false;
+    bool cancelled = false;
+    std::atomic<bool> survived_cancel{false};
+    std::atomic<bool> ran_past_enable{false};
+
+    ProbeThread thread(thread_arg{"Cancel", 0, 17, SCHED_RR, false, 16384}, [&] {
+        Thread::cancelstate(false);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            disabled = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return cancelled; });
+        }
+        usleep(20000); // a cancellation point: ignored while disabled
+        survived_cancel = true;
+        Thread::cancelstate(true);
+        pthread_testcancel();
+        ran_past_enable = true;
+    });
+    thread.start(nullptr);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return disabled; });
+        EXPECT_EQ(0, thread.cancel());
+        cancelled = true;
+        changed.notify_all();
+    }
+    EXPECT_EQ(0, thread.join());
+    EXPECT_TRUE(survived_cancel.load());
+    EXPECT_FALSE(ran_past_enable.load());
+}
+
+TEST(Thread, ExceptionFromRunEndsOnlyThatThread)
+{
+    ProbeThread thread(thread_arg{"Throws", 0, 17, SCHED_RR, false, 16384},
+                       [] { throw std::runtime_error("bad job"); });
+    testing::internal::CaptureStdout();
+    thread.start(nullptr);
+    EXPECT_EQ(0, thread.join());
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("[DEBUG] Thread::exec: thread Throws ended by an exception: bad job\n", console);
+}
+
+TEST(Thread, PriorityRangeConsoleLine)
+{
+    testing::internal::CaptureStdout();
+    Thread::priority_range(SCHED_RR);
+    EXPECT_EQ("[DEBUG] Max Priority: " + std::to_string(sched_get_priority_max(SCHED_RR)) +
+                  " Min Priority: " + std::to_string(sched_get_priority_min(SCHED_RR)) + "\n",
+              testing::internal::GetCapturedStdout());
+}

@@ -4,6 +4,8 @@
 // and zip. Never instantiated. Each group of operations lives in its own XUtility*.cpp.
 #include <juce_core/juce_core.h>
 
+#include "foundation/OrvaneValueDataType.h"
+
 #include <cstdint>
 
 class XUtility
@@ -52,10 +54,148 @@ public:
     static juce::String XgetTimeStampUpToSecond(const juce::Time& time);
 
     // ---- Address and identity conversions (XUtilityAddress.cpp) -------------------------
+    // A MAC address is 6 bytes in wire order; a device ID holds it in its low 48 bits with
+    // byte 0 most significant. An IPv4 address is 4 bytes in dotted order or a number with
+    // byte 0 most significant (the Dante module's numbers: byte 0 least significant).
+    // Null pointers give an empty text, 0 or false, and nothing is written.
+    static juce::String XconvertMacAddressToString(const unsigned char* mac);
+    static juce::String XconvertMacAddressToFileNameUse(const unsigned char* mac);
+    static juce::String XconvertMacFileNameToMacAddressString(const juce::String& fileName);
+    /** Six hex pairs at 0, 3, 6, ... separated by ":" or "-"; on failure the six bytes are 0. */
+    static bool XconvertStringToMacAddress(const juce::String& text, unsigned char* mac);
+    static long long XconvertMacAddressToID(const unsigned char* mac);
+    /** Byte-reversed (bits 0-7 to byte 0): not the inverse of XconvertMacAddressToID. */
+    static void XconvertIDToMacAddress(long long id, unsigned char* mac);
+    /** The exact inverse of XconvertMacAddressToID. */
+    static void XconvertCorrectIDToMacAddress(long long id, unsigned char* mac);
+    static juce::String XconvertIpAddressToString(const unsigned char* ip);
+    static juce::String XconvertPellanorIpAddressToString(const unsigned char* ip);
+    static juce::String XconvertIpAddressToString(unsigned int ip);
+    /** Four dotted decimal parts of 0 to 255; on failure the four bytes are 0. */
+    static bool XconvertStringToIPAddress(const juce::String& text, unsigned char* ip);
+    /** 0 when the text is not an IPv4 address. */
+    static unsigned int XconvertStringToIPAddress(const juce::String& text);
+    static void XconvertIpAddressToByteArray(unsigned int ip, unsigned char* bytes);
+    static void XconvertDanteIpAddressToByteArray(unsigned int ip, unsigned char* bytes);
+    static unsigned int XconvertIpAddressToInt(const unsigned char* ip);
+    /** Swaps bytes 0 and 3, 1 and 2 in place. */
+    static void XreverseIpAddressByteOrder(unsigned char* ip);
+    static bool XisSameIPAddress(const unsigned char* first, const unsigned char* second);
+    /** With DHCP off: no zero address and IP and gateway in one subnet; message gets the
+        user's reason on failure. */
+    static bool XvalidateEthernetSetup(const unsigned char* ip, const unsigned char* gateway,
+                                       const unsigned char* subnetMask, bool dhcp, juce::String& message);
+    static bool XvalidateEthernetSameSubnet(const unsigned char* first, const unsigned char* second,
+                                            const unsigned char* subnetMask);
+    static bool XvalidateInterfacesSameSubnet(const unsigned char* ip, const juce::StringArray& interfaces,
+                                              const unsigned char* subnetMask);
+    // The host's own addresses, asked anew at every call, in the order the system gives them.
+    static juce::String XgetSystemMacAddressList();
+    static void XgetSystemFilteredMacAddressList(juce::StringArray& macs);
+    /** The first address when index is out of range; mac untouched when the host has none. */
+    static void XgetSystemMacAddress(int index, unsigned char* mac);
+    static juce::String XgetSystemIPAddressList();
+    static void XgetSystemFilteredIPAddressList(juce::StringArray& ips);
+    /** The first address when index is out of range; ip untouched when the host has none. */
+    static void XgetSystemIPAddress(int index, unsigned char* ip);
+    /** Drops loopback 127.0.0.1, 0.0.0.0 and multicast addresses from a list of IPv4 texts. */
+    static juce::StringArray xfilterIPAddressTexts(const juce::StringArray& ips);
+    /** Drops the all-zero MAC from a list of MAC texts. */
+    static juce::StringArray xfilterMacAddressTexts(const juce::StringArray& macs);
+
 
     // ---- Text, hex and value conversions (XUtilityText.cpp) -----------------------------
+    // Values by type tag (OrvaneValueDataType): integer, bool "1"/"0", double, text, binary
+    // as lower-case hex.
+    static OrvaneValueDataType XdetermineVarDataType(const juce::var& value);
+    /** An unknown tag leaves value unchanged. */
+    static void XconvertStringToVarDataValue(juce::var& value, OrvaneValueDataType type, const juce::String& text);
+    /** An unknown tag, or binary without binary data, gives the empty text. */
+    static juce::String XconvertVarDataValueToString(const juce::var& value, OrvaneValueDataType type);
+
+    // Hexadecimal and display text.
+    /** 16 x high + low; a character that is no hex digit counts 0. */
+    static unsigned char XconvertHexToNum(char high, char low);
+    /** Upper-case digit of the nibble at index (0 = bits 0-3, 3 and above = bits 12-15). */
+    static char XconvertNumToHex(unsigned int value, int index);
+    /** Bytes as "0a ff 00". */
+    static juce::String XconvertStringToHexDisplayStirng(const juce::String& text);
+    static juce::String XconvertMemoryBlockToDisplayString(const juce::MemoryBlock& block);
+    static juce::String XconvertBinaryDataToDisplayString(const unsigned char* bytes, int count);
+    /** Bytes as "%02x " with the last blank removed. */
+    static juce::String XformatHexStringData(const void* bytes, unsigned int count);
+    /** One character per byte; "." for bytes with bit 7 set, line feeds and carriage returns. */
+    static juce::String XconvertByteToASCII(const juce::MemoryBlock& block);
+    /** False, block untouched, unless the text holds only hex digits and blanks. */
+    static bool XloadMemoryBlockWithHexString(const juce::String& text, juce::MemoryBlock& block);
+    /** Silent on purpose: callers on message paths keep it as a hook for field debugging. */
+    static void XdumpBuffer(const juce::String& prefix, const void* bytes, unsigned int count);
+
+    // Character classes of user input.
+    static bool XisEmptyString(const juce::String& text);
+    static bool XisHexString(const juce::String& text);
+    static bool XisHexStringWithSpace(const juce::String& text);
+    static bool XisASCIIHexString(const juce::String& text);
+    static bool XisASCIIHexData(const juce::MemoryBlock& block);
+    static bool XisDecimalString(const juce::String& text);
+    static bool XisDoubleNumberString(const juce::String& text);
+
+    // Fixed-size text fields of messages and records: zero-padded, no terminator when full;
+    // a reader stops at the first 0x00 or 0xFF byte and never reads past the field.
+    /** Bytes before the first 0x00 or 0xFF; the text must be terminated by one of them. */
+    static int XorvaneStringLength(const char* text);
+    static void XfillCharArrayWithString(char* field, int fieldSize, const juce::String& text);
+    static void XfillCharArrayWithCharArray(char* field, int fieldSize, const char* source, int sourceLength);
+    static juce::String XcreateStringFromCharArray(const char* field, int fieldSize);
+
+    // Text rewrites.
+    static juce::String XunescapeString(const juce::String& text);
+    static juce::String XconvertFileNameToResourceName(const juce::String& fileName);
+    static juce::String XconvertStringToWebString(const juce::String& text);
+    static juce::String XconvertLabelStringToWebLabelString(const juce::String& text);
+    static juce::String XreplaceStringCRToEscapedCR(const juce::String& text);
+    static juce::String XreplaceEscapedCRtoStringCR(const juce::String& text);
+
+    // Lookups.
+    /** True when a file of that resource name is embedded in the program. */
+    static bool XisInternalResource(const juce::String& resourceName);
+    /** ARGB of the colour name, letter case ignored; -1 (0xFFFFFFFF) for an unknown name. */
+    static int XgetColourARGB(const juce::String& colourName);
+    static const juce::uint32 C_colourARGB[140];  // parallel to C_colourNameString
+    static const juce::String C_defaultColourName;     // "DEFAULT"
+    static const juce::String C_transparentColourName; // "TransparentBlack"
+
 
     // ---- Names, versions and validation (XUtilityNames.cpp) -----------------------------
+    /** A Dante module that still carries the maker's default name: a 17-byte MAC text with "-". */
+    static bool XisOrvaneDanteName(const juce::String& name);
+    /** On failure invalidChars gets every offending character in order, repeats included. */
+    static bool XvalidateDanteDeviceName(const juce::String& name, juce::String& invalidChars);
+    /** On failure invalidChars gets those of "@" and "." that occur, each once. */
+    static bool XvalidateDanteLabelName(const juce::String& label, juce::String& invalidChars);
+    /** True when the clock text ("%Y-%m-%d %H:%M:%S") is within 30 s of the local clock;
+        ahead tells whether it is more than 30 s ahead. */
+    static bool XvalidateTimeWithSystemClock(const juce::String& timeText, bool& ahead);
+    // A Dante subscription is "channel@device"; an action event is "name@number".
+    static void XbreakDanteConnectionName(const juce::String& connectionName, juce::String& deviceName,
+                                          juce::String& channelName);
+    static bool XcompareDanteConnectionName(const juce::String& connectionName, const juce::String& deviceName,
+                                            const juce::String& channelName);
+    static juce::String XconstructDanteConnectionName(const juce::String& deviceName, const juce::String& channelName);
+    static juce::String XconstructActionEventString(const juce::String& actionName, int number);
+    static void XbreakActionEventString(const juce::String& eventText, juce::String& actionName, int& number);
+    /** Whether actual is at least required, by major, minor and build number. An empty
+        required version is always met, an empty actual one never. */
+    static bool XcheckDeviceVersion(const juce::String& requiredVersion, const juce::String& actualVersion);
+    static bool XcheckDeviceMajorVersion(const juce::String& requiredVersion, const juce::String& actualVersion);
+    /** Whether the file's FILE_HASH attribute holds the MD5 of the file with the attribute
+        blanked. */
+    static bool XvalidateFileSignature(const juce::File& file);
+    static bool Xvalidate3rdPartyControlName(const juce::String& name, juce::String& invalidChars);
+    static bool Xvalidate3rdPartyControlNameLength(const juce::String& name);
+    /** Empty, or exactly four decimal digits. */
+    static bool XvalidateSimplePassword(const juce::String& password);
+
 
     // ---- Target/value records (XUtilityRecords.cpp) -------------------------------------
     // A buffer is a run of records "target:value" separated by ";" and ended by one carriage

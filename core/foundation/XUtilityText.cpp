@@ -1,0 +1,469 @@
+// Small text tools: values by type tag, hexadecimal display, character classes of user input,
+// fixed-size text fields of messages and records, character rewrites and the colour names.
+// Fields and byte buffers come from the network and from files: nothing here reads past the
+// size it is given, whatever the bytes hold.
+#include "foundation/XUtility.h"
+#include "foundation/BinaryData.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+int hexDigitValue(juce::juce_wchar c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
+
+bool holdsOnlyCharsOf(const juce::String& text, const juce::String& allowed)
+{
+    return text.containsOnly(allowed);
+}
+
+// "0a ff 00": the first byte "%02x", every further byte " %02x".
+juce::String spacedHex(const unsigned char* bytes, size_t count)
+{
+    if (bytes == nullptr || count == 0)
+        return {};
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(count * 3);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            text.push_back(' ');
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return juce::String(text.c_str());
+}
+
+// A character-class test shared by the decimal and floating-point checks: only allowed
+// characters, "-" at most as the first one, and at most maxPoints full stops.
+bool isNumberText(const juce::String& text, const juce::String& allowed, int maxPoints)
+{
+    if (text.isEmpty() || ! holdsOnlyCharsOf(text, allowed))
+        return false;
+    if (text.lastIndexOfChar('-') > 0)
+        return false;
+    int points = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '.' && ++points > maxPoints)
+            return false;
+    return true;
+}
+} // namespace
+
+const juce::String XUtility::C_defaultColourName = "DEFAULT";
+const juce::String XUtility::C_transparentColourName = "TransparentBlack";
+
+// In the order of C_colourNameString. The two property words come first; the rest are the
+// web colours with full alpha.
+const juce::uint32 XUtility::C_colourARGB[140] = {
+    0xFFFFFFFF, // DEFAULT
+    0xFFFFFFFF, // TransparentBlack
+    0xFFF0F8FF, // AliceBlue
+    0xFFFAEBD7, // AntiqueWhite
+    0xFF00FFFF, // Aqua
+    0xFF7FFFD4, // Aquamarine
+    0xFFF0FFFF, // Azure
+    0xFFF5F5DC, // Beige
+    0xFFFFE4C4, // Bisque
+    0xFF000000, // Black
+    0xFFFFEBCD, // BlanchedAlmond
+    0xFF0000FF, // Blue
+    0xFF8A2BE2, // BlueViolet
+    0xFFA52A2A, // Brown
+    0xFFDEB887, // BurlyWood
+    0xFF5F9EA0, // CadetBlue
+    0xFF7FFF00, // Chartreuse
+    0xFFD2691E, // Chocolate
+    0xFFFF7F50, // Coral
+    0xFF6495ED, // CornflowerBlue
+    0xFFFFF8DC, // Cornsilk
+    0xFFDC143C, // Crimson
+    0xFF00FFFF, // Cyan
+    0xFF00008B, // DarkBlue
+    0xFF008B8B, // DarkCyan
+    0xFFB8860B, // DarkGoldenRod
+    0xFFA9A9A9, // DarkGrey
+    0xFF006400, // DarkGreen
+    0xFFBDB76B, // DarkKhaki
+    0xFF8B008B, // DarkMagenta
+    0xFF556B2F, // DarkOliveGreen
+    0xFFFF8C00, // DarkOrange
+    0xFF9932CC, // DarkOrchid
+    0xFF8B0000, // DarkRed
+    0xFFE9967A, // DarkSalmon
+    0xFF8FBC8F, // DarkSeaGreen
+    0xFF483D8B, // DarkSlateBlue
+    0xFF2F4F4F, // DarkSlateGrey
+    0xFF00CED1, // DarkTurquoise
+    0xFF9400D3, // DarkViolet
+    0xFFFF1493, // DeepPink
+    0xFF00BFFF, // DeepSkyBlue
+    0xFF696969, // DimGrey
+    0xFF1E90FF, // DodgerBlue
+    0xFFB22222, // FireBrick
+    0xFFFFFAF0, // FloralWhite
+    0xFF228B22, // ForestGreen
+    0xFFFF00FF, // Fuchsia
+    0xFFDCDCDC, // Gainsboro
+    0xFFFFD700, // Gold
+    0xFFDAA520, // GoldenRod
+    0xFF808080, // Grey
+    0xFF008000, // Green
+    0xFFADFF2F, // GreenYellow
+    0xFFF0FFF0, // HoneyDew
+    0xFFFF69B4, // HotPink
+    0xFFCD5C5C, // IndianRed
+    0xFF4B0082, // Indigo
+    0xFFFFFFF0, // Ivory
+    0xFFF0E68C, // Khaki
+    0xFFE6E6FA, // Lavender
+    0xFFFFF0F5, // LavenderBlush
+    0xFF7CFC00, // LawnGreen
+    0xFFFFFACD, // LemonChiffon
+    0xFFADD8E6, // LightBlue
+    0xFFF08080, // LightCoral
+    0xFFE0FFFF, // LightCyan
+    0xFFFAFAD2, // LightGoldenRodYellow
+    0xFFD3D3D3, // LightGrey
+    0xFF90EE90, // LightGreen
+    0xFFFFB6C1, // LightPink
+    0xFFFFA07A, // LightSalmon
+    0xFF20B2AA, // LightSeaGreen
+    0xFF87CEFA, // LightSkyBlue
+    0xFF778899, // LightSlateGrey
+    0xFFB0C4DE, // LightSteelBlue
+    0xFFFFFFE0, // LightYellow
+    0xFF00FF00, // Lime
+    0xFF32CD32, // LimeGreen
+    0xFFFAF0E6, // Linen
+    0xFFFF00FF, // Magenta
+    0xFF800000, // Maroon
+    0xFF66CDAA, // MediumAquaMarine
+    0xFF0000CD, // MediumBlue
+    0xFFBA55D3, // MediumOrchid
+    0xFF9370DB, // MediumPurple
+    0xFF3CB371, // MediumSeaGreen
+    0xFF7B68EE, // MediumSlateBlue
+    0xFF00FA9A, // MediumSpringGreen
+    0xFF48D1CC, // MediumTurquoise
+    0xFFC71585, // MediumVioletRed
+    0xFF191970, // MidnightBlue
+    0xFFF5FFFA, // MintCream
+    0xFFFFE4E1, // MistyRose
+    0xFFFFDEAD, // NavajoWhite
+    0xFF000080, // Navy
+    0xFFFDF5E6, // OldLace
+    0xFF808000, // Olive
+    0xFF6B8E23, // OliveDrab
+    0xFFFFA500, // Orange
+    0xFFFF4500, // OrangeRed
+    0xFFDA70D6, // Orchid
+    0xFFEEE8AA, // PaleGoldenRod
+    0xFF98FB98, // PaleGreen
+    0xFFAFEEEE, // PaleTurquoise
+    0xFFDB7093, // PaleVioletRed
+    0xFFFFEFD5, // PapayaWhip
+    0xFFFFDAB9, // PeachPuff
+    0xFFCD853F, // Peru
+    0xFFFFC0CB, // Pink
+    0xFFDDA0DD, // Plum
+    0xFFB0E0E6, // PowderBlue
+    0xFF800080, // Purple
+    0xFFFF0000, // Red
+    0xFFBC8F8F, // RosyBrown
+    0xFF4169E1, // RoyalBlue
+    0xFF8B4513, // SaddleBrown
+    0xFFFA8072, // Salmon
+    0xFFF4A460, // SandyBrown
+    0xFF2E8B57, // SeaGreen
+    0xFFFFF5EE, // SeaShell
+    0xFFA0522D, // Sienna
+    0xFFC0C0C0, // Silver
+    0xFF87CEEB, // SkyBlue
+    0xFF6A5ACD, // SlateBlue
+    0xFF708090, // SlateGrey
+    0xFFFFFAFA, // Snow
+    0xFF00FF7F, // SpringGreen
+    0xFF4682B4, // SteelBlue
+    0xFFD2B48C, // Tan
+    0xFF008080, // Teal
+    0xFFD8BFD8, // Thistle
+    0xFFFF6347, // Tomato
+    0xFF40E0D0, // Turquoise
+    0xFFEE82EE, // Violet
+    0xFFF5DEB3, // Wheat
+    0xFFFFFFFF, // White
+    0xFFF5F5F5, // WhiteSmoke
+    0xFFFFFF00, // Yellow
+    0xFF9ACD32  // YellowGreen
+};
+
+// ---- Values by type tag ----------------------------------------------------------------
+
+OrvaneValueDataType XUtility::XdetermineVarDataType(const juce::var& value)
+{
+    if (value.isInt() || value.isInt64())
+        return OrvaneValueDataTypeInteger;
+    if (value.isBool())
+        return OrvaneValueDataTypeBool;
+    if (value.isDouble())
+        return OrvaneValueDataTypeDouble;
+    if (value.isString())
+        return OrvaneValueDataTypeString;
+    return OrvaneValueDataTypeBinary;
+}
+
+void XUtility::XconvertStringToVarDataValue(juce::var& value, OrvaneValueDataType type, const juce::String& text)
+{
+    switch (type)
+    {
+        case OrvaneValueDataTypeInteger: value = text.getIntValue(); break;
+        case OrvaneValueDataTypeBool:    value = (text == C_string1); break;
+        case OrvaneValueDataTypeDouble:  value = text.getDoubleValue(); break;
+        case OrvaneValueDataTypeString:  value = text; break;
+        case OrvaneValueDataTypeBinary:
+        {
+            juce::MemoryBlock block;
+            block.loadFromHexString(text);
+            value = std::move(block);
+            break;
+        }
+        default: break; // a tag from a newer peer: keep what the caller had
+    }
+}
+
+juce::String XUtility::XconvertVarDataValueToString(const juce::var& value, OrvaneValueDataType type)
+{
+    switch (type)
+    {
+        case OrvaneValueDataTypeInteger: return juce::String(static_cast<int>(value));
+        case OrvaneValueDataTypeBool:    return static_cast<bool>(value) ? C_string1 : C_string0;
+        case OrvaneValueDataTypeDouble:  return juce::String(static_cast<double>(value));
+        case OrvaneValueDataTypeString:  return value.toString();
+        case OrvaneValueDataTypeBinary:
+        {
+            const auto* block = value.getBinaryData();
+            if (block == nullptr || block->isEmpty())
+                return {};
+            return juce::String::toHexString(block->getData(), static_cast<int>(block->getSize()), 0);
+        }
+        default: return {};
+    }
+}
+
+// ---- Hexadecimal and display text ------------------------------------------------------
+
+unsigned char XUtility::XconvertHexToNum(char high, char low)
+{
+    const int h = hexDigitValue(static_cast<unsigned char>(high));
+    const int l = hexDigitValue(static_cast<unsigned char>(low));
+    return static_cast<unsigned char>(16 * (h < 0 ? 0 : h) + (l < 0 ? 0 : l));
+}
+
+char XUtility::XconvertNumToHex(unsigned int value, int index)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const int nibble = juce::jlimit(0, 3, index);
+    return digits[(value >> (4 * nibble)) & 0x0F];
+}
+
+juce::String XUtility::XconvertStringToHexDisplayStirng(const juce::String& text)
+{
+    return spacedHex(reinterpret_cast<const unsigned char*>(text.toRawUTF8()), text.getNumBytesAsUTF8());
+}
+
+juce::String XUtility::XconvertMemoryBlockToDisplayString(const juce::MemoryBlock& block)
+{
+    return spacedHex(static_cast<const unsigned char*>(block.getData()), block.getSize());
+}
+
+juce::String XUtility::XconvertBinaryDataToDisplayString(const unsigned char* bytes, int count)
+{
+    if (bytes == nullptr || count < 1)
+        return {};
+    return spacedHex(bytes, static_cast<size_t>(count));
+}
+
+juce::String XUtility::XformatHexStringData(const void* bytes, unsigned int count)
+{
+    // "%02x " per byte with the last blank removed is the same text as the spaced form.
+    return spacedHex(static_cast<const unsigned char*>(bytes), count);
+}
+
+juce::String XUtility::XconvertByteToASCII(const juce::MemoryBlock& block)
+{
+    std::string text;
+    text.reserve(block.getSize());
+    const auto* bytes = static_cast<const unsigned char*>(block.getData());
+    for (size_t i = 0; i < block.getSize(); ++i)
+    {
+        const unsigned char b = bytes[i];
+        if (b == 0)
+            continue;
+        text.push_back((b & 0x80) != 0 || b == '\n' || b == '\r' ? '.' : static_cast<char>(b));
+    }
+    return juce::String(text.c_str());
+}
+
+bool XUtility::XloadMemoryBlockWithHexString(const juce::String& text, juce::MemoryBlock& block)
+{
+    if (! XisHexStringWithSpace(text))
+        return false;
+    block.loadFromHexString(text);
+    return true;
+}
+
+void XUtility::XdumpBuffer(const juce::String& prefix, const void* bytes, unsigned int count)
+{
+    // Kept silent: it sits on per-message paths, where any output would flood the console.
+    // The text is built so that a debugging build can print it here.
+    const juce::String dump = prefix + XformatHexStringData(bytes, count);
+    juce::ignoreUnused(dump);
+}
+
+// ---- Character classes -----------------------------------------------------------------
+
+bool XUtility::XisEmptyString(const juce::String& text)
+{
+    return ! text.containsNonWhitespaceChars();
+}
+
+bool XUtility::XisHexString(const juce::String& text)
+{
+    return text.isNotEmpty() && holdsOnlyCharsOf(text, C_validHexChar);
+}
+
+bool XUtility::XisHexStringWithSpace(const juce::String& text)
+{
+    return text.isNotEmpty() && holdsOnlyCharsOf(text, C_validHexCharWithSpace);
+}
+
+bool XUtility::XisASCIIHexString(const juce::String& text)
+{
+    if (! holdsOnlyCharsOf(text, C_validHexChar))
+        return false;
+    juce::MemoryBlock block;
+    block.loadFromHexString(text);
+    return XisASCIIHexData(block);
+}
+
+bool XUtility::XisASCIIHexData(const juce::MemoryBlock& block)
+{
+    const auto* bytes = static_cast<const unsigned char*>(block.getData());
+    for (size_t i = 0; i < block.getSize(); ++i)
+        if ((bytes[i] & 0x80) != 0 || bytes[i] == '\n' || bytes[i] == '\r')
+            return false;
+    return true;
+}
+
+bool XUtility::XisDecimalString(const juce::String& text)
+{
+    return isNumberText(text, C_validDecimalChar, 0);
+}
+
+bool XUtility::XisDoubleNumberString(const juce::String& text)
+{
+    return isNumberText(text, C_validDoubleChar, 1);
+}
+
+// ---- Fixed fields ----------------------------------------------------------------------
+
+int XUtility::XorvaneStringLength(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    int length = 0;
+    while (text[length] != 0 && static_cast<unsigned char>(text[length]) != 0xFF)
+        ++length;
+    return length;
+}
+
+void XUtility::XfillCharArrayWithString(char* field, int fieldSize, const juce::String& text)
+{
+    if (field == nullptr)
+        return;
+    XfillCharArrayWithCharArray(field, fieldSize, text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8()));
+}
+
+void XUtility::XfillCharArrayWithCharArray(char* field, int fieldSize, const char* source, int sourceLength)
+{
+    if (field == nullptr || source == nullptr || fieldSize <= 0)
+        return;
+    const int copied = juce::jlimit(0, fieldSize, sourceLength);
+    std::memmove(field, source, static_cast<size_t>(copied));
+    std::memset(field + copied, 0, static_cast<size_t>(fieldSize - copied));
+}
+
+juce::String XUtility::XcreateStringFromCharArray(const char* field, int fieldSize)
+{
+    if (field == nullptr || fieldSize <= 0)
+        return {};
+    int length = 0;
+    while (length < fieldSize && field[length] != 0 && static_cast<unsigned char>(field[length]) != 0xFF)
+        ++length;
+    if (length == 0)
+        return {};
+    // Bounded by the length found above: a full field has no terminator of its own.
+    return juce::String::fromUTF8(field, length);
+}
+
+// ---- Text rewrites ---------------------------------------------------------------------
+
+juce::String XUtility::XunescapeString(const juce::String& text)
+{
+    juce::String result = text;
+    if (result.startsWithChar('"') && result.endsWithChar('"'))
+        result = result.length() < 2 ? juce::String() : result.substring(1, result.length() - 1);
+    return result.replace("\\\"", "\"");
+}
+
+juce::String XUtility::XconvertFileNameToResourceName(const juce::String& fileName)
+{
+    return fileName.replaceCharacter('-', '_').replaceCharacter('.', '_');
+}
+
+juce::String XUtility::XconvertStringToWebString(const juce::String& text)
+{
+    return text.replaceCharacter(' ', '_');
+}
+
+juce::String XUtility::XconvertLabelStringToWebLabelString(const juce::String& text)
+{
+    return text.replaceCharacter('\n', ' ');
+}
+
+juce::String XUtility::XreplaceStringCRToEscapedCR(const juce::String& text)
+{
+    return text.replace("\r", "\\r");
+}
+
+juce::String XUtility::XreplaceEscapedCRtoStringCR(const juce::String& text)
+{
+    return text.replace("\\r", "\r");
+}
+
+// ---- Lookups ---------------------------------------------------------------------------
+
+bool XUtility::XisInternalResource(const juce::String& resourceName)
+{
+    int size = 0;
+    return BinaryData::getNamedResource(resourceName.toRawUTF8(), size) != nullptr;
+}
+
+int XUtility::XgetColourARGB(const juce::String& colourName)
+{
+    for (int i = 0; i < static_cast<int>(juce::numElementsInArray(C_colourARGB)); ++i)
+        if (C_colourNameString[i].equalsIgnoreCase(colourName))
+            return static_cast<int>(C_colourARGB[i]);
+    return -1;
+}

@@ -1,0 +1,354 @@
+#include "foundation/XUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+
+namespace
+{
+juce::MemoryBlock blockOf(std::initializer_list<unsigned char> bytes)
+{
+    juce::MemoryBlock block;
+    for (auto b : bytes)
+        block.append(&b, 1);
+    return block;
+}
+
+// ---- Values by type tag -------------------------------------------------------------------
+
+TEST(TextConversion, VarTypeOfEveryKind)
+{
+    const struct
+    {
+        juce::var value;
+        OrvaneValueDataType type;
+    } cases[] = {
+        { juce::var(5), OrvaneValueDataTypeInteger },
+        { juce::var(static_cast<juce::int64>(1) << 40), OrvaneValueDataTypeInteger },
+        { juce::var(true), OrvaneValueDataTypeBool },
+        { juce::var(2.5), OrvaneValueDataTypeDouble },
+        { juce::var("text"), OrvaneValueDataTypeString },
+        { juce::var(blockOf({ 1, 2 })), OrvaneValueDataTypeBinary },
+        { juce::var(), OrvaneValueDataTypeBinary },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XUtility::XdetermineVarDataType(c.value), c.type) << c.value.toString();
+}
+
+TEST(TextConversion, TextToValueByType)
+{
+    juce::var v;
+    XUtility::XconvertStringToVarDataValue(v, OrvaneValueDataTypeInteger, "-42");
+    EXPECT_TRUE(v.isInt());
+    EXPECT_EQ(static_cast<int>(v), -42);
+
+    // Only the text "1" is true.
+    for (const char* text : { "true", "0", "TRUE", "", "11" })
+    {
+        XUtility::XconvertStringToVarDataValue(v, OrvaneValueDataTypeBool, text);
+        EXPECT_TRUE(v.isBool());
+        EXPECT_FALSE(static_cast<bool>(v)) << text;
+    }
+    XUtility::XconvertStringToVarDataValue(v, OrvaneValueDataTypeBool, "1");
+    EXPECT_TRUE(v.isBool() && static_cast<bool>(v));
+
+    XUtility::XconvertStringToVarDataValue(v, OrvaneValueDataTypeDouble, "2.5");
+    EXPECT_TRUE(v.isDouble());
+    EXPECT_DOUBLE_EQ(static_cast<double>(v), 2.5);
+
+    XUtility::XconvertStringToVarDataValue(v, OrvaneValueDataTypeString, "2.5");
+    EXPECT_TRUE(v.isString());
+    EXPECT_EQ(v.toString(), "2.5");
+
+    XUtility::XconvertStringToVarDataValue(v, OrvaneValueDataTypeBinary, "0aff00");
+    ASSERT_NE(v.getBinaryData(), nullptr);
+    EXPECT_EQ(*v.getBinaryData(), blockOf({ 0x0a, 0xff, 0x00 }));
+
+    // A tag this build does not know leaves the value as it was.
+    v = 7;
+    XUtility::XconvertStringToVarDataValue(v, static_cast<OrvaneValueDataType>(9), "3");
+    EXPECT_EQ(static_cast<int>(v), 7);
+}
+
+TEST(TextConversion, ValueToTextByType)
+{
+    EXPECT_EQ(XUtility::XconvertVarDataValueToString(juce::var(-42), OrvaneValueDataTypeInteger), "-42");
+    EXPECT_EQ(XUtility::XconvertVarDataValueToString(juce::var(true), OrvaneValueDataTypeBool), "1");
+    EXPECT_EQ(XUtility::XconvertVarDataValueToString(juce::var(false), OrvaneValueDataTypeBool), "0");
+    EXPECT_EQ(XUtility::XconvertVarDataValueToString(juce::var(2.5), OrvaneValueDataTypeDouble), "2.5");
+    EXPECT_EQ(XUtility::XconvertVarDataValueToString(juce::var("a b"), OrvaneValueDataTypeString), "a b");
+    EXPECT_EQ(XUtility::XconvertVarDataValueToString(juce::var(blockOf({ 0x0a, 0xff, 0x00 })), OrvaneValueDataTypeBinary),
+              "0aff00");
+    // Binary asked of a value that holds none.
+    EXPECT_EQ(XUtility::XconvertVarDataValueToString(juce::var(12), OrvaneValueDataTypeBinary), "");
+    EXPECT_EQ(XUtility::XconvertVarDataValueToString(juce::var(12), static_cast<OrvaneValueDataType>(9)), "");
+
+    // Text written by one side is read back unchanged by the other.
+    for (auto type : { OrvaneValueDataTypeInteger, OrvaneValueDataTypeBool, OrvaneValueDataTypeDouble,
+                       OrvaneValueDataTypeString, OrvaneValueDataTypeBinary })
+    {
+        const juce::String text = type == OrvaneValueDataTypeBinary ? "00ff7f" : type == OrvaneValueDataTypeBool ? "1" : "-17";
+        juce::var v;
+        XUtility::XconvertStringToVarDataValue(v, type, text);
+        EXPECT_EQ(XUtility::XconvertVarDataValueToString(v, type), text) << static_cast<int>(type);
+    }
+}
+
+// ---- Hexadecimal ----------------------------------------------------------------------------
+
+TEST(TextConversion, HexDigitsBothWays)
+{
+    EXPECT_EQ(XUtility::XconvertHexToNum('4', 'z'), 0x40);
+    EXPECT_EQ(XUtility::XconvertHexToNum('f', 'F'), 0xFF);
+    EXPECT_EQ(XUtility::XconvertHexToNum('a', '9'), 0xA9);
+    EXPECT_EQ(XUtility::XconvertHexToNum('g', '1'), 0x01);
+
+    const char expected[] = { '7', 'C', '3', '0' };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(XUtility::XconvertNumToHex(0x3C7, i), expected[i]) << i;
+    EXPECT_EQ(XUtility::XconvertNumToHex(256, 1), '0');
+    EXPECT_EQ(XUtility::XconvertNumToHex(4096, 2), '0');
+    EXPECT_EQ(XUtility::XconvertNumToHex(0xA000, 7), 'A'); // higher indexes read bits 12-15
+    EXPECT_EQ(XUtility::XconvertNumToHex(0xABCD, -1), 'D');
+}
+
+TEST(TextConversion, HexDisplayForms)
+{
+    const unsigned char bytes[] = { 0x0A, 0xFF, 0x00 };
+    EXPECT_EQ(XUtility::XconvertBinaryDataToDisplayString(bytes, 3), "0a ff 00");
+    EXPECT_EQ(XUtility::XconvertMemoryBlockToDisplayString(juce::MemoryBlock(bytes, 3)), "0a ff 00");
+    EXPECT_EQ(XUtility::XformatHexStringData(bytes, 3), "0a ff 00");
+    EXPECT_EQ(XUtility::XformatHexStringData(bytes, 1), "0a");
+    EXPECT_EQ(XUtility::XconvertStringToHexDisplayStirng(juce::String::fromUTF8("A\xC3\xA9")), "41 c3 a9");
+
+    EXPECT_EQ(XUtility::XconvertStringToHexDisplayStirng(""), "");
+    EXPECT_EQ(XUtility::XconvertMemoryBlockToDisplayString(juce::MemoryBlock()), "");
+    EXPECT_EQ(XUtility::XformatHexStringData(bytes, 0), "");
+    EXPECT_EQ(XUtility::XformatHexStringData(nullptr, 4), "");
+    EXPECT_EQ(XUtility::XconvertBinaryDataToDisplayString(bytes, 0), "");
+    EXPECT_EQ(XUtility::XconvertBinaryDataToDisplayString(bytes, -1), "");
+    EXPECT_EQ(XUtility::XconvertBinaryDataToDisplayString(nullptr, 3), "");
+}
+
+TEST(TextConversion, BytesAsPrintableText)
+{
+    EXPECT_EQ(XUtility::XconvertByteToASCII(blockOf({ 'A', 0x00, 'b', 0x80, '\n', '\r', 0x7E, 0xFF })), "Ab...~.");
+    EXPECT_EQ(XUtility::XconvertByteToASCII(juce::MemoryBlock()), "");
+}
+
+TEST(TextConversion, HexTextIntoBlock)
+{
+    juce::MemoryBlock block = blockOf({ 0x55 });
+    EXPECT_TRUE(XUtility::XloadMemoryBlockWithHexString("0a FF 00", block));
+    EXPECT_EQ(block, blockOf({ 0x0a, 0xff, 0x00 }));
+
+    for (const char* bad : { "", "0g", "0a-ff", "0a\n" })
+    {
+        juce::MemoryBlock kept = blockOf({ 0x55 });
+        EXPECT_FALSE(XUtility::XloadMemoryBlockWithHexString(bad, kept)) << bad;
+        EXPECT_EQ(kept, blockOf({ 0x55 })) << bad;
+    }
+}
+
+// ---- Character classes ------------------------------------------------------------------------
+
+TEST(TextConversion, CharacterClassesOfUserInput)
+{
+    using Test = std::function<bool(const juce::String&)>;
+    const Test decimal = XUtility::XisDecimalString;
+    const Test dbl = XUtility::XisDoubleNumberString;
+    const Test hex = XUtility::XisHexString;
+    const Test hexSpace = XUtility::XisHexStringWithSpace;
+    const Test empty = XUtility::XisEmptyString;
+    const Test asciiHex = XUtility::XisASCIIHexString;
+    const struct
+    {
+        const char* name;
+        const Test& test;
+        const char* text;
+        bool expected;
+    } cases[] = {
+        { "decimal", decimal, "-", true },
+        { "decimal", decimal, "-12", true },
+        { "decimal", decimal, "0123", true },
+        { "decimal", decimal, "--1", false },
+        { "decimal", decimal, "1-", false },
+        { "decimal", decimal, "1.0", false },
+        { "decimal", decimal, "", false },
+        { "decimal", decimal, " 1", false },
+        { "double", dbl, "-.5", true },
+        { "double", dbl, "1.25", true },
+        { "double", dbl, "1.2.3", false },
+        { "double", dbl, "1.-2", false },
+        { "double", dbl, "1e5", false },
+        { "double", dbl, "", false },
+        { "hex", hex, "09afAF", true },
+        { "hex", hex, "", false },
+        { "hex", hex, "0x10", false },
+        { "hex", hex, "0a ff", false },
+        { "hex with space", hexSpace, "0a ff", true },
+        { "hex with space", hexSpace, " ", true },
+        { "hex with space", hexSpace, "", false },
+        { "hex with space", hexSpace, "0a\tff", false },
+        { "empty", empty, "", true },
+        { "empty", empty, " \t\r\n", true },
+        { "empty", empty, " x ", false },
+        { "ASCII hex", asciiHex, "", true },
+        { "ASCII hex", asciiHex, "414243", true },
+        { "ASCII hex", asciiHex, "4180", false },
+        { "ASCII hex", asciiHex, "410A", false },
+        { "ASCII hex", asciiHex, "410d", false },
+        { "ASCII hex", asciiHex, "41 42", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.test(c.text), c.expected) << c.name << " of \"" << c.text << "\"";
+
+    EXPECT_TRUE(XUtility::XisASCIIHexData(juce::MemoryBlock()));
+    EXPECT_TRUE(XUtility::XisASCIIHexData(blockOf({ 'a', 0x00, 0x7f })));
+    EXPECT_FALSE(XUtility::XisASCIIHexData(blockOf({ 'a', 0xC3 })));
+}
+
+// ---- Fixed-size text fields ------------------------------------------------------------------------
+
+TEST(TextConversion, FillFieldPadsWithZerosAndNeverWritesPastIt)
+{
+    // 8-byte field followed by guard bytes that must survive.
+    std::array<char, 12> buffer;
+    buffer.fill('\xEE');
+    XUtility::XfillCharArrayWithString(buffer.data(), 8, "abc");
+    EXPECT_EQ(std::memcmp(buffer.data(), "abc\0\0\0\0\0\xEE\xEE\xEE\xEE", 12), 0);
+
+    buffer.fill('\xEE');
+    XUtility::XfillCharArrayWithString(buffer.data(), 8, "0123456789");
+    EXPECT_EQ(std::memcmp(buffer.data(), "01234567\xEE\xEE\xEE\xEE", 12), 0); // full field: no terminator
+
+    buffer.fill('\xEE');
+    XUtility::XfillCharArrayWithCharArray(buffer.data(), 8, "xyz\0ignored", 3);
+    EXPECT_EQ(std::memcmp(buffer.data(), "xyz\0\0\0\0\0\xEE\xEE\xEE\xEE", 12), 0);
+
+    buffer.fill('\xEE');
+    XUtility::XfillCharArrayWithCharArray(buffer.data(), 8, "0123456789", 10);
+    EXPECT_EQ(std::memcmp(buffer.data(), "01234567\xEE\xEE\xEE\xEE", 12), 0);
+
+    // Bad sizes and null sources write nothing.
+    buffer.fill('\xEE');
+    XUtility::XfillCharArrayWithString(buffer.data(), -1, "abc");
+    XUtility::XfillCharArrayWithCharArray(buffer.data(), 8, nullptr, 3);
+    XUtility::XfillCharArrayWithCharArray(buffer.data(), 0, "abc", 3);
+    XUtility::XfillCharArrayWithString(nullptr, 8, "abc");
+    for (char c : buffer)
+        EXPECT_EQ(c, '\xEE');
+
+    // A negative source length copies nothing and clears the field.
+    XUtility::XfillCharArrayWithCharArray(buffer.data(), 8, "abc", -5);
+    EXPECT_EQ(std::memcmp(buffer.data(), "\0\0\0\0\0\0\0\0\xEE\xEE\xEE\xEE", 12), 0);
+}
+
+TEST(TextConversion, ReadFieldStopsAtTerminatorOrFieldEnd)
+{
+    const char ab[] = { 'A', 'B', '\xFF', '\xFF' };
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(ab, 4), "AB");
+    const char full[] = { 'W', 'X', 'Y', 'Z', 'Q', 'Q', 0 };
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(full, 4), "WXYZ");
+    const char zeroFirst[] = { 0, 'A', 'B', 0 };
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(zeroFirst, 4), "");
+    const char ffFirst[] = { '\xFF', 'A', 0 };
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(ffFirst, 3), "");
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(nullptr, 4), "");
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(full, 0), "");
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(full, -3), "");
+
+    EXPECT_EQ(XUtility::XorvaneStringLength("AB\xFF" "C"), 2);
+    EXPECT_EQ(XUtility::XorvaneStringLength("ABC"), 3);
+    EXPECT_EQ(XUtility::XorvaneStringLength(nullptr), 0);
+
+    // UTF-8 text survives a write and a read through a field.
+    char field[16];
+    const juce::String name = juce::String::fromUTF8("Ger\xC3\xA4t 1");
+    XUtility::XfillCharArrayWithString(field, sizeof field, name);
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(field, sizeof field), name);
+}
+
+TEST(TextConversion, FieldEndingInsideAMultiByteCharacterIsNotReadPast)
+{
+    // A 3-byte field cut inside the euro sign (E2 82 AC); the rest of the sign follows the
+    // field in memory and must not be taken into the text.
+    const char buffer[] = { 'A', 'B', '\xE2', '\x82', '\xAC', 0 };
+    const juce::String text = XUtility::XcreateStringFromCharArray(buffer, 3);
+    EXPECT_TRUE(text.startsWith("AB"));
+    EXPECT_NE(text, juce::String::fromUTF8("AB\xE2\x82\xAC"));
+    EXPECT_FALSE(text.containsChar(0x20AC));
+    EXPECT_LE(text.length(), 3);
+}
+
+// ---- Rewrites and lookups ------------------------------------------------------------------------
+
+TEST(TextConversion, TextRewrites)
+{
+    using Rewrite = std::function<juce::String(const juce::String&)>;
+    const struct
+    {
+        const char* name;
+        Rewrite rewrite;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        { "unescape", XUtility::XunescapeString, "\"", "" },
+        { "unescape", XUtility::XunescapeString, "\"\"", "" },
+        { "unescape", XUtility::XunescapeString, "\"say \\\"hi\\\"\"", "say \"hi\"" },
+        { "unescape", XUtility::XunescapeString, "a\\\"b", "a\"b" },
+        { "unescape", XUtility::XunescapeString, "\"open", "\"open" },
+        { "resource", XUtility::XconvertFileNameToResourceName, "My-File.v2.xml", "My_File_v2_xml" },
+        { "web", XUtility::XconvertStringToWebString, "Main Hall Left", "Main_Hall_Left" },
+        { "web label", XUtility::XconvertLabelStringToWebLabelString, "Line 1\nLine 2\n", "Line 1 Line 2 " },
+        { "escape CR", XUtility::XreplaceStringCRToEscapedCR, "a\rb\r", "a\\rb\\r" },
+        { "unescape CR", XUtility::XreplaceEscapedCRtoStringCR, "a\\rb\\r", "a\rb\r" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.rewrite(c.text), juce::String(c.expected)) << c.name << " of " << c.text;
+
+    // A script stored with escaped carriage returns comes back exactly.
+    const juce::String script = "x = 1\r\ny = 2\r\n";
+    EXPECT_EQ(XUtility::XreplaceEscapedCRtoStringCR(XUtility::XreplaceStringCRToEscapedCR(script)), script);
+}
+
+TEST(TextConversion, EmbeddedFilesAreFoundByResourceName)
+{
+    EXPECT_TRUE(XUtility::XisInternalResource(XUtility::XconvertFileNameToResourceName("SystemDevice.xml")));
+    EXPECT_TRUE(XUtility::XisInternalResource("Settings_xml"));
+    EXPECT_FALSE(XUtility::XisInternalResource("Settings.xml"));
+    EXPECT_FALSE(XUtility::XisInternalResource("NoSuchFile_xml"));
+    EXPECT_FALSE(XUtility::XisInternalResource(""));
+}
+
+TEST(TextConversion, ColourNames)
+{
+    const struct
+    {
+        const char* name;
+        juce::uint32 argb;
+    } cases[] = {
+        { "aliceblue", 0xFFF0F8FF },
+        { "ALICEBLUE", 0xFFF0F8FF },
+        { "DarkGrey", 0xFFA9A9A9 },
+        { "DarkGreen", 0xFF006400 },
+        { "MediumPurple", 0xFF9370DB },
+        { "LightSlateGrey", 0xFF778899 },
+        { "Black", 0xFF000000 },
+        { "YellowGreen", 0xFF9ACD32 },
+        { "DEFAULT", 0xFFFFFFFF },
+        { "TransparentBlack", 0xFFFFFFFF },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<juce::uint32>(XUtility::XgetColourARGB(c.name)), c.argb) << c.name;
+
+    // The American spellings and the two missing web colours are not in the table.
+    for (const char* unknown : { "Gray", "DarkGray", "GhostWhite", "Moccasin", "" })
+        EXPECT_EQ(XUtility::XgetColourARGB(unknown), -1) << unknown;
+
+    EXPECT_EQ(XUtility::C_colourNameString[0], XUtility::C_defaultColourName);
+    EXPECT_EQ(XUtility::C_colourNameString[1], XUtility::C_transparentColourName);
+}
+} // namespace

@@ -1,0 +1,845 @@
+#include "protocol/XDravikMessage.h"
+
+#include "CapturedLog.h"
+#include "GuardedBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using dravik::test::capturedLog;
+using dravik::test::errorLine;
+using dravik::test::GuardedBuffer;
+
+namespace
+{
+using namespace std::string_literals;
+
+std::string outgoing(const XDravikMessage& message)
+{
+    uint32_t length = 0;
+    const char* bytes = message.XgetOutgoingMessageBuffer(length);
+    return bytes == nullptr ? std::string() : std::string(bytes, length);
+}
+
+struct Segment
+{
+    std::string target;
+    std::string data;
+    bool hasData; // false: the reader handed out a null pointer
+
+    bool operator==(const Segment& other) const
+    {
+        return target == other.target && data == other.data && hasData == other.hasData;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Segment& segment)
+{
+    return os << '{' << testing::PrintToString(segment.target) << ", "
+              << (segment.hasData ? testing::PrintToString(segment.data) : "null") << '}';
+}
+
+Segment seg(const std::string& target, const std::string& data) { return { target, data, true }; }
+Segment empty(const std::string& target) { return { target, "", false }; }
+
+/** Reads every segment of the frame (placed so that a read past its end faults). */
+struct ReadResult
+{
+    bool accepted = false;
+    OrvaneDravikCommandID command = DravikCommand_Any;
+    uint32_t id = 0;
+    std::vector<Segment> segments;
+};
+
+ReadResult readAll(XDravikMessage& message, const std::string& frame)
+{
+    GuardedBuffer buffer(frame);
+    const char* begin = reinterpret_cast<const char*>(buffer.data());
+    ReadResult result;
+    result.accepted = message.XinterpretMessageBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    if (!result.accepted)
+        return result;
+    result.command = message.XgetMessageCommandID();
+    result.id = message.XgetMessageID();
+
+    const char* target = nullptr;
+    const char* data = nullptr;
+    uint32_t targetLength = 0;
+    uint32_t dataLength = 0;
+    while (message.XinterpretNextSegment(target, targetLength, data, dataLength))
+    {
+        EXPECT_GE(target, begin);
+        EXPECT_LE(target + targetLength, begin + frame.size());
+        EXPECT_EQ(data == nullptr, dataLength == 0);
+        result.segments.push_back(data == nullptr ? empty(std::string(target, targetLength))
+                                                  : seg(std::string(target, targetLength), std::string(data, dataLength)));
+    }
+    return result;
+}
+
+// The data form of every command word, as the protocol defines it.
+struct CommandRow
+{
+    OrvaneDravikCommandID id;
+    const char* word;
+    OrvaneDravikMessageType form;
+};
+
+const CommandRow commandTable[] = {
+    { DravikCommand_Ok, "Ok", DravikMessageType_Numeric },
+    { DravikCommand_Error, "Error", DravikMessageType_Numeric },
+    { DravikCommand_KeepAlive, "KeepAlive", DravikMessageType_Numeric },
+    { DravikCommand_DevInfo, "DevInfo", DravikMessageType_String },
+    { DravikCommand_HeartBeat, "HeartBeat", DravikMessageType_String },
+    { DravikCommand_ProjectGroup, "ProjectGroup", DravikMessageType_Binary },
+    { DravikCommand_Get, "Get", DravikMessageType_Numeric },
+    { DravikCommand_GetStr, "GetStr", DravikMessageType_String },
+    { DravikCommand_Set, "Set", DravikMessageType_Numeric },
+    { DravikCommand_SetStr, "SetStr", DravikMessageType_String },
+    { DravikCommand_Subscribe, "Subscribe", DravikMessageType_Numeric },
+    { DravikCommand_Unsubscribe, "Unsubscribe", DravikMessageType_Numeric },
+    { DravikCommand_Update, "Update", DravikMessageType_Numeric },
+    { DravikCommand_UpdateStr, "UpdateStr", DravikMessageType_String },
+    { DravikCommand_Upload, "Upload", DravikMessageType_Binary },
+    { DravikCommand_Download, "Download", DravikMessageType_Binary },
+    { DravikCommand_GetFileInfo, "GetFileInfo", DravikMessageType_String },
+    { DravikCommand_UploadFile, "UploadFile", DravikMessageType_Binary },
+    { DravikCommand_DownloadFile, "DownloadFile", DravikMessageType_Binary },
+    { DravikCommand_DeleteFile, "DeleteFile", DravikMessageType_String },
+    { DravikCommand_Lock, "Lock", DravikMessageType_Numeric },
+    { DravikCommand_Unlock, "Unlock", DravikMessageType_Numeric },
+    { DravikCommand_Run, "Run", DravikMessageType_String },
+    { DravikCommand_Reset, "Reset", DravikMessageType_String },
+    { DravikCommand_SetEthernet, "SetEthernet", DravikMessageType_String },
+};
+
+std::string encoded(const std::vector<uint8_t>& plain)
+{
+    std::string out(XDravikBinaryMessage::xmaxEncodedSize(static_cast<uint32_t>(plain.size())), '\0');
+    const uint32_t length = XDravikBinaryMessage::xencodeBuffer(plain.data(), static_cast<uint32_t>(plain.size()),
+                                                                reinterpret_cast<uint8_t*>(out.data()));
+    out.resize(length);
+    return out;
+}
+/** Tests that compare the exact lines the codec logs. */
+class DravikMessageLog : public dravik::test::LogCaptureTest
+{
+};
+} // namespace
+
+//==============================================================================================
+// Building frames
+
+TEST(DravikMessageBuild, NumericFramesMatchTheWireFormat)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t id;
+        std::vector<std::pair<std::string, std::string>> segments;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "two segments with ID", 9, { { "/Dev/Mute", "1" }, { "/Dev/CurrentPreset", "3" } },
+          "\x1bSet <9>/Dev/Mute:1;/Dev/CurrentPreset:3\r" },
+        { "two segments without ID", 0, { { "/Dev/Mute", "1" }, { "/Dev/CurrentPreset", "3" } },
+          "\x1bSet /Dev/Mute:1;/Dev/CurrentPreset:3\r" },
+        { "no segment", 0, {}, "\x1bSet \r" },
+        { "no segment with ID", 4294967295u, {}, "\x1bSet <4294967295>\r" },
+        { "empty value", 0, { { "/Dev/Mute", "" } }, "\x1bSet /Dev/Mute:\r" },
+        { "value with colons", 0, { { "/Sys/Clock", "12:30:05" } }, "\x1bSet /Sys/Clock:12:30:05\r" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XDravikNumericMessage message;
+        ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Set, c.id));
+        uint8_t count = 0;
+        for (const auto& [target, value] : c.segments)
+            count = message.XaddNumericSegment(DravikCommand_Set, juce::String(target), juce::String(value));
+        EXPECT_EQ(count, c.segments.size());
+        EXPECT_EQ(message.XgetNumberOfSegments(), c.segments.size());
+        EXPECT_EQ(outgoing(message), c.expected);
+    }
+}
+
+TEST(DravikMessageBuild, NumericValuesAreWrittenInTheirTextForms)
+{
+    XDravikNumericMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Update));
+    message.XaddNumericSegment(DravikCommand_Update, "/a", -12);
+    message.XaddNumericSegment(DravikCommand_Update, "/b", 0.5);
+    message.XaddNumericSegment(DravikCommand_Update, "/c", -12.25);
+    message.XaddNumericSegment(DravikCommand_Update, "/d", 1234567.0);
+    message.XaddNumericSegment(DravikCommand_Update, "/e", 0.0001);
+    message.XaddNumericSegment(DravikCommand_Update, "/f", 0.00001);
+    message.XaddNumericSegment(DravikCommand_Update, "/g", true);
+    message.XaddNumericSegment(DravikCommand_Update, "/h", false);
+    message.XaddNumericSegment(DravikCommand_Update, "/i", "text");
+    message.XaddNumericSystemSegment(DravikCommand_Update, DravikTarget_Sys_CtrlPort, 19150);
+    message.XaddNumericSystemSegment(DravikCommand_Update, DravikTarget_Dev_Mute, true);
+    message.XaddNumericSystemSegment(DravikCommand_Update, DravikTarget_Sys_Ip, juce::String("10.0.0.2"));
+    EXPECT_EQ(outgoing(message), "\x1bUpdate /a:-12;/b:0.5;/c:-12.25;/d:1.23457e+06;/e:0.0001;/f:1e-05;"
+                                 "/g:True;/h:False;/i:text;/Sys/CtrlPort:19150;/Dev/Mute:True;/Sys/Ip:10.0.0.2\r");
+    EXPECT_EQ(message.XgetNumberOfSegments(), 12);
+}
+
+TEST(DravikMessageBuild, StringFramesEndEachTextWithANul)
+{
+    XDravikStringMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_SetStr, 17));
+    EXPECT_EQ(message.XaddStringSegment(DravikCommand_SetStr, "/Dev/Name", "Hall; A:1"), 1);
+    EXPECT_EQ(message.XaddStringSystemSegment(DravikCommand_SetStr, DravikTarget_Dev_Password, ""), 2);
+    EXPECT_EQ(outgoing(message), "\x1bSetStr <17>/Dev/Name:Hall; A:1\0;/Dev/Password:\0\r"s);
+}
+
+TEST(DravikMessageBuild, FileInfoAddsSizeAndHashSegments)
+{
+    XDravikStringMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Ok));
+    EXPECT_EQ(message.XaddStringFileInfoSegment(DravikCommand_Ok, "/root/data/a.xml", 4096u,
+                                                "0123456789abcdef0123456789abcdef"),
+              2);
+    EXPECT_EQ(outgoing(message),
+              "\x1bOk /root/data/a.xml/size:4096\0;/root/data/a.xml/hash:0123456789abcdef0123456789abcdef\0\r"s);
+}
+
+TEST(DravikMessageBuild, NonAsciiTextsAreWrittenWithTheirFullUtf8Length)
+{
+    XDravikStringMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_SetStr));
+    const juce::String name = juce::String::fromUTF8("Saal S\xc3\xbc" "d \xe4\xb8\xad");
+    message.XaddStringSegment(DravikCommand_SetStr, juce::String::fromUTF8("/Dev/N\xc3\xa4me"), name);
+    EXPECT_EQ(outgoing(message), "\x1bSetStr /Dev/N\xc3\xa4me:Saal S\xc3\xbc" "d \xe4\xb8\xad\0\r"s);
+}
+
+TEST(DravikMessageBuild, BinaryFramesCarryTheEncodedBytes)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> data;
+        std::string expectedData;
+    };
+    const Case cases[] = {
+        { "zero then five", { 0x00, 0x05 }, "\x0c\x0f\x08" },
+        { "single zero", { 0x00 }, "\x0c\x0c" },
+        { "no zero", { 0x11, 0x22 }, "\x0e\x1c\x2f" },
+        { "trailing zero", { 0x11, 0x00 }, "\x0f\x1c\x0c" },
+        { "empty", {}, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XDravikBinaryMessage message;
+        ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Upload));
+        EXPECT_EQ(message.XaddBinarySegment(DravikCommand_Upload, "/Dev/Netlist", c.data.data(),
+                                            static_cast<uint32_t>(c.data.size())),
+                  1);
+        EXPECT_EQ(outgoing(message), "\x1bUpload /Dev/Netlist:" + c.expectedData + "\r");
+    }
+}
+
+TEST(DravikMessageBuild, FullBlockOf254BytesEncodesTo256)
+{
+    std::vector<uint8_t> plain(254);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(1 + i % 255);
+
+    const std::string bytes = encoded(plain);
+    ASSERT_EQ(bytes.size(), 256u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes.front()), 255 ^ 0x0d);
+    EXPECT_EQ(static_cast<uint8_t>(bytes.back()), 1 ^ 0x0d);
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(static_cast<uint8_t>(bytes[i + 1]), plain[i] ^ 0x0d) << i;
+
+    XDravikBinaryMessage writer;
+    ASSERT_TRUE(writer.XinitializeMessage(DravikCommand_Upload));
+    writer.XaddBinarySystemSegment(DravikCommand_Upload, DravikTarget_Dev_Netlist, plain.data(), 254);
+    XDravikBinaryMessage reader;
+    const ReadResult read = readAll(reader, outgoing(writer));
+    ASSERT_EQ(read.segments.size(), 1u);
+    EXPECT_EQ(read.segments[0], seg("/Dev/Netlist", std::string(plain.begin(), plain.end())));
+}
+
+TEST(DravikMessageBuild, BinaryRoundTripOfRandomTargetsAndData)
+{
+    std::mt19937 random(20240611);
+    const std::string targetChars = "/ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-[]. ";
+    XDravikBinaryMessage writer;
+    XDravikBinaryMessage reader;
+
+    for (int round = 0; round < 400; ++round)
+    {
+        std::string target = "/";
+        const int targetLength = std::uniform_int_distribution<int>(0, 40)(random);
+        for (int i = 0; i < targetLength; ++i)
+            target += targetChars[std::uniform_int_distribution<size_t>(0, targetChars.size() - 1)(random)];
+
+        // Lengths around the block size and byte mixes from all-zero to no zero at all.
+        const uint32_t lengths[] = { 1, 253, 254, 255, 508, 509, 3000 };
+        const uint32_t length = round % 3 == 0 ? lengths[round % 7]
+                                               : std::uniform_int_distribution<uint32_t>(1, 2000)(random);
+        const int zeroPercent = std::uniform_int_distribution<int>(0, 4)(random) * 25;
+        std::vector<uint8_t> data(length);
+        for (auto& byte : data)
+            byte = std::uniform_int_distribution<int>(0, 99)(random) < zeroPercent
+                       ? 0
+                       : static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
+
+        // Reuse the same objects as a service does.
+        ASSERT_TRUE(round == 0 ? writer.XinitializeMessage(DravikCommand_UploadFile)
+                               : writer.XresetMessage(DravikCommand_UploadFile));
+        ASSERT_EQ(writer.XaddBinarySegment(DravikCommand_UploadFile, juce::String(target), data.data(), length), 1);
+        const std::string frame = outgoing(writer);
+
+        EXPECT_EQ(frame.find('\r'), frame.size() - 1) << "a CR inside the frame would end it early";
+        const size_t encodedLength = frame.size() - (1 + 10 + 1 + target.size() + 1 + 1);
+        EXPECT_LE(encodedLength, XDravikBinaryMessage::xmaxEncodedSize(length));
+
+        const ReadResult read = readAll(reader, frame);
+        ASSERT_TRUE(read.accepted);
+        EXPECT_EQ(read.command, DravikCommand_UploadFile);
+        ASSERT_EQ(read.segments.size(), 1u) << "round " << round;
+        ASSERT_EQ(read.segments[0], seg(target, std::string(data.begin(), data.end()))) << "round " << round;
+    }
+}
+
+TEST(DravikMessageBuild, FirstCrBecomesSeparatorAndTheFrameEndsInOneCr)
+{
+    XDravikStringMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_HeartBeat));
+    message.XaddStringSystemSegment(DravikCommand_HeartBeat, DravikTarget_Int_SrcMac, "00-11-22-33-44-55");
+    const std::string first = outgoing(message);
+    EXPECT_EQ(first.back(), '\r');
+    message.XaddStringSystemSegment(DravikCommand_HeartBeat, DravikTarget_Int_DestMac,
+                                    XDravikMessage::C_systemBroadcastMacString);
+    const std::string both = outgoing(message);
+    EXPECT_EQ(both, first.substr(0, first.size() - 1) + ";/Int/DestMac:00-00-00-00-00-00\0\r"s);
+    EXPECT_EQ(std::count(both.begin(), both.end(), '\r'), 1);
+}
+
+TEST(DravikMessageBuild, FramesStayWellFormedBeyond255Segments)
+{
+    // The segment count is 8 bits and wraps; the frame must not lose its separators.
+    XDravikNumericMessage writer;
+    ASSERT_TRUE(writer.XinitializeMessage(DravikCommand_Subscribe));
+    for (int i = 0; i < 300; ++i)
+        writer.XaddNumericSegment(DravikCommand_Subscribe, "/CPU/Logic/ControlIn/" + juce::String(i % 128 + 1), i);
+    EXPECT_EQ(writer.XgetNumberOfSegments(), 300 % 256);
+
+    XDravikNumericMessage reader;
+    const ReadResult read = readAll(reader, outgoing(writer));
+    ASSERT_EQ(read.segments.size(), 300u);
+    EXPECT_EQ(read.segments[256], seg("/CPU/Logic/ControlIn/1", "256"));
+    EXPECT_EQ(read.segments[299], seg("/CPU/Logic/ControlIn/44", "299"));
+}
+
+TEST(DravikMessageBuild, LargeFramesGrowInSteps)
+{
+    XDravikBinaryMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Upload));
+    EXPECT_EQ(message.XgetOutgoingBufferCapacity(), 128u);
+    std::vector<uint8_t> data(100000, 0x42);
+    ASSERT_EQ(message.XaddBinarySegment(DravikCommand_Upload, "/Dev/Preset/1", data.data(), 100000), 1);
+    uint32_t length = 0;
+    message.XgetOutgoingMessageBuffer(length);
+    EXPECT_EQ(length, 1u + 6 + 1 + 13 + 1 + (100000 + 100000 / 254 + 1) + 1);
+    EXPECT_EQ(message.XgetOutgoingBufferCapacity() % 128, 0u);
+    EXPECT_GE(message.XgetOutgoingBufferCapacity(), length);
+}
+
+//==============================================================================================
+// Commands and their forms
+
+TEST(DravikMessageCommands, EachFormAcceptsItsOwnCommandsAndOk)
+{
+    for (const auto& row : commandTable)
+    {
+        SCOPED_TRACE(row.word);
+        XDravikNumericMessage numeric;
+        XDravikStringMessage text;
+        XDravikBinaryMessage binary;
+        XDravikMessage* forms[] = { &numeric, &text, &binary };
+        for (int form = 0; form < 3; ++form)
+        {
+            const bool allowed = row.id == DravikCommand_Ok || row.form == form;
+            EXPECT_EQ(forms[form]->XvalidateMessageCommandType(row.id), allowed) << "form " << form;
+            EXPECT_EQ(forms[form]->XinitializeMessage(row.id), allowed) << "form " << form;
+            EXPECT_EQ(outgoing(*forms[form]), allowed ? "\x1b" + std::string(row.word) + " \r" : "");
+        }
+    }
+}
+
+TEST_F(DravikMessageLog, CommandZeroIsRefusedAndLoggedInEveryForm)
+{
+    XDravikNumericMessage numeric;
+    XDravikStringMessage text;
+    XDravikBinaryMessage binary;
+    const auto lines = capturedLog([&] {
+        EXPECT_FALSE(numeric.XinitializeMessage(DravikCommand_Any));
+        EXPECT_FALSE(text.XinitializeMessage(DravikCommand_Any));
+        EXPECT_FALSE(binary.XinitializeMessage(DravikCommand_Any));
+        // A command of the wrong form is refused silently.
+        EXPECT_FALSE(numeric.XinitializeMessage(DravikCommand_SetStr));
+    });
+    EXPECT_EQ(lines, (std::vector<dravik::test::LoggedLine> {
+                         errorLine("XDravikNumericMessage::XvalidateMessageCommandType: Invalid Command!"),
+                         errorLine("XDravikStringMessage::XvalidateMessageCommandType: Invalid Command!"),
+                         errorLine("XDravikBinaryMessage::XvalidateMessageCommandType: Invalid Command!") }));
+    EXPECT_EQ(outgoing(numeric), "");
+}
+
+TEST(DravikMessageCommands, RefusedCommandLeavesTheFrameAsItWas)
+{
+    XDravikNumericMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Set, 3));
+    message.XaddNumericSegment(DravikCommand_Set, "/Dev/Mute", 1);
+    const std::string before = outgoing(message);
+
+    EXPECT_FALSE(message.XinitializeMessage(DravikCommand_GetStr));
+    EXPECT_EQ(message.XaddNumericSegment(DravikCommand_GetStr, "/Dev/Name", "x"), 0);
+    EXPECT_EQ(message.XaddNumericSegment(DravikCommand_Upload, "/Dev/Name", "x"), 0);
+    EXPECT_EQ(outgoing(message), before);
+    EXPECT_EQ(message.XgetMessageCommandID(), DravikCommand_Set);
+    EXPECT_EQ(message.XgetNumberOfSegments(), 1);
+}
+
+TEST(DravikMessageCommands, AddingToAMessageThatWasNeverInitialisedFails)
+{
+    XDravikNumericMessage numeric;
+    EXPECT_EQ(numeric.XaddNumericSegment(DravikCommand_Set, "/Dev/Mute", 1), 0);
+    XDravikBinaryMessage binary;
+    const uint8_t byte = 7;
+    EXPECT_EQ(binary.XaddBinarySegment(DravikCommand_Upload, "/Dev/Netlist", &byte, 1), 0);
+    EXPECT_EQ(outgoing(numeric), "");
+    EXPECT_EQ(outgoing(binary), "");
+}
+
+TEST_F(DravikMessageLog, BinaryFrameTakesOneSegmentAndNoText)
+{
+    XDravikBinaryMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Download));
+    const uint8_t byte = 1;
+    ASSERT_EQ(message.XaddBinarySegment(DravikCommand_Download, "/Dev/Netlist", &byte, 1), 1);
+    const std::string before = outgoing(message);
+
+    // A second segment would be read as part of the first one's data.
+    EXPECT_EQ(message.XaddBinarySegment(DravikCommand_Download, "/Dev/Schematic", &byte, 1), 0);
+    EXPECT_EQ(outgoing(message), before);
+
+    struct TextWriter : XDravikBinaryMessage
+    {
+        bool writeText() { return xwriteData(juce::String("abc")); }
+    } writer;
+    const auto lines = capturedLog([&] { EXPECT_FALSE(writer.writeText()); });
+    EXPECT_EQ(lines, (std::vector<dravik::test::LoggedLine> {
+                         errorLine("XDravikBinaryMessage::xwriteData: Binary message does not support string data") }));
+}
+
+TEST(DravikMessageCommands, DelimitersInTargetsOrDataAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::string target;
+        std::string value;
+    };
+    // Each would split or end the frame on the reading side.
+    const Case numericCases[] = {
+        { "colon in target", "/Dev/Na:me", "1" },
+        { "separator in target", "/Dev/Na;me", "1" },
+        { "CR in target", "/Dev/Na\rme", "1" },
+        { "separator in value", "/Dev/Mute", "1;/Dev/Flash:1" },
+        { "CR in value", "/Dev/Mute", "1\r\x1bSet /Dev/Flash:1" },
+    };
+    for (const auto& c : numericCases)
+    {
+        SCOPED_TRACE(c.name);
+        XDravikNumericMessage message;
+        ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Set));
+        message.XaddNumericSegment(DravikCommand_Set, "/Dev/Mute", 0);
+        const std::string before = outgoing(message);
+        EXPECT_EQ(message.XaddSegment(DravikCommand_Set, c.target.data(), static_cast<uint32_t>(c.target.size()),
+                                      c.value.data(), static_cast<uint32_t>(c.value.size())),
+                  0);
+        EXPECT_EQ(outgoing(message), before);
+    }
+
+    XDravikStringMessage text;
+    ASSERT_TRUE(text.XinitializeMessage(DravikCommand_SetStr));
+    const std::string withNul = "a\0b"s;
+    const std::string withCr = "a\rb";
+    EXPECT_EQ(text.XaddSegment(DravikCommand_SetStr, "/Dev/Name", 9, withNul.data(), 3), 0);
+    EXPECT_EQ(text.XaddSegment(DravikCommand_SetStr, "/Dev/Name", 9, withCr.data(), 3), 0);
+    EXPECT_EQ(outgoing(text), "\x1bSetStr \r");
+    // ";" and ":" are fine inside a text.
+    EXPECT_EQ(text.XaddStringSegment(DravikCommand_SetStr, "/Dev/Name", "a;b:c"), 1);
+}
+
+TEST(DravikMessageCommands, ResultCodeStartsAtOneOnEveryFrame)
+{
+    XDravikNumericMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Ok));
+    EXPECT_EQ(message.XgetMessageResultCode(), 1);
+    message.XsetMessageResultCode(-7);
+    EXPECT_EQ(message.XgetMessageResultCode(), -7);
+    ASSERT_TRUE(message.XresetMessage(DravikCommand_Ok));
+    EXPECT_EQ(message.XgetMessageResultCode(), 1);
+    message.XsetMessageResultCode(0);
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Error));
+    EXPECT_EQ(message.XgetMessageResultCode(), 1);
+}
+
+//==============================================================================================
+// Reusing a message
+
+TEST(DravikMessageReset, ResetStartsTheNextFrameOfTheSameCommand)
+{
+    XDravikNumericMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Update, 5));
+    message.XaddNumericSegment(DravikCommand_Update, "/Dev/Mute", 1);
+
+    ASSERT_TRUE(message.XresetMessage(DravikCommand_Update));
+    EXPECT_EQ(outgoing(message), "\x1bUpdate \r");
+    EXPECT_EQ(message.XgetNumberOfSegments(), 0);
+    message.XaddNumericSegment(DravikCommand_Update, "/Dev/Flash", 0);
+    EXPECT_EQ(outgoing(message), "\x1bUpdate /Dev/Flash:0\r");
+
+    ASSERT_TRUE(message.XresetMessage(DravikCommand_Update, 1234));
+    EXPECT_EQ(outgoing(message), "\x1bUpdate <1234>\r");
+    ASSERT_TRUE(message.XresetMessage(DravikCommand_Update, 7));
+    message.XaddNumericSegment(DravikCommand_Update, "/Dev/Flash", 1);
+    EXPECT_EQ(outgoing(message), "\x1bUpdate <7>/Dev/Flash:1\r");
+}
+
+TEST_F(DravikMessageLog, ResetToAnotherCommandFailsAndKeepsTheFrame)
+{
+    XDravikNumericMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Update));
+    message.XaddNumericSegment(DravikCommand_Update, "/Dev/Mute", 1);
+    const std::string before = outgoing(message);
+    const auto lines = capturedLog([&] { EXPECT_FALSE(message.XresetMessage(DravikCommand_Set)); });
+    EXPECT_EQ(lines, (std::vector<dravik::test::LoggedLine> {
+                         errorLine("XDravikMessage::XresetMessage: reset a message to a different command is invalid") }));
+    EXPECT_EQ(outgoing(message), before);
+}
+
+TEST(DravikMessageReset, ReadingAFrameDoesNotChangeWhatAResetRewrites)
+{
+    // One object builds a reply while it reads a request; the request's command must not
+    // leak into the reused reply frame.
+    XDravikNumericMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Ok));
+    ASSERT_TRUE(readAll(message, "\x1bSet <3>/Dev/Mute:1\r").accepted);
+    EXPECT_EQ(message.XgetMessageCommandID(), DravikCommand_Set);
+
+    EXPECT_FALSE(message.XresetMessage(DravikCommand_Set));
+    ASSERT_TRUE(message.XresetMessage(DravikCommand_Ok));
+    message.XaddNumericSegment(DravikCommand_Ok, "/Dev/Mute", 1);
+    EXPECT_EQ(outgoing(message), "\x1bOk /Dev/Mute:1\r");
+}
+
+TEST(DravikMessageReset, ResetOfAnEmptyMessageInitialisesIt)
+{
+    XDravikStringMessage message;
+    ASSERT_TRUE(message.XresetMessage(DravikCommand_HeartBeat));
+    EXPECT_EQ(outgoing(message), "\x1bHeartBeat \r");
+    XDravikStringMessage other;
+    EXPECT_FALSE(other.XresetMessage(DravikCommand_Set));
+}
+
+TEST(DravikMessageReset, Every3602ndResetTakesAFresh128ByteBuffer)
+{
+    XDravikBinaryMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Upload));
+    std::vector<uint8_t> data(5000, 0x55);
+    message.XaddBinarySegment(DravikCommand_Upload, "/Dev/Netlist", data.data(), 5000);
+    const uint32_t grown = message.XgetOutgoingBufferCapacity();
+    ASSERT_GT(grown, 5000u);
+
+    for (int i = 1; i <= 3601; ++i)
+        ASSERT_TRUE(message.XresetMessage(DravikCommand_Upload)) << i;
+    EXPECT_EQ(message.XgetOutgoingBufferCapacity(), grown);
+
+    ASSERT_TRUE(message.XresetMessage(DravikCommand_Upload));
+    EXPECT_EQ(message.XgetOutgoingBufferCapacity(), 128u);
+    EXPECT_EQ(outgoing(message), "\x1bUpload \r");
+
+    // The count starts again from there.
+    message.XaddBinarySegment(DravikCommand_Upload, "/Dev/Netlist", data.data(), 5000);
+    for (int i = 1; i <= 3601; ++i)
+        ASSERT_TRUE(message.XresetMessage(DravikCommand_Upload));
+    EXPECT_EQ(message.XgetOutgoingBufferCapacity(), grown);
+}
+
+//==============================================================================================
+// Reading frames
+
+TEST(DravikMessageRead, CommandWordsAreRecognisedExactly)
+{
+    for (const auto& row : commandTable)
+    {
+        const std::string frame = "\x1b" + std::string(row.word) + " \r";
+        EXPECT_EQ(XDravikMessage::XobtainValidateCommandID(frame.data(), static_cast<uint32_t>(frame.size())), row.id)
+            << row.word;
+    }
+    struct Case
+    {
+        std::string frame;
+        OrvaneDravikCommandID expected;
+    };
+    const Case cases[] = {
+        { "\x1bGetStr /Dev/Name:\0\r"s, DravikCommand_GetStr },
+        { "\x1bGet /Dev/Mute:1\r", DravikCommand_Get },
+        { "\x1bget /Dev/Mute:1\r", DravikCommand_Any },
+        { "\x1bGET \r", DravikCommand_Any },
+        { "\x1b* \r", DravikCommand_Any },
+        { "\x1bOk\r", DravikCommand_Any },          // no blank after the word
+        { "\x1bOk \n", DravikCommand_Any },         // no CR at the end
+        { "Ok \r", DravikCommand_Any },             // no ESC
+        { "\x1b \r", DravikCommand_Any },
+        { "\x1b\r", DravikCommand_Any },
+        { "\x1bProjectGroups \r", DravikCommand_Any },
+        { "\x1bSetX Set \r", DravikCommand_Any },
+    };
+    for (const auto& c : cases)
+    {
+        GuardedBuffer buffer(c.frame);
+        EXPECT_EQ(XDravikMessage::XobtainValidateCommandID(buffer.data(), static_cast<uint32_t>(buffer.size())),
+                  c.expected)
+            << testing::PrintToString(c.frame);
+    }
+    EXPECT_EQ(XDravikMessage::XobtainValidateCommandID(nullptr, 5), DravikCommand_Any);
+    EXPECT_EQ(XDravikMessage::XobtainValidateCommandID("\x1b", 1), DravikCommand_Any);
+}
+
+TEST(DravikMessageRead, NumericFramesAreSplitIntoSegments)
+{
+    struct Case
+    {
+        const char* name;
+        std::string frame;
+        bool accepted;
+        OrvaneDravikCommandID command;
+        uint32_t id;
+        std::vector<Segment> segments;
+    };
+    const Case cases[] = {
+        { "Ok alone", "\x1bOk \r", true, DravikCommand_Ok, 0, {} },
+        { "example", "\x1bSet <9>/Dev/Mute:1;/Dev/CurrentPreset:3\r", true, DravikCommand_Set, 9,
+          { seg("/Dev/Mute", "1"), seg("/Dev/CurrentPreset", "3") } },
+        { "ID 17", "\x1bGet <17>/Sys/Ip:\r", true, DravikCommand_Get, 17, { empty("/Sys/Ip") } },
+        { "empty data", "\x1bGet /Dev/Mute:;/Dev/Flash:\r", true, DravikCommand_Get, 0,
+          { empty("/Dev/Mute"), empty("/Dev/Flash") } },
+        { "colons in the data", "\x1bSet /Sys/Clock:12:30:05\r", true, DravikCommand_Set, 0,
+          { seg("/Sys/Clock", "12:30:05") } },
+        { "ID without closing bracket", "\x1bSet <17/Dev/Mute:1\r", false, DravikCommand_Any, 0, {} },
+        { "ID cut by the end", "\x1bSet <17\r", false, DravikCommand_Any, 0, {} },
+        { "segment without colon ends reading", "\x1bSet /Dev/Mute\r", true, DravikCommand_Set, 0, {} },
+        { "not a segment", "\x1bSet Dev/Mute:1\r", true, DravikCommand_Set, 0, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XDravikNumericMessage message;
+        const ReadResult read = readAll(message, c.frame);
+        EXPECT_EQ(read.accepted, c.accepted);
+        EXPECT_EQ(read.command, c.command);
+        EXPECT_EQ(read.id, c.id);
+        EXPECT_EQ(read.segments, c.segments);
+    }
+}
+
+TEST(DravikMessageRead, SegmentWithoutColonIsSkippedUpToTheNextSeparator)
+{
+    XDravikNumericMessage message;
+    const std::string frame = "\x1bSet /Dev/Mute;/Dev/Flash:1\r";
+    ASSERT_TRUE(message.XinterpretMessageBuffer(frame.data(), static_cast<uint32_t>(frame.size())));
+    const char* target = nullptr;
+    const char* data = nullptr;
+    uint32_t targetLength = 0;
+    uint32_t dataLength = 0;
+    EXPECT_FALSE(message.XinterpretNextSegment(target, targetLength, data, dataLength));
+    ASSERT_TRUE(message.XinterpretNextSegment(target, targetLength, data, dataLength));
+    EXPECT_EQ(std::string(target, targetLength), "/Dev/Flash");
+    EXPECT_EQ(std::string(data, dataLength), "1");
+    EXPECT_FALSE(message.XinterpretNextSegment(target, targetLength, data, dataLength));
+}
+
+TEST(DravikMessageRead, StringFramesEndTheirTextsAtTheNul)
+{
+    struct Case
+    {
+        const char* name;
+        std::string frame;
+        std::vector<Segment> segments;
+    };
+    const Case cases[] = {
+        { "two texts", "\x1bSetStr /Dev/Name:Hall; A:1\0;/Dev/Password:\0\r"s,
+          { seg("/Dev/Name", "Hall; A:1"), empty("/Dev/Password") } },
+        { "utf-8", "\x1bUpdateStr /Dev/Name:S\xc3\xbc" "d\0\r"s, { seg("/Dev/Name", "S\xc3\xbc" "d") } },
+        // The text's NUL is missing: nothing past the frame is read, no text is handed out.
+        { "no NUL", "\x1bSetStr /Dev/Name:Hall\r", {} },
+        { "no NUL in the second", "\x1bSetStr /Dev/Name:a\0;/Dev/Model:b\r"s, { seg("/Dev/Name", "a") } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XDravikStringMessage message;
+        const ReadResult read = readAll(message, c.frame);
+        EXPECT_TRUE(read.accepted);
+        EXPECT_EQ(read.segments, c.segments);
+    }
+}
+
+TEST(DravikMessageRead, BinarySegmentTakesEverythingUpToTheFinalCr)
+{
+    struct Case
+    {
+        const char* name;
+        std::string frame;
+        std::vector<Segment> segments;
+    };
+    const Case cases[] = {
+        { "example", "\x1bUpload /Dev/Netlist:\x0c\x0f\x08\r", { seg("/Dev/Netlist", "\0\x05"s) } },
+        { "empty data", "\x1bUpload /Dev/Netlist:\r", { empty("/Dev/Netlist") } },
+        { "separator bytes in the data", "\x1bUpload /a:" + encoded({ ';', ':', '/', 0x1b }) + "\r",
+          { seg("/a", ";:/\x1b") } },
+        { "Ok in binary form", "\x1bOk /Dev/CurrentValue:\x0f\x0c\r", { seg("/Dev/CurrentValue", "\x01") } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XDravikBinaryMessage message;
+        const ReadResult read = readAll(message, c.frame);
+        EXPECT_TRUE(read.accepted);
+        EXPECT_EQ(read.segments, c.segments);
+        EXPECT_FALSE(message.XisLastSegmentTruncated());
+    }
+}
+
+TEST_F(DravikMessageLog, TruncatedBinaryDataIsFlaggedAndNotHandedOut)
+{
+    struct Case
+    {
+        const char* name;
+        std::string encodedData;
+    };
+    const std::string full = encoded({ 1, 2, 3, 0, 4, 5, 6 });
+    std::vector<uint8_t> block(300, 0x33);
+    const std::string longBlock = encoded(block);
+    const Case cases[] = {
+        // The last code announces more bytes than remain.
+        { "last block cut", full.substr(0, full.size() - 1) },
+        { "code only", std::string(1, char(5 ^ 0x0d)) },
+        // A full 254-byte block must be followed by a code; without it a data byte is lost.
+        { "final code missing", longBlock.substr(0, 255) },
+        // A code of zero never comes from the encoder.
+        { "code zero", "\x0c\x0d\x0c"s },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XDravikBinaryMessage message;
+        const std::string frame = "\x1bUploadFile /root/data/x[0 7 7]:" + c.encodedData + "\r";
+        ReadResult read;
+        const auto lines = capturedLog([&] { read = readAll(message, frame); });
+        EXPECT_TRUE(read.accepted);
+        EXPECT_TRUE(read.segments.empty());
+        EXPECT_TRUE(message.XisLastSegmentTruncated());
+        EXPECT_EQ(lines, (std::vector<dravik::test::LoggedLine> {
+                             errorLine("XDravikBinaryMessage::xdecodeBuffer: Got unexpected encoded message! message chopped"),
+                             errorLine("XDravikMessage::XinterpretNextSegment: Found target, but cannot find data") }));
+    }
+
+    // The flag belongs to the last segment read: the next good frame clears it.
+    XDravikBinaryMessage message;
+    capturedLog([&] { readAll(message, "\x1bUpload /a:" + full.substr(0, 3) + "\r"); });
+    ASSERT_TRUE(message.XisLastSegmentTruncated());
+    EXPECT_EQ(readAll(message, "\x1bUpload /a:" + full + "\r").segments,
+              std::vector<Segment> { seg("/a", "\x01\x02\x03\0\x04\x05\x06"s) });
+    EXPECT_FALSE(message.XisLastSegmentTruncated());
+}
+
+TEST(DravikMessageRead, ReadingLeavesTheOutgoingFrameAlone)
+{
+    XDravikStringMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Ok));
+    message.XaddStringSystemSegment(DravikCommand_Ok, DravikTarget_Dev_Name, "Hall");
+    const std::string reply = outgoing(message);
+
+    const ReadResult read = readAll(message, "\x1bGetStr <4>/Dev/Name:\0;/Dev/Model:\0\r"s);
+    EXPECT_EQ(read.id, 4u);
+    EXPECT_EQ(read.segments.size(), 2u);
+    EXPECT_EQ(outgoing(message), reply);
+    EXPECT_EQ(message.XaddStringSystemSegment(DravikCommand_Ok, DravikTarget_Dev_Model, "X"), 2);
+}
+
+TEST(DravikMessageRead, ARefusedFrameLeavesNothingToRead)
+{
+    XDravikNumericMessage message;
+    ASSERT_TRUE(readAll(message, "\x1bSet /Dev/Mute:1\r").accepted);
+    const std::string bad = "\x1bSet <5/Dev/Mute:1\r";
+    EXPECT_FALSE(message.XinterpretMessageBuffer(bad.data(), static_cast<uint32_t>(bad.size())));
+    const char* target = nullptr;
+    const char* data = nullptr;
+    uint32_t targetLength = 0;
+    uint32_t dataLength = 0;
+    EXPECT_FALSE(message.XinterpretNextSegment(target, targetLength, data, dataLength));
+    EXPECT_FALSE(message.XinterpretMessageBuffer(nullptr, 10));
+    EXPECT_FALSE(message.XinterpretMessageBuffer(bad.data(), 0));
+}
+
+TEST_F(DravikMessageLog, RandomBytesNeverLeadOutsideTheFrame)
+{
+    // Frames come from any host: whatever the bytes, every pointer handed out stays inside
+    // the frame (binary data inside the message's own block) and nothing faults.
+    std::mt19937 random(7);
+    const char alphabet[] = { '\x1b', '\r', '\0', ';', ':', '/', '<', '>', ' ', 'S', 'e', 't', 'O', 'k', '1', '\x0c' };
+    XDravikNumericMessage numeric;
+    XDravikStringMessage text;
+    XDravikBinaryMessage binary;
+    XDravikMessage* readers[] = { &numeric, &text, &binary };
+    const char* const heads[] = { "\x1bSet ", "\x1bSetStr ", "\x1bUpload ", "\x1bOk " };
+
+    testing::internal::CaptureStdout(); // the readers log what they refuse
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string frame = heads[round % 4];
+        const int length = std::uniform_int_distribution<int>(0, 40)(random);
+        for (int i = 0; i < length; ++i)
+            frame += alphabet[std::uniform_int_distribution<size_t>(0, sizeof(alphabet) - 1)(random)];
+        if (round % 5 != 0)
+            frame += '\r';
+
+        for (XDravikMessage* reader : readers)
+        {
+            GuardedBuffer buffer(frame);
+            const char* begin = reinterpret_cast<const char*>(buffer.data());
+            if (!reader->XinterpretMessageBuffer(buffer.data(), static_cast<uint32_t>(buffer.size())))
+                continue;
+            const char* target = nullptr;
+            const char* data = nullptr;
+            uint32_t targetLength = 0;
+            uint32_t dataLength = 0;
+            for (int guard = 0; guard < 64 && reader->XinterpretNextSegment(target, targetLength, data, dataLength);
+                 ++guard)
+            {
+                ASSERT_TRUE(target >= begin && target + targetLength <= begin + frame.size());
+                if (reader != &binary && data != nullptr)
+                {
+                    ASSERT_TRUE(data >= begin && data + dataLength <= begin + frame.size());
+                }
+                if (reader == &binary)
+                {
+                    ASSERT_LE(dataLength, frame.size());
+                }
+            }
+        }
+    }
+    testing::internal::GetCapturedStdout();
+}

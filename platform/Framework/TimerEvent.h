@@ -1,0 +1,61 @@
+#pragma once
+// Periodic work of the daemon runs as timer tasks: each task is a thread of its own that sleeps
+// in wait() until the timer-task manager wakes it, does its job once and sleeps again. The
+// manager (TimerEventManager.h) counts every task's interval down in milliseconds.
+#include "Utility/Thread.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class TimerEventManager;
+
+/** Base of the timer tasks. A task class has a constructor (thread_arg, name, interval in ms,
+    once flag) and a run() that loops for ever: wait(), then its job.
+
+    The manager removes a task by cancelling its thread; the thread accepts the cancellation
+    only inside wait(), so a job is never cut off halfway. A run() that catches every
+    exception must let abi::__forced_unwind (the cancellation) pass on: catch it and rethrow. */
+class ITimerEvent : public orvane_linux::Thread
+{
+public:
+    ITimerEvent(const orvane_linux::thread_arg& arg, const std::string& name, uint32_t interval_ms, bool once);
+    ~ITimerEvent() override = 0;
+
+    /** Called by the task thread: blocks until the manager wakes it, then marks the task
+        running and starts its countdown again from the interval. */
+    void wait();
+    /** Called by the manager: wakes the task (remembered until the task takes it). */
+    void wakeup();
+    /** True while the task does its job, between two waits. */
+    bool is_running();
+
+    const std::string& get_task_name() const { return task_name; }
+    uint32_t get_interval() const { return interval; }
+    /** Milliseconds until the task is due. */
+    uint32_t get_left() const { return left.load(); }
+    bool is_paused() const { return paused.load(); }
+    bool is_once() const { return once.load(); }
+    bool is_terminated() const { return terminate.load(); }
+    /** A wake-up was given and the task has not taken it yet. */
+    bool is_wake_pending();
+    /** How many wake-ups the task has taken since it was built. */
+    uint64_t wake_count();
+
+private:
+    friend class TimerEventManager;
+
+    std::condition_variable signal;
+    std::mutex lock;
+    bool woken = false;
+    bool running = false;
+    uint64_t taken = 0;
+    std::atomic<uint32_t> left;
+    const uint32_t interval;
+    std::atomic<bool> terminate{false};
+    std::atomic<bool> once;
+    std::atomic<bool> paused{false};
+    const std::string task_name;
+};

@@ -1,0 +1,378 @@
+#include "Framework/TimerEventManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+/** Counts its jobs; a job can be held at a gate to look like a long one. */
+class CountingTask : public ITimerEvent
+{
+public:
+    CountingTask(const orvane_linux::thread_arg& arg, const std::string& name, uint32_t interval, bool once)
+        : ITimerEvent(arg, name, interval, once)
+    {
+    }
+    ~CountingTask() override { ++destroyed; }
+
+    void run() override
+    {
+        for (;;)
+        {
+            wait();
+            std::unique_lock<std::mutex> lock(mutex);
+            ++jobs;
+            changed.notify_all();
+            changed.wait(lock, [this] { return !hold; });
+        }
+    }
+
+    void set_hold(bool on)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        hold = on;
+        changed.notify_all();
+    }
+    bool wait_jobs(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return jobs >= count; });
+    }
+    int job_count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return jobs;
+    }
+
+    static std::atomic<int> destroyed;
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int jobs = 0;
+    bool hold = false;
+};
+std::atomic<int> CountingTask::destroyed{0};
+
+/** A task built by register_task, counted through static counters. */
+class GlobalTask : public ITimerEvent
+{
+public:
+    GlobalTask(const orvane_linux::thread_arg& arg, const std::string& name, uint32_t interval, bool once)
+        : ITimerEvent(arg, name, interval, once)
+    {
+    }
+    ~GlobalTask() override { ++destroyed; }
+    void run() override
+    {
+        for (;;)
+        {
+            wait();
+            ++jobs;
+        }
+    }
+    static std::atomic<int> jobs;
+    static std::atomic<int> destroyed;
+};
+std::atomic<int> GlobalTask::jobs{0};
+std::atomic<int> GlobalTask::destroyed{0};
+
+/** Feeds the manager ticks at chosen monotonic times. */
+class Ticks
+{
+public:
+    explicit Ticks(TimerEventManager& manager) : manager(manager) { manager.tick(at); }
+
+    int after_ms(long ms)
+    {
+        at.tv_nsec += ms * 1000000;
+        at.tv_sec += at.tv_nsec / 1000000000;
+        at.tv_nsec %= 1000000000;
+        return manager.tick(at);
+    }
+    int after(long seconds, long nanos)
+    {
+        at.tv_sec += seconds;
+        at.tv_nsec += nanos;
+        at.tv_sec += at.tv_nsec / 1000000000;
+        at.tv_nsec %= 1000000000;
+        return manager.tick(at);
+    }
+
+private:
+    TimerEventManager& manager;
+    timespec at{1000, 0};
+};
+
+template <typename Predicate>
+bool eventually(Predicate predicate)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!predicate())
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+/** The manager gave the task its wake-up (taken or not yet). */
+void expect_woken_once(ITimerEvent& task)
+{
+    EXPECT_TRUE(task.is_wake_pending() || task.wake_count() == 1);
+}
+
+/** A task built and started as register_task does, but reachable by the test. */
+CountingTask* add_counting_task(TimerEventManager& manager, const std::string& name, uint32_t interval)
+{
+    std::unique_ptr<CountingTask> task(new CountingTask(TimerEventManager::task_thread_arg(name), name, interval, false));
+    task->start(nullptr);
+    CountingTask* raw = task.get();
+    manager.add_task(std::move(task));
+    return raw;
+}
+} // namespace
+
+TEST(TimerEvent, NewTaskStartsWithItsFullCountdownAndNoFlags)
+{
+    TimerEventManager manager;
+    CountingTask* task = add_counting_task(manager, "Leds", 200);
+    EXPECT_EQ(200u, task->get_left());
+    EXPECT_EQ(200u, task->get_interval());
+    EXPECT_FALSE(task->is_paused());
+    EXPECT_FALSE(task->is_terminated());
+    EXPECT_FALSE(task->is_once());
+    EXPECT_FALSE(task->is_wake_pending());
+    EXPECT_EQ(0u, task->wake_count());
+}
+
+TEST(TimerEvent, TaskIsWokenOnTheTickAfterItsCountdownReachesZero)
+{
+    TimerEventManager manager;
+    Ticks ticks(manager);
+    CountingTask* task = add_counting_task(manager, "Meters", 40);
+
+    // Ticks counted off as 4, 7, 4, 7 ... ms: 40 → 36 → 29 → 25 → 18 → 14 → 7 → 3 → 0 after 44 ms.
+    const uint32_t expected_left[] = {36, 29, 25, 18, 14, 7, 3, 0};
+    long step = 4;
+    for (uint32_t left : expected_left)
+    {
+        ticks.after_ms(step);
+        step = step == 4 ? 7 : 4;
+        EXPECT_EQ(left, task->get_left());
+        EXPECT_FALSE(task->is_wake_pending());
+        EXPECT_EQ(0u, task->wake_count());
+    }
+    ticks.after_ms(4);
+    expect_woken_once(*task);
+    ASSERT_TRUE(task->wait_jobs(1));
+    EXPECT_TRUE(eventually([&] { return task->get_left() == 40u; }));
+}
+
+TEST(TimerEvent, StepFollowsTheNanosecondsOfTheLastCycle)
+{
+    TimerEventManager manager;
+    Ticks ticks(manager);
+    CountingTask* task = add_counting_task(manager, "NetworkStatus", 2000);
+    const struct
+    {
+        long seconds;
+        long nanos;
+        int step;
+    } cases[] = {
+        {0, 4000000, 7},   {0, 4999999, 7}, {0, 5000000, 4}, {0, 11000000, 4},
+        {0, 11000001, 3},  {0, 25000000, 3},
+        {1, 2000000, 7},   // only the nanoseconds of the difference count
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.step, ticks.after(c.seconds, c.nanos)) << c.seconds << " s " << c.nanos << " ns";
+
+    // After the manager stood still for 1.5 s the next step is 3 ms and every countdown has
+    // dropped by 1500 ms.
+    TimerEventManager paused_manager;
+    Ticks paused_ticks(paused_manager);
+    CountingTask* slow = add_counting_task(paused_manager, "DspStatus", 2000);
+    EXPECT_EQ(3, paused_ticks.after(1, 500000000));
+    EXPECT_EQ(500u, slow->get_left());
+    EXPECT_EQ(0u, task->wake_count());
+}
+
+TEST(TimerEvent, LongJobIsNotWokenAgainUntilItEnds)
+{
+    TimerEventManager manager;
+    Ticks ticks(manager);
+    CountingTask* task = add_counting_task(manager, "SerialIO", 10);
+    task->set_hold(true);
+
+    ticks.after_ms(10);
+    ticks.after_ms(4);
+    ASSERT_TRUE(task->wait_jobs(1));
+    ASSERT_TRUE(task->is_running());
+    EXPECT_TRUE(manager.is_task_running("SerialIO"));
+
+    // The countdown runs out while the job still runs: no wake-up.
+    for (int i = 0; i < 6; ++i)
+        ticks.after_ms(4);
+    EXPECT_EQ(0u, task->get_left());
+    EXPECT_FALSE(task->is_wake_pending());
+
+    task->set_hold(false);
+    ASSERT_TRUE(eventually([&] { return !task->is_running(); }));
+    EXPECT_FALSE(manager.is_task_running("SerialIO"));
+    ticks.after_ms(4);
+    ASSERT_TRUE(task->wait_jobs(2));
+}
+
+TEST(TimerEvent, PauseLetsTheJobFinishAndHoldsTheTaskUntilUnpaused)
+{
+    TimerEventManager manager;
+    Ticks ticks(manager);
+    CountingTask* task = add_counting_task(manager, "LogicIO", 10);
+    task->set_hold(true);
+    ticks.after_ms(10);
+    ticks.after_ms(4);
+    ASSERT_TRUE(task->wait_jobs(1));
+
+    manager.pause_task("LogicIO");
+    EXPECT_TRUE(task->is_paused());
+    task->set_hold(false);
+    ASSERT_TRUE(eventually([&] { return !task->is_running(); }));
+    for (int i = 0; i < 10; ++i)
+        ticks.after_ms(4);
+    EXPECT_EQ(0u, task->get_left());
+    EXPECT_FALSE(task->is_wake_pending());
+    EXPECT_EQ(1, task->job_count());
+
+    manager.unpause_task("LogicIO");
+    ticks.after_ms(4);
+    ASSERT_TRUE(task->wait_jobs(2));
+}
+
+TEST(TimerEvent, UnregisteredTaskIsRemovedOnTheNextTick)
+{
+    TimerEventManager manager;
+    Ticks ticks(manager);
+    CountingTask::destroyed = 0;
+    add_counting_task(manager, "NetworkStatus", 2000);
+    CountingTask* other = add_counting_task(manager, "Leds", 200);
+
+    manager.unregister_task("NetworkStatus");
+    EXPECT_TRUE(manager.task_exist("NetworkStatus"));
+    ticks.after_ms(4);
+    EXPECT_FALSE(manager.task_exist("NetworkStatus"));
+    EXPECT_EQ(1, CountingTask::destroyed.load());
+    EXPECT_TRUE(manager.task_exist("Leds"));
+    EXPECT_EQ(196u, other->get_left());
+}
+
+TEST(TimerEvent, NamesOfNoTaskChangeNothing)
+{
+    TimerEventManager manager;
+    Ticks ticks(manager);
+    CountingTask* task = add_counting_task(manager, "Leds", 8);
+    manager.pause_task("Led");
+    manager.unregister_task("leds");
+    manager.unpause_task("");
+    EXPECT_FALSE(manager.is_task_running("Meters"));
+    EXPECT_FALSE(manager.task_exist("Meters"));
+    ticks.after_ms(4);
+    ticks.after_ms(4);
+    ticks.after_ms(4);
+    ASSERT_TRUE(task->wait_jobs(1));
+    EXPECT_TRUE(manager.task_exist("Leds"));
+}
+
+TEST(TimerEvent, LateTickIsReportedForTheWatchdogTaskOnly)
+{
+    const struct
+    {
+        const char* name;
+        long gap_ms;
+        std::string console;
+    } cases[] = {
+        {"K10Wdt", 25, "[DEBUG] diff = 25  interval = 30000   count left = 30000\n"},
+        {"K10Wdt", 20, ""},
+        {"Leds", 25, ""},
+    };
+    for (const auto& c : cases)
+    {
+        TimerEventManager manager;
+        Ticks ticks(manager);
+        CountingTask* task = add_counting_task(manager, c.name, 30000);
+        testing::internal::CaptureStdout();
+        ticks.after_ms(c.gap_ms);
+        EXPECT_EQ(c.console, testing::internal::GetCapturedStdout()) << c.name << " " << c.gap_ms;
+        EXPECT_EQ(30000u - c.gap_ms, task->get_left());
+    }
+}
+
+TEST(TimerEvent, OnceTaskRunsItsJobOnceAndIsRemoved)
+{
+    TimerEventManager manager;
+    Ticks ticks(manager);
+    CountingTask::destroyed = 0;
+    std::unique_ptr<CountingTask> once(new CountingTask(TimerEventManager::task_thread_arg("Once"), "Once", 8, true));
+    once->start(nullptr);
+    CountingTask* task = once.get();
+    manager.add_task(std::move(once));
+
+    ticks.after_ms(8);
+    ticks.after_ms(4);
+    ASSERT_TRUE(task->wait_jobs(1));
+    ASSERT_TRUE(eventually([&] { return task->is_terminated(); }));
+    ticks.after_ms(4);
+    EXPECT_FALSE(manager.task_exist("Once"));
+    EXPECT_EQ(1, CountingTask::destroyed.load());
+}
+
+TEST(TimerEvent, RegisterRefusesANameTooLongForAThread)
+{
+    TimerEventManager manager;
+    CountingTask::destroyed = 0;
+    try
+    {
+        manager.register_task<CountingTask>("NetworkStatusLong", 1000, false);
+        ADD_FAILURE() << "registered";
+    }
+    catch (const char* text)
+    {
+        EXPECT_STREQ("Error", text);
+    }
+    EXPECT_FALSE(manager.task_exist("NetworkStatusLong"));
+    EXPECT_EQ(0, CountingTask::destroyed.load());
+}
+
+TEST(TimerEvent, RunningManagerWakesPausesAndStopsTasksByName)
+{
+    TimerEventManager manager;
+    manager.start(nullptr);
+    GlobalTask::jobs = 0;
+    GlobalTask::destroyed = 0;
+    manager.register_task<GlobalTask>("Meters", 20, false);
+    ASSERT_TRUE(manager.task_exist("Meters"));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    manager.pause_task("Meters");
+    ASSERT_TRUE(eventually([&] { return !manager.is_task_running("Meters"); }));
+    const int at_pause = GlobalTask::jobs.load();
+    // Never more often than every 20 ms; the tick after the countdown makes it a little less.
+    EXPECT_GE(at_pause, 4);
+    EXPECT_LE(at_pause, 16);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(at_pause, GlobalTask::jobs.load());
+
+    manager.unpause_task("Meters");
+    ASSERT_TRUE(eventually([&] { return GlobalTask::jobs.load() > at_pause; }));
+
+    manager.unregister_task("Meters");
+    ASSERT_TRUE(eventually([&] { return !manager.task_exist("Meters"); }));
+    // Taken out of the list first, then joined and deleted outside the list lock.
+    EXPECT_TRUE(eventually([&] { return GlobalTask::destroyed.load() == 1; }));
+}

@@ -52,3 +52,22 @@ juce::String XIdentityXML::XescapeText(const juce::String& text)
 {
     return XXMLUtility::XconvertTextForXML(text);
 }
+
+juce::uint64 XIdentityXML::XparseUnsigned(const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    juce::uint64 value = 0;
+    for (;;)
+    {
+        const auto c = p.getAndAdvance();
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10u + static_cast<juce::uint64>(c - '0');
+    }
+    // Unsigned arithmetic wraps, so "-1" gives the all-ones pattern as the signed reading
+    // did for the narrow fields.
+    return negative ? 0u - value : value;
+}

@@ -27,8 +27,9 @@
 //     }
 //
 // and its virtual operations run the base operation first, then the same walk over its own
-// table (XisSame, XcopyFields, XwriteAttributes, XreadAttributes). Attribute names given to
-// Xadd must outlive the table (string literals, or texts the table keeps elsewhere).
+// table (XisSame, XcopyFields, XwriteAttributes, XreadAttributes). Attribute names are given
+// as literals, or as juce::String for numbered series ("CARD_" + juce::String(slot + 1)); the
+// row keeps its own copy of the name.
 #include <juce_core/juce_core.h>
 
 #include <cstring>
@@ -71,6 +72,12 @@ public:
     static void XparseMac(const juce::String& text, unsigned char* mac);
     static void XparseIP(const juce::String& text, unsigned char* ip);
     static juce::String XescapeText(const juce::String& text);
+    /** Reads a decimal number the way juce::String::getIntValue does (leading blanks, an
+        optional minus sign, then digits; no digits read as 0), but keeps it modulo 2^64
+        instead of going through a signed type, so that every unsigned number this side
+        writes (a mask with bit 31 set, a 64-bit ID from 2^63 up) comes back whole. A field
+        narrower than 64 bits keeps the low bits, as the 32-bit reading always did. */
+    static juce::uint64 XparseUnsigned(const juce::String& text);
 };
 
 // ---- Value kinds -----------------------------------------------------------------------------
@@ -83,16 +90,17 @@ struct XTextField
     static void copy(juce::String& target, const juce::String& source) { target = source; }
     static bool isEmpty(const juce::String& v) { return v.isEmpty(); }
     static juce::String format(const juce::String& v) { return XIdentityXML::XescapeText(v); }
-    static void parse(juce::String& v, const juce::XmlElement& e, const char* name)
+    static void parse(juce::String& v, const juce::XmlElement& e, const juce::String& name)
     {
         v = e.getStringAttribute(name);
     }
 };
 
 /** A number (or an enumeration held as one), written in decimal: unsigned types unsigned,
-    signed types signed. Up to 32 bits it is read the way juce::XmlElement::getIntAttribute
-    reads it and the field keeps the low bits that fit; wider fields are read as a signed 64-bit
-    decimal. Missing or unreadable text loads as 0. */
+    signed types signed. Signed fields are read as juce::XmlElement::getIntAttribute (up to 32
+    bits) or juce::String::getLargeIntValue (wider) read them; unsigned fields with
+    XIdentityXML::XparseUnsigned, so that what was written unsigned is read back unsigned.
+    Either way the field keeps the low bits that fit. Missing or unreadable text loads as 0. */
 template <class T>
 struct XNumberField
 {
@@ -113,12 +121,19 @@ struct XNumberField
         else
             return juce::String(static_cast<juce::uint64>(static_cast<Raw>(v)));
     }
-    static void parse(T& v, const juce::XmlElement& e, const char* name)
+    static void parse(T& v, const juce::XmlElement& e, const juce::String& name)
     {
-        if constexpr (sizeof(Raw) > 4)
-            v = static_cast<T>(static_cast<Raw>(e.getStringAttribute(name).getLargeIntValue()));
+        v = parseText(e.getStringAttribute(name));
+    }
+    /** One number from its text; also used for the entries of number lists. */
+    static T parseText(const juce::String& text)
+    {
+        if constexpr (! std::is_signed_v<Raw>)
+            return static_cast<T>(static_cast<Raw>(XIdentityXML::XparseUnsigned(text)));
+        else if constexpr (sizeof(Raw) > 4)
+            return static_cast<T>(static_cast<Raw>(text.getLargeIntValue()));
         else
-            v = static_cast<T>(static_cast<Raw>(e.getIntAttribute(name, 0)));
+            return static_cast<T>(static_cast<Raw>(text.getIntValue()));
     }
 };
 
@@ -129,7 +144,7 @@ struct XFlagField
     static void copy(bool& target, bool source) { target = source; }
     static bool isEmpty(bool v) { return ! v; }
     static juce::String format(bool v) { return XIdentityXML::XformatFlag(v); }
-    static void parse(bool& v, const juce::XmlElement& e, const char* name)
+    static void parse(bool& v, const juce::XmlElement& e, const juce::String& name)
     {
         v = XIdentityXML::XparseFlag(e.getStringAttribute(name));
     }
@@ -160,7 +175,7 @@ struct XByteGroupField
 struct XMacField : XByteGroupField<6>
 {
     static juce::String format(const unsigned char (&v)[6]) { return XIdentityXML::XformatMac(v); }
-    static void parse(unsigned char (&v)[6], const juce::XmlElement& e, const char* name)
+    static void parse(unsigned char (&v)[6], const juce::XmlElement& e, const juce::String& name)
     {
         XIdentityXML::XparseMac(e.getStringAttribute(name), v);
     }
@@ -170,9 +185,38 @@ struct XMacField : XByteGroupField<6>
 struct XIPField : XByteGroupField<4>
 {
     static juce::String format(const unsigned char (&v)[4]) { return XIdentityXML::XformatIP(v); }
-    static void parse(unsigned char (&v)[4], const juce::XmlElement& e, const char* name)
+    static void parse(unsigned char (&v)[4], const juce::XmlElement& e, const juce::String& name)
     {
         XIdentityXML::XparseIP(e.getStringAttribute(name), v);
+    }
+};
+
+/** A list of numbers, written as the entries in list order, each in decimal as XNumberField
+    writes it, joined by single blanks (an empty list gives an empty text). Reading empties the
+    list, splits the text at every blank, tab or line break, and reads each piece as
+    XNumberField reads a number: two blanks in a row give an entry 0. */
+template <class T>
+struct XNumberListField
+{
+    using List = juce::Array<T>;
+
+    static bool equal(const List& a, const List& b) { return a == b; }
+    static void copy(List& target, const List& source) { target = source; }
+    static bool isEmpty(const List& v) { return v.isEmpty(); }
+    static juce::String format(const List& v)
+    {
+        juce::StringArray parts;
+        for (const auto& entry : v)
+            parts.add(XNumberField<T>::format(entry));
+        return parts.joinIntoString(" ");
+    }
+    static void parse(List& v, const juce::XmlElement& e, const juce::String& name)
+    {
+        v.clearQuick();
+        juce::StringArray tokens;
+        tokens.addTokens(e.getStringAttribute(name), " \t\r\n", "");
+        for (const auto& token : tokens)
+            v.add(XNumberField<T>::parseText(token));
     }
 };
 
@@ -182,7 +226,7 @@ struct XIPField : XByteGroupField<4>
 template <class Owner>
 struct XIdentityField
 {
-    const char* attribute = nullptr; ///< null: the field has no attribute of its own
+    juce::String attribute; ///< empty: the field has no attribute of its own
     OrvaneFieldWrite write = OrvaneFieldWrite::Always;
     bool loaded = true;    ///< false: written, but loading leaves the field as it was
     bool compared = true;  ///< takes part in XisTheSameID
@@ -228,24 +272,22 @@ public:
     using Field = XIdentityField<Owner>;
 
     /** Adds a field of the value kind Kind; access(owner) returns a reference to the stored
-        value and is called with const and non-const owners. */
+        value and is called with const and non-const owners. A null attribute makes a run-time
+        field: compared and copied as its rules say, never saved. */
     template <class Kind, class Access>
     Field& Xadd(const char* attribute, Access access)
     {
-        Field& f = fields.emplace_back();
-        f.attribute = attribute;
         if (attribute == nullptr)
-            f.notSaved();
-        f.same = [access](const Owner& a, const Owner& b) { return Kind::equal(access(a), access(b)); };
-        f.assign = [access](Owner& t, const Owner& s) { Kind::copy(access(t), access(s)); };
-        f.isEmpty = [access](const Owner& o) { return Kind::isEmpty(access(o)); };
-        f.writeAttributes = [access, attribute](const Owner& o, juce::FileOutputStream* stream) {
-            return XIdentityXML::XappendAttribute(stream, attribute, Kind::format(access(o)));
-        };
-        f.readAttributes = [access, attribute](Owner& o, const juce::XmlElement& e) {
-            Kind::parse(access(o), e, attribute);
-        };
-        return f;
+            return xaddKind<Kind>(juce::String(), access).notSaved();
+        return xaddKind<Kind>(juce::String(attribute), access);
+    }
+
+    /** The same with a computed name, for numbered series of attributes. */
+    template <class Kind, class Access>
+    Field& Xadd(const juce::String& attribute, Access access)
+    {
+        jassert(attribute.isNotEmpty());
+        return xaddKind<Kind>(attribute, access);
     }
 
     /** Adds a field whose operations the caller supplies (numbered series, lists). Unset
@@ -312,6 +354,23 @@ public:
     }
 
 private:
+    template <class Kind, class Access>
+    Field& xaddKind(const juce::String& attribute, Access access)
+    {
+        Field& f = fields.emplace_back();
+        f.attribute = attribute;
+        f.same = [access](const Owner& a, const Owner& b) { return Kind::equal(access(a), access(b)); };
+        f.assign = [access](Owner& t, const Owner& s) { Kind::copy(access(t), access(s)); };
+        f.isEmpty = [access](const Owner& o) { return Kind::isEmpty(access(o)); };
+        f.writeAttributes = [access, attribute](const Owner& o, juce::FileOutputStream* stream) {
+            return XIdentityXML::XappendAttribute(stream, attribute, Kind::format(access(o)));
+        };
+        f.readAttributes = [access, attribute](Owner& o, const juce::XmlElement& e) {
+            Kind::parse(access(o), e, attribute);
+        };
+        return f;
+    }
+
     static bool isActive(const Field& f, const Owner& o)
     {
         return ! f.activeCondition || f.activeCondition(o);

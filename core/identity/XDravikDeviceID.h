@@ -1,0 +1,312 @@
+#pragma once
+// Identity of a device of the Dravik family, the family of this board: what the device reports
+// in its device information (ports, serial number, password, versions, cards, Dante
+// interfaces, network and clock settings) and what this side learns while it works with the
+// device (hashes, usage, Bluetooth, USB and amplifier state). The daemon's and the upgrade
+// tool's own identity is one of these; the device list saves it as a DEVICE_DRAVIK element.
+#include "identity/OrvaneDeviceEnums.h"
+#include "identity/XDanteInterfaceRecord.h"
+#include "identity/XDeviceID.h"
+
+#include <cstdint>
+
+// One getter and one setter per amplifier channel value, for channels 1 to 4.
+#define XDRAVIK_AMP_CHANNEL_ACCESSORS(n)                                                                        \
+    const juce::String& XgetDeviceAmpCh##n##Name() const { return ampChannelName[n - 1]; }                     \
+    void XsetDeviceAmpCh##n##Name(const juce::String& name) { ampChannelName[n - 1] = name; }                  \
+    int XgetDeviceAmpCh##n##AutoStatus() const { return ampChannelAutoStatus[n - 1]; }                         \
+    void XsetDeviceAmpCh##n##AutoStatus(int status) { ampChannelAutoStatus[n - 1] = status; }                  \
+    int XgetDeviceAmpCh##n##ConfStatus() const { return ampChannelConfStatus[n - 1]; }                         \
+    void XsetDeviceAmpCh##n##ConfStatus(int status) { ampChannelConfStatus[n - 1] = status; }                  \
+    int XgetDeviceAmpCh##n##Test() const { return ampChannelTest[n - 1]; }                                     \
+    void XsetDeviceAmpCh##n##Test(int test) { ampChannelTest[n - 1] = test; }                                  \
+    int XgetDeviceAmpCh##n##Impedance() const { return ampChannelImpedance[n - 1]; }                           \
+    void XsetDeviceAmpCh##n##Impedance(int impedance) { ampChannelImpedance[n - 1] = impedance; }              \
+    bool XgetDeviceAmpCh##n##Mute() const { return ampChannelMute[n - 1]; }                                    \
+    void XsetDeviceAmpCh##n##Mute(bool mute) { ampChannelMute[n - 1] = mute; }
+
+class XDravikDeviceID : public XDeviceID
+{
+public:
+    /** IO card slots 0 to 23. */
+    static constexpr unsigned int C_cardSlotCount = 24;
+
+    XDravikDeviceID() = default;
+    ~XDravikDeviceID() override = default;
+
+    // ---- Virtual operations -------------------------------------------------------------------
+    /** Reads the base attributes, then every saved Dravik field except the last recalled
+        preset and the uninitialised flag; false only when the base part fails. */
+    bool XloadDeviceIDXMLAttribute(juce::XmlElement* element) override;
+    /** Writes one whole DEVICE_DRAVIK element. */
+    bool XupdateDeviceIDXML(juce::FileOutputStream* stream) override;
+    /** The base attributes, then the Dravik ones; false at the first refused append. */
+    bool XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream) override;
+    /** False for null and other families. What the device reports takes part; the local
+        password, the run-time codes, the clock, the image and configuration hashes, the usage
+        figures and the Bluetooth, USB and amplifier state do not. */
+    bool XisTheSameID(const XDeviceID* other) const override;
+    /** With skipHashes the target keeps its image sizes and hashes, scheduler and controller
+        flags and configuration hashes (and, in the base part, its preset hashes). The
+        run-time codes, clock, write-error count and upgrading flag are never copied. */
+    void XcopyFromIDObject(const XDeviceID* source, bool skipHashes) override;
+
+    /** Whether the other identity has the same Dante card and the same card in every slot
+        (IDs and types; versions take no part). */
+    bool XisTheSameCardConfig(const XDeviceID* other) const;
+
+    // ---- Ports, serial number, passwords ------------------------------------------------------
+    std::uint32_t XgetControlPort() const { return controlPort; }
+    void XsetControlPort(std::uint32_t port) { controlPort = port; }
+    std::uint32_t XgetUpdatePort() const { return updatePort; }
+    void XsetUpdatePort(std::uint32_t port) { updatePort = port; }
+    const juce::String& XgetDeviceSerialNumber() const { return serialNumber; }
+    void XsetDeviceSerialNumber(const juce::String& serial) { serialNumber = serial; }
+    /** The password the user entered for this device. */
+    const juce::String& XgetDeviceLocalPassword() const { return localPassword; }
+    void XsetDeviceLocalPassword(const juce::String& password) { localPassword = password; }
+    /** From the 8-byte password field of a message: at most 8 bytes are kept. */
+    void XsetDeviceLocalPassword(const char* password);
+    /** The password the device reports as its own; empty when it has none. */
+    const juce::String& XgetDevicePassword() const { return devicePassword; }
+    void XsetDevicePassword(const juce::String& password) { devicePassword = password; }
+    /** At most 8 bytes are kept. */
+    void XsetDevicePassword(const char* password);
+
+    // ---- Run-time status codes ----------------------------------------------------------------
+    std::uint8_t XgetDeviceUpgradeError() const { return upgradeError; }
+    void XsetDeviceUpgradeError(std::uint8_t code) { upgradeError = code; }
+    std::uint8_t XgetDeviceDSPStatus() const { return dspStatus; }
+    void XsetDeviceDSPStatus(std::uint8_t code) { dspStatus = code; }
+    std::uint8_t XgetDeviceLastRecalledPreset() const { return lastRecalledPreset; }
+    void XsetDeviceLastRecalledPreset(std::uint8_t preset) { lastRecalledPreset = preset; }
+    std::uint8_t XgetDeviceUninitializedFlag() const { return uninitialized; }
+    void XsetDeviceUninitializedFlag(std::uint8_t flag) { uninitialized = flag; }
+
+    // ---- Sampling rate and capabilities -------------------------------------------------------
+    OrvaneDSPSamplingRate XgetDeviceSamplingRate() const { return samplingRate; }
+    void XsetDeviceSamplingRate(OrvaneDSPSamplingRate rate) { samplingRate = rate; }
+    bool XgetDeviceSupportQuilletRecovery() const { return supportQuilletRecovery; }
+    void XsetDeviceSupportQuilletRecovery(bool supported) { supportQuilletRecovery = supported; }
+    bool XgetDeviceSupport3rdPartyControl() const { return support3rdPartyControl; }
+    void XsetDeviceSupport3rdPartyControl(bool supported) { support3rdPartyControl = supported; }
+
+    // ---- Cards --------------------------------------------------------------------------------
+    /** Object ID of the Dante card's board definition; 0: no Dante card. */
+    int XgetCardDanteID() const { return cardDanteID; }
+    void XsetCardDanteID(int id) { cardDanteID = id; }
+    OrvaneDravikDeviceIOBoardType XgetCardDanteType() const { return cardDanteType; }
+    void XsetCardDanteType(OrvaneDravikDeviceIOBoardType type) { cardDanteType = type; }
+    /** Object ID of the board definition of the card in the slot; 0 (also for a slot above
+        23): no card. A slot with ID 0 counts as empty whatever its type and version hold. */
+    int XgetCardID(unsigned int slot) const;
+    /** A slot above 23 is ignored. */
+    void XsetCardID(unsigned int slot, int id);
+    OrvaneDravikDeviceIOBoardType XgetCardType(unsigned int slot) const;
+    void XsetCardType(unsigned int slot, OrvaneDravikDeviceIOBoardType type);
+    /** The card's firmware version; an empty text for a slot above 23. */
+    const juce::String& XgetCardVersion(unsigned int slot) const;
+    void XsetCardVersion(unsigned int slot, const juce::String& version);
+
+    /** Main-board version, "-", front-panel version. */
+    const juce::String& XgetDeviceMainBoardVersion() const { return mainBoardVersion; }
+    void XsetDeviceMainBoardVersion(const juce::String& version) { mainBoardVersion = version; }
+    /** The main-board version: up to the first "-", or the whole text without one. */
+    juce::String XextractMainBoardVersionFromVersionString() const;
+    /** The front-panel version: after the first "-", or empty without one. */
+    juce::String XextractFrontPanelVersionFromVersionString() const;
+
+    // ---- Dante interfaces (1 and 2) -----------------------------------------------------------
+    const unsigned char* XgetDeviceDante1Mac() const { return dante[0].mac; }
+    const unsigned char* XgetDeviceDante1IP() const { return dante[0].ip; }
+    const unsigned char* XgetDeviceDante1Gateway() const { return dante[0].gateway; }
+    const unsigned char* XgetDeviceDante1SubnetMask() const { return dante[0].subnetMask; }
+    bool XgetDeviceDante1DHCPEnabled() const { return dante[0].dhcp != 0; }
+    const unsigned char* XgetDeviceDante2Mac() const { return dante[1].mac; }
+    const unsigned char* XgetDeviceDante2IP() const { return dante[1].ip; }
+    const unsigned char* XgetDeviceDante2Gateway() const { return dante[1].gateway; }
+    const unsigned char* XgetDeviceDante2SubnetMask() const { return dante[1].subnetMask; }
+    bool XgetDeviceDante2DHCPEnabled() const { return dante[1].dhcp != 0; }
+    /** Copy 6 (MAC) or 4 bytes. */
+    void XsetDeviceDante1Mac(const unsigned char* bytes);
+    void XsetDeviceDante1IP(const unsigned char* bytes);
+    void XsetDeviceDante1Gateway(const unsigned char* bytes);
+    void XsetDeviceDante1SubnetMask(const unsigned char* bytes);
+    void XsetDeviceDante1DHCPEnabled(bool enabled) { dante[0].dhcp = enabled ? 1 : 0; }
+    void XsetDeviceDante2Mac(const unsigned char* bytes);
+    void XsetDeviceDante2IP(const unsigned char* bytes);
+    void XsetDeviceDante2Gateway(const unsigned char* bytes);
+    void XsetDeviceDante2SubnetMask(const unsigned char* bytes);
+    void XsetDeviceDante2DHCPEnabled(bool enabled) { dante[1].dhcp = enabled ? 1 : 0; }
+
+    // ---- Clock, DNS, NTP, time zone -----------------------------------------------------------
+    const juce::String& XgetDeviceClock() const { return deviceClock; }
+    void XsetDeviceClock(const juce::String& clock) { deviceClock = clock; }
+    const unsigned char* XgetDeviceDNSIP() const { return dnsIP; }
+    void XsetDeviceDNSIP(const unsigned char* bytes);
+    bool XgetDeviceNTPEnabled() const { return ntpEnabled; }
+    void XsetDeviceNTPEnabled(bool enabled) { ntpEnabled = enabled; }
+    const juce::String& XgetDeviceTimeZone() const { return timeZone; }
+    void XsetDeviceTimeZone(const juce::String& zone) { timeZone = zone; }
+
+    // ---- Images held by the device ------------------------------------------------------------
+    std::uint32_t XgetDeviceNetlistSize() const { return netlistSize; }
+    void XsetDeviceNetlistSize(std::uint32_t size) { netlistSize = size; }
+    const juce::String& XgetDeviceNetlistHash() const { return netlistHash; }
+    void XsetDeviceNetlistHash(const juce::String& hash) { netlistHash = hash; }
+    std::uint32_t XgetDeviceSchematicSize() const { return schematicSize; }
+    void XsetDeviceSchematicSize(std::uint32_t size) { schematicSize = size; }
+    const juce::String& XgetDeviceSchematicHash() const { return schematicHash; }
+    void XsetDeviceSchematicHash(const juce::String& hash) { schematicHash = hash; }
+
+    // ---- DSP usage and health -----------------------------------------------------------------
+    int XgetDeviceUsedDM1() const { return memoryUsage[0]; }
+    int XgetDeviceUsedDM2() const { return memoryUsage[1]; }
+    int XgetDeviceUsedPM1() const { return memoryUsage[2]; }
+    int XgetDeviceUsedPM2() const { return memoryUsage[3]; }
+    int XgetDeviceUsedEM1() const { return memoryUsage[4]; }
+    int XgetDeviceUsedEM2() const { return memoryUsage[5]; }
+    void XsetDeviceMemoryUsage(int dm1, int dm2, int pm1, int pm2, int em1, int em2);
+    int XgetDeviceTemperature() const { return temperature; }
+    void XsetDeviceTemperature(int value) { temperature = value; }
+    int XgetDeviceDSPWriteErrorCount() const { return dspWriteErrorCount; }
+    void XsetDeviceDSPWriteErrorCount(int count) { dspWriteErrorCount = count; }
+
+    // ---- Bluetooth ----------------------------------------------------------------------------
+    bool XgetDeviceBTEnable() const { return btEnable; }
+    void XsetDeviceBTEnable(bool enable) { btEnable = enable; }
+    const juce::String& XgetDeviceBTBroadcastName() const { return btBroadcastName; }
+    void XsetDeviceBTBroadcastName(const juce::String& name) { btBroadcastName = name; }
+    bool XgetDeviceBTPairing() const { return btPairing; }
+    void XsetDeviceBTPairing(bool pairing) { btPairing = pairing; }
+    bool XgetDeviceBTLedEnable() const { return btLedEnable; }
+    void XsetDeviceBTLedEnable(bool enable) { btLedEnable = enable; }
+    OrvaneBluetoothConnectMode XgetDeviceBTConnectionMode() const { return btConnectionMode; }
+    void XsetDeviceBTConnectionMode(OrvaneBluetoothConnectMode mode) { btConnectionMode = mode; }
+    OrvaneBluetoothProfile XgetDeviceBTSupportedProfile() const { return btSupportedProfile; }
+    void XsetDeviceBTSupportedProfile(OrvaneBluetoothProfile profile) { btSupportedProfile = profile; }
+    bool XgetDeviceBTPINEnable() const { return btPinEnable; }
+    void XsetDeviceBTPINEnable(bool enable) { btPinEnable = enable; }
+    const juce::String& XgetDeviceBTPinCode() const { return btPinCode; }
+    void XsetDeviceBTPinCode(const juce::String& code) { btPinCode = code; }
+
+    // ---- USB ----------------------------------------------------------------------------------
+    bool XgetDeviceUSBEnable() const { return usbEnable; }
+    void XsetDeviceUSBEnable(bool enable) { usbEnable = enable; }
+    const juce::String& XgetDeviceUSBName() const { return usbName; }
+    void XsetDeviceUSBName(const juce::String& name) { usbName = name; }
+    OrvaneUSBConnectionType XgetDeviceUSBConnectionType() const { return usbConnectionType; }
+    void XsetDeviceUSBConnectionType(OrvaneUSBConnectionType type) { usbConnectionType = type; }
+
+    // ---- Amplifier ----------------------------------------------------------------------------
+    const juce::String& XgetDeviceAmpMicName() const { return ampMicName; }
+    void XsetDeviceAmpMicName(const juce::String& name) { ampMicName = name; }
+    int XgetDeviceAmpMicStatus() const { return ampMicStatus; }
+    void XsetDeviceAmpMicStatus(int status) { ampMicStatus = status; }
+    XDRAVIK_AMP_CHANNEL_ACCESSORS(1)
+    XDRAVIK_AMP_CHANNEL_ACCESSORS(2)
+    XDRAVIK_AMP_CHANNEL_ACCESSORS(3)
+    XDRAVIK_AMP_CHANNEL_ACCESSORS(4)
+    int XgetDeviceAmpTestTone() const { return ampTestTone; }
+    void XsetDeviceAmpTestTone(int tone) { ampTestTone = tone; }
+    int XgetDeviceAmpTestVolume() const { return ampTestVolume; }
+    void XsetDeviceAmpTestVolume(int volume) { ampTestVolume = volume; }
+    int XgetDeviceAmpStartTest() const { return ampStartTest; }
+    void XsetDeviceAmpStartTest(int start) { ampStartTest = start; }
+    int XgetDeviceAmpInputPower() const { return ampInputPower; }
+    void XsetDeviceAmpInputPower(int power) { ampInputPower = power; }
+    bool XgetDeviceAmpStandby() const { return ampStandby; }
+    void XsetDeviceAmpStandby(bool standby) { ampStandby = standby; }
+    bool XgetDeviceAmpMasterMute() const { return ampMasterMute; }
+    void XsetDeviceAmpMasterMute(bool mute) { ampMasterMute = mute; }
+
+    // ---- Scheduler, controller, configuration hashes, upgrade, WAN ----------------------------
+    bool XgetSchedulerEnable() const { return schedulerEnable; }
+    void XsetSchedulerEnable(bool enable) { schedulerEnable = enable; }
+    bool XgetControllerEnable() const { return controllerEnable; }
+    void XsetControllerEnable(bool enable) { controllerEnable = enable; }
+    const juce::String& XgetSchedulerHash() const { return schedulerHash; }
+    void XsetSchedulerHash(const juce::String& hash) { schedulerHash = hash; }
+    const juce::String& XgetControllerHash() const { return controllerHash; }
+    void XsetControllerHash(const juce::String& hash) { controllerHash = hash; }
+    const juce::String& XgetProjectFileHash() const { return projectFileHash; }
+    void XsetProjectFileHash(const juce::String& hash) { projectFileHash = hash; }
+    /** Hash of the touch-panel configuration file on the device. */
+    const juce::String& XgetLorrinConfigHash() const { return lorrinConfigHash; }
+    void XsetLorrinConfigHash(const juce::String& hash) { lorrinConfigHash = hash; }
+    bool XgetDeviceUpgrading() const { return upgrading; }
+    void XsetDeviceUpgrading(bool isUpgrading) { upgrading = isUpgrading; }
+    /** The device is reached over a WAN link. */
+    bool XgetDeviceWanBased() const { return wanBased; }
+    void XsetDeviceWanBased(bool wan) { wanBased = wan; }
+
+private:
+    using FieldTable = XIdentityFieldTable<XDravikDeviceID>;
+    static const FieldTable& xfieldTable();
+
+    std::uint32_t controlPort = 0;
+    std::uint32_t updatePort = 0;
+    juce::String serialNumber;
+    juce::String localPassword;
+    juce::String devicePassword;
+    std::uint8_t upgradeError = 255;
+    std::uint8_t dspStatus = 1;
+    std::uint8_t lastRecalledPreset = 0;
+    std::uint8_t uninitialized = 0;
+    OrvaneDSPSamplingRate samplingRate = DSP_SAMPLING_RATE_48K;
+    bool supportQuilletRecovery = false;
+    bool support3rdPartyControl = false;
+    int cardDanteID = 0;
+    int cardIDs[C_cardSlotCount] = {};
+    juce::String mainBoardVersion;
+    juce::String cardVersions[C_cardSlotCount];
+    OrvaneDravikDeviceIOBoardType cardDanteType = IO_BOARD_TYPE_NONE;
+    OrvaneDravikDeviceIOBoardType cardTypes[C_cardSlotCount] = {};
+    XDanteInterfaceRecord dante[2];
+    juce::String deviceClock;
+    unsigned char dnsIP[4] = {};
+    bool ntpEnabled = false;
+    juce::String timeZone;
+    std::uint32_t netlistSize = 0;
+    juce::String netlistHash;
+    std::uint32_t schematicSize = 0;
+    juce::String schematicHash;
+    int memoryUsage[6] = {}; // DM1, DM2, PM1, PM2, EM1, EM2
+    int temperature = 0;
+    int dspWriteErrorCount = 0;
+    bool btEnable = false;
+    juce::String btBroadcastName;
+    bool btPairing = false;
+    bool btLedEnable = false;
+    OrvaneBluetoothConnectMode btConnectionMode = BT_CONNECT_MODE_MANUAL;
+    OrvaneBluetoothProfile btSupportedProfile = BT_PROFILE_HFP;
+    bool btPinEnable = false;
+    juce::String btPinCode;
+    bool usbEnable = false;
+    juce::String usbName;
+    OrvaneUSBConnectionType usbConnectionType = USB_CONNECTION_SPEAKERPHONE_NO_PC_AEC;
+    juce::String ampMicName;
+    juce::String ampChannelName[4];
+    int ampMicStatus = 0;
+    int ampChannelAutoStatus[4] = {};
+    int ampChannelConfStatus[4] = {};
+    int ampChannelTest[4] = {};
+    int ampTestTone = 0;
+    int ampTestVolume = 0;
+    int ampStartTest = 0;
+    int ampInputPower = 0;
+    bool ampStandby = false;
+    int ampChannelImpedance[4] = {};
+    bool ampMasterMute = false;
+    bool ampChannelMute[4] = {};
+    bool schedulerEnable = false;
+    bool controllerEnable = false;
+    juce::String schedulerHash;
+    juce::String controllerHash;
+    juce::String projectFileHash;
+    juce::String lorrinConfigHash;
+    bool upgrading = false;
+    bool wanBased = false;
+};
+
+#undef XDRAVIK_AMP_CHANNEL_ACCESSORS

@@ -1,0 +1,183 @@
+#include "identity/XDanteDeviceID.h"
+
+#include "foundation/XLogger.h"
+
+#include <cstring>
+
+const XDanteDeviceID::FieldTable& XDanteDeviceID::xfieldTable()
+{
+    static const FieldTable table = [] {
+        FieldTable t;
+        using Wide = XNumberField<std::uint64_t>;
+        using Int = XNumberField<int>;
+
+        // The identifiers of maker and model say nothing about which device this is: they
+        // are saved, but neither compared nor taken over from another identity.
+        t.Xadd<Wide>("DANTE_MANUFACTURER_ID", XIDENTITY_MEMBER(manufacturerID)).writtenUnlessEmpty().notCompared().neverCopied();
+        t.Xadd<Wide>("DANTE_MODEL_ID", XIDENTITY_MEMBER(modelID)).writtenUnlessEmpty().notCompared().neverCopied();
+        t.Xadd<XTextField>("DANTE_VENDOR_NAME", XIDENTITY_MEMBER(vendor)).writtenUnlessEmpty();
+        t.Xadd<XTextField>("DANTE_PRODUCT_TYPE", XIDENTITY_MEMBER(productType)).writtenUnlessEmpty();
+        t.Xadd<XTextField>("DANTE_PRODUCT_VERSION", XIDENTITY_MEMBER(productVersion)).writtenUnlessEmpty();
+        t.Xadd<XTextField>("DANTE_MODEL_NAME", XIDENTITY_MEMBER(danteModelName)).writtenUnlessEmpty();
+        t.Xadd<XTextField>("DANTE_SW_VERSION", XIDENTITY_MEMBER(swVersion)).writtenUnlessEmpty();
+        t.Xadd<XTextField>("DANTE_FW_VERSION", XIDENTITY_MEMBER(fwVersion)).writtenUnlessEmpty();
+        t.Xadd<Wide>("DANTE_SRATE", XIDENTITY_MEMBER(samplingRate));
+        t.Xadd<Wide>("DANTE_ENC", XIDENTITY_MEMBER(encoding));
+        t.Xadd<XNumberField<std::uint32_t>>("DANTE_CAP_MASK", XIDENTITY_MEMBER(capability));
+        t.Xadd<XFlagField>("DANTE_CLOCK_PREFERRED_MASTER", XIDENTITY_MEMBER(preferredMaster)).writtenOnlyWhenSet();
+        t.Xadd<XFlagField>("DANTE_CLOCK_SLAVE_ONLY", XIDENTITY_MEMBER(slaveOnly)).writtenOnlyWhenSet();
+        t.Xadd<Int>("DANTE_NUM_IN", XIDENTITY_MEMBER(numInputs));
+        t.Xadd<Int>("DANTE_NUM_OUT", XIDENTITY_MEMBER(numOutputs));
+        // The count comes before the interfaces: loading reads the entries below the count
+        // it has just read, and copy and comparison look at the entries below it.
+        t.Xadd<Int>("DANTE_NUM_INTERFACE", XIDENTITY_MEMBER(numInterfaces));
+        for (int n = 0; n < C_interfaceCount; ++n)
+        {
+            const juce::String index(n);
+            auto present = [n](const XDanteDeviceID& o) { return n < o.numInterfaces; };
+            t.Xadd<XMacField>("DANTE_MAC_ADDRESS_" + index, [n](auto& o) -> auto& { return o.interfaces[n].mac; })
+                .activeOnlyIf(present);
+            t.Xadd<XIPField>("DANTE_IP_ADDRESS_" + index, [n](auto& o) -> auto& { return o.interfaces[n].ip; })
+                .activeOnlyIf(present);
+            t.Xadd<XIPField>("DANTE_SUBNET_" + index, [n](auto& o) -> auto& { return o.interfaces[n].subnetMask; })
+                .activeOnlyIf(present);
+            t.Xadd<XIPField>("DANTE_GATEWAY_" + index, [n](auto& o) -> auto& { return o.interfaces[n].gateway; })
+                .activeOnlyIf(present);
+            t.Xadd<XIPField>("DANTE_DNS_" + index, [n](auto& o) -> auto& { return o.interfaces[n].dns; })
+                .activeOnlyIf(present);
+            t.Xadd<XFlagField>("DANTE_DHCP_" + index, [n](auto& o) -> auto& { return o.interfaces[n].dhcp; })
+                .activeOnlyIf(present);
+        }
+        // What the device offers may change with its settings; it does not tell devices apart.
+        t.Xadd<XNumberListField<unsigned long long>>("DANTE_AVAIL_SRATE", XIDENTITY_MEMBER(availableRates)).notCompared();
+        t.Xadd<XNumberListField<unsigned long long>>("DANTE_AVAIL_ENC", XIDENTITY_MEMBER(availableEncodings)).notCompared();
+        return t;
+    }();
+    return table;
+}
+
+// ---- Virtual operations ---------------------------------------------------------------------
+
+bool XDanteDeviceID::XloadDeviceIDXMLAttribute(juce::XmlElement* element)
+{
+    if (! XDeviceID::XloadDeviceIDXMLAttribute(element))
+        return false;
+    xfieldTable().XreadAttributes(*this, *element);
+    return true;
+}
+
+bool XDanteDeviceID::XupdateDeviceIDXML(juce::FileOutputStream* stream)
+{
+    return xwriteDeviceElement(stream, "DEVICE_DANTE");
+}
+
+bool XDanteDeviceID::XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream)
+{
+    if (! XDeviceID::XupdateDeviceIDXMLAttribute(stream))
+        return false;
+    return xfieldTable().XwriteAttributes(*this, stream);
+}
+
+bool XDanteDeviceID::XisTheSameID(const XDeviceID* other) const
+{
+    auto* dante = dynamic_cast<const XDanteDeviceID*>(other);
+    if (dante == nullptr || ! XDeviceID::XisTheSameID(other))
+        return false;
+    return xfieldTable().XisSame(*this, *dante);
+}
+
+void XDanteDeviceID::XcopyFromIDObject(const XDeviceID* source, bool keepOwnPresetHashes)
+{
+    XDeviceID::XcopyFromIDObject(source, keepOwnPresetHashes);
+    auto* dante = dynamic_cast<const XDanteDeviceID*>(source);
+    if (dante == nullptr || dante == this)
+        return;
+    xfieldTable().XcopyFields(*this, *dante, keepOwnPresetHashes);
+}
+
+// ---- Per interface --------------------------------------------------------------------------
+
+bool XDanteDeviceID::xcheckInterface(int index, const char* operation)
+{
+    if (index >= 0 && index < C_interfaceCount)
+        return true;
+    XLogger::Xlog(XLOG_ERROR, juce::String("XDanteDeviceID->") + operation + ": Invalid interface Number "
+                                  + juce::String(index));
+    return false;
+}
+
+const unsigned char* XDanteDeviceID::XgetDanteDeviceMac(int index) const
+{
+    return xcheckInterface(index, "XgetDanteDeviceMac") ? interfaces[index].mac : nullptr;
+}
+
+const unsigned char* XDanteDeviceID::XgetDanteDeviceIP(int index) const
+{
+    return xcheckInterface(index, "XgetDanteDeviceIP") ? interfaces[index].ip : nullptr;
+}
+
+const unsigned char* XDanteDeviceID::XgetDanteDeviceSubnetMask(int index) const
+{
+    return xcheckInterface(index, "XgetDanteDeviceSubnetMask") ? interfaces[index].subnetMask : nullptr;
+}
+
+const unsigned char* XDanteDeviceID::XgetDanteDeviceGateway(int index) const
+{
+    return xcheckInterface(index, "XgetDanteDeviceGateway") ? interfaces[index].gateway : nullptr;
+}
+
+const unsigned char* XDanteDeviceID::XgetDanteDeviceDNS(int index) const
+{
+    return xcheckInterface(index, "XgetDanteDeviceDNS") ? interfaces[index].dns : nullptr;
+}
+
+bool XDanteDeviceID::XgetDanteDeviceDHCP(int index) const
+{
+    return xcheckInterface(index, "XgetDanteDeviceDHCP") && interfaces[index].dhcp;
+}
+
+namespace
+{
+template <size_t N>
+void copyBytes(unsigned char (&target)[N], const unsigned char* source)
+{
+    if (source != nullptr)
+        std::memcpy(target, source, N);
+}
+} // namespace
+
+void XDanteDeviceID::XsetDanteDeviceMac(int index, const unsigned char* bytes)
+{
+    if (xcheckInterface(index, "XsetDanteDeviceMac"))
+        copyBytes(interfaces[index].mac, bytes);
+}
+
+void XDanteDeviceID::XsetDanteDeviceIP(int index, const unsigned char* bytes)
+{
+    if (xcheckInterface(index, "XsetDanteDeviceIP"))
+        copyBytes(interfaces[index].ip, bytes);
+}
+
+void XDanteDeviceID::XsetDanteDeviceSubnetMask(int index, const unsigned char* bytes)
+{
+    if (xcheckInterface(index, "XsetDanteDeviceSubnetMask"))
+        copyBytes(interfaces[index].subnetMask, bytes);
+}
+
+void XDanteDeviceID::XsetDanteDeviceGateway(int index, const unsigned char* bytes)
+{
+    if (xcheckInterface(index, "XsetDanteDeviceGateway"))
+        copyBytes(interfaces[index].gateway, bytes);
+}
+
+void XDanteDeviceID::XsetDanteDeviceDNS(int index, const unsigned char* bytes)
+{
+    if (xcheckInterface(index, "XsetDanteDeviceDNS"))
+        copyBytes(interfaces[index].dns, bytes);
+}
+
+void XDanteDeviceID::XsetDanteDeviceDHCP(int index, bool enabled)
+{
+    if (xcheckInterface(index, "XsetDanteDeviceDHCP"))
+        interfaces[index].dhcp = enabled;
+}

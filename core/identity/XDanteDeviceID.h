@@ -1,0 +1,131 @@
+#pragma once
+// Identity of an endpoint on the Dante audio network that belongs to neither device family of
+// this system: what the Dante network reports about it (manufacturer and model identifiers,
+// product texts, versions, rates and encodings, clocking, channel counts and up to two network
+// interfaces). The device list saves it as a DEVICE_DANTE element.
+#include "identity/XDeviceID.h"
+
+#include <cstdint>
+
+class XDanteDeviceID : public XDeviceID
+{
+public:
+    using NumberList = juce::Array<unsigned long long, juce::DummyCriticalSection, 0>;
+    /** Interfaces that have storage; a larger count is kept but only these two are used. */
+    static constexpr int C_interfaceCount = 2;
+
+    XDanteDeviceID() = default;
+    ~XDanteDeviceID() override = default;
+
+    // ---- Virtual operations -------------------------------------------------------------------
+    /** Reads the base attributes, then the Dante ones; false only when the base part fails
+        (the Dante fields are then untouched). */
+    bool XloadDeviceIDXMLAttribute(juce::XmlElement* element) override;
+    /** Writes one whole DEVICE_DANTE element. */
+    bool XupdateDeviceIDXML(juce::FileOutputStream* stream) override;
+    bool XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream) override;
+    /** False for null and other families. The manufacturer and model IDs and the lists of
+        available rates and encodings take no part; interfaces count up to their number. */
+    bool XisTheSameID(const XDeviceID* other) const override;
+    /** The flag concerns only the base part. The manufacturer and model IDs stay the
+        target's own. */
+    void XcopyFromIDObject(const XDeviceID* source, bool keepOwnPresetHashes) override;
+
+    // ---- Getters ------------------------------------------------------------------------------
+    std::uint64_t XgetDanteDeviceManufacturerID() const { return manufacturerID; }
+    std::uint64_t XgetDanteDeviceModelID() const { return modelID; }
+    const juce::String& XgetDanteDeviceVendor() const { return vendor; }
+    const juce::String& XgetDanteDeviceProductType() const { return productType; }
+    const juce::String& XgetDanteDeviceProductVersion() const { return productVersion; }
+    const juce::String& XgetDanteDeviceModelName() const { return danteModelName; }
+    const juce::String& XgetDanteDeviceSWVersion() const { return swVersion; }
+    const juce::String& XgetDanteDeviceFWVersion() const { return fwVersion; }
+    std::uint64_t XgetDanteDeviceSRate() const { return samplingRate; }
+    const NumberList& XgetDanteDeviceAvailableSRate() const { return availableRates; }
+    std::uint64_t XgetDanteDeviceEnc() const { return encoding; }
+    const NumberList& XgetDanteDeviceAvailabeEnc() const { return availableEncodings; }
+    std::uint32_t XgetDanteDeviceCapability() const { return capability; }
+    bool XgetDanteDeviceClockPreferredMaster() const { return preferredMaster; }
+    int XgetDanteNumOfInterface() const { return numInterfaces; }
+    int XgetDanteNumOfInput() const { return numInputs; }
+    int XgetDanteNumOfOutput() const { return numOutputs; }
+
+    // ---- Setters ------------------------------------------------------------------------------
+    void XsetDanteDeviceManufacturerID(std::uint64_t id) { manufacturerID = id; }
+    void XsetDanteDeviceModelID(std::uint64_t id) { modelID = id; }
+    void XsetDanteDeviceVendor(const juce::String& text) { vendor = text; }
+    /** From a byte field: at most 32 bytes are kept. */
+    void XsetDanteDeviceVendor(const char* text) { vendor = xtextFromCString(text, 32); }
+    void XsetDanteDeviceProductType(const juce::String& text) { productType = text; }
+    void XsetDanteDeviceProductType(const char* text) { productType = xtextFromCString(text, 32); }
+    void XsetDanteDeviceProductVersion(const juce::String& text) { productVersion = text; }
+    void XsetDanteDeviceModelName(const juce::String& text) { danteModelName = text; }
+    void XsetDanteDeviceModelName(const char* text) { danteModelName = xtextFromCString(text, 32); }
+    void XsetDanteDeviceSWVersion(const juce::String& text) { swVersion = text; }
+    void XsetDanteDeviceFWVersion(const juce::String& text) { fwVersion = text; }
+    void XsetDanteDeviceSRate(std::uint64_t rate) { samplingRate = rate; }
+    void XsetDanteDeviceAvailableSRate(NumberList& rates) { availableRates = rates; }
+    void XsetDanteDeviceEnc(std::uint64_t enc) { encoding = enc; }
+    void XsetDanteDeviceAvailableEnc(NumberList& encodings) { availableEncodings = encodings; }
+    void XsetDanteDeviceCapability(std::uint32_t mask) { capability = mask; }
+    void XsetDanteDeviceClockPreferredMaster(bool on) { preferredMaster = on; }
+    void XsetDanteDeviceClockSlaveOnly(bool on) { slaveOnly = on; }
+    /** Stored unchanged, also above 2. */
+    void XsetDanteNumOfInterface(int count) { numInterfaces = count; }
+    void XsetDanteNumOfInput(int count) { numInputs = count; }
+    void XsetDanteNumOfOutput(int count) { numOutputs = count; }
+
+    // ---- Per interface (index 0 or 1; any other is logged and refused) -----------------------
+    /** Pointers to the stored bytes; null for a bad index. */
+    const unsigned char* XgetDanteDeviceMac(int index) const;
+    const unsigned char* XgetDanteDeviceIP(int index) const;
+    const unsigned char* XgetDanteDeviceSubnetMask(int index) const;
+    const unsigned char* XgetDanteDeviceGateway(int index) const;
+    const unsigned char* XgetDanteDeviceDNS(int index) const;
+    /** False for a bad index. */
+    bool XgetDanteDeviceDHCP(int index) const;
+    /** Copy 6 (MAC) or 4 bytes from the caller's buffer. */
+    void XsetDanteDeviceMac(int index, const unsigned char* bytes);
+    void XsetDanteDeviceIP(int index, const unsigned char* bytes);
+    void XsetDanteDeviceSubnetMask(int index, const unsigned char* bytes);
+    void XsetDanteDeviceGateway(int index, const unsigned char* bytes);
+    void XsetDanteDeviceDNS(int index, const unsigned char* bytes);
+    void XsetDanteDeviceDHCP(int index, bool enabled);
+
+private:
+    using FieldTable = XIdentityFieldTable<XDanteDeviceID>;
+    static const FieldTable& xfieldTable();
+    /** Whether the index reaches an interface entry; logs the refusal with the operation's
+        name when it does not. */
+    static bool xcheckInterface(int index, const char* operation);
+
+    struct Interface
+    {
+        unsigned char mac[6] = {};
+        unsigned char ip[4] = {};
+        unsigned char subnetMask[4] = {};
+        unsigned char gateway[4] = {};
+        unsigned char dns[4] = {};
+        bool dhcp = false;
+    };
+
+    std::uint64_t manufacturerID = 0;
+    std::uint64_t modelID = 0;
+    juce::String vendor;
+    juce::String productType;
+    juce::String productVersion;
+    juce::String danteModelName;
+    juce::String swVersion;
+    juce::String fwVersion;
+    std::uint64_t samplingRate = 0;
+    NumberList availableRates;
+    std::uint64_t encoding = 0;
+    NumberList availableEncodings;
+    std::uint32_t capability = 0;
+    bool preferredMaster = false;
+    bool slaveOnly = false;
+    int numInputs = 0;
+    int numOutputs = 0;
+    int numInterfaces = 0;
+    Interface interfaces[C_interfaceCount];
+};

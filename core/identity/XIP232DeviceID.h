@@ -1,0 +1,93 @@
+#pragma once
+// Identity of an RO232 adapter, a small network module that bridges a serial port to IP: the
+// base identity plus the adapter's bridge target, its own port, serial settings and the
+// version, ID and ID type it reports. The serial-gateway codec and service fill it from
+// discovery replies and build configuration messages from it; the device list saves it as a
+// DEVICE_RO232 element.
+#include "identity/XDeviceID.h"
+#include "identity/XIdentityTables.h"
+
+#include <cstdint>
+
+class XIP232DeviceID : public XDeviceID, public juce::ReferenceCountedObject, public XIP232DeviceIDConstants
+{
+public:
+    /** Length of the adapters' access code: six ASCII decimal digits, no terminating zero. */
+    static constexpr int C_passwordLength = 6;
+
+    /** Name and model name "VKS-410", DHCP off, mode 2, 115200 baud, comm param 3. */
+    XIP232DeviceID();
+    ~XIP232DeviceID() override = default;
+
+    // ---- Virtual operations -------------------------------------------------------------------
+    /** Reads the base attributes, then the adapter ones; a missing adapter attribute loads as
+        0 (not as the construction default). False only when the base part fails. */
+    bool XloadDeviceIDXMLAttribute(juce::XmlElement* element) override;
+    /** Writes one whole DEVICE_RO232 element. */
+    bool XupdateDeviceIDXML(juce::FileOutputStream* stream) override;
+    bool XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream) override;
+    /** False for null and other families; then the base part and every adapter setting. */
+    bool XisTheSameID(const XDeviceID* other) const override;
+    /** Copies the base part (the flag is its own) and, from an adapter, every adapter field. */
+    void XcopyFromIDObject(const XDeviceID* source, bool keepOwnPresetHashes) override;
+    /** The adapter's version text built from its version status ("2.1"), not the base
+        version. */
+    const juce::String& XgetDeviceVersion() const override { return versionText; }
+
+    // ---- Adapter settings ---------------------------------------------------------------------
+    std::uint8_t XgetVersionStatus() const { return versionStatus; }
+    /** High four bits major, low four bits minor; rebuilds the version text. */
+    void XsetVersionStatus(std::uint8_t status);
+    const unsigned char* XgetTargetIP() const { return targetIP; }
+    /** Copies 4 bytes and rebuilds the target IP text. */
+    void XsetTargetIP(const unsigned char* bytes);
+    /** Empty until a target IP is set or loaded. */
+    const juce::String& XgetTargetIPString() const { return targetIPText; }
+    std::uint16_t XgetTargetPort() const { return targetPort; }
+    void XsetTargetPort(std::uint16_t port) { targetPort = port; }
+    std::uint16_t XgetDevicePort() const { return devicePort; }
+    void XsetDevicePort(std::uint16_t port) { devicePort = port; }
+    std::uint8_t XgetMode() const { return mode; }
+    void XsetMode(std::uint8_t value) { mode = value; }
+    std::uint32_t XgetBaudRate() const { return baudRate; }
+    void XsetBaudRate(std::uint32_t rate) { baudRate = rate; }
+    /** Serial parameter code; configuration messages carry it in the top byte of the
+        baud-rate word. */
+    std::uint8_t XgetCommParam() const { return commParam; }
+    void XsetCommParam(std::uint8_t param) { commParam = param; }
+    std::uint16_t XgetID() const { return adapterID; }
+    void XsetID(std::uint16_t id) { adapterID = id; }
+    std::uint8_t XgetIDType() const { return idType; }
+    void XsetIDType(std::uint8_t type) { idType = type; }
+
+    // ---- The adapters' access code ------------------------------------------------------------
+    // Every adapter configuration message carries the code right after the adapter's MAC
+    // address. It is a setting of the installation, not part of the program: whoever reads
+    // the configuration sets it before the first configuration message is built, and it is
+    // never written to a log.
+
+    /** Takes the code from its setting; false, and the code stays unset, unless the text is
+        exactly six decimal digits. */
+    static bool XsetAdapterPassword(const juce::String& code);
+    /** Copies the six code bytes; false, and nothing copied, while no code is set. */
+    static bool XgetAdapterPassword(unsigned char* code);
+    static bool XhasAdapterPassword();
+    /** Forgets the code. */
+    static void XclearAdapterPassword();
+
+private:
+    using FieldTable = XIdentityFieldTable<XIP232DeviceID>;
+    static const FieldTable& xfieldTable();
+
+    std::uint8_t versionStatus = 0;
+    juce::String versionText;
+    juce::String targetIPText;
+    unsigned char targetIP[4] = {};
+    std::uint16_t targetPort = 0;
+    std::uint16_t devicePort = 0;
+    std::uint8_t mode = 2;
+    std::uint32_t baudRate = 115200;
+    std::uint8_t commParam = 3;
+    std::uint16_t adapterID = 0;
+    std::uint8_t idType = 0;
+};

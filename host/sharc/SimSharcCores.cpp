@@ -56,6 +56,15 @@ bool SimSharcCore::hasFault(SharcFault fault) const
     return (faults.load() & bit(fault)) != 0;
 }
 
+void SimSharcCore::setUnanswered(int parameter, bool on)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (on)
+        unanswered.insert(parameter);
+    else
+        unanswered.erase(parameter);
+}
+
 void SimSharcCore::setVersion(uint32_t value)
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -320,6 +329,8 @@ void SimSharcCore::xhandle(const comm_cmd_struct& command)
 
     if (module == C_SystemModule)
     {
+        if (unanswered.count(param) != 0)
+            return;
         switch (param)
         {
         case C_ParamVersion:

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,10 @@ public:
 
     void setFault(SharcFault fault, bool on);
     bool hasFault(SharcFault fault) const;
+
+    /** Leaves reads of one parameter of the system module (1023) unanswered, as a firmware
+        that does not know the query would. */
+    void setUnanswered(int parameter, bool on);
 
     /** The value the version query answers (the daemon shows it as "0" + lower-case hex). */
     void setVersion(uint32_t value);
@@ -141,6 +146,7 @@ private:
     uint32_t memoryTestResult = 0;
     int memoryTestMs = 20;
     std::map<uint64_t, uint32_t> parameters;
+    std::set<int> unanswered;
     std::vector<uint32_t> image;
     uint32_t imageExpected = 0;
     bool loadingImage = false;

@@ -1,6 +1,7 @@
 #include "Framework/SharcInterface.h"
 
 #include "Utility/Log.h"
+#include "Utility/Util.h"
 #include "board/XDeviceIo.h"
 
 #include <chrono>
@@ -64,22 +65,6 @@ std::string hexText(uint32_t value)
     return text;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
-}
-
-/** One byte from two hexadecimal digits; characters that are not digits count as 0. */
-uint8_t hexPair(char high, char low)
-{
-    return static_cast<uint8_t>(16 * hexDigit(high) + hexDigit(low));
-}
 } // namespace
 
 void SharcInterface::SetBoardServices(IDspBoardServices* services)
@@ -470,7 +455,7 @@ bool SharcInterface::bulk_send_to_dsp(int type, bool write_flag, const std::stri
     {
         uint32_t word = 0;
         for (size_t pair = 0; pair < 4; ++pair)
-            word = word << 8 | hexPair(hex[8 * i + 2 * pair], hex[8 * i + 2 * pair + 1]);
+            word = word << 8 | Util::hextobyte(hex[8 * i + 2 * pair], hex[8 * i + 2 * pair + 1]);
         packet.push_back(word);
     }
     return DspBlkXfer_Arm2DspTx(coreIndex, packet.data()) != -1;

@@ -1,0 +1,439 @@
+// The host board's simulated microcontroller, driven through the daemon's link: what it keeps
+// of the board, what it refuses, what outlives a process, and its upgrade loaders.
+#include "Framework/K10Interface.h"
+
+#include "micro/SimMicroFrame.h"
+#include "micro/SimulatedMicro.h"
+
+#include "TestSupport.h"
+#include "board/XDeviceIo.h"
+#include "board/XMicroFirmware.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <linux/i2c-dev.h>
+
+using dravik::host::MicroBoardInfo;
+using dravik::host::MicroFlashArea;
+using dravik::host::SimulatedMicro;
+using Bytes = std::vector<std::uint8_t>;
+namespace frame = dravik::host::microframe;
+using namespace dravik::micro;
+
+namespace
+{
+class MicroSim : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dravik::host::installSimulatedMicro();
+        micro = SimulatedMicro::current();
+        link = std::make_unique<K10Interface>();
+        ASSERT_TRUE(link->is_active());
+    }
+
+    void TearDown() override { dravik::io::clearSimulatedDevices(); }
+
+    int send(int command, const Bytes& payload) { return link->write(0, command, payload.data(), static_cast<int>(payload.size())); }
+
+    Bytes ask(int command, int target = 0)
+    {
+        std::uint8_t buffer[C_maxData];
+        const int n = link->read(target, command, buffer);
+        return n < 0 ? Bytes {} : Bytes(buffer, buffer + n);
+    }
+
+    /** A fresh process on the same board: the in-process state goes, the files stay. */
+    void restartBoard()
+    {
+        link.reset();
+        micro.reset();
+        SimulatedMicro::powerCycle(root.path().toStdString());
+        micro = SimulatedMicro::current();
+        link = std::make_unique<K10Interface>();
+    }
+
+    dravik::test::TempFolder root;
+    dravik::test::ScopedEnv env {"DRAVIK_ROOT", root.path()};
+    std::shared_ptr<SimulatedMicro> micro;
+    std::unique_ptr<K10Interface> link;
+};
+
+Bytes textBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes blockOf(int block)
+{
+    Bytes b(C_firmwareBlockSize);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<std::uint8_t>(block * 7 + i * 13);
+    return b;
+}
+} // namespace
+
+TEST_F(MicroSim, ReportsTheBoardItDescribes)
+{
+    MicroBoardInfo info;
+    info.modelId = "DRAVIK_VINT";
+    info.modelName = "VINT-8 with a name of exactly 32c";
+    info.modelName.resize(32);
+    info.slotTypes = {3, 8, 12};
+    info.slotVersions = {{2, 1}, {9, 7}, {4, 0}};
+    info.frontPanel = false;
+    info.samplingRate = 2;
+    info.hardwareId = 0xBEEF;
+    ASSERT_TRUE(SimulatedMicro::writeBoardInfo(root.path().toStdString(), info));
+    restartBoard();
+
+    const Bytes record = ask(C_cmdModelRecord);
+    ASSERT_EQ(record.size(), 97u);
+    EXPECT_EQ(std::string(record.begin() + 32, record.begin() + 64), info.modelName);
+    EXPECT_EQ(std::string(record.begin() + 64, record.begin() + 75), "DRAVIK_VINT");
+    EXPECT_EQ(record[75], 0);
+
+    EXPECT_EQ(ask(C_cmdSlotTypes), (Bytes {3, 8, 12}));
+    EXPECT_EQ(ask(C_cmdVersion, 2), (Bytes {9, 7}));
+    EXPECT_EQ(ask(C_cmdVersion, 0), (Bytes {3, 4}));
+    EXPECT_TRUE(ask(C_cmdVersion, 4).empty()) << "no front panel behind the last slot";
+    EXPECT_EQ(ask(C_cmdHardwareId), (Bytes {0xBE, 0xEF}));
+    EXPECT_EQ(ask(C_cmdSamplingRate), (Bytes {2}));
+    EXPECT_EQ(ask(C_cmdBoardReady), (Bytes {1}));
+    EXPECT_EQ(ask(C_cmdDanteMac).size(), 12u);
+    EXPECT_EQ(ask(C_cmdBootStamps).size(), 28u);
+    EXPECT_EQ(ask(C_cmdStatus), (Bytes {0, 0}));
+
+    micro->setMainBoardReady(false);
+    EXPECT_EQ(ask(C_cmdBoardReady), (Bytes {0}));
+}
+
+TEST_F(MicroSim, KeepsWhatTheDaemonWrites)
+{
+    struct Case
+    {
+        const char* name;
+        int command;
+        Bytes payload;
+        std::function<bool()> took;
+    };
+    const std::vector<Case> cases = {
+        {"network LED", C_cmdLedBase + 2, {2}, [&] { return micro->led(2) == 2; }},
+        {"signal LED", C_cmdLedBase, {1}, [&] { return micro->led(0) == 1; }},
+        {"fan", C_cmdFanSpeed, {2}, [&] { return micro->fanSpeed() == 2; }},
+        {"mute", C_cmdMute, {1}, [&] { return micro->muted() == 1; }},
+        {"error LED", C_cmdErrorLed, {1}, [&] { return micro->errorLed() == 1; }},
+        {"flash LED", C_cmdFlashLed, {1}, [&] { return micro->flashLed() == 1; }},
+        {"phantom", C_cmdPhantom, {3, 1}, [&] { return micro->phantom(3) == 1; }},
+        {"mic level", C_cmdMicLevel, {1, 40}, [&] { return micro->micLevel(1) == 40; }},
+        {"LED sink", C_cmdLedSink, {5, 1}, [&] { return micro->ledSink(5) == 1; }},
+        {"logic outputs", C_cmdLogicOutputs, {3, 0x05}, [&] { return micro->logicOutputs(3) == std::vector<bool> {true, false, true, false}; }},
+        {"relays", C_cmdRelayOutput, {3, 1, 0}, [&] { return micro->relayOutputs(3)[0] == 1 && micro->relayOutputs(3)[1] == 0; }},
+        {"serial output", C_cmdSerialOutput, {4, 'h', 'i'}, [&] { return micro->serialOutput(4) == textBytes("hi"); }},
+        {"baud rate", C_cmdBaudRate, {4, 0x25, 0x80}, [&] { return micro->baudRate(4) == 9600; }},
+        {"gpio mode", C_cmdGpioMode, {2, 1}, [&] { return micro->gpioMode(2) == 1; }},
+        {"AES mode", C_cmdAesMode, {1, 0}, [&] { return micro->aesMode(1) == 0; }},
+        {"AES format", C_cmdAesFormat, {1, 129, 128, 44, 0, 0, 0}, [&] { return micro->aesFormat(1) == (Bytes {129, 128, 44, 0, 0, 0}); }},
+        {"panel status", C_cmdFrontPanelStatus, {0, 5}, [&] { return micro->frontPanelStatus() == 5; }},
+        {"panel polling", C_cmdFrontPanelPoll, {1}, [&] { return micro->frontPanelPolling(); }},
+        {"panel data", C_cmdFrontPanelData, textBytes("N1:Hall;"), [&] { return micro->frontPanelDisplay() == textBytes("N1:Hall;"); }},
+        {"signal and clip", C_cmdSignalClip, Bytes(16, 7), [&] { return micro->signalClipRecord() == Bytes(16, 7); }},
+        {"USB enable", C_cmdUsbEnable, {5, 1}, [&] { return micro->usbCard(5).enabled == 1; }},
+        {"USB volume 1", C_cmdUsbVolume1, {5, 0, 1, 0, 2}, [&] { return micro->usbCard(5).volume[1] == 0x00010002u; }},
+        {"USB mute 0", C_cmdUsbMute0, {5, 1}, [&] { return micro->usbCard(5).mute[0] == 1; }},
+        {"USB name", C_cmdUsbName, [] {
+             Bytes b(33, 0x5A);
+             b[0] = 5;
+             b[1] = 'A';
+             b[2] = 'B';
+             b[3] = 0;
+             return b;
+         }(), [&] { return micro->usbCard(5).name == "AB"; }},
+        {"USB on a card that is not USB", C_cmdUsbEnable, {0, 1}, [&] { return micro->usbCard(0).enabled == 0; }},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(send(c.command, c.payload), 1) << c.name;
+        EXPECT_TRUE(c.took()) << c.name;
+    }
+    EXPECT_TRUE(micro->rejectedFrames().empty());
+    EXPECT_TRUE(micro->refusedCommands().empty());
+}
+
+TEST_F(MicroSim, ReportsInputsOfTheCards)
+{
+    // Default board: slots 1, 1, 8, 9, 10, 12 of a model with four channels per card.
+    micro->setLogicInput(2, 0, true);
+    micro->setLogicInput(2, 3, true);
+    micro->setControlVoltage(2, 1, 0x0123);
+    const Bytes card2 {0x09, 0x00, 0x00, 0x01, 0x23, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(ask(C_cmdControlInputs, 3), card2);
+    EXPECT_EQ(ask(C_cmdControlInputs, 0), card2);
+
+    // A configurable card counts as an input card once it is set to inputs.
+    MicroBoardInfo info = micro->boardInfo();
+    info.slotTypes = {11, 8};
+    micro->setBoardInfo(info);
+    micro->setLogicInput(0, 1, true);
+    EXPECT_EQ(ask(C_cmdControlInputs, 0).size(), 9u);
+    ASSERT_EQ(send(C_cmdGpioMode, {0, C_gpioModeInputs}), 1);
+    const Bytes both = ask(C_cmdControlInputs, 0);
+    ASSERT_EQ(both.size(), 18u);
+    EXPECT_EQ(both[0], 0x02);
+
+    micro->pressResetButton();
+    EXPECT_EQ(ask(C_cmdStatus), (Bytes {0x00, 0x40}));
+    ASSERT_EQ(send(C_cmdIpResetComplete, {}), 1);
+    EXPECT_EQ(ask(C_cmdStatus), (Bytes {0x00, 0x00}));
+    ASSERT_EQ(send(C_cmdStatus, {0x02, 0x00, 1}), 1);
+    EXPECT_EQ(micro->status(), 0x0200);
+}
+
+TEST_F(MicroSim, ReportsUsbCardsInSlotOrder)
+{
+    MicroBoardInfo info = micro->boardInfo();
+    info.slotTypes = {12, 1, 12};
+    micro->setBoardInfo(info);
+    micro->setUsbVersion(0, 4, 1);
+    micro->setUsbVersion(2, 5, 2);
+    micro->setUsbHidHook(2, 1);
+    ASSERT_EQ(send(C_cmdUsbVolume0, {2, 0x11, 0x22, 0x33, 0x44}), 1);
+
+    EXPECT_EQ(ask(C_cmdUsbVersions), (Bytes {4, 1, 5, 2}));
+    EXPECT_EQ(ask(C_cmdUsbHidHook), (Bytes {0, 1}));
+    EXPECT_EQ(ask(C_cmdUsbVolume0), (Bytes {0, 0, 0, 0, 0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(ask(C_cmdUsbMute1), (Bytes {0, 0}));
+}
+
+TEST_F(MicroSim, RefusesFramesThatFailTheirChecks)
+{
+    const int fd = dravik::io::open(C_busDevice, O_RDWR);
+    ASSERT_GT(fd, 0);
+    ASSERT_EQ(dravik::io::ioctl(fd, I2C_SLAVE, reinterpret_cast<void*>(0x26ul)), 0);
+
+    const Bytes good = frame::encodeWrite(0, C_cmdFanSpeed, {1});
+    struct Case
+    {
+        const char* name;
+        std::function<void(Bytes&)> spoil;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"header CRC", [](Bytes& b) { b[0] ^= 1; }, "header CRC"},
+        {"body CRC", [](Bytes& b) { b[11] ^= 0x80; }, "body CRC"},
+        {"length field", [](Bytes& b) { b[9] = 0x0A; }, "length field"},
+        {"stuffing", [](Bytes& b) { b[10] = 0x20; }, "stuffing"},
+        {"zero inside", [](Bytes& b) { b[11] = 0x00; }, "zero inside the frame"},
+        {"no delimiter", [](Bytes& b) { b[6] = 0x01; }, "no delimiter"},
+    };
+    for (const auto& c : cases)
+    {
+        Bytes bad = good;
+        c.spoil(bad);
+        dravik::io::write(fd, bad.data(), bad.size());
+        ASSERT_FALSE(micro->rejectedFrames().empty()) << c.name;
+        EXPECT_EQ(micro->rejectedFrames().back(), c.reason) << c.name;
+    }
+    EXPECT_EQ(micro->fanSpeed(), 0);
+
+    dravik::io::write(fd, good.data(), good.size());
+    EXPECT_EQ(micro->fanSpeed(), 1);
+
+    // Another slave address gets no acknowledge.
+    ASSERT_EQ(dravik::io::ioctl(fd, I2C_SLAVE, reinterpret_cast<void*>(0x27ul)), 0);
+    EXPECT_EQ(dravik::io::write(fd, good.data(), good.size()), -1);
+    dravik::io::close(fd);
+}
+
+TEST_F(MicroSim, ClockSerialNumberAndRateOutliveAProcess)
+{
+    const std::uint32_t t = 1700000000u;
+    ASSERT_EQ(send(C_cmdSetClock, {0x65, 0x53, 0xF1, 0x00}), 1);
+    Bytes serial = textBytes("DRV-2024-000042");
+    serial.resize(24, 0xFF);
+    ASSERT_EQ(send(C_cmdSetSerialNumber, serial), 1);
+    ASSERT_EQ(send(C_cmdSetSamplingRate, {1}), 1);
+    ASSERT_EQ(send(C_cmdLedBase, {2}), 1);
+
+    restartBoard();
+
+    const Bytes clock = ask(C_cmdGetClock);
+    ASSERT_EQ(clock.size(), 4u);
+    const std::uint32_t seconds = (std::uint32_t(clock[0]) << 24) | (clock[1] << 16) | (clock[2] << 8) | clock[3];
+    EXPECT_GE(seconds, t);
+    EXPECT_LE(seconds, t + 5);
+    EXPECT_EQ(ask(C_cmdSerialNumber), serial);
+    EXPECT_EQ(ask(C_cmdSamplingRate), (Bytes {1}));
+    EXPECT_EQ(micro->led(0), 0) << "LEDs are not kept through a power cycle";
+}
+
+TEST_F(MicroSim, SerialAndPanelBytesComeAsStreamRecords)
+{
+    micro->feedSerialInput(0, textBytes("xyz"));
+    micro->pressFrontPanelKey("P", "*");
+    std::uint8_t buffer[C_maxData];
+    bool retry = false;
+    const int n = link->read_rx_buffer(buffer, retry);
+    Bytes expected;
+    for (auto [channel, text] : {std::pair<std::uint8_t, std::string> {1, "xyz"}, {0, "P:*"}})
+    {
+        expected.insert(expected.end(), C_streamSyncMarker, C_streamSyncMarker + 8);
+        expected.push_back(channel);
+        expected.push_back(0);
+        expected.push_back(static_cast<std::uint8_t>(text.size()));
+        expected.insert(expected.end(), text.begin(), text.end());
+    }
+    ASSERT_EQ(n, static_cast<int>(expected.size()));
+    EXPECT_EQ(Bytes(buffer, buffer + n), expected);
+}
+
+TEST_F(MicroSim, LongStreamsComeInPiecesThatFitAReply)
+{
+    micro->feedSerialInput(3, Bytes(600, 0x61));
+    const size_t total = micro->pendingReceiveBytes();
+    size_t got = 0;
+    std::uint8_t buffer[C_maxData];
+    bool retry = false;
+    int n = 0;
+    while ((n = link->read_rx_buffer(buffer, retry)) > 0)
+    {
+        EXPECT_LE(n, 230);
+        got += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(got, total);
+}
+
+TEST_F(MicroSim, MainBoardLoaderTakesRawBlocks)
+{
+    // Begin: the loader answers with empty frames while it erases, then with its answer.
+    micro->setMainBoardBeginDelay(2);
+    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x4D, 0x42, 0x55, 0x50, 0x50, 0x20}), 1);
+    EXPECT_TRUE(ask(C_cmdUpgradeBegin).empty());
+    EXPECT_TRUE(ask(C_cmdUpgradeBegin).empty());
+    EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
+    link.reset(); // the tool opens the bus anew for every raw transfer
+
+    micro->failUpgradeBlock(MicroFlashArea::mainBoard, 2);
+    for (int block = 0; block < 3; ++block)
+    {
+        const Bytes b = blockOf(block);
+        for (int part = 0; part < 33; ++part)
+        {
+            const int fd = dravik::io::open(C_busDevice, O_RDWR);
+            ASSERT_EQ(dravik::io::ioctl(fd, I2C_SLAVE, reinterpret_cast<void*>(0x26ul)), 0);
+            const size_t offset = size_t(part) * 128;
+            const size_t size = part < 32 ? 128 : 2;
+            ASSERT_EQ(dravik::io::write(fd, b.data() + offset, size), static_cast<ssize_t>(size));
+            dravik::io::close(fd);
+        }
+        const int fd = dravik::io::open(C_busDevice, O_RDWR);
+        dravik::io::ioctl(fd, I2C_SLAVE, reinterpret_cast<void*>(0x26ul));
+        std::uint8_t ack[4] = {};
+        ASSERT_EQ(dravik::io::read(fd, ack, 4), 4);
+        dravik::io::close(fd);
+        const bool acked = Bytes(ack, ack + 4) == Bytes(C_mainBoardBlockAck, C_mainBoardBlockAck + 4);
+        EXPECT_EQ(acked, block < 2) << block;
+    }
+
+    const auto image = micro->flashImage(MicroFlashArea::mainBoard);
+    ASSERT_TRUE(image.present);
+    EXPECT_EQ(image.bootId, 0x5020);
+    EXPECT_EQ(image.writtenCount(), 2);
+    EXPECT_EQ(Bytes(image.blocks.begin(), image.blocks.begin() + C_firmwareBlockSize), blockOf(0));
+    EXPECT_EQ(Bytes(image.blocks.begin() + C_firmwareBlockSize, image.blocks.begin() + 2 * C_firmwareBlockSize), blockOf(1));
+    EXPECT_FALSE(image.written[2]);
+}
+
+TEST_F(MicroSim, FrontPanelLoaderTakesPacketsAndReportsEachBlock)
+{
+    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x46, 0x50, 0x55, 0x50, 0x62, 0x21}), 1);
+    EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
+
+    auto sendBlock = [&](int block, int skipPacket) {
+        const Bytes b = blockOf(block);
+        for (int p = 0; p < C_upgradePacketsPerBlock; ++p)
+        {
+            if (p == skipPacket)
+                continue;
+            Bytes packet {static_cast<std::uint8_t>(block), static_cast<std::uint8_t>(p)};
+            if (p < 32)
+                packet.insert(packet.end(), b.begin() + p * 128, b.begin() + p * 128 + 128);
+            else
+            {
+                packet.insert(packet.end(), b.begin() + 4096, b.end());
+                packet.resize(130, 0);
+            }
+            EXPECT_EQ(send(C_cmdUpgradePacket, packet), 1);
+            EXPECT_EQ(ask(C_cmdUpgradePacket).size(), static_cast<size_t>(C_upgradePacketAckSize));
+        }
+        EXPECT_EQ(send(C_cmdUpgradeBlockEnd, {1, static_cast<std::uint8_t>(block)}), 1);
+        const Bytes result = ask(C_cmdUpgradeBlockEnd);
+        EXPECT_EQ(result.size(), 4u);
+        if (result.size() != 4)
+            return 0u;
+        const std::uint32_t word = (std::uint32_t(result[0]) << 24) | (result[1] << 16) | (result[2] << 8) | result[3];
+        EXPECT_EQ(word & 0xF8u, static_cast<std::uint32_t>(block & 0x1F) << 3) << "the loader's counter";
+        return word & C_blockResultMask;
+    };
+
+    micro->failUpgradeBlock(MicroFlashArea::frontPanel, 5, C_blockResultBusError);
+    EXPECT_EQ(sendBlock(0, -1), C_blockResultOk);
+    EXPECT_EQ(sendBlock(1, 7), C_blockResultChecksumError);
+    EXPECT_EQ(sendBlock(5, -1), C_blockResultBusError);
+
+    const auto image = micro->flashImage(MicroFlashArea::frontPanel);
+    ASSERT_TRUE(image.present);
+    EXPECT_EQ(image.bootId, 0x6221);
+    EXPECT_TRUE(image.written[0]);
+    EXPECT_FALSE(image.written[1]);
+    EXPECT_FALSE(image.written[5]);
+    EXPECT_EQ(Bytes(image.blocks.begin(), image.blocks.begin() + C_firmwareBlockSize), blockOf(0));
+}
+
+TEST_F(MicroSim, IoLoaderReportsTheCardsThatTakePart)
+{
+    MicroBoardInfo info = micro->boardInfo();
+    info.slotTypes = {9, 8, 9};
+    info.slotBootIds = {0x6301, 0x6302, 0x6301};
+    micro->setBoardInfo(info);
+    micro->failUpgradeBlock(MicroFlashArea::ioCard, 0, 0, 2);
+
+    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x49, 0x4F, 0x55, 0x50, 0x63, 0x01}), 1);
+    EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
+    const Bytes b = blockOf(0);
+    for (int p = 0; p < C_upgradePacketsPerBlock; ++p)
+    {
+        Bytes packet {0, static_cast<std::uint8_t>(p)};
+        if (p < 32)
+            packet.insert(packet.end(), b.begin() + p * 128, b.begin() + p * 128 + 128);
+        else
+        {
+            packet.insert(packet.end(), b.begin() + 4096, b.end());
+            packet.resize(130, 0);
+        }
+        send(C_cmdUpgradePacket, packet);
+        ask(C_cmdUpgradePacket);
+    }
+    send(C_cmdUpgradeBlockEnd, {0, 0});
+    const Bytes result = ask(C_cmdUpgradeBlockEnd);
+    ASSERT_EQ(result.size(), 12u);
+    EXPECT_EQ(Bytes(result.begin() + 4, result.end()), (Bytes {0, 0, 0, 0x04, 0, 0, 0, 0x05})) << "failed: slot 2; taking part: slots 0 and 2";
+    EXPECT_TRUE(micro->flashImage(MicroFlashArea::ioCard, 0).written[0]);
+    EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 1).present);
+    EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 2).written[0]);
+}
+
+TEST_F(MicroSim, LoaderRefusesAnUnknownPattern)
+{
+    ASSERT_EQ(send(C_cmdUpgradeBegin, {1, 2, 3, 4, 0x50, 0x20}), 1);
+    const Bytes answer = ask(C_cmdUpgradeBegin);
+    ASSERT_EQ(answer.size(), 3u);
+    EXPECT_NE(answer, Bytes(C_beginAnswer, C_beginAnswer + 3));
+    // Packets outside a front-panel or IO upgrade are not acknowledged.
+    send(C_cmdUpgradePacket, Bytes(130, 1));
+    EXPECT_TRUE(ask(C_cmdUpgradePacket).empty());
+}

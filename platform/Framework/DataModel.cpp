@@ -2,6 +2,7 @@
 
 #include "Utility/Log.h"
 #include "Utility/Util.h"
+#include "foundation/XDevicePath.h"
 
 #include <arpa/inet.h>
 
@@ -224,7 +225,12 @@ DataModel::DataModel(std::string id_, DataModelValue minimum_, DataModelValue ma
 
 std::string DataModel::file_path() const
 {
-    return boost::apply_visitor(GetDataToStringVisitor(), default_value);
+    // The model tables name files relative to the daemon's working folder; an absolute path
+    // is one of the board's file system and is found where this machine keeps it.
+    std::string path = boost::apply_visitor(GetDataToStringVisitor(), default_value);
+    if (!path.empty() && path[0] == '/')
+        path = XgetDevicePath(juce::String(path)).toStdString();
+    return path;
 }
 
 void DataModel::notify()

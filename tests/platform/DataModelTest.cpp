@@ -237,6 +237,19 @@ TEST(DataModelTest, FileBackedKeyKeepsItsValueInTheFile)
     EXPECT_FALSE(nowhere.set_data(SET_DATA_NOTIFY, bytesValue({1})));
 }
 
+TEST(DataModelTest, FileBackedKeyWithABoardPathUsesTheDeviceRoot)
+{
+    TempFolder tmp;
+    dravik::test::ScopedEnv root("DRAVIK_ROOT", tmp.path());
+    ASSERT_TRUE(tmp.child("root/data").createDirectory());
+    DataModel key("/Test/File", DataModelVector(), DataModelVector(), text("/root/data/board.bin"), DATA_FILE, false,
+                  CREATION_MODEL_TABLE, HANDLER_SYS);
+    ASSERT_TRUE(key.set_data(SET_DATA_NOTIFY, text("on the board")));
+    EXPECT_EQ(dravik::test::readText(tmp.child("root/data/board.bin")), "on the board");
+    EXPECT_EQ(boost::get<DataModelVector>(key.get_data()).data, bytesOf("on the board"));
+    EXPECT_EQ(key.get_data_to_str(), "/root/data/board.bin");
+}
+
 TEST(DataModelTest, FileBackedWriteThatFailsAfterOpeningIsRefused)
 {
     // /dev/full opens and then refuses every byte, like a full flash: the write must not

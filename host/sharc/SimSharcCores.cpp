@@ -27,9 +27,13 @@ uint32_t bit(SharcFault fault)
     return 1u << static_cast<uint32_t>(fault);
 }
 
-void pause()
+/** Idle passes at the short pause before the core settles to the long one: a busy daemon gets
+    its answers at once, an idle one does not cost the host a spinning thread per core. */
+constexpr int C_ShortPauses = 200;
+
+void pause(int idlePasses)
 {
-    timespec t{0, 100 * 1000L};
+    timespec t{0, (idlePasses < C_ShortPauses ? 100 : 1000) * 1000L};
     ::nanosleep(&t, nullptr);
 }
 } // namespace
@@ -211,10 +215,17 @@ void SimSharcCore::stop()
 
 void SimSharcCore::run()
 {
+    int idlePasses = 0;
     while (running.load())
     {
-        if (!step())
-            pause();
+        if (step())
+            idlePasses = 0;
+        else
+        {
+            pause(idlePasses);
+            if (idlePasses < C_ShortPauses)
+                ++idlePasses;
+        }
     }
 }
 

@@ -8,8 +8,8 @@
 //   file lock    - one save or one removal of the data file at a time;
 //   object lock  - the set of keys and the entries' values (recursive: a listener, which runs
 //                  under it on the writing thread, may look keys up or read values);
-//   storage lock - the persisted values and the dirty flag; held only in memory, never
-//                  across file I/O, so a writer never waits for the flash.
+//   storage lock - the persisted values and the dirty flag; never held while the data file
+//                  is written and flushed, so a writer never waits for the flash.
 // The file lock is never taken while the object lock is held by the same thread, except by a
 // listener that removes the data file, which is safe because a save never takes the object
 // lock.

@@ -8,6 +8,7 @@
 #include "foundation/XTooltips.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
+#include "identity/XIdentityFileAccess.h"
 #include "identity/XPellanorDeviceID.h"
 #include "program/XProgramProfile.h"
 
@@ -50,11 +51,20 @@ void logError(const juce::String& text)
     written, so a failed save never leaves a truncated document behind. */
 template <typename WriteBody>
 bool writeThroughTemporaryFile(const juce::File& temporary, const juce::File& target, const char* caller,
-                               WriteBody&& writeBody)
+                               bool ownerOnly, WriteBody&& writeBody)
 {
-    if (temporary.existsAsFile())
-        temporary.deleteFile();
-    temporary.create();
+    if (ownerOnly)
+    {
+        // The file carries device passwords: only its owner may read it. The rename below
+        // keeps the mode of the temporary file.
+        XIdentityFileAccess::XcreateOwnerOnlyFile(temporary);
+    }
+    else
+    {
+        if (temporary.existsAsFile())
+            temporary.deleteFile();
+        temporary.create();
+    }
     if (!temporary.existsAsFile())
     {
         logError(juce::String(caller) + ": cannot create " + temporary.getFullPathName());
@@ -402,7 +412,7 @@ bool XSystemSetting::xsaveSystemDeviceXMLLocked()
     XDeviceID* identity = m_systemDevice;
     const juce::File temporary(XgetSettingsFilePath(juce::String(C_tempPrefix) + C_systemDeviceFileName));
     const juce::File target(XgetSettingsFilePath(C_systemDeviceFileName));
-    return writeThroughTemporaryFile(temporary, target, "XSystemSetting::XsaveSystemDeviceXML",
+    return writeThroughTemporaryFile(temporary, target, "XSystemSetting::XsaveSystemDeviceXML", true,
         [identity](juce::FileOutputStream* stream)
         {
             const juce::String tag(C_deviceTag);
@@ -527,7 +537,7 @@ bool XSystemSetting::XsaveSystemXML()
     const juce::ScopedLock lock(m_settingsLock);
     const juce::File temporary(XgetSettingsFilePath(juce::String(C_tempPrefix) + C_settingsFileName));
     const juce::File target(XgetSettingsFilePath(C_settingsFileName));
-    const bool saved = writeThroughTemporaryFile(temporary, target, "XSystemSetting::XsaveSystemXML",
+    const bool saved = writeThroughTemporaryFile(temporary, target, "XSystemSetting::XsaveSystemXML", false,
         [this](juce::FileOutputStream* stream)
         {
             const juce::String tag(C_systemSettingsTag);

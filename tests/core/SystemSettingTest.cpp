@@ -149,6 +149,11 @@ TEST_F(SystemSetting, AnIdentityFileIsLoadedAndItsModelNameCorrected)
         << rewritten;
     EXPECT_EQ(rewritten.substr(rewritten.size() - 22), "\">\n</DEVICE>\n</ORVANE>") << rewritten;
     EXPECT_FALSE(appFolder().getChildFile("temp_SystemDevice.xml").exists());
+
+    // The identity carries device passwords: nobody but its owner may read the file.
+    struct stat info {};
+    ASSERT_EQ(::stat(appFolder().getChildFile("SystemDevice.xml").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(SystemSetting, AnIdentityFileWithTheRightModelIsLeftAlone)

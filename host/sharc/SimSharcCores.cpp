@@ -53,6 +53,11 @@ void SimSharcCore::setFault(SharcFault fault, bool on)
         faults.fetch_or(bit(fault));
     else
         faults.fetch_and(~bit(fault));
+    // Two pass boundaries: the pass that may have read the old flags has ended.
+    const uint64_t start = passes.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (running.load() && passes.load() < start + 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
 }
 
 bool SimSharcCore::hasFault(SharcFault fault) const
@@ -218,7 +223,9 @@ void SimSharcCore::run()
     int idlePasses = 0;
     while (running.load())
     {
-        if (step())
+        const bool did = step();
+        passes.fetch_add(1);
+        if (did)
             idlePasses = 0;
         else
         {

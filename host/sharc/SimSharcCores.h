@@ -70,6 +70,8 @@ public:
 
     int index() const { return coreIndex; }
 
+    /** Switches a fault on or off. When the core runs, returns once it has finished the pass
+        it was in, so that everything the daemon does afterwards meets the new behaviour. */
     void setFault(SharcFault fault, bool on);
     bool hasFault(SharcFault fault) const;
 
@@ -137,6 +139,7 @@ private:
 
     std::atomic<uint32_t> faults{0};
     std::atomic<bool> running{false};
+    std::atomic<uint64_t> passes{0};
     std::thread worker;
 
     mutable std::mutex lock;

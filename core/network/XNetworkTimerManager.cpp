@@ -1,0 +1,228 @@
+#include "network/XNetworkTimerManager.h"
+
+#include "foundation/XLogger.h"
+
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <mutex>
+
+XNetworkTimerManager* XNetworkTimerManager::C_Singleton = nullptr;
+std::atomic<bool> XNetworkTimerManager::C_timerExited { false };
+std::atomic<bool> XNetworkTimerManager::C_externalTimeOut { false };
+
+namespace
+{
+// Function-local so that a server made by a static initialiser of another file finds it.
+std::mutex& createLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Every pause and period of the tick is measured on the monotonic clock: setting the
+// device's clock (the clock service does) must neither stall the tick nor fire a burst.
+double monotonicMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+// Threads of the tick are asked to end and waited for; killing one could leave a lock of a
+// listener held for good.
+void stopWithoutKilling(juce::Thread& thread, int timeoutMs)
+{
+    thread.signalThreadShouldExit();
+    thread.notify();
+    (void) thread.waitForThreadToExit(timeoutMs);
+}
+} // namespace
+
+/** Delivers the ticks: one call of timerCallback per interval, on the monotonic clock. */
+class XNetworkTimerManager::TickThread : public juce::Thread
+{
+public:
+    explicit TickThread(XNetworkTimerManager& owner) : juce::Thread("XNetworkTickThread"), m_owner(owner) {}
+    ~TickThread() override { stopWithoutKilling(*this, -1); }
+
+    /** Starts the next period now (a tick delayed by a blocking listener is not repeated). */
+    void xreschedule()
+    {
+        m_reschedule = true;
+        notify();
+    }
+
+    void run() override
+    {
+        const double interval = m_owner.m_intervalMs;
+        double next = monotonicMs() + interval;
+
+        while (!threadShouldExit())
+        {
+            if (m_reschedule.exchange(false))
+                next = monotonicMs() + interval;
+
+            const double delay = next - monotonicMs();
+            if (delay > 0)
+            {
+                wait(static_cast<int>(std::ceil(delay)));
+                continue;
+            }
+
+            m_owner.timerCallback();
+
+            next += interval;
+            // A tick that came late is not made up by a burst of ticks.
+            if (next <= monotonicMs())
+                next = monotonicMs() + interval;
+        }
+    }
+
+private:
+    XNetworkTimerManager& m_owner;
+    std::atomic<bool> m_reschedule { false };
+};
+
+XNetworkTimerManager* XNetworkTimerManager::XgetInstance()
+{
+    std::lock_guard<std::mutex> guard(createLock());
+    if (C_timerExited)
+        return nullptr;
+    if (C_Singleton == nullptr)
+        C_Singleton = new XNetworkTimerManager(!C_externalTimeOut, C_tickIntervalMs);
+    return C_Singleton;
+}
+
+void XNetworkTimerManager::XclearInstance()
+{
+    std::lock_guard<std::mutex> guard(createLock());
+    // Once cleared the tick is gone for the rest of the process: the objects that would
+    // register with a new one are being taken down too.
+    C_timerExited = true;
+    if (C_Singleton == nullptr)
+        return;
+    C_Singleton->m_exiting = true;
+    stopWithoutKilling(*C_Singleton, 2000);
+    delete C_Singleton;
+    C_Singleton = nullptr;
+}
+
+bool XNetworkTimerManager::XuseExternalTimeOut()
+{
+    std::lock_guard<std::mutex> guard(createLock());
+    if (C_Singleton != nullptr)
+        return C_Singleton->m_ownTick == false;
+    C_externalTimeOut = true;
+    return true;
+}
+
+XNetworkTimerManager::XNetworkTimerManager(bool ownTick, int intervalMs)
+    : juce::Thread("XNetworkTimerThrad"), m_ownTick(ownTick), m_intervalMs(juce::jmax(1, intervalMs))
+{
+    if (!m_ownTick)
+        return;
+    m_tickThread = std::make_unique<TickThread>(*this);
+    m_tickThread->startThread();
+    startThread();
+    m_watchdogCountdown = C_watchdogTicks * m_intervalMs;
+}
+
+XNetworkTimerManager::~XNetworkTimerManager()
+{
+    m_exiting = true;
+    stopWithoutKilling(*this, -1);
+    XstopTimer();
+}
+
+void XNetworkTimerManager::XaddTimerListener(XNetworkTimerListener* listener)
+{
+    if (listener == nullptr)
+        return;
+    const juce::ScopedLock lock(m_lock);
+    m_listeners.add(listener);
+}
+
+void XNetworkTimerManager::XremoveTimerListener(XNetworkTimerListener* listener)
+{
+    const juce::ScopedLock lock(m_lock);
+    m_listeners.remove(listener);
+}
+
+int XNetworkTimerManager::XgetNumberOfListeners() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_listeners.size();
+}
+
+void XNetworkTimerManager::XexternalTimeOut()
+{
+    const juce::ScopedLock lock(m_lock);
+    xcallListeners();
+}
+
+void XNetworkTimerManager::timerCallback()
+{
+    const juce::ScopedLock lock(m_lock);
+    m_watchdogCountdown = C_watchdogTicks * m_intervalMs;
+    if (!m_exiting)
+        xcallListeners();
+}
+
+void XNetworkTimerManager::xcallListeners()
+{
+    // One listener that throws must not cost the others their tick, nor end the tick.
+    m_listeners.call([](XNetworkTimerListener& listener) {
+        try
+        {
+            listener.XtimerCallback();
+        }
+        catch (const std::exception& e)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XNetworkTimerManager::timerCallback: Exception in timer listener: "
+                                          + juce::String(e.what()) + ". Tick continues");
+        }
+        catch (...)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XNetworkTimerManager::timerCallback: Exception in timer listener. Tick continues");
+        }
+    });
+}
+
+void XNetworkTimerManager::run()
+{
+    m_exiting = false;
+
+    while (!m_exiting && !threadShouldExit())
+    {
+        wait(m_intervalMs);
+        if (m_exiting || threadShouldExit())
+            break;
+
+        m_watchdogCountdown -= m_intervalMs;
+        if (m_watchdogCountdown < 0 && !m_exiting)
+            XrestartTimer();
+    }
+
+    std::cout << "****  XNetworkTimerManager exited" << std::endl;
+    m_exiting = true;
+}
+
+void XNetworkTimerManager::XrestartTimer()
+{
+    const char* text = "***** Detected failed timer, need to restart timer";
+    XLogger::Xlog(XLOG_ERROR, text);
+    std::cout << text << std::endl;
+
+    m_watchdogCountdown = C_watchdogTicks * m_intervalMs;
+    if (m_tickThread == nullptr)
+        return;
+    if (m_tickThread->isThreadRunning())
+        m_tickThread->xreschedule();
+    else
+        m_tickThread->startThread();
+}
+
+void XNetworkTimerManager::XstopTimer()
+{
+    if (m_tickThread != nullptr)
+        stopWithoutKilling(*m_tickThread, -1);
+}

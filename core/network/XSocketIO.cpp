@@ -1,0 +1,100 @@
+#include "network/XSocketIO.h"
+
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace
+{
+/** 1 ready, 0 wait ran out, -1 error or hang-up without data. */
+int waitFor(int handle, short events, int waitMs)
+{
+    pollfd pfd { handle, events, 0 };
+    for (;;)
+    {
+        const int result = ::poll(&pfd, 1, waitMs);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return result;
+        if ((pfd.revents & events) != 0)
+            return 1;
+        return -1; // POLLERR, POLLHUP or POLLNVAL without the wanted readiness
+    }
+}
+} // namespace
+
+int XSocketIO::XreadAvailable(int handle, void* buffer, size_t maxBytes, int waitMs)
+{
+    if (handle < 0)
+        return -1;
+    if (maxBytes == 0)
+        return 0;
+
+    const int ready = waitFor(handle, POLLIN, waitMs);
+    if (ready == 0)
+        return 0;
+    if (ready < 0)
+        return -1;
+
+    for (;;)
+    {
+        const ssize_t count = ::recv(handle, buffer, maxBytes, MSG_DONTWAIT);
+        if (count > 0)
+            return static_cast<int>(count);
+        if (count == 0)
+            return -1; // orderly close by the peer
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        return -1;
+    }
+}
+
+bool XSocketIO::XwriteAll(int handle, const void* data, size_t length, int waitMs)
+{
+    if (handle < 0)
+        return false;
+
+    const auto* bytes = static_cast<const char*>(data);
+    size_t written = 0;
+
+    while (written < length)
+    {
+        if (waitFor(handle, POLLOUT, waitMs) != 1)
+            return false;
+
+        const ssize_t count = ::send(handle, bytes + written, length - written, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (count < 0)
+        {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return false;
+        }
+        written += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+void XSocketIO::XshutdownConnection(int handle)
+{
+    if (handle >= 0)
+        ::shutdown(handle, SHUT_RDWR);
+}
+
+int XSocketIO::XgetLocalPort(int handle)
+{
+    if (handle < 0)
+        return 0;
+    sockaddr_storage address {};
+    socklen_t length = sizeof(address);
+    if (::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Reading and writing a connected stream socket with bounded waits. The sockets are JUCE
+// sockets; these helpers work on their handles so that a closed peer is told apart from a
+// quiet one (JUCE answers 0 for both) and so that a write never blocks longer than its wait
+// for the peer to accept the next part.
+#include <cstddef>
+
+class XSocketIO
+{
+public:
+    XSocketIO() = delete;
+
+    /** Waits at most waitMs for data and reads what is there, at most maxBytes. Answers the
+        bytes read, 0 when nothing came within the wait, or -1 when the peer closed the
+        connection or the socket failed. */
+    static int XreadAvailable(int handle, void* buffer, size_t maxBytes, int waitMs);
+
+    /** Writes all bytes, waiting at most waitMs each time for the socket to accept more;
+        partial writes continue with the rest. False when a wait runs out or a write fails.
+        Never raises SIGPIPE. */
+    static bool XwriteAll(int handle, const void* data, size_t length, int waitMs);
+
+    /** Ends both directions of the connection at once (the handle stays open until its
+        socket is deleted), so that a peer learns of the close immediately and a thread
+        blocked on the socket wakes. */
+    static void XshutdownConnection(int handle);
+
+    /** The local port a socket is bound to, 0 when it has none. */
+    static int XgetLocalPort(int handle);
+};

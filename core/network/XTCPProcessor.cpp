@@ -1,0 +1,170 @@
+#include "network/XTCPProcessor.h"
+
+#include "foundation/XLogger.h"
+#include "network/XSocketIO.h"
+
+XTCPProcessor::XTCPProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener)
+    : juce::Thread("TCP Processor Thread"),
+      m_socket(socket),
+      // The accepted socket's own address: JUCE gives it the port the listener was asked for,
+      // which is 0 for a listener on a port the system chose.
+      m_localPort(socket != nullptr ? XSocketIO::XgetLocalPort(socket->getRawSocketHandle()) : 0)
+{
+    if (listener != nullptr)
+        m_listeners.add(listener);
+}
+
+XTCPProcessor::~XTCPProcessor()
+{
+    signalThreadShouldExit();
+    notify();
+    (void) waitForThreadToExit(-1);
+    if (m_socket != nullptr)
+        m_socket->close();
+}
+
+bool XTCPProcessor::XsendMessage(const void* data, uint32_t length)
+{
+    if (m_socket == nullptr || !m_socket->isConnected())
+        return false;
+    {
+        const juce::ScopedLock lock(m_lock);
+        if (m_peerClosed)
+            return false;
+    }
+    return xwriteFrame(data, length);
+}
+
+bool XTCPProcessor::xwriteFrame(const void* data, size_t length)
+{
+    const juce::ScopedLock lock(m_writeLock);
+    return XSocketIO::XwriteAll(xsocketHandle(), data, length, C_writeTimeoutMs);
+}
+
+bool XTCPProcessor::XcheckAndCloseIdleProcessor(int elapsedMs, int timeoutMs)
+{
+    const juce::ScopedLock lock(m_lock);
+    if (m_stopped)
+        return true;
+    if (m_busy)
+        return false;
+    m_idleTime += elapsedMs;
+    if (timeoutMs > 0 && m_idleTime > timeoutMs)
+    {
+        XstopProcessor();
+        return true;
+    }
+    return false;
+}
+
+void XTCPProcessor::XstopProcessor()
+{
+    XLogger::Xlog(XLOG_DEBUG, "XTCPProcessor->XstopProcessor: Stopping TCP Processor Thread.");
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_stopped = true;
+    }
+    notify();
+}
+
+int XTCPProcessor::XgetConnectionID() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_connectionID;
+}
+
+void XTCPProcessor::XsetConnectionID(int connectionID)
+{
+    const juce::ScopedLock lock(m_lock);
+    m_connectionID = connectionID;
+}
+
+bool XTCPProcessor::XisStopped() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_stopped;
+}
+
+bool XTCPProcessor::XisBusy() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_busy;
+}
+
+int XTCPProcessor::XgetIdleTime() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_idleTime;
+}
+
+int XTCPProcessor::xreadAvailable(void* buffer, size_t maxBytes, int waitMs)
+{
+    const int count = XSocketIO::XreadAvailable(xsocketHandle(), buffer, maxBytes, waitMs);
+    if (count < 0)
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_peerClosed = true;
+        m_stopped = true;
+    }
+    return count;
+}
+
+bool XTCPProcessor::xshouldContinue() const
+{
+    if (threadShouldExit() || m_socket == nullptr)
+        return false;
+    const juce::ScopedLock lock(m_lock);
+    return !m_stopped && !m_peerClosed;
+}
+
+void XTCPProcessor::xmarkRunning()
+{
+    const juce::ScopedLock lock(m_lock);
+    m_stopped = false;
+    m_idleTime = 0;
+}
+
+void XTCPProcessor::xmarkStoppedAndClose()
+{
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_stopped = true;
+    }
+    XSocketIO::XshutdownConnection(xsocketHandle());
+}
+
+bool XTCPProcessor::xdispatchMessage(const juce::MemoryBlock& message, uint32_t length, juce::MemoryBlock& reply,
+                                     uint32_t& replyLength)
+{
+    int connectionID = -1;
+    {
+        // Checked together with setting busy: a processor the idle tick has just stopped
+        // (and handed to the clean-up) must not call into the server any more.
+        const juce::ScopedLock lock(m_lock);
+        if (m_stopped)
+            return false;
+        m_busy = true;
+        connectionID = m_connectionID;
+    }
+
+    uint8_t flag = 0;
+    replyLength = 0;
+    try
+    {
+        m_listeners.call([&](XServerProcessListener& listener) {
+            listener.XincomingTCPMessageHandler(connectionID, message, length, reply, &replyLength, &flag);
+        });
+    }
+    catch (...)
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_busy = false;
+        m_idleTime = 0;
+        throw;
+    }
+
+    const juce::ScopedLock lock(m_lock);
+    m_busy = false;
+    m_idleTime = 0;
+    return true;
+}

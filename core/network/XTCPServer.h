@@ -1,0 +1,79 @@
+#pragma once
+// A TCP server on one port: accepts connections on its own thread and serves each with a
+// processor thread chosen by the server's protocol. On the network tick it drops processors
+// that ended or stayed idle too long; its owner can send to one connection or to all.
+//
+// Owner's order: construct and check ok; add listeners; startThread(). To stop: XstopServer,
+// stop the server's thread, delete the server.
+#include "network/XConcurrentListenerList.h"
+#include "network/XNetworkProtocol.h"
+#include "network/XNetworkTimerListener.h"
+#include "network/XServerListener.h"
+#include "network/XTCPProcessor.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+class XTCPServer : public juce::Thread, public XServerProcessListener, public XNetworkTimerListener
+{
+public:
+    /** Listens on the port on all local addresses (port 0: a port the system chooses), with
+        up to three attempts 1000 ms apart; ok tells whether it listens. */
+    XTCPServer(int port, XNetworkProtocol protocol, bool& ok);
+    ~XTCPServer() override;
+
+    /** The accept loop. */
+    void run() override;
+    /** Drops processors that ended or stayed idle past the idle time-out. */
+    void XtimerCallback() override;
+    /** Passes a connection's message to every server listener. */
+    void XincomingTCPMessageHandler(int connectionID, const juce::MemoryBlock& message, uint32_t length,
+                                    juce::MemoryBlock& reply, uint32_t* replyLength, uint8_t* flag) override;
+    /** A TCP server has no datagrams: logged only. */
+    void XincomingUDPMessageHandler(const juce::MemoryBlock& data, uint32_t length, uint8_t* flag) override;
+
+    void XaddServerListener(XServerListener* listener);
+    void XremoveServerListener(XServerListener* listener);
+
+    /** Idle time-out in milliseconds; 0 or less closes no connection for idleness. */
+    void XoverrideProcessorIdleTimeoutValue(int timeoutMs);
+
+    /** Writes the bytes to every connection; true when all took them. */
+    bool XsendMessageToAllConnections(const void* data, uint32_t length);
+    /** Writes the bytes to the first connection with that ID; false when there is none. */
+    bool XsendMessageToConnection(int connectionID, const void* data, uint32_t length);
+
+    /** Stops every processor and the accept loop. */
+    void XstopServer();
+
+    /** The port listened on (the chosen one for port 0). */
+    int XgetPort() const { return m_port; }
+    XNetworkProtocol XgetProtocol() const { return m_protocol; }
+    int XgetNumberOfConnections() const;
+
+    static constexpr int C_defaultIdleTimeoutMs = 10000;
+    /** How long XstopServer waits for each processor's thread. */
+    static constexpr int C_processorStopTimeoutMs = 120000;
+
+protected:
+    /** Builds the processor for the protocol, lists it and announces it to the listeners;
+        null when the protocol has no processor here. */
+    virtual XTCPProcessor* xcreateProcessor(juce::StreamingSocket* socket);
+    /** Unlists the processor, tells the listeners and hands it to the thread clean-up. */
+    virtual void xremoveProcessor(XTCPProcessor* processor);
+
+    juce::CriticalSection m_lock;
+    juce::Array<XTCPProcessor*> m_processors;
+    XConcurrentListenerList<XServerListener> m_serverListeners;
+
+private:
+    int m_port;
+    std::unique_ptr<juce::StreamingSocket> m_listeningSocket;
+    const XNetworkProtocol m_protocol;
+    std::atomic<bool> m_stop { true };
+    std::atomic<int> m_idleTimeoutMs { C_defaultIdleTimeoutMs };
+
+    JUCE_DECLARE_NON_COPYABLE(XTCPServer)
+};

@@ -1,0 +1,328 @@
+#pragma once
+// Loopback peers and recording listeners for the server tests. The peers use plain POSIX
+// sockets, independent of the code under test.
+#include "CapturedLog.h"
+#include "network/XNetworkThreadCleanupManager.h"
+#include "network/XNetworkTimerManager.h"
+#include "network/XServerListener.h"
+#include "network/XTCPProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dravik::test
+{
+using namespace std::chrono_literals;
+
+inline std::string frame(const std::string& body)
+{
+    return "\x1b" + body + "\r";
+}
+
+/** Polls the condition every 5 ms until it holds or the time runs out. */
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 3000ms)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return condition();
+}
+
+/** A TCP client on loopback. */
+class TcpPeer
+{
+public:
+    explicit TcpPeer(int port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~TcpPeer() { close(); }
+    TcpPeer(const TcpPeer&) = delete;
+    TcpPeer& operator=(const TcpPeer&) = delete;
+
+    bool isConnected() const { return connected; }
+
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    bool send(const std::string& bytes)
+    {
+        size_t done = 0;
+        while (done < bytes.size())
+        {
+            const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    /** Reads until count bytes came, the peer closed or the time ran out. */
+    std::string receive(size_t count, std::chrono::milliseconds limit = 3000ms)
+    {
+        std::string out;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (out.size() < count)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd pfd { fd, POLLIN, 0 };
+            if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            char buffer[65536];
+            const ssize_t n = ::recv(fd, buffer, std::min(sizeof(buffer), count - out.size()), 0);
+            if (n <= 0)
+            {
+                peerClosed = true;
+                break;
+            }
+            out.append(buffer, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+    /** Everything that arrives within the quiet time after the last byte. */
+    std::string receiveFor(std::chrono::milliseconds quiet)
+    {
+        std::string out;
+        for (;;)
+        {
+            pollfd pfd { fd, POLLIN, 0 };
+            if (::poll(&pfd, 1, static_cast<int>(quiet.count())) <= 0)
+                return out;
+            char buffer[65536];
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+            {
+                peerClosed = true;
+                return out;
+            }
+            out.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    /** True when the server closed the connection within the time (data before is skipped). */
+    bool closedByServer(std::chrono::milliseconds limit = 3000ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!peerClosed && std::chrono::steady_clock::now() < end)
+            receive(1 << 20, 50ms);
+        return peerClosed;
+    }
+
+    int handle() const { return fd; }
+
+private:
+    int fd = -1;
+    bool connected = false;
+    bool peerClosed = false;
+};
+
+/** A UDP socket on loopback with a port of its own. */
+class UdpPeer
+{
+public:
+    UdpPeer()
+    {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        boundPort = ntohs(address.sin_port);
+    }
+    ~UdpPeer() { ::close(fd); }
+    UdpPeer(const UdpPeer&) = delete;
+    UdpPeer& operator=(const UdpPeer&) = delete;
+
+    int port() const { return boundPort; }
+
+    bool sendTo(int port, const std::string& bytes)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof(address))
+               == static_cast<ssize_t>(bytes.size());
+    }
+
+    /** The datagrams that arrive until none has come for the quiet time. */
+    std::vector<std::string> receiveFor(std::chrono::milliseconds quiet)
+    {
+        std::vector<std::string> out;
+        for (;;)
+        {
+            pollfd pfd { fd, POLLIN, 0 };
+            if (::poll(&pfd, 1, static_cast<int>(quiet.count())) <= 0)
+                return out;
+            char buffer[70000];
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n < 0)
+                return out;
+            out.emplace_back(buffer, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int fd = -1;
+    int boundPort = 0;
+};
+
+/** A server owner that records what it is told. Replies with reply(message) when set. A
+    held gate keeps every message call waiting until it is opened. */
+class RecordingServerListener : public XServerListener
+{
+public:
+    std::function<std::string(const std::string&)> reply;
+    /** Called in the created handler (on the accept thread). */
+    std::function<void(XTCPProcessor*)> onCreated;
+
+    void XtcpConnectionCreatedHandler(XTCPProcessor* processor, int localPort) override
+    {
+        if (onCreated)
+            onCreated(processor);
+        std::lock_guard<std::mutex> guard(mutex);
+        created.push_back(processor);
+        createdPorts.push_back(localPort);
+        changed.notify_all();
+    }
+
+    void XtcpConnectionRemovedHandler(XTCPProcessor* processor, int localPort) override
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        removed.push_back(processor);
+        removedPorts.push_back(localPort);
+        changed.notify_all();
+    }
+
+    void XtcpMessageHandler(int connectionID, const juce::MemoryBlock& message, uint32_t length,
+                            juce::MemoryBlock& replyBlock, uint32_t* replyLength, uint8_t*) override
+    {
+        const std::string text(static_cast<const char*>(message.getData()), length);
+        {
+            std::unique_lock<std::mutex> guard(mutex);
+            ++calls;
+            changed.notify_all();
+            changed.wait(guard, [this] { return !held; });
+            tcpMessages.push_back(text);
+            connectionIDs.push_back(connectionID);
+            changed.notify_all();
+        }
+        *replyLength = 0;
+        if (reply)
+        {
+            const std::string answer = reply(text);
+            if (replyBlock.getSize() < answer.size())
+                replyBlock.setSize(answer.size());
+            replyBlock.copyFrom(answer.data(), 0, answer.size());
+            *replyLength = static_cast<uint32_t>(answer.size());
+        }
+    }
+
+    void XudpMessageHandler(const juce::MemoryBlock& data, uint32_t length, uint8_t*) override
+    {
+        const std::string text(static_cast<const char*>(data.getData()), length);
+        std::unique_lock<std::mutex> guard(mutex);
+        ++calls;
+        changed.notify_all();
+        changed.wait(guard, [this] { return !held; });
+        udpMessages.push_back(text);
+        changed.notify_all();
+    }
+
+    void hold()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        held = true;
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        held = false;
+        changed.notify_all();
+    }
+
+    /** Waits until the predicate, evaluated under the lock, holds. */
+    bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds limit = 3000ms)
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        return changed.wait_for(guard, limit, predicate);
+    }
+
+    std::vector<std::string> tcp()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return tcpMessages;
+    }
+
+    std::vector<std::string> udp()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return udpMessages;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    int calls = 0;
+    std::vector<std::string> tcpMessages;
+    std::vector<int> connectionIDs;
+    std::vector<std::string> udpMessages;
+    std::vector<XTCPProcessor*> created;
+    std::vector<int> createdPorts;
+    std::vector<XTCPProcessor*> removed;
+    std::vector<int> removedPorts;
+};
+
+/** Every case steps the network tick itself, logs into a temporary home and leaves no
+    network thread behind. */
+class SteppedTickTest : public LogCaptureTest
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(XNetworkTimerManager::XuseExternalTimeOut()); }
+
+    void TearDown() override
+    {
+        XNetworkTimerManager::XclearInstance();
+        XNetworkThreadCleanupManager::XclearInstance();
+    }
+
+    static void tick(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            XNetworkTimerManager::XgetInstance()->XexternalTimeOut();
+    }
+};
+} // namespace dravik::test

@@ -1,0 +1,521 @@
+#include "NetTestSupport.h"
+
+#include "network/XTCPDravikProcessor.h"
+#include "network/XTCPServer.h"
+#include "protocol/XDravikMessage.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace
+{
+/** A running server with a recording owner; stopped and deleted as the owner would. */
+struct RunningServer
+{
+    RunningServer(XNetworkProtocol protocol, int port = 0)
+    {
+        bool ok = false;
+        server = std::make_unique<XTCPServer>(port, protocol, ok);
+        listening = ok;
+        server->XaddServerListener(&owner);
+        server->startThread();
+    }
+
+    ~RunningServer()
+    {
+        server->XstopServer();
+        server->signalThreadShouldExit();
+        server->waitForThreadToExit(5000);
+        server->XremoveServerListener(&owner);
+    }
+
+    int port() const { return server->XgetPort(); }
+
+    RecordingServerListener owner;
+    std::unique_ptr<XTCPServer> server;
+    bool listening = false;
+};
+
+std::string echoReply(const std::string& message)
+{
+    return "<" + message + ">";
+}
+
+bool containsLine(const std::vector<LoggedLine>& lines, const LoggedLine& wanted)
+{
+    return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+struct FramingCase
+{
+    const char* name;
+    XNetworkProtocol protocol;
+    std::vector<std::string> pieces; // sent one after the other with a pause between
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const FramingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TcpFraming : public SteppedTickTest, public testing::WithParamInterface<FramingCase>
+{
+};
+
+const FramingCase C_framingCases[] = {
+    { "GarbageBeforeEscIsDropped", NetworkProtocol_Dravik, { "noise\r\n" + frame("Get /Dev/Name:") },
+      { frame("Get /Dev/Name:") } },
+    { "EscAndCrAloneIsHandedOn", NetworkProtocol_Dravik, { "\x1b\r" }, { "\x1b\r" } },
+    { "TwoFramesInOneSegment", NetworkProtocol_Dravik, { frame("Set /Dev/Mute:1") + frame("Get /Dev/Mute:") },
+      { frame("Set /Dev/Mute:1"), frame("Get /Dev/Mute:") } },
+    { "FrameSplitInThreePieces", NetworkProtocol_Dravik, { "\x1bSe", "t /Dev/Mu", "te:0\r" }, { frame("Set /Dev/Mute:0") } },
+    { "SecondFrameStartsInFirstPiece", NetworkProtocol_Dravik, { frame("Ok ") + "\x1bGe", "t /Sys/Ip:\rtrailing" },
+      { frame("Ok "), frame("Get /Sys/Ip:") } },
+    { "ExternalControlSkipsEmptyLines", NetworkProtocol_ExternalControl, { "\r\rtext\r" }, { "text\r" } },
+    { "ExternalControlCrLfKeepsTheLf", NetworkProtocol_ExternalControl, { "A 1\r\nB 2\r\n", "C 3\r" },
+      { "A 1\r", "\nB 2\r", "\nC 3\r" } },
+    { "ExternalControlLineInPieces", NetworkProtocol_ExternalControl, { "SET vol", "ume 3", "\r" }, { "SET volume 3\r" } },
+};
+
+TEST_P(TcpFraming, CutsMessagesAndRepliesInOrder)
+{
+    const FramingCase& c = GetParam();
+    RunningServer running(c.protocol);
+    ASSERT_TRUE(running.listening);
+    running.owner.reply = echoReply;
+
+    TcpPeer peer(running.port());
+    ASSERT_TRUE(peer.isConnected());
+    for (const auto& piece : c.pieces)
+    {
+        ASSERT_TRUE(peer.send(piece));
+        std::this_thread::sleep_for(40ms);
+    }
+
+    std::string expectedReplies;
+    for (const auto& message : c.messages)
+        expectedReplies += echoReply(message);
+
+    EXPECT_EQ(peer.receive(expectedReplies.size()), expectedReplies);
+    EXPECT_EQ(peer.receiveFor(100ms), "");
+    EXPECT_EQ(running.owner.tcp(), c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TcpFraming, testing::ValuesIn(C_framingCases),
+                         [](const testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.name); });
+
+class TcpServer : public SteppedTickTest
+{
+};
+
+TEST_F(TcpServer, CreatedHandlerRunsBeforeTheFirstMessageAndGivesTheConnectionID)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    running.owner.onCreated = [](XTCPProcessor* processor) { processor->XsetConnectionID(42); };
+    running.owner.reply = echoReply;
+
+    TcpPeer peer(running.port());
+    ASSERT_TRUE(peer.send(frame("KeepAlive ")));
+    ASSERT_EQ(peer.receive(echoReply(frame("KeepAlive ")).size()), echoReply(frame("KeepAlive ")));
+
+    std::lock_guard<std::mutex> guard(running.owner.mutex);
+    EXPECT_THAT(running.owner.connectionIDs, ElementsAre(42));
+    EXPECT_THAT(running.owner.createdPorts, ElementsAre(running.port()));
+}
+
+TEST_F(TcpServer, WithoutListenersAMessageGetsNoReplyAndTheConnectionStays)
+{
+    bool ok = false;
+    XTCPServer server(0, NetworkProtocol_Dravik, ok);
+    ASSERT_TRUE(ok);
+    server.startThread();
+
+    TcpPeer peer(server.XgetPort());
+    ASSERT_TRUE(peer.send(frame("Get /Dev/Name:")));
+    EXPECT_EQ(peer.receiveFor(200ms), "");
+    EXPECT_TRUE(eventually([&] { return server.XgetNumberOfConnections() == 1; }));
+    EXPECT_FALSE(peer.closedByServer(100ms));
+
+    server.XstopServer();
+    server.signalThreadShouldExit();
+    EXPECT_TRUE(server.waitForThreadToExit(5000));
+}
+
+TEST_F(TcpServer, AReplyLongerThanTheReplyBlockIsNotSent)
+{
+    struct OverlongReply : RecordingServerListener
+    {
+        void XtcpMessageHandler(int, const juce::MemoryBlock&, uint32_t, juce::MemoryBlock& reply, uint32_t* replyLength,
+                                uint8_t*) override
+        {
+            *replyLength = static_cast<uint32_t>(reply.getSize() + 1);
+        }
+    } owner;
+
+    XLogger::C_CurrentLogLevel = XLOG_DEBUG;
+    bool ok = false;
+    XTCPServer server(0, NetworkProtocol_Dravik, ok);
+    server.XaddServerListener(&owner);
+    server.startThread();
+
+    std::string received = "unset";
+    const auto lines = capturedLog([&] {
+        TcpPeer peer(server.XgetPort());
+        peer.send(frame("Get /Dev/Name:"));
+        received = peer.receiveFor(300ms);
+    });
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+
+    EXPECT_EQ(received, "");
+    EXPECT_TRUE(containsLine(lines, { "DEBUG  ", "XTCPDravikProcessor->run: No reply message generated!" }));
+
+    server.XstopServer();
+    server.signalThreadShouldExit();
+    server.waitForThreadToExit(5000);
+}
+
+TEST_F(TcpServer, AListenerThatThrowsCostsOnlyThatMessage)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    running.owner.reply = [](const std::string& message) -> std::string {
+        if (message == frame("Run boom"))
+            throw std::runtime_error("listener failed");
+        return echoReply(message);
+    };
+
+    std::string received;
+    const auto lines = capturedLog([&] {
+        TcpPeer peer(running.port());
+        peer.send(frame("Run boom"));
+        std::this_thread::sleep_for(50ms);
+        peer.send(frame("Run fine"));
+        received = peer.receive(echoReply(frame("Run fine")).size());
+    });
+
+    EXPECT_EQ(received, echoReply(frame("Run fine")));
+    EXPECT_TRUE(containsLine(lines, errorLine("XTCPDravikProcessor->run: Exception in Message Processing")));
+}
+
+TEST_F(TcpServer, BuffersGrowForALongFrameAndShrinkTenMessagesLater)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    std::atomic<XTCPTextFrameProcessor*> processor { nullptr };
+    running.owner.onCreated = [&](XTCPProcessor* created) { processor = dynamic_cast<XTCPTextFrameProcessor*>(created); };
+    // The reply to the long frame needs a larger reply block too.
+    running.owner.reply = [](const std::string& message) {
+        return message.size() > 1000 ? std::string(3000, 'r') : std::string("ok");
+    };
+
+    TcpPeer peer(running.port());
+    const std::string longFrame = frame("Set /Dev/Name:" + std::string(5000 - 16, 'n'));
+    ASSERT_EQ(longFrame.size(), 5000u);
+    ASSERT_TRUE(peer.send(longFrame));
+    ASSERT_EQ(peer.receive(3000).size(), 3000u);
+    ASSERT_NE(processor.load(), nullptr);
+    EXPECT_TRUE(eventually([&] { return processor.load()->XgetReceiveBufferSize() == 8192; }));
+    EXPECT_GT(processor.load()->XgetReplyBufferSize(), 1024u);
+
+    for (int i = 2; i <= 9; ++i)
+    {
+        ASSERT_TRUE(peer.send(frame("KeepAlive ")));
+        ASSERT_EQ(peer.receive(2), "ok");
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(processor.load()->XgetReceiveBufferSize(), 8192u) << "after nine messages";
+
+    ASSERT_TRUE(peer.send(frame("KeepAlive ")));
+    ASSERT_EQ(peer.receive(2), "ok");
+    EXPECT_TRUE(eventually([&] { return processor.load()->XgetReceiveBufferSize() == 1024; })) << "after the tenth";
+    EXPECT_TRUE(eventually([&] { return processor.load()->XgetReplyBufferSize() == 1024; }));
+}
+
+// A file chunk of 1 MiB is the largest frame peers send; it must pass whole.
+TEST_F(TcpServer, AOneMebibyteFileChunkFramePassesWhole)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    running.owner.reply = [](const std::string& message) { return std::to_string(message.size()); };
+
+    std::string chunk(1048576, '\0');
+    for (size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = static_cast<char>((i * 7919) & 0xFF); // every byte value, CR and ESC included
+    XDravikBinaryMessage upload;
+    ASSERT_TRUE(upload.XinitializeMessage(DravikCommand_UploadFile));
+    ASSERT_EQ(upload.XaddBinarySegment(DravikCommand_UploadFile, "/root/data/Netlist.bin[0 1048576 1048576]",
+                                       chunk.data(), static_cast<uint32_t>(chunk.size())),
+              1);
+    uint32_t length = 0;
+    const char* bytes = upload.XgetOutgoingMessageBuffer(length);
+    ASSERT_GT(length, 1050000u);
+
+    TcpPeer peer(running.port());
+    ASSERT_TRUE(peer.send(std::string(bytes, length)));
+    EXPECT_EQ(peer.receive(std::to_string(length).size(), 5000ms), std::to_string(length));
+    EXPECT_EQ(running.owner.tcp(), std::vector<std::string>{ std::string(bytes, length) });
+}
+
+TEST_F(TcpServer, AStreamWithoutEndIsDiscardedAndTheConnectionClosed)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    running.owner.reply = echoReply;
+
+    bool closed = false;
+    const auto lines = capturedLog([&] {
+        TcpPeer peer(running.port());
+        peer.send("\x1b" + std::string(XTCPProcessor::C_maxMessageSize + 4096, 'A'));
+        closed = peer.closedByServer(5000ms);
+    });
+
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(containsLine(lines, errorLine("XTCPDravikProcessor->run: Message without end exceeds 2097152 bytes. "
+                                              "Discarded, closing connection")));
+    EXPECT_TRUE(running.owner.tcp().empty());
+    tick();
+    EXPECT_EQ(running.server->XgetNumberOfConnections(), 0);
+}
+
+TEST_F(TcpServer, ExternalControlLineWithoutEndIsBoundedToo)
+{
+    RunningServer running(NetworkProtocol_ExternalControl);
+    TcpPeer peer(running.port());
+    peer.send(std::string(XTCPProcessor::C_maxMessageSize + 1, 'x'));
+    EXPECT_TRUE(peer.closedByServer(5000ms));
+}
+
+// A reply and frames pushed from another thread at the same moment must reach the peer as
+// whole frames, one after the other.
+TEST_F(TcpServer, PushedFramesNeverInterleaveWithAReply)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    constexpr size_t replySize = 8 * 1024 * 1024; // more than the socket buffers hold
+    constexpr size_t pushSize = 64 * 1024;
+    constexpr int pushes = 20;
+    running.owner.reply = [](const std::string&) { return frame(std::string(replySize - 2, 'R')); };
+
+    std::vector<XTCPProcessor*> created;
+    TcpPeer peer(running.port());
+    ASSERT_TRUE(peer.send(frame("Get /Dev/Name:")));
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.tcpMessages.size() == 1; }));
+
+    std::atomic<int> pushedOk { 0 };
+    std::thread pusher([&] {
+        std::this_thread::sleep_for(50ms); // the reply is being written and the peer is not reading
+        const std::string push = frame(std::string(pushSize - 2, 'P'));
+        for (int i = 0; i < pushes; ++i)
+            if (running.server->XsendMessageToAllConnections(push.data(), static_cast<uint32_t>(push.size())))
+                ++pushedOk;
+    });
+    std::this_thread::sleep_for(300ms);
+
+    const std::string stream = peer.receive(replySize + pushes * pushSize, 10000ms);
+    pusher.join();
+    EXPECT_EQ(pushedOk.load(), pushes);
+
+    int replies = 0;
+    int pushed = 0;
+    size_t position = 0;
+    while (position < stream.size())
+    {
+        ASSERT_EQ(stream[position], '\x1b') << "frame start expected at " << position;
+        const size_t end = stream.find('\r', position);
+        ASSERT_NE(end, std::string::npos);
+        const std::string body = stream.substr(position + 1, end - position - 1);
+        const char kind = body.empty() ? '?' : body[0];
+        ASSERT_EQ(body.find_first_not_of(kind), std::string::npos) << "mixed frame at " << position;
+        if (kind == 'R')
+        {
+            EXPECT_EQ(body.size(), replySize - 2);
+            ++replies;
+        }
+        else
+        {
+            EXPECT_EQ(kind, 'P');
+            EXPECT_EQ(body.size(), pushSize - 2);
+            ++pushed;
+        }
+        position = end + 1;
+    }
+    EXPECT_EQ(replies, 1);
+    EXPECT_EQ(pushed, pushes);
+}
+
+TEST_F(TcpServer, IdleConnectionIsClosedOnTheEleventhTickAfterItsLastMessage)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    running.owner.reply = echoReply;
+
+    TcpPeer peer(running.port());
+    ASSERT_TRUE(peer.send(frame("KeepAlive ")));
+    ASSERT_EQ(peer.receive(echoReply(frame("KeepAlive ")).size()), echoReply(frame("KeepAlive ")));
+
+    tick(10);
+    EXPECT_FALSE(peer.closedByServer(100ms));
+    EXPECT_TRUE(running.owner.removed.empty());
+
+    tick();
+    EXPECT_TRUE(peer.closedByServer());
+    std::lock_guard<std::mutex> guard(running.owner.mutex);
+    ASSERT_EQ(running.owner.removed.size(), 1u);
+    EXPECT_EQ(running.owner.removed[0], running.owner.created[0]);
+    EXPECT_EQ(running.owner.removedPorts[0], running.port());
+}
+
+TEST_F(TcpServer, AConnectionBusyInAListenerIsNeverClosedForIdleness)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    running.owner.reply = echoReply;
+    running.owner.hold();
+
+    TcpPeer peer(running.port());
+    ASSERT_TRUE(peer.send(frame("Upload ")));
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.calls == 1; }));
+
+    tick(20);
+    running.owner.release();
+    EXPECT_EQ(peer.receive(echoReply(frame("Upload ")).size()), echoReply(frame("Upload ")));
+    EXPECT_TRUE(running.owner.removed.empty());
+}
+
+TEST_F(TcpServer, WithIdleTimeoutZeroOnlyEndedConnectionsAreDropped)
+{
+    RunningServer running(NetworkProtocol_ExternalControl);
+    running.server->XoverrideProcessorIdleTimeoutValue(0);
+    running.owner.reply = echoReply;
+
+    TcpPeer first(running.port());
+    TcpPeer second(running.port());
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.created.size() == 2; }));
+    tick(30);
+    ASSERT_TRUE(first.send("PING\r"));
+    EXPECT_EQ(first.receive(7), "<PING\r>");
+
+    first.close();
+    second.close();
+    // Both ended connections go in the same tick, with the owner told of each.
+    EXPECT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> guard(running.owner.mutex);
+        return running.owner.created[0]->XisStopped() && running.owner.created[1]->XisStopped();
+    }));
+    tick();
+    std::lock_guard<std::mutex> guard(running.owner.mutex);
+    EXPECT_EQ(running.owner.removed.size(), 2u);
+    EXPECT_EQ(running.server->XgetNumberOfConnections(), 0);
+}
+
+TEST_F(TcpServer, SendsToOneConnectionByIDOrToAll)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    running.owner.onCreated = [](XTCPProcessor* processor) { processor->XsetConnectionID(7); };
+
+    TcpPeer first(running.port());
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.created.size() == 1; }));
+    TcpPeer second(running.port());
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.created.size() == 2; }));
+
+    const std::string update = frame("Update /Dev/Mute:1");
+    EXPECT_FALSE(running.server->XsendMessageToConnection(8, update.data(), static_cast<uint32_t>(update.size())));
+    // Two connections with one ID: the first in the list gets it.
+    EXPECT_TRUE(running.server->XsendMessageToConnection(7, update.data(), static_cast<uint32_t>(update.size())));
+    EXPECT_EQ(first.receive(update.size()), update);
+    EXPECT_EQ(second.receiveFor(100ms), "");
+
+    const std::string all = frame("Update /Dev/Mute:0");
+    EXPECT_TRUE(running.server->XsendMessageToAllConnections(all.data(), static_cast<uint32_t>(all.size())));
+    EXPECT_EQ(first.receive(all.size()), all);
+    EXPECT_EQ(second.receive(all.size()), all);
+}
+
+TEST_F(TcpServer, PushToOneConnectionChecksItsState)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    TcpPeer peer(running.port());
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.created.size() == 1; }));
+    auto* processor = dynamic_cast<XTCPDravikProcessor*>(running.owner.created[0]);
+    ASSERT_NE(processor, nullptr);
+    ASSERT_TRUE(eventually([&] { return !processor->XisStopped(); }));
+
+    const std::string update = frame(std::string("UpdateStr /Dev/Name:Hall\0", 25));
+    EXPECT_TRUE(processor->XsendSimpleTCPMessage(update.data(), static_cast<uint32_t>(update.size())));
+    EXPECT_EQ(peer.receive(update.size()), update);
+    EXPECT_FALSE(processor->XsendSimpleTCPMessage(update.data(), 0));
+
+    processor->XstopProcessor();
+    bool sent = true;
+    const auto lines = capturedLog([&] { sent = processor->XsendSimpleTCPMessage(update.data(), 5); });
+    EXPECT_FALSE(sent);
+    EXPECT_TRUE(containsLine(lines, errorLine("XTCPDravikProcessor::XsendSimpleTCPMessage: TCP connection not ready to "
+                                              "send data. Abort sending!")));
+}
+
+TEST_F(TcpServer, StopClosesEveryConnectionAndEndsTheAcceptLoop)
+{
+    auto running = std::make_unique<RunningServer>(NetworkProtocol_Dravik);
+    TcpPeer first(running->port());
+    TcpPeer second(running->port());
+    ASSERT_TRUE(running->owner.waitFor([&] { return running->owner.created.size() == 2; }));
+
+    running->server->XstopServer();
+    EXPECT_TRUE(first.closedByServer());
+    EXPECT_TRUE(second.closedByServer());
+    EXPECT_TRUE(running->server->waitForThreadToExit(3000));
+    EXPECT_EQ(running->server->XgetNumberOfConnections(), 0);
+    EXPECT_TRUE(running->owner.removed.empty());
+}
+
+TEST_F(TcpServer, ListeningOnAPortInUseFailsAfterThreeAttempts)
+{
+    bool firstOk = false;
+    XTCPServer first(0, NetworkProtocol_Dravik, firstOk);
+    ASSERT_TRUE(firstOk);
+    const int port = first.XgetPort();
+    const juce::String p(port);
+
+    bool ok = true;
+    std::unique_ptr<XTCPServer> second;
+    const auto start = std::chrono::steady_clock::now();
+    const auto lines = capturedLog([&] { second = std::make_unique<XTCPServer>(port, NetworkProtocol_Dravik, ok); });
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2900ms);
+
+    EXPECT_FALSE(ok);
+    const std::vector<LoggedLine> expected = {
+        errorLine(("XTCPServer->XTCPServer: In New XTCPServer before new Streaming Socket port : " + p).toStdString()),
+        errorLine(("XTCPServer->XTCPServer: Trying to Listen on Port : " + p).toStdString()),
+        errorLine(("XTCPServer->XTCPServer: ****** Listen failed on Port : " + p + "  retry count : 3").toStdString()),
+        errorLine(("XTCPServer->XTCPServer: ****** Listen failed on Port : " + p + "  retry count : 2").toStdString()),
+        errorLine(("XTCPServer->XTCPServer: ****** Listen failed on Port : " + p + "  retry count : 1").toStdString()),
+        errorLine(("XTCPServer->XTCPServer: Server setup completed on Port : " + p + " *** FAILED ***").toStdString()),
+    };
+    EXPECT_EQ(lines, expected);
+
+    const auto stopLines = capturedLog([&] { second->XstopServer(); });
+    EXPECT_EQ(stopLines, std::vector<LoggedLine>{ errorLine(("XTCPServer->XstopServer: No socket to stop on port " + p).toStdString()) });
+}
+
+TEST_F(TcpServer, ServesTheDravikControlPort)
+{
+    RunningServer running(NetworkProtocol_Dravik, 19150);
+    ASSERT_TRUE(running.listening);
+    EXPECT_EQ(running.port(), 19150);
+    running.owner.reply = [](const std::string&) { return frame("Ok "); };
+
+    TcpPeer peer(19150);
+    ASSERT_TRUE(peer.send(frame("Set /Dev/Mute:1")));
+    EXPECT_EQ(peer.receive(5), frame("Ok "));
+}
+
+TEST_F(TcpServer, AUdpMessageHandedToATcpServerIsOnlyLogged)
+{
+    bool ok = false;
+    XTCPServer server(0, NetworkProtocol_Dravik, ok);
+    juce::MemoryBlock block("x", 1);
+    uint8_t flag = 0;
+    const auto lines = capturedLog([&] { server.XincomingUDPMessageHandler(block, 1, &flag); });
+    EXPECT_EQ(lines, std::vector<LoggedLine>{ errorLine("XTCPServer->XincomingUDPMessageHandler: Unexpected UDP message") });
+}
+} // namespace

@@ -61,18 +61,18 @@ bool XMSExcel3rdPartyDocWriter::Xprepare3rdPartyTempDocument(const juce::String&
     }
 
     // The template's fixed cells refer to these texts by the indices 0 to 21 they get here.
-    XaddStringIndex(XLabelText::XgetLabel(XLABEL_PROJECT));
-    XaddStringIndex(XLabelText::XgetLabel(XLABEL_COMPANY));
+    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_PROJECT)));
+    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_COMPANY)));
     XaddStringIndex(XXMLUtility::XconvertTextForXML(projectText));
     XaddStringIndex(companyText.isEmpty() ? juce::String("N/A") : XXMLUtility::XconvertTextForXML(companyText));
-    XaddStringIndex(XLabelText::XgetLabel(XLABEL_AUTHOR));
+    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_AUTHOR)));
     XaddStringIndex(authorText.isEmpty() ? juce::String("Unknown") : XXMLUtility::XconvertTextForXML(authorText));
-    XaddStringIndex(XLabelText::XgetLabel(XLABEL_CONTROL_ELEMENT_LIST));
+    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_CONTROL_ELEMENT_LIST)));
     for (XLabelTextID id : { XLABEL_DEVICE_NAME, XLABEL_ITEMS, XLABEL_MODULE, XLABEL_IN_CHANNEL, XLABEL_CHANNEL_BAND,
                              XLABEL_PARAMETER, XLABEL_CONTROL_NAME, XLABEL_DATA_TYPE, XLABEL_CAPABILITY,
                              XLABEL_CONTROL_MAX, XLABEL_CONTROL_MIN, XLABEL_MAX_RAW, XLABEL_MIN_RAW,
                              XLABEL_SUPPORT_TOGGLE, XLABEL_SUPPORT_INCREMENT })
-        XaddStringIndex(XLabelText::XgetLabel(id));
+        XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(id)));
     return true;
 }
 

@@ -91,12 +91,12 @@ bool XMSExcelBOMDocWriter::XprepareBOMTempDocument(const juce::String& resourceN
                              XLABEL_MODEL_PART, XLABEL_INPUT_CONNECTIONS, XLABEL_RELATED_CABLE_ITEM, XLABEL_CABLE_LIST,
                              XLABEL_CABLE_NUMBER, XLABEL_WIRE_TYPE, XLABEL_CABLE_ID, XLABEL_CABLE_LENGTH,
                              XLABEL_DESCRIPTION, XLABEL_PROJECT, XLABEL_COMPANY })
-        XaddStringIndex(XLabelText::XgetLabel(id));
+        XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(id)));
     XaddStringIndex(projectText.isEmpty() ? juce::String(" ") : XXMLUtility::XconvertTextForXML(projectText));
     XaddStringIndex(companyText.isEmpty() ? juce::String("  ") : XXMLUtility::XconvertTextForXML(companyText));
-    XaddStringIndex(XLabelText::XgetLabel(XLABEL_AUTHOR));
+    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_AUTHOR)));
     XaddStringIndex(authorText.isEmpty() ? juce::String("   ") : XXMLUtility::XconvertTextForXML(authorText));
-    XaddStringIndex(XLabelText::XgetLabel(XLABEL_DEVICE_OPTIONS));
+    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_DEVICE_OPTIONS)));
     return true;
 }
 

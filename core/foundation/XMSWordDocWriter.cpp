@@ -1,7 +1,17 @@
 #include "foundation/XMSWordDocWriter.h"
 
-// Texts are inserted as given: callers hand in text that is already fit for XML (or markup
-// of their own), so escaping here would escape it twice.
+#include "foundation/XXMLUtility.h"
+
+// Titles, the author and cell texts are user texts (project, company and device names):
+// they are escaped here so that a "&" or "<" in a name cannot break the document. Only
+// XappendText writes markup as given.
+namespace
+{
+juce::String escaped(const juce::String& text)
+{
+    return XXMLUtility::XconvertTextForXML(text);
+}
+} // namespace
 
 void XMSWordDocWriter::XappendText(juce::FileOutputStream& stream, const juce::String& text)
 {
@@ -16,8 +26,8 @@ void XMSWordDocWriter::XbeginDoc(juce::FileOutputStream& stream, const juce::Str
     XappendText(stream, "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\""
                         " xmlns:o=\"urn:schemas-microsoft-com:office:office\">\n");
     XappendText(stream, "<o:DocumentProperties>\n");
-    XappendText(stream, "<o:Title>" + title + "</o:Title>\n");
-    XappendText(stream, "<o:Author>" + author + "</o:Author>\n");
+    XappendText(stream, "<o:Title>" + escaped(title) + "</o:Title>\n");
+    XappendText(stream, "<o:Author>" + escaped(author) + "</o:Author>\n");
     XappendText(stream, "</o:DocumentProperties>\n");
     XappendText(stream, "<w:fonts></w:fonts>\n");
     XappendText(stream, "<w:styles></w:styles>\n");
@@ -34,7 +44,7 @@ void XMSWordDocWriter::XendDoc(juce::FileOutputStream& stream)
 void XMSWordDocWriter::XwriteTitle(juce::FileOutputStream& stream, int fontSize, const juce::String& text)
 {
     XappendText(stream, "<w:p> <w:r> <w:rPr> <w:b /> <w:sz w:val=\"" + juce::String(fontSize)
-                            + "\" /> </w:rPr> <w:t>" + text + " </w:t> </w:r> </w:p>\n");
+                            + "\" /> </w:rPr> <w:t>" + escaped(text) + " </w:t> </w:r> </w:p>\n");
 }
 
 void XMSWordDocWriter::XwriteBoxedTitle(juce::FileOutputStream& stream, int fontSize, int tabCount,
@@ -48,7 +58,7 @@ void XMSWordDocWriter::XwriteBoxedTitle(juce::FileOutputStream& stream, int font
     piece << "<w:r> <w:rPr> <w:b /> <w:sz w:val=\"" << fontSize << "\" /> </w:rPr> ";
     for (int i = 0; i < tabCount; ++i)
         piece << "<w:tab/> ";
-    piece << "<w:t>" << text << " </w:t> </w:r>\n";
+    piece << "<w:t>" << escaped(text) << " </w:t> </w:r>\n";
     piece << "</w:p>\n";
     XappendText(stream, piece);
 }
@@ -96,7 +106,7 @@ void XMSWordDocWriter::XwriteTableRow(juce::FileOutputStream& stream, const juce
         cell << "<w:r> <w:rPr> ";
         if (bold)
             cell << "<w:b /> ";
-        cell << "<w:sz w:val=\"" << fontSize << "\" /> </w:rPr> <w:t>" << cellTexts[i]
+        cell << "<w:sz w:val=\"" << fontSize << "\" /> </w:rPr> <w:t>" << escaped(cellTexts[i])
              << "</w:t> </w:r> </w:p> </w:tc>\n";
         XappendText(stream, cell);
     }

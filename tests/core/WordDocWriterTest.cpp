@@ -11,35 +11,10 @@
 
 namespace
 {
-/** A fresh folder of this test process, removed with everything in it when the object goes.
-    The name carries the process ID and a random part, so that test processes running side by
-    side never share (and delete) one another's folders. */
-class OwnFolder
-{
-public:
-    OwnFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("dravik_word_" + juce::String((int) ::getpid()) + "_"
-                                   + juce::Uuid().toString()))
-    {
-        folder.createDirectory();
-    }
-    ~OwnFolder() { folder.deleteRecursively(); }
-    OwnFolder(const OwnFolder&) = delete;
-    OwnFolder& operator=(const OwnFolder&) = delete;
-
-    const juce::File& file() const { return folder; }
-    juce::String path() const { return folder.getFullPathName(); }
-    juce::File child(const juce::String& relative) const { return folder.getChildFile(relative); }
-
-private:
-    juce::File folder;
-};
-
 /** Runs the writer calls on a fresh file stream and answers the bytes they wrote. */
 std::string written(const std::function<void(juce::FileOutputStream&)>& write)
 {
-    OwnFolder temp;
+    dravik::test::TempFolder temp;
     const juce::File file = temp.child("report.xml");
     {
         std::unique_ptr<juce::FileOutputStream> stream(file.createOutputStream());
@@ -217,14 +192,37 @@ TEST(WordDocWriter, TableGridHasOneColumnPerCount)
     }
 }
 
-TEST(WordDocWriter, TextsAreInsertedUnchanged)
+TEST(WordDocWriter, UserTextsAreEscapedAndTheDocumentStillParses)
 {
-    // The caller owns the markup: an already escaped text must not be escaped again.
-    const std::string text = written([](juce::FileOutputStream& s) {
-        XMSWordDocWriter::XbeginDoc(s, "A &amp; B", "<unknown>");
-        XMSWordDocWriter::XappendText(s, "raw & text");
+    const juce::String nasty = "R&D <Hall> \"A\" 'B'";
+    const std::string text = written([&](juce::FileOutputStream& s) {
+        XMSWordDocWriter::XbeginDoc(s, nasty, "<unknown>");
+        XMSWordDocWriter::XwriteTitle(s, 24, nasty);
+        XMSWordDocWriter::XwriteBoxedTitle(s, 24, 1, "000000", nasty);
+        XMSWordDocWriter::XwriteBeginTable(s, 2);
+        XMSWordDocWriter::XwriteTableRow(s, juce::StringArray { nasty, "plain" }, 20, false, false, false, 0, 0);
+        XMSWordDocWriter::XwriteEndTable(s);
+        XMSWordDocWriter::XendDoc(s);
     });
-    EXPECT_NE(text.find("<o:Title>A &amp; B</o:Title>\n"), std::string::npos);
-    EXPECT_NE(text.find("<o:Author><unknown></o:Author>\n"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 10), "raw & text");
+    EXPECT_NE(text.find("<o:Title>R&amp;D &lt;Hall&gt; &quot;A&quot; &apos;B&apos;</o:Title>\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("<o:Author>&lt;unknown&gt;</o:Author>\n"), std::string::npos) << text;
+
+    std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(juce::String::fromUTF8(text.c_str()));
+    ASSERT_NE(root, nullptr);
+    // Every text run shows the name exactly as the user typed it.
+    int found = 0;
+    std::function<void(const juce::XmlElement&)> walk = [&](const juce::XmlElement& e) {
+        if (e.getTagName() == "w:t" && e.getAllSubText().trim() == nasty)
+            ++found;
+        for (auto* child : e.getChildIterator())
+            walk(*child);
+    };
+    walk(*root);
+    EXPECT_EQ(found, 3);
+}
+
+TEST(WordDocWriter, AppendedMarkupIsWrittenAsGiven)
+{
+    const std::string text = written([](juce::FileOutputStream& s) { XMSWordDocWriter::XappendText(s, "<w:br/> & more"); });
+    EXPECT_EQ(text, "<w:br/> & more");
 }

@@ -105,4 +105,9 @@ void installSimulatedMicro()
 {
     dravik::io::registerSimulatedDevice(dravik::micro::C_busDevice, &openBus);
 }
+
+void uninstallSimulatedMicro()
+{
+    dravik::io::registerSimulatedDevice(dravik::micro::C_busDevice, nullptr);
+}
 } // namespace dravik::host

@@ -344,4 +344,6 @@ private:
 
 /** Routes "/dev/i2c-1" of this process to the simulated microcontroller of DRAVIK_ROOT. */
 void installSimulatedMicro();
+/** Takes the route away again; later opens of "/dev/i2c-1" fail. */
+void uninstallSimulatedMicro();
 } // namespace dravik::host

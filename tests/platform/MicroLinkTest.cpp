@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -347,6 +350,39 @@ TEST_F(MicroLink, UnopenedBusSendsNothingAndReadsFail)
     bool retry = false;
     EXPECT_EQ(closed.read_rx_buffer(data, retry), -2);
     EXPECT_TRUE(events().empty());
+}
+
+namespace
+{
+/** A bus on which no slave can be selected. */
+class NoSlaveBus : public dravik::io::SimulatedDevice
+{
+public:
+    ssize_t read(void*, size_t) override { return -1; }
+    ssize_t write(const void*, size_t) override { return -1; }
+    int ioctl(unsigned long, void*) override
+    {
+        errno = EBUSY;
+        return -1;
+    }
+};
+} // namespace
+
+TEST_F(MicroLink, FailedSlaveSelectionLeavesNoDescriptorBehind)
+{
+    dravik::io::registerSimulatedDevice(C_busDevice, [](const std::string&, int) -> std::unique_ptr<dravik::io::SimulatedDevice> {
+        return std::make_unique<NoSlaveBus>();
+    });
+    auto refused = std::make_unique<K10Interface>();
+    EXPECT_FALSE(refused->is_active());
+
+    // The number the link had is free again and goes to the next file opened; the link must
+    // not close that file when it goes.
+    const int other = ::open(root.path().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    refused.reset();
+    EXPECT_NE(::fcntl(other, F_GETFD), -1) << "the link closed a descriptor that was not its own";
+    ::close(other);
 }
 
 TEST_F(MicroLink, ConcurrentCallersGetTheirOwnReplies)

@@ -98,3 +98,10 @@ int XSocketIO::XgetLocalPort(int handle)
         return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
     return 0;
 }
+
+int XSocketIO::XwaitUntilWritable(int handle, int waitMs)
+{
+    if (handle < 0)
+        return -1;
+    return waitFor(handle, POLLOUT, waitMs);
+}

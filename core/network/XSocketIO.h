@@ -25,6 +25,11 @@ public:
         blocked on the socket wakes. */
     static void XshutdownConnection(int handle);
 
+    /** Waits at most waitMs until the socket can take bytes: 1 ready, 0 not within the wait,
+        -1 failed. Unlike JUCE's own wait it does not contend with a thread that is waiting
+        to read the same socket. */
+    static int XwaitUntilWritable(int handle, int waitMs);
+
     /** The local port a socket is bound to, 0 when it has none. */
     static int XgetLocalPort(int handle);
 };

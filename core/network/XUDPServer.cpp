@@ -3,6 +3,7 @@
 #include "foundation/XLogger.h"
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
+#include "network/XSocketIO.h"
 
 namespace
 {
@@ -388,7 +389,8 @@ bool XUDPServer::XsendMessage(const juce::String& host, int port, const void* da
         const juce::ScopedLock lock(m_sendLock);
         while (remaining > 0)
         {
-            if (m_socket == nullptr || m_socket->waitUntilReady(false, C_sendTimeoutMs) != 1)
+            // JUCE's own wait gives up at once while the receive thread waits on the socket.
+            if (m_socket == nullptr || XSocketIO::XwaitUntilWritable(m_socket->getRawSocketHandle(), C_sendTimeoutMs) != 1)
             {
                 failed = true;
                 break;

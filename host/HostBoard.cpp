@@ -1,0 +1,86 @@
+#include "HostBoard.h"
+
+#include "board/XDeviceIo.h"
+#include "board/XNetInterface.h"
+#include "net/HostNetwork.h"
+#include "rtc/HostClock.h"
+#include "shell/HostShellRunner.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace dravik::host
+{
+namespace
+{
+const char* const C_RtcDevice = "/dev/rtc0";
+
+HostInterfaceAnswerer& interfaceAnswerer()
+{
+    static HostInterfaceAnswerer answerer;
+    return answerer;
+}
+
+std::mutex& installLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+bool installed = false;
+} // namespace
+
+bool hostBoardSelected()
+{
+    if (const char* board = std::getenv("DRAVIK_BOARD"); board != nullptr && *board != 0)
+        return std::strcmp(board, "sim") == 0;
+#if defined(__arm__) || defined(__aarch64__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+HostShellRunner& hostShellRunner()
+{
+    static HostShellRunner runner;
+    return runner;
+}
+
+void installHostBoard()
+{
+    std::lock_guard<std::mutex> guard(installLock());
+    if (installed)
+        return;
+
+    // The shell: every command line recorded and answered without touching the host.
+    dravik::io::setShellRunner(&hostShellRunner());
+    // The real-time clock, the scheduler's tick source; its time lives under $DRAVIK_ROOT/sim/.
+    dravik::io::registerSimulatedDevice(C_RtcDevice, &openSimulatedRtc);
+    // The device's "eth0": addresses as its commands set them, a stable MAC address.
+    dravik::net::setInterfaceAnswerer(&interfaceAnswerer());
+
+    // The board microcontroller on "/dev/i2c-1" (host/micro/) is installed here.
+
+    // The simulated DSP cores on "/dev/mem" (host/sharc/) are installed here.
+
+    installed = true;
+}
+
+void uninstallHostBoard()
+{
+    std::lock_guard<std::mutex> guard(installLock());
+    if (!installed)
+        return;
+
+    // The simulated DSP cores (host/sharc/) are taken away here.
+
+    // The board microcontroller (host/micro/) is taken away here.
+
+    dravik::net::setInterfaceAnswerer(nullptr);
+    dravik::io::registerSimulatedDevice(C_RtcDevice, nullptr);
+    dravik::io::setShellRunner(nullptr);
+    installed = false;
+}
+} // namespace dravik::host

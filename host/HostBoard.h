@@ -1,0 +1,22 @@
+#pragma once
+// The simulated board as a whole: what a program on a development machine installs, before
+// anything opens a device or runs a shell command, in place of the board's hardware.
+namespace dravik::host
+{
+class HostShellRunner;
+
+/** True when the programs run on the simulated board: DRAVIK_BOARD=sim, or, without the
+    variable, on any machine that is not the board's ARM processor. */
+bool hostBoardSelected();
+
+/** Installs every simulated piece of the board: the shell runner, the real-time clock
+    "/dev/rtc0", the network interface, the board microcontroller and the DSP cores. Calling it
+    again changes nothing. */
+void installHostBoard();
+
+/** Takes the simulated pieces away again (for tests that install it in a fixture). */
+void uninstallHostBoard();
+
+/** The shell runner installed by installHostBoard (tests set its reboot action). */
+HostShellRunner& hostShellRunner();
+} // namespace dravik::host

@@ -1,0 +1,61 @@
+#pragma once
+// A device file system in a temporary folder with the simulated board installed, the working
+// folder in its "/root" as the daemon has it, and a reboot that only counts.
+#include "HostBoard.h"
+#include "TestSupport.h"
+#include "shell/HostShellRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+class HostShellFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rootEnv = std::make_unique<dravik::test::ScopedEnv>("DRAVIK_ROOT", root.path());
+        netEnv = std::make_unique<dravik::test::ScopedEnv>("DRAVIK_NET_IF", "lo");
+        ::unsetenv("DRAVIK_MAC");
+        ASSERT_TRUE(root.child("root/tmp").createDirectory());
+        ASSERT_TRUE(root.child("root/data").createDirectory());
+        char here[4096];
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        previousFolder = here;
+        ASSERT_EQ(::chdir(root.child("root").getFullPathName().toRawUTF8()), 0);
+        dravik::host::installHostBoard();
+        dravik::host::hostShellRunner().setRebootAction([this]() { ++reboots; });
+    }
+
+    void TearDown() override
+    {
+        dravik::host::uninstallHostBoard();
+        ASSERT_EQ(::chdir(previousFolder.c_str()), 0);
+    }
+
+    std::vector<std::string> shellLines() const { return dravik::host::HostShellRunner::recordedCommands(); }
+
+    /** A file of the device by its device path ("/etc/resolv.conf", "/root/tmp/x"). */
+    juce::File deviceFile(const std::string& devicePath) const
+    {
+        return root.child(juce::String(devicePath).trimCharactersAtStart("/"));
+    }
+
+    std::string readDevice(const std::string& devicePath) const { return dravik::test::readText(deviceFile(devicePath)); }
+
+    bool writeDevice(const std::string& devicePath, const std::string& content) const
+    {
+        deviceFile(devicePath).getParentDirectory().createDirectory();
+        return dravik::test::writeText(deviceFile(devicePath), content);
+    }
+
+    dravik::test::TempFolder root;
+    std::unique_ptr<dravik::test::ScopedEnv> rootEnv;
+    std::unique_ptr<dravik::test::ScopedEnv> netEnv;
+    std::string previousFolder;
+    int reboots = 0;
+};

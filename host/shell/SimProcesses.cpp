@@ -73,11 +73,23 @@ std::optional<SimProcess> SimProcesses::find(int pid)
 
 int SimProcesses::addSimulated(const std::string& name, const std::string& detail)
 {
-    auto processes = list();
+    // Numbers are not handed out again soon, as on the board: a stale pid file must not name
+    // the next daemon.
+    if (tableFile().empty())
+        return 0;
+    const std::string counter = tableFile() + ".next";
     int pid = C_FirstSimulatedPid;
-    for (const auto& p : processes)
-        if (!p.real && p.pid >= pid)
-            pid = p.pid + 1;
+    {
+        std::ifstream file(counter);
+        file >> pid;
+        if (pid < C_FirstSimulatedPid)
+            pid = C_FirstSimulatedPid;
+    }
+    {
+        std::ofstream file(counter, std::ios::trunc);
+        file << pid + 1 << '\n';
+    }
+    auto processes = list();
     processes.push_back(SimProcess{pid, name, false, detail});
     return save(processes) ? pid : 0;
 }

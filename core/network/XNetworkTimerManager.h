@@ -61,7 +61,8 @@ public:
     int XgetNumberOfListeners() const;
 
     static constexpr int C_tickIntervalMs = 1000;
-    /** Milliseconds the watchdog allows without a tick before it counts down past zero. */
+    /** Each tick rearms the watchdog with this many intervals; it counts one down per wake-up
+        and restarts the tick when the count passes zero (the fifth wake-up without a tick). */
     static constexpr int C_watchdogTicks = 4;
 
 private:

@@ -10,6 +10,9 @@ XTCPProcessor::XTCPProcessor(juce::StreamingSocket* socket, XServerProcessListen
       // which is 0 for a listener on a port the system chose.
       m_localPort(socket != nullptr ? XSocketIO::XgetLocalPort(socket->getRawSocketHandle()) : 0)
 {
+    // A processor with a connection counts as running from the start: the server lists it
+    // before its thread starts, and a tick in between must not take it for one that ended.
+    m_stopped = (m_socket == nullptr);
     if (listener != nullptr)
         m_listeners.add(listener);
 }
@@ -119,8 +122,8 @@ bool XTCPProcessor::xshouldContinue() const
 
 void XTCPProcessor::xmarkRunning()
 {
+    // The stopped flag is not cleared here: a stop asked before the thread started holds.
     const juce::ScopedLock lock(m_lock);
-    m_stopped = false;
     m_idleTime = 0;
 }
 

@@ -59,7 +59,7 @@ protected:
 
     /** Whether the loop may go on: no exit request, not stopped, connected. */
     bool xshouldContinue() const;
-    /** Marks the loop running (at its start). */
+    /** Starts the idle count afresh as the loop begins. */
     void xmarkRunning();
     /** Marks the processor stopped and ends the connection, so the peer learns at once. */
     void xmarkStoppedAndClose();
@@ -79,7 +79,7 @@ private:
     std::unique_ptr<juce::StreamingSocket> m_socket;
     const int m_localPort;
     int m_connectionID = -1;
-    bool m_stopped = true;
+    bool m_stopped = true; // until the loop ends or a stop is asked; false from the start with a socket
     bool m_busy = false;
     int m_idleTime = 0;
     bool m_peerClosed = false;

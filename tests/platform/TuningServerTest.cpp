@@ -181,9 +181,13 @@ TEST_F(TuningServerTest, AReplyCountBeyondThePacketIsCutToThePacket)
     start(DravikAdiTuning::GetInstance());
     const int client = connectTo(54321);
     ASSERT_GE(client, 0);
-    const std::string data = receiveExactly(client, 200000);
-    EXPECT_EQ(data.size(), DravikAdiTuningServer::C_MaxReplyData);
+    const std::string data = receiveExactly(client, DravikAdiTuningServer::C_MaxReplyData);
     EXPECT_EQ(data, std::string(DravikAdiTuningServer::C_MaxReplyData, '\x5A'));
+    // Nothing beyond the packet follows.
+    timeval shortWait{0, 300000};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &shortWait, sizeof shortWait);
+    char extra[64];
+    EXPECT_EQ(::recv(client, extra, sizeof extra, 0), -1);
     ::close(client);
 }
 

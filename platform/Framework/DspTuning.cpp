@@ -1,5 +1,7 @@
 #include "Framework/DspTuning.h"
 
+#include "Framework/DspMsgHandler.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,27 @@ namespace
 constexpr uint16_t C_Core1Port = 54321;
 constexpr uint16_t C_Core2Port = 12345;
 constexpr int C_ListenBacklog = 10;
+
+/** The daemon's DSP message handler, reached only when a server first talks to its core. */
+class DspMsgHandlerAecLink : public DspAecTuningLink
+{
+public:
+    bool adi_aec_test_tx(int core, bool flag, const std::vector<uint8_t>& data, uint32_t value) override
+    {
+        return DspMsgHandler::GetInstance()->adi_aec_test_tx(core, flag, data, value);
+    }
+    int adi_aec_test_rx(int core, uint32_t* packet) override
+    {
+        return DspMsgHandler::GetInstance()->adi_aec_test_rx(core, packet);
+    }
+    void adi_aec_reset_tune(int core) override { DspMsgHandler::GetInstance()->adi_aec_reset_tune(core); }
+};
+
+DspAecTuningLink* dsp_handler_link()
+{
+    static DspMsgHandlerAecLink link;
+    return &link;
+}
 } // namespace
 
 DravikAdiTuningServer::DravikAdiTuningServer(int core, uint16_t tcp_port, const char* failure_prefix)
@@ -22,7 +45,8 @@ DravikAdiTuningServer::DravikAdiTuningServer(int core, uint16_t tcp_port, const 
       receive_buffer{},
       configured_core(core),
       port(tcp_port),
-      prefix(failure_prefix)
+      prefix(failure_prefix),
+      aec(dsp_handler_link())
 {
 }
 

@@ -47,7 +47,8 @@ public:
     int dsp2arm(uint32_t* buffer);
     void print_stats() const;
 
-    /** The DSP side the server talks to; must be set before the thread starts. */
+    /** The DSP side the server talks to (the daemon's DSP message handler unless set otherwise);
+        set before the thread starts. */
     void set_aec_link(DspAecTuningLink* link) { aec = link; }
     /** Ends the server loop at its next turn and closes its sockets (the loop itself never
         ends on the board). */

@@ -1,6 +1,6 @@
 #pragma once
 // The connection processors of the text-framed protocols. Both cut messages that end at CR
-// out of the byte stream, which may arrive in any pieces; they differ in where a message
+// out of the byte stream, which may arrive in chunks of any size; they differ in where a message
 // starts:
 //  - XTCPDravikProcessor (Dravik control, update and group ports): at the ESC of a frame;
 //    bytes before it are dropped;

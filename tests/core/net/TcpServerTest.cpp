@@ -56,7 +56,7 @@ struct FramingCase
 {
     const char* name;
     XNetworkProtocol protocol;
-    std::vector<std::string> pieces; // sent one after the other with a pause between
+    std::vector<std::string> chunks; // sent one after the other with a pause between
     std::vector<std::string> messages;
 };
 
@@ -75,13 +75,13 @@ const FramingCase C_framingCases[] = {
     { "EscAndCrAloneIsHandedOn", NetworkProtocol_Dravik, { "\x1b\r" }, { "\x1b\r" } },
     { "TwoFramesInOneSegment", NetworkProtocol_Dravik, { frame("Set /Dev/Mute:1") + frame("Get /Dev/Mute:") },
       { frame("Set /Dev/Mute:1"), frame("Get /Dev/Mute:") } },
-    { "FrameSplitInThreePieces", NetworkProtocol_Dravik, { "\x1bSe", "t /Dev/Mu", "te:0\r" }, { frame("Set /Dev/Mute:0") } },
-    { "SecondFrameStartsInFirstPiece", NetworkProtocol_Dravik, { frame("Ok ") + "\x1bGe", "t /Sys/Ip:\rtrailing" },
+    { "FrameSplitInThreeChunks", NetworkProtocol_Dravik, { "\x1bSe", "t /Dev/Mu", "te:0\r" }, { frame("Set /Dev/Mute:0") } },
+    { "SecondFrameStartsInFirstChunk", NetworkProtocol_Dravik, { frame("Ok ") + "\x1bGe", "t /Sys/Ip:\rtrailing" },
       { frame("Ok "), frame("Get /Sys/Ip:") } },
     { "ExternalControlSkipsEmptyLines", NetworkProtocol_ExternalControl, { "\r\rtext\r" }, { "text\r" } },
     { "ExternalControlCrLfKeepsTheLf", NetworkProtocol_ExternalControl, { "A 1\r\nB 2\r\n", "C 3\r" },
       { "A 1\r", "\nB 2\r", "\nC 3\r" } },
-    { "ExternalControlLineInPieces", NetworkProtocol_ExternalControl, { "SET vol", "ume 3", "\r" }, { "SET volume 3\r" } },
+    { "ExternalControlLineInChunks", NetworkProtocol_ExternalControl, { "SET vol", "ume 3", "\r" }, { "SET volume 3\r" } },
 };
 
 TEST_P(TcpFraming, CutsMessagesAndRepliesInOrder)
@@ -93,9 +93,9 @@ TEST_P(TcpFraming, CutsMessagesAndRepliesInOrder)
 
     TcpPeer peer(running.port());
     ASSERT_TRUE(peer.isConnected());
-    for (const auto& piece : c.pieces)
+    for (const auto& chunk : c.chunks)
     {
-        ASSERT_TRUE(peer.send(piece));
+        ASSERT_TRUE(peer.send(chunk));
         std::this_thread::sleep_for(40ms);
     }
 

@@ -9,12 +9,12 @@ class HostShellRunner;
     variable, on any machine that is not the board's ARM processor. */
 bool hostBoardSelected();
 
-/** Installs every simulated piece of the board: the shell runner, the real-time clock
+/** Installs every simulated part of the board: the shell runner, the real-time clock
     "/dev/rtc0", the network interface, the board microcontroller and the DSP cores. Calling it
     again changes nothing. */
 void installHostBoard();
 
-/** Takes the simulated pieces away again (for tests that install it in a fixture). */
+/** Takes the simulated parts away again (for tests that install it in a fixture). */
 void uninstallHostBoard();
 
 /** The shell runner installed by installHostBoard (tests set its reboot action). */

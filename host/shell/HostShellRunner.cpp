@@ -130,7 +130,7 @@ struct CommandFds
 /** The board's tar takes one folder to work in, the last -C given, before all names; the
     host's tar changes folder at each -C in turn. One -C, where the first stood, makes both
     read the line alike. */
-std::vector<std::string> busyboxTarFolder(const std::vector<std::string>& argv)
+std::vector<std::string> boardTarFolder(const std::vector<std::string>& argv)
 {
     std::string folder;
     size_t first = 0;
@@ -422,7 +422,7 @@ private:
         }
 
         if (argv[0] == "tar")
-            argv = busyboxTarFolder(argv);
+            argv = boardTarFolder(argv);
 
         // Every path the program is given names a file of the device.
         std::vector<std::string> args{argv[0]};

@@ -24,7 +24,7 @@ namespace dravik::host
 {
 namespace
 {
-const char* const C_BusyboxVersion = "v1.36.1";
+const char* const C_DhcpClientVersion = "v1.36.1";
 constexpr size_t C_FlashEraseBlock = 65536;
 
 bool isNumber(const std::string& text, long long& value)
@@ -481,13 +481,13 @@ int ipCommand(SimulatedCall& call)
         }
         if ((verb == "add" || verb == "del") && args.size() > 3)
         {
-            const std::string& spec = args[3];
-            const size_t slash = spec.find('/');
-            const std::string address = spec.substr(0, slash);
-            const int prefix = slash == std::string::npos ? 32 : std::atoi(spec.c_str() + slash + 1);
+            const std::string& prefixed = args[3];
+            const size_t slash = prefixed.find('/');
+            const std::string address = prefixed.substr(0, slash);
+            const int prefix = slash == std::string::npos ? 32 : std::atoi(prefixed.c_str() + slash + 1);
             if (!isIpv4Address(address) || netmaskFromPrefix(prefix).empty())
             {
-                call.err += "ip: an inet prefix is expected rather than \"" + spec + "\"\n";
+                call.err += "ip: an inet prefix is expected rather than \"" + prefixed + "\"\n";
                 return 1;
             }
             if (verb == "add")
@@ -613,7 +613,7 @@ int udhcpcCommand(SimulatedCall& call)
         call.err += "udhcpc: ioctl 0x8933 failed: No such device\n";
         return 1;
     }
-    call.out += std::string("udhcpc: started, ") + C_BusyboxVersion + "\n";
+    call.out += std::string("udhcpc: started, ") + C_DhcpClientVersion + "\n";
     const auto lease = HostNetwork::dhcpServer();
     if (lease)
     {

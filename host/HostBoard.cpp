@@ -2,6 +2,8 @@
 
 #include "board/XDeviceIo.h"
 #include "board/XNetInterface.h"
+#include "micro/SimulatedMicro.h"
+#include "sharc/SimSharcCores.h"
 #include "net/HostNetwork.h"
 #include "rtc/HostClock.h"
 #include "shell/HostShellRunner.h"
@@ -61,9 +63,10 @@ void installHostBoard()
     // The device's "eth0": addresses as its commands set them, a stable MAC address.
     dravik::net::setInterfaceAnswerer(&interfaceAnswerer());
 
-    // The board microcontroller on "/dev/i2c-1" (host/micro/) is installed here.
-
-    // The simulated DSP cores on "/dev/mem" (host/sharc/) are installed here.
+    // The board microcontroller on "/dev/i2c-1".
+    installSimulatedMicro();
+    // The DSP cores, answering through the shared memory file $DRAVIK_ROOT/dev/mem.
+    installSimulatedSharcCores();
 
     installed = true;
 }
@@ -74,9 +77,9 @@ void uninstallHostBoard()
     if (!installed)
         return;
 
-    // The simulated DSP cores (host/sharc/) are taken away here.
+    // The DSP cores keep running while any mapping of the daemon may live; they stop at exit.
 
-    // The board microcontroller (host/micro/) is taken away here.
+    uninstallSimulatedMicro();
 
     dravik::net::setInterfaceAnswerer(nullptr);
     dravik::io::registerSimulatedDevice(C_RtcDevice, nullptr);

@@ -3,10 +3,13 @@
 #include "foundation/XDevicePath.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <cstdio>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +41,24 @@ std::shared_ptr<SimulatedDevice> simulatedFor(int fd)
     return it == r.open.end() ? nullptr : it->second;
 }
 } // namespace
+
+void SimulatedDevice::notifyReadable()
+{
+    if (readyFd >= 0)
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(readyFd, &one, sizeof one);
+    }
+}
+
+void SimulatedDevice::clearReadable()
+{
+    if (readyFd >= 0)
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(readyFd, &count, sizeof count);
+    }
+}
 
 void registerSimulatedDevice(const std::string& devicePath, SimulatedDeviceFactory factory)
 {
@@ -83,9 +104,11 @@ int open(const std::string& devicePath, int flags, mode_t mode)
         errno = ENODEV;
         return -1;
     }
-    const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    // A real descriptor keeps the number unique and lets the program poll it.
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fd < 0)
         return -1;
+    device->readyFd = fd;
     std::lock_guard<std::mutex> guard(r.lock);
     r.open[fd] = std::shared_ptr<SimulatedDevice>(std::move(device));
     return fd;
@@ -146,6 +169,22 @@ int runShell(const std::string& commandLine)
     if (auto* shell = installedShell())
         return shell->run(commandLine);
     return exitStatusOf(std::system(commandLine.c_str()));
+}
+
+int runShellCapture(const std::string& commandLine, std::string& output)
+{
+    output.clear();
+    if (auto* shell = installedShell())
+        return shell->runCapture(commandLine, output);
+
+    FILE* pipe = ::popen(commandLine.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    return exitStatusOf(::pclose(pipe));
 }
 
 int runArgv(const std::vector<std::string>& argv)

@@ -15,7 +15,10 @@
 
 namespace dravik::io
 {
-/** A device file that is not on this machine: one open instance of it. */
+/** A device file that is not on this machine: one open instance of it.
+    The descriptor handed to the program is a real, pollable one (an eventfd): the device marks
+    it readable with notifyReadable() when it has something to read, so that poll, select and
+    epoll on it work as on the real device, and clears it with clearReadable(). */
 class SimulatedDevice
 {
 public:
@@ -24,6 +27,15 @@ public:
     virtual ssize_t write(const void* data, size_t count) = 0;
     /** As ioctl(2): 0 or a positive value on success, -1 with errno set on failure. */
     virtual int ioctl(unsigned long request, void* argument) = 0;
+
+    /** Makes the program's descriptor readable (safe from any thread). */
+    void notifyReadable();
+    /** Makes the program's descriptor not readable again. */
+    void clearReadable();
+
+private:
+    friend int open(const std::string&, int, mode_t);
+    int readyFd = -1;
 };
 
 /** Makes a new open instance of a simulated device; null makes open() fail with ENODEV. */
@@ -38,6 +50,8 @@ public:
     virtual int run(const std::string& commandLine) = 0;
     /** A program and its arguments, run without a shell; answers its exit status. */
     virtual int runArgv(const std::vector<std::string>& argv) = 0;
+    /** A command line whose standard output the caller wants; answers its exit status. */
+    virtual int runCapture(const std::string& commandLine, std::string& output) = 0;
 };
 
 /** Routes every later open() of the device path to the factory (replacing an earlier one). */
@@ -57,6 +71,9 @@ int ioctl(int fd, unsigned long request, void* argument);
 /** Runs a shell command line (system(3) on the board); answers the exit status, -1 when it
     could not be run. */
 int runShell(const std::string& commandLine);
+/** Runs a shell command line and collects its standard output (popen(3) on the board);
+    answers the exit status, -1 when it could not be run. */
+int runShellCapture(const std::string& commandLine, std::string& output);
 /** Runs a program with its arguments and no shell, so that no outside text is ever parsed
     as shell syntax; answers the exit status, -1 when it could not be run. */
 int runArgv(const std::vector<std::string>& argv);

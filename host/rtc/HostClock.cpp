@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <linux/rtc.h>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -62,6 +63,8 @@ class SimulatedRtc : public dravik::io::SimulatedDevice
 public:
     explicit SimulatedRtc(int flags) : nonBlocking((flags & O_NONBLOCK) != 0) {}
 
+    ~SimulatedRtc() override { stopTicker(); }
+
     ssize_t read(void* buffer, size_t count) override
     {
         if (count < sizeof(uint32_t))
@@ -70,6 +73,8 @@ public:
             return -1;
         }
         std::unique_lock<std::mutex> guard(lock);
+        // Cleared before the count is taken: a tick that comes after marks it readable again.
+        clearReadable();
         if (!periodicOn)
         {
             // Nothing could ever wake the reader.
@@ -93,6 +98,8 @@ public:
                 due = 1;
         }
         consumed += due;
+        if (ticksSinceStart() > consumed)
+            notifyReadable();
         const uint32_t word = static_cast<uint32_t>(due << 8) | RTC_PF | RTC_IRQF;
         std::memcpy(buffer, &word, sizeof word);
         return sizeof word;
@@ -115,10 +122,12 @@ public:
                     periodicOn = true;
                     started = std::chrono::steady_clock::now();
                     consumed = 0;
+                    startTicker();
                 }
                 return 0;
             case RTC_PIE_OFF:
                 periodicOn = false;
+                tickerWake.notify_all();
                 return 0;
             case RTC_IRQP_READ:
                 if (argument == nullptr)
@@ -133,6 +142,7 @@ public:
                 rate = static_cast<int>(wanted);
                 started = std::chrono::steady_clock::now();
                 consumed = 0;
+                tickerWake.notify_all();
                 return 0;
             }
             case RTC_RD_TIME:
@@ -179,6 +189,41 @@ public:
     }
 
 private:
+    // Marks the descriptor readable at every periodic interrupt, so that a program waiting on
+    // it with poll or epoll wakes as it would on the board's RTC.
+    void startTicker()
+    {
+        if (ticker.joinable())
+            return;
+        tickerRunning = true;
+        ticker = std::thread([this]() {
+            std::unique_lock<std::mutex> guard(lock);
+            while (tickerRunning)
+            {
+                if (!periodicOn)
+                {
+                    tickerWake.wait(guard);
+                    continue;
+                }
+                const auto next = started + period() * (ticksSinceStart() + 1);
+                tickerWake.wait_until(guard, next);
+                if (tickerRunning && periodicOn && ticksSinceStart() > consumed)
+                    notifyReadable();
+            }
+        });
+    }
+
+    void stopTicker()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            tickerRunning = false;
+        }
+        tickerWake.notify_all();
+        if (ticker.joinable())
+            ticker.join();
+    }
+
     static int fail(int error)
     {
         errno = error;
@@ -202,6 +247,9 @@ private:
     int rate = C_DefaultRate;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     uint64_t consumed = 0;
+    std::condition_variable tickerWake;
+    bool tickerRunning = false;
+    std::thread ticker;
 };
 } // namespace
 

@@ -567,6 +567,31 @@ int HostShellRunner::run(const std::string& commandLine)
     return executor.runLine(commandLine, STDOUT_FILENO);
 }
 
+int HostShellRunner::runCapture(const std::string& commandLine, std::string& output)
+{
+    output.clear();
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    ShellContext context;
+    if (!makeContext(context))
+    {
+        writeAll(STDERR_FILENO, "sh: DRAVIK_ROOT is not set: the simulated board runs nothing\n");
+        return -1;
+    }
+    const int capture = ::memfd_create("capture", MFD_CLOEXEC);
+    if (capture < 0)
+        return -1;
+    record(context, commandLine);
+    Executor executor(context, [this, &context]() { reboot(context, rebootAction); });
+    const int status = executor.runLine(commandLine, capture);
+    ::lseek(capture, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(capture, buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(n));
+    ::close(capture);
+    return status;
+}
+
 int HostShellRunner::runArgv(const std::vector<std::string>& argv)
 {
     if (argv.empty())

@@ -26,6 +26,7 @@ public:
 
     int run(const std::string& commandLine) override;
     int runArgv(const std::vector<std::string>& argv) override;
+    int runCapture(const std::string& commandLine, std::string& output) override;
 
     /** What SysReset does once the reboot is recorded and the board's processes are gone. By
         default the process ends at once, as everything does when the board reboots; a test

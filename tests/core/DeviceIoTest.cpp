@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 
 namespace io = dravik::io;
 
@@ -46,6 +47,12 @@ struct RecordingShell : io::ShellRunner
     {
         lines.push_back("argv:" + argv.front());
         return 3;
+    }
+    int runCapture(const std::string& commandLine, std::string& output) override
+    {
+        lines.push_back("capture:" + commandLine);
+        output = "UTC\n";
+        return 0;
     }
 };
 } // namespace
@@ -94,8 +101,43 @@ TEST(DeviceIo, ShellLinesGoToTheInstalledRunner)
     io::setShellRunner(&shell);
     EXPECT_EQ(io::runShell("ifconfig eth0 up"), 7);
     EXPECT_EQ(io::runArgv({ "udhcpc", "-i", "eth0" }), 3);
+    std::string zone;
+    EXPECT_EQ(io::runShellCapture("date +%Z", zone), 0);
+    EXPECT_EQ(zone, "UTC\n");
     io::setShellRunner(nullptr);
-    EXPECT_EQ(shell.lines, (std::vector<std::string> { "ifconfig eth0 up", "argv:udhcpc" }));
+    EXPECT_EQ(shell.lines, (std::vector<std::string> { "ifconfig eth0 up", "argv:udhcpc", "capture:date +%Z" }));
+}
+
+TEST(DeviceIo, TheBoardsShellHandsBackWhatACommandPrinted)
+{
+    std::string output;
+    EXPECT_EQ(io::runShellCapture("printf 'a\\nb'; exit 3", output), 3);
+    EXPECT_EQ(output, "a\nb");
+}
+
+TEST(DeviceIo, SimulatedDescriptorsCanBePolledForReadiness)
+{
+    static io::SimulatedDevice* lastOpened = nullptr;
+    io::registerSimulatedDevice("/dev/tick0", [](const std::string&, int) -> std::unique_ptr<io::SimulatedDevice> {
+        auto device = std::make_unique<EchoDevice>();
+        lastOpened = device.get();
+        return device;
+    });
+    const int fd = io::open("/dev/tick0", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_NE(lastOpened, nullptr);
+
+    pollfd waiting { fd, POLLIN, 0 };
+    EXPECT_EQ(::poll(&waiting, 1, 0), 0); // nothing yet
+    lastOpened->notifyReadable();
+    EXPECT_EQ(::poll(&waiting, 1, 0), 1);
+    EXPECT_TRUE(waiting.revents & POLLIN);
+    lastOpened->clearReadable();
+    waiting.revents = 0;
+    EXPECT_EQ(::poll(&waiting, 1, 0), 0);
+
+    io::close(fd);
+    io::clearSimulatedDevices();
 }
 
 TEST(DeviceIo, ArgumentVectorsAreNotParsedByAShell)

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <linux/rtc.h>
+#include <sys/epoll.h>
 #include <thread>
 
 using dravik::host::HostClock;
@@ -156,6 +157,32 @@ TEST_F(ClockRtcTest, TheRtcOpensWithItsPeriodicInterruptAndTicks)
     EXPECT_GE(word >> 8, 2u); // the interrupts since the last read
     EXPECT_EQ(io::read(fd, &word, sizeof word), -1);
     EXPECT_EQ(io::ioctl(fd, RTC_IRQP_SET, reinterpret_cast<void*>(100ul)), -1); // not a power of two
+}
+
+TEST_F(ClockRtcTest, AProgramWaitingOnTheRtcWithEpollWakesAtItsInterrupts)
+{
+    TimeRtc rtc;
+    ASSERT_TRUE(rtc.is_active());
+    const int fd = rtc.get_rtc_descriptor();
+    ASSERT_EQ(io::ioctl(fd, RTC_IRQP_SET, reinterpret_cast<void*>(64ul)), 0);
+
+    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    ASSERT_GE(poller, 0);
+    epoll_event wanted {};
+    wanted.events = EPOLLIN;
+    wanted.data.fd = fd;
+    ASSERT_EQ(::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &wanted), 0);
+
+    // Each wait ends with an interrupt to read, and reading it quiets the descriptor again.
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        epoll_event ready {};
+        ASSERT_EQ(::epoll_wait(poller, &ready, 1, 1000), 1) << "tick " << tick;
+        uint32_t word = 0;
+        ASSERT_EQ(io::read(fd, &word, sizeof word), 4);
+        EXPECT_GE(word >> 8, 1u);
+    }
+    ::close(poller);
 }
 
 TEST_F(ClockRtcTest, WithoutAnRtcTheObjectIsInactive)

@@ -352,6 +352,11 @@ public:
             line += (line.empty() ? "" : " ") + argument;
         return run(line);
     }
+    int runCapture(const std::string& commandLine, std::string& output) override
+    {
+        output.clear();
+        return run(commandLine);
+    }
     std::vector<std::string> recorded()
     {
         std::lock_guard<std::mutex> lock(mutex);

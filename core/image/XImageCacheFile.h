@@ -1,0 +1,55 @@
+#pragma once
+// Whole-file writes and bounded reads shared by the device images (netlist, presets and the
+// rest). A cache file is written through a hidden sibling file that replaces the cache file
+// only when every byte is on disk, so a full disk, a missing folder or a crash never leaves
+// an empty or cut-short cache file that a later load would take for a complete image.
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+
+class XImageCacheFile
+{
+public:
+    XImageCacheFile() = delete;
+
+    /** Stream buffer of every cache-file write. */
+    static constexpr int C_streamBufferSize = 32768;
+
+    /** The outcome of XreplaceFile, for the caller's own log line. */
+    enum XReplaceResult
+    {
+        XReplaceOk = 0,
+        XReplaceCannotCreate,  // the temporary file could not be created or opened
+        XReplaceWriteFailed,   // the body failed, the stream failed, or the size came out wrong
+        XReplaceCannotRename   // everything was written but the old file could not be replaced
+    };
+
+    /** Writes the file anew: the body writes into a temporary file beside the target, the
+        temporary file must end up exactly expectedLength bytes long, and only then does it
+        replace the target in one rename. On any failure the temporary file is removed and
+        the target keeps its old content. */
+    static XReplaceResult XreplaceFile(const juce::File& target, juce::int64 expectedLength,
+                                       const std::function<bool(juce::OutputStream&)>& writeBody);
+
+    /** Convenience for a single block of bytes. */
+    static XReplaceResult XreplaceFile(const juce::File& target, const void* bytes, size_t length);
+
+    /** Reads exactly length bytes into destination; false on a short read or an error. */
+    static bool XreadFully(juce::InputStream& in, void* destination, size_t length);
+
+    /** The cache file of a device image: the settings folder, "/", the device ID in unsigned
+        decimal and the suffix (such as "_Netlist.dat"). */
+    static juce::File XgetCacheFile(unsigned long long deviceID, const juce::String& suffix);
+
+    /** A file of the settings folder by name. */
+    static juce::File XgetSettingsFile(const juce::String& fileName);
+
+    /** Big-endian field helpers of the image layouts. */
+    static void XputBigEndian16(unsigned char* at, std::uint16_t value);
+    static void XputBigEndian32(unsigned char* at, std::uint32_t value);
+    static void XputBigEndian64(unsigned char* at, std::uint64_t value);
+    static std::uint16_t XgetBigEndian16(const unsigned char* at);
+    static std::uint32_t XgetBigEndian32(const unsigned char* at);
+    static std::uint64_t XgetBigEndian64(const unsigned char* at);
+};

@@ -1,0 +1,110 @@
+#pragma once
+// Shared pieces of the device-image tests: a settings folder of its own for every test, the
+// log lines an action writes, an independent MD5, and a cap on file size that makes the next
+// file write fail part-way (as a full disk would).
+#include "CapturedLog.h"
+#include "SystemSettingFixture.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace dravik::test
+{
+/** Settings at first-use values with the settings folder in a fresh temporary folder. */
+class ImageTest : public SystemSettingTest
+{
+protected:
+    ImageTest() { settings.m_settingsFolder = folder.path(); }
+
+    TempFolder folder;
+
+    /** Messages logged at level ERROR while the action ran, in order. */
+    static std::vector<std::string> errorsOf(const std::function<void()>& action)
+    {
+        std::vector<std::string> messages;
+
+        for (const auto& line : capturedLog(action))
+        {
+            EXPECT_EQ(line.level, "ERROR  ") << "unexpected line: " << line;
+            messages.push_back(line.message);
+        }
+
+        return messages;
+    }
+
+    /** Names of the files in the settings folder (temporary files included). */
+    std::vector<std::string> folderContent() const
+    {
+        std::vector<std::string> names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator(folder.file(), false, "*",
+                                                               juce::File::findFilesAndDirectories))
+            names.push_back(entry.getFile().getFileName().toStdString());
+
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+/** MD5 of the bytes as 32 lower-case hex digits, computed apart from the code under test. */
+inline std::string md5Of(const unsigned char* bytes, size_t count)
+{
+    return juce::MD5(bytes, count).toHexString().toStdString();
+}
+
+inline std::vector<unsigned char> bytesOf(const unsigned char* bytes, size_t count)
+{
+    return std::vector<unsigned char>(bytes, bytes + count);
+}
+
+inline std::vector<unsigned char> fileBytes(const juce::File& file)
+{
+    const juce::MemoryBlock block = readBytes(file);
+    const auto* data = static_cast<const unsigned char*>(block.getData());
+    return std::vector<unsigned char>(data, data + block.getSize());
+}
+
+inline bool writeBytes(const juce::File& file, const std::vector<unsigned char>& bytes)
+{
+    file.deleteFile();
+    if (bytes.empty())
+        return file.create().wasOk(); // replaceWithData would delete the file instead
+    return file.replaceWithData(bytes.data(), bytes.size());
+}
+
+/** While alive, no file of this process may grow beyond the limit: a write that would pass
+    it comes back short and the next one fails, instead of the signal ending the process. */
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved {};
+    void (*oldHandler)(int) = nullptr;
+};
+} // namespace dravik::test

@@ -56,10 +56,10 @@ public:
         seen.start_arg = get_start_arg();
         if (body)
             body();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            finished = true;
-        }
+        // Notified under the lock: a detached thread must not touch the object once the test
+        // has seen it finish and let it go.
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
         done.notify_all();
     }
 

@@ -41,70 +41,11 @@ std::atomic<IHwBoardLogic*> board_logic {nullptr};
 std::mutex recall_mutex;
 std::function<void(int)> recall_listener;
 
-int field_number(const std::string& text, const char* name)
-{
-    try
-    {
-        return std::stoi(text);
-    }
-    catch (const std::exception& e)
-    {
-        DebugMsg::print_console("get_target_info::", name, " : ", e.what());
-        return 0;
-    }
-}
-
 std::uint8_t low8(int value)
 {
     return static_cast<std::uint8_t>(value & 0xFF);
 }
 } // namespace
-
-// ---- Target keys --------------------------------------------------------------------------
-
-HwTargetInfo hw_target_info(const std::string& target)
-{
-    HwTargetInfo info;
-    if (target.size() < 4)
-        return info;
-    static const char* const kinds[] = {"DSP", "Dev", "SYS", "CPU", "CTL", "D_B"};
-    const std::string kindText = target.substr(1, 3);
-    int kind = 6;
-    for (int k = 0; k < 6; ++k)
-        if (kindText == kinds[k])
-            kind = k;
-    if (kind != 0 && kind != 4 && kind != 5)
-    {
-        info.kind = kind;
-        return info;
-    }
-
-    // The five number fields are taken from the right-hand end; each "/" in front of one
-    // must stand behind "/kind/".
-    size_t slash[5];
-    size_t end = target.size();
-    for (int i = 4; i >= 0; --i)
-    {
-        const size_t at = end == 0 ? std::string::npos : target.rfind('/', end - 1);
-        if (at == std::string::npos || at < 5)
-            return info;
-        slash[i] = at;
-        end = at;
-    }
-    const size_t moduleSlash = slash[0] == 0 ? std::string::npos : target.rfind('/', slash[0] - 1);
-    if (moduleSlash == std::string::npos || moduleSlash < 4)
-        return info;
-
-    info.kind = kind;
-    auto between = [&](size_t from, size_t to) { return target.substr(from + 1, to - from - 1); };
-    info.param = field_number(target.substr(slash[4] + 1), "param");
-    info.aux = field_number(between(slash[3], slash[4]), "aux");
-    info.ch = field_number(between(slash[2], slash[3]), "ch");
-    info.type = field_number(between(slash[1], slash[2]), "type");
-    info.mod = field_number(between(slash[0], slash[1]), "mod");
-    info.module = between(moduleSlash, slash[0]);
-    return info;
-}
 
 // ---- Commands -----------------------------------------------------------------------------
 
@@ -119,8 +60,8 @@ void Analog0HwMsg::process(std::unique_ptr<Msg>& msg)
     case DravikCommand_SetStr:
     {
         model->set_data(msg->mode, key, msg->value);
-        const HwTargetInfo info = hw_target_info(key);
-        if (info.kind == 6)
+        const HwTargetInfo info = get_target_info(key);
+        if (info.kind == TARGET_OTHER)
             return;
         IHwBoardLogic* board = HwMsgHandler::get_board_logic();
         if (board == nullptr)
@@ -186,8 +127,8 @@ void Analog0HwMsg::process(std::unique_ptr<Msg>& msg)
         return;
     case DravikCommand_GetStr:
     {
-        const HwTargetInfo info = hw_target_info(key);
-        if (info.kind == 6)
+        const HwTargetInfo info = get_target_info(key);
+        if (info.kind == TARGET_OTHER)
             return;
         if (info.param == C_ParamSerialInput || info.param == C_ParamSerialOutput)
         {

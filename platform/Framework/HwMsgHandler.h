@@ -6,6 +6,7 @@
 // fresh command object of that class, which stores the value and applies it to the board
 // through the board logic's microcontroller setters.
 #include "Framework/MsgHandler.h"
+#include "Framework/TargetString.h"
 
 #include <atomic>
 #include <cstdint>
@@ -120,17 +121,10 @@ private:
     std::atomic<bool> stopping {false};
 };
 
-/** The fields of a target key "/kind/module/mod/type/ch/aux/param" as the hardware commands
-    need them. Kind 0 "DSP", 1 "Dev", 2 "SYS", 3 "CPU", 4 "CTL", 5 "D_B", 6 anything else,
-    including a key without its seven fields. Unreadable numbers count as 0. */
-struct HwTargetInfo
+/** The fields of a target key as the hardware commands need them: the board logic's one
+    reading of target keys. */
+using HwTargetInfo = TargetInfo;
+inline HwTargetInfo hw_target_info(const std::string& target)
 {
-    int kind = 6;
-    int mod = 0;
-    int ch = 0;
-    int aux = 0;
-    int param = 0;
-    int type = 0;
-    std::string module;
-};
-HwTargetInfo hw_target_info(const std::string& target);
+    return get_target_info(target);
+}

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the device-image tests: a settings folder of its own for every test, the
+// What the device-image tests share: a settings folder of its own for every test, the
 // log lines an action writes, an independent MD5, and a cap on file size that makes the next
 // file write fail part-way (as a full disk would).
 #include "CapturedLog.h"

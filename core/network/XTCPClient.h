@@ -1,0 +1,155 @@
+#pragma once
+// A pool of outgoing TCP connections, one per destination host and port, for protocols whose
+// framing the caller knows (the Pellanor service's requests on TCP 10001, the raw transport's
+// commands). A connection is made on first use, kept open and reused, and closed on the
+// network tick after an idle time unless its user asked to keep it. A destination that
+// refused a connection is blocked for 30 ticks, so callers fail at once instead of waiting for
+// the connect time-out again. Sends are tried three times, reconnecting when the peer has gone.
+//
+// Connections are found by the whole "host:port" text, never by a hash of it alone. A
+// connection's socket lock is held for a whole send or request, so requests to one
+// destination run one at a time and no reply is mixed up with another request's bytes.
+#include "network/XNetworkTimerListener.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+class XTCPClientConnection
+{
+public:
+    /** Connects at once, within connectTimeoutMs; active exactly when that worked. */
+    XTCPClientConnection(const juce::String& host, int port, int connectTimeoutMs = C_connectTimeoutMs);
+    ~XTCPClientConnection();
+
+    void XaddConnectionReference();
+    void XremoveConnectionReference();
+    int XgetReferenceCount() const;
+
+    /** Inactive, socket closed and deleted. */
+    void XcloseConnection();
+    /** Inactive only; the tick closes and removes it once it is unreferenced. */
+    void XmarkConnectionToBeClose();
+    void XsetCloseOnIdle(bool closeOnIdle);
+    bool XisActive() const;
+
+    /** True when the connection is to be removed: never while referenced; an inactive one,
+        or any with a time-out of -1, at once; one kept open (close on idle cleared) never and
+        is not charged; otherwise once its idle time, grown by elapsedMs, exceeds timeoutMs
+        (it is then closed). */
+    bool XcheckAndCloseIdleClient(int elapsedMs, int timeoutMs);
+
+    /** Writes all bytes: up to three tries, each from the first byte, reconnecting when the
+        peer has gone; after the third failure the connection is closed. */
+    bool XsendMessage(const void* data, unsigned int length);
+
+    /** Sends the request and reads the reply into the buffer until it is full, until (with
+        useEndByte) the last byte read is endByte, or until the reply budget of 20 ms polls
+        is spent. Returns the bytes read; 0 when the connection was inactive; -1 when the
+        request could not be sent. A short reply is logged and closes the connection. With
+        flushFirst, stale bytes waiting on the connection are dropped before sending. */
+    int XsendMessageAndGetReply(const void* data, unsigned int length, void* reply, unsigned int replyCapacity,
+                                bool flushFirst, bool useEndByte, unsigned char endByte,
+                                int replyBudgetMs = C_replyBudgetMs);
+
+    const juce::String& XgetHost() const { return m_host; }
+    int XgetPort() const { return m_port; }
+    /** The local port of the socket, 0 without one. */
+    int XgetLocalPort() const;
+
+    static constexpr int C_connectTimeoutMs = 3000;
+    static constexpr int C_writeTimeoutMs = 3000;
+    static constexpr int C_replyBudgetMs = 55000;
+    static constexpr int C_pollMs = 20;
+    static constexpr int C_writeAttempts = 3;
+    static constexpr size_t C_flushChunkSize = 100;
+
+private:
+    /** A send under the held socket lock. */
+    bool xsend(const void* data, unsigned int length);
+    /** Reconnects when the peer has gone; false (connection closed) when that fails. */
+    bool xensureConnected();
+
+    const juce::String m_host;
+    const int m_port;
+    const int m_connectTimeoutMs;
+    std::unique_ptr<juce::StreamingSocket> m_socket;
+    std::atomic<int> m_idleTime { 0 };
+    int m_referenceCount = 0;
+    std::atomic<bool> m_active { false };
+    std::atomic<bool> m_closeOnIdle { true };
+    /** Held for a whole send or request. */
+    juce::CriticalSection m_socketLock;
+    juce::CriticalSection m_referenceLock;
+
+    JUCE_DECLARE_NON_COPYABLE(XTCPClientConnection)
+};
+
+class XTCPClient : public XNetworkTimerListener
+{
+public:
+    XTCPClient();
+    /** Stops the pool if it still runs. */
+    ~XTCPClient() override;
+
+    /** Registers with the network tick and starts handing out connections. */
+    void XstartClient();
+    /** Leaves the tick, hands out no more connections, waits until none is in use and
+        deletes them. Blocked destinations stay blocked. */
+    void XstopClient();
+    /** Marks every connection inactive; each is removed on the next tick once unused. */
+    void XreleaseAllConnections();
+
+    /** Idle time-out in milliseconds, 2000 at construction; -1 removes every unused
+        connection at the next tick. */
+    void XoverrideConnectionIdleTimeoutValue(int timeoutMs);
+    /** How long a request waits for its reply, as a budget of 20 ms polls (55000 by default). */
+    void XoverrideReplyTimeoutValue(int timeoutMs);
+    /** Connect time-out of new connections (3000 ms by default). */
+    void XoverrideConnectTimeoutValue(int timeoutMs);
+
+    /** Connects a fresh socket within the connect time-out and closes it; the pool is not used. */
+    bool XtestTCPConnection(const juce::String& host, int port) const;
+
+    bool XsendMessage(const juce::String& host, int port, bool closeOnIdle, const void* data, unsigned int length);
+    /** A request over the destination's connection; see XTCPClientConnection. -1 also when no
+        connection can be had. */
+    int XsendMessageAndGetReply(const juce::String& host, int port, bool closeOnIdle, const void* data,
+                                unsigned int length, void* reply, unsigned int replyCapacity, bool flushFirst,
+                                bool useEndByte, unsigned char endByte);
+
+    /** The destination's connection with one reference added, or null (pool stopped,
+        destination blocked or unreachable, connection inactive). */
+    XTCPClientConnection* xgetConnection(const juce::String& host, int port, bool closeOnIdle);
+    /** Gives back a reference from xgetConnection; null is ignored. */
+    void xreleaseConnection(XTCPClientConnection* connection);
+    /** Takes the connection out of the pool and deletes it. */
+    void xremoveConnection(XTCPClientConnection* connection);
+
+    /** Removes unused and idle connections and counts blocked destinations down. */
+    void XtimerCallback() override;
+
+    bool XisRunning() const;
+    int XgetNumberOfConnections() const;
+    bool XisBlocked(const juce::String& host, int port) const;
+
+    /** The text a connection is found by: host, ":", port. */
+    static juce::String XmakeConnectionKey(const juce::String& host, int port);
+
+    static constexpr int C_defaultIdleTimeoutMs = 2000;
+    static constexpr int C_blockTicks = 30;
+    static constexpr int C_tickElapsedMs = 1000;
+
+private:
+    mutable juce::CriticalSection m_lock;
+    juce::HashMap<juce::String, XTCPClientConnection*> m_connections { 101 };
+    juce::HashMap<juce::String, int> m_blocked { 101 };
+    int m_idleTimeoutMs = C_defaultIdleTimeoutMs;
+    std::atomic<int> m_replyBudgetMs { XTCPClientConnection::C_replyBudgetMs };
+    int m_connectTimeoutMs = XTCPClientConnection::C_connectTimeoutMs;
+    bool m_running = false;
+    bool m_registeredWithTimer = false;
+
+    JUCE_DECLARE_NON_COPYABLE(XTCPClient)
+};

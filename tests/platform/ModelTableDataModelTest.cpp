@@ -66,6 +66,25 @@ TEST_F(ModelTableDataModel, OrskDataModelHoldsOnlyItsSixKeys)
         EXPECT_FALSE(dm.is_exist(missing)) << missing;
 }
 
+TEST_F(ModelTableDataModel, ANetlistKeyOfTheSameNameLeavesTheTablesKeyAlone)
+{
+    create_keys(dm, static_data_table_Mosk);
+    dm.create("/Dev/Name", DataModelValue(0), DataModelValue(9), DataModelValue(5), DATA_NUMBER, false,
+              CREATION_NETLIST, HANDLER_DSP);
+    EXPECT_EQ(dm.get_data_type("/Dev/Name"), DATA_STRING);
+    EXPECT_EQ(dm.get_handler_type("/Dev/Name"), HANDLER_SYS);
+    EXPECT_EQ(dm.get_data_mode("/Dev/Name"), CREATION_MODEL_TABLE);
+    EXPECT_EQ(dm.get_data_to_str("/Dev/Name"), "Dravik Device");
+
+    // Clearing the netlist's keys keeps it; clearing by the table's mode resets it.
+    dm.set_data(SET_DATA_SILENT, "/Dev/Name", DataModelValue(std::string("Hall A")));
+    dm.clear(CREATION_NETLIST);
+    EXPECT_EQ(dm.get_data_to_str("/Dev/Name"), "Hall A");
+    dm.clear(CREATION_MODEL_TABLE);
+    EXPECT_EQ(dm.get_data_to_str("/Dev/Name"), "Dravik Device");
+    EXPECT_EQ(dm.get_data_objects().size(), static_data_table_Mosk.size());
+}
+
 // What arrives from outside as bytes, converted for the key and written, and the value the key
 // then holds ("unchanged" cases hold the default).
 struct IncomingCase

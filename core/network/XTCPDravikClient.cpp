@@ -616,8 +616,10 @@ void XTCPDravikClient::XstopClient()
     for (;;)
     {
         juce::Array<XTCPDravikClientConnection*> connections;
+        int stopWaitMs = 0;
         {
             const juce::ScopedLock lock(m_lock);
+            stopWaitMs = m_timing.stopWaitMs;
             for (juce::HashMap<juce::String, XTCPDravikClientConnection*>::Iterator i(m_connections); i.next();)
                 connections.add(i.getValue());
         }
@@ -631,7 +633,7 @@ void XTCPDravikClient::XstopClient()
         }
         bool done = true;
         for (auto* connection : connections)
-            if (!connection->waitForThreadToExit(C_stopWaitMs))
+            if (!connection->waitForThreadToExit(stopWaitMs))
                 done = false;
 
         {

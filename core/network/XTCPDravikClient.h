@@ -42,6 +42,9 @@ struct XTCPDravikClientTiming
     int periodicReplyTimeoutMs = 3000;
     /** Ticks a host that could not be reached stays blocked. */
     int blockTicks = 30;
+    /** How long a stop waits for one connection's thread before it looks again; a thread is
+        waited for as long as it takes, never killed. */
+    int stopWaitMs = 120000;
 };
 
 /** Lets a connection's thread call into its pool only while the pool exists, and lets the
@@ -236,8 +239,6 @@ public:
 
     static constexpr int C_defaultIdleTimeoutMs = 2000;
     static constexpr int C_tickElapsedMs = 1000;
-    /** How long a stop waits for one connection's thread before it looks again. */
-    static constexpr int C_stopWaitMs = 120000;
 
 private:
     /** The key's connection with one reference added, or null. opened tells whether it was

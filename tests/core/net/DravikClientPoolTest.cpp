@@ -810,3 +810,76 @@ TEST_F(DravikClientPool, AGroupProcessorSendsItsCopyOnce)
     EXPECT_TRUE(device.owner.waitFor([&] { return device.owner.tcpMessages.size() == 1; }));
     EXPECT_THAT(device.owner.tcp(), testing::ElementsAre(frame("ProjectGroup /Int/Group:x")));
 }
+
+namespace
+{
+/** A listener that takes its time over each frame, as an owner busy with its own locks. */
+class SlowListener : public XDravikProtocolListener
+{
+public:
+    void XdravikMessageHandler(uint64_t, const juce::String&, int, const juce::MemoryBlock&, uint32_t) override
+    {
+        std::lock_guard<std::mutex> guard(busy);
+        entered = true;
+        std::this_thread::sleep_for(600ms);
+        finished = true;
+    }
+
+    std::mutex busy;
+    std::atomic<bool> entered { false };
+    std::atomic<bool> finished { false };
+};
+} // namespace
+
+TEST_F(DravikClientPool, StopWaitsForAConnectionThreadBusyInAListenerInsteadOfKillingIt)
+{
+    DravikServer device;
+    SlowListener owner;
+    XTCPDravikClientTiming timing = fastTiming();
+    timing.stopWaitMs = 100; // much shorter than the listener's work
+    XTCPDravikClient pool;
+    pool.XoverrideTiming(timing);
+    pool.XaddDravikMessageListener(&owner);
+    pool.XstartClient(true, nullptr, 0);
+
+    const std::string subscribe = frame("Subscribe /Dev/A:");
+    ASSERT_TRUE(pool.XsendMessage(C_deviceID, C_host, device.port(), false, subscribe.data(),
+                                  static_cast<uint32_t>(subscribe.size())));
+    ASSERT_TRUE(device.owner.waitFor([&] { return device.owner.tcpMessages.size() == 1; }));
+    const std::string update = frame("Update /Dev/A:1");
+    ASSERT_TRUE(device.server->XsendMessageToAllConnections(update.data(), static_cast<uint32_t>(update.size())));
+    ASSERT_TRUE(eventually([&] { return owner.entered.load(); }));
+
+    pool.XstopClient();
+    EXPECT_TRUE(owner.finished.load()) << "the thread was ended in the middle of the listener";
+    EXPECT_TRUE(owner.busy.try_lock());
+    owner.busy.unlock();
+    EXPECT_EQ(pool.XgetNumberOfConnections(), 0);
+    pool.XremoveDravikMessageListener(&owner);
+}
+
+TEST_F(DravikClientPool, APoolThatGoesWaitsForAFrameADroppedConnectionIsStillHandingOver)
+{
+    DravikServer device;
+    SlowListener owner;
+    auto pool = std::make_unique<XTCPDravikClient>();
+    pool->XoverrideTiming(fastTiming());
+    pool->XaddDravikMessageListener(&owner);
+    pool->XstartClient(true, nullptr, 0);
+
+    const std::string subscribe = frame("Subscribe /Dev/A:");
+    ASSERT_TRUE(pool->XsendMessage(C_deviceID, C_host, device.port(), false, subscribe.data(),
+                                   static_cast<uint32_t>(subscribe.size())));
+    ASSERT_TRUE(device.owner.waitFor([&] { return device.owner.tcpMessages.size() == 1; }));
+    const std::string update = frame("Update /Dev/A:1");
+    ASSERT_TRUE(device.server->XsendMessageToAllConnections(update.data(), static_cast<uint32_t>(update.size())));
+    ASSERT_TRUE(eventually([&] { return owner.entered.load(); }));
+
+    // The connection leaves the pool for the thread clean-up while its frame is with the listener.
+    pool->XreleaseAllConnections();
+    tick();
+    ASSERT_EQ(pool->XgetNumberOfConnections(), 0);
+
+    pool.reset();
+    EXPECT_TRUE(owner.finished.load()) << "the pool went while a frame was being handed over through it";
+}

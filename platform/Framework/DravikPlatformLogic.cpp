@@ -971,14 +971,14 @@ bool DravikPlatformLogic::read_usb(UsbReadout& readout)
     if (cards == 0)
         return false;
 
-    struct Part
+    struct UsbRead
     {
         int command;
         int length;
         std::vector<std::uint8_t>* out;
     };
     UsbReadout fresh;
-    const Part parts[] = {
+    const UsbRead reads[] = {
         {C_cmdUsbVersions, 2 * cards, &fresh.versions}, {C_cmdUsbMute0, cards, &fresh.mute0},
         {C_cmdUsbVolume0, 4 * cards, &fresh.volume0},   {C_cmdUsbMute1, cards, &fresh.mute1},
         {C_cmdUsbVolume1, 4 * cards, &fresh.volume1},   {C_cmdUsbHidMute, cards, &fresh.hid_mute},
@@ -987,7 +987,7 @@ bool DravikPlatformLogic::read_usb(UsbReadout& readout)
     for (int attempt = 0; attempt < C_ReadAttempts; ++attempt)
     {
         bool complete = true;
-        for (const Part& p : parts)
+        for (const UsbRead& p : reads)
         {
             std::uint8_t reply[C_maxData];
             if (read2(0, p.command, reply, p.length) != p.length)

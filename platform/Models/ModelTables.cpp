@@ -332,8 +332,8 @@ const std::array<DravikModelTableEntry, 6> C_ModelTableEntries = {{
     {"DRAVIK_MOSK", "dravik_mosk_model_init", &static_data_table_Mosk, {8, 16, 16, 2, 2, 1, false, false, 0}},
     {"DRAVIK_MOSK1", "dravik_mosk1_model_init", &static_data_table_Mosk1, {2, 4, 4, 2, 2, 1, true, true, 2}},
     {"DRAVIK_MOSK2", "dravik_mosk2_model_init", &static_data_table_Mosk2, {2, 4, 4, 2, 2, 1, false, true, 2}},
-    {"Sornet", "dravik_sornet_model_init", &static_data_table_Sornet, {2, 4, 4, 2, 2, 2, false, true, 2}},
-    {"Orsk", "orsk_model_init", &static_data_table_Orsk, {2, 4, 4, 1, 1, 0, false, false, 0}},
+    {"SORNET", "dravik_sornet_model_init", &static_data_table_Sornet, {2, 4, 4, 2, 2, 2, false, true, 2}},
+    {"ORSK", "orsk_model_init", &static_data_table_Orsk, {2, 4, 4, 1, 1, 0, false, false, 0}},
 }};
 
 const DravikModelTableEntry* find_model_table(const std::string& model_id)

@@ -392,8 +392,8 @@ TEST(ModelTableModels, EachIdentifierSelectsItsTableAndProperties)
         {"DRAVIK_MOSK", "dravik_mosk_model_init", &static_data_table_Mosk, {8, 16, 16, 2, 2, 1, false, false, 0}, 36},
         {"DRAVIK_MOSK1", "dravik_mosk1_model_init", &static_data_table_Mosk1, {2, 4, 4, 2, 2, 1, true, true, 2}, 9},
         {"DRAVIK_MOSK2", "dravik_mosk2_model_init", &static_data_table_Mosk2, {2, 4, 4, 2, 2, 1, false, true, 2}, 9},
-        {"Sornet", "dravik_sornet_model_init", &static_data_table_Sornet, {2, 4, 4, 2, 2, 2, false, true, 2}, 9},
-        {"Orsk", "orsk_model_init", &static_data_table_Orsk, {2, 4, 4, 1, 1, 0, false, false, 0}, 9},
+        {"SORNET", "dravik_sornet_model_init", &static_data_table_Sornet, {2, 4, 4, 2, 2, 2, false, true, 2}, 9},
+        {"ORSK", "orsk_model_init", &static_data_table_Orsk, {2, 4, 4, 1, 1, 0, false, false, 0}, 9},
     };
     for (const ModelSample& sample : samples)
     {
@@ -416,7 +416,7 @@ TEST(ModelTableModels, EachIdentifierSelectsItsTableAndProperties)
 
 TEST(ModelTableModels, OnlyExactIdentifiersSelectAModel)
 {
-    for (const char* id : {"", "Vint", "dravik_vint", "DRAVIK_VINT ", "SORNET", "sornet", "ORSK", "DRAVIK_MOSK3"})
+    for (const char* id : {"", "Vint", "dravik_vint", "DRAVIK_VINT ", "Sornet", "sornet", "Orsk", "DRAVIK_MOSK3"})
         EXPECT_EQ(find_model_table(id), nullptr) << "'" << id << "'";
 }
 
@@ -446,10 +446,10 @@ TEST(ModelTableModels, IoTaskFollowsModelAndBoardVersion)
         bool serial;
     };
     const Case cases[] = {
-        {"Sornet", "2.0.1", false}, {"Sornet", "3.0.0", true},   {"DRAVIK_VINT", "4.9", false},
+        {"SORNET", "2.0.1", false}, {"SORNET", "3.0.0", true},   {"DRAVIK_VINT", "4.9", false},
         {"DRAVIK_VINT", "5.0", true}, {"DRAVIK_MOSK1", "3", true}, {"DRAVIK_MOSK2", "2", false},
-        {"DRAVIK_MOSK2", "9", true},  {"DRAVIK_MOSK", "9", false}, {"Orsk", "9", false},
-        {"Sornet", "", false},        {"DRAVIK_VINT", "", false},  {"DRAVIK_MOSK1", "", false},
+        {"DRAVIK_MOSK2", "9", true},  {"DRAVIK_MOSK", "9", false}, {"ORSK", "9", false},
+        {"SORNET", "", false},        {"DRAVIK_VINT", "", false},  {"DRAVIK_MOSK1", "", false},
         {"Unknown", "9", false},      {"Sornet", " 3", false},
     };
     for (const Case& c : cases)

@@ -1,0 +1,591 @@
+// The firmware transfer, run in this process against the host board's simulated
+// microcontroller with the waits shortened: file checks, the three transfers, the IO package,
+// the upgrade log's exact bytes and the reboot that ends every path.
+#include "upgrade.h"
+
+#include "UpgradeFixture.h"
+
+#include "HostBoard.h"
+#include "micro/SimMicroFrame.h"
+#include "micro/SimulatedMicro.h"
+#include "shell/HostShellRunner.h"
+
+#include "TestSupport.h"
+#include "board/XMicroFirmware.h"
+#include "i2c.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+using dravik::host::HostShellRunner;
+using dravik::host::MicroBoardInfo;
+using dravik::host::MicroBusEvent;
+using dravik::host::MicroFault;
+using dravik::host::MicroFlashArea;
+using dravik::host::SimulatedMicro;
+using namespace dravik::micro;
+using namespace upgradetest;
+namespace frame = dravik::host::microframe;
+
+namespace
+{
+class UpgradeTransfer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        home = root.child("root");
+        ASSERT_TRUE(home.getChildFile("tmp").createDirectory());
+        char cwd[4096];
+        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+        oldCwd = cwd;
+        ASSERT_EQ(::chdir(home.getFullPathName().toRawUTF8()), 0);
+
+        dravik::host::installHostBoard();
+        // The reboot is recorded but leaves this process running.
+        dravik::host::hostShellRunner().setRebootAction([] {});
+        micro = SimulatedMicro::current();
+
+        Upgrade::Pacing fast;
+        fast.afterBegin = std::chrono::milliseconds(0);
+        fast.beforeBlockAck = std::chrono::milliseconds(0);
+        fast.replyPoll = std::chrono::milliseconds(0);
+        fast.mainBeginPoll = std::chrono::milliseconds(0);
+        fast.mainBeginPolls = 200;
+        fast.afterLogLine = std::chrono::milliseconds(0);
+        upgrade()->set_pacing(fast);
+    }
+
+    void TearDown() override
+    {
+        dravik::host::hostShellRunner().setRebootAction(nullptr);
+        dravik::host::uninstallHostBoard();
+        ASSERT_EQ(::chdir(oldCwd.c_str()), 0);
+    }
+
+    static Upgrade* upgrade() { return Upgrade::GetInstance(); }
+
+    /** Places a file at a path of the device's file system. */
+    void put(const std::string& devicePath, const Bytes& bytes) { ASSERT_TRUE(writeFile(root.child(devicePath.substr(1)), bytes)); }
+
+    std::string log() const { return dravik::test::readText(home.getChildFile("tmp/dravik_upgrade.log")); }
+
+    int reboots() const
+    {
+        return juce::StringArray::fromLines(root.child("sim/reboots.log").loadFileAsString().trim()).indexOf("SysReset") >= 0
+                   ? juce::StringArray::fromLines(root.child("sim/reboots.log").loadFileAsString().trim()).size()
+                   : 0;
+    }
+
+    /** Data of every framed command of that number still in the bus log. */
+    std::vector<Bytes> commandsSent(int command) const
+    {
+        std::vector<Bytes> found;
+        for (const auto& e : micro->busLog())
+        {
+            if (e.kind != MicroBusEvent::write || e.written.size() < 7)
+                continue;
+            std::string reason;
+            auto h = frame::parseHeader(e.written.data(), e.written.size(), reason);
+            if (!h)
+                continue;
+            auto f = frame::parsePayload(e.written.data() + 6, e.written.size() - 6, reason);
+            if (f && f->command == command)
+                found.push_back(f->data);
+        }
+        return found;
+    }
+
+    void setBoard(const std::function<void(MicroBoardInfo&)>& change)
+    {
+        MicroBoardInfo info = micro->boardInfo();
+        change(info);
+        micro->setBoardInfo(info);
+    }
+
+    dravik::test::TempFolder root;
+    dravik::test::ScopedEnv env {"DRAVIK_ROOT", root.path()};
+    dravik::test::ScopedEnv board {"DRAVIK_BOARD", "sim"};
+    juce::File home;
+    std::string oldCwd;
+    std::shared_ptr<SimulatedMicro> micro;
+};
+
+const char* const C_mainFile = "/root/tmp/board/mainboard.xfw";
+const char* const C_fpIoFile = "/root/tmp/board/io-fp.xfw";
+const char* const C_package = "/root/tmp/board/io.zip";
+} // namespace
+
+// ---- Main board ---------------------------------------------------------------------------
+
+TEST_F(UpgradeTransfer, MainBoardReceivesExactlyTheFileBlocks)
+{
+    const Bytes blocks = imageBlocks(1);
+    put(C_mainFile, xfwFile(0x5020, blocks));
+
+    upgrade()->run(Upgrade::MODE_MAINBOARD, C_mainFile, "1.2.3");
+
+    const auto flash = micro->flashImage(MicroFlashArea::mainBoard);
+    ASSERT_TRUE(flash.present);
+    EXPECT_EQ(flash.bootId, 0x5020);
+    EXPECT_EQ(flash.writtenCount(), C_firmwareBlocks);
+    EXPECT_TRUE(flash.blocks == blocks);
+    EXPECT_EQ(log(), logLine("[Mainboard][5020] ", "Update Successful [1.2.3 -> ]\n"));
+    EXPECT_EQ(reboots(), 1);
+    EXPECT_EQ(i2c_fd, -1);
+}
+
+TEST_F(UpgradeTransfer, WhenTheRebootDoesNotHappenTheBoardWatchdogComesBackOn)
+{
+    put(C_mainFile, xfwFile(0x5020, imageBlocks(1)));
+    ASSERT_FALSE(micro->watchdog().enabled);
+    upgrade()->run(Upgrade::MODE_MAINBOARD, C_mainFile, "1.2.3");
+    EXPECT_EQ(HostShellRunner::recordedCommands().back(), "SysReset");
+    EXPECT_TRUE(micro->watchdog().enabled);
+}
+
+TEST_F(UpgradeTransfer, BadFilesAreReportedAndNothingReachesTheBoard)
+{
+    const Bytes blocks = imageBlocks(2);
+    const Bytes good = xfwFile(0x5020, blocks);
+    Bytes badCrc = good;
+    badCrc[3] ^= 0x01;
+    Bytes badBlock = good;
+    badBlock[6 + 4098 * 70 + 11] ^= 0x80;
+    // Correct CRCs over the wrong number of blocks: the board must not be told it was flashed.
+    const Bytes headerOnly = xfwFile(0x5020, {});
+    const Bytes oneBlockShort = xfwFile(0x5020, Bytes(blocks.begin(), blocks.end() - C_firmwareBlockSize));
+    Bytes oneByteLong = blocks;
+    oneByteLong.push_back(0x42);
+
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"stored CRC differs", badCrc, "Update Failed: FW file checksum error\n"},
+        {"a data byte differs", badBlock, "Update Failed: FW file checksum error\n"},
+        {"header only", headerOnly, "Update Failed: FW file is corrupted\n"},
+        {"one block short", oneBlockShort, "Update Failed: FW file is corrupted\n"},
+        {"one byte too long", xfwFile(0x5020, oneByteLong), "Update Failed: FW file is corrupted\n"},
+        {"shorter than its header", Bytes {0x01, 0x02, 0x03}, "Update Failed: FW file is corrupted\n"},
+    };
+    int expectedReboots = 0;
+    for (const auto& c : cases)
+    {
+        home.getChildFile("tmp/dravik_upgrade.log").deleteFile();
+        micro->clearBusLog();
+        put(C_mainFile, c.file);
+
+        upgrade()->run(Upgrade::MODE_MAINBOARD, C_mainFile, "1.2.3");
+
+        EXPECT_EQ(log(), logLine("[Upgrade] ", c.message)) << c.name;
+        EXPECT_TRUE(commandsSent(C_cmdUpgradeBegin).empty()) << c.name;
+        EXPECT_FALSE(micro->flashImage(MicroFlashArea::mainBoard).present) << c.name;
+        EXPECT_EQ(reboots(), ++expectedReboots) << c.name;
+    }
+}
+
+TEST_F(UpgradeTransfer, MissingFileIsReported)
+{
+    upgrade()->run(Upgrade::MODE_MAINBOARD, C_mainFile, "1.2.3");
+    EXPECT_EQ(log(), logLine("[Upgrade] ", "Update Failed: Cannot open file\n"));
+    EXPECT_EQ(reboots(), 1);
+}
+
+TEST_F(UpgradeTransfer, MainBoardThatNeverAnswersTheBeginIsGivenUp)
+{
+    put(C_mainFile, xfwFile(0x5020, imageBlocks(3)));
+    micro->setMainBoardBeginDelay(1000000);
+
+    upgrade()->run(Upgrade::MODE_MAINBOARD, C_mainFile, "1.2.3");
+
+    EXPECT_EQ(log(), logLine("[Mainboard][5020] ", "Update Failed: Invalid Target\n"));
+    EXPECT_EQ(micro->flashImage(MicroFlashArea::mainBoard).writtenCount(), 0);
+    EXPECT_EQ(reboots(), 1);
+}
+
+TEST_F(UpgradeTransfer, MainBoardWaitsThroughEmptyBeginReplies)
+{
+    put(C_mainFile, xfwFile(0x5020, imageBlocks(3)));
+    micro->setMainBoardBeginDelay(150); // below the 200 reads allowed here
+
+    upgrade()->run(Upgrade::MODE_MAINBOARD, C_mainFile, "");
+
+    EXPECT_EQ(log(), logLine("[Mainboard][5020] ", "Update Successful\n"));
+    EXPECT_EQ(micro->flashImage(MicroFlashArea::mainBoard).writtenCount(), C_firmwareBlocks);
+}
+
+TEST_F(UpgradeTransfer, MainBoardBlockRefusedStopsTheTransfer)
+{
+    const Bytes blocks = imageBlocks(4);
+    put(C_mainFile, xfwFile(0x5020, blocks));
+    micro->failUpgradeBlock(MicroFlashArea::mainBoard, 3);
+
+    upgrade()->run(Upgrade::MODE_MAINBOARD, C_mainFile, "1.2.3");
+
+    EXPECT_EQ(log(), logLine("[Mainboard][5020] ", "Update Failed: Error writing to device\n"));
+    const auto flash = micro->flashImage(MicroFlashArea::mainBoard);
+    EXPECT_EQ(flash.writtenCount(), 3);
+    EXPECT_FALSE(flash.written[3]);
+    EXPECT_EQ(reboots(), 1);
+}
+
+TEST_F(UpgradeTransfer, MainBoardBusFailureIsLoggedAndTheBusClosed)
+{
+    put(C_mainFile, xfwFile(0x5020, imageBlocks(5)));
+    upgrade()->set_pacing([] {
+        Upgrade::Pacing p;
+        p.afterBegin = std::chrono::milliseconds(0);
+        p.beforeBlockAck = std::chrono::milliseconds(5);
+        p.mainBeginPoll = std::chrono::milliseconds(0);
+        p.afterLogLine = std::chrono::milliseconds(0);
+        return p;
+    }());
+    // Once the first block is in, the bus refuses a write.
+    std::atomic<bool> done {false};
+    std::thread breaker([&] {
+        while (!done && micro->flashImage(MicroFlashArea::mainBoard).writtenCount() < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        micro->failNextWrites(1);
+    });
+
+    upgrade()->run(Upgrade::MODE_MAINBOARD, C_mainFile, "1.2.3");
+    done = true;
+    breaker.join();
+
+    EXPECT_EQ(log(), logLine("[Mainboard][5020] ", "Update Failed: Error writing to device\n"));
+    EXPECT_LT(micro->flashImage(MicroFlashArea::mainBoard).writtenCount(), C_firmwareBlocks);
+    EXPECT_EQ(i2c_fd, -1);
+    EXPECT_EQ(reboots(), 1);
+}
+
+// ---- Front panel and IO cards -----------------------------------------------------------
+
+TEST_F(UpgradeTransfer, FrontPanelReceivesTheFile)
+{
+    const Bytes blocks = imageBlocks(6);
+    put(C_fpIoFile, xfwFile(0x6220, blocks));
+
+    upgrade()->run(Upgrade::MODE_FP_IO, C_fpIoFile, "1.2;3.1;3.2");
+
+    const auto flash = micro->flashImage(MicroFlashArea::frontPanel);
+    EXPECT_EQ(flash.bootId, 0x6220);
+    EXPECT_EQ(flash.writtenCount(), C_firmwareBlocks);
+    EXPECT_TRUE(flash.blocks == blocks);
+    EXPECT_EQ(log(), logLine("[Frontpanel][6220] ", "Update Successful [1.2 -> ]\n"));
+    EXPECT_EQ(reboots(), 1);
+}
+
+TEST_F(UpgradeTransfer, BootIdChoosesFrontPanelOrIoCards)
+{
+    setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x6222, 0x7001}; });
+    struct Case
+    {
+        std::uint16_t bootId;
+        const char* pattern;
+        std::string line;
+    };
+    const Case cases[] = {
+        {0x6022, "FPUP", logLine("[Frontpanel][6022] ", "Update Successful [1.2 -> ]\n")},
+        {0x6221, "FPUP", logLine("[Frontpanel][6221] ", "Update Successful [1.2 -> ]\n")},
+        {0x6222, "IOUP", logLine("[IO Card][00][6222] ", "Update Successful [3.1 -> ]\n")},
+    };
+    for (const auto& c : cases)
+    {
+        home.getChildFile("tmp/dravik_upgrade.log").deleteFile();
+        put(C_fpIoFile, xfwFile(c.bootId, imageBlocks(c.bootId)));
+        upgrade()->run(Upgrade::MODE_FP_IO, C_fpIoFile, "1.2;3.1;3.2");
+        EXPECT_EQ(log(), c.line) << std::hex << c.bootId;
+    }
+    EXPECT_EQ(micro->flashImage(MicroFlashArea::ioCard, 0).bootId, 0x6222);
+    EXPECT_TRUE(micro->flashImage(MicroFlashArea::ioCard, 0).blocks == imageBlocks(0x6222));
+    EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 1).present);
+
+    // The begin request names the loader by its pattern and passes the boot ID on.
+    micro->clearBusLog();
+    setBoard([](MicroBoardInfo& b) { b.frontPanel = false; });
+    put(C_fpIoFile, xfwFile(0x6221, imageBlocks(7)));
+    upgrade()->run(Upgrade::MODE_FP_IO, C_fpIoFile, "");
+    const auto begins = commandsSent(C_cmdUpgradeBegin);
+    ASSERT_EQ(begins.size(), 1u);
+    EXPECT_EQ(begins[0], (Bytes {'F', 'P', 'U', 'P', 0x62, 0x21}));
+}
+
+TEST_F(UpgradeTransfer, FrontPanelThatRefusesTheBeginIsReported)
+{
+    setBoard([](MicroBoardInfo& b) { b.frontPanel = false; });
+    put(C_fpIoFile, xfwFile(0x6220, imageBlocks(8)));
+
+    upgrade()->run(Upgrade::MODE_FP_IO, C_fpIoFile, "1.2;3.1");
+
+    EXPECT_EQ(log(), logLine("[Frontpanel][6220] ", "Update Failed: Invalid Target\n"));
+    EXPECT_TRUE(commandsSent(C_cmdUpgradePacket).empty());
+    EXPECT_EQ(reboots(), 1);
+}
+
+TEST_F(UpgradeTransfer, FrontPanelBlockRefusedStopsTheTransfer)
+{
+    struct Case
+    {
+        int block;
+        std::uint32_t result;
+    };
+    for (const Case c : {Case {5, C_blockResultChecksumError}, Case {127, C_blockResultWriteError}, Case {0, C_blockResultBusError}})
+    {
+        SCOPED_TRACE(c.block);
+        // A fresh board for each case: the refusal set up for one block only.
+        SimulatedMicro::powerCycle(root.path().toStdString());
+        micro = SimulatedMicro::current();
+        home.getChildFile("tmp/dravik_upgrade.log").deleteFile();
+        micro->failUpgradeBlock(MicroFlashArea::frontPanel, c.block, c.result);
+        put(C_fpIoFile, xfwFile(0x6220, imageBlocks(9)));
+        upgrade()->set_current_versions("1.2");
+
+        ASSERT_EQ(upgrade()->open_xfw_file(C_fpIoFile), 1);
+        EXPECT_EQ(upgrade()->upgrade_fp_io(), 0);
+
+        EXPECT_EQ(log(), logLine("[Frontpanel][6220] ", "Update Failed: Error writing to device\n"));
+        const auto flash = micro->flashImage(MicroFlashArea::frontPanel);
+        EXPECT_EQ(flash.writtenCount(), c.block);
+        EXPECT_FALSE(flash.written[static_cast<size_t>(c.block)]);
+        if (c.block < 127)
+        {
+            EXPECT_FALSE(flash.written[static_cast<size_t>(c.block + 1)]);
+            // Nothing of the following block went out.
+            for (const auto& packet : commandsSent(C_cmdUpgradePacket))
+                EXPECT_LE(packet[0], c.block);
+        }
+    }
+}
+
+TEST_F(UpgradeTransfer, IoCardsReportedOnePerSlot)
+{
+    // Slots 0 and 2 carry the file's card; slot 2 fails one block in the middle.
+    setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7101, 0x7001, 0x7101, 0x7009}; });
+    const Bytes blocks = imageBlocks(10);
+    put(C_fpIoFile, xfwFile(0x7101, blocks));
+    micro->failUpgradeBlock(MicroFlashArea::ioCard, 40, 0, 2);
+
+    upgrade()->run(Upgrade::MODE_FP_IO, C_fpIoFile, ";3.1;3.2;3.3");
+
+    EXPECT_EQ(log(), logLine("[IO Card][00][7101] ", "Update Successful [3.1 -> ]\n")
+                         + logLine("[IO Card][02][7101] ", "Update Failed: Error writing to device\n"));
+    EXPECT_TRUE(micro->flashImage(MicroFlashArea::ioCard, 0).blocks == blocks);
+    EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 2).written[40]);
+    EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 1).present);
+    EXPECT_EQ(reboots(), 1);
+}
+
+TEST_F(UpgradeTransfer, PacketWithoutAcknowledgementIsSentAgain)
+{
+    const Bytes blocks = imageBlocks(11);
+    put(C_fpIoFile, xfwFile(0x6220, blocks));
+    micro->injectFault(MicroFault::none, 1);      // the begin answer
+    // The first packet's reply is spoilt and lost: the packet has to go again.
+    micro->injectFault(MicroFault::wrongEcho, 2);
+
+    upgrade()->run(Upgrade::MODE_FP_IO, C_fpIoFile, "");
+
+    EXPECT_EQ(log(), logLine("[Frontpanel][6220] ", "Update Successful\n"));
+    EXPECT_TRUE(micro->flashImage(MicroFlashArea::frontPanel).blocks == blocks);
+}
+
+TEST_F(UpgradeTransfer, PacketNeverAcknowledgedFailsItsBlock)
+{
+    put(C_fpIoFile, xfwFile(0x6220, imageBlocks(12)));
+    micro->injectFault(MicroFault::none, 1);
+    micro->injectFault(MicroFault::badCrc, 300); // every reply wait of the first packet's three tries
+
+    upgrade()->run(Upgrade::MODE_FP_IO, C_fpIoFile, "");
+
+    // The loader may well have the packet; the tool cannot know it, so the block counts as
+    // failed and the transfer stops there.
+    EXPECT_EQ(log(), logLine("[Frontpanel][6220] ", "Update Failed: Error writing to device\n"));
+    const auto packets = commandsSent(C_cmdUpgradePacket);
+    ASSERT_FALSE(packets.empty());
+    int firstPacketTries = 0;
+    for (const auto& p : packets)
+    {
+        EXPECT_EQ(p[0], 0) << "a packet of block " << int(p[0]) << " was sent";
+        firstPacketTries += p[1] == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(firstPacketTries, 3);
+}
+
+TEST_F(UpgradeTransfer, BlockEndWithoutAResultCountsAsFailed)
+{
+    // Begin answer and 33 packet acknowledgements, then no readable block-end reply.
+    const int beforeBlockEnd = 1 + C_upgradePacketsPerBlock;
+    struct Case
+    {
+        const char* name;
+        std::uint16_t bootId;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"front panel", 0x6220, logLine("[Frontpanel][6220] ", "Update Failed: Error writing to device\n")},
+        {"IO cards", 0x7001,
+         logLine("[IO Card][00][7001] ", "Update Failed: Error writing to device\n")
+             + logLine("[IO Card][01][7001] ", "Update Failed: Error writing to device\n")},
+    };
+    for (const auto& c : cases)
+    {
+        home.getChildFile("tmp/dravik_upgrade.log").deleteFile();
+        put(C_fpIoFile, xfwFile(c.bootId, imageBlocks(13)));
+        micro->injectFault(MicroFault::none, beforeBlockEnd);
+        micro->injectFault(MicroFault::badCrc, 100);
+
+        upgrade()->run(Upgrade::MODE_FP_IO, C_fpIoFile, "");
+
+        EXPECT_EQ(log(), c.line) << c.name;
+    }
+}
+
+TEST_F(UpgradeTransfer, OtherModesCheckTheFileAndSendNothing)
+{
+    put(C_mainFile, xfwFile(0x5020, imageBlocks(14)));
+    micro->clearBusLog();
+
+    upgrade()->run(3, C_mainFile, "1.2.3");
+
+    EXPECT_TRUE(commandsSent(C_cmdUpgradeBegin).empty());
+    EXPECT_FALSE(home.getChildFile("tmp/dravik_upgrade.log").exists());
+    EXPECT_EQ(reboots(), 1);
+}
+
+// ---- IO package ---------------------------------------------------------------------------
+
+namespace
+{
+bool writeZip(const juce::File& zip, const std::vector<std::pair<juce::String, Bytes>>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& [name, bytes] : entries)
+        builder.addEntry(new juce::MemoryInputStream(bytes.data(), bytes.size(), true), 0, name, juce::Time());
+    zip.getParentDirectory().createDirectory();
+    zip.deleteFile();
+    juce::FileOutputStream out(zip);
+    return out.openedOk() && builder.writeToStream(out, nullptr);
+}
+} // namespace
+
+TEST_F(UpgradeTransfer, PackageFlashesEveryFileItHolds)
+{
+    setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7001, 0x7002}; });
+    ASSERT_TRUE(writeZip(root.child("root/tmp/board/io.zip"),
+                         {{"a_frontpanel.xfw", xfwFile(0x6220, imageBlocks(20))},
+                          {"b_card.xfw", xfwFile(0x7002, imageBlocks(21))},
+                          {"c_broken.xfw", Bytes {0, 1, 2, 3, 4, 5, 6, 7}}}));
+    // Left over from an earlier package: removed before the new one is unpacked.
+    ASSERT_TRUE(writeFile(home.getChildFile("tmp/io_fw/old.xfw"), xfwFile(0x7001, imageBlocks(22))));
+    ASSERT_TRUE(home.getChildFile("tmp/io_fw/oldfolder").createDirectory());
+
+    upgrade()->run(Upgrade::MODE_IO_PACKAGE, C_package, "1.2;3.1;3.2");
+
+    EXPECT_EQ(log(), logLine("[Frontpanel][6220] ", "Update Successful [1.2 -> ]\n")
+                         + logLine("[IO Card][01][7002] ", "Update Successful [3.2 -> ]\n")
+                         + logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n"));
+    EXPECT_TRUE(micro->flashImage(MicroFlashArea::frontPanel).blocks == imageBlocks(20));
+    EXPECT_TRUE(micro->flashImage(MicroFlashArea::ioCard, 1).blocks == imageBlocks(21));
+    EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 0).present);
+    EXPECT_FALSE(home.getChildFile("tmp/io_fw/old.xfw").exists());
+    EXPECT_FALSE(home.getChildFile("tmp/io_fw/oldfolder").exists());
+    EXPECT_EQ(reboots(), 1);
+}
+
+TEST_F(UpgradeTransfer, PackageNameNeverReachesAShell)
+{
+    setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7002}; });
+    const std::string name = "/root/tmp/board/io;touch injected;$(touch injected2).zip";
+    ASSERT_TRUE(writeZip(root.child(name.substr(1)), {{"card.xfw", xfwFile(0x7002, imageBlocks(23))}}));
+
+    upgrade()->run(Upgrade::MODE_IO_PACKAGE, name.c_str(), ";3.1");
+
+    EXPECT_EQ(log(), logLine("[IO Card][00][7002] ", "Update Successful [3.1 -> ]\n"));
+    const auto commands = HostShellRunner::recordedCommands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(),
+                        HostShellRunner::argvAsCommandLine({"unzip", "-o", name, "-d", "./tmp/io_fw"})),
+              commands.end());
+    EXPECT_FALSE(home.getChildFile("injected").exists());
+    EXPECT_FALSE(home.getChildFile("injected2").exists());
+    EXPECT_FALSE(root.child("injected").exists());
+}
+
+TEST_F(UpgradeTransfer, PackageFailuresAreLoggedAndRebooted)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        std::string line;
+    };
+    const juce::File zip = root.child("root/tmp/board/io.zip");
+    const Case cases[] = {
+        {"missing package", [&] { zip.deleteFile(); }, logLine("[Upgrade] ", "Update Failed: Cannot open file\n")},
+        {"not a zip archive", [&] { writeFile(zip, Bytes(100, 0x33)); },
+         logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n")},
+        {"no firmware inside", [&] { writeZip(zip, {{"empty/", Bytes {}}}); },
+         logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n")},
+    };
+    int expectedReboots = 0;
+    for (const auto& c : cases)
+    {
+        home.getChildFile("tmp/dravik_upgrade.log").deleteFile();
+        c.prepare();
+        upgrade()->run(Upgrade::MODE_IO_PACKAGE, C_package, "");
+        EXPECT_EQ(log(), c.line) << c.name;
+        EXPECT_EQ(reboots(), ++expectedReboots) << c.name;
+    }
+}
+
+// ---- Upgrade log --------------------------------------------------------------------------
+
+TEST_F(UpgradeTransfer, LogLinesCarryTargetSlotVersionAndReason)
+{
+    struct Case
+    {
+        int target;
+        int slot;
+        unsigned int bootId;
+        std::uint32_t result;
+        std::string versions;
+        std::string line;
+    };
+    const Case cases[] = {
+        {1, 0, 0x5020, 0, "1.2.3", logLine("[Mainboard][5020] ", "Update Successful [1.2.3 -> ]\n")},
+        {2, 1, 0x7001, 0, ";3.1;3.2", logLine("[IO Card][01][7001] ", "Update Successful [3.2 -> ]\n")},
+        {2, 0, 0x7001, 0, ";3.1;3.2", logLine("[IO Card][00][7001] ", "Update Successful [3.1 -> ]\n")},
+        {2, 5, 0x7001, 0, "2.0;3.1;3.2", logLine("[IO Card][05][7001] ", "Update Successful [2.0 -> ]\n")},
+        {2, 31, 0xABCD, 0, "", logLine("[IO Card][1F][ABCD] ", "Update Successful\n")},
+        {2, 255, 0x7001, 5, "", logLine("[IO Card][7001] ", "Update Failed: Error writing to device\n")},
+        {3, 255, 0x6220, 0, "1.4;3.1", logLine("[Frontpanel][6220] ", "Update Successful [1.4 -> ]\n")},
+        {3, 255, 0x6220, 0, "1.4", logLine("[Frontpanel][6220] ", "Update Successful [1.4 -> ]\n")},
+        {0, 0, 0, 1, "1.2.3", logLine("[Upgrade] ", "Update Failed: Cannot open file\n")},
+        {0, 0, 0, 2, "", logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n")},
+        {0, 0, 0, 3, "", logLine("[Upgrade] ", "Update Failed: FW file checksum error\n")},
+        {1, 0, 0x0A0B, 4, "", logLine("[Mainboard][0A0B] ", "Update Failed: Invalid Target\n")},
+        {0, 0, 0, 9, "", logLine("[Upgrade] ", "Update Failed: ")},
+        {0, 0, 0, 0, "1.0", logLine("[Upgrade] ", "Update Successful")},
+        {7, 0, 0x1234, 0, "1.0", logLine("", "Update Successful")},
+    };
+    for (const auto& c : cases)
+    {
+        const juce::File file = home.getChildFile("tmp/dravik_upgrade.log");
+        file.deleteFile();
+        upgrade()->set_current_versions(c.versions);
+        upgrade()->set_result(c.result);
+        upgrade()->write_log(c.target, c.slot, c.bootId);
+        EXPECT_EQ(log(), c.line) << c.target << " " << c.slot << " " << c.result << " " << c.versions;
+    }
+    // Lines are appended to what the daemon or an earlier target left.
+    upgrade()->set_result(0);
+    upgrade()->set_current_versions("");
+    upgrade()->write_log(1, 0, 0x5020);
+    EXPECT_EQ(log(), logLine("", "Update Successful") + logLine("[Mainboard][5020] ", "Update Successful\n"));
+}

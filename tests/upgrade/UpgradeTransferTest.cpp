@@ -447,6 +447,42 @@ TEST_F(UpgradeTransfer, BlockEndWithoutAResultCountsAsFailed)
     }
 }
 
+TEST_F(UpgradeTransfer, FileCutShortDuringTheTransferIsAFailure)
+{
+    setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7101}; });
+    struct Case
+    {
+        const char* name;
+        std::uint16_t bootId;
+        std::function<void()> transfer;
+        MicroFlashArea area;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"main board", 0x5020, [] { upgrade()->upgrade_mainboard(); }, MicroFlashArea::mainBoard,
+         logLine("[Mainboard][5020] ", "Update Failed: FW file is corrupted\n")},
+        {"front panel", 0x6220, [] { EXPECT_EQ(upgrade()->upgrade_fp_io(), 0); }, MicroFlashArea::frontPanel,
+         logLine("[Frontpanel][6220] ", "Update Failed: FW file is corrupted\n")},
+        {"IO card", 0x7101, [] { upgrade()->upgrade_fp_io(); }, MicroFlashArea::ioCard,
+         logLine("[IO Card][00][7101] ", "Update Failed: FW file is corrupted\n")},
+    };
+    for (const auto& c : cases)
+    {
+        home.getChildFile("tmp/dravik_upgrade.log").deleteFile();
+        put(C_mainFile, xfwFile(c.bootId, imageBlocks(15)));
+        ASSERT_EQ(upgrade()->open_xfw_file(C_mainFile), 1) << c.name;
+        // The file passed its check, then loses everything after its tenth block and a bit.
+        ASSERT_EQ(::truncate(root.child(juce::String(C_mainFile).substring(1)).getFullPathName().toRawUTF8(),
+                             6 + 10 * C_firmwareBlockSize + 100),
+                  0);
+
+        c.transfer();
+
+        EXPECT_EQ(log(), c.line) << c.name;
+        EXPECT_EQ(micro->flashImage(c.area).writtenCount(), 10) << c.name;
+    }
+}
+
 TEST_F(UpgradeTransfer, OtherModesCheckTheFileAndSendNothing)
 {
     put(C_mainFile, xfwFile(0x5020, imageBlocks(14)));

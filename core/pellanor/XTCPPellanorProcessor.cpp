@@ -1,0 +1,187 @@
+#include "pellanor/XTCPPellanorProcessor.h"
+
+#include "foundation/XLogger.h"
+#include "pellanor/XPellanorMessage.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr size_t C_normalHeader = 3;    // start byte and 16-bit length
+constexpr size_t C_extendedHeader = 25; // up to the 32-bit length at 21 to 24
+} // namespace
+
+XTCPPellanorProcessor::XTCPPellanorProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener)
+    : XTCPProcessor(socket, listener)
+{
+}
+
+void XTCPPellanorProcessor::xlogDebug(const juce::String& text) const
+{
+    if (XLogger::XisLevelEnabled(XLOG_DEBUG))
+        XLogger::Xlog(XLOG_DEBUG, "XTCPPellanorProcessor->run: " + text);
+}
+
+bool XTCPPellanorProcessor::xreadUntil(juce::MemoryBlock& receive, size_t& fill, uint64_t count, int& shrinkCountdown)
+{
+    while (fill < count)
+    {
+        if (!xshouldContinue())
+            return false;
+
+        // Room for the next bytes only once the bytes before them have come.
+        if (fill == receive.getSize())
+        {
+            const auto grown = static_cast<size_t>(juce::jmin<uint64_t>(count, receive.getSize() * 2));
+            receive.setSize(grown, false);
+            m_receiveBufferSize = receive.getSize();
+            shrinkCountdown = C_shrinkCountdown;
+        }
+
+        const size_t wanted = static_cast<size_t>(juce::jmin<uint64_t>(count - fill, receive.getSize() - fill));
+        const int read = xreadAvailable(static_cast<uint8_t*>(receive.getData()) + fill, wanted, C_pollMs);
+        if (read > 0)
+            fill += static_cast<size_t>(read);
+    }
+    return true;
+}
+
+void XTCPPellanorProcessor::run()
+{
+    if (!xhasSocket())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XTCPPellanorProcessor->run: Cannot Start TCP Server Thread. Socket is null");
+        return;
+    }
+    xlogDebug("Start TCP Server Thread");
+    xmarkRunning();
+
+    juce::MemoryBlock receive(C_initialPellanorBufferSize);
+    juce::MemoryBlock reply(C_initialPellanorBufferSize);
+    size_t fill = 0;
+    int receiveShrink = -1;
+    int replyShrink = -1;
+    m_receiveBufferSize = receive.getSize();
+    m_replyBufferSize = reply.getSize();
+
+    while (xshouldContinue())
+    {
+        try
+        {
+            // Fill: only read when nothing is buffered; the read's own wait paces the loop.
+            if (fill == 0)
+            {
+                const int read = xreadAvailable(receive.getData(), receive.getSize(), C_pollMs);
+                if (read <= 0)
+                    continue;
+                fill = static_cast<size_t>(read);
+            }
+
+            if (!xshouldContinue())
+            {
+                fill = 0;
+                continue;
+            }
+
+            // Header.
+            if (static_cast<const uint8_t*>(receive.getData())[0] != XPellanorMessage::C_startByte)
+            {
+                fill = 0;
+                continue;
+            }
+            if (!xreadUntil(receive, fill, C_normalHeader, receiveShrink))
+            {
+                fill = 0;
+                continue;
+            }
+            uint64_t length = XPellanorBytes::XgetU16(static_cast<const uint8_t*>(receive.getData()) + 1);
+            if (length == XPellanorMessage::C_extendedLengthMark)
+            {
+                if (!xreadUntil(receive, fill, C_extendedHeader, receiveShrink))
+                {
+                    fill = 0;
+                    continue;
+                }
+                length = XPellanorBytes::XgetU32(static_cast<const uint8_t*>(receive.getData()) + 21);
+            }
+
+            // Size: checked before a byte of the body is read or room is made for it.
+            const uint64_t total = length + 2;
+            if (total > C_maxFrameSize)
+            {
+                XLogger::Xlog(XLOG_ERROR, "XTCPPellanorProcessor->run: Frame of " + juce::String(static_cast<juce::int64>(total))
+                                              + " bytes exceeds " + juce::String(static_cast<juce::int64>(C_maxFrameSize))
+                                              + " bytes. Discarded, closing connection");
+                fill = 0;
+                xmarkStoppedAndClose();
+                break;
+            }
+
+            // Body.
+            if (!xreadUntil(receive, fill, total, receiveShrink))
+            {
+                fill = 0;
+                continue;
+            }
+
+            // End.
+            const auto frameSize = static_cast<size_t>(total);
+            if (static_cast<const uint8_t*>(receive.getData())[frameSize - 1] != XPellanorMessage::C_endByte)
+            {
+                fill = 0;
+                continue;
+            }
+
+            // Dispatch.
+            const size_t replySizeBefore = reply.getSize();
+            uint32_t replyLength = 0;
+            if (!xdispatchMessage(receive, static_cast<uint32_t>(length), reply, replyLength))
+                break;
+            if (reply.getSize() != replySizeBefore)
+                replyShrink = C_shrinkCountdown;
+
+            // Reply.
+            if (replyLength == 0 || replyLength > reply.getSize())
+                xlogDebug("No reply message generated!");
+            else if (!xwriteFrame(reply.getData(), replyLength))
+                xlogDebug("Error writing response back! ignore");
+
+            // Leftover: the first reads may have fetched the start of the next frame.
+            if (fill > frameSize)
+            {
+                auto* bytes = static_cast<uint8_t*>(receive.getData());
+                std::memmove(bytes, bytes + frameSize, fill - frameSize);
+                fill -= frameSize;
+                xlogDebug("Still has data in buffer size " + juce::String(static_cast<juce::int64>(fill)));
+            }
+            else
+            {
+                fill = 0;
+            }
+
+            // Shrink.
+            if (receiveShrink >= 0 && --receiveShrink == 0)
+            {
+                if (receive.getSize() > C_shrunkBufferSize)
+                    receive.setSize(juce::jmax(C_shrunkBufferSize, fill));
+                receiveShrink = -1;
+            }
+            if (replyShrink >= 0 && --replyShrink == 0)
+            {
+                if (reply.getSize() > C_shrunkBufferSize)
+                    reply.setSize(C_shrunkBufferSize);
+                replyShrink = -1;
+            }
+            m_receiveBufferSize = receive.getSize();
+            m_replyBufferSize = reply.getSize();
+        }
+        catch (...)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XTCPPellanorProcessor->run: Exception in Message Processing");
+            fill = 0;
+        }
+    }
+
+    xmarkStoppedAndClose();
+    xlogDebug("Stopped TCP Server Thread");
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The connection processor of a TCP server of protocol kind Pellanor: reassembles Pellanor
+// frames from the byte stream, hands each whole frame to the server and writes the server's
+// reply back. It checks start byte, length and end byte only; checksum, payload type and
+// source are the service's business.
+//
+// A frame starts with 0x04 and holds L + 2 bytes, L being the 16-bit length at bytes 1 and 2
+// or, when that is 0xFFFF, the 32-bit length at bytes 21 to 24. Framing errors (a wrong start
+// or end byte) discard the buffered bytes and never close the connection. The receive buffer
+// grows with the bytes that actually arrive, never ahead of them on the peer's say-so, and a
+// frame that announces more than C_maxFrameSize bytes closes the connection: a stream cannot
+// be resynchronised after it.
+#include "network/XTCPProcessor.h"
+
+#include <atomic>
+
+class XTCPPellanorProcessor : public XTCPProcessor
+{
+public:
+    XTCPPellanorProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener);
+
+    void run() override;
+
+    /** Size of the receive and reply buffers now (for observing their growth and shrink). */
+    size_t XgetReceiveBufferSize() const { return m_receiveBufferSize.load(); }
+    size_t XgetReplyBufferSize() const { return m_replyBufferSize.load(); }
+
+    /** Receive and reply buffers start at this size. */
+    static constexpr size_t C_initialPellanorBufferSize = 2048;
+    /** A grown buffer is cut back to this size ten frames after its growth. */
+    static constexpr size_t C_shrunkBufferSize = 1024;
+    static constexpr int C_shrinkCountdown = 10;
+    /** Largest frame accepted. The biggest frames are the PC data loads (panel configuration,
+        panel image, control firmware archive), far below this. */
+    static constexpr uint64_t C_maxFrameSize = 64ull * 1024 * 1024;
+    static constexpr int C_pollMs = 20;
+
+private:
+    /** Reads until count bytes are buffered, growing the buffer as bytes arrive. False when
+        the loop must end first. */
+    bool xreadUntil(juce::MemoryBlock& receive, size_t& fill, uint64_t count, int& shrinkCountdown);
+    void xlogDebug(const juce::String& text) const;
+
+    std::atomic<size_t> m_receiveBufferSize { 0 };
+    std::atomic<size_t> m_replyBufferSize { 0 };
+};

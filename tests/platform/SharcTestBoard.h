@@ -4,6 +4,7 @@
 // daemon's side of the shared memory.
 #include "Framework/SharcInterface.h"
 #include "TestSupport.h"
+#include "support/FakeDspBoard.h"
 #include "sharc/SimSharcCores.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +14,6 @@
 
 namespace dravik::test
 {
-class FakeDspBoard : public IDspBoardServices
-{
-public:
-    int get_dsp_platform() override { return platform; }
-    int get_sampling_rate() override { return rateIndex; }
-    void refresh_wdt() override { ++watchdogRefreshes; }
-
-    int platform = 1;
-    int rateIndex = 0;
-    std::atomic<int> watchdogRefreshes{0};
-};
-
 /** SharcInterface with its shared words in reach of the test. */
 class SharcProbe : public SharcInterface
 {

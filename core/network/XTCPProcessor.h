@@ -59,7 +59,8 @@ protected:
 
     /** Whether the loop may go on: no exit request, not stopped, connected. */
     bool xshouldContinue() const;
-    /** Starts the idle count afresh as the loop begins. */
+    /** Starts the idle count afresh (as the loop begins, and whenever bytes arrive). A stop
+        asked before stays asked. */
     void xmarkRunning();
     /** Marks the processor stopped and ends the connection, so the peer learns at once. */
     void xmarkStoppedAndClose();

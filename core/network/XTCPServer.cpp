@@ -4,6 +4,7 @@
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
 #include "network/XTCPDravikProcessor.h"
+#include "pellanor/XTCPPellanorProcessor.h"
 
 namespace
 {
@@ -141,6 +142,12 @@ XTCPProcessor* XTCPServer::xcreateProcessor(juce::StreamingSocket* socket)
             break;
         case NetworkProtocol_ExternalControl:
             processor = new XTCPDravik3rdPartyControlProcessor(socket, this);
+            break;
+        case NetworkProtocol_Pellanor:
+        case NetworkProtocol_IP232:
+        case NetworkProtocol_Unused:
+            // RO232 records travel on UDP only; a TCP server of those kinds speaks Pellanor.
+            processor = new XTCPPellanorProcessor(socket, this);
             break;
         default:
             logError("XTCPServer->xcreateProcessor: No connection processor for protocol "

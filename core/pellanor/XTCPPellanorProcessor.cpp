@@ -41,7 +41,12 @@ bool XTCPPellanorProcessor::xreadUntil(juce::MemoryBlock& receive, size_t& fill,
         const size_t wanted = static_cast<size_t>(juce::jmin<uint64_t>(count - fill, receive.getSize() - fill));
         const int read = xreadAvailable(static_cast<uint8_t*>(receive.getData()) + fill, wanted, C_pollMs);
         if (read > 0)
+        {
             fill += static_cast<size_t>(read);
+            // A large frame may take longer than the idle time-out to arrive: bytes coming
+            // in are activity, so the tick must not drop the connection half-way through.
+            xmarkRunning();
+        }
     }
     return true;
 }
@@ -75,6 +80,7 @@ void XTCPPellanorProcessor::run()
                 if (read <= 0)
                     continue;
                 fill = static_cast<size_t>(read);
+                xmarkRunning();
             }
 
             if (!xshouldContinue())

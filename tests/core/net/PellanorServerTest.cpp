@@ -1,12 +1,14 @@
 // The Pellanor connection processor and UDP server on loopback sockets.
 #include "NetTestSupport.h"
 #include "foundation/XLogger.h"
+#include "network/XTCPServer.h"
 #include "pellanor/XTCPPellanorProcessor.h"
 #include "pellanor/XUDPPellanorServer.h"
 
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <thread>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -133,6 +135,47 @@ TEST_F(PellanorTcpProcessor, TwoFramesInOneReadAreDispatchedInOrder)
     EXPECT_THAT(c.sink.received(), ElementsAre(first, second));
     EXPECT_THAT(c.sink.lengths, ElementsAre(24u, 26u));
     EXPECT_EQ(c.peer->receive(10), "ack26ack28");
+}
+
+TEST_F(PellanorTcpProcessor, ATcpServerOfThePellanorKindServesItsConnectionsWithPellanorFraming)
+{
+    bool ok = false;
+    XTCPServer server(0, NetworkProtocol_Pellanor, ok);
+    ASSERT_TRUE(ok);
+    RecordingServerListener owner;
+    server.XaddServerListener(&owner);
+    server.startThread();
+
+    const std::string request = pellanorFrame(std::string("\x00\x0E\x00\x00\x00\x00", 6));
+    TcpPeer peer(server.XgetPort());
+    ASSERT_TRUE(peer.send(request));
+    ASSERT_TRUE(owner.waitFor([&] { return owner.tcpMessages.size() == 1; }));
+    // The listener sees the frame up to its length field's count, as Pellanor framing hands it over.
+    EXPECT_EQ(owner.tcp()[0], request.substr(0, request.size() - 2));
+    EXPECT_FALSE(peer.closedByServer(200ms));
+
+    server.XstopServer();
+    server.signalThreadShouldExit();
+    server.waitForThreadToExit(5000);
+    server.XremoveServerListener(&owner);
+}
+
+TEST_F(PellanorTcpProcessor, AFrameThatTakesLongerThanTheIdleTimeToArriveIsNotCutOff)
+{
+    Connection c;
+    c.sink.reply = ack;
+    const std::string frame = pellanorFrame(std::string(64, '\x11'));
+    constexpr int idleLimitMs = 10000;
+    // Each piece comes after six seconds of network ticks: twelve in all, more than the limit,
+    // but never ten without a byte.
+    for (size_t sent = 0; sent < frame.size(); sent += 30)
+    {
+        ASSERT_TRUE(c.peer->send(frame.substr(sent, 30)));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(c.processor->XcheckAndCloseIdleProcessor(6000, idleLimitMs)) << "after byte " << sent;
+    }
+    ASSERT_TRUE(c.sink.waitForFrames(1));
+    EXPECT_EQ(c.sink.received()[0], frame);
 }
 
 TEST_F(PellanorTcpProcessor, FrameArrivingByteByByteIsDispatchedOnce)

@@ -187,7 +187,7 @@ void XDravikService::xstopServers()
     {
         if (*slot == nullptr)
             continue;
-        (*slot)->stopThread(C_serverStopTimeoutMs);
+        xstopServerThread(**slot);
         (*slot)->XremoveServerListener(this);
         slot->reset();
     }
@@ -196,6 +196,20 @@ void XDravikService::xstopServers()
         m_udpServer->stopThread(C_serverStopTimeoutMs);
         m_udpServer->XremoveServerListener(this);
         m_udpServer.reset();
+    }
+}
+
+void XDravikService::xstopServerThread(XTCPServer& server)
+{
+    // A server whose thread had not yet begun when it was stopped may still sit in its accept
+    // wait: it is woken with a connection until it sees the exit request.
+    server.signalThreadShouldExit();
+    const auto end = juce::Time::getMillisecondCounterHiRes() + C_serverStopTimeoutMs;
+    while (!server.waitForThreadToExit(C_serverWakeIntervalMs) && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        juce::StreamingSocket wake;
+        if (wake.connect("127.0.0.1", server.XgetPort(), C_serverWakeIntervalMs))
+            wake.close();
     }
 }
 

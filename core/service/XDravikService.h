@@ -258,6 +258,7 @@ public:
     static constexpr int C_udpPort = 19153;
     static constexpr int C_serviceTurnMs = 1000;
     static constexpr int C_serverStopTimeoutMs = 120000;
+    static constexpr int C_serverWakeIntervalMs = 100;
     static constexpr size_t C_replyBlockSize = 1024;
     /** Keep-alive replies of this device ID never open an update connection. */
     static constexpr uint64_t C_noUpdateConnectionDeviceID = 99;
@@ -279,6 +280,7 @@ private:
                                                  juce::Array<int>* failedPorts, bool& failed);
     void xcreateUDPServer(juce::Array<int>* failedPorts, bool& failed);
     void xstopServers();
+    void xstopServerThread(XTCPServer& server);
     void xstopGroupProcessors();
 
     // Frame helpers.

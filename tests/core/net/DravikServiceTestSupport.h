@@ -296,6 +296,15 @@ public:
         std::lock_guard<std::mutex> guard(mutex);
         return recorded;
     }
+    /** The calls of one operation only (a client's keep-alives open update connections too). */
+    std::vector<Call> calls(const std::string& operation)
+    {
+        std::vector<Call> out;
+        for (const auto& call : calls())
+            if (call.operation == operation)
+                out.push_back(call);
+        return out;
+    }
     std::vector<std::string> operations()
     {
         std::vector<std::string> out;
@@ -345,11 +354,11 @@ public:
     struct DeviceInfo
     {
         uint64_t deviceID = 0;
-        juce::String name, model, ip, version, password, serial, timeZone;
+        std::string name, model, ip, version, password, serial, timeZone;
         uint32_t controlPort = 0, updatePort = 0;
         bool dhcp = false, wan = false;
         int card3Type = 0;
-        juce::String card3Version;
+        std::string card3Version;
     };
 
     void XDeviceHeartBeatReceived(uint64_t id, bool& d, bool& n, bool& q) override
@@ -380,10 +389,12 @@ public:
         auto* d = dynamic_cast<XDravikDeviceID*>(identity);
         {
             std::lock_guard<std::mutex> guard(mutex);
-            infos.push_back({ id, d->XgetDeviceName(), d->XgetDeviceModelName(), d->XgetDeviceIPString(),
-                              d->XgetDeviceVersion(), d->XgetDevicePassword(), d->XgetDeviceSerialNumber(),
-                              d->XgetDeviceTimeZone(), d->XgetControlPort(), d->XgetUpdatePort(),
-                              d->XgetDeviceDHCPEnabled(), wan, int(d->XgetCardType(2)), d->XgetCardVersion(2) });
+            infos.push_back({ id, d->XgetDeviceName().toStdString(), d->XgetDeviceModelName().toStdString(),
+                              d->XgetDeviceIPString().toStdString(), d->XgetDeviceVersion().toStdString(),
+                              d->XgetDevicePassword().toStdString(), d->XgetDeviceSerialNumber().toStdString(),
+                              d->XgetDeviceTimeZone().toStdString(), d->XgetControlPort(), d->XgetUpdatePort(),
+                              d->XgetDeviceDHCPEnabled(), wan, int(d->XgetCardType(2)),
+                              d->XgetCardVersion(2).toStdString() });
         }
         record("info " + hex(id));
     }

@@ -333,19 +333,9 @@ bool DravikPlatformLogic::post_init()
     return not_available("post_init");
 }
 
-bool DravikPlatformLogic::netlist_init(bool)
-{
-    return not_available("netlist_init");
-}
-
 bool DravikPlatformLogic::serial_init()
 {
     return not_available("serial_init");
-}
-
-bool DravikPlatformLogic::preset_recall(int, bool)
-{
-    return not_available("preset_recall");
 }
 
 bool DravikPlatformLogic::upgrade_run(const std::string&)

@@ -116,6 +116,19 @@ public:
         outside the list. */
     int do_action_trigger(int trigger);
 
+    // ---- Presets -----------------------------------------------------------------------------
+    // Each call reads the preset's file afresh (PresetFile.h); a file whose layout is refused
+    // counts as no preset.
+
+    /** The 32 bytes of the preset's name field as they stand (NUL padding included); empty
+        for a number outside 0 to 199 or a preset without a usable file. */
+    static std::string get_preset_name(int number);
+    /** The first preset (0 to 199) whose name, cut at its first NUL, is exactly the text; -1
+        when none is. A preset without a file has the empty name. */
+    static int find_preset_name(const std::string& name);
+    /** True for a number 0 to 199 whose preset file exists and is usable. */
+    static bool is_preset_enable(int number);
+
     bool have_password() const;
     bool get_dhcp_failed() const { return dhcp_failed.load(); }
     void set_dhcp_failed(bool failed) { dhcp_failed.store(failed); }

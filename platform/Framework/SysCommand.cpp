@@ -1,6 +1,7 @@
 #include "Framework/SysCommand.h"
 
 #include "Framework/DataModelContainer.h"
+#include "Framework/PresetSysMsg.h"
 #include "Framework/SysMsgHandler.h"
 #include "Utility/Log.h"
 
@@ -13,19 +14,19 @@ const SysCommandEntry sys_data_handler[C_SysDataHandlerCount] = {
     {"DeviceNameSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 1
     {"NetworkInfoSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},       // 2
     {"NetlistRunSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 3
-    {"PresetDeleteSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},      // 4
+    {"PresetDeleteSysMsg", &SysMsgHandler::make<PresetDeleteSysMsg>},     // 4
     {"UpgradeRunSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 5
     {"AnalogMuteSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 6
     {"FrontPanelFlashSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},   // 7
     {"FileTransferSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},      // 8
     {"ClearUserDataSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},     // 9
-    {"PresetRecallSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},      // 10
+    {"PresetRecallSysMsg", &SysMsgHandler::make<PresetRecallSysMsg>},     // 10
     {"PasswordSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},          // 11
     {"ClockTimeZoneSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},     // 12
     {"NetlistInitSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},       // 13
     {"", nullptr},                                                        // 14: no command
     {"SamplingRateSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},      // 15
-    {"SelectedPresetNumSysMsg", &SysMsgHandler::make<UnavailableSysMsg>}, // 16
+    {"SelectedPresetNumSysMsg", &SysMsgHandler::make<SelectedPresetNumSysMsg>}, // 16
     {"SlotInfoSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},          // 17
     {"ModelNameSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},         // 18
     {"SerialNoSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},          // 19

@@ -1,0 +1,72 @@
+#pragma once
+// Applies a whole set of key values at once: one message per eligible key goes to the handler
+// threads, all of them queued before the first wait, and the load returns once every queued
+// message has been answered.
+// - With the data model's own entries it makes the handlers send the stored values of the DSP
+//   and data-block keys to the cores (start-up, and after a netlist was started).
+// - With a map of values (a preset) it writes the values, and then tells every update
+//   connection of the front end about them in one "Update" and one "UpdateStr" message.
+//
+// A load never waits for ever: when no answer has come for the reply wait limit, it gives up
+// on the messages still out, says how many, and reports failure. An answer that comes after
+// its load was given up is recognised and not counted for a later load.
+#include "Framework/DataModel.h"
+#include "Framework/MsgDispatcher.h"
+#include "Framework/MsgResponder.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+class DravikDataLoader : public MsgDispatcher, public MsgResponder
+{
+public:
+    /** The one loader, made on the first call; it lives until the process ends. */
+    static DravikDataLoader* GetInstance();
+    ~DravikDataLoader() override;
+
+    /** Sends the stored value of every DSP ("Set") and data-block ("SetStr") key of an
+        eligible type to its handler. True when every queued message was answered (also when
+        there was nothing to do). */
+    bool data_loader(std::unordered_map<std::string, DataModel>& entries);
+    /** Writes the values (silently) through the DSP, hardware and control handlers and then
+        broadcasts them to the update connections. True when every queued message was
+        answered. */
+    bool data_loader(const std::unordered_map<std::string, DataModelValue>& values);
+
+    /** Counts one answer of the current load. */
+    void receive_response(std::unique_ptr<Msg>& msg) override;
+
+    /** True for a key a load applies: a target of a known kind whose type field is 0, 2, 3,
+        4, 5 or 9. */
+    static bool is_eligible(const std::string& key);
+
+    /** How long a load waits without any answer before it gives up on the rest. */
+    static void set_reply_wait_limit(int milliseconds);
+    static int get_reply_wait_limit();
+    static constexpr int C_DefaultReplyWaitLimitMs = 10000;
+
+protected:
+    DravikDataLoader();
+
+private:
+    /** One answer of the load with the given number. */
+    void xanswered(std::uint64_t load, std::unique_ptr<Msg>& msg);
+    MsgCallback xcallback(std::uint64_t load);
+    /** Waits until `queued` answers of the current load have come, or until the wait limit
+        passes without one (then a console and a log line say how many are missing). The
+        number of answers that came. */
+    int xwait_for_replies(int queued);
+    /** Starts a load: its number, with the reply count reset. */
+    std::uint64_t xbegin_load();
+    static bool xready();
+
+    std::mutex load_mutex;
+    std::mutex reply_mutex;
+    std::condition_variable reply_signal;
+    int reply_count = 0;
+    std::uint64_t current_load = 0;
+};

@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of the request tests: a scripted device on loopback that records every frame a
+// What the request tests share: a scripted device on loopback that records every frame a
 // client sends and answers each with what the case says, a device listener that records
 // progress, and a fixture with a requesting client service and the identity of the scripted
 // device. The scripted device is plain POSIX sockets, independent of the code under test.

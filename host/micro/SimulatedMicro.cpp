@@ -6,10 +6,13 @@
 #include "foundation/XDevicePath.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +32,7 @@ constexpr size_t C_flashHeader = 2 + 16; // boot ID, bitmap of written blocks
 constexpr size_t C_flashSize = C_flashHeader + size_t(C_firmwareBlocks) * C_firmwareBlockSize;
 const MicroBytes C_refused {'E', 'R', 'R'};
 const MicroBytes C_blockNak {'N', 'A', 'K', '!'};
+constexpr unsigned long long C_intMax = static_cast<unsigned long long>(std::numeric_limits<int>::max());
 
 std::uint32_t hostSeconds()
 {
@@ -103,6 +107,76 @@ std::array<std::uint8_t, 6> parseMac(const std::string& text)
     for (size_t i = 0; i < mac.size() && i < parts.size(); ++i)
         mac[i] = static_cast<std::uint8_t>(std::stoul(parts[i], nullptr, 16));
     return mac;
+}
+
+// Names of the fault file, as a person editing it by hand would read them.
+struct FaultName
+{
+    MicroFault fault;
+    const char* name;
+};
+constexpr FaultName C_faultNames[] = {
+    {MicroFault::none, "none"},
+    {MicroFault::noReply, "noReply"},
+    {MicroFault::wrongEcho, "wrongEcho"},
+    {MicroFault::badCrc, "badCrc"},
+    {MicroFault::badLength, "badLength"},
+    {MicroFault::badStuffing, "badStuffing"},
+    {MicroFault::zeroFirstCode, "zeroFirstCode"},
+    {MicroFault::oversizedCount, "oversizedCount"},
+    {MicroFault::transferFails, "transferFails"},
+};
+
+struct AreaName
+{
+    MicroFlashArea area;
+    const char* name;
+};
+constexpr AreaName C_areaNames[] = {
+    {MicroFlashArea::mainBoard, "main_board"},
+    {MicroFlashArea::frontPanel, "front_panel"},
+    {MicroFlashArea::ioCard, "io_card"},
+};
+
+const char* faultName(MicroFault fault)
+{
+    for (const auto& f : C_faultNames)
+        if (f.fault == fault)
+            return f.name;
+    return nullptr;
+}
+
+const char* areaName(MicroFlashArea area)
+{
+    for (const auto& a : C_areaNames)
+        if (a.area == area)
+            return a.name;
+    return nullptr;
+}
+
+/** A whole decimal number, or a hexadecimal one after "0x"; nothing for anything else. */
+std::optional<unsigned long long> wholeNumber(const std::string& text)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0])))
+        return std::nullopt;
+    try
+    {
+        size_t used = 0;
+        const unsigned long long value = std::stoull(digits, &used, hex ? 16 : 10);
+        if (used == digits.size())
+            return value;
+    }
+    catch (const std::exception&)
+    {
+    }
+    return std::nullopt;
+}
+
+std::string faultFilePath(const std::string& root)
+{
+    return root + "/sim/micro/faults.txt";
 }
 
 struct Registry
@@ -180,9 +254,135 @@ bool SimulatedMicro::writeBoardInfo(const std::string& root, const MicroBoardInf
     return writeBoardFile(root + "/sim/micro/board.txt", info, 0);
 }
 
+bool SimulatedMicro::writeFaults(const std::string& root, const MicroFaultPlan& plan)
+{
+    if (root.empty() || plan.failedWrites < 0 || (plan.mainBoardBeginDelay && *plan.mainBoardBeginDelay < 0))
+        return false;
+    std::ostringstream text;
+    text << "# Faults the simulated board comes up with, one a line.\n";
+    for (const auto& f : plan.blockFailures)
+    {
+        const char* area = areaName(f.area);
+        if (area == nullptr || f.slot < 0 || f.slot >= 32 || (f.block < 0 && f.block != C_everyBlock))
+            return false;
+        text << "fail_block=" << area << "," << (f.block == C_everyBlock ? std::string("*") : std::to_string(f.block)) << ",0x"
+             << std::hex << f.result << std::dec << "," << f.slot << "\n";
+    }
+    for (MicroFault fault : plan.replyFaults)
+    {
+        const char* name = faultName(fault);
+        if (name == nullptr)
+            return false;
+        text << "reply_fault=" << name << "\n";
+    }
+    if (plan.failedWrites > 0)
+        text << "failed_writes=" << plan.failedWrites << "\n";
+    if (plan.mainBoardBeginDelay)
+        text << "main_board_begin_delay=" << *plan.mainBoardBeginDelay << "\n";
+
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/sim/micro", ec);
+    const std::string path = faultFilePath(root);
+    const std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << text.str();
+        if (!out)
+            return false;
+    }
+    // Replaced whole, so a program starting meanwhile reads the old plan or the new one.
+    std::filesystem::rename(temp, path, ec);
+    return !ec;
+}
+
+MicroFaultPlan SimulatedMicro::readFaultFile(const std::string& path)
+{
+    MicroFaultPlan plan;
+    std::ifstream in(path);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line))
+    {
+        ++number;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto eq = line.find('=');
+        const std::string key = line.substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        bool understood = false;
+        if (key == "fail_block")
+        {
+            const auto parts = splitList(value);
+            if (parts.size() == 4)
+            {
+                MicroFaultPlan::BlockFailure f;
+                bool areaKnown = false;
+                for (const auto& a : C_areaNames)
+                    if (parts[0] == a.name)
+                    {
+                        f.area = a.area;
+                        areaKnown = true;
+                    }
+                const auto block = parts[1] == "*" ? std::optional<unsigned long long>(0) : wholeNumber(parts[1]);
+                const auto result = wholeNumber(parts[2]);
+                const auto slot = wholeNumber(parts[3]);
+                if (areaKnown && block && *block <= C_intMax && result && *result <= 0xFFFFFFFFull && slot && *slot < 32)
+                {
+                    f.block = parts[1] == "*" ? C_everyBlock : static_cast<int>(*block);
+                    f.result = static_cast<std::uint32_t>(*result);
+                    f.slot = static_cast<int>(*slot);
+                    plan.blockFailures.push_back(f);
+                    understood = true;
+                }
+            }
+        }
+        else if (key == "reply_fault")
+        {
+            for (const auto& f : C_faultNames)
+                if (value == f.name)
+                {
+                    plan.replyFaults.push_back(f.fault);
+                    understood = true;
+                }
+        }
+        else if (key == "failed_writes" || key == "main_board_begin_delay")
+        {
+            if (const auto n = wholeNumber(value); n && *n <= C_intMax)
+            {
+                if (key == "failed_writes")
+                    plan.failedWrites = static_cast<int>(*n);
+                else
+                    plan.mainBoardBeginDelay = static_cast<int>(*n);
+                understood = true;
+            }
+        }
+        // A line the board cannot read costs only that fault: the board still comes up, and
+        // the note says why the fault never showed.
+        if (!understood)
+            std::fprintf(stderr, "SimulatedMicro: %s line %d ignored: %s\n", path.c_str(), number, line.c_str());
+    }
+    return plan;
+}
+
 SimulatedMicro::SimulatedMicro(std::string deviceRoot) : root(std::move(deviceRoot))
 {
     loadBoard();
+    loadFaults();
+}
+
+void SimulatedMicro::loadFaults()
+{
+    if (root.empty())
+        return;
+    const MicroFaultPlan plan = readFaultFile(faultFilePath(root));
+    for (const auto& f : plan.blockFailures)
+        failures.push_back(Failure {f.area, f.block, f.result, f.slot});
+    faults.insert(faults.end(), plan.replyFaults.begin(), plan.replyFaults.end());
+    writeFailures += plan.failedWrites;
+    if (plan.mainBoardBeginDelay)
+        beginDelay = *plan.mainBoardBeginDelay;
 }
 
 void SimulatedMicro::loadBoard()
@@ -1011,7 +1211,7 @@ void SimulatedMicro::beginUpgrade(const MicroBytes& d)
 std::optional<std::uint32_t> SimulatedMicro::injectedFailure(MicroFlashArea area, int block, int slot)
 {
     for (const auto& f : failures)
-        if (f.area == area && f.block == block && (area != MicroFlashArea::ioCard || f.slot == slot))
+        if (f.area == area && (f.block == block || f.block == C_everyBlock) && (area != MicroFlashArea::ioCard || f.slot == slot))
             return f.result;
     return std::nullopt;
 }

@@ -3,8 +3,9 @@
 // every write and combined transfer reaches it as the exact bytes the link put on the bus; it
 // checks the header CRC, the stuffing, the length and the body CRC, answers with real frames
 // and keeps the board's state. What must outlive a process (board description, clock, flash
-// areas) lives in files under $DRAVIK_ROOT/sim/micro/, because the daemon hands the board to
-// the upgrade tool by exec and the tool must find the same board.
+// areas, and the faults a test gives the board) lives in files under $DRAVIK_ROOT/sim/micro/,
+// because the daemon hands the board to the upgrade tool by exec and the tool must find the
+// same board.
 //
 // One instance per device root, shared by every open instance of the bus in the process, as
 // one microcontroller serves every program on the board. Tests reach it through forRoot() and
@@ -89,6 +90,30 @@ struct MicroFlashImage
     int writtenCount() const;
 };
 
+/** Faults a board comes up with, kept in $DRAVIK_ROOT/sim/micro/faults.txt so that a program
+    started as a process of its own (the upgrade tool after the daemon's exec, or a program a
+    test starts) meets them. The file is read when the state of a root is created, so every
+    fresh start takes all of it again: a counted fault is spent once per process. Without the
+    file the board has no faults. */
+struct MicroFaultPlan
+{
+    /** A block the loader refuses, as failUpgradeBlock() takes it. */
+    struct BlockFailure
+    {
+        MicroFlashArea area = MicroFlashArea::mainBoard;
+        int block = 0; // or SimulatedMicro::C_everyBlock
+        std::uint32_t result = 0;
+        int slot = 0;
+    };
+    std::vector<BlockFailure> blockFailures;
+    /** Replies spoilt in turn from the start, as injectFault() queues them. */
+    std::vector<MicroFault> replyFaults;
+    /** Plain writes that fail on the bus from the start. */
+    int failedWrites = 0;
+    /** Empty begin replies of the main board's loader, when not the usual number. */
+    std::optional<int> mainBoardBeginDelay;
+};
+
 struct MicroUsbCard
 {
     std::uint8_t enabled = 0;
@@ -137,6 +162,13 @@ public:
     static void powerCycle(const std::string& root);
     /** Describes the board under a root before any program opens the bus. */
     static bool writeBoardInfo(const std::string& root, const MicroBoardInfo& info);
+    /** Sets the faults the board under a root comes up with, for every process that starts on
+        it from now on (an instance this process already holds keeps its own until the next
+        powerCycle()). An empty plan leaves the board without faults. */
+    static bool writeFaults(const std::string& root, const MicroFaultPlan& plan);
+
+    /** A block number that stands for every block of an upgrade. */
+    static constexpr int C_everyBlock = -1;
 
     explicit SimulatedMicro(std::string root);
 
@@ -209,7 +241,8 @@ public:
     /** Read from the files, so what another process flashed is seen too. */
     MicroFlashImage flashImage(MicroFlashArea area, int slot = 0) const;
     /** The loader answers this block-end with `result` (front panel) or marks the card of
-        `slot` failed (IO cards), or refuses the main board's block with a bad acknowledge. */
+        `slot` failed (IO cards), or refuses the main board's block with a bad acknowledge.
+        C_everyBlock fails every block of the area (of the card, for IO cards). */
     void failUpgradeBlock(MicroFlashArea area, int block, std::uint32_t result = 0, int slot = 0);
     /** Reads of the begin reply that come back empty before the main board's loader answers. */
     void setMainBoardBeginDelay(int emptyReplies);
@@ -287,11 +320,13 @@ private:
     std::string microFolder() const;
     std::string flashPath(MicroFlashArea area, int slot) const;
     void loadBoard();
+    void loadFaults();
     void saveBoard() const;
     void eraseFlash(MicroFlashArea area, int slot, std::uint16_t bootId) const;
     void writeFlashBlock(MicroFlashArea area, int slot, int block, const MicroBytes& bytes) const;
     static std::optional<MicroBoardInfo> readBoardFile(const std::string& path, long long* clockOffset);
     static bool writeBoardFile(const std::string& path, const MicroBoardInfo& info, long long clockOffset);
+    static MicroFaultPlan readFaultFile(const std::string& path);
 
     const std::string root;
     mutable std::mutex lock;

@@ -16,6 +16,8 @@
 #include <linux/i2c-dev.h>
 
 using dravik::host::MicroBoardInfo;
+using dravik::host::MicroFault;
+using dravik::host::MicroFaultPlan;
 using dravik::host::MicroFlashArea;
 using dravik::host::SimulatedMicro;
 using Bytes = std::vector<std::uint8_t>;
@@ -44,6 +46,27 @@ protected:
         std::uint8_t buffer[C_maxData];
         const int n = link->read(target, command, buffer);
         return n < 0 ? Bytes {} : Bytes(buffer, buffer + n);
+    }
+
+    /** One block through the front-panel (flag 1) or IO-card (flag 0) loader, every packet
+        acknowledged; the block-end reply. */
+    Bytes loadPacketBlock(std::uint8_t flag, int block, const Bytes& data)
+    {
+        for (int p = 0; p < C_upgradePacketsPerBlock; ++p)
+        {
+            Bytes packet {static_cast<std::uint8_t>(block), static_cast<std::uint8_t>(p)};
+            if (p < 32)
+                packet.insert(packet.end(), data.begin() + p * 128, data.begin() + p * 128 + 128);
+            else
+            {
+                packet.insert(packet.end(), data.begin() + 4096, data.end());
+                packet.resize(130, 0);
+            }
+            EXPECT_EQ(send(C_cmdUpgradePacket, packet), 1);
+            EXPECT_EQ(ask(C_cmdUpgradePacket).size(), static_cast<size_t>(C_upgradePacketAckSize));
+        }
+        EXPECT_EQ(send(C_cmdUpgradeBlockEnd, {flag, static_cast<std::uint8_t>(block)}), 1);
+        return ask(C_cmdUpgradeBlockEnd);
     }
 
     /** A fresh process on the same board: the in-process state goes, the files stay. */
@@ -436,4 +459,147 @@ TEST_F(MicroSim, LoaderRefusesAnUnknownPattern)
     // Packets outside a front-panel or IO upgrade are not acknowledged.
     send(C_cmdUpgradePacket, Bytes(130, 1));
     EXPECT_TRUE(ask(C_cmdUpgradePacket).empty());
+}
+
+TEST_F(MicroSim, FaultFileSpoilsWhatItNamesFromTheStart)
+{
+    MicroBoardInfo info = micro->boardInfo();
+    info.slotTypes = {9, 8, 9};
+    info.slotBootIds = {0x6301, 0x6302, 0x6301};
+    micro->setBoardInfo(info);
+
+    MicroFaultPlan plan;
+    plan.failedWrites = 1;
+    plan.mainBoardBeginDelay = 0;
+    plan.blockFailures = {
+        {MicroFlashArea::mainBoard, 0, 0, 0},
+        {MicroFlashArea::frontPanel, 1, C_blockResultBusError, 0},
+        {MicroFlashArea::ioCard, SimulatedMicro::C_everyBlock, 0, 2},
+    };
+    // Every kind of spoilt reply, each with the link's error code for it.
+    const std::vector<std::pair<MicroFault, int>> replies = {
+        {MicroFault::noReply, -2},
+        {MicroFault::wrongEcho, -5},
+        {MicroFault::badStuffing, -4},
+        {MicroFault::badLength, -6},
+        {MicroFault::badCrc, -7},
+        {MicroFault::none, 2},
+        {MicroFault::zeroFirstCode, -2},
+        {MicroFault::oversizedCount, 2}, // spoils only a receive count
+        {MicroFault::transferFails, -2},
+    };
+    for (const auto& r : replies)
+        plan.replyFaults.push_back(r.first);
+    ASSERT_TRUE(SimulatedMicro::writeFaults(root.path().toStdString(), plan));
+
+    // The board that is already up keeps the faults it came up with: none.
+    ASSERT_EQ(send(C_cmdErrorLed, {1}), 1);
+    EXPECT_EQ(micro->errorLed(), 1);
+
+    restartBoard();
+
+    ASSERT_EQ(send(C_cmdErrorLed, {1}), 1);
+    EXPECT_EQ(micro->errorLed(), 0) << "the first write is lost on the bus";
+    ASSERT_EQ(send(C_cmdErrorLed, {1}), 1);
+    EXPECT_EQ(micro->errorLed(), 1);
+
+    std::uint8_t data[C_maxData];
+    for (size_t i = 0; i < replies.size(); ++i)
+        EXPECT_EQ(link->read(0, C_cmdHardwareId, data), replies[i].second) << "reply " << i;
+    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2) << "the queue is spent";
+
+    // Main board: no empty begin replies, block 0 refused.
+    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x4D, 0x42, 0x55, 0x50, 0x50, 0x20}), 1);
+    EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
+    link.reset();
+    const Bytes b0 = blockOf(0);
+    for (size_t offset = 0; offset < b0.size(); offset += 128)
+    {
+        const int fd = dravik::io::open(C_busDevice, O_RDWR);
+        ASSERT_EQ(dravik::io::ioctl(fd, I2C_SLAVE, reinterpret_cast<void*>(0x26ul)), 0);
+        const size_t size = std::min<size_t>(128, b0.size() - offset);
+        ASSERT_EQ(dravik::io::write(fd, b0.data() + offset, size), static_cast<ssize_t>(size));
+        dravik::io::close(fd);
+    }
+    {
+        const int fd = dravik::io::open(C_busDevice, O_RDWR);
+        ASSERT_EQ(dravik::io::ioctl(fd, I2C_SLAVE, reinterpret_cast<void*>(0x26ul)), 0);
+        std::uint8_t ack[4] = {};
+        ASSERT_EQ(dravik::io::read(fd, ack, 4), 4);
+        dravik::io::close(fd);
+        EXPECT_NE(Bytes(ack, ack + 4), Bytes(C_mainBoardBlockAck, C_mainBoardBlockAck + 4));
+    }
+    EXPECT_EQ(micro->flashImage(MicroFlashArea::mainBoard).writtenCount(), 0);
+    link = std::make_unique<K10Interface>();
+
+    // Front panel: block 0 goes through, block 1 gets the result of the file.
+    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x46, 0x50, 0x55, 0x50, 0x62, 0x21}), 1);
+    EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
+    EXPECT_EQ(loadPacketBlock(1, 0, blockOf(0)), (Bytes {0, 0, 0, 0x01}));
+    EXPECT_EQ(loadPacketBlock(1, 1, blockOf(1)), (Bytes {0, 0, 0x01, 0x08})) << "bus error, counter 1";
+
+    // IO cards: slot 2 fails each block, slot 0 takes them all.
+    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x49, 0x4F, 0x55, 0x50, 0x63, 0x01}), 1);
+    EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
+    for (int block = 0; block < 3; ++block)
+    {
+        const Bytes result = loadPacketBlock(0, block, blockOf(block));
+        ASSERT_EQ(result.size(), 12u);
+        EXPECT_EQ(Bytes(result.begin() + 4, result.end()), (Bytes {0, 0, 0, 0x04, 0, 0, 0, 0x05})) << block;
+    }
+    EXPECT_EQ(micro->flashImage(MicroFlashArea::ioCard, 0).writtenCount(), 3);
+    EXPECT_EQ(micro->flashImage(MicroFlashArea::ioCard, 2).writtenCount(), 0);
+}
+
+TEST_F(MicroSim, FaultFileComesBackWithEveryStartAndIsNeverRequired)
+{
+    const std::string rootPath = root.path().toStdString();
+    MicroFaultPlan plan;
+    plan.replyFaults = {MicroFault::wrongEcho};
+    ASSERT_TRUE(SimulatedMicro::writeFaults(rootPath, plan));
+    std::uint8_t data[C_maxData];
+
+    // A fault given in memory ends with its process; the file's come back at every start.
+    micro->injectFault(MicroFault::badCrc);
+    for (int start = 0; start < 2; ++start)
+    {
+        restartBoard();
+        EXPECT_EQ(link->read(0, C_cmdHardwareId, data), -5) << start;
+        EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2) << start;
+    }
+
+    // A line the board cannot read costs only itself.
+    ASSERT_TRUE(root.child("sim/micro/faults.txt")
+                    .replaceWithText("reply_fault=badCrc\n"
+                                     "reply_fault=noSuchFault\n"
+                                     "fail_block=io_card,x,0,2\n"
+                                     "fail_block=io_card,1,0\n"
+                                     "failed_writes=-1\n"
+                                     "main_board_begin_delay=2x\n"
+                                     "garbage\n"
+                                     "\n"
+                                     "# a note\n"
+                                     "reply_fault=wrongEcho\r\n"));
+    restartBoard();
+    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), -7);
+    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), -5);
+    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2);
+    ASSERT_EQ(send(C_cmdErrorLed, {1}), 1);
+    EXPECT_EQ(micro->errorLed(), 1);
+    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x4D, 0x42, 0x55, 0x50, 0x50, 0x20}), 1);
+    EXPECT_TRUE(ask(C_cmdUpgradeBegin).empty()) << "the usual begin delay";
+
+    // Without the file, and after an empty plan, the board has no faults.
+    ASSERT_TRUE(root.child("sim/micro/faults.txt").deleteFile());
+    restartBoard();
+    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2);
+    ASSERT_TRUE(SimulatedMicro::writeFaults(rootPath, MicroFaultPlan {}));
+    restartBoard();
+    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2);
+
+    // A plan the file could not carry is refused and leaves the file as it was.
+    plan.blockFailures = {{MicroFlashArea::ioCard, 0, 0, 32}};
+    EXPECT_FALSE(SimulatedMicro::writeFaults(rootPath, plan));
+    restartBoard();
+    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2);
 }

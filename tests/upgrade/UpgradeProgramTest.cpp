@@ -285,6 +285,44 @@ TEST_F(UpgradeProgram, IoPackageFlashesItsCards)
     EXPECT_EQ(reboots(), "SysReset\n");
 }
 
+TEST_F(UpgradeProgram, FailingIoCardIsLoggedAndTheOtherCardsAreFlashed)
+{
+    const std::string rootPath = root.path().toStdString();
+    MicroBoardInfo info;
+    info.slotBootIds = {0x7002, 0x7001, 0x7002, 0x7002};
+    ASSERT_TRUE(SimulatedMicro::writeBoardInfo(rootPath, info));
+    // The card of slot 2 refuses every block; the program meets the fault as a process of its own.
+    dravik::host::MicroFaultPlan faults;
+    faults.blockFailures = {{MicroFlashArea::ioCard, SimulatedMicro::C_everyBlock, 0, 2}};
+    ASSERT_TRUE(SimulatedMicro::writeFaults(rootPath, faults));
+    const Bytes blocks = imageBlocks(36);
+    put("/root/tmp/board/io-fp.xfw", xfwFile(0x7002, blocks));
+
+    Program program(root.path(), {"1", "/root/tmp/board/io-fp.xfw", C_model, "4.10.0", "1.2;3.0;1.0;3.1;3.2"});
+    const ProgramRun run = program.wait(std::chrono::seconds(90));
+
+    ASSERT_TRUE(run.exited) << run.out;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(log(), logLine("[IO Card][00][7002] ", "Update Successful [3.0 -> ]\n")
+                         + logLine("[IO Card][02][7002] ", "Update Failed: Error writing to device\n")
+                         + logLine("[IO Card][03][7002] ", "Update Successful [3.2 -> ]\n"));
+    for (int slot : {0, 3})
+    {
+        SCOPED_TRACE(slot);
+        const auto flash = board()->flashImage(MicroFlashArea::ioCard, slot);
+        EXPECT_EQ(flash.bootId, 0x7002);
+        EXPECT_EQ(flash.writtenCount(), dravik::micro::C_firmwareBlocks);
+        EXPECT_TRUE(flash.blocks == blocks);
+    }
+    // The failing card was erased when the upgrade began and took no block since.
+    const auto failed = board()->flashImage(MicroFlashArea::ioCard, 2);
+    EXPECT_EQ(failed.writtenCount(), 0);
+    EXPECT_TRUE(failed.blocks == Bytes(blocks.size(), 0xFF));
+    EXPECT_FALSE(board()->flashImage(MicroFlashArea::ioCard, 1).present) << "another kind of card";
+    EXPECT_FALSE(board()->flashImage(MicroFlashArea::frontPanel).present);
+    EXPECT_EQ(reboots(), "SysReset\n");
+}
+
 TEST_F(UpgradeProgram, DeviceStaysVisibleAsUpgradingAndIgnoresRequests)
 {
     put("/root/tmp/board/mainboard.xfw", xfwFile(0x5020, imageBlocks(35)));

@@ -1,5 +1,6 @@
 #include "Framework/SysCommand.h"
 
+#include "Framework/ClockCommand.h"
 #include "Framework/DataModelContainer.h"
 #include "Framework/PresetSysMsg.h"
 #include "Framework/SysMsgHandler.h"
@@ -22,7 +23,7 @@ const SysCommandEntry sys_data_handler[C_SysDataHandlerCount] = {
     {"ClearUserDataSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},     // 9
     {"PresetRecallSysMsg", &SysMsgHandler::make<PresetRecallSysMsg>},     // 10
     {"PasswordSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},          // 11
-    {"ClockTimeZoneSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},     // 12
+    {"ClockTimeZoneSysMsg", &SysMsgHandler::make<ClockTimeZoneSysMsg>},   // 12
     {"NetlistInitSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},       // 13
     {"", nullptr},                                                        // 14: no command
     {"SamplingRateSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},      // 15

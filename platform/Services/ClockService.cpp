@@ -1,0 +1,207 @@
+#include "Services/ClockService.h"
+
+#include "Framework/DataModelArchive.h"
+#include "Framework/DataModelContainer.h"
+#include "Framework/DravikPlatformLogic.h"
+#include "Utility/Log.h"
+
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace
+{
+const char* const C_NtpKey = "/Sys/NTPEnable";
+const char* const C_TimeZoneKey = "/Sys/TimeZone";
+
+std::mutex source_mutex;
+DravikClock::TimeSource& time_source()
+{
+    static DravikClock::TimeSource source;
+    return source;
+}
+
+std::string format_local(int64_t seconds, const char* format)
+{
+    const struct tm local = DravikClock::local_time_of(seconds);
+    char text[64];
+    const size_t length = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, length);
+}
+
+/** The zone abbreviation in force now, cut or padded with NUL to four characters. */
+std::string current_abbreviation(int64_t seconds)
+{
+    std::string zone = format_local(seconds, "%Z");
+    zone.resize(DravikClock::C_ZoneAbbreviationSize, '\0');
+    return zone;
+}
+} // namespace
+
+DravikClock* DravikClock::GetInstance()
+{
+    static DravikClock* instance = new DravikClock();
+    return instance;
+}
+
+DravikClock::DravikClock() = default;
+
+void DravikClock::set_time_source(TimeSource source)
+{
+    std::lock_guard<std::mutex> lock(source_mutex);
+    time_source() = std::move(source);
+}
+
+int64_t DravikClock::system_time()
+{
+    TimeSource source;
+    {
+        std::lock_guard<std::mutex> lock(source_mutex);
+        source = time_source();
+    }
+    return source ? source() : static_cast<int64_t>(std::time(nullptr));
+}
+
+struct tm DravikClock::local_time_of(int64_t seconds)
+{
+    const time_t moment = static_cast<time_t>(seconds);
+    struct tm local{};
+    localtime_r(&moment, &local);
+    return local;
+}
+
+void DravikClock::init()
+{
+    if (!rtc.is_active())
+        return;
+    try
+    {
+        int ntp_enabled = 0;
+        std::string time_zone;
+        get_clock_data(ntp_enabled, time_zone);
+        if (ntp_enabled != 0)
+        {
+            DebugMsg::print_console("Setting default clock & time zone using NTP ... ");
+            enable_ntp();
+            std::this_thread::sleep_for(ntp_settle_time);
+        }
+        else
+        {
+            DebugMsg::print_console("Setting default clock & time zone using RTC ...");
+            sync_clock();
+        }
+
+        DebugMsg::print_console("User Time Zone = ", time_zone);
+        rtc.set_time_zone(time_zone);
+
+        const std::string now = get_localtime();
+        // Records the abbreviation and hour, so that the scheduler's first hourly check
+        // compares against the boot's.
+        (void)has_time_zone_changed(std::stoi(now.substr(11, 2)));
+        DebugMsg::print_console("Current Time is: ", now, "  ", get_current_time_zone());
+    }
+    catch (const std::bad_alloc& e)
+    {
+        std::cout << "DravikClock::init: bad_alloc caught: " << e.what() << std::endl;
+    }
+}
+
+std::string DravikClock::get_localtime()
+{
+    return format_local(get_time_in_sec(), "%Y-%m-%d %H:%M:%S");
+}
+
+int DravikClock::set_localtime(const std::string& local_time)
+{
+    const int seconds = rtc.set_time(local_time);
+    if (seconds == 0 || board == nullptr)
+        return 0;
+    return board->set_time(static_cast<std::uint32_t>(seconds)) ? 1 : 0;
+}
+
+int64_t DravikClock::get_time_in_sec()
+{
+    return system_time();
+}
+
+void DravikClock::sync_clock()
+{
+    if (board == nullptr)
+    {
+        DebugMsg::print_console("Failed to update RTC");
+        return;
+    }
+    bool ok = false;
+    const std::uint32_t board_seconds = board->get_time(ok);
+    if (!ok)
+        return;
+
+    // The date the system clock shows before it is set.
+    const std::string today = format_local(get_time_in_sec(), "%Y-%m-%d");
+    if (today == last_sync_date)
+    {
+        DebugMsg::print_console("Already sync with RTC today.");
+        return;
+    }
+    rtc.set_time(static_cast<int>(board_seconds));
+    DebugMsg::print_console("last sync date = ", last_sync_date, "   current sync date = ", today);
+    last_sync_date = today;
+}
+
+void DravikClock::enable_ntp()
+{
+    rtc.start_ntp();
+}
+
+void DravikClock::disable_ntp()
+{
+    rtc.stop_ntp();
+}
+
+std::string DravikClock::get_current_time_zone()
+{
+    return std::string(zone_abbreviation.c_str());
+}
+
+int DravikClock::has_time_zone_changed(int hour)
+{
+    const std::string zone = current_abbreviation(get_time_in_sec());
+    if (zone == zone_abbreviation)
+    {
+        last_hour = hour;
+        return 0;
+    }
+    zone_abbreviation = zone;
+    const int jump = hour - last_hour - 1;
+    last_hour = hour;
+    return jump;
+}
+
+void DravikClock::get_clock_data(int& ntp_enabled, std::string& time_zone)
+{
+    ntp_enabled = 0;
+    time_zone.clear();
+    {
+        std::ifstream probe(DataModelContainer::C_DataFilePath, std::ios::binary);
+        if (!probe.is_open())
+        {
+            DebugMsg::print_console("No data file found, default NTP=OFF and TZ=<empty>");
+            return;
+        }
+    }
+    DataFileStorage stored;
+    if (!stored.read_from_file(DataModelContainer::C_DataFilePath))
+    {
+        DebugMsg::print_console("get_clock_data exception");
+        return;
+    }
+    for (const auto& entry : stored.data)
+    {
+        if (entry.first == C_NtpKey)
+            ntp_enabled = DataModelContainer::variant_to_int(entry.second);
+        else if (entry.first == C_TimeZoneKey)
+            time_zone = DataModelContainer::variant_to_string(entry.second);
+    }
+}

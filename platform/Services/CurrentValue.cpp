@@ -169,6 +169,14 @@ void DravikNetworkCurrentValue::set_taken(const std::string& key)
     taken[key] = true;
 }
 
+DataModelValue DravikNetworkCurrentValue::take(const std::string& key)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    taken[key] = true;
+    auto held = values.find(key);
+    return held != values.end() ? held->second : DataModelValue();
+}
+
 void DravikNetworkCurrentValue::clear_marks_if_taken(const std::string& key)
 {
     std::lock_guard<std::mutex> guard(lock);

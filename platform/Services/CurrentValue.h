@@ -56,6 +56,9 @@ public:
     bool is_changed(const std::string& key);
     bool is_taken(const std::string& key);
     void set_taken(const std::string& key);
+    /** The stored value, with the key marked taken in the same step: a change stored after
+        it is not marked done with this one. */
+    DataModelValue take(const std::string& key);
     /** When the key is marked taken: clears its changed and taken marks. */
     void clear_marks_if_taken(const std::string& key);
     /** The stored value; blank for a key that is not held. */

@@ -180,8 +180,14 @@ void XDravikService::xstopServers()
     for (auto* server : { m_controlServer.get(), m_updateServer.get(), m_groupServer.get() })
         if (server != nullptr && server->isThreadRunning())
             server->XstopServer();
+    // The UDP server's receive thread ends first: a datagram arriving during the stop (the
+    // last heartbeat comes back to this very server) must not start a processor while the
+    // pool is being handed to the clean-up.
     if (m_udpServer != nullptr)
+    {
+        m_udpServer->stopThread(C_serverStopTimeoutMs);
         m_udpServer->XstopServer();
+    }
 
     for (auto* slot : { &m_controlServer, &m_updateServer, &m_groupServer })
     {
@@ -193,7 +199,6 @@ void XDravikService::xstopServers()
     }
     if (m_udpServer != nullptr)
     {
-        m_udpServer->stopThread(C_serverStopTimeoutMs);
         m_udpServer->XremoveServerListener(this);
         m_udpServer.reset();
     }

@@ -39,6 +39,13 @@ void PrintTo(const RefusalCase& c, std::ostream* os)
 
 const std::string C_file = "/root/tmp/a.bin";
 
+/** A keep-alive round trip: afterwards the connection's processor is surely running (the
+    server announces a connection before it starts its thread). */
+bool answered(TcpPeer& peer)
+{
+    return commandOf(request(peer, numericFrame(DravikCommand_KeepAlive, {}))) == "KeepAlive";
+}
+
 std::vector<RefusalCase> refusalCases()
 {
     return {
@@ -253,6 +260,8 @@ TEST_F(DravikServiceTest, UpdateConnectionsGetAnIDTheirRequestsAreNotAnsweredAnd
     auto& service = startDevice(false);
     auto first = std::make_unique<TcpPeer>(XDravikService::C_updatePort);
     TcpPeer second(XDravikService::C_updatePort);
+    ASSERT_TRUE(answered(*first));
+    ASSERT_TRUE(answered(second));
     ASSERT_TRUE(control.waitFor([](const auto& calls) { return calls.size() >= 2; }));
     EXPECT_EQ(service.XgetNumberOfUpdateConnections(), 2);
 
@@ -284,12 +293,13 @@ TEST_F(DravikServiceTest, UpdateConnectionsGetAnIDTheirRequestsAreNotAnsweredAnd
     }));
     EXPECT_EQ(control.calls().back().connectionID, firstID);
     const auto lines = capturedLog([&] { EXPECT_FALSE(service.XsendDSPTCPUpdateMessage(firstID, &update)); });
-    EXPECT_THAT(lines, ElementsAre(errorLine(
-                           "XDravikService::XsendDSPTCPUpdateMessage: Cannot locate tcp connection! Operation aborted!")));
+    EXPECT_THAT(dravikServiceLines(lines),
+                ElementsAre("XDravikService::XsendDSPTCPUpdateMessage: Cannot locate tcp connection! Operation aborted!"));
     EXPECT_EQ(service.XgetNumberOfUpdateConnections(), 1);
 
     // Its ID is handed out again.
     TcpPeer third(XDravikService::C_updatePort);
+    ASSERT_TRUE(answered(third));
     ASSERT_TRUE(control.waitFor([](const auto& c) { return c.size() >= 5; }));
     EXPECT_EQ(control.calls().back().connectionID, firstID);
 }
@@ -298,10 +308,12 @@ TEST_F(DravikServiceTest, APushWithoutBytesIsRefused)
 {
     auto& service = startDevice(false);
     TcpPeer peer(XDravikService::C_updatePort);
+    ASSERT_TRUE(answered(peer));
     ASSERT_TRUE(control.waitFor([](const auto& calls) { return !calls.empty(); }));
     XDravikNumericMessage empty;
     const auto lines = capturedLog([&] { EXPECT_FALSE(service.XsendDSPTCPUpdateMessage(1, &empty)); });
-    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikService::XsendDSPTCPUpdateMessage: Invalid message! Operation aborted!")));
+    EXPECT_THAT(dravikServiceLines(lines),
+                ElementsAre("XDravikService::XsendDSPTCPUpdateMessage: Invalid message! Operation aborted!"));
 }
 
 TEST_F(DravikServiceTest, TcpResetIsAnsweredEveryTimeAndCarriedOutOnceAfterFiveSeconds)
@@ -319,4 +331,22 @@ TEST_F(DravikServiceTest, TcpResetIsAnsweredEveryTimeAndCarriedOutOnceAfterFiveS
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(control.count("reset"), 1u);
     EXPECT_GE(control.resetTimes.front() - start, 4900ms);
+}
+
+TEST_F(DravikServiceTest, AfterAStopNoPushReachesAConnectionOfTheClosedServer)
+{
+    auto& service = startDevice(false);
+    TcpPeer peer(XDravikService::C_updatePort);
+    ASSERT_TRUE(answered(peer));
+    ASSERT_TRUE(control.waitFor([](const auto& calls) { return !calls.empty(); }));
+    const int id = control.calls().front().connectionID;
+    XDravikNumericMessage update;
+    update.XinitializeMessage(DravikCommand_Update);
+    update.XaddNumericSegment(DravikCommand_Update, "/DSP/Gain/1/7/0/0/0", "1");
+
+    // Stopping deletes the server's connections without reporting them one by one: the
+    // service must forget them itself, or the next push would write through a deleted one.
+    service.XstopService();
+    EXPECT_FALSE(service.XsendDSPTCPUpdateMessage(id, &update));
+    EXPECT_EQ(service.XgetNumberOfUpdateConnections(), 0);
 }

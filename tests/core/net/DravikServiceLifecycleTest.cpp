@@ -142,8 +142,12 @@ TEST_F(DravikServiceTest, AUdpPortInUseIsListedWithoutALogLine)
     EXPECT_EQ(failed, juce::Array<int>({ XDravikService::C_udpPort }));
     // The UDP server logs its own failure; the service adds nothing.
     for (const auto& line : lines)
+    {
         if (line.message.rfind("XDravikService", 0) == 0)
+        {
             EXPECT_EQ(line.message.find("19153"), std::string::npos) << line.message;
+        }
+    }
 }
 
 TEST_F(DravikServiceTest, AfterStopTheThreadEndsWithinATurnAndALastHeartbeatWasSent)

@@ -108,6 +108,17 @@ inline std::string errorReply(int code)
     return numericFrame(DravikCommand_Error, { { "/Int/Error", std::to_string(code) } });
 }
 
+/** The lines of the service among those logged: servers and pools log from their own threads
+    at the same time. */
+inline std::vector<std::string> dravikServiceLines(const std::vector<LoggedLine>& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        if (line.message.rfind("XDravikService", 0) == 0)
+            out.push_back(line.message);
+    return out;
+}
+
 /** The frames a TCP peer receives until the time runs out or the count is reached. */
 inline std::vector<std::string> receiveFrames(TcpPeer& peer, size_t count, std::chrono::milliseconds limit = 3000ms)
 {

@@ -11,6 +11,14 @@
 #include <fstream>
 #include <new>
 
+namespace
+{
+// Both objects are made when the program loads, so that the two keys answer from the start
+// whichever service reads them first. Each is a function-local object: nothing here depends
+// on the order in which the static objects of other files are made.
+const bool C_HooksPlugged = (DravikNetworkCurrentValue::instance(), DravikNetworkPresetInfo::instance(), true);
+} // namespace
+
 // ---- Current values ---------------------------------------------------------------------------
 
 DravikNetworkCurrentValue& DravikNetworkCurrentValue::instance()

@@ -8,8 +8,8 @@
 // - DravikNetworkPresetInfo answers "/Dev/PresetInfo": the 80-byte header of every stored
 //   preset file, in the order the data folder lists them.
 //
-// Both are process-long objects (instance()); their first use plugs them into the model
-// tables' hook slots of the two keys.
+// Both are process-long objects (instance()), made when the program loads; making them plugs
+// them into the model tables' hook slots of the two keys.
 //
 // Locks: the current-value object guards its maps with a lock of its own, held only for one
 // access and never while another lock is taken, so that the value listeners (which run under

@@ -178,7 +178,8 @@ TEST_F(CurrentValueTest, ALoadTakesTheNetlistValuesWithTheirMarksCleared)
 
 TEST_F(CurrentValueTest, PresetInformationIsTheHeaderOfEveryPresetFile)
 {
-    DravikNetworkPresetInfo::instance();
+    // Plugged in when the program loaded: nobody had to ask for it.
+    ASSERT_NE(nullptr, model_hooks::preset_info().installed());
     std::string shortFile(50, 'S');
     std::string longFile;
     for (int i = 0; i < 100; ++i)
@@ -188,6 +189,7 @@ TEST_F(CurrentValueTest, PresetInformationIsTheHeaderOfEveryPresetFile)
     ASSERT_TRUE(writeText(root.child("root/data/dravik_netlist"), longFile));
 
     const std::string info = read("/Dev/PresetInfo");
+    EXPECT_EQ(&DravikNetworkPresetInfo::instance(), model_hooks::preset_info().installed());
     ASSERT_EQ(160u, info.size());
     const std::multiset<std::string> headers = {info.substr(0, 80), info.substr(80, 80)};
     EXPECT_EQ((std::multiset<std::string>{shortFile + std::string(30, '\0'), longFile.substr(0, 80)}), headers);

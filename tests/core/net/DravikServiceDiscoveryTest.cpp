@@ -379,3 +379,18 @@ TEST_F(DravikServiceTest, AWanQueryFillsTheGivenIdentityAndIsReportedOnlyFromThe
     EXPECT_THAT(lineTexts(lines, "XDravikService"),
                 ElementsAre("XDravikService::XsendWanDeviceInfoQueryRequest: Error getting device info from device"));
 }
+
+TEST_F(DravikServiceTest, KeepAliveRepliesForDeviceNinetyNineNeverOpenAnUpdateConnection)
+{
+    startDevice(false);
+    auto& client = startClient();
+    client.XsetClientTiming(quickTiming());
+    XDravikDeviceID device;
+    describeDevice(device);
+    device.XsetDeviceID(XDravikService::C_noUpdateConnectionDeviceID);
+
+    EXPECT_TRUE(client.XsendTCPStringCommand(&device, DravikCommand_GetStr, "/Int/TcpTest", "1"));
+    // Several keep-alives report the device, none opens an update connection.
+    ASSERT_TRUE(eventually([&] { return devices.count("online 63 0") >= 3; }));
+    EXPECT_EQ(control.count("connected"), 0u);
+}

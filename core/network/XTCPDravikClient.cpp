@@ -142,7 +142,41 @@ bool XTCPDravikClientConnection::XsendMessage(const void* data, uint32_t length)
         logError("XTCPDravikClientConnection->XsendMessage: Connective already inactive. Waiting for cleanup");
         return false;
     }
-    return xwriteFrame(data, length);
+    if (!xwriteFrame(data, length))
+        return false;
+    // Nobody waits for this request's reply; it must not be taken for the next one's.
+    if (!m_asynchronous)
+        ++m_unreadReplies;
+    return true;
+}
+
+void XTCPDravikClientConnection::xdiscardUnreadReplies()
+{
+    juce::MemoryBlock stale;
+    while (m_unreadReplies > 0 && m_socket != nullptr)
+    {
+        uint32_t length = 0;
+        if (xreadNextMessage(stale, length, C_unreadReplyWaitMs) < 0)
+            break; // the device did not answer (it may be restarting): nothing more will come
+        --m_unreadReplies;
+    }
+    m_unreadReplies = 0;
+    m_fill = 0;
+}
+
+bool XTCPDravikClientConnection::xreplaceSocket()
+{
+    m_unreadReplies = 0;
+    m_fill = 0;
+    if (m_socket != nullptr)
+        m_socket->close();
+    m_socket = XTCPClientSocketIO::Xconnect(m_host, m_port, m_timing.connectTimeoutMs);
+    if (m_socket != nullptr)
+        return true;
+    logError("XTCPDravikClientConnection->XsendMessage: Cannot form connection to remote host " + xdescribe()
+             + ". Abort message sent");
+    XcloseConnection();
+    return false;
 }
 
 bool XTCPDravikClientConnection::xensureConnected()
@@ -151,19 +185,9 @@ bool XTCPDravikClientConnection::xensureConnected()
         return false;
     if (!XTCPClientSocketIO::XisPeerGone(m_socket.get()))
         return true;
-
     // The peer closed or reset the connection (a device that restarted, a server that closed
     // it for idleness): a new one carries the frame.
-    m_socket->close();
-    m_socket = XTCPClientSocketIO::Xconnect(m_host, m_port, m_timing.connectTimeoutMs);
-    m_fill = 0;
-    if (m_socket != nullptr)
-        return true;
-
-    logError("XTCPDravikClientConnection->XsendMessage: Cannot form connection to remote host " + xdescribe()
-             + ". Abort message sent");
-    XcloseConnection();
-    return false;
+    return xreplaceSocket();
 }
 
 bool XTCPDravikClientConnection::xwriteFrame(const void* data, uint32_t length)
@@ -214,6 +238,8 @@ int XTCPDravikClientConnection::XsendMessageAndGetReply(const void* data, uint32
         return -1;
     }
 
+    if (m_unreadReplies > 0)
+        xdiscardUnreadReplies();
     if (!xwriteFrame(data, length))
     {
         XcloseConnection();
@@ -425,6 +451,7 @@ void XTCPDravikClientConnection::XcloseConnection()
     const juce::ScopedLock lock(m_lock);
     m_closed = true;
     m_active = false;
+    m_unreadReplies = 0;
     if (m_socket != nullptr)
         m_socket->close();
     m_socket.reset();

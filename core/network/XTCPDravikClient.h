@@ -143,6 +143,10 @@ private:
     int xreceiveMore(int waitMs);
     void xshrinkReceiveBufferWhenEmpty();
     bool xwriteFrame(const void* data, uint32_t length);
+    /** Closes the socket and opens a new one to the same device; false when that fails. */
+    bool xreplaceSocket();
+    /** Reads off the replies nobody waited for, so the next reply read is the next request's. */
+    void xdiscardUnreadReplies();
     void xdeliver(const juce::MemoryBlock& frame, uint32_t length);
     juce::String xdescribe() const;
 
@@ -150,6 +154,12 @@ private:
     juce::MemoryBlock m_receive { C_initialBufferSize };
     size_t m_fill = 0;
     int16_t m_shrinkCountdown = -1;
+    /** Requests that went out on this socket of a synchronous connection without anyone
+        reading their replies. The device answers in order, so their replies (if it sends any:
+        some of those requests restart it) come before the next request's own and are read
+        off first, each for a short while at most. Guarded by m_lock. */
+    int m_unreadReplies = 0;
+    static constexpr int C_unreadReplyWaitMs = 200;
 
     const uint64_t m_deviceID;
     const juce::String m_host;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace dravik::test;
 using testing::HasSubstr;
@@ -239,6 +240,44 @@ TEST_F(DravikClientPool, RequestsGetTheirRepliesOverOneReusedConnection)
     EXPECT_EQ(device.accepted(), 1u);
     EXPECT_TRUE(pool.client.XcheckTCPConnectionExists(C_deviceID, C_host, device.port()));
     EXPECT_FALSE(pool.client.XcheckTCPConnectionExists(C_deviceID + 1, C_host, device.port()));
+}
+
+TEST_F(DravikClientPool, RepliesNobodyWaitedForAreNeverTakenForTheNextRequest)
+{
+    DravikServer device;
+    device.owner.reply = [](const std::string& message) {
+        // The answer to a set comes a little late, as a device's does while it works.
+        if (message.find("Set ") != std::string::npos)
+            std::this_thread::sleep_for(50ms);
+        return frame("Ok <" + message.substr(1, message.size() - 2) + ">");
+    };
+    Pool pool(false);
+
+    // Two sets whose replies nobody reads, then a request that waits for its own.
+    ASSERT_TRUE(pool.send(C_deviceID, device.port(), frame("Set /Dev/Mute:1")));
+    ASSERT_TRUE(pool.send(C_deviceID, device.port(), frame("Set /Dev/SamplingRate:1")));
+    std::string reply;
+    ASSERT_GT(pool.request(C_deviceID, device.port(), frame("Get /Dev/Name:"), reply), 0);
+    EXPECT_EQ(reply, frame("Ok <Get /Dev/Name:>"));
+    ASSERT_GT(pool.request(C_deviceID, device.port(), frame("Get /Sys/Ip:"), reply), 0);
+    EXPECT_EQ(reply, frame("Ok <Get /Sys/Ip:>"));
+    // Every request reached the device.
+    EXPECT_TRUE(device.owner.waitFor([&] { return device.owner.tcpMessages.size() == 4; }));
+}
+
+TEST_F(DravikClientPool, ARequestAfterOneThatTheDeviceNeverAnswersStillGetsItsReply)
+{
+    DravikServer device;
+    // A device answers nothing to a sampling-rate change (it restarts).
+    device.owner.reply = [](const std::string& message) {
+        return message.find("/Dev/SamplingRate") != std::string::npos ? std::string()
+                                                                      : frame("Ok <" + message.substr(1, message.size() - 2) + ">");
+    };
+    Pool pool(false);
+    ASSERT_TRUE(pool.send(C_deviceID, device.port(), frame("Set /Dev/SamplingRate:1")));
+    std::string reply;
+    ASSERT_GT(pool.request(C_deviceID, device.port(), frame("Get /Dev/Name:"), reply), 0);
+    EXPECT_EQ(reply, frame("Ok <Get /Dev/Name:>"));
 }
 
 TEST_F(DravikClientPool, RequestsOfTwoThreadsToOneDeviceEachGetTheFrameThatFollowsThem)

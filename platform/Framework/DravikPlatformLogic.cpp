@@ -3,6 +3,7 @@
 #include "Framework/DataModelContainer.h"
 #include "Framework/DspMsgHandler.h"
 #include "Framework/ModelSelect.h"
+#include "Framework/NetworkSetup.h"
 #include "Framework/SysMsgHandler.h"
 #include "Models/ModelTables.h"
 #include "Utility/Log.h"
@@ -325,7 +326,8 @@ bool DravikPlatformLogic::boot_log_init()
 
 bool DravikPlatformLogic::network_init()
 {
-    return not_available("network_init");
+    // Every set-up from here restarts the network-status task and tries DHCP once.
+    return NetworkSetup::network_init(*this, true, 1) == 1;
 }
 
 bool DravikPlatformLogic::post_init()

@@ -2,6 +2,7 @@
 
 #include "Framework/ClockCommand.h"
 #include "Framework/DataModelContainer.h"
+#include "Framework/NetworkSetupCommand.h"
 #include "Framework/PresetSysMsg.h"
 #include "Framework/SysMsgHandler.h"
 #include "Utility/Log.h"
@@ -13,7 +14,7 @@
 const SysCommandEntry sys_data_handler[C_SysDataHandlerCount] = {
     {"GenericSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},           // 0
     {"DeviceNameSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 1
-    {"NetworkInfoSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},       // 2
+    {"NetworkInfoSysMsg", &SysMsgHandler::make<NetworkInfoSysMsg>},       // 2
     {"NetlistRunSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 3
     {"PresetDeleteSysMsg", &SysMsgHandler::make<PresetDeleteSysMsg>},     // 4
     {"UpgradeRunSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 5

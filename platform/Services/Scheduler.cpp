@@ -1,0 +1,355 @@
+#include "Services/Scheduler.h"
+
+#include "Framework/DataModelContainer.h"
+#include "Framework/IPlatformLogic.h"
+#include "Services/ClockService.h"
+#include "Utility/LibXmlTools.h"
+#include "Utility/Log.h"
+#include "board/XDeviceIo.h"
+#include "protocol/XDravikMessage.h"
+#include "service/XDravikService.h"
+
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <tuple>
+
+namespace
+{
+const orvane_linux::thread_arg C_SchedulerThreadArg{"Scheduler", 0, 17, SCHED_RR, false, 16384};
+const char* const C_NtpKey = "/Sys/NTPEnable";
+const char* const C_EnableKey = "/Dev/Scheduler/Enable";
+const char* const C_CurrentPresetKey = "/Dev/CurrentPreset";
+const char* const C_ScheduleList = "/ORVANE/SCHEDULE_LIST";
+
+/** The parsed schedule file and one evaluated expression, freed together. */
+class XPathQuery
+{
+public:
+    explicit XPathQuery(const std::string& xpath)
+    {
+        document = xmlReadFile(DravikScheduler::C_ScheduleFile, nullptr,
+                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (document == nullptr)
+            return;
+        context = xmlXPathNewContext(document);
+        if (context == nullptr)
+            return;
+        result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), context);
+    }
+    ~XPathQuery()
+    {
+        if (result != nullptr)
+            xmlXPathFreeObject(result);
+        if (context != nullptr)
+            xmlXPathFreeContext(context);
+        if (document != nullptr)
+            xmlFreeDoc(document);
+    }
+    XPathQuery(const XPathQuery&) = delete;
+    XPathQuery& operator=(const XPathQuery&) = delete;
+
+    /** Null when the file did not parse or the expression could not be evaluated. */
+    xmlXPathObjectPtr get() const { return result; }
+
+private:
+    xmlDocPtr document = nullptr;
+    xmlXPathContextPtr context = nullptr;
+    xmlXPathObjectPtr result = nullptr;
+};
+
+bool parse(const std::string& text, const char* format, struct tm& out)
+{
+    std::memset(&out, 0, sizeof out);
+    return strptime(text.c_str(), format, &out) != nullptr;
+}
+
+/** The weekday (0 = Sunday) of a calendar date. */
+int weekday_of(int year, int month, int day)
+{
+    struct tm date{};
+    date.tm_year = year - 1900;
+    date.tm_mon = month - 1;
+    date.tm_mday = day;
+    date.tm_hour = 12;
+    const time_t moment = timegm(&date);
+    struct tm back{};
+    gmtime_r(&moment, &back);
+    return back.tm_wday;
+}
+} // namespace
+
+DravikScheduler* DravikScheduler::GetInstance()
+{
+    static DravikScheduler* instance = new DravikScheduler();
+    return instance;
+}
+
+DravikScheduler::DravikScheduler()
+    : orvane_linux::Thread(C_SchedulerThreadArg), clock(nullptr),
+      group_sender([](XDravikMessage& frame) { return XDravikService::XgetInstance()->XsendGroupTCPMessage(&frame); })
+{
+    xmlInitParser();
+    stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+DravikScheduler::~DravikScheduler()
+{
+    if (stop_fd >= 0)
+        ::close(stop_fd);
+}
+
+void DravikScheduler::load_task_list()
+{
+    {
+        std::ifstream file(C_ScheduleFile);
+        if (!file.is_open())
+            return;
+    }
+    std::lock_guard<std::mutex> lock(list_mutex);
+    task_list.clear();
+    const int count = get_scheduler_child_node_count(C_ScheduleList);
+    for (int i = 1; i <= count; ++i)
+    {
+        const std::string node = std::string(C_ScheduleList) + "/SCHEDULE[" + std::to_string(i) + "]";
+        DravikSchedulerTask task;
+        task.type = get_scheduler_attribute(node, "TYPE");
+        task.preset = get_scheduler_attribute(node, "PRESET");
+        task.start_date = get_scheduler_attribute(node, "START_DATE");
+        task.end_date = get_scheduler_attribute(node, "END_DATE");
+        task.time = get_scheduler_attribute(node, "TIME");
+        task.month = get_scheduler_attribute(node, "MONTH");
+        task.day = get_scheduler_attribute(node, "DAY");
+        task.day_of_week = get_scheduler_attribute(node, "DAY_OF_WEEK");
+        task_list.push_back(task);
+    }
+}
+
+std::vector<DravikSchedulerTask> DravikScheduler::get_task_list()
+{
+    std::lock_guard<std::mutex> lock(list_mutex);
+    return task_list;
+}
+
+int DravikScheduler::get_scheduler_child_node_count(const std::string& xpath)
+{
+    XPathQuery query(xpath);
+    if (query.get() == nullptr)
+        return -1;
+    return LibXmlTools::get_xpath_nodes_child_element_count(query.get()->nodesetval);
+}
+
+std::string DravikScheduler::get_scheduler_attribute(const std::string& xpath, const std::string& attribute)
+{
+    XPathQuery query(xpath);
+    if (query.get() == nullptr)
+        return std::string();
+    xmlChar* value = LibXmlTools::read_xpath_nodes_attribute(query.get()->nodesetval,
+                                                             reinterpret_cast<const xmlChar*>(attribute.c_str()));
+    if (value == nullptr)
+        return std::string();
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+void DravikScheduler::run()
+{
+    DravikClock& clock_service = clock != nullptr ? *clock : *DravikClock::GetInstance();
+    const int rtc_fd = clock_service.get_rtc().get_rtc_descriptor();
+    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    if (poller < 0)
+    {
+        DebugMsg::print_console("DravikScheduler::run: epoll_create1: ", std::strerror(errno));
+        return;
+    }
+    if (!clock_service.get_rtc().is_active())
+    {
+        DebugMsg::print_console("DravikScheduler::run: no real-time clock, no schedule will run");
+        ::close(poller);
+        return;
+    }
+    load_task_list();
+
+    struct epoll_event wanted{};
+    wanted.events = EPOLLIN;
+    wanted.data.fd = rtc_fd;
+    ::epoll_ctl(poller, EPOLL_CTL_ADD, rtc_fd, &wanted);
+    if (stop_fd >= 0)
+    {
+        wanted.data.fd = stop_fd;
+        ::epoll_ctl(poller, EPOLL_CTL_ADD, stop_fd, &wanted);
+    }
+
+    while (!stopping.load())
+    {
+        struct epoll_event event{};
+        const int count = ::epoll_wait(poller, &event, 1, -1);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+        {
+            DebugMsg::print_console("DravikScheduler::run: epoll_wait: ", std::strerror(errno));
+            break;
+        }
+        if (count == 0 || event.data.fd != rtc_fd)
+            continue;
+        // Takes the interrupt, so that the next one wakes the loop again.
+        uint32_t interrupt = 0;
+        if (dravik::io::read(rtc_fd, &interrupt, sizeof interrupt) != static_cast<ssize_t>(sizeof interrupt))
+            continue;
+        try
+        {
+            on_rtc_tick(clock_service.get_time_in_sec());
+        }
+        catch (const std::exception& e)
+        {
+            DebugMsg::print_console("DravikScheduler::run: ", e.what());
+        }
+    }
+    ::close(poller);
+}
+
+void DravikScheduler::stop()
+{
+    stopping.store(true);
+    if (stop_fd >= 0)
+    {
+        const uint64_t one = 1;
+        (void)::write(stop_fd, &one, sizeof one);
+    }
+    join();
+}
+
+void DravikScheduler::on_rtc_tick(int64_t seconds)
+{
+    if (have_last_second && seconds == last_second)
+        return;
+    int64_t first = seconds;
+    if (have_last_second && seconds > last_second && seconds - last_second <= C_MaxCatchUpSeconds)
+        first = last_second + 1;
+    have_last_second = true;
+    last_second = seconds;
+    for (int64_t second = first; second <= seconds; ++second)
+        on_second(second);
+}
+
+void DravikScheduler::on_second(int64_t seconds)
+{
+    DravikClock& clock_service = clock != nullptr ? *clock : *DravikClock::GetInstance();
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    const struct tm now = DravikClock::local_time_of(seconds);
+
+    if (now.tm_hour == 0 && now.tm_min == 1 && now.tm_sec == 30 && data->get_data_to_int(C_NtpKey) == 0)
+        clock_service.sync_clock();
+    if (now.tm_sec != 0)
+        return;
+
+    if (now.tm_min == 0)
+    {
+        const int jump = clock_service.has_time_zone_changed(now.tm_hour);
+        if (jump > 0)
+            DebugMsg::print_console("Time moved forward by ", jump, " hour(s)!");
+        else if (jump < 0)
+            DebugMsg::print_console("Time moved backward by ", jump, " hour(s)!");
+    }
+
+    if (!data->get_data_to_bool(C_EnableKey))
+        return;
+    DebugMsg::print_console("Scheduler alarm rang on ", now.tm_year + 1900, "-", now.tm_mon + 1, "-", now.tm_mday,
+                            " @ ", now.tm_hour, ":", now.tm_min, ":", now.tm_sec);
+    scheduler_find_schedules(now);
+    if (!due_list.empty())
+        recall_due_presets();
+}
+
+void DravikScheduler::recall_due_presets()
+{
+    XDravikNumericMessage frame;
+    frame.XinitializeMessage(DravikCommand_Set);
+    for (int preset : due_list)
+        frame.XaddNumericSegment(DravikCommand_Set, juce::String(C_CurrentPresetKey), preset);
+    if (group_sender)
+        group_sender(frame);
+
+    for (int preset : due_list)
+    {
+        if (platform_logic != nullptr)
+            platform_logic->preset_recall(preset, false);
+        else
+            DebugMsg::print_console("DravikScheduler: no board logic to recall preset ", preset);
+    }
+    due_list.clear();
+}
+
+void DravikScheduler::scheduler_find_schedules(const struct tm& now)
+{
+    const int year = now.tm_year + 1900;
+    const int month = now.tm_mon + 1;
+    const int day = now.tm_mday;
+    const auto today = std::make_tuple(year, month, day);
+    const int weekday = weekday_of(year, month, day);
+
+    std::lock_guard<std::mutex> lock(list_mutex);
+    for (const DravikSchedulerTask& task : task_list)
+    {
+        struct tm start{};
+        struct tm end{};
+        if (!parse(task.start_date, "%Y-%m-%d", start) || !parse(task.end_date, "%Y-%m-%d", end))
+            continue;
+        const auto first = std::make_tuple(start.tm_year + 1900, start.tm_mon + 1, start.tm_mday);
+        const auto last = std::make_tuple(end.tm_year + 1900, end.tm_mon + 1, end.tm_mday);
+        if (today < first || last < today)
+            continue;
+
+        struct tm at{};
+        const bool on_time = parse(task.time, "%R", at) && at.tm_hour == now.tm_hour && at.tm_min == now.tm_min;
+        struct tm field{};
+        const char* label = nullptr;
+        bool due = false;
+        if (task.type == "OneTime")
+        {
+            label = "ONETIME";
+            due = on_time;
+        }
+        else if (task.type == "Daily")
+        {
+            label = "DAILY";
+            due = on_time;
+        }
+        else if (task.type == "Weekly")
+        {
+            label = "WEEKLY";
+            due = on_time && parse(task.day_of_week, "%w", field) && field.tm_wday == weekday;
+        }
+        else if (task.type == "Monthly")
+        {
+            label = "MONTHLY";
+            due = on_time && parse(task.day, "%d", field) && field.tm_mday == day;
+        }
+        else if (task.type == "Yearly")
+        {
+            label = "YEARLY";
+            struct tm day_field{};
+            due = on_time && parse(task.month, "%m", field) && field.tm_mon + 1 == month &&
+                  parse(task.day, "%d", day_field) && day_field.tm_mday == day;
+        }
+        if (!due)
+            continue;
+        try
+        {
+            due_list.push_back(std::stoi(task.preset));
+        }
+        catch (const std::exception& e)
+        {
+            DebugMsg::print_console("scheduler_find_schedules - SCHEDULE_TYPE_", label, " : ", e.what());
+        }
+    }
+}

@@ -84,7 +84,6 @@ void XTCPServer::run()
         return;
     }
 
-    m_stop = false;
     logError("XTCPServer->run: starting TCP Server processing for port " + juce::String(m_port));
     if (auto* timer = XNetworkTimerManager::XgetInstance())
         timer->XaddTimerListener(this);
@@ -105,6 +104,7 @@ void XTCPServer::run()
                 continue;
             }
 
+            const juce::ScopedLock accepting(m_acceptLock);
             if (m_stop)
             {
                 delete socket; // the wake-up connection of XstopServer
@@ -250,6 +250,7 @@ void XTCPServer::XstopServer()
 {
     juce::Array<XTCPProcessor*> stopping;
     {
+        const juce::ScopedLock accepting(m_acceptLock);
         const juce::ScopedLock lock(m_lock);
         if (m_listeningSocket == nullptr)
         {

@@ -72,7 +72,12 @@ private:
     int m_port;
     std::unique_ptr<juce::StreamingSocket> m_listeningSocket;
     const XNetworkProtocol m_protocol;
-    std::atomic<bool> m_stop { true };
+    /** Set once by a stop (or the destructor); a stop asked before the thread runs holds. */
+    std::atomic<bool> m_stop { false };
+    /** Held by the accept loop from the check of the stop flag until a new processor's thread
+        has started, and by a stop while it takes the processors: a stop can never delete a
+        processor that is created but not yet started. */
+    juce::CriticalSection m_acceptLock;
     std::atomic<int> m_idleTimeoutMs { C_defaultIdleTimeoutMs };
 
     JUCE_DECLARE_NON_COPYABLE(XTCPServer)

@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -290,6 +292,42 @@ TEST_F(TcpServer, ExternalControlLineWithoutEndIsBoundedToo)
 
 // A reply and frames pushed from another thread at the same moment must reach the peer as
 // whole frames, one after the other.
+TEST_F(TcpServer, AStopWhileAConnectionIsBeingSetUpWaitsForItAndEndsIt)
+{
+    bool ok = false;
+    XTCPServer server(0, NetworkProtocol_Dravik, ok);
+    ASSERT_TRUE(ok);
+    RecordingServerListener owner;
+    std::atomic<bool> inCreated { false };
+    // The accept thread is still setting the connection up when the stop comes.
+    owner.onCreated = [&](XTCPProcessor*) {
+        inCreated = true;
+        std::this_thread::sleep_for(300ms);
+    };
+    server.XaddServerListener(&owner);
+    server.startThread();
+
+    TcpPeer peer(server.XgetPort());
+    ASSERT_TRUE(eventually([&] { return inCreated.load(); }));
+    std::thread stopper([&] { server.XstopServer(); });
+    stopper.join();
+
+    // The connection was started and then ended by the stop, never deleted half made.
+    EXPECT_TRUE(peer.closedByServer());
+    ASSERT_TRUE(server.waitForThreadToExit(5000));
+    server.XremoveServerListener(&owner);
+}
+
+TEST_F(TcpServer, AStopAskedBeforeTheServerThreadRunsStillEndsIt)
+{
+    bool ok = false;
+    XTCPServer server(0, NetworkProtocol_Dravik, ok);
+    ASSERT_TRUE(ok);
+    server.XstopServer();
+    server.startThread();
+    EXPECT_TRUE(server.waitForThreadToExit(3000));
+}
+
 TEST_F(TcpServer, PushedFramesNeverInterleaveWithAReply)
 {
     RunningServer running(NetworkProtocol_Dravik);

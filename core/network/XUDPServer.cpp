@@ -239,6 +239,9 @@ void XUDPServer::xunregisterFromTimer()
 bool XUDPServer::xassignProcessor(XNetworkProtocol protocol, const uint8_t* data, uint32_t length)
 {
     const juce::ScopedLock lock(m_poolLock);
+    // A datagram read just before a stop must not start a processor the stop never sees.
+    if (m_stop)
+        return false;
 
     for (auto* processor : m_pool)
         if (processor->XprocessBuffer(protocol, data, length))

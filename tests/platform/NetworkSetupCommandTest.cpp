@@ -8,7 +8,10 @@
 #include "Services/FrontPanel.h"
 
 #include "BoardServicesFixture.h"
+#include "micro/SimMicroFrame.h"
 #include "net/HostNetwork.h"
+
+#include "board/XMicroFirmware.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +68,19 @@ protected:
     }
 
     Bytes identityBytes(const unsigned char* address) const { return Bytes(address, address + 4); }
+
+    /** The front-panel status words written over the bus so far, in order. */
+    std::vector<int> panelStatuses() const
+    {
+        std::vector<int> statuses;
+        for (const auto& event : micro->busLog())
+            for (int status = 0; status <= 6; ++status)
+                if (event.kind == dravik::host::MicroBusEvent::write &&
+                    event.written == dravik::host::microframe::encodeWrite(0, dravik::micro::C_cmdFrontPanelStatus,
+                                                                           {0, static_cast<std::uint8_t>(status)}))
+                    statuses.push_back(status);
+        return statuses;
+    }
 
     std::string lastConsole;
 };
@@ -142,7 +158,8 @@ TEST_F(NetworkConfigCommandTest, AStaticChangeIsStoredAppliedAnnouncedAndShown)
     shown.insert(shown.end(), wanted.begin(), wanted.end());
     ASSERT_EQ(1u, micro->frontPanelWrites().size());
     EXPECT_EQ(shown, micro->frontPanelWrites()[0]);
-    EXPECT_EQ(0, micro->frontPanelStatus());
+    // "Applying network settings" while it worked, "ready" after (the start showed 1).
+    EXPECT_EQ(panelStatuses(), (std::vector<int>{1, 2, 0}));
 }
 
 TEST_F(NetworkConfigCommandTest, AChangeOfTheNameServerAloneIsApplied)
@@ -252,9 +269,9 @@ TEST_F(NetworkConfigCommandTest, AChangeWhileAnotherSetUpRunsIsStoredButNotAppli
 
 TEST_F(NetworkConfigWithoutPanelTest, AModelWithoutDisplayShowsNothing)
 {
-    const int statusBefore = micro->frontPanelStatus();
+    const std::vector<int> statusesBefore = panelStatuses();
     run(DravikCommand_Set, {192, 168, 7, 20, 192, 168, 7, 1, 255, 255, 0, 0, 0});
     EXPECT_EQ("192.168.7.20", text(NetworkSetup::C_IpKey));
     EXPECT_TRUE(micro->frontPanelWrites().empty());
-    EXPECT_EQ(statusBefore, micro->frontPanelStatus());
+    EXPECT_EQ(statusesBefore, panelStatuses());
 }

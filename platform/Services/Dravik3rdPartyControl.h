@@ -31,6 +31,7 @@
 #include "service/XExternalControlServer.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -218,6 +219,9 @@ public:
     /** Pushes never come faster than this, whatever the interval. */
     static constexpr uint32_t C_MinPushInterval = 100;
     static constexpr size_t C_RecordSize = 128;
+
+    /** A line waits at most this long for a handler's answer, then fails (tests shorten it). */
+    void set_reply_wait_limit(std::chrono::milliseconds limit) { reply_wait_limit_ms = static_cast<int>(limit.count()); }
     static constexpr int C_PresetCount = 200;
 
     /** The daemon's one object, with the daemon's board and the service as transport. */
@@ -343,6 +347,9 @@ private:
         answer (refused, no handler, dropped by the handler) counts as failed. */
     Reply request(OrvaneDravikCommandID cmd, const std::string& key, SetDataMode mode, DataModelValue value);
     void abandon_request(uint64_t sequence);
+    /** Takes the answer to request `sequence`; an answer to an earlier request that was given
+        up is dropped. */
+    void accept_response(std::unique_ptr<Msg>& msg, uint64_t sequence);
     int compute_write(const Dravik3rdPartyPacketContent& content, const Dravik3rdPartyControlDetails& details,
                       int32_t& raw);
     void reread_cached_value(const std::string& name, const std::string& key);
@@ -360,6 +367,8 @@ private:
 
     std::mutex reply_mutex;
     std::condition_variable reply_signal;
+    /** How long a line waits for a handler's answer before it fails; settable for tests. */
+    std::atomic<int> reply_wait_limit_ms{10000};
     bool reply_arrived = false;
     bool reply_abandoned = false;
     uint64_t reply_sequence = 0;

@@ -109,8 +109,23 @@ private:
 
 void Dravik3rdPartyControl::receive_response(std::unique_ptr<Msg>& msg)
 {
+    uint64_t current = 0;
     {
         std::lock_guard<std::mutex> lock(reply_mutex);
+        current = reply_sequence;
+    }
+    accept_response(msg, current);
+}
+
+void Dravik3rdPartyControl::accept_response(std::unique_ptr<Msg>& msg, uint64_t sequence)
+{
+    {
+        std::lock_guard<std::mutex> lock(reply_mutex);
+        if (sequence != reply_sequence)
+        {
+            msg.reset();
+            return;
+        }
         reply_failed = msg && msg->result != 0 ? 1 : 0;
         reply_value = msg ? msg->value : DataModelValue();
         reply_arrived = true;
@@ -145,7 +160,7 @@ Dravik3rdPartyControl::Reply Dravik3rdPartyControl::request(OrvaneDravikCommandI
     MsgCallback callback;
     {
         auto token = std::make_shared<ReplyToken>(this, sequence);
-        callback = [this, token](std::unique_ptr<Msg>& msg) { receive_response(msg); };
+        callback = [this, token, sequence](std::unique_ptr<Msg>& msg) { accept_response(msg, sequence); };
     }
     const int status = mode == SET_DATA_NONE ? dispatch(std::move(callback), cmd, key)
                                              : dispatch(mode, std::move(callback), cmd, key, value);
@@ -158,14 +173,20 @@ Dravik3rdPartyControl::Reply Dravik3rdPartyControl::request(OrvaneDravikCommandI
         return reply;
     }
     std::unique_lock<std::mutex> lock(reply_mutex);
-    reply_signal.wait(lock, [this] { return reply_arrived || reply_abandoned; });
+    // A handler that never answers must not hold the line, and with it every client, for ever.
+    const bool ended = reply_signal.wait_for(lock, std::chrono::milliseconds(reply_wait_limit_ms.load()),
+                                             [this] { return reply_arrived || reply_abandoned; });
     if (reply_arrived)
     {
         reply.failed = reply_failed != 0;
         reply.value = reply_value;
     }
     else
-        DebugMsg::print_console("3rdPartyControl - request dropped without answer for ", key);
+    {
+        // A late answer must not be read by the next request.
+        ++reply_sequence;
+        DebugMsg::print_console("3rdPartyControl - request ", ended ? "dropped" : "not answered in time", " for ", key);
+    }
     return reply;
 }
 

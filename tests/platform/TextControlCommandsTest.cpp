@@ -251,6 +251,19 @@ TEST_F(TextControlCommandsTest, RequestAHandlerDropsFailsAndTheNextLineStillRuns
     EXPECT_EQ("Gain=1.2\r", send(1, "GET Gain"));
 }
 
+TEST_F(TextControlCommandsTest, AHandlerThatAnswersTooLateFailsTheLineAndItsAnswerIsNeverTakenForTheNext)
+{
+    control->set_reply_wait_limit(std::chrono::milliseconds(200));
+    handler.slow(C_MuteKey, std::chrono::milliseconds(600));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ("ERROR=119\r", send(1, "GET Mute"));
+    testing::internal::GetCapturedStdout();
+    // The late answer about Mute arrives meanwhile and must be dropped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    data->set_data(SET_DATA_SILENT, C_GainKey, 12);
+    EXPECT_EQ("Gain=1.2\r", send(1, "GET Gain"));
+}
+
 TEST_F(TextControlCommandsTest, RefusedDispatchIsNotWaitedFor)
 {
     board.presets = {0};

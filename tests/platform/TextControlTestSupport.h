@@ -222,6 +222,8 @@ public:
                         msg.reset();
                         return;
                     }
+                    if (slow_keys.count(msg->target) != 0)
+                        std::this_thread::sleep_for(slow_keys[msg->target]);
                     if (fail_keys.count(msg->target) != 0)
                     {
                         msg->result = 12;
@@ -252,6 +254,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         drop_keys.insert(key);
     }
+    /** Answers requests for the key only after the given time. */
+    void slow(const std::string& key, std::chrono::milliseconds delay)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        slow_keys[key] = delay;
+    }
     size_t requests()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -269,6 +277,7 @@ private:
     std::mutex mutex;
     std::set<std::string> fail_keys;
     std::set<std::string> drop_keys;
+    std::map<std::string, std::chrono::milliseconds> slow_keys;
     std::vector<std::pair<OrvaneDravikCommandID, std::string>> seen;
 };
 

@@ -319,7 +319,10 @@ bool XDravik3rdPartyControlService::XudpSendBroadcastMessage(const void* bytes, 
         return false;
     }
 
-    if (ownBroadcast != C_broadcastAddress && !m_udpClient->XsendMessage(C_broadcastAddress, C_udpPort, bytes, length))
+    // The second copy only where it reaches somewhere else: where broadcasts are steered both
+    // destinations are one, and a listener would get every push twice.
+    if (ownBroadcast != C_broadcastAddress && XBroadcastAddress::XresolveDestination(C_broadcastAddress) != destination
+        && !m_udpClient->XsendMessage(C_broadcastAddress, C_udpPort, bytes, length))
     {
         logError("XDravik3rdPartyControlService::XudpSendBroadcastMessage: Error writing UDP message to 255.255.255.255");
         return false;

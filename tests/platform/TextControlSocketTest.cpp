@@ -110,20 +110,8 @@ public:
     }
     ~BroadcastListener() { ::close(fd); }
 
-    /** The next datagram that differs from the last one: on the host board the own subnet's
-        broadcast and the global one both arrive on loopback, so each push comes twice. */
-    std::string next_push(int timeoutMs = 3000)
-    {
-        for (;;)
-        {
-            std::string datagram = next(timeoutMs);
-            if (datagram.empty() || datagram != last)
-            {
-                last = datagram;
-                return datagram;
-            }
-        }
-    }
+    /** The next push datagram. */
+    std::string next_push(int timeoutMs = 3000) { return next(timeoutMs); }
 
     std::string next(int timeoutMs = 3000)
     {
@@ -139,7 +127,6 @@ public:
 
 private:
     int fd = -1;
-    std::string last;
 };
 
 /** One DSP parameter of the test netlist with its control object. */

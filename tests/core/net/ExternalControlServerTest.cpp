@@ -317,8 +317,9 @@ TEST_F(ExternalControlServerTest, BroadcastsGoToTheOwnSubnetAndToEveryNetwork)
     ASSERT_TRUE(udp.isBound());
     start();
 
+    // Here both broadcasts are steered to the loopback broadcast: one copy reaches it, not two.
     EXPECT_TRUE(service.XudpSendBroadcastMessage("NOTIFY 1\r", 9));
-    EXPECT_EQ((std::vector<std::string> { "NOTIFY 1\r", "NOTIFY 1\r" }), udp.receive(2));
+    EXPECT_EQ((std::vector<std::string> { "NOTIFY 1\r" }), udp.receive(1));
     EXPECT_TRUE(udp.receiveFor(200ms).empty());
 
     // The own broadcast address is every network's: once is enough.
@@ -353,7 +354,7 @@ TEST_F(ExternalControlServerTest, ATakenPortIsReportedAndBroadcastsStillWork)
     EXPECT_EQ(juce::Array<int> { XDravik3rdPartyControlService::C_tcpPort }, failed);
     EXPECT_FALSE(service.XisServerRunning());
     EXPECT_TRUE(service.XudpSendBroadcastMessage("STILL\r", 6));
-    EXPECT_EQ(2u, udp.receive(2).size());
+    EXPECT_EQ(std::vector<std::string> { "STILL\r" }, udp.receive(1));
     ::close(holder);
 }
 

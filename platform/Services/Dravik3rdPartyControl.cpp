@@ -26,19 +26,12 @@ const char* const C_PasswordKey = "/Dev/Password";
 const char* const C_IpKey = "/Sys/Ip";
 const char* const C_DhcpKey = "/Sys/Dhcp";
 const char* const C_NameKey = "/Dev/Name";
-const char* const C_PresetPathPrefix = "./data/dravik_preset_";
-constexpr size_t C_PresetNameOffset = 7;
-constexpr size_t C_PresetNameSize = 32;
 
 orvane_linux::thread_arg thread_args()
 {
     return orvane_linux::thread_arg{"Thirdparty", 0, 17, SCHED_RR, false, 16384};
 }
 
-std::string preset_path(int index)
-{
-    return C_PresetPathPrefix + std::to_string(index);
-}
 } // namespace
 
 // ---- The daemon's board and transport -----------------------------------------------------------
@@ -60,31 +53,15 @@ void Dravik3rdPartyDaemonBoard::sys_reset()
     }
 }
 
-// A preset exists when its file can be read; its name is the NUL-padded field at byte 7.
+// Presets are the board logic's: it alone knows the preset files' layout and refuses damaged ones.
 bool Dravik3rdPartyDaemonBoard::is_preset_enable(int index)
 {
-    if (index < 0 || index >= Dravik3rdPartyControl::C_PresetCount)
-        return false;
-    std::vector<uint8_t> bytes;
-    return Util::load_file_to_vector(preset_path(index), bytes);
+    return DravikPlatformLogic::is_preset_enable(index);
 }
 
 int Dravik3rdPartyDaemonBoard::find_preset_name(const std::string& name)
 {
-    for (int index = 0; index < Dravik3rdPartyControl::C_PresetCount; ++index)
-    {
-        std::vector<uint8_t> bytes;
-        std::string presetName;
-        if (Util::load_file_to_vector(preset_path(index), bytes) && bytes.size() > C_PresetNameOffset)
-        {
-            const size_t available = std::min(C_PresetNameSize, bytes.size() - C_PresetNameOffset);
-            const char* field = reinterpret_cast<const char*>(bytes.data() + C_PresetNameOffset);
-            presetName.assign(field, strnlen(field, available));
-        }
-        if (presetName == name)
-            return index;
-    }
-    return -1;
+    return DravikPlatformLogic::find_preset_name(name);
 }
 
 void Dravik3rdPartyDaemonBoard::add_thirdparty_subscription(const std::string& key)

@@ -178,7 +178,7 @@ public:
 };
 
 /** The daemon's board: the password in the data model, the reboot of the board logic, the
-    preset files "./data/dravik_preset_<n>" and the DSP handler's polling. */
+    presets of the board logic and the DSP handler's polling. */
 class Dravik3rdPartyDaemonBoard : public Dravik3rdPartyBoard
 {
 public:

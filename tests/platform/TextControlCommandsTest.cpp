@@ -375,6 +375,7 @@ TEST(TextControlDaemonBoard, PresetsAreTheReadableFilesAndFoundByTheirWholeName)
     DataModelTestRoot root;
     auto preset = [](int index, const std::string& name) {
         std::vector<uint8_t> bytes(80, 0xFF);
+        std::fill(bytes.begin() + 2, bytes.begin() + 6, 0); // no records behind the header
         std::fill(bytes.begin() + 7, bytes.begin() + 39, 0);
         std::memcpy(bytes.data() + 7, name.data(), std::min<size_t>(name.size(), 32));
         write_file("./data/dravik_preset_" + std::to_string(index), bytes);
@@ -382,10 +383,13 @@ TEST(TextControlDaemonBoard, PresetsAreTheReadableFilesAndFoundByTheirWholeName)
     preset(3, "Show ");
     preset(5, "Show");
     preset(7, std::string(32, 'L'));
+    // A file announcing more records than it holds is damaged: no preset.
+    write_file("./data/dravik_preset_9", std::vector<uint8_t>(80, 0xFF));
     Dravik3rdPartyDaemonBoard board;
     EXPECT_TRUE(board.is_preset_enable(3));
     EXPECT_TRUE(board.is_preset_enable(5));
     EXPECT_FALSE(board.is_preset_enable(4));
+    EXPECT_FALSE(board.is_preset_enable(9));
     EXPECT_FALSE(board.is_preset_enable(200));
     EXPECT_FALSE(board.is_preset_enable(-1));
     EXPECT_EQ(5, board.find_preset_name("Show"));

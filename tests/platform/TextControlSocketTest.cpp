@@ -376,6 +376,8 @@ TEST_F(TextControlSocketTest, PushesAndSessionEndsRunSideBySideWithoutBlocking)
         std::atomic<int> sessions{0};
         std::atomic<int> done{0};
         std::atomic<bool> failed{false};
+        std::mutex mutex;
+        std::string firstWrongAnswer;
     };
     auto progress = std::make_shared<Progress>();
     constexpr int C_Clients = 4;
@@ -385,8 +387,13 @@ TEST_F(TextControlSocketTest, PushesAndSessionEndsRunSideBySideWithoutBlocking)
             while (std::chrono::steady_clock::now() < until)
             {
                 RoomController room;
-                if (!room.connected || room.ask("SUBSCRIBE Meter").find("#Meter=") != 0)
-                    progress->failed = true;
+                const std::string answer = room.connected ? room.ask("SUBSCRIBE Meter") : std::string("(no connection)");
+                if (answer.find("#Meter=") != 0)
+                {
+                    std::lock_guard<std::mutex> guard(progress->mutex);
+                    if (!progress->failed.exchange(true))
+                        progress->firstWrongAnswer = answer;
+                }
                 room.close();
                 tick();
                 ++progress->sessions;
@@ -401,7 +408,7 @@ TEST_F(TextControlSocketTest, PushesAndSessionEndsRunSideBySideWithoutBlocking)
         std::fprintf(stderr, "sessions blocked after %d sessions\n", progress->sessions.load());
         std::_Exit(1);
     }
-    EXPECT_FALSE(progress->failed.load());
+    EXPECT_FALSE(progress->failed.load()) << "first wrong answer: '" << progress->firstWrongAnswer << "'";
     const int sessions = progress->sessions.load();
     EXPECT_GT(sessions, 10);
     stop.store(true);

@@ -1,10 +1,20 @@
 #include "Framework/SysCommand.h"
 
+#include "Framework/BoardCommands.h"
+#include "Framework/ClearUserData.h"
 #include "Framework/ClockCommand.h"
 #include "Framework/DataModelContainer.h"
+#include "Framework/DeviceNameCommand.h"
+#include "Framework/FileTransferCommand.h"
+#include "Framework/GenericStoreCommand.h"
+#include "Framework/LogPackage.h"
+#include "Framework/NetlistRunCommand.h"
 #include "Framework/NetworkSetupCommand.h"
+#include "Framework/PasswordCommand.h"
 #include "Framework/PresetSysMsg.h"
+#include "Framework/SamplingRateCommand.h"
 #include "Framework/SysMsgHandler.h"
+#include "Framework/UpgradeCommand.h"
 #include "Utility/Log.h"
 
 #include <cctype>
@@ -12,27 +22,27 @@
 // Every command class a model-table row can name. A command that is not part of this build is
 // served by UnavailableSysMsg; adding it means replacing that factory in its own line.
 const SysCommandEntry sys_data_handler[C_SysDataHandlerCount] = {
-    {"GenericSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},           // 0
-    {"DeviceNameSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 1
+    {"GenericSysMsg", &SysMsgHandler::make<GenericSysMsg>},               // 0
+    {"DeviceNameSysMsg", &SysMsgHandler::make<DeviceNameSysMsg>},         // 1
     {"NetworkInfoSysMsg", &SysMsgHandler::make<NetworkInfoSysMsg>},       // 2
-    {"NetlistRunSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 3
+    {"NetlistRunSysMsg", &SysMsgHandler::make<NetlistRunSysMsg>},         // 3
     {"PresetDeleteSysMsg", &SysMsgHandler::make<PresetDeleteSysMsg>},     // 4
-    {"UpgradeRunSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 5
-    {"AnalogMuteSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 6
-    {"FrontPanelFlashSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},   // 7
-    {"FileTransferSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},      // 8
-    {"ClearUserDataSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},     // 9
+    {"UpgradeRunSysMsg", &SysMsgHandler::make<UpgradeRunSysMsg>},         // 5
+    {"AnalogMuteSysMsg", &SysMsgHandler::make<AnalogMuteSysMsg>},         // 6
+    {"FrontPanelFlashSysMsg", &SysMsgHandler::make<FrontPanelFlashSysMsg>}, // 7
+    {"FileTransferSysMsg", &SysMsgHandler::make<FileTransferSysMsg>},     // 8
+    {"ClearUserDataSysMsg", &SysMsgHandler::make<ClearUserDataSysMsg>},   // 9
     {"PresetRecallSysMsg", &SysMsgHandler::make<PresetRecallSysMsg>},     // 10
-    {"PasswordSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},          // 11
+    {"PasswordSysMsg", &SysMsgHandler::make<PasswordSysMsg>},             // 11
     {"ClockTimeZoneSysMsg", &SysMsgHandler::make<ClockTimeZoneSysMsg>},   // 12
-    {"NetlistInitSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},       // 13
+    {"NetlistInitSysMsg", &SysMsgHandler::make<NetlistInitSysMsg>},       // 13
     {"", nullptr},                                                        // 14: no command
-    {"SamplingRateSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},      // 15
+    {"SamplingRateSysMsg", &SysMsgHandler::make<SamplingRateSysMsg>},     // 15
     {"SelectedPresetNumSysMsg", &SysMsgHandler::make<SelectedPresetNumSysMsg>}, // 16
-    {"SlotInfoSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},          // 17
-    {"ModelNameSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},         // 18
-    {"SerialNoSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},          // 19
-    {"LogPrepareSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 20
+    {"SlotInfoSysMsg", &SysMsgHandler::make<SlotInfoSysMsg>},             // 17
+    {"ModelNameSysMsg", &SysMsgHandler::make<ModelNameSysMsg>},           // 18
+    {"SerialNoSysMsg", &SysMsgHandler::make<SerialNoSysMsg>},             // 19
+    {"LogPrepareSysMsg", &SysMsgHandler::make<LogPrepareSysMsg>},         // 20
 };
 
 SysMsgFactory sys_command_factory(std::uint32_t index)

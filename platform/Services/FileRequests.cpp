@@ -1,0 +1,181 @@
+#include "Services/FileRequests.h"
+
+#include "Framework/BoardCommands.h"
+#include "Framework/DataModelContainer.h"
+#include "Framework/DravikPlatformLogic.h"
+#include "Framework/MsgDispatcher.h"
+#include "foundation/XSystemSetting.h"
+#include "protocol/XDravikMessage.h"
+
+#include <algorithm>
+#include <condition_variable>
+
+namespace
+{
+const char* const C_InfoKey = "/CPU/File/Info";
+const char* const C_UploadKey = "/CPU/File/Upload";
+const char* const C_DownloadKey = "/CPU/File/Download";
+const char* const C_DeleteKey = "/CPU/File/Delete";
+
+/** Where one request's answer arrives: shared by the request and its reply callback. */
+struct Waiter
+{
+    std::mutex lock;
+    std::condition_variable signal;
+    bool answered = false;
+    int32_t result = 0;
+    DataModelValue value;
+};
+
+uint32_t number_at(const juce::Array<uint32_t>& numbers, int index)
+{
+    // A list shorter than three numbers is not made by the service; what is missing counts 0.
+    return index < numbers.size() ? numbers[index] : 0;
+}
+} // namespace
+
+DravikFileRequests::DravikFileRequests(MsgDispatcher& owner_dispatcher, std::mutex& owner_request_lock)
+    : dispatcher(owner_dispatcher), request_lock(owner_request_lock)
+{
+}
+
+std::string DravikFileRequests::request_path(const char* target, uint32_t length)
+{
+    std::string path = target != nullptr ? std::string(target, length) : std::string();
+    if (path.compare(0, 3, "/./") == 0)
+        path = XSystemSetting::XgetInstance()->m_settingsFolder.toStdString() + path.substr(2);
+    return path;
+}
+
+int DravikFileRequests::request(std::unique_ptr<FileMsg> msg, Answer& answer)
+{
+    auto waiter = std::make_shared<Waiter>();
+    msg->reply_cb = [waiter](std::unique_ptr<Msg>& handled) {
+        std::lock_guard<std::mutex> guard(waiter->lock);
+        waiter->result = handled->result;
+        waiter->value = handled->value;
+        waiter->answered = true;
+        waiter->signal.notify_one();
+    };
+    const int status = dispatcher.dispatch(std::unique_ptr<Msg>(std::move(msg)));
+    if (status != DISPATCH_QUEUED)
+        return status;
+    // The system handler answers every message it takes.
+    std::unique_lock<std::mutex> guard(waiter->lock);
+    waiter->signal.wait(guard, [&] { return waiter->answered; });
+    answer.result = waiter->result;
+    answer.value = waiter->value;
+    return status;
+}
+
+void DravikFileRequests::transfer_led(bool on)
+{
+    if (DravikPlatformLogic* logic = sys_board_logic())
+        logic->set_k10_led(C_TransferLed, on ? 1 : 0);
+}
+
+void DravikFileRequests::XProcessFileInfoRequest(const char* target, uint32_t targetLength, XDravikMessage* reply)
+{
+    auto* out = dynamic_cast<XDravikStringMessage*>(reply);
+    if (out == nullptr)
+        return;
+    std::lock_guard<std::mutex> serial(request_lock);
+    std::unique_ptr<FileMsg> msg(
+        new FileMsg(MsgCallback(), DravikCommand_GetFileInfo, C_InfoKey, request_path(target, targetLength)));
+    Answer answer;
+    if (request(std::move(msg), answer) != DISPATCH_QUEUED)
+    {
+        out->XsetMessageResultCode(C_ResultNotAccepted);
+        return;
+    }
+    const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(answer.value);
+    uint32_t size = 0;
+    std::string hash;
+    if (bytes.size() >= 4)
+    {
+        size = static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+               static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+        hash.assign(bytes.begin() + 4, bytes.end());
+    }
+    out->XsetMessageResultCode(answer.result);
+    out->XaddStringFileInfoSegment(DravikCommand_GetFileInfo, C_InfoKey, size, juce::String(hash));
+}
+
+void DravikFileRequests::XProcessFileUploadRequest(const char* target, uint32_t fileNameLength, const char* data,
+                                                   uint32_t dataLength, const juce::Array<uint32_t>& numbers,
+                                                   XDravikMessage* reply)
+{
+    auto* out = dynamic_cast<XDravikBinaryMessage*>(reply);
+    if (out == nullptr)
+        return;
+    std::lock_guard<std::mutex> serial(request_lock);
+    const uint32_t start = number_at(numbers, 0);
+    const uint32_t end = number_at(numbers, 1);
+    if (end < start || dataLength != end - start)
+        return;
+
+    transfer_led(false);
+    std::unique_ptr<FileMsg> msg(
+        new FileMsg(MsgCallback(), DravikCommand_UploadFile, C_UploadKey, request_path(target, fileNameLength)));
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    msg->value = DataModelContainer::GetInstance()->vector_to_variant(
+        C_UploadKey, bytes != nullptr ? std::vector<unsigned char>(bytes, bytes + dataLength) : std::vector<unsigned char>());
+    msg->start = start;
+    msg->end = end;
+    msg->total = number_at(numbers, 2);
+    Answer answer;
+    if (request(std::move(msg), answer) != DISPATCH_QUEUED)
+        out->XsetMessageResultCode(C_ResultNotAccepted);
+    else
+        out->XsetMessageResultCode(answer.result);
+    transfer_led(true);
+}
+
+void DravikFileRequests::XProcessFileDownloadRequest(const char* target, uint32_t fileNameLength, const char*,
+                                                     uint32_t, const juce::Array<uint32_t>& numbers,
+                                                     XDravikMessage* reply)
+{
+    auto* out = dynamic_cast<XDravikBinaryMessage*>(reply);
+    if (out == nullptr)
+        return;
+    std::lock_guard<std::mutex> serial(request_lock);
+    transfer_led(false);
+    std::unique_ptr<FileMsg> msg(
+        new FileMsg(MsgCallback(), DravikCommand_DownloadFile, C_DownloadKey, request_path(target, fileNameLength)));
+    msg->start = number_at(numbers, 0);
+    msg->end = number_at(numbers, 1);
+    msg->total = number_at(numbers, 2);
+    const uint32_t wanted = msg->end >= msg->start ? msg->end - msg->start : 0;
+    Answer answer;
+    const int status = request(std::move(msg), answer);
+    if (status == DISPATCH_NO_HANDLER)
+        out->XsetMessageResultCode(C_ResultNoHandler);
+    else if (status != DISPATCH_QUEUED)
+        out->XsetMessageResultCode(C_ResultNotAccepted);
+    else
+    {
+        const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(answer.value);
+        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(bytes.size(), wanted));
+        out->XsetMessageResultCode(answer.result);
+        out->XaddBinarySegment(DravikCommand_DownloadFile, C_DownloadKey, count > 0 ? bytes.data() : nullptr, count);
+    }
+    transfer_led(true);
+}
+
+void DravikFileRequests::XProcessFileDeleteRequest(const char* target, uint32_t targetLength, XDravikMessage* reply)
+{
+    auto* out = dynamic_cast<XDravikStringMessage*>(reply);
+    if (out == nullptr)
+        return;
+    std::lock_guard<std::mutex> serial(request_lock);
+    std::unique_ptr<FileMsg> msg(
+        new FileMsg(MsgCallback(), DravikCommand_DeleteFile, C_DeleteKey, request_path(target, targetLength)));
+    Answer answer;
+    const int status = request(std::move(msg), answer);
+    if (status == DISPATCH_NO_HANDLER)
+        out->XsetMessageResultCode(C_ResultNoHandler);
+    else if (status != DISPATCH_QUEUED)
+        out->XsetMessageResultCode(C_ResultNotAccepted);
+    else
+        out->XsetMessageResultCode(answer.result);
+}

@@ -1,20 +1,17 @@
 #include "Framework/SysCommand.h"
 
 #include "Framework/BoardCommands.h"
-#include "Framework/ClearUserData.h"
 #include "Framework/ClockCommand.h"
 #include "Framework/DataModelContainer.h"
 #include "Framework/DeviceNameCommand.h"
 #include "Framework/FileTransferCommand.h"
 #include "Framework/GenericStoreCommand.h"
-#include "Framework/LogPackage.h"
 #include "Framework/NetlistRunCommand.h"
 #include "Framework/NetworkSetupCommand.h"
 #include "Framework/PasswordCommand.h"
 #include "Framework/PresetSysMsg.h"
 #include "Framework/SamplingRateCommand.h"
 #include "Framework/SysMsgHandler.h"
-#include "Framework/UpgradeCommand.h"
 #include "Utility/Log.h"
 
 #include <cctype>
@@ -27,11 +24,11 @@ const SysCommandEntry sys_data_handler[C_SysDataHandlerCount] = {
     {"NetworkInfoSysMsg", &SysMsgHandler::make<NetworkInfoSysMsg>},       // 2
     {"NetlistRunSysMsg", &SysMsgHandler::make<NetlistRunSysMsg>},         // 3
     {"PresetDeleteSysMsg", &SysMsgHandler::make<PresetDeleteSysMsg>},     // 4
-    {"UpgradeRunSysMsg", &SysMsgHandler::make<UpgradeRunSysMsg>},         // 5
+    {"UpgradeRunSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 5
     {"AnalogMuteSysMsg", &SysMsgHandler::make<AnalogMuteSysMsg>},         // 6
     {"FrontPanelFlashSysMsg", &SysMsgHandler::make<FrontPanelFlashSysMsg>}, // 7
     {"FileTransferSysMsg", &SysMsgHandler::make<FileTransferSysMsg>},     // 8
-    {"ClearUserDataSysMsg", &SysMsgHandler::make<ClearUserDataSysMsg>},   // 9
+    {"ClearUserDataSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},     // 9
     {"PresetRecallSysMsg", &SysMsgHandler::make<PresetRecallSysMsg>},     // 10
     {"PasswordSysMsg", &SysMsgHandler::make<PasswordSysMsg>},             // 11
     {"ClockTimeZoneSysMsg", &SysMsgHandler::make<ClockTimeZoneSysMsg>},   // 12
@@ -42,7 +39,7 @@ const SysCommandEntry sys_data_handler[C_SysDataHandlerCount] = {
     {"SlotInfoSysMsg", &SysMsgHandler::make<SlotInfoSysMsg>},             // 17
     {"ModelNameSysMsg", &SysMsgHandler::make<ModelNameSysMsg>},           // 18
     {"SerialNoSysMsg", &SysMsgHandler::make<SerialNoSysMsg>},             // 19
-    {"LogPrepareSysMsg", &SysMsgHandler::make<LogPrepareSysMsg>},         // 20
+    {"LogPrepareSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 20
 };
 
 SysMsgFactory sys_command_factory(std::uint32_t index)

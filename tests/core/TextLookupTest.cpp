@@ -66,10 +66,21 @@ TEST(TextLookup, IdsOutsideTheTableGiveTheFixedTexts)
         const juce::String& label = XLabelText::XgetLabel(static_cast<XLabelTextID>(c.id));
         EXPECT_EQ(label, c.inside ? juce::String() : juce::String("*** Unknown ***")) << c.id;
     }
+    // The last message and tooltip rows hold texts of their own (checked with the table
+    // contents); here it only matters that they are rows and one past them is not.
+    const juce::String unknownMessage("*** Unknown Message ***");
     for (const Case& c : { Case { 495, true }, Case { 496, false }, Case { -1, false } })
-        EXPECT_EQ(XLiteral::XgetString(static_cast<XLiteralID>(c.id)), c.inside ? juce::String() : juce::String("*** Unknown Message ***")) << c.id;
+    {
+        const juce::String& text = XLiteral::XgetString(static_cast<XLiteralID>(c.id));
+        EXPECT_EQ(text != unknownMessage && text.isNotEmpty(), c.inside) << c.id;
+        EXPECT_EQ(text == unknownMessage, !c.inside) << c.id;
+    }
     for (const Case& c : { Case { 236, true }, Case { 237, false }, Case { -5, false } })
-        EXPECT_EQ(XTooltips::XgetString(static_cast<XTooltipsID>(c.id)), c.inside ? juce::String() : juce::String("*** Unknown Message ***")) << c.id;
+    {
+        const juce::String& text = XTooltips::XgetString(static_cast<XTooltipsID>(c.id));
+        EXPECT_EQ(text != unknownMessage && text.isNotEmpty(), c.inside) << c.id;
+        EXPECT_EQ(text == unknownMessage, !c.inside) << c.id;
+    }
 }
 
 TEST(TextLookup, EmptyCellFallsBackToEnglishAndAFilledCellIsUsed)

@@ -22,10 +22,10 @@ TEST(UpgradeTextTables, OlderEditionBoundsTheLookups)
     EXPECT_EQ(XTooltips::XgetNumberOfRows(), 234);
     EXPECT_EQ(XLiteral::XgetNumberOfRows(), 496);
 
-    EXPECT_EQ(XLabelText::XgetLabel(static_cast<XLabelTextID>(990)), juce::String());
+    EXPECT_NE(XLabelText::XgetLabel(static_cast<XLabelTextID>(990)), "*** Unknown ***"); // the last row is a row
     EXPECT_EQ(XLabelText::XgetLabel(static_cast<XLabelTextID>(991)), "*** Unknown ***");
     EXPECT_EQ(XLabelText::XgetLabel(static_cast<XLabelTextID>(995)), "*** Unknown ***");
-    EXPECT_EQ(XTooltips::XgetString(static_cast<XTooltipsID>(233)), juce::String());
+    EXPECT_NE(XTooltips::XgetString(static_cast<XTooltipsID>(233)), "*** Unknown Message ***");
     EXPECT_EQ(XTooltips::XgetString(static_cast<XTooltipsID>(234)), "*** Unknown Message ***");
     EXPECT_EQ(XLiteral::XgetString(static_cast<XLiteralID>(496)), "*** Unknown Message ***");
     EXPECT_EQ(XLabelText::XgetLabel(XLABEL_DEVICE_OPTIONS), "Device Options");

@@ -5,6 +5,7 @@
 #include "Framework/ModelSelect.h"
 #include "Framework/NetworkSetup.h"
 #include "Framework/SysMsgHandler.h"
+#include "Framework/UpgradeCommand.h"
 #include "Models/ModelTables.h"
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
@@ -340,9 +341,9 @@ bool DravikPlatformLogic::serial_init()
     return not_available("serial_init");
 }
 
-bool DravikPlatformLogic::upgrade_run(const std::string&)
+bool DravikPlatformLogic::upgrade_run(const std::string& path)
 {
-    return not_available("upgrade_run");
+    return firmware_upgrade::run_cpu_image(*this, path);
 }
 
 // ---- Data model ---------------------------------------------------------------------------

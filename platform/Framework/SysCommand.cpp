@@ -12,6 +12,7 @@
 #include "Framework/PresetSysMsg.h"
 #include "Framework/SamplingRateCommand.h"
 #include "Framework/SysMsgHandler.h"
+#include "Framework/UpgradeCommand.h"
 #include "Utility/Log.h"
 
 #include <cctype>
@@ -24,7 +25,7 @@ const SysCommandEntry sys_data_handler[C_SysDataHandlerCount] = {
     {"NetworkInfoSysMsg", &SysMsgHandler::make<NetworkInfoSysMsg>},       // 2
     {"NetlistRunSysMsg", &SysMsgHandler::make<NetlistRunSysMsg>},         // 3
     {"PresetDeleteSysMsg", &SysMsgHandler::make<PresetDeleteSysMsg>},     // 4
-    {"UpgradeRunSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 5
+    {"UpgradeRunSysMsg", &SysMsgHandler::make<UpgradeRunSysMsg>},         // 5
     {"AnalogMuteSysMsg", &SysMsgHandler::make<AnalogMuteSysMsg>},         // 6
     {"FrontPanelFlashSysMsg", &SysMsgHandler::make<FrontPanelFlashSysMsg>}, // 7
     {"FileTransferSysMsg", &SysMsgHandler::make<FileTransferSysMsg>},     // 8

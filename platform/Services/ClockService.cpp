@@ -96,11 +96,12 @@ void DravikClock::init()
         DebugMsg::print_console("User Time Zone = ", time_zone);
         rtc.set_time_zone(time_zone);
 
-        const std::string now = get_localtime();
+        const int64_t seconds = get_time_in_sec();
         // Records the abbreviation and hour, so that the scheduler's first hourly check
         // compares against the boot's.
-        (void)has_time_zone_changed(std::stoi(now.substr(11, 2)));
-        DebugMsg::print_console("Current Time is: ", now, "  ", get_current_time_zone());
+        (void)has_time_zone_changed(local_time_of(seconds).tm_hour);
+        DebugMsg::print_console("Current Time is: ", format_local(seconds, "%Y-%m-%d %H:%M:%S"), "  ",
+                                get_current_time_zone());
     }
     catch (const std::bad_alloc& e)
     {

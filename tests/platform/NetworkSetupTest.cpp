@@ -215,6 +215,16 @@ TEST_F(NetworkSetupTest, NoDhcpAttemptCountsAsSuccessAndStoresWhatEth0Has)
     EXPECT_EQ(NetworkMisc::get_netmask("eth0"), text(NetworkSetup::C_SubnetKey));
 }
 
+TEST_F(NetworkSetupTest, WhatTheSystemReportsIsStoredOnlyAsADottedAddress)
+{
+    // The name server line holds an IPv6 address: the key that a later static set-up puts
+    // into a command line gets "0.0.0.0", not the text the query cut out of the file.
+    ASSERT_TRUE(writeDevice("/etc/resolv.conf", "nameserver 2001:db8::1\n"));
+    console([&] { EXPECT_EQ(1, NetworkSetup::network_init(*logic, false, 0)); });
+    EXPECT_EQ("0.0.0.0", text(NetworkSetup::C_DnsKey));
+    EXPECT_EQ(NetworkMisc::get_ip_addr("eth0"), text(NetworkSetup::C_IpKey));
+}
+
 TEST_F(NetworkSetupTest, ASetUpThatFindsAnotherRunningDoesNothing)
 {
     storeStatic("10.1.2.3", "10.1.2.1", "255.255.255.0", "10.1.2.53");

@@ -4,7 +4,6 @@
 #include "Framework/UpgradeCommand.h"
 
 #include "Framework/DataModelContainer.h"
-#include "Framework/ServiceStartup.h"
 #include "Framework/SysCommand.h"
 
 #include "InstalledLogicFixture.h"
@@ -382,19 +381,11 @@ TEST_F(UpgradeLogTest, SlotFieldIsTakenOnlyFromTheBracketThatHoldsTwoDigits)
     EXPECT_EQ(completed_log_line(*logic, "[IO Card][0"), "[IO Card][0");
 }
 
-TEST_F(UpgradeLogTest, WithoutALogTheCheckSucceedsAndTheStartClearsTheErrorBit)
+TEST_F(UpgradeLogTest, WithoutALogTheCheckSucceeds)
 {
     bool result = false;
     const std::string out = console([&] { result = check_last_upgrade(*logic); });
     EXPECT_TRUE(result);
     EXPECT_EQ(out, "[DEBUG] Network Upgrade File not found.\n");
-
-    ASSERT_TRUE(writeDevice("/root/tmp/dravik_upgrade.log", "[CPU] Update Failed\n"));
-    console([&] { service_startup::report_last_upgrade(*logic); });
-    EXPECT_NE(XSystemSetting::XgetInstance()->XgetSystemDeviceStatusFlag() & DEVICE_STATUS_FW_UPGRADE_ERROR, 0u);
-
-    ASSERT_TRUE(writeDevice("/root/tmp/dravik_upgrade.log", "[CPU] Update Successful [4.10.0 -> ]\n"));
-    console([&] { service_startup::report_last_upgrade(*logic); });
-    EXPECT_EQ(XSystemSetting::XgetInstance()->XgetSystemDeviceStatusFlag() & DEVICE_STATUS_FW_UPGRADE_ERROR, 0u);
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "Framework/DeviceAnnouncer.h"
 #include "Framework/DravikPlatformLogic.h"
 #include "Framework/NetworkStatusTimerEvent.h"
+#include "Framework/Platform.h"
 #include "Framework/SysCommand.h"
 #include "Framework/TimerEventManager.h"
 #include "Utility/Log.h"
@@ -158,7 +159,8 @@ int NetworkSetup::network_init(DravikPlatformLogic& logic, bool restart_status_t
 
 DravikPlatformLogic* NetworkSetup::board_logic()
 {
-    return remembered_logic.load();
+    DravikPlatformLogic* logic = remembered_logic.load();
+    return logic != nullptr ? logic : Platform::GetInstance()->GetDravikLogic();
 }
 
 void NetworkSetup::set_board_logic(DravikPlatformLogic* logic)

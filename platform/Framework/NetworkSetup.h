@@ -57,7 +57,8 @@ public:
         logic is remembered for the commands and the network-status task. */
     static int network_init(DravikPlatformLogic& logic, bool restart_status_task, int dhcp_attempts);
 
-    /** The board logic of the last set-up, or the one set here (null before either). */
+    /** The board logic of the last set-up, or the one set here; before either, the one
+        installed in the platform (null when there is none). */
     static DravikPlatformLogic* board_logic();
     static void set_board_logic(DravikPlatformLogic* logic);
 

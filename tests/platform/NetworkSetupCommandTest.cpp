@@ -3,6 +3,7 @@
 #include "Framework/NetworkSetupCommand.h"
 
 #include "Framework/NetworkSetup.h"
+#include "Framework/Platform.h"
 #include "Framework/TimerEventManager.h"
 #include "Models/ModelTableRow.h"
 #include "Services/FrontPanel.h"
@@ -265,6 +266,19 @@ TEST_F(NetworkConfigCommandTest, AChangeWhileAnotherSetUpRunsIsStoredButNotAppli
     EXPECT_TRUE(shellLines().empty());
     // The announcement still ends, so the device does not stay "updating".
     EXPECT_EQ(announcer.taken().back(), "clear 128");
+}
+
+TEST_F(NetworkConfigCommandTest, BeforeAnySetUpTheCommandUsesThePlatformsBoardLogic)
+{
+    NetworkSetup::set_board_logic(nullptr);
+    const Bytes wanted = {10, 1, 2, 9, 10, 1, 2, 1, 255, 255, 255, 0, 0};
+    EXPECT_EQ(SYS_MSG_FAILED, run(DravikCommand_Set, wanted)->result);
+    EXPECT_TRUE(shellLines().empty());
+
+    Platform::GetInstance()->SetLogic(logic.get());
+    EXPECT_EQ(SYS_MSG_DONE, run(DravikCommand_Set, wanted)->result);
+    Platform::GetInstance()->SetLogic(nullptr);
+    EXPECT_EQ("ifconfig eth0 10.1.2.9 netmask 255.255.255.0", shellLines().at(0));
 }
 
 TEST_F(NetworkConfigWithoutPanelTest, AModelWithoutDisplayShowsNothing)

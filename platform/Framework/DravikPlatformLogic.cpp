@@ -1,5 +1,6 @@
 #include "Framework/DravikPlatformLogic.h"
 
+#include "Framework/BootLog.h"
 #include "Framework/DataModelContainer.h"
 #include "Framework/DspMsgHandler.h"
 #include "Framework/ModelSelect.h"
@@ -322,7 +323,7 @@ bool not_available(const char* step)
 
 bool DravikPlatformLogic::boot_log_init()
 {
-    return not_available("boot_log_init");
+    return boot_log::write_start_block(*this);
 }
 
 bool DravikPlatformLogic::network_init()

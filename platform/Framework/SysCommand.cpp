@@ -1,11 +1,13 @@
 #include "Framework/SysCommand.h"
 
 #include "Framework/BoardCommands.h"
+#include "Framework/ClearUserData.h"
 #include "Framework/ClockCommand.h"
 #include "Framework/DataModelContainer.h"
 #include "Framework/DeviceNameCommand.h"
 #include "Framework/FileTransferCommand.h"
 #include "Framework/GenericStoreCommand.h"
+#include "Framework/LogPackage.h"
 #include "Framework/NetlistRunCommand.h"
 #include "Framework/NetworkSetupCommand.h"
 #include "Framework/PasswordCommand.h"
@@ -29,7 +31,7 @@ const SysCommandEntry sys_data_handler[C_SysDataHandlerCount] = {
     {"AnalogMuteSysMsg", &SysMsgHandler::make<AnalogMuteSysMsg>},         // 6
     {"FrontPanelFlashSysMsg", &SysMsgHandler::make<FrontPanelFlashSysMsg>}, // 7
     {"FileTransferSysMsg", &SysMsgHandler::make<FileTransferSysMsg>},     // 8
-    {"ClearUserDataSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},     // 9
+    {"ClearUserDataSysMsg", &SysMsgHandler::make<ClearUserDataSysMsg>},   // 9
     {"PresetRecallSysMsg", &SysMsgHandler::make<PresetRecallSysMsg>},     // 10
     {"PasswordSysMsg", &SysMsgHandler::make<PasswordSysMsg>},             // 11
     {"ClockTimeZoneSysMsg", &SysMsgHandler::make<ClockTimeZoneSysMsg>},   // 12
@@ -40,7 +42,7 @@ const SysCommandEntry sys_data_handler[C_SysDataHandlerCount] = {
     {"SlotInfoSysMsg", &SysMsgHandler::make<SlotInfoSysMsg>},             // 17
     {"ModelNameSysMsg", &SysMsgHandler::make<ModelNameSysMsg>},           // 18
     {"SerialNoSysMsg", &SysMsgHandler::make<SerialNoSysMsg>},             // 19
-    {"LogPrepareSysMsg", &SysMsgHandler::make<UnavailableSysMsg>},        // 20
+    {"LogPrepareSysMsg", &SysMsgHandler::make<LogPrepareSysMsg>},         // 20
 };
 
 SysMsgFactory sys_command_factory(std::uint32_t index)

@@ -1,0 +1,46 @@
+#include "Framework/WatchdogTask.h"
+
+#include "Framework/DravikPlatformLogic.h"
+#include "Framework/Platform.h"
+#include "Utility/Log.h"
+
+#include <cxxabi.h>
+#include <ctime>
+#include <exception>
+
+DravikK10WdtTimerEvent::DravikK10WdtTimerEvent(const orvane_linux::thread_arg& arg, const std::string& name,
+                                               uint32_t interval_ms, bool once)
+    : ITimerEvent(arg, name, interval_ms, once), logic(Platform::GetInstance()->GetDravikLogic())
+{
+}
+
+DravikK10WdtTimerEvent::~DravikK10WdtTimerEvent() = default;
+
+void DravikK10WdtTimerEvent::run()
+{
+    for (;;)
+    {
+        wait();
+        try
+        {
+            pass();
+        }
+        catch (abi::__forced_unwind&)
+        {
+            throw;
+        }
+        catch (const std::exception& e)
+        {
+            DebugMsg::print_console("DravikK10WdtTimerEvent::run: ", e.what());
+        }
+    }
+}
+
+void DravikK10WdtTimerEvent::pass()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    DebugMsg::print_console("Refresh WDT @ sec = ", now.tv_sec, " and nsec = ", now.tv_nsec);
+    if (logic != nullptr)
+        logic->refresh_wdt();
+}

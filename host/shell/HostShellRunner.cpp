@@ -552,7 +552,37 @@ void reboot(const ShellContext& context, const std::function<void()>& action)
 HostShellRunner::HostShellRunner() = default;
 HostShellRunner::~HostShellRunner() = default;
 
+namespace
+{
+/** Runs the work on a thread of its own and waits for it. The board's shell is a process of
+    its own; here the line is parsed and run in this process, and its expansions need far
+    more stack than the daemon's threads have (16 KiB), so it never runs on the caller's. */
+template <typename Work>
+int onShellThread(Work&& work)
+{
+    int status = -1;
+    std::thread shell([&]() { status = work(); });
+    shell.join();
+    return status;
+}
+} // namespace
+
 int HostShellRunner::run(const std::string& commandLine)
+{
+    return onShellThread([&]() { return xrun(commandLine); });
+}
+
+int HostShellRunner::runCapture(const std::string& commandLine, std::string& output)
+{
+    return onShellThread([&]() { return xrunCapture(commandLine, output); });
+}
+
+int HostShellRunner::runArgv(const std::vector<std::string>& argv)
+{
+    return onShellThread([&]() { return xrunArgv(argv); });
+}
+
+int HostShellRunner::xrun(const std::string& commandLine)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
     ShellContext context;
@@ -567,7 +597,7 @@ int HostShellRunner::run(const std::string& commandLine)
     return executor.runLine(commandLine, STDOUT_FILENO);
 }
 
-int HostShellRunner::runCapture(const std::string& commandLine, std::string& output)
+int HostShellRunner::xrunCapture(const std::string& commandLine, std::string& output)
 {
     output.clear();
     std::lock_guard<std::recursive_mutex> guard(lock);
@@ -592,7 +622,7 @@ int HostShellRunner::runCapture(const std::string& commandLine, std::string& out
     return status;
 }
 
-int HostShellRunner::runArgv(const std::vector<std::string>& argv)
+int HostShellRunner::xrunArgv(const std::vector<std::string>& argv)
 {
     if (argv.empty())
         return -1;

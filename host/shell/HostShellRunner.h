@@ -44,6 +44,10 @@ public:
     static std::string argvAsCommandLine(const std::vector<std::string>& argv);
 
 private:
+    int xrun(const std::string& commandLine);
+    int xrunCapture(const std::string& commandLine, std::string& output);
+    int xrunArgv(const std::vector<std::string>& argv);
+
     std::recursive_mutex lock;
     std::function<void()> rebootAction;
 };

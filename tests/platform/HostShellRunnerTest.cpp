@@ -9,6 +9,7 @@
 #include <csignal>
 #include <ctime>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <thread>
 
 namespace io = dravik::io;
@@ -75,6 +76,40 @@ TEST_F(HostShellRunnerTest, WordsQuotesAndSubstitutionsExpandAsTheBoardShellDoes
         ASSERT_EQ(io::runShell(std::string(c.line) + " > ./tmp/out"), 0) << c.line;
         EXPECT_EQ(readDevice("/root/tmp/out"), c.output) << c.line;
     }
+}
+
+TEST_F(HostShellRunnerTest, ACallerWithTheDaemonsSmallStackCanRunAnyLine)
+{
+    // The daemon's threads have 16 KiB of stack; the DHCP client's lines (a signal to the pid
+    // in its pid file, then a fresh client) must run from such a thread.
+    struct Call
+    {
+        int status[3] = {-1, -1, -1};
+    } call;
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 16384), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes,
+                             [](void* argument) -> void* {
+                                 // The caller is already some frames deep, as a handler's
+                                 // command is: most of the small stack is in use.
+                                 volatile char frames[6 * 1024];
+                                 for (size_t i = 0; i < sizeof frames; i += 64)
+                                     frames[i] = static_cast<char>(i);
+                                 auto* c = static_cast<Call*>(argument);
+                                 c->status[0] = io::runShell("udhcpc -i eth0 -b -p ./tmp/udhcpc.pid > ./tmp/udhcpc.out");
+                                 c->status[1] = io::runShell("kill -SIGUSR1 `cat ./tmp/udhcpc.pid`");
+                                 c->status[2] = io::runShell("kill -SIGTERM `cat ./tmp/udhcpc.pid`");
+                                 return const_cast<char*>(&frames[0]) == nullptr ? argument : nullptr;
+                             },
+                             &call),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(call.status[0], 0);
+    EXPECT_EQ(call.status[1], 0);
+    EXPECT_EQ(call.status[2], 0);
 }
 
 TEST_F(HostShellRunnerTest, SyntaxOutsideTheBoardsUseIsRefusedWholeAndRunsNothing)

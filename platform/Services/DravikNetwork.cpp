@@ -1,0 +1,560 @@
+// The front end's life, its requests on the control port and its device-level requests (reset,
+// Ethernet set-up, device group). Subscriptions and value pushes are in DravikNetworkUpdates.cpp,
+// the file requests in DravikNetworkFiles.cpp.
+#include "Services/DravikNetwork.h"
+
+#include "Framework/CtlMsgHandler.h"
+#include "Framework/DataModelContainer.h"
+#include "Framework/DravikPlatformLogic.h"
+#include "Framework/DspMsgHandler.h"
+#include "Framework/HwMsgHandler.h"
+#include "Framework/MeterTask.h"
+#include "Framework/ModelSelect.h"
+#include "Framework/NetworkTimerTask.h"
+#include "Framework/TimerEventManager.h"
+#include "Services/CurrentValue.h"
+#include "Utility/Log.h"
+#include "Utility/NetworkMisc.h"
+#include "Utility/Util.h"
+#include "foundation/XSystemSetting.h"
+#include "foundation/XUtility.h"
+#include "identity/XDravikDeviceID.h"
+#include "protocol/XDravikMessage.h"
+#include "service/XDravikService.h"
+
+#include <chrono>
+#include <thread>
+
+std::atomic<int> DravikNetwork::reply_wait_limit_ms{DravikNetwork::C_DefaultReplyWaitLimitMs};
+DravikNetwork* DravikNetwork::pinstance_ = nullptr;
+
+namespace
+{
+/** Slot type of the board to the card type the identity reports; other slot types leave the
+    card type unset. */
+int card_type_of_slot(int slot_type)
+{
+    switch (slot_type)
+    {
+        case 1: return 1;
+        case 2: return 2;
+        case 3: return 1;
+        case 8: return 3;
+        case 9: return 4;
+        case 10: return 5;
+        case 11: return 11;
+        case 12: return 16;
+        case 13: return 17;
+        case 15: return 13;
+        case 16: return 14;
+        case 17: return 12;
+        case 19: return 22;
+        case 20: return 18;
+        case 21: return 19;
+        default: return -1;
+    }
+}
+
+std::vector<unsigned char> bytes_of(const char* data, uint32_t length)
+{
+    if (data == nullptr || length == 0)
+        return std::vector<unsigned char>();
+    return std::vector<unsigned char>(reinterpret_cast<const unsigned char*>(data),
+                                      reinterpret_cast<const unsigned char*>(data) + length);
+}
+
+bool is_read(OrvaneDravikCommandID command)
+{
+    return command == DravikCommand_Get || command == DravikCommand_GetStr || command == DravikCommand_Download;
+}
+
+/** The commands whose refusal by the dispatcher is answered with a code of its own. */
+bool answers_refusal(OrvaneDravikCommandID command)
+{
+    switch (command)
+    {
+        case DravikCommand_Get:
+        case DravikCommand_Set:
+        case DravikCommand_GetStr:
+        case DravikCommand_SetStr:
+        case DravikCommand_Run:
+        case DravikCommand_Upload:
+        case DravikCommand_Download:
+            return true;
+        default:
+            return false;
+    }
+}
+
+/** Whether a reply of this class can carry the answer of the command. */
+bool reply_fits(OrvaneDravikCommandID command, XDravikMessage* reply)
+{
+    switch (command)
+    {
+        case DravikCommand_Get: return dynamic_cast<XDravikNumericMessage*>(reply) != nullptr;
+        case DravikCommand_GetStr: return dynamic_cast<XDravikStringMessage*>(reply) != nullptr;
+        case DravikCommand_Download: return dynamic_cast<XDravikBinaryMessage*>(reply) != nullptr;
+        default: return reply != nullptr;
+    }
+}
+
+/** A write whose data did not convert gives a blank value; for keys of these types blank is
+    the value itself. */
+bool blank_is_a_value(DataType type)
+{
+    return type == DATA_NONE || type == DATA_MEMORY;
+}
+
+std::string address_text(const std::string& key)
+{
+    return DataModelContainer::GetInstance()->get_data_to_str(key);
+}
+} // namespace
+
+// ---- Life ----------------------------------------------------------------------------------
+
+DravikNetwork* DravikNetwork::GetInstance()
+{
+    static DravikNetwork* const instance = [] {
+        pinstance_ = new DravikNetwork();
+        return pinstance_;
+    }();
+    return instance;
+}
+
+DravikNetwork::DravikNetwork() : subscription_table(10) {}
+
+DravikNetwork::~DravikNetwork()
+{
+    if (started)
+        XDravikService::XgetInstance()->XremoveControlCommandListener(this);
+    if (links_installed)
+    {
+        if (service_links::front_end() == this)
+            service_links::install_front_end(nullptr);
+        HwMsgHandler::set_preset_recall_listener(std::function<void(int)>());
+    }
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    fixed_subscription.stop();
+    subscription_table.clear();
+}
+
+DravikNetworkCurrentValue& DravikNetwork::current_value()
+{
+    return DravikNetworkCurrentValue::instance();
+}
+
+DravikNetworkPresetInfo& DravikNetwork::preset_info()
+{
+    return DravikNetworkPresetInfo::instance();
+}
+
+void DravikNetwork::set_reply_wait_limit(int milliseconds)
+{
+    reply_wait_limit_ms.store(milliseconds > 0 ? milliseconds : C_DefaultReplyWaitLimitMs);
+}
+
+int DravikNetwork::get_reply_wait_limit()
+{
+    return reply_wait_limit_ms.load();
+}
+
+DravikPlatformLogic* DravikNetwork::xboard()
+{
+    return dynamic_cast<DravikPlatformLogic*>(HwMsgHandler::get_board_logic());
+}
+
+void DravikNetwork::install_links()
+{
+    service_links::install_front_end(this);
+    HwMsgHandler::set_preset_recall_listener([this](int preset) { request_preset_recall(preset); });
+    links_installed = true;
+}
+
+void DravikNetwork::request_preset_recall(int preset)
+{
+    pending_preset.store(preset);
+    preset_recall_pending.store(true);
+}
+
+void DravikNetwork::xbuild_identity(DravikPlatformLogic* logic)
+{
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    unsigned char subnet[4] = {};
+    unsigned char gateway[4] = {};
+    unsigned char dns[4] = {};
+    XUtility::XconvertStringToIPAddress(juce::String(address_text("/Sys/Subnet")), subnet);
+    XUtility::XconvertStringToIPAddress(juce::String(address_text("/Sys/Gateway")), gateway);
+    XUtility::XconvertStringToIPAddress(juce::String(address_text("/Sys/DNSIp")), dns);
+
+    // From here on the identity belongs to the settings, as the program's own.
+    auto* identity = new XDravikDeviceID();
+    XSystemSetting::XgetInstance()->XinitializeSystemDevice(identity, juce::String(NetworkMisc::get_hw_addr("eth0")),
+                                                            juce::String(address_text("/Sys/Ip")), juce::StringArray());
+
+    const std::string serial = logic != nullptr ? logic->read_serial_no() : std::string();
+    DebugMsg::print_console("Serial to JUCE = ", serial);
+    identity->XsetDeviceSerialNumber(juce::String(serial));
+    identity->XsetDeviceSubnetMask(subnet);
+    identity->XsetDeviceGateway(gateway);
+    identity->XsetDeviceDNSIP(dns);
+    identity->XsetDeviceDHCPEnabled(data->get_data_to_bool("/Sys/Dhcp"));
+    identity->XsetDeviceTimeZone(juce::String(data->get_data_to_str("/Sys/TimeZone")));
+    identity->XsetDeviceNTPEnabled(data->get_data_to_bool("/Sys/NTPEnable"));
+    identity->XsetDeviceName(juce::String::fromUTF8(data->get_data_to_str("/Dev/Name").c_str()));
+    identity->XsetDevicePassword(juce::String::fromUTF8(data->get_data_to_str("/Dev/Password").c_str()));
+    identity->XsetDeviceVersion(juce::String(C_FirmwareVersion));
+    if (logic == nullptr)
+        return;
+
+    const int rate = logic->get_sampling_rate();
+    identity->XsetDeviceModelName(juce::String(logic->get_model_info().model_name));
+    identity->XsetDeviceSamplingRate(static_cast<OrvaneDSPSamplingRate>(rate));
+
+    const std::string panel = logic->get_frontpanel_ver();
+    std::string board = logic->get_board_ver();
+    if (!panel.empty())
+    {
+        board += "-" + panel;
+        DebugMsg::print_console("Combined Ver String = ", board);
+    }
+    identity->XsetDeviceMainBoardVersion(juce::String(board));
+
+    const std::array<std::uint8_t, 6> dante1 = logic->get_dante_mac(0);
+    const std::array<std::uint8_t, 6> dante2 = logic->get_dante_mac(1);
+    identity->XsetDeviceDante1Mac(dante1.data());
+    identity->XsetDeviceDante2Mac(dante2.data());
+    if (logic->get_model_info().dante_module == 2)
+    {
+        bool all_zero = true;
+        for (std::uint8_t byte : dante1)
+            all_zero = all_zero && byte == 0;
+        if (all_zero)
+            DebugMsg::print_console("Invalid Dante MAC Address");
+        else if (rate == 0)
+            identity->XsetCardDanteType(static_cast<OrvaneDravikDeviceIOBoardType>(8));
+        else if (rate == 1)
+            identity->XsetCardDanteType(static_cast<OrvaneDravikDeviceIOBoardType>(10));
+    }
+
+    const std::vector<int> slots = logic->get_slot_type();
+    for (size_t slot = 0; slot < slots.size(); ++slot)
+    {
+        const auto index = static_cast<unsigned int>(slot);
+        try
+        {
+            identity->XsetCardVersion(index, juce::String(logic->get_slot_version(static_cast<int>(slot))));
+        }
+        catch (const std::out_of_range&)
+        {
+            // A slot list longer than the version list: the version stays unset.
+        }
+        const int card = card_type_of_slot(slots[slot]);
+        if (card >= 0)
+            identity->XsetCardType(index, static_cast<OrvaneDravikDeviceIOBoardType>(card));
+    }
+}
+
+void DravikNetwork::xrestore_group()
+{
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(data->get_data(C_GroupKey));
+    std::vector<uint64_t> ids;
+    // Only whole 8-byte groups are IDs; a short tail is left over from a damaged file.
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8)
+    {
+        uint64_t id = 0;
+        for (size_t i = 0; i < 8; ++i)
+            id = id << 8 | bytes[at + i];
+        ids.push_back(id);
+    }
+    XDravikService::XgetInstance()->XcreateGroupDeviceList(ids.data(), static_cast<int>(ids.size()));
+}
+
+void DravikNetwork::start()
+{
+    if (started)
+        return;
+    install_links();
+    DravikPlatformLogic* logic = xboard();
+    xbuild_identity(logic);
+
+    current_value().load_from_container();
+
+    TimerEventManager* tasks = TimerEventManager::GetInstance();
+    tasks->register_task<DravikJuceNetworkTimerEvent>(DravikJuceNetworkTimerEvent::C_TaskName,
+                                                      DravikJuceNetworkTimerEvent::C_IntervalMs, false);
+    tasks->register_task<DravikTargetUpdateTimerEvent>(DravikTargetUpdateTimerEvent::C_TaskName,
+                                                       DravikTargetUpdateTimerEvent::C_IntervalMs, false);
+
+    XDravikService* service = XDravikService::XgetInstance();
+    service->XaddControlCommandListener(this);
+    service->XstartClient();
+    juce::Array<int> failed;
+    service->XstartService(XSystemSetting::XgetInstance()->XgetSystemDevice(), true, false, true, true, failed);
+    for (int port : failed)
+        DebugMsg::print_console("DravikNetwork::start: port not opened: ", port);
+    started = true;
+
+    xrestore_group();
+
+    DspMsgHandler* dsp = DspMsgHandler::GetInstance();
+    if (!dsp->is_netlist_ok() && dsp->netlist_exist())
+    {
+        XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_DSP_ERROR, true);
+        if (logic != nullptr)
+            logic->set_error_led(true);
+    }
+    if (logic != nullptr && (logic->get_k10_status() & 0x100) != 0)
+        XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_SAMPLING_RATE_MISMATCH, true);
+
+    service->startThread();
+    // The network GPIO service of the models that have it starts with that service's own
+    // start-up; it is not part of this front end.
+    DataModelContainer::GetInstance()->enable_listeners();
+}
+
+void DravikNetwork::stop()
+{
+    XDravikService* service = XDravikService::XgetInstance();
+    service->XremoveControlCommandListener(this);
+    service->XstopService();
+    service->stopThread(10000);
+    service->XstopClient();
+    started = false;
+}
+
+// ---- The request pattern -------------------------------------------------------------------
+
+DravikNetwork::Answer DravikNetwork::xrequest(const std::function<int(MsgCallback)>& dispatch_with)
+{
+    uint64_t request = 0;
+    {
+        std::lock_guard<std::mutex> guard(response_lock);
+        request = ++last_request;
+        request_in_flight = request;
+        response_ready = false;
+        response_value = DataModelValue();
+        response_code = 0;
+    }
+    Answer answer;
+    answer.status = dispatch_with([this, request](std::unique_ptr<Msg>& msg) { xanswer(request, msg); });
+    if (answer.status == DISPATCH_QUEUED)
+    {
+        std::unique_lock<std::mutex> guard(response_lock);
+        answer.answered = response_signal.wait_for(guard, std::chrono::milliseconds(reply_wait_limit_ms.load()),
+                                                   [this] { return response_ready; });
+        if (answer.answered)
+        {
+            answer.result = response_code;
+            answer.value = std::move(response_value);
+        }
+        else
+            DebugMsg::print_console("DravikNetwork: no answer within ", reply_wait_limit_ms.load(), " ms");
+    }
+    std::lock_guard<std::mutex> guard(response_lock);
+    request_in_flight = 0;
+    return answer;
+}
+
+void DravikNetwork::xanswer(uint64_t request, std::unique_ptr<Msg>& msg)
+{
+    if (!msg)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(response_lock);
+        // An answer for a request that gave up waiting is dropped: it must not pass for the
+        // answer of the request that is waiting now.
+        if (request == request_in_flight && !response_ready)
+        {
+            response_code = msg->result;
+            response_value = std::move(msg->value);
+            response_ready = true;
+            response_signal.notify_one();
+        }
+    }
+    msg.reset();
+}
+
+void DravikNetwork::receive_response(std::unique_ptr<Msg>& msg)
+{
+    uint64_t request = 0;
+    {
+        std::lock_guard<std::mutex> guard(response_lock);
+        request = request_in_flight;
+    }
+    xanswer(request, msg);
+}
+
+// ---- Requests on the control port --------------------------------------------------------
+
+void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, const char* target, uint32_t targetLength,
+                                             const char* data, uint32_t dataLength, XDravikMessage* reply)
+{
+    if (target == nullptr || reply == nullptr || !reply_fits(command, reply))
+        return;
+    const std::string key(target, targetLength);
+    if (command == DravikCommand_Set || command == DravikCommand_SetStr || command == DravikCommand_Upload)
+        DebugMsg::print_console("Command: ", XDravikMessage::C_protocolCommand[command],
+                                "               Target: ", key);
+
+    std::lock_guard<std::mutex> serial(request_lock);
+    DataModelContainer* model = DataModelContainer::GetInstance();
+    const bool read = is_read(command);
+    DataModelValue value;
+    if (!read)
+    {
+        value = model->vector_to_variant(key, bytes_of(data, dataLength));
+        // Data that is no value of the key's type is refused here: passed on as a blank
+        // value it would reach the handler as a request without value.
+        if (value.which() == VALUE_BLANK && model->is_exist(key) && !blank_is_a_value(model->get_data_type(key)))
+        {
+            DebugMsg::print_console("Refused data for ", key);
+            reply->XsetMessageResultCode(C_ResultBlank);
+            return;
+        }
+    }
+
+    const Answer answer = xrequest([&](MsgCallback callback) {
+        if (read)
+            return dispatch(std::move(callback), command, key);
+        return dispatch(SET_DATA_NOTIFY, std::move(callback), command, key, value);
+    });
+
+    if (answer.status != DISPATCH_QUEUED)
+    {
+        DebugMsg::print_console("Replying for undispatchable message");
+        if (answers_refusal(command))
+            reply->XsetMessageResultCode(answer.status == DISPATCH_NO_HANDLER ? C_ResultNoHandler
+                                                                              : C_ResultNotAccepted);
+        return;
+    }
+    if (!answer.answered)
+    {
+        reply->XsetMessageResultCode(C_ResultNotAccepted);
+        return;
+    }
+
+    const bool blank = answer.value.which() == VALUE_BLANK;
+    const juce::String target_text(key);
+    switch (command)
+    {
+        case DravikCommand_Get:
+        {
+            if (blank)
+            {
+                reply->XsetMessageResultCode(C_ResultBlank);
+                break;
+            }
+            int number = 0;
+            Util::ascii_vector_to_int(DataModelContainer::variant_to_vector(answer.value), number);
+            reply->XsetMessageResultCode(answer.result);
+            static_cast<XDravikNumericMessage*>(reply)->XaddNumericSegment(DravikCommand_Get, target_text, number);
+            break;
+        }
+        case DravikCommand_GetStr:
+        {
+            if (blank)
+            {
+                reply->XsetMessageResultCode(C_ResultBlank);
+                break;
+            }
+            const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(answer.value);
+            reply->XsetMessageResultCode(answer.result);
+            static_cast<XDravikStringMessage*>(reply)->XaddStringSegment(
+                DravikCommand_GetStr, target_text,
+                juce::String::fromUTF8(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+            break;
+        }
+        case DravikCommand_Download:
+        {
+            if (blank)
+            {
+                reply->XsetMessageResultCode(C_ResultBlank);
+                break;
+            }
+            const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(answer.value);
+            reply->XsetMessageResultCode(answer.result);
+            static_cast<XDravikBinaryMessage*>(reply)->XaddBinarySegment(DravikCommand_Download, target_text,
+                                                                          bytes.data(),
+                                                                          static_cast<uint32_t>(bytes.size()));
+            break;
+        }
+        case DravikCommand_Set:
+            xrun_pending_preset_recall();
+            reply->XsetMessageResultCode(answer.result);
+            break;
+        case DravikCommand_SetStr:
+        case DravikCommand_Upload:
+        case DravikCommand_Run:
+            reply->XsetMessageResultCode(answer.result);
+            break;
+        default:
+            break;
+    }
+}
+
+void DravikNetwork::xrun_pending_preset_recall()
+{
+    if (!preset_recall_pending.exchange(false))
+        return;
+    const int preset = pending_preset.load();
+    if (preset < 0 || preset > C_LastPreset)
+        return;
+    DravikPlatformLogic* logic = xboard();
+    if (logic == nullptr)
+        return;
+    logic->frontpanel_write_status(C_PresetRecallPanelStatus);
+    logic->preset_recall(preset, false);
+    logic->frontpanel_write_status(0);
+}
+
+// ---- Device-level requests -------------------------------------------------------------------
+
+void DravikNetwork::xawait_restart()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(100));
+}
+
+void DravikNetwork::XProcessDeviceReset()
+{
+    if (DravikPlatformLogic* logic = xboard())
+        logic->sys_reset();
+    xawait_restart();
+}
+
+void DravikNetwork::XProcessDeviceEthernetSetup(const uint8_t* ipAddress, const uint8_t* gateway,
+                                                const uint8_t* subnetMask, bool dhcpEnabled, const uint8_t* dnsServer)
+{
+    if (ipAddress == nullptr || gateway == nullptr || subnetMask == nullptr || dnsServer == nullptr)
+        return;
+    std::vector<unsigned char> bytes;
+    bytes.reserve(17);
+    bytes.insert(bytes.end(), ipAddress, ipAddress + 4);
+    bytes.insert(bytes.end(), gateway, gateway + 4);
+    bytes.insert(bytes.end(), subnetMask, subnetMask + 4);
+    bytes.push_back(dhcpEnabled ? 1 : 0);
+    bytes.insert(bytes.end(), dnsServer, dnsServer + 4);
+
+    std::lock_guard<std::mutex> serial(request_lock);
+    DataModelValue value = DataModelContainer::GetInstance()->vector_to_variant(C_NetworkConfigKey, bytes);
+    // The request came by UDP: there is no one to answer.
+    xrequest([&](MsgCallback callback) {
+        return dispatch(SET_DATA_NOTIFY, std::move(callback), DravikCommand_Upload, C_NetworkConfigKey, value);
+    });
+}
+
+void DravikNetwork::XClearAllGroupDeviceRequest() {}
+
+void DravikNetwork::XUpdateGroupDeviceRequest(const uint64_t* deviceIDs, int count)
+{
+    std::vector<unsigned char> bytes;
+    for (int i = 0; deviceIDs != nullptr && i < count; ++i)
+    {
+        DebugMsg::print_console(deviceIDs[i]);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<unsigned char>(deviceIDs[i] >> shift));
+    }
+    DataModelContainer::GetInstance()->set_data(SET_DATA_SILENT, C_GroupKey, DataModelValue(DataModelVector(bytes)));
+}

@@ -1,0 +1,235 @@
+#pragma once
+// The daemon's end of the Dravik device protocol. It announces the device with a complete
+// identity, starts the Dravik protocol service as a server and is that service's
+// control-command listener: every request segment of the control port (TCP 19150) becomes a
+// Msg for the handler that the data model names for the key, and the answer of that handler
+// becomes the protocol reply ("Ok" with the answer's segments, or "Error" with a code). It
+// keeps one subscription per update connection (TCP 19151), sends changed values to them,
+// stores the device group and carries out the device reset and the Ethernet set-up.
+//
+// Result codes it sets itself (any other non-zero code is the handler's own):
+//   3  the key has no handler;
+//   7  a read was answered with a blank value, or a write's data is not a value of the key's
+//      type (nothing is dispatched then, so nothing stored can be spoilt);
+//   10 the dispatcher does not take messages now (netlist load, preset recall, clearing,
+//      upgrade; a full handler queue), or the handler did not answer within the reply wait
+//      limit. Clients try again later on 10.
+//
+// Every request waits for its handler's answer, but never for ever: after the reply wait
+// limit the request is answered with 10 and the lock is released for the next one. An answer
+// that comes later belongs to a request that is over and is dropped; it is never taken for
+// the answer of a later request.
+//
+// Locks, in the order they may be taken:
+//   request lock      - one control-port request (and file and Ethernet request) at a time;
+//   subscription lock - the subscription table, the static subscription and every send to
+//                       update connections. Taken by value listeners that run under the data
+//                       model's lock, so nothing here reads or writes the data model while
+//                       holding it;
+//   response lock     - the answer of the request in flight.
+#include "Framework/DataModel.h"
+#include "Framework/MsgDispatcher.h"
+#include "Framework/MsgResponder.h"
+#include "Services/NetworkSubscription.h"
+#include "Services/ServiceLinks.h"
+#include "service/XDravikControlCommandListener.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class DravikFileRequests;
+class DravikPlatformLogic;
+class DravikNetworkCurrentValue;
+class DravikNetworkPresetInfo;
+
+class DravikNetwork : public XDravikControlCommandListener,
+                      public MsgDispatcher,
+                      public MsgResponder,
+                      public IFrontEndLink
+{
+public:
+    /** The daemon's front end, made on the first call and never freed. */
+    static DravikNetwork* GetInstance();
+
+    /** Builds the members only; nothing runs before start. The daemon uses GetInstance; a
+        test makes its own. */
+    DravikNetwork();
+    /** Stops the subscriptions and takes out what this object plugged in. */
+    ~DravikNetwork() override;
+
+    DravikNetwork(const DravikNetwork&) = delete;
+    DravikNetwork& operator=(const DravikNetwork&) = delete;
+
+    /** Builds the own device identity from the data model and the board, registers the
+        "JuceNetwork" and "Meters" tasks, starts the protocol service with this object as its
+        listener, restores the device group and enables the data model's listeners. Once. */
+    void start();
+    /** Takes this object out of the protocol service and stops the service. */
+    void stop();
+    /** Plugs this object in as the board logic's front end and as the hardware handler's
+        preset-recall listener (start does this first). */
+    void install_links();
+    /** Fills the static subscription from the DSP and control handlers' static maps and
+        starts it. */
+    void init_static_subscription();
+
+    // ---- XDravikControlCommandListener ---------------------------------------------------
+
+    void XProcessTCPCommandTarget(OrvaneDravikCommandID command, const char* target, uint32_t targetLength,
+                                  const char* data, uint32_t dataLength, XDravikMessage* reply) override;
+    void XProcessFileInfoRequest(const char* target, uint32_t targetLength, XDravikMessage* reply) override;
+    void XProcessFileUploadRequest(const char* target, uint32_t fileNameLength, const char* data, uint32_t dataLength,
+                                   const juce::Array<uint32_t>& numbers, XDravikMessage* reply) override;
+    void XProcessFileDownloadRequest(const char* target, uint32_t fileNameLength, const char* data,
+                                     uint32_t dataLength, const juce::Array<uint32_t>& numbers,
+                                     XDravikMessage* reply) override;
+    void XProcessFileDeleteRequest(const char* target, uint32_t targetLength, XDravikMessage* reply) override;
+    /** Resets the board and then waits for the restart; does not return on the board. */
+    void XProcessDeviceReset() override;
+    void XProcessDeviceEthernetSetup(const uint8_t* ipAddress, const uint8_t* gateway, const uint8_t* subnetMask,
+                                     bool dhcpEnabled, const uint8_t* dnsServer) override;
+    void XUpdateTCPConnectionDetected(int connectionID) override;
+    void XUpdateTCPConnectionDisconnected(int connectionID) override;
+    /** Nothing to do: the new group follows at once. */
+    void XClearAllGroupDeviceRequest() override;
+    /** Stores the group in "/CPU/ProjectGroupList" (8 bytes per ID, most significant first). */
+    void XUpdateGroupDeviceRequest(const uint64_t* deviceIDs, int count) override;
+    void XProcessUpdateTCPCommandTarget(int connectionID, OrvaneDravikCommandID command, const char* target,
+                                        uint32_t targetLength, const char* data, uint32_t dataLength) override;
+
+    // ---- MsgResponder --------------------------------------------------------------------
+
+    /** The answer of the request in flight (the reply callbacks this object hands out carry
+        their request's number and are matched by it). */
+    void receive_response(std::unique_ptr<Msg>& msg) override;
+
+    // ---- IFrontEndLink -------------------------------------------------------------------
+
+    std::mutex& subscription_mutex() override { return subscription_lock; }
+    void clear_subscriptions() override;
+    IMeterSubscription* static_subscription() override { return &fixed_subscription; }
+    void collect_subscriptions(std::vector<IMeterSubscription*>& out) override;
+    void accept_new_messages(bool accept) override { AcceptNewMessage(accept); }
+    void broadcast_update_message(XDravikMessage& message) override;
+
+    // ---- Value listeners -----------------------------------------------------------------
+
+    /** Sends the value as one "Update" segment to every update connection. */
+    void tx_value_listener(const std::string& key, const DataModelValue& value) override;
+    /** Sends the value's text as one "UpdateStr" segment to every update connection. */
+    void tx_str_value_listener(const std::string& key, const DataModelValue& value) override;
+    /** Sends the value's bytes as hexadecimal text ("UpdateStr") to every update connection. */
+    void tx_binary_value_listener(const std::string& key, const DataModelValue& value) override;
+    /** The current-value snapshot's listeners (they set the key's changed mark). */
+    void current_value_listener(const std::string& key, const DataModelValue& value);
+    void current_binary_value_listener(const std::string& key, const DataModelValue& value);
+
+    /** Sends the key's current value to one update connection. */
+    void tx_current_int_value(int connectionID, const std::string& key);
+    void tx_current_str_value(int connectionID, const std::string& key);
+
+    // ---- Settings and state --------------------------------------------------------------
+
+    /** How frames reach an update connection (the protocol service unless replaced). */
+    void set_update_sender(DravikNetworkSubscription::Sender sender);
+    /** Marks a preset recall for the next "Set" answer (the hardware handler calls it when a
+        network write selects a preset). */
+    void request_preset_recall(int preset);
+    /** How long a request waits for its handler's answer. */
+    static void set_reply_wait_limit(int milliseconds);
+    static int get_reply_wait_limit();
+
+    size_t subscription_count();
+    /** Whether the connection has a table entry, and whether it subscribed the key. */
+    bool has_subscription(int connectionID);
+    bool is_subscribed(int connectionID, const std::string& key);
+    /** How many update connections subscribed the key. */
+    size_t subscriber_count(const std::string& key);
+    /** The subscription of a connection (null without an entry); for tests and diagnostics,
+        with the subscription lock held by the caller. */
+    DravikNetworkSubscription* subscription_of(int connectionID);
+
+    /** The daemon's snapshot hooks ("/Dev/CurrentValue", "/Dev/PresetInfo"). */
+    static DravikNetworkCurrentValue& current_value();
+    static DravikNetworkPresetInfo& preset_info();
+
+    static constexpr int C_DefaultReplyWaitLimitMs = 30000;
+    static constexpr int32_t C_ResultNoHandler = 3;
+    static constexpr int32_t C_ResultBlank = 7;
+    static constexpr int32_t C_ResultNotAccepted = 10;
+    /** The front-panel status shown while a preset requested over the network is recalled. */
+    static constexpr uint16_t C_PresetRecallPanelStatus = 4;
+    static constexpr int C_LastPreset = 199;
+    static constexpr const char* C_FirmwareVersion = "4.10.0";
+    static constexpr const char* C_GroupKey = "/CPU/ProjectGroupList";
+    static constexpr const char* C_NetworkConfigKey = "/Sys/NetworkConfig";
+
+protected:
+    /** After the board was told to reset: waits for the restart (for ever on the board). */
+    virtual void xawait_restart();
+    /** The board logic, null when none is installed. */
+    virtual DravikPlatformLogic* xboard();
+
+private:
+    struct Answer
+    {
+        int status = DISPATCH_REFUSED;
+        /** False when the handler did not answer within the wait limit. */
+        bool answered = false;
+        int32_t result = 0;
+        DataModelValue value;
+    };
+
+    /** The request pattern: dispatch with a reply callback for this request, then wait
+        (bounded) for the answer. The caller holds the request lock. */
+    Answer xrequest(const std::function<int(MsgCallback)>& dispatch_with);
+    void xanswer(uint64_t request, std::unique_ptr<Msg>& msg);
+    /** Runs a recall that a "Set" asked for, before its reply is sent. */
+    void xrun_pending_preset_recall();
+    /** Sends the frame to every connection of the table; subscription lock held. */
+    void xsend_to_all(XDravikMessage& frame);
+    void xsend_string_to_all(const std::string& key, const std::string& text);
+    /** True when another connection's key map (or the static one, when counted) holds it. */
+    bool xheld_elsewhere(int connectionID, const std::string& key);
+    std::unique_ptr<DravikNetworkSubscription> xmake_subscription(int connectionID);
+    /** How frames reach an update connection now. */
+    DravikNetworkSubscription::Sender xsender();
+    void xbuild_identity(DravikPlatformLogic* logic);
+    void xrestore_group();
+
+    std::mutex request_lock;
+    std::mutex response_lock;
+    std::condition_variable response_signal;
+    bool response_ready = false;
+    DataModelValue response_value;
+    int32_t response_code = 0;
+    /** The number of the request in flight; 0 while none is. */
+    uint64_t request_in_flight = 0;
+    uint64_t last_request = 0;
+
+    std::mutex subscription_lock;
+    std::unordered_map<int, std::unique_ptr<DravikNetworkSubscription>> subscription_table;
+    DravikNetworkSubscription fixed_subscription;
+
+    std::atomic<bool> preset_recall_pending{false};
+    std::atomic<int> pending_preset{-1};
+
+    std::mutex sender_lock;
+    DravikNetworkSubscription::Sender update_sender;
+    /** The file requests (their own unit); made on first use. */
+    std::shared_ptr<DravikFileRequests> file_requests;
+    std::mutex file_requests_lock;
+    DravikFileRequests& xfile_requests();
+    bool started = false;
+    bool links_installed = false;
+
+    static std::atomic<int> reply_wait_limit_ms;
+    static DravikNetwork* pinstance_;
+};

@@ -1,0 +1,287 @@
+// The front end's update port: one subscription per update connection, subscribe and
+// unsubscribe, the pushes of the value listeners and the broadcasts.
+//
+// Nothing here reads the data model while the subscription lock is held: the value listeners
+// run under the data model's lock and then take the subscription lock, so the other order
+// would let a listener and a subscribing client wait on each other.
+#include "Services/DravikNetwork.h"
+
+#include "Framework/CtlMsgHandler.h"
+#include "Framework/DataModelContainer.h"
+#include "Framework/DspMsgHandler.h"
+#include "Framework/TargetString.h"
+#include "Services/CurrentValue.h"
+#include "Utility/Log.h"
+#include "Utility/Util.h"
+#include "protocol/XDravikMessage.h"
+#include "service/XDravikService.h"
+
+namespace
+{
+juce::String text_of(const std::string& bytes)
+{
+    return juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+}
+} // namespace
+
+void DravikNetwork::set_update_sender(DravikNetworkSubscription::Sender sender)
+{
+    std::lock_guard<std::mutex> guard(sender_lock);
+    update_sender = std::move(sender);
+}
+
+DravikNetworkSubscription::Sender DravikNetwork::xsender()
+{
+    {
+        std::lock_guard<std::mutex> guard(sender_lock);
+        if (update_sender)
+            return update_sender;
+    }
+    return [](int connectionID, XDravikMessage& frame) {
+        return XDravikService::XgetInstance()->XsendDSPTCPUpdateMessage(connectionID, &frame);
+    };
+}
+
+std::unique_ptr<DravikNetworkSubscription> DravikNetwork::xmake_subscription(int connectionID)
+{
+    return std::unique_ptr<DravikNetworkSubscription>(new DravikNetworkSubscription(connectionID, xsender()));
+}
+
+void DravikNetwork::xsend_to_all(XDravikMessage& frame)
+{
+    const DravikNetworkSubscription::Sender sender = xsender();
+    for (auto& entry : subscription_table)
+        sender(entry.first, frame);
+}
+
+// ---- Connections -----------------------------------------------------------------------------
+
+void DravikNetwork::XUpdateTCPConnectionDetected(int connectionID)
+{
+    DebugMsg::print_console("DravikNetwork::XUpdateTCPConnectionDetected: ", connectionID);
+    size_t total = 0;
+    {
+        std::lock_guard<std::mutex> guard(subscription_lock);
+        if (subscription_table.find(connectionID) == subscription_table.end())
+        {
+            DebugMsg::print_console("creating new subscription table for appID: ", connectionID);
+            auto subscription = xmake_subscription(connectionID);
+            subscription->start();
+            subscription_table.emplace(connectionID, std::move(subscription));
+        }
+        total = subscription_table.size();
+    }
+    DebugMsg::print_console("Total subscription table in memory: ", total);
+}
+
+void DravikNetwork::XUpdateTCPConnectionDisconnected(int connectionID)
+{
+    DebugMsg::print_console("DravikNetwork::XUpdateTCPConnectionDisconnected: ", connectionID);
+    std::unique_ptr<DravikNetworkSubscription> gone;
+    {
+        std::lock_guard<std::mutex> guard(subscription_lock);
+        const auto it = subscription_table.find(connectionID);
+        if (it == subscription_table.end())
+            return;
+        for (const auto& key : it->second->key_map())
+            if (!xheld_elsewhere(connectionID, key.first))
+                DspMsgHandler::GetInstance()->remove_dynamic_subscription(key.first);
+        gone = std::move(it->second);
+        subscription_table.erase(it);
+    }
+    // Its worker is stopped outside the lock: a send it is in the middle of may take a while
+    // on a connection that is going away, and the other connections need not wait for it.
+    gone.reset();
+}
+
+bool DravikNetwork::xheld_elsewhere(int connectionID, const std::string& key)
+{
+    for (const auto& entry : subscription_table)
+        if (entry.first != connectionID && entry.second->key_map().count(key) != 0)
+            return true;
+    return false;
+}
+
+void DravikNetwork::clear_subscriptions()
+{
+    // Called with the subscription lock held (netlist load, clearing of user data).
+    subscription_table.clear();
+    fixed_subscription.stop();
+}
+
+void DravikNetwork::collect_subscriptions(std::vector<IMeterSubscription*>& out)
+{
+    for (auto& entry : subscription_table)
+        out.push_back(entry.second.get());
+}
+
+void DravikNetwork::init_static_subscription()
+{
+    const std::map<std::string, std::string> dsp = DspMsgHandler::GetInstance()->get_static_map();
+    const std::unordered_map<std::string, std::string> ctl = CtlMsgHandler::GetInstance()->get_static_map();
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    for (const auto& pair : dsp)
+        fixed_subscription.key_map()[pair.first] = pair.second;
+    for (const auto& pair : ctl)
+        fixed_subscription.key_map()[pair.first] = pair.second;
+    if (!fixed_subscription.has_worker())
+        fixed_subscription.start();
+}
+
+size_t DravikNetwork::subscription_count()
+{
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    return subscription_table.size();
+}
+
+bool DravikNetwork::has_subscription(int connectionID)
+{
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    return subscription_table.count(connectionID) != 0;
+}
+
+bool DravikNetwork::is_subscribed(int connectionID, const std::string& key)
+{
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    const auto it = subscription_table.find(connectionID);
+    return it != subscription_table.end() && it->second->key_map().count(key) != 0;
+}
+
+size_t DravikNetwork::subscriber_count(const std::string& key)
+{
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    size_t count = 0;
+    for (const auto& entry : subscription_table)
+        count += entry.second->key_map().count(key);
+    return count;
+}
+
+DravikNetworkSubscription* DravikNetwork::subscription_of(int connectionID)
+{
+    const auto it = subscription_table.find(connectionID);
+    return it == subscription_table.end() ? nullptr : it->second.get();
+}
+
+// ---- Requests on the update port ---------------------------------------------------------------
+
+void DravikNetwork::XProcessUpdateTCPCommandTarget(int connectionID, OrvaneDravikCommandID command, const char* target,
+                                                   uint32_t targetLength, const char* /*data*/,
+                                                   uint32_t /*dataLength*/)
+{
+    if (target == nullptr || (command != DravikCommand_Subscribe && command != DravikCommand_Unsubscribe))
+        return;
+    const std::string key(target, targetLength);
+    DspMsgHandler* dsp = DspMsgHandler::GetInstance();
+
+    if (command == DravikCommand_Unsubscribe)
+    {
+        std::lock_guard<std::mutex> guard(subscription_lock);
+        DravikNetworkSubscription* subscription = subscription_of(connectionID);
+        if (subscription == nullptr)
+            return;
+        subscription->key_map().erase(key);
+        if (!xheld_elsewhere(connectionID, key))
+            dsp->remove_dynamic_subscription(key);
+        return;
+    }
+
+    // A key the data model does not hold can never change: subscribing it would only let a
+    // client grow the key map without end.
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    if (!data->is_exist(key))
+        return;
+    // The value goes out first, read before the lock is taken (see above).
+    const int kind = get_target_info(key).kind;
+    XDravikNumericMessage number;
+    XDravikStringMessage text;
+    XDravikMessage* first = nullptr;
+    if (kind == TARGET_DSP)
+    {
+        number.XinitializeMessage(DravikCommand_Update);
+        number.XaddNumericSegment(DravikCommand_Update, juce::String(key), data->get_data_to_int(key));
+        first = &number;
+    }
+    else if (kind == TARGET_CTL)
+    {
+        text.XinitializeMessage(DravikCommand_UpdateStr);
+        text.XaddStringSegment(DravikCommand_UpdateStr, juce::String(key), text_of(data->get_data_to_str(key)));
+        first = &text;
+    }
+
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    DravikNetworkSubscription* subscription = subscription_of(connectionID);
+    if (subscription == nullptr)
+        return;
+    if (first != nullptr)
+        xsender()(connectionID, *first);
+    subscription->key_map()[key] = key;
+    dsp->add_dynamic_subscription(key);
+}
+
+// ---- Pushes ------------------------------------------------------------------------------------
+
+void DravikNetwork::tx_value_listener(const std::string& key, const DataModelValue& value)
+{
+    XDravikNumericMessage message;
+    message.XinitializeMessage(DravikCommand_Update);
+    message.XaddNumericSegment(DravikCommand_Update, juce::String(key), DataModelContainer::variant_to_int(value));
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    xsend_to_all(message);
+}
+
+void DravikNetwork::xsend_string_to_all(const std::string& key, const std::string& text)
+{
+    XDravikStringMessage message;
+    message.XinitializeMessage(DravikCommand_UpdateStr);
+    message.XaddStringSegment(DravikCommand_UpdateStr, juce::String(key), text_of(text));
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    xsend_to_all(message);
+}
+
+void DravikNetwork::tx_str_value_listener(const std::string& key, const DataModelValue& value)
+{
+    xsend_string_to_all(key, DataModelContainer::variant_to_string(value));
+}
+
+void DravikNetwork::tx_binary_value_listener(const std::string& key, const DataModelValue& value)
+{
+    xsend_string_to_all(key, Util::u8vector_to_binary_str(DataModelContainer::variant_to_vector(value)));
+}
+
+void DravikNetwork::current_value_listener(const std::string& key, const DataModelValue& value)
+{
+    current_value().value_listener(key, value);
+}
+
+void DravikNetwork::current_binary_value_listener(const std::string& key, const DataModelValue& value)
+{
+    current_value().binary_value_listener(key, value);
+}
+
+void DravikNetwork::tx_current_int_value(int connectionID, const std::string& key)
+{
+    XDravikNumericMessage message;
+    message.XinitializeMessage(DravikCommand_Update);
+    message.XaddNumericSegment(DravikCommand_Update, juce::String(key),
+                               DataModelContainer::GetInstance()->get_data_to_int(key));
+    const DravikNetworkSubscription::Sender sender = xsender();
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    sender(connectionID, message);
+}
+
+void DravikNetwork::tx_current_str_value(int connectionID, const std::string& key)
+{
+    XDravikStringMessage message;
+    message.XinitializeMessage(DravikCommand_UpdateStr);
+    message.XaddStringSegment(DravikCommand_UpdateStr, juce::String(key),
+                              text_of(DataModelContainer::GetInstance()->get_data_to_str(key)));
+    const DravikNetworkSubscription::Sender sender = xsender();
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    sender(connectionID, message);
+}
+
+void DravikNetwork::broadcast_update_message(XDravikMessage& message)
+{
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    xsend_to_all(message);
+}

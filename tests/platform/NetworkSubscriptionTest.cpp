@@ -1,0 +1,275 @@
+// The subscriptions of the update port: what the "Meters" pass puts into a subscription's
+// messages reaches its connection once per wake-up, a connection that is still sending gets
+// every change it subscribed (also one another connection took first), with only the newest
+// value of a key once it is free again, and a stop waits for the worker. The frames are caught
+// by the front end's sender, so no socket is needed here.
+#include "Framework/MeterTask.h"
+#include "Services/CurrentValue.h"
+#include "Services/DravikNetwork.h"
+#include "Services/NetworkSubscription.h"
+#include "protocol/XDravikMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace
+{
+const std::string C_Meter = "/DSP/Meter_0/30/1/0/0/2";
+const std::string C_Meter2 = "/DSP/Meter_0/30/1/1/0/2";
+const std::string C_Label = "/CTL/Label/77/1/0/0/3";
+
+using Segments = std::map<std::string, std::string>;
+
+/** One frame as a connection received it: its command and its segments. */
+struct Frame
+{
+    OrvaneDravikCommandID command = DravikCommand_Any;
+    Segments segments;
+};
+
+/** Catches the frames of every connection; a connection can be held inside its next send
+    until it is let go. */
+class Wire
+{
+public:
+    DravikNetworkSubscription::Sender sender()
+    {
+        return [this](int connection, XDravikMessage& frame) { return take(connection, frame); };
+    }
+
+    void hold(int connection)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        held[connection] = true;
+    }
+    void release(int connection)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            held[connection] = false;
+        }
+        changed.notify_all();
+    }
+    /** Waits until the connection's worker is inside a held send. */
+    bool waiting_in_send(int connection)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(5), [&] { return blocked[connection]; });
+    }
+    /** Waits until the connection has received count frames; its frames so far. */
+    std::vector<Frame> frames(int connection, size_t count, int timeoutMs = 5000)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return received[connection].size() >= count; });
+        return received[connection];
+    }
+
+private:
+    bool take(int connection, XDravikMessage& frame)
+    {
+        uint32_t length = 0;
+        const char* bytes = frame.XgetOutgoingMessageBuffer(length);
+        const std::string copy(bytes, length);
+        Frame caught;
+        caught.command = XDravikMessage::XobtainValidateCommandID(copy.data(), static_cast<uint32_t>(copy.size()));
+        XDravikNumericMessage numeric;
+        XDravikStringMessage text;
+        XDravikMessage& reader = caught.command == DravikCommand_UpdateStr ? static_cast<XDravikMessage&>(text) : numeric;
+        if (reader.XinterpretMessageBuffer(copy.data(), static_cast<uint32_t>(copy.size())))
+        {
+            const char* target = nullptr;
+            const char* data = nullptr;
+            uint32_t targetLength = 0;
+            uint32_t dataLength = 0;
+            while (reader.XinterpretNextSegment(target, targetLength, data, dataLength))
+                caught.segments[std::string(target, targetLength)] = data ? std::string(data, dataLength) : "";
+        }
+        std::unique_lock<std::mutex> guard(lock);
+        blocked[connection] = held[connection];
+        changed.notify_all();
+        changed.wait(guard, [&] { return !held[connection]; });
+        blocked[connection] = false;
+        received[connection].push_back(caught);
+        changed.notify_all();
+        return true;
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<int, bool> held;
+    std::map<int, bool> blocked;
+    std::map<int, std::vector<Frame>> received;
+};
+
+class NetworkSubscriptionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        current.clear();
+        front.set_update_sender(wire.sender());
+    }
+    void TearDown() override
+    {
+        wire.release(1);
+        wire.release(2);
+    }
+
+    /** An update connection that subscribed the keys. */
+    void open(int connection, std::initializer_list<std::string> keys)
+    {
+        testing::internal::CaptureStdout();
+        front.XUpdateTCPConnectionDetected(connection);
+        testing::internal::GetCapturedStdout();
+        std::lock_guard<std::mutex> guard(front.subscription_mutex());
+        for (const std::string& key : keys)
+            front.subscription_of(connection)->key_map()[key] = key;
+    }
+
+    /** A value changes as the netlist key's listener reports it, then a "Meters" pass runs. */
+    void change(const std::string& key, const DataModelValue& value)
+    {
+        current.value_listener(key, value);
+        DravikTargetUpdateTimerEvent::pass(front, current);
+    }
+
+    DravikNetworkCurrentValue current;
+    Wire wire;
+    DravikNetwork front;
+};
+
+std::vector<std::string> values_of(const std::vector<Frame>& frames, const std::string& key)
+{
+    std::vector<std::string> values;
+    for (const Frame& frame : frames)
+    {
+        const auto it = frame.segments.find(key);
+        if (it != frame.segments.end())
+            values.push_back(it->second);
+    }
+    return values;
+}
+} // namespace
+
+TEST_F(NetworkSubscriptionTest, AChangeReachesEveryConnectionThatSubscribedItAsUpdateOrUpdateStr)
+{
+    open(1, {C_Meter, C_Label});
+    open(2, {C_Meter});
+
+    current.value_listener(C_Label, std::string("Hall A"));
+    change(C_Meter, 17);
+
+    const std::vector<Frame> first = wire.frames(1, 2);
+    ASSERT_EQ(2u, first.size());
+    EXPECT_EQ(DravikCommand_Update, first[0].command);
+    EXPECT_EQ((Segments{{C_Meter, "17"}}), first[0].segments);
+    EXPECT_EQ(DravikCommand_UpdateStr, first[1].command);
+    EXPECT_EQ((Segments{{C_Label, "Hall A"}}), first[1].segments);
+
+    const std::vector<Frame> second = wire.frames(2, 1);
+    ASSERT_EQ(1u, second.size());
+    EXPECT_EQ((Segments{{C_Meter, "17"}}), second[0].segments);
+    EXPECT_FALSE(current.is_changed(C_Meter)) << "the change is done once every connection has it";
+}
+
+// A connection whose worker is still sending used to be left out of the pass; once another
+// connection had taken the change, the busy connection never got it.
+TEST_F(NetworkSubscriptionTest, ABusyConnectionStillGetsTheChangeAnotherConnectionTookFirst)
+{
+    open(1, {C_Meter});
+    open(2, {C_Meter});
+    wire.hold(1);
+    change(C_Meter, 1);
+    ASSERT_TRUE(wire.waiting_in_send(1));
+    ASSERT_EQ(1u, wire.frames(2, 1).size());
+
+    change(C_Meter, 2);
+    ASSERT_EQ(2u, wire.frames(2, 2).size());
+    EXPECT_FALSE(current.is_changed(C_Meter)) << "connection 2 took the change";
+
+    wire.release(1);
+    EXPECT_EQ((std::vector<std::string>{"1", "2"}), values_of(wire.frames(1, 2), C_Meter));
+}
+
+TEST_F(NetworkSubscriptionTest, ABusyConnectionGetsOnlyTheNewestValueOfEachKeyOnceFree)
+{
+    open(1, {C_Meter, C_Meter2});
+    wire.hold(1);
+    change(C_Meter, 1);
+    ASSERT_TRUE(wire.waiting_in_send(1));
+
+    change(C_Meter, 2);
+    change(C_Meter2, 5);
+    change(C_Meter, 3);
+    wire.release(1);
+
+    const std::vector<Frame> frames = wire.frames(1, 2);
+    ASSERT_EQ(2u, frames.size());
+    EXPECT_EQ((Segments{{C_Meter, "3"}, {C_Meter2, "5"}}), frames[1].segments);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(2u, wire.frames(1, 3, 0).size()) << "one frame for everything that waited";
+}
+
+TEST_F(NetworkSubscriptionTest, AWakeUpWithoutChangesSendsNothingAndTwoWakeUpsSendOnce)
+{
+    open(1, {C_Meter});
+    {
+        std::lock_guard<std::mutex> guard(front.subscription_mutex());
+        front.subscription_of(1)->wakeup();
+    }
+    change(C_Meter, 9);
+    {
+        std::lock_guard<std::mutex> guard(front.subscription_mutex());
+        front.subscription_of(1)->wakeup();
+    }
+    ASSERT_EQ(1u, wire.frames(1, 1).size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<Frame> frames = wire.frames(1, 2, 0);
+    ASSERT_EQ(1u, frames.size());
+    EXPECT_EQ((Segments{{C_Meter, "9"}}), frames[0].segments);
+}
+
+TEST_F(NetworkSubscriptionTest, StopWaitsForTheSendInProgressAndLaterWakeUpsDoNothing)
+{
+    DravikNetworkSubscription never(7, wire.sender());
+    never.key_map()[C_Meter] = C_Meter;
+    never.stop();
+    EXPECT_TRUE(never.key_map().empty()) << "a subscription never started only forgets its keys";
+
+    DravikNetworkSubscription subscription(1, wire.sender());
+    subscription.key_map()[C_Meter] = C_Meter;
+    subscription.start();
+    subscription.update_message().XaddNumericSegment(DravikCommand_Update, juce::String(C_Meter), 4);
+    wire.hold(1);
+    subscription.wakeup();
+    ASSERT_TRUE(wire.waiting_in_send(1));
+    EXPECT_TRUE(subscription.is_sending());
+    EXPECT_FALSE(subscription.is_transmitting()) << "the pass may fill its messages meanwhile";
+
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        subscription.stop();
+        stopped = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(stopped.load()) << "the worker is still inside its send";
+    const auto released = std::chrono::steady_clock::now();
+    wire.release(1);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::milliseconds(500));
+    EXPECT_FALSE(subscription.has_worker());
+    EXPECT_TRUE(subscription.key_map().empty());
+
+    subscription.update_message().XaddNumericSegment(DravikCommand_Update, juce::String(C_Meter), 5);
+    subscription.wakeup();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(1u, wire.frames(1, 2, 0).size());
+}

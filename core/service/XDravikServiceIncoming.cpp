@@ -232,6 +232,16 @@ void XDravikService::xhandleTCPFileRequest(OrvaneDravikCommandID command, const 
             default: l.XProcessFileDownloadRequest(s.target, nameLength, s.data, s.dataLength, numbers, out); break;
         }
     });
+    // A listener that found the request wanting (a path outside its folders, a chunk it
+    // cannot write) says so with a code of its own: that is no "Ok". A reply no listener
+    // touched keeps its start value and goes out as it stands.
+    const int code = answer->XgetMessageResultCode();
+    if (code != C_resultOk && code != C_errorNotTaken)
+    {
+        logError("XDravikService->XtcpMessageHandler: Error processing file request");
+        xwriteErrorReply(code, reply, replyLength);
+        return;
+    }
     xwriteMessageReply(*answer, reply, replyLength);
 }
 

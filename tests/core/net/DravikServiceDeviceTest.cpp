@@ -228,8 +228,7 @@ TEST_F(DravikServiceTest, FileRequestsReachTheListenerWithTheirChunk)
         if (call.operation == "fileInfo")
             static_cast<XDravikStringMessage*>(reply)->XaddStringFileInfoSegment(DravikCommand_Ok, "/CPU/File/Info", 10,
                                                                                  "abc");
-        // The result code of a file request is not looked at.
-        reply->XsetMessageResultCode(9);
+        reply->XsetMessageResultCode(0);
     };
     startDevice(false);
     TcpPeer peer(XDravikService::C_controlPort);
@@ -253,6 +252,26 @@ TEST_F(DravikServiceTest, FileRequestsReachTheListenerWithTheirChunk)
     EXPECT_EQ(calls[2].operation, "fileInfo");
     EXPECT_EQ(calls[2].target, C_file);
     EXPECT_EQ(calls[3].operation, "delete");
+}
+
+TEST_F(DravikServiceTest, AFileRequestTheListenerRefusesIsAnsweredWithItsCodeNeverOk)
+{
+    // A listener that leaves the reply untouched: it goes out as it stands.
+    startDevice(false);
+    TcpPeer peer(XDravikService::C_controlPort);
+    EXPECT_EQ(request(peer, stringFrame(DravikCommand_DeleteFile, { { C_file, "0" } })), frame("Ok "));
+
+    // One that refuses (a path outside its folders: 14; a chunk it cannot write: 9).
+    for (int code : { 14, 9 })
+    {
+        control.answer = [code](const RecordingControlListener::Call&, XDravikMessage* reply) {
+            reply->XsetMessageResultCode(code);
+        };
+        EXPECT_EQ(request(peer, binaryFrame(DravikCommand_UploadFile, C_file + "[0 10 10]", chunkOf(10))),
+                  frame("Error /Int/Error:" + std::to_string(code)));
+        EXPECT_EQ(request(peer, stringFrame(DravikCommand_DeleteFile, { { C_file, "0" } })),
+                  frame("Error /Int/Error:" + std::to_string(code)));
+    }
 }
 
 TEST_F(DravikServiceTest, UpdateConnectionsGetAnIDTheirRequestsAreNotAnsweredAndValuesArePushed)

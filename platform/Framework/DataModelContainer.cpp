@@ -408,6 +408,11 @@ DataModelValue DataModelContainer::vector_to_variant(const std::string& key, con
 
 // ---- Diagnostics ---------------------------------------------------------------------------
 
+namespace
+{
+const char* const C_SecretKey = "/Dev/Password";
+} // namespace
+
 void DataModelContainer::list()
 {
     list(std::string());
@@ -421,6 +426,12 @@ void DataModelContainer::list(const std::string& filter)
     {
         if (!filter.empty() && entry.first.find(filter) == std::string::npos)
             continue;
+        // The console is no place for the device password.
+        if (entry.first == C_SecretKey)
+        {
+            DebugMsg::print_console(entry.first, ":", entry.second.get_data_to_str().empty() ? "(none)" : "********");
+            continue;
+        }
         DebugMsg::print_console(entry.first, ":", entry.second.get_data_to_str());
     }
 }

@@ -343,6 +343,21 @@ TEST_F(DataModelContainerTest, ListPrintsCountAndMatchingEntries)
     EXPECT_EQ(lines, 7u);
 }
 
+TEST_F(DataModelContainerTest, ListNeverPrintsTheDevicePassword)
+{
+    dm.create("/Dev/Password", text(""), text(""), text(""), DATA_STRING, true, CREATION_MODEL_TABLE, HANDLER_SYS);
+    testing::internal::CaptureStdout();
+    dm.list("Password");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[DEBUG] Data objects in Device: 7\n[DEBUG] /Dev/Password:(none)\n");
+
+    dm.set_data(SET_DATA_SILENT, "/Dev/Password", std::string("s3cret"));
+    testing::internal::CaptureStdout();
+    dm.list();
+    const std::string all = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(all.find("s3cret"), std::string::npos) << all;
+    EXPECT_NE(all.find("/Dev/Password:********"), std::string::npos) << all;
+}
+
 TEST(DataModelContainerSingletonTest, GetInstanceGivesOneContainer)
 {
     DataModelContainer* first = DataModelContainer::GetInstance();

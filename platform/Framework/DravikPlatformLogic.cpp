@@ -5,6 +5,7 @@
 #include "Framework/DspMsgHandler.h"
 #include "Framework/ModelSelect.h"
 #include "Framework/NetworkSetup.h"
+#include "Framework/ServiceStartup.h"
 #include "Framework/SysMsgHandler.h"
 #include "Framework/UpgradeCommand.h"
 #include "Models/ModelTables.h"
@@ -334,7 +335,7 @@ bool DravikPlatformLogic::network_init()
 
 bool DravikPlatformLogic::post_init()
 {
-    return not_available("post_init");
+    return service_startup::post_init(*this);
 }
 
 bool DravikPlatformLogic::serial_init()

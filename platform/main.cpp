@@ -1,0 +1,147 @@
+// DravikDsp, the platform daemon: boots the board, owns the device's data model, drives the DSP
+// cores and the board microcontroller, and serves the device protocols. Its one argument is the
+// boot option: "0", "1" or "2" boot the DSP cores ("1" also arms the board watchdog), "3" runs
+// the DSP memory test and ends with its result, anything else runs with the DSP boot off.
+#include "Framework/CtlMsgHandler.h"
+#include "Framework/DravikPlatformLogic.h"
+#include "Framework/DspMsgHandler.h"
+#include "Framework/HwMsgHandler.h"
+#include "Framework/ModelSelect.h"
+#include "Framework/MsgDispatcher.h"
+#include "Framework/Platform.h"
+#include "Framework/SysMsgHandler.h"
+#include "Framework/TimerEventManager.h"
+#include "Services/ClockService.h"
+#include "Utility/Log.h"
+
+#include "HostBoard.h"
+#include "foundation/XDevicePath.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr int C_DiagnosticClockError = -3;
+
+/** Ends a start that cannot go on: a message on standard error and a failure status. */
+int failed_start(const std::string& why)
+{
+    std::cout.flush();
+    std::cerr << "DravikDsp: start failed: " << why << std::endl;
+    return EXIT_FAILURE;
+}
+
+/** The board logic, made once the simulated board (if any) is in place, for the life of the
+    process. */
+DravikPlatformLogic& board_logic()
+{
+    static DravikPlatformLogic* logic = new DravikPlatformLogic();
+    return *logic;
+}
+
+int run(const std::string& option)
+{
+    if (dravik::host::hostBoardSelected())
+        dravik::host::installHostBoard();
+    // The daemon works in the device's "/root": "./data/" and "./tmp/" are relative to it.
+    const juce::String home = XgetDevicePath("/root");
+    if (::chdir(home.toRawUTF8()) != 0)
+        return failed_start("cannot change into " + home.toStdString());
+    try
+    {
+        log_inst.open();
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "DravikDsp: " << e.what() << std::endl;
+    }
+
+    int number = 0;
+    if (!boot_option_number(option, number))
+        return failed_start("the boot option \"" + option + "\" is not a number");
+
+    DravikPlatformLogic& logic = board_logic();
+    Platform::GetInstance()->SetLogic(&logic);
+
+    if (number == C_DspBootMemoryTest)
+        DebugMsg::print_console("Diagnostic Mode will skip Linux Clock settings.");
+    else
+    {
+        DravikClock* clock = DravikClock::GetInstance();
+        clock->set_board_logic(&logic);
+        clock->init();
+    }
+    DebugMsg::print_console("FW Ver: ", C_DaemonFirmwareVersion, " JUCE Ver: ", C_DaemonLibraryVersion);
+    DebugMsg::print_console("PID: ", ::getpid());
+    std::signal(SIGPIPE, SIG_IGN);
+
+    if (nDspBootMode == C_DspBootNotChosen)
+        nDspBootMode = boot_mode_for_option(option);
+    const bool danteMissing = !logic.get_dante() && logic.get_model_info().dante_module == 1;
+    if (nDspBootMode == C_DspBootMemoryTest)
+    {
+        DebugMsg::print_console("Running DSP Diagnostic");
+        DspMsgHandler* dsp = DspMsgHandler::GetInstance();
+        if (!danteMissing)
+        {
+            const int result = dsp->start_mem_test();
+            std::cout.flush();
+            std::_Exit(result);
+        }
+        DebugMsg::print_console("DSP Clock Error");
+        std::cout.flush();
+        std::_Exit(C_DiagnosticClockError);
+    }
+    if (danteMissing)
+        nDspBootMode = C_DspBootOff;
+
+    MsgDispatcher::set_handler<SysMsgHandler>(HANDLER_SYS);
+    MsgDispatcher::set_handler<HwMsgHandler>(HANDLER_HW);
+    MsgDispatcher::set_handler<DspMsgHandler>(HANDLER_DSP);
+    MsgDispatcher::set_handler<CtlMsgHandler>(HANDLER_CTL);
+
+    TimerEventManager::GetInstance()->start(nullptr);
+    Platform::GetInstance()->power_on_init();
+    HwMsgHandler::GetInstance()->start(nullptr);
+    SysMsgHandler::GetInstance()->start(nullptr);
+    DspMsgHandler::GetInstance()->start(nullptr);
+    CtlMsgHandler::GetInstance()->start(nullptr);
+    Platform::GetInstance()->post_init();
+
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1000));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        DebugMsg::print_console("Usage: DravikDsp <boot option>");
+        return 1;
+    }
+    try
+    {
+        return run(argv[1]);
+    }
+    catch (const std::exception& e)
+    {
+        return failed_start(e.what());
+    }
+    catch (const char* text)
+    {
+        return failed_start(text != nullptr ? text : "unknown error");
+    }
+    catch (...)
+    {
+        return failed_start("unknown error");
+    }
+}

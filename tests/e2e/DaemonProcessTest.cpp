@@ -1,0 +1,371 @@
+// The real DravikDsp started as a process on the host board, in a device file system of its
+// own, with the upgrade tool in its "/root": its boot options, the protocols it serves once
+// booted, and a main-board upgrade handed over to the real upgrade tool by exec, flashed into
+// the simulated board, rebooted and reported at the next start.
+#include "upgrade/UpgradeFixture.h"
+
+#include "TestSupport.h"
+#include "micro/SimulatedMicro.h"
+#include "protocol/XDravikMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace upgradetest;
+using dravik::host::MicroFlashArea;
+using dravik::host::SimulatedMicro;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+const char* const C_Mac = "02-11-22-33-44-55";
+
+struct Ended
+{
+    bool exited = false;
+    int status = -1;
+};
+
+/** DravikDsp running with the device root, its output collected. */
+class Daemon
+{
+public:
+    Daemon(const juce::String& root, const std::vector<std::string>& args)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        const std::string home = root.toStdString() + "/root";
+        pid = ::fork();
+        if (pid == 0)
+        {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::dup2(fds[1], STDERR_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            ::setenv("DRAVIK_ROOT", root.toRawUTF8(), 1);
+            ::setenv("HOME", root.toRawUTF8(), 1);
+            ::setenv("DRAVIK_BOARD", "sim", 1);
+            ::setenv("DRAVIK_MAC", C_Mac, 1);
+            ::setenv("DRAVIK_NET_IF", "lo", 1);
+            if (::chdir(home.c_str()) != 0)
+                ::_exit(126);
+            std::vector<char*> argv{const_cast<char*>(DRAVIK_DSP_BINARY)};
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(DRAVIK_DSP_BINARY, argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        reader = std::thread([this, fd = fds[0]] {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                output.append(buffer, static_cast<size_t>(n));
+            }
+            ::close(fd);
+        });
+    }
+
+    ~Daemon()
+    {
+        if (pid > 0 && !ended)
+        {
+            ::kill(pid, SIGKILL);
+            int status;
+            ::waitpid(pid, &status, 0);
+        }
+        if (reader.joinable())
+            reader.join();
+    }
+
+    std::string out() const
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return output;
+    }
+
+    /** Waits until the output holds the text. */
+    bool waitFor(const std::string& text, std::chrono::seconds limit) const
+    {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end)
+        {
+            if (out().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    Ended wait(std::chrono::seconds limit)
+    {
+        Ended result;
+        const auto end = Clock::now() + limit;
+        int status = 0;
+        while (pid > 0 && Clock::now() < end)
+        {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+            {
+                ended = true;
+                result.exited = WIFEXITED(status);
+                result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (ended && reader.joinable())
+            reader.join();
+        return result;
+    }
+
+    pid_t id() const { return pid; }
+
+private:
+    pid_t pid = -1;
+    bool ended = false;
+    std::thread reader;
+    mutable std::mutex lock;
+    std::string output;
+};
+
+/** A TCP connection to a port of the device on loopback. */
+class Connection
+{
+public:
+    explicit Connection(int port, std::chrono::seconds patience = std::chrono::seconds(30))
+    {
+        const auto end = Clock::now() + patience;
+        while (Clock::now() < end)
+        {
+            fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                return;
+            ::close(fd);
+            fd = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ~Connection()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool open() const { return fd >= 0; }
+
+    /** Sends the bytes and returns what comes back up to and with the first CR. */
+    std::string ask(const std::string& bytes, int timeoutMs = 10000)
+    {
+        if (fd < 0 || ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
+            return {};
+        std::string reply;
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        char c;
+        while (Clock::now() < end)
+        {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) != 1)
+                continue;
+            if (::recv(fd, &c, 1, 0) != 1)
+                break;
+            reply.push_back(c);
+            if (c == '\r')
+                break;
+        }
+        return reply;
+    }
+
+private:
+    int fd = -1;
+};
+
+std::string frame(OrvaneDravikCommandID command, const std::string& key, const std::string& value)
+{
+    XDravikStringMessage message;
+    message.XinitializeMessage(command);
+    message.XaddSegment(command, key.data(), static_cast<uint32_t>(key.size()), value.data(),
+                        static_cast<uint32_t>(value.size()));
+    uint32_t length = 0;
+    const char* bytes = message.XgetOutgoingMessageBuffer(length);
+    return std::string(bytes, length);
+}
+
+/** The command and the segments of a reply frame read as a string frame. */
+std::pair<OrvaneDravikCommandID, std::map<std::string, std::string>> parse(const std::string& bytes)
+{
+    std::map<std::string, std::string> found;
+    const OrvaneDravikCommandID command =
+        XDravikMessage::XobtainValidateCommandID(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    XDravikStringMessage reader;
+    if (reader.XinterpretMessageBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())))
+    {
+        const char* target = nullptr;
+        const char* data = nullptr;
+        uint32_t targetLength = 0;
+        uint32_t dataLength = 0;
+        while (reader.XinterpretNextSegment(target, targetLength, data, dataLength))
+            found[std::string(target, targetLength)] = data != nullptr ? std::string(data, dataLength) : std::string();
+    }
+    return {command, found};
+}
+
+class DaemonProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* folder : {"root/tmp", "root/data", "etc", "dev"})
+            ASSERT_TRUE(root.child(folder).createDirectory());
+        // The daemon hands over to "/root/DravikUpgrade2", as on the board.
+        const juce::File tool = root.child("root/DravikUpgrade2");
+        ASSERT_TRUE(juce::File(DRAVIK_UPGRADE_BINARY).copyFileTo(tool));
+        ASSERT_EQ(::chmod(tool.getFullPathName().toRawUTF8(), 0755), 0);
+    }
+
+    std::string device(const std::string& path) const { return dravik::test::readText(root.child(path)); }
+    bool exists(const std::string& path) const { return root.child(path).exists(); }
+
+    dravik::test::TempFolder root;
+};
+
+TEST_F(DaemonProcessTest, WithoutBootOptionItPrintsTheUsageAndEndsWithOne)
+{
+    Daemon daemon(root.path(), {});
+    const Ended end = daemon.wait(std::chrono::seconds(20));
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(daemon.out(), "[DEBUG] Usage: DravikDsp <boot option>\n");
+}
+
+TEST_F(DaemonProcessTest, BootOptionThatIsNoNumberEndsWithAFailureAndAMessage)
+{
+    for (const char* option : {"abc", ""})
+    {
+        SCOPED_TRACE(option);
+        Daemon daemon(root.path(), {option});
+        const Ended end = daemon.wait(std::chrono::seconds(20));
+        ASSERT_TRUE(end.exited);
+        EXPECT_NE(end.status, 0);
+        EXPECT_NE(daemon.out().find("is not a number"), std::string::npos) << daemon.out();
+        EXPECT_EQ(daemon.out().find("FW Ver:"), std::string::npos);
+    }
+}
+
+TEST_F(DaemonProcessTest, DiagnosticModeRunsTheMemoryTestOnTheCoresAndEndsWithItsResult)
+{
+    Daemon daemon(root.path(), {"3"});
+    const Ended end = daemon.wait(std::chrono::seconds(60));
+    ASSERT_TRUE(end.exited) << daemon.out();
+    const std::string out = daemon.out();
+    EXPECT_NE(out.find("[DEBUG] Diagnostic Mode will skip Linux Clock settings.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[DEBUG] Running DSP Diagnostic\n"), std::string::npos) << out;
+    const size_t at = out.find("DSP Mem Test result: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(end.status, std::stoi(out.substr(at + 21)) & 0xFF);
+    EXPECT_FALSE(exists("root/tmp/orvane.log") && device("root/tmp/orvane.log").find("START OF LOG") != std::string::npos);
+}
+
+TEST_F(DaemonProcessTest, BootedDeviceServesTheDravikAndTextProtocols)
+{
+    Daemon daemon(root.path(), {"0"});
+    Connection control(19150);
+    ASSERT_TRUE(control.open()) << daemon.out();
+
+    // A name written through the protocol is what the device then reports about itself.
+    auto reply = parse(control.ask(frame(DravikCommand_SetStr, "/Dev/Name", "Hall A")));
+    EXPECT_EQ(reply.first, DravikCommand_Ok) << daemon.out();
+    XDravikStringMessage info;
+    ASSERT_TRUE(info.XinitializeMessage(DravikCommand_DevInfo));
+    info.XaddStringSystemSegment(DravikCommand_DevInfo, DravikTarget_Int_SrcMac, "02-AA-BB-CC-DD-EE");
+    info.XaddStringSystemSegment(DravikCommand_DevInfo, DravikTarget_Int_DestMac, C_Mac);
+    uint32_t length = 0;
+    const char* bytes = info.XgetOutgoingMessageBuffer(length);
+    reply = parse(control.ask(std::string(bytes, length)));
+    EXPECT_EQ(reply.second["/Dev/Name"], "Hall A");
+    EXPECT_EQ(reply.second["/Sys/Version"], "4.10.0");
+    EXPECT_EQ(reply.second["/Dev/Model"], "DRAVIK MOSK1");
+
+    Connection text(10007);
+    ASSERT_TRUE(text.open());
+    EXPECT_EQ(text.ask("HEARTBEAT\r"), "OK\r");
+    EXPECT_EQ(text.ask("GET \"Nothing\"\r").rfind("ERROR=", 0), 0u);
+
+    const std::string out = daemon.out();
+    EXPECT_NE(out.find("[DEBUG] FW Ver: 4.10.0 JUCE Ver: 4.9.0\n"), std::string::npos);
+    EXPECT_NE(out.find("[DEBUG] PID: " + std::to_string(daemon.id()) + "\n"), std::string::npos);
+    EXPECT_NE(out.find("[DEBUG] Watchdog Disabled.\n"), std::string::npos);
+    EXPECT_NE(out.find("[DEBUG] Network Upgrade File not found.\n"), std::string::npos);
+    const std::string log = device("root/tmp/orvane.log");
+    EXPECT_NE(log.find("START OF LOG"), std::string::npos);
+    EXPECT_NE(log.find("DRAVIK MOSK1  MAC Address: " + std::string(C_Mac)), std::string::npos) << log;
+    EXPECT_TRUE(root.child("root/tmp/board").isDirectory());
+    EXPECT_TRUE(root.child("root/tmp/io_fw").isDirectory());
+}
+
+TEST_F(DaemonProcessTest, BootOptionOneArmsTheWatchdog)
+{
+    Daemon daemon(root.path(), {"1"});
+    ASSERT_TRUE(daemon.waitFor("[DEBUG] Watchdog Enabled.\n", std::chrono::seconds(30))) << daemon.out();
+    EXPECT_EQ(daemon.out().find("Watchdog Disabled."), std::string::npos);
+}
+
+TEST_F(DaemonProcessTest, MainBoardUpgradeIsHandedToTheToolFlashedRebootedAndReportedAtTheNextStart)
+{
+    const Bytes blocks = imageBlocks(7);
+    ASSERT_TRUE(writeFile(root.child("root/tmp/board/mainboard.xfw"), xfwFile(0x5021, blocks)));
+    {
+        Daemon daemon(root.path(), {"0"});
+        Connection control(19150);
+        ASSERT_TRUE(control.open()) << daemon.out();
+        // The daemon becomes the upgrade tool: the request is not answered, the process (same
+        // pid) flashes and ends with the reboot.
+        control.ask(frame(DravikCommand_SetStr, "/Dev/FirmwareRun", "0"), 2000);
+        const Ended end = daemon.wait(std::chrono::seconds(120));
+        ASSERT_TRUE(end.exited) << daemon.out();
+        EXPECT_EQ(end.status, 0);
+        const std::string out = daemon.out();
+        EXPECT_NE(out.find("[DEBUG] execl: /root/DravikUpgrade2 0 /root/tmp/board/mainboard.xfw DRAVIK MOSK1 4.10.0 3.4\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("DravikUpgrade2 Ver: "), std::string::npos) << out;
+    }
+    SimulatedMicro::powerCycle(root.path().toStdString());
+    const auto flash = SimulatedMicro::forRoot(root.path().toStdString())->flashImage(MicroFlashArea::mainBoard);
+    EXPECT_EQ(flash.bootId, 0x5021);
+    EXPECT_TRUE(flash.blocks == blocks);
+    EXPECT_EQ(device("sim/reboots.log"), "SysReset\n");
+    EXPECT_EQ(device("root/tmp/dravik_upgrade.log"), logLine("[Mainboard][5021] ", "Update Successful [3.4 -> ]\n"));
+
+    // The next start reports the upgrade with the running version and removes the log.
+    Daemon next(root.path(), {"0"});
+    ASSERT_TRUE(next.waitFor("Removing old upgrade log file.", std::chrono::seconds(60))) << next.out();
+    EXPECT_NE(next.out().find("[DEBUG] Network Upgrade Result: [Mainboard][5021] Update Successful [3.4 -> 3.4]\n"),
+              std::string::npos)
+        << next.out();
+    EXPECT_FALSE(exists("root/tmp/dravik_upgrade.log"));
+    EXPECT_NE(device("root/tmp/orvane.log").find("Network Upgrade Result: [Mainboard][5021] Update Successful [3.4 -> 3.4]"),
+              std::string::npos);
+}
+} // namespace

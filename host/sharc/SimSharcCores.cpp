@@ -153,19 +153,19 @@ int SimSharcCore::netlistLoads() const
 std::vector<comm_cmd_struct> SimSharcCore::commandsTaken() const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return taken;
+    return std::vector<comm_cmd_struct>(taken.begin(), taken.end());
 }
 
 size_t SimSharcCore::commandCount() const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return taken.size();
+    return takenCount;
 }
 
 std::vector<SimBulkRecord> SimSharcCore::bulkRecords() const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return records;
+    return std::vector<SimBulkRecord>(records.begin(), records.end());
 }
 
 void SimSharcCore::queueDsp2ArmPacket(std::vector<uint32_t> packet)
@@ -177,7 +177,7 @@ void SimSharcCore::queueDsp2ArmPacket(std::vector<uint32_t> packet)
 bool SimSharcCore::waitForCommands(size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> guard(lock);
-    return progress.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return taken.size() >= count; });
+    return progress.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return takenCount >= count; });
 }
 
 void SimSharcCore::attach(uint8_t* commBlock, const uint8_t* arm2dsp, uint8_t* dsp2arm)
@@ -311,6 +311,9 @@ bool SimSharcCore::xtakeCommands()
 void SimSharcCore::xhandle(const comm_cmd_struct& command)
 {
     taken.push_back(command);
+    ++takenCount;
+    if (taken.size() > C_KeptCommands)
+        taken.pop_front();
     if (command.word0 == 0 && command.word1 == 0)
     {
         // A word of a netlist image; words beyond the announced count are not part of it.
@@ -469,6 +472,8 @@ bool SimSharcCore::xtakeBulk()
                     outgoing.push_back(std::move(reply));
                 }
                 records.push_back(std::move(record));
+                if (records.size() > C_KeptCommands)
+                    records.pop_front();
                 position += recordLength;
             }
         }

@@ -105,10 +105,13 @@ public:
     /** How many netlist headers the core has received. */
     int netlistLoads() const;
 
-    /** Every command the core has taken from its ring, in order (netlist words included). */
+    /** The commands the core has taken from its ring, in order (netlist words included): the
+        last C_KeptCommands of them, so that a long run does not grow without end. */
     std::vector<comm_cmd_struct> commandsTaken() const;
+    /** How many commands the core has taken in all. */
     size_t commandCount() const;
-    /** Every bulk record the core has taken, in order. */
+    static constexpr size_t C_KeptCommands = 65536;
+    /** The bulk records the core has taken, in order (the last C_KeptCommands of them). */
     std::vector<SimBulkRecord> bulkRecords() const;
     /** Queues a DSP-to-ARM packet (whole, header included) for the daemon to receive. */
     void queueDsp2ArmPacket(std::vector<uint32_t> packet);
@@ -155,8 +158,9 @@ private:
     bool loadingImage = false;
     bool netlistOk = false;
     int loads = 0;
-    std::vector<comm_cmd_struct> taken;
-    std::vector<SimBulkRecord> records;
+    std::deque<comm_cmd_struct> taken;
+    size_t takenCount = 0;
+    std::deque<SimBulkRecord> records;
     std::deque<std::vector<uint32_t>> outgoing;
     uint32_t txSlot = 0;
     uint32_t rate = 0;

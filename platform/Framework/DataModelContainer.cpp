@@ -576,18 +576,24 @@ void DataModelContainer::neutralise_backup()
 bool DataModelContainer::save_data_file()
 {
     std::lock_guard<std::mutex> fileLock(file_mutex);
-    std::string bytes;
+    // Only a copy is taken under the storage lock: a persistent write waits for that lock
+    // while it holds the data model's, and with it every dispatch and read of the daemon.
+    DataFileStorage snapshot;
     {
         std::lock_guard<std::mutex> lock(storage_mutex);
         if (!dirty)
             return true;
-        if (!storage.write_to(bytes))
-        {
-            DebugMsg::print_console("DataModelContainer::save_data_file: the values cannot be serialised");
-            return false;
-        }
+        snapshot = storage;
         // Changes made while the file is written mark it dirty again for the next save.
         dirty = false;
+    }
+    std::string bytes;
+    if (!snapshot.write_to(bytes))
+    {
+        DebugMsg::print_console("DataModelContainer::save_data_file: the values cannot be serialised");
+        std::lock_guard<std::mutex> lock(storage_mutex);
+        dirty = true;
+        return false;
     }
 
     if (write_data_file(bytes))

@@ -3,12 +3,16 @@
 #include "Framework/BootLog.h"
 #include "Framework/DataModelContainer.h"
 #include "Framework/DspMsgHandler.h"
+#include "Framework/LogicIOTask.h"
 #include "Framework/ModelSelect.h"
 #include "Framework/NetworkSetup.h"
+#include "Framework/SerialIOTask.h"
 #include "Framework/ServiceStartup.h"
 #include "Framework/SysMsgHandler.h"
+#include "Framework/TimerEventManager.h"
 #include "Framework/UpgradeCommand.h"
 #include "Models/ModelTables.h"
+#include "Services/SerialBridge.h"
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 #include "Utility/Util.h"
@@ -310,17 +314,7 @@ void DravikPlatformLogic::get_board_info()
 }
 
 // ---- Start-up steps of later stages -----------------------------------------------------------
-// These steps belong to the netlist, network, preset, upgrade and service start-up units; until
-// they are part of the build the board logic says so and reports failure.
-
-namespace
-{
-bool not_available(const char* step)
-{
-    DebugMsg::print_console("DravikPlatformLogic::", step, ": not available in this build");
-    return false;
-}
-} // namespace
+// These steps belong to the boot log, network, IO task, service start-up and upgrade units.
 
 bool DravikPlatformLogic::boot_log_init()
 {
@@ -340,7 +334,29 @@ bool DravikPlatformLogic::post_init()
 
 bool DravikPlatformLogic::serial_init()
 {
-    return not_available("serial_init");
+    set_read_scheme(false);
+    const std::string& model = model_info->model_id;
+    const bool serial_io = model_uses_serial_io(model, board_version);
+    if (model == "DRAVIK_MOSK1" || model == "DRAVIK_MOSK2" || model == "SORNET")
+        DebugMsg::print_console(serial_io ? "Mosk1 is using new Serial IO Timer." : "Mosk1 is using OLD Logic IO Timer.");
+    else if (model == "DRAVIK_VINT")
+        DebugMsg::print_console(serial_io ? "Vint is using NEW Serial IO Timer." : "Vint is using OLD Logic IO Timer.");
+    set_read_scheme(serial_io);
+
+    const std::string name = serial_io ? DravikSerialIOTimerEvent::C_TaskName : DravikLogicIOTimerEvent::C_TaskName;
+    const orvane_linux::thread_arg arg = TimerEventManager::task_thread_arg(name);
+    std::unique_ptr<ITimerEvent> task;
+    if (serial_io)
+    {
+        // The bridge takes what the task receives from the serial cards from its first cycle.
+        DravikSerial::GetInstance();
+        task.reset(new DravikSerialIOTimerEvent(this, arg, name, DravikSerialIOTimerEvent::C_IntervalMs, false));
+    }
+    else
+        task.reset(new DravikLogicIOTimerEvent(this, arg, name, DravikLogicIOTimerEvent::C_IntervalMs, false));
+    task->start(nullptr);
+    TimerEventManager::GetInstance()->add_task(std::move(task));
+    return true;
 }
 
 bool DravikPlatformLogic::upgrade_run(const std::string& path)

@@ -79,7 +79,8 @@ TEST_F(PresetRecallTest, ADspParameterSetThroughTheDispatcherReachesItsCoreAndRe
     TestClient::Answer answer = request(DravikCommand_Set, C_Gain1, 123);
     ASSERT_TRUE(answer.arrived);
     EXPECT_EQ(0, answer.result);
-    EXPECT_EQ(std::optional<uint32_t>(123), coreValue(0x005, 3, 0, 9));
+    // The handler answers once the command is in the ring; the core takes it a moment later.
+    EXPECT_TRUE(eventually([&] { return coreValue(0x005, 3, 0, 9) == std::optional<uint32_t>(123); }));
     answer = request(DravikCommand_Get, C_Gain1);
     EXPECT_EQ(123, DataModelContainer::variant_to_int(answer.value));
 

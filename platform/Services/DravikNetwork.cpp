@@ -282,10 +282,18 @@ void DravikNetwork::start()
     current_value().load_from_container();
 
     TimerEventManager* tasks = TimerEventManager::GetInstance();
-    tasks->register_task<DravikJuceNetworkTimerEvent>(DravikJuceNetworkTimerEvent::C_TaskName,
-                                                      DravikJuceNetworkTimerEvent::C_IntervalMs, false);
-    tasks->register_task<DravikTargetUpdateTimerEvent>(DravikTargetUpdateTimerEvent::C_TaskName,
-                                                       DravikTargetUpdateTimerEvent::C_IntervalMs, false);
+    try
+    {
+        tasks->register_task<DravikJuceNetworkTimerEvent>(DravikJuceNetworkTimerEvent::C_TaskName,
+                                                          DravikJuceNetworkTimerEvent::C_IntervalMs, false);
+        tasks->register_task<DravikTargetUpdateTimerEvent>(DravikTargetUpdateTimerEvent::C_TaskName,
+                                                           DravikTargetUpdateTimerEvent::C_IntervalMs, false);
+    }
+    catch (...)
+    {
+        // Without its tasks the device still answers requests; subscriptions stay silent.
+        DebugMsg::print_console("DravikNetwork::start: the network tick or meter task did not start");
+    }
 
     XDravikService* service = XDravikService::XgetInstance();
     service->XaddControlCommandListener(this);
@@ -394,6 +402,8 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
     if (target == nullptr || reply == nullptr || !reply_fits(command, reply))
         return;
     const std::string key(target, targetLength);
+    if (command <= DravikCommand_Any || command >= DravikCommand_Count)
+        return;
     if (command == DravikCommand_Set || command == DravikCommand_SetStr || command == DravikCommand_Upload)
         DebugMsg::print_console("Command: ", XDravikMessage::C_protocolCommand[command],
                                 "               Target: ", key);

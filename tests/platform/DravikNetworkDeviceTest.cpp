@@ -16,10 +16,12 @@
 #include "network/XBroadcastAddress.h"
 #include "service/XDravikService.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -425,4 +427,51 @@ TEST_F(DravikNetworkDeviceTest, StartAnnouncesTheDeviceAndRestoresItsGroup)
     EXPECT_EQ(DravikCommand_Ok, XDravikMessage::XobtainValidateCommandID(info.data(), static_cast<uint32_t>(info.size())));
     EXPECT_NE(std::string::npos, info.find(DravikNetwork::C_FirmwareVersion));
     EXPECT_NE(std::string::npos, info.find(logic->get_model_info().model_name));
+}
+
+TEST_F(DravikNetworkDeviceTest, RandomFramesOnBothPortsNeitherStopTheDeviceNorChangeItsValues)
+{
+    startFrontEnd();
+    Peer designer(19150);
+    ASSERT_EQ(ok_frame(), designer.ask(DravikCommand_Set, C_Gain1, "321"));
+    std::unique_ptr<Peer> watcher = updateConnection();
+
+    std::mt19937 random(20240611);
+    const std::vector<std::string> words = {"Get", "GetStr", "Set", "SetStr", "Subscribe", "Unsubscribe", "Upload",
+                                            "Download", "Run", "Lock", "UploadFile", "GetFileInfo", "Zap"};
+    auto noise = [&](size_t length) {
+        std::string bytes;
+        for (size_t i = 0; i < length; ++i)
+            bytes.push_back(static_cast<char>(random() % 256));
+        return bytes;
+    };
+    for (int i = 0; i < 300; ++i)
+    {
+        std::string frame = "\x1B" + words[random() % words.size()] + " " + (random() % 2 ? "/" : "") +
+                            noise(random() % 40);
+        std::replace(frame.begin() + 1, frame.end(), '\r', '.');
+        frame.push_back('\r');
+        ASSERT_TRUE(designer.write(frame));
+        ASSERT_TRUE(watcher->write(frame));
+    }
+    // Whatever was answered, the next request is answered with the value stored before.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Frame answer;
+    designer.write(frame_with(DravikCommand_Get, {{C_Gain1, "0"}}));
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        answer = designer.next(2000, DravikCommand_Get);
+        if (answer.segments.count(C_Gain1) != 0 || answer.command == DravikCommand_Any)
+            break;
+    }
+    EXPECT_EQ(ok_frame({{C_Gain1, "321"}}), answer);
+    EXPECT_EQ(321, data->get_data_to_int(C_Gain1));
+    EXPECT_TRUE(coreHolds(0x005, 3, 0, 9, 321));
+    EXPECT_EQ(1u, front.subscription_count());
+    EXPECT_EQ(0u, front.subscriber_count(C_Gain1));
+    std::lock_guard<std::mutex> guard(front.subscription_mutex());
+    std::vector<IMeterSubscription*> entries;
+    front.collect_subscriptions(entries);
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_TRUE(entries[0]->subscribed_keys().empty()) << "keys the device does not have are not kept";
 }

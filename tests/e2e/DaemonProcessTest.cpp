@@ -2,6 +2,7 @@
 // own, with the upgrade tool in its "/root": its boot options, the protocols it serves once
 // booted, and a main-board upgrade handed over to the real upgrade tool by exec, flashed into
 // the simulated board, rebooted and reported at the next start.
+#include "platform/NetlistTestBoard.h"
 #include "upgrade/UpgradeFixture.h"
 
 #include "TestSupport.h"
@@ -201,34 +202,38 @@ private:
     int fd = -1;
 };
 
-std::string frame(OrvaneDravikCommandID command, const std::string& key, const std::string& value)
+std::unique_ptr<XDravikMessage> message_of_kind(OrvaneDravikCommandID command)
 {
-    XDravikStringMessage message;
-    message.XinitializeMessage(command);
-    message.XaddSegment(command, key.data(), static_cast<uint32_t>(key.size()), value.data(),
-                        static_cast<uint32_t>(value.size()));
-    uint32_t length = 0;
-    const char* bytes = message.XgetOutgoingMessageBuffer(length);
-    return std::string(bytes, length);
+    switch (XDravikMessage::C_protocolCommandMsgType[command])
+    {
+    case DravikMessageType_String:
+        return std::unique_ptr<XDravikMessage>(new XDravikStringMessage());
+    case DravikMessageType_Binary:
+        return std::unique_ptr<XDravikMessage>(new XDravikBinaryMessage());
+    default:
+        return std::unique_ptr<XDravikMessage>(new XDravikNumericMessage());
+    }
 }
 
-/** The command and the segments of a reply frame read as a string frame. */
-std::pair<OrvaneDravikCommandID, std::map<std::string, std::string>> parse(const std::string& bytes)
+std::string frame(OrvaneDravikCommandID command, const std::string& key, const std::string& value)
 {
-    std::map<std::string, std::string> found;
+    std::unique_ptr<XDravikMessage> message = message_of_kind(command);
+    message->XinitializeMessage(command);
+    message->XaddSegment(command, key.data(), static_cast<uint32_t>(key.size()), value.data(),
+                         static_cast<uint32_t>(value.size()));
+    return dravik::test::frame_of(*message);
+}
+
+/** The command and the segments of a frame; an "Ok" is read in the form of its request. */
+std::pair<OrvaneDravikCommandID, std::map<std::string, std::string>> parse(
+    const std::string& bytes, OrvaneDravikCommandID request = DravikCommand_SetStr)
+{
     const OrvaneDravikCommandID command =
         XDravikMessage::XobtainValidateCommandID(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    XDravikStringMessage reader;
-    if (reader.XinterpretMessageBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())))
-    {
-        const char* target = nullptr;
-        const char* data = nullptr;
-        uint32_t targetLength = 0;
-        uint32_t dataLength = 0;
-        while (reader.XinterpretNextSegment(target, targetLength, data, dataLength))
-            found[std::string(target, targetLength)] = data != nullptr ? std::string(data, dataLength) : std::string();
-    }
-    return {command, found};
+    if (command == DravikCommand_Any)
+        return {command, {}};
+    std::unique_ptr<XDravikMessage> reader = message_of_kind(command == DravikCommand_Ok ? request : command);
+    return {command, dravik::test::segments_of(*reader, bytes)};
 }
 
 class DaemonProcessTest : public ::testing::Test
@@ -322,6 +327,49 @@ TEST_F(DaemonProcessTest, BootedDeviceServesTheDravikAndTextProtocols)
     EXPECT_NE(log.find("DRAVIK MOSK1  MAC Address: " + std::string(C_Mac)), std::string::npos) << log;
     EXPECT_TRUE(root.child("root/tmp/board").isDirectory());
     EXPECT_TRUE(root.child("root/tmp/io_fw").isDirectory());
+}
+
+TEST_F(DaemonProcessTest, UploadedNetlistRunsAndItsValuesReachSubscribers)
+{
+    const std::string gain1 = "/DSP/Gain_0/12/0/3/0/9";
+    const std::string gain2 = "/DSP/Gain_0/12/0/4/0/9";
+    // The netlist as an upload leaves it in the data folder; the start loads it into the cores.
+    dravik::test::NetlistFile netlist;
+    netlist.records = gain1 + ":0;" + gain2 + ":0;";
+    ASSERT_TRUE(writeFile(root.child("root/data/dravik_netlist"), netlist.bytes()));
+
+    Daemon daemon(root.path(), {"0"});
+    Connection control(19150);
+    ASSERT_TRUE(control.open()) << daemon.out();
+    ASSERT_TRUE(daemon.waitFor("Device unmuted", std::chrono::seconds(30))) << daemon.out();
+    Connection updates(19151);
+    ASSERT_TRUE(updates.open());
+    // The next frame of the update connection that carries the key.
+    const auto nextWith = [&updates](const std::string& key, const std::string& send) {
+        std::string bytes = send;
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end)
+        {
+            auto pushed = parse(updates.ask(bytes, 1000), DravikCommand_Update);
+            bytes.clear();
+            if (pushed.second.count(key) != 0)
+                return pushed;
+        }
+        return std::pair<OrvaneDravikCommandID, std::map<std::string, std::string>>();
+    };
+    auto pushed = nextWith(gain2, frame(DravikCommand_Subscribe, gain2, "0"));
+    EXPECT_EQ(pushed.second[gain2], "0") << "the value at once";
+
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Set, gain1, "123")), DravikCommand_Set).first, DravikCommand_Ok)
+        << daemon.out();
+    auto reply = parse(control.ask(frame(DravikCommand_Get, gain1, "0")), DravikCommand_Get);
+    EXPECT_EQ(reply.first, DravikCommand_Ok);
+    EXPECT_EQ(reply.second[gain1], "123");
+
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Set, gain2, "-12")), DravikCommand_Set).first, DravikCommand_Ok);
+    pushed = nextWith(gain2, "");
+    EXPECT_EQ(pushed.first, DravikCommand_Update);
+    EXPECT_EQ(pushed.second[gain2], "-12");
 }
 
 TEST_F(DaemonProcessTest, BootOptionOneArmsTheWatchdog)

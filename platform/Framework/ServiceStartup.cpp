@@ -15,7 +15,9 @@
 #include "Services/Dravik3rdPartyControl.h"
 #include "Services/DravikNetwork.h"
 #include "Services/FrontPanel.h"
+#include "Services/NetworkGpio.h"
 #include "Services/Scheduler.h"
+#include "Services/SerialBridge.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 
@@ -127,7 +129,7 @@ bool post_init(DravikPlatformLogic& logic)
         panel->set_board_logic(&logic);
         panel->start(nullptr);
     }
-    // TODO(serial bridge): start its thread here once the serial bridge is part of the build.
+    DravikSerial::GetInstance()->start(nullptr);
     DravikScheduler* scheduler = DravikScheduler::GetInstance();
     scheduler->set_platform_logic(&logic);
     scheduler->start(nullptr);
@@ -137,13 +139,20 @@ bool post_init(DravikPlatformLogic& logic)
 
     DravikNetwork* network = DravikNetwork::GetInstance();
     network->start();
+    if (logic.get_model_info().network_gpio)
+    {
+        XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+        juce::Array<int> failed;
+        gpio->XstartService(failed);
+        gpio->startThread();
+        for (int port : failed)
+            DebugMsg::print_console("Network GPIO: cannot open port ", port);
+    }
     Dravik3rdPartyControl* text_control = Dravik3rdPartyControl::GetInstance();
     for (int port : text_control->start_service())
         DebugMsg::print_console("Text control: cannot open port ", port);
     text_control->init_config();
     network->init_static_subscription();
-    // TODO(network GPIO): start the network GPIO service here on models that have it, once it
-    // is part of the build.
 
     if (data->get_data_to_int(CtlMsgHandler::C_EnableKey) != 0)
         CtlMsgHandler::GetInstance()->run_controller();

@@ -312,6 +312,10 @@ TEST_F(DaemonProcessTest, BootedDeviceServesTheDravikAndTextProtocols)
     EXPECT_EQ(reply.second["/Sys/Version"], "4.10.0");
     EXPECT_EQ(reply.second["/Dev/Model"], "DRAVIK MOSK1");
 
+    // The model shares logic signals over the network: its network GPIO server listens.
+    Connection gpio(10009, std::chrono::seconds(5));
+    EXPECT_TRUE(gpio.open());
+
     Connection text(10007);
     ASSERT_TRUE(text.open());
     EXPECT_EQ(text.ask("HEARTBEAT\r"), "OK\r");

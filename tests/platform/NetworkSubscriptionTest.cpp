@@ -273,3 +273,21 @@ TEST_F(NetworkSubscriptionTest, StopWaitsForTheSendInProgressAndLaterWakeUpsDoNo
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(1u, wire.frames(1, 2, 0).size());
 }
+
+TEST_F(NetworkSubscriptionTest, ASecondOpenOfAConnectionKeepsItsEntryAndAnUnknownCloseIsIgnored)
+{
+    open(3, {C_Meter});
+    DravikNetworkSubscription* first = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(front.subscription_mutex());
+        first = front.subscription_of(3);
+    }
+    open(3, {});
+    testing::internal::CaptureStdout();
+    front.XUpdateTCPConnectionDisconnected(99);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, front.subscription_count());
+    std::lock_guard<std::mutex> guard(front.subscription_mutex());
+    EXPECT_EQ(first, front.subscription_of(3));
+    EXPECT_EQ(1u, first->key_map().count(C_Meter)) << "its keys stay";
+}

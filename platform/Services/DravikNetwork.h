@@ -160,7 +160,9 @@ public:
     static DravikNetworkCurrentValue& current_value();
     static DravikNetworkPresetInfo& preset_info();
 
-    static constexpr int C_DefaultReplyWaitLimitMs = 30000;
+    /** Long enough for the slowest handler work (a netlist load with its verification and
+        data load), short enough that a client hears back before its own 55 s limit. */
+    static constexpr int C_DefaultReplyWaitLimitMs = 50000;
     static constexpr int32_t C_ResultNoHandler = 3;
     static constexpr int32_t C_ResultBlank = 7;
     static constexpr int32_t C_ResultNotAccepted = 10;

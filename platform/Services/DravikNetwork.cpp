@@ -10,6 +10,7 @@
 #include "Framework/HwMsgHandler.h"
 #include "Framework/MeterTask.h"
 #include "Framework/ModelSelect.h"
+#include "Framework/NetlistRunCommand.h"
 #include "Framework/NetworkTimerTask.h"
 #include "Framework/TimerEventManager.h"
 #include "Services/CurrentValue.h"
@@ -133,6 +134,7 @@ DravikNetwork::~DravikNetwork()
         if (service_links::front_end() == this)
             service_links::install_front_end(nullptr);
         HwMsgHandler::set_preset_recall_listener(std::function<void(int)>());
+        NetlistServices::set_static_subscription_reload(nullptr);
     }
     std::lock_guard<std::mutex> guard(subscription_lock);
     fixed_subscription.stop();
@@ -168,6 +170,11 @@ void DravikNetwork::install_links()
 {
     service_links::install_front_end(this);
     HwMsgHandler::set_preset_recall_listener([this](int preset) { request_preset_recall(preset); });
+    // The netlist-run command fills the static subscription again once the new netlist runs.
+    NetlistServices::set_static_subscription_reload([] {
+        if (auto* front = dynamic_cast<DravikNetwork*>(service_links::front_end()))
+            front->init_static_subscription();
+    });
     links_installed = true;
 }
 

@@ -73,8 +73,9 @@ public:
     void start();
     /** Takes this object out of the protocol service and stops the service. */
     void stop();
-    /** Plugs this object in as the board logic's front end and as the hardware handler's
-        preset-recall listener (start does this first). */
+    /** Plugs this object in as the board logic's front end, as the hardware handler's
+        preset-recall listener and as the netlist-run command's static-subscription reload
+        (start does this first). */
     void install_links();
     /** Fills the static subscription from the DSP and control handlers' static maps and
         starts it. */

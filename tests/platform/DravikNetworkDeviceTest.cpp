@@ -8,6 +8,7 @@
 #include "NetlistTestBoard.h"
 
 #include "Framework/ModelSelect.h"
+#include "Framework/NetlistRunCommand.h"
 #include "Framework/TimerEventManager.h"
 #include "Services/CurrentValue.h"
 #include "Services/DravikNetwork.h"
@@ -34,6 +35,7 @@ const std::string C_Gain2 = "/DSP/Gain_0/12/0/4/0/9";
 const std::string C_Meter = "/DSP/Meter_0/30/1/0/0/2"; // core 2, dynamic module 7, read back
 const std::string C_Text = "/D_B/Text_0/40/2/0/0/1";
 const std::string C_Recalled = "/DSP/DVKCPU_0/1/7/255/0/0";
+const std::string C_Level = "/DSP/Level_0/12/9/5/0/1"; // read back without subscription
 
 using Segments = std::map<std::string, std::string>;
 
@@ -222,7 +224,7 @@ protected:
         XBroadcastAddress::XsetBroadcastOverride(XBroadcastAddress::C_loopbackBroadcast);
         NetlistFile netlist;
         netlist.records = C_Gain1 + ":0;" + C_Gain2 + ":0;" + C_Meter + ":0;" +
-                          C_Text + ":none" + std::string(1, '\0') + C_Recalled + ":0;";
+                          C_Text + ":none" + std::string(1, '\0') + C_Recalled + ":0;" + C_Level + ":0;";
         ASSERT_TRUE(loadNetlist(netlist)) << console;
         configureController();
         startHandlers();
@@ -474,4 +476,26 @@ TEST_F(DravikNetworkDeviceTest, RandomFramesOnBothPortsNeitherStopTheDeviceNorCh
     front.collect_subscriptions(entries);
     ASSERT_EQ(1u, entries.size());
     EXPECT_TRUE(entries[0]->subscribed_keys().empty()) << "keys the device does not have are not kept";
+}
+
+TEST_F(DravikNetworkDeviceTest, TheStaticSubscriptionIsFilledAtStartAndAgainWhenANetlistRuns)
+{
+    startFrontEnd();
+    std::unique_ptr<Peer> watcher = updateConnection();
+    auto static_keys = [this] {
+        std::lock_guard<std::mutex> guard(front.subscription_mutex());
+        return front.static_subscription()->subscribed_keys();
+    };
+    EXPECT_EQ(1u, static_keys().count(C_Level));
+
+    // A netlist load empties the table and the static subscription...
+    {
+        std::lock_guard<std::mutex> guard(front.subscription_mutex());
+        front.clear_subscriptions();
+    }
+    EXPECT_TRUE(static_keys().empty());
+    EXPECT_EQ(0u, front.subscription_count());
+    // ...and the netlist-run command brings the static subscription back.
+    NetlistServices::current().reload_static_subscription();
+    EXPECT_EQ(1u, static_keys().count(C_Level));
 }

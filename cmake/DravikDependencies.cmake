@@ -19,7 +19,8 @@ target_include_directories(dravik_libtar SYSTEM INTERFACE ${LIBTAR_INCLUDE_DIR})
 add_library(dravik_juce STATIC)
 target_link_libraries(dravik_juce
     PRIVATE juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_cryptography
-    PUBLIC juce::juce_recommended_config_flags Threads::Threads ${CMAKE_DL_LIBS})
+            juce::juce_recommended_config_flags
+    PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(dravik_juce PUBLIC
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     JUCE_STANDALONE_APPLICATION=1

@@ -8,8 +8,12 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh"
 build="${DRAVIK_BUILD_DIR:-$top/build}"
+# Only the programs: the tests are the other command's business.
+"$top/scripts/build.sh" DravikDsp DravikUpgrade2
+if ninja -C "$build" -t targets all 2>/dev/null | grep -q '^DravikControlDevice:'; then
+    "$top/scripts/build.sh" DravikControlDevice
+fi
 root="${DRAVIK_ROOT:-$top/device-root}"
 boot="${DRAVIK_BOOT_OPTION:-0}"
 

@@ -8,7 +8,7 @@ packages=(
     liblua5.3-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libxml2-dev
     libboost-dev libboost-serialization-dev libtar-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    iproute2 util-linux unzip tar
+    iproute2 util-linux unzip tar netcat-openbsd
 )
 
 missing=()

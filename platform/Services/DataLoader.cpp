@@ -57,9 +57,16 @@ bool DravikDataLoader::is_eligible(const std::string& key)
 
 bool DravikDataLoader::xready()
 {
-    // Without a running netlist and a configured control engine there is nothing the values
-    // could reach.
-    return DspMsgHandler::GetInstance()->is_netlist_ok() && CtlMsgHandler::GetInstance()->is_config_ok();
+    // Without a running netlist there is nothing the values could reach.
+    return DspMsgHandler::GetInstance()->is_netlist_ok();
+}
+
+bool DravikDataLoader::xengine_ready()
+{
+    // Only the control keys need the control engine: a device whose engine is missing or has
+    // not passed its check still gets its DSP and data-block values, at start and from every
+    // preset; the control handler would only drop the control values unapplied.
+    return CtlMsgHandler::GetInstance()->is_config_ok();
 }
 
 std::uint64_t DravikDataLoader::xbegin_load()
@@ -176,6 +183,7 @@ bool DravikDataLoader::data_loader(const std::unordered_map<std::string, DataMod
     bool numeric_started = false;
     bool text_started = false;
     int queued = 0;
+    const bool engine = xengine_ready();
     for (const auto& pair : values)
     {
         try
@@ -184,6 +192,8 @@ bool DravikDataLoader::data_loader(const std::unordered_map<std::string, DataMod
             if (!is_eligible(key))
                 continue;
             const int kind = get_target_info(key).kind;
+            if (kind == TARGET_CTL && !engine)
+                continue;
             if (kind == TARGET_DSP)
             {
                 const int number = DataModelContainer::variant_to_int(pair.second);

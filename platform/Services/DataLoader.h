@@ -33,8 +33,8 @@ public:
         there was nothing to do). */
     bool data_loader(std::unordered_map<std::string, DataModel>& entries);
     /** Writes the values (silently) through the DSP, hardware and control handlers and then
-        broadcasts them to the update connections. True when every queued message was
-        answered. */
+        broadcasts them to the update connections; control keys only while the control engine
+        has passed its check. True when every queued message was answered. */
     bool data_loader(const std::unordered_map<std::string, DataModelValue>& values);
 
     /** Counts one answer of the current load. */
@@ -62,7 +62,10 @@ private:
     int xwait_for_replies(int queued);
     /** Starts a load: its number, with the reply count reset. */
     std::uint64_t xbegin_load();
+    /** A running netlist: without it a load does nothing. */
     static bool xready();
+    /** The control engine passed its check: without it the control keys are left out. */
+    static bool xengine_ready();
 
     std::mutex load_mutex;
     std::mutex reply_mutex;

@@ -264,21 +264,38 @@ TEST_F(DataLoaderTest, GivenValuesAreWrittenSilentlyAndBroadcastInOneMessagePerF
     EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "8"}, {C_Meter, "9"}}), segments_of(numeric, more[2]));
 }
 
-TEST_F(DataLoaderTest, NothingIsLoadedWithoutARunningNetlistAndAConfiguredEngine)
+TEST_F(DataLoaderTest, WithoutAConfiguredEngineOnlyTheControlKeysAreLeftOut)
 {
-    const std::unordered_map<std::string, DataModelValue> values = {{C_Gain, 5}, {C_Logic, std::string("go")}};
-    std::unordered_map<std::string, DataModel> entries = entriesOf({C_Gain, C_Text});
-
-    // The engine has not passed its check yet.
+    // The engine has not passed its check (or is not there at all): the DSP, data-block and
+    // hardware values still reach their handlers, at start and from a preset.
+    const std::unordered_map<std::string, DataModelValue> values = {
+        {C_Gain, 5}, {C_Text, std::string("abc")}, {C_Phantom, 1}, {C_Logic, std::string("go")}};
     EXPECT_TRUE(load(values));
-    EXPECT_EQ("", console);
-    EXPECT_TRUE(load(entries));
-    EXPECT_EQ("", console);
+    EXPECT_EQ((std::set<Taken>{{DravikCommand_Set, C_Gain, SET_DATA_SILENT, "5"},
+                               {DravikCommand_SetStr, C_Text, SET_DATA_SILENT, "abc"}}),
+              fakeDsp->taken());
+    EXPECT_EQ((std::set<Taken>{{DravikCommand_Set, C_Phantom, SET_DATA_SILENT, "1"}}), fakeHw->taken());
+    EXPECT_EQ(0u, fakeCtl->count());
+    EXPECT_TRUE(consoleHas("[DEBUG] Total dispatched: 3\n[DEBUG] Total replied: 3\n")) << console;
+    const auto frames = frontEnd.broadcast_frames();
+    ASSERT_EQ(2u, frames.size());
+    XDravikStringMessage text;
+    EXPECT_EQ((std::map<std::string, std::string>{{C_Text, "abc"}}), segments_of(text, frames[1]))
+        << "a value left out is not announced";
 
+    std::unordered_map<std::string, DataModel> entries = entriesOf({C_Gain, C_Text});
+    EXPECT_TRUE(load(entries));
+    EXPECT_EQ(4u, fakeDsp->count());
+}
+
+TEST_F(DataLoaderTest, NothingIsLoadedWithoutARunningNetlist)
+{
     configureController();
     dsp->clear_user_data();
     for (const std::string& key : {C_Gain, C_Text, C_Logic})
         createNumber(key, HANDLER_DSP);
+    const std::unordered_map<std::string, DataModelValue> values = {{C_Gain, 5}, {C_Logic, std::string("go")}};
+    std::unordered_map<std::string, DataModel> entries = entriesOf({C_Gain, C_Text});
     EXPECT_TRUE(load(values));
     EXPECT_EQ("", console);
     EXPECT_TRUE(load(entries));

@@ -1,7 +1,6 @@
 #include "network/XTCPClient.h"
 
 #include "foundation/XLogger.h"
-#include "network/XNetworkTimerManager.h"
 #include "network/XSocketIO.h"
 #include "network/XTCPClientSocketIO.h"
 
@@ -31,25 +30,6 @@ XTCPClientConnection::~XTCPClientConnection()
     XcloseConnection();
 }
 
-void XTCPClientConnection::XaddConnectionReference()
-{
-    const juce::ScopedLock lock(m_referenceLock);
-    ++m_referenceCount;
-}
-
-void XTCPClientConnection::XremoveConnectionReference()
-{
-    const juce::ScopedLock lock(m_referenceLock);
-    if (m_referenceCount > 0)
-        --m_referenceCount;
-}
-
-int XTCPClientConnection::XgetReferenceCount() const
-{
-    const juce::ScopedLock lock(m_referenceLock);
-    return m_referenceCount;
-}
-
 void XTCPClientConnection::XcloseConnection()
 {
     const juce::ScopedLock lock(m_socketLock);
@@ -59,46 +39,10 @@ void XTCPClientConnection::XcloseConnection()
     m_socket.reset();
 }
 
-void XTCPClientConnection::XmarkConnectionToBeClose()
-{
-    m_active = false;
-}
-
-void XTCPClientConnection::XsetCloseOnIdle(bool closeOnIdle)
-{
-    m_closeOnIdle = closeOnIdle;
-}
-
-bool XTCPClientConnection::XisActive() const
-{
-    return m_active;
-}
-
 int XTCPClientConnection::XgetLocalPort() const
 {
     const juce::ScopedLock lock(m_socketLock);
     return m_socket != nullptr ? XSocketIO::XgetLocalPort(m_socket->getRawSocketHandle()) : 0;
-}
-
-bool XTCPClientConnection::XcheckAndCloseIdleClient(int elapsedMs, int timeoutMs)
-{
-    {
-        const juce::ScopedLock lock(m_referenceLock);
-        if (m_referenceCount > 0)
-            return false;
-    }
-    if (!m_active || timeoutMs == -1)
-        return true;
-    if (!m_closeOnIdle)
-        return false;
-
-    m_idleTime += elapsedMs;
-    if (m_idleTime > timeoutMs)
-    {
-        XcloseConnection();
-        return true;
-    }
-    return false;
 }
 
 bool XTCPClientConnection::XsendMessage(const void* data, unsigned int length)
@@ -239,64 +183,23 @@ juce::String XTCPClient::XmakeConnectionKey(const juce::String& host, int port)
 
 void XTCPClient::XstartClient()
 {
-    bool registerNow = false;
-    {
-        const juce::ScopedLock lock(m_lock);
-        m_running = true;
-        registerNow = !m_registeredWithTimer;
-        m_registeredWithTimer = true;
-    }
-    // Outside the pool's lock: the tick takes the timer's lock first and then this one.
-    if (registerNow)
-        if (auto* timer = XNetworkTimerManager::XgetInstance())
-            timer->XaddTimerListener(this);
+    m_table.XstartPool();
 }
 
 void XTCPClient::XstopClient()
 {
-    bool unregister = false;
-    {
-        const juce::ScopedLock lock(m_lock);
-        m_running = false;
-        unregister = m_registeredWithTimer;
-        m_registeredWithTimer = false;
-    }
-    if (unregister)
-        if (auto* timer = XNetworkTimerManager::XgetInstance())
-            timer->XremoveTimerListener(this);
-
-    for (;;)
-    {
-        {
-            const juce::ScopedLock lock(m_lock);
-            bool allUnused = true;
-            for (juce::HashMap<juce::String, XTCPClientConnection*>::Iterator i(m_connections); i.next();)
-                if (!i.getValue()->XcheckAndCloseIdleClient(C_tickElapsedMs, -1))
-                    allUnused = false;
-
-            if (allUnused)
-            {
-                for (juce::HashMap<juce::String, XTCPClientConnection*>::Iterator i(m_connections); i.next();)
-                    delete i.getValue();
-                m_connections.clear();
-                return;
-            }
-        }
-        juce::Thread::sleep(1000);
-    }
+    m_table.XstopPool(
+        [](XTCPClientConnection& connection) { return connection.XcheckAndCloseIdleClient(C_tickElapsedMs, -1); });
 }
 
 void XTCPClient::XreleaseAllConnections()
 {
-    const juce::ScopedLock lock(m_lock);
-    for (juce::HashMap<juce::String, XTCPClientConnection*>::Iterator i(m_connections); i.next();)
-        i.getValue()->XmarkConnectionToBeClose();
+    m_table.XmarkAllToBeClosed();
 }
 
 void XTCPClient::XoverrideConnectionIdleTimeoutValue(int timeoutMs)
 {
-    const juce::ScopedLock lock(m_lock);
-    m_idleTimeoutMs = timeoutMs;
+    m_table.XsetIdleTimeout(timeoutMs);
 }
 
 void XTCPClient::XoverrideReplyTimeoutValue(int timeoutMs)
@@ -306,7 +209,7 @@ void XTCPClient::XoverrideReplyTimeoutValue(int timeoutMs)
 
 void XTCPClient::XoverrideConnectTimeoutValue(int timeoutMs)
 {
-    const juce::ScopedLock lock(m_lock);
+    const juce::ScopedLock lock(m_table.XgetLock());
     m_connectTimeoutMs = timeoutMs;
 }
 
@@ -314,7 +217,7 @@ bool XTCPClient::XtestTCPConnection(const juce::String& host, int port) const
 {
     int timeoutMs = 0;
     {
-        const juce::ScopedLock lock(m_lock);
+        const juce::ScopedLock lock(m_table.XgetLock());
         timeoutMs = m_connectTimeoutMs;
     }
     auto socket = XTCPClientSocketIO::Xconnect(host, port, timeoutMs);
@@ -326,38 +229,12 @@ bool XTCPClient::XtestTCPConnection(const juce::String& host, int port) const
 
 XTCPClientConnection* XTCPClient::xgetConnection(const juce::String& host, int port, bool closeOnIdle)
 {
-    const juce::String key = XmakeConnectionKey(host, port);
-
-    const juce::ScopedLock lock(m_lock);
-    if (!m_running)
-    {
-        XLogger::Xlog(XLOG_WARNING, "XTCPClient->xgetConnection: TCP client service NOT running or exiting!");
-        return nullptr;
-    }
-
-    XTCPClientConnection* connection = m_connections.contains(key) ? m_connections[key] : nullptr;
-    if (connection == nullptr)
-    {
-        if (m_blocked.contains(key))
-            return nullptr;
-
-        auto fresh = std::make_unique<XTCPClientConnection>(host, port, m_connectTimeoutMs);
-        if (!fresh->XisActive())
-        {
-            if (!m_blocked.contains(key))
-                m_blocked.set(key, C_blockTicks);
-            return nullptr;
-        }
-        connection = fresh.release();
-        m_connections.set(key, connection);
-    }
-
-    if (!connection->XisActive())
-        return nullptr;
-
-    connection->XaddConnectionReference();
-    connection->XsetCloseOnIdle(closeOnIdle);
-    return connection;
+    // The connect time-out is read under the table's lock, which XfindOrOpen holds.
+    return m_table.XfindOrOpen(
+        XmakeConnectionKey(host, port), "XTCPClient->xgetConnection: TCP client service NOT running or exiting!", true,
+        C_blockTicks, [&] { return new XTCPClientConnection(host, port, m_connectTimeoutMs); },
+        [](XTCPClientConnection* failed) { delete failed; },
+        [closeOnIdle](XTCPClientConnection& connection, bool) { connection.XsetCloseOnIdle(closeOnIdle); });
 }
 
 void XTCPClient::xreleaseConnection(XTCPClientConnection* connection)
@@ -368,16 +245,7 @@ void XTCPClient::xreleaseConnection(XTCPClientConnection* connection)
 
 void XTCPClient::xremoveConnection(XTCPClientConnection* connection)
 {
-    if (connection == nullptr)
-        return;
-    const juce::ScopedLock lock(m_lock);
-    juce::StringArray keys;
-    for (juce::HashMap<juce::String, XTCPClientConnection*>::Iterator i(m_connections); i.next();)
-        if (i.getValue() == connection)
-            keys.add(i.getKey());
-    for (const auto& key : keys)
-        m_connections.remove(key);
-    delete connection;
+    m_table.XremoveConnection(connection);
 }
 
 bool XTCPClient::XsendMessage(const juce::String& host, int port, bool closeOnIdle, const void* data,
@@ -412,45 +280,20 @@ int XTCPClient::XsendMessageAndGetReply(const juce::String& host, int port, bool
 
 void XTCPClient::XtimerCallback()
 {
-    const juce::ScopedLock lock(m_lock);
-
-    juce::StringArray removed;
-    for (juce::HashMap<juce::String, XTCPClientConnection*>::Iterator i(m_connections); i.next();)
-        if (i.getValue()->XcheckAndCloseIdleClient(C_tickElapsedMs, m_idleTimeoutMs))
-            removed.add(i.getKey());
-    for (const auto& key : removed)
-    {
-        delete m_connections[key];
-        m_connections.remove(key);
-    }
-
-    juce::StringArray keys;
-    for (juce::HashMap<juce::String, int>::Iterator i(m_blocked); i.next();)
-        keys.add(i.getKey());
-    for (const auto& key : keys)
-    {
-        const int left = m_blocked[key] - 1;
-        if (left <= 0)
-            m_blocked.remove(key);
-        else
-            m_blocked.set(key, left);
-    }
+    m_table.XsweepIdle([](XTCPClientConnection* connection) { delete connection; });
 }
 
 bool XTCPClient::XisRunning() const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_running;
+    return m_table.XisRunning();
 }
 
 int XTCPClient::XgetNumberOfConnections() const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_connections.size();
+    return m_table.XgetNumberOfConnections();
 }
 
 bool XTCPClient::XisBlocked(const juce::String& host, int port) const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_blocked.contains(XmakeConnectionKey(host, port));
+    return m_table.XisBlocked(XmakeConnectionKey(host, port));
 }

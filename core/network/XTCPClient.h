@@ -9,6 +9,7 @@
 // Connections are found by the whole "host:port" text, never by a hash of it alone. A
 // connection's socket lock is held for a whole send or request, so requests to one
 // destination run one at a time and no reply is mixed up with another request's bytes.
+#include "network/XClientConnectionPool.h"
 #include "network/XNetworkTimerListener.h"
 
 #include <juce_core/juce_core.h>
@@ -16,29 +17,15 @@
 #include <atomic>
 #include <memory>
 
-class XTCPClientConnection
+class XTCPClientConnection : public XIdleClosingConnection<XTCPClientConnection>
 {
 public:
     /** Connects at once, within connectTimeoutMs; active exactly when that worked. */
     XTCPClientConnection(const juce::String& host, int port, int connectTimeoutMs = C_connectTimeoutMs);
     ~XTCPClientConnection();
 
-    void XaddConnectionReference();
-    void XremoveConnectionReference();
-    int XgetReferenceCount() const;
-
     /** Inactive, socket closed and deleted. */
     void XcloseConnection();
-    /** Inactive only; the tick closes and removes it once it is unreferenced. */
-    void XmarkConnectionToBeClose();
-    void XsetCloseOnIdle(bool closeOnIdle);
-    bool XisActive() const;
-
-    /** True when the connection is to be removed: never while referenced; an inactive one,
-        or any with a time-out of -1, at once; one kept open (close on idle cleared) never and
-        is not charged; otherwise once its idle time, grown by elapsedMs, exceeds timeoutMs
-        (it is then closed). */
-    bool XcheckAndCloseIdleClient(int elapsedMs, int timeoutMs);
 
     /** Writes all bytes: up to three tries, each from the first byte, reconnecting when the
         peer has gone; after the third failure the connection is closed. */
@@ -75,13 +62,8 @@ private:
     const int m_port;
     const int m_connectTimeoutMs;
     std::unique_ptr<juce::StreamingSocket> m_socket;
-    std::atomic<int> m_idleTime { 0 };
-    int m_referenceCount = 0;
-    std::atomic<bool> m_active { false };
-    std::atomic<bool> m_closeOnIdle { true };
     /** Held for a whole send or request. */
     juce::CriticalSection m_socketLock;
-    juce::CriticalSection m_referenceLock;
 
     JUCE_DECLARE_NON_COPYABLE(XTCPClientConnection)
 };
@@ -137,19 +119,15 @@ public:
     /** The text a connection is found by: host, ":", port. */
     static juce::String XmakeConnectionKey(const juce::String& host, int port);
 
-    static constexpr int C_defaultIdleTimeoutMs = 2000;
+    static constexpr int C_defaultIdleTimeoutMs = XClientConnectionTable<XTCPClientConnection>::C_defaultIdleTimeoutMs;
     static constexpr int C_blockTicks = 30;
-    static constexpr int C_tickElapsedMs = 1000;
+    static constexpr int C_tickElapsedMs = XClientConnectionTable<XTCPClientConnection>::C_tickElapsedMs;
 
 private:
-    mutable juce::CriticalSection m_lock;
-    juce::HashMap<juce::String, XTCPClientConnection*> m_connections { 101 };
-    juce::HashMap<juce::String, int> m_blocked { 101 };
-    int m_idleTimeoutMs = C_defaultIdleTimeoutMs;
+    /** Its lock also guards the connect time-out. */
+    XClientConnectionTable<XTCPClientConnection> m_table { *this };
     std::atomic<int> m_replyBudgetMs { XTCPClientConnection::C_replyBudgetMs };
     int m_connectTimeoutMs = XTCPClientConnection::C_connectTimeoutMs;
-    bool m_running = false;
-    bool m_registeredWithTimer = false;
 
     JUCE_DECLARE_NON_COPYABLE(XTCPClient)
 };

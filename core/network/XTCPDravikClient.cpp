@@ -2,7 +2,6 @@
 
 #include "foundation/XLogger.h"
 #include "network/XNetworkThreadCleanupManager.h"
-#include "network/XNetworkTimerManager.h"
 #include "network/XSocketIO.h"
 #include "network/XTCPClientSocketIO.h"
 #include "protocol/XDravikMessage.h"
@@ -404,48 +403,6 @@ void XTCPDravikClientConnection::xshrinkReceiveBufferWhenEmpty()
     }
 }
 
-bool XTCPDravikClientConnection::XcheckAndCloseIdleClient(int elapsedMs, int timeoutMs)
-{
-    {
-        const juce::ScopedLock lock(m_referenceLock);
-        if (m_referenceCount > 0)
-            return false;
-    }
-    if (!m_active)
-        return true;
-    if (timeoutMs == -1)
-        return true;
-    if (!m_closeOnIdle)
-        return false;
-
-    m_idleTime += elapsedMs;
-    if (m_idleTime > timeoutMs)
-    {
-        XcloseConnection();
-        return true;
-    }
-    return false;
-}
-
-void XTCPDravikClientConnection::XaddConnectionReference()
-{
-    const juce::ScopedLock lock(m_referenceLock);
-    ++m_referenceCount;
-}
-
-void XTCPDravikClientConnection::XremoveConnectionReference()
-{
-    const juce::ScopedLock lock(m_referenceLock);
-    if (m_referenceCount > 0)
-        --m_referenceCount;
-}
-
-int XTCPDravikClientConnection::XgetReferenceCount() const
-{
-    const juce::ScopedLock lock(m_referenceLock);
-    return m_referenceCount;
-}
-
 void XTCPDravikClientConnection::XcloseConnection()
 {
     const juce::ScopedLock lock(m_lock);
@@ -456,21 +413,6 @@ void XTCPDravikClientConnection::XcloseConnection()
         m_socket->close();
     m_socket.reset();
     notify();
-}
-
-void XTCPDravikClientConnection::XmarkConnectionToBeClose()
-{
-    m_active = false;
-}
-
-void XTCPDravikClientConnection::XsetCloseOnIdle(bool closeOnIdle)
-{
-    m_closeOnIdle = closeOnIdle;
-}
-
-bool XTCPDravikClientConnection::XisActive() const
-{
-    return m_active;
 }
 
 bool XTCPDravikClientConnection::XisClosed() const
@@ -611,77 +553,43 @@ juce::String XTCPDravikClient::XmakeConnectionKey(uint64_t deviceID, const juce:
 
 void XTCPDravikClient::XstartClient(bool asynchronous, const void* periodicMessage, uint32_t periodicMessageLength)
 {
-    bool registerNow = false;
-    {
-        const juce::ScopedLock lock(m_lock);
+    m_table.XstartPool([&] {
         m_asynchronous = asynchronous;
         m_periodicMessage = periodicMessage;
         m_periodicMessageLength = periodicMessage != nullptr ? periodicMessageLength : 0;
-        m_running = true;
-        registerNow = !m_registeredWithTimer;
-        m_registeredWithTimer = true;
-    }
-    // Outside the pool's lock: the tick takes the timer's lock first and then this one.
-    if (registerNow)
-        if (auto* timer = XNetworkTimerManager::XgetInstance())
-            timer->XaddTimerListener(this);
+    });
 }
 
 void XTCPDravikClient::XstopClient()
 {
-    bool unregister = false;
-    {
-        const juce::ScopedLock lock(m_lock);
-        m_running = false;
-        unregister = m_registeredWithTimer;
-        m_registeredWithTimer = false;
-    }
-    if (unregister)
-        if (auto* timer = XNetworkTimerManager::XgetInstance())
-            timer->XremoveTimerListener(this);
-
-    for (;;)
-    {
+    // The threads are waited for outside the lock, so that one busy in a listener that calls
+    // the pool can finish; nothing new is handed out meanwhile. Never killed.
+    auto threadsEnded = [this] {
         juce::Array<XTCPDravikClientConnection*> connections;
         int stopWaitMs = 0;
         {
-            const juce::ScopedLock lock(m_lock);
+            const juce::ScopedLock lock(m_table.XgetLock());
             stopWaitMs = m_timing.stopWaitMs;
-            for (juce::HashMap<juce::String, XTCPDravikClientConnection*>::Iterator i(m_connections); i.next();)
-                connections.add(i.getValue());
+            connections = m_table.XgetConnections();
         }
-
-        // The threads are waited for outside the lock, so that one busy in a listener that
-        // calls the pool can finish; nothing new is handed out meanwhile. Never killed.
         for (auto* connection : connections)
         {
             connection->signalThreadShouldExit();
             connection->notify();
         }
-        bool done = true;
+        bool ended = true;
         for (auto* connection : connections)
             if (!connection->waitForThreadToExit(stopWaitMs))
-                done = false;
+                ended = false;
+        return ended;
+    };
 
-        {
-            const juce::ScopedLock lock(m_lock);
-            for (auto* connection : connections)
-                if (!connection->XcheckAndCloseIdleClient(0, -1))
-                    done = false;
-
-            if (done)
-            {
-                for (auto* connection : connections)
-                {
-                    connection->XremoveDravikMessageListener(this);
-                    delete connection;
-                }
-                m_connections.clear();
-                return;
-            }
-        }
-        juce::Thread::sleep(1000);
-    }
+    m_table.XstopPool(
+        threadsEnded, [](XTCPDravikClientConnection& connection) { return connection.XcheckAndCloseIdleClient(0, -1); },
+        [this](XTCPDravikClientConnection* connection) {
+            connection->XremoveDravikMessageListener(this);
+            delete connection;
+        });
 }
 
 void XTCPDravikClient::XaddDravikMessageListener(XDravikProtocolListener* listener)
@@ -696,32 +604,28 @@ void XTCPDravikClient::XremoveDravikMessageListener(XDravikProtocolListener* lis
 
 void XTCPDravikClient::XoverrideConnectionIdleTimeoutValue(int timeoutMs)
 {
-    const juce::ScopedLock lock(m_lock);
-    m_idleTimeoutMs = timeoutMs;
+    m_table.XsetIdleTimeout(timeoutMs);
 }
 
 void XTCPDravikClient::XoverrideTiming(const XTCPDravikClientTiming& timing)
 {
-    const juce::ScopedLock lock(m_lock);
+    const juce::ScopedLock lock(m_table.XgetLock());
     m_timing = timing;
 }
 
 bool XTCPDravikClient::XisRunning() const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_running;
+    return m_table.XisRunning();
 }
 
 int XTCPDravikClient::XgetNumberOfConnections() const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_connections.size();
+    return m_table.XgetNumberOfConnections();
 }
 
 bool XTCPDravikClient::XisBlocked(uint64_t deviceID, const juce::String& host, int port) const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_blocked.contains(XmakeConnectionKey(deviceID, host, port));
+    return m_table.XisBlocked(XmakeConnectionKey(deviceID, host, port));
 }
 
 XTCPDravikClientConnection* XTCPDravikClient::xgetConnection(const juce::String& key, uint64_t deviceID,
@@ -731,46 +635,30 @@ XTCPDravikClientConnection* XTCPDravikClient::xgetConnection(const juce::String&
     if (opened != nullptr)
         *opened = false;
 
-    const juce::ScopedLock lock(m_lock);
-    if (!m_running)
-    {
-        XLogger::Xlog(XLOG_WARNING, "XTCPDravikClient->xgetConnection: TCP client service NOT running or exiting!");
-        return nullptr;
-    }
-
-    XTCPDravikClientConnection* connection = m_connections.contains(key) ? m_connections[key] : nullptr;
-    if (connection == nullptr)
-    {
-        if (m_blocked.contains(key) || !mayOpen)
-            return nullptr;
-
-        auto* fresh = new XTCPDravikClientConnection(deviceID, host, port, m_asynchronous, m_periodicMessage,
-                                                     m_periodicMessageLength, m_timing);
-        if (!fresh->XisActive())
-        {
-            // A host that cannot be reached is not tried again for a while, so callers fail
-            // at once instead of waiting for the connect time-out every time.
-            if (!m_blocked.contains(key))
-                m_blocked.set(key, m_timing.blockTicks);
-            XNetworkThreadCleanupManager::XgetInstance()->XaddThreadToCleanup(fresh);
-            return nullptr;
-        }
-
-        fresh->XsetDeliveryGate(m_gate);
-        fresh->XaddDravikMessageListener(this);
-        m_connections.set(key, fresh);
-        connection = fresh;
-        if (opened != nullptr)
-            *opened = true;
-    }
-
-    if (!connection->XisActive())
-        return nullptr;
-
-    connection->XaddConnectionReference();
-    connection->XsetCloseOnIdle(closeOnIdle);
-    connection->startThread();
-    return connection;
+    // The settings are read under the table's lock, which XfindOrOpen holds throughout.
+    const juce::ScopedLock lock(m_table.XgetLock());
+    return m_table.XfindOrOpen(
+        key, "XTCPDravikClient->xgetConnection: TCP client service NOT running or exiting!", mayOpen,
+        m_timing.blockTicks,
+        [&] {
+            return new XTCPDravikClientConnection(deviceID, host, port, m_asynchronous, m_periodicMessage,
+                                                  m_periodicMessageLength, m_timing);
+        },
+        [](XTCPDravikClientConnection* failed) {
+            // Its thread never ran, but a thread is only ever deleted on the clean-up thread.
+            XNetworkThreadCleanupManager::XgetInstance()->XaddThreadToCleanup(failed);
+        },
+        [&](XTCPDravikClientConnection& connection, bool fresh) {
+            if (fresh)
+            {
+                connection.XsetDeliveryGate(m_gate);
+                connection.XaddDravikMessageListener(this);
+                if (opened != nullptr)
+                    *opened = true;
+            }
+            connection.XsetCloseOnIdle(closeOnIdle);
+            connection.startThread();
+        });
 }
 
 void XTCPDravikClient::xdropConnection(XTCPDravikClientConnection* connection)
@@ -832,7 +720,7 @@ int XTCPDravikClient::XsendMessageAndGetReply(uint64_t deviceID, const juce::Str
 
     XTCPDravikClientTiming timing;
     {
-        const juce::ScopedLock lock(m_lock);
+        const juce::ScopedLock lock(m_table.XgetLock());
         timing = m_timing;
     }
 
@@ -887,15 +775,14 @@ bool XTCPDravikClient::XsendPeriodicMessage(uint64_t deviceID, const juce::Strin
 
 bool XTCPDravikClient::XcheckTCPConnectionExists(uint64_t deviceID, const juce::String& host, int port) const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_running && m_connections.contains(XmakeConnectionKey(deviceID, host, port));
+    return m_table.XisListedWhileRunning(XmakeConnectionKey(deviceID, host, port));
 }
 
 bool XTCPDravikClient::XtestTCPConnection(uint64_t /*deviceID*/, const juce::String& host, int port) const
 {
     int timeoutMs = 0;
     {
-        const juce::ScopedLock lock(m_lock);
+        const juce::ScopedLock lock(m_table.XgetLock());
         timeoutMs = m_timing.connectTimeoutMs;
     }
     auto socket = XTCPClientSocketIO::Xconnect(host, port, timeoutMs);
@@ -907,17 +794,12 @@ bool XTCPDravikClient::XtestTCPConnection(uint64_t /*deviceID*/, const juce::Str
 
 void XTCPDravikClient::XreleaseConnection(uint64_t deviceID, const juce::String& host, int port)
 {
-    const juce::ScopedLock lock(m_lock);
-    const juce::String key = XmakeConnectionKey(deviceID, host, port);
-    if (m_connections.contains(key))
-        m_connections[key]->XmarkConnectionToBeClose();
+    m_table.XmarkToBeClosed(XmakeConnectionKey(deviceID, host, port));
 }
 
 void XTCPDravikClient::XreleaseAllConnections()
 {
-    const juce::ScopedLock lock(m_lock);
-    for (juce::HashMap<juce::String, XTCPDravikClientConnection*>::Iterator i(m_connections); i.next();)
-        i.getValue()->XmarkConnectionToBeClose();
+    m_table.XmarkAllToBeClosed();
 }
 
 void XTCPDravikClient::XdravikMessageHandler(uint64_t deviceID, const juce::String& ipAddress, int port,
@@ -930,30 +812,7 @@ void XTCPDravikClient::XdravikMessageHandler(uint64_t deviceID, const juce::Stri
 
 void XTCPDravikClient::XtimerCallback()
 {
-    const juce::ScopedLock lock(m_lock);
-
-    juce::StringArray dropped;
-    for (juce::HashMap<juce::String, XTCPDravikClientConnection*>::Iterator i(m_connections); i.next();)
-        if (i.getValue()->XcheckAndCloseIdleClient(C_tickElapsedMs, m_idleTimeoutMs))
-            dropped.add(i.getKey());
-    for (const auto& key : dropped)
-    {
-        auto* connection = m_connections[key];
-        m_connections.remove(key);
-        xdropConnection(connection);
-    }
-
-    juce::StringArray keys;
-    for (juce::HashMap<juce::String, int>::Iterator i(m_blocked); i.next();)
-        keys.add(i.getKey());
-    for (const auto& key : keys)
-    {
-        const int left = m_blocked[key] - 1;
-        if (left <= 0)
-            m_blocked.remove(key);
-        else
-            m_blocked.set(key, left);
-    }
+    m_table.XsweepIdle([this](XTCPDravikClientConnection* connection) { xdropConnection(connection); });
 }
 
 // ---- XTCPDravikGroupMessageProcessor -------------------------------------------------------

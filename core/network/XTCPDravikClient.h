@@ -16,6 +16,7 @@
 // whole frame written, a request and its reply, one read of the reader thread) holds the
 // connection's lock, so frames of two threads never interleave on the wire and requests to
 // one device run one at a time, each answered by the frame that follows it.
+#include "network/XClientConnectionPool.h"
 #include "network/XConcurrentListenerList.h"
 #include "network/XNetworkTimerListener.h"
 #include "network/XServerListener.h"
@@ -66,7 +67,8 @@ private:
     int m_inFlight = 0;
 };
 
-class XTCPDravikClientConnection : public juce::Thread
+class XTCPDravikClientConnection : public juce::Thread,
+                                   public XIdleClosingConnection<XTCPDravikClientConnection>
 {
 public:
     /** Connects at once (within the connect time-out); XisActive tells whether it worked. The
@@ -88,22 +90,8 @@ public:
     int XsendMessageAndGetReply(const void* data, uint32_t length, juce::MemoryBlock& reply, uint32_t& replyLength,
                                 int replyTimeoutMs);
 
-    /** The tick's question: true when the pool may drop the connection. A referenced one says
-        no; an inactive one, or any with a time-out of -1, says yes; one that may not be closed
-        for idleness says no; otherwise it is charged elapsedMs and closed once its idle time
-        exceeds timeoutMs. */
-    bool XcheckAndCloseIdleClient(int elapsedMs, int timeoutMs);
-
-    void XaddConnectionReference();
-    void XremoveConnectionReference();
-    int XgetReferenceCount() const;
-
     /** Ends the connection: closed, inactive, socket closed and deleted. */
     void XcloseConnection();
-    /** Inactive from now on; the next tick drops it once it is unreferenced. */
-    void XmarkConnectionToBeClose();
-    void XsetCloseOnIdle(bool closeOnIdle);
-    bool XisActive() const;
     bool XisClosed() const;
     int XgetIdleTime() const;
 
@@ -166,11 +154,7 @@ private:
     const int m_port;
     std::unique_ptr<juce::StreamingSocket> m_socket;
 
-    int m_referenceCount = 0;
-    std::atomic<int> m_idleTime { 0 };
     std::atomic<bool> m_closed { true };
-    std::atomic<bool> m_closeOnIdle { true };
-    std::atomic<bool> m_active { false };
     const bool m_asynchronous;
     const void* const m_periodicMessage;
     const uint32_t m_periodicMessageLength;
@@ -179,7 +163,6 @@ private:
     /** Guards the socket and the receive buffer; held for a whole frame written, for a whole
         request and reply, and for each read of the reader thread. */
     juce::CriticalSection m_lock;
-    juce::CriticalSection m_referenceLock;
     XConcurrentListenerList<XDravikProtocolListener> m_listeners;
     std::shared_ptr<XTCPDravikDeliveryGate> m_gate;
 
@@ -247,8 +230,9 @@ public:
     /** The text a connection is found by: device ID in decimal, ":", host, ":", port. */
     static juce::String XmakeConnectionKey(uint64_t deviceID, const juce::String& host, int port);
 
-    static constexpr int C_defaultIdleTimeoutMs = 2000;
-    static constexpr int C_tickElapsedMs = 1000;
+    static constexpr int C_defaultIdleTimeoutMs =
+        XClientConnectionTable<XTCPDravikClientConnection>::C_defaultIdleTimeoutMs;
+    static constexpr int C_tickElapsedMs = XClientConnectionTable<XTCPDravikClientConnection>::C_tickElapsedMs;
 
 private:
     /** The key's connection with one reference added, or null. opened tells whether it was
@@ -258,13 +242,9 @@ private:
     void xdropConnection(XTCPDravikClientConnection* connection);
     static bool xisBusyReply(const juce::MemoryBlock& reply, uint32_t length);
 
-    mutable juce::CriticalSection m_lock;
-    juce::HashMap<juce::String, XTCPDravikClientConnection*> m_connections { 101 };
-    juce::HashMap<juce::String, int> m_blocked { 101 };
-    int m_idleTimeoutMs = C_defaultIdleTimeoutMs;
-    bool m_running = false;
+    /** Its lock also guards the settings below, which new connections are opened with. */
+    XClientConnectionTable<XTCPDravikClientConnection> m_table { *this };
     bool m_asynchronous = false;
-    bool m_registeredWithTimer = false;
     const void* m_periodicMessage = nullptr;
     uint32_t m_periodicMessageLength = 0;
     XTCPDravikClientTiming m_timing;

@@ -2,7 +2,6 @@
 
 #include "foundation/XLogger.h"
 #include "network/XBroadcastAddress.h"
-#include "network/XNetworkTimerManager.h"
 #include "network/XSocketIO.h"
 
 namespace
@@ -62,25 +61,6 @@ void XUDPClientConnection::xopen(int bindPort, bool bindingDestinationPort)
 XUDPClientConnection::~XUDPClientConnection()
 {
     XcloseConnection();
-}
-
-void XUDPClientConnection::XaddConnectionReference()
-{
-    const juce::ScopedLock lock(m_referenceLock);
-    ++m_referenceCount;
-}
-
-void XUDPClientConnection::XremoveConnectionReference()
-{
-    const juce::ScopedLock lock(m_referenceLock);
-    if (m_referenceCount > 0)
-        --m_referenceCount;
-}
-
-int XUDPClientConnection::XgetReferenceCount() const
-{
-    const juce::ScopedLock lock(m_referenceLock);
-    return m_referenceCount;
 }
 
 bool XUDPClientConnection::XsendMessage(const void* data, unsigned int length)
@@ -178,11 +158,8 @@ int XUDPClientConnection::XgetLocalPort() const
 bool XUDPClientConnection::XcheckAndCloseIdleClient(int elapsedMs, int timeoutMs)
 {
     const juce::ScopedLock lock(m_socketLock);
-    {
-        const juce::ScopedLock referenceLock(m_referenceLock);
-        if (m_referenceCount > 0)
-            return false;
-    }
+    if (XgetReferenceCount() > 0)
+        return false;
     if (!m_active)
         return true;
 
@@ -214,84 +191,31 @@ juce::String XUDPClient::XmakeConnectionKey(const juce::String& host, const juce
 
 void XUDPClient::XstartClient()
 {
-    bool registerNow = false;
-    {
-        const juce::ScopedLock lock(m_lock);
-        m_running = true;
-        registerNow = !m_registeredWithTimer;
-        m_registeredWithTimer = true;
-    }
-    // Outside the pool's lock: the tick takes the timer's lock first and then this one.
-    if (registerNow)
-        if (auto* timer = XNetworkTimerManager::XgetInstance())
-            timer->XaddTimerListener(this);
+    m_table.XstartPool();
 }
 
 void XUDPClient::XstopClient()
 {
-    bool unregister = false;
-    {
-        const juce::ScopedLock lock(m_lock);
-        m_running = false;
-        unregister = m_registeredWithTimer;
-        m_registeredWithTimer = false;
-    }
-    if (unregister)
-        if (auto* timer = XNetworkTimerManager::XgetInstance())
-            timer->XremoveTimerListener(this);
-
-    for (;;)
-    {
-        {
-            const juce::ScopedLock lock(m_lock);
-            bool allClosed = true;
-            // A time-out of 0 closes every unreferenced connection at once.
-            for (juce::HashMap<juce::String, XUDPClientConnection*>::Iterator i(m_connections); i.next();)
-                if (!i.getValue()->XcheckAndCloseIdleClient(C_tickElapsedMs, 0))
-                    allClosed = false;
-
-            if (allClosed)
-            {
-                for (juce::HashMap<juce::String, XUDPClientConnection*>::Iterator i(m_connections); i.next();)
-                    delete i.getValue();
-                m_connections.clear();
-                return;
-            }
-        }
-        juce::Thread::sleep(1000);
-    }
+    // A time-out of 0 closes every unreferenced connection at once.
+    m_table.XstopPool(
+        [](XUDPClientConnection& connection) { return connection.XcheckAndCloseIdleClient(C_tickElapsedMs, 0); });
 }
 
 void XUDPClient::XoverrideConnectionIdleTimeoutValue(int timeoutMs)
 {
-    const juce::ScopedLock lock(m_lock);
-    m_idleTimeoutMs = timeoutMs;
+    m_table.XsetIdleTimeout(timeoutMs);
 }
 
 XUDPClientConnection* XUDPClient::xgetConnection(const juce::String& host, const juce::String& interfaceAddress,
                                                  int port, int localPort)
 {
-    const juce::String key = XmakeConnectionKey(host, interfaceAddress, port, localPort);
-
-    const juce::ScopedLock lock(m_lock);
-    if (!m_running)
-    {
-        XLogger::Xlog(XLOG_WARNING, "XUDPClient->xgetConnection: UDP client service NOT running or exiting!");
-        return nullptr;
-    }
-
-    XUDPClientConnection* connection = m_connections.contains(key) ? m_connections[key] : nullptr;
-    if (connection == nullptr)
-    {
-        connection = new XUDPClientConnection(host, interfaceAddress, port, localPort);
-        m_connections.set(key, connection);
-    }
-
-    if (!connection->XisActive())
-        return nullptr;
-
-    connection->XaddConnectionReference();
-    return connection;
+    // No destination is blocked: a socket that could not bind stays listed, refusing every
+    // send, until the tick removes it.
+    return m_table.XfindOrOpen(
+        XmakeConnectionKey(host, interfaceAddress, port, localPort),
+        "XUDPClient->xgetConnection: UDP client service NOT running or exiting!", true, std::nullopt,
+        [&] { return new XUDPClientConnection(host, interfaceAddress, port, localPort); },
+        [](XUDPClientConnection* failed) { delete failed; }, [](XUDPClientConnection&, bool) {});
 }
 
 void XUDPClient::xreleaseConnection(XUDPClientConnection* connection)
@@ -302,16 +226,7 @@ void XUDPClient::xreleaseConnection(XUDPClientConnection* connection)
 
 void XUDPClient::xremoveConnection(XUDPClientConnection* connection)
 {
-    if (connection == nullptr)
-        return;
-    const juce::ScopedLock lock(m_lock);
-    juce::StringArray keys;
-    for (juce::HashMap<juce::String, XUDPClientConnection*>::Iterator i(m_connections); i.next();)
-        if (i.getValue() == connection)
-            keys.add(i.getKey());
-    for (const auto& key : keys)
-        m_connections.remove(key);
-    delete connection;
+    m_table.XremoveConnection(connection);
 }
 
 bool XUDPClient::xsend(const char* operation, const juce::String& host, const juce::String& interfaceAddress,
@@ -348,27 +263,15 @@ bool XUDPClient::XsendMessageToInterface(const juce::String& host, const juce::S
 
 void XUDPClient::XtimerCallback()
 {
-    const juce::ScopedLock lock(m_lock);
-
-    juce::StringArray removed;
-    for (juce::HashMap<juce::String, XUDPClientConnection*>::Iterator i(m_connections); i.next();)
-        if (i.getValue()->XcheckAndCloseIdleClient(C_tickElapsedMs, m_idleTimeoutMs))
-            removed.add(i.getKey());
-    for (const auto& key : removed)
-    {
-        delete m_connections[key];
-        m_connections.remove(key);
-    }
+    m_table.XsweepIdle([](XUDPClientConnection* connection) { delete connection; });
 }
 
 bool XUDPClient::XisRunning() const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_running;
+    return m_table.XisRunning();
 }
 
 int XUDPClient::XgetNumberOfConnections() const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_connections.size();
+    return m_table.XgetNumberOfConnections();
 }

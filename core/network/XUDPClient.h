@@ -8,13 +8,14 @@
 // A datagram addressed to "255.255.255.255" goes where XBroadcastAddress says (the loopback
 // broadcast on the simulated board). Connections are found by their whole key text, never by
 // a hash of it alone. A connection's socket lock is held for each whole datagram.
+#include "network/XClientConnectionPool.h"
 #include "network/XNetworkTimerListener.h"
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
 
-class XUDPClientConnection
+class XUDPClientConnection : public XPooledConnection
 {
 public:
     /** Opens a socket with broadcast enabled, bound to localPort (0: one the system chooses)
@@ -24,10 +25,6 @@ public:
     /** As above, but bound to the destination port number itself. */
     XUDPClientConnection(const juce::String& host, const juce::String& interfaceAddress, int destinationPort);
     ~XUDPClientConnection();
-
-    void XaddConnectionReference();
-    void XremoveConnectionReference();
-    int XgetReferenceCount() const;
 
     /** Sends one datagram of at most 2048 bytes. A failed send inactivates the connection;
         an oversized one is refused and leaves it as it is. */
@@ -63,12 +60,10 @@ private:
     const int m_destinationPort;
     std::unique_ptr<juce::DatagramSocket> m_socket;
     int m_idleTime = 0;
-    int m_referenceCount = 0;
     bool m_active = false;
     /** Guards the socket, the idle time and the active flag; held for a whole datagram, as
         the socket keeps the last destination's address for the next write. */
     juce::CriticalSection m_socketLock;
-    juce::CriticalSection m_referenceLock;
 
     JUCE_DECLARE_NON_COPYABLE(XUDPClientConnection)
 };
@@ -118,18 +113,14 @@ public:
     static juce::String XmakeConnectionKey(const juce::String& host, const juce::String& interfaceAddress, int port,
                                            int localPort);
 
-    static constexpr int C_defaultIdleTimeoutMs = 2000;
-    static constexpr int C_tickElapsedMs = 1000;
+    static constexpr int C_defaultIdleTimeoutMs = XClientConnectionTable<XUDPClientConnection>::C_defaultIdleTimeoutMs;
+    static constexpr int C_tickElapsedMs = XClientConnectionTable<XUDPClientConnection>::C_tickElapsedMs;
 
 private:
     bool xsend(const char* operation, const juce::String& host, const juce::String& interfaceAddress, int port,
                int localPort, const void* data, unsigned int length);
 
-    mutable juce::CriticalSection m_lock;
-    juce::HashMap<juce::String, XUDPClientConnection*> m_connections { 101 };
-    int m_idleTimeoutMs = C_defaultIdleTimeoutMs;
-    bool m_running = false;
-    bool m_registeredWithTimer = false;
+    XClientConnectionTable<XUDPClientConnection> m_table { *this };
     const int m_defaultLocalPort;
 
     JUCE_DECLARE_NON_COPYABLE(XUDPClient)

@@ -92,13 +92,7 @@ juce::String XDSPDravikPreset::XgenerateHash(std::uint16_t presetID)
         return m_hash[presetID];
     }
 
-    // The hash field takes part in the hash as 0xFF, so a receiver recomputes the same text
-    // from a segment that already carries it.
-    std::memset(segment + C_hashOffset, 0xFF, C_hashSize);
-    const juce::String hash = XUtility::XgenerateArrayHashCode(segment, C_headerSize + m_filledSize[presetID]);
-    std::memcpy(segment + C_hashOffset, hash.toRawUTF8(), static_cast<size_t>(juce::jmin(C_hashSize, static_cast<int>(hash.getNumBytesAsUTF8()))));
-    m_hash[presetID] = hash;
-    return hash;
+    return xstampHash(presetID, C_hashOffset, C_hashSize, C_headerSize + m_filledSize[presetID]);
 }
 
 juce::String XDSPDravikPreset::XgetPresetName(std::uint16_t presetID)
@@ -180,57 +174,23 @@ bool XDSPDravikPreset::XwriteToCacheFile()
         total += C_headerSize + static_cast<juce::int64>(length);
     }
 
-    const juce::File file = XgetCacheFile();
-    const auto result = XImageCacheFile::XreplaceFile(file, total, [&entries](juce::OutputStream& out) {
+    return xreplaceCacheFile(C_prefix, total, [&entries](juce::OutputStream& out) {
         for (const auto& entry : entries)
             if (! out.write(entry.segment, static_cast<size_t>(C_headerSize) + entry.length))
                 return false;
 
         return true;
     });
-
-    switch (result)
-    {
-        case XImageCacheFile::XReplaceOk:
-            return true;
-        case XImageCacheFile::XReplaceCannotCreate:
-            logError("XDSPDravikPreset->XwriteToCacheFile: Cannot create preset File:" + file.getFullPathName());
-            return false;
-        case XImageCacheFile::XReplaceWriteFailed:
-            logError("XDSPDravikPreset->XwriteToCacheFile: error writing preset File:" + file.getFullPathName());
-            return false;
-        case XImageCacheFile::XReplaceCannotRename:
-            logError("XDSPDravikPreset->XwriteToCacheFile: error removing old preset File:" + file.getFullPathName());
-            return false;
-    }
-
-    return false;
 }
 
 bool XDSPDravikPreset::XloadFromCacheFile()
 {
-    if (m_deviceID == 0)
-    {
-        logError("XDSPDravikPreset->XloadFromCacheFile: Cannot load, device ID 0");
+    const std::unique_ptr<juce::FileInputStream> stream = xopenCacheFileForLoad(C_prefix);
+
+    if (stream == nullptr)
         return false;
-    }
 
-    const juce::File file = XgetCacheFile();
-
-    if (! file.existsAsFile())
-    {
-        logError("XDSPDravikPreset->XloadFromCacheFile: File Not Found" + file.getFullPathName());
-        return false;
-    }
-
-    juce::FileInputStream in(file);
-
-    if (in.failedToOpen())
-    {
-        logError("XDSPDravikPreset->XloadFromCacheFile: Cannot open preset File:" + file.getFullPathName());
-        return false;
-    }
-
+    juce::FileInputStream& in = *stream;
     const juce::int64 total = in.getTotalLength();
     juce::int64 position = 0;
     unsigned char header[C_headerSize];

@@ -1,6 +1,7 @@
 #include "image/XDSPOrvanePreset.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "image/XImageCacheFile.h"
 
 #include <cstring>
@@ -191,4 +192,68 @@ juce::String XDSPOrvanePreset::XgetHash(std::uint16_t presetID)
 juce::File XDSPOrvanePreset::XgetCacheFile() const
 {
     return XImageCacheFile::XgetCacheFile(m_deviceID, C_cacheFileSuffix);
+}
+
+juce::String XDSPOrvanePreset::xstampHash(std::uint16_t presetID, int hashOffset, int hashSize, int hashedLength)
+{
+    unsigned char* segment = m_segment[presetID].get();
+    std::memset(segment + hashOffset, 0xFF, static_cast<size_t>(hashSize));
+    const juce::String hash = XUtility::XgenerateArrayHashCode(segment, hashedLength);
+    std::memcpy(segment + hashOffset, hash.toRawUTF8(),
+                static_cast<size_t>(juce::jmin(hashSize, static_cast<int>(hash.getNumBytesAsUTF8()))));
+    m_hash[presetID] = hash;
+    return hash;
+}
+
+std::unique_ptr<juce::FileInputStream> XDSPOrvanePreset::xopenCacheFileForLoad(const char* prefix) const
+{
+    const juce::String method = juce::String(prefix) + "XloadFromCacheFile: ";
+
+    if (m_deviceID == 0)
+    {
+        logError(method + "Cannot load, device ID 0");
+        return nullptr;
+    }
+
+    const juce::File file = XgetCacheFile();
+
+    if (! file.existsAsFile())
+    {
+        logError(method + "File Not Found" + file.getFullPathName());
+        return nullptr;
+    }
+
+    auto in = std::make_unique<juce::FileInputStream>(file);
+
+    if (in->failedToOpen())
+    {
+        logError(method + "Cannot open preset File:" + file.getFullPathName());
+        return nullptr;
+    }
+
+    return in;
+}
+
+bool XDSPOrvanePreset::xreplaceCacheFile(const char* prefix, juce::int64 expectedLength,
+                                         const std::function<bool(juce::OutputStream&)>& writeBody) const
+{
+    const juce::String method = juce::String(prefix) + "XwriteToCacheFile: ";
+    const juce::File file = XgetCacheFile();
+
+    switch (XImageCacheFile::XreplaceFile(file, expectedLength, writeBody))
+    {
+        case XImageCacheFile::XReplaceOk:
+            return true;
+        case XImageCacheFile::XReplaceCannotCreate:
+            logError(method + "Cannot create preset File:" + file.getFullPathName());
+            return false;
+        case XImageCacheFile::XReplaceWriteFailed:
+            logError(method + "error writing preset File:" + file.getFullPathName());
+            return false;
+        case XImageCacheFile::XReplaceCannotRename:
+            logError(method + "error removing old preset File:" + file.getFullPathName());
+            return false;
+    }
+
+    return false;
 }

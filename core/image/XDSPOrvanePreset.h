@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class XDSPOrvanePreset : public juce::ReferenceCountedObject
@@ -77,6 +78,18 @@ protected:
     bool xisValidPresetID(std::uint16_t presetID, const char* method, const char* prefix = "XDSPOrvanePreset->") const;
     /** A new segment of the segment size filled with 0xFF; null when out of memory. */
     std::unique_ptr<unsigned char[]> xnewSegment() const;
+    /** XgenerateHash of a present segment: the MD5 text of its first hashedLength bytes, taken
+        with the hash field at hashOffset set to 0xFF, written into that field (hashSize bytes
+        at most), kept as the preset's hash and returned. The field takes part as 0xFF so that
+        a receiver recomputes the same text from a segment that already carries it. */
+    juce::String xstampHash(std::uint16_t presetID, int hashOffset, int hashSize, int hashedLength);
+    /** The cache file opened for a load; null, logged as "<prefix>XloadFromCacheFile: ...",
+        when the device ID is 0 or the file is missing or cannot be opened. */
+    std::unique_ptr<juce::FileInputStream> xopenCacheFileForLoad(const char* prefix) const;
+    /** Writes the cache file anew through XImageCacheFile::XreplaceFile with the body; a
+        failure is logged as "<prefix>XwriteToCacheFile: ..." and answers false. */
+    bool xreplaceCacheFile(const char* prefix, juce::int64 expectedLength,
+                           const std::function<bool(juce::OutputStream&)>& writeBody) const;
 
     unsigned long long m_deviceID = 0;
     juce::String m_hash[C_maxSystemPreset];

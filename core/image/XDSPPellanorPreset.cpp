@@ -4,7 +4,6 @@
 #include "foundation/XUtility.h"
 #include "image/XImageCacheFile.h"
 
-#include <cstring>
 #include <vector>
 
 namespace
@@ -115,22 +114,13 @@ juce::String XDSPPellanorPreset::XgenerateHash(std::uint16_t presetID)
     if (! xisValidPresetID(presetID, "XgenerateHash", C_prefix))
         return {};
 
-    unsigned char* segment = m_segment[presetID].get();
-
-    if (segment == nullptr)
+    if (m_segment[presetID] == nullptr)
     {
         m_hash[presetID].clear();
         return m_hash[presetID];
     }
 
-    // The hash field takes part in the hash as 0xFF, so a receiver recomputes the same text
-    // from a segment that already carries it.
-    std::memset(segment + C_hashOffset, 0xFF, C_hashSize);
-    const juce::String hash = XUtility::XgenerateArrayHashCode(segment, C_segmentSize);
-    std::memcpy(segment + C_hashOffset, hash.toRawUTF8(),
-                static_cast<size_t>(juce::jmin(C_hashSize, static_cast<int>(hash.getNumBytesAsUTF8()))));
-    m_hash[presetID] = hash;
-    return hash;
+    return xstampHash(presetID, C_hashOffset, C_hashSize, C_segmentSize);
 }
 
 juce::String XDSPPellanorPreset::XgetPresetName(std::uint16_t presetID)
@@ -154,10 +144,9 @@ bool XDSPPellanorPreset::XwriteToCacheFile()
         return false;
     }
 
-    const juce::File file = XgetCacheFile();
     const juce::int64 total = static_cast<juce::int64>(m_maxPreset) * C_segmentSize;
 
-    const auto result = XImageCacheFile::XreplaceFile(file, total, [this](juce::OutputStream& out) {
+    return xreplaceCacheFile(C_prefix, total, [this](juce::OutputStream& out) {
         const std::vector<unsigned char> empty(static_cast<size_t>(C_segmentSize), 0xFF);
 
         for (unsigned int id = 0; id < m_maxPreset; ++id)
@@ -170,49 +159,16 @@ bool XDSPPellanorPreset::XwriteToCacheFile()
 
         return true;
     });
-
-    switch (result)
-    {
-        case XImageCacheFile::XReplaceOk:
-            return true;
-        case XImageCacheFile::XReplaceCannotCreate:
-            logError("XDSPPellanorPreset->XwriteToCacheFile: Cannot create preset File:" + file.getFullPathName());
-            return false;
-        case XImageCacheFile::XReplaceWriteFailed:
-            logError("XDSPPellanorPreset->XwriteToCacheFile: error writing preset File:" + file.getFullPathName());
-            return false;
-        case XImageCacheFile::XReplaceCannotRename:
-            logError("XDSPPellanorPreset->XwriteToCacheFile: error removing old preset File:" + file.getFullPathName());
-            return false;
-    }
-
-    return false;
 }
 
 bool XDSPPellanorPreset::XloadFromCacheFile()
 {
-    if (m_deviceID == 0)
-    {
-        logError("XDSPPellanorPreset->XloadFromCacheFile: Cannot load, device ID 0");
+    const std::unique_ptr<juce::FileInputStream> stream = xopenCacheFileForLoad(C_prefix);
+
+    if (stream == nullptr)
         return false;
-    }
 
-    const juce::File file = XgetCacheFile();
-
-    if (! file.existsAsFile())
-    {
-        logError("XDSPPellanorPreset->XloadFromCacheFile: File Not Found" + file.getFullPathName());
-        return false;
-    }
-
-    juce::FileInputStream in(file);
-
-    if (in.failedToOpen())
-    {
-        logError("XDSPPellanorPreset->XloadFromCacheFile: Cannot open preset File:" + file.getFullPathName());
-        return false;
-    }
-
+    juce::FileInputStream& in = *stream;
     const juce::int64 total = in.getTotalLength();
     juce::int64 position = 0;
 

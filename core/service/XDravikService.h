@@ -40,7 +40,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+
+struct XDravikFrameSegment;
 
 /** Pointers to texts (targets of subscriptions, targets and data of multi-segment requests);
     the texts stay owned by whoever filled the array. */
@@ -154,6 +157,32 @@ public:
     bool xcheckUDPSourceMac(const char* mac, uint32_t length, uint64_t& senderID) const;
     /** True for the own MAC text and for "00-00-00-00-00-00". */
     bool xcheckUDPDestMac(const char* mac, uint32_t length) const;
+
+    /** The addressing of a received datagram as read so far. */
+    struct XUDPAddressing
+    {
+        bool sourceSeen = false;
+        bool destinationSeen = false;
+        bool destinationPassed = false;
+        uint64_t senderID = 0;
+        /** The source MAC text once it passed: where an answer to the sender goes. */
+        juce::String sourceMac;
+    };
+    /** What a segment was to the addressing of its datagram. */
+    enum class OrvaneAddressingStep
+    {
+        Failed, ///< an addressing segment that does not pass: the datagram is read no further
+        Taken,  ///< an addressing segment that passed
+        Other   ///< any other segment, for the caller to read
+    };
+    /** Only the first source MAC segment and the first destination MAC segment address a
+        datagram: the source must be another device (xcheckUDPSourceMac, its ID becomes the
+        sender), the destination this device or every device (xcheckUDPDestMac). */
+    OrvaneAddressingStep xreadAddressingSegment(const XDravikFrameSegment& segment, XUDPAddressing& addressing) const;
+    /** Walks the datagram's segments that carry data: the addressing ones go into addressing,
+        every other one to read, until an addressing segment fails or read answers false. */
+    void xreadAddressedDatagram(XDravikMessage& frame, XUDPAddressing& addressing,
+                                const std::function<bool(const XDravikFrameSegment&)>& read) const;
 
     bool xudpSendBroadcastCommand(XDravikMessage* frame, bool alsoToAll);
     bool xudpSendBroadcastCommandtoUniverse(XDravikMessage* frame);
@@ -301,8 +330,7 @@ private:
     // Heartbeat helpers.
     bool xsendBroadcastBytes(const juce::MemoryBlock& bytes, bool alsoToAll);
     bool xreadDeviceInfoSegments(XDravikMessage* frame, XDravikDeviceID& identity, bool wan,
-                                 uint64_t expectedDeviceID, uint64_t& senderID, juce::String& ipText,
-                                 bool& destinationPassed);
+                                 uint64_t expectedDeviceID, XUDPAddressing& addressing, juce::String& ipText);
     bool xqueryDeviceInfo(uint64_t deviceID, const juce::String& ipAddress, int port, juce::MemoryBlock& reply,
                           uint32_t& replyLength);
     unsigned int xgetOwnStatusWord() const;
@@ -577,6 +605,11 @@ private:
         (the device's). */
     bool xstartMacAddressedFrame(XDravikStringMessage& message, OrvaneDravikCommandID command, XDeviceID* device);
     void xdeliverValues(uint64_t deviceID, XDravikMessage& reply);
+    /** A read of one target, built into request: the reply, read as parsed, must answer with
+        the key's target first; value receives that segment's data. Nothing is sent when built
+        is false (a failed build). */
+    bool xreadSingleValue(XDeviceID* device, const char* operation, const XDravikMessage& request, bool built,
+                          XDravikMessage& parsed, juce::int64 key, juce::String& value);
     bool xsendSettingValue(XDeviceID* device, OrvaneDravikCommandID command, const char* target,
                            const juce::String& data, bool waitForReply);
     static juce::String xpresetTarget(unsigned int presetNumber);

@@ -7,6 +7,7 @@
 #include "foundation/XSystemSetting.h"
 #include "foundation/XUtility.h"
 #include "network/XBroadcastAddress.h"
+#include "service/XDravikFrameSegment.h"
 
 namespace
 {
@@ -18,11 +19,6 @@ void logError(const juce::String& text)
 const char* const C_flagText[2] = { "0", "1" };
 constexpr uint32_t C_macTextLength = 17;
 
-juce::String textOf(const char* data, uint32_t length)
-{
-    return data == nullptr || length == 0 ? juce::String() : juce::String::fromUTF8(data, static_cast<int>(length));
-}
-
 juce::String addressText(const unsigned char* bytes)
 {
     return XUtility::XconvertIpAddressToString(bytes);
@@ -33,26 +29,6 @@ bool parseMacText(const juce::String& text, unsigned char* mac)
 {
     return text.getNumBytesAsUTF8() == C_macTextLength && XUtility::XconvertStringToMacAddress(text, mac);
 }
-
-/** One segment of a frame being read. */
-struct Segment
-{
-    const char* target = nullptr;
-    uint32_t targetLength = 0;
-    const char* data = nullptr;
-    uint32_t dataLength = 0;
-
-    bool next(XDravikMessage& frame)
-    {
-        target = data = nullptr;
-        targetLength = dataLength = 0;
-        return frame.XinterpretNextSegment(target, targetLength, data, dataLength);
-    }
-    bool hasData() const { return data != nullptr && dataLength > 0; }
-    OrvaneSystemTargetID id() const { return XDravikMessage::XdetermineTargetID(target, targetLength); }
-    juce::String text() const { return textOf(data, dataLength); }
-    int integer() const { return text().getIntValue(); }
-};
 } // namespace
 
 // ---- Own identity ------------------------------------------------------------------------------
@@ -372,7 +348,7 @@ bool XDravikService::xudpSendBroadcastCommandToSpecificInterfaces(XDeviceID*, co
 
 bool XDravikService::xcheckUDPSourceMac(const char* mac, uint32_t length, uint64_t& senderID) const
 {
-    const juce::String text = textOf(mac, length);
+    const juce::String text = XDravikFrameSegment::XgetText(mac, length);
     // The own broadcast coming back is no other device.
     if (text.isEmpty() || text == xgetOwnMacText())
         return false;
@@ -385,10 +361,45 @@ bool XDravikService::xcheckUDPSourceMac(const char* mac, uint32_t length, uint64
 
 bool XDravikService::xcheckUDPDestMac(const char* mac, uint32_t length) const
 {
-    const juce::String text = textOf(mac, length);
+    const juce::String text = XDravikFrameSegment::XgetText(mac, length);
     if (text.isEmpty())
         return false;
     return text == xgetOwnMacText() || text == XDravikMessage::C_systemBroadcastMac;
+}
+
+XDravikService::OrvaneAddressingStep XDravikService::xreadAddressingSegment(const XDravikFrameSegment& segment,
+                                                                            XUDPAddressing& addressing) const
+{
+    const auto id = segment.XgetID();
+    if (id == DravikTarget_Int_SrcMac && !addressing.sourceSeen)
+    {
+        addressing.sourceSeen = true;
+        if (!xcheckUDPSourceMac(segment.data, segment.dataLength, addressing.senderID))
+            return OrvaneAddressingStep::Failed;
+        addressing.sourceMac = segment.XgetText();
+        return OrvaneAddressingStep::Taken;
+    }
+    if (id == DravikTarget_Int_DestMac && !addressing.destinationSeen)
+    {
+        addressing.destinationSeen = true;
+        addressing.destinationPassed = xcheckUDPDestMac(segment.data, segment.dataLength);
+        return addressing.destinationPassed ? OrvaneAddressingStep::Taken : OrvaneAddressingStep::Failed;
+    }
+    return OrvaneAddressingStep::Other;
+}
+
+void XDravikService::xreadAddressedDatagram(XDravikMessage& frame, XUDPAddressing& addressing,
+                                            const std::function<bool(const XDravikFrameSegment&)>& read) const
+{
+    XDravikFrameSegment s;
+    while (s.Xnext(frame))
+    {
+        if (!s.XhasData())
+            continue;
+        const auto step = xreadAddressingSegment(s, addressing);
+        if (step == OrvaneAddressingStep::Failed || (step == OrvaneAddressingStep::Other && !read(s)))
+            return;
+    }
 }
 
 // ---- Reading heartbeats ------------------------------------------------------------------------
@@ -398,26 +409,13 @@ bool XDravikService::xhandleHeartBeatMessage(XDravikMessage* frame)
     if (frame == nullptr)
         return false;
 
-    Segment s;
-    uint64_t senderID = 0;
-    bool sourceSeen = false, destinationSeen = false, destinationPassed = false, failed = false;
-    while (!destinationPassed && !failed && s.next(*frame))
-    {
-        if (!s.hasData())
-            continue;
-        const auto id = s.id();
-        if (id == DravikTarget_Int_SrcMac && !sourceSeen)
-        {
-            sourceSeen = true;
-            failed = !xcheckUDPSourceMac(s.data, s.dataLength, senderID);
-        }
-        else if (id == DravikTarget_Int_DestMac && !destinationSeen)
-        {
-            destinationSeen = true;
-            destinationPassed = xcheckUDPDestMac(s.data, s.dataLength);
-            failed = !destinationPassed;
-        }
-    }
+    XDravikFrameSegment s;
+    XUDPAddressing addressing;
+    while (!addressing.destinationPassed && s.Xnext(*frame))
+        if (s.XhasData() && xreadAddressingSegment(s, addressing) == OrvaneAddressingStep::Failed)
+            break;
+    const uint64_t senderID = addressing.senderID;
+    const bool destinationPassed = addressing.destinationPassed;
 
     juce::String ipText;
     int controlPort = 0;
@@ -425,22 +423,22 @@ bool XDravikService::xhandleHeartBeatMessage(XDravikMessage* frame)
     if (destinationPassed)
     {
         bool ipSeen = false, portSeen = false, statusSeen = false;
-        while (!(ipSeen && portSeen && statusSeen) && s.next(*frame))
+        while (!(ipSeen && portSeen && statusSeen) && s.Xnext(*frame))
         {
-            if (!s.hasData())
+            if (!s.XhasData())
                 continue;
-            switch (s.id())
+            switch (s.XgetID())
             {
                 case DravikTarget_Sys_Ip:
-                    ipText = s.text();
+                    ipText = s.XgetText();
                     ipSeen = true;
                     break;
                 case DravikTarget_Sys_CtrlPort:
-                    controlPort = s.integer();
+                    controlPort = s.XgetInteger();
                     portSeen = true;
                     break;
                 case DravikTarget_Sys_Status:
-                    status = static_cast<unsigned int>(s.text().getLargeIntValue());
+                    status = static_cast<unsigned int>(s.XgetText().getLargeIntValue());
                     statusSeen = true;
                     break;
                 default:
@@ -472,16 +470,16 @@ bool XDravikService::xhandleHeartBeatMessage(XDravikMessage* frame)
     bool dhcp = false;
     if (newDevice || query)
     {
-        while (s.next(*frame))
+        while (s.Xnext(*frame))
         {
-            if (!s.hasData())
+            if (!s.XhasData())
                 continue;
-            switch (s.id())
+            switch (s.XgetID())
             {
-                case DravikTarget_Dev_Model: model = s.text(); break;
-                case DravikTarget_Sys_Gateway: gateway = s.text(); break;
-                case DravikTarget_Sys_Subnet: subnet = s.text(); break;
-                case DravikTarget_Sys_Dhcp: dhcp = s.text() == C_flagText[1]; break;
+                case DravikTarget_Dev_Model: model = s.XgetText(); break;
+                case DravikTarget_Sys_Gateway: gateway = s.XgetText(); break;
+                case DravikTarget_Sys_Subnet: subnet = s.XgetText(); break;
+                case DravikTarget_Sys_Dhcp: dhcp = s.XgetText() == C_flagText[1]; break;
                 default: break;
             }
         }
@@ -555,43 +553,22 @@ bool XDravikService::xqueryDeviceInfo(uint64_t deviceID, const juce::String& ipA
 }
 
 bool XDravikService::xreadDeviceInfoSegments(XDravikMessage* frame, XDravikDeviceID& identity, bool wan,
-                                             uint64_t expectedDeviceID, uint64_t& senderID, juce::String& ipText,
-                                             bool& destinationPassed)
+                                             uint64_t expectedDeviceID, XUDPAddressing& addressing,
+                                             juce::String& ipText)
 {
-    Segment s;
-    bool sourceSeen = false, destinationSeen = false;
     unsigned char bytes[6] = {};
-    while (s.next(*frame))
-    {
-        if (!s.hasData())
-            continue;
-        const auto id = s.id();
-        if (id == DravikTarget_Int_SrcMac && !sourceSeen)
-        {
-            sourceSeen = true;
-            if (!xcheckUDPSourceMac(s.data, s.dataLength, senderID))
-                break;
-            continue;
-        }
-        if (id == DravikTarget_Int_DestMac && !destinationSeen)
-        {
-            destinationSeen = true;
-            destinationPassed = xcheckUDPDestMac(s.data, s.dataLength);
-            if (!destinationPassed)
-                break;
-            continue;
-        }
-
-        const juce::String text = s.text();
+    xreadAddressedDatagram(*frame, addressing, [&](const XDravikFrameSegment& s) {
+        const auto id = s.XgetID();
+        const juce::String text = s.XgetText();
         if (id >= DravikTarget_Dev_CardID_1 && id <= DravikTarget_Dev_CardID_24)
         {
             identity.XsetCardType(id - DravikTarget_Dev_CardID_1, static_cast<OrvaneDravikDeviceIOBoardType>(text.getIntValue()));
-            continue;
+            return true;
         }
         if (id >= DravikTarget_Dev_CardVersion_1 && id <= DravikTarget_Dev_CardVersion_24)
         {
             identity.XsetCardVersion(id - DravikTarget_Dev_CardVersion_1, text);
-            continue;
+            return true;
         }
 
         switch (id)
@@ -607,7 +584,7 @@ bool XDravikService::xreadDeviceInfoSegments(XDravikMessage* frame, XDravikDevic
                     else
                     {
                         identity.XsetDeviceID(static_cast<uint64_t>(XUtility::XconvertMacAddressToID(bytes)));
-                        senderID = identity.XgetDeviceID();
+                        addressing.senderID = identity.XgetDeviceID();
                     }
                 }
                 break;
@@ -663,7 +640,8 @@ bool XDravikService::xreadDeviceInfoSegments(XDravikMessage* frame, XDravikDevic
             case DravikTarget_Dev_3rdPartyCtl: identity.XsetDeviceSupport3rdPartyControl(text == C_flagText[1]); break;
             default: break;
         }
-    }
+        return true;
+    });
     return true;
 }
 
@@ -672,12 +650,12 @@ bool XDravikService::xhandleDeviceInfoReplyMessage(XDravikMessage* frame)
     if (frame == nullptr)
         return true;
     XDravikDeviceID identity;
-    uint64_t senderID = 0;
+    XUDPAddressing addressing;
     juce::String ipText;
-    bool destinationPassed = false;
-    xreadDeviceInfoSegments(frame, identity, false, 0, senderID, ipText, destinationPassed);
+    xreadDeviceInfoSegments(frame, identity, false, 0, addressing, ipText);
+    const uint64_t senderID = addressing.senderID;
 
-    if (destinationPassed && senderID != 0 && ipText.isNotEmpty() && identity.XgetControlPort() != 0
+    if (addressing.destinationPassed && senderID != 0 && ipText.isNotEmpty() && identity.XgetControlPort() != 0
         && identity.XgetUpdatePort() != 0)
     {
         m_deviceListeners.call([&](XDravikDeviceServiceListener& l) { l.XDeviceInfoReceived(senderID, &identity, true, false); });
@@ -691,12 +669,12 @@ bool XDravikService::xhandleWanDeviceInfoReplyMessage(XDravikMessage* frame, uin
 {
     if (frame == nullptr || identity == nullptr)
         return true;
-    uint64_t senderID = 0;
+    XUDPAddressing addressing;
     juce::String ipText;
-    bool destinationPassed = false;
-    xreadDeviceInfoSegments(frame, *identity, true, expectedDeviceID, senderID, ipText, destinationPassed);
+    xreadDeviceInfoSegments(frame, *identity, true, expectedDeviceID, addressing, ipText);
+    const uint64_t senderID = addressing.senderID;
 
-    if (destinationPassed && senderID != 0 && senderID == expectedDeviceID && ipText.isNotEmpty()
+    if (addressing.destinationPassed && senderID != 0 && senderID == expectedDeviceID && ipText.isNotEmpty()
         && identity->XgetControlPort() != 0 && identity->XgetUpdatePort() != 0)
     {
         m_deviceListeners.call([&](XDravikDeviceServiceListener& l) { l.XDeviceInfoReceived(senderID, identity, true, true); });

@@ -9,6 +9,7 @@
 
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
+#include "service/XDravikFrameSegment.h"
 
 namespace
 {
@@ -21,29 +22,6 @@ void logInfo(const juce::String& text)
 {
     XLogger::Xlog(XLOG_INFO, text);
 }
-
-juce::String textOf(const char* data, uint32_t length)
-{
-    return data == nullptr || length == 0 ? juce::String() : juce::String::fromUTF8(data, static_cast<int>(length));
-}
-
-struct Segment
-{
-    const char* target = nullptr;
-    uint32_t targetLength = 0;
-    const char* data = nullptr;
-    uint32_t dataLength = 0;
-
-    bool next(XDravikMessage& frame)
-    {
-        target = data = nullptr;
-        targetLength = dataLength = 0;
-        return frame.XinterpretNextSegment(target, targetLength, data, dataLength);
-    }
-    bool hasData() const { return data != nullptr && dataLength > 0; }
-    OrvaneSystemTargetID id() const { return XDravikMessage::XdetermineTargetID(target, targetLength); }
-    juce::String text() const { return textOf(data, dataLength); }
-};
 
 constexpr unsigned int C_deviceIDBytes = 8;
 constexpr int C_resultOk = 0;
@@ -156,8 +134,8 @@ void XDravikService::xhandleTCPRequest(int connectionID, OrvaneDravikCommandID c
     }
 
     answer->XinitializeMessage(DravikCommand_Ok);
-    Segment s;
-    while (s.next(*request))
+    XDravikFrameSegment s;
+    while (s.Xnext(*request))
     {
         if (XDravikMessage::XisInternalTarget(s.target, s.targetLength))
         {
@@ -198,8 +176,8 @@ void XDravikService::xhandleTCPFileRequest(OrvaneDravikCommandID command, const 
                                            uint32_t length, juce::MemoryBlock& reply, uint32_t* replyLength)
 {
     auto request = xcreateMessage(command);
-    Segment s;
-    bool taken = request->XinterpretMessageBuffer(message.getData(), length) && s.next(*request);
+    XDravikFrameSegment s;
+    bool taken = s.XreadFirst(*request, message.getData(), length);
 
     uint32_t nameLength = 0;
     juce::Array<uint32_t> numbers;
@@ -252,15 +230,15 @@ void XDravikService::xhandleTCPProjectGroup(const juce::MemoryBlock& message, ui
     error.XinitializeMessage(DravikCommand_Error);
 
     XDravikBinaryMessage request;
-    Segment s;
-    if (!request.XinterpretMessageBuffer(message.getData(), length) || !s.next(request)
-        || s.id() == DravikTarget_NotFound || !s.hasData())
+    XDravikFrameSegment s;
+    if (!s.XreadFirst(request, message.getData(), length)
+        || s.XgetID() == DravikTarget_NotFound || !s.XhasData())
     {
         logError("XDravikService->XtcpMessageHandler: Error processing project group setup message");
         xwriteMessageReply(error, reply, replyLength);
         return;
     }
-    if (s.id() != DravikTarget_Dev_GroupID)
+    if (s.XgetID() != DravikTarget_Dev_GroupID)
     {
         xwriteMessageReply(error, reply, replyLength);
         return;
@@ -460,42 +438,22 @@ bool XDravikService::xhandleUDPRunCommand(XDravikMessage* frame)
 {
     if (frame == nullptr)
         return false;
-    Segment s;
-    uint64_t senderID = 0;
-    juce::String requesterMac;
-    bool sourceSeen = false, destinationSeen = false, testRequest = false, testResponse = false;
-    while (s.next(*frame))
-    {
-        if (!s.hasData())
-            continue;
-        const auto id = s.id();
-        if (id == DravikTarget_Int_SrcMac && !sourceSeen)
-        {
-            sourceSeen = true;
-            if (!xcheckUDPSourceMac(s.data, s.dataLength, senderID))
-                break;
-            requesterMac = s.text();
-        }
-        else if (id == DravikTarget_Int_DestMac && !destinationSeen)
-        {
-            destinationSeen = true;
-            if (!xcheckUDPDestMac(s.data, s.dataLength))
-                break;
-        }
-        else if (id == DravikTarget_Int_UdpTest)
-        {
+    XUDPAddressing addressing;
+    bool testRequest = false, testResponse = false;
+    xreadAddressedDatagram(*frame, addressing, [&](const XDravikFrameSegment& s) {
+        const auto id = s.XgetID();
+        if (id == DravikTarget_Int_UdpTest)
             testRequest = true;
-        }
         else if (id == DravikTarget_Int_UdpTestResp)
-        {
             testResponse = true;
-        }
-    }
+        return true;
+    });
 
+    // The requester is answered at the source MAC it gave.
     if (testRequest)
-        return xhandleUDPTestMessage(requesterMac);
+        return xhandleUDPTestMessage(addressing.sourceMac);
     if (testResponse)
-        return xhandleUDPTestResponseMessage(senderID);
+        return xhandleUDPTestResponseMessage(addressing.senderID);
     return true;
 }
 
@@ -523,33 +481,14 @@ bool XDravikService::xhandleUDPDeviceReset(XDravikMessage* frame)
 {
     if (frame == nullptr)
         return m_resetRequested;
-    Segment s;
-    uint64_t senderID = 0;
-    bool sourceSeen = false, destinationSeen = false, destinationPassed = false;
-    while (s.next(*frame))
-    {
-        if (!s.hasData())
-            continue;
-        const auto id = s.id();
-        if (id == DravikTarget_Int_SrcMac && !sourceSeen)
-        {
-            sourceSeen = true;
-            if (!xcheckUDPSourceMac(s.data, s.dataLength, senderID))
-                break;
-        }
-        else if (id == DravikTarget_Int_DestMac && !destinationSeen)
-        {
-            destinationSeen = true;
-            destinationPassed = xcheckUDPDestMac(s.data, s.dataLength);
-            if (!destinationPassed)
-                break;
-        }
-    }
+    XUDPAddressing addressing;
+    xreadAddressedDatagram(*frame, addressing, [](const XDravikFrameSegment&) { return true; });
 
     // The protocol carries no proof of who asks: a reset addressed to every device (the
     // broadcast MAC) is carried out like one addressed to this device.
     bool expected = false;
-    if (sourceSeen && destinationSeen && destinationPassed && m_resetRequested.compare_exchange_strong(expected, true))
+    if (addressing.sourceSeen && addressing.destinationSeen && addressing.destinationPassed
+        && m_resetRequested.compare_exchange_strong(expected, true))
         m_controlListeners.call([](XDravikControlCommandListener& l) { l.XProcessDeviceReset(); });
     return m_resetRequested;
 }
@@ -558,32 +497,13 @@ bool XDravikService::xhandleUDPDeviceEthernetSetup(XDravikMessage* frame)
 {
     if (frame == nullptr)
         return false;
-    Segment s;
-    uint64_t senderID = 0;
-    bool sourceSeen = false, destinationSeen = false, destinationPassed = false, badAddress = false;
+    XUDPAddressing addressing;
+    bool badAddress = false;
     // An address the frame does not carry is handed on as 0.0.0.0.
     unsigned char ip[4] = {}, gateway[4] = {}, subnet[4] = {}, dns[4] = {};
     bool dhcp = true;
-    while (s.next(*frame))
-    {
-        if (!s.hasData())
-            continue;
-        const auto id = s.id();
-        if (id == DravikTarget_Int_SrcMac && !sourceSeen)
-        {
-            sourceSeen = true;
-            if (!xcheckUDPSourceMac(s.data, s.dataLength, senderID))
-                break;
-            continue;
-        }
-        if (id == DravikTarget_Int_DestMac && !destinationSeen)
-        {
-            destinationSeen = true;
-            destinationPassed = xcheckUDPDestMac(s.data, s.dataLength);
-            if (!destinationPassed)
-                break;
-            continue;
-        }
+    xreadAddressedDatagram(*frame, addressing, [&](const XDravikFrameSegment& s) {
+        const auto id = s.XgetID();
         unsigned char* address = id == DravikTarget_Sys_Ip        ? ip
                                  : id == DravikTarget_Sys_Gateway ? gateway
                                  : id == DravikTarget_Sys_Subnet  ? subnet
@@ -591,19 +511,20 @@ bool XDravikService::xhandleUDPDeviceEthernetSetup(XDravikMessage* frame)
                                                                   : nullptr;
         if (address != nullptr)
         {
-            if (!XUtility::XconvertStringToIPAddress(s.text(), address))
+            if (!XUtility::XconvertStringToIPAddress(s.XgetText(), address))
             {
                 badAddress = true;
-                break;
+                return false;
             }
         }
         else if (id == DravikTarget_Sys_Dhcp)
         {
-            dhcp = s.text() == "1";
+            dhcp = s.XgetText() == "1";
         }
-    }
+        return true;
+    });
 
-    if (badAddress || !sourceSeen || !destinationSeen || !destinationPassed)
+    if (badAddress || !addressing.sourceSeen || !addressing.destinationSeen || !addressing.destinationPassed)
         return false;
     m_controlListeners.call(
         [&](XDravikControlCommandListener& l) { l.XProcessDeviceEthernetSetup(ip, gateway, subnet, dhcp, dns); });
@@ -630,21 +551,21 @@ void XDravikService::XdravikMessageHandler(uint64_t deviceID, const juce::String
         XDravikNumericMessage reply;
         if (port != C_controlPort || !reply.XinterpretMessageBuffer(frame.getData(), length))
             return;
-        Segment s;
+        XDravikFrameSegment s;
         int updatePort = 0;
         unsigned int status = 0;
         bool statusSeen = false;
-        while (s.next(reply))
+        while (s.Xnext(reply))
         {
-            const auto id = s.id();
+            const auto id = s.XgetID();
             if (id == DravikTarget_Sys_UpdatePort)
             {
-                updatePort = s.hasData() ? s.text().getIntValue() : 0;
+                updatePort = s.XhasData() ? s.XgetText().getIntValue() : 0;
             }
             else if (id == DravikTarget_Sys_Status)
             {
-                status = s.hasData() ? static_cast<unsigned int>(s.text().getLargeIntValue()) : 0u;
-                statusSeen = statusSeen || s.hasData();
+                status = s.XhasData() ? static_cast<unsigned int>(s.XgetText().getLargeIntValue()) : 0u;
+                statusSeen = statusSeen || s.XhasData();
                 // A device loading its netlist takes no subscriptions yet.
                 if ((status & DEVICE_STATUS_LOADING_NETLIST) == 0 && deviceID != C_noUpdateConnectionDeviceID)
                     xcheckAndCreateUpdateTCPConnection(deviceID, ipAddress, updatePort);
@@ -661,11 +582,11 @@ void XDravikService::XdravikMessageHandler(uint64_t deviceID, const juce::String
         if (!update->XinterpretMessageBuffer(frame.getData(), length))
             return;
         m_deviceListeners.call([deviceID](XDravikDeviceServiceListener& l) { l.XDeviceCheckDSPAllowUpdate(deviceID); });
-        Segment s;
-        while (s.next(*update))
+        XDravikFrameSegment s;
+        while (s.Xnext(*update))
         {
             const juce::int64 hash = juce::String::fromUTF8(s.target, static_cast<int>(s.targetLength)).hashCode64();
-            const juce::String value = s.text();
+            const juce::String value = s.XgetText();
             m_dspListeners.call([&](XDravikDSPServiceListener& l) { l.XDSPDravikDataUpdated(deviceID, hash, value); });
         }
         return;

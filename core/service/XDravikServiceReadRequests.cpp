@@ -5,6 +5,7 @@
 
 #include "foundation/XLabelText.h"
 #include "foundation/XLogger.h"
+#include "service/XDravikFrameSegment.h"
 
 #include <cstring>
 
@@ -416,15 +417,11 @@ bool XDravikService::xreadImage(XDeviceID* device, const char* operation, const 
     // read is no image either, so it is refused rather than reported as a read that copied
     // nothing.
     XDravikBinaryMessage parsed;
-    const char* segmentTarget = nullptr;
-    const char* data = nullptr;
-    uint32_t targetLength = 0;
-    uint32_t dataLength = 0;
+    XDravikFrameSegment segment;
     const juce::String replyTarget =
-        parsed.XinterpretMessageBuffer(reply.getData(), replyLength)
-                && parsed.XinterpretNextSegment(segmentTarget, targetLength, data, dataLength)
-            ? juce::String::fromUTF8(segmentTarget, static_cast<int>(targetLength))
-            : juce::String();
+        segment.XreadFirst(parsed, reply.getData(), replyLength) ? segment.XgetTargetText() : juce::String();
+    const char* data = segment.data;
+    const uint32_t dataLength = segment.dataLength;
     if (replyTarget != target || data == nullptr || dataLength == 0 || dataLength > capacity || buffer == nullptr)
     {
         logError(readBackText);
@@ -522,16 +519,13 @@ bool XDravikService::XreadDevicePresetInfo(XDeviceID* device, uint8_t* status, u
         return false;
 
     XDravikBinaryMessage parsed;
-    const char* segmentTarget = nullptr;
-    const char* data = nullptr;
-    uint32_t targetLength = 0;
-    uint32_t dataLength = 0;
-    if (!parsed.XinterpretMessageBuffer(reply.getData(), replyLength)
-        || !parsed.XinterpretNextSegment(segmentTarget, targetLength, data, dataLength)
-        || juce::String::fromUTF8(segmentTarget, static_cast<int>(targetLength)) != target || data == nullptr)
+    XDravikFrameSegment segment;
+    if (!segment.XreadFirst(parsed, reply.getData(), replyLength) || segment.XgetTargetText() != target
+        || segment.data == nullptr)
         return true;
 
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(segment.data);
+    const uint32_t dataLength = segment.dataLength;
     for (uint32_t offset = 0; dataLength - offset >= C_presetInfoRecordSize; offset += C_presetInfoRecordSize)
     {
         const uint8_t* record = bytes + offset;

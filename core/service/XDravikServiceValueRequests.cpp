@@ -4,6 +4,7 @@
 
 #include "foundation/XLogger.h"
 #include "parameter/XDSPOrvaneParameterID.h"
+#include "service/XDravikFrameSegment.h"
 
 namespace
 {
@@ -25,16 +26,11 @@ juce::String frameText(const XDravikMessage& message)
 
 void XDravikService::xdeliverValues(uint64_t deviceID, XDravikMessage& reply)
 {
-    const char* target = nullptr;
-    const char* data = nullptr;
-    uint32_t targetLength = 0;
-    uint32_t dataLength = 0;
-    while (reply.XinterpretNextSegment(target, targetLength, data, dataLength))
+    XDravikFrameSegment segment;
+    while (segment.Xnext(reply))
     {
-        juce::int64 hash = 0;
-        XDravikMessage::XdetermineTargetID(target, targetLength, hash);
-        const juce::String value =
-            data == nullptr ? juce::String() : juce::String::fromUTF8(data, static_cast<int>(dataLength));
+        const juce::int64 hash = segment.XgetTargetHash();
+        const juce::String value = segment.XgetText();
         m_dspListeners.call(
             [&](XDravikDSPServiceListener& listener) { listener.XDSPDravikDataUpdated(deviceID, hash, value); });
     }
@@ -54,37 +50,41 @@ bool XDravikService::XsendCTLWrite(XDeviceID* device, const juce::String& target
 
 // ---- Single reads ----------------------------------------------------------------------------
 
+bool XDravikService::xreadSingleValue(XDeviceID* device, const char* operation, const XDravikMessage& request,
+                                      bool built, XDravikMessage& parsed, juce::int64 key, juce::String& value)
+{
+    auto* dravik = xrequireDravikDevice(device, operation);
+    if (dravik == nullptr)
+        return false;
+
+    juce::MemoryBlock reply(C_replyBlockSize);
+    uint32_t replyLength = 0;
+    if (!built
+        || !xsendAndReceiveOk(*dravik, request, reply, replyLength,
+                              "XDravikService->" + juce::String(operation) + ": Error sending message"))
+        return false;
+
+    // A value of another target is no answer to this read: the caller keeps its old value.
+    XDravikFrameSegment segment;
+    if (!segment.XreadFirst(parsed, reply.getData(), replyLength) || segment.XgetTargetHash() != key)
+        return false;
+
+    value = segment.XgetText();
+    return true;
+}
+
 bool XDravikService::XsendDSPRead(XDeviceID* device, const juce::String& target, juce::int64 key, int& value)
 {
     XDravikNumericMessage request;
     const bool built = request.XinitializeMessage(DravikCommand_Get)
                        && request.XaddNumericSegment(DravikCommand_Get, target, juce::String()) != 0;
 
-    auto* dravik = xrequireDravikDevice(device, "XsendDSPRead");
-    if (dravik == nullptr)
-        return false;
-
-    juce::MemoryBlock reply(C_replyBlockSize);
-    uint32_t replyLength = 0;
-    if (!built || !xsendAndReceiveOk(*dravik, request, reply, replyLength, "XDravikService->XsendDSPRead: Error sending message"))
-        return false;
-
     XDravikNumericMessage parsed;
-    const char* segmentTarget = nullptr;
-    const char* data = nullptr;
-    uint32_t targetLength = 0;
-    uint32_t dataLength = 0;
-    if (!parsed.XinterpretMessageBuffer(reply.getData(), replyLength)
-        || !parsed.XinterpretNextSegment(segmentTarget, targetLength, data, dataLength))
+    juce::String text;
+    if (!xreadSingleValue(device, "XsendDSPRead", request, built, parsed, key, text))
         return false;
 
-    // A value of another target is no answer to this read: the caller keeps its old value.
-    juce::int64 hash = 0;
-    XDravikMessage::XdetermineTargetID(segmentTarget, targetLength, hash);
-    if (hash != key)
-        return false;
-
-    value = data == nullptr ? 0 : juce::String::fromUTF8(data, static_cast<int>(dataLength)).getIntValue();
+    value = text.getIntValue();
     return true;
 }
 
@@ -95,31 +95,8 @@ bool XDravikService::XsendCTLRead(XDeviceID* device, const juce::String& target,
     const bool built = request.XinitializeMessage(DravikCommand_GetStr)
                        && request.XaddStringSegment(DravikCommand_GetStr, target, juce::String()) != 0;
 
-    auto* dravik = xrequireDravikDevice(device, "XsendCTLRead");
-    if (dravik == nullptr)
-        return false;
-
-    juce::MemoryBlock reply(C_replyBlockSize);
-    uint32_t replyLength = 0;
-    if (!built || !xsendAndReceiveOk(*dravik, request, reply, replyLength, "XDravikService->XsendCTLRead: Error sending message"))
-        return false;
-
     XDravikStringMessage parsed;
-    const char* segmentTarget = nullptr;
-    const char* data = nullptr;
-    uint32_t targetLength = 0;
-    uint32_t dataLength = 0;
-    if (!parsed.XinterpretMessageBuffer(reply.getData(), replyLength)
-        || !parsed.XinterpretNextSegment(segmentTarget, targetLength, data, dataLength))
-        return false;
-
-    juce::int64 hash = 0;
-    XDravikMessage::XdetermineTargetID(segmentTarget, targetLength, hash);
-    if (hash != key)
-        return false;
-
-    value = data == nullptr ? juce::String() : juce::String::fromUTF8(data, static_cast<int>(dataLength));
-    return true;
+    return xreadSingleValue(device, "XsendCTLRead", request, built, parsed, key, value);
 }
 
 // ---- Bulk reads ------------------------------------------------------------------------------

@@ -1,0 +1,51 @@
+#pragma once
+// One segment of a received Dravik frame at a time, as the service's readers walk a frame:
+// the target and data pointers point into the frame, which must outlive the segment.
+#include "protocol/XDravikMessage.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+struct XDravikFrameSegment
+{
+    const char* target = nullptr;
+    uint32_t targetLength = 0;
+    const char* data = nullptr;
+    uint32_t dataLength = 0;
+
+    /** Moves to the frame's next segment; false when there is none. */
+    bool Xnext(XDravikMessage& frame)
+    {
+        target = data = nullptr;
+        targetLength = dataLength = 0;
+        return frame.XinterpretNextSegment(target, targetLength, data, dataLength);
+    }
+
+    /** Reads the reply frame into parsed and moves to its first segment; false when the
+        frame cannot be read or carries no segment. */
+    bool XreadFirst(XDravikMessage& parsed, const void* frame, uint32_t length)
+    {
+        return parsed.XinterpretMessageBuffer(frame, length) && Xnext(parsed);
+    }
+
+    bool XhasData() const { return data != nullptr && dataLength > 0; }
+    OrvaneSystemTargetID XgetID() const { return XDravikMessage::XdetermineTargetID(target, targetLength); }
+    /** The hash that keys the target's value. */
+    juce::int64 XgetTargetHash() const
+    {
+        juce::int64 hash = 0;
+        XDravikMessage::XdetermineTargetID(target, targetLength, hash);
+        return hash;
+    }
+    juce::String XgetTargetText() const { return juce::String::fromUTF8(target, static_cast<int>(targetLength)); }
+    /** The data as UTF-8 text; "" without data. */
+    juce::String XgetText() const { return XgetText(data, dataLength); }
+    int XgetInteger() const { return XgetText().getIntValue(); }
+
+    static juce::String XgetText(const char* bytes, uint32_t length)
+    {
+        return bytes == nullptr || length == 0 ? juce::String()
+                                               : juce::String::fromUTF8(bytes, static_cast<int>(length));
+    }
+};

@@ -14,6 +14,7 @@
 #include "Framework/NetworkTimerTask.h"
 #include "Framework/TimerEventManager.h"
 #include "Services/CurrentValue.h"
+#include "Services/NetworkGpio.h"
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 #include "Utility/Util.h"
@@ -562,7 +563,16 @@ void DravikNetwork::XProcessDeviceEthernetSetup(const uint8_t* ipAddress, const 
     });
 }
 
-void DravikNetwork::XClearAllGroupDeviceRequest() {}
+void DravikNetwork::XClearAllGroupDeviceRequest()
+{
+    // The service calls this for every project-group message it takes (the update follows
+    // only when an ID was taken). The design software uploads the network GPIO configuration
+    // with the group, so the GPIO service rereads it here; it does not depend on the group's
+    // members, which the service finds each round.
+    XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+    gpio->XreloadNetworkLogicConfig();
+    gpio->XreloadNetworkVoltageConfig();
+}
 
 void DravikNetwork::XUpdateGroupDeviceRequest(const uint64_t* deviceIDs, int count)
 {

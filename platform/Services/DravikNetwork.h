@@ -98,7 +98,8 @@ public:
                                      bool dhcpEnabled, const uint8_t* dnsServer) override;
     void XUpdateTCPConnectionDetected(int connectionID) override;
     void XUpdateTCPConnectionDisconnected(int connectionID) override;
-    /** Nothing to do: the new group follows at once. */
+    /** Comes with every project-group message: the network GPIO service rereads its
+        configuration. */
     void XClearAllGroupDeviceRequest() override;
     /** Stores the group in "/CPU/ProjectGroupList" (8 bytes per ID, most significant first). */
     void XUpdateGroupDeviceRequest(const uint64_t* deviceIDs, int count) override;

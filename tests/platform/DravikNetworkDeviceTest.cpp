@@ -5,6 +5,7 @@
 // back, subscriptions deliver changes to every connection, a preset asked for by a write is
 // recalled before the answer, and whatever a client sends is answered without harm. Each case
 // runs in a network namespace of its own, so the fixed ports are free.
+#include "IOTaskTestBoard.h"
 #include "NetlistTestBoard.h"
 
 #include "Framework/ModelSelect.h"
@@ -12,6 +13,7 @@
 #include "Framework/TimerEventManager.h"
 #include "Services/CurrentValue.h"
 #include "Services/DravikNetwork.h"
+#include "Services/NetworkGpio.h"
 #include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 #include "network/XBroadcastAddress.h"
@@ -429,6 +431,28 @@ TEST_F(DravikNetworkDeviceTest, StartAnnouncesTheDeviceAndRestoresItsGroup)
     EXPECT_EQ(DravikCommand_Ok, XDravikMessage::XobtainValidateCommandID(info.data(), static_cast<uint32_t>(info.size())));
     EXPECT_NE(std::string::npos, info.find(DravikNetwork::C_FirmwareVersion));
     EXPECT_NE(std::string::npos, info.find(logic->get_model_info().model_name));
+}
+
+TEST_F(DravikNetworkDeviceTest, AProjectGroupMessageMakesTheNetworkGpioServiceRereadItsSources)
+{
+    XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+    startFrontEnd();
+    ASSERT_TRUE(writeText(root.child("root/data/NetworkLogicConfig.xml"), gpioConfig({{3, {0x0000020000000077ULL, 5}}})));
+    ASSERT_TRUE(writeText(root.child("root/data/NetworkVoltageConfig.xml"), gpioConfig({{1, {0x0000020000000078ULL, 2}}})));
+    ASSERT_TRUE(gpio->XgetLogicPeers().empty());
+
+    Peer designer(19150);
+    const std::string member("\x00\x00\x02\x00\x00\x00\x00\x2B", 8);
+    designer.write(frame_with(DravikCommand_ProjectGroup, {{"/Dev/GroupID", member}}));
+    EXPECT_EQ(DravikCommand_Ok, designer.next(5000, DravikCommand_ProjectGroup).command);
+    EXPECT_EQ(std::vector<uint64_t>{0x0000020000000077ULL}, gpio->XgetLogicPeers());
+    EXPECT_EQ(std::vector<uint64_t>{0x0000020000000078ULL}, gpio->XgetVoltagePeers());
+
+    // Also a message whose list the service takes no ID from.
+    ASSERT_TRUE(writeText(root.child("root/data/NetworkLogicConfig.xml"), gpioConfig({})));
+    designer.write(frame_with(DravikCommand_ProjectGroup, {{"/Dev/GroupID", std::string("\x01\x02", 2)}}));
+    EXPECT_EQ(DravikCommand_Ok, designer.next(5000, DravikCommand_ProjectGroup).command);
+    EXPECT_TRUE(gpio->XgetLogicPeers().empty());
 }
 
 TEST_F(DravikNetworkDeviceTest, RandomFramesOnBothPortsNeitherStopTheDeviceNorChangeItsValues)

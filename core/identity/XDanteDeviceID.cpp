@@ -2,8 +2,6 @@
 
 #include "foundation/XLogger.h"
 
-#include <cstring>
-
 const XDanteDeviceID::FieldTable& XDanteDeviceID::xfieldTable()
 {
     static const FieldTable table = [] {
@@ -56,45 +54,6 @@ const XDanteDeviceID::FieldTable& XDanteDeviceID::xfieldTable()
     return table;
 }
 
-// ---- Virtual operations ---------------------------------------------------------------------
-
-bool XDanteDeviceID::XloadDeviceIDXMLAttribute(juce::XmlElement* element)
-{
-    if (! XDeviceID::XloadDeviceIDXMLAttribute(element))
-        return false;
-    xfieldTable().XreadAttributes(*this, *element);
-    return true;
-}
-
-bool XDanteDeviceID::XupdateDeviceIDXML(juce::FileOutputStream* stream)
-{
-    return xwriteDeviceElement(stream, "DEVICE_DANTE");
-}
-
-bool XDanteDeviceID::XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream)
-{
-    if (! XDeviceID::XupdateDeviceIDXMLAttribute(stream))
-        return false;
-    return xfieldTable().XwriteAttributes(*this, stream);
-}
-
-bool XDanteDeviceID::XisTheSameID(const XDeviceID* other) const
-{
-    auto* dante = dynamic_cast<const XDanteDeviceID*>(other);
-    if (dante == nullptr || ! XDeviceID::XisTheSameID(other))
-        return false;
-    return xfieldTable().XisSame(*this, *dante);
-}
-
-void XDanteDeviceID::XcopyFromIDObject(const XDeviceID* source, bool keepOwnPresetHashes)
-{
-    XDeviceID::XcopyFromIDObject(source, keepOwnPresetHashes);
-    auto* dante = dynamic_cast<const XDanteDeviceID*>(source);
-    if (dante == nullptr || dante == this)
-        return;
-    xfieldTable().XcopyFields(*this, *dante, keepOwnPresetHashes);
-}
-
 // ---- Per interface --------------------------------------------------------------------------
 
 bool XDanteDeviceID::xcheckInterface(int index, const char* operation)
@@ -136,44 +95,34 @@ bool XDanteDeviceID::XgetDanteDeviceDHCP(int index) const
     return xcheckInterface(index, "XgetDanteDeviceDHCP") && interfaces[index].dhcp;
 }
 
-namespace
-{
-template <size_t N>
-void copyBytes(unsigned char (&target)[N], const unsigned char* source)
-{
-    if (source != nullptr)
-        std::memcpy(target, source, N);
-}
-} // namespace
-
 void XDanteDeviceID::XsetDanteDeviceMac(int index, const unsigned char* bytes)
 {
     if (xcheckInterface(index, "XsetDanteDeviceMac"))
-        copyBytes(interfaces[index].mac, bytes);
+        XcopyByteGroup(interfaces[index].mac, bytes);
 }
 
 void XDanteDeviceID::XsetDanteDeviceIP(int index, const unsigned char* bytes)
 {
     if (xcheckInterface(index, "XsetDanteDeviceIP"))
-        copyBytes(interfaces[index].ip, bytes);
+        XcopyByteGroup(interfaces[index].ip, bytes);
 }
 
 void XDanteDeviceID::XsetDanteDeviceSubnetMask(int index, const unsigned char* bytes)
 {
     if (xcheckInterface(index, "XsetDanteDeviceSubnetMask"))
-        copyBytes(interfaces[index].subnetMask, bytes);
+        XcopyByteGroup(interfaces[index].subnetMask, bytes);
 }
 
 void XDanteDeviceID::XsetDanteDeviceGateway(int index, const unsigned char* bytes)
 {
     if (xcheckInterface(index, "XsetDanteDeviceGateway"))
-        copyBytes(interfaces[index].gateway, bytes);
+        XcopyByteGroup(interfaces[index].gateway, bytes);
 }
 
 void XDanteDeviceID::XsetDanteDeviceDNS(int index, const unsigned char* bytes)
 {
     if (xcheckInterface(index, "XsetDanteDeviceDNS"))
-        copyBytes(interfaces[index].dns, bytes);
+        XcopyByteGroup(interfaces[index].dns, bytes);
 }
 
 void XDanteDeviceID::XsetDanteDeviceDHCP(int index, bool enabled)

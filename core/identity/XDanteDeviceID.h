@@ -3,33 +3,26 @@
 // this system: what the Dante network reports about it (manufacturer and model identifiers,
 // product texts, versions, rates and encodings, clocking, channel counts and up to two network
 // interfaces). The device list saves it as a DEVICE_DANTE element.
-#include "identity/XDeviceID.h"
+#include "identity/XFamilyDeviceID.h"
 
 #include <cstdint>
 
-class XDanteDeviceID : public XDeviceID
+/** Load, save, comparison and copy are XFamilyDeviceID's over the field table:
+    - comparison is false for null and other families. The manufacturer and model IDs and the
+      lists of available rates and encodings take no part; interfaces count up to their
+      number;
+    - a copy's flag concerns only the base part. The manufacturer and model IDs stay the
+      target's own. */
+class XDanteDeviceID : public XFamilyDeviceID<XDanteDeviceID>
 {
 public:
     using NumberList = juce::Array<unsigned long long, juce::DummyCriticalSection, 0>;
     /** Interfaces that have storage; a larger count is kept but only these two are used. */
     static constexpr int C_interfaceCount = 2;
+    static constexpr const char* C_elementTag = "DEVICE_DANTE";
 
     XDanteDeviceID() = default;
     ~XDanteDeviceID() override = default;
-
-    // ---- Virtual operations -------------------------------------------------------------------
-    /** Reads the base attributes, then the Dante ones; false only when the base part fails
-        (the Dante fields are then untouched). */
-    bool XloadDeviceIDXMLAttribute(juce::XmlElement* element) override;
-    /** Writes one whole DEVICE_DANTE element. */
-    bool XupdateDeviceIDXML(juce::FileOutputStream* stream) override;
-    bool XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream) override;
-    /** False for null and other families. The manufacturer and model IDs and the lists of
-        available rates and encodings take no part; interfaces count up to their number. */
-    bool XisTheSameID(const XDeviceID* other) const override;
-    /** The flag concerns only the base part. The manufacturer and model IDs stay the
-        target's own. */
-    void XcopyFromIDObject(const XDeviceID* source, bool keepOwnPresetHashes) override;
 
     // ---- Getters ------------------------------------------------------------------------------
     std::uint64_t XgetDanteDeviceManufacturerID() const { return manufacturerID; }
@@ -93,6 +86,7 @@ public:
     void XsetDanteDeviceDHCP(int index, bool enabled);
 
 private:
+    friend class XFamilyDeviceID<XDanteDeviceID>;
     using FieldTable = XIdentityFieldTable<XDanteDeviceID>;
     static const FieldTable& xfieldTable();
     /** Whether the index reaches an interface entry; logs the refusal with the operation's

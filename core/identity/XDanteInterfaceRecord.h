@@ -1,6 +1,7 @@
 #pragma once
 // The network settings of one interface of a device's Dante module, as the Dravik and
-// Cantorelle identities keep them, and the five attributes that save one such interface.
+// Cantorelle identities keep them, the accessors of their two interfaces, and the five
+// attributes that save one such interface.
 #include "identity/XIdentityFieldTable.h"
 
 #include <array>
@@ -13,6 +14,41 @@ struct XDanteInterfaceRecord
     unsigned char gateway[4] = {};
     unsigned char subnetMask[4] = {};
     std::uint8_t dhcp = 1; ///< non-zero: DHCP on (kept as stored, also a value other than 1)
+};
+
+/** The two Dante interfaces of an identity, numbered 1 and 2 in the accessors; the identity
+    saves them with XaddDanteInterfaceRows. */
+class XDanteInterfacePair
+{
+public:
+    const unsigned char* XgetDeviceDante1Mac() const { return dante[0].mac; }
+    const unsigned char* XgetDeviceDante1IP() const { return dante[0].ip; }
+    const unsigned char* XgetDeviceDante1Gateway() const { return dante[0].gateway; }
+    const unsigned char* XgetDeviceDante1SubnetMask() const { return dante[0].subnetMask; }
+    bool XgetDeviceDante1DHCPEnabled() const { return dante[0].dhcp != 0; }
+    const unsigned char* XgetDeviceDante2Mac() const { return dante[1].mac; }
+    const unsigned char* XgetDeviceDante2IP() const { return dante[1].ip; }
+    const unsigned char* XgetDeviceDante2Gateway() const { return dante[1].gateway; }
+    const unsigned char* XgetDeviceDante2SubnetMask() const { return dante[1].subnetMask; }
+    bool XgetDeviceDante2DHCPEnabled() const { return dante[1].dhcp != 0; }
+
+    /** Copy 6 (MAC) or 4 bytes; null is ignored. */
+    void XsetDeviceDante1Mac(const unsigned char* bytes) { XcopyByteGroup(dante[0].mac, bytes); }
+    void XsetDeviceDante1IP(const unsigned char* bytes) { XcopyByteGroup(dante[0].ip, bytes); }
+    void XsetDeviceDante1Gateway(const unsigned char* bytes) { XcopyByteGroup(dante[0].gateway, bytes); }
+    void XsetDeviceDante1SubnetMask(const unsigned char* bytes) { XcopyByteGroup(dante[0].subnetMask, bytes); }
+    void XsetDeviceDante1DHCPEnabled(bool enabled) { dante[0].dhcp = enabled ? 1 : 0; }
+    void XsetDeviceDante2Mac(const unsigned char* bytes) { XcopyByteGroup(dante[1].mac, bytes); }
+    void XsetDeviceDante2IP(const unsigned char* bytes) { XcopyByteGroup(dante[1].ip, bytes); }
+    void XsetDeviceDante2Gateway(const unsigned char* bytes) { XcopyByteGroup(dante[1].gateway, bytes); }
+    void XsetDeviceDante2SubnetMask(const unsigned char* bytes) { XcopyByteGroup(dante[1].subnetMask, bytes); }
+    void XsetDeviceDante2DHCPEnabled(bool enabled) { dante[1].dhcp = enabled ? 1 : 0; }
+
+protected:
+    XDanteInterfacePair() = default;
+    ~XDanteInterfacePair() = default;
+
+    XDanteInterfaceRecord dante[2];
 };
 
 /** Adds the rows of Dante interface number 1 or 2 (DANTE_MAC_n, DANTE_IP_n, DANTE_GATEWAY_n,

@@ -107,44 +107,7 @@ const XDravikDeviceID::FieldTable& XDravikDeviceID::xfieldTable()
     return table;
 }
 
-// ---- Virtual operations ---------------------------------------------------------------------
-
-bool XDravikDeviceID::XloadDeviceIDXMLAttribute(juce::XmlElement* element)
-{
-    if (! XDeviceID::XloadDeviceIDXMLAttribute(element))
-        return false;
-    xfieldTable().XreadAttributes(*this, *element);
-    return true;
-}
-
-bool XDravikDeviceID::XupdateDeviceIDXML(juce::FileOutputStream* stream)
-{
-    return xwriteDeviceElement(stream, "DEVICE_DRAVIK");
-}
-
-bool XDravikDeviceID::XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream)
-{
-    if (! XDeviceID::XupdateDeviceIDXMLAttribute(stream))
-        return false;
-    return xfieldTable().XwriteAttributes(*this, stream);
-}
-
-bool XDravikDeviceID::XisTheSameID(const XDeviceID* other) const
-{
-    auto* dravik = dynamic_cast<const XDravikDeviceID*>(other);
-    if (dravik == nullptr || ! XDeviceID::XisTheSameID(other))
-        return false;
-    return xfieldTable().XisSame(*this, *dravik);
-}
-
-void XDravikDeviceID::XcopyFromIDObject(const XDeviceID* source, bool skipHashes)
-{
-    XDeviceID::XcopyFromIDObject(source, skipHashes);
-    auto* dravik = dynamic_cast<const XDravikDeviceID*>(source);
-    if (dravik == nullptr || dravik == this)
-        return;
-    xfieldTable().XcopyFields(*this, *dravik, skipHashes);
-}
+// ---- Card configuration ---------------------------------------------------------------------
 
 bool XDravikDeviceID::XisTheSameCardConfig(const XDeviceID* other) const
 {
@@ -223,22 +186,7 @@ void XDravikDeviceID::XsetDeviceMemoryUsage(int dm1, int dm2, int pm1, int pm2, 
     std::memcpy(memoryUsage, figures, sizeof(memoryUsage));
 }
 
-namespace
+void XDravikDeviceID::XsetDeviceDNSIP(const unsigned char* bytes)
 {
-template <size_t N>
-void copyBytes(unsigned char (&target)[N], const unsigned char* source)
-{
-    if (source != nullptr)
-        std::memcpy(target, source, N);
+    XcopyByteGroup(dnsIP, bytes);
 }
-} // namespace
-
-void XDravikDeviceID::XsetDeviceDante1Mac(const unsigned char* bytes) { copyBytes(dante[0].mac, bytes); }
-void XDravikDeviceID::XsetDeviceDante1IP(const unsigned char* bytes) { copyBytes(dante[0].ip, bytes); }
-void XDravikDeviceID::XsetDeviceDante1Gateway(const unsigned char* bytes) { copyBytes(dante[0].gateway, bytes); }
-void XDravikDeviceID::XsetDeviceDante1SubnetMask(const unsigned char* bytes) { copyBytes(dante[0].subnetMask, bytes); }
-void XDravikDeviceID::XsetDeviceDante2Mac(const unsigned char* bytes) { copyBytes(dante[1].mac, bytes); }
-void XDravikDeviceID::XsetDeviceDante2IP(const unsigned char* bytes) { copyBytes(dante[1].ip, bytes); }
-void XDravikDeviceID::XsetDeviceDante2Gateway(const unsigned char* bytes) { copyBytes(dante[1].gateway, bytes); }
-void XDravikDeviceID::XsetDeviceDante2SubnetMask(const unsigned char* bytes) { copyBytes(dante[1].subnetMask, bytes); }
-void XDravikDeviceID::XsetDeviceDNSIP(const unsigned char* bytes) { copyBytes(dnsIP, bytes); }

@@ -6,7 +6,7 @@
 // tool's own identity is one of these; the device list saves it as a DEVICE_DRAVIK element.
 #include "identity/OrvaneDeviceEnums.h"
 #include "identity/XDanteInterfaceRecord.h"
-#include "identity/XDeviceID.h"
+#include "identity/XFamilyDeviceID.h"
 
 #include <cstdint>
 
@@ -25,31 +25,26 @@
     bool XgetDeviceAmpCh##n##Mute() const { return ampChannelMute[n - 1]; }                                    \
     void XsetDeviceAmpCh##n##Mute(bool mute) { ampChannelMute[n - 1] = mute; }
 
-class XDravikDeviceID : public XDeviceID
+/** Load, save, comparison and copy are XFamilyDeviceID's over the field table:
+    - a load reads every saved Dravik field except the last recalled preset and the
+      uninitialised flag;
+    - comparison is false for null and other families. What the device reports takes part;
+      the local password, the run-time codes, the clock, the image and configuration hashes,
+      the usage figures and the Bluetooth, USB and amplifier state do not;
+    - a copy whose flag is set (skip hashes) leaves the target its image sizes and hashes,
+      scheduler and controller flags and configuration hashes (and, in the base part, its
+      preset hashes). The run-time codes, clock, write-error count and upgrading flag are
+      never copied.
+    The Dante interfaces' accessors are XDanteInterfacePair's. */
+class XDravikDeviceID : public XFamilyDeviceID<XDravikDeviceID>, public XDanteInterfacePair
 {
 public:
     /** IO card slots 0 to 23. */
     static constexpr unsigned int C_cardSlotCount = 24;
+    static constexpr const char* C_elementTag = "DEVICE_DRAVIK";
 
     XDravikDeviceID() = default;
     ~XDravikDeviceID() override = default;
-
-    // ---- Virtual operations -------------------------------------------------------------------
-    /** Reads the base attributes, then every saved Dravik field except the last recalled
-        preset and the uninitialised flag; false only when the base part fails. */
-    bool XloadDeviceIDXMLAttribute(juce::XmlElement* element) override;
-    /** Writes one whole DEVICE_DRAVIK element. */
-    bool XupdateDeviceIDXML(juce::FileOutputStream* stream) override;
-    /** The base attributes, then the Dravik ones; false at the first refused append. */
-    bool XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream) override;
-    /** False for null and other families. What the device reports takes part; the local
-        password, the run-time codes, the clock, the image and configuration hashes, the usage
-        figures and the Bluetooth, USB and amplifier state do not. */
-    bool XisTheSameID(const XDeviceID* other) const override;
-    /** With skipHashes the target keeps its image sizes and hashes, scheduler and controller
-        flags and configuration hashes (and, in the base part, its preset hashes). The
-        run-time codes, clock, write-error count and upgrading flag are never copied. */
-    void XcopyFromIDObject(const XDeviceID* source, bool skipHashes) override;
 
     /** Whether the other identity has the same Dante card and the same card in every slot
         (IDs and types; versions take no part). */
@@ -115,29 +110,6 @@ public:
     juce::String XextractMainBoardVersionFromVersionString() const;
     /** The front-panel version: after the first "-", or empty without one. */
     juce::String XextractFrontPanelVersionFromVersionString() const;
-
-    // ---- Dante interfaces (1 and 2) -----------------------------------------------------------
-    const unsigned char* XgetDeviceDante1Mac() const { return dante[0].mac; }
-    const unsigned char* XgetDeviceDante1IP() const { return dante[0].ip; }
-    const unsigned char* XgetDeviceDante1Gateway() const { return dante[0].gateway; }
-    const unsigned char* XgetDeviceDante1SubnetMask() const { return dante[0].subnetMask; }
-    bool XgetDeviceDante1DHCPEnabled() const { return dante[0].dhcp != 0; }
-    const unsigned char* XgetDeviceDante2Mac() const { return dante[1].mac; }
-    const unsigned char* XgetDeviceDante2IP() const { return dante[1].ip; }
-    const unsigned char* XgetDeviceDante2Gateway() const { return dante[1].gateway; }
-    const unsigned char* XgetDeviceDante2SubnetMask() const { return dante[1].subnetMask; }
-    bool XgetDeviceDante2DHCPEnabled() const { return dante[1].dhcp != 0; }
-    /** Copy 6 (MAC) or 4 bytes. */
-    void XsetDeviceDante1Mac(const unsigned char* bytes);
-    void XsetDeviceDante1IP(const unsigned char* bytes);
-    void XsetDeviceDante1Gateway(const unsigned char* bytes);
-    void XsetDeviceDante1SubnetMask(const unsigned char* bytes);
-    void XsetDeviceDante1DHCPEnabled(bool enabled) { dante[0].dhcp = enabled ? 1 : 0; }
-    void XsetDeviceDante2Mac(const unsigned char* bytes);
-    void XsetDeviceDante2IP(const unsigned char* bytes);
-    void XsetDeviceDante2Gateway(const unsigned char* bytes);
-    void XsetDeviceDante2SubnetMask(const unsigned char* bytes);
-    void XsetDeviceDante2DHCPEnabled(bool enabled) { dante[1].dhcp = enabled ? 1 : 0; }
 
     // ---- Clock, DNS, NTP, time zone -----------------------------------------------------------
     const juce::String& XgetDeviceClock() const { return deviceClock; }
@@ -241,6 +213,7 @@ public:
     void XsetDeviceWanBased(bool wan) { wanBased = wan; }
 
 private:
+    friend class XFamilyDeviceID<XDravikDeviceID>;
     using FieldTable = XIdentityFieldTable<XDravikDeviceID>;
     static const FieldTable& xfieldTable();
 
@@ -262,7 +235,6 @@ private:
     juce::String cardVersions[C_cardSlotCount];
     OrvaneDravikDeviceIOBoardType cardDanteType = IO_BOARD_TYPE_NONE;
     OrvaneDravikDeviceIOBoardType cardTypes[C_cardSlotCount] = {};
-    XDanteInterfaceRecord dante[2];
     juce::String deviceClock;
     unsigned char dnsIP[4] = {};
     bool ntpEnabled = false;

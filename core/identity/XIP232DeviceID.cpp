@@ -63,41 +63,11 @@ const XIP232DeviceID::FieldTable& XIP232DeviceID::xfieldTable()
 
 bool XIP232DeviceID::XloadDeviceIDXMLAttribute(juce::XmlElement* element)
 {
-    if (! XDeviceID::XloadDeviceIDXMLAttribute(element))
+    if (! XFamilyDeviceID::XloadDeviceIDXMLAttribute(element))
         return false;
-    xfieldTable().XreadAttributes(*this, *element);
     versionText = versionTextOf(versionStatus);
     targetIPText = XUtility::XconvertIpAddressToString(targetIP);
     return true;
-}
-
-bool XIP232DeviceID::XupdateDeviceIDXML(juce::FileOutputStream* stream)
-{
-    return xwriteDeviceElement(stream, "DEVICE_RO232");
-}
-
-bool XIP232DeviceID::XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream)
-{
-    if (! XDeviceID::XupdateDeviceIDXMLAttribute(stream))
-        return false;
-    return xfieldTable().XwriteAttributes(*this, stream);
-}
-
-bool XIP232DeviceID::XisTheSameID(const XDeviceID* other) const
-{
-    auto* adapter = dynamic_cast<const XIP232DeviceID*>(other);
-    if (adapter == nullptr || ! XDeviceID::XisTheSameID(other))
-        return false;
-    return xfieldTable().XisSame(*this, *adapter);
-}
-
-void XIP232DeviceID::XcopyFromIDObject(const XDeviceID* source, bool keepOwnPresetHashes)
-{
-    XDeviceID::XcopyFromIDObject(source, keepOwnPresetHashes);
-    auto* adapter = dynamic_cast<const XIP232DeviceID*>(source);
-    if (adapter == nullptr || adapter == this)
-        return;
-    xfieldTable().XcopyFields(*this, *adapter, keepOwnPresetHashes);
 }
 
 // ---- Adapter settings -----------------------------------------------------------------------

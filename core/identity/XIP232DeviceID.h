@@ -4,32 +4,32 @@
 // version, ID and ID type it reports. The serial-gateway codec and service fill it from
 // discovery replies and build configuration messages from it; the device list saves it as a
 // DEVICE_RO232 element.
-#include "identity/XDeviceID.h"
+#include "identity/XFamilyDeviceID.h"
 #include "identity/XIdentityTables.h"
 
 #include <cstdint>
 
-class XIP232DeviceID : public XDeviceID, public juce::ReferenceCountedObject, public XIP232DeviceIDConstants
+/** Save, comparison and copy are XFamilyDeviceID's over the field table: comparison is false
+    for null and other families, then the base part and every adapter setting count; a copy
+    takes the base part (the flag is its own) and, from an adapter, every adapter field. */
+class XIP232DeviceID : public XFamilyDeviceID<XIP232DeviceID>,
+                       public juce::ReferenceCountedObject,
+                       public XIP232DeviceIDConstants
 {
 public:
     /** Length of the adapters' access code: six ASCII decimal digits, no terminating zero. */
     static constexpr int C_passwordLength = 6;
+    static constexpr const char* C_elementTag = "DEVICE_RO232";
 
     /** Name and model name "VKS-410", DHCP off, mode 2, 115200 baud, comm param 3. */
     XIP232DeviceID();
     ~XIP232DeviceID() override = default;
 
     // ---- Virtual operations -------------------------------------------------------------------
-    /** Reads the base attributes, then the adapter ones; a missing adapter attribute loads as
-        0 (not as the construction default). False only when the base part fails. */
+    /** Reads the base attributes, then the adapter ones, and rebuilds the version and target
+        texts; a missing adapter attribute loads as 0 (not as the construction default). False
+        only when the base part fails. */
     bool XloadDeviceIDXMLAttribute(juce::XmlElement* element) override;
-    /** Writes one whole DEVICE_RO232 element. */
-    bool XupdateDeviceIDXML(juce::FileOutputStream* stream) override;
-    bool XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream) override;
-    /** False for null and other families; then the base part and every adapter setting. */
-    bool XisTheSameID(const XDeviceID* other) const override;
-    /** Copies the base part (the flag is its own) and, from an adapter, every adapter field. */
-    void XcopyFromIDObject(const XDeviceID* source, bool keepOwnPresetHashes) override;
     /** The adapter's version text built from its version status ("2.1"), not the base
         version. */
     const juce::String& XgetDeviceVersion() const override { return versionText; }
@@ -76,6 +76,7 @@ public:
     static void XclearAdapterPassword();
 
 private:
+    friend class XFamilyDeviceID<XIP232DeviceID>;
     using FieldTable = XIdentityFieldTable<XIP232DeviceID>;
     static const FieldTable& xfieldTable();
 

@@ -171,6 +171,14 @@ struct XByteGroupField
     }
 };
 
+/** Copies a byte group from the caller's bytes (exactly N of them); null leaves it as it is. */
+template <size_t N>
+void XcopyByteGroup(unsigned char (&target)[N], const unsigned char* source)
+{
+    if (source != nullptr)
+        std::memcpy(target, source, N);
+}
+
 /** A MAC address: six upper-case hex pairs joined by "-". */
 struct XMacField : XByteGroupField<6>
 {

@@ -1,7 +1,5 @@
 #include "identity/XPellanorDeviceID.h"
 
-#include <cstring>
-
 const XPellanorDeviceID::FieldTable& XPellanorDeviceID::xfieldTable()
 {
     static const FieldTable table = [] {
@@ -48,43 +46,6 @@ const XPellanorDeviceID::FieldTable& XPellanorDeviceID::xfieldTable()
     return table;
 }
 
-bool XPellanorDeviceID::XloadDeviceIDXMLAttribute(juce::XmlElement* element)
-{
-    if (! XDeviceID::XloadDeviceIDXMLAttribute(element))
-        return false;
-    xfieldTable().XreadAttributes(*this, *element);
-    return true;
-}
-
-bool XPellanorDeviceID::XupdateDeviceIDXML(juce::FileOutputStream* stream)
-{
-    return xwriteDeviceElement(stream, "DEVICE_PELLANOR");
-}
-
-bool XPellanorDeviceID::XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream)
-{
-    if (! XDeviceID::XupdateDeviceIDXMLAttribute(stream))
-        return false;
-    return xfieldTable().XwriteAttributes(*this, stream);
-}
-
-bool XPellanorDeviceID::XisTheSameID(const XDeviceID* other) const
-{
-    auto* pellanor = dynamic_cast<const XPellanorDeviceID*>(other);
-    if (pellanor == nullptr || ! XDeviceID::XisTheSameID(other))
-        return false;
-    return xfieldTable().XisSame(*this, *pellanor);
-}
-
-void XPellanorDeviceID::XcopyFromIDObject(const XDeviceID* source, bool keepOwnData)
-{
-    XDeviceID::XcopyFromIDObject(source, keepOwnData);
-    auto* pellanor = dynamic_cast<const XPellanorDeviceID*>(source);
-    if (pellanor == nullptr || pellanor == this)
-        return;
-    xfieldTable().XcopyFields(*this, *pellanor, keepOwnData);
-}
-
 bool XPellanorDeviceID::XisTheSameFirmwareUpgradeStatus(const XPellanorDeviceID* other) const
 {
     return other != nullptr && upgrading == other->upgrading;
@@ -100,22 +61,12 @@ void XPellanorDeviceID::XsetDevicePassword(const char* password)
     devicePassword = xtextFromCString(password, 8);
 }
 
-namespace
-{
-template <size_t N>
-void copyBytes(unsigned char (&target)[N], const unsigned char* source)
-{
-    if (source != nullptr)
-        std::memcpy(target, source, N);
-}
-} // namespace
-
-void XPellanorDeviceID::XsetDeviceAnalogInfo(const unsigned char* info) { copyBytes(analogInfo, info); }
-void XPellanorDeviceID::XsetDeviceFrontPanelInfo(const unsigned char* info) { copyBytes(frontPanelInfo, info); }
-void XPellanorDeviceID::XsetDeviceDante1IP(const unsigned char* bytes) { copyBytes(dante1IP, bytes); }
-void XPellanorDeviceID::XsetDeviceDante1Gateway(const unsigned char* bytes) { copyBytes(dante1Gateway, bytes); }
-void XPellanorDeviceID::XsetDeviceDante1SubnetMask(const unsigned char* bytes) { copyBytes(dante1SubnetMask, bytes); }
-void XPellanorDeviceID::XsetDeviceDante2IP(const unsigned char* bytes) { copyBytes(dante2IP, bytes); }
-void XPellanorDeviceID::XsetDeviceDante2Gateway(const unsigned char* bytes) { copyBytes(dante2Gateway, bytes); }
-void XPellanorDeviceID::XsetDeviceDante2SubnetMask(const unsigned char* bytes) { copyBytes(dante2SubnetMask, bytes); }
-void XPellanorDeviceID::XsetDeviceDNSIP(const unsigned char* bytes) { copyBytes(dnsIP, bytes); }
+void XPellanorDeviceID::XsetDeviceAnalogInfo(const unsigned char* info) { XcopyByteGroup(analogInfo, info); }
+void XPellanorDeviceID::XsetDeviceFrontPanelInfo(const unsigned char* info) { XcopyByteGroup(frontPanelInfo, info); }
+void XPellanorDeviceID::XsetDeviceDante1IP(const unsigned char* bytes) { XcopyByteGroup(dante1IP, bytes); }
+void XPellanorDeviceID::XsetDeviceDante1Gateway(const unsigned char* bytes) { XcopyByteGroup(dante1Gateway, bytes); }
+void XPellanorDeviceID::XsetDeviceDante1SubnetMask(const unsigned char* bytes) { XcopyByteGroup(dante1SubnetMask, bytes); }
+void XPellanorDeviceID::XsetDeviceDante2IP(const unsigned char* bytes) { XcopyByteGroup(dante2IP, bytes); }
+void XPellanorDeviceID::XsetDeviceDante2Gateway(const unsigned char* bytes) { XcopyByteGroup(dante2Gateway, bytes); }
+void XPellanorDeviceID::XsetDeviceDante2SubnetMask(const unsigned char* bytes) { XcopyByteGroup(dante2SubnetMask, bytes); }
+void XPellanorDeviceID::XsetDeviceDNSIP(const unsigned char* bytes) { XcopyByteGroup(dnsIP, bytes); }

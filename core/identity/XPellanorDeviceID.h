@@ -2,7 +2,7 @@
 // Identity of a device of the older Pellanor family: what the device reports in its
 // device-information message and what this side keeps about it (login password, image sizes
 // and hashes, upgrade state). The control engine's own identity is one of these.
-#include "identity/XDeviceID.h"
+#include "identity/XFamilyDeviceID.h"
 
 #include <cstdint>
 
@@ -15,24 +15,19 @@ enum OrvaneConsoleAppFlag : std::int32_t
     CONSOLE_APP_DRAVIK_CONSOLE = 1
 };
 
-class XPellanorDeviceID : public XDeviceID
+/** Load, save, comparison and copy are XFamilyDeviceID's over the field table:
+    - comparison is false for null and for identities of other families. The local password,
+      upgrade error, DSP status, last recalled preset, uninitialised flag and the image sizes
+      and hashes take no part;
+    - a copy that keeps the target's own data keeps its preset hashes and its local password.
+      From an identity of another family only the base part is copied. */
+class XPellanorDeviceID : public XFamilyDeviceID<XPellanorDeviceID>
 {
 public:
+    static constexpr const char* C_elementTag = "DEVICE_PELLANOR";
+
     XPellanorDeviceID() = default;
     ~XPellanorDeviceID() override = default;
-
-    // ---- Virtual operations -------------------------------------------------------------------
-    bool XloadDeviceIDXMLAttribute(juce::XmlElement* element) override;
-    /** Writes one whole DEVICE_PELLANOR element. */
-    bool XupdateDeviceIDXML(juce::FileOutputStream* stream) override;
-    bool XupdateDeviceIDXMLAttribute(juce::FileOutputStream* stream) override;
-    /** False for null and for identities of other families. The local password, upgrade
-        error, DSP status, last recalled preset, uninitialised flag and the image sizes and
-        hashes take no part. */
-    bool XisTheSameID(const XDeviceID* other) const override;
-    /** With keepOwnData the target keeps its preset hashes and its local password. From an
-        identity of another family only the base part is copied. */
-    void XcopyFromIDObject(const XDeviceID* source, bool keepOwnData) override;
 
     /** Whether both identities have the same upgrading flag. */
     bool XisTheSameFirmwareUpgradeStatus(const XPellanorDeviceID* other) const;
@@ -102,6 +97,7 @@ public:
     void XsetDeviceUpgrading(bool isUpgrading) { upgrading = isUpgrading; }
 
 private:
+    friend class XFamilyDeviceID<XPellanorDeviceID>;
     using FieldTable = XIdentityFieldTable<XPellanorDeviceID>;
     static const FieldTable& xfieldTable();
 

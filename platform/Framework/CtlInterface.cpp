@@ -32,25 +32,6 @@ CtlInterface::CtlInterface()
     active = true;
 }
 
-CtlInterface::~CtlInterface()
-{
-    release_segment(segment);
-    fd = -1;
-    base = nullptr;
-}
-
-bool CtlInterface::add_to_map(const std::string& target, int kind, int perm_id, int channel, int aux, int param)
-{
-    std::lock_guard<std::mutex> lock(mtx);
-    return maps.add(target, kind, perm_id, channel, aux, param);
-}
-
-void CtlInterface::clear_map()
-{
-    std::lock_guard<std::mutex> lock(mtx);
-    maps.clear();
-}
-
 uint32_t CtlInterface::load_index(uint32_t offset) const
 {
     // Masked, so that a damaged index can never address a slot outside the ring.
@@ -60,22 +41,6 @@ uint32_t CtlInterface::load_index(uint32_t offset) const
 void CtlInterface::store_index(uint32_t offset, uint32_t value)
 {
     __atomic_store_n(reinterpret_cast<uint32_t*>(base + offset), value & C_SlotMask, __ATOMIC_RELEASE);
-}
-
-bool CtlInterface::wait_for(const std::function<bool()>& ready, const char* what)
-{
-    switch (wait_for_engine(ready, active, wait_limit_ms))
-    {
-    case WaitResult::Ready:
-        return true;
-    case WaitResult::EngineGone:
-        DebugMsg::print_console("DravikControlDevice is not running: ", what);
-        return false;
-    case WaitResult::TimedOut:
-        DebugMsg::print_console("DravikControlDevice did not answer within ", wait_limit_ms, " ms: ", what);
-        return false;
-    }
-    return false;
 }
 
 bool CtlInterface::write(bool wait, const ctl_comm_cmd_struct& record)

@@ -21,25 +21,12 @@ struct ctl_comm_cmd_struct
 };
 static_assert(sizeof(ctl_comm_cmd_struct) == ctl_channel::C_RecordSize, "record size shared with the engine");
 
-class CtlInterface
+class CtlInterface : public ctl_channel::ChannelEnd
 {
 public:
-    /** Creates the segment anew, stops an engine left running and starts a new one. */
+    /** Creates the segment anew, stops an engine left running and starts a new one. Active
+        once the segment is mapped, even when the engine could not be started. */
     CtlInterface();
-    ~CtlInterface();
-    CtlInterface(const CtlInterface&) = delete;
-    CtlInterface& operator=(const CtlInterface&) = delete;
-
-    /** True when the segment is mapped (set even when the engine could not be started). */
-    bool is_active() const { return active; }
-
-    static uint64_t pack_ctl_command(int perm_id, int channel, int aux, int param)
-    {
-        return ctl_channel::pack_command(perm_id, channel, aux, param);
-    }
-    /** Under the mutex, as ctl_channel::KeyMaps::add. */
-    bool add_to_map(const std::string& target, int kind, int perm_id, int channel, int aux, int param);
-    void clear_map();
 
     /** Puts one record into ring A. Without wait a full ring drops it; with wait the engine
         gets a bounded time to make room and the record is given up when it has ended. */
@@ -59,22 +46,7 @@ public:
     /** Prints the whole segment in hexadecimal on standard output. */
     void dump();
 
-    void set_wait_limit_ms(int limit) { wait_limit_ms = limit; }
-
-protected:
-    std::mutex& channel_mutex() { return mtx; }
-
 private:
     uint32_t load_index(uint32_t offset) const;
     void store_index(uint32_t offset, uint32_t value);
-    bool wait_for(const std::function<bool()>& ready, const char* what);
-
-    bool active = false;
-    int fd = -1;
-    uint8_t* base = nullptr;
-    std::mutex mtx;
-    ctl_channel::KeyMaps maps;
-
-    ctl_channel::SharedSegment segment;
-    int wait_limit_ms = ctl_channel::C_DefaultWaitLimitMs;
 };

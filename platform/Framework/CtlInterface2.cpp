@@ -37,25 +37,6 @@ CtlInterface2::CtlInterface2()
     DebugMsg::print_console("Enabling Controller App ... ");
 }
 
-CtlInterface2::~CtlInterface2()
-{
-    release_segment(segment);
-    fd = -1;
-    base = nullptr;
-}
-
-bool CtlInterface2::add_to_map(const std::string& target, int kind, int perm_id, int channel, int aux, int param)
-{
-    std::lock_guard<std::mutex> lock(mtx);
-    return maps.add(target, kind, perm_id, channel, aux, param);
-}
-
-void CtlInterface2::clear_map()
-{
-    std::lock_guard<std::mutex> lock(mtx);
-    maps.clear();
-}
-
 bool CtlInterface2::find_command(const std::string& target, uint64_t& packed)
 {
     std::lock_guard<std::mutex> lock(mtx);
@@ -98,22 +79,6 @@ uint32_t CtlInterface2::be32_at(uint32_t ringOffset, uint32_t position) const
            | (static_cast<uint32_t>(byte_at(ringOffset, position + 1)) << 16)
            | (static_cast<uint32_t>(byte_at(ringOffset, position + 2)) << 8)
            | static_cast<uint32_t>(byte_at(ringOffset, position + 3));
-}
-
-bool CtlInterface2::wait_for(const std::function<bool()>& ready, const char* what)
-{
-    switch (wait_for_engine(ready, active, wait_limit_ms))
-    {
-    case WaitResult::Ready:
-        return true;
-    case WaitResult::EngineGone:
-        DebugMsg::print_console("DravikControlDevice is not running: ", what);
-        return false;
-    case WaitResult::TimedOut:
-        DebugMsg::print_console("DravikControlDevice did not answer within ", wait_limit_ms, " ms: ", what);
-        return false;
-    }
-    return false;
 }
 
 bool CtlInterface2::buffer_available(int n)

@@ -22,29 +22,12 @@
     it. */
 using ctl_comm_cmd_t = std::vector<uint8_t>;
 
-class CtlInterface2
+class CtlInterface2 : public ctl_channel::ChannelEnd
 {
 public:
-    /** Creates the segment anew, stops an engine left running and starts a new one. */
+    /** Creates the segment anew, stops an engine left running and starts a new one. Active
+        only when the segment is mapped and the engine was started. */
     CtlInterface2();
-    ~CtlInterface2();
-    CtlInterface2(const CtlInterface2&) = delete;
-    CtlInterface2& operator=(const CtlInterface2&) = delete;
-
-    /** True only when the segment is mapped and the engine was started. */
-    bool is_active() const { return active; }
-
-    /** The packed command of a controller parameter (ctl_channel::pack_command). */
-    static uint64_t pack_ctl_command(int perm_id, int channel, int aux, int param)
-    {
-        return ctl_channel::pack_command(perm_id, channel, aux, param);
-    }
-
-    /** Registers one controller key under the mutex (ctl_channel::KeyMaps::add): key → packed
-        command, and for parameter kinds 1, 5 and 9 packed command → key. */
-    bool add_to_map(const std::string& target, int kind, int perm_id, int channel, int aux, int param);
-    /** Empties both maps. */
-    void clear_map();
 
     /** The packed command of a registered key. */
     bool find_command(const std::string& target, uint64_t& packed);
@@ -76,27 +59,11 @@ public:
     ctl_comm_cmd_t read_from_ctl(bool wait, bool* ok) { return read(wait, ok); }
 
     /** The limit of a wait for the engine, in milliseconds. */
-    void set_wait_limit_ms(int limit) { wait_limit_ms = limit; }
     int get_wait_limit_ms() const { return wait_limit_ms; }
-
-protected:
-    /** Guards both maps and every write into ring A, from the room check to the new write
-        index: the senders of internal commands hold it around their send_to_ctl. */
-    std::mutex& channel_mutex() { return mtx; }
 
 private:
     uint32_t load_index(uint32_t offset) const;
     void store_index(uint32_t offset, uint32_t value);
     uint8_t byte_at(uint32_t ringOffset, uint32_t position) const;
     uint32_t be32_at(uint32_t ringOffset, uint32_t position) const;
-    bool wait_for(const std::function<bool()>& ready, const char* what);
-
-    bool active = false;
-    int fd = -1;
-    uint8_t* base = nullptr;
-    std::mutex mtx;
-    ctl_channel::KeyMaps maps;
-
-    ctl_channel::SharedSegment segment;
-    int wait_limit_ms = ctl_channel::C_DefaultWaitLimitMs;
 };

@@ -322,4 +322,41 @@ WaitResult wait_for_engine(const std::function<bool()>& ready, bool engineStarte
             return WaitResult::Ready;
     }
 }
+
+// ---- ChannelEnd -----------------------------------------------------------------------------
+
+ChannelEnd::~ChannelEnd()
+{
+    release_segment(segment);
+    fd = -1;
+    base = nullptr;
+}
+
+bool ChannelEnd::add_to_map(const std::string& target, int kind, int perm_id, int channel, int aux, int param)
+{
+    std::lock_guard<std::mutex> lock(mtx);
+    return maps.add(target, kind, perm_id, channel, aux, param);
+}
+
+void ChannelEnd::clear_map()
+{
+    std::lock_guard<std::mutex> lock(mtx);
+    maps.clear();
+}
+
+bool ChannelEnd::wait_for(const std::function<bool()>& ready, const char* what)
+{
+    switch (wait_for_engine(ready, active, wait_limit_ms))
+    {
+    case WaitResult::Ready:
+        return true;
+    case WaitResult::EngineGone:
+        DebugMsg::print_console("DravikControlDevice is not running: ", what);
+        return false;
+    case WaitResult::TimedOut:
+        DebugMsg::print_console("DravikControlDevice did not answer within ", wait_limit_ms, " ms: ", what);
+        return false;
+    }
+    return false;
+}
 } // namespace ctl_channel

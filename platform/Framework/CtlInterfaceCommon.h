@@ -1,13 +1,14 @@
 #pragma once
 // The parts of the daemon's end of the control channel that both channel forms share: the
 // shared-memory segment the daemon owns, the stop of a control engine left running by an
-// earlier daemon, the question whether an engine runs at all, and the bounded wait on the
-// engine's side of a ring.
+// earlier daemon, the question whether an engine runs at all, the bounded wait on the
+// engine's side of a ring, and the state both channel ends keep (ChannelEnd).
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -97,4 +98,55 @@ WaitResult wait_for_engine(const std::function<bool()>& ready, bool engineStarte
 /** Default limit of a wait for the engine: long enough for it to load a schematic, which
     keeps it from draining ring A for a while. */
 constexpr int C_DefaultWaitLimitMs = 10000;
+
+/** What both forms of the daemon's channel end (CtlInterface, CtlInterface2) keep the same
+    way: the mapped segment, whose release ends the channel, the key maps under the channel's
+    mutex, and the bounded wait for the engine. Each form maps its segment, starts the engine
+    and sets active in its constructor. */
+class ChannelEnd
+{
+public:
+    ChannelEnd(const ChannelEnd&) = delete;
+    ChannelEnd& operator=(const ChannelEnd&) = delete;
+
+    /** Whether the channel can be used; each form says when it is set. */
+    bool is_active() const { return active; }
+
+    /** The packed command of a controller parameter (pack_command). */
+    static uint64_t pack_ctl_command(int perm_id, int channel, int aux, int param)
+    {
+        return pack_command(perm_id, channel, aux, param);
+    }
+
+    /** Registers one controller key under the mutex (KeyMaps::add): key → packed command, and
+        for parameter kinds 1, 5 and 9 packed command → key. */
+    bool add_to_map(const std::string& target, int kind, int perm_id, int channel, int aux, int param);
+    /** Empties both maps. */
+    void clear_map();
+
+    /** The limit of a wait for the engine, in milliseconds. */
+    void set_wait_limit_ms(int limit) { wait_limit_ms = limit; }
+
+protected:
+    ChannelEnd() = default;
+    /** Releases the segment. */
+    ~ChannelEnd();
+
+    /** Guards both maps and every write into ring A, from the room check to the new write
+        index: the senders of internal commands hold it around their send_to_ctl. */
+    std::mutex& channel_mutex() { return mtx; }
+
+    /** wait_for_engine within the wait limit; when it gives up, a console line says why and
+        what was given up. */
+    bool wait_for(const std::function<bool()>& ready, const char* what);
+
+    bool active = false;
+    int fd = -1;
+    uint8_t* base = nullptr;
+    std::mutex mtx;
+    KeyMaps maps;
+
+    SharedSegment segment;
+    int wait_limit_ms = C_DefaultWaitLimitMs;
+};
 } // namespace ctl_channel

@@ -19,19 +19,9 @@ void logError(const juce::String& text)
 }
 } // namespace
 
-XDSPDravikPreset::XDSPDravikPreset()
-{
-    m_segmentSize = C_segmentSize;
-}
+XDSPDravikPreset::XDSPDravikPreset() : XDSPOrvanePreset(C_segmentSize, C_maxSystemPreset) {}
 
 XDSPDravikPreset::~XDSPDravikPreset() = default;
-
-void XDSPDravikPreset::XinitializePresetHeader(unsigned long long deviceID)
-{
-    m_maxPreset = C_maxSystemPreset;
-    m_segmentSize = C_segmentSize;
-    XDSPOrvanePreset::XinitializePresetHeader(deviceID);
-}
 
 bool XDSPDravikPreset::XenablePreset(std::uint16_t presetID, const juce::String& name, bool muteFlag)
 {

@@ -27,10 +27,10 @@ public:
     static constexpr int C_hashOffset = 39;
     static constexpr int C_hashSize = 32;
 
+    /** 200 presets. */
     XDSPDravikPreset();
     ~XDSPDravikPreset() override;
 
-    void XinitializePresetHeader(unsigned long long deviceID) override;
     /** The base operation, then the header: ID, data length 0, mute flag and name. */
     bool XenablePreset(std::uint16_t presetID, const juce::String& name, bool muteFlag) override;
     /** A segment with records in it. */

@@ -17,7 +17,10 @@ void logError(const juce::String& text)
 }
 } // namespace
 
-XDSPOrvanePreset::XDSPOrvanePreset() = default;
+XDSPOrvanePreset::XDSPOrvanePreset(int segmentSize, unsigned int initializedMaxPreset)
+    : m_segmentSize(segmentSize), m_initializedMaxPreset(initializedMaxPreset)
+{
+}
 
 XDSPOrvanePreset::~XDSPOrvanePreset() = default;
 
@@ -46,6 +49,7 @@ std::unique_ptr<unsigned char[]> XDSPOrvanePreset::xnewSegment() const
 
 void XDSPOrvanePreset::XinitializePresetHeader(unsigned long long deviceID)
 {
+    m_maxPreset = m_initializedMaxPreset;
     m_deviceID = deviceID;
 
     for (unsigned int id = 0; id < C_maxSystemPreset; ++id)

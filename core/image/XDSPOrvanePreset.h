@@ -22,13 +22,12 @@ public:
     static constexpr int C_pellanorSegmentSize = 20992;
     static const char* const C_cacheFileSuffix; // "_Preset.dat"
 
-    XDSPOrvanePreset();
     ~XDSPOrvanePreset() override;
     XDSPOrvanePreset(const XDSPOrvanePreset&) = delete;
     XDSPOrvanePreset& operator=(const XDSPOrvanePreset&) = delete;
 
-    /** Stores the device ID; every preset loses its hash, an existing segment is refilled
-        with 0xFF and its filled size becomes 0. */
+    /** Stores the device ID and takes on the family's number of presets; every preset loses
+        its hash, an existing segment is refilled with 0xFF and its filled size becomes 0. */
     virtual void XinitializePresetHeader(unsigned long long deviceID);
     /** Allocates the segment (0xFF) when absent, keeping an existing one's bytes; hash
         emptied, filled size 0. The families then write their header. */
@@ -70,6 +69,10 @@ public:
     juce::File XgetCacheFile() const;
 
 protected:
+    /** A family's image: segments of segmentSize bytes, C_maxSystemPreset presets until
+        XinitializePresetHeader sets the family's initializedMaxPreset. */
+    XDSPOrvanePreset(int segmentSize, unsigned int initializedMaxPreset);
+
     /** Bytes (Dravik) or slots (Pellanor) of the segment that are meaningful to send. */
     virtual int xgetFilledSize(std::uint16_t presetID) = 0;
     /** The largest filled size a segment can hold. */
@@ -96,5 +99,8 @@ protected:
     std::unique_ptr<unsigned char[]> m_segment[C_maxSystemPreset];
     int m_filledSize[C_maxSystemPreset] = {};
     unsigned int m_maxPreset = C_maxSystemPreset;
-    int m_segmentSize = C_pellanorSegmentSize;
+    int m_segmentSize;
+
+private:
+    const unsigned int m_initializedMaxPreset;
 };

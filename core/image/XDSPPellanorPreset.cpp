@@ -16,19 +16,9 @@ void logError(const juce::String& text)
 }
 } // namespace
 
-XDSPPellanorPreset::XDSPPellanorPreset()
-{
-    m_segmentSize = C_segmentSize;
-}
+XDSPPellanorPreset::XDSPPellanorPreset() : XDSPOrvanePreset(C_segmentSize, C_initializedMaxPreset) {}
 
 XDSPPellanorPreset::~XDSPPellanorPreset() = default;
-
-void XDSPPellanorPreset::XinitializePresetHeader(unsigned long long deviceID)
-{
-    m_maxPreset = C_initializedMaxPreset;
-    m_segmentSize = C_segmentSize;
-    XDSPOrvanePreset::XinitializePresetHeader(deviceID);
-}
 
 bool XDSPPellanorPreset::XenablePreset(std::uint16_t presetID, const juce::String& name, bool muteFlag)
 {

@@ -31,11 +31,10 @@ public:
     static constexpr int C_flagOffset = 512;
     static constexpr int C_valueOffset = 4608;
 
+    /** 200 presets until XinitializePresetHeader, 70 from then on. */
     XDSPPellanorPreset();
     ~XDSPPellanorPreset() override;
 
-    /** Maximum 70 presets from here on. */
-    void XinitializePresetHeader(unsigned long long deviceID) override;
     /** The base operation, then enabled byte, name and mute flag; the slot count restarts at
         0 while earlier values stay until overwritten. */
     bool XenablePreset(std::uint16_t presetID, const juce::String& name, bool muteFlag) override;

@@ -200,6 +200,8 @@ void HwMsgHandler::run_cycle(int waitMs)
         auto it = target_map.find(msg->target);
         if (it == target_map.end() || it->second == nullptr)
         {
+            if (xserve_byte_queue(msg))
+                return;
             // Not a key of the loaded netlist: dropped without an answer.
             msg.reset();
             return;
@@ -214,6 +216,31 @@ void HwMsgHandler::run_cycle(int waitMs)
             DebugMsg::print_console("HwMsgHandler::run: ", msg->target, ": ", e.what());
         }
     });
+}
+
+bool HwMsgHandler::xserve_byte_queue(std::unique_ptr<Msg>& msg)
+{
+    DataModelContainer* model = DataModelContainer::GetInstance();
+    if (model->get_data_type(msg->target) != DATA_BYTE_QUEUE)
+        return false;
+    switch (msg->cmd)
+    {
+    case DravikCommand_Set:
+    case DravikCommand_SetStr:
+    case DravikCommand_Upload:
+        model->append_data(msg->mode, msg->target, DataModelContainer::variant_to_vector(msg->value));
+        break;
+    case DravikCommand_Get:
+    case DravikCommand_GetStr:
+    case DravikCommand_Download:
+        // Converting no bytes gives the content as it is; a plain read would take a byte that
+        // the serial-IO task is to send.
+        msg->value = model->vector_to_variant(msg->target, std::vector<unsigned char>());
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void HwMsgHandler::clear_handlers()

@@ -116,6 +116,13 @@ protected:
     void run_cycle(int waitMs);
 
 private:
+    /** A request for a byte-queue key (the serial-output queues of the model table), which
+        has no command of its own: a write appends the request's bytes to the queue in one
+        step of the data model, so that bytes the serial-IO task takes or adds meanwhile are
+        neither sent twice nor lost; a read answers the content without taking from it. False
+        (nothing done) for any other key. */
+    static bool xserve_byte_queue(std::unique_ptr<Msg>& msg);
+
     std::mutex target_mutex;
     std::unordered_map<std::string, Factory> target_map;
     std::atomic<bool> stopping {false};

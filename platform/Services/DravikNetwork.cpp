@@ -420,7 +420,14 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
     DataModelContainer* model = DataModelContainer::GetInstance();
     const bool read = is_read(command);
     DataModelValue value;
-    if (!read)
+    if (!read && model->get_data_type(key) == DATA_BYTE_QUEUE)
+    {
+        // Only the new bytes go to the handler, which appends them in one step: converted
+        // here they would carry a copy of the queue that the serial-IO task may change before
+        // the handler stores it.
+        value = DataModelVector(bytes_of(data, dataLength));
+    }
+    else if (!read)
     {
         value = model->vector_to_variant(key, bytes_of(data, dataLength));
         // Data that is no value of the key's type is refused here: passed on as a blank

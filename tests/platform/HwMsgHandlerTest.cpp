@@ -273,6 +273,34 @@ TEST_F(HwMsgHandlerTest, KeysOutsideTheMapAreDroppedWithoutReply)
     EXPECT_TRUE(board.calls.empty());
 }
 
+TEST_F(HwMsgHandlerTest, AWriteToAByteQueueAppendsItsBytesToWhatTheQueueHoldsWhenItIsServed)
+{
+    const std::string queue = "/CPU/Serial/Output/1";
+    dm->create(queue, DataModelVector(), DataModelVector(), DataModelVector(), DATA_BYTE_QUEUE, false,
+               CREATION_MODEL_TABLE, HANDLER_HW);
+    ASSERT_TRUE(dm->append_data(SET_DATA_SILENT, queue, {'a', 'b'}));
+
+    // The request waits in the handler's queue while the serial-IO task takes a byte.
+    std::unique_ptr<Msg> msg(new Msg([this](std::unique_ptr<Msg>& done) { replies.push_back({done->target, done->value}); },
+                                     SET_DATA_NOTIFY, DravikCommand_SetStr, queue, DataModelVector({'c', 'd'})));
+    ASSERT_TRUE(handler.add_to_queue(msg));
+    EXPECT_EQ(bytesOf(dm->get_data(queue)), (std::vector<unsigned char>{'a'}));
+    handler.run_cycle(0);
+    ASSERT_EQ(replies.size(), 1u) << "the requester is answered";
+
+    // A read answers the content and takes nothing from it.
+    for (OrvaneDravikCommandID read : {DravikCommand_GetStr, DravikCommand_Download})
+    {
+        request(read, queue, DataModelValue());
+        EXPECT_EQ(bytesOf(replies.back().value), (std::vector<unsigned char>{'b', 'c', 'd'})) << read;
+    }
+    std::string sent;
+    for (std::vector<unsigned char> one = bytesOf(dm->get_data(queue)); !one.empty(); one = bytesOf(dm->get_data(queue)))
+        sent.append(one.begin(), one.end());
+    EXPECT_EQ(sent, "bcd");
+    EXPECT_TRUE(board.calls.empty());
+}
+
 TEST_F(HwMsgHandlerTest, KeyWithoutItsFieldsIsStoredButNotApplied)
 {
     const std::string key = "/DSP/DVKANLG0/2/3/0";

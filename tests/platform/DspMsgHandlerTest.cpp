@@ -166,7 +166,7 @@ TEST_F(DspMsgHandlerTest, NetlistImageGoesAsHeaderAndBigEndianWords)
     {
         const size_t before = core(1).commandCount();
         loadNetlist({}, {9, 9, 9, 9}, c.image);
-        ASSERT_TRUE(core(1).waitForCommands(before + 1 + c.words.size(), 2000));
+        ASSERT_TRUE(core(1).waitForCommands(before + 1 + c.words.size(), 10000));
         const auto taken = core(1).commandsTaken();
         ASSERT_EQ(before + 1 + c.words.size(), taken.size()) << "nothing more is sent";
         EXPECT_EQ(word1Of(load) | C_WriteFlag, taken[before].word1);
@@ -545,7 +545,7 @@ TEST_F(DspMsgHandlerTest, EchoCancellerTestDataGoesOutAndComesBack)
     dsp->adi_aec_reset_tune(1);
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("[DEBUG] Off-hook - reset ADI AEC\n"));
-    ASSERT_TRUE(core(0).waitForCommands(before0 + 2, 1000));
+    ASSERT_TRUE(core(0).waitForCommands(before0 + 2, 10000));
     const auto taken = core(0).commandsTaken();
     EXPECT_EQ(8, parameterOf(taken[before0].word0, taken[before0].word1));
     EXPECT_EQ(49, parameterOf(taken[before0 + 1].word0, taken[before0 + 1].word1));

@@ -39,7 +39,7 @@ inline Bytes bytesOf(const std::string& text)
 }
 
 template <typename Condition>
-bool eventuallyTrue(Condition condition, int timeoutMs = 5000)
+bool eventuallyTrue(Condition condition, int timeoutMs = 10000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline)

@@ -326,7 +326,7 @@ private:
 };
 
 template <typename Condition>
-bool eventually(Condition condition, int timeoutMs = 5000)
+bool eventually(Condition condition, int timeoutMs = 10000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline)

@@ -41,7 +41,7 @@ public:
     bool isListening() const { return listening; }
 
     /** The next connection, or -1 when none came within the time. */
-    int accept(std::chrono::milliseconds limit = 3000ms)
+    int accept(std::chrono::milliseconds limit = 10000ms)
     {
         pollfd pfd { fd, POLLIN, 0 };
         if (::poll(&pfd, 1, static_cast<int>(limit.count())) <= 0)

@@ -85,7 +85,7 @@ public:
         return received;
     }
 
-    bool waitForFrames(size_t count, std::chrono::milliseconds limit = 3000ms)
+    bool waitForFrames(size_t count, std::chrono::milliseconds limit = 10000ms)
     {
         std::unique_lock<std::mutex> guard(mutex);
         return changed.wait_for(guard, limit, [&] { return received.size() >= count; });

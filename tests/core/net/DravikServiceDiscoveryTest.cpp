@@ -3,6 +3,8 @@
 // subscriptions, receives pushed values, and sends requests whose answers it judges.
 #include "DravikServiceTestSupport.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
 using namespace dravik::test;
@@ -66,10 +68,15 @@ TEST_F(DravikServiceTest, AClientDiscoversTheDeviceAndReceivesItsPushedValues)
     EXPECT_EQ(infos[0].controlPort, 19150u);
     EXPECT_EQ(infos[0].updatePort, 19151u);
     EXPECT_FALSE(infos[0].wan);
+    // The first heartbeat comes first; the device is new after it (more heartbeats may come
+    // in between while the device information is fetched).
     const auto events = devices.events();
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[0], "heartbeat 2000000000a");
-    EXPECT_EQ(events[1], "new 2000000000a DVK-CP8 127.0.0.1 127.0.0.254 255.0.0.0 static");
+    const auto firstOther = std::find_if(events.begin(), events.end(),
+                                         [](const std::string& e) { return e.rfind("heartbeat ", 0) != 0; });
+    ASSERT_NE(firstOther, events.end());
+    EXPECT_EQ(*firstOther, "new 2000000000a DVK-CP8 127.0.0.1 127.0.0.254 255.0.0.0 static");
 
     // The update connection opens with the start-up subscriptions in one frame.
     ASSERT_TRUE(control.waitFor([](const auto& calls) { return calls.size() >= 3; }));

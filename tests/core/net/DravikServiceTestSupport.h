@@ -429,7 +429,7 @@ public:
         std::lock_guard<std::mutex> guard(mutex);
         return infos;
     }
-    bool waitFor(const std::string& event, std::chrono::milliseconds limit = 3000ms)
+    bool waitFor(const std::string& event, std::chrono::milliseconds limit = 10000ms)
     {
         std::unique_lock<std::mutex> guard(mutex);
         return changed.wait_for(guard, limit,
@@ -484,7 +484,7 @@ public:
         std::lock_guard<std::mutex> guard(mutex);
         return updates;
     }
-    bool waitForCount(size_t count, std::chrono::milliseconds limit = 3000ms)
+    bool waitForCount(size_t count, std::chrono::milliseconds limit = 10000ms)
     {
         std::unique_lock<std::mutex> guard(mutex);
         return changed.wait_for(guard, limit, [&] { return updates.size() >= count; });

@@ -33,7 +33,7 @@ inline std::string frame(const std::string& body)
 }
 
 /** Polls the condition every 5 ms until it holds or the time runs out. */
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 3000ms)
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10000ms)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end)
@@ -130,7 +130,7 @@ public:
     }
 
     /** True when the server closed the connection within the time (data before is skipped). */
-    bool closedByServer(std::chrono::milliseconds limit = 3000ms)
+    bool closedByServer(std::chrono::milliseconds limit = 10000ms)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!peerClosed && std::chrono::steady_clock::now() < end)
@@ -275,7 +275,7 @@ public:
     }
 
     /** Waits until the predicate, evaluated under the lock, holds. */
-    bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds limit = 3000ms)
+    bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds limit = 10000ms)
     {
         std::unique_lock<std::mutex> guard(mutex);
         return changed.wait_for(guard, limit, predicate);

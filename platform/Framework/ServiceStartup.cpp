@@ -8,6 +8,7 @@
 #include "Framework/IpResetTask.h"
 #include "Framework/LedTask.h"
 #include "Framework/ModelSelect.h"
+#include "Framework/NetlistRunCommand.h"
 #include "Framework/TimerEventManager.h"
 #include "Framework/UpgradeCommand.h"
 #include "Framework/WatchdogTask.h"
@@ -18,6 +19,7 @@
 #include "Services/NetworkGpio.h"
 #include "Services/Scheduler.h"
 #include "Services/SerialBridge.h"
+#include "Services/ServiceLinks.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 
@@ -25,6 +27,7 @@
 #include "board/XMicroFirmware.h"
 #include "foundation/XDevicePath.h"
 #include "foundation/XSystemSetting.h"
+#include "service/XExternalControlServer.h"
 
 #include <chrono>
 #include <thread>
@@ -43,6 +46,26 @@ std::string preset_name_text(int number)
     const std::string field = DravikPlatformLogic::get_preset_name(number);
     return field.substr(0, field.find('\0'));
 }
+
+/** The daemon's front-panel link as the board logic's work reaches it. */
+class FrontPanelLink : public IFrontPanelLink
+{
+public:
+    void accept_new_messages(bool accept) override { DravikFrontpanel::GetInstance()->AcceptNewMessage(accept); }
+    void tx_value(const std::string& key, const std::vector<unsigned char>& bytes) override
+    {
+        // The link puts the key's code in front of the bytes it is given.
+        std::vector<unsigned char> sent(bytes);
+        DravikFrontpanel::GetInstance()->tx_value(key, sent);
+    }
+};
+
+/** The daemon's text control service as the preset recall reaches it. */
+class TextControlLink : public ITextControlLink
+{
+public:
+    void update_all_current_values() override { Dravik3rdPartyControl::GetInstance()->update_all_current_values(); }
+};
 } // namespace
 
 namespace service_startup
@@ -92,6 +115,34 @@ void enable_usb_cards_without_netlist(DravikPlatformLogic& logic)
         }
 }
 
+void link_io_services(bool display)
+{
+    NetlistServices::set_serial_bridge_pause([](bool pause) {
+        DravikSerial* bridge = DravikSerial::GetInstance();
+        if (pause)
+            bridge->pause();
+        else
+            bridge->resume();
+    });
+    NetlistServices::set_schedule_reload([] { DravikScheduler::GetInstance()->load_task_list(); });
+    if (!display)
+        return;
+    static FrontPanelLink front_panel;
+    service_links::install_front_panel(&front_panel);
+    NetlistServices::set_front_panel_reload([] { DravikFrontpanel::GetInstance()->init_subscription(); });
+}
+
+void link_text_control()
+{
+    static TextControlLink text_control;
+    service_links::install_text_control(&text_control);
+    NetlistServices::set_text_control_reload([] {
+        // Sessions hold objects of the old configuration: they end before it is replaced.
+        XDravik3rdPartyControlService::XgetInstance()->XresetAllConnections();
+        Dravik3rdPartyControl::GetInstance()->init_config();
+    });
+}
+
 void prepare_upgrade_folders()
 {
     for (const char* folder : C_UpgradeFolders)
@@ -133,6 +184,7 @@ bool post_init(DravikPlatformLogic& logic)
     DravikScheduler* scheduler = DravikScheduler::GetInstance();
     scheduler->set_platform_logic(&logic);
     scheduler->start(nullptr);
+    link_io_services(display);
 
     std::this_thread::sleep_for(C_BeforeNetwork);
     tasks->register_task<DravikLedsTimerEvent>("Leds", 200, false);
@@ -152,6 +204,7 @@ bool post_init(DravikPlatformLogic& logic)
     for (int port : text_control->start_service())
         DebugMsg::print_console("Text control: cannot open port ", port);
     text_control->init_config();
+    link_text_control();
     network->init_static_subscription();
 
     if (data->get_data_to_int(CtlMsgHandler::C_EnableKey) != 0)

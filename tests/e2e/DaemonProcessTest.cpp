@@ -3,6 +3,7 @@
 // booted, and a main-board upgrade handed over to the real upgrade tool by exec, flashed into
 // the simulated board, rebooted and reported at the next start.
 #include "platform/NetlistTestBoard.h"
+#include "platform/TextControlTestSupport.h"
 #include "upgrade/UpgradeFixture.h"
 
 #include "TestSupport.h"
@@ -252,6 +253,23 @@ protected:
     std::string device(const std::string& path) const { return dravik::test::readText(root.child(path)); }
     bool exists(const std::string& path) const { return root.child(path).exists(); }
 
+    /** Places the netlist where an upload leaves it, so that the start loads it into the cores. */
+    void placeNetlist(const std::string& records)
+    {
+        dravik::test::NetlistFile netlist;
+        netlist.records = records;
+        ASSERT_TRUE(writeFile(root.child("root/data/dravik_netlist"), netlist.bytes()));
+    }
+
+    /** Starts the daemon with boot option 0 and waits until it has unmuted at the end of its
+        start (all services up; a netlist must be in place, else the device stays muted). */
+    std::unique_ptr<Daemon> boot()
+    {
+        auto daemon = std::make_unique<Daemon>(root.path(), std::vector<std::string>{"0"});
+        EXPECT_TRUE(daemon->waitFor("Device unmuted", std::chrono::seconds(60))) << daemon->out();
+        return daemon;
+    }
+
     dravik::test::TempFolder root;
 };
 
@@ -374,6 +392,57 @@ TEST_F(DaemonProcessTest, UploadedNetlistRunsAndItsValuesReachSubscribers)
     pushed = nextWith(gain2, "");
     EXPECT_EQ(pushed.first, DravikCommand_Update);
     EXPECT_EQ(pushed.second[gain2], "-12");
+}
+
+TEST_F(DaemonProcessTest, APresetRecallAppliesItsValuesAndTellsTheTextControlSubscribers)
+{
+    const std::string gain1 = "/DSP/Gain_0/12/0/3/0/9";
+    const std::string gain2 = "/DSP/Gain_0/12/0/4/0/9";
+    const std::string recalled = "/DSP/DVKCPU_0/1/7/255/0/0";
+    placeNetlist(gain1 + ":0;" + gain2 + ":0;" + recalled + ":0;");
+    // Preset files count from 0: file 5 is the sixth preset ("PRESET 6" on the text port).
+    ASSERT_TRUE(writeFile(root.child("root/data/dravik_preset_5"),
+                          dravik::test::preset_bytes(5, "Show", 0x00, gain1 + ":33;" + gain2 + ":-7;")));
+    ASSERT_TRUE(writeFile(root.child("root/data/dravik_preset_6"),
+                          dravik::test::preset_bytes(6, "Late", 0xFF, gain1 + ":44;" + gain2 + ":12;")));
+    ASSERT_TRUE(writeFile(root.child("root/data/dravik_thirdparty"),
+                          textcontrol::config_bytes({{"Gain", textcontrol::flags_of(THIRDPARTY_FORM_SCALED, false, true),
+                                                      0, 0, 1, -1000, 1000, gain2}})));
+
+    const auto daemon = boot();
+    Connection control(19150);
+    ASSERT_TRUE(control.open()) << daemon->out();
+    Connection text(10007);
+    ASSERT_TRUE(text.open());
+    EXPECT_EQ(text.ask("SUBSCRIBE Gain\r"), "#Gain=0\r") << daemon->out();
+    EXPECT_EQ(text.ask(""), "OK\r");
+    const auto get = [&control](const std::string& key) {
+        auto reply = parse(control.ask(frame(DravikCommand_Get, key, "0")), DravikCommand_Get);
+        return reply.first == DravikCommand_Ok ? reply.second[key] : std::string("no answer");
+    };
+
+    // Asked for by a write of the recalled-preset key: the answer comes once the values are in.
+    ASSERT_EQ(parse(control.ask(frame(DravikCommand_Set, gain1, "1")), DravikCommand_Set).first, DravikCommand_Ok);
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Set, recalled, "5")), DravikCommand_Set).first, DravikCommand_Ok);
+    EXPECT_NE(daemon->out().find("Recalling Preset #: 6(Show"), std::string::npos) << daemon->out();
+    EXPECT_EQ(get(gain1), "33") << daemon->out();
+    EXPECT_EQ(get(gain2), "-7");
+    EXPECT_EQ(get(recalled), "5");
+    // The text control service learns the recalled values and pushes the subscribed one.
+    EXPECT_EQ(text.ask("", 5000), "#Gain=-7\r") << daemon->out();
+
+    // Asked for by the preset-recall system key; this preset mutes while it is applied.
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Set, "/Dev/CurrentPreset", "6")), DravikCommand_Set).first,
+              DravikCommand_Ok);
+    EXPECT_EQ(get(gain1), "44") << daemon->out();
+    EXPECT_EQ(get(recalled), "6");
+    EXPECT_EQ(text.ask("", 5000), "#Gain=12\r");
+
+    // Asked for on the text port, counted from 1.
+    EXPECT_EQ(text.ask("PRESET 6\r"), "OK\r");
+    EXPECT_EQ(get(gain1), "33");
+    EXPECT_EQ(text.ask("", 5000), "#Gain=-7\r");
+    EXPECT_EQ(text.ask("PRESET 9\r").rfind("ERROR=", 0), 0u) << "no such preset";
 }
 
 TEST_F(DaemonProcessTest, BootOptionOneArmsTheWatchdog)

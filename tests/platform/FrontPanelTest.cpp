@@ -3,12 +3,16 @@
 // and values sent on request. The system handler thread answers the link's requests.
 #include "Services/FrontPanel.h"
 
+#include "Framework/NetlistRunCommand.h"
+#include "Framework/ServiceStartup.h"
 #include "Framework/SysMsgHandler.h"
+#include "Services/ServiceLinks.h"
 
 #include "BoardServicesFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -156,6 +160,29 @@ TEST_F(FrontPanelTest, TheChangesOfAPassGoInOneWrite)
     EXPECT_EQ(writesSinceStart(), std::vector<std::string>{"CP:5;DN:Hall;"});
     pass();
     EXPECT_EQ(1u, writesSinceStart().size());
+}
+
+TEST_F(FrontPanelTest, OncePluggedInTheNetlistRunReloadsTheLinkAndTheBoardLogicSendsThroughIt)
+{
+    start("/Dev/Name:DN;/Dev/CurrentPreset:CP;");
+    service_startup::link_io_services(true);
+
+    // A netlist run makes the link read every mapped key again and send it.
+    setNumber("/Dev/CurrentPreset", 7);
+    NetlistServices::current().reload_front_panel_subscriptions();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (writesSinceStart().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<std::string> writes = writesSinceStart();
+    std::sort(writes.begin(), writes.end());
+    EXPECT_EQ(writes, (std::vector<std::string>{"CP:7", "DN:Dravik Device"}));
+
+    // What the board logic's work sends goes to the display under the key's code.
+    IFrontPanelLink* link = service_links::front_panel();
+    ASSERT_NE(link, nullptr);
+    const Bytes name = bytesOf("Hall");
+    link->tx_value("/Dev/Name", name);
+    EXPECT_EQ(writesSinceStart().back(), "DN:Hall");
 }
 
 TEST_F(FrontPanelTest, TildeStopsThePushesOfACodeAndStarResumesThem)

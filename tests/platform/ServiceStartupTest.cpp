@@ -3,10 +3,17 @@
 #include "Framework/ServiceStartup.h"
 
 #include "Framework/DataModelContainer.h"
+#include "Framework/NetlistRunCommand.h"
 #include "Framework/Platform.h"
 #include "Framework/TimerEventManager.h"
+#include "Services/Dravik3rdPartyControl.h"
+#include "Services/FrontPanel.h"
+#include "Services/Scheduler.h"
+#include "Services/SerialBridge.h"
+#include "Services/ServiceLinks.h"
 
 #include "InstalledLogicFixture.h"
+#include "TextControlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +80,59 @@ TEST_F(ServiceStartupTest, LastUpgradeSetsOrClearsTheFirmwareErrorBit)
     EXPECT_FALSE(errorBit());
 }
 
+TEST_F(ServiceStartupTest, LinkedIoServicesArePausedAndReloadedByTheNetlistCommands)
+{
+    NetlistServices& services = NetlistServices::current();
+    services.pause_serial_bridge(true);
+    EXPECT_FALSE(DravikSerial::GetInstance()->is_paused()) << "nothing is plugged in yet";
+
+    service_startup::link_io_services(true);
+    services.pause_serial_bridge(true);
+    EXPECT_TRUE(DravikSerial::GetInstance()->is_paused());
+    services.pause_serial_bridge(false);
+    EXPECT_FALSE(DravikSerial::GetInstance()->is_paused());
+
+    // A schedule uploaded with the new netlist is read when the netlist runs.
+    ASSERT_TRUE(writeDevice("/root/data/scheduler.conf",
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n <SCHEDULE_LIST>\n"
+                            "  <SCHEDULE TYPE=\"Daily\" PRESET=\"3\" START_DATE=\"2024-01-01\" END_DATE=\"2030-12-31\" "
+                            "TIME=\"07:00\" MONTH=\"1\" DAY=\"1\" DAY_OF_WEEK=\"1\"/>\n </SCHEDULE_LIST>\n</ORVANE>\n"));
+    ASSERT_TRUE(DravikScheduler::GetInstance()->get_task_list().empty());
+    services.reload_schedule();
+    const auto tasks = DravikScheduler::GetInstance()->get_task_list();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].preset, "3");
+
+    // The display's link is what a recall quiets.
+    ASSERT_NE(service_links::front_panel(), nullptr);
+    service_links::front_panel()->accept_new_messages(false);
+    EXPECT_FALSE(DravikFrontpanel::GetInstance()->IsAcceptingNewMessage());
+    service_links::front_panel()->accept_new_messages(true);
+    EXPECT_TRUE(DravikFrontpanel::GetInstance()->IsAcceptingNewMessage());
+}
+
+TEST_F(ServiceStartupTest, LinkedTextControlIsReloadedByTheNetlistRunAndRereadAfterARecall)
+{
+    EXPECT_EQ(service_links::text_control(), nullptr);
+    service_startup::link_text_control();
+    ASSERT_NE(service_links::text_control(), nullptr);
+
+    Dravik3rdPartyControl* control = Dravik3rdPartyControl::GetInstance();
+    EXPECT_EQ(control->control_count(), 0u);
+    const std::string gain = "/DSP/Gain_0/12/0/3/0/9";
+    data->create(gain, -1000, 1000, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_DSP);
+    ASSERT_TRUE(writeDevice("/root/data/dravik_thirdparty",
+                            [&] {
+                                const auto bytes = textcontrol::config_bytes(
+                                    {{"Gain", textcontrol::flags_of(THIRDPARTY_FORM_SCALED, false, true), 0, 0, 1, -1000, 1000, gain}});
+                                return std::string(bytes.begin(), bytes.end());
+                            }()));
+    console([] { NetlistServices::current().reload_text_control(); });
+    Dravik3rdPartyControlDetails details;
+    ASSERT_TRUE(control->get_control("Gain", details));
+    EXPECT_EQ(details.key, gain);
+}
+
 class NoDisplayStartupTest : public ServiceStartupTest
 {
 protected:
@@ -84,6 +144,14 @@ protected:
         return info;
     }
 };
+
+TEST_F(NoDisplayStartupTest, WithoutADisplayNoFrontPanelIsPluggedIn)
+{
+    service_startup::link_io_services(false);
+    EXPECT_EQ(service_links::front_panel(), nullptr);
+    NetlistServices::current().pause_serial_bridge(true);
+    EXPECT_TRUE(DravikSerial::GetInstance()->is_paused());
+}
 
 TEST_F(NoDisplayStartupTest, NoPowerOnPresetOnAModelWithoutDisplayTouchesNoPresetName)
 {

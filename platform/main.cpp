@@ -12,6 +12,7 @@
 #include "Framework/SysMsgHandler.h"
 #include "Framework/TimerEventManager.h"
 #include "Services/ClockService.h"
+#include "Services/SerialBridge.h"
 #include "Utility/Log.h"
 
 #include "HostBoard.h"
@@ -109,6 +110,9 @@ int run(const std::string& option)
     MsgDispatcher::set_handler<CtlMsgHandler>(HANDLER_CTL);
 
     TimerEventManager::GetInstance()->start(nullptr);
+    // The power-on netlist load tells the serial bridge the netlist's serial-output keys: the
+    // bridge must exist (and be plugged in) before it.
+    DravikSerial::GetInstance();
     Platform::GetInstance()->power_on_init();
     HwMsgHandler::GetInstance()->start(nullptr);
     SysMsgHandler::GetInstance()->start(nullptr);

@@ -445,6 +445,28 @@ TEST_F(DaemonProcessTest, APresetRecallAppliesItsValuesAndTellsTheTextControlSub
     EXPECT_EQ(text.ask("PRESET 9\r").rfind("ERROR=", 0), 0u) << "no such preset";
 }
 
+TEST_F(DaemonProcessTest, TextForASerialCardFromTheNetworkIsTakenByTheSerialBridge)
+{
+    // The model's fifth slot holds a serial card: its network output is channel 4.
+    const std::string transmit = "/D_B/DVKANLG0/2/0/4/0/6";
+    placeNetlist(transmit + ": " + std::string(1, '\0'));
+    const auto daemon = boot();
+    Connection control(19150);
+    ASSERT_TRUE(control.open()) << daemon->out();
+    Connection updates(19151);
+    ASSERT_TRUE(updates.open());
+
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_SetStr, transmit, "4142"))).first, DravikCommand_Ok) << daemon->out();
+    // The bridge's next pass takes the text, announces the bytes it queued for the card and
+    // empties the key for the next text.
+    std::map<std::string, std::string> announced;
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (announced.count(transmit) == 0 && Clock::now() < end)
+        announced = parse(updates.ask("", 1000), DravikCommand_UpdateStr).second;
+    EXPECT_EQ(announced[transmit], "4142") << daemon->out();
+    EXPECT_NE(daemon->out().find("DravikSerial::run => got data from network for channel 4"), std::string::npos);
+}
+
 TEST_F(DaemonProcessTest, BootOptionOneArmsTheWatchdog)
 {
     Daemon daemon(root.path(), {"1"});

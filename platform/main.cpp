@@ -16,6 +16,7 @@
 #include "Utility/Log.h"
 
 #include "HostBoard.h"
+#include "rtc/HostClock.h"
 #include "foundation/XDevicePath.h"
 
 #include <unistd.h>
@@ -51,7 +52,12 @@ DravikPlatformLogic& board_logic()
 int run(const std::string& option)
 {
     if (dravik::host::hostBoardSelected())
+    {
         dravik::host::installHostBoard();
+        // The device's system clock is the simulated one that its "date -s" sets; the host's
+        // own clock is never changed.
+        DravikClock::set_time_source(&dravik::host::HostClock::systemNow);
+    }
     // The daemon works in the device's "/root": "./data/" and "./tmp/" are relative to it.
     const juce::String home = XgetDevicePath("/root");
     if (::chdir(home.toRawUTF8()) != 0)

@@ -467,6 +467,20 @@ TEST_F(DaemonProcessTest, TextForASerialCardFromTheNetworkIsTakenByTheSerialBrid
     EXPECT_NE(daemon->out().find("DravikSerial::run => got data from network for channel 4"), std::string::npos);
 }
 
+TEST_F(DaemonProcessTest, TheClockTheDeviceIsSetToIsTheOneItReads)
+{
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    const auto daemon = boot();
+    Connection control(19150);
+    ASSERT_TRUE(control.open()) << daemon->out();
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_SetStr, "/Sys/Clock", "2031-05-06 07:08:09"))).first, DravikCommand_Ok)
+        << daemon->out();
+    auto reply = parse(control.ask(frame(DravikCommand_GetStr, "/Sys/Clock", "")), DravikCommand_GetStr);
+    EXPECT_EQ(reply.first, DravikCommand_Ok);
+    EXPECT_EQ(reply.second["/Sys/Clock"].substr(0, 16), "2031-05-06 07:08") << daemon->out();
+    EXPECT_NE(device("sim/shell.log").find("date -s"), std::string::npos);
+}
+
 TEST_F(DaemonProcessTest, BootOptionOneArmsTheWatchdog)
 {
     Daemon daemon(root.path(), {"1"});

@@ -100,7 +100,9 @@ std::vector<std::uint8_t> slot_report(const std::vector<int>& card_types, const 
 
 void ModelNameSysMsg::process(std::unique_ptr<Msg>& msg)
 {
-    if (msg->cmd != DravikCommand_Get)
+    // The name is text: a text read left as it came would find no value and be answered as an
+    // error.
+    if (msg->cmd != DravikCommand_Get && msg->cmd != DravikCommand_GetStr)
         return;
     if (DravikPlatformLogic* logic = logic_or_fail(msg, "ModelNameSysMsg"))
         msg->value = logic->get_model_info().model_name;

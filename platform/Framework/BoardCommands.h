@@ -10,7 +10,8 @@
 
 class DravikPlatformLogic;
 
-/** "/Dev/Model": "Get" answers the model name the board reported. The key is never written. */
+/** "/Dev/Model": "Get" and "GetStr" answer the model name the board reported. The key is never
+    written. */
 class ModelNameSysMsg : public ISysMsg
 {
 public:

@@ -19,7 +19,9 @@ DataModelValue text_value_for_key(const std::string& key, const DataModelValue& 
 void DeviceNameSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     DataModelContainer* data = DataModelContainer::GetInstance();
-    if (msg->cmd == DravikCommand_Get)
+    // The name is text: its text read answers it as well as the plain read (left as it came,
+    // a text read would find no value and be answered as an error).
+    if (msg->cmd == DravikCommand_Get || msg->cmd == DravikCommand_GetStr)
     {
         msg->value = data->get_data(msg->target);
         return;

@@ -6,8 +6,8 @@
 
 #include <string>
 
-/** "SetStr" with a value stores and announces the name; "Get" answers the stored name; every
-    other command leaves message and device untouched. */
+/** "SetStr" with a value stores and announces the name; "Get" and "GetStr" answer the stored
+    name; every other command leaves message and device untouched. */
 class DeviceNameSysMsg : public ISysMsg
 {
 public:

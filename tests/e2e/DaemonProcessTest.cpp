@@ -481,6 +481,49 @@ TEST_F(DaemonProcessTest, TheClockTheDeviceIsSetToIsTheOneItReads)
     EXPECT_NE(device("sim/shell.log").find("date -s"), std::string::npos);
 }
 
+TEST_F(DaemonProcessTest, ReadsOfSystemDspAndHardwareKeysAnswerTheirValues)
+{
+    const std::string gain = "/DSP/Gain_0/12/0/3/0/9";
+    const std::string phantom = "/DSP/DVKANLG0/2/2/1/0/0";
+    const std::string transmit = "/D_B/DVKANLG0/2/0/4/0/6";
+    placeNetlist(gain + ":-12;" + phantom + ":1;" + transmit + ": " + std::string(1, '\0'));
+    const auto daemon = boot();
+    Connection control(19150);
+    ASSERT_TRUE(control.open()) << daemon->out();
+    ASSERT_EQ(parse(control.ask(frame(DravikCommand_SetStr, "/Dev/Name", "Hall A"))).first, DravikCommand_Ok);
+    ASSERT_EQ(parse(control.ask(frame(DravikCommand_SetStr, "/Dev/Password", "secret"))).first, DravikCommand_Ok);
+
+    const struct
+    {
+        OrvaneDravikCommandID command;
+        const char* key;
+        const char* value;
+    } table[] = {
+        {DravikCommand_GetStr, "/Dev/Name", "Hall A"},
+        {DravikCommand_GetStr, "/Sys/Version", "4.10.0"},
+        {DravikCommand_GetStr, "/Dev/Model", "DRAVIK MOSK1"},
+        {DravikCommand_GetStr, "/Sys/Mac", C_Mac},
+        {DravikCommand_GetStr, "/Dev/SerialNumber", "SIM00000001"},
+        {DravikCommand_Get, "/Dev/PowerOnPreset", "1000"},
+        {DravikCommand_Get, "/Dev/SamplingRate", "0"},
+        {DravikCommand_Get, gain.c_str(), "-12"},
+        {DravikCommand_Get, phantom.c_str(), "1"},
+        {DravikCommand_GetStr, transmit.c_str(), "20"},
+    };
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE(row.key);
+        const auto reply = parse(control.ask(frame(row.command, row.key, "")), row.command);
+        EXPECT_EQ(reply.first, DravikCommand_Ok);
+        const auto found = reply.second.find(row.key);
+        EXPECT_EQ(found != reply.second.end() ? found->second : std::string("(no value)"), row.value);
+    }
+    // The password is never read back.
+    const auto secret = parse(control.ask(frame(DravikCommand_GetStr, "/Dev/Password", "")), DravikCommand_Error);
+    EXPECT_EQ(secret.first, DravikCommand_Error);
+    EXPECT_EQ(secret.second.count("/Dev/Password"), 0u);
+}
+
 TEST_F(DaemonProcessTest, BootOptionOneArmsTheWatchdog)
 {
     Daemon daemon(root.path(), {"1"});

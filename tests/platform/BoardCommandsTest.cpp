@@ -151,6 +151,8 @@ TEST_F(BoardCommandsTest, FlashingFollowsTheStoredValue)
 TEST_F(BoardCommandsTest, TheModelNameIsReadOnly)
 {
     EXPECT_EQ("DRAVIK MOSK1", DataModelContainer::variant_to_string(run<ModelNameSysMsg>(DravikCommand_Get, "/Dev/Model")->value));
+    // The name is text: the text read answers it too.
+    EXPECT_EQ("DRAVIK MOSK1", DataModelContainer::variant_to_string(run<ModelNameSysMsg>(DravikCommand_GetStr, "/Dev/Model")->value));
     const auto written = run<ModelNameSysMsg>(DravikCommand_Set, "/Dev/Model", std::string("Other"));
     EXPECT_EQ("Other", DataModelContainer::variant_to_string(written->value));
     EXPECT_EQ("", text("/Dev/Model"));
@@ -176,7 +178,7 @@ TEST_F(BoardCommandsTest, CommandsACommandDoesNotServeLeaveTheMessageAsItCame)
         const char* what;
     };
     const std::vector<Case> cases = {
-        {[&] { return run<ModelNameSysMsg>(DravikCommand_GetStr, "/Dev/Model", std::string("as sent")); }, "model GetStr"},
+        {[&] { return run<ModelNameSysMsg>(DravikCommand_Upload, "/Dev/Model", std::string("as sent")); }, "model Upload"},
         {[&] { return run<SerialNoSysMsg>(DravikCommand_Get, "/Dev/SerialNumber", std::string("as sent")); }, "serial Get"},
         {[&] { return run<SerialNoSysMsg>(DravikCommand_Set, "/Dev/SerialNumber", std::string("as sent")); }, "serial Set"},
         {[&] { return run<SlotInfoSysMsg>(DravikCommand_Set, "/Dev/SlotInfo", std::string("as sent")); }, "slot Set"},

@@ -4,10 +4,13 @@
 #include "Framework/DataModelContainer.h"
 #include "Framework/DravikPlatformLogic.h"
 #include "Framework/MsgDispatcher.h"
+#include "Services/DravikNetwork.h"
+#include "Utility/Log.h"
 #include "foundation/XSystemSetting.h"
 #include "protocol/XDravikMessage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 
 namespace
@@ -60,9 +63,17 @@ int DravikFileRequests::request(std::unique_ptr<FileMsg> msg, Answer& answer)
     const int status = dispatcher.dispatch(std::unique_ptr<Msg>(std::move(msg)));
     if (status != DISPATCH_QUEUED)
         return status;
-    // The system handler answers every message it takes.
+    // Bounded as every other request of the front end: this wait holds the request lock, and a
+    // message that is never answered must not block the control port for good. A late answer
+    // finds only the waiter, which it shares with no later request.
     std::unique_lock<std::mutex> guard(waiter->lock);
-    waiter->signal.wait(guard, [&] { return waiter->answered; });
+    if (!waiter->signal.wait_for(guard, std::chrono::milliseconds(DravikNetwork::get_reply_wait_limit()),
+                                 [&] { return waiter->answered; }))
+    {
+        DebugMsg::print_console("DravikFileRequests: no answer within ", DravikNetwork::get_reply_wait_limit(), " ms");
+        // Answered as a request the device did not take.
+        return DISPATCH_REFUSED;
+    }
     answer.result = waiter->result;
     answer.value = waiter->value;
     return status;

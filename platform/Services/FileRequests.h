@@ -61,8 +61,9 @@ private:
         DataModelValue value;
     };
 
-    /** Dispatches the message and, when it was queued, waits for the handler's answer. The
-        dispatcher's status. */
+    /** Dispatches the message and, when it was queued, waits for the handler's answer as long
+        as the front end waits for any answer. The dispatcher's status; DISPATCH_REFUSED when
+        no answer came in that time. */
     int request(std::unique_ptr<FileMsg> msg, Answer& answer);
     static void transfer_led(bool on);
 

@@ -6,6 +6,7 @@
 #include "Framework/FileTransferCommand.h"
 #include "Framework/MsgDispatcher.h"
 #include "Framework/SysMsgHandler.h"
+#include "Services/DravikNetwork.h"
 #include "board/XMicroFirmware.h"
 #include "protocol/XDravikMessage.h"
 
@@ -16,8 +17,10 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -240,4 +243,58 @@ TEST_F(FileRequestsTest, OnlyAPathThatBeginsWithSlashDotSlashTakesTheApplication
     requests.XProcessFileUploadRequest("/./data/x", 9, "abc", 3, chunk(0, 3, 3), &r.binary);
     EXPECT_EQ(0, r.binary.XgetMessageResultCode());
     EXPECT_EQ("abc", readDevice("/root/data/x"));
+}
+
+namespace
+{
+/** The system handler takes file messages but its thread does not run: nothing is answered. */
+class UnansweredFileRequestsTest : public BoardServicesFixture
+{
+protected:
+    void SetUp() override
+    {
+        BoardServicesFixture::SetUp();
+        MsgDispatcher::set_handler<SysMsgHandler>(HANDLER_SYS);
+        DravikNetwork::set_reply_wait_limit(300);
+    }
+    void TearDown() override
+    {
+        DravikNetwork::set_reply_wait_limit(DravikNetwork::C_DefaultReplyWaitLimitMs);
+        BoardServicesFixture::TearDown();
+    }
+
+    FrontEndDispatcher dispatcher;
+    std::mutex requestLock;
+    DravikFileRequests requests{dispatcher, requestLock};
+};
+} // namespace
+
+TEST_F(UnansweredFileRequestsTest, AFileRequestWithoutAnswerGivesUpAndFreesTheControlPort)
+{
+    const juce::Array<uint32_t> whole = [] {
+        juce::Array<uint32_t> numbers;
+        numbers.add(0);
+        numbers.add(4);
+        numbers.add(4);
+        return numbers;
+    }();
+    const std::vector<std::pair<const char*, std::function<int32_t()>>> kinds = {
+        {"info", [&] { Replies r; requests.XProcessFileInfoRequest("./data/f", 8, &r.text); return r.text.XgetMessageResultCode(); }},
+        {"upload", [&] { Replies r; requests.XProcessFileUploadRequest("./data/f", 8, "abcd", 4, whole, &r.binary); return r.binary.XgetMessageResultCode(); }},
+        {"download", [&] { Replies r; requests.XProcessFileDownloadRequest("./data/f", 8, nullptr, 0, whole, &r.binary); return r.binary.XgetMessageResultCode(); }},
+        {"delete", [&] { Replies r; requests.XProcessFileDeleteRequest("./data/f", 8, &r.text); return r.text.XgetMessageResultCode(); }},
+    };
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.first);
+        // On a thread of its own, so that a wait without end fails the case instead of hanging it.
+        auto result = std::make_shared<std::promise<int32_t>>();
+        std::future<int32_t> done = result->get_future();
+        std::thread([run = kind.second, result] { result->set_value(run()); }).detach();
+        ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(10)));
+        EXPECT_EQ(DravikFileRequests::C_ResultNotAccepted, done.get());
+        // The control port's next request is not held up.
+        EXPECT_TRUE(requestLock.try_lock());
+        requestLock.unlock();
+    }
 }

@@ -220,8 +220,9 @@ std::string frame(OrvaneDravikCommandID command, const std::string& key, const s
 {
     std::unique_ptr<XDravikMessage> message = message_of_kind(command);
     message->XinitializeMessage(command);
-    message->XaddSegment(command, key.data(), static_cast<uint32_t>(key.size()), value.data(),
-                         static_cast<uint32_t>(value.size()));
+    if (message->XaddSegment(command, key.data(), static_cast<uint32_t>(key.size()), value.data(),
+                             static_cast<uint32_t>(value.size())) == 0)
+        ADD_FAILURE() << "no frame can carry the target " << key;
     return dravik::test::frame_of(*message);
 }
 
@@ -522,6 +523,49 @@ TEST_F(DaemonProcessTest, ReadsOfSystemDspAndHardwareKeysAnswerTheirValues)
     const auto secret = parse(control.ask(frame(DravikCommand_GetStr, "/Dev/Password", "")), DravikCommand_Error);
     EXPECT_EQ(secret.first, DravikCommand_Error);
     EXPECT_EQ(secret.second.count("/Dev/Password"), 0u);
+}
+
+TEST_F(DaemonProcessTest, ANetlistUploadedInChunksAndRunReplacesTheOneTheDeviceStartedWith)
+{
+    const std::string gain1 = "/DSP/Gain_0/12/0/3/0/9";
+    const std::string gain2 = "/DSP/Gain_0/12/0/4/0/9";
+    placeNetlist(gain1 + ":7;");
+    dravik::test::NetlistFile next;
+    next.records = gain1 + ":11;" + gain2 + ":5;";
+    const Bytes bytes = next.bytes();
+
+    const auto daemon = boot();
+    Connection control(19150);
+    ASSERT_TRUE(control.open()) << daemon->out();
+    ASSERT_EQ(parse(control.ask(frame(DravikCommand_Get, gain1, "0")), DravikCommand_Get).second[gain1], "7");
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Set, gain2, "1")), DravikCommand_Set).first, DravikCommand_Error)
+        << "not a key of the running netlist";
+
+    // As the design software does it: prepare, send the file in chunks, run.
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Run, "/Dev/NetlistInit", ""), 60000), DravikCommand_Run).first,
+              DravikCommand_Ok)
+        << daemon->out();
+    const size_t chunk = 16384;
+    for (size_t start = 0; start < bytes.size(); start += chunk)
+    {
+        const size_t end = std::min(bytes.size(), start + chunk);
+        const std::string target = "/root/data/dravik_netlist[" + std::to_string(start) + " " + std::to_string(end) + " " +
+                                   std::to_string(bytes.size()) + "]";
+        const std::string data(bytes.begin() + static_cast<long>(start), bytes.begin() + static_cast<long>(end));
+        auto reply = parse(control.ask(frame(DravikCommand_UploadFile, target, data)), DravikCommand_UploadFile);
+        ASSERT_EQ(reply.first, DravikCommand_Ok) << "chunk at " << start << ": error " << reply.second["/Int/Error"] << daemon->out();
+    }
+    EXPECT_TRUE(device("root/data/dravik_netlist") == std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Run, "/Dev/NetlistRun", ""), 60000), DravikCommand_Run).first,
+              DravikCommand_Ok)
+        << daemon->out();
+
+    // The values of the new netlist, and its new key takes writes.
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Get, gain1, "0")), DravikCommand_Get).second[gain1], "11") << daemon->out();
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Get, gain2, "0")), DravikCommand_Get).second[gain2], "5");
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Set, gain2, "-3")), DravikCommand_Set).first, DravikCommand_Ok);
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Get, gain2, "0")), DravikCommand_Get).second[gain2], "-3");
+    EXPECT_NE(daemon->out().rfind("Device unmuted"), daemon->out().find("Device unmuted")) << "unmuted again after the run";
 }
 
 TEST_F(DaemonProcessTest, BootOptionOneArmsTheWatchdog)

@@ -5,6 +5,10 @@
 
 #include <gmock/gmock.h>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+#include <atomic>
 #include <memory>
 #include <set>
 
@@ -67,6 +71,31 @@ public:
         std::lock_guard<std::mutex> guard(mutex);
         for (int connection : open)
             RawListener::write(connection, bytes);
+    }
+
+    /** Waits until the other side's stack holds every byte written so far on every open
+        connection (nothing left unacknowledged in the send queues). */
+    bool waitDelivered(std::chrono::milliseconds limit = 5000ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;)
+        {
+            bool pending = false;
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                for (int connection : open)
+                {
+                    int queued = 0;
+                    if (::ioctl(connection, SIOCOUTQ, &queued) != 0 || queued > 0)
+                        pending = true;
+                }
+            }
+            if (!pending)
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
     }
 
     /** Closes every open connection from this side. */
@@ -264,22 +293,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, TCPReplyRead, testing::ValuesIn(C_replyCases),
 
 TEST_F(TCPClientPool, FlushingFirstDropsBytesThatCameUnasked)
 {
-    ScriptedPeer peer(echo);
+    // Without the flush the unasked bytes are the reply. The peer then keeps its own answer
+    // back: coming at once, it could be read in the same read as the unasked bytes.
+    std::atomic<bool> answering { true };
+    ScriptedPeer peer([&answering](const std::string& message) { return answering ? echo(message) : std::string(); });
     Pool pool;
     std::string reply;
     ASSERT_GT(pool.request(peer.port(), "hello\r", reply, false), 0);
 
     for (const bool flushFirst : { true, false })
     {
+        answering = flushFirst;
         peer.push("stale bytes\r");
-        std::this_thread::sleep_for(100ms);
+        // The unasked bytes wait on the client's side before the request is made.
+        ASSERT_TRUE(peer.waitDelivered());
         char buffer[64] = {};
         const int result = pool.client.XsendMessageAndGetReply(C_host, peer.port(), false, "now\r", 4, buffer,
                                                                sizeof(buffer), flushFirst, true, '\r');
         ASSERT_GT(result, 0);
         EXPECT_EQ(std::string(buffer, static_cast<size_t>(result)), flushFirst ? "re:now\r" : "stale bytes\r")
             << "flush first " << flushFirst;
-        std::this_thread::sleep_for(100ms);
     }
 }
 

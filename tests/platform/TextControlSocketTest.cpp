@@ -395,14 +395,27 @@ TEST_F(TextControlSocketTest, PushesAndSessionEndsRunSideBySideWithoutBlocking)
                         progress->firstWrongAnswer = answer;
                 }
                 room.close();
-                tick();
                 ++progress->sessions;
             }
             ++progress->done;
         }).detach();
+    // The network tick runs beside the sessions: it reports the ended ones under the service's
+    // lock and counts a whole second of idleness for every open connection. 61 ticks close a
+    // connection that has not sent its line yet, so the ticks stay fewer than that: ticked
+    // after every session (thousands a second), a connection the scheduler was slow to serve
+    // was taken for an idle one and closed before its answer.
+    constexpr int C_Ticks = 50;
+    int ticks = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (progress->done.load() < C_Clients && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        if (ticks < C_Ticks)
+        {
+            tick();
+            ++ticks;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     if (progress->done.load() < C_Clients)
     {
         std::fprintf(stderr, "sessions blocked after %d sessions\n", progress->sessions.load());

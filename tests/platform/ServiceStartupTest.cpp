@@ -111,7 +111,7 @@ TEST_F(ServiceStartupTest, LinkedIoServicesArePausedAndReloadedByTheNetlistComma
     EXPECT_TRUE(DravikFrontpanel::GetInstance()->IsAcceptingNewMessage());
 }
 
-TEST_F(ServiceStartupTest, LinkedTextControlIsReloadedByTheNetlistRunAndRereadAfterARecall)
+TEST_F(ServiceStartupTest, LinkedTextControlIsPluggedInAndReloadedByTheNetlistRun)
 {
     EXPECT_EQ(service_links::text_control(), nullptr);
     service_startup::link_text_control();

@@ -350,8 +350,10 @@ void DravikSerialIOTimerEvent::write_gpio(unsigned& cursor)
                     const std::vector<unsigned char> text = DataModelContainer::variant_to_vector(data->get_data(trigger));
                     if (!text.empty())
                     {
-                        const DataModelValue bytes(DataModelVector(Util::binary_str_to_u8vector(std::string(text.begin(), text.end()))));
-                        data->set_data(SET_DATA_SILENT, DravikPlatformLogic::serial_output_key(slot), bytes);
+                        const std::vector<unsigned char> raw = Util::binary_str_to_u8vector(std::string(text.begin(), text.end()));
+                        const DataModelValue bytes{DataModelVector(raw)};
+                        // Added behind what the card has not taken yet: replacing would lose it.
+                        data->append_data(SET_DATA_SILENT, DravikPlatformLogic::serial_output_key(slot), raw);
                         if (IFrontEndLink* front_end = service_links::front_end())
                             front_end->tx_binary_value_listener(
                                 DravikPlatformLogic::generate_target_string("D_B", "DVKANLG0", 2, 0, slot, 0, 6), bytes);

@@ -141,8 +141,14 @@ void DravikSerial::network_to_serial()
         }
         DebugMsg::print_console("DravikSerial::run => got data from network for channel ", channel,
                                 "  outdata=", bytes.size(), "   outstr=", text.size());
-        const DataModelValue out(DataModelVector(Util::binary_str_to_u8vector(text)));
-        data->set_data(SET_DATA_SILENT, queue_key, out);
+        const std::vector<unsigned char> outBytes = Util::binary_str_to_u8vector(text);
+        const DataModelValue out{DataModelVector(outBytes)};
+        // Added behind what the card has not taken yet: replacing the queue would lose it.
+        // A text that converts to no byte at all is the way to empty the queue.
+        if (outBytes.empty())
+            data->set_data(SET_DATA_SILENT, queue_key, out);
+        else
+            data->append_data(SET_DATA_SILENT, queue_key, outBytes);
         if (IFrontEndLink* front_end = service_links::front_end())
             front_end->tx_binary_value_listener(key, out);
         data->reset_data(key);

@@ -192,6 +192,19 @@ TEST_F(IOCardStepsTest, SerialTriggerSendsItsTextOncePerRisingChannel)
     EXPECT_EQ(frontEnd.taken().size(), 2u);
 }
 
+TEST_F(IOCardStepsTest, ATriggeredTextIsAddedBehindBytesThePortHasNotSentYet)
+{
+    start({10});
+    createBytesKey(triggerTextKey(0), "48656C6C6F");
+    const std::string queue = DravikPlatformLogic::serial_output_key(0);
+    DataModelContainer::GetInstance()->append_data(SET_DATA_SILENT, queue, {'w', 'a', 'i', 't'});
+    unsigned cursor = 0;
+
+    setUlong("/CPU/Logic/Output/1", 0x1);
+    task->write_gpio(cursor);
+    EXPECT_EQ(drainQueue(queue), "waitHello");
+}
+
 TEST_F(IOCardStepsTest, EmptyTriggerTextSendsNothing)
 {
     start({10});

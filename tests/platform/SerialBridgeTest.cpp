@@ -69,7 +69,7 @@ protected:
     std::atomic<int> notified{0};
 };
 
-TEST_F(SerialBridgeTest, HexTextFromTheNetworkBecomesThePortsOutputQueue)
+TEST_F(SerialBridgeTest, HexTextFromTheNetworkIsAddedBehindWhatThePortHasNotSentYet)
 {
     start();
     netlistRuns();
@@ -78,7 +78,7 @@ TEST_F(SerialBridgeTest, HexTextFromTheNetworkBecomesThePortsOutputQueue)
     writeFromNetwork(3, "48656C6C6F");
 
     const std::string console = quietPass();
-    EXPECT_EQ(drainQueue(DravikPlatformLogic::serial_output_key(3)), "Hello");
+    EXPECT_EQ(drainQueue(DravikPlatformLogic::serial_output_key(3)), "oldHello");
     EXPECT_EQ(frontEnd.taken(), (std::vector<std::pair<std::string, std::string>>{{outputKey(3), "Hello"}}));
     EXPECT_EQ(bytesIn(outputKey(3)), "");
     EXPECT_NE(console.find("DravikSerial::run => got data from network for channel 3  outdata=10   outstr=10"),

@@ -222,7 +222,8 @@ TEST_F(TcpServer, BuffersGrowForALongFrameAndShrinkTenMessagesLater)
     ASSERT_EQ(peer.receive(3000).size(), 3000u);
     ASSERT_NE(processor.load(), nullptr);
     EXPECT_TRUE(eventually([&] { return processor.load()->XgetReceiveBufferSize() == 8192; }));
-    EXPECT_GT(processor.load()->XgetReplyBufferSize(), 1024u);
+    // The sizes are published once the reply is out, a moment after the peer has it.
+    EXPECT_TRUE(eventually([&] { return processor.load()->XgetReplyBufferSize() > 1024u; }));
 
     for (int i = 2; i <= 9; ++i)
     {

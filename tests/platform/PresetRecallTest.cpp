@@ -109,8 +109,9 @@ TEST_F(PresetRecallTest, TheRecallCommandAppliesThePresetWithTheDeviceMutedAndQu
     // The first record of a key wins.
     EXPECT_EQ(7, data->get_data_to_int(C_Gain1));
     EXPECT_EQ(-3, data->get_data_to_int(C_Gain2));
-    EXPECT_EQ(std::optional<uint32_t>(7), coreValue(0x005, 3, 0, 9));
-    EXPECT_EQ(std::optional<uint32_t>(static_cast<uint32_t>(-3)), coreValue(0x005, 4, 0, 9));
+    // The cores take the last commands a moment after the recall is answered.
+    EXPECT_TRUE(eventually([&] { return coreValue(0x005, 3, 0, 9) == std::optional<uint32_t>(7); }));
+    EXPECT_TRUE(eventually([&] { return coreValue(0x005, 4, 0, 9) == std::optional<uint32_t>(static_cast<uint32_t>(-3)); }));
     EXPECT_EQ("txt", data->get_data_to_str(C_Text));
     EXPECT_EQ("go", data->get_data_to_str(C_Logic));
     EXPECT_EQ(2, data->get_data_to_int(C_Recalled));

@@ -10,7 +10,6 @@
 #include "board/XDeviceIo.h"
 #include "foundation/XSystemSetting.h"
 
-#include <cxxabi.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -98,22 +97,7 @@ DravikDspStatusTimerEvent::~DravikDspStatusTimerEvent()
 
 void DravikDspStatusTimerEvent::run()
 {
-    for (;;)
-    {
-        wait();
-        try
-        {
-            pass();
-        }
-        catch (abi::__forced_unwind&)
-        {
-            throw;
-        }
-        catch (const std::exception& e)
-        {
-            DebugMsg::print_console("DravikDspStatusTimerEvent::run: ", e.what());
-        }
-    }
+    run_each_wakeup("DravikDspStatusTimerEvent::run", [this] { pass(); });
 }
 
 std::uint32_t DravikDspStatusTimerEvent::alarm_level(int temperature)

@@ -13,9 +13,7 @@
 #include "foundation/XUtility.h"
 #include "identity/XDravikDeviceID.h"
 
-#include <cxxabi.h>
 #include <atomic>
-#include <exception>
 #include <thread>
 
 namespace
@@ -50,22 +48,7 @@ DravikK10ipResetTimerEvent::~DravikK10ipResetTimerEvent() = default;
 
 void DravikK10ipResetTimerEvent::run()
 {
-    for (;;)
-    {
-        wait();
-        try
-        {
-            pass();
-        }
-        catch (abi::__forced_unwind&)
-        {
-            throw;
-        }
-        catch (const std::exception& e)
-        {
-            DebugMsg::print_console("DravikK10ipResetTimerEvent::run: ", e.what());
-        }
-    }
+    run_each_wakeup("DravikK10ipResetTimerEvent::run", [this] { pass(); });
 }
 
 bool DravikK10ipResetTimerEvent::pass()

@@ -7,7 +7,6 @@
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 
-#include <cxxabi.h>
 #include <exception>
 #include <vector>
 
@@ -42,22 +41,7 @@ DravikLedsTimerEvent::~DravikLedsTimerEvent() = default;
 
 void DravikLedsTimerEvent::run()
 {
-    for (;;)
-    {
-        wait();
-        try
-        {
-            pass();
-        }
-        catch (abi::__forced_unwind&)
-        {
-            throw;
-        }
-        catch (const std::exception& e)
-        {
-            DebugMsg::print_console("DravikLedsTimerEvent::run: ", e.what());
-        }
-    }
+    run_each_wakeup("DravikLedsTimerEvent::run", [this] { pass(); });
 }
 
 std::uint8_t DravikLedsTimerEvent::led_value(std::uint32_t clip, std::uint32_t signal)

@@ -8,8 +8,6 @@
 #include "Services/NetworkGpio.h"
 #include "Utility/Log.h"
 
-#include <cxxabi.h>
-#include <exception>
 
 namespace
 {
@@ -41,26 +39,7 @@ DravikLogicIOTimerEvent::~DravikLogicIOTimerEvent() = default;
 
 void DravikLogicIOTimerEvent::run()
 {
-    for (;;)
-    {
-        wait();
-        try
-        {
-            pass();
-        }
-        catch (abi::__forced_unwind&)
-        {
-            throw;
-        }
-        catch (const std::exception& e)
-        {
-            DebugMsg::print_console("DravikLogicIOTimerEvent::run: ", e.what());
-        }
-        catch (...)
-        {
-            DebugMsg::print_console("DravikLogicIOTimerEvent::run: unknown exception");
-        }
-    }
+    run_each_wakeup("DravikLogicIOTimerEvent::run", [this] { pass(); });
 }
 
 void DravikLogicIOTimerEvent::pass()

@@ -19,12 +19,10 @@ DravikTargetUpdateTimerEvent::~DravikTargetUpdateTimerEvent() = default;
 
 void DravikTargetUpdateTimerEvent::run()
 {
-    for (;;)
-    {
-        wait();
+    run_each_wakeup("DravikTargetUpdateTimerEvent::run", [this] {
         if (IFrontEndLink* front_end = service_links::front_end())
             pass(*front_end, DravikNetworkCurrentValue::instance());
-    }
+    });
 }
 
 void DravikTargetUpdateTimerEvent::pass(IFrontEndLink& front_end, DravikNetworkCurrentValue& current)

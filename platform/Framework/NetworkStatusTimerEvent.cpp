@@ -7,8 +7,6 @@
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 
-#include <cxxabi.h>
-#include <exception>
 
 DravikNetworkStatusTimerEvent::DravikNetworkStatusTimerEvent(const orvane_linux::thread_arg& arg,
                                                              const std::string& name, uint32_t interval_ms, bool once)
@@ -20,22 +18,7 @@ DravikNetworkStatusTimerEvent::~DravikNetworkStatusTimerEvent() = default;
 
 void DravikNetworkStatusTimerEvent::run()
 {
-    for (;;)
-    {
-        wait();
-        try
-        {
-            on_wake();
-        }
-        catch (abi::__forced_unwind&)
-        {
-            throw;
-        }
-        catch (const std::exception& e)
-        {
-            DebugMsg::print_console("DravikNetworkStatusTimerEvent::run: ", e.what());
-        }
-    }
+    run_each_wakeup("DravikNetworkStatusTimerEvent::run", [this] { on_wake(); });
 }
 
 void DravikNetworkStatusTimerEvent::on_wake()

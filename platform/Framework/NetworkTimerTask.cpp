@@ -15,11 +15,7 @@ DravikJuceNetworkTimerEvent::~DravikJuceNetworkTimerEvent() = default;
 
 void DravikJuceNetworkTimerEvent::run()
 {
-    for (;;)
-    {
-        wait();
-        pass();
-    }
+    run_each_wakeup("DravikJuceNetworkTimerEvent::run", [this] { pass(); });
 }
 
 void DravikJuceNetworkTimerEvent::pass()

@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <cxxabi.h>
-#include <exception>
 #include <memory>
 
 using namespace dravik::micro;
@@ -116,26 +114,7 @@ DravikSerialIOTimerEvent::~DravikSerialIOTimerEvent() = default;
 
 void DravikSerialIOTimerEvent::run()
 {
-    for (;;)
-    {
-        wait();
-        try
-        {
-            cycle();
-        }
-        catch (abi::__forced_unwind&)
-        {
-            throw;
-        }
-        catch (const std::exception& e)
-        {
-            DebugMsg::print_console("DravikSerialIOTimerEvent::run: ", e.what());
-        }
-        catch (...)
-        {
-            DebugMsg::print_console("DravikSerialIOTimerEvent::run: unknown exception");
-        }
-    }
+    run_each_wakeup("DravikSerialIOTimerEvent::run", [this] { cycle(); });
 }
 
 void DravikSerialIOTimerEvent::cycle()

@@ -1,5 +1,10 @@
 #include "Framework/TimerEvent.h"
 
+#include "Utility/Log.h"
+
+#include <cxxabi.h>
+#include <exception>
+
 ITimerEvent::ITimerEvent(const orvane_linux::thread_arg& arg, const std::string& name, uint32_t interval_ms, bool once_flag)
     : orvane_linux::Thread(arg), left(interval_ms), interval(interval_ms), once(once_flag), task_name(name)
 {
@@ -51,4 +56,28 @@ uint64_t ITimerEvent::wake_count()
 {
     std::lock_guard<std::mutex> guard(lock);
     return taken;
+}
+
+void ITimerEvent::run_each_wakeup(const char* who, const std::function<void()>& job)
+{
+    for (;;)
+    {
+        wait();
+        try
+        {
+            job();
+        }
+        catch (abi::__forced_unwind&)
+        {
+            throw;
+        }
+        catch (const std::exception& e)
+        {
+            DebugMsg::print_console(who, ": ", e.what());
+        }
+        catch (...)
+        {
+            DebugMsg::print_console(who, ": unknown exception");
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -17,7 +18,8 @@ class TimerEventManager;
 
     The manager removes a task by cancelling its thread; the thread accepts the cancellation
     only inside wait(), so a job is never cut off halfway. A run() that catches every
-    exception must let abi::__forced_unwind (the cancellation) pass on: catch it and rethrow. */
+    exception must let abi::__forced_unwind (the cancellation) pass on: catch it and rethrow;
+    run_each_wakeup() is that loop. */
 class ITimerEvent : public orvane_linux::Thread
 {
 public:
@@ -43,6 +45,12 @@ public:
     bool is_wake_pending();
     /** How many wake-ups the task has taken since it was built. */
     uint64_t wake_count();
+
+protected:
+    /** The usual run(): waits, does the job, and again, for ever. A job that throws is named on
+        the console with `who` and runs again at the next wake-up, so one bad pass never ends
+        the daemon; the cancellation passes on. */
+    [[noreturn]] void run_each_wakeup(const char* who, const std::function<void()>& job);
 
 private:
     friend class TimerEventManager;

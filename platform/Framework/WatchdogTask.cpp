@@ -4,9 +4,7 @@
 #include "Framework/Platform.h"
 #include "Utility/Log.h"
 
-#include <cxxabi.h>
 #include <ctime>
-#include <exception>
 
 DravikK10WdtTimerEvent::DravikK10WdtTimerEvent(const orvane_linux::thread_arg& arg, const std::string& name,
                                                uint32_t interval_ms, bool once)
@@ -18,22 +16,7 @@ DravikK10WdtTimerEvent::~DravikK10WdtTimerEvent() = default;
 
 void DravikK10WdtTimerEvent::run()
 {
-    for (;;)
-    {
-        wait();
-        try
-        {
-            pass();
-        }
-        catch (abi::__forced_unwind&)
-        {
-            throw;
-        }
-        catch (const std::exception& e)
-        {
-            DebugMsg::print_console("DravikK10WdtTimerEvent::run: ", e.what());
-        }
-    }
+    run_each_wakeup("DravikK10WdtTimerEvent::run", [this] { pass(); });
 }
 
 void DravikK10WdtTimerEvent::pass()

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace
@@ -81,6 +82,30 @@ public:
 };
 std::atomic<int> GlobalTask::jobs{0};
 std::atomic<int> GlobalTask::destroyed{0};
+
+/** Runs the usual loop with a job that throws on its first two passes. */
+class ThrowingTask : public ITimerEvent
+{
+public:
+    ThrowingTask(const orvane_linux::thread_arg& arg, const std::string& name, uint32_t interval, bool once)
+        : ITimerEvent(arg, name, interval, once)
+    {
+    }
+    ~ThrowingTask() override { ++destroyed; }
+    void run() override
+    {
+        run_each_wakeup("ThrowingTask::run", [this] {
+            const int pass = ++jobs;
+            if (pass == 1)
+                throw std::runtime_error("first pass failed");
+            if (pass == 2)
+                throw 42;
+        });
+    }
+    std::atomic<int> jobs{0};
+    static std::atomic<int> destroyed;
+};
+std::atomic<int> ThrowingTask::destroyed{0};
 
 /** Feeds the manager ticks at chosen monotonic times. */
 class Ticks
@@ -269,6 +294,39 @@ TEST(TimerEvent, UnregisteredTaskIsRemovedOnTheNextTick)
     EXPECT_EQ(1, CountingTask::destroyed.load());
     EXPECT_TRUE(manager.task_exist("Leds"));
     EXPECT_EQ(196u, other->get_left());
+}
+
+TEST(TimerEvent, AJobThatThrowsIsReportedAndRunsAgainAtTheNextWakeUp)
+{
+    testing::internal::CaptureStdout();
+    {
+        TimerEventManager manager;
+        Ticks ticks(manager);
+        ThrowingTask::destroyed = 0;
+        std::unique_ptr<ThrowingTask> owned(
+            new ThrowingTask(TimerEventManager::task_thread_arg("Throwing"), "Throwing", 2, false));
+        ThrowingTask* task = owned.get();
+        task->start(nullptr);
+        manager.add_task(std::move(owned));
+
+        for (int pass = 1; pass <= 3; ++pass)
+        {
+            ASSERT_TRUE(eventually([&] { return !task->is_running() && !task->is_wake_pending(); }));
+            // One tick counts the interval down, the next wakes the task.
+            ticks.after_ms(4);
+            ticks.after_ms(4);
+            ASSERT_TRUE(eventually([&] { return task->jobs.load() >= pass; })) << "pass " << pass;
+        }
+        // The cancellation still goes through the loop's catch-all.
+        manager.unregister_task("Throwing");
+        ASSERT_TRUE(eventually([&] { return !task->is_running(); }));
+        ticks.after_ms(4);
+        EXPECT_FALSE(manager.task_exist("Throwing"));
+        EXPECT_EQ(1, ThrowingTask::destroyed.load());
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ThrowingTask::run: first pass failed"), std::string::npos) << out;
+    EXPECT_NE(out.find("ThrowingTask::run: unknown exception"), std::string::npos) << out;
 }
 
 TEST(TimerEvent, NamesOfNoTaskChangeNothing)

@@ -105,17 +105,23 @@ public:
         return output;
     }
 
-    /** Waits until the output holds the text. */
-    bool waitFor(const std::string& text, std::chrono::seconds limit) const
+    /** Waits until the output holds the text `times` times: what the daemon prints reaches
+        the pipe a little after the answers it gives on its sockets. */
+    bool waitFor(const std::string& text, std::chrono::seconds limit, int times = 1) const
     {
         const auto end = Clock::now() + limit;
-        while (Clock::now() < end)
+        for (;;)
         {
-            if (out().find(text) != std::string::npos)
+            const std::string all = out();
+            int found = 0;
+            for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+                ++found;
+            if (found >= times)
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (Clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return false;
     }
 
     Ended wait(std::chrono::seconds limit)
@@ -425,7 +431,7 @@ TEST_F(DaemonProcessTest, APresetRecallAppliesItsValuesAndTellsTheTextControlSub
     // Asked for by a write of the recalled-preset key: the answer comes once the values are in.
     ASSERT_EQ(parse(control.ask(frame(DravikCommand_Set, gain1, "1")), DravikCommand_Set).first, DravikCommand_Ok);
     EXPECT_EQ(parse(control.ask(frame(DravikCommand_Set, recalled, "5")), DravikCommand_Set).first, DravikCommand_Ok);
-    EXPECT_NE(daemon->out().find("Recalling Preset #: 6(Show"), std::string::npos) << daemon->out();
+    EXPECT_TRUE(daemon->waitFor("Recalling Preset #: 6(Show", std::chrono::seconds(5))) << daemon->out();
     EXPECT_EQ(get(gain1), "33") << daemon->out();
     EXPECT_EQ(get(gain2), "-7");
     EXPECT_EQ(get(recalled), "5");
@@ -465,7 +471,7 @@ TEST_F(DaemonProcessTest, TextForASerialCardFromTheNetworkIsTakenByTheSerialBrid
     while (announced.count(transmit) == 0 && Clock::now() < end)
         announced = parse(updates.ask("", 1000), DravikCommand_UpdateStr).second;
     EXPECT_EQ(announced[transmit], "4142") << daemon->out();
-    EXPECT_NE(daemon->out().find("DravikSerial::run => got data from network for channel 4"), std::string::npos);
+    EXPECT_TRUE(daemon->waitFor("DravikSerial::run => got data from network for channel 4", std::chrono::seconds(5)));
 }
 
 TEST_F(DaemonProcessTest, TheClockTheDeviceIsSetToIsTheOneItReads)
@@ -565,7 +571,7 @@ TEST_F(DaemonProcessTest, ANetlistUploadedInChunksAndRunReplacesTheOneTheDeviceS
     EXPECT_EQ(parse(control.ask(frame(DravikCommand_Get, gain2, "0")), DravikCommand_Get).second[gain2], "5");
     EXPECT_EQ(parse(control.ask(frame(DravikCommand_Set, gain2, "-3")), DravikCommand_Set).first, DravikCommand_Ok);
     EXPECT_EQ(parse(control.ask(frame(DravikCommand_Get, gain2, "0")), DravikCommand_Get).second[gain2], "-3");
-    EXPECT_NE(daemon->out().rfind("Device unmuted"), daemon->out().find("Device unmuted")) << "unmuted again after the run";
+    EXPECT_TRUE(daemon->waitFor("Device unmuted", std::chrono::seconds(5), 2)) << "unmuted again after the run";
 }
 
 TEST_F(DaemonProcessTest, BootOptionOneArmsTheWatchdog)

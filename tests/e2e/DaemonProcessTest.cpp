@@ -6,6 +6,7 @@
 #include "platform/TextControlTestSupport.h"
 #include "upgrade/UpgradeFixture.h"
 
+#include "DeviceProgram.h"
 #include "TestSupport.h"
 #include "micro/SimulatedMicro.h"
 #include "protocol/XDravikMessage.h"
@@ -15,15 +16,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,122 +35,14 @@ namespace
 using Clock = std::chrono::steady_clock;
 const char* const C_Mac = "02-11-22-33-44-55";
 
-struct Ended
-{
-    bool exited = false;
-    int status = -1;
-};
-
-/** DravikDsp running with the device root, its output collected. */
-class Daemon
+/** DravikDsp running in the device root, its output collected. */
+class Daemon : public dravik::test::DeviceProgram
 {
 public:
     Daemon(const juce::String& root, const std::vector<std::string>& args)
+        : DeviceProgram(DRAVIK_DSP_BINARY, root, args, {{"DRAVIK_MAC", C_Mac}, {"DRAVIK_NET_IF", "lo"}})
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        const std::string home = root.toStdString() + "/root";
-        pid = ::fork();
-        if (pid == 0)
-        {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::dup2(fds[1], STDERR_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            ::setenv("DRAVIK_ROOT", root.toRawUTF8(), 1);
-            ::setenv("HOME", root.toRawUTF8(), 1);
-            ::setenv("DRAVIK_BOARD", "sim", 1);
-            ::setenv("DRAVIK_MAC", C_Mac, 1);
-            ::setenv("DRAVIK_NET_IF", "lo", 1);
-            if (::chdir(home.c_str()) != 0)
-                ::_exit(126);
-            std::vector<char*> argv{const_cast<char*>(DRAVIK_DSP_BINARY)};
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(DRAVIK_DSP_BINARY, argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        reader = std::thread([this, fd = fds[0]] {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                output.append(buffer, static_cast<size_t>(n));
-            }
-            ::close(fd);
-        });
     }
-
-    ~Daemon()
-    {
-        if (pid > 0 && !ended)
-        {
-            ::kill(pid, SIGKILL);
-            int status;
-            ::waitpid(pid, &status, 0);
-        }
-        if (reader.joinable())
-            reader.join();
-    }
-
-    std::string out() const
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return output;
-    }
-
-    /** Waits until the output holds the text `times` times: what the daemon prints reaches
-        the pipe a little after the answers it gives on its sockets. */
-    bool waitFor(const std::string& text, std::chrono::seconds limit, int times = 1) const
-    {
-        const auto end = Clock::now() + limit;
-        for (;;)
-        {
-            const std::string all = out();
-            int found = 0;
-            for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
-                ++found;
-            if (found >= times)
-                return true;
-            if (Clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    Ended wait(std::chrono::seconds limit)
-    {
-        Ended result;
-        const auto end = Clock::now() + limit;
-        int status = 0;
-        while (pid > 0 && Clock::now() < end)
-        {
-            if (::waitpid(pid, &status, WNOHANG) == pid)
-            {
-                ended = true;
-                result.exited = WIFEXITED(status);
-                result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (ended && reader.joinable())
-            reader.join();
-        return result;
-    }
-
-    pid_t id() const { return pid; }
-
-private:
-    pid_t pid = -1;
-    bool ended = false;
-    std::thread reader;
-    mutable std::mutex lock;
-    std::string output;
 };
 
 /** A TCP connection to a port of the device on loopback. */
@@ -283,7 +173,7 @@ protected:
 TEST_F(DaemonProcessTest, WithoutBootOptionItPrintsTheUsageAndEndsWithOne)
 {
     Daemon daemon(root.path(), {});
-    const Ended end = daemon.wait(std::chrono::seconds(20));
+    const dravik::test::ProgramRun end = daemon.wait(std::chrono::seconds(20));
     ASSERT_TRUE(end.exited);
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(daemon.out(), "[DEBUG] Usage: DravikDsp <boot option>\n");
@@ -295,7 +185,7 @@ TEST_F(DaemonProcessTest, BootOptionThatIsNoNumberEndsWithAFailureAndAMessage)
     {
         SCOPED_TRACE(option);
         Daemon daemon(root.path(), {option});
-        const Ended end = daemon.wait(std::chrono::seconds(20));
+        const dravik::test::ProgramRun end = daemon.wait(std::chrono::seconds(20));
         ASSERT_TRUE(end.exited);
         EXPECT_NE(end.status, 0);
         EXPECT_NE(daemon.out().find("is not a number"), std::string::npos) << daemon.out();
@@ -306,7 +196,7 @@ TEST_F(DaemonProcessTest, BootOptionThatIsNoNumberEndsWithAFailureAndAMessage)
 TEST_F(DaemonProcessTest, DiagnosticModeRunsTheMemoryTestOnTheCoresAndEndsWithItsResult)
 {
     Daemon daemon(root.path(), {"3"});
-    const Ended end = daemon.wait(std::chrono::seconds(60));
+    const dravik::test::ProgramRun end = daemon.wait(std::chrono::seconds(60));
     ASSERT_TRUE(end.exited) << daemon.out();
     const std::string out = daemon.out();
     EXPECT_NE(out.find("[DEBUG] Diagnostic Mode will skip Linux Clock settings.\n"), std::string::npos) << out;
@@ -592,7 +482,7 @@ TEST_F(DaemonProcessTest, MainBoardUpgradeIsHandedToTheToolFlashedRebootedAndRep
         // The daemon becomes the upgrade tool: the request is not answered, the process (same
         // pid) flashes and ends with the reboot.
         control.ask(frame(DravikCommand_SetStr, "/Dev/FirmwareRun", "0"), 2000);
-        const Ended end = daemon.wait(std::chrono::seconds(120));
+        const dravik::test::ProgramRun end = daemon.wait(std::chrono::seconds(120));
         ASSERT_TRUE(end.exited) << daemon.out();
         EXPECT_EQ(end.status, 0);
         const std::string out = daemon.out();

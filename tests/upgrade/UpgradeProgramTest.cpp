@@ -6,6 +6,7 @@
 #include "micro/SimulatedMicro.h"
 #include "net/HostNetwork.h"
 
+#include "DeviceProgram.h"
 #include "TestSupport.h"
 #include "board/XMicroFirmware.h"
 #include "protocol/XDravikMessage.h"
@@ -14,14 +15,11 @@
 
 #include <arpa/inet.h>
 #include <atomic>
-#include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using dravik::host::MicroBoardInfo;
@@ -34,99 +32,16 @@ namespace
 const char* const C_model = "DRAVIK MOSK1 TEST";
 const char* const C_mac = "02-11-22-33-44-55";
 
-struct ProgramRun
-{
-    bool exited = false;
-    int status = -1;
-    std::string out;
-};
+using dravik::test::ProgramRun;
 
-/** Runs the program with the device root and the simulated board; gives it `limit` to end. */
-class Program
+/** DravikUpgrade2 running in the device root as the daemon starts it, its output collected. */
+class Program : public dravik::test::DeviceProgram
 {
 public:
     Program(const juce::String& root, const std::vector<std::string>& args)
+        : DeviceProgram(DRAVIK_UPGRADE_BINARY, root, args, {{"DRAVIK_MAC", C_mac}})
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        pid = ::fork();
-        if (pid == 0)
-        {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::dup2(fds[1], STDERR_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            ::setenv("DRAVIK_ROOT", root.toRawUTF8(), 1);
-            ::setenv("HOME", root.toRawUTF8(), 1);
-            ::setenv("DRAVIK_BOARD", "sim", 1);
-            ::setenv("DRAVIK_MAC", C_mac, 1);
-            std::vector<char*> argv {const_cast<char*>(DRAVIK_UPGRADE_BINARY)};
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(DRAVIK_UPGRADE_BINARY, argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        reader = std::thread([this, fd = fds[0]] {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                output.append(buffer, static_cast<size_t>(n));
-            }
-            ::close(fd);
-        });
     }
-
-    ~Program()
-    {
-        if (pid > 0 && !ended)
-        {
-            ::kill(pid, SIGKILL);
-            int status;
-            ::waitpid(pid, &status, 0);
-        }
-        if (reader.joinable())
-            reader.join();
-    }
-
-    std::string out() const
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return output;
-    }
-
-    ProgramRun wait(std::chrono::seconds limit)
-    {
-        ProgramRun run;
-        const auto end = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (pid > 0 && std::chrono::steady_clock::now() < end)
-        {
-            if (::waitpid(pid, &status, WNOHANG) == pid)
-            {
-                ended = true;
-                run.exited = WIFEXITED(status);
-                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (ended && reader.joinable())
-            reader.join();
-        run.out = out();
-        return run;
-    }
-
-private:
-    pid_t pid = -1;
-    bool ended = false;
-    std::thread reader;
-    mutable std::mutex lock;
-    std::string output;
 };
 
 class UpgradeProgram : public ::testing::Test

@@ -1,0 +1,59 @@
+#pragma once
+// One of the device's programs started as a process of its own on the simulated board, in a
+// device file system of its own, as the board (or another program) would start it.
+#include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace dravik::test
+{
+/** How a program ended, and all it printed. */
+struct ProgramRun
+{
+    bool exited = false;
+    int status = -1;
+    std::string out;
+};
+
+/** Runs `binary` with DRAVIK_ROOT and HOME set to the device root, the simulated board chosen
+    and the extra variables given, in the device's "/root" (its working folder on the board).
+    Standard output and error are collected together. A program still running when the object
+    goes is killed. */
+class DeviceProgram
+{
+public:
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    DeviceProgram(const char* binary, const juce::String& root, const std::vector<std::string>& args,
+                  const Environment& extra = {});
+    ~DeviceProgram();
+
+    DeviceProgram(const DeviceProgram&) = delete;
+    DeviceProgram& operator=(const DeviceProgram&) = delete;
+
+    std::string out() const;
+
+    /** Waits until the output holds the text `times` times: what a program prints reaches the
+        pipe a little after the answers it gives on its sockets. */
+    bool waitFor(const std::string& text, std::chrono::seconds limit, int times = 1) const;
+
+    /** Waits up to `limit` for the program to end. */
+    ProgramRun wait(std::chrono::seconds limit);
+
+    pid_t id() const { return pid; }
+
+private:
+    pid_t pid = -1;
+    bool ended = false;
+    std::thread reader;
+    mutable std::mutex lock;
+    std::string output;
+};
+} // namespace dravik::test

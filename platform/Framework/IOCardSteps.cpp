@@ -4,6 +4,7 @@
 #include "Framework/DataModelContainer.h"
 #include "Framework/DravikPlatformLogic.h"
 #include "Framework/DspMsgHandler.h"
+#include "Framework/HwMsgHandler.h"
 #include "Framework/ModelSelect.h"
 #include "Framework/SerialIOTask.h"
 #include "Services/NetworkGpio.h"
@@ -108,6 +109,16 @@ void mirror_network_gpio(XNetworkGPIOService& gpio, DataModelContainer& data)
     for (int k = 0; k < C_NetworkVoltages; ++k)
         levels[k] = static_cast<std::uint16_t>(read_ulong(data, control_out_key(C_FirstNetworkControl + k)) / 100u);
     gpio.XupdateNetworkGPIOVoltage(levels);
+}
+
+DravikPlatformLogic* installed_board_logic()
+{
+    return dynamic_cast<DravikPlatformLogic*>(HwMsgHandler::get_board_logic());
+}
+
+std::vector<int> slot_types_of(DravikPlatformLogic* logic)
+{
+    return logic != nullptr ? logic->get_slot_type() : std::vector<int>();
 }
 
 GroupSender default_group_sender()

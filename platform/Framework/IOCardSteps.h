@@ -61,6 +61,11 @@ std::uint8_t reverse_bit_pairs(std::uint8_t byte);
     5 to 8 and control-out keys 65 to 128 (divided by 100) out to the service. */
 void mirror_network_gpio(XNetworkGPIOService& gpio, DataModelContainer& data);
 
+/** The board logic the hardware handler holds (null without one). */
+DravikPlatformLogic* installed_board_logic();
+/** The card type of each slot of the board (none without a board logic). */
+std::vector<int> slot_types_of(DravikPlatformLogic* logic);
+
 /** Sends a frame to every device of the project group (the Dravik service's by default). */
 using GroupSender = std::function<bool(XDravikMessage&)>;
 GroupSender default_group_sender();

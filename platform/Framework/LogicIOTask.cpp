@@ -3,34 +3,20 @@
 #include "Framework/DataModelContainer.h"
 #include "Framework/DravikPlatformLogic.h"
 #include "Framework/DspMsgHandler.h"
-#include "Framework/HwMsgHandler.h"
 #include "Framework/ModelSelect.h"
 #include "Services/NetworkGpio.h"
 #include "Utility/Log.h"
 
 
-namespace
-{
-DravikPlatformLogic* installed_board_logic()
-{
-    return dynamic_cast<DravikPlatformLogic*>(HwMsgHandler::get_board_logic());
-}
-
-std::vector<int> slot_types_of(DravikPlatformLogic* logic)
-{
-    return logic != nullptr ? logic->get_slot_type() : std::vector<int>();
-}
-} // namespace
-
 DravikLogicIOTimerEvent::DravikLogicIOTimerEvent(const orvane_linux::thread_arg& arg, const std::string& name,
                                                  std::uint32_t interval_ms, bool once)
-    : DravikLogicIOTimerEvent(installed_board_logic(), arg, name, interval_ms, once)
+    : DravikLogicIOTimerEvent(io_steps::installed_board_logic(), arg, name, interval_ms, once)
 {
 }
 
 DravikLogicIOTimerEvent::DravikLogicIOTimerEvent(DravikPlatformLogic* board, const orvane_linux::thread_arg& arg,
                                                  const std::string& name, std::uint32_t interval_ms, bool once)
-    : ITimerEvent(arg, name, interval_ms, once), logic(board), slot_types(slot_types_of(board)),
+    : ITimerEvent(arg, name, interval_ms, once), logic(board), slot_types(io_steps::slot_types_of(board)),
       group_sender(io_steps::default_group_sender())
 {
 }

@@ -3,7 +3,6 @@
 #include "Framework/DataModelContainer.h"
 #include "Framework/DravikPlatformLogic.h"
 #include "Framework/DspMsgHandler.h"
-#include "Framework/HwMsgHandler.h"
 #include "Services/FrontPanel.h"
 #include "Services/SerialBridge.h"
 #include "Utility/Log.h"
@@ -81,28 +80,15 @@ void SerialStreamParser::take(std::uint8_t byte)
 
 // ---- Task ---------------------------------------------------------------------------------------
 
-namespace
-{
-DravikPlatformLogic* installed_board_logic()
-{
-    return dynamic_cast<DravikPlatformLogic*>(HwMsgHandler::get_board_logic());
-}
-
-std::vector<int> slot_types_of(DravikPlatformLogic* logic)
-{
-    return logic != nullptr ? logic->get_slot_type() : std::vector<int>();
-}
-} // namespace
-
 DravikSerialIOTimerEvent::DravikSerialIOTimerEvent(const orvane_linux::thread_arg& arg, const std::string& name,
                                                    std::uint32_t interval_ms, bool once)
-    : DravikSerialIOTimerEvent(installed_board_logic(), arg, name, interval_ms, once)
+    : DravikSerialIOTimerEvent(io_steps::installed_board_logic(), arg, name, interval_ms, once)
 {
 }
 
 DravikSerialIOTimerEvent::DravikSerialIOTimerEvent(DravikPlatformLogic* board, const orvane_linux::thread_arg& arg,
                                                    const std::string& name, std::uint32_t interval_ms, bool once)
-    : ITimerEvent(arg, name, interval_ms, once), logic(board), slot_types(slot_types_of(board)),
+    : ITimerEvent(arg, name, interval_ms, once), logic(board), slot_types(io_steps::slot_types_of(board)),
       receive_buffer(C_ReceiveBufferSize),
       parser([this](std::uint8_t byte) { queue_front_panel_byte(byte); },
              [this](int port, std::uint8_t byte) { queue_serial_byte(port, byte); }),

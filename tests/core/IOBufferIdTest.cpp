@@ -17,6 +17,25 @@ constexpr unsigned short noID = 0xFFFF;
 
 using Getter = std::function<unsigned short()>;
 
+/** Each next-ID getter of an audio and a logic allocator, with the name it logs under. */
+std::vector<std::pair<Getter, std::string>> everyGetter(XUniqueAudioIOBufferID& audio, const std::string& audioClass,
+                                                        XUniqueLogicIOBufferID& logic, const std::string& logicClass)
+{
+    const std::string audioName = audioClass + "::";
+    const std::string logicName = logicClass + "::";
+    return {
+        { [&audio] { return audio.XgetNextAnalogInputID(); }, audioName + "XgetNextAnalogInputID" },
+        { [&audio] { return audio.XgetNextNetworkInputID(); }, audioName + "XgetNextNetworkInputID" },
+        { [&audio] { return audio.XgetNextAnalogOutputID(); }, audioName + "XgetNextAnalogOutputID" },
+        { [&audio] { return audio.XgetNextNetworkOutputID(); }, audioName + "XgetNextNetworkOutputID" },
+        { [&logic] { return logic.XgetNextLogicInputID(); }, logicName + "XgetNextLogicInputID" },
+        { [&logic] { return logic.XgetNextControlInputID(); }, logicName + "XgetNextControlInputID" },
+        { [&logic] { return logic.XgetNextLogicOutputID(); }, logicName + "XgetNextLogicOutputID" },
+        { [&logic] { return logic.XgetNextControlOutputID(); }, logicName + "XgetNextControlOutputID" },
+        { [&logic] { return logic.XgetNextTriggerOutputID(); }, logicName + "XgetNextTriggerOutputID" },
+    };
+}
+
 /** Calls the getter until it answers 0xFFFF (at most limit times) and answers the IDs before. */
 std::vector<int> drain(const Getter& getter, int limit = 100)
 {
@@ -103,19 +122,7 @@ TEST_F(IOBufferID, OlderFamilyGettersLogTheirOwnNameWhenTheRangeIsUsedUp)
 {
     XUniquePellanorAudioIOBufferID audio(1, 1, 0);
     XUniquePellanorLogicIOBufferID logic(1, 1, 1, 0);
-    const std::string audioName = "XUniquePellanorAudioIOBufferID::";
-    const std::string logicName = "XUniquePellanorLogicIOBufferID::";
-    const std::pair<Getter, std::string> getters[] = {
-        { [&] { return audio.XgetNextAnalogInputID(); }, audioName + "XgetNextAnalogInputID" },
-        { [&] { return audio.XgetNextNetworkInputID(); }, audioName + "XgetNextNetworkInputID" },
-        { [&] { return audio.XgetNextAnalogOutputID(); }, audioName + "XgetNextAnalogOutputID" },
-        { [&] { return audio.XgetNextNetworkOutputID(); }, audioName + "XgetNextNetworkOutputID" },
-        { [&] { return logic.XgetNextLogicInputID(); }, logicName + "XgetNextLogicInputID" },
-        { [&] { return logic.XgetNextControlInputID(); }, logicName + "XgetNextControlInputID" },
-        { [&] { return logic.XgetNextLogicOutputID(); }, logicName + "XgetNextLogicOutputID" },
-        { [&] { return logic.XgetNextControlOutputID(); }, logicName + "XgetNextControlOutputID" },
-        { [&] { return logic.XgetNextTriggerOutputID(); }, logicName + "XgetNextTriggerOutputID" },
-    };
+    const auto getters = everyGetter(audio, "XUniquePellanorAudioIOBufferID", logic, "XUniquePellanorLogicIOBufferID");
 
     for (const auto& [getter, name] : getters)
     {
@@ -129,19 +136,7 @@ TEST_F(IOBufferID, CurrentFamilyHasNoFixedRanges)
 {
     XUniqueDravikAudioIOBufferID audio(4096);
     XUniqueDravikLogicIOBufferID logic(4096);
-    const std::string audioName = "XUniqueDravikAudioIOBufferID::";
-    const std::string logicName = "XUniqueDravikLogicIOBufferID::";
-    const std::pair<Getter, std::string> getters[] = {
-        { [&] { return audio.XgetNextAnalogInputID(); }, audioName + "XgetNextAnalogInputID" },
-        { [&] { return audio.XgetNextNetworkInputID(); }, audioName + "XgetNextNetworkInputID" },
-        { [&] { return audio.XgetNextAnalogOutputID(); }, audioName + "XgetNextAnalogOutputID" },
-        { [&] { return audio.XgetNextNetworkOutputID(); }, audioName + "XgetNextNetworkOutputID" },
-        { [&] { return logic.XgetNextLogicInputID(); }, logicName + "XgetNextLogicInputID" },
-        { [&] { return logic.XgetNextControlInputID(); }, logicName + "XgetNextControlInputID" },
-        { [&] { return logic.XgetNextLogicOutputID(); }, logicName + "XgetNextLogicOutputID" },
-        { [&] { return logic.XgetNextControlOutputID(); }, logicName + "XgetNextControlOutputID" },
-        { [&] { return logic.XgetNextTriggerOutputID(); }, logicName + "XgetNextTriggerOutputID" },
-    };
+    const auto getters = everyGetter(audio, "XUniqueDravikAudioIOBufferID", logic, "XUniqueDravikLogicIOBufferID");
 
     for (const auto& [getter, name] : getters)
         EXPECT_EQ(capturedLog([&] { EXPECT_EQ(getter(), noID) << name; }),

@@ -6,12 +6,12 @@
 // by DRAVIK_ROOT): the DSP memory is the sparse file $DRAVIK_ROOT/dev/mem, shared with the two
 // simulated cores exactly as the daemon shares it with the DSP on the board. Nothing opens a
 // port or shared memory of the system.
-#include "Framework/DataModelContainer.h"
-#include "Framework/DspMsgHandler.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgHandler.h"
-#include "Framework/MsgResponder.h"
-#include "Framework/SharcInterface.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgHandler.h"
+#include "Dispatch/MsgResponder.h"
+#include "Links/SharcInterface.h"
 #include "HostBoard.h"
 #include "sharc/SimSharcCores.h"
 #include "support/FakeDspBoard.h"

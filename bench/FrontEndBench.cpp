@@ -12,11 +12,11 @@
 // The ports are the device's fixed ones, so run it in a network namespace of its own:
 //   tests/support/netns-run.sh <build>/bench/dravik_frontend_bench [--seconds N]
 // Nothing leaves loopback; the device's heartbeats go to the loopback broadcast.
-#include "Framework/DataModelContainer.h"
-#include "Framework/DspMsgHandler.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/SharcInterface.h"
-#include "Framework/TimerEventManager.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Links/SharcInterface.h"
+#include "Dispatch/TimerEventManager.h"
 #include "HostBoard.h"
 #include "Services/Dravik3rdPartyControl.h"
 #include "Services/DravikNetwork.h"

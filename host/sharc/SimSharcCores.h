@@ -9,7 +9,7 @@
 //
 // Tests reach the cores through the accessors below (to look at what arrived and to make a
 // core misbehave); the daemon never does.
-#include "Framework/SharcInterfaceLayout.h"
+#include "board/XSharcInterfaceLayout.h"
 
 #include <atomic>
 #include <chrono>

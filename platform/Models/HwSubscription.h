@@ -10,7 +10,7 @@
 // which the program's static objects are built. The board logic reaches them under its own
 // name by deriving from DravikSubscriptionRecords (DravikPlatformLogic::input_signals is then
 // the array below).
-#include "Framework/SharcInterfaceLayout.h"
+#include "board/XSharcInterfaceLayout.h"
 
 #include <array>
 #include <cstddef>

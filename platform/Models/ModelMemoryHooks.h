@@ -6,7 +6,7 @@
 // objects, so their rows name these two process-long slots. The network front end plugs its
 // hook objects into them when it is set up; every read of the key then asks that hook at the
 // moment of the read. Until a hook is plugged in, a read yields no bytes and logs the omission.
-#include "Framework/DataModel.h"
+#include "DataModel/DataModel.h"
 
 #include <atomic>
 #include <string>

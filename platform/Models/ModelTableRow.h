@@ -7,7 +7,7 @@
 // A row is a plain value. It holds constants and, as handler argument or default, the address
 // of an object that lives for the whole process (a hardware-subscription record, a computed
 // value's hook); it owns nothing it refers to.
-#include "Framework/DataModel.h"
+#include "DataModel/DataModel.h"
 #include "Models/HwSubscription.h"
 #include "protocol/XDravikSystemTarget.h"
 

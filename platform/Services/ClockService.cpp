@@ -1,8 +1,8 @@
 #include "Services/ClockService.h"
 
-#include "Framework/DataModelArchive.h"
-#include "Framework/DataModelContainer.h"
-#include "Framework/DravikPlatformLogic.h"
+#include "DataModel/DataModelArchive.h"
+#include "DataModel/DataModelContainer.h"
+#include "Board/DravikPlatformLogic.h"
 #include "Utility/Log.h"
 
 #include <fstream>

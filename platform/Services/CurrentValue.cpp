@@ -1,7 +1,7 @@
 #include "Services/CurrentValue.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/TargetString.h"
+#include "DataModel/DataModelContainer.h"
+#include "DataModel/TargetString.h"
 #include "Models/ModelMemoryHooks.h"
 #include "Utility/Log.h"
 

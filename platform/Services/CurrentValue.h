@@ -15,7 +15,7 @@
 // access and never while another lock is taken, so that the value listeners (which run under
 // the data model's lock) and the "Meters" task (under the front end's subscription lock) can
 // use it in any order.
-#include "Framework/DataModel.h"
+#include "DataModel/DataModel.h"
 
 #include <mutex>
 #include <string>

@@ -1,10 +1,10 @@
 #include "Services/DataLoader.h"
 
-#include "Framework/CtlMsgHandler.h"
-#include "Framework/DataModelContainer.h"
-#include "Framework/DspMsgHandler.h"
-#include "Framework/TargetString.h"
-#include "Services/ServiceLinks.h"
+#include "Dispatch/CtlMsgHandler.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "DataModel/TargetString.h"
+#include "Dispatch/ServiceLinks.h"
 #include "Utility/Log.h"
 #include "protocol/XDravikMessage.h"
 

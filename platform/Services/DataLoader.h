@@ -10,9 +10,9 @@
 // A load never waits for ever: when no answer has come for the reply wait limit, it gives up
 // on the messages still out, says how many, and reports failure. An answer that comes after
 // its load was given up is recognised and not counted for a later load.
-#include "Framework/DataModel.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgResponder.h"
+#include "DataModel/DataModel.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgResponder.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -4,10 +4,10 @@
 // own.
 #include "Services/Dravik3rdPartyControl.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/DravikPlatformLogic.h"
-#include "Framework/DspMsgHandler.h"
-#include "Framework/HwMsgHandler.h"
+#include "DataModel/DataModelContainer.h"
+#include "Board/DravikPlatformLogic.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "Dispatch/HwMsgHandler.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 #include "board/XDeviceIo.h"

@@ -24,9 +24,9 @@
 //   config lock       - the pointer to the loaded configuration (innermost, held briefly).
 // Lines are sent to clients only after these locks are released: the service calls the
 // session start and end under its own lock, and a send takes that same lock.
-#include "Framework/DataModel.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgResponder.h"
+#include "DataModel/DataModel.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgResponder.h"
 #include "Utility/Thread.h"
 #include "service/XExternalControlServer.h"
 

@@ -4,8 +4,8 @@
 // wait for its answer.
 #include "Services/Dravik3rdPartyControl.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/TargetString.h"
+#include "DataModel/DataModelContainer.h"
+#include "DataModel/TargetString.h"
 #include "Utility/Log.h"
 
 #include <cerrno>

@@ -10,7 +10,7 @@
 //   48 64  data-model key, NUL-padded                     112 16  reserved
 #include "Services/Dravik3rdPartyControl.h"
 
-#include "Framework/DataModelContainer.h"
+#include "DataModel/DataModelContainer.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 

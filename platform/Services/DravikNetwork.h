@@ -27,11 +27,11 @@
 //                       model's lock, so nothing here reads or writes the data model while
 //                       holding it;
 //   response lock     - the answer of the request in flight.
-#include "Framework/DataModel.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgResponder.h"
+#include "DataModel/DataModel.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgResponder.h"
 #include "Services/NetworkSubscription.h"
-#include "Services/ServiceLinks.h"
+#include "Dispatch/ServiceLinks.h"
 #include "service/XDravikControlCommandListener.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 #include "Services/FileRequests.h"
 
-#include "Framework/BoardCommands.h"
-#include "Framework/DataModelContainer.h"
-#include "Framework/DravikPlatformLogic.h"
-#include "Framework/MsgDispatcher.h"
+#include "Commands/BoardCommands.h"
+#include "DataModel/DataModelContainer.h"
+#include "Board/DravikPlatformLogic.h"
+#include "Dispatch/MsgDispatcher.h"
 #include "Services/DravikNetwork.h"
 #include "Utility/Log.h"
 #include "foundation/XSystemSetting.h"

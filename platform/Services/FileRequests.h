@@ -12,7 +12,7 @@
 // The path is taken as the request names it; a path that begins "/./" has its first two
 // characters replaced by the settings' application folder. Which paths may be used at all is
 // the file-transfer command's decision (the data and temporary folders only).
-#include "Framework/Msg.h"
+#include "Dispatch/Msg.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,9 +1,9 @@
 #include "Services/FrontPanel.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/DravikPlatformLogic.h"
-#include "Framework/DspMsgHandler.h"
-#include "Framework/TargetString.h"
+#include "DataModel/DataModelContainer.h"
+#include "Board/DravikPlatformLogic.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "DataModel/TargetString.h"
 #include "Utility/Log.h"
 
 #include <algorithm>

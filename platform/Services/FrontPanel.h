@@ -14,9 +14,9 @@
 //
 // The panel's bytes arrive in the link's byte queue, filled by the serial-IO task; everything
 // to the panel goes through the board logic's front-panel operations.
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgResponder.h"
-#include "Framework/Queue.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgResponder.h"
+#include "Dispatch/Queue.h"
 #include "Utility/Thread.h"
 
 #include <atomic>

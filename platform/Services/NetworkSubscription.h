@@ -18,7 +18,7 @@
 // (the "Meters" pass holds it while it fills the messages and wakes the subscription); the
 // wake lock guards the wake flag and the pending values. The worker never takes the
 // subscription lock, so stopping a subscription under that lock cannot wait on itself.
-#include "Services/ServiceLinks.h"
+#include "Dispatch/ServiceLinks.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 #include "Services/SerialBridge.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/DravikPlatformLogic.h"
-#include "Framework/DspMsgHandler.h"
+#include "DataModel/DataModelContainer.h"
+#include "Board/DravikPlatformLogic.h"
+#include "Dispatch/DspMsgHandler.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 

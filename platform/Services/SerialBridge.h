@@ -13,9 +13,9 @@
 // The netlist loading tells the bridge its serial-output keys through ISerialBridgeLink; the
 // bridge plugs itself in when it is created. The netlist commands pause the bridge while a
 // netlist loads and resume it after.
-#include "Framework/Queue.h"
-#include "Framework/SerialIOTask.h"
-#include "Services/ServiceLinks.h"
+#include "Dispatch/Queue.h"
+#include "Tasks/SerialIOTask.h"
+#include "Dispatch/ServiceLinks.h"
 #include "Utility/Thread.h"
 
 #include <array>

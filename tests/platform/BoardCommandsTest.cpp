@@ -1,7 +1,7 @@
 // The board's system commands on a booted simulated board: the slot report, the mute and the
 // front-panel flash (both with the own identity's status bits), the model name and the serial
 // number kept by the microcontroller.
-#include "Framework/BoardCommands.h"
+#include "Commands/BoardCommands.h"
 
 #include "BoardServicesFixture.h"
 

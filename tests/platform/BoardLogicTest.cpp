@@ -2,12 +2,12 @@
 // and selects, what each microcontroller operation puts on the bus (and what its slot guard
 // keeps off it), the slot configuration, the mute, and the data model built from the model
 // table.
-#include "Framework/DravikPlatformLogic.h"
+#include "Board/DravikPlatformLogic.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/DspMsgHandler.h"
-#include "Framework/ModelSelect.h"
-#include "Framework/SysMsgHandler.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "Models/ModelSelect.h"
+#include "Dispatch/SysMsgHandler.h"
 #include "Models/ModelTables.h"
 #include "Utility/NetworkMisc.h"
 #include "Utility/Util.h"

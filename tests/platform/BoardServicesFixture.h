@@ -3,10 +3,10 @@
 // board logic brought up on it, the data model built from the model's table, the daemon's own
 // device identity, and an announcer that notes the heartbeats and device-information rebuilds
 // the protocol service would make (the status bits and the identity are the real ones).
-#include "Framework/DataModelContainer.h"
-#include "Framework/DeviceAnnouncer.h"
-#include "Framework/DravikPlatformLogic.h"
-#include "Framework/SharcInterface.h"
+#include "DataModel/DataModelContainer.h"
+#include "Board/DeviceAnnouncer.h"
+#include "Board/DravikPlatformLogic.h"
+#include "Links/SharcInterface.h"
 #include "Utility/NetworkMisc.h"
 #include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"

@@ -1,13 +1,13 @@
 // The watchdog refresh, the IP-and-password reset the board asks for, and the LEDs, each task's
 // pass run against the simulated microcontroller.
-#include "Framework/IpResetTask.h"
-#include "Framework/LedTask.h"
-#include "Framework/WatchdogTask.h"
+#include "Tasks/IpResetTask.h"
+#include "Tasks/LedTask.h"
+#include "Tasks/WatchdogTask.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/NetworkSetup.h"
-#include "Framework/TimerEventManager.h"
-#include "Services/ServiceLinks.h"
+#include "DataModel/DataModelContainer.h"
+#include "Board/NetworkSetup.h"
+#include "Dispatch/TimerEventManager.h"
+#include "Dispatch/ServiceLinks.h"
 
 #include "InstalledLogicFixture.h"
 

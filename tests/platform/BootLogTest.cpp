@@ -1,9 +1,9 @@
 // The start block of the daemon log and the log package that "/CPU/Log/Prepare" builds.
-#include "Framework/BootLog.h"
-#include "Framework/LogPackage.h"
+#include "Board/BootLog.h"
+#include "Commands/LogPackage.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/SysCommand.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/SysCommand.h"
 
 #include "InstalledLogicFixture.h"
 

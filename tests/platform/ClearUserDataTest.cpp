@@ -1,9 +1,9 @@
 // "/Dev/ClearData": the device back in its delivered state, reachable with its network settings
 // and password, or left alone while a netlist loads.
-#include "Framework/ClearUserData.h"
+#include "Commands/ClearUserData.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/SysCommand.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/SysCommand.h"
 
 #include "InstalledLogicFixture.h"
 

@@ -3,7 +3,7 @@
 // daylight-saving transitions (time given by a clock of the test).
 #include "Services/ClockService.h"
 
-#include "Framework/DataModelArchive.h"
+#include "DataModel/DataModelArchive.h"
 
 #include "BoardServicesFixture.h"
 #include "rtc/HostClock.h"

@@ -1,7 +1,7 @@
 // The clock keys' system command on the simulated board: the clock read from the clock
 // service, writes carried out through it, and the announcement and identity update that a
 // time-zone or time-server change makes.
-#include "Framework/ClockCommand.h"
+#include "Commands/ClockCommand.h"
 
 #include "Models/ModelTableRow.h"
 #include "Services/ClockService.h"

@@ -1,6 +1,6 @@
 // Byte stuffing and checksums of the microcontroller link.
-#include "Utility/Cobs.h"
-#include "Utility/Crc.h"
+#include "Links/Cobs.h"
+#include "Links/Crc.h"
 
 #include <gtest/gtest.h>
 

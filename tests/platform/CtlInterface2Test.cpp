@@ -1,4 +1,4 @@
-#include "Framework/CtlInterface2.h"
+#include "Links/CtlInterface2.h"
 #include "support/CtlEnginePeer.h"
 
 #include <gtest/gtest.h>

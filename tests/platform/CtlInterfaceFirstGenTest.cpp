@@ -1,4 +1,4 @@
-#include "Framework/CtlInterface.h"
+#include "Links/CtlInterface.h"
 #include "support/CtlEnginePeer.h"
 
 #include <gtest/gtest.h>

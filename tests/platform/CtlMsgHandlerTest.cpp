@@ -1,7 +1,7 @@
-#include "Framework/CtlMsgHandler.h"
-#include "Framework/DataModelContainer.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgResponder.h"
+#include "Dispatch/CtlMsgHandler.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgResponder.h"
 #include "support/CtlEnginePeer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The two computed keys: "/Dev/CurrentValue" (every netlist value in one read, rebuilt only
 // after a change) and "/Dev/PresetInfo" (the headers of the preset files), read through the
 // data model as a client reads them, and the change marks the value listeners set.
-#include "Framework/DataModelContainer.h"
+#include "DataModel/DataModelContainer.h"
 #include "Models/ModelMemoryHooks.h"
 #include "Services/CurrentValue.h"
 

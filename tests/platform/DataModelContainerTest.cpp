@@ -1,6 +1,6 @@
 // The data-model container: look-ups, reads and writes by key, the listeners switch, change
 // counters, clearing and byte conversions by key.
-#include "Framework/DataModelContainer.h"
+#include "DataModel/DataModelContainer.h"
 
 #include "DataModelTestRoot.h"
 

@@ -1,6 +1,6 @@
 // Persistence of the data model: the data file's layout, loading at start, the upgrade backup,
 // saving (and failing to save) and the persistence thread.
-#include "Framework/DataModelContainer.h"
+#include "DataModel/DataModelContainer.h"
 
 #include "DataModelTestRoot.h"
 

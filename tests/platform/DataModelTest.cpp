@@ -1,6 +1,6 @@
 // One data-model entry: range check, write modes and notifications, data types, byte
 // conversions, and the conversions of values to text, numbers and bytes.
-#include "Framework/DataModel.h"
+#include "DataModel/DataModel.h"
 
 #include "TestSupport.h"
 

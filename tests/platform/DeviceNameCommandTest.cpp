@@ -1,9 +1,9 @@
 // "/Dev/Name" on a booted board: a new name is stored, put into the own identity and announced
 // at once (status bit, heartbeat, device information, bit cleared), and shown on a display
 // front panel.
-#include "Framework/DeviceNameCommand.h"
+#include "Commands/DeviceNameCommand.h"
 
-#include "Services/ServiceLinks.h"
+#include "Dispatch/ServiceLinks.h"
 
 #include "BoardServicesFixture.h"
 

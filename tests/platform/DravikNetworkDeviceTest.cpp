@@ -8,9 +8,9 @@
 #include "IOTaskTestBoard.h"
 #include "NetlistTestBoard.h"
 
-#include "Framework/ModelSelect.h"
-#include "Framework/NetlistRunCommand.h"
-#include "Framework/TimerEventManager.h"
+#include "Models/ModelSelect.h"
+#include "Commands/NetlistRunCommand.h"
+#include "Dispatch/TimerEventManager.h"
 #include "Services/CurrentValue.h"
 #include "Services/DravikNetwork.h"
 #include "Services/NetworkGpio.h"

@@ -3,8 +3,8 @@
 // version per slot of the board.
 #include "BoardServicesFixture.h"
 
-#include "Framework/ModelSelect.h"
-#include "Framework/TimerEventManager.h"
+#include "Models/ModelSelect.h"
+#include "Dispatch/TimerEventManager.h"
 #include "Services/DravikNetwork.h"
 #include "network/XBroadcastAddress.h"
 

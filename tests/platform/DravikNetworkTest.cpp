@@ -4,9 +4,9 @@
 // reply of every command, the codes the front end sets itself, the bounded wait, late answers,
 // data that is no value of its key, the Ethernet set-up and the device group.
 #include "DataModelTestRoot.h"
-#include "Framework/DataModelContainer.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgHandler.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgHandler.h"
 #include "Services/DravikNetwork.h"
 #include "protocol/XDravikMessage.h"
 

@@ -1,7 +1,7 @@
-#include "Framework/DataModelContainer.h"
-#include "Framework/DspMsgHandler.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgResponder.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgResponder.h"
 #include "SharcTestBoard.h"
 
 #include <gtest/gtest.h>

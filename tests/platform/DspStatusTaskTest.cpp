@@ -1,9 +1,9 @@
 // "DspStatus": temperature alarms and fan hysteresis from the thermal monitor's register in the
 // simulated "/dev/mem", the overload and write-error mirrors, and the hourly report.
-#include "Framework/DspStatusTask.h"
+#include "Tasks/DspStatusTask.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/TimerEventManager.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/TimerEventManager.h"
 
 #include "InstalledLogicFixture.h"
 

@@ -3,9 +3,9 @@
 // protocol service sends back.
 #include "Services/FileRequests.h"
 
-#include "Framework/FileTransferCommand.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/SysMsgHandler.h"
+#include "Commands/FileTransferCommand.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/SysMsgHandler.h"
 #include "Services/DravikNetwork.h"
 #include "board/XMicroFirmware.h"
 #include "protocol/XDravikMessage.h"

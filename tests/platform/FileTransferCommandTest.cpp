@@ -1,10 +1,10 @@
 // The file work behind the device protocol's file requests, on a device file system in a
 // temporary folder: chunks appended and read, size and hash with their cache, deletion, and the
 // folders a path from the network may reach.
-#include "Framework/FileTransferCommand.h"
+#include "Commands/FileTransferCommand.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/Msg.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/Msg.h"
 
 #include "HostShellFixture.h"
 

@@ -3,10 +3,10 @@
 // and values sent on request. The system handler thread answers the link's requests.
 #include "Services/FrontPanel.h"
 
-#include "Framework/NetlistRunCommand.h"
-#include "Framework/ServiceStartup.h"
-#include "Framework/SysMsgHandler.h"
-#include "Services/ServiceLinks.h"
+#include "Commands/NetlistRunCommand.h"
+#include "Startup/ServiceStartup.h"
+#include "Dispatch/SysMsgHandler.h"
+#include "Dispatch/ServiceLinks.h"
 
 #include "BoardServicesFixture.h"
 

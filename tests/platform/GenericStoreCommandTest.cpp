@@ -1,6 +1,6 @@
 // The generic store of the system keys: reads answer the current value, writes that carry a
 // value store it with the message's own write mode.
-#include "Framework/GenericStoreCommand.h"
+#include "Commands/GenericStoreCommand.h"
 
 #include "BoardServicesFixture.h"
 

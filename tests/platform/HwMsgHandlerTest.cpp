@@ -1,10 +1,10 @@
 // The hardware handler: which setter a hardware key reaches with which arguments, what it
 // answers, what it drops, and the whole way from a dispatch to the simulated microcontroller.
-#include "Framework/HwMsgHandler.h"
+#include "Dispatch/HwMsgHandler.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/K10Interface.h"
-#include "Framework/MsgDispatcher.h"
+#include "DataModel/DataModelContainer.h"
+#include "Links/K10Interface.h"
+#include "Dispatch/MsgDispatcher.h"
 
 #include "micro/SimulatedMicro.h"
 

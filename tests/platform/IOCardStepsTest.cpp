@@ -1,10 +1,10 @@
 // The IO-card steps of the serial-IO task on the host board: USB cards, logic and control
 // inputs, logic outputs, relays and serial-card triggers, the mirror of the network GPIO
 // service and the preset triggers.
-#include "Framework/IOCardSteps.h"
+#include "Tasks/IOCardSteps.h"
 
-#include "Framework/SerialIOTask.h"
-#include "Framework/TimerEventManager.h"
+#include "Tasks/SerialIOTask.h"
+#include "Dispatch/TimerEventManager.h"
 #include "Services/NetworkGpio.h"
 
 #include "IOTaskTestBoard.h"

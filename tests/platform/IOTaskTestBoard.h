@@ -4,11 +4,11 @@
 // instead of carried out), the DSP handler's netlist and subscription switches, a front end
 // that records the values announced to the network, a recorder of group messages, and a few
 // helpers for keys, frames and network GPIO configuration files.
-#include "Framework/DataModelContainer.h"
-#include "Framework/DravikPlatformLogic.h"
-#include "Framework/DspMsgHandler.h"
-#include "Framework/SharcInterface.h"
-#include "Services/ServiceLinks.h"
+#include "DataModel/DataModelContainer.h"
+#include "Board/DravikPlatformLogic.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "Links/SharcInterface.h"
+#include "Dispatch/ServiceLinks.h"
 #include "protocol/XDravikMessage.h"
 
 #include "HostShellFixture.h"

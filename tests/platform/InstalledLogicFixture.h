@@ -3,7 +3,7 @@
 // commands and timer tasks find it through the platform.
 #include "BoardServicesFixture.h"
 
-#include "Framework/Platform.h"
+#include "Board/Platform.h"
 #include "micro/SimMicroFrame.h"
 
 #include <algorithm>

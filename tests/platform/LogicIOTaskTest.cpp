@@ -1,9 +1,9 @@
 // The logic-IO task on the host board: input cards into the group words and control keys,
 // output cards every third pass, sixteen-channel cards, the gate of a running netlist, and the
 // preset triggers.
-#include "Framework/LogicIOTask.h"
+#include "Tasks/LogicIOTask.h"
 
-#include "Framework/TimerEventManager.h"
+#include "Dispatch/TimerEventManager.h"
 #include "Services/NetworkGpio.h"
 
 #include "IOTaskTestBoard.h"

@@ -1,9 +1,9 @@
 // The "Meters" pass over a front end of the test's own (its subscriptions record what the pass
 // put into their messages and how often they were woken), and the "JuceNetwork" task's tick
 // of the network timer.
-#include "Framework/MeterTask.h"
-#include "Framework/NetworkTimerTask.h"
-#include "Framework/TimerEventManager.h"
+#include "Tasks/MeterTask.h"
+#include "Tasks/NetworkTimerTask.h"
+#include "Dispatch/TimerEventManager.h"
 #include "NetlistTestBoard.h"
 #include "Services/CurrentValue.h"
 #include "network/XNetworkTimerManager.h"

@@ -1,6 +1,6 @@
 // The daemon's microcontroller link against the host board's simulated microcontroller:
 // exact frames on the bus, reply checks and their error results, limits and the bus lock.
-#include "Framework/K10Interface.h"
+#include "Links/K10Interface.h"
 
 #include "micro/SimMicroFrame.h"
 #include "micro/SimulatedMicro.h"

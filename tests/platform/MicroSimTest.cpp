@@ -1,6 +1,6 @@
 // The host board's simulated microcontroller, driven through the daemon's link: what it keeps
 // of the board, what it refuses, what outlives a process, and its upgrade loaders.
-#include "Framework/K10Interface.h"
+#include "Links/K10Interface.h"
 
 #include "micro/SimMicroFrame.h"
 #include "micro/SimulatedMicro.h"

@@ -1,6 +1,6 @@
 // Model selection: the model identifier from the board's model record picks the per-model
 // values and the model table; nothing is guessed for an identifier of no known model.
-#include "Framework/ModelSelect.h"
+#include "Models/ModelSelect.h"
 
 #include "Models/ModelTables.h"
 

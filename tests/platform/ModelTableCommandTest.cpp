@@ -1,6 +1,6 @@
 // The system rows of the model tables against the system-command factory: every class a row
 // names is one the factory builds, and each key is served by its own class.
-#include "Framework/SysCommand.h"
+#include "Dispatch/SysCommand.h"
 #include "ModelTableTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The model tables put to work in a data model: one key per row, and the rows' bounds, types
 // and defaults deciding what a key accepts from outside, where a file-backed key keeps its
 // bytes, how the byte queues and computed keys behave, and the serial ports' own keys.
-#include "Framework/DataModelContainer.h"
+#include "DataModel/DataModelContainer.h"
 #include "ModelTableTestSupport.h"
 
 #include "DataModelTestRoot.h"

@@ -1,6 +1,6 @@
-#include "Framework/DataModelContainer.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgResponder.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgResponder.h"
 
 #include <gtest/gtest.h>
 

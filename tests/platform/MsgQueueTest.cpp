@@ -1,4 +1,4 @@
-#include "Framework/Queue.h"
+#include "Dispatch/Queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Replacing the netlist on a running board: "Run" to "/Dev/NetlistInit" quiets the device and
 // clears its stored values but the kept ones, "Run" to "/Dev/NetlistRun" loads the new netlist
 // into the simulated cores and brings every service back, in order.
-#include "Framework/NetlistRunCommand.h"
+#include "Commands/NetlistRunCommand.h"
 
-#include "Framework/DataModelArchive.h"
-#include "Framework/DeviceAnnouncer.h"
-#include "Framework/TimerEventManager.h"
+#include "DataModel/DataModelArchive.h"
+#include "Board/DeviceAnnouncer.h"
+#include "Dispatch/TimerEventManager.h"
 #include "board/XMicroFirmware.h"
 #include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"

@@ -6,16 +6,16 @@
 // - DeviceBoardTest: a device root with the host board (simulated microcontroller and DSP
 //   cores), the board logic brought up on it with its model table, the four handlers reachable
 //   through the dispatcher, and a control-engine peer that answers the engine's checks.
-#include "Framework/CtlMsgHandler.h"
-#include "Framework/DataModelContainer.h"
-#include "Framework/DravikPlatformLogic.h"
-#include "Framework/DspMsgHandler.h"
-#include "Framework/HwMsgHandler.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgResponder.h"
-#include "Framework/NetlistLoad.h"
-#include "Framework/SysMsgHandler.h"
-#include "Services/ServiceLinks.h"
+#include "Dispatch/CtlMsgHandler.h"
+#include "DataModel/DataModelContainer.h"
+#include "Board/DravikPlatformLogic.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "Dispatch/HwMsgHandler.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgResponder.h"
+#include "Startup/NetlistLoad.h"
+#include "Dispatch/SysMsgHandler.h"
+#include "Dispatch/ServiceLinks.h"
 #include "protocol/XDravikMessage.h"
 
 #include "HostShellFixture.h"

@@ -1,10 +1,10 @@
 // "/Sys/NetworkConfig": the 17-byte value a read builds from the five network keys, and a
 // write spread onto them, applied to the interface and announced, on the simulated board.
-#include "Framework/NetworkSetupCommand.h"
+#include "Commands/NetworkSetupCommand.h"
 
-#include "Framework/NetworkSetup.h"
-#include "Framework/Platform.h"
-#include "Framework/TimerEventManager.h"
+#include "Board/NetworkSetup.h"
+#include "Board/Platform.h"
+#include "Dispatch/TimerEventManager.h"
 #include "Models/ModelTableRow.h"
 #include "Services/FrontPanel.h"
 

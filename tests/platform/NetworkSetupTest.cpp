@@ -1,9 +1,9 @@
 // The set-up of "eth0" from the network keys on the simulated board: the exact command lines,
 // the keys and the DHCP-failed flag that result, the network-status task it restarts, and the
 // guard that lets one set-up run at a time.
-#include "Framework/NetworkSetup.h"
+#include "Board/NetworkSetup.h"
 
-#include "Framework/TimerEventManager.h"
+#include "Dispatch/TimerEventManager.h"
 
 #include "BoardServicesFixture.h"
 #include "net/HostNetwork.h"

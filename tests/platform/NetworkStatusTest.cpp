@@ -1,9 +1,9 @@
 // The network-status task on the simulated board, one wake-up at a time: the link watch, the
 // DHCP binding when the link comes back, and the address check of every fifth pass.
-#include "Framework/NetworkStatusTimerEvent.h"
+#include "Tasks/NetworkStatusTimerEvent.h"
 
-#include "Framework/NetworkSetup.h"
-#include "Framework/TimerEventManager.h"
+#include "Board/NetworkSetup.h"
+#include "Dispatch/TimerEventManager.h"
 
 #include "BoardServicesFixture.h"
 #include "net/HostNetwork.h"

@@ -1,6 +1,6 @@
 // "/Dev/Password" on a booted board: a new password is stored, put into the own identity and
 // announced at once, and never shown in the clear.
-#include "Framework/PasswordCommand.h"
+#include "Commands/PasswordCommand.h"
 
 #include "BoardServicesFixture.h"
 

@@ -1,7 +1,7 @@
 // "/Dev/SamplingRate" on a booted board: reads answer the code the board started with; a new
 // code goes to the microcontroller and the device reboots, leaving the command's thread
 // waiting for the reboot.
-#include "Framework/SamplingRateCommand.h"
+#include "Commands/SamplingRateCommand.h"
 
 #include "board/XMicroFirmware.h"
 

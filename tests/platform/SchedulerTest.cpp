@@ -3,7 +3,7 @@
 // same thread, and the thread itself ticking on the simulated RTC. Time is the test's clock.
 #include "Services/Scheduler.h"
 
-#include "Framework/IPlatformLogic.h"
+#include "Board/IPlatformLogic.h"
 #include "Services/ClockService.h"
 #include "protocol/XDravikMessage.h"
 

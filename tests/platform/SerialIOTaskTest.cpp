@@ -1,10 +1,10 @@
 // The serial-IO task's serial steps: the receive stream taken apart into the front-panel and
 // serial-bridge queues, the serial output with its shared budget, the gate of the IO-card
 // steps, and the choice of the IO task by model and main-board version.
-#include "Framework/SerialIOTask.h"
+#include "Tasks/SerialIOTask.h"
 
-#include "Framework/LogicIOTask.h"
-#include "Framework/TimerEventManager.h"
+#include "Tasks/LogicIOTask.h"
+#include "Dispatch/TimerEventManager.h"
 
 #include "IOTaskTestBoard.h"
 

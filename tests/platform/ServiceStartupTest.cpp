@@ -1,16 +1,16 @@
 // Steps of the post-start sequence on the simulated board, and the entry's reading of the boot
 // option.
-#include "Framework/ServiceStartup.h"
+#include "Startup/ServiceStartup.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/NetlistRunCommand.h"
-#include "Framework/Platform.h"
-#include "Framework/TimerEventManager.h"
+#include "DataModel/DataModelContainer.h"
+#include "Commands/NetlistRunCommand.h"
+#include "Board/Platform.h"
+#include "Dispatch/TimerEventManager.h"
 #include "Services/Dravik3rdPartyControl.h"
 #include "Services/FrontPanel.h"
 #include "Services/Scheduler.h"
 #include "Services/SerialBridge.h"
-#include "Services/ServiceLinks.h"
+#include "Dispatch/ServiceLinks.h"
 
 #include "InstalledLogicFixture.h"
 #include "TextControlTestSupport.h"

@@ -1,10 +1,10 @@
 // The system-command handler: which command serves a message, in which order, what every
 // message is answered, which values the address and time keys refuse, and the factory table.
-#include "Framework/SysMsgHandler.h"
+#include "Dispatch/SysMsgHandler.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgResponder.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgResponder.h"
 
 #include <gtest/gtest.h>
 

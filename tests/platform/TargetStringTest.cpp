@@ -1,7 +1,7 @@
 // Target keys "/kind/module/mod/type/ch/aux/param": built from their parts and taken apart,
 // with the malformed keys that arrive from the network and from netlist files.
-#include "Framework/DravikPlatformLogic.h"
-#include "Framework/TargetString.h"
+#include "Board/DravikPlatformLogic.h"
+#include "DataModel/TargetString.h"
 
 #include <gtest/gtest.h>
 

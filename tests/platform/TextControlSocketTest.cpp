@@ -3,9 +3,9 @@
 // handler, values the DSP changes come back as pushes over TCP and as UDP broadcasts on port
 // 10008. Each case runs in a network namespace of its own, so the fixed ports are free and
 // the broadcasts stay on its loopback.
-#include "Framework/DataModelContainer.h"
-#include "Framework/DspMsgHandler.h"
-#include "Framework/MsgDispatcher.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "Dispatch/MsgDispatcher.h"
 #include "SharcTestBoard.h"
 #include "TextControlTestSupport.h"
 #include "foundation/XSystemSetting.h"

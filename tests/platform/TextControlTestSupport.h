@@ -4,9 +4,9 @@
 // and a handler thread that carries requests out on the data model as the DSP and system
 // handlers do (and can be made to fail or to drop a request).
 #include "DataModelTestRoot.h"
-#include "Framework/DataModelContainer.h"
-#include "Framework/MsgDispatcher.h"
-#include "Framework/MsgHandler.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgHandler.h"
 #include "Services/Dravik3rdPartyControl.h"
 
 #include <gtest/gtest.h>

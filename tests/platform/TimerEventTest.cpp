@@ -1,4 +1,4 @@
-#include "Framework/TimerEventManager.h"
+#include "Dispatch/TimerEventManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Framework/DspTuning.h"
+#include "Services/DspTuning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // "/Dev/FirmwareRun": the hand-over to the upgrade tool with its command line, the processor
 // upgrade flashed by the daemon (and what it refuses), and the report of the upgrade log at the
 // next start.
-#include "Framework/UpgradeCommand.h"
+#include "Commands/UpgradeCommand.h"
 
-#include "Framework/DataModelContainer.h"
-#include "Framework/SysCommand.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/SysCommand.h"
 
 #include "InstalledLogicFixture.h"
 

@@ -10,7 +10,7 @@
 //   real process;
 // - RecordingShell takes the command lines the daemon hands to the shell;
 // - CtlTestRoot lays out a temporary device root and works in its "/root".
-#include "Framework/CtlInterfaceLayout.h"
+#include "board/XCtlInterfaceLayout.h"
 #include "TestSupport.h"
 #include "board/XDeviceIo.h"
 

@@ -3,7 +3,7 @@
 // started with and counts the watchdog refreshes of the long DSP checks. The DSP tests and the
 // daemon benchmark install it with SharcInterface::SetBoardServices before the DSP handler is
 // first created.
-#include "Framework/SharcInterface.h"
+#include "Links/SharcInterface.h"
 
 #include <atomic>
 

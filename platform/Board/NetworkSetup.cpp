@@ -1,0 +1,225 @@
+#include "Board/NetworkSetup.h"
+
+#include "DataModel/DataModelContainer.h"
+#include "Board/DeviceAnnouncer.h"
+#include "Board/DravikPlatformLogic.h"
+#include "Tasks/NetworkStatusTimerEvent.h"
+#include "Board/Platform.h"
+#include "Dispatch/SysCommand.h"
+#include "Dispatch/TimerEventManager.h"
+#include "Utility/Log.h"
+#include "Utility/NetworkMisc.h"
+#include "Utility/Util.h"
+#include "identity/XDravikDeviceID.h"
+
+
+namespace
+{
+std::atomic<DravikPlatformLogic*> remembered_logic{nullptr};
+
+/** Leaves the guard however the set-up ends. */
+class GuardHold
+{
+public:
+    explicit GuardHold(NetworkSetupGuard& g) : guard(g), held(g.try_enter()) {}
+    ~GuardHold()
+    {
+        if (held)
+            guard.leave();
+    }
+    GuardHold(const GuardHold&) = delete;
+    GuardHold& operator=(const GuardHold&) = delete;
+    bool holds() const { return held; }
+
+private:
+    NetworkSetupGuard& guard;
+    bool held;
+};
+
+struct Addresses
+{
+    std::string ip;
+    std::string gateway;
+    std::string mask;
+    std::string dns;
+};
+
+std::string describe(const Addresses& a)
+{
+    return "IP=" + a.ip + " GW=" + a.gateway + " MASK=" + a.mask + " DNS=" + a.dns;
+}
+
+void set_up_by_dhcp(DravikPlatformLogic& logic, bool restart_status_task, int dhcp_attempts)
+{
+    DataModelContainer* data = DataModelContainer::GetInstance();
+
+    // No attempt at all keeps whatever "eth0" has, which counts as success.
+    bool obtained = dhcp_attempts <= 0;
+    for (int attempt = 0; attempt < dhcp_attempts; ++attempt)
+    {
+        logic.refresh_wdt();
+        if (!NetworkMisc::bound_dhcp_client(NetworkSetup::C_Interface))
+        {
+            obtained = true;
+            break;
+        }
+    }
+
+    const std::string interface = obtained ? NetworkSetup::C_Interface : NetworkSetup::C_LinkLocalInterface;
+    logic.set_dhcp_failed(!obtained);
+    Addresses in_force;
+    in_force.ip = NetworkSetup::checked_address(NetworkMisc::get_ip_addr(interface));
+    in_force.gateway = NetworkSetup::checked_address(NetworkMisc::get_gateway_addr(interface));
+    in_force.mask = NetworkSetup::checked_address(NetworkMisc::get_netmask(interface));
+    in_force.dns = NetworkSetup::checked_address(NetworkMisc::get_dns_address());
+    DebugMsg::print_console(obtained ? "DHCP successful: " : "DHCP fail: ", describe(in_force));
+
+    data->set_data(SET_DATA_SILENT, NetworkSetup::C_IpKey, in_force.ip);
+    data->set_data(SET_DATA_SILENT, NetworkSetup::C_GatewayKey, in_force.gateway);
+    data->set_data(SET_DATA_SILENT, NetworkSetup::C_SubnetKey, in_force.mask);
+    data->set_data(SET_DATA_SILENT, NetworkSetup::C_DnsKey, in_force.dns);
+
+    if (restart_status_task)
+    {
+        try
+        {
+            TimerEventManager::GetInstance()->register_task<DravikNetworkStatusTimerEvent>(
+                NetworkSetup::C_StatusTaskName, NetworkSetup::C_StatusTaskIntervalMs, false);
+        }
+        catch (const char* e)
+        {
+            DebugMsg::print_console("NetworkSetup::network_init: the network-status task did not start: ", e);
+        }
+    }
+}
+
+void set_up_statically()
+{
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    Addresses stored;
+    stored.ip = data->get_data_to_str(NetworkSetup::C_IpKey);
+    stored.gateway = data->get_data_to_str(NetworkSetup::C_GatewayKey);
+    stored.mask = data->get_data_to_str(NetworkSetup::C_SubnetKey);
+    stored.dns = data->get_data_to_str(NetworkSetup::C_DnsKey);
+
+    // The stored texts end up in command lines: anything but a plain address stops the
+    // set-up before a command runs.
+    if (!is_valid_ipv4_text(stored.ip) || !is_valid_ipv4_text(stored.gateway) || !is_valid_ipv4_text(stored.mask))
+    {
+        DebugMsg::print_console("Static: not applied, the stored addresses are not IPv4 addresses: ", describe(stored));
+        log_inst.print<logging::debug>("NetworkSetup::network_init: static set-up refused: ", describe(stored));
+        return;
+    }
+    // A configuration without a name server (the default, or a change that carried none)
+    // takes the gateway as its name server.
+    const std::string dns = is_valid_ipv4_text(stored.dns) ? stored.dns : stored.gateway;
+    NetworkMisc::static_ip_config(NetworkSetup::C_Interface, stored.ip, stored.mask, stored.gateway, dns);
+    DebugMsg::print_console("Static: ", describe(stored));
+}
+} // namespace
+
+bool NetworkSetupGuard::try_enter()
+{
+    return !busy.exchange(true, std::memory_order_acq_rel);
+}
+
+void NetworkSetupGuard::leave()
+{
+    busy.store(false, std::memory_order_release);
+}
+
+bool NetworkSetupGuard::is_busy() const
+{
+    return busy.load(std::memory_order_acquire);
+}
+
+int NetworkSetup::network_init(DravikPlatformLogic& logic, bool restart_status_task, int dhcp_attempts)
+{
+    GuardHold hold(guard());
+    if (!hold.holds())
+        return 0;
+    set_board_logic(&logic);
+
+    if (restart_status_task)
+        TimerEventManager::GetInstance()->unregister_task(C_StatusTaskName);
+
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    if (data->get_data_to_bool(C_DhcpKey))
+        set_up_by_dhcp(logic, restart_status_task, dhcp_attempts);
+    else
+        set_up_statically();
+
+    log_inst.print<logging::debug>("DHCP: ", data->get_data_to_bool(C_DhcpKey) ? "On" : "Off",
+                                   "  IP Addr: ", data->get_data_to_str(C_IpKey),
+                                   "  Gateway: ", data->get_data_to_str(C_GatewayKey),
+                                   "  Subnet: ", data->get_data_to_str(C_SubnetKey),
+                                   "  DNS IP: ", data->get_data_to_str(C_DnsKey));
+    return 1;
+}
+
+DravikPlatformLogic* NetworkSetup::board_logic()
+{
+    DravikPlatformLogic* logic = remembered_logic.load();
+    return logic != nullptr ? logic : Platform::GetInstance()->GetDravikLogic();
+}
+
+void NetworkSetup::set_board_logic(DravikPlatformLogic* logic)
+{
+    remembered_logic.store(logic);
+}
+
+NetworkSetupGuard& NetworkSetup::guard()
+{
+    static NetworkSetupGuard the_guard;
+    return the_guard;
+}
+
+std::string NetworkSetup::checked_address(const std::string& text)
+{
+    return is_valid_ipv4_text(text) ? text : std::string(C_NoAddress);
+}
+
+std::vector<unsigned char> NetworkSetup::address_bytes(const std::string& text)
+{
+    std::vector<unsigned char> bytes;
+    if (is_valid_ipv4_text(text))
+        Util::load_ipv4_to_vector(text, bytes);
+    bytes.resize(4, 0);
+    return bytes;
+}
+
+std::vector<unsigned char> NetworkSetup::configuration_value()
+{
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    std::vector<unsigned char> value;
+    value.reserve(17);
+    for (const char* key : {C_IpKey, C_GatewayKey, C_SubnetKey})
+    {
+        const std::vector<unsigned char> bytes = address_bytes(data->get_data_to_str(key));
+        value.insert(value.end(), bytes.begin(), bytes.end());
+    }
+    value.push_back(data->get_data_to_bool(C_DhcpKey) ? 1 : 0);
+    const std::vector<unsigned char> dns = address_bytes(data->get_data_to_str(C_DnsKey));
+    value.insert(value.end(), dns.begin(), dns.end());
+    return value;
+}
+
+void NetworkSetup::copy_keys_to_identity(bool with_dhcp_flag, bool with_dns)
+{
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    const std::string ip = data->get_data_to_str(C_IpKey);
+    const std::string mask = data->get_data_to_str(C_SubnetKey);
+    const std::string gateway = data->get_data_to_str(C_GatewayKey);
+    const std::string dns = data->get_data_to_str(C_DnsKey);
+    const bool dhcp = data->get_data_to_bool(C_DhcpKey);
+
+    DeviceAnnouncer::current().change_identity([&](XDravikDeviceID& own) {
+        own.XsetDeviceSubnetMask(address_bytes(mask).data());
+        own.XsetDeviceGateway(address_bytes(gateway).data());
+        own.XsetDeviceIP(address_bytes(ip).data());
+        if (with_dns)
+            own.XsetDeviceDNSIP(address_bytes(dns).data());
+        if (with_dhcp_flag)
+            own.XsetDeviceDHCPEnabled(dhcp);
+    });
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The file work behind the device protocol's file requests: chunks uploaded and appended,
+// chunks read for download, a file's size and content hash, and deletion. The front end turns
+// each request into a FileMsg for one of the keys "/CPU/File/Upload", "/CPU/File/Download",
+// "/CPU/File/Info" and "/CPU/File/Delete"; the key only routes the message, the command acts
+// by the message's command number.
+//
+// A path comes from the network, so it is held to the device's data and temporary folders:
+// "/root/data/..." and "/root/tmp/..." (or the same relative to the working folder "/root",
+// "./data/..." and "./tmp/..."). A path that names anything else, walks up with "..", or
+// reaches a file through a symbolic link is refused (SYS_MSG_REFUSED) before any file is
+// touched.
+//
+// Hashes of large files (firmware archives) are kept in a process-wide cache so that repeated
+// information requests do not read the file again. An entry is only trusted while the file is
+// the one it was computed from (same file, size and modification and change times): whoever
+// writes the file afterwards, this command, another part of the daemon or another program,
+// makes the next request compute the hash afresh. Every upload chunk also drops the entry.
+#include "Dispatch/SysCommand.h"
+
+#include <cstdint>
+#include <string>
+
+struct FileMsg;
+
+class FileTransferSysMsg : public ISysMsg
+{
+public:
+    /** Acts on a FileMsg by its command: "GetFileInfo", "UploadFile", "DownloadFile",
+        "DeleteFile"; any other message or command is left as it came. */
+    void process(std::unique_ptr<Msg>& msg) override;
+
+    /** Where a requested path may lead: true with the device path ("/root/data/x") and the
+        path this process opens; false for a path outside the data and temporary folders. */
+    static bool resolve_path(const std::string& requested, std::string& device_path, std::string& local_path);
+
+    /** Drops the cached hash of the file that the path names (any spelling that resolves to
+        it). For parts of the daemon that rewrite a file and know it. Safe from any thread. */
+    static void forget_file_hash(const std::string& path);
+    /** Hashes computed from file content since the process started. */
+    static std::uint64_t hash_computations();
+
+    /** The file cannot be opened for writing. */
+    static constexpr std::int32_t C_ResultCannotOpen = 8;
+    /** A write failed, or the file cannot be read or is not of the expected size. */
+    static constexpr std::int32_t C_ResultIoFailed = 9;
+    /** The most bytes one download chunk carries (the request format's own limit). */
+    static constexpr std::uint32_t C_MaxChunkBytes = 1048576;
+    /** A file modified this recently is hashed but not cached: file systems keep coarse
+        modification times (a second on some), so a rewrite within the same tick could not be
+        told apart from the cached state. */
+    static constexpr int C_HashSettleSeconds = 2;
+    /** Flushed after every upload chunk. */
+    static constexpr const char* C_DataFolder = "./data/";
+
+private:
+    void upload(FileMsg& msg, const std::string& device_path, const std::string& local_path);
+    void download(FileMsg& msg, const std::string& local_path);
+    void file_info(FileMsg& msg, const std::string& device_path, const std::string& local_path);
+    void remove(const std::string& device_path, const std::string& local_path);
+};

@@ -1,0 +1,255 @@
+#include "DataModel/DataModelArchive.h"
+
+#include <boost/archive/archive_exception.hpp>
+#include <boost/archive/binary_iarchive_impl.hpp>
+#include <boost/archive/binary_oarchive_impl.hpp>
+#include <boost/archive/detail/register_archive.hpp>
+#include <boost/archive/impl/archive_serializer_map.ipp>
+#include <boost/archive/impl/basic_binary_iarchive.ipp>
+#include <boost/archive/impl/basic_binary_iprimitive.ipp>
+#include <boost/archive/impl/basic_binary_oarchive.ipp>
+#include <boost/archive/impl/basic_binary_oprimitive.ipp>
+#include <boost/serialization/array_optimization.hpp>
+#include <boost/serialization/collection_size_type.hpp>
+
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <new>
+#include <ostream>
+#include <sstream>
+
+// The board's sizes as the archive header records them.
+constexpr unsigned char C_DataFileSizeofInt = 4;
+constexpr unsigned char C_DataFileSizeofLong = 4;
+constexpr unsigned char C_DataFileSizeofFloat = 4;
+constexpr unsigned char C_DataFileSizeofDouble = 8;
+
+/** Boost's binary output archive as the board writes it: lengths and counts in 32 bits. */
+class DataFileOArchive
+    : public boost::archive::binary_oarchive_impl<DataFileOArchive, char, std::char_traits<char>>
+{
+    using base = boost::archive::binary_oarchive_impl<DataFileOArchive, char, std::char_traits<char>>;
+    friend class boost::archive::detail::interface_oarchive<DataFileOArchive>;
+    friend class boost::archive::basic_binary_oarchive<DataFileOArchive>;
+    friend class boost::archive::basic_binary_oprimitive<DataFileOArchive, char, std::char_traits<char>>;
+    friend class boost::archive::save_access;
+
+public:
+    /** Writes the archive header at once. */
+    explicit DataFileOArchive(std::ostream& os);
+
+protected:
+    using base::save;
+    void save(const std::string& s);
+    void save(const boost::serialization::collection_size_type& t);
+    void save(const bool t);
+
+private:
+    void save_u32(uint32_t v);
+};
+
+/** Boost's binary input archive for files of the board's layout. Every length and count is
+    checked against the size of the input before anything is allocated for it. */
+class DataFileIArchive
+    : public boost::archive::binary_iarchive_impl<DataFileIArchive, char, std::char_traits<char>>
+{
+    using base = boost::archive::binary_iarchive_impl<DataFileIArchive, char, std::char_traits<char>>;
+    friend class boost::archive::detail::interface_iarchive<DataFileIArchive>;
+    friend class boost::archive::basic_binary_iarchive<DataFileIArchive>;
+    friend class boost::archive::basic_binary_iprimitive<DataFileIArchive, char, std::char_traits<char>>;
+    friend class boost::archive::load_access;
+
+public:
+    /** Reads and checks the archive header at once; throws boost::archive::archive_exception
+        when it is not one of ours. input_size bounds every length and count read later. */
+    DataFileIArchive(std::istream& is, uint64_t input_size);
+
+protected:
+    using base::load;
+    void load(std::string& s);
+    void load(boost::serialization::collection_size_type& t);
+    void load(bool& t);
+
+private:
+    uint32_t load_u32();
+    uint32_t load_length();
+
+    uint64_t limit;
+};
+
+BOOST_SERIALIZATION_REGISTER_ARCHIVE(DataFileOArchive)
+BOOST_SERIALIZATION_USE_ARRAY_OPTIMIZATION(DataFileOArchive)
+BOOST_SERIALIZATION_REGISTER_ARCHIVE(DataFileIArchive)
+BOOST_SERIALIZATION_USE_ARRAY_OPTIMIZATION(DataFileIArchive)
+
+namespace boost
+{
+namespace archive
+{
+template class basic_binary_oprimitive<DataFileOArchive, char, std::char_traits<char>>;
+template class basic_binary_oarchive<DataFileOArchive>;
+template class binary_oarchive_impl<DataFileOArchive, char, std::char_traits<char>>;
+template class detail::archive_serializer_map<DataFileOArchive>;
+
+template class basic_binary_iprimitive<DataFileIArchive, char, std::char_traits<char>>;
+template class basic_binary_iarchive<DataFileIArchive>;
+template class binary_iarchive_impl<DataFileIArchive, char, std::char_traits<char>>;
+template class detail::archive_serializer_map<DataFileIArchive>;
+} // namespace archive
+} // namespace boost
+
+using boost::archive::archive_exception;
+
+// ---- Output --------------------------------------------------------------------------------
+
+DataFileOArchive::DataFileOArchive(std::ostream& os) : base(os, 0)
+{
+    // Signature and library version as Boost writes them, then the board's native sizes.
+    this->basic_binary_oarchive<DataFileOArchive>::init();
+    base::save(C_DataFileSizeofInt);
+    base::save(C_DataFileSizeofLong);
+    base::save(C_DataFileSizeofFloat);
+    base::save(C_DataFileSizeofDouble);
+    base::save(int32_t(1));
+}
+
+void DataFileOArchive::save_u32(uint32_t v)
+{
+    save_binary(&v, sizeof(v));
+}
+
+void DataFileOArchive::save(const std::string& s)
+{
+    save_u32(static_cast<uint32_t>(s.size()));
+    save_binary(s.data(), s.size());
+}
+
+void DataFileOArchive::save(const boost::serialization::collection_size_type& t)
+{
+    save_u32(static_cast<uint32_t>(static_cast<std::size_t>(t)));
+}
+
+void DataFileOArchive::save(const bool t)
+{
+    const unsigned char b = t ? 1 : 0;
+    save_binary(&b, 1);
+}
+
+// ---- Input ---------------------------------------------------------------------------------
+
+DataFileIArchive::DataFileIArchive(std::istream& is, uint64_t input_size) : base(is, 0), limit(input_size)
+{
+    this->basic_binary_iarchive<DataFileIArchive>::init();
+    const unsigned char expected[4] = {C_DataFileSizeofInt, C_DataFileSizeofLong, C_DataFileSizeofFloat,
+                                       C_DataFileSizeofDouble};
+    for (unsigned char size : expected)
+    {
+        unsigned char found = 0;
+        base::load(found);
+        if (found != size)
+            boost::serialization::throw_exception(archive_exception(archive_exception::incompatible_native_format));
+    }
+    int32_t one = 0;
+    base::load(one);
+    if (one != 1)
+        boost::serialization::throw_exception(
+            archive_exception(archive_exception::incompatible_native_format, "endian setting"));
+}
+
+uint32_t DataFileIArchive::load_u32()
+{
+    uint32_t v = 0;
+    load_binary(&v, sizeof(v));
+    return v;
+}
+
+uint32_t DataFileIArchive::load_length()
+{
+    const uint32_t n = load_u32();
+    // Each counted item takes at least one byte of the input: a larger count is damage.
+    if (n > limit)
+        boost::serialization::throw_exception(archive_exception(archive_exception::input_stream_error));
+    return n;
+}
+
+void DataFileIArchive::load(std::string& s)
+{
+    const uint32_t n = load_length();
+    s.resize(n);
+    if (n > 0)
+        load_binary(&s[0], n);
+}
+
+void DataFileIArchive::load(boost::serialization::collection_size_type& t)
+{
+    t = boost::serialization::collection_size_type(load_length());
+}
+
+void DataFileIArchive::load(bool& t)
+{
+    unsigned char b = 0;
+    load_binary(&b, 1);
+    if (b > 1)
+        boost::serialization::throw_exception(archive_exception(archive_exception::input_stream_error));
+    t = b == 1;
+}
+
+// ---- Storage -------------------------------------------------------------------------------
+
+bool DataFileStorage::write_to(std::string& bytes) const
+{
+    try
+    {
+        std::ostringstream out(std::ios::out | std::ios::binary);
+        {
+            DataFileOArchive archive(out);
+            archive << *this;
+        }
+        if (!out)
+            return false;
+        bytes = out.str();
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+namespace
+{
+bool readStorage(std::istream& in, uint64_t size, DataFileStorage& storage)
+{
+    try
+    {
+        DataFileIArchive archive(in, size);
+        archive >> storage;
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        // archive_exception for damage, std::bad_alloc, or an error thrown by the stream.
+        return false;
+    }
+}
+} // namespace
+
+bool DataFileStorage::read_from_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size <= 0 || !in)
+        return false;
+    return readStorage(in, static_cast<uint64_t>(size), *this);
+}
+
+bool DataFileStorage::read_from_bytes(const std::string& bytes)
+{
+    std::istringstream in(bytes, std::ios::in | std::ios::binary);
+    return readStorage(in, bytes.size(), *this);
+}

@@ -1,0 +1,34 @@
+#include "DataModel/PresetFile.h"
+
+#include "Utility/Util.h"
+
+namespace preset_file
+{
+std::string path(int number)
+{
+    return "./data/dravik_preset_" + std::to_string(number);
+}
+
+ReadResult read(int number, std::vector<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    if (!Util::load_file_to_vector(path(number), bytes))
+    {
+        bytes.clear();
+        return ReadResult::missing;
+    }
+    if (bytes.size() < C_HeaderSize)
+        return ReadResult::malformed;
+    const std::uint32_t announced = static_cast<std::uint32_t>(Util::read32(bytes.data() + C_LengthOffset));
+    if (announced > bytes.size() - C_HeaderSize)
+        return ReadResult::malformed;
+    return ReadResult::ok;
+}
+
+std::string name_field(const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() < C_NameOffset + C_NameSize)
+        return std::string();
+    return std::string(bytes.begin() + C_NameOffset, bytes.begin() + C_NameOffset + C_NameSize);
+}
+} // namespace preset_file

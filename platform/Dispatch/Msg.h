@@ -1,0 +1,58 @@
+#pragma once
+// One request to a handler thread. A message is always owned through one std::unique_ptr<Msg>:
+// by the dispatcher while it is built, by the queue while it waits, by the handler thread
+// while it is handled, and by whoever takes it in the reply callback afterwards.
+#include "DataModel/DataModel.h"
+#include "protocol/XDravikProtocolTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+struct Msg;
+
+/** Called by the handler thread once the message is handled, with the message's owning
+    pointer; it may take the message out of the pointer. */
+using MsgCallback = std::function<void(std::unique_ptr<Msg>&)>;
+
+struct Msg
+{
+    Msg() = default;
+    Msg(MsgCallback reply_callback, SetDataMode set_mode, OrvaneDravikCommandID command, std::string key,
+        DataModelValue data)
+        : reply_cb(std::move(reply_callback)), mode(set_mode), cmd(command), target(std::move(key)), value(std::move(data))
+    {
+    }
+    virtual ~Msg() = default;
+
+    /** May be empty. */
+    MsgCallback reply_cb;
+    /** How a carried value is written; SET_DATA_NONE for messages without a value. */
+    SetDataMode mode = SET_DATA_NONE;
+    OrvaneDravikCommandID cmd = DravikCommand_Any;
+    /** The data-model key the message is about. */
+    std::string target;
+    /** The value to write, or blank; a handler may replace it by the value it read. */
+    DataModelValue value;
+    /** Result code for the reply, 0 when built; set by the handler when it fails. */
+    int32_t result = 0;
+};
+
+/** A file request: the file path (text, as given: absolute or relative to the working
+    folder) and, for uploads and downloads, the chunk start, the chunk end (exclusive) and the
+    expected file size, which the builder fills after construction. */
+struct FileMsg : public Msg
+{
+    FileMsg(MsgCallback reply_callback, OrvaneDravikCommandID command, std::string key, std::string file_name)
+        : Msg(std::move(reply_callback), SET_DATA_NONE, command, std::move(key), DataModelValue()),
+          filename(std::move(file_name))
+    {
+    }
+
+    std::string filename;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t total = 0;
+};

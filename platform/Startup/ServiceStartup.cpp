@@ -1,0 +1,220 @@
+#include "Startup/ServiceStartup.h"
+
+#include "Dispatch/CtlMsgHandler.h"
+#include "DataModel/DataModelContainer.h"
+#include "Board/DravikPlatformLogic.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "Tasks/DspStatusTask.h"
+#include "Tasks/IpResetTask.h"
+#include "Tasks/LedTask.h"
+#include "Models/ModelSelect.h"
+#include "Commands/NetlistRunCommand.h"
+#include "Dispatch/TimerEventManager.h"
+#include "Commands/UpgradeCommand.h"
+#include "Tasks/WatchdogTask.h"
+#include "Services/DataLoader.h"
+#include "Services/Dravik3rdPartyControl.h"
+#include "Services/DravikNetwork.h"
+#include "Services/FrontPanel.h"
+#include "Services/NetworkGpio.h"
+#include "Services/Scheduler.h"
+#include "Services/SerialBridge.h"
+#include "Dispatch/ServiceLinks.h"
+#include "Utility/Log.h"
+#include "Utility/Util.h"
+
+#include "board/XDeviceIo.h"
+#include "board/XMicroFirmware.h"
+#include "foundation/XDevicePath.h"
+#include "foundation/XSystemSetting.h"
+#include "service/XExternalControlServer.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+constexpr int C_CardUsb = 12;
+constexpr int C_NoPowerOnPreset = 1000;
+constexpr std::chrono::seconds C_BeforeNetwork{1};
+
+const char* const C_PowerOnPresetKey = "/Dev/PowerOnPreset";
+const char* const C_UpgradeFolders[] = {"/root/tmp/board", "/root/tmp/io_fw"};
+
+std::string preset_name_text(int number)
+{
+    const std::string field = DravikPlatformLogic::get_preset_name(number);
+    return field.substr(0, field.find('\0'));
+}
+
+/** The daemon's front-panel link as the board logic's work reaches it. */
+class FrontPanelLink : public IFrontPanelLink
+{
+public:
+    void accept_new_messages(bool accept) override { DravikFrontpanel::GetInstance()->AcceptNewMessage(accept); }
+    void tx_value(const std::string& key, const std::vector<unsigned char>& bytes) override
+    {
+        // The link puts the key's code in front of the bytes it is given.
+        std::vector<unsigned char> sent(bytes);
+        DravikFrontpanel::GetInstance()->tx_value(key, sent);
+    }
+};
+
+/** The daemon's text control service as the preset recall reaches it. */
+class TextControlLink : public ITextControlLink
+{
+public:
+    void update_all_current_values() override { Dravik3rdPartyControl::GetInstance()->update_all_current_values(); }
+};
+} // namespace
+
+namespace service_startup
+{
+void init_watchdog(DravikPlatformLogic& logic, int boot_mode)
+{
+    if (boot_mode == 1)
+    {
+        const std::uint8_t enable = dravik::micro::C_watchdogEnable;
+        logic.write(0, dravik::micro::C_cmdWatchdog, &enable, 1);
+        DebugMsg::print_console("Watchdog Enabled.");
+        TimerEventManager::GetInstance()->register_task<DravikK10WdtTimerEvent>("K10Wdt", 30000, false);
+    }
+    else
+    {
+        const std::uint8_t disable = dravik::micro::C_watchdogDisable;
+        logic.write(0, dravik::micro::C_cmdWatchdog, &disable, 1);
+        DebugMsg::print_console("Watchdog Disabled.");
+    }
+}
+
+void apply_power_on_preset(DravikPlatformLogic& logic)
+{
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    const int preset = data->get_data_to_int(C_PowerOnPresetKey);
+    DebugMsg::print_console("Power on Preset #: ", preset);
+    if (preset < C_NoPowerOnPreset)
+        logic.preset_recall(preset, true);
+    else if (logic.get_model_info().frontpanel_type == 1)
+    {
+        data->set_data(SET_DATA_SILENT, "/Dev/ActivePresetName", std::string("***  last power off value   ***"));
+        data->set_data(SET_DATA_SILENT, "/Dev/SelectedPresetName", "/" + preset_name_text(0));
+    }
+}
+
+void enable_usb_cards_without_netlist(DravikPlatformLogic& logic)
+{
+    if (DspMsgHandler::GetInstance()->is_netlist_ok())
+        return;
+    DebugMsg::print_console("No netlist, so by default enable all USB card and setup their default names");
+    const std::vector<int> types = logic.get_slot_type();
+    for (size_t slot = 0; slot < types.size(); ++slot)
+        if (types[slot] == C_CardUsb)
+        {
+            logic.set_usb_enable(static_cast<int>(slot), 1);
+            logic.set_usb_name(static_cast<int>(slot), std::string(), std::string());
+        }
+}
+
+void link_io_services(bool display)
+{
+    NetlistServices::set_serial_bridge_pause([](bool pause) {
+        DravikSerial* bridge = DravikSerial::GetInstance();
+        if (pause)
+            bridge->pause();
+        else
+            bridge->resume();
+    });
+    NetlistServices::set_schedule_reload([] { DravikScheduler::GetInstance()->load_task_list(); });
+    if (!display)
+        return;
+    static FrontPanelLink front_panel;
+    service_links::install_front_panel(&front_panel);
+    NetlistServices::set_front_panel_reload([] { DravikFrontpanel::GetInstance()->init_subscription(); });
+}
+
+void link_text_control()
+{
+    static TextControlLink text_control;
+    service_links::install_text_control(&text_control);
+    NetlistServices::set_text_control_reload([] {
+        // Sessions hold objects of the old configuration: they end before it is replaced.
+        XDravik3rdPartyControlService::XgetInstance()->XresetAllConnections();
+        Dravik3rdPartyControl::GetInstance()->init_config();
+    });
+}
+
+void prepare_upgrade_folders()
+{
+    for (const char* folder : C_UpgradeFolders)
+        if (!Util::check_directory_exist(XgetDevicePath(folder).toStdString()))
+        {
+            DebugMsg::print_console("Creating folder: ", folder);
+            dravik::io::runShell(std::string("mkdir ") + folder);
+        }
+}
+
+void report_last_upgrade(DravikPlatformLogic& logic)
+{
+    const bool good = firmware_upgrade::check_last_upgrade(logic);
+    XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_FW_UPGRADE_ERROR, !good);
+}
+
+bool post_init(DravikPlatformLogic& logic)
+{
+    TimerEventManager* tasks = TimerEventManager::GetInstance();
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    const bool display = logic.get_model_info().frontpanel_type == 1;
+
+    init_watchdog(logic, nDspBootMode);
+    tasks->register_task<DravikDspStatusTimerEvent>("DspStatus", 2000, false);
+    tasks->register_task<DravikK10ipResetTimerEvent>("K10ipReset", 1000, false);
+    logic.config_slots();
+
+    DravikDataLoader::GetInstance()->data_loader(data->get_data_objects());
+    apply_power_on_preset(logic);
+    enable_usb_cards_without_netlist(logic);
+
+    if (display)
+    {
+        DravikFrontpanel* panel = DravikFrontpanel::GetInstance();
+        panel->set_board_logic(&logic);
+        panel->start(nullptr);
+    }
+    DravikSerial::GetInstance()->start(nullptr);
+    DravikScheduler* scheduler = DravikScheduler::GetInstance();
+    scheduler->set_platform_logic(&logic);
+    scheduler->start(nullptr);
+    link_io_services(display);
+
+    std::this_thread::sleep_for(C_BeforeNetwork);
+    tasks->register_task<DravikLedsTimerEvent>("Leds", 200, false);
+
+    DravikNetwork* network = DravikNetwork::GetInstance();
+    network->start();
+    if (logic.get_model_info().network_gpio)
+    {
+        XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+        juce::Array<int> failed;
+        gpio->XstartService(failed);
+        gpio->startThread();
+        for (int port : failed)
+            DebugMsg::print_console("Network GPIO: cannot open port ", port);
+    }
+    Dravik3rdPartyControl* text_control = Dravik3rdPartyControl::GetInstance();
+    for (int port : text_control->start_service())
+        DebugMsg::print_console("Text control: cannot open port ", port);
+    text_control->init_config();
+    link_text_control();
+    network->init_static_subscription();
+
+    if (data->get_data_to_int(CtlMsgHandler::C_EnableKey) != 0)
+        CtlMsgHandler::GetInstance()->run_controller();
+
+    prepare_upgrade_folders();
+    report_last_upgrade(logic);
+    logic.device_mute(false);
+    DspMsgHandler::GetInstance()->enable_subscription();
+    CtlMsgHandler::GetInstance()->enable_subscription();
+    return true;
+}
+} // namespace service_startup

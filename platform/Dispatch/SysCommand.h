@@ -3,7 +3,7 @@
 // netlist, presets, clock, file transfer and the like). One command class per kind of work;
 // the system-command handler makes a fresh object for every message, lets it act on the
 // message and destroys it. Which class serves a key is named by the key's model-table row,
-// through the factory table sys_data_handler below.
+// through the factory table sys_data_handler below (filled in Commands/SysCommandTable.cpp).
 #include "DataModel/DataModel.h"
 #include "Dispatch/Msg.h"
 
@@ -35,8 +35,6 @@ enum SysMsgResult : int32_t
     SYS_MSG_NO_COMMAND = 3,
     /** The command failed while it ran. */
     SYS_MSG_FAILED = 12,
-    /** The command that serves the key is not available in this build. */
-    SYS_MSG_UNAVAILABLE = 13,
     /** The value is not one the key may hold: nothing was stored or done. */
     SYS_MSG_REFUSED = 14,
 };
@@ -64,17 +62,6 @@ SysMsgFactory sys_command_factory(std::uint32_t index);
 /** The class name of an index ("GenericSysMsg" for 0); empty outside the table and for an
     index without command. */
 std::string sys_command_class(std::uint32_t index);
-/** True when the command of the index is part of this build (not the stand-in that answers
-    SYS_MSG_UNAVAILABLE). */
-bool sys_command_available(std::uint32_t index);
-
-/** Stands in for a command class that this build does not contain: it changes nothing and
-    answers SYS_MSG_UNAVAILABLE, never success. */
-class UnavailableSysMsg : public ISysMsg
-{
-public:
-    void process(std::unique_ptr<Msg>& msg) override;
-};
 
 // ---- Values of keys that reach command lines and the system clock ------------------------
 // Addresses go into the interface set-up, the clock text into the clock setting: a value that

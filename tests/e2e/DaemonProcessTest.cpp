@@ -2,8 +2,8 @@
 // own, with the upgrade tool in its "/root": its boot options, the protocols it serves once
 // booted, and a main-board upgrade handed over to the real upgrade tool by exec, flashed into
 // the simulated board, rebooted and reported at the next start.
-#include "platform/NetlistTestBoard.h"
-#include "platform/TextControlTestSupport.h"
+#include "platform/support/NetlistTestBoard.h"
+#include "platform/support/TextControlTestSupport.h"
 #include "upgrade/UpgradeFixture.h"
 
 #include "DeviceProgram.h"

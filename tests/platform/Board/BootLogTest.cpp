@@ -1,0 +1,126 @@
+// The start block of the daemon log and the log package that "/CPU/Log/Prepare" builds.
+#include "Board/BootLog.h"
+#include "Commands/LogPackage.h"
+
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/SysCommand.h"
+
+#include "support/InstalledLogicFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr std::uint32_t C_SysCmdLogPrepare = 20;
+
+class BootLogTest : public InstalledLogicFixture
+{
+protected:
+    std::vector<std::string> startBlock()
+    {
+        console([&] { boot_log::write_start_block(*logic); });
+        return daemonLogTexts();
+    }
+};
+
+TEST_F(BootLogTest, StartBlockDescribesTheDevice)
+{
+    setText("/Dev/Name", "Hall A");
+    setText("/Sys/TimeZone", "CET-1CEST");
+    data->set_data(SET_DATA_SILENT, "/Sys/NTPEnable", 1);
+    setText("/Dev/Password", "secret");
+    const auto texts = startBlock();
+
+    ASSERT_GE(texts.size(), 9u);
+    EXPECT_EQ(texts[0], "=======================================  START OF LOG  "
+                        "===========================================");
+    EXPECT_EQ(texts[1], "DRAVIK MOSK1  MAC Address: " + NetworkMisc::get_hw_addr("eth0") + "  Serial #: SIM00000001");
+    EXPECT_EQ(texts[2], "Dante Primary Address: 00:1D:C1:10:20:30  Dante Secondary Address: 00:1D:C1:10:20:31");
+    EXPECT_EQ(texts[3].rfind("CPU Ver: 4.10.0  JUCE Ver: 4.9.0  DSP Ver: ", 0), 0u) << texts[3];
+    EXPECT_NE(texts[3].find("  Mainboard Ver: 3.4  Frontpanel Ver: 1.2   OS Ver: N/A"), std::string::npos) << texts[3];
+    EXPECT_EQ(texts[4], "Device Name: Hall A");
+    EXPECT_EQ(texts[5], "Sampling Rate: 48kHz");
+    EXPECT_EQ(texts[6], "Password Protected: Yes");
+    EXPECT_EQ(texts[7], "NTP Enabled: Yes  Timezone: CET-1CEST");
+    const std::vector<int> types = logic->get_slot_type();
+    ASSERT_EQ(types.size(), 6u);
+    EXPECT_EQ(texts[8], "Slot 1 Card Type: 0x01  Card Ver: " + logic->get_slot_version(0));
+    EXPECT_TRUE(contains(texts, "Slot 6 Card Type: 0x0C  Card Ver: " + logic->get_slot_version(5)));
+    // The password itself never reaches the log.
+    EXPECT_EQ(daemonLog().find("secret"), std::string::npos);
+}
+
+TEST_F(BootLogTest, EmptySettingsAreNamedUnknown)
+{
+    setText("/Sys/TimeZone", "");
+    const auto texts = startBlock();
+    EXPECT_TRUE(contains(texts, "NTP Enabled: No  Timezone: Unknown"));
+    EXPECT_TRUE(contains(texts, "Password Protected: No"));
+}
+
+class BootLogBoardTest : public BootLogTest
+{
+protected:
+    dravik::host::MicroBoardInfo boardInfo() const override
+    {
+        dravik::host::MicroBoardInfo info;
+        info.dantePrimary = {};
+        info.danteSecondary = {};
+        info.samplingRate = 3;
+        info.serialNumber = "";
+        info.frontPanel = false;
+        return info;
+    }
+};
+
+TEST_F(BootLogBoardTest, BoardWithoutDanteSerialOrPanelVersionSaysSo)
+{
+    const auto texts = startBlock();
+    for (const std::string& line : texts)
+        EXPECT_EQ(line.find("Dante"), std::string::npos) << line;
+    EXPECT_TRUE(contains(texts, "Sampling Rate: Unknown"));
+    EXPECT_EQ(texts[1], "DRAVIK MOSK1  MAC Address: " + NetworkMisc::get_hw_addr("eth0") + "  Serial #: Unknown");
+    EXPECT_NE(texts[2].find("  Frontpanel Ver: N/A"), std::string::npos) << texts[2];
+}
+
+// ---- Log package ---------------------------------------------------------------------------
+
+class LogPackageTest : public InstalledLogicFixture
+{
+protected:
+    std::string prepare(OrvaneDravikCommandID cmd)
+    {
+        std::unique_ptr<Msg> msg(new Msg(MsgCallback(), SET_DATA_NONE, cmd, "/CPU/Log/Prepare", DataModelValue()));
+        std::unique_ptr<ISysMsg> command(sys_command_factory(C_SysCmdLogPrepare)());
+        return console([&] { command->process(msg); });
+    }
+
+    /** The names and contents tar finds in the package. */
+    std::string listing()
+    {
+        std::string out;
+        dravik::io::runShellCapture("tar tzf ./tmp/orvane_log.tar.gz", out);
+        return out;
+    }
+};
+
+TEST_F(LogPackageTest, AnyCommandPacksBothLogsUnderTheirBareNames)
+{
+    ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "daemon lines\n"));
+    ASSERT_TRUE(writeDevice("/root/tmp/orvane_runtime.log", "runtime lines\n"));
+
+    const std::string out = prepare(DravikCommand_Get);
+    EXPECT_NE(out.find("[DEBUG] Cannot removing previous log package file\n"), std::string::npos);
+    EXPECT_NE(out.find("[DEBUG] Cannot removing previous log package tmp file\n"), std::string::npos);
+    EXPECT_EQ(listing(), "orvane.log\norvane_runtime.log\n");
+    EXPECT_FALSE(deviceFile("/root/tmp/orvane_log.tmp").exists());
+
+    // A second request replaces the package with the logs as they are now.
+    ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "daemon lines\nmore\n"));
+    const std::string again = prepare(DravikCommand_Set);
+    EXPECT_EQ(again.find("Cannot removing previous log package file"), std::string::npos);
+    std::string content;
+    dravik::io::runShellCapture("tar xzOf ./tmp/orvane_log.tar.gz orvane.log", content);
+    EXPECT_EQ(content, "daemon lines\nmore\n");
+}
+} // namespace

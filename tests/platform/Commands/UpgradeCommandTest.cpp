@@ -1,0 +1,391 @@
+// "/Dev/FirmwareRun": the hand-over to the upgrade tool with its command line, the processor
+// upgrade flashed by the daemon (and what it refuses), and the report of the upgrade log at the
+// next start.
+#include "Commands/UpgradeCommand.h"
+
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/SysCommand.h"
+
+#include "support/InstalledLogicFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace firmware_upgrade;
+
+namespace
+{
+constexpr std::uint32_t C_SysCmdUpgrade = 5;
+
+/** One tar block set: a header with a valid checksum, one data block, two end blocks. */
+std::string tar_archive()
+{
+    std::string header(512, '\0');
+    std::memcpy(&header[0], "app/run.sh", 10);
+    std::memcpy(&header[100], "0000644", 7);
+    std::memcpy(&header[108], "0000000", 7);
+    std::memcpy(&header[116], "0000000", 7);
+    std::memcpy(&header[124], "00000000004", 11);
+    std::memcpy(&header[136], "00000000000", 11);
+    header[156] = '0';
+    std::memcpy(&header[257], "ustar", 5);
+    std::memset(&header[148], ' ', 8);
+    unsigned sum = 0;
+    for (unsigned char c : header)
+        sum += c;
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", sum);
+    std::memcpy(&header[148], field, 7);
+    std::string data(512, '\0');
+    std::memcpy(&data[0], "true", 4);
+    return header + data + std::string(1024, '\0');
+}
+
+/** A processor image: the header, a DSP segment of `dspBytes` (a counting pattern) and the
+    application segment. */
+std::string cpu_image(size_t dspBytes, const std::string& app)
+{
+    std::string image = "HEADER0123";
+    image.reserve(image.size() + dspBytes + app.size());
+    for (size_t i = 0; i < dspBytes; ++i)
+        image.push_back(static_cast<char>(i * 7 + 3));
+    return image + app;
+}
+
+class UpgradeCommandTest : public InstalledLogicFixture
+{
+protected:
+    void SetUp() override
+    {
+        InstalledLogicFixture::SetUp();
+        Hooks hooks;
+        hooks.exec = [this](const std::vector<std::string>& argv) {
+            execs.push_back(argv);
+            return ENOENT;
+        };
+        hooks.park = [this]() { ++parks; };
+        hooks.pause = [](std::chrono::milliseconds) {};
+        set_hooks(hooks);
+    }
+
+    void TearDown() override
+    {
+        set_hooks(Hooks());
+        InstalledLogicFixture::TearDown();
+    }
+
+    std::unique_ptr<Msg> run(OrvaneDravikCommandID cmd, const std::string& value)
+    {
+        std::unique_ptr<Msg> msg(new Msg(MsgCallback(), SET_DATA_NOTIFY, cmd, "/Dev/FirmwareRun", DataModelValue(value)));
+        std::unique_ptr<ISysMsg> command(sys_command_factory(C_SysCmdUpgrade)());
+        lastConsole = console([&] { command->process(msg); });
+        return msg;
+    }
+
+    void put_archive(const std::string& devicePath, const std::string& entryName, const std::string& content)
+    {
+        juce::ZipFile::Builder builder;
+        juce::MemoryBlock data(content.data(), content.size());
+        builder.addEntry(new juce::MemoryInputStream(data, true), 0, entryName, juce::Time());
+        const juce::File file = deviceFile(devicePath);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream zip(file);
+        ASSERT_TRUE(zip.openedOk());
+        ASSERT_TRUE(builder.writeToStream(zip, nullptr));
+    }
+
+    bool unzipAvailable() const { return ::access("/usr/bin/unzip", X_OK) == 0 || ::access("/bin/unzip", X_OK) == 0; }
+
+    bool hasShellLine(const std::string& line) const
+    {
+        const auto all = shellLines();
+        return std::find(all.begin(), all.end(), line) != all.end();
+    }
+
+    std::vector<std::vector<std::string>> execs;
+    int parks = 0;
+    std::string lastConsole;
+};
+
+TEST_F(UpgradeCommandTest, MainBoardModeHandsOverWithTheToolsCommandLineAndRemovesTheOldLog)
+{
+    ASSERT_TRUE(writeDevice("/root/tmp/dravik_upgrade.log", "[CPU] Update Failed\n"));
+    const auto msg = run(DravikCommand_SetStr, "0");
+
+    ASSERT_EQ(execs.size(), 1u);
+    const std::vector<std::string> expected{"/root/DravikUpgrade2", "0", "/root/tmp/board/mainboard.xfw",
+                                            "DRAVIK MOSK1", "4.10.0", "3.4"};
+    EXPECT_EQ(execs[0], expected);
+    EXPECT_NE(lastConsole.find("[DEBUG] Removing previous upgrade log file ...\n"), std::string::npos);
+    EXPECT_NE(lastConsole.find("[DEBUG] Network upgrade for Mainboard Only.\n"), std::string::npos);
+    EXPECT_NE(lastConsole.find("[DEBUG] execl: /root/DravikUpgrade2 0 /root/tmp/board/mainboard.xfw DRAVIK MOSK1 "
+                               "4.10.0 3.4\n"),
+              std::string::npos);
+    EXPECT_FALSE(deviceFile("/root/tmp/dravik_upgrade.log").exists());
+    // The exec failed here: the daemon goes on and says so in the answer.
+    EXPECT_EQ(msg->result, SYS_MSG_FAILED);
+}
+
+TEST_F(UpgradeCommandTest, BoardModesHandTheFrontPanelAndSlotVersionsOver)
+{
+    const std::string versions = "1.2;" + logic->get_slot_version(0) + ";" + logic->get_slot_version(1) + ";" +
+                                 logic->get_slot_version(2) + ";" + logic->get_slot_version(3) + ";" +
+                                 logic->get_slot_version(4) + ";" + logic->get_slot_version(5);
+    const struct
+    {
+        const char* mode;
+        const char* toolMode;
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {"3", "1", "/root/tmp/board/io-fp.xfw", "Network upgrade for individual IO cards/Frontpanel."},
+        {"7", "2", "/root/tmp/board/io.zip", "Network upgrade for all BIOS package."},
+        {" 7abc", "2", "/root/tmp/board/io.zip", "Network upgrade for all BIOS package."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        execs.clear();
+        run(DravikCommand_SetStr, c.mode);
+        ASSERT_EQ(execs.size(), 1u);
+        const std::vector<std::string> expected{"/root/DravikUpgrade2", c.toolMode, c.file, "DRAVIK MOSK1", "4.10.0",
+                                                versions};
+        EXPECT_EQ(execs[0], expected);
+        EXPECT_NE(lastConsole.find(c.line), std::string::npos);
+    }
+}
+
+TEST_F(UpgradeCommandTest, ModesOutsideTheTableAndOtherCommandsDoNothing)
+{
+    const struct
+    {
+        OrvaneDravikCommandID cmd;
+        const char* value;
+        int32_t result;
+        bool logRemoved;
+    } cases[] = {
+        {DravikCommand_SetStr, "5", SYS_MSG_DONE, true},
+        {DravikCommand_SetStr, "abc", SYS_MSG_REFUSED, false},
+        {DravikCommand_SetStr, "", SYS_MSG_REFUSED, false},
+        {DravikCommand_SetStr, "99999999999", SYS_MSG_REFUSED, false},
+        {DravikCommand_Get, "0", SYS_MSG_DONE, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        ASSERT_TRUE(writeDevice("/root/tmp/dravik_upgrade.log", "old\n"));
+        const auto msg = run(c.cmd, c.value);
+        EXPECT_TRUE(execs.empty());
+        EXPECT_EQ(msg->result, c.result);
+        EXPECT_EQ(boost::get<std::string>(msg->value), c.value);
+        EXPECT_EQ(deviceFile("/root/tmp/dravik_upgrade.log").exists(), !c.logRemoved);
+        EXPECT_EQ(reboots, 0);
+    }
+}
+
+TEST_F(UpgradeCommandTest, CpuUpgradeFlashesTheDspSegmentLogsSuccessAndReboots)
+{
+    if (!unzipAvailable())
+        GTEST_SKIP() << "the unzip program is not installed on this machine";
+    setText("/Sys/Ip", "10.1.2.3");
+    setText("/Dev/Name", "Hall A");
+    data->set_data(SET_DATA_SILENT, "/Sys/NTPEnable", 1);
+    const std::string app = tar_archive();
+    const std::string image = cpu_image(C_DspSegmentSize, app);
+    put_archive("/root/tmp/Firmware.zip", "dravik_unified_v4.10.0.xfw", image);
+    micro->clearBusLog();
+
+    run(DravikCommand_SetStr, "1");
+
+    const std::string flash = readDevice("/dev/mtd0");
+    ASSERT_GE(flash.size(), C_DspSegmentSize);
+    EXPECT_TRUE(flash.compare(0, C_DspSegmentSize, image, C_ImageHeaderSize, C_DspSegmentSize) == 0);
+    EXPECT_EQ(readDevice("/root/tmp/dravik_app.tar"), app);
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Successful [4.10.0 -> ]\n");
+    EXPECT_TRUE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
+    EXPECT_TRUE(hasShellLine("flashcp -v ./tmp/dravik_dsp.bin /dev/mtd0"));
+    EXPECT_TRUE(hasShellLine("SysReset"));
+    EXPECT_EQ(reboots, 1);
+    EXPECT_EQ(parks, 1);
+    EXPECT_TRUE(execs.empty());
+    EXPECT_EQ(writesOf(C_cmdCpuUpgrade, {1}), 1u);
+    EXPECT_EQ(writesOf(C_cmdCpuUpgrade, {0}), 1u);
+    EXPECT_EQ(micro->muted(), 1);
+    EXPECT_NE(XSystemSetting::XgetInstance()->XgetSystemDeviceStatusFlag() & DEVICE_STATUS_UPGRADING_FW, 0u);
+    EXPECT_EQ(panelStatuses(), std::vector<int>{6});
+    EXPECT_NE(lastConsole.find("[DEBUG] split out DSP segment: written = 5308416  read = 5308416\n"), std::string::npos);
+    EXPECT_NE(lastConsole.find("[DEBUG] CPU Upgrade Result: [CPU] Update Successful [4.10.0 -> ]\n"), std::string::npos);
+
+    // The backup: nine key and value lines, the NTP flag as a number.
+    const auto backup = lines(readDevice("/root/tmp/dravik_backup.dat"));
+    ASSERT_EQ(backup.size(), 18u);
+    std::map<std::string, std::string> pairs;
+    for (size_t i = 0; i + 1 < backup.size(); i += 2)
+        pairs[backup[i]] = backup[i + 1];
+    EXPECT_EQ(pairs.size(), 9u);
+    EXPECT_EQ(pairs["/Sys/Ip"], "10.1.2.3");
+    EXPECT_EQ(pairs["/Dev/Name"], "Hall A");
+    EXPECT_EQ(pairs["/Sys/NTPEnable"], "1");
+    EXPECT_EQ(pairs.count("/Dev/Password"), 1u);
+}
+
+TEST_F(UpgradeCommandTest, IncompleteOrUncheckedImagesAreNeverFlashedNorReportedAsSuccess)
+{
+    if (!unzipAvailable())
+        GTEST_SKIP() << "the unzip program is not installed on this machine";
+    const struct
+    {
+        const char* what;
+        std::string image;
+    } cases[] = {
+        {"DSP segment cut short", cpu_image(C_DspSegmentSize - 4096, "")},
+        {"no application segment", cpu_image(C_DspSegmentSize, "")},
+        {"application that is no archive", cpu_image(C_DspSegmentSize, std::string(1024, 'x'))},
+        {"application cut inside a block", cpu_image(C_DspSegmentSize, tar_archive().substr(0, 700))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        deviceFile("/dev/mtd0").deleteFile();
+        put_archive("/root/tmp/Firmware.zip", "dravik_unified_v4.10.0.xfw", c.image);
+        const int rebootsBefore = reboots;
+
+        run(DravikCommand_SetStr, "1");
+
+        EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
+        EXPECT_FALSE(hasShellLine("flashcp -v ./tmp/dravik_dsp.bin /dev/mtd0"));
+        EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+        EXPECT_EQ(reboots, rebootsBefore + 1);
+        EXPECT_EQ(writesOf(C_cmdCpuUpgrade, {0}), 0u);
+    }
+}
+
+TEST_F(UpgradeCommandTest, ImageLeftByAnEarlierUploadIsNotFlashed)
+{
+    if (!unzipAvailable())
+        GTEST_SKIP() << "the unzip program is not installed on this machine";
+    ASSERT_TRUE(writeDevice("/root/tmp/dravik_unified_v4.9.0.xfw", cpu_image(C_DspSegmentSize, tar_archive())));
+    put_archive("/root/tmp/Firmware.zip", "readme.txt", "no image in here");
+
+    run(DravikCommand_SetStr, "1");
+
+    EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+}
+
+TEST_F(UpgradeCommandTest, ArchivePathFromTheNetworkNeverReachesAShell)
+{
+    const std::string hostile = "/root/tmp/x.zip; echo pwned > /root/tmp/pwned";
+    run(DravikCommand_Run, hostile);
+
+    EXPECT_FALSE(deviceFile("/root/tmp/pwned").exists());
+    for (const std::string& line : shellLines())
+        EXPECT_NE(line.compare(0, 4, "echo"), 0) << line;
+    EXPECT_TRUE(hasShellLine("unzip -o '/root/tmp/x.zip; echo pwned > /root/tmp/pwned' -d ./tmp/"));
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+
+    // A path a program would take for an option is refused before anything happens.
+    const int rebootsBefore = reboots;
+    const auto msg = run(DravikCommand_Run, "-d/tmp");
+    EXPECT_EQ(msg->result, SYS_MSG_REFUSED);
+    EXPECT_EQ(reboots, rebootsBefore);
+}
+
+TEST_F(UpgradeCommandTest, CpuAndMainBoardModeHandsOverAfterTheCpuUpgradeEvenWhenItFailed)
+{
+    run(DravikCommand_SetStr, "2");
+
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    ASSERT_EQ(execs.size(), 1u);
+    EXPECT_EQ(execs[0][1], "0");
+    EXPECT_EQ(execs[0][2], "/root/tmp/board/mainboard.xfw");
+    // The exec failed: the device is rebooted rather than left without a system handler.
+    EXPECT_EQ(reboots, 1);
+}
+
+// ---- The upgrade log at the next start -----------------------------------------------------
+
+/** A line as the upgrade tool writes it: its prefix and its message, each ended by a NUL. */
+std::string tool_line(const std::string& prefix, const std::string& message)
+{
+    return prefix + '\0' + message + "\n" + '\0';
+}
+
+class UpgradeLogTest : public InstalledLogicFixture
+{
+protected:
+    bool check(const std::string& log)
+    {
+        EXPECT_TRUE(writeDevice("/root/tmp/dravik_upgrade.log", log));
+        bool result = false;
+        lastConsole = console([&] { result = check_last_upgrade(*logic); });
+        return result;
+    }
+    std::string lastConsole;
+};
+
+TEST_F(UpgradeLogTest, EachLineIsReportedWithItsNewVersionAndTheLogRemoved)
+{
+    const std::string slot1 = logic->get_slot_version(1);
+    const struct
+    {
+        const char* what;
+        std::string log;
+        bool result;
+        std::vector<std::string> reported;
+    } cases[] = {
+        {"daemon success", "[CPU] Update Successful [4.10.0 -> ]\n", true,
+         {"[CPU] Update Successful [4.10.0 -> 4.10.0]"}},
+        {"daemon failure", "[CPU] Update Failed\n", false, {"[CPU] Update Failed"}},
+        {"main board by the tool", tool_line("[Mainboard][5021] ", "Update Successful [3.3 -> ]"), true,
+         {"[Mainboard][5021] Update Successful [3.3 -> 3.4]"}},
+        {"front panel by the tool", tool_line("[Frontpanel][6220] ", "Update Successful [1.1 -> ]"), true,
+         {"[Frontpanel][6220] Update Successful [1.1 -> 1.2]"}},
+        {"IO card of slot 1", tool_line("[IO Card][01][7001] ", "Update Successful [0.9 -> ]"), true,
+         {"[IO Card][01][7001] Update Successful [0.9 -> " + slot1 + "]"}},
+        {"IO failure of no card", tool_line("[IO Card][7008] ", "Update Failed: Error writing to device"),
+         false, {"[IO Card][7008] Update Failed: Error writing to device"}},
+        {"CPU then main board",
+         "[CPU] Update Successful [4.10.0 -> ]\n" +
+             tool_line("[Mainboard][5021] ", "Update Failed: FW file checksum error"),
+         false,
+         {"[CPU] Update Successful [4.10.0 -> 4.10.0]", "[Mainboard][5021] Update Failed: FW file checksum error"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(check(c.log), c.result);
+        EXPECT_FALSE(deviceFile("/root/tmp/dravik_upgrade.log").exists());
+        for (const std::string& line : c.reported)
+        {
+            EXPECT_NE(lastConsole.find("[DEBUG] Network Upgrade Result: " + line + "\n"), std::string::npos);
+            EXPECT_TRUE(contains(daemonLogTexts(), "Network Upgrade Result: " + line));
+        }
+        EXPECT_NE(lastConsole.find("[DEBUG] Removing old upgrade log file.\n"), std::string::npos);
+    }
+}
+
+TEST_F(UpgradeLogTest, SlotFieldIsTakenOnlyFromTheBracketThatHoldsTwoDigits)
+{
+    // The tool's line for a failure of no particular card carries the boot ID where a slot
+    // would stand: its first digits must not be read as a slot.
+    EXPECT_EQ(completed_log_line(*logic, "[IO Card][0102] Update Successful [1.0 -> ]"),
+              "[IO Card][0102] Update Successful [1.0 -> ]");
+    EXPECT_EQ(completed_log_line(*logic, std::string("[IO Card][05][7012] ") + '\0' + "Update Successful [1.0 -> ]"),
+              "[IO Card][05][7012] Update Successful [1.0 -> " + logic->get_slot_version(5) + "]");
+    // A slot the board does not have gets no version rather than a throw.
+    EXPECT_EQ(completed_log_line(*logic, "[IO Card][1F][7012] Update Successful [1.0 -> ]"),
+              "[IO Card][1F][7012] Update Successful [1.0 -> ]");
+    EXPECT_EQ(completed_log_line(*logic, "[IO Card][0"), "[IO Card][0");
+}
+
+TEST_F(UpgradeLogTest, WithoutALogTheCheckSucceeds)
+{
+    bool result = false;
+    const std::string out = console([&] { result = check_last_upgrade(*logic); });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(out, "[DEBUG] Network Upgrade File not found.\n");
+}
+} // namespace

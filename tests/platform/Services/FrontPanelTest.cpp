@@ -1,0 +1,382 @@
+// The front-panel link on the simulated board: the subscription map, the start-up reads and
+// what the display receives, the panel's items (values, "*" and "~"), the pushes of each pass,
+// and values sent on request. The system handler thread answers the link's requests.
+#include "Services/FrontPanel.h"
+
+#include "Commands/NetlistRunCommand.h"
+#include "Startup/ServiceStartup.h"
+#include "Dispatch/SysMsgHandler.h"
+#include "Dispatch/ServiceLinks.h"
+
+#include "support/BoardServicesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+using Bytes = std::vector<unsigned char>;
+
+namespace
+{
+std::mutex stored_mutex;
+std::vector<std::pair<std::string, std::string>> stored_sets;
+int set_delay_ms = 0;
+
+/** Reads and stores as the generic store does, noting every write it takes. */
+class PanelStoreSysMsg : public ISysMsg
+{
+public:
+    void process(std::unique_ptr<Msg>& msg) override
+    {
+        DataModelContainer* data = DataModelContainer::GetInstance();
+        if (msg->cmd == DravikCommand_Get)
+        {
+            msg->value = data->get_data(msg->target);
+            return;
+        }
+        DataModelValue value = msg->value;
+        if (value.which() == VALUE_VECTOR)
+            value = data->vector_to_variant(msg->target, boost::get<DataModelVector>(value).data);
+        {
+            std::lock_guard<std::mutex> lock(stored_mutex);
+            const Bytes bytes = DataModelContainer::variant_to_vector(msg->value);
+            stored_sets.emplace_back(msg->target, std::string(bytes.begin(), bytes.end()));
+        }
+        if (set_delay_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(set_delay_ms));
+        data->set_data(msg->mode, msg->target, value);
+    }
+};
+
+Bytes bytesOf(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+std::string textOf(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class FrontPanelTest : public BoardServicesFixture
+{
+protected:
+    void SetUp() override
+    {
+        BoardServicesFixture::SetUp();
+        SysMsgHandler* handler = SysMsgHandler::GetInstance();
+        for (const char* key : {"/Dev/Name", "/Dev/CurrentPreset", "/Dev/SlotInfo", "/Dev/Model", "/Dev/ProjectID",
+                                "/Dev/SelectedPresetName", "/Dev/ActivePresetName"})
+            handler->set_handler(key, &SysMsgHandler::make<PanelStoreSysMsg>);
+        MsgDispatcher::set_handler<SysMsgHandler>(HANDLER_SYS);
+        handler->start(nullptr);
+        data->enable_listeners();
+        panel = DravikFrontpanel::GetInstance();
+        panel->set_board_logic(logic.get());
+    }
+
+    void TearDown() override
+    {
+        SysMsgHandler::GetInstance()->stop_thread();
+        panel->set_board_logic(nullptr);
+        BoardServicesFixture::TearDown();
+    }
+
+    /** The panel sends these bytes (the serial-IO task queues them one by one). */
+    void feed(const std::string& bytes)
+    {
+        for (unsigned char byte : bytes)
+        {
+            auto owned = std::make_unique<unsigned char>(byte);
+            ASSERT_TRUE(panel->add_to_queue(owned));
+        }
+    }
+
+    /** Starts the link with the map, and forgets what the start wrote. */
+    std::string start(const std::string& map)
+    {
+        feed(map);
+        const std::string out = console([&] { panel->start_link(); });
+        writesBefore = micro->frontPanelWrites().size();
+        return out;
+    }
+
+    /** The writes to the display since the start. */
+    std::vector<std::string> writesSinceStart() const
+    {
+        std::vector<std::string> texts;
+        const auto all = micro->frontPanelWrites();
+        for (size_t i = writesBefore; i < all.size(); ++i)
+            texts.push_back(textOf(all[i]));
+        return texts;
+    }
+
+    std::string pass()
+    {
+        return console([&] { panel->pass(); });
+    }
+
+    void setNumber(const std::string& key, int value) { data->set_data(SET_DATA_NOTIFY, key, value); }
+    void setTextNotified(const std::string& key, const std::string& value)
+    {
+        data->set_data(SET_DATA_NOTIFY, key, value);
+    }
+
+    DravikFrontpanel* panel = nullptr;
+    size_t writesBefore = 0;
+};
+} // namespace
+
+TEST_F(FrontPanelTest, TheStartSendsEveryMappedValueThenReadyAndPolling)
+{
+    const std::string out = start("/Dev/Name:DN;/Dev/CurrentPreset:CP;");
+
+    EXPECT_EQ("DN", panel->code_of("/Dev/Name"));
+    EXPECT_EQ("/Dev/CurrentPreset", panel->key_of("CP"));
+    std::vector<std::string> writes;
+    for (const auto& w : micro->frontPanelWrites())
+        writes.push_back(textOf(w));
+    // One write per key, without ";".
+    EXPECT_EQ(writes, (std::vector<std::string>{"CP:0", "DN:Dravik Device"}));
+    EXPECT_EQ(0, micro->frontPanelStatus());
+    EXPECT_TRUE(micro->frontPanelPolling());
+    EXPECT_NE(out.find("[DEBUG] Frontpanel Total dispatched: 2\n[DEBUG] Frontpanel Total replied: 2\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("[DEBUG] Start polling for messages from front panel display!\n"), std::string::npos);
+    EXPECT_TRUE(panel->is_pushed("CP"));
+    EXPECT_TRUE(panel->is_pushed("DN"));
+}
+
+TEST_F(FrontPanelTest, TheChangesOfAPassGoInOneWrite)
+{
+    start("/Dev/Name:DN;/Dev/CurrentPreset:CP;");
+    setNumber("/Dev/CurrentPreset", 5);
+    setTextNotified("/Dev/Name", "Hall");
+    pass();
+    EXPECT_EQ(writesSinceStart(), std::vector<std::string>{"CP:5;DN:Hall;"});
+    pass();
+    EXPECT_EQ(1u, writesSinceStart().size());
+}
+
+TEST_F(FrontPanelTest, OncePluggedInTheNetlistRunReloadsTheLinkAndTheBoardLogicSendsThroughIt)
+{
+    start("/Dev/Name:DN;/Dev/CurrentPreset:CP;");
+    service_startup::link_io_services(true);
+
+    // A netlist run makes the link read every mapped key again and send it.
+    setNumber("/Dev/CurrentPreset", 7);
+    NetlistServices::current().reload_front_panel_subscriptions();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (writesSinceStart().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<std::string> writes = writesSinceStart();
+    std::sort(writes.begin(), writes.end());
+    EXPECT_EQ(writes, (std::vector<std::string>{"CP:7", "DN:Dravik Device"}));
+
+    // What the board logic's work sends goes to the display under the key's code.
+    IFrontPanelLink* link = service_links::front_panel();
+    ASSERT_NE(link, nullptr);
+    const Bytes name = bytesOf("Hall");
+    link->tx_value("/Dev/Name", name);
+    EXPECT_EQ(writesSinceStart().back(), "DN:Hall");
+}
+
+TEST_F(FrontPanelTest, TildeStopsThePushesOfACodeAndStarResumesThem)
+{
+    start("/Dev/CurrentPreset:CP;");
+    feed("CP:~;");
+    pass();
+    EXPECT_FALSE(panel->is_pushed("CP"));
+    setNumber("/Dev/CurrentPreset", 6);
+    pass();
+    EXPECT_TRUE(writesSinceStart().empty());
+
+    feed("CP:*;");
+    pass();
+    EXPECT_TRUE(panel->is_pushed("CP"));
+    setNumber("/Dev/CurrentPreset", 7);
+    pass();
+    EXPECT_EQ(writesSinceStart(), std::vector<std::string>{"CP:7;"});
+    // "*" and "~" set no value.
+    std::lock_guard<std::mutex> lock(stored_mutex);
+    EXPECT_TRUE(stored_sets.empty());
+}
+
+TEST_F(FrontPanelTest, AValueFromThePanelIsSetAndAnsweredBeforeTheNextItem)
+{
+    start("/Dev/CurrentPreset:CP;");
+    set_delay_ms = 40;
+    pass();
+    feed("CP:7;CP:8;");
+    pass();
+    set_delay_ms = 0;
+    // Both writes were carried out, in order, by the time the pass ended.
+    EXPECT_EQ(8, data->get_data_to_int("/Dev/CurrentPreset"));
+    std::lock_guard<std::mutex> lock(stored_mutex);
+    EXPECT_EQ(stored_sets, (std::vector<std::pair<std::string, std::string>>{{"/Dev/CurrentPreset", "7"},
+                                                                            {"/Dev/CurrentPreset", "8"}}));
+}
+
+TEST_F(FrontPanelTest, AValueForATextKeyStoresTheText)
+{
+    start("/Dev/Name:DN;/Dev/ProjectID:PI;");
+    feed("DN:Lobby;PI:B-12;");
+    pass();
+    EXPECT_EQ("Lobby", text("/Dev/Name"));
+    EXPECT_EQ("B-12", text("/Dev/ProjectID"));
+    // A zero byte ends the text.
+    feed(std::string("DN:Hall\0junk;", 13));
+    pass();
+    EXPECT_EQ("Hall", text("/Dev/Name"));
+}
+
+TEST_F(FrontPanelTest, AValueForAByteKeyIsTakenAsItsRawBytes)
+{
+    start("/Dev/SlotInfo:SI;");
+    feed(std::string("SI:\x01\x00\x02\xff;", 8));
+    pass();
+    const DataModelValue stored = data->get_data("/Dev/SlotInfo");
+    ASSERT_EQ(VALUE_VECTOR, stored.which());
+    EXPECT_EQ((Bytes{0x01, 0x00, 0x02, 0xff}), boost::get<DataModelVector>(stored).data);
+}
+
+TEST_F(FrontPanelTest, AMessageWithoutSeparatorLosesItsLastByte)
+{
+    start("/Dev/Name:DN;/Dev/CurrentPreset:CP;");
+    feed("DN:Hall\r");
+    pass();
+    EXPECT_EQ("Hall", text("/Dev/Name"));
+    feed("CP:12");
+    pass();
+    EXPECT_EQ(1, data->get_data_to_int("/Dev/CurrentPreset"));
+    // Nothing left once the last byte is gone: no write at all.
+    feed("CP:9");
+    pass();
+    EXPECT_EQ(1, data->get_data_to_int("/Dev/CurrentPreset"));
+}
+
+TEST_F(FrontPanelTest, AnUnknownCodeIsReportedAndTheOtherItemsStillRun)
+{
+    start("/Dev/CurrentPreset:CP;");
+    feed("XX:1;noitem;CP:4;");
+    const std::string out = pass();
+    EXPECT_NE(out.find("[DEBUG] XX not found in map\n"), std::string::npos) << out;
+    EXPECT_EQ(4, data->get_data_to_int("/Dev/CurrentPreset"));
+}
+
+TEST_F(FrontPanelTest, ARefusedSetDoesNotHoldTheLinkAndTheCacheFollowsTheKey)
+{
+    start("/Dev/CurrentPreset:CP;");
+    panel->AcceptNewMessage(false);
+    feed("CP:9;");
+    const auto before = std::chrono::steady_clock::now();
+    pass();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    panel->AcceptNewMessage(true);
+    EXPECT_EQ(0, data->get_data_to_int("/Dev/CurrentPreset"));
+    // The cache holds the key's value again: the key changing to what the panel asked for
+    // is news to the panel.
+    setNumber("/Dev/CurrentPreset", 9);
+    pass();
+    EXPECT_EQ(writesSinceStart(), std::vector<std::string>{"CP:9;"});
+}
+
+TEST_F(FrontPanelTest, AKeyThatChangesBackAndForthInOnePassIsPushedOnceWithItsLastValue)
+{
+    start("/Dev/CurrentPreset:CP;");
+    setNumber("/Dev/CurrentPreset", 3);
+    setNumber("/Dev/CurrentPreset", 4);
+    setNumber("/Dev/CurrentPreset", 3);
+    pass();
+    EXPECT_EQ(writesSinceStart(), std::vector<std::string>{"CP:3;"});
+    // The same value again is no change.
+    setNumber("/Dev/CurrentPreset", 3);
+    pass();
+    EXPECT_EQ(1u, writesSinceStart().size());
+}
+
+TEST_F(FrontPanelTest, ValuesSentOnRequestCarryTheKeysCode)
+{
+    start("/Sys/NetworkConfig:NC;");
+    Bytes value = {10, 0, 0, 5};
+    panel->tx_value("/Sys/NetworkConfig", value);
+    EXPECT_EQ((Bytes{'N', 'C', ':', 10, 0, 0, 5}), value);
+
+    Bytes other = {'x'};
+    const std::string out = console([&] { panel->tx_value("/Dev/Unmapped", other); });
+    EXPECT_NE(out.find(" not found in map.  tx_value."), std::string::npos) << out;
+    const auto writes = micro->frontPanelWrites();
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ((Bytes{'N', 'C', ':', 10, 0, 0, 5}), writes[writes.size() - 2]);
+    EXPECT_EQ((Bytes{':', 'x'}), writes.back());
+}
+
+TEST_F(FrontPanelTest, ChangesBeyondOneFrameOfTheLinkGoInSeveralWritesOfWholeItems)
+{
+    start("/Dev/Name:N1;/Dev/ProjectID:N2;/Dev/SelectedPresetName:N3;/Dev/ActivePresetName:N4;");
+    std::string expected;
+    for (const char* key : {"/Dev/Name", "/Dev/ProjectID", "/Dev/SelectedPresetName", "/Dev/ActivePresetName"})
+    {
+        const std::string value(60, key[5]);
+        setTextNotified(key, value);
+    }
+    for (const char* code : {"N1", "N2", "N3", "N4"})
+        expected += std::string(code) + ":" + text(panel->key_of(code)) + ";";
+    pass();
+    const std::vector<std::string> writes = writesSinceStart();
+    ASSERT_EQ(2u, writes.size());
+    std::string joined;
+    for (const std::string& w : writes)
+    {
+        EXPECT_LE(w.size(), DravikFrontpanel::C_MaxWriteLength);
+        EXPECT_EQ(';', w.back());
+        joined += w;
+    }
+    EXPECT_EQ(expected, joined);
+}
+
+TEST_F(FrontPanelTest, TheLinkThreadStartsAndServesThePanel)
+{
+    feed("/Dev/CurrentPreset:CP;");
+    panel->start(nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!micro->frontPanelPolling() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(micro->frontPanelPolling());
+    feed("CP:3;");
+    while (data->get_data_to_int("/Dev/CurrentPreset") != 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    panel->stop();
+    EXPECT_EQ(3, data->get_data_to_int("/Dev/CurrentPreset"));
+}
+
+TEST(FrontPanelMapTest, TheSubscriptionMapKeepsWellFormedFirstEntriesWithinTheLimits)
+{
+    struct Case
+    {
+        std::string map;
+        std::vector<std::pair<std::string, std::string>> codes; // code -> key, "" for none
+    };
+    const std::vector<Case> cases = {
+        {"/Dev/Name:DN", {{"DN", "/Dev/Name"}}},
+        {"/Dev/Name:DN;", {{"DN", "/Dev/Name"}}},
+        {":DN", {{"DN", ""}}},
+        {"/Dev/Name:;/Dev/Model:MO;", {{"MO", "/Dev/Model"}}},
+        {"/Dev/Name;/Dev/Model:MO", {{"MO", "/Dev/Model"}}},
+        {"/Dev/Name:DN;/Dev/Model:DN;", {{"DN", "/Dev/Name"}}},
+        {"/Dev/Name:DN;/Dev/Name:NM;", {{"DN", "/Dev/Name"}, {"NM", ""}}},
+        {"/Dev/Name:DNX;", {{"DNX", ""}, {"DN", ""}}},
+        {std::string(64, 'k') + ":LK;", {{"LK", ""}}},
+    };
+    for (const Case& c : cases)
+    {
+        DravikFrontpanel panel;
+        panel.create_subscription_map(reinterpret_cast<const unsigned char*>(c.map.data()), c.map.size());
+        for (const auto& code : c.codes)
+            EXPECT_EQ(code.second, panel.key_of(code.first)) << c.map << " " << code.first;
+    }
+}

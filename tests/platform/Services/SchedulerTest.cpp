@@ -1,0 +1,392 @@
+// The preset scheduler: the schedule file read with XPath, which schedules are due at a given
+// local time, what a due minute sends to the group and recalls here, the clock duties of the
+// same thread, and the thread itself ticking on the simulated RTC. Time is the test's clock.
+#include "Services/Scheduler.h"
+
+#include "Board/IPlatformLogic.h"
+#include "Services/ClockService.h"
+#include "protocol/XDravikMessage.h"
+
+#include "support/BoardServicesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/rtc.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+// 2024-03-03 08:30:00 UTC, a Sunday.
+constexpr int64_t C_SundayMorning = 1709454600;
+
+/** The board logic as far as the scheduler uses it: preset recalls are noted. */
+class RecallNotingLogic : public IPlatformLogic
+{
+public:
+    bool boot_log_init() override { return true; }
+    bool sys_structure_init() override { return true; }
+    bool network_init() override { return true; }
+    bool post_init() override { return true; }
+    bool netlist_init(bool) override { return true; }
+    bool serial_init() override { return true; }
+    bool preset_recall(int number, bool keep_mute) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        recalls.push_back(number);
+        keep_mutes.push_back(keep_mute);
+        return true;
+    }
+    bool device_mute(bool) override { return true; }
+    bool upgrade_run(const std::string&) override { return true; }
+
+    std::vector<int> taken()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return recalls;
+    }
+
+    std::mutex mutex;
+    std::vector<int> recalls;
+    std::vector<bool> keep_mutes;
+};
+
+std::string schedule(const std::string& type, const std::string& preset, const std::string& start,
+                     const std::string& end, const std::string& time, const std::string& month, const std::string& day,
+                     const std::string& weekday)
+{
+    return "<SCHEDULE TYPE=\"" + type + "\" PRESET=\"" + preset + "\" START_DATE=\"" + start + "\" END_DATE=\"" + end +
+           "\" TIME=\"" + time + "\" MONTH=\"" + month + "\" DAY=\"" + day + "\" DAY_OF_WEEK=\"" + weekday + "\"/>";
+}
+
+std::string daily(const std::string& preset, const std::string& time = "08:30")
+{
+    return schedule("Daily", preset, "2024-01-01", "2024-12-31", time, "1", "1", "1");
+}
+
+class SchedulerTest : public BoardServicesFixture
+{
+protected:
+    void SetUp() override
+    {
+        BoardServicesFixture::SetUp();
+        zone = std::make_unique<dravik::test::ScopedEnv>("TZ", "UTC0");
+        tzset();
+        now.store(C_SundayMorning);
+        DravikClock::set_time_source([this] { return now.load(); });
+        clock = std::make_unique<DravikClock>();
+        clock->set_board_logic(logic.get());
+        scheduler = std::make_unique<DravikScheduler>();
+        scheduler->set_clock(clock.get());
+        scheduler->set_platform_logic(&board);
+        scheduler->set_group_sender([this](XDravikMessage& frame) {
+            std::lock_guard<std::mutex> lock(frames_mutex);
+            frames.push_back(segmentsOf(frame));
+            return true;
+        });
+        data->set_data(SET_DATA_SILENT, "/Dev/Scheduler/Enable", 1);
+    }
+
+    void TearDown() override
+    {
+        scheduler.reset();
+        clock.reset();
+        DravikClock::set_time_source(DravikClock::TimeSource());
+        zone.reset();
+        tzset();
+        BoardServicesFixture::TearDown();
+    }
+
+    static std::vector<std::string> segmentsOf(XDravikMessage& frame)
+    {
+        uint32_t length = 0;
+        const char* bytes = frame.XgetOutgoingMessageBuffer(length);
+        std::vector<std::string> segments;
+        XDravikNumericMessage reader;
+        if (!reader.XinterpretMessageBuffer(bytes, length))
+            return segments;
+        segments.push_back(reader.XgetMessageCommandID() == DravikCommand_Set ? "Set" : "other");
+        const char* target = nullptr;
+        const char* value = nullptr;
+        uint32_t targetLength = 0;
+        uint32_t valueLength = 0;
+        while (reader.XinterpretNextSegment(target, targetLength, value, valueLength))
+            segments.push_back(std::string(target, targetLength) + ":" + std::string(value, valueLength));
+        return segments;
+    }
+
+    void writeSchedules(const std::vector<std::string>& schedules)
+    {
+        std::string body;
+        for (const auto& s : schedules)
+            body += "  " + s + "\n";
+        writeFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n <ORVANE_HEADER XML_TYPE=\"9\"/>\n"
+                  " <SCHEDULE_LIST>\n" +
+                  body + " </SCHEDULE_LIST>\n</ORVANE>\n");
+    }
+
+    static void writeFile(const std::string& content)
+    {
+        std::ofstream file(DravikScheduler::C_ScheduleFile, std::ios::trunc);
+        file << content;
+    }
+
+    /** The presets due at that moment of local time (the due list is emptied again). */
+    std::vector<int> dueAt(int64_t seconds)
+    {
+        const struct tm local = DravikClock::local_time_of(seconds);
+        scheduler->scheduler_find_schedules(local);
+        return scheduler->get_due_list();
+    }
+
+    std::vector<std::vector<std::string>> sentFrames()
+    {
+        std::lock_guard<std::mutex> lock(frames_mutex);
+        return frames;
+    }
+
+    std::unique_ptr<dravik::test::ScopedEnv> zone;
+    std::atomic<int64_t> now{0};
+    std::unique_ptr<DravikClock> clock;
+    std::unique_ptr<DravikScheduler> scheduler;
+    RecallNotingLogic board;
+    std::mutex frames_mutex;
+    std::vector<std::vector<std::string>> frames;
+};
+} // namespace
+
+TEST_F(SchedulerTest, TheTaskListHoldsEverySchedulesAttributesInFileOrder)
+{
+    writeSchedules({schedule("Weekly", "12", "2024-03-01", "2024-06-30", "07:05", "3", "1", "5"), daily("3")});
+    scheduler->load_task_list();
+    const std::vector<DravikSchedulerTask> tasks = scheduler->get_task_list();
+    ASSERT_EQ(2u, tasks.size());
+    const DravikSchedulerTask& first = tasks[0];
+    EXPECT_EQ((std::vector<std::string>{first.type, first.preset, first.start_date, first.end_date, first.time,
+                                        first.month, first.day, first.day_of_week}),
+              (std::vector<std::string>{"Weekly", "12", "2024-03-01", "2024-06-30", "07:05", "3", "1", "5"}));
+    EXPECT_EQ("Daily", tasks[1].type);
+    EXPECT_EQ(2, scheduler->get_scheduler_child_node_count("/ORVANE/SCHEDULE_LIST"));
+    EXPECT_EQ("3", scheduler->get_scheduler_attribute("/ORVANE/SCHEDULE_LIST/SCHEDULE[2]", "PRESET"));
+    EXPECT_EQ("", scheduler->get_scheduler_attribute("/ORVANE/SCHEDULE_LIST/SCHEDULE[3]", "PRESET"));
+    EXPECT_EQ("", scheduler->get_scheduler_attribute("/ORVANE/SCHEDULE_LIST/SCHEDULE[1]", "COLOUR"));
+    EXPECT_EQ(-1, scheduler->get_scheduler_child_node_count("/ORVANE/["));
+}
+
+TEST_F(SchedulerTest, AMissingFileKeepsTheListAndABrokenOneEmptiesIt)
+{
+    writeSchedules({daily("3")});
+    scheduler->load_task_list();
+    ASSERT_EQ(1u, scheduler->get_task_list().size());
+
+    ASSERT_EQ(0, std::remove(DravikScheduler::C_ScheduleFile));
+    scheduler->load_task_list();
+    EXPECT_EQ(1u, scheduler->get_task_list().size());
+
+    for (const std::string& content : {std::string("<ORVANE><SCHEDULE_LIST>"), std::string("<ORVANE><OTHER/></ORVANE>"),
+                                       std::string("<ORVANE><SCHEDULE_LIST/></ORVANE>")})
+    {
+        writeSchedules({daily("3")});
+        scheduler->load_task_list();
+        ASSERT_EQ(1u, scheduler->get_task_list().size());
+        writeFile(content);
+        scheduler->load_task_list();
+        EXPECT_TRUE(scheduler->get_task_list().empty()) << content;
+        EXPECT_EQ(content == "<ORVANE><SCHEDULE_LIST>" ? -1 : 0,
+                  scheduler->get_scheduler_child_node_count("/ORVANE/SCHEDULE_LIST"))
+            << content;
+    }
+}
+
+TEST_F(SchedulerTest, WhichSchedulesAreDueAtALocalTime)
+{
+    struct Case
+    {
+        std::string what;
+        std::string schedule;
+        int64_t at;
+        bool due;
+    };
+    const int64_t sunday = C_SundayMorning; // 2024-03-03 08:30, a Sunday
+    const int64_t april30 = 1714465800;    // 2024-04-30 08:30, a Tuesday
+    const std::vector<Case> cases = {
+        {"daily in its window", daily("1"), sunday, true},
+        {"daily a minute early", daily("1", "08:31"), sunday, false},
+        {"daily on its end date", schedule("Daily", "1", "2024-02-01", "2024-03-03", "08:30", "1", "1", "1"), sunday, true},
+        {"daily from tomorrow", schedule("Daily", "1", "2024-03-04", "2024-03-10", "08:30", "1", "1", "1"), sunday, false},
+        {"daily until yesterday", schedule("Daily", "1", "2024-02-01", "2024-03-02", "08:30", "1", "1", "1"), sunday, false},
+        {"one time today", schedule("OneTime", "1", "2024-03-03", "2024-03-03", "08:30", "3", "3", "0"), sunday, true},
+        {"weekly on Sunday", schedule("Weekly", "1", "2024-01-01", "2024-12-31", "08:30", "1", "1", "0"), sunday, true},
+        {"weekly on Monday", schedule("Weekly", "1", "2024-01-01", "2024-12-31", "08:30", "1", "1", "1"), sunday, false},
+        {"monthly on the 3rd", schedule("Monthly", "1", "2024-01-01", "2024-12-31", "08:30", "1", "3", "1"), sunday, true},
+        {"monthly on the 4th", schedule("Monthly", "1", "2024-01-01", "2024-12-31", "08:30", "1", "4", "1"), sunday, false},
+        {"monthly on the 31st in April", schedule("Monthly", "1", "2024-01-01", "2024-12-31", "08:30", "1", "31", "1"),
+         april30, false},
+        {"monthly on the 30th in April", schedule("Monthly", "1", "2024-01-01", "2024-12-31", "08:30", "1", "30", "1"),
+         april30, true},
+        {"yearly on 3 March", schedule("Yearly", "1", "2024-01-01", "2030-12-31", "08:30", "3", "3", "1"), sunday, true},
+        {"yearly on 3 April", schedule("Yearly", "1", "2024-01-01", "2030-12-31", "08:30", "4", "3", "1"), sunday, false},
+        {"a type in other case", schedule("daily", "1", "2024-01-01", "2024-12-31", "08:30", "1", "1", "1"), sunday, false},
+        {"an unknown type", schedule("Hourly", "1", "2024-01-01", "2024-12-31", "08:30", "1", "1", "1"), sunday, false},
+        {"a time that does not parse", daily("1", "half past eight"), sunday, false},
+    };
+    for (const Case& c : cases)
+    {
+        writeSchedules({c.schedule});
+        DravikScheduler fresh;
+        fresh.set_clock(clock.get());
+        fresh.load_task_list();
+        fresh.scheduler_find_schedules(DravikClock::local_time_of(c.at));
+        EXPECT_EQ(c.due ? std::vector<int>{1} : std::vector<int>{}, fresh.get_due_list()) << c.what;
+    }
+}
+
+TEST_F(SchedulerTest, APresetThatIsNoNumberIsReportedAndSkipped)
+{
+    writeSchedules({daily("x7"), schedule("Weekly", "", "2024-01-01", "2024-12-31", "08:30", "1", "1", "0"),
+                    daily("99999999999"), daily(" 12abc"), daily("-4")});
+    scheduler->load_task_list();
+    std::vector<int> due;
+    const std::string out = console([&] { due = dueAt(C_SundayMorning); });
+    EXPECT_EQ((std::vector<int>{12, -4}), due);
+    EXPECT_EQ(2u, occurrences(out, "[DEBUG] scheduler_find_schedules - SCHEDULE_TYPE_DAILY : stoi\n")) << out;
+    EXPECT_EQ(1u, occurrences(out, "[DEBUG] scheduler_find_schedules - SCHEDULE_TYPE_WEEKLY : stoi\n")) << out;
+}
+
+TEST_F(SchedulerTest, ADueMinuteTellsTheGroupThenRecallsEachPresetInFileOrder)
+{
+    writeSchedules({daily("5"), daily("9"), daily("7", "09:00"), daily("5")});
+    scheduler->load_task_list();
+    const std::string out = console([&] { scheduler->on_second(C_SundayMorning); });
+
+    EXPECT_NE(out.find("[DEBUG] Scheduler alarm rang on 2024-3-3 @ 8:30:0\n"), std::string::npos) << out;
+    EXPECT_EQ(sentFrames(), (std::vector<std::vector<std::string>>{
+                                {"Set", "/Dev/CurrentPreset:5", "/Dev/CurrentPreset:9", "/Dev/CurrentPreset:5"}}));
+    EXPECT_EQ((std::vector<int>{5, 9, 5}), board.taken());
+    EXPECT_EQ((std::vector<bool>{false, false, false}), board.keep_mutes);
+    EXPECT_TRUE(scheduler->get_due_list().empty());
+
+    // Only at second 0 of the minute.
+    console([&] { scheduler->on_second(C_SundayMorning + 1); });
+    EXPECT_EQ(3u, board.taken().size());
+}
+
+TEST_F(SchedulerTest, AMinuteWithoutDueSchedulesSendsNothing)
+{
+    writeSchedules({daily("5", "09:00")});
+    scheduler->load_task_list();
+    console([&] { scheduler->on_second(C_SundayMorning); });
+    EXPECT_TRUE(sentFrames().empty());
+    EXPECT_TRUE(board.taken().empty());
+}
+
+TEST_F(SchedulerTest, SwitchedOffItRecallsNothingButKeepsItsClockDuties)
+{
+    writeSchedules({daily("5", "00:00"), daily("6", "00:01")});
+    scheduler->load_task_list();
+    data->set_data(SET_DATA_SILENT, "/Dev/Scheduler/Enable", 0);
+    ASSERT_TRUE(logic->set_time(1700000000u));
+    const int64_t midnight = C_SundayMorning - 8 * 3600 - 30 * 60; // 2024-03-03 00:00:00
+
+    now.store(midnight);
+    console([&] { scheduler->on_second(midnight); });
+    const std::string out = console([&] {
+        for (int64_t s = midnight + 60; s <= midnight + 95; ++s)
+            scheduler->on_second(s);
+    });
+    EXPECT_TRUE(board.taken().empty());
+    EXPECT_TRUE(sentFrames().empty());
+    EXPECT_EQ(std::string::npos, out.find("Scheduler alarm rang")) << out;
+    // 00:01:30 with NTP off: the system clock from the board clock, once.
+    ASSERT_EQ(1u, shellLines().size());
+    EXPECT_EQ(0u, shellLines()[0].rfind("date -s @170000", 0)) << shellLines()[0];
+
+    // With NTP on there is no such re-synchronisation.
+    data->set_data(SET_DATA_SILENT, "/Sys/NTPEnable", 1);
+    console([&] { scheduler->on_second(midnight + 86400 + 90); });
+    EXPECT_EQ(1u, shellLines().size());
+}
+
+TEST_F(SchedulerTest, TheTopOfTheHourReportsADaylightSavingJump)
+{
+    zone.reset();
+    zone = std::make_unique<dravik::test::ScopedEnv>("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    data->set_data(SET_DATA_SILENT, "/Dev/Scheduler/Enable", 0);
+    auto at = [&](int64_t seconds) {
+        now.store(seconds);
+        return console([&] { scheduler->on_second(seconds); });
+    };
+    at(1711839600);                                // 2024-03-31 00:00 CET: the first check
+    EXPECT_EQ("", at(1711843200));                 // 01:00 CET
+    EXPECT_EQ("[DEBUG] Time moved forward by 1 hour(s)!\n", at(1711846800)); // 03:00 CEST
+    EXPECT_EQ("", at(1711850400));                 // 04:00 CEST
+    EXPECT_EQ("", at(1729987200));                 // 2024-10-27 02:00 CEST
+    EXPECT_EQ("[DEBUG] Time moved backward by -1 hour(s)!\n", at(1729990800)); // 02:00 CET
+    // Not at minute 0: no check at all.
+    EXPECT_EQ("", at(1729990800 + 60));
+}
+
+TEST_F(SchedulerTest, EachSecondIsHandledOnceAndALateTickCatchesUp)
+{
+    writeSchedules({daily("4")});
+    scheduler->load_task_list();
+    console([&] {
+        scheduler->on_rtc_tick(C_SundayMorning - 1);
+        // The tick of 08:30:00 came late, together with the next ones.
+        scheduler->on_rtc_tick(C_SundayMorning + 2);
+        scheduler->on_rtc_tick(C_SundayMorning + 2);
+        scheduler->on_rtc_tick(C_SundayMorning + 3);
+    });
+    EXPECT_EQ((std::vector<int>{4}), board.taken());
+
+    // A jump of the clock is no missed tick: the minute it skipped is not played again.
+    console([&] {
+        scheduler->on_rtc_tick(C_SundayMorning + 86400 - 120);
+        scheduler->on_rtc_tick(C_SundayMorning + 86400 + 60);
+    });
+    EXPECT_EQ((std::vector<int>{4}), board.taken());
+}
+
+TEST_F(SchedulerTest, TheThreadTicksOnTheRealTimeClock)
+{
+    writeSchedules({daily("8")});
+    // The test speeds the periodic interrupt up; the time it reads stays the test's.
+    const int rtc = clock->get_rtc().get_rtc_descriptor();
+    ASSERT_EQ(0, dravik::io::ioctl(rtc, RTC_IRQP_SET, reinterpret_cast<void*>(64UL)));
+    now.store(C_SundayMorning - 1);
+    testing::internal::CaptureStdout();
+    scheduler->start(nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    now.store(C_SundayMorning);
+    while (board.taken().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Many interrupts in the same second recall once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    scheduler->stop();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ((std::vector<int>{8}), board.taken());
+    EXPECT_EQ(1u, sentFrames().size());
+}
+
+TEST_F(SchedulerTest, WithoutRealTimeClockTheThreadEndsAndNothingRuns)
+{
+    dravik::io::registerSimulatedDevice("/dev/rtc0", [](const std::string&, int) {
+        return std::unique_ptr<dravik::io::SimulatedDevice>();
+    });
+    auto noRtc = std::make_unique<DravikClock>();
+    scheduler->set_clock(noRtc.get());
+    writeSchedules({daily("8")});
+    testing::internal::CaptureStdout();
+    scheduler->start(nullptr);
+    EXPECT_EQ(0, scheduler->join());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(scheduler->get_task_list().empty());
+    EXPECT_TRUE(board.taken().empty());
+    scheduler.reset();
+}

@@ -1,0 +1,359 @@
+// Control objects: the configuration file, the text forms of values, the cache of current
+// values that the data-model listeners keep, and the push of changed values to subscribers.
+#include "support/TextControlTestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace textcontrol;
+
+namespace
+{
+Dravik3rdPartyControlDetails object(int form, int32_t minimum, int32_t maximum, int32_t scale = 1, uint8_t decimals = 0,
+                                    uint8_t table = 0)
+{
+    Dravik3rdPartyControlDetails d;
+    d.flags = static_cast<uint8_t>(form << 2);
+    d.minimum = minimum;
+    d.maximum = maximum;
+    d.scale = scale;
+    d.decimals = decimals;
+    d.table_index = table;
+    return d;
+}
+
+TEST(TextControlValueText, EachValueFormReadsItsRawValue)
+{
+    struct Case
+    {
+        Dravik3rdPartyControlDetails details;
+        int raw;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {object(THIRDPARTY_FORM_RAW, 0, 100), 42, ""},
+        {object(THIRDPARTY_FORM_BOOLEAN, 0, 1), 1, "TRUE"},
+        {object(THIRDPARTY_FORM_BOOLEAN, 0, 1), 0, "FALSE"},
+        {object(THIRDPARTY_FORM_BOOLEAN, 0, 2), 1, ""},
+        {object(THIRDPARTY_FORM_BOOLEAN, 5, 5), 5, "TRUE"},
+        {object(THIRDPARTY_FORM_BOOLEAN, -10, 10), -10, "FALSE"},
+        {object(THIRDPARTY_FORM_NAMED, 0, 7, 1, 0, 2), 3, "24db/Oct"},
+        {object(THIRDPARTY_FORM_NAMED, 0, 7, 1, 0, 3), 4, "Very High"},
+        {object(THIRDPARTY_FORM_NAMED, 0, 7, 1, 0, 5), 2, "Audio"},
+        {object(THIRDPARTY_FORM_NAMED, 0, 7, 1, 0, 1), 9, ""},
+        {object(THIRDPARTY_FORM_NAMED, 0, 7, 1, 0, 0), 0, ""},
+        {object(THIRDPARTY_FORM_NAMED, 0, 7, 1, 0, 200), 0, ""},
+        {object(THIRDPARTY_FORM_SCALED, -1000, 100, 10, 1), -35, "-3.5"},
+        {object(THIRDPARTY_FORM_SCALED, 0, 20000, 100, 2), 12345, "123.50"},
+        {object(THIRDPARTY_FORM_SCALED, 0, 20000, 100, 0), 12345, "124"},  // 123.45 -> 123.5 -> 124
+        {object(THIRDPARTY_FORM_SCALED, -100, 100, 10, 1), 0, "0.0"},
+        {object(THIRDPARTY_FORM_SCALED, -100, 100, 1, 3), 7, "7.000"},
+        {object(THIRDPARTY_FORM_SCALED, -100, 100, 100, 1), 25, "0.3"},   // 0.25 rounds away from zero
+        {object(THIRDPARTY_FORM_SCALED, -100, 100, 100, 1), -25, "-0.3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, Dravik3rdPartyControl::value_text(c.details, c.raw))
+            << "form " << c.details.value_form() << " raw " << c.raw;
+    EXPECT_EQ(2 + 20u, Dravik3rdPartyControl::value_text(object(THIRDPARTY_FORM_SCALED, 0, 1, 3, 20), 1).size())
+        << "as many decimals as the record asks for";
+}
+
+TEST(TextControlValueText, NameTablesHoldTheirEntries)
+{
+    EXPECT_TRUE(Dravik3rdPartyDataStringTable(0).empty());
+    EXPECT_EQ(4u, Dravik3rdPartyDataStringTable(1).size());
+    EXPECT_EQ(2, Dravik3rdPartyDataStringTable(1).at("LR"));
+    EXPECT_EQ(8u, Dravik3rdPartyDataStringTable(2).size());
+    EXPECT_EQ(7, Dravik3rdPartyDataStringTable(2).at("48db/Oct"));
+    EXPECT_EQ(5u, Dravik3rdPartyDataStringTable(3).size());
+    EXPECT_EQ(0, Dravik3rdPartyDataStringTable(3).at("Very Low"));
+    EXPECT_EQ(1, Dravik3rdPartyDataStringTable(4).at("Fixed"));
+    EXPECT_EQ(1, Dravik3rdPartyDataStringTable(5).at("Log"));
+    EXPECT_TRUE(Dravik3rdPartyDataStringTable(6).empty());
+    EXPECT_TRUE(Dravik3rdPartyDataStringTable(-1).empty());
+}
+
+class TextControlObjectsTest : public TextControlTest
+{
+};
+
+TEST_F(TextControlObjectsTest, MissingOrEmptyFileLoadsNoObjects)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, control->init_config());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("[DEBUG] Cannot open 3rd party config file.\n"));
+
+    write_config({});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, control->init_config());
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("[DEBUG] Nothing in 3rd party config file.\n"));
+
+    write_file(Dravik3rdPartyControl::C_ConfigPath, {0x01});
+    EXPECT_EQ(0, control->init_config());
+    EXPECT_EQ(0u, control->control_count());
+    open(1);
+    EXPECT_EQ("ERROR=104\r", send(1, "GET Gain"));
+}
+
+TEST_F(TextControlObjectsTest, RecordsAreReadFieldByFieldUpToTheirNul)
+{
+    ObjectRecord longest{std::string(33, 'N'), 0x0F, 5, 9, -7, -123456, 654321, "/DSP/X_0/1/5/0/0/1" + std::string(46, 'k')};
+    ASSERT_EQ(64u, longest.key.size());
+    write_config({{"Gain", 0x0E, 1, 2, 100, -2000, 2000, C_GainKey}, longest});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, control->init_config());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("[DEBUG] # of 3rd party controls = 2\n"));
+
+    Dravik3rdPartyControlDetails d;
+    ASSERT_TRUE(control->get_control("Gain", d));
+    EXPECT_EQ("Gain", d.name);
+    EXPECT_EQ(0x0E, d.flags);
+    EXPECT_EQ(THIRDPARTY_FORM_SCALED, d.value_form());
+    EXPECT_TRUE(d.step_allowed());
+    EXPECT_FALSE(d.toggle_allowed());
+    EXPECT_EQ(1, d.table_index);
+    EXPECT_EQ(2, d.decimals);
+    EXPECT_EQ(100, d.scale);
+    EXPECT_EQ(-2000, d.minimum);
+    EXPECT_EQ(2000, d.maximum);
+    EXPECT_EQ(C_GainKey, d.key);
+
+    ASSERT_TRUE(control->get_control(std::string(33, 'N'), d)) << "a name of 33 bytes has no NUL";
+    EXPECT_EQ(-7, d.scale);
+    EXPECT_EQ(-123456, d.minimum);
+    EXPECT_EQ(654321, d.maximum);
+    EXPECT_EQ(longest.key, d.key);
+}
+
+TEST_F(TextControlObjectsTest, UnusedRecordsAreSkippedAndTheCountNeverReadsPastTheFile)
+{
+    std::vector<ObjectRecord> records = standard_objects();
+    ObjectRecord unused;
+    unused.unused = true;
+    records.insert(records.begin() + 1, unused);
+    // The count covers the unused record but claims 40 more than the file holds.
+    write_config(records, static_cast<int>(records.size()) + 40);
+    EXPECT_EQ(1, control->init_config());
+    EXPECT_EQ(standard_objects().size(), control->control_count());
+
+    // A file cut inside a record keeps only the whole ones before it.
+    std::vector<uint8_t> bytes = config_bytes(standard_objects());
+    bytes.resize(2 + 128 * 2 + 60);
+    write_file(Dravik3rdPartyControl::C_ConfigPath, bytes);
+    EXPECT_EQ(1, control->init_config());
+    EXPECT_EQ(2u, control->control_count());
+}
+
+TEST_F(TextControlObjectsTest, FirstRecordOfANameWins)
+{
+    write_config({{"Gain", flags_of(THIRDPARTY_FORM_SCALED, false, true), 0, 1, 10, -1000, 100, C_GainKey},
+                  {"Gain", flags_of(THIRDPARTY_FORM_RAW, false, false), 0, 0, 1, 0, 5, C_RawKey}});
+    EXPECT_EQ(1, control->init_config());
+    Dravik3rdPartyControlDetails d;
+    ASSERT_TRUE(control->get_control("Gain", d));
+    EXPECT_EQ(C_GainKey, d.key);
+    EXPECT_EQ(1u, control->control_count());
+}
+
+TEST_F(TextControlObjectsTest, ChangesWithinOneIntervalArePushedOnceWithTheLastValue)
+{
+    load();
+    open(1);
+    open(2);
+    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Gain"));
+    ASSERT_EQ("OK\r", send(2, "SUBSCRIBE Gain \"UDP\""));
+    ASSERT_EQ("OK\r", send(2, "SUBSCRIBE Mute \"LOG\""));
+    transport.clear();
+
+    data->set_data(SET_DATA_NOTIFY, C_GainKey, 10);
+    data->set_data(SET_DATA_NOTIFY, C_GainKey, 20);
+    data->set_data(SET_DATA_NOTIFY, C_GainKey, -35);
+    data->set_data(SET_DATA_NOTIFY, C_MuteKey, 1);
+    control->push_changed_values();
+    EXPECT_EQ(std::vector<std::string>{"#Gain=-3.5\r"}, transport.sent_to(1));
+    EXPECT_EQ(std::vector<std::string>{"#Gain=-3.5\r"}, transport.broadcast_lines());
+    EXPECT_TRUE(transport.sent_to(2).empty()) << "a transport other than TCP and UDP sends nothing";
+
+    control->push_changed_values();
+    EXPECT_EQ(1u, transport.sent_to(1).size()) << "nothing changed since";
+
+    // A write of the same value is no change.
+    data->set_data(SET_DATA_NOTIFY, C_GainKey, -35);
+    control->push_changed_values();
+    EXPECT_EQ(1u, transport.sent_to(1).size());
+}
+
+TEST_F(TextControlObjectsTest, ChangeOfAnUnsubscribedObjectIsForgottenAtThePush)
+{
+    load();
+    open(1);
+    data->set_data(SET_DATA_NOTIFY, C_GainKey, 50);
+    control->push_changed_values();
+    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Gain"));
+    EXPECT_EQ(std::vector<std::string>{"#Gain=5.0\r"}, transport.sent_to(1)) << "the value at subscription";
+    control->push_changed_values();
+    EXPECT_EQ(1u, transport.sent_to(1).size()) << "the old change is not pushed again";
+}
+
+TEST_F(TextControlObjectsTest, PushLineShowsTheValueFormOfItsObject)
+{
+    load();
+    open(1);
+    for (const char* name : {"Mute", "Filter", "Raw"})
+        ASSERT_EQ("OK\r", send(1, std::string("SUBSCRIBE ") + name));
+    transport.clear();
+    data->set_data(SET_DATA_NOTIFY, C_MuteKey, 1);
+    data->set_data(SET_DATA_NOTIFY, C_FilterKey, 3);
+    data->set_data(SET_DATA_NOTIFY, C_RawKey, 17);
+    control->push_changed_values();
+    std::vector<std::string> lines = transport.sent_to(1);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ((std::vector<std::string>{"#Filter=Bessel\r", "#Mute=TRUE\r", "#Raw=\r"}), lines);
+}
+
+TEST_F(TextControlObjectsTest, RefreshSendsEveryCachedObjectToTheAskingConnection)
+{
+    load();
+    open(1);
+    open(2);
+    data->set_data(SET_DATA_SILENT, C_GainKey, 7);
+    data->set_data(SET_DATA_NOTIFY, C_MuteKey, 1);
+    EXPECT_EQ("", send(2, "REFRESH"));
+    std::vector<std::string> lines = transport.sent_to(2);
+    std::sort(lines.begin(), lines.end());
+    // The silent write did not reach the cache; the cache holds what was loaded and notified.
+    EXPECT_EQ((std::vector<std::string>{"#Filter=None\r", "#Gain2=0.0\r", "#Gain=0.0\r", "#Locked=0.0\r",
+                                        "#Mute=TRUE\r", "#Raw=\r"}),
+              lines);
+    EXPECT_TRUE(transport.sent_to(1).empty());
+}
+
+TEST_F(TextControlObjectsTest, RecallCatchUpPushesWhatChangedSilently)
+{
+    load();
+    open(1);
+    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Gain"));
+    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Mute"));
+    transport.clear();
+    data->set_data(SET_DATA_SILENT, C_GainKey, 42);
+    control->push_changed_values();
+    EXPECT_TRUE(transport.sent_to(1).empty());
+    control->update_all_current_values();
+    control->push_changed_values();
+    EXPECT_EQ(std::vector<std::string>{"#Gain=4.2\r"}, transport.sent_to(1));
+}
+
+TEST_F(TextControlObjectsTest, ObjectWithAKeyTheDataModelLacksStillLoads)
+{
+    load({{"Ghost", flags_of(THIRDPARTY_FORM_SCALED, false, true), 0, 1, 10, -100, 100, "/DSP/Ghost_0/1/5/0/0/1"}});
+    open(1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ("ERROR=119\r", send(1, "GET Ghost")) << "no handler takes the key";
+    EXPECT_EQ("OK\r", send(1, "SUBSCRIBE Ghost"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, transport.sent_to(1).size());
+}
+
+TEST_F(TextControlObjectsTest, PushLoopPacesPushesAtTheIntervalButNeverBelow100ms)
+{
+    load();
+    open(1);
+    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Gain"));
+    ASSERT_EQ("OK\r", send(1, "INTERVAL 50"));
+    transport.clear();
+    control->start_push_loop();
+    // A change every 10 ms for 1 s: one push per interval at most, so about 10, never 20.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    int value = 0;
+    while (std::chrono::steady_clock::now() < until)
+    {
+        data->set_data(SET_DATA_NOTIFY, C_GainKey, ++value % 90);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const size_t pushes = transport.sent_to(1).size();
+    EXPECT_GE(pushes, 5u);
+    EXPECT_LE(pushes, 11u);
+    control->stop_thread();
+}
+
+TEST_F(TextControlObjectsTest, ShorterIntervalTakesEffectDuringALongPause)
+{
+    load();
+    open(1);
+    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Gain"));
+    ASSERT_EQ("OK\r", send(1, "INTERVAL 3600000"));
+    transport.clear();
+    control->start_push_loop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ("OK\r", send(1, "INTERVAL 100"));
+    data->set_data(SET_DATA_NOTIFY, C_GainKey, 33);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (transport.sent_to(1).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(std::vector<std::string>{"#Gain=3.3\r"}, transport.sent_to(1));
+    control->stop_thread();
+}
+
+TEST_F(TextControlObjectsTest, ReloadWhileValuesChangeNeverBlocks)
+{
+    // Writers notify under the data model's lock and the listener takes the cache's lock; a
+    // reload or a catch-up reads the data model, so it must never hold the cache's lock while
+    // it does. The work runs on threads of their own, so that a deadlock fails the case
+    // instead of hanging it.
+    load();
+    struct Progress
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<int> finished{0};
+        std::atomic<int> rounds{0};
+    };
+    auto progress = std::make_shared<Progress>();
+    DataModelContainer* model = data;
+    Dravik3rdPartyControl* text = control.get();
+    for (const std::string* key : {&C_GainKey, &C_MuteKey})
+        std::thread([progress, model, key] {
+            int v = 0;
+            while (!progress->stop.load())
+                model->set_data(SET_DATA_NOTIFY, *key, ++v % 2);
+            ++progress->finished;
+        }).detach();
+    std::thread([progress, text] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            if (progress->rounds.load() % 50 == 0)
+                text->init_config();
+            text->update_all_current_values();
+            text->push_changed_values();
+            ++progress->rounds;
+        }
+        progress->stop = true;
+        ++progress->finished;
+    }).detach();
+
+    testing::internal::CaptureStdout();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (progress->finished.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testing::internal::GetCapturedStdout();
+    if (progress->finished.load() < 3)
+    {
+        std::fprintf(stderr, "reload and writers blocked each other after %d rounds\n", progress->rounds.load());
+        std::_Exit(1);
+    }
+    EXPECT_GT(progress->rounds.load(), 100);
+    EXPECT_EQ(standard_objects().size(), control->control_count());
+}
+
+TEST_F(TextControlObjectsTest, ListenerOfAGoneObjectDoesNothing)
+{
+    load();
+    control.reset();
+    data->set_data(SET_DATA_NOTIFY, C_GainKey, 12);
+    EXPECT_EQ(12, data->get_data_to_int(C_GainKey));
+}
+} // namespace

@@ -1,0 +1,199 @@
+// Steps of the post-start sequence on the simulated board, and the entry's reading of the boot
+// option.
+#include "Startup/ServiceStartup.h"
+
+#include "DataModel/DataModelContainer.h"
+#include "Commands/NetlistRunCommand.h"
+#include "Board/Platform.h"
+#include "Dispatch/TimerEventManager.h"
+#include "Services/Dravik3rdPartyControl.h"
+#include "Services/FrontPanel.h"
+#include "Services/Scheduler.h"
+#include "Services/SerialBridge.h"
+#include "Dispatch/ServiceLinks.h"
+
+#include "support/InstalledLogicFixture.h"
+#include "support/TextControlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ServiceStartupTest : public InstalledLogicFixture
+{
+protected:
+    void TearDown() override
+    {
+        TimerEventManager::GetInstance()->unregister_task("K10Wdt");
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        TimerEventManager::GetInstance()->tick(now);
+        InstalledLogicFixture::TearDown();
+    }
+};
+
+TEST_F(ServiceStartupTest, OnlyBootOptionOneArmsTheWatchdogAndRefreshesIt)
+{
+    std::string out = console([&] { service_startup::init_watchdog(*logic, 0); });
+    EXPECT_EQ(out, "[DEBUG] Watchdog Disabled.\n");
+    EXPECT_FALSE(micro->watchdog().enabled);
+    EXPECT_FALSE(TimerEventManager::GetInstance()->task_exist("K10Wdt"));
+
+    out = console([&] { service_startup::init_watchdog(*logic, 1); });
+    EXPECT_EQ(out, "[DEBUG] Watchdog Enabled.\n");
+    EXPECT_TRUE(micro->watchdog().enabled);
+    EXPECT_TRUE(TimerEventManager::GetInstance()->task_exist("K10Wdt"));
+}
+
+TEST_F(ServiceStartupTest, NoPowerOnPresetMarksTheLastPowerOffValuesOnADisplayModel)
+{
+    data->set_data(SET_DATA_SILENT, "/Dev/PowerOnPreset", 1000);
+    const std::string out = console([&] { service_startup::apply_power_on_preset(*logic); });
+    EXPECT_EQ(out, "[DEBUG] Power on Preset #: 1000\n");
+    EXPECT_EQ(text("/Dev/ActivePresetName"), "***  last power off value   ***");
+    EXPECT_EQ(text("/Dev/SelectedPresetName"), "/");
+}
+
+TEST_F(ServiceStartupTest, UpgradeFoldersAreCreatedOnlyWhenMissing)
+{
+    ASSERT_TRUE(deviceFile("/root/tmp/io_fw").createDirectory());
+    const std::string out = console([] { service_startup::prepare_upgrade_folders(); });
+    EXPECT_EQ(out, "[DEBUG] Creating folder: /root/tmp/board\n");
+    EXPECT_TRUE(deviceFile("/root/tmp/board").isDirectory());
+    const auto lines = shellLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "mkdir /root/tmp/board"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "mkdir /root/tmp/io_fw"), 0);
+}
+
+TEST_F(ServiceStartupTest, LastUpgradeSetsOrClearsTheFirmwareErrorBit)
+{
+    const auto errorBit = [] {
+        return (XSystemSetting::XgetInstance()->XgetSystemDeviceStatusFlag() & DEVICE_STATUS_FW_UPGRADE_ERROR) != 0;
+    };
+    ASSERT_TRUE(writeDevice("/root/tmp/dravik_upgrade.log", "[CPU] Update Failed\n"));
+    console([&] { service_startup::report_last_upgrade(*logic); });
+    EXPECT_TRUE(errorBit());
+    EXPECT_FALSE(deviceFile("/root/tmp/dravik_upgrade.log").exists());
+
+    ASSERT_TRUE(writeDevice("/root/tmp/dravik_upgrade.log", "[CPU] Update Successful [4.10.0 -> ]\n"));
+    console([&] { service_startup::report_last_upgrade(*logic); });
+    EXPECT_FALSE(errorBit());
+}
+
+TEST_F(ServiceStartupTest, LinkedIoServicesArePausedAndReloadedByTheNetlistCommands)
+{
+    NetlistServices& services = NetlistServices::current();
+    services.pause_serial_bridge(true);
+    EXPECT_FALSE(DravikSerial::GetInstance()->is_paused()) << "nothing is plugged in yet";
+
+    service_startup::link_io_services(true);
+    services.pause_serial_bridge(true);
+    EXPECT_TRUE(DravikSerial::GetInstance()->is_paused());
+    services.pause_serial_bridge(false);
+    EXPECT_FALSE(DravikSerial::GetInstance()->is_paused());
+
+    // A schedule uploaded with the new netlist is read when the netlist runs.
+    ASSERT_TRUE(writeDevice("/root/data/scheduler.conf",
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n <SCHEDULE_LIST>\n"
+                            "  <SCHEDULE TYPE=\"Daily\" PRESET=\"3\" START_DATE=\"2024-01-01\" END_DATE=\"2030-12-31\" "
+                            "TIME=\"07:00\" MONTH=\"1\" DAY=\"1\" DAY_OF_WEEK=\"1\"/>\n </SCHEDULE_LIST>\n</ORVANE>\n"));
+    ASSERT_TRUE(DravikScheduler::GetInstance()->get_task_list().empty());
+    services.reload_schedule();
+    const auto tasks = DravikScheduler::GetInstance()->get_task_list();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].preset, "3");
+
+    // The display's link is what a recall quiets.
+    ASSERT_NE(service_links::front_panel(), nullptr);
+    service_links::front_panel()->accept_new_messages(false);
+    EXPECT_FALSE(DravikFrontpanel::GetInstance()->IsAcceptingNewMessage());
+    service_links::front_panel()->accept_new_messages(true);
+    EXPECT_TRUE(DravikFrontpanel::GetInstance()->IsAcceptingNewMessage());
+}
+
+TEST_F(ServiceStartupTest, LinkedTextControlIsPluggedInAndReloadedByTheNetlistRun)
+{
+    EXPECT_EQ(service_links::text_control(), nullptr);
+    service_startup::link_text_control();
+    ASSERT_NE(service_links::text_control(), nullptr);
+
+    Dravik3rdPartyControl* control = Dravik3rdPartyControl::GetInstance();
+    EXPECT_EQ(control->control_count(), 0u);
+    const std::string gain = "/DSP/Gain_0/12/0/3/0/9";
+    data->create(gain, -1000, 1000, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_DSP);
+    ASSERT_TRUE(writeDevice("/root/data/dravik_thirdparty",
+                            [&] {
+                                const auto bytes = textcontrol::config_bytes(
+                                    {{"Gain", textcontrol::flags_of(THIRDPARTY_FORM_SCALED, false, true), 0, 0, 1, -1000, 1000, gain}});
+                                return std::string(bytes.begin(), bytes.end());
+                            }()));
+    console([] { NetlistServices::current().reload_text_control(); });
+    Dravik3rdPartyControlDetails details;
+    ASSERT_TRUE(control->get_control("Gain", details));
+    EXPECT_EQ(details.key, gain);
+}
+
+class NoDisplayStartupTest : public ServiceStartupTest
+{
+protected:
+    dravik::host::MicroBoardInfo boardInfo() const override
+    {
+        dravik::host::MicroBoardInfo info;
+        info.modelId = "SORNET";
+        info.modelName = "SORNET";
+        return info;
+    }
+};
+
+TEST_F(NoDisplayStartupTest, WithoutADisplayNoFrontPanelIsPluggedIn)
+{
+    service_startup::link_io_services(false);
+    EXPECT_EQ(service_links::front_panel(), nullptr);
+    NetlistServices::current().pause_serial_bridge(true);
+    EXPECT_TRUE(DravikSerial::GetInstance()->is_paused());
+}
+
+TEST_F(NoDisplayStartupTest, NoPowerOnPresetOnAModelWithoutDisplayTouchesNoPresetName)
+{
+    setText("/Dev/ActivePresetName", "before");
+    data->set_data(SET_DATA_SILENT, "/Dev/PowerOnPreset", 1200);
+    console([&] { service_startup::apply_power_on_preset(*logic); });
+    EXPECT_EQ(text("/Dev/ActivePresetName"), data->is_exist("/Dev/ActivePresetName") ? "before" : "");
+}
+
+TEST(BootOptionTest, NumberAndModeAreReadFromTheTextSeparately)
+{
+    const struct
+    {
+        const char* option;
+        bool number;
+        int value;
+        int mode;
+    } table[] = {
+        {"0", true, 0, 0},   {"1", true, 1, 1},   {"2", true, 2, 2},    {"3", true, 3, 3},
+        {"03", true, 3, 4},  {" 3", true, 3, 4},  {"5", true, 5, 4},    {"-1", true, -1, 4},
+        {"99", true, 99, 4}, {"2x", true, 2, 4},  {"abc", false, 0, 4}, {"", false, 0, 4},
+        {"-", false, 0, 4},  {"99999999999", false, 0, 4},
+    };
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE(row.option);
+        int number = -12345;
+        EXPECT_EQ(boot_option_number(row.option, number), row.number);
+        if (row.number)
+        {
+            EXPECT_EQ(number, row.value);
+        }
+        EXPECT_EQ(boot_mode_for_option(row.option), row.mode);
+    }
+}
+
+TEST(PlatformTest, WithoutLogicTheSequencesRefuseToRun)
+{
+    Platform::GetInstance()->SetLogic(nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Platform::GetInstance()->power_on_init());
+    EXPECT_FALSE(Platform::GetInstance()->post_init());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[DEBUG] Undefined Platform Logic.\n[DEBUG] Undefined Platform Logic.\n");
+}
+} // namespace

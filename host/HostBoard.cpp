@@ -2,6 +2,7 @@
 
 #include "board/XDeviceIo.h"
 #include "board/XNetInterface.h"
+#include "board/XSystemClock.h"
 #include "micro/SimulatedMicro.h"
 #include "sharc/SimSharcCores.h"
 #include "net/HostNetwork.h"
@@ -60,6 +61,8 @@ void installHostBoard()
     dravik::io::setShellRunner(&hostShellRunner());
     // The real-time clock, the scheduler's tick source; its time lives under $DRAVIK_ROOT/sim/.
     dravik::io::registerSimulatedDevice(C_RtcDevice, &openSimulatedRtc);
+    // The system clock that the device's "date -s" sets; the host's own clock is never changed.
+    dravik::clock::setSystemTimeSource(&HostClock::systemNow);
     // The device's "eth0": addresses as its commands set them, a stable MAC address.
     dravik::net::setInterfaceAnswerer(&interfaceAnswerer());
 
@@ -82,6 +85,7 @@ void uninstallHostBoard()
     uninstallSimulatedMicro();
 
     dravik::net::setInterfaceAnswerer(nullptr);
+    dravik::clock::setSystemTimeSource(nullptr);
     dravik::io::registerSimulatedDevice(C_RtcDevice, nullptr);
     dravik::io::setShellRunner(nullptr);
     installed = false;

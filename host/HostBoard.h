@@ -10,7 +10,7 @@ class HostShellRunner;
 bool hostBoardSelected();
 
 /** Installs every simulated part of the board: the shell runner, the real-time clock
-    "/dev/rtc0", the network interface, the board microcontroller and the DSP cores. Calling it
+    "/dev/rtc0", the system clock, the network interface, the board microcontroller and the DSP cores. Calling it
     again changes nothing. */
 void installHostBoard();
 

@@ -2,21 +2,19 @@
 // cores and the board microcontroller, and serves the device protocols. Its one argument is the
 // boot option: "0", "1" or "2" boot the DSP cores ("1" also arms the board watchdog), "3" runs
 // the DSP memory test and ends with its result, anything else runs with the DSP boot off.
-#include "Dispatch/CtlMsgHandler.h"
 #include "Board/DravikPlatformLogic.h"
+#include "Board/Platform.h"
+#include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/HwMsgHandler.h"
-#include "Models/ModelSelect.h"
-#include "Dispatch/MsgDispatcher.h"
-#include "Board/Platform.h"
 #include "Dispatch/SysMsgHandler.h"
 #include "Dispatch/TimerEventManager.h"
+#include "Models/ModelSelect.h"
 #include "Services/ClockService.h"
-#include "Services/SerialBridge.h"
+#include "Startup/DaemonLinks.h"
 #include "Utility/Log.h"
 
 #include "HostBoard.h"
-#include "rtc/HostClock.h"
 #include "foundation/XDevicePath.h"
 
 #include <unistd.h>
@@ -52,12 +50,7 @@ DravikPlatformLogic& board_logic()
 int run(const std::string& option)
 {
     if (dravik::host::hostBoardSelected())
-    {
         dravik::host::installHostBoard();
-        // The device's system clock is the simulated one that its "date -s" sets; the host's
-        // own clock is never changed.
-        DravikClock::set_time_source(&dravik::host::HostClock::systemNow);
-    }
     // The daemon works in the device's "/root": "./data/" and "./tmp/" are relative to it.
     const juce::String home = XgetDevicePath("/root");
     if (::chdir(home.toRawUTF8()) != 0)
@@ -77,14 +70,13 @@ int run(const std::string& option)
 
     DravikPlatformLogic& logic = board_logic();
     Platform::GetInstance()->SetLogic(&logic);
+    daemon_links::plug(logic);
 
     if (number == C_DspBootMemoryTest)
         DebugMsg::print_console("Diagnostic Mode will skip Linux Clock settings.");
     else
     {
-        DravikClock* clock = DravikClock::GetInstance();
-        clock->set_board_logic(&logic);
-        clock->init();
+        DravikClock::GetInstance()->init();
     }
     DebugMsg::print_console("FW Ver: ", C_DaemonFirmwareVersion, " JUCE Ver: ", C_DaemonLibraryVersion);
     DebugMsg::print_console("PID: ", ::getpid());
@@ -110,15 +102,7 @@ int run(const std::string& option)
     if (danteMissing)
         nDspBootMode = C_DspBootOff;
 
-    MsgDispatcher::set_handler<SysMsgHandler>(HANDLER_SYS);
-    MsgDispatcher::set_handler<HwMsgHandler>(HANDLER_HW);
-    MsgDispatcher::set_handler<DspMsgHandler>(HANDLER_DSP);
-    MsgDispatcher::set_handler<CtlMsgHandler>(HANDLER_CTL);
-
     TimerEventManager::GetInstance()->start(nullptr);
-    // The power-on netlist load tells the serial bridge the netlist's serial-output keys: the
-    // bridge must exist (and be plugged in) before it.
-    DravikSerial::GetInstance();
     Platform::GetInstance()->power_on_init();
     HwMsgHandler::GetInstance()->start(nullptr);
     SysMsgHandler::GetInstance()->start(nullptr);

@@ -1,10 +1,10 @@
 #include "Board/BootLog.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "Board/Platform.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Models/ModelSelect.h"
-#include "Board/Platform.h"
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 
@@ -86,3 +86,8 @@ bool write_start_block(DravikPlatformLogic& logic)
     return dsp->log_dsp_verification_result();
 }
 } // namespace boot_log
+
+bool DravikPlatformLogic::boot_log_init()
+{
+    return boot_log::write_start_block(*this);
+}

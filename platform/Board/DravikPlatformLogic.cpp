@@ -1,18 +1,10 @@
 #include "Board/DravikPlatformLogic.h"
 
-#include "Board/BootLog.h"
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
-#include "Tasks/LogicIOTask.h"
-#include "Models/ModelSelect.h"
-#include "Board/NetworkSetup.h"
-#include "Tasks/SerialIOTask.h"
-#include "Startup/ServiceStartup.h"
 #include "Dispatch/SysMsgHandler.h"
-#include "Dispatch/TimerEventManager.h"
-#include "Commands/UpgradeCommand.h"
+#include "Models/ModelSelect.h"
 #include "Models/ModelTables.h"
-#include "Services/SerialBridge.h"
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 #include "Utility/Util.h"
@@ -117,6 +109,11 @@ std::uint8_t byte_of(int value)
 
 } // namespace
 
+DravikPlatformLogic* sys_board_logic()
+{
+    return dynamic_cast<DravikPlatformLogic*>(HwMsgHandler::get_board_logic());
+}
+
 // ---- Construction ---------------------------------------------------------------------------
 
 DravikPlatformLogic::DravikPlatformLogic() : K10Interface(C_busDevice, C_slaveAddress)
@@ -152,13 +149,11 @@ DravikPlatformLogic::DravikPlatformLogic() : K10Interface(C_busDevice, C_slaveAd
     get_board_info();
     if (model_info->frontpanel_type == 1)
         frontpanel_write_status(1);
-
-    HwMsgHandler::set_board_logic(this);
-    SharcInterface::SetBoardServices(this);
 }
 
 DravikPlatformLogic::~DravikPlatformLogic()
 {
+    // A board logic that goes away takes itself out of the links it was plugged into.
     if (HwMsgHandler::get_board_logic() == this)
         HwMsgHandler::set_board_logic(nullptr);
     if (SharcInterface::GetBoardServices() == this)
@@ -311,57 +306,6 @@ void DravikPlatformLogic::get_board_info()
         else if (model_info->dante_module == 2)
             DebugMsg::print_console("Brooklyn-II is not installed, DSP running with local oscillator");
     }
-}
-
-// ---- Start-up steps of later stages -----------------------------------------------------------
-// These steps belong to the boot log, network, IO task, service start-up and upgrade units.
-
-bool DravikPlatformLogic::boot_log_init()
-{
-    return boot_log::write_start_block(*this);
-}
-
-bool DravikPlatformLogic::network_init()
-{
-    // Every set-up from here restarts the network-status task and tries DHCP once.
-    return NetworkSetup::network_init(*this, true, 1) == 1;
-}
-
-bool DravikPlatformLogic::post_init()
-{
-    return service_startup::post_init(*this);
-}
-
-bool DravikPlatformLogic::serial_init()
-{
-    set_read_scheme(false);
-    const std::string& model = model_info->model_id;
-    const bool serial_io = model_uses_serial_io(model, board_version);
-    if (model == "DRAVIK_MOSK1" || model == "DRAVIK_MOSK2" || model == "SORNET")
-        DebugMsg::print_console(serial_io ? "Mosk1 is using new Serial IO Timer." : "Mosk1 is using OLD Logic IO Timer.");
-    else if (model == "DRAVIK_VINT")
-        DebugMsg::print_console(serial_io ? "Vint is using NEW Serial IO Timer." : "Vint is using OLD Logic IO Timer.");
-    set_read_scheme(serial_io);
-
-    const std::string name = serial_io ? DravikSerialIOTimerEvent::C_TaskName : DravikLogicIOTimerEvent::C_TaskName;
-    const orvane_linux::thread_arg arg = TimerEventManager::task_thread_arg(name);
-    std::unique_ptr<ITimerEvent> task;
-    if (serial_io)
-    {
-        // The bridge takes what the task receives from the serial cards from its first cycle.
-        DravikSerial::GetInstance();
-        task.reset(new DravikSerialIOTimerEvent(this, arg, name, DravikSerialIOTimerEvent::C_IntervalMs, false));
-    }
-    else
-        task.reset(new DravikLogicIOTimerEvent(this, arg, name, DravikLogicIOTimerEvent::C_IntervalMs, false));
-    task->start(nullptr);
-    TimerEventManager::GetInstance()->add_task(std::move(task));
-    return true;
-}
-
-bool DravikPlatformLogic::upgrade_run(const std::string& path)
-{
-    return firmware_upgrade::run_cpu_image(*this, path);
 }
 
 // ---- Data model ---------------------------------------------------------------------------

@@ -10,13 +10,13 @@
 // (DravikPlatformLogic::logic_in and the like, from DravikSubscriptionRecords).
 //
 // The object is made once by the daemon's entry, after the host board (if any) is installed,
-// and lives until the process ends. It installs itself as the hardware handler's board and as
-// the DSP side's board services.
-#include "Dispatch/HwMsgHandler.h"
+// and lives until the process ends. The start-up plugs it in as the hardware handler's board
+// and as the DSP side's board services (Startup/DaemonLinks.cpp).
 #include "Board/IPlatformLogic.h"
+#include "DataModel/TargetString.h"
+#include "Dispatch/HwMsgHandler.h"
 #include "Links/K10Interface.h"
 #include "Links/SharcInterface.h"
-#include "DataModel/TargetString.h"
 #include "Models/HwSubscription.h"
 
 #include <array>
@@ -268,3 +268,7 @@ private:
     std::vector<int> slot_ctl_types;
     std::vector<ActionTrigger> action_triggers;
 };
+
+/** The board logic the system commands and the front end work with: the one the hardware
+    handler serves (plugged in at start-up); null before. */
+DravikPlatformLogic* sys_board_logic();

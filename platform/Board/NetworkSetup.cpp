@@ -1,10 +1,10 @@
 #include "Board/NetworkSetup.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DeviceAnnouncer.h"
 #include "Board/DravikPlatformLogic.h"
-#include "Tasks/NetworkStatusTimerEvent.h"
 #include "Board/Platform.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/ServiceLinks.h"
 #include "Dispatch/SysCommand.h"
 #include "Dispatch/TimerEventManager.h"
 #include "Utility/Log.h"
@@ -80,17 +80,8 @@ void set_up_by_dhcp(DravikPlatformLogic& logic, bool restart_status_task, int dh
     data->set_data(SET_DATA_SILENT, NetworkSetup::C_DnsKey, in_force.dns);
 
     if (restart_status_task)
-    {
-        try
-        {
-            TimerEventManager::GetInstance()->register_task<DravikNetworkStatusTimerEvent>(
-                NetworkSetup::C_StatusTaskName, NetworkSetup::C_StatusTaskIntervalMs, false);
-        }
-        catch (const char* e)
-        {
-            DebugMsg::print_console("NetworkSetup::network_init: the network-status task did not start: ", e);
-        }
-    }
+        if (INetworkStatusLink* status = service_links::network_status())
+            status->start_status_task();
 }
 
 void set_up_statically()
@@ -222,4 +213,10 @@ void NetworkSetup::copy_keys_to_identity(bool with_dhcp_flag, bool with_dns)
         if (with_dhcp_flag)
             own.XsetDeviceDHCPEnabled(dhcp);
     });
+}
+
+bool DravikPlatformLogic::network_init()
+{
+    // Every set-up from here restarts the network-status task and tries DHCP once.
+    return NetworkSetup::network_init(*this, true, 1) == 1;
 }

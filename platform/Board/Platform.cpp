@@ -1,8 +1,8 @@
 #include "Board/Platform.h"
 
-#include "Dispatch/CtlMsgHandler.h"
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"

@@ -1,7 +1,7 @@
 #include "Commands/BoardCommands.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/HwMsgHandler.h"
 #include "Models/ModelSelect.h"
 #include "Utility/Log.h"
@@ -44,11 +44,6 @@ DravikPlatformLogic* logic_or_fail(std::unique_ptr<Msg>& msg, const char* comman
     return logic;
 }
 } // namespace
-
-DravikPlatformLogic* sys_board_logic()
-{
-    return dynamic_cast<DravikPlatformLogic*>(HwMsgHandler::get_board_logic());
-}
 
 std::uint8_t slot_report_byte(int card_type, int card_kind)
 {

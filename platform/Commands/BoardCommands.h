@@ -52,10 +52,6 @@ public:
     void process(std::unique_ptr<Msg>& msg) override;
 };
 
-/** The board logic the system commands work with: the one the hardware handler serves (the
-    board logic installs itself there when it is made); null before. */
-DravikPlatformLogic* sys_board_logic();
-
 /** The report byte of one slot: its card type, except for the kinds of card of types 11 and
     17 that the design software tells apart by the card-kind word. */
 std::uint8_t slot_report_byte(int card_type, int card_kind);

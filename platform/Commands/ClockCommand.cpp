@@ -1,7 +1,7 @@
 #include "Commands/ClockCommand.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DeviceAnnouncer.h"
+#include "DataModel/DataModelContainer.h"
 #include "Services/ClockService.h"
 #include "identity/XDravikDeviceID.h"
 

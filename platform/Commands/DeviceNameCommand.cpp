@@ -1,11 +1,11 @@
 #include "Commands/DeviceNameCommand.h"
 
-#include "Commands/BoardCommands.h"
-#include "DataModel/DataModelContainer.h"
 #include "Board/DeviceAnnouncer.h"
 #include "Board/DravikPlatformLogic.h"
-#include "Models/ModelSelect.h"
+#include "Commands/BoardCommands.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Models/ModelSelect.h"
 #include "Utility/Log.h"
 #include "identity/XDravikDeviceID.h"
 

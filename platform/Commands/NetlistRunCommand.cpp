@@ -1,17 +1,17 @@
 #include "Commands/NetlistRunCommand.h"
 
-#include "Commands/BoardCommands.h"
-#include "Dispatch/CtlMsgHandler.h"
-#include "DataModel/DataModelContainer.h"
 #include "Board/DeviceAnnouncer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "Commands/BoardCommands.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/HwMsgHandler.h"
-#include "Models/ModelSelect.h"
+#include "Dispatch/ServiceLinks.h"
 #include "Dispatch/TimerEventManager.h"
+#include "Models/ModelSelect.h"
 #include "Services/CurrentValue.h"
 #include "Services/DataLoader.h"
-#include "Dispatch/ServiceLinks.h"
 #include "Utility/Log.h"
 #include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
@@ -34,17 +34,6 @@ constexpr std::uint16_t C_PanelLoading = 3;
 constexpr std::uint16_t C_PanelReady = 0;
 
 std::atomic<NetlistServices*> installed{nullptr};
-std::atomic<NetlistServices::PauseHook> serial_bridge_pause{nullptr};
-std::atomic<NetlistServices::ReloadHook> front_panel_reload{nullptr};
-std::atomic<NetlistServices::ReloadHook> static_subscription_reload{nullptr};
-std::atomic<NetlistServices::ReloadHook> text_control_reload{nullptr};
-std::atomic<NetlistServices::ReloadHook> schedule_reload{nullptr};
-
-void call(const std::atomic<NetlistServices::ReloadHook>& slot)
-{
-    if (NetlistServices::ReloadHook hook = slot.load())
-        hook();
-}
 
 void sleep_a_second()
 {
@@ -69,28 +58,32 @@ NetlistServices::~NetlistServices() = default;
 
 void NetlistServices::pause_serial_bridge(bool pause)
 {
-    if (PauseHook hook = serial_bridge_pause.load())
-        hook(pause);
+    if (ISerialBridgeLink* bridge = service_links::serial_bridge())
+        bridge->pause_passes(pause);
 }
 
 void NetlistServices::reload_front_panel_subscriptions()
 {
-    call(front_panel_reload);
+    if (IFrontPanelLink* panel = service_links::front_panel())
+        panel->reload_subscriptions();
 }
 
 void NetlistServices::reload_static_subscription()
 {
-    call(static_subscription_reload);
+    if (IFrontEndLink* front_end = service_links::front_end())
+        front_end->reload_static_subscription();
 }
 
 void NetlistServices::reload_text_control()
 {
-    call(text_control_reload);
+    if (ITextControlLink* text_control = service_links::text_control())
+        text_control->reload_configuration();
 }
 
 void NetlistServices::reload_schedule()
 {
-    call(schedule_reload);
+    if (IScheduleLink* schedule = service_links::schedule())
+        schedule->reload_schedule();
 }
 
 NetlistServices& NetlistServices::current()
@@ -103,31 +96,6 @@ NetlistServices& NetlistServices::current()
 void NetlistServices::install(NetlistServices* services)
 {
     installed.store(services);
-}
-
-void NetlistServices::set_serial_bridge_pause(PauseHook hook)
-{
-    serial_bridge_pause.store(hook);
-}
-
-void NetlistServices::set_front_panel_reload(ReloadHook hook)
-{
-    front_panel_reload.store(hook);
-}
-
-void NetlistServices::set_static_subscription_reload(ReloadHook hook)
-{
-    static_subscription_reload.store(hook);
-}
-
-void NetlistServices::set_text_control_reload(ReloadHook hook)
-{
-    text_control_reload.store(hook);
-}
-
-void NetlistServices::set_schedule_reload(ReloadHook hook)
-{
-    schedule_reload.store(hook);
 }
 
 std::string io_task_name(bool serial_read_scheme)

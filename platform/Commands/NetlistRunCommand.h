@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-/** The user services that a netlist load quiets and brings back and that the board logic does
-    not reach otherwise. Each service plugs its operation in when it is set up (a process-long
-    object's operation); until then the step that concerns it is left out, and the netlist
+/** The user services that a netlist load quiets and brings back, as the netlist commands see
+    them. The daemon's own reach each service through its link (Dispatch/ServiceLinks.h); a
+    service whose link is not plugged in or that does not serve yet is left out, and the netlist
     commands work the same without it. Tests install services of their own. */
 class NetlistServices
 {
@@ -33,24 +33,10 @@ public:
     /** Reloads the scheduler's task list. */
     virtual void reload_schedule();
 
-    /** The services in use: the installed ones, else the daemon's own, which call the
-        plugged-in operations below. */
+    /** The services in use: the installed ones, else the daemon's own. */
     static NetlistServices& current();
     /** Installs services (not owned); null brings the daemon's own back. */
     static void install(NetlistServices* services);
-
-    using PauseHook = void (*)(bool pause);
-    using ReloadHook = void (*)();
-    /** The serial bridge's pause and resume. */
-    static void set_serial_bridge_pause(PauseHook hook);
-    /** The front panel's subscription re-creation. */
-    static void set_front_panel_reload(ReloadHook hook);
-    /** The front end's static-subscription re-creation. */
-    static void set_static_subscription_reload(ReloadHook hook);
-    /** The text control service's connection reset and configuration reload. */
-    static void set_text_control_reload(ReloadHook hook);
-    /** The scheduler's task-list reload. */
-    static void set_schedule_reload(ReloadHook hook);
 };
 
 /** "/Dev/NetlistInit": "Run" sets the netlist-loading flag, pauses the IO task and the serial

@@ -1,10 +1,10 @@
 #include "Commands/NetworkSetupCommand.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DeviceAnnouncer.h"
 #include "Board/DravikPlatformLogic.h"
-#include "Models/ModelSelect.h"
 #include "Board/NetworkSetup.h"
+#include "DataModel/DataModelContainer.h"
+#include "Models/ModelSelect.h"
 #include "Services/FrontPanel.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"

@@ -1,8 +1,8 @@
 #include "Commands/PasswordCommand.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DeviceAnnouncer.h"
 #include "Commands/DeviceNameCommand.h"
+#include "DataModel/DataModelContainer.h"
 #include "Utility/Log.h"
 #include "identity/XDravikDeviceID.h"
 

@@ -1,9 +1,9 @@
 #include "Commands/PresetSysMsg.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
-#include "Dispatch/HwMsgHandler.h"
+#include "DataModel/DataModelContainer.h"
 #include "DataModel/PresetFile.h"
+#include "Dispatch/HwMsgHandler.h"
 #include "Dispatch/ServiceLinks.h"
 #include "Utility/Log.h"
 

@@ -1,8 +1,8 @@
 #include "Commands/SamplingRateCommand.h"
 
+#include "Board/DravikPlatformLogic.h"
 #include "Commands/BoardCommands.h"
 #include "DataModel/DataModelContainer.h"
-#include "Board/DravikPlatformLogic.h"
 #include "Utility/Log.h"
 #include "board/XDeviceIo.h"
 #include "board/XMicroFirmware.h"

@@ -1,14 +1,14 @@
 #include "Commands/UpgradeCommand.h"
 
-#include "Links/CtlInterfaceCommon.h"
-#include "Dispatch/CtlMsgHandler.h"
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "Board/Platform.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/HwMsgHandler.h"
-#include "Models/ModelSelect.h"
-#include "Board/Platform.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Links/CtlInterfaceCommon.h"
+#include "Models/ModelSelect.h"
 #include "Utility/Log.h"
 
 #include "board/XDeviceIo.h"
@@ -626,4 +626,9 @@ void UpgradeRunSysMsg::process(std::unique_ptr<Msg>& msg)
     default:
         break;
     }
+}
+
+bool DravikPlatformLogic::upgrade_run(const std::string& path)
+{
+    return firmware_upgrade::run_cpu_image(*this, path);
 }

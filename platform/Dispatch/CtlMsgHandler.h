@@ -8,8 +8,8 @@
 // - it sends the internal commands restart, shutdown and run, and checks that the engine
 //   answers;
 // - it keeps the static subscriptions of controller keys for the network service.
-#include "Links/CtlInterface2.h"
 #include "Dispatch/MsgHandler.h"
+#include "Links/CtlInterface2.h"
 
 #include <atomic>
 #include <memory>

@@ -5,8 +5,8 @@
 // key the netlist initialisation records which command class serves it; each request gets a
 // fresh command object of that class, which stores the value and applies it to the board
 // through the board logic's microcontroller setters.
-#include "Dispatch/MsgHandler.h"
 #include "DataModel/TargetString.h"
+#include "Dispatch/MsgHandler.h"
 
 #include <atomic>
 #include <cstdint>

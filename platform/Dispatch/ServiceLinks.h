@@ -1,10 +1,12 @@
 #pragma once
-// The netlist loading, the preset recall, the data loader and the "Meters" task reach four user
-// services that are made later than the board logic (and, in a test, perhaps not at all): the
-// device-protocol front end, the front-panel link, the text control service and the serial
-// bridge. Each of those services plugs its link in here when it is set up; until a link is
-// plugged in, the steps that concern its service are left out, and the netlist, the presets
-// and the data model work the same without it.
+// The daemon's late-bound links. The layers below the services (the data model, the handlers,
+// the board logic, the netlist and preset work, the commands and tasks) reach the user services
+// only through the interfaces here: the device-protocol front end, the front-panel link, the
+// text control service, the serial bridge, the scheduler and the network-status task. The
+// start-up plugs every link in one place (Startup/DaemonLinks.cpp) before the power-on
+// sequence; a link answers only while its service serves (is_serving), so until a service has
+// started, and in a test that plugs nothing, the steps that concern it are left out and the
+// netlist, the presets and the data model work the same without it.
 //
 // A link must live for the rest of the process once it is plugged in (the services are
 // process-long singletons); plugging in null takes it out again (tests).
@@ -42,11 +44,19 @@ public:
     bool pass_flag = true;
 };
 
-/** What the board logic's work needs of the device-protocol front end. */
-class IFrontEndLink
+/** What every link shares: whether its service is there to answer. */
+class IServiceLink
 {
 public:
-    virtual ~IFrontEndLink() = default;
+    virtual ~IServiceLink() = default;
+    /** False while the service has not started: the accessor below then answers null. */
+    virtual bool is_serving() const { return true; }
+};
+
+/** What the board logic's work needs of the device-protocol front end. */
+class IFrontEndLink : public IServiceLink
+{
+public:
 
     /** The subscription lock: guards the subscription table, the static subscription and
         every send to update connections. */
@@ -69,41 +79,71 @@ public:
     virtual void tx_value_listener(const std::string& key, const DataModelValue& value) = 0;
     virtual void tx_str_value_listener(const std::string& key, const DataModelValue& value) = 0;
     virtual void tx_binary_value_listener(const std::string& key, const DataModelValue& value) = 0;
+
+    /** Fills the static subscription again from the handlers' static maps (a new netlist). */
+    virtual void reload_static_subscription() {}
+    /** Marks a preset recall for the answer of the network write that selected it (the
+        hardware handler's preset-recall listener). */
+    virtual void request_preset_recall(int preset) { (void)preset; }
 };
 
 /** What the preset work needs of the front-panel link (display front panels only). */
-class IFrontPanelLink
+class IFrontPanelLink : public IServiceLink
 {
 public:
-    virtual ~IFrontPanelLink() = default;
     virtual void accept_new_messages(bool accept) = 0;
     /** Sends a value to the display under a key name. */
     virtual void tx_value(const std::string& key, const std::vector<unsigned char>& bytes) = 0;
+    /** Re-creates the panel's subscriptions of the netlist keys (a new netlist). */
+    virtual void reload_subscriptions() {}
 };
 
-/** What a preset recall needs of the text control service. */
-class ITextControlLink
+/** What a preset recall and a netlist change need of the text control service. */
+class ITextControlLink : public IServiceLink
 {
 public:
-    virtual ~ITextControlLink() = default;
     /** Rereads every configured control object's value from the data model. */
     virtual void update_all_current_values() = 0;
+    /** Closes every connection and reloads the configuration (a new netlist). */
+    virtual void reload_configuration() {}
 };
 
 /** What the netlist loading needs of the serial bridge: its list of the netlist keys whose
     bytes go out on a serial card's network output. */
-class ISerialBridgeLink
+class ISerialBridgeLink : public IServiceLink
 {
 public:
-    virtual ~ISerialBridgeLink() = default;
     virtual void clear_network_output_keys() = 0;
     virtual void add_network_output_key(const std::string& key) = 0;
+    /** Stops the bridge's passes (waiting for one in progress), or lets them run again; does
+        nothing while the bridge's thread has not started. */
+    virtual void pause_passes(bool pause) { (void)pause; }
 };
 
+/** What a netlist change needs of the scheduler. */
+class IScheduleLink : public IServiceLink
+{
+public:
+    /** Reads the task list again (a new netlist brings its own schedule). */
+    virtual void reload_schedule() = 0;
+};
+
+/** What the network set-up needs of the task "NetworkStatus" that watches the link it set up
+    by DHCP. */
+class INetworkStatusLink : public IServiceLink
+{
+public:
+    /** Registers the task (it must not be registered). */
+    virtual void start_status_task() = 0;
+};
+
+/** Each accessor answers the plugged-in link while its service serves, else null. */
 namespace service_links
 {
 void install_front_end(IFrontEndLink* link);
 IFrontEndLink* front_end();
+/** Takes the link out when it is the one plugged in (a front end that goes away). */
+void withdraw_front_end(IFrontEndLink* link);
 
 void install_front_panel(IFrontPanelLink* link);
 IFrontPanelLink* front_panel();
@@ -113,4 +153,10 @@ ITextControlLink* text_control();
 
 void install_serial_bridge(ISerialBridgeLink* link);
 ISerialBridgeLink* serial_bridge();
+
+void install_schedule(IScheduleLink* link);
+IScheduleLink* schedule();
+
+void install_network_status(INetworkStatusLink* link);
+INetworkStatusLink* network_status();
 } // namespace service_links

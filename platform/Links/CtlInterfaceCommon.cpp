@@ -1,7 +1,7 @@
 #include "Links/CtlInterfaceCommon.h"
 
-#include "board/XCtlInterfaceLayout.h"
 #include "Utility/Log.h"
+#include "board/XCtlInterfaceLayout.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,9 +1,11 @@
 #include "Services/ClockService.h"
 
+#include "Board/DravikPlatformLogic.h"
 #include "DataModel/DataModelArchive.h"
 #include "DataModel/DataModelContainer.h"
-#include "Board/DravikPlatformLogic.h"
 #include "Utility/Log.h"
+
+#include "board/XSystemClock.h"
 
 #include <fstream>
 #include <iostream>
@@ -15,13 +17,6 @@ namespace
 {
 const char* const C_NtpKey = "/Sys/NTPEnable";
 const char* const C_TimeZoneKey = "/Sys/TimeZone";
-
-std::mutex source_mutex;
-DravikClock::TimeSource& time_source()
-{
-    static DravikClock::TimeSource source;
-    return source;
-}
 
 std::string format_local(int64_t seconds, const char* format)
 {
@@ -48,20 +43,9 @@ DravikClock* DravikClock::GetInstance()
 
 DravikClock::DravikClock() = default;
 
-void DravikClock::set_time_source(TimeSource source)
-{
-    std::lock_guard<std::mutex> lock(source_mutex);
-    time_source() = std::move(source);
-}
-
 int64_t DravikClock::system_time()
 {
-    TimeSource source;
-    {
-        std::lock_guard<std::mutex> lock(source_mutex);
-        source = time_source();
-    }
-    return source ? source() : static_cast<int64_t>(std::time(nullptr));
+    return dravik::clock::systemNow();
 }
 
 struct tm DravikClock::local_time_of(int64_t seconds)

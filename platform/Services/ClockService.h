@@ -5,9 +5,8 @@
 // re-synchronises the system clock from the board clock once a day, and tells the scheduler
 // when the time-zone abbreviation changes (a daylight-saving jump).
 //
-// The system clock is read through one time source. On the board that is the kernel's clock;
-// a program on the simulated board installs the simulated system clock (which the device's
-// "date -s" sets), and tests install a clock of their own.
+// The system clock is read through the board's clock door (board/XSystemClock.h): the kernel's
+// clock on the board, the simulated one on the simulated board.
 #include "Utility/TimeRtc.h"
 
 #include <chrono>
@@ -21,9 +20,6 @@ class DravikPlatformLogic;
 class DravikClock
 {
 public:
-    /** Seconds since the epoch on the system clock. */
-    using TimeSource = std::function<int64_t()>;
-
     /** Four characters of the zone abbreviation are compared ("CET" is padded with NUL). */
     static constexpr size_t C_ZoneAbbreviationSize = 4;
     /** How long the boot waits for a freshly started NTP daemon to set the clock. */
@@ -77,9 +73,7 @@ public:
     /** How long init waits after starting NTP. */
     void set_ntp_settle_time(std::chrono::milliseconds time) { ntp_settle_time = time; }
 
-    /** Installs the system clock's time source for the whole process; an empty function
-        brings the kernel's clock back. */
-    static void set_time_source(TimeSource source);
+    /** Seconds since the epoch on the system clock. */
     static int64_t system_time();
     /** The local broken-down time (under the process's TZ) of seconds since the epoch. */
     static struct tm local_time_of(int64_t seconds);

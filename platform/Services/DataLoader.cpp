@@ -1,9 +1,9 @@
 #include "Services/DataLoader.h"
 
-#include "Dispatch/CtlMsgHandler.h"
 #include "DataModel/DataModelContainer.h"
-#include "Dispatch/DspMsgHandler.h"
 #include "DataModel/TargetString.h"
+#include "Dispatch/CtlMsgHandler.h"
+#include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/ServiceLinks.h"
 #include "Utility/Log.h"
 #include "protocol/XDravikMessage.h"

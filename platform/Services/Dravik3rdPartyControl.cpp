@@ -4,8 +4,8 @@
 // own.
 #include "Services/Dravik3rdPartyControl.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/HwMsgHandler.h"
 #include "Utility/Log.h"

@@ -265,6 +265,8 @@ public:
     /** (Re)loads the control objects; 1 when some were loaded, 0 when the file is missing or
         empty. Every connection's groups, subscriptions and login end with it. */
     int init_config();
+    /** True once init_config has run: from then on the service's link answers. */
+    bool is_configured() const { return configured.load(); }
     /** The data-model listener of every configured key. */
     void current_value_listener(const std::string& key, const DataModelValue& value);
     /** Rereads every configured key from the data model (after a preset recall). */
@@ -397,4 +399,5 @@ private:
     bool loop_stopping = false;
     bool thread_started = false;
     bool service_started = false;
+    std::atomic<bool> configured{false};
 };

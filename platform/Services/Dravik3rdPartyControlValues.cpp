@@ -204,6 +204,7 @@ int Dravik3rdPartyControl::init_config()
         for (auto& entry : initial)
             current_values.emplace(entry.first, CachedValue{std::move(entry.second), false});
     }
+    configured.store(true);
     return result;
 }
 

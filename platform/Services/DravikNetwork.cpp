@@ -3,16 +3,13 @@
 // the file requests in DravikNetworkFiles.cpp.
 #include "Services/DravikNetwork.h"
 
-#include "Dispatch/CtlMsgHandler.h"
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/HwMsgHandler.h"
-#include "Tasks/MeterTask.h"
-#include "Models/ModelSelect.h"
-#include "Commands/NetlistRunCommand.h"
-#include "Tasks/NetworkTimerTask.h"
 #include "Dispatch/TimerEventManager.h"
+#include "Models/ModelSelect.h"
 #include "Services/CurrentValue.h"
 #include "Services/NetworkGpio.h"
 #include "Utility/Log.h"
@@ -130,13 +127,7 @@ DravikNetwork::~DravikNetwork()
 {
     if (started)
         XDravikService::XgetInstance()->XremoveControlCommandListener(this);
-    if (links_installed)
-    {
-        if (service_links::front_end() == this)
-            service_links::install_front_end(nullptr);
-        HwMsgHandler::set_preset_recall_listener(std::function<void(int)>());
-        NetlistServices::set_static_subscription_reload(nullptr);
-    }
+    service_links::withdraw_front_end(this);
     std::lock_guard<std::mutex> guard(subscription_lock);
     fixed_subscription.stop();
     subscription_table.clear();
@@ -167,16 +158,9 @@ DravikPlatformLogic* DravikNetwork::xboard()
     return dynamic_cast<DravikPlatformLogic*>(HwMsgHandler::get_board_logic());
 }
 
-void DravikNetwork::install_links()
+void DravikNetwork::reload_static_subscription()
 {
-    service_links::install_front_end(this);
-    HwMsgHandler::set_preset_recall_listener([this](int preset) { request_preset_recall(preset); });
-    // The netlist-run command fills the static subscription again once the new netlist runs.
-    NetlistServices::set_static_subscription_reload([] {
-        if (auto* front = dynamic_cast<DravikNetwork*>(service_links::front_end()))
-            front->init_static_subscription();
-    });
-    links_installed = true;
+    init_static_subscription();
 }
 
 void DravikNetwork::request_preset_recall(int preset)
@@ -283,25 +267,11 @@ void DravikNetwork::start()
 {
     if (started)
         return;
-    install_links();
+    serving.store(true);
     DravikPlatformLogic* logic = xboard();
     xbuild_identity(logic);
 
     current_value().load_from_container();
-
-    TimerEventManager* tasks = TimerEventManager::GetInstance();
-    try
-    {
-        tasks->register_task<DravikJuceNetworkTimerEvent>(DravikJuceNetworkTimerEvent::C_TaskName,
-                                                          DravikJuceNetworkTimerEvent::C_IntervalMs, false);
-        tasks->register_task<DravikTargetUpdateTimerEvent>(DravikTargetUpdateTimerEvent::C_TaskName,
-                                                           DravikTargetUpdateTimerEvent::C_IntervalMs, false);
-    }
-    catch (...)
-    {
-        // Without its tasks the device still answers requests; subscriptions stay silent.
-        DebugMsg::print_console("DravikNetwork::start: the network tick or meter task did not start");
-    }
 
     XDravikService* service = XDravikService::XgetInstance();
     service->XaddControlCommandListener(this);

@@ -30,8 +30,8 @@
 #include "DataModel/DataModel.h"
 #include "Dispatch/MsgDispatcher.h"
 #include "Dispatch/MsgResponder.h"
-#include "Services/NetworkSubscription.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Services/NetworkSubscription.h"
 #include "service/XDravikControlCommandListener.h"
 
 #include <atomic>
@@ -67,16 +67,13 @@ public:
     DravikNetwork(const DravikNetwork&) = delete;
     DravikNetwork& operator=(const DravikNetwork&) = delete;
 
-    /** Builds the own device identity from the data model and the board, registers the
-        "JuceNetwork" and "Meters" tasks, starts the protocol service with this object as its
-        listener, restores the device group and enables the data model's listeners. Once. */
+    /** Serves as the front-end link from here on, builds the own device identity from the
+        data model and the board, starts the protocol service with this object as its
+        listener, restores the device group and enables the data model's listeners. Once.
+        Its periodic tasks ("JuceNetwork", "Meters") are the start-up's to register. */
     void start();
     /** Takes this object out of the protocol service and stops the service. */
     void stop();
-    /** Plugs this object in as the board logic's front end, as the hardware handler's
-        preset-recall listener and as the netlist-run command's static-subscription reload
-        (start does this first). */
-    void install_links();
     /** Fills the static subscription from the DSP and control handlers' static maps and
         starts it. */
     void init_static_subscription();
@@ -120,6 +117,9 @@ public:
     void collect_subscriptions(std::vector<IMeterSubscription*>& out) override;
     void accept_new_messages(bool accept) override { AcceptNewMessage(accept); }
     void broadcast_update_message(XDravikMessage& message) override;
+    /** True from start on. */
+    bool is_serving() const override { return serving.load(); }
+    void reload_static_subscription() override;
 
     // ---- Value listeners -----------------------------------------------------------------
 
@@ -143,7 +143,7 @@ public:
     void set_update_sender(DravikNetworkSubscription::Sender sender);
     /** Marks a preset recall for the next "Set" answer (the hardware handler calls it when a
         network write selects a preset). */
-    void request_preset_recall(int preset);
+    void request_preset_recall(int preset) override;
     /** How long a request waits for its handler's answer. */
     static void set_reply_wait_limit(int milliseconds);
     static int get_reply_wait_limit();
@@ -232,7 +232,8 @@ private:
     std::mutex file_requests_lock;
     DravikFileRequests& xfile_requests();
     bool started = false;
-    bool links_installed = false;
+    /** Set by start: from then on this object answers as the front-end link. */
+    std::atomic<bool> serving{false};
 
     static std::atomic<int> reply_wait_limit_ms;
     static DravikNetwork* pinstance_;

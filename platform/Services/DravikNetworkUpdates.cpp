@@ -6,10 +6,10 @@
 // would let a listener and a subscribing client wait on each other.
 #include "Services/DravikNetwork.h"
 
-#include "Dispatch/CtlMsgHandler.h"
 #include "DataModel/DataModelContainer.h"
-#include "Dispatch/DspMsgHandler.h"
 #include "DataModel/TargetString.h"
+#include "Dispatch/CtlMsgHandler.h"
+#include "Dispatch/DspMsgHandler.h"
 #include "Services/CurrentValue.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"

@@ -1,8 +1,7 @@
 #include "Services/FileRequests.h"
 
-#include "Commands/BoardCommands.h"
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/MsgDispatcher.h"
 #include "Services/DravikNetwork.h"
 #include "Utility/Log.h"

@@ -1,9 +1,9 @@
 #include "Services/FrontPanel.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
-#include "Dispatch/DspMsgHandler.h"
+#include "DataModel/DataModelContainer.h"
 #include "DataModel/TargetString.h"
+#include "Dispatch/DspMsgHandler.h"
 #include "Utility/Log.h"
 
 #include <algorithm>
@@ -99,6 +99,7 @@ void DravikFrontpanel::stop()
 
 void DravikFrontpanel::start_link()
 {
+    link_started.store(true);
     const std::vector<unsigned char> map = take_queued_bytes();
     if (!map.empty())
         create_subscription_map(map.data(), map.size());

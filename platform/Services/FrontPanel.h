@@ -66,6 +66,9 @@ public:
     /** The start: the queued bytes as subscription map, the start-up reads and their
         replies, status 0 and polling on. */
     void start_link();
+    /** True once start_link has begun: from then on the panel answers as the front-panel
+        link. */
+    bool is_link_started() const { return link_started.load(); }
     /** One pass: outstanding start-up replies, the panel's queued message, the push. */
     void pass();
 
@@ -104,6 +107,7 @@ private:
     void set_value_from_panel(const std::string& code, const std::string& key, DataModelValue value);
 
     DravikPlatformLogic* board = nullptr;
+    std::atomic<bool> link_started{false};
 
     // The maps, the value cache and the flags: written by listeners and start-up replies on
     // other threads, so each use takes state_mutex, and nothing is called while it is held.

@@ -24,10 +24,10 @@
 // table lock guards the value tables and the two prepared table frames; the peer lock guards
 // the peer lists (rebuilt by a configuration reload on the protocol service's thread, walked by
 // the worker). None is held while sending, and none is taken while another is held.
+#include "identity/XUniqueID.h"
 #include "network/XServerListener.h"
 #include "network/XTCPDravikClient.h"
 #include "network/XTCPServer.h"
-#include "identity/XUniqueID.h"
 #include "protocol/XDravikMessage.h"
 
 #include <juce_core/juce_core.h>

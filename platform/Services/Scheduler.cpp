@@ -1,7 +1,7 @@
 #include "Services/Scheduler.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/IPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
 #include "Services/ClockService.h"
 #include "Utility/LibXmlTools.h"
 #include "Utility/Log.h"

@@ -1,7 +1,7 @@
 #include "Services/SerialBridge.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
@@ -16,11 +16,7 @@ const orvane_linux::thread_arg C_SerialThreadArg{"Serial", 0, 17, SCHED_RR, fals
 
 DravikSerial* DravikSerial::GetInstance()
 {
-    static DravikSerial* instance = [] {
-        DravikSerial* bridge = new DravikSerial();
-        service_links::install_serial_bridge(bridge);
-        return bridge;
-    }();
+    static DravikSerial* instance = new DravikSerial();
     return instance;
 }
 
@@ -42,6 +38,7 @@ void DravikSerial::run()
     {
         std::lock_guard<std::mutex> lock(pause_mutex);
         paused = false;
+        running = true;
     }
     while (!stopping.load())
     {
@@ -82,6 +79,20 @@ void DravikSerial::resume()
 {
     std::lock_guard<std::mutex> lock(pause_mutex);
     paused = false;
+}
+
+void DravikSerial::pause_passes(bool pause)
+{
+    // The thread clears the pause as it starts: a pause before would not hold.
+    std::lock_guard<std::mutex> lock(pause_mutex);
+    if (running)
+        paused = pause;
+}
+
+bool DravikSerial::is_running()
+{
+    std::lock_guard<std::mutex> lock(pause_mutex);
+    return running;
 }
 
 bool DravikSerial::is_paused()

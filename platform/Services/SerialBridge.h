@@ -10,11 +10,10 @@
 // takes them and stores each port's bytes of the pass as one value of its serial-input key
 // ("/D_B/DVKANLG0/2/0/<port>/0/3"), whose listeners tell subscribed clients.
 //
-// The netlist loading tells the bridge its serial-output keys through ISerialBridgeLink; the
-// bridge plugs itself in when it is created. The netlist commands pause the bridge while a
-// netlist loads and resume it after.
+// The netlist loading tells the bridge its serial-output keys through ISerialBridgeLink, and the
+// netlist commands pause the bridge while a netlist loads and resume it after; the start-up
+// plugs the link in before the power-on netlist loading.
 #include "Dispatch/Queue.h"
-#include "Tasks/SerialIOTask.h"
 #include "Dispatch/ServiceLinks.h"
 #include "Utility/Thread.h"
 
@@ -26,6 +25,15 @@
 #include <string>
 #include <vector>
 
+/** One byte received from a serial card, with its port (the card's slot, 0 to 23). */
+struct SerialMsg
+{
+    SerialMsg() = default;
+    SerialMsg(int port_number, std::uint8_t byte) : port(port_number), data(byte) {}
+    int port = 0;
+    std::uint8_t data = 0;
+};
+
 class DravikSerial : public orvane_linux::Thread, public Queue<SerialMsg, 1024>, public ISerialBridgeLink
 {
 public:
@@ -34,9 +42,7 @@ public:
     /** Bytes one port publishes per pass; more are dropped. */
     static constexpr size_t C_PortBufferSize = 1024;
 
-    /** The daemon's bridge, created on first use; plugs itself in as the serial-bridge link.
-        The daemon creates it before the power-on netlist loading, so that the loading finds
-        it and tells it the netlist's serial-output keys. */
+    /** The daemon's bridge, created on first use. */
     static DravikSerial* GetInstance();
 
     /** A bridge with no keys (thread "Serial", core 0, priority 17, SCHED_RR, 16 KiB stack).
@@ -60,6 +66,10 @@ public:
     // ---- ISerialBridgeLink: the netlist loading's list of serial-output keys ---------------
     void clear_network_output_keys() override;
     void add_network_output_key(const std::string& key) override;
+    /** Pauses or resumes once the thread runs its passes; nothing before. */
+    void pause_passes(bool pause) override;
+    /** True once the thread has begun its passes. */
+    bool is_running();
     std::vector<std::string> network_output_keys();
 
     /** "/D_B/DVKANLG0/2/0/<port>/0/3": what a port received in the last pass that received. */
@@ -74,6 +84,7 @@ private:
 
     std::mutex pause_mutex;
     bool paused = false;
+    bool running = false;
 
     std::mutex keys_mutex;
     std::vector<std::string> output_keys;

@@ -1,13 +1,13 @@
 #include "Startup/NetlistLoad.h"
 
-#include "Dispatch/CtlMsgHandler.h"
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
+#include "DataModel/TargetString.h"
+#include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/HwMsgHandler.h"
-#include "DataModel/TargetString.h"
-#include "Services/CurrentValue.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Services/CurrentValue.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 

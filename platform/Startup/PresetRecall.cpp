@@ -1,14 +1,14 @@
 // The recall of a preset and the name and presence queries of the presets.
-#include "Dispatch/CtlMsgHandler.h"
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
+#include "DataModel/PresetFile.h"
+#include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/HwMsgHandler.h"
+#include "Dispatch/ServiceLinks.h"
 #include "Models/ModelSelect.h"
-#include "DataModel/PresetFile.h"
 #include "Services/CurrentValue.h"
 #include "Services/DataLoader.h"
-#include "Dispatch/ServiceLinks.h"
 #include "Utility/Log.h"
 
 #include "foundation/XUtility.h"

@@ -1,17 +1,12 @@
 #include "Startup/ServiceStartup.h"
 
-#include "Dispatch/CtlMsgHandler.h"
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
-#include "Dispatch/DspMsgHandler.h"
-#include "Tasks/DspStatusTask.h"
-#include "Tasks/IpResetTask.h"
-#include "Tasks/LedTask.h"
-#include "Models/ModelSelect.h"
-#include "Commands/NetlistRunCommand.h"
-#include "Dispatch/TimerEventManager.h"
 #include "Commands/UpgradeCommand.h"
-#include "Tasks/WatchdogTask.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/CtlMsgHandler.h"
+#include "Dispatch/DspMsgHandler.h"
+#include "Dispatch/TimerEventManager.h"
+#include "Models/ModelSelect.h"
 #include "Services/DataLoader.h"
 #include "Services/Dravik3rdPartyControl.h"
 #include "Services/DravikNetwork.h"
@@ -19,7 +14,12 @@
 #include "Services/NetworkGpio.h"
 #include "Services/Scheduler.h"
 #include "Services/SerialBridge.h"
-#include "Dispatch/ServiceLinks.h"
+#include "Tasks/DspStatusTask.h"
+#include "Tasks/IpResetTask.h"
+#include "Tasks/LedTask.h"
+#include "Tasks/MeterTask.h"
+#include "Tasks/NetworkTimerTask.h"
+#include "Tasks/WatchdogTask.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 
@@ -27,7 +27,6 @@
 #include "board/XMicroFirmware.h"
 #include "foundation/XDevicePath.h"
 #include "foundation/XSystemSetting.h"
-#include "service/XExternalControlServer.h"
 
 #include <chrono>
 #include <thread>
@@ -47,25 +46,6 @@ std::string preset_name_text(int number)
     return field.substr(0, field.find('\0'));
 }
 
-/** The daemon's front-panel link as the board logic's work reaches it. */
-class FrontPanelLink : public IFrontPanelLink
-{
-public:
-    void accept_new_messages(bool accept) override { DravikFrontpanel::GetInstance()->AcceptNewMessage(accept); }
-    void tx_value(const std::string& key, const std::vector<unsigned char>& bytes) override
-    {
-        // The link puts the key's code in front of the bytes it is given.
-        std::vector<unsigned char> sent(bytes);
-        DravikFrontpanel::GetInstance()->tx_value(key, sent);
-    }
-};
-
-/** The daemon's text control service as the preset recall reaches it. */
-class TextControlLink : public ITextControlLink
-{
-public:
-    void update_all_current_values() override { Dravik3rdPartyControl::GetInstance()->update_all_current_values(); }
-};
 } // namespace
 
 namespace service_startup
@@ -115,32 +95,22 @@ void enable_usb_cards_without_netlist(DravikPlatformLogic& logic)
         }
 }
 
-void link_io_services(bool display)
+void start_front_end(DravikNetwork& front_end)
 {
-    NetlistServices::set_serial_bridge_pause([](bool pause) {
-        DravikSerial* bridge = DravikSerial::GetInstance();
-        if (pause)
-            bridge->pause();
-        else
-            bridge->resume();
-    });
-    NetlistServices::set_schedule_reload([] { DravikScheduler::GetInstance()->load_task_list(); });
-    if (!display)
-        return;
-    static FrontPanelLink front_panel;
-    service_links::install_front_panel(&front_panel);
-    NetlistServices::set_front_panel_reload([] { DravikFrontpanel::GetInstance()->init_subscription(); });
-}
-
-void link_text_control()
-{
-    static TextControlLink text_control;
-    service_links::install_text_control(&text_control);
-    NetlistServices::set_text_control_reload([] {
-        // Sessions hold objects of the old configuration: they end before it is replaced.
-        XDravik3rdPartyControlService::XgetInstance()->XresetAllConnections();
-        Dravik3rdPartyControl::GetInstance()->init_config();
-    });
+    front_end.start();
+    TimerEventManager* tasks = TimerEventManager::GetInstance();
+    try
+    {
+        tasks->register_task<DravikJuceNetworkTimerEvent>(DravikJuceNetworkTimerEvent::C_TaskName,
+                                                          DravikJuceNetworkTimerEvent::C_IntervalMs, false);
+        tasks->register_task<DravikTargetUpdateTimerEvent>(DravikTargetUpdateTimerEvent::C_TaskName,
+                                                           DravikTargetUpdateTimerEvent::C_IntervalMs, false);
+    }
+    catch (...)
+    {
+        // Without its tasks the device still answers requests; subscriptions stay silent.
+        DebugMsg::print_console("DravikNetwork::start: the network tick or meter task did not start");
+    }
 }
 
 void prepare_upgrade_folders()
@@ -175,22 +145,15 @@ bool post_init(DravikPlatformLogic& logic)
     enable_usb_cards_without_netlist(logic);
 
     if (display)
-    {
-        DravikFrontpanel* panel = DravikFrontpanel::GetInstance();
-        panel->set_board_logic(&logic);
-        panel->start(nullptr);
-    }
+        DravikFrontpanel::GetInstance()->start(nullptr);
     DravikSerial::GetInstance()->start(nullptr);
-    DravikScheduler* scheduler = DravikScheduler::GetInstance();
-    scheduler->set_platform_logic(&logic);
-    scheduler->start(nullptr);
-    link_io_services(display);
+    DravikScheduler::GetInstance()->start(nullptr);
 
     std::this_thread::sleep_for(C_BeforeNetwork);
     tasks->register_task<DravikLedsTimerEvent>("Leds", 200, false);
 
     DravikNetwork* network = DravikNetwork::GetInstance();
-    network->start();
+    start_front_end(*network);
     if (logic.get_model_info().network_gpio)
     {
         XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
@@ -204,7 +167,6 @@ bool post_init(DravikPlatformLogic& logic)
     for (int port : text_control->start_service())
         DebugMsg::print_console("Text control: cannot open port ", port);
     text_control->init_config();
-    link_text_control();
     network->init_static_subscription();
 
     if (data->get_data_to_int(CtlMsgHandler::C_EnableKey) != 0)
@@ -218,3 +180,8 @@ bool post_init(DravikPlatformLogic& logic)
     return true;
 }
 } // namespace service_startup
+
+bool DravikPlatformLogic::post_init()
+{
+    return service_startup::post_init(*this);
+}

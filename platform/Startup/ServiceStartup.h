@@ -4,6 +4,7 @@
 // stored value, recalls the power-on preset, starts the service threads and the network
 // services, runs the controller, reports the last upgrade and unmutes. Later steps rely on the
 // keys, handlers and stored values earlier ones set up, so the order is binding.
+class DravikNetwork;
 class DravikPlatformLogic;
 
 namespace service_startup
@@ -18,14 +19,9 @@ void init_watchdog(DravikPlatformLogic& logic, int boot_mode);
 void apply_power_on_preset(DravikPlatformLogic& logic);
 /** Without a good netlist every USB card is enabled with its default name. */
 void enable_usb_cards_without_netlist(DravikPlatformLogic& logic);
-/** Plugs the serial bridge and the scheduler, and on a model with a display front panel the
-    front-panel link, into the netlist commands and the board logic's work (a netlist load
-    pauses and reloads them, a recall quiets the panel, a new name is shown on it). Done as
-    their threads start. */
-void link_io_services(bool display);
-/** Plugs the text control service into the netlist commands (connections reset, objects
-    reloaded) and the preset recall (values reread). Done as the service starts. */
-void link_text_control();
+/** Starts the device-protocol front end and registers its tasks: "JuceNetwork" (the network
+    tick) and "Meters" (the subscriptions' pass). */
+void start_front_end(DravikNetwork& front_end);
 /** Creates "/root/tmp/board" and "/root/tmp/io_fw" where the upgrade uploads land. */
 void prepare_upgrade_folders();
 /** Reports the last upgrade and sets or clears the firmware-upgrade-error status bit. */

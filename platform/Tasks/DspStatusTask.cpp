@@ -1,9 +1,9 @@
 #include "Tasks/DspStatusTask.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
-#include "Dispatch/DspMsgHandler.h"
 #include "Board/Platform.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/DspMsgHandler.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 

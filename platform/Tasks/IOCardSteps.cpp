@@ -1,14 +1,14 @@
 // The IO-card steps of the serial-IO task and what both IO tasks share.
 #include "Tasks/IOCardSteps.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/HwMsgHandler.h"
-#include "Models/ModelSelect.h"
-#include "Tasks/SerialIOTask.h"
-#include "Services/NetworkGpio.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Models/ModelSelect.h"
+#include "Services/NetworkGpio.h"
+#include "Tasks/SerialIOTask.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 #include "protocol/XDravikMessage.h"

@@ -1,12 +1,12 @@
 #include "Tasks/IpResetTask.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DeviceAnnouncer.h"
 #include "Board/DravikPlatformLogic.h"
-#include "Models/ModelSelect.h"
 #include "Board/NetworkSetup.h"
 #include "Board/Platform.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Models/ModelSelect.h"
 #include "Utility/Log.h"
 
 #include "board/XMicroFirmware.h"

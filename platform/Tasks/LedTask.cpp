@@ -1,9 +1,9 @@
 #include "Tasks/LedTask.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
-#include "Models/ModelSelect.h"
 #include "Board/Platform.h"
+#include "DataModel/DataModelContainer.h"
+#include "Models/ModelSelect.h"
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 

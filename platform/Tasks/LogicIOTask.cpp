@@ -1,7 +1,7 @@
 #include "Tasks/LogicIOTask.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Models/ModelSelect.h"
 #include "Services/NetworkGpio.h"

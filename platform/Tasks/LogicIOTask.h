@@ -8,8 +8,8 @@
 //  - on models with the network GPIO service mirrors its tables;
 //  - fires the preset triggers whose bit rose and tells the device group the presets.
 // Sixteen logic channels make one word; four-channel cards share a word, four to a word.
-#include "Tasks/IOCardSteps.h"
 #include "Dispatch/TimerEvent.h"
+#include "Tasks/IOCardSteps.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "DataModel/DataModelContainer.h"
 #include "DataModel/TargetString.h"
-#include "Services/CurrentValue.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Services/CurrentValue.h"
 #include "protocol/XDravikMessage.h"
 
 #include <mutex>

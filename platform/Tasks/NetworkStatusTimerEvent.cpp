@@ -1,9 +1,9 @@
 #include "Tasks/NetworkStatusTimerEvent.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DeviceAnnouncer.h"
 #include "Board/DravikPlatformLogic.h"
 #include "Board/NetworkSetup.h"
+#include "DataModel/DataModelContainer.h"
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 

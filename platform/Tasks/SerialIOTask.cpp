@@ -1,7 +1,7 @@
 #include "Tasks/SerialIOTask.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Services/FrontPanel.h"
 #include "Services/SerialBridge.h"

@@ -13,9 +13,10 @@
 //
 // The other boards run the logic-IO task (LogicIOTask.h); the board logic's serial_init picks
 // one of the two.
-#include "Tasks/IOCardSteps.h"
 #include "Dispatch/Queue.h"
 #include "Dispatch/TimerEvent.h"
+#include "Services/SerialBridge.h"
+#include "Tasks/IOCardSteps.h"
 
 #include <array>
 #include <cstdint>
@@ -25,15 +26,6 @@
 
 class DravikPlatformLogic;
 class XNetworkGPIOService;
-
-/** One byte received from a serial card, with its port (the card's slot, 0 to 23). */
-struct SerialMsg
-{
-    SerialMsg() = default;
-    SerialMsg(int port_number, std::uint8_t byte) : port(port_number), data(byte) {}
-    int port = 0;
-    std::uint8_t data = 0;
-};
 
 /** Splits the microcontroller's receive stream into records: an optional sync marker
     "~oRvAnE&", a channel byte (0 front panel, 1 to 24 the serial card of slot channel - 1),

@@ -105,6 +105,7 @@ int Thread::start(void* arg)
         DebugMsg::print_console("Thread::start: cannot create thread ", name, ": ", std::strerror(result));
         throw C_Error;
     }
+    started.store(true, std::memory_order_release);
 
     // The thread names itself before run() (naming it from here would race with a thread
     // that has already ended). A name beyond the kernel's 15 characters cannot be given.

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,6 +57,9 @@ public:
         failure throws "Error". Returns 0. */
     int start(void* arg);
 
+    /** True once start() has created the thread (whether or not it still runs). */
+    bool is_started() const { return started.load(std::memory_order_acquire); }
+
     /** Waits for the thread to end; the result of pthread_join. */
     int join();
     /** Asks the thread to end at its next cancellation point; the result of pthread_cancel. */
@@ -91,5 +95,6 @@ private:
     uint32_t core = 0;
     bool scheduling_applied = false;
     bool affinity_applied = false;
+    std::atomic<bool> started{false};
 };
 } // namespace orvane_linux

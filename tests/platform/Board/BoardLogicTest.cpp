@@ -3,11 +3,12 @@
 // keeps off it), the slot configuration, the mute, and the data model built from the model
 // table.
 #include "Board/DravikPlatformLogic.h"
+#include "Startup/DaemonLinks.h"
 
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
-#include "Models/ModelSelect.h"
 #include "Dispatch/SysMsgHandler.h"
+#include "Models/ModelSelect.h"
 #include "Models/ModelTables.h"
 #include "Utility/NetworkMisc.h"
 #include "Utility/Util.h"
@@ -80,6 +81,7 @@ protected:
         testing::internal::CaptureStdout();
         auto made = std::make_unique<Logic>();
         console = testing::internal::GetCapturedStdout();
+        daemon_links::plug_board_logic(*made);
         Logic& ref = *made;
         logic = std::move(made);
         return ref;
@@ -257,6 +259,7 @@ TEST_F(BoardLogicTest, BringUpWaitsUntilTheMainBoardIsReady)
     testing::internal::CaptureStdout();
     logic = std::make_unique<DravikPlatformLogic>();
     console = testing::internal::GetCapturedStdout();
+    daemon_links::plug_board_logic(*logic);
     powerGood.join();
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_TRUE(consoleHas("Wait for main board to initialize ..\r\n")) << console;

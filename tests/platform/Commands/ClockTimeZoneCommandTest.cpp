@@ -5,9 +5,10 @@
 
 #include "Models/ModelTableRow.h"
 #include "Services/ClockService.h"
+#include "board/XSystemClock.h"
 
-#include "support/BoardServicesFixture.h"
 #include "rtc/HostClock.h"
+#include "support/BoardServicesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,14 @@ protected:
         BoardServicesFixture::SetUp();
         zone = std::make_unique<dravik::test::ScopedEnv>("TZ", "UTC0");
         tzset();
-        DravikClock::set_time_source([] { return C_LeapDayNoon; });
+        dravik::clock::setSystemTimeSource([] { return C_LeapDayNoon; });
         DravikClock::GetInstance()->set_board_logic(logic.get());
     }
 
     void TearDown() override
     {
         DravikClock::GetInstance()->set_board_logic(nullptr);
-        DravikClock::set_time_source(DravikClock::TimeSource());
+        dravik::clock::setSystemTimeSource(nullptr);
         zone.reset();
         tzset();
         BoardServicesFixture::TearDown();

@@ -3,8 +3,8 @@
 // into the simulated cores and brings every service back, in order.
 #include "Commands/NetlistRunCommand.h"
 
-#include "DataModel/DataModelArchive.h"
 #include "Board/DeviceAnnouncer.h"
+#include "DataModel/DataModelArchive.h"
 #include "Dispatch/TimerEventManager.h"
 #include "board/XMicroFirmware.h"
 #include "foundation/XSystemSetting.h"

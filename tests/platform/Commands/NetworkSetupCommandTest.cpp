@@ -8,9 +8,9 @@
 #include "Models/ModelTableRow.h"
 #include "Services/FrontPanel.h"
 
-#include "support/BoardServicesFixture.h"
 #include "micro/SimMicroFrame.h"
 #include "net/HostNetwork.h"
+#include "support/BoardServicesFixture.h"
 
 #include "board/XMicroFirmware.h"
 

@@ -1,5 +1,5 @@
-#include "Dispatch/CtlMsgHandler.h"
 #include "DataModel/DataModelContainer.h"
+#include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/MsgDispatcher.h"
 #include "Dispatch/MsgResponder.h"
 #include "support/CtlEnginePeer.h"

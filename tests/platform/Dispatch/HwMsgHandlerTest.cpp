@@ -3,8 +3,8 @@
 #include "Dispatch/HwMsgHandler.h"
 
 #include "DataModel/DataModelContainer.h"
-#include "Links/K10Interface.h"
 #include "Dispatch/MsgDispatcher.h"
+#include "Links/K10Interface.h"
 
 #include "micro/SimulatedMicro.h"
 

@@ -2,11 +2,12 @@
 // time read and set, the daily re-synchronisation, and the zone-change check around
 // daylight-saving transitions (time given by a clock of the test).
 #include "Services/ClockService.h"
+#include "board/XSystemClock.h"
 
 #include "DataModel/DataModelArchive.h"
 
-#include "support/BoardServicesFixture.h"
 #include "rtc/HostClock.h"
+#include "support/BoardServicesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,12 @@ protected:
         BoardServicesFixture::SetUp();
         setZone("UTC0");
         now.store(C_LeapDayNoon);
-        DravikClock::set_time_source([this] { return now.load(); });
+        dravik::clock::setSystemTimeSource([this] { return now.load(); });
     }
 
     void TearDown() override
     {
-        DravikClock::set_time_source(DravikClock::TimeSource());
+        dravik::clock::setSystemTimeSource(nullptr);
         zone.reset();
         tzset();
         BoardServicesFixture::TearDown();
@@ -97,7 +98,7 @@ TEST_F(ClockServiceTest, BootWithNtpStartsTheTimeServerWaitsAndLeavesTheBoardClo
 TEST_F(ClockServiceTest, BootWithoutNtpSetsTheSystemClockFromTheBoardClock)
 {
     ASSERT_TRUE(logic->set_time(1700000000u));
-    DravikClock::set_time_source(&HostClock::systemNow);
+    dravik::clock::setSystemTimeSource(&HostClock::systemNow);
     auto clock = makeClock();
     const std::string out = console([&] { clock->init(); });
 

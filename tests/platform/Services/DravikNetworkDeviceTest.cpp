@@ -8,12 +8,14 @@
 #include "support/IOTaskTestBoard.h"
 #include "support/NetlistTestBoard.h"
 
-#include "Models/ModelSelect.h"
 #include "Commands/NetlistRunCommand.h"
 #include "Dispatch/TimerEventManager.h"
+#include "Models/ModelSelect.h"
 #include "Services/CurrentValue.h"
 #include "Services/DravikNetwork.h"
 #include "Services/NetworkGpio.h"
+#include "Startup/DaemonLinks.h"
+#include "Startup/ServiceStartup.h"
 #include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 #include "network/XBroadcastAddress.h"
@@ -251,8 +253,9 @@ protected:
     {
         front.micro = micro;
         TimerEventManager::GetInstance()->start(nullptr);
+        daemon_links::plug_front_end(&front);
         quietly([this] {
-            front.start();
+            service_startup::start_front_end(front);
             front.init_static_subscription();
         });
         started = true;

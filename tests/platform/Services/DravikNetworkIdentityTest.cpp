@@ -3,8 +3,8 @@
 // version per slot of the board.
 #include "support/BoardServicesFixture.h"
 
-#include "Models/ModelSelect.h"
 #include "Dispatch/TimerEventManager.h"
+#include "Models/ModelSelect.h"
 #include "Services/DravikNetwork.h"
 #include "network/XBroadcastAddress.h"
 

@@ -3,12 +3,12 @@
 // serves the data model and can be told to fail, to drop a request or to answer late: the
 // reply of every command, the codes the front end sets itself, the bounded wait, late answers,
 // data that is no value of its key, the Ethernet set-up and the device group.
-#include "support/DataModelTestRoot.h"
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/MsgDispatcher.h"
 #include "Dispatch/MsgHandler.h"
 #include "Services/DravikNetwork.h"
 #include "protocol/XDravikMessage.h"
+#include "support/DataModelTestRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "Services/FrontPanel.h"
 
 #include "Commands/NetlistRunCommand.h"
-#include "Startup/ServiceStartup.h"
-#include "Dispatch/SysMsgHandler.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Dispatch/SysMsgHandler.h"
+#include "Startup/DaemonLinks.h"
 
 #include "support/BoardServicesFixture.h"
 
@@ -164,8 +164,9 @@ TEST_F(FrontPanelTest, TheChangesOfAPassGoInOneWrite)
 
 TEST_F(FrontPanelTest, OncePluggedInTheNetlistRunReloadsTheLinkAndTheBoardLogicSendsThroughIt)
 {
+    daemon_links::plug(*logic);
+    EXPECT_EQ(service_links::front_panel(), nullptr) << "the link has not started";
     start("/Dev/Name:DN;/Dev/CurrentPreset:CP;");
-    service_startup::link_io_services(true);
 
     // A netlist run makes the link read every mapped key again and send it.
     setNumber("/Dev/CurrentPreset", 7);

@@ -3,10 +3,10 @@
 // every change it subscribed (also one another connection took first), with only the newest
 // value of a key once it is free again, and a stop waits for the worker. The frames are caught
 // by the front end's sender, so no socket is needed here.
-#include "Tasks/MeterTask.h"
 #include "Services/CurrentValue.h"
 #include "Services/DravikNetwork.h"
 #include "Services/NetworkSubscription.h"
+#include "Tasks/MeterTask.h"
 #include "protocol/XDravikMessage.h"
 
 #include <gtest/gtest.h>

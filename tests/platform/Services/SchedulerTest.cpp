@@ -5,6 +5,7 @@
 
 #include "Board/IPlatformLogic.h"
 #include "Services/ClockService.h"
+#include "board/XSystemClock.h"
 #include "protocol/XDravikMessage.h"
 
 #include "support/BoardServicesFixture.h"
@@ -77,7 +78,7 @@ protected:
         zone = std::make_unique<dravik::test::ScopedEnv>("TZ", "UTC0");
         tzset();
         now.store(C_SundayMorning);
-        DravikClock::set_time_source([this] { return now.load(); });
+        dravik::clock::setSystemTimeSource([this] { return now.load(); });
         clock = std::make_unique<DravikClock>();
         clock->set_board_logic(logic.get());
         scheduler = std::make_unique<DravikScheduler>();
@@ -95,7 +96,7 @@ protected:
     {
         scheduler.reset();
         clock.reset();
-        DravikClock::set_time_source(DravikClock::TimeSource());
+        dravik::clock::setSystemTimeSource(nullptr);
         zone.reset();
         tzset();
         BoardServicesFixture::TearDown();

@@ -3,8 +3,8 @@
 // and the whole road between a serial card of the simulated board and the network keys.
 #include "Services/SerialBridge.h"
 
-#include "Tasks/SerialIOTask.h"
 #include "Dispatch/TimerEventManager.h"
+#include "Tasks/SerialIOTask.h"
 
 #include "support/IOTaskTestBoard.h"
 

@@ -6,13 +6,13 @@
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/MsgDispatcher.h"
-#include "support/SharcTestBoard.h"
-#include "support/TextControlTestSupport.h"
 #include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 #include "network/XBroadcastAddress.h"
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
+#include "support/SharcTestBoard.h"
+#include "support/TextControlTestSupport.h"
 
 #include <arpa/inet.h>
 #include <cstdio>

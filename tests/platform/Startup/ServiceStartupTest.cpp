@@ -2,23 +2,40 @@
 // option.
 #include "Startup/ServiceStartup.h"
 
-#include "DataModel/DataModelContainer.h"
-#include "Commands/NetlistRunCommand.h"
 #include "Board/Platform.h"
+#include "Commands/NetlistRunCommand.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/ServiceLinks.h"
 #include "Dispatch/TimerEventManager.h"
 #include "Services/Dravik3rdPartyControl.h"
 #include "Services/FrontPanel.h"
 #include "Services/Scheduler.h"
 #include "Services/SerialBridge.h"
-#include "Dispatch/ServiceLinks.h"
+#include "Startup/DaemonLinks.h"
 
 #include "support/InstalledLogicFixture.h"
 #include "support/TextControlTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
+template <typename Condition>
+bool waitUntil(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 class ServiceStartupTest : public InstalledLogicFixture
 {
 protected:
@@ -82,15 +99,18 @@ TEST_F(ServiceStartupTest, LastUpgradeSetsOrClearsTheFirmwareErrorBit)
 
 TEST_F(ServiceStartupTest, LinkedIoServicesArePausedAndReloadedByTheNetlistCommands)
 {
+    daemon_links::plug(*logic);
     NetlistServices& services = NetlistServices::current();
+    DravikSerial* bridge = DravikSerial::GetInstance();
     services.pause_serial_bridge(true);
-    EXPECT_FALSE(DravikSerial::GetInstance()->is_paused()) << "nothing is plugged in yet";
+    EXPECT_FALSE(bridge->is_paused()) << "nothing is plugged in yet: the bridge does not run";
 
-    service_startup::link_io_services(true);
+    bridge->start(nullptr);
+    ASSERT_TRUE(waitUntil([&] { return bridge->is_running(); }));
     services.pause_serial_bridge(true);
-    EXPECT_TRUE(DravikSerial::GetInstance()->is_paused());
+    EXPECT_TRUE(bridge->is_paused());
     services.pause_serial_bridge(false);
-    EXPECT_FALSE(DravikSerial::GetInstance()->is_paused());
+    EXPECT_FALSE(bridge->is_paused());
 
     // A schedule uploaded with the new netlist is read when the netlist runs.
     ASSERT_TRUE(writeDevice("/root/data/scheduler.conf",
@@ -103,8 +123,10 @@ TEST_F(ServiceStartupTest, LinkedIoServicesArePausedAndReloadedByTheNetlistComma
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0].preset, "3");
 
-    // The display's link is what a recall quiets.
-    ASSERT_NE(service_links::front_panel(), nullptr);
+    // The display's link is what a recall quiets, once the panel runs.
+    EXPECT_EQ(service_links::front_panel(), nullptr);
+    console([] { DravikFrontpanel::GetInstance()->start(nullptr); });
+    ASSERT_TRUE(waitUntil([] { return service_links::front_panel() != nullptr; }));
     service_links::front_panel()->accept_new_messages(false);
     EXPECT_FALSE(DravikFrontpanel::GetInstance()->IsAcceptingNewMessage());
     service_links::front_panel()->accept_new_messages(true);
@@ -113,11 +135,12 @@ TEST_F(ServiceStartupTest, LinkedIoServicesArePausedAndReloadedByTheNetlistComma
 
 TEST_F(ServiceStartupTest, LinkedTextControlIsPluggedInAndReloadedByTheNetlistRun)
 {
-    EXPECT_EQ(service_links::text_control(), nullptr);
-    service_startup::link_text_control();
+    daemon_links::plug(*logic);
+    EXPECT_EQ(service_links::text_control(), nullptr) << "no configuration loaded yet";
+    Dravik3rdPartyControl* control = Dravik3rdPartyControl::GetInstance();
+    console([control] { control->init_config(); });
     ASSERT_NE(service_links::text_control(), nullptr);
 
-    Dravik3rdPartyControl* control = Dravik3rdPartyControl::GetInstance();
     EXPECT_EQ(control->control_count(), 0u);
     const std::string gain = "/DSP/Gain_0/12/0/3/0/9";
     data->create(gain, -1000, 1000, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_DSP);
@@ -147,10 +170,14 @@ protected:
 
 TEST_F(NoDisplayStartupTest, WithoutADisplayNoFrontPanelIsPluggedIn)
 {
-    service_startup::link_io_services(false);
+    daemon_links::plug(*logic);
+    console([] { DravikFrontpanel::GetInstance()->start_link(); });
     EXPECT_EQ(service_links::front_panel(), nullptr);
+    DravikSerial* bridge = DravikSerial::GetInstance();
+    bridge->start(nullptr);
+    ASSERT_TRUE(waitUntil([&] { return bridge->is_running(); }));
     NetlistServices::current().pause_serial_bridge(true);
-    EXPECT_TRUE(DravikSerial::GetInstance()->is_paused());
+    EXPECT_TRUE(bridge->is_paused());
 }
 
 TEST_F(NoDisplayStartupTest, NoPowerOnPresetOnAModelWithoutDisplayTouchesNoPresetName)

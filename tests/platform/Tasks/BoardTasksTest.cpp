@@ -4,10 +4,10 @@
 #include "Tasks/LedTask.h"
 #include "Tasks/WatchdogTask.h"
 
-#include "DataModel/DataModelContainer.h"
 #include "Board/NetworkSetup.h"
-#include "Dispatch/TimerEventManager.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Dispatch/TimerEventManager.h"
 
 #include "support/InstalledLogicFixture.h"
 

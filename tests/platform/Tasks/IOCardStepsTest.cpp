@@ -3,9 +3,9 @@
 // service and the preset triggers.
 #include "Tasks/IOCardSteps.h"
 
-#include "Tasks/SerialIOTask.h"
 #include "Dispatch/TimerEventManager.h"
 #include "Services/NetworkGpio.h"
+#include "Tasks/SerialIOTask.h"
 
 #include "support/IOTaskTestBoard.h"
 

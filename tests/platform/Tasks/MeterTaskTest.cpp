@@ -1,12 +1,12 @@
 // The "Meters" pass over a front end of the test's own (its subscriptions record what the pass
 // put into their messages and how often they were woken), and the "JuceNetwork" task's tick
 // of the network timer.
+#include "Dispatch/TimerEventManager.h"
+#include "Services/CurrentValue.h"
 #include "Tasks/MeterTask.h"
 #include "Tasks/NetworkTimerTask.h"
-#include "Dispatch/TimerEventManager.h"
-#include "support/NetlistTestBoard.h"
-#include "Services/CurrentValue.h"
 #include "network/XNetworkTimerManager.h"
+#include "support/NetlistTestBoard.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "Board/NetworkSetup.h"
 #include "Dispatch/TimerEventManager.h"
 
-#include "support/BoardServicesFixture.h"
 #include "net/HostNetwork.h"
+#include "support/BoardServicesFixture.h"
 
 #include <gtest/gtest.h>
 

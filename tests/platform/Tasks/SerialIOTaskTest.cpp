@@ -3,8 +3,8 @@
 // steps, and the choice of the IO task by model and main-board version.
 #include "Tasks/SerialIOTask.h"
 
-#include "Tasks/LogicIOTask.h"
 #include "Dispatch/TimerEventManager.h"
+#include "Tasks/LogicIOTask.h"
 
 #include "support/IOTaskTestBoard.h"
 

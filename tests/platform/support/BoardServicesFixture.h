@@ -3,10 +3,11 @@
 // board logic brought up on it, the data model built from the model's table, the daemon's own
 // device identity, and an announcer that notes the heartbeats and device-information rebuilds
 // the protocol service would make (the status bits and the identity are the real ones).
-#include "DataModel/DataModelContainer.h"
 #include "Board/DeviceAnnouncer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
 #include "Links/SharcInterface.h"
+#include "Startup/DaemonLinks.h"
 #include "Utility/NetworkMisc.h"
 #include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
@@ -72,6 +73,7 @@ protected:
         micro = dravik::host::SimulatedMicro::current();
         testing::internal::CaptureStdout();
         logic = std::make_unique<DravikPlatformLogic>();
+        daemon_links::plug_board_logic(*logic);
         const bool built = logic->sys_structure_init();
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(built);

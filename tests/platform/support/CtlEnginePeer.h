@@ -10,8 +10,8 @@
 //   real process;
 // - RecordingShell takes the command lines the daemon hands to the shell;
 // - CtlTestRoot lays out a temporary device root and works in its "/root".
-#include "board/XCtlInterfaceLayout.h"
 #include "TestSupport.h"
+#include "board/XCtlInterfaceLayout.h"
 #include "board/XDeviceIo.h"
 
 #include <fcntl.h>

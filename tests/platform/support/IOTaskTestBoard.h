@@ -4,11 +4,11 @@
 // instead of carried out), the DSP handler's netlist and subscription switches, a front end
 // that records the values announced to the network, a recorder of group messages, and a few
 // helpers for keys, frames and network GPIO configuration files.
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
-#include "Links/SharcInterface.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Links/SharcInterface.h"
 #include "protocol/XDravikMessage.h"
 
 #include "HostShellFixture.h"

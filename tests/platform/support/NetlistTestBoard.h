@@ -6,22 +6,23 @@
 // - DeviceBoardTest: a device root with the host board (simulated microcontroller and DSP
 //   cores), the board logic brought up on it with its model table, the four handlers reachable
 //   through the dispatcher, and a control-engine peer that answers the engine's checks.
-#include "Dispatch/CtlMsgHandler.h"
-#include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/HwMsgHandler.h"
 #include "Dispatch/MsgDispatcher.h"
 #include "Dispatch/MsgResponder.h"
-#include "Startup/NetlistLoad.h"
-#include "Dispatch/SysMsgHandler.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Dispatch/SysMsgHandler.h"
+#include "Startup/DaemonLinks.h"
+#include "Startup/NetlistLoad.h"
 #include "protocol/XDravikMessage.h"
 
+#include "CtlEnginePeer.h"
 #include "HostShellFixture.h"
 #include "micro/SimulatedMicro.h"
 #include "sharc/SimSharcCores.h"
-#include "CtlEnginePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +356,7 @@ protected:
         ASSERT_TRUE(writeText(engine, "#!/bin/sh\n"));
         engine.setExecutePermission(true);
         quietly([this] { logic = std::make_unique<DravikPlatformLogic>(); });
+        daemon_links::plug_board_logic(*logic);
         ASSERT_TRUE(logic->sys_structure_init());
         data = DataModelContainer::GetInstance();
 

@@ -2,9 +2,9 @@
 // What the DSP-side tests share: a device root of their own with the simulated cores running
 // on it, a board stand-in that names the DSP platform and sampling rate, and a view into the
 // daemon's side of the shared memory.
+#include "FakeDspBoard.h"
 #include "Links/SharcInterface.h"
 #include "TestSupport.h"
-#include "FakeDspBoard.h"
 #include "sharc/SimSharcCores.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // record by record, a board and a transport that record what the text control asks of them,
 // and a handler thread that carries requests out on the data model as the DSP and system
 // handlers do (and can be made to fail or to drop a request).
-#include "DataModelTestRoot.h"
 #include "DataModel/DataModelContainer.h"
+#include "DataModelTestRoot.h"
 #include "Dispatch/MsgDispatcher.h"
 #include "Dispatch/MsgHandler.h"
 #include "Services/Dravik3rdPartyControl.h"

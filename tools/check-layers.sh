@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Checks that no include runs upwards: within core/ and within the daemon, a file includes only
+# from its own folder or a lower one; core/ includes no program and not the simulated board;
+# the simulated board includes no program. Prints each offending include; fails when there is one.
+set -u
+top="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$top" || exit 2
+
+# Rank of each folder, lowest first. Folders of equal rank may include each other.
+declare -A core_rank=(
+    [program]=0 [foundation]=0 [board]=1 [identity]=2 [protocol]=2 [parameter]=2
+    [image]=3 [network]=4 [service]=5 [pellanor]=5
+)
+declare -A daemon_rank=(
+    [Utility]=0 [DataModel]=1 [Models]=2 [Links]=3 [Dispatch]=4 [Board]=5
+    [Services]=6 [Tasks]=7 [Commands]=8 [Startup]=9
+)
+
+bad=0
+report() { echo "$1: includes \"$2\" ($3)"; bad=1; }
+
+check_tree() { # root, name of rank table, reason
+    local root=$1 table=$2
+    local -n rank=$table
+    while IFS= read -r line; do
+        local file=${line%%:*} rest=${line#*:}
+        rest=${rest#*:}
+        local inc=${rest#*\"}
+        inc=${inc%%\"*}
+        local rel=${file#"$root"/}
+        local from=${rel%%/*}
+        local to=${inc%%/*}
+        [ "$from" = "$rel" ] && from=top
+        [ "$to" = "$inc" ] && continue
+        [ -n "${rank[$to]+x}" ] || continue
+        if [ "$from" = top ]; then continue; fi
+        [ -n "${rank[$from]+x}" ] || { report "$file" "$inc" "folder $from has no place in the layer order"; continue; }
+        if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
+            report "$file" "$inc" "$to lies above $from"
+        fi
+    done < <(grep -rnE '^\s*#\s*include\s+"' "$root" --include=*.h --include=*.cpp)
+}
+
+check_tree core core_rank
+check_tree platform daemon_rank
+
+while IFS= read -r line; do
+    file=${line%%:*}; inc=${line#*\"}; inc=${inc%%\"*}
+    report "$file" "$inc" "the class library includes no program and not the simulated board"
+done < <(grep -rnE '^\s*#\s*include\s+"(platform|control|host|upgrade)/|^\s*#\s*include\s+"(Utility|DataModel|Models|Links|Dispatch|Board|Services|Tasks|Commands|Startup)/|HostBoard\.h"' core --include=*.h --include=*.cpp)
+while IFS= read -r line; do
+    file=${line%%:*}; inc=${line#*\"}; inc=${inc%%\"*}
+    report "$file" "$inc" "the simulated board includes no program"
+done < <(grep -rnE '^\s*#\s*include\s+"(platform|control|upgrade)/|^\s*#\s*include\s+"(Utility|DataModel|Models|Links|Dispatch|Board|Services|Tasks|Commands|Startup)/' host --include=*.h --include=*.cpp)
+
+exit $bad

@@ -13,7 +13,7 @@
 //      type (nothing is dispatched then, so nothing stored can be spoilt);
 //   10 the dispatcher does not take messages now (netlist load, preset recall, clearing,
 //      upgrade; a full handler queue), or the handler did not answer within the reply wait
-//      limit. Clients try again later on 10.
+//      limit or dropped the request. Clients try again later on 10.
 //
 // Every request waits for its handler's answer, but never for ever: after the reply wait
 // limit, or at once when the handler dropped the message without answering, the request is

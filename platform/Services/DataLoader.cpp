@@ -8,6 +8,7 @@
 #include "Utility/Log.h"
 #include "protocol/XDravikMessage.h"
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 
@@ -69,64 +70,30 @@ bool DravikDataLoader::xengine_ready()
     return CtlMsgHandler::GetInstance()->is_config_ok();
 }
 
-std::uint64_t DravikDataLoader::xbegin_load()
-{
-    std::lock_guard<std::mutex> guard(reply_mutex);
-    reply_count = 0;
-    return ++current_load;
-}
-
-MsgCallback DravikDataLoader::xcallback(std::uint64_t load)
-{
-    return [this, load](std::unique_ptr<Msg>& msg) { xanswered(load, msg); };
-}
-
 void DravikDataLoader::receive_response(std::unique_ptr<Msg>& msg)
 {
-    std::uint64_t load = 0;
-    {
-        std::lock_guard<std::mutex> guard(reply_mutex);
-        load = current_load;
-    }
-    xanswered(load, msg);
+    load_requests.answer(msg);
 }
 
-void DravikDataLoader::xanswered(std::uint64_t load, std::unique_ptr<Msg>& msg)
+bool DravikDataLoader::xsend(const MsgRequest::Dispatch& dispatch_with)
 {
-    std::unique_ptr<Msg> done = std::move(msg);
-    {
-        std::lock_guard<std::mutex> guard(reply_mutex);
-        // An answer to a load that was given up must not count for the one running now.
-        if (load != current_load)
-            return;
-        ++reply_count;
-    }
-    reply_signal.notify_one();
+    return load_requests.send(dispatch_with) == DISPATCH_QUEUED;
 }
 
 int DravikDataLoader::xwait_for_replies(int queued)
 {
-    const auto limit = std::chrono::milliseconds(reply_wait_limit_ms.load());
-    std::unique_lock<std::mutex> guard(reply_mutex);
-    int seen = reply_count;
-    while (reply_count < queued)
+    // The limit counts from the last answer: a long load of a slow handler goes on as long as
+    // answers keep coming.
+    const MsgOutcome outcome =
+        load_requests.wait(std::chrono::milliseconds(reply_wait_limit_ms.load()), MSG_LIMIT_SINCE_LAST_ANSWER);
+    const int replied = outcome.answered;
+    if (replied < queued)
     {
-        // The limit counts from the last answer: a long load of a slow handler goes on as
-        // long as answers keep coming.
-        if (!reply_signal.wait_for(guard, limit, [&] { return reply_count >= queued || reply_count != seen; }))
-        {
-            const int replied = reply_count;
-            // Later answers of this load are no longer counted.
-            ++current_load;
-            guard.unlock();
-            DebugMsg::print_console("data_loader: ", queued - replied, " of ", queued, " messages not answered");
-            log_inst.print<logging::debug>("<ERROR>: ", "data_loader: ", queued - replied, " of ", queued,
-                                           " messages not answered");
-            return replied;
-        }
-        seen = reply_count;
+        DebugMsg::print_console("data_loader: ", queued - replied, " of ", queued, " messages not answered");
+        log_inst.print<logging::debug>("<ERROR>: ", "data_loader: ", queued - replied, " of ", queued,
+                                       " messages not answered");
     }
-    return reply_count;
+    return replied;
 }
 
 bool DravikDataLoader::data_loader(std::unordered_map<std::string, DataModel>& entries)
@@ -134,7 +101,7 @@ bool DravikDataLoader::data_loader(std::unordered_map<std::string, DataModel>& e
     if (!xready())
         return true;
     std::lock_guard<std::mutex> load_guard(load_mutex);
-    const std::uint64_t load = xbegin_load();
+    load_requests.begin();
 
     int queued = 0;
     for (auto& entry : entries)
@@ -154,7 +121,7 @@ bool DravikDataLoader::data_loader(std::unordered_map<std::string, DataModel>& e
             else
                 continue;
             // Without a value: the handler sends the value the key holds.
-            if (dispatch(xcallback(load), cmd, key) == DISPATCH_QUEUED)
+            if (xsend([&](MsgCallback callback) { return dispatch(std::move(callback), cmd, key); }))
                 ++queued;
         }
         catch (const std::exception& e)
@@ -164,7 +131,11 @@ bool DravikDataLoader::data_loader(std::unordered_map<std::string, DataModel>& e
     }
 
     if (queued == 0)
+    {
+        // Ends the load: nothing was queued, so there is nothing to wait for.
+        load_requests.wait(std::chrono::milliseconds(0));
         return true;
+    }
     const int replied = xwait_for_replies(queued);
     DebugMsg::print_console("Total dispatched: ", queued);
     DebugMsg::print_console("Total replied: ", replied);
@@ -176,7 +147,7 @@ bool DravikDataLoader::data_loader(const std::unordered_map<std::string, DataMod
     if (!xready())
         return true;
     std::lock_guard<std::mutex> load_guard(load_mutex);
-    const std::uint64_t load = xbegin_load();
+    load_requests.begin();
 
     XDravikNumericMessage numeric;
     XDravikStringMessage text;
@@ -198,7 +169,9 @@ bool DravikDataLoader::data_loader(const std::unordered_map<std::string, DataMod
             {
                 const int number = DataModelContainer::variant_to_int(pair.second);
                 DataModelValue value = pair.second;
-                if (dispatch(SET_DATA_SILENT, xcallback(load), DravikCommand_Set, key, value) != DISPATCH_QUEUED)
+                if (!xsend([&](MsgCallback callback) {
+                        return dispatch(SET_DATA_SILENT, std::move(callback), DravikCommand_Set, key, value);
+                    }))
                     continue;
                 ++queued;
                 if (!numeric_started)
@@ -209,7 +182,9 @@ bool DravikDataLoader::data_loader(const std::unordered_map<std::string, DataMod
             {
                 const std::string string_value = DataModelContainer::variant_to_string(pair.second);
                 DataModelValue value = pair.second;
-                if (dispatch(SET_DATA_SILENT, xcallback(load), DravikCommand_SetStr, key, value) != DISPATCH_QUEUED)
+                if (!xsend([&](MsgCallback callback) {
+                        return dispatch(SET_DATA_SILENT, std::move(callback), DravikCommand_SetStr, key, value);
+                    }))
                     continue;
                 ++queued;
                 if (!text_started)
@@ -225,7 +200,11 @@ bool DravikDataLoader::data_loader(const std::unordered_map<std::string, DataMod
     }
 
     if (queued == 0)
+    {
+        // Ends the load: nothing was queued, so there is nothing to wait for.
+        load_requests.wait(std::chrono::milliseconds(0));
         return true;
+    }
     const int replied = xwait_for_replies(queued);
     if (IFrontEndLink* front_end = service_links::front_end())
     {

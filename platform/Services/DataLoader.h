@@ -8,15 +8,14 @@
 //   connection of the front end about them in one "Update" and one "UpdateStr" message.
 //
 // A load never waits for ever: when no answer has come for the reply wait limit, it gives up
-// on the messages still out, says how many, and reports failure. An answer that comes after
-// its load was given up is recognised and not counted for a later load.
+// on the messages still out, says how many, and reports failure; a message that a handler
+// drops without answering is given up at once. An answer that comes after its load was given
+// up is recognised and not counted for a later load.
 #include "DataModel/DataModel.h"
 #include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgRequest.h"
 #include "Dispatch/MsgResponder.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -53,23 +52,19 @@ protected:
     DravikDataLoader();
 
 private:
-    /** One answer of the load with the given number. */
-    void xanswered(std::uint64_t load, std::unique_ptr<Msg>& msg);
-    MsgCallback xcallback(std::uint64_t load);
-    /** Waits until `queued` answers of the current load have come, or until the wait limit
-        passes without one (then a console and a log line say how many are missing). The
-        number of answers that came. */
+    /** Dispatches one message of the current load; true when it was queued. */
+    bool xsend(const MsgRequest::Dispatch& dispatch_with);
+    /** Waits until every queued message of the current load was answered or dropped, or
+        until the wait limit passes without an answer (then a console and a log line say how
+        many are missing), and ends the load. The number of answers that came. */
     int xwait_for_replies(int queued);
-    /** Starts a load: its number, with the reply count reset. */
-    std::uint64_t xbegin_load();
     /** A running netlist: without it a load does nothing. */
     static bool xready();
     /** The control engine passed its check: without it the control keys are left out. */
     static bool xengine_ready();
 
     std::mutex load_mutex;
-    std::mutex reply_mutex;
-    std::condition_variable reply_signal;
-    int reply_count = 0;
-    std::uint64_t current_load = 0;
+    /** The current load: its messages, their answers, and the number that tells a late
+        answer of an earlier load. */
+    MsgRequest load_requests;
 };

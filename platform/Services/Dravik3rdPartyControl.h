@@ -8,6 +8,10 @@
 // Per line: parse (grammar below), check the login, carry the command out, answer with "OK",
 // a value line, several value lines or "ERROR=<code>". Reads and writes of control objects go
 // as Msg requests to the handler of the key, and the line waits for the handler's answer.
+// INC, DEC and TOGGLE read the current value through the handler as well, as the device
+// protocol's front end reads every value: the read is queued behind every write already
+// queued for the key, so a step starts from the value those writes leave and none of them is
+// overwritten by a step computed from the value before it.
 // Subscribed objects whose value changed are pushed to their subscribers at the push interval,
 // over TCP or as UDP broadcasts.
 //
@@ -26,6 +30,7 @@
 // session start and end under its own lock, and a send takes that same lock.
 #include "DataModel/DataModel.h"
 #include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgRequest.h"
 #include "Dispatch/MsgResponder.h"
 #include "Utility/Thread.h"
 #include "service/XExternalControlServer.h"
@@ -220,6 +225,8 @@ public:
     static constexpr uint32_t C_MinPushInterval = 100;
     static constexpr size_t C_RecordSize = 128;
 
+    /** How long a line waits for a handler's answer before it fails, unless set. */
+    static constexpr int C_DefaultReplyWaitLimitMs = 10000;
     /** A line waits at most this long for a handler's answer, then fails (tests shorten it). */
     void set_reply_wait_limit(std::chrono::milliseconds limit) { reply_wait_limit_ms = static_cast<int>(limit.count()); }
     static constexpr int C_PresetCount = 200;
@@ -337,7 +344,6 @@ private:
         bool failed = true;
         DataModelValue value;
     };
-    class ReplyToken;
 
     std::shared_ptr<const Config> config_snapshot();
     void ensure_session(int connID);
@@ -346,14 +352,17 @@ private:
         False for a "$" name that is not a group of the connection. */
     bool resolve_members(int connID, const std::string& name, std::vector<std::string>& members);
     /** Dispatches one request and waits for its answer. A request that no handler will
-        answer (refused, no handler, dropped by the handler) counts as failed. */
+        answer (refused, no handler, dropped by the handler, not answered in time) counts as
+        failed; an answer that comes after its line gave up is dropped. */
     Reply request(OrvaneDravikCommandID cmd, const std::string& key, SetDataMode mode, DataModelValue value);
-    void abandon_request(uint64_t sequence);
-    /** Takes the answer to request `sequence`; an answer to an earlier request that was given
-        up is dropped. */
-    void accept_response(std::unique_ptr<Msg>& msg, uint64_t sequence);
+    /** The value a write command names: the new value of SET and SETRAW, the signed amount
+        of a step; nothing for TOGGLE. 0 or an error code; nothing is asked of a handler. */
     int compute_write(const Dravik3rdPartyPacketContent& content, const Dravik3rdPartyControlDetails& details,
-                      int32_t& raw);
+                      int64_t& value);
+    /** The raw value a write stores: the value of SET and SETRAW, the current value moved by
+        the amount of a step, the other bound for TOGGLE. 0 or an error code. */
+    static int apply_write(const std::string& command, const Dravik3rdPartyControlDetails& details, int64_t value,
+                           int64_t current, int32_t& raw);
     void reread_cached_value(const std::string& name, const std::string& key);
     void release_polling_if_unused(const Config& config, const std::string& name);
     std::string devinfo_text();
@@ -367,15 +376,10 @@ private:
 
     std::mutex command_mutex;
 
-    std::mutex reply_mutex;
-    std::condition_variable reply_signal;
+    /** The requests of the lines, one at a time under the command lock. */
+    MsgRequest requests;
     /** How long a line waits for a handler's answer before it fails; settable for tests. */
-    std::atomic<int> reply_wait_limit_ms{10000};
-    bool reply_arrived = false;
-    bool reply_abandoned = false;
-    uint64_t reply_sequence = 0;
-    int reply_failed = 0;
-    DataModelValue reply_value;
+    std::atomic<int> reply_wait_limit_ms{C_DefaultReplyWaitLimitMs};
 
     std::atomic<uint32_t> push_interval{C_DefaultPushInterval};
 

@@ -92,101 +92,37 @@ int32_t clamp_to(int64_t value, int32_t minimum, int32_t maximum)
 
 // ---- Requests to the handlers -------------------------------------------------------------------
 
-/** Lives in the reply callback of one request: when the message is deleted without having been
-    answered (a handler dropped it), the waiting command learns it instead of waiting for ever. */
-class Dravik3rdPartyControl::ReplyToken
-{
-public:
-    ReplyToken(Dravik3rdPartyControl* control, uint64_t requestSequence) : owner(control), sequence(requestSequence) {}
-    ~ReplyToken() { owner->abandon_request(sequence); }
-    ReplyToken(const ReplyToken&) = delete;
-    ReplyToken& operator=(const ReplyToken&) = delete;
-
-private:
-    Dravik3rdPartyControl* owner;
-    uint64_t sequence;
-};
-
 void Dravik3rdPartyControl::receive_response(std::unique_ptr<Msg>& msg)
 {
-    uint64_t current = 0;
-    {
-        std::lock_guard<std::mutex> lock(reply_mutex);
-        current = reply_sequence;
-    }
-    accept_response(msg, current);
-}
-
-void Dravik3rdPartyControl::accept_response(std::unique_ptr<Msg>& msg, uint64_t sequence)
-{
-    {
-        std::lock_guard<std::mutex> lock(reply_mutex);
-        if (sequence != reply_sequence)
-        {
-            msg.reset();
-            return;
-        }
-        reply_failed = msg && msg->result != 0 ? 1 : 0;
-        reply_value = msg ? msg->value : DataModelValue();
-        reply_arrived = true;
-    }
-    reply_signal.notify_all();
-    msg.reset();
-}
-
-void Dravik3rdPartyControl::abandon_request(uint64_t sequence)
-{
-    {
-        std::lock_guard<std::mutex> lock(reply_mutex);
-        if (sequence != reply_sequence || reply_arrived)
-            return;
-        reply_abandoned = true;
-    }
-    reply_signal.notify_all();
+    requests.answer(msg);
 }
 
 Dravik3rdPartyControl::Reply Dravik3rdPartyControl::request(OrvaneDravikCommandID cmd, const std::string& key,
                                                              SetDataMode mode, DataModelValue value)
 {
-    uint64_t sequence = 0;
-    {
-        std::lock_guard<std::mutex> lock(reply_mutex);
-        sequence = ++reply_sequence;
-        reply_arrived = false;
-        reply_abandoned = false;
-        reply_failed = 0;
-        reply_value = DataModelValue();
-    }
-    MsgCallback callback;
-    {
-        auto token = std::make_shared<ReplyToken>(this, sequence);
-        callback = [this, token, sequence](std::unique_ptr<Msg>& msg) { accept_response(msg, sequence); };
-    }
-    const int status = mode == SET_DATA_NONE ? dispatch(std::move(callback), cmd, key)
-                                             : dispatch(mode, std::move(callback), cmd, key, value);
+    // A handler that never answers must not hold the line, and with it every client, for ever.
+    const MsgOutcome outcome = requests.ask(
+        [&](MsgCallback callback) {
+            return mode == SET_DATA_NONE ? dispatch(std::move(callback), cmd, key)
+                                         : dispatch(mode, std::move(callback), cmd, key, value);
+        },
+        std::chrono::milliseconds(reply_wait_limit_ms.load()));
     Reply reply;
-    if (status != DISPATCH_QUEUED)
+    if (outcome.status != DISPATCH_QUEUED)
     {
         // Nobody will answer: the command fails rather than reading what an earlier request
         // left in the reply.
-        DebugMsg::print_console("3rdPartyControl - request not accepted for ", key, ", status = ", status);
+        DebugMsg::print_console("3rdPartyControl - request not accepted for ", key, ", status = ", outcome.status);
         return reply;
     }
-    std::unique_lock<std::mutex> lock(reply_mutex);
-    // A handler that never answers must not hold the line, and with it every client, for ever.
-    const bool ended = reply_signal.wait_for(lock, std::chrono::milliseconds(reply_wait_limit_ms.load()),
-                                             [this] { return reply_arrived || reply_abandoned; });
-    if (reply_arrived)
+    if (outcome.answered_all())
     {
-        reply.failed = reply_failed != 0;
-        reply.value = reply_value;
+        reply.failed = outcome.result != 0;
+        reply.value = outcome.value;
     }
     else
-    {
-        // A late answer must not be read by the next request.
-        ++reply_sequence;
-        DebugMsg::print_console("3rdPartyControl - request ", ended ? "dropped" : "not answered in time", " for ", key);
-    }
+        DebugMsg::print_console("3rdPartyControl - request ",
+                                outcome.end == MSG_WAIT_DROPPED ? "dropped" : "not answered in time", " for ", key);
     return reply;
 }
 
@@ -213,10 +149,10 @@ bool Dravik3rdPartyControl::resolve_members(int connID, const std::string& name,
 // ---- Object commands ----------------------------------------------------------------------------
 
 int Dravik3rdPartyControl::compute_write(const Dravik3rdPartyPacketContent& content,
-                                         const Dravik3rdPartyControlDetails& details, int32_t& raw)
+                                         const Dravik3rdPartyControlDetails& details, int64_t& value)
 {
     const std::string& command = content.command;
-    int64_t value = 0;
+    value = 0;
     if (command == "SET")
     {
         if (content.value_type != details.value_form())
@@ -261,15 +197,18 @@ int Dravik3rdPartyControl::compute_write(const Dravik3rdPartyPacketContent& cont
             return THIRDPARTY_ERR_VALUE_KIND;
         value = truncate_amount(number * static_cast<float>(details.scale));
     }
+    if (command == "DEC" || command == "DECRAW")
+        value = -value;
+    return 0;
+}
 
+int Dravik3rdPartyControl::apply_write(const std::string& command, const Dravik3rdPartyControlDetails& details,
+                                       int64_t value, int64_t current, int32_t& raw)
+{
     if (is_step_command(command))
-    {
-        const int64_t current = DataModelContainer::GetInstance()->get_data_to_int(details.key);
-        value = command == "INC" || command == "INCRAW" ? current + value : current - value;
-    }
+        value += current;
     else if (command == "TOGGLE")
     {
-        const int current = DataModelContainer::GetInstance()->get_data_to_int(details.key);
         if (current == details.maximum)
             raw = details.minimum;
         else if (current == details.minimum)
@@ -329,8 +268,28 @@ int Dravik3rdPartyControl::control_commands_handler(Dravik3rdPartyPacketContent&
             continue;
         }
 
+        int64_t value = 0;
+        int code = compute_write(content, details, value);
+        if (code != 0)
+        {
+            result = code;
+            continue;
+        }
+        int64_t current = 0;
+        if (is_step_command(command) || command == "TOGGLE")
+        {
+            // Read through the handler, behind every write already queued for the key.
+            const Reply read_back = request(DravikCommand_Get, details.key, SET_DATA_NONE, DataModelValue());
+            if (read_back.failed)
+            {
+                reread_cached_value(member, details.key);
+                result = THIRDPARTY_ERR_HANDLER_FAILED;
+                continue;
+            }
+            current = DataModelContainer::variant_to_int(read_back.value);
+        }
         int32_t raw = 0;
-        const int code = compute_write(content, details, raw);
+        code = apply_write(command, details, value, current, raw);
         if (code != 0)
         {
             result = code;

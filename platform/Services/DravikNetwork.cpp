@@ -312,64 +312,30 @@ void DravikNetwork::stop()
 
 // ---- The request pattern -------------------------------------------------------------------
 
-DravikNetwork::Answer DravikNetwork::xrequest(const std::function<int(MsgCallback)>& dispatch_with)
+DravikNetwork::Answer DravikNetwork::xrequest(const MsgRequest::Dispatch& dispatch_with)
 {
-    uint64_t request = 0;
-    {
-        std::lock_guard<std::mutex> guard(response_lock);
-        request = ++last_request;
-        request_in_flight = request;
-        response_ready = false;
-        response_value = DataModelValue();
-        response_code = 0;
-    }
+    const int limit = reply_wait_limit_ms.load();
+    MsgOutcome outcome = requests.ask(dispatch_with, std::chrono::milliseconds(limit));
     Answer answer;
-    answer.status = dispatch_with([this, request](std::unique_ptr<Msg>& msg) { xanswer(request, msg); });
-    if (answer.status == DISPATCH_QUEUED)
+    answer.status = outcome.status;
+    if (answer.status != DISPATCH_QUEUED)
+        return answer;
+    answer.answered = outcome.answered_all();
+    if (answer.answered)
     {
-        std::unique_lock<std::mutex> guard(response_lock);
-        answer.answered = response_signal.wait_for(guard, std::chrono::milliseconds(reply_wait_limit_ms.load()),
-                                                   [this] { return response_ready; });
-        if (answer.answered)
-        {
-            answer.result = response_code;
-            answer.value = std::move(response_value);
-        }
-        else
-            DebugMsg::print_console("DravikNetwork: no answer within ", reply_wait_limit_ms.load(), " ms");
+        answer.result = outcome.result;
+        answer.value = std::move(outcome.value);
     }
-    std::lock_guard<std::mutex> guard(response_lock);
-    request_in_flight = 0;
+    else if (outcome.end == MSG_WAIT_DROPPED)
+        DebugMsg::print_console("DravikNetwork: the handler dropped the request without an answer");
+    else
+        DebugMsg::print_console("DravikNetwork: no answer within ", limit, " ms");
     return answer;
-}
-
-void DravikNetwork::xanswer(uint64_t request, std::unique_ptr<Msg>& msg)
-{
-    if (!msg)
-        return;
-    {
-        std::lock_guard<std::mutex> guard(response_lock);
-        // An answer for a request that gave up waiting is dropped: it must not pass for the
-        // answer of the request that is waiting now.
-        if (request == request_in_flight && !response_ready)
-        {
-            response_code = msg->result;
-            response_value = std::move(msg->value);
-            response_ready = true;
-            response_signal.notify_one();
-        }
-    }
-    msg.reset();
 }
 
 void DravikNetwork::receive_response(std::unique_ptr<Msg>& msg)
 {
-    uint64_t request = 0;
-    {
-        std::lock_guard<std::mutex> guard(response_lock);
-        request = request_in_flight;
-    }
-    xanswer(request, msg);
+    requests.answer(msg);
 }
 
 // ---- Requests on the control port --------------------------------------------------------

@@ -13,29 +13,30 @@
 //      type (nothing is dispatched then, so nothing stored can be spoilt);
 //   10 the dispatcher does not take messages now (netlist load, preset recall, clearing,
 //      upgrade; a full handler queue), or the handler did not answer within the reply wait
-//      limit. Clients try again later on 10.
+//      limit or dropped the request. Clients try again later on 10.
 //
 // Every request waits for its handler's answer, but never for ever: after the reply wait
-// limit the request is answered with 10 and the lock is released for the next one. An answer
-// that comes later belongs to a request that is over and is dropped; it is never taken for
-// the answer of a later request.
+// limit, or at once when the handler dropped the message without answering, the request is
+// answered with 10 and the lock is released for the next one. An answer that comes later
+// belongs to a request that is over and is dropped; it is never taken for the answer of a
+// later request.
 //
 // Locks, in the order they may be taken:
 //   request lock      - one control-port request (and file and Ethernet request) at a time;
 //   subscription lock - the subscription table, the static subscription and every send to
 //                       update connections. Taken by value listeners that run under the data
 //                       model's lock, so nothing here reads or writes the data model while
-//                       holding it;
-//   response lock     - the answer of the request in flight.
+//                       holding it.
+// The answer of the request in flight is the MsgRequest's, under its own lock.
 #include "DataModel/DataModel.h"
 #include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgRequest.h"
 #include "Dispatch/MsgResponder.h"
 #include "Dispatch/ServiceLinks.h"
 #include "Services/NetworkSubscription.h"
 #include "service/XDravikControlCommandListener.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,7 +107,7 @@ public:
     // ---- MsgResponder --------------------------------------------------------------------
 
     /** The answer of the request in flight (the reply callbacks this object hands out carry
-        their request's number and are matched by it). */
+        their request's number and are matched by it; see MsgRequest). */
     void receive_response(std::unique_ptr<Msg>& msg) override;
 
     // ---- IFrontEndLink -------------------------------------------------------------------
@@ -185,7 +186,8 @@ private:
     struct Answer
     {
         int status = DISPATCH_REFUSED;
-        /** False when the handler did not answer within the wait limit. */
+        /** False when the handler did not answer within the wait limit, or dropped the
+            message. */
         bool answered = false;
         int32_t result = 0;
         DataModelValue value;
@@ -193,8 +195,7 @@ private:
 
     /** The request pattern: dispatch with a reply callback for this request, then wait
         (bounded) for the answer. The caller holds the request lock. */
-    Answer xrequest(const std::function<int(MsgCallback)>& dispatch_with);
-    void xanswer(uint64_t request, std::unique_ptr<Msg>& msg);
+    Answer xrequest(const MsgRequest::Dispatch& dispatch_with);
     /** Runs a recall that a "Set" asked for, before its reply is sent. */
     void xrun_pending_preset_recall();
     /** Sends the frame to every connection of the table; subscription lock held. */
@@ -209,14 +210,7 @@ private:
     void xrestore_group();
 
     std::mutex request_lock;
-    std::mutex response_lock;
-    std::condition_variable response_signal;
-    bool response_ready = false;
-    DataModelValue response_value;
-    int32_t response_code = 0;
-    /** The number of the request in flight; 0 while none is. */
-    uint64_t request_in_flight = 0;
-    uint64_t last_request = 0;
+    MsgRequest requests;
 
     std::mutex subscription_lock;
     std::unordered_map<int, std::unique_ptr<DravikNetworkSubscription>> subscription_table;

@@ -86,14 +86,8 @@ void DravikFrontpanel::stop()
         stopping.store(true);
     }
     stop_signal.notify_all();
-    {
-        std::lock_guard<std::mutex> lock(start_mutex);
-    }
-    start_signal.notify_all();
-    {
-        std::lock_guard<std::mutex> lock(reply_mutex);
-    }
-    reply_signal.notify_all();
+    init_requests.cancel();
+    set_requests.cancel();
     join();
 }
 
@@ -181,28 +175,18 @@ void DravikFrontpanel::init_subscription()
         for (const std::string& key : keys)
             data->set_listener(key, [this](const std::string& k, const DataModelValue& v) { tx_value_listener(k, v); });
 
-        {
-            std::lock_guard<std::mutex> lock(start_mutex);
-            replied = 0;
-            dispatched = 0;
-        }
         std::vector<std::string> by_code;
         {
             std::lock_guard<std::mutex> lock(state_mutex);
             for (const auto& entry : code_to_key)
                 by_code.push_back(entry.second);
         }
+        // A start-up whose reads were not waited for yet is replaced: its late replies are
+        // not counted for this one.
+        init_requests.begin([this](std::unique_ptr<Msg>& msg) { receive_init_response(msg); });
         for (const std::string& key : by_code)
-        {
-            const int status = dispatch_no_check([this](std::unique_ptr<Msg>& msg) { receive_init_response(msg); },
-                                                 DravikCommand_Get, key);
-            if (status == DISPATCH_QUEUED)
-            {
-                std::lock_guard<std::mutex> lock(start_mutex);
-                ++dispatched;
-                start_pending = true;
-            }
-        }
+            init_requests.send(
+                [&](MsgCallback callback) { return dispatch_no_check(std::move(callback), DravikCommand_Get, key); });
     }
     catch (const std::bad_alloc& e)
     {
@@ -212,19 +196,14 @@ void DravikFrontpanel::init_subscription()
 
 void DravikFrontpanel::wait_init()
 {
-    int sent = 0;
-    int answered = 0;
-    {
-        std::unique_lock<std::mutex> lock(start_mutex);
-        if (!start_pending)
-            return;
-        start_signal.wait(lock, [this] { return replied >= dispatched || stopping.load(); });
-        sent = dispatched;
-        answered = replied;
-        start_pending = false;
-    }
-    DebugMsg::print_console("Frontpanel Total dispatched: ", sent);
-    DebugMsg::print_console("Frontpanel Total replied: ", answered);
+    if (!init_requests.pending())
+        return;
+    // The limit counts from the latest reply: a long map on a busy handler goes on as long
+    // as replies keep coming.
+    const MsgOutcome outcome =
+        init_requests.wait(std::chrono::milliseconds(reply_wait_limit_ms.load()), MSG_LIMIT_SINCE_LAST_ANSWER);
+    DebugMsg::print_console("Frontpanel Total dispatched: ", outcome.sent);
+    DebugMsg::print_console("Frontpanel Total replied: ", outcome.answered);
     write_status(C_StatusReady);
 }
 
@@ -253,11 +232,6 @@ void DravikFrontpanel::receive_init_response(std::unique_ptr<Msg>& msg)
             DspMsgHandler::GetInstance()->add_frontpanel_subscription(key);
         write_panel(item_bytes(code, value));
     }
-    {
-        std::lock_guard<std::mutex> lock(start_mutex);
-        ++replied;
-    }
-    start_signal.notify_all();
 }
 
 void DravikFrontpanel::frontpanel_msg_handler(const unsigned char* bytes, size_t length)
@@ -333,30 +307,25 @@ void DravikFrontpanel::set_value_from_panel(const std::string& code, const std::
         std::lock_guard<std::mutex> lock(state_mutex);
         value_cache[code] = value;
     }
-    {
-        std::lock_guard<std::mutex> lock(reply_mutex);
-        replied_set = false;
-    }
-    const int status = dispatch(SET_DATA_NOTIFY, reply_callback(), DravikCommand_Set, key, value);
-    if (status != DISPATCH_QUEUED)
-    {
-        // Nothing will answer: the panel's value did not take, so the cache follows the key.
-        const DataModelValue current = DataModelContainer::GetInstance()->get_data(key);
-        std::lock_guard<std::mutex> lock(state_mutex);
-        value_cache[code] = current;
+    const MsgOutcome outcome = set_requests.ask(
+        [&](MsgCallback callback) {
+            return dispatch(SET_DATA_NOTIFY, std::move(callback), DravikCommand_Set, key, value);
+        },
+        std::chrono::milliseconds(reply_wait_limit_ms.load()));
+    if (outcome.answered_all())
         return;
-    }
-    std::unique_lock<std::mutex> lock(reply_mutex);
-    reply_signal.wait(lock, [this] { return replied_set || stopping.load(); });
+    if (outcome.status == DISPATCH_QUEUED && outcome.end != MSG_WAIT_CANCELLED)
+        DebugMsg::print_console("Frontpanel: ", key, outcome.end == MSG_WAIT_DROPPED ? " dropped" : " not answered in time");
+    // Nothing answered: the panel's value did not take (or not yet), so the cache follows the
+    // key, and the value the key ends up with is news to the panel.
+    const DataModelValue current = DataModelContainer::GetInstance()->get_data(key);
+    std::lock_guard<std::mutex> lock(state_mutex);
+    value_cache[code] = current;
 }
 
-void DravikFrontpanel::receive_response(std::unique_ptr<Msg>&)
+void DravikFrontpanel::receive_response(std::unique_ptr<Msg>& msg)
 {
-    {
-        std::lock_guard<std::mutex> lock(reply_mutex);
-        replied_set = true;
-    }
-    reply_signal.notify_all();
+    set_requests.answer(msg);
 }
 
 void DravikFrontpanel::tx_value_listener(const std::string& key, const DataModelValue& value)

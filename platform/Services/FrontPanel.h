@@ -12,14 +12,22 @@
 // changes are learnt through data-model listeners. Other parts send a value to the panel
 // directly with tx_value.
 //
+// The link waits for the handlers' answers (of its start-up reads, of each "Set") as the text
+// control does: at most the reply wait limit, and not at all for a message that a handler
+// dropped without answering, so that a handler that never answers cannot stop the panel. A
+// "Set" that got no answer leaves the cached value at what the key holds, as one that was
+// not accepted does.
+//
 // The panel's bytes arrive in the link's byte queue, filled by the serial-IO task; everything
 // to the panel goes through the board logic's front-panel operations.
 #include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgRequest.h"
 #include "Dispatch/MsgResponder.h"
 #include "Dispatch/Queue.h"
 #include "Utility/Thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -44,6 +52,11 @@ public:
     static constexpr size_t C_MaxValueLength = 63;
     /** The most bytes one front-panel write carries over the microcontroller link. */
     static constexpr size_t C_MaxWriteLength = 231;
+    /** How long the link waits for a handler's answer, unless set: the text control's limit,
+        since the panel, like a room controller, sets single values while a user waits (the
+        device protocol's longer limit is for netlist loads, which the panel never asks for).
+        The start-up reads count it from their latest answer. */
+    static constexpr int C_ReplyWaitLimitMs = 10000;
 
     /** The daemon's link, created on first use (the serial-IO task queues bytes into it from
         its first cycle). */
@@ -57,6 +70,8 @@ public:
 
     /** The board logic whose front-panel operations carry the traffic (not owned). */
     void set_board_logic(DravikPlatformLogic* logic) { board = logic; }
+    /** How long the link waits for a handler's answer (tests shorten it). */
+    void set_reply_wait_limit(std::chrono::milliseconds limit) { reply_wait_limit_ms = static_cast<int>(limit.count()); }
 
     /** The link thread: start_link, then a pass every 50 ms until stop(). */
     void run() override;
@@ -77,7 +92,8 @@ public:
     /** Registers the listeners and sends the start-up reads of every mapped key (also after
         a netlist load). */
     void init_subscription();
-    /** While start-up reads are outstanding: waits for every reply, then sends status 0. */
+    /** While start-up reads are outstanding: waits for every reply (bounded), then sends
+        status 0. */
     void wait_init();
     /** Handles one message of the panel. */
     void frontpanel_msg_handler(const unsigned char* bytes, size_t length);
@@ -89,9 +105,9 @@ public:
 
     /** The data-model listener of every mapped key. */
     void tx_value_listener(const std::string& key, const DataModelValue& value);
-    /** The reply of a start-up read. */
+    /** The reply of a start-up read (of the start-up in flight). */
     void receive_init_response(std::unique_ptr<Msg>& msg);
-    /** The reply of a panel's "Set". */
+    /** A reply of a panel's "Set" (counted for the "Set" in flight). */
     void receive_response(std::unique_ptr<Msg>& msg) override;
 
     /** The code of a key, empty when it has none. */
@@ -122,15 +138,10 @@ private:
     /** Held for one whole pass and by init_subscription. */
     std::mutex pass_mutex;
 
-    std::mutex reply_mutex;
-    std::condition_variable reply_signal;
-    bool replied_set = false;
-
-    std::mutex start_mutex;
-    std::condition_variable start_signal;
-    int replied = 0;
-    int dispatched = 0;
-    bool start_pending = false;
+    /** The start-up reads, and the panel's "Set" requests. */
+    MsgRequest init_requests;
+    MsgRequest set_requests;
+    std::atomic<int> reply_wait_limit_ms{C_ReplyWaitLimitMs};
 
     std::mutex stop_mutex;
     std::condition_variable stop_signal;

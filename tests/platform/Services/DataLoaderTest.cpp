@@ -30,7 +30,8 @@ std::ostream& operator<<(std::ostream& out, const Taken& t)
 }
 
 /** A handler of the test's own: a worker takes the queued messages, records them and answers
-    them, after a delay when asked to, or keeps those of the held keys unanswered. */
+    them, after a delay when asked to, keeps those of the held keys unanswered, or drops those
+    of the dropped keys (destroys them without answering). */
 class FakeHandler : public MsgHandler
 {
 public:
@@ -69,6 +70,11 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         held_keys.insert(key);
     }
+    void drop(const std::string& key)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        dropped_keys.insert(key);
+    }
     /** Answers the held message of the key now. */
     void release(const std::string& key)
     {
@@ -96,6 +102,11 @@ private:
                 held[msg->target] = std::move(msg);
                 return;
             }
+            if (dropped_keys.count(msg->target) != 0)
+            {
+                msg.reset();
+                return;
+            }
         }
         if (delay_ms > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms.load()));
@@ -105,6 +116,7 @@ private:
     std::mutex lock;
     std::vector<Taken> records;
     std::set<std::string> held_keys;
+    std::set<std::string> dropped_keys;
     std::map<std::string, std::unique_ptr<Msg>> held;
     std::atomic<bool> stopping{false};
     std::thread worker;
@@ -362,6 +374,27 @@ TEST_F(DataLoaderTest, ALoadGivesUpOnAnswersThatNeverComeAndIgnoresThemWhenTheyC
         createNumber(pair.first, HANDLER_DSP);
     EXPECT_TRUE(loadBounded(slow, 10000, returned));
     EXPECT_TRUE(returned);
+}
+
+// A message a handler destroys without answering can never be answered: the load gives up on
+// it at once, as it does on an answer that never comes, instead of waiting out the limit.
+TEST_F(DataLoaderTest, ALoadGivesUpAtOnceOnAMessageAHandlerDrops)
+{
+    configureController();
+    DravikDataLoader::set_reply_wait_limit(600000);
+    fakeDsp->drop(C_Meter);
+
+    testing::internal::CaptureStdout();
+    bool returned = false;
+    const bool complete =
+        loadBounded(std::unordered_map<std::string, DataModelValue>{{C_Gain, 1}, {C_Meter, 2}}, 60000, returned);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(returned) << "the load waits out its limit";
+    EXPECT_FALSE(complete);
+    EXPECT_NE(std::string::npos, out.find("[DEBUG] data_loader: 1 of 2 messages not answered\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("[DEBUG] Total dispatched: 2\n[DEBUG] Total replied: 1\n")) << out;
+    EXPECT_NE(std::string::npos, readText(root.child("root/tmp/orvane.log")).find("<ERROR>: data_loader: 1 of 2 messages not answered"));
+    EXPECT_EQ(2u, fakeDsp->count());
 }
 
 TEST_F(DataLoaderTest, ALoadLargerThanAHandlerQueueIsQueuedWholeAndAnsweredWhole)

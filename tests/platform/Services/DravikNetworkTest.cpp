@@ -32,9 +32,11 @@ const std::string C_Orphan = "/Dev/Orphan";
 const std::string C_Failing = "/DSP/Gain_0/12/5/4/0/9";
 const std::string C_Dropped = "/DSP/Gain_0/12/5/5/0/9";
 const std::string C_Slow = "/DSP/Gain_0/12/5/6/0/9";
+const std::string C_Held = "/DSP/Gain_0/12/5/7/0/9";
 
 /** Serves the data model as the daemon's handlers do: a write stores the value, a read hands
-    back the stored one. Some keys fail, one is never answered, one is answered late. */
+    back the stored one. Some keys fail, one is dropped without an answer, one is kept and
+    never answered, one is answered late. */
 class ScriptedHandler : public MsgHandler
 {
 public:
@@ -71,6 +73,12 @@ public:
                 if (msg->target == C_Dropped)
                 {
                     msg.reset();
+                    return;
+                }
+                if (msg->target == C_Held)
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    kept.push_back(std::move(msg));
                     return;
                 }
                 if (msg->target == C_Slow)
@@ -115,6 +123,8 @@ private:
     std::vector<std::string> seen;
     std::vector<OrvaneDravikCommandID> commands;
     std::vector<DataModelValue> values;
+    /** The messages of the held key, never answered. */
+    std::vector<std::unique_ptr<Msg>> kept;
 };
 
 ScriptedHandler*& installed()
@@ -168,7 +178,7 @@ protected:
     void SetUp() override
     {
         data = DataModelContainer::GetInstance();
-        for (const std::string& key : {C_Gain, C_Failing, C_Dropped, C_Slow})
+        for (const std::string& key : {C_Gain, C_Failing, C_Dropped, C_Slow, C_Held})
             data->create(key, -1000, 1000, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_DSP);
         data->create(C_Name, std::string(), std::string(), std::string("Hall"), DATA_STRING, true,
                      CREATION_MODEL_TABLE, HANDLER_SYS);
@@ -300,14 +310,14 @@ TEST_F(DravikNetworkTest, AClosedDispatcherIsAnsweredAtOnceWithTen)
     EXPECT_EQ(0, request(DravikCommand_Get, C_Gain).code);
 }
 
-// A handler that dropped a request used to leave it, and every request after it, waiting for
-// ever.
+// A handler that never answered a request used to leave it, and every request after it,
+// waiting for ever.
 TEST_F(DravikNetworkTest, ARequestNoHandlerAnswersIsAnsweredAfterTheWaitLimitAndTheNextOneIsServed)
 {
     DravikNetwork::set_reply_wait_limit(300);
     Outcome outcome;
     const auto begun = std::chrono::steady_clock::now();
-    ASSERT_TRUE(request_within(DravikCommand_Get, C_Dropped, 5000, outcome)) << "the request never returned";
+    ASSERT_TRUE(request_within(DravikCommand_Get, C_Held, 5000, outcome)) << "the request never returned";
     EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(300));
     EXPECT_EQ(DravikNetwork::C_ResultNotAccepted, outcome.code);
     EXPECT_TRUE(outcome.segments.empty());
@@ -315,6 +325,24 @@ TEST_F(DravikNetworkTest, ARequestNoHandlerAnswersIsAnsweredAfterTheWaitLimitAnd
     ASSERT_TRUE(request_within(DravikCommand_Get, C_Gain, 5000, outcome));
     EXPECT_EQ(0, outcome.code);
     EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "5"}}), outcome.segments);
+}
+
+// A message the handler destroys without answering cannot be answered any more: the request
+// is answered at once rather than after the wait limit.
+TEST_F(DravikNetworkTest, ARequestTheHandlerDropsIsAnsweredWithTenAtOnce)
+{
+    DravikNetwork::set_reply_wait_limit(120000);
+    for (OrvaneDravikCommandID command : {DravikCommand_Get, DravikCommand_Set})
+    {
+        Outcome outcome;
+        ASSERT_TRUE(request_within(command, C_Dropped, 60000, outcome)) << "the request waits out its limit";
+        EXPECT_EQ(DravikNetwork::C_ResultNotAccepted, outcome.code) << command;
+        EXPECT_TRUE(outcome.segments.empty()) << command;
+    }
+    Outcome next;
+    ASSERT_TRUE(request_within(DravikCommand_Get, C_Gain, 60000, next));
+    EXPECT_EQ(0, next.code);
+    EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "5"}}), next.segments);
 }
 
 TEST_F(DravikNetworkTest, AnAnswerThatComesTooLateIsNeverTakenForTheNextRequest)

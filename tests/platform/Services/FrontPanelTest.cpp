@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -51,6 +54,42 @@ public:
     }
 };
 
+/** A handler that drops the messages it is given without answering them: every one, or the
+    writes only. */
+template <bool Reads>
+class DroppingSysMsg : public ISysMsg
+{
+public:
+    void process(std::unique_ptr<Msg>& msg) override
+    {
+        if (msg->cmd == DravikCommand_Get && !Reads)
+        {
+            msg->value = DataModelContainer::GetInstance()->get_data(msg->target);
+            return;
+        }
+        msg.reset();
+    }
+};
+
+/** Keeps the writes it is given, never answering them (until the test lets them go); answers
+    reads. */
+std::mutex kept_mutex;
+std::vector<std::unique_ptr<Msg>> kept_writes;
+class KeepingSysMsg : public ISysMsg
+{
+public:
+    void process(std::unique_ptr<Msg>& msg) override
+    {
+        if (msg->cmd == DravikCommand_Get)
+        {
+            msg->value = DataModelContainer::GetInstance()->get_data(msg->target);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(kept_mutex);
+        kept_writes.push_back(std::move(msg));
+    }
+};
+
 Bytes bytesOf(const std::string& text)
 {
     return Bytes(text.begin(), text.end());
@@ -81,8 +120,26 @@ protected:
     void TearDown() override
     {
         SysMsgHandler::GetInstance()->stop_thread();
+        {
+            std::lock_guard<std::mutex> lock(kept_mutex);
+            kept_writes.clear();
+        }
+        panel->set_reply_wait_limit(std::chrono::milliseconds(DravikFrontpanel::C_ReplyWaitLimitMs));
         panel->set_board_logic(nullptr);
         BoardServicesFixture::TearDown();
+    }
+
+    /** Runs the action on a thread of its own: false when it has not returned within the
+        time, so that a link that waits for ever fails the test instead of holding it. */
+    static bool returns_within(std::chrono::seconds limit, const std::function<void()>& action)
+    {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        std::thread([action, done] {
+            action();
+            done->set_value();
+        }).detach();
+        return finished.wait_for(limit) == std::future_status::ready;
     }
 
     /** The panel sends these bytes (the serial-IO task queues them one by one). */
@@ -284,6 +341,61 @@ TEST_F(FrontPanelTest, ARefusedSetDoesNotHoldTheLinkAndTheCacheFollowsTheKey)
     setNumber("/Dev/CurrentPreset", 9);
     pass();
     EXPECT_EQ(writesSinceStart(), std::vector<std::string>{"CP:9;"});
+}
+
+// A handler that dropped the panel's "Set" without answering used to hold the link, and with
+// it the panel, for ever.
+TEST_F(FrontPanelTest, ASetAHandlerDropsEndsAtOnceAndTheCacheFollowsTheKey)
+{
+    SysMsgHandler::GetInstance()->set_handler("/Dev/ProjectID", &SysMsgHandler::make<DroppingSysMsg<false>>);
+    start("/Dev/ProjectID:PI;/Dev/CurrentPreset:CP;");
+    const std::string before = text("/Dev/ProjectID");
+    ASSERT_NE("B-12", before);
+    // Far longer than the test waits: only the drop can end the wait in time.
+    panel->set_reply_wait_limit(std::chrono::minutes(10));
+    feed("PI:B-12;CP:4;");
+    ASSERT_TRUE(returns_within(std::chrono::seconds(60), [this] { panel->pass(); })) << "the link waits for ever";
+    EXPECT_EQ(before, text("/Dev/ProjectID"));
+    EXPECT_EQ(4, data->get_data_to_int("/Dev/CurrentPreset")) << "the next item still ran";
+    // The cache holds the key's value again: the key changing to what the panel asked for is
+    // news to the panel.
+    setTextNotified("/Dev/ProjectID", "B-12");
+    pass();
+    EXPECT_EQ(writesSinceStart(), std::vector<std::string>{"PI:B-12;"});
+}
+
+TEST_F(FrontPanelTest, AStartUpReadAHandlerDropsDoesNotHoldTheStart)
+{
+    SysMsgHandler::GetInstance()->set_handler("/Dev/ProjectID", &SysMsgHandler::make<DroppingSysMsg<true>>);
+    panel->set_reply_wait_limit(std::chrono::minutes(10));
+    feed("/Dev/ProjectID:PI;/Dev/CurrentPreset:CP;");
+    testing::internal::CaptureStdout();
+    const bool returned = returns_within(std::chrono::seconds(60), [this] { panel->start_link(); });
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(returned) << "the start waits for ever";
+    EXPECT_NE(out.find("[DEBUG] Frontpanel Total dispatched: 2\n[DEBUG] Frontpanel Total replied: 1\n"),
+              std::string::npos)
+        << out;
+    std::vector<std::string> writes;
+    for (const auto& w : micro->frontPanelWrites())
+        writes.push_back(textOf(w));
+    EXPECT_EQ(writes, std::vector<std::string>{"CP:0"}) << "the value that was read went to the display";
+    EXPECT_EQ(0, micro->frontPanelStatus());
+    EXPECT_TRUE(micro->frontPanelPolling());
+}
+
+TEST_F(FrontPanelTest, ASetNobodyAnswersEndsAtTheWaitLimit)
+{
+    SysMsgHandler::GetInstance()->set_handler("/Dev/ProjectID", &SysMsgHandler::make<KeepingSysMsg>);
+    start("/Dev/ProjectID:PI;/Dev/CurrentPreset:CP;");
+    panel->set_reply_wait_limit(std::chrono::milliseconds(200));
+    feed("PI:B-12;CP:4;");
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_TRUE(returns_within(std::chrono::seconds(60), [this] { panel->pass(); })) << "the link waits for ever";
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(200));
+    EXPECT_EQ(4, data->get_data_to_int("/Dev/CurrentPreset")) << "the next item still ran";
+    std::lock_guard<std::mutex> lock(kept_mutex);
+    EXPECT_EQ(1u, kept_writes.size());
 }
 
 TEST_F(FrontPanelTest, AKeyThatChangesBackAndForthInOnePassIsPushedOnceWithItsLastValue)

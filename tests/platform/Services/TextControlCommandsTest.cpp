@@ -3,6 +3,7 @@
 #include "support/TextControlTestSupport.h"
 
 #include <cstring>
+#include <future>
 #include <tuple>
 
 using namespace textcontrol;
@@ -53,14 +54,18 @@ TEST_F(TextControlCommandsTest, WritesConvertScaleAndClampTheValue)
         {"TOGGLE Mute", "OK\r", &C_MuteKey, 1, 0},
         {"TOGGLE Mute", "OK\r", &C_MuteKey, 0, 1},
     };
+    std::vector<std::pair<OrvaneDravikCommandID, std::string>> expected;
     for (const Case& c : cases)
     {
         data->set_data(SET_DATA_SILENT, *c.key, c.start);
         EXPECT_EQ(c.reply, send(1, c.line)) << c.line;
         EXPECT_EQ(c.stored, data->get_data_to_int(*c.key)) << c.line;
+        // A step or toggle reads the current value through the handler first.
+        if (std::strncmp(c.line, "SET", 3) != 0)
+            expected.emplace_back(DravikCommand_Get, *c.key);
+        expected.emplace_back(DravikCommand_Set, *c.key);
     }
-    for (const auto& request : handler.seen_requests())
-        EXPECT_EQ(DravikCommand_Set, request.first);
+    EXPECT_EQ(expected, handler.seen_requests()) << "every write is one Set";
 }
 
 TEST_F(TextControlCommandsTest, RefusedWritesLeaveTheValueAndReachNoHandler)
@@ -106,10 +111,48 @@ TEST_F(TextControlCommandsTest, ToggleBetweenTheBoundsIsRefused)
     data->set_data(SET_DATA_SILENT, C_RawKey, 4);
     EXPECT_EQ("ERROR=106\r", send(1, "TOGGLE Level"));
     EXPECT_EQ(4, data->get_data_to_int(C_RawKey));
-    EXPECT_EQ(0u, handler.requests());
+    // Only the read of the current value reached the handler: nothing was written.
+    EXPECT_EQ((std::vector<std::pair<OrvaneDravikCommandID, std::string>>{{DravikCommand_Get, C_RawKey}}),
+              handler.seen_requests());
     data->set_data(SET_DATA_SILENT, C_RawKey, 10);
     EXPECT_EQ("OK\r", send(1, "TOGGLE Level"));
     EXPECT_EQ(0, data->get_data_to_int(C_RawKey));
+}
+
+// Another front end's write that waits in the handler's queue when a step or toggle arrives
+// is carried out first, and the step or toggle starts from the value it leaves: read from the
+// data model instead, the current value would be the one before that write, and the line's
+// write, queued behind it, would undo it.
+TEST_F(TextControlCommandsTest, AStepOrToggleStartsFromTheWritesQueuedBeforeIt)
+{
+    struct OtherFrontEnd : MsgDispatcher
+    {
+    };
+    struct Case
+    {
+        const char* line;
+        const std::string* key;
+        int start;
+        int queued;
+        int stored;
+    };
+    const std::vector<Case> cases = {
+        {"INC Gain 1", &C_GainKey, 10, 50, 60},
+        {"DECRAW Raw 5", &C_RawKey, 0, 20, 15},
+        {"TOGGLE Mute", &C_MuteKey, 0, 1, 0},
+    };
+    OtherFrontEnd other;
+    for (const Case& c : cases)
+    {
+        data->set_data(SET_DATA_SILENT, *c.key, c.start);
+        // The handler takes a while over the key, so the other write is still queued or being
+        // carried out when the line comes.
+        handler.slow(*c.key, std::chrono::milliseconds(150));
+        DataModelValue value(c.queued);
+        ASSERT_EQ(DISPATCH_QUEUED, other.dispatch(SET_DATA_NOTIFY, DravikCommand_Set, *c.key, value)) << c.line;
+        EXPECT_EQ("OK\r", send(1, c.line)) << c.line;
+        EXPECT_EQ(c.stored, data->get_data_to_int(*c.key)) << c.line;
+    }
 }
 
 TEST_F(TextControlCommandsTest, ReadsAnswerTheValueInTheObjectsForm)
@@ -249,6 +292,20 @@ TEST_F(TextControlCommandsTest, RequestAHandlerDropsFailsAndTheNextLineStillRuns
     testing::internal::GetCapturedStdout();
     data->set_data(SET_DATA_SILENT, C_GainKey, 12);
     EXPECT_EQ("Gain=1.2\r", send(1, "GET Gain"));
+}
+
+TEST_F(TextControlCommandsTest, ARequestAHandlerDropsFailsTheLineAtOnce)
+{
+    // Far longer than the test waits: only the drop can end the wait in time.
+    control->set_reply_wait_limit(std::chrono::minutes(10));
+    handler.drop(C_MuteKey);
+    testing::internal::CaptureStdout();
+    std::future<std::string> reply = std::async(std::launch::async, [this] { return send(1, "SET Mute TRUE"); });
+    const bool ended = reply.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended) << "the line waits out its limit";
+    EXPECT_EQ("ERROR=119\r", reply.get());
+    EXPECT_NE(out.find("3rdPartyControl - request dropped for " + C_MuteKey), std::string::npos) << out;
 }
 
 TEST_F(TextControlCommandsTest, AHandlerThatAnswersTooLateFailsTheLineAndItsAnswerIsNeverTakenForTheNext)

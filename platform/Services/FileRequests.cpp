@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 
 namespace
 {
@@ -18,16 +17,6 @@ const char* const C_InfoKey = "/CPU/File/Info";
 const char* const C_UploadKey = "/CPU/File/Upload";
 const char* const C_DownloadKey = "/CPU/File/Download";
 const char* const C_DeleteKey = "/CPU/File/Delete";
-
-/** Where one request's answer arrives: shared by the request and its reply callback. */
-struct Waiter
-{
-    std::mutex lock;
-    std::condition_variable signal;
-    bool answered = false;
-    int32_t result = 0;
-    DataModelValue value;
-};
 
 uint32_t number_at(const juce::Array<uint32_t>& numbers, int index)
 {
@@ -51,31 +40,29 @@ std::string DravikFileRequests::request_path(const char* target, uint32_t length
 
 int DravikFileRequests::request(std::unique_ptr<FileMsg> msg, Answer& answer)
 {
-    auto waiter = std::make_shared<Waiter>();
-    msg->reply_cb = [waiter](std::unique_ptr<Msg>& handled) {
-        std::lock_guard<std::mutex> guard(waiter->lock);
-        waiter->result = handled->result;
-        waiter->value = handled->value;
-        waiter->answered = true;
-        waiter->signal.notify_one();
-    };
-    const int status = dispatcher.dispatch(std::unique_ptr<Msg>(std::move(msg)));
-    if (status != DISPATCH_QUEUED)
-        return status;
     // Bounded as every other request of the front end: this wait holds the request lock, and a
-    // message that is never answered must not block the control port for good. A late answer
-    // finds only the waiter, which it shares with no later request.
-    std::unique_lock<std::mutex> guard(waiter->lock);
-    if (!waiter->signal.wait_for(guard, std::chrono::milliseconds(DravikNetwork::get_reply_wait_limit()),
-                                 [&] { return waiter->answered; }))
+    // message that is never answered must not block the control port for good.
+    const std::chrono::milliseconds limit(DravikNetwork::get_reply_wait_limit());
+    const MsgOutcome outcome = asker.ask(
+        [&](MsgCallback callback) {
+            msg->reply_cb = std::move(callback);
+            return dispatcher.dispatch(std::unique_ptr<Msg>(std::move(msg)));
+        },
+        limit);
+    if (outcome.status != DISPATCH_QUEUED)
+        return outcome.status;
+    if (!outcome.answered_all())
     {
-        DebugMsg::print_console("DravikFileRequests: no answer within ", DravikNetwork::get_reply_wait_limit(), " ms");
+        if (outcome.end == MSG_WAIT_DROPPED)
+            DebugMsg::print_console("DravikFileRequests: the handler dropped the request without an answer");
+        else
+            DebugMsg::print_console("DravikFileRequests: no answer within ", limit.count(), " ms");
         // Answered as a request the device did not take.
         return DISPATCH_REFUSED;
     }
-    answer.result = waiter->result;
-    answer.value = waiter->value;
-    return status;
+    answer.result = outcome.result;
+    answer.value = outcome.value;
+    return outcome.status;
 }
 
 void DravikFileRequests::transfer_led(bool on)

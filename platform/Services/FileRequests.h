@@ -13,6 +13,7 @@
 // characters replaced by the settings' application folder. Which paths may be used at all is
 // the file-transfer command's decision (the data and temporary folders only).
 #include "Dispatch/Msg.h"
+#include "Dispatch/MsgRequest.h"
 
 #include <juce_core/juce_core.h>
 
@@ -69,4 +70,5 @@ private:
 
     MsgDispatcher& dispatcher;
     std::mutex& request_lock;
+    MsgRequest asker;
 };

@@ -5,6 +5,7 @@
 
 #include "Commands/FileTransferCommand.h"
 #include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgHandler.h"
 #include "Dispatch/SysMsgHandler.h"
 #include "Services/DravikNetwork.h"
 #include "board/XMicroFirmware.h"
@@ -29,6 +30,30 @@ using dravik::test::segments_of;
 
 class FrontEndDispatcher : public MsgDispatcher
 {
+};
+
+/** A handler thread that destroys every message it takes without answering it. */
+class DroppingHandler : public MsgHandler
+{
+public:
+    DroppingHandler() : MsgHandler(orvane_linux::thread_arg{"Dropping", 0, 17, SCHED_RR, false, 16384}) {}
+    ~DroppingHandler() override
+    {
+        stopping = true;
+        wakeup();
+        join();
+    }
+    void run() override
+    {
+        while (!stopping)
+        {
+            wait(5);
+            drain([](std::unique_ptr<Msg>& msg) { msg.reset(); });
+        }
+    }
+
+private:
+    std::atomic<bool> stopping{false};
 };
 
 class FileRequestsTest : public BoardServicesFixture
@@ -297,4 +322,25 @@ TEST_F(UnansweredFileRequestsTest, AFileRequestWithoutAnswerGivesUpAndFreesTheCo
         EXPECT_TRUE(requestLock.try_lock());
         requestLock.unlock();
     }
+}
+
+// A file message that its handler destroys can never be answered: the request is answered as
+// not taken at once, not after the front end's whole wait limit.
+TEST_F(FileRequestsTest, AFileMessageTheHandlerDropsIsAnsweredAtOnce)
+{
+    static DroppingHandler* dropping = nullptr;
+    DroppingHandler handler;
+    dropping = &handler;
+    handler.start(nullptr);
+    MsgDispatcher::set_handler_source(HANDLER_SYS, [] { return static_cast<MsgHandler*>(dropping); });
+    DravikNetwork::set_reply_wait_limit(600000);
+    ASSERT_TRUE(writeDevice("/root/data/f", "x"));
+
+    Replies info;
+    auto done = std::async(std::launch::async, [&] { quiet([&] { requests.XProcessFileInfoRequest("./data/f", 8, &info.text); }); });
+    const bool answered = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    DravikNetwork::set_reply_wait_limit(DravikNetwork::C_DefaultReplyWaitLimitMs);
+    ASSERT_TRUE(answered) << "the request waited for an answer that cannot come";
+    EXPECT_EQ(DravikFileRequests::C_ResultNotAccepted, info.text.XgetMessageResultCode());
+    MsgDispatcher::set_handler<SysMsgHandler>(HANDLER_SYS);
 }

@@ -403,14 +403,14 @@ TEST_F(MicroSim, LongStreamsComeInPiecesThatFitAReply)
     micro->feedSerialInput(3, Bytes(600, 0x61));
     const size_t total = micro->pendingReceiveBytes();
     size_t got = 0;
-    Bytes piece;
-    // Every piece takes something away; the bound only stops a board that would not empty.
-    for (int reads = 0; reads < 100 && !(piece = receive()).empty(); ++reads)
+    Bytes part;
+    // Every read takes something away; the bound only stops a board that would not empty.
+    for (int reads = 0; reads < 100 && !(part = receive()).empty(); ++reads)
     {
-        EXPECT_LE(piece.size(), 230u);
-        got += piece.size();
+        EXPECT_LE(part.size(), 230u);
+        got += part.size();
     }
-    EXPECT_TRUE(piece.empty());
+    EXPECT_TRUE(part.empty());
     EXPECT_EQ(got, total);
 }
 

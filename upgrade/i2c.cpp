@@ -1,9 +1,8 @@
 #include "i2c.h"
 
-#include "crc.h"
-
 #include "board/XDeviceIo.h"
 #include "board/XMicroFirmware.h"
+#include "board/XMicroFrame.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -88,13 +87,7 @@ int i2c_read2(const std::uint8_t* writeData, std::size_t writeLength, std::uint8
 
 void i2c_make_header(std::uint8_t kind, std::uint8_t device, std::uint16_t command, std::uint8_t* header)
 {
-    header[2] = kind;
-    header[3] = device;
-    header[4] = static_cast<std::uint8_t>(command >> 8);
-    header[5] = static_cast<std::uint8_t>(command);
-    const std::uint16_t crc = crc_cal16(header + 2, 4);
-    header[0] = static_cast<std::uint8_t>(crc >> 8);
-    header[1] = static_cast<std::uint8_t>(crc);
+    XbuildHeader(kind, device, command, header);
 }
 
 int i2c_write_command(std::uint8_t device, std::uint16_t command, const std::uint8_t* frame, std::size_t length)

@@ -28,7 +28,9 @@ constexpr int C_maxData = 231;
 /** Frame bytes around n data bytes in a reply: delimiter, 3-byte length block, body code
     byte, CRC and command. A reply with n data bytes is n + 9 bytes long. */
 constexpr int C_replyOverhead = 9;
-/** Longest encoded reply stream that the link accepts (behind the leading zero). */
+/** Longest encoded reply stream that a link accepts (behind the leading zero): 230 data
+    bytes. The firmware never sends more, and a longer stream would fill a 240-byte read to
+    its last byte, leaving no closing zero to show that it ended there. */
 constexpr int C_maxReplyStream = 238;
 
 // ---- Command numbers (16-bit) ----------------------------------------------------------------

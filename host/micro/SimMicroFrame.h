@@ -1,6 +1,7 @@
 #pragma once
 // The microcontroller's side of the frame: its own small codec, written apart from the
-// daemon's link so that a fault in one is caught by the other rather than mirrored.
+// programs' codec (core/board/XMicroFrame.h) so that a fault in one is caught by the other
+// rather than mirrored.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,7 +1,6 @@
 #include "Links/K10Interface.h"
 
-#include "Links/Cobs.h"
-#include "Links/Crc.h"
+#include "board/XMicroFrame.h"
 
 #include <cstring>
 
@@ -18,93 +17,53 @@ K10Interface::K10Interface(const std::string& device, std::uint8_t address)
 
 K10Interface::~K10Interface() = default;
 
-void K10Interface::build_header(std::uint8_t* header, std::uint8_t kind, int target, int command)
-{
-    header[2] = kind;
-    header[3] = static_cast<std::uint8_t>(target & 0xFF);
-    header[4] = static_cast<std::uint8_t>((command >> 8) & 0xFF);
-    header[5] = static_cast<std::uint8_t>(command & 0xFF);
-    const std::uint16_t crc = orvane_linux::crc::cal16(header + 2, 4);
-    header[0] = static_cast<std::uint8_t>(crc >> 8);
-    header[1] = static_cast<std::uint8_t>(crc & 0xFF);
-}
-
 int K10Interface::write(int target, int command, const std::uint8_t* data, int length)
 {
-    if (static_cast<unsigned int>(length) > static_cast<unsigned int>(C_maxData))
+    if (length < 0)
+        return 0;
+    std::uint8_t payload[C_maxPayload];
+    const int payloadLength = XencodeCommand(command, data, static_cast<std::size_t>(length), payload);
+    if (payloadLength == 0)
         return 0;
 
     std::lock_guard<std::mutex> lock(mtx);
-
-    // Body: CRC of (command, data), command, data.
-    std::uint8_t body[4 + C_maxData];
-    body[2] = static_cast<std::uint8_t>((command >> 8) & 0xFF);
-    body[3] = static_cast<std::uint8_t>(command & 0xFF);
-    if (length > 0)
-        std::memcpy(body + 4, data, static_cast<size_t>(length));
-    const std::uint16_t crc = orvane_linux::crc::cal16(body + 2, length + 2);
-    body[0] = static_cast<std::uint8_t>(crc >> 8);
-    body[1] = static_cast<std::uint8_t>(crc & 0xFF);
-
-    std::uint8_t bodyBlock[4 + C_maxData + 2];
-    const int bodyEncoded = orvane_linux::cobs::encode(body, length + 4, bodyBlock);
-
-    const int frameLength = bodyEncoded + 3;
-    std::uint8_t lengthBytes[2] = {static_cast<std::uint8_t>(frameLength >> 8), static_cast<std::uint8_t>(frameLength & 0xFF)};
-    std::uint8_t lengthBlock[4];
-    orvane_linux::cobs::encode(lengthBytes, 2, lengthBlock);
-
-    if (1 + 3 + bodyEncoded > C_maxPayload)
-        return 0;
-
-    std::uint8_t payload[C_maxPayload];
-    payload[0] = 0x00;
-    std::memcpy(payload + 1, lengthBlock, 3);
-    std::memcpy(payload + 4, bodyBlock, static_cast<size_t>(bodyEncoded));
-    write_command(target, command, payload, 4 + bodyEncoded);
+    write_command(target, command, payload, payloadLength);
     return 1;
 }
 
-int K10Interface::check_reply(std::uint8_t* reply, int command, bool zeroFirstCodeIsOne)
+namespace
 {
-    if (reply[0] != 0x00)
-        return -1;
-    if (reply[1] == 0x00)
+/** The link's codes for the results of the codec's reply check. */
+int linkCode(XReplyStatus status)
+{
+    switch (status)
     {
-        // The receive-buffer replies may come with a zero first code; it stands for 0x01
-        // as long as the stream goes on behind it.
-        if (!zeroFirstCodeIsOne || reply[2] == 0x00)
-            return -2;
-        reply[1] = 0x01;
-    }
-
-    int encoded = 0;
-    while (1 + encoded < C_replySize && reply[1 + encoded] != 0x00)
-        ++encoded;
-    if (encoded < 5)
+    case XReplyStatus::ok:
+        return 0;
+    case XReplyStatus::noLeadingZero:
+        return -1;
+    case XReplyStatus::tooShort:
         return -2;
-    if (encoded > C_maxReplyStream)
+    case XReplyStatus::tooLong:
         return -3;
-
-    const int decoded = orvane_linux::cobs::decode(reply + 1, encoded, reply + 1);
-    if (decoded < 0)
+    case XReplyStatus::badStuffing:
         return -4;
-    // Length (2), its block end (1), CRC (2) and command (2) come before any data; a
-    // shorter frame has nothing to check the CRC over.
-    if (decoded < 7)
-        return -6;
-
-    const int echoed = (reply[6] << 8) | reply[7];
-    if (echoed != (command & 0xFFFF))
+    case XReplyStatus::wrongCommand:
         return -5;
-    const int lengthField = (reply[1] << 8) | reply[2];
-    if (lengthField != encoded)
+    case XReplyStatus::noRoomForFields: // nothing to check a CRC over: as good as a wrong length
+    case XReplyStatus::badLength:
         return -6;
-    const int dataLength = decoded - 7;
-    const std::uint16_t crc = orvane_linux::crc::cal16(reply + 6, dataLength + 2);
-    if (crc != ((reply[4] << 8) | reply[5]))
+    case XReplyStatus::badCrc:
         return -7;
-    return dataLength;
+    }
+    return -2;
+}
+} // namespace
+
+int K10Interface::check_reply(const std::uint8_t* reply, int command, bool zeroFirstCodeIsOne, std::uint8_t* data)
+{
+    const XReply r = XdecodeReply(reply, C_replySize, command, data, zeroFirstCodeIsOne ? XFirstCode::zeroStandsForOne : XFirstCode::asSent);
+    return r.status == XReplyStatus::ok ? r.dataLength : linkCode(r.status);
 }
 
 int K10Interface::read(int target, int command, std::uint8_t* buffer)
@@ -112,10 +71,7 @@ int K10Interface::read(int target, int command, std::uint8_t* buffer)
     std::lock_guard<std::mutex> lock(mtx);
     std::memset(reply_buffer, 0, sizeof(reply_buffer));
     read_command(target, command, reply_buffer);
-    const int n = check_reply(reply_buffer, command, false);
-    if (n > 0)
-        std::memcpy(buffer, reply_buffer + 8, static_cast<size_t>(n));
-    return n;
+    return check_reply(reply_buffer, command, false, buffer);
 }
 
 int K10Interface::read2(int target, int command, std::uint8_t* buffer, int expected)
@@ -125,10 +81,7 @@ int K10Interface::read2(int target, int command, std::uint8_t* buffer, int expec
     std::lock_guard<std::mutex> lock(mtx);
     std::memset(reply_buffer, 0, sizeof(reply_buffer));
     read_command2(target, command, reply_buffer, expected + C_replyOverhead);
-    const int n = check_reply(reply_buffer, command, false);
-    if (n > 0)
-        std::memcpy(buffer, reply_buffer + 8, static_cast<size_t>(n));
-    return n;
+    return check_reply(reply_buffer, command, false, buffer);
 }
 
 int K10Interface::read_rx_buffer(std::uint8_t* buffer, bool& retry)
@@ -138,14 +91,15 @@ int K10Interface::read_rx_buffer(std::uint8_t* buffer, bool& retry)
     std::memset(reply_buffer2, 0, sizeof(reply_buffer2));
 
     read_command2(0, C_cmdRxCount, reply_buffer, 11);
-    const int countBytes = check_reply(reply_buffer, C_cmdRxCount, true);
-    if (countBytes < 0)
-        return countBytes;
+    std::uint8_t countBytes[C_maxReplyData];
+    const int countLength = check_reply(reply_buffer, C_cmdRxCount, true, countBytes);
+    if (countLength < 0)
+        return countLength;
 
     unsigned long long count = 0;
-    for (int i = 0; i < countBytes; ++i)
+    for (int i = 0; i < countLength; ++i)
     {
-        count = (count << 8) | reply_buffer[8 + i];
+        count = (count << 8) | countBytes[i];
         if (count > static_cast<unsigned long long>(C_maxData))
             break; // already too many; more bytes can only make it larger
     }
@@ -168,12 +122,8 @@ int K10Interface::read_rx_buffer(std::uint8_t* buffer, bool& retry)
         ++attempt;
     }
 
-    const int n = check_reply(reply_buffer2, C_cmdRxData, true);
-    if (n < 0)
-        return n - 7;
-    if (n > 0)
-        std::memcpy(buffer, reply_buffer2 + 8, static_cast<size_t>(n));
-    return n;
+    const int n = check_reply(reply_buffer2, C_cmdRxData, true, buffer);
+    return n < 0 ? n - 7 : n;
 }
 
 bool K10Interface::check_buffer_available(int needed)
@@ -190,7 +140,7 @@ void K10Interface::write_command(int target, int command, const std::uint8_t* pa
     if (length > C_maxPayload || length < 0)
         return;
     std::uint8_t frame[C_headerSize + C_maxPayload];
-    build_header(frame, C_kindWrite, target, command);
+    XbuildHeader(C_kindWrite, target, command, frame);
     if (length > 0)
         std::memcpy(frame + C_headerSize, payload, static_cast<size_t>(length));
     i2c_write(frame, length + C_headerSize);
@@ -199,7 +149,7 @@ void K10Interface::write_command(int target, int command, const std::uint8_t* pa
 void K10Interface::read_command(int target, int command, std::uint8_t* buffer)
 {
     std::uint8_t header[C_headerSize];
-    build_header(header, C_kindRead, target, command);
+    XbuildHeader(C_kindRead, target, command, header);
     i2c_read2(header, C_headerSize, buffer, C_replySize);
 }
 
@@ -208,6 +158,6 @@ bool K10Interface::read_command2(int target, int command, std::uint8_t* buffer, 
     if (count < 0 || count > C_replySize)
         return false;
     std::uint8_t header[C_headerSize];
-    build_header(header, C_kindRead, target, command);
+    XbuildHeader(C_kindRead, target, command, header);
     return i2c_read3(header, C_headerSize, buffer, count);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The framed link to the board microcontroller: one command per bus transaction, every
-// reply checked, all traffic of the process serialised by one lock.
+// reply checked, all traffic of the process serialised by one lock. The frames themselves
+// come from the codec in core/board/XMicroFrame.h.
 #include "Links/i2cMaster.h"
 
 #include "board/XMicroFirmware.h"
@@ -54,9 +55,9 @@ public:
     static constexpr int C_rxDataAttempts = 4;
 
 private:
-    static void build_header(std::uint8_t* header, std::uint8_t kind, int target, int command);
-    /** Checks a reply in place; n >= 0 data bytes at offset 8, or -1 to -7. */
-    static int check_reply(std::uint8_t* reply, int command, bool zeroFirstCodeIsOne);
+    /** Checks a reply buffer and copies its data (at most 230 bytes); n >= 0 data bytes, or
+        -1 to -7 as read() answers them. */
+    static int check_reply(const std::uint8_t* reply, int command, bool zeroFirstCodeIsOne, std::uint8_t* data);
 
     std::uint8_t reply_buffer[dravik::micro::C_replySize];
     std::uint8_t reply_buffer2[dravik::micro::C_replySize];

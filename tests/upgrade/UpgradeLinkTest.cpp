@@ -1,6 +1,5 @@
-// The upgrade tool's own microcontroller link: checksums, byte stuffing, the exact bytes of
+// The upgrade tool's own microcontroller link: the CRC-32 of firmware files, the exact bytes of
 // framed commands on the bus, and every reply check, against the simulated microcontroller.
-#include "cobs.h"
 #include "comm.h"
 #include "crc.h"
 #include "i2c.h"
@@ -49,16 +48,6 @@ protected:
 };
 } // namespace
 
-TEST(UpgradeChecksums, Crc16IsCcittFalse)
-{
-    const Bytes check = text("123456789");
-    EXPECT_EQ(crc_cal16(check.data(), check.size()), 0x29B1);
-    // Header bytes of command 20 on target 0.
-    const Bytes header {0x57, 0x00, 0x00, 0x14};
-    EXPECT_EQ(crc_cal16(header.data(), header.size()), 0xF263);
-    EXPECT_EQ(crc_cal16(nullptr, 0), 0xFFFF);
-}
-
 TEST(UpgradeChecksums, Crc32MatchesZlibOverChunks)
 {
     Bytes data(10000);
@@ -77,67 +66,20 @@ TEST(UpgradeChecksums, Crc32MatchesZlibOverChunks)
     EXPECT_EQ(~cal32(check.data(), check.size()), 0xCBF43926u);
 }
 
-TEST(UpgradeCobs, EncodesAndDecodesKnownVectors)
+TEST(UpgradeChecksums, Crc32IsTheUninvertedRegister)
 {
-    Bytes run254(254);
-    for (size_t i = 0; i < run254.size(); ++i)
-        run254[i] = static_cast<std::uint8_t>(1 + i % 255);
-    Bytes run254Encoded {0xFF};
-    run254Encoded.insert(run254Encoded.end(), run254.begin(), run254.end());
-    run254Encoded.push_back(0x01);
+    const Bytes check = text("123456789");
+    // The common CRC-32 of the check text is 0xCBF43926; the register before the final
+    // inversion is its complement.
+    EXPECT_EQ(cal32(check.data(), check.size()), 0x340BC6D9u);
+    EXPECT_EQ(cal32(check.data(), 0), 0xFFFFFFFFu);
+    EXPECT_EQ(cal32(nullptr, 0), 0xFFFFFFFFu);
 
-    struct Case
-    {
-        const char* name;
-        Bytes plain;
-        Bytes encoded;
-    };
-    const Case cases[] = {
-        {"empty", {}, {0x01}},
-        {"one zero", {0x00}, {0x01, 0x01}},
-        {"length block", {0x00, 0x08}, {0x01, 0x02, 0x08}},
-        {"body of command 20", {0x4F, 0xBA, 0x00, 0x14}, {0x03, 0x4F, 0xBA, 0x02, 0x14}},
-        {"zeros around", {0x00, 0x11, 0x00}, {0x01, 0x02, 0x11, 0x01}},
-        {"254 non-zero bytes", run254, run254Encoded},
-    };
-    for (const auto& c : cases)
-    {
-        Bytes out(c.plain.size() + 2 + c.plain.size() / 254, 0xEE);
-        const size_t n = cobs_encode(c.plain.data(), c.plain.size(), out.data());
-        EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(n)), c.encoded) << c.name;
-
-        Bytes back(c.encoded.size() + 1, 0xEE);
-        const long m = cobs_decode(c.encoded.data(), c.encoded.size(), back.data());
-        ASSERT_EQ(m, static_cast<long>(c.plain.size())) << c.name;
-        EXPECT_EQ(Bytes(back.begin(), back.begin() + m), c.plain) << c.name;
-    }
-}
-
-TEST(UpgradeCobs, DecodesInPlaceAndRefusesBrokenStuffing)
-{
-    Bytes inPlace {0x01, 0x01};
-    EXPECT_EQ(cobs_decode(inPlace.data(), inPlace.size(), inPlace.data()), 1);
-    EXPECT_EQ(inPlace[0], 0x00);
-
-    struct Case
-    {
-        const char* name;
-        Bytes encoded;
-    };
-    const Case broken[] = {
-        {"run longer than the input", {0x05, 0x11, 0x22}},
-        {"zero code byte", {0x02, 0x11, 0x00, 0x22}},
-        {"0xFF run cut short", Bytes(200, 0xFF)},
-    };
-    for (const auto& c : broken)
-    {
-        // The output is exactly as large as the input: a decoder that trusted the code bytes
-        // would write past it, and the guard bytes would show it.
-        Bytes out(c.encoded.size() + 8, 0xA5);
-        EXPECT_EQ(cobs_decode(c.encoded.data(), c.encoded.size(), out.data()), -1) << c.name;
-        for (size_t i = c.encoded.size(); i < out.size(); ++i)
-            ASSERT_EQ(out[i], 0xA5) << c.name << " wrote past the input's length at " << i;
-    }
+    const std::uint32_t head = cal32(check.data(), 4);
+    EXPECT_EQ(cal32_multi(head, check.data() + 4, 5), 0x340BC6D9u);
+    // No data leaves any register as it is.
+    EXPECT_EQ(cal32_multi(0x12345678u, check.data(), 0), 0x12345678u);
+    EXPECT_EQ(cal32_multi(0x12345678u, nullptr, 0), 0x12345678u);
 }
 
 TEST_F(UpgradeLink, CommandsGoOutAsExactFrames)
@@ -268,14 +210,23 @@ TEST_F(UpgradeLink, MalformedRepliesStayInsideTheReplyBuffer)
         EXPECT_TRUE(std::all_of(std::begin(data), std::end(data), [](std::uint8_t b) { return b == 0xA5; })) << c.name;
     }
 
-    // The longest reply the buffer can carry comes through whole.
-    Bytes longest(C_replySize - C_replyOverhead);
+    // The longest reply comes through whole: 230 data bytes, and a zero left in the read
+    // behind its stream.
+    Bytes longest(C_replySize - C_replyOverhead - 1);
     for (size_t i = 0; i < longest.size(); ++i)
         longest[i] = static_cast<std::uint8_t>(i + 1);
     micro->setNextRawReply(frame::encodeReply(C_cmdSlotTypes, longest));
     std::uint8_t data[C_maxData];
     ASSERT_EQ(comm_read(0, C_cmdSlotTypes, data), static_cast<int>(longest.size()));
     EXPECT_EQ(Bytes(data, data + longest.size()), longest);
+
+    // One byte more fills the read to its last byte with no end in sight: refused, as the
+    // daemon's link refuses it, although its own fields agree.
+    longest.push_back(0x42);
+    micro->setNextRawReply(frame::encodeReply(C_cmdSlotTypes, longest));
+    std::fill(std::begin(data), std::end(data), 0xA5);
+    EXPECT_EQ(comm_read(0, C_cmdSlotTypes, data), COMM_ERR_LENGTH);
+    EXPECT_TRUE(std::all_of(std::begin(data), std::end(data), [](std::uint8_t b) { return b == 0xA5; }));
 }
 
 TEST_F(UpgradeLink, WithoutTheBusNothingIsSentAndReadsFail)

@@ -1,19 +1,20 @@
-// The host board's simulated microcontroller, driven through the daemon's link: what it keeps
-// of the board, what it refuses, what outlives a process, and its upgrade loaders.
-#include "Links/K10Interface.h"
-
+// The host board's simulated microcontroller, driven through the frame codec of the programs
+// on the bus it simulates: what it keeps of the board, what it refuses, what outlives a
+// process, and its upgrade loaders.
 #include "micro/SimMicroFrame.h"
 #include "micro/SimulatedMicro.h"
 
 #include "TestSupport.h"
 #include "board/XDeviceIo.h"
 #include "board/XMicroFirmware.h"
+#include "board/XMicroFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <functional>
 #include <linux/i2c-dev.h>
+#include <linux/i2c.h>
 
 using dravik::host::MicroBoardInfo;
 using dravik::host::MicroFault;
@@ -26,6 +27,37 @@ using namespace dravik::micro;
 
 namespace
 {
+/** The bus as a program opens it, with the microcontroller selected; closed when it goes. */
+class Bus
+{
+public:
+    Bus() : fd(dravik::io::open(C_busDevice, O_RDWR))
+    {
+        if (fd >= 0 && dravik::io::ioctl(fd, I2C_SLAVE, reinterpret_cast<void*>(static_cast<unsigned long>(C_slaveAddress))) < 0)
+        {
+            dravik::io::close(fd);
+            fd = -1;
+        }
+    }
+    ~Bus()
+    {
+        if (fd >= 0)
+            dravik::io::close(fd);
+    }
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
+
+    int fd;
+};
+
+/** What came back for one read transaction. */
+struct Reply
+{
+    bool transferred = false;
+    XReplyStatus status = XReplyStatus::tooShort;
+    Bytes data;
+};
+
 class MicroSim : public ::testing::Test
 {
 protected:
@@ -33,19 +65,78 @@ protected:
     {
         dravik::host::installSimulatedMicro();
         micro = SimulatedMicro::current();
-        link = std::make_unique<K10Interface>();
-        ASSERT_TRUE(link->is_active());
     }
 
     void TearDown() override { dravik::io::clearSimulatedDevices(); }
 
-    int send(int command, const Bytes& payload) { return link->write(0, command, payload.data(), static_cast<int>(payload.size())); }
+    /** One command in one bus write, header and frame from the codec; true when the bus took
+        all of it. */
+    bool send(int command, const Bytes& payload)
+    {
+        std::uint8_t transaction[C_headerSize + C_maxPayload];
+        XbuildHeader(C_kindWrite, 0, command, transaction);
+        const int frameLength = XencodeCommand(command, payload.data(), payload.size(), transaction + C_headerSize);
+        EXPECT_GT(frameLength, 0) << "command " << command << " refused by the codec";
+        const auto length = static_cast<size_t>(C_headerSize + frameLength);
+        Bus bus;
+        return frameLength > 0 && bus.fd >= 0 && dravik::io::write(bus.fd, transaction, length) == static_cast<ssize_t>(length);
+    }
 
+    /** One read transaction: the read header, then `readLength` bytes of reply in the same
+        combined transfer, checked by the codec. */
+    Reply transact(int command, int target = 0, size_t readLength = C_replySize, XFirstCode firstCode = XFirstCode::asSent)
+    {
+        std::uint8_t header[C_headerSize];
+        XbuildHeader(C_kindRead, target, command, header);
+        std::uint8_t reply[C_replySize] = {};
+        i2c_msg messages[2];
+        messages[0].addr = C_slaveAddress;
+        messages[0].flags = 0;
+        messages[0].len = C_headerSize;
+        messages[0].buf = header;
+        messages[1].addr = C_slaveAddress;
+        messages[1].flags = I2C_M_RD;
+        messages[1].len = static_cast<__u16>(readLength);
+        messages[1].buf = reply;
+        i2c_rdwr_ioctl_data request;
+        request.msgs = messages;
+        request.nmsgs = 2;
+
+        Reply r;
+        {
+            Bus bus;
+            r.transferred = bus.fd >= 0 && dravik::io::ioctl(bus.fd, I2C_RDWR, &request) >= 0;
+        }
+        std::uint8_t data[C_maxReplyData];
+        const XReply checked = XdecodeReply(reply, sizeof reply, command, data, firstCode);
+        r.status = checked.status;
+        r.data.assign(data, data + checked.dataLength);
+        return r;
+    }
+
+    /** The data of a reply that passed every check; nothing otherwise. */
     Bytes ask(int command, int target = 0)
     {
-        std::uint8_t buffer[C_maxData];
-        const int n = link->read(target, command, buffer);
-        return n < 0 ? Bytes {} : Bytes(buffer, buffer + n);
+        const Reply r = transact(command, target);
+        return r.status == XReplyStatus::ok ? r.data : Bytes {};
+    }
+
+    /** What the microcontroller has collected in its receive buffer, read as the programs read
+        it: the count, then a reply of exactly that many bytes. */
+    Bytes receive()
+    {
+        const Reply count = transact(C_cmdRxCount, 0, C_replyOverhead + 2, XFirstCode::zeroStandsForOne);
+        EXPECT_EQ(count.status, XReplyStatus::ok);
+        EXPECT_EQ(count.data.size(), 2u);
+        if (count.status != XReplyStatus::ok || count.data.size() != 2)
+            return {};
+        const size_t n = static_cast<size_t>((count.data[0] << 8) | count.data[1]);
+        if (n == 0)
+            return {};
+        const Reply data = transact(C_cmdRxData, 0, n + C_replyOverhead, XFirstCode::zeroStandsForOne);
+        EXPECT_EQ(data.status, XReplyStatus::ok);
+        EXPECT_EQ(data.data.size(), n);
+        return data.data;
     }
 
     /** One block through the front-panel (flag 1) or IO-card (flag 0) loader, every packet
@@ -62,27 +153,24 @@ protected:
                 packet.insert(packet.end(), data.begin() + 4096, data.end());
                 packet.resize(130, 0);
             }
-            EXPECT_EQ(send(C_cmdUpgradePacket, packet), 1);
+            EXPECT_TRUE(send(C_cmdUpgradePacket, packet));
             EXPECT_EQ(ask(C_cmdUpgradePacket).size(), static_cast<size_t>(C_upgradePacketAckSize));
         }
-        EXPECT_EQ(send(C_cmdUpgradeBlockEnd, {flag, static_cast<std::uint8_t>(block)}), 1);
+        EXPECT_TRUE(send(C_cmdUpgradeBlockEnd, {flag, static_cast<std::uint8_t>(block)}));
         return ask(C_cmdUpgradeBlockEnd);
     }
 
     /** A fresh process on the same board: the in-process state goes, the files stay. */
     void restartBoard()
     {
-        link.reset();
         micro.reset();
         SimulatedMicro::powerCycle(root.path().toStdString());
         micro = SimulatedMicro::current();
-        link = std::make_unique<K10Interface>();
     }
 
     dravik::test::TempFolder root;
     dravik::test::ScopedEnv env {"DRAVIK_ROOT", root.path()};
     std::shared_ptr<SimulatedMicro> micro;
-    std::unique_ptr<K10Interface> link;
 };
 
 Bytes textBytes(const std::string& text)
@@ -179,7 +267,7 @@ TEST_F(MicroSim, KeepsWhatTheDaemonWrites)
     };
     for (const auto& c : cases)
     {
-        ASSERT_EQ(send(c.command, c.payload), 1) << c.name;
+        ASSERT_TRUE(send(c.command, c.payload)) << c.name;
         EXPECT_TRUE(c.took()) << c.name;
     }
     EXPECT_TRUE(micro->rejectedFrames().empty());
@@ -202,16 +290,16 @@ TEST_F(MicroSim, ReportsInputsOfTheCards)
     micro->setBoardInfo(info);
     micro->setLogicInput(0, 1, true);
     EXPECT_EQ(ask(C_cmdControlInputs, 0).size(), 9u);
-    ASSERT_EQ(send(C_cmdGpioMode, {0, C_gpioModeInputs}), 1);
+    ASSERT_TRUE(send(C_cmdGpioMode, {0, C_gpioModeInputs}));
     const Bytes both = ask(C_cmdControlInputs, 0);
     ASSERT_EQ(both.size(), 18u);
     EXPECT_EQ(both[0], 0x02);
 
     micro->pressResetButton();
     EXPECT_EQ(ask(C_cmdStatus), (Bytes {0x00, 0x40}));
-    ASSERT_EQ(send(C_cmdIpResetComplete, {}), 1);
+    ASSERT_TRUE(send(C_cmdIpResetComplete, {}));
     EXPECT_EQ(ask(C_cmdStatus), (Bytes {0x00, 0x00}));
-    ASSERT_EQ(send(C_cmdStatus, {0x02, 0x00, 1}), 1);
+    ASSERT_TRUE(send(C_cmdStatus, {0x02, 0x00, 1}));
     EXPECT_EQ(micro->status(), 0x0200);
 }
 
@@ -223,7 +311,7 @@ TEST_F(MicroSim, ReportsUsbCardsInSlotOrder)
     micro->setUsbVersion(0, 4, 1);
     micro->setUsbVersion(2, 5, 2);
     micro->setUsbHidHook(2, 1);
-    ASSERT_EQ(send(C_cmdUsbVolume0, {2, 0x11, 0x22, 0x33, 0x44}), 1);
+    ASSERT_TRUE(send(C_cmdUsbVolume0, {2, 0x11, 0x22, 0x33, 0x44}));
 
     EXPECT_EQ(ask(C_cmdUsbVersions), (Bytes {4, 1, 5, 2}));
     EXPECT_EQ(ask(C_cmdUsbHidHook), (Bytes {0, 1}));
@@ -274,12 +362,12 @@ TEST_F(MicroSim, RefusesFramesThatFailTheirChecks)
 TEST_F(MicroSim, ClockSerialNumberAndRateOutliveAProcess)
 {
     const std::uint32_t t = 1700000000u;
-    ASSERT_EQ(send(C_cmdSetClock, {0x65, 0x53, 0xF1, 0x00}), 1);
+    ASSERT_TRUE(send(C_cmdSetClock, {0x65, 0x53, 0xF1, 0x00}));
     Bytes serial = textBytes("DRV-2024-000042");
     serial.resize(24, 0xFF);
-    ASSERT_EQ(send(C_cmdSetSerialNumber, serial), 1);
-    ASSERT_EQ(send(C_cmdSetSamplingRate, {1}), 1);
-    ASSERT_EQ(send(C_cmdLedBase, {2}), 1);
+    ASSERT_TRUE(send(C_cmdSetSerialNumber, serial));
+    ASSERT_TRUE(send(C_cmdSetSamplingRate, {1}));
+    ASSERT_TRUE(send(C_cmdLedBase, {2}));
 
     restartBoard();
 
@@ -297,9 +385,7 @@ TEST_F(MicroSim, SerialAndPanelBytesComeAsStreamRecords)
 {
     micro->feedSerialInput(0, textBytes("xyz"));
     micro->pressFrontPanelKey("P", "*");
-    std::uint8_t buffer[C_maxData];
-    bool retry = false;
-    const int n = link->read_rx_buffer(buffer, retry);
+    const Bytes got = receive();
     Bytes expected;
     for (auto [channel, text] : {std::pair<std::uint8_t, std::string> {1, "xyz"}, {0, "P:*"}})
     {
@@ -309,8 +395,7 @@ TEST_F(MicroSim, SerialAndPanelBytesComeAsStreamRecords)
         expected.push_back(static_cast<std::uint8_t>(text.size()));
         expected.insert(expected.end(), text.begin(), text.end());
     }
-    ASSERT_EQ(n, static_cast<int>(expected.size()));
-    EXPECT_EQ(Bytes(buffer, buffer + n), expected);
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(MicroSim, LongStreamsComeInPiecesThatFitAReply)
@@ -318,15 +403,14 @@ TEST_F(MicroSim, LongStreamsComeInPiecesThatFitAReply)
     micro->feedSerialInput(3, Bytes(600, 0x61));
     const size_t total = micro->pendingReceiveBytes();
     size_t got = 0;
-    std::uint8_t buffer[C_maxData];
-    bool retry = false;
-    int n = 0;
-    while ((n = link->read_rx_buffer(buffer, retry)) > 0)
+    Bytes part;
+    // Every read takes something away; the bound only stops a board that would not empty.
+    for (int reads = 0; reads < 100 && !(part = receive()).empty(); ++reads)
     {
-        EXPECT_LE(n, 230);
-        got += static_cast<size_t>(n);
+        EXPECT_LE(part.size(), 230u);
+        got += part.size();
     }
-    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(part.empty());
     EXPECT_EQ(got, total);
 }
 
@@ -334,11 +418,10 @@ TEST_F(MicroSim, MainBoardLoaderTakesRawBlocks)
 {
     // Begin: the loader answers with empty frames while it erases, then with its answer.
     micro->setMainBoardBeginDelay(2);
-    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x4D, 0x42, 0x55, 0x50, 0x50, 0x20}), 1);
+    ASSERT_TRUE(send(C_cmdUpgradeBegin, {0x4D, 0x42, 0x55, 0x50, 0x50, 0x20}));
     EXPECT_TRUE(ask(C_cmdUpgradeBegin).empty());
     EXPECT_TRUE(ask(C_cmdUpgradeBegin).empty());
     EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
-    link.reset(); // the tool opens the bus anew for every raw transfer
 
     micro->failUpgradeBlock(MicroFlashArea::mainBoard, 2);
     for (int block = 0; block < 3; ++block)
@@ -373,7 +456,7 @@ TEST_F(MicroSim, MainBoardLoaderTakesRawBlocks)
 
 TEST_F(MicroSim, FrontPanelLoaderTakesPacketsAndReportsEachBlock)
 {
-    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x46, 0x50, 0x55, 0x50, 0x62, 0x21}), 1);
+    ASSERT_TRUE(send(C_cmdUpgradeBegin, {0x46, 0x50, 0x55, 0x50, 0x62, 0x21}));
     EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
 
     auto sendBlock = [&](int block, int skipPacket) {
@@ -390,10 +473,10 @@ TEST_F(MicroSim, FrontPanelLoaderTakesPacketsAndReportsEachBlock)
                 packet.insert(packet.end(), b.begin() + 4096, b.end());
                 packet.resize(130, 0);
             }
-            EXPECT_EQ(send(C_cmdUpgradePacket, packet), 1);
+            EXPECT_TRUE(send(C_cmdUpgradePacket, packet));
             EXPECT_EQ(ask(C_cmdUpgradePacket).size(), static_cast<size_t>(C_upgradePacketAckSize));
         }
-        EXPECT_EQ(send(C_cmdUpgradeBlockEnd, {1, static_cast<std::uint8_t>(block)}), 1);
+        EXPECT_TRUE(send(C_cmdUpgradeBlockEnd, {1, static_cast<std::uint8_t>(block)}));
         const Bytes result = ask(C_cmdUpgradeBlockEnd);
         EXPECT_EQ(result.size(), 4u);
         if (result.size() != 4)
@@ -425,7 +508,7 @@ TEST_F(MicroSim, IoLoaderReportsTheCardsThatTakePart)
     micro->setBoardInfo(info);
     micro->failUpgradeBlock(MicroFlashArea::ioCard, 0, 0, 2);
 
-    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x49, 0x4F, 0x55, 0x50, 0x63, 0x01}), 1);
+    ASSERT_TRUE(send(C_cmdUpgradeBegin, {0x49, 0x4F, 0x55, 0x50, 0x63, 0x01}));
     EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
     const Bytes b = blockOf(0);
     for (int p = 0; p < C_upgradePacketsPerBlock; ++p)
@@ -452,7 +535,7 @@ TEST_F(MicroSim, IoLoaderReportsTheCardsThatTakePart)
 
 TEST_F(MicroSim, LoaderRefusesAnUnknownPattern)
 {
-    ASSERT_EQ(send(C_cmdUpgradeBegin, {1, 2, 3, 4, 0x50, 0x20}), 1);
+    ASSERT_TRUE(send(C_cmdUpgradeBegin, {1, 2, 3, 4, 0x50, 0x20}));
     const Bytes answer = ask(C_cmdUpgradeBegin);
     ASSERT_EQ(answer.size(), 3u);
     EXPECT_NE(answer, Bytes(C_beginAnswer, C_beginAnswer + 3));
@@ -476,42 +559,51 @@ TEST_F(MicroSim, FaultFileSpoilsWhatItNamesFromTheStart)
         {MicroFlashArea::frontPanel, 1, C_blockResultBusError, 0},
         {MicroFlashArea::ioCard, SimulatedMicro::C_everyBlock, 0, 2},
     };
-    // Every kind of spoilt reply, each with the link's error code for it.
-    const std::vector<std::pair<MicroFault, int>> replies = {
-        {MicroFault::noReply, -2},
-        {MicroFault::wrongEcho, -5},
-        {MicroFault::badStuffing, -4},
-        {MicroFault::badLength, -6},
-        {MicroFault::badCrc, -7},
-        {MicroFault::none, 2},
-        {MicroFault::zeroFirstCode, -2},
-        {MicroFault::oversizedCount, 2}, // spoils only a receive count
-        {MicroFault::transferFails, -2},
+    // Every kind of spoilt reply, each with what the check of a reply finds in it.
+    struct Spoilt
+    {
+        MicroFault fault;
+        XReplyStatus status;
+        size_t dataLength;
+    };
+    const std::vector<Spoilt> replies = {
+        {MicroFault::noReply, XReplyStatus::tooShort, 0},
+        {MicroFault::wrongEcho, XReplyStatus::wrongCommand, 0},
+        {MicroFault::badStuffing, XReplyStatus::badStuffing, 0},
+        {MicroFault::badLength, XReplyStatus::badLength, 0},
+        {MicroFault::badCrc, XReplyStatus::badCrc, 0},
+        {MicroFault::none, XReplyStatus::ok, 2},
+        {MicroFault::zeroFirstCode, XReplyStatus::tooShort, 0},
+        {MicroFault::oversizedCount, XReplyStatus::ok, 2}, // spoils only a receive count
+        {MicroFault::transferFails, XReplyStatus::tooShort, 0},
     };
     for (const auto& r : replies)
-        plan.replyFaults.push_back(r.first);
+        plan.replyFaults.push_back(r.fault);
     ASSERT_TRUE(SimulatedMicro::writeFaults(root.path().toStdString(), plan));
 
     // The board that is already up keeps the faults it came up with: none.
-    ASSERT_EQ(send(C_cmdErrorLed, {1}), 1);
+    ASSERT_TRUE(send(C_cmdErrorLed, {1}));
     EXPECT_EQ(micro->errorLed(), 1);
 
     restartBoard();
 
-    ASSERT_EQ(send(C_cmdErrorLed, {1}), 1);
-    EXPECT_EQ(micro->errorLed(), 0) << "the first write is lost on the bus";
-    ASSERT_EQ(send(C_cmdErrorLed, {1}), 1);
+    EXPECT_FALSE(send(C_cmdErrorLed, {1})) << "the first write is lost on the bus";
+    EXPECT_EQ(micro->errorLed(), 0);
+    ASSERT_TRUE(send(C_cmdErrorLed, {1}));
     EXPECT_EQ(micro->errorLed(), 1);
 
-    std::uint8_t data[C_maxData];
     for (size_t i = 0; i < replies.size(); ++i)
-        EXPECT_EQ(link->read(0, C_cmdHardwareId, data), replies[i].second) << "reply " << i;
-    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2) << "the queue is spent";
+    {
+        const Reply r = transact(C_cmdHardwareId);
+        EXPECT_EQ(r.transferred, replies[i].fault != MicroFault::transferFails) << "reply " << i;
+        EXPECT_EQ(r.status, replies[i].status) << "reply " << i;
+        EXPECT_EQ(r.data.size(), replies[i].dataLength) << "reply " << i;
+    }
+    EXPECT_EQ(ask(C_cmdHardwareId).size(), 2u) << "the queue is spent";
 
     // Main board: no empty begin replies, block 0 refused.
-    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x4D, 0x42, 0x55, 0x50, 0x50, 0x20}), 1);
+    ASSERT_TRUE(send(C_cmdUpgradeBegin, {0x4D, 0x42, 0x55, 0x50, 0x50, 0x20}));
     EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
-    link.reset();
     const Bytes b0 = blockOf(0);
     for (size_t offset = 0; offset < b0.size(); offset += 128)
     {
@@ -530,16 +622,15 @@ TEST_F(MicroSim, FaultFileSpoilsWhatItNamesFromTheStart)
         EXPECT_NE(Bytes(ack, ack + 4), Bytes(C_mainBoardBlockAck, C_mainBoardBlockAck + 4));
     }
     EXPECT_EQ(micro->flashImage(MicroFlashArea::mainBoard).writtenCount(), 0);
-    link = std::make_unique<K10Interface>();
 
     // Front panel: block 0 goes through, block 1 gets the result of the file.
-    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x46, 0x50, 0x55, 0x50, 0x62, 0x21}), 1);
+    ASSERT_TRUE(send(C_cmdUpgradeBegin, {0x46, 0x50, 0x55, 0x50, 0x62, 0x21}));
     EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
     EXPECT_EQ(loadPacketBlock(1, 0, blockOf(0)), (Bytes {0, 0, 0, 0x01}));
     EXPECT_EQ(loadPacketBlock(1, 1, blockOf(1)), (Bytes {0, 0, 0x01, 0x08})) << "bus error, counter 1";
 
     // IO cards: slot 2 fails each block, slot 0 takes them all.
-    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x49, 0x4F, 0x55, 0x50, 0x63, 0x01}), 1);
+    ASSERT_TRUE(send(C_cmdUpgradeBegin, {0x49, 0x4F, 0x55, 0x50, 0x63, 0x01}));
     EXPECT_EQ(ask(C_cmdUpgradeBegin), Bytes(C_beginAnswer, C_beginAnswer + 3));
     for (int block = 0; block < 3; ++block)
     {
@@ -557,15 +648,15 @@ TEST_F(MicroSim, FaultFileComesBackWithEveryStartAndIsNeverRequired)
     MicroFaultPlan plan;
     plan.replyFaults = {MicroFault::wrongEcho};
     ASSERT_TRUE(SimulatedMicro::writeFaults(rootPath, plan));
-    std::uint8_t data[C_maxData];
+    auto hardwareId = [&] { return transact(C_cmdHardwareId); };
 
     // A fault given in memory ends with its process; the file's come back at every start.
     micro->injectFault(MicroFault::badCrc);
     for (int start = 0; start < 2; ++start)
     {
         restartBoard();
-        EXPECT_EQ(link->read(0, C_cmdHardwareId, data), -5) << start;
-        EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2) << start;
+        EXPECT_EQ(hardwareId().status, XReplyStatus::wrongCommand) << start;
+        EXPECT_EQ(ask(C_cmdHardwareId).size(), 2u) << start;
     }
 
     // A line the board cannot read costs only itself.
@@ -581,25 +672,25 @@ TEST_F(MicroSim, FaultFileComesBackWithEveryStartAndIsNeverRequired)
                                      "# a note\n"
                                      "reply_fault=wrongEcho\r\n"));
     restartBoard();
-    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), -7);
-    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), -5);
-    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2);
-    ASSERT_EQ(send(C_cmdErrorLed, {1}), 1);
+    EXPECT_EQ(hardwareId().status, XReplyStatus::badCrc);
+    EXPECT_EQ(hardwareId().status, XReplyStatus::wrongCommand);
+    EXPECT_EQ(ask(C_cmdHardwareId).size(), 2u);
+    ASSERT_TRUE(send(C_cmdErrorLed, {1}));
     EXPECT_EQ(micro->errorLed(), 1);
-    ASSERT_EQ(send(C_cmdUpgradeBegin, {0x4D, 0x42, 0x55, 0x50, 0x50, 0x20}), 1);
+    ASSERT_TRUE(send(C_cmdUpgradeBegin, {0x4D, 0x42, 0x55, 0x50, 0x50, 0x20}));
     EXPECT_TRUE(ask(C_cmdUpgradeBegin).empty()) << "the usual begin delay";
 
     // Without the file, and after an empty plan, the board has no faults.
     ASSERT_TRUE(root.child("sim/micro/faults.txt").deleteFile());
     restartBoard();
-    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2);
+    EXPECT_EQ(ask(C_cmdHardwareId).size(), 2u);
     ASSERT_TRUE(SimulatedMicro::writeFaults(rootPath, MicroFaultPlan {}));
     restartBoard();
-    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2);
+    EXPECT_EQ(ask(C_cmdHardwareId).size(), 2u);
 
     // A plan the file could not carry is refused and leaves the file as it was.
     plan.blockFailures = {{MicroFlashArea::ioCard, 0, 0, 32}};
     EXPECT_FALSE(SimulatedMicro::writeFaults(rootPath, plan));
     restartBoard();
-    EXPECT_EQ(link->read(0, C_cmdHardwareId, data), 2);
+    EXPECT_EQ(ask(C_cmdHardwareId).size(), 2u);
 }

@@ -6,6 +6,7 @@
 #include "Dispatch/CtlMsgHandler.h"
 #include "DataModel/DataModelContainer.h"
 #include "Board/DravikPlatformLogic.h"
+#include "Board/Platform.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/HwMsgHandler.h"
 #include "Tasks/MeterTask.h"
@@ -211,7 +212,7 @@ void DravikNetwork::xbuild_identity(DravikPlatformLogic* logic)
     identity->XsetDeviceNTPEnabled(data->get_data_to_bool("/Sys/NTPEnable"));
     identity->XsetDeviceName(juce::String::fromUTF8(data->get_data_to_str("/Dev/Name").c_str()));
     identity->XsetDevicePassword(juce::String::fromUTF8(data->get_data_to_str("/Dev/Password").c_str()));
-    identity->XsetDeviceVersion(juce::String(C_FirmwareVersion));
+    identity->XsetDeviceVersion(juce::String(C_DaemonFirmwareVersion));
     if (logic == nullptr)
         return;
 

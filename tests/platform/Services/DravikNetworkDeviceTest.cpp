@@ -421,7 +421,7 @@ TEST_F(DravikNetworkDeviceTest, StartAnnouncesTheDeviceAndRestoresItsGroup)
     auto device = XSystemSetting::XgetInstance()->XaccessSystemDevice();
     auto* identity = dynamic_cast<XDravikDeviceID*>(device.get());
     ASSERT_NE(nullptr, identity);
-    EXPECT_EQ(juce::String(DravikNetwork::C_FirmwareVersion), identity->XgetDeviceVersion());
+    EXPECT_EQ(juce::String("4.10.0"), identity->XgetDeviceVersion());
     EXPECT_EQ(juce::String(logic->get_model_info().model_name), identity->XgetDeviceModelName());
 
     // The own identity answers a device-information request on the control port.
@@ -429,7 +429,7 @@ TEST_F(DravikNetworkDeviceTest, StartAnnouncesTheDeviceAndRestoresItsGroup)
     designer.write(frame_with(DravikCommand_DevInfo, {{"/Int/SrcMac", "02-00-00-00-00-09"}}));
     const std::string info = designer.next_bytes();
     EXPECT_EQ(DravikCommand_Ok, XDravikMessage::XobtainValidateCommandID(info.data(), static_cast<uint32_t>(info.size())));
-    EXPECT_NE(std::string::npos, info.find(DravikNetwork::C_FirmwareVersion));
+    EXPECT_NE(std::string::npos, info.find("4.10.0"));
     EXPECT_NE(std::string::npos, info.find(logic->get_model_info().model_name));
 }
 

@@ -47,7 +47,7 @@ public:
                                                          : dispatch(SET_DATA_NOTIFY, reply_callback(), cmd, key, value);
         EXPECT_EQ(DISPATCH_QUEUED, status) << key;
         std::unique_lock<std::mutex> guard(lock);
-        ready.wait_for(guard, std::chrono::seconds(5), [this] { return answer.arrived; });
+        eventually(ready, guard, [this] { return answer.arrived; });
         return answer;
     }
 
@@ -124,19 +124,6 @@ protected:
         threadStarted = true;
     }
 
-    template <typename Condition>
-    static bool eventually(Condition condition, int timeoutMs = 3000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return condition();
-    }
-
     std::string daemonLog() { return readText(root.child("root/tmp/orvane.log")); }
 
     DspMsgHandler* dsp = nullptr;
@@ -166,7 +153,7 @@ TEST_F(DspMsgHandlerTest, NetlistImageGoesAsHeaderAndBigEndianWords)
     {
         const size_t before = core(1).commandCount();
         loadNetlist({}, {9, 9, 9, 9}, c.image);
-        ASSERT_TRUE(core(1).waitForCommands(before + 1 + c.words.size(), 10000));
+        ASSERT_TRUE(eventually([&] { return core(1).commandCount() >= before + 1 + c.words.size(); }));
         const auto taken = core(1).commandsTaken();
         ASSERT_EQ(before + 1 + c.words.size(), taken.size()) << "nothing more is sent";
         EXPECT_EQ(word1Of(load) | C_WriteFlag, taken[before].word1);
@@ -545,7 +532,7 @@ TEST_F(DspMsgHandlerTest, EchoCancellerTestDataGoesOutAndComesBack)
     dsp->adi_aec_reset_tune(1);
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("[DEBUG] Off-hook - reset ADI AEC\n"));
-    ASSERT_TRUE(core(0).waitForCommands(before0 + 2, 10000));
+    ASSERT_TRUE(eventually([&] { return core(0).commandCount() >= before0 + 2; }));
     const auto taken = core(0).commandsTaken();
     EXPECT_EQ(8, parameterOf(taken[before0].word0, taken[before0].word1));
     EXPECT_EQ(49, parameterOf(taken[before0 + 1].word0, taken[before0 + 1].word1));

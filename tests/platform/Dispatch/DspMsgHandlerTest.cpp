@@ -106,7 +106,17 @@ protected:
     void loadNetlist(const std::vector<Param>& params, const std::vector<uint8_t>& image1 = {1, 2, 3, 4},
                      const std::vector<uint8_t>& image2 = {5, 6, 7, 8})
     {
+        const size_t before0 = core(0).commandCount();
+        const size_t before1 = core(1).commandCount();
         dsp->init_netlist(image1.data(), static_cast<int>(image1.size()), image2.data(), static_cast<int>(image2.size()));
+        // Each core takes its image (a header, then one word more than the header counts) from
+        // its ring on a thread of its own, in its own time: what a test counts or checks next
+        // must not race with that.
+        if (nDspBootMode != C_DspBootOff)
+            ASSERT_TRUE(eventually([&] {
+                return core(0).commandCount() >= before0 + 2 + image1.size() / 4
+                       && core(1).commandCount() >= before1 + 2 + image2.size() / 4;
+            }));
         for (const auto& p : params)
         {
             ASSERT_TRUE(dsp->add_to_map(p.key, p.kind, p.core << 12 | p.module, p.channel, p.aux, p.parameter));
@@ -475,7 +485,9 @@ TEST_F(DspMsgHandlerTest, StateCheckReportsWhatTheCoreAnswers)
     EXPECT_NE(std::string::npos, out.find("[DEBUG] Checking Core1 state.\n"));
     EXPECT_NE(std::string::npos, out.find("[DEBUG] Core2 is in reset state (nothing loaded).\n"));
     EXPECT_NE(std::string::npos, out.find("[DEBUG] Core2 netlist failed.\n"));
-    EXPECT_LT(took, std::chrono::milliseconds(4000));
+    // The check gives up after a fixed number of short polls (about 2.5 s on an idle
+    // machine, longer on a loaded one); a form that waits for the answer for good does not end.
+    EXPECT_LT(took, scaled(C_WaitLimit));
 }
 
 TEST_F(DspMsgHandlerTest, MemoryTestRunsOnlyInItsBootMode)

@@ -229,7 +229,7 @@ public:
                                                     unsigned char*& target, unsigned int& targetLength,
                                                     unsigned char*& value, unsigned int& valueLength);
 
-    // ---- Hashes, checksums, zip and data files (XUtilityHash.cpp) ------------------------
+    // ---- Content hashes (XUtilityHash.cpp) -------------------------------------------
     /** MD5 of the bytes as 32 lower-case hex digits: the content hash by which images and
         files are recognised on both sides of the network. */
     static juce::String XgenerateArrayHashCode(const unsigned char* bytes, int count);
@@ -240,6 +240,7 @@ public:
     static long long Xgenerate64BitHashForMemoryBlock(const juce::MemoryBlock& block);
     static long long Xgenerate64BitHashForMemoryBlock(const unsigned char* bytes, int count);
 
+    // ---- CRC-32 (XUtilityChecksum.cpp) -----------------------------------------------
     /** Builds the table of a reflected CRC once; later calls keep the first table. */
     static void XinitializeCRC32Table(unsigned int polynomial);
     /** Running CRC over the bytes, no inversion at either end: start with 0xFFFFFFFF and
@@ -249,7 +250,8 @@ public:
     static unsigned int C_crcLookupTable[256];
     static bool C_crc32Initialized; // set once, inside the one-time build of the table
 
-    // Zip archives. Writers append to an existing archive file: delete an old one first.
+    // ---- Zip archives (XUtilityZip.cpp) ----------------------------------------------
+    // Writers append to an existing archive file: delete an old one first.
     static bool XgenerateZipFile(const juce::File& file);
     static bool XgenerateZipFile(const juce::String& archivePath, const juce::File& file);
     static bool XgenerateZipFileWithDefaultName(const juce::String& archivePath, const juce::File& file);
@@ -264,11 +266,11 @@ public:
     static bool XunzipMemoryToMemory(const void* bytes, unsigned int count, juce::MemoryBlock& output);
     static bool XunzipIndividualFileMemoryToMemory(const void* bytes, unsigned int count,
                                                    const juce::String& entryName, juce::MemoryBlock& output);
-    static void XfixFilePath(juce::String& path);
     /** Largest entry that the in-memory unzip accepts; an archive declaring more is refused. */
     static const juce::int64 C_maxUnzipToMemorySize;
 
-    // Whole files and device data files.
+    // ---- Whole files and device data files (XUtilityFiles.cpp) -----------------------
+    static void XfixFilePath(juce::String& path);
     /** On success the caller owns buffer and frees it with delete[]. */
     static bool XloadDataFromFile(const juce::String& path, unsigned char*& buffer, unsigned int& length);
     static bool XsaveImage(const char* bytes, int count, juce::String folder, juce::String fileName);
@@ -279,6 +281,8 @@ public:
                                             int maxCount, juce::String& message);
     static bool XloadAECADIConfigFromFile(const juce::File& file, juce::MemoryBlock& output,
                                           juce::String& message);
+
+    // ---- The older family's firmware text (XUtilityFirmware.cpp) ---------------------
     /** Reads the trailer of an older-family firmware text; false unless the trailer's line
         count and length describe lines that lie inside the text. */
     static bool XgetPellanorFirmwareInfo(const unsigned char* text, unsigned int length,
@@ -293,7 +297,7 @@ public:
                                                        const juce::String& secondModelName);
     static const unsigned int C_pellanorFirmwareMaxLength; // 2,101,262
 
-    // Editor grid of 10 units; division truncates towards zero.
+    // ---- Editor grid (XUtilityGrid.cpp): 10 units; division truncates towards zero ----
     static void XsnapToGrid(int& v);
     static void XsnapToGrid(int& x, int& y);
     static void XsnapToGrid(int& x1, int& y1, int& x2, int& y2);
@@ -304,5 +308,6 @@ public:
     static void XsnapToHigherGrid(int& x, int& y);
     static void XsnapToHigherGrid(int& x1, int& y1, int& x2, int& y2);
 
+    // ---- Random numbers (XUtilityRandom.cpp) -----------------------------------------
     static juce::int64 XgenerateRandom64BitNumber();
 };

@@ -48,6 +48,8 @@ void XTCPTextFrameProcessor::run()
 
     while (xshouldContinue())
     {
+        // The length of the message in the listener's hands, while it is there.
+        int handed = 0;
         try
         {
             auto* bytes = static_cast<uint8_t*>(receive.getData());
@@ -122,6 +124,7 @@ void XTCPTextFrameProcessor::run()
             const auto length = static_cast<uint32_t>(end + 1);
             const size_t replySizeBefore = reply.getSize();
             uint32_t replyLength = 0;
+            handed = static_cast<int>(length);
             if (!xdispatchMessage(receive, length, reply, replyLength))
                 break;
             if (reply.getSize() != replySizeBefore)
@@ -141,6 +144,7 @@ void XTCPTextFrameProcessor::run()
             fill -= static_cast<int>(length);
             if (fill > 0)
                 std::memmove(bytes, bytes + length, static_cast<size_t>(fill));
+            handed = 0;
 
             if (receiveShrink >= 0)
                 --receiveShrink;
@@ -170,7 +174,18 @@ void XTCPTextFrameProcessor::run()
         catch (...)
         {
             xlog(XLOG_ERROR, "Exception in Message Processing");
-            fill = 0;
+            // A listener that fails costs only its own message: the messages read together
+            // with it stay for the next pass.
+            if (handed > 0 && handed < fill)
+            {
+                auto* bytes = static_cast<uint8_t*>(receive.getData());
+                fill -= handed;
+                std::memmove(bytes, bytes + handed, static_cast<size_t>(fill));
+            }
+            else
+            {
+                fill = 0;
+            }
         }
     }
 

@@ -1,7 +1,8 @@
+#include "program/XLibraryVersion.h"
 #include "program/XProgramProfile.h"
 
 const XProgramProfile& XgetProgramProfile()
 {
-    static const XProgramProfile profile { XProgramKind::controlEngine, "4.9.0", true, 996, 237 };
+    static const XProgramProfile profile { XProgramKind::controlEngine, C_LibraryVersion, true, 996, 237 };
     return profile;
 }

@@ -3,14 +3,16 @@
 // drives the power-on and post-start sequences through it. Timer tasks and commands reach
 // the board logic through Platform::GetInstance()->GetLogic().
 #include "Board/IPlatformLogic.h"
+#include "program/XLibraryVersion.h"
 
 #include <string>
 
 class DravikPlatformLogic;
 
-/** The daemon's own firmware version and the class library's version it reports with it. */
+/** The daemon's own firmware version (defined here only) and the class library's version it
+    reports with it. */
 constexpr const char* C_DaemonFirmwareVersion = "4.10.0";
-constexpr const char* C_DaemonLibraryVersion = "4.9.0";
+constexpr const char* C_DaemonLibraryVersion = C_LibraryVersion;
 
 /** The boot option read as a number (blanks and a sign before the digits allowed, the
     number ends at the first non-digit); false when the text starts with no number or the

@@ -4,6 +4,7 @@
 #include "Services/DravikNetwork.h"
 
 #include "Board/DravikPlatformLogic.h"
+#include "Board/Platform.h"
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
@@ -195,7 +196,7 @@ void DravikNetwork::xbuild_identity(DravikPlatformLogic* logic)
     identity->XsetDeviceNTPEnabled(data->get_data_to_bool("/Sys/NTPEnable"));
     identity->XsetDeviceName(juce::String::fromUTF8(data->get_data_to_str("/Dev/Name").c_str()));
     identity->XsetDevicePassword(juce::String::fromUTF8(data->get_data_to_str("/Dev/Password").c_str()));
-    identity->XsetDeviceVersion(juce::String(C_FirmwareVersion));
+    identity->XsetDeviceVersion(juce::String(C_DaemonFirmwareVersion));
     if (logic == nullptr)
         return;
 

@@ -172,7 +172,6 @@ public:
     /** The front-panel status shown while a preset requested over the network is recalled. */
     static constexpr uint16_t C_PresetRecallPanelStatus = 4;
     static constexpr int C_LastPreset = 199;
-    static constexpr const char* C_FirmwareVersion = "4.10.0";
     static constexpr const char* C_GroupKey = "/CPU/ProjectGroupList";
     static constexpr const char* C_NetworkConfigKey = "/Sys/NetworkConfig";
 

@@ -29,6 +29,8 @@
 using namespace upgradetest;
 using dravik::host::MicroFlashArea;
 using dravik::host::SimulatedMicro;
+using dravik::test::eventually;
+using dravik::test::scaled;
 
 namespace
 {
@@ -51,20 +53,20 @@ class Connection
 public:
     explicit Connection(int port, std::chrono::seconds patience = std::chrono::seconds(30))
     {
-        const auto end = Clock::now() + patience;
-        while (Clock::now() < end)
-        {
-            fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<uint16_t>(port));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-                return;
-            ::close(fd);
-            fd = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        eventually(
+            [&] {
+                fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(static_cast<uint16_t>(port));
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                    return true;
+                ::close(fd);
+                fd = -1;
+                return false;
+            },
+            patience);
     }
     ~Connection()
     {
@@ -79,7 +81,7 @@ public:
         if (fd < 0 || ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
             return {};
         std::string reply;
-        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto end = Clock::now() + scaled(std::chrono::milliseconds(timeoutMs));
         char c;
         while (Clock::now() < end)
         {
@@ -268,15 +270,18 @@ TEST_F(DaemonProcessTest, UploadedNetlistRunsAndItsValuesReachSubscribers)
     // The next frame of the update connection that carries the key.
     const auto nextWith = [&updates](const std::string& key, const std::string& send) {
         std::string bytes = send;
-        const auto end = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < end)
-        {
-            auto pushed = parse(updates.ask(bytes, 1000), DravikCommand_Update);
-            bytes.clear();
-            if (pushed.second.count(key) != 0)
-                return pushed;
-        }
-        return std::pair<OrvaneDravikCommandID, std::map<std::string, std::string>>();
+        std::pair<OrvaneDravikCommandID, std::map<std::string, std::string>> found;
+        eventually(
+            [&] {
+                auto pushed = parse(updates.ask(bytes, 1000), DravikCommand_Update);
+                bytes.clear();
+                if (pushed.second.count(key) == 0)
+                    return false;
+                found = pushed;
+                return true;
+            },
+            std::chrono::seconds(5));
+        return found;
     };
     auto pushed = nextWith(gain2, frame(DravikCommand_Subscribe, gain2, "0"));
     EXPECT_EQ(pushed.second[gain2], "0") << "the value at once";
@@ -359,9 +364,12 @@ TEST_F(DaemonProcessTest, TextForASerialCardFromTheNetworkIsTakenByTheSerialBrid
     // The bridge's next pass takes the text, announces the bytes it queued for the card and
     // empties the key for the next text.
     std::map<std::string, std::string> announced;
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (announced.count(transmit) == 0 && Clock::now() < end)
-        announced = parse(updates.ask("", 1000), DravikCommand_UpdateStr).second;
+    eventually(
+        [&] {
+            announced = parse(updates.ask("", 1000), DravikCommand_UpdateStr).second;
+            return announced.count(transmit) != 0;
+        },
+        std::chrono::seconds(5));
     EXPECT_EQ(announced[transmit], "4142") << daemon->out();
     EXPECT_TRUE(daemon->waitFor("DravikSerial::run => got data from network for channel 4", std::chrono::seconds(5)));
 }

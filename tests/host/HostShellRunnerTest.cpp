@@ -17,24 +17,13 @@ using dravik::host::HostClock;
 using dravik::host::HostNetwork;
 using dravik::host::HostShellRunner;
 using dravik::host::SimProcesses;
+using dravik::test::eventually;
 
 namespace
 {
 bool processExists(int pid)
 {
     return ::kill(pid, 0) == 0;
-}
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
 }
 } // namespace
 
@@ -274,13 +263,13 @@ TEST_F(HostShellRunnerTest, TheControlEngineStartsForRealAndIsStoppedThroughItsP
     ASSERT_EQ(::chmod(deviceFile("/root/DravikControlDevice").getFullPathName().toRawUTF8(), 0755), 0);
 
     EXPECT_EQ(io::runShell("nice -n 3 ./DravikControlDevice &"), 0);
-    ASSERT_TRUE(waitUntil([this]() { return readDevice("/root/tmp/DravikControlDevice.pid").size() > 1; }));
+    ASSERT_TRUE(eventually([this]() { return readDevice("/root/tmp/DravikControlDevice.pid").size() > 1; }));
     const int engine = std::stoi(readDevice("/root/tmp/DravikControlDevice.pid"));
     ASSERT_TRUE(processExists(engine));
     EXPECT_TRUE(SimProcesses::find(engine).has_value());
 
     EXPECT_EQ(io::runShell("kill -SIGTERM `cat ./tmp/DravikControlDevice.pid` > /dev/null 2>&1"), 0);
-    EXPECT_TRUE(waitUntil([engine]() { return !processExists(engine); }));
+    EXPECT_TRUE(eventually([engine]() { return !processExists(engine); }));
 
     // A program that is not on the device.
     EXPECT_EQ(io::runShell("./NoSuchProgram 2> ./tmp/err"), 127);
@@ -300,7 +289,7 @@ TEST_F(HostShellRunnerTest, SysResetRecordsTheRebootEndsTheBoardsProcessesAndFor
     EXPECT_EQ(io::runShell("SysReset"), 0);
     EXPECT_EQ(reboots, 1);
     EXPECT_EQ(readDevice("/sim/reboots.log"), "SysReset\n");
-    EXPECT_TRUE(waitUntil([engine]() { return !processExists(engine); }));
+    EXPECT_TRUE(eventually([engine]() { return !processExists(engine); }));
     EXPECT_TRUE(SimProcesses::list().empty());
     EXPECT_FALSE(HostNetwork::readInterface("eth0").has_value());
 }

@@ -1,4 +1,5 @@
 #include "DeviceProgram.h"
+#include "TestSupport.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -74,37 +75,32 @@ std::string DeviceProgram::out() const
 
 bool DeviceProgram::waitFor(const std::string& text, std::chrono::seconds limit, int times) const
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;)
-    {
-        const std::string all = out();
-        int found = 0;
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
-            ++found;
-        if (found >= times)
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return eventually(
+        [&] {
+            const std::string all = out();
+            int found = 0;
+            for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+                ++found;
+            return found >= times;
+        },
+        limit);
 }
 
 ProgramRun DeviceProgram::wait(std::chrono::seconds limit)
 {
     ProgramRun run;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (pid > 0 && std::chrono::steady_clock::now() < end)
-    {
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-        {
-            ended = true;
-            run.exited = WIFEXITED(status);
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (pid > 0)
+        eventually(
+            [&] {
+                int status = 0;
+                if (::waitpid(pid, &status, WNOHANG) != pid)
+                    return false;
+                ended = true;
+                run.exited = WIFEXITED(status);
+                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return true;
+            },
+            limit);
     // Once the program has ended, its last output is read to the end before it is handed out.
     if (ended && reader.joinable())
         reader.join();

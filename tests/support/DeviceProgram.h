@@ -40,11 +40,12 @@ public:
 
     std::string out() const;
 
-    /** Waits until the output holds the text `times` times: what a program prints reaches the
-        pipe a little after the answers it gives on its sockets. */
+    /** Waits until the output holds the text `times` times (the limit scaled as every wait's):
+        what a program prints reaches the pipe a little after the answers it gives on its
+        sockets. */
     bool waitFor(const std::string& text, std::chrono::seconds limit, int times = 1) const;
 
-    /** Waits up to `limit` for the program to end. */
+    /** Waits up to `limit` (scaled) for the program to end. */
     ProgramRun wait(std::chrono::seconds limit);
 
     pid_t id() const { return pid; }

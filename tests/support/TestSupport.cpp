@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace dravik::test
@@ -40,6 +43,36 @@ ScopedEnv::~ScopedEnv()
         ::setenv(name.c_str(), oldValue.c_str(), 1);
     else
         ::unsetenv(name.c_str());
+}
+
+double timeScale()
+{
+    const char* text = std::getenv("DRAVIK_TEST_TIME_SCALE");
+    if (text == nullptr)
+        return 1.0;
+    char* end = nullptr;
+    const double factor = std::strtod(text, &end);
+    // A misspelt factor must not shorten the waits, nor make them endless.
+    if (end == text || !std::isfinite(factor) || factor < 1.0)
+        return 1.0;
+    return std::min(factor, 1000.0);
+}
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit)
+{
+    return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(std::ceil(limit.count() * timeScale())));
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + scaled(limit);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
 }
 
 juce::MemoryBlock readBytes(const juce::File& file)

@@ -1,6 +1,10 @@
 #pragma once
 #include <juce_core/juce_core.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 
 namespace dravik::test
@@ -37,6 +41,30 @@ private:
     bool hadValue = false;
     std::string oldValue;
 };
+
+/** How long a test waits for a condition unless the wait names a limit of its own. A condition
+    that holds ends the wait at once, so the limit only decides how long a failing test takes. */
+constexpr std::chrono::milliseconds C_WaitLimit{10000};
+
+/** The factor by which every limit of a wait grows: DRAVIK_TEST_TIME_SCALE (e.g. "3" on a slow or
+    loaded machine), 1 when the variable is unset, not a number or below 1, at most 1000. */
+double timeScale();
+
+/** A wait's limit stretched by timeScale(). */
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit);
+
+/** Checks the condition every few milliseconds until it holds or the scaled limit has passed;
+    whether it held (it is checked once more at the end). */
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = C_WaitLimit);
+
+/** The same for a condition on state that a mutex guards and a condition variable announces:
+    waits on the variable with the lock held, which the condition may rely on. */
+template <typename Condition>
+bool eventually(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, Condition condition,
+                std::chrono::milliseconds limit = C_WaitLimit)
+{
+    return changed.wait_for(lock, scaled(limit), condition);
+}
 
 /** A file's whole content as bytes. */
 juce::MemoryBlock readBytes(const juce::File& file);

@@ -75,7 +75,7 @@ std::map<int, juce::String> segmentsOf(XDravikMessage& frame)
 std::string askControlPort(const XDravikMessage& request)
 {
     juce::StreamingSocket socket;
-    if (!socket.connect("127.0.0.1", 19150, 2000))
+    if (!socket.connect("127.0.0.1", 19150, static_cast<int>(dravik::test::scaled(std::chrono::seconds(2)).count())))
         return {};
     uint32_t length = 0;
     const char* bytes = request.XgetOutgoingMessageBuffer(length);
@@ -83,7 +83,8 @@ std::string askControlPort(const XDravikMessage& request)
         return {};
     std::string reply;
     char c;
-    while (socket.waitUntilReady(true, 3000) == 1 && socket.read(&c, 1, false) == 1)
+    const int waitMs = static_cast<int>(dravik::test::scaled(std::chrono::seconds(3)).count());
+    while (socket.waitUntilReady(true, waitMs) == 1 && socket.read(&c, 1, false) == 1)
     {
         reply.push_back(c);
         if (c == '\r')
@@ -258,19 +259,20 @@ TEST_F(UpgradeProgram, DeviceStaysVisibleAsUpgradingAndIgnoresRequests)
     Program program(root.path(), {"0", "/root/tmp/board/mainboard.xfw", C_model, "4.10.0", "3.4"});
 
     std::map<int, juce::String> heartbeat;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (heartbeat.empty() && std::chrono::steady_clock::now() < until)
-    {
-        pollfd p {udp, POLLIN, 0};
-        if (::poll(&p, 1, 200) != 1)
-            continue;
-        char buffer[2048];
-        const ssize_t n = ::recv(udp, buffer, sizeof buffer, 0);
-        XDravikStringMessage frame;
-        if (n > 0 && frame.XinterpretMessageBuffer(buffer, static_cast<uint32_t>(n))
-            && frame.XgetMessageCommandID() == DravikCommand_HeartBeat)
-            heartbeat = segmentsOf(frame);
-    }
+    dravik::test::eventually(
+        [&] {
+            pollfd p {udp, POLLIN, 0};
+            if (::poll(&p, 1, 200) != 1)
+                return false;
+            char buffer[2048];
+            const ssize_t n = ::recv(udp, buffer, sizeof buffer, 0);
+            XDravikStringMessage frame;
+            if (n > 0 && frame.XinterpretMessageBuffer(buffer, static_cast<uint32_t>(n))
+                && frame.XgetMessageCommandID() == DravikCommand_HeartBeat)
+                heartbeat = segmentsOf(frame);
+            return !heartbeat.empty();
+        },
+        std::chrono::seconds(8));
     ASSERT_FALSE(heartbeat.empty()) << "no heartbeat heard";
     EXPECT_EQ(heartbeat[DravikTarget_Dev_Model], C_model);
     EXPECT_EQ(heartbeat[DravikTarget_Int_SrcMac], C_mac);

@@ -41,10 +41,10 @@ public:
     bool isListening() const { return listening; }
 
     /** The next connection, or -1 when none came within the time. */
-    int accept(std::chrono::milliseconds limit = 10000ms)
+    int accept(std::chrono::milliseconds limit = C_WaitLimit)
     {
         pollfd pfd { fd, POLLIN, 0 };
-        if (::poll(&pfd, 1, static_cast<int>(limit.count())) <= 0)
+        if (::poll(&pfd, 1, static_cast<int>(scaled(limit).count())) <= 0)
             return -1;
         const int connection = ::accept(fd, nullptr, nullptr);
         if (connection >= 0)
@@ -52,10 +52,10 @@ public:
         return connection;
     }
 
-    static std::string read(int connection, size_t count, std::chrono::milliseconds limit = 5000ms)
+    static std::string read(int connection, size_t count, std::chrono::milliseconds limit = C_WaitLimit)
     {
         std::string out;
-        const auto end = std::chrono::steady_clock::now() + limit;
+        const auto end = std::chrono::steady_clock::now() + scaled(limit);
         std::vector<char> buffer(1 << 16);
         while (out.size() < count && std::chrono::steady_clock::now() < end)
         {

@@ -136,10 +136,10 @@ public:
         changed.notify_all();
     }
 
-    bool waitForCount(size_t count, std::chrono::milliseconds limit = 3000ms)
+    bool waitForCount(size_t count, std::chrono::milliseconds limit = C_WaitLimit)
     {
         std::unique_lock<std::mutex> guard(mutex);
-        return changed.wait_for(guard, limit, [&] { return frames.size() >= count; });
+        return eventually(changed, guard, [&] { return frames.size() >= count; }, limit);
     }
 
     std::vector<Frame> all()

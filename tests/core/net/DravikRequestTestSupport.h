@@ -85,10 +85,10 @@ public:
         return received;
     }
 
-    bool waitForFrames(size_t count, std::chrono::milliseconds limit = 10000ms)
+    bool waitForFrames(size_t count, std::chrono::milliseconds limit = C_WaitLimit)
     {
         std::unique_lock<std::mutex> guard(mutex);
-        return changed.wait_for(guard, limit, [&] { return received.size() >= count; });
+        return eventually(changed, guard, [&] { return received.size() >= count; }, limit);
     }
 
 private:

@@ -119,12 +119,12 @@ inline std::vector<std::string> dravikServiceLines(const std::vector<LoggedLine>
     return out;
 }
 
-/** The frames a TCP peer receives until the time runs out or the count is reached. */
-inline std::vector<std::string> receiveFrames(TcpPeer& peer, size_t count, std::chrono::milliseconds limit = 3000ms)
+/** The frames a TCP peer receives until the (scaled) time runs out or the count is reached. */
+inline std::vector<std::string> receiveFrames(TcpPeer& peer, size_t count, std::chrono::milliseconds limit = C_WaitLimit)
 {
     std::vector<std::string> frames;
     std::string pending;
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + scaled(limit);
     while (frames.size() < count && std::chrono::steady_clock::now() < end)
     {
         pending += peer.receive(1, 50ms);
@@ -138,7 +138,7 @@ inline std::vector<std::string> receiveFrames(TcpPeer& peer, size_t count, std::
 }
 
 /** Sends the frame and returns the one reply frame (empty when none came). */
-inline std::string request(TcpPeer& peer, const std::string& frame, std::chrono::milliseconds limit = 3000ms)
+inline std::string request(TcpPeer& peer, const std::string& frame, std::chrono::milliseconds limit = C_WaitLimit)
 {
     if (!peer.send(frame))
         return {};
@@ -175,7 +175,7 @@ public:
         for (;;)
         {
             pollfd pfd { fd, POLLIN, 0 };
-            if (::poll(&pfd, 1, static_cast<int>(quiet.count())) <= 0)
+            if (::poll(&pfd, 1, static_cast<int>(scaled(quiet).count())) <= 0)
                 return out;
             char buffer[4096];
             const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
@@ -185,11 +185,11 @@ public:
         }
     }
 
-    /** Datagrams until count came or the time ran out. */
-    std::vector<std::string> receive(size_t count, std::chrono::milliseconds limit = 3000ms)
+    /** Datagrams until count came or the (scaled) time ran out. */
+    std::vector<std::string> receive(size_t count, std::chrono::milliseconds limit = C_WaitLimit)
     {
         std::vector<std::string> out;
-        const auto end = std::chrono::steady_clock::now() + limit;
+        const auto end = std::chrono::steady_clock::now() + scaled(limit);
         while (out.size() < count)
         {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -324,10 +324,10 @@ public:
         return out;
     }
     bool waitFor(const std::function<bool(const std::vector<Call>&)>& predicate,
-                 std::chrono::milliseconds limit = 3000ms)
+                 std::chrono::milliseconds limit = C_WaitLimit)
     {
         std::unique_lock<std::mutex> guard(mutex);
-        return changed.wait_for(guard, limit, [&] { return predicate(recorded); });
+        return eventually(changed, guard, [&] { return predicate(recorded); }, limit);
     }
     size_t count(const std::string& operation)
     {
@@ -429,11 +429,11 @@ public:
         std::lock_guard<std::mutex> guard(mutex);
         return infos;
     }
-    bool waitFor(const std::string& event, std::chrono::milliseconds limit = 10000ms)
+    bool waitFor(const std::string& event, std::chrono::milliseconds limit = C_WaitLimit)
     {
         std::unique_lock<std::mutex> guard(mutex);
-        return changed.wait_for(guard, limit,
-                                [&] { return std::find(recorded.begin(), recorded.end(), event) != recorded.end(); });
+        return eventually(
+            changed, guard, [&] { return std::find(recorded.begin(), recorded.end(), event) != recorded.end(); }, limit);
     }
     size_t count(const std::string& event)
     {
@@ -484,10 +484,10 @@ public:
         std::lock_guard<std::mutex> guard(mutex);
         return updates;
     }
-    bool waitForCount(size_t count, std::chrono::milliseconds limit = 10000ms)
+    bool waitForCount(size_t count, std::chrono::milliseconds limit = C_WaitLimit)
     {
         std::unique_lock<std::mutex> guard(mutex);
-        return changed.wait_for(guard, limit, [&] { return updates.size() >= count; });
+        return eventually(changed, guard, [&] { return updates.size() >= count; }, limit);
     }
 
 private:

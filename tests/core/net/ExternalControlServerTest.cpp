@@ -45,11 +45,11 @@ public:
         return recorded;
     }
 
-    bool waitFor(const std::string& event, std::chrono::milliseconds limit = 3000ms)
+    bool waitFor(const std::string& event, std::chrono::milliseconds limit = C_WaitLimit)
     {
         std::unique_lock<std::mutex> guard(mutex);
-        return changed.wait_for(guard, limit,
-                                [&] { return std::find(recorded.begin(), recorded.end(), event) != recorded.end(); });
+        return eventually(
+            changed, guard, [&] { return std::find(recorded.begin(), recorded.end(), event) != recorded.end(); }, limit);
     }
 
 private:

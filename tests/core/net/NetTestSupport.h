@@ -2,6 +2,7 @@
 // Loopback peers and recording listeners for the server tests. The peers use plain POSIX
 // sockets, independent of the code under test.
 #include "CapturedLog.h"
+#include "TestSupport.h"
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
 #include "network/XServerListener.h"
@@ -30,19 +31,6 @@ using namespace std::chrono_literals;
 inline std::string frame(const std::string& body)
 {
     return "\x1b" + body + "\r";
-}
-
-/** Polls the condition every 5 ms until it holds or the time runs out. */
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return condition();
 }
 
 /** A TCP client on loopback. */
@@ -84,11 +72,11 @@ public:
         return true;
     }
 
-    /** Reads until count bytes came, the peer closed or the time ran out. */
-    std::string receive(size_t count, std::chrono::milliseconds limit = 3000ms)
+    /** Reads until count bytes came, the peer closed or the (scaled) time ran out. */
+    std::string receive(size_t count, std::chrono::milliseconds limit = C_WaitLimit)
     {
         std::string out;
-        const auto end = std::chrono::steady_clock::now() + limit;
+        const auto end = std::chrono::steady_clock::now() + scaled(limit);
         while (out.size() < count)
         {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -109,14 +97,14 @@ public:
         return out;
     }
 
-    /** Everything that arrives within the quiet time after the last byte. */
+    /** Everything that arrives within the (scaled) quiet time after the last byte. */
     std::string receiveFor(std::chrono::milliseconds quiet)
     {
         std::string out;
         for (;;)
         {
             pollfd pfd { fd, POLLIN, 0 };
-            if (::poll(&pfd, 1, static_cast<int>(quiet.count())) <= 0)
+            if (::poll(&pfd, 1, static_cast<int>(scaled(quiet).count())) <= 0)
                 return out;
             char buffer[65536];
             const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
@@ -130,12 +118,15 @@ public:
     }
 
     /** True when the server closed the connection within the time (data before is skipped). */
-    bool closedByServer(std::chrono::milliseconds limit = 10000ms)
+    bool closedByServer(std::chrono::milliseconds limit = C_WaitLimit)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!peerClosed && std::chrono::steady_clock::now() < end)
-            receive(1 << 20, 50ms);
-        return peerClosed;
+        return eventually(
+            [&] {
+                if (!peerClosed)
+                    receive(1 << 20, 50ms);
+                return peerClosed;
+            },
+            limit);
     }
 
     int handle() const { return fd; }
@@ -177,14 +168,14 @@ public:
                == static_cast<ssize_t>(bytes.size());
     }
 
-    /** The datagrams that arrive until none has come for the quiet time. */
+    /** The datagrams that arrive until none has come for the (scaled) quiet time. */
     std::vector<std::string> receiveFor(std::chrono::milliseconds quiet)
     {
         std::vector<std::string> out;
         for (;;)
         {
             pollfd pfd { fd, POLLIN, 0 };
-            if (::poll(&pfd, 1, static_cast<int>(quiet.count())) <= 0)
+            if (::poll(&pfd, 1, static_cast<int>(scaled(quiet).count())) <= 0)
                 return out;
             char buffer[70000];
             const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
@@ -275,10 +266,10 @@ public:
     }
 
     /** Waits until the predicate, evaluated under the lock, holds. */
-    bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds limit = 10000ms)
+    bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds limit = C_WaitLimit)
     {
         std::unique_lock<std::mutex> guard(mutex);
-        return changed.wait_for(guard, limit, predicate);
+        return eventually(changed, guard, predicate, limit);
     }
 
     std::vector<std::string> tcp()

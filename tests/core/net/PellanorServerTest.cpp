@@ -72,10 +72,10 @@ public:
 
     void XincomingUDPMessageHandler(const juce::MemoryBlock&, uint32_t, uint8_t*) override {}
 
-    bool waitForFrames(size_t count, std::chrono::milliseconds limit = 3000ms)
+    bool waitForFrames(size_t count, std::chrono::milliseconds limit = C_WaitLimit)
     {
         std::unique_lock<std::mutex> guard(mutex);
-        return changed.wait_for(guard, limit, [&] { return frames.size() >= count; });
+        return eventually(changed, guard, [&] { return frames.size() >= count; }, limit);
     }
 
     std::vector<std::string> received()

@@ -75,27 +75,20 @@ public:
 
     /** Waits until the other side's stack holds every byte written so far on every open
         connection (nothing left unacknowledged in the send queues). */
-    bool waitDelivered(std::chrono::milliseconds limit = 5000ms)
+    bool waitDelivered(std::chrono::milliseconds limit = C_WaitLimit)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;)
-        {
-            bool pending = false;
-            {
+        return eventually(
+            [&] {
                 std::lock_guard<std::mutex> guard(mutex);
                 for (int connection : open)
                 {
                     int queued = 0;
                     if (::ioctl(connection, SIOCOUTQ, &queued) != 0 || queued > 0)
-                        pending = true;
+                        return false;
                 }
-            }
-            if (!pending)
                 return true;
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
+            },
+            limit);
     }
 
     /** Closes every open connection from this side. */

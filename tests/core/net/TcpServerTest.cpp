@@ -192,12 +192,12 @@ TEST_F(TcpServer, AListenerThatThrowsCostsOnlyThatMessage)
         return echoReply(message);
     };
 
+    // Both frames in one write, so that they are read together: the message after the one
+    // that failed must not go with it.
     std::string received;
     const auto lines = capturedLog([&] {
         TcpPeer peer(running.port());
-        peer.send(frame("Run boom"));
-        std::this_thread::sleep_for(50ms);
-        peer.send(frame("Run fine"));
+        peer.send(frame("Run boom") + frame("Run fine"));
         received = peer.receive(echoReply(frame("Run fine")).size());
     });
 

@@ -56,7 +56,7 @@ public:
         for (;;)
         {
             pollfd pfd { fd, POLLIN, 0 };
-            if (::poll(&pfd, 1, static_cast<int>(quiet.count())) <= 0)
+            if (::poll(&pfd, 1, static_cast<int>(scaled(quiet).count())) <= 0)
                 return out;
             char buffer[4096];
             sockaddr_in from {};

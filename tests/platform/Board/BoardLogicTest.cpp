@@ -29,6 +29,7 @@
 using dravik::host::MicroBoardInfo;
 using dravik::host::MicroFault;
 using dravik::host::SimulatedMicro;
+using dravik::test::eventually;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace
@@ -687,8 +688,13 @@ TEST_F(BoardLogicTest, SlotsAreConfiguredByTheirCardKind)
         EXPECT_NE(std::string::npos, out.find(line)) << line;
 
     // Slots 6 (type 1), 7 (USB) and 8 (type 3), two channels each on this model.
-    ASSERT_TRUE(core(0).waitForCommands(core(0).commandCount(), 1000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The ramps reach core 0 through its ring, which the core empties on its own thread.
+    ASSERT_TRUE(eventually([&] {
+        for (int channel : {12, 13, 14, 15, 16, 17})
+            if (ioValues(sharc::C_ParamIoRamp, channel).empty())
+                return false;
+        return true;
+    }));
     for (int channel : {12, 13, 14, 15, 16, 17})
         EXPECT_EQ(std::vector<uint32_t>({3}), ioValues(sharc::C_ParamIoRamp, channel)) << channel;
     EXPECT_TRUE(ioValues(sharc::C_ParamIoRamp, 0).empty());
@@ -749,7 +755,7 @@ TEST_F(BoardLogicTest, PhantomPowerIsSwitchedWhileTheChannelIsMuted)
     ASSERT_TRUE(DspMsgHandler::GetInstance()->is_core_active(0));
     EXPECT_TRUE(board.set_phantom(3, 1));
     EXPECT_EQ(1, micro->phantom(3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(eventually([&] { return ioValues(sharc::C_ParamIoMute, 3).size() >= 2; }));
     EXPECT_EQ(std::vector<uint32_t>({1, 500u << 1}), ioValues(sharc::C_ParamIoMute, 3))
         << "muted at once, unmuted with a ramp of 500";
 }
@@ -850,9 +856,7 @@ TEST_F(BoardLogicTest, DspRowsOfTheModelTableAreExchangedWithTheirCore)
     dsp->start(nullptr);
     dsp->enable_subscription();
     DataModelContainer* data = DataModelContainer::GetInstance();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (data->get_data_to_ulong("/CPU/Input/SP/1") != 4321u && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    eventually([&] { return data->get_data_to_ulong("/CPU/Input/SP/1") == 4321u; });
     dsp->stop_thread();
     EXPECT_EQ(4321u, data->get_data_to_ulong("/CPU/Input/SP/1"));
 }

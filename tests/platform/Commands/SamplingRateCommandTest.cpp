@@ -44,10 +44,7 @@ protected:
 
     bool rebootedWithin(std::chrono::milliseconds limit) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!rebooted() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return rebooted();
+        return dravik::test::eventually([this] { return rebooted(); }, limit);
     }
 
     bool rebooted() const

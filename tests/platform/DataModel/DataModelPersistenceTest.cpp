@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+using dravik::test::eventually;
 using dravik::test::readText;
 using dravik::test::writeText;
 
@@ -618,15 +619,12 @@ TEST_F(DataModelPersistenceTest, PersistenceThreadLoadsThenSavesChanges)
     dm.set_save_interval(std::chrono::milliseconds(20));
     testing::internal::CaptureStdout();
     ASSERT_EQ(dm.start(nullptr), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!dm.IsLoaded() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    eventually([&] { return dm.IsLoaded(); });
     ASSERT_TRUE(dm.IsLoaded());
     EXPECT_EQ(dm.get_data_to_str(C_name), "Stored");
 
     dm.set_data(SET_DATA_SILENT, C_level, 1);
-    while (dm.is_dirty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    eventually([&] { return !dm.is_dirty(); });
     dm.stop_persistence();
     dm.join();
     testing::internal::GetCapturedStdout();

@@ -334,7 +334,7 @@ TEST_F(CtlMsgHandlerTest, TheCheckOfAnEngineThatHasEndedFailsWithoutWaitingOutIt
     std::string lines;
     const auto start = Clock::now();
     auto done = std::async(std::launch::async, [&] { lines = captured([&] { result = handler->check_state(); }); });
-    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    if (done.wait_for(scaled(std::chrono::seconds(20))) != std::future_status::ready)
     {
         ADD_FAILURE() << "check_state does not end";
         std::_Exit(1);
@@ -442,7 +442,7 @@ TEST_F(CtlMsgHandlerTest, WaitForIdleReturnsOnlyAfterTheCycleInProgress)
     auto idle = std::async(std::launch::async, [&] { handler->wait_for_idle(); });
     EXPECT_EQ(idle.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
     release.set_value();
-    EXPECT_EQ(idle.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(idle.wait_for(scaled(std::chrono::seconds(5))), std::future_status::ready);
     cycle.wait();
 }
 
@@ -466,19 +466,6 @@ private:
     std::mutex mutex;
     std::vector<std::string> answered;
 };
-
-template <typename Condition>
-bool eventually(Condition condition, int limitMs = 3000)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-    while (Clock::now() < deadline)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
 
 TEST(CtlMsgHandlerThread, RequestsAndReportsTravelThroughTheRunningHandler)
 {

@@ -47,7 +47,7 @@ public:
                                                          : dispatch(SET_DATA_NOTIFY, reply_callback(), cmd, key, value);
         EXPECT_EQ(DISPATCH_QUEUED, status) << key;
         std::unique_lock<std::mutex> guard(lock);
-        ready.wait_for(guard, std::chrono::seconds(5), [this] { return answer.arrived; });
+        eventually(ready, guard, [this] { return answer.arrived; });
         return answer;
     }
 
@@ -106,7 +106,17 @@ protected:
     void loadNetlist(const std::vector<Param>& params, const std::vector<uint8_t>& image1 = {1, 2, 3, 4},
                      const std::vector<uint8_t>& image2 = {5, 6, 7, 8})
     {
+        const size_t before0 = core(0).commandCount();
+        const size_t before1 = core(1).commandCount();
         dsp->init_netlist(image1.data(), static_cast<int>(image1.size()), image2.data(), static_cast<int>(image2.size()));
+        // Each core takes its image (a header, then one word more than the header counts) from
+        // its ring on a thread of its own, in its own time: what a test counts or checks next
+        // must not race with that.
+        if (nDspBootMode != C_DspBootOff)
+            ASSERT_TRUE(eventually([&] {
+                return core(0).commandCount() >= before0 + 2 + image1.size() / 4
+                       && core(1).commandCount() >= before1 + 2 + image2.size() / 4;
+            }));
         for (const auto& p : params)
         {
             ASSERT_TRUE(dsp->add_to_map(p.key, p.kind, p.core << 12 | p.module, p.channel, p.aux, p.parameter));
@@ -122,19 +132,6 @@ protected:
     {
         dsp->start(nullptr);
         threadStarted = true;
-    }
-
-    template <typename Condition>
-    static bool eventually(Condition condition, int timeoutMs = 3000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return condition();
     }
 
     std::string daemonLog() { return readText(root.child("root/tmp/orvane.log")); }
@@ -166,7 +163,7 @@ TEST_F(DspMsgHandlerTest, NetlistImageGoesAsHeaderAndBigEndianWords)
     {
         const size_t before = core(1).commandCount();
         loadNetlist({}, {9, 9, 9, 9}, c.image);
-        ASSERT_TRUE(core(1).waitForCommands(before + 1 + c.words.size(), 10000));
+        ASSERT_TRUE(eventually([&] { return core(1).commandCount() >= before + 1 + c.words.size(); }));
         const auto taken = core(1).commandsTaken();
         ASSERT_EQ(before + 1 + c.words.size(), taken.size()) << "nothing more is sent";
         EXPECT_EQ(word1Of(load) | C_WriteFlag, taken[before].word1);
@@ -488,7 +485,9 @@ TEST_F(DspMsgHandlerTest, StateCheckReportsWhatTheCoreAnswers)
     EXPECT_NE(std::string::npos, out.find("[DEBUG] Checking Core1 state.\n"));
     EXPECT_NE(std::string::npos, out.find("[DEBUG] Core2 is in reset state (nothing loaded).\n"));
     EXPECT_NE(std::string::npos, out.find("[DEBUG] Core2 netlist failed.\n"));
-    EXPECT_LT(took, std::chrono::milliseconds(4000));
+    // The check gives up after a fixed number of short polls (about 2.5 s on an idle
+    // machine, longer on a loaded one); a form that waits for the answer for good does not end.
+    EXPECT_LT(took, scaled(C_WaitLimit));
 }
 
 TEST_F(DspMsgHandlerTest, MemoryTestRunsOnlyInItsBootMode)
@@ -545,7 +544,7 @@ TEST_F(DspMsgHandlerTest, EchoCancellerTestDataGoesOutAndComesBack)
     dsp->adi_aec_reset_tune(1);
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("[DEBUG] Off-hook - reset ADI AEC\n"));
-    ASSERT_TRUE(core(0).waitForCommands(before0 + 2, 10000));
+    ASSERT_TRUE(eventually([&] { return core(0).commandCount() >= before0 + 2; }));
     const auto taken = core(0).commandsTaken();
     EXPECT_EQ(8, parameterOf(taken[before0].word0, taken[before0].word1));
     EXPECT_EQ(49, parameterOf(taken[before0 + 1].word0, taken[before0 + 1].word1));

@@ -427,7 +427,7 @@ TEST(HwMsgHandlerThread, DispatchedSetReachesTheMicrocontroller)
                                  DravikCommand_Set, key, one),
                   DISPATCH_QUEUED);
         auto reply = answered.get_future();
-        ASSERT_EQ(reply.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        ASSERT_EQ(reply.wait_for(dravik::test::scaled(std::chrono::seconds(5))), std::future_status::ready);
         EXPECT_EQ(reply.get(), key);
     }
     handler->stop_thread();

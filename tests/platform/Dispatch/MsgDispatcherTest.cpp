@@ -1,6 +1,7 @@
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/MsgDispatcher.h"
 #include "Dispatch/MsgResponder.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,10 +98,10 @@ public:
         answered.notify_all();
     }
 
-    bool wait_answers(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5))
+    bool wait_answers(size_t count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return answered.wait_for(lock, limit, [&] { return answers.size() >= count; });
+        return dravik::test::eventually(answered, lock, [&] { return answers.size() >= count; });
     }
     size_t answer_count()
     {
@@ -320,7 +321,7 @@ TEST_F(Dispatching, FullQueueWaitsForRoomThenGivesUpWithAFailure)
     EXPECT_EQ(std::future_status::timeout, hundredth.wait_for(std::chrono::milliseconds(100)));
     std::unique_ptr<Msg> taken;
     handler.remove_from_queue(taken);
-    ASSERT_EQ(std::future_status::ready, hundredth.wait_for(std::chrono::seconds(2)));
+    ASSERT_EQ(std::future_status::ready, hundredth.wait_for(dravik::test::scaled(std::chrono::seconds(2))));
     EXPECT_EQ(DISPATCH_QUEUED, hundredth.get());
     EXPECT_EQ(99, handler.num_available());
 

@@ -1,4 +1,5 @@
 #include "Dispatch/Queue.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,7 @@ TEST(MsgQueue, WaitKeepsItsTimeWhenTheWallClockIsSet)
         ring.wait(50);
         return elapsed_ms(start);
     });
-    const bool returned = waiting.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    const bool returned = waiting.wait_for(dravik::test::scaled(std::chrono::seconds(3))) == std::future_status::ready;
     wall_clock_offset_seconds = 0;
     if (!returned)
     {

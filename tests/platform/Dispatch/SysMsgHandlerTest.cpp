@@ -5,6 +5,7 @@
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/MsgDispatcher.h"
 #include "Dispatch/MsgResponder.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -332,7 +333,7 @@ public:
     bool wait_for(size_t count)
     {
         std::unique_lock<std::mutex> guard(lock);
-        return ready.wait_for(guard, std::chrono::seconds(5), [&] { return answers.size() >= count; });
+        return dravik::test::eventually(ready, guard, [&] { return answers.size() >= count; });
     }
 
     std::mutex lock;

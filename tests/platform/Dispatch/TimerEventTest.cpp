@@ -1,4 +1,5 @@
 #include "Dispatch/TimerEventManager.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+using dravik::test::eventually;
 
 namespace
 {
@@ -42,7 +45,7 @@ public:
     bool wait_jobs(int count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return jobs >= count; });
+        return eventually(changed, lock, [&] { return jobs >= count; });
     }
     int job_count()
     {
@@ -133,19 +136,6 @@ private:
     TimerEventManager& manager;
     timespec at{1000, 0};
 };
-
-template <typename Predicate>
-bool eventually(Predicate predicate)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!predicate())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 /** The manager gave the task its wake-up (taken or not yet). */
 void expect_woken_once(ITimerEvent& task)

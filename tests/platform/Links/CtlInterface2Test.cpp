@@ -35,7 +35,7 @@ long long elapsed_ms(Clock::time_point since)
 void run_bounded(int limitMs, const std::function<void()>& action)
 {
     auto done = std::async(std::launch::async, action);
-    if (done.wait_for(std::chrono::milliseconds(limitMs)) != std::future_status::ready)
+    if (done.wait_for(scaled(std::chrono::milliseconds(limitMs))) != std::future_status::ready)
     {
         ADD_FAILURE() << "still running after " << limitMs << " ms";
         std::_Exit(1);

@@ -228,7 +228,7 @@ TEST_F(CtlInterfaceFirstGenTest, AWaitingWriteGivesUpWhenTheEngineHasEnded)
     std::string out;
     const auto start = Clock::now();
     auto done = std::async(std::launch::async, [&] { out = captured([&] { sent = channel->write(true, record); }); });
-    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+    if (done.wait_for(scaled(std::chrono::seconds(5))) != std::future_status::ready)
     {
         ADD_FAILURE() << "the write still waits for an engine that has ended";
         std::_Exit(1);

@@ -23,18 +23,6 @@ protected:
             p.push_back(i + 1);
         return p;
     }
-
-    template <typename Condition>
-    static bool eventually(Condition condition)
-    {
-        for (int i = 0; i < 400; ++i)
-        {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return condition();
-    }
 };
 
 TEST_F(DspBulkTransferTest, BothCoresHaveTheirRegionsMapped)

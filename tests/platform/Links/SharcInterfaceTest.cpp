@@ -235,7 +235,7 @@ TEST_F(SharcInterfaceTest, KeyedWriteReachesTheCoreAndKeyedReadAnswersIt)
 
     const size_t before = core(1).commandCount();
     ASSERT_TRUE(dsp.send_to_dsp(false, true, key, -6));
-    ASSERT_TRUE(core(1).waitForCommands(before + 1, 10000));
+    ASSERT_TRUE(eventually([&] { return core(1).commandCount() >= before + 1; }));
     const auto taken = core(1).commandsTaken();
     const comm_cmd_struct& written = taken.back();
     const uint64_t packed = packCommand(12, 3, 0, 9);
@@ -275,13 +275,8 @@ TEST_F(SharcInterfaceTest, RegisteringAKeyTwiceKeepsTheFirstCommandButTheSecondC
     EXPECT_FALSE(dsp.add_to_map(key, 1, (1 << 12) | 7, 1, 0, 3));
     ASSERT_TRUE(dsp.send_to_dsp(false, true, key, 42));
     const uint64_t first = packCommand(5, 0, 0, 2);
-    bool arrived = false;
-    for (int i = 0; i < 200 && !arrived; ++i)
-    {
-        arrived = core(1).parameter(word0Of(first), word1Of(first)).has_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(arrived) << "first packed command, delivered to the second core";
+    EXPECT_TRUE(eventually([&] { return core(1).parameter(word0Of(first), word1Of(first)).has_value(); }))
+        << "first packed command, delivered to the second core";
     EXPECT_FALSE(core(0).parameter(word0Of(first), word1Of(first)).has_value());
 }
 
@@ -322,7 +317,7 @@ TEST_F(SharcInterfaceTest, FullRingRefusesNonBlockingWritesWithoutTouchingTheSlo
     EXPECT_EQ(w, dsp.blockWord(0, C_CommandWriteIndexOffset));
 
     core(0).setFault(SharcFault::StallCommands, false);
-    ASSERT_TRUE(core(0).waitForCommands(before + 1023, 10000));
+    ASSERT_TRUE(eventually([&] { return core(0).commandCount() >= before + 1023; }));
     const auto taken = core(0).commandsTaken();
     EXPECT_EQ(1022u, taken.back().value) << "the refused writes left no trace";
 }
@@ -361,7 +356,7 @@ TEST_F(SharcInterfaceTest, BlockingWriteGoesOnOnceTheCoreMakesRoom)
     });
     EXPECT_TRUE(dsp.write(0, true, command(packed, 77, true)));
     resume.join();
-    ASSERT_TRUE(core(0).waitForCommands(before + 1024, 10000));
+    ASSERT_TRUE(eventually([&] { return core(0).commandCount() >= before + 1024; }));
     EXPECT_EQ(77u, core(0).commandsTaken().back().value);
 }
 
@@ -375,7 +370,7 @@ TEST_F(SharcInterfaceTest, RingIndicesWrapAndCommandsArriveInOrder)
     const uint32_t total = 2 * C_RingSlots + 7;
     for (uint32_t i = 0; i < total; ++i)
         ASSERT_TRUE(dsp.write(1, true, command(packed, i, true))) << i;
-    ASSERT_TRUE(core(1).waitForCommands(before + total, 10000));
+    ASSERT_TRUE(eventually([&] { return core(1).commandCount() >= before + total; }));
     const auto taken = core(1).commandsTaken();
     for (uint32_t i = 0; i < total; ++i)
         ASSERT_EQ(i, taken[before + i].value);
@@ -447,7 +442,7 @@ TEST_F(SharcInterfaceTest, IoCommandsGoToCoreOneAsSystemModuleWrites)
     dsp.set_io_mute(3, 1, 500);
     dsp.set_io_ramp(2, 1);
     dsp.set_io_level(260, 7);
-    ASSERT_TRUE(core(0).waitForCommands(before + 3, 10000));
+    ASSERT_TRUE(eventually([&] { return core(0).commandCount() >= before + 3; }));
     const auto taken = core(0).commandsTaken();
     struct Expected
     {
@@ -493,7 +488,7 @@ TEST_F(SharcInterfaceTest, WritersOnSeveralThreadsNeverLoseACommand)
         });
     for (auto& w : writers)
         w.join();
-    ASSERT_TRUE(core(0).waitForCommands(before + C_Threads * C_PerThread, 10000));
+    ASSERT_TRUE(eventually([&] { return core(0).commandCount() >= before + C_Threads * C_PerThread; }));
     const auto taken = core(0).commandsTaken();
     uint32_t nextOf[C_Threads] = {};
     for (size_t i = before; i < taken.size(); ++i)

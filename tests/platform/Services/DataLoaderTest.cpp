@@ -211,7 +211,7 @@ protected:
         auto result = std::make_shared<std::promise<bool>>();
         std::future<bool> done = result->get_future();
         std::thread([this, map, result] { result->set_value(loader->data_loader(const_cast<Map&>(map))); }).detach();
-        returned = done.wait_for(std::chrono::milliseconds(limitMs)) == std::future_status::ready;
+        returned = done.wait_for(scaled(std::chrono::milliseconds(limitMs))) == std::future_status::ready;
         return returned ? done.get() : false;
     }
 
@@ -362,7 +362,7 @@ TEST_F(DataLoaderTest, ALoadGivesUpOnAnswersThatNeverComeAndIgnoresThemWhenTheyC
     }).detach();
     ASSERT_TRUE(eventually([] { return fakeDsp->count() == 3; }));
     fakeDsp->release(C_Meter);
-    ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(5)));
+    ASSERT_EQ(std::future_status::ready, done.wait_for(scaled(std::chrono::seconds(5))));
     EXPECT_FALSE(done.get());
 
     // Answers that keep coming keep a long load going, whatever its total time.

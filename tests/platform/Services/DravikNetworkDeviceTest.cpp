@@ -99,10 +99,44 @@ public:
         return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
 
-    /** The next frame (its bytes up to and with its CR), "" when none comes in time. */
-    std::string next_bytes(int timeoutMs = 5000)
+    /** The next frame (its bytes up to and with its CR), "" when none comes within the
+        (scaled) limit. */
+    std::string next_bytes(std::chrono::milliseconds limit = C_WaitLimit)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        return bytes_until(std::chrono::steady_clock::now() + scaled(limit));
+    }
+
+    /** The next frame; an "Ok" is read in the form of the request it answers. */
+    Frame next(std::chrono::milliseconds limit = C_WaitLimit, OrvaneDravikCommandID request = DravikCommand_Set)
+    {
+        return frame_until(std::chrono::steady_clock::now() + scaled(limit), request);
+    }
+
+    /** The next frame that carries the key (other pushes are passed over). */
+    Frame next_with(const std::string& key, std::chrono::milliseconds limit = C_WaitLimit)
+    {
+        const auto end = std::chrono::steady_clock::now() + scaled(limit);
+        for (;;)
+        {
+            Frame frame = frame_until(end);
+            if (frame.command == DravikCommand_Any || frame.segments.count(key) != 0)
+                return frame;
+        }
+    }
+
+    Frame ask(OrvaneDravikCommandID command, const std::string& key, const std::string& value = "0")
+    {
+        write(frame_with(command, {{key, value}}));
+        return next(C_WaitLimit, command);
+    }
+
+    bool connected = false;
+
+private:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    std::string bytes_until(Deadline end)
+    {
         for (;;)
         {
             const size_t cr = buffer.find('\r');
@@ -124,10 +158,9 @@ public:
         }
     }
 
-    /** The next frame; an "Ok" is read in the form of the request it answers. */
-    Frame next(int timeoutMs = 5000, OrvaneDravikCommandID request = DravikCommand_Set)
+    Frame frame_until(Deadline end, OrvaneDravikCommandID request = DravikCommand_Set)
     {
-        const std::string bytes = next_bytes(timeoutMs);
+        const std::string bytes = bytes_until(end);
         Frame frame;
         frame.command = XDravikMessage::XobtainValidateCommandID(bytes.data(), static_cast<uint32_t>(bytes.size()));
         if (frame.command == DravikCommand_Any)
@@ -137,30 +170,6 @@ public:
         return frame;
     }
 
-    /** The next frame that carries the key (other pushes are passed over). */
-    Frame next_with(const std::string& key, int timeoutMs = 5000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;)
-        {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return Frame();
-            Frame frame = next(static_cast<int>(left.count()));
-            if (frame.command == DravikCommand_Any || frame.segments.count(key) != 0)
-                return frame;
-        }
-    }
-
-    Frame ask(OrvaneDravikCommandID command, const std::string& key, const std::string& value = "0")
-    {
-        write(frame_with(command, {{key, value}}));
-        return next(5000, command);
-    }
-
-    bool connected = false;
-
-private:
     int fd = -1;
     std::string buffer;
 };
@@ -369,7 +378,7 @@ TEST_F(DravikNetworkDeviceTest, ASubscriptionSendsTheValueAtOnceThenEveryChangeT
     EXPECT_EQ(polledBefore + 1, dsp->master_map_size());
     core(1).setParameter(sharc::word0Of(meterCommand()), sharc::word1Of(meterCommand()), 17);
     EXPECT_EQ("17", second->next_with(C_Meter).segments[C_Meter]);
-    EXPECT_EQ(DravikCommand_Any, first->next_with(C_Meter, 300).command) << "nothing after its unsubscribe";
+    EXPECT_EQ(DravikCommand_Any, first->next_with(C_Meter, std::chrono::milliseconds(300)).command) << "nothing after its unsubscribe";
 
     // The last subscriber's connection closing ends the poll and its entry.
     second->close();
@@ -424,7 +433,7 @@ TEST_F(DravikNetworkDeviceTest, StartAnnouncesTheDeviceAndRestoresItsGroup)
     auto device = XSystemSetting::XgetInstance()->XaccessSystemDevice();
     auto* identity = dynamic_cast<XDravikDeviceID*>(device.get());
     ASSERT_NE(nullptr, identity);
-    EXPECT_EQ(juce::String(DravikNetwork::C_FirmwareVersion), identity->XgetDeviceVersion());
+    EXPECT_EQ(juce::String("4.10.0"), identity->XgetDeviceVersion());
     EXPECT_EQ(juce::String(logic->get_model_info().model_name), identity->XgetDeviceModelName());
 
     // The own identity answers a device-information request on the control port.
@@ -432,7 +441,7 @@ TEST_F(DravikNetworkDeviceTest, StartAnnouncesTheDeviceAndRestoresItsGroup)
     designer.write(frame_with(DravikCommand_DevInfo, {{"/Int/SrcMac", "02-00-00-00-00-09"}}));
     const std::string info = designer.next_bytes();
     EXPECT_EQ(DravikCommand_Ok, XDravikMessage::XobtainValidateCommandID(info.data(), static_cast<uint32_t>(info.size())));
-    EXPECT_NE(std::string::npos, info.find(DravikNetwork::C_FirmwareVersion));
+    EXPECT_NE(std::string::npos, info.find("4.10.0"));
     EXPECT_NE(std::string::npos, info.find(logic->get_model_info().model_name));
 }
 
@@ -447,14 +456,14 @@ TEST_F(DravikNetworkDeviceTest, AProjectGroupMessageMakesTheNetworkGpioServiceRe
     Peer designer(19150);
     const std::string member("\x00\x00\x02\x00\x00\x00\x00\x2B", 8);
     designer.write(frame_with(DravikCommand_ProjectGroup, {{"/Dev/GroupID", member}}));
-    EXPECT_EQ(DravikCommand_Ok, designer.next(5000, DravikCommand_ProjectGroup).command);
+    EXPECT_EQ(DravikCommand_Ok, designer.next(C_WaitLimit, DravikCommand_ProjectGroup).command);
     EXPECT_EQ(std::vector<uint64_t>{0x0000020000000077ULL}, gpio->XgetLogicPeers());
     EXPECT_EQ(std::vector<uint64_t>{0x0000020000000078ULL}, gpio->XgetVoltagePeers());
 
     // Also a message whose list the service takes no ID from.
     ASSERT_TRUE(writeText(root.child("root/data/NetworkLogicConfig.xml"), gpioConfig({})));
     designer.write(frame_with(DravikCommand_ProjectGroup, {{"/Dev/GroupID", std::string("\x01\x02", 2)}}));
-    EXPECT_EQ(DravikCommand_Ok, designer.next(5000, DravikCommand_ProjectGroup).command);
+    EXPECT_EQ(DravikCommand_Ok, designer.next(C_WaitLimit, DravikCommand_ProjectGroup).command);
     EXPECT_TRUE(gpio->XgetLogicPeers().empty());
 }
 
@@ -500,15 +509,14 @@ TEST_F(DravikNetworkDeviceTest, RandomFramesOnBothPortsNeitherStopTheDeviceNorCh
         ASSERT_TRUE(watcher->write(frame));
     }
     // Whatever was answered, the next request is answered with the value stored before.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     Frame answer;
     designer.write(frame_with(DravikCommand_Get, {{C_Gain1, "0"}}));
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        answer = designer.next(2000, DravikCommand_Get);
-        if (answer.segments.count(C_Gain1) != 0 || answer.command == DravikCommand_Any)
-            break;
-    }
+    eventually(
+        [&] {
+            answer = designer.next(std::chrono::milliseconds(2000), DravikCommand_Get);
+            return answer.segments.count(C_Gain1) != 0 || answer.command == DravikCommand_Any;
+        },
+        std::chrono::seconds(20));
     EXPECT_EQ(ok_frame({{C_Gain1, "321"}}), answer);
     EXPECT_EQ(321, data->get_data_to_int(C_Gain1));
     EXPECT_TRUE(coreHolds(0x005, 3, 0, 9, 321));

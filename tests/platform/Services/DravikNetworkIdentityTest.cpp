@@ -63,7 +63,7 @@ TEST_F(DravikNetworkIdentityTest, TheIdentityCarriesTheStoredSettingsAndTheBoard
     EXPECT_EQ(bytes({255, 255, 0, 0}), bytes(identity.XgetDeviceSubnetMask()));
     EXPECT_EQ(bytes({10, 0, 0, 1}), bytes(identity.XgetDeviceGateway()));
     EXPECT_EQ(bytes({10, 0, 0, 53}), bytes(identity.XgetDeviceDNSIP()));
-    EXPECT_EQ(juce::String(DravikNetwork::C_FirmwareVersion), identity.XgetDeviceVersion());
+    EXPECT_EQ(juce::String("4.10.0"), identity.XgetDeviceVersion());
     EXPECT_EQ(juce::String("SIM00000042"), identity.XgetDeviceSerialNumber());
     EXPECT_EQ(juce::String(logic->get_model_info().model_name), identity.XgetDeviceModelName());
     ASSERT_FALSE(logic->get_frontpanel_ver().empty());

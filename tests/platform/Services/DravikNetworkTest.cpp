@@ -227,7 +227,7 @@ protected:
         auto result = std::make_shared<std::promise<Outcome>>();
         std::future<Outcome> done = result->get_future();
         std::thread([this, command, key, result] { result->set_value(request(command, key)); }).detach();
-        if (done.wait_for(std::chrono::milliseconds(limitMs)) != std::future_status::ready)
+        if (done.wait_for(dravik::test::scaled(std::chrono::milliseconds(limitMs))) != std::future_status::ready)
             return false;
         outcome = done.get();
         return true;

@@ -316,7 +316,7 @@ TEST_F(UnansweredFileRequestsTest, AFileRequestWithoutAnswerGivesUpAndFreesTheCo
         auto result = std::make_shared<std::promise<int32_t>>();
         std::future<int32_t> done = result->get_future();
         std::thread([run = kind.second, result] { result->set_value(run()); }).detach();
-        ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(10)));
+        ASSERT_EQ(std::future_status::ready, done.wait_for(dravik::test::scaled(std::chrono::seconds(10))));
         EXPECT_EQ(DravikFileRequests::C_ResultNotAccepted, done.get());
         // The control port's next request is not held up.
         EXPECT_TRUE(requestLock.try_lock());

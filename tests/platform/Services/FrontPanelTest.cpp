@@ -21,6 +21,7 @@
 #include <thread>
 
 using Bytes = std::vector<unsigned char>;
+using dravik::test::eventually;
 
 namespace
 {
@@ -228,9 +229,7 @@ TEST_F(FrontPanelTest, OncePluggedInTheNetlistRunReloadsTheLinkAndTheBoardLogicS
     // A netlist run makes the link read every mapped key again and send it.
     setNumber("/Dev/CurrentPreset", 7);
     NetlistServices::current().reload_front_panel_subscriptions();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (writesSinceStart().size() < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    eventually([&] { return writesSinceStart().size() >= 2; });
     std::vector<std::string> writes = writesSinceStart();
     std::sort(writes.begin(), writes.end());
     EXPECT_EQ(writes, (std::vector<std::string>{"CP:7", "DN:Dravik Device"}));
@@ -456,13 +455,10 @@ TEST_F(FrontPanelTest, TheLinkThreadStartsAndServesThePanel)
 {
     feed("/Dev/CurrentPreset:CP;");
     panel->start(nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!micro->frontPanelPolling() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    eventually([&] { return micro->frontPanelPolling(); });
     ASSERT_TRUE(micro->frontPanelPolling());
     feed("CP:3;");
-    while (data->get_data_to_int("/Dev/CurrentPreset") != 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    eventually([&] { return data->get_data_to_int("/Dev/CurrentPreset") == 3; });
     panel->stop();
     EXPECT_EQ(3, data->get_data_to_int("/Dev/CurrentPreset"));
 }

@@ -143,12 +143,17 @@ public:
         return true;
     }
 
-    /** The next frame within the time, or an empty text. */
-    std::string nextFrame(int timeoutMs = 3000)
+    /** The next frame within the (scaled) limit, or an empty text. */
+    std::string nextFrame(std::chrono::milliseconds limit = C_WaitLimit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (taken >= frames.size() && std::chrono::steady_clock::now() < deadline && !closed)
-            pump(20);
+        eventually(
+            [&] {
+                if (taken < frames.size() || closed)
+                    return true;
+                pump(20);
+                return taken < frames.size();
+            },
+            limit);
         return taken < frames.size() ? frames[taken++] : std::string();
     }
 
@@ -396,14 +401,14 @@ TEST_F(NetworkGpioTest, TwoDevicesExchangeTheirTables)
     voltageB[2] = 42;
     b->XupdateNetworkGPIOVoltage(voltageB);
 
-    EXPECT_TRUE(eventuallyTrue([&] { return (pairOf(readLogic(*b).data(), 1) & 1) == 1; }));
-    EXPECT_TRUE(eventuallyTrue([&] { return (pairOf(readLogic(*a).data(), 0) & 1) == 1; }));
-    EXPECT_TRUE(eventuallyTrue([&] {
+    EXPECT_TRUE(eventually([&] { return (pairOf(readLogic(*b).data(), 1) & 1) == 1; }));
+    EXPECT_TRUE(eventually([&] { return (pairOf(readLogic(*a).data(), 0) & 1) == 1; }));
+    EXPECT_TRUE(eventually([&] {
         std::uint16_t v[64];
         b->XreadNetworkGPIOVoltage(v);
         return v[0] == 0xBEEF;
     }));
-    EXPECT_TRUE(eventuallyTrue([&] {
+    EXPECT_TRUE(eventually([&] {
         std::uint16_t v[64];
         a->XreadNetworkGPIOVoltage(v);
         return v[1] == 42;
@@ -423,7 +428,7 @@ TEST_F(NetworkGpioTest, ConnectedPeersGetTheirTableOnRequestAndEveryChangeAtOnce
     ASSERT_TRUE(service.XstartService(failed));
     auto peer = RawConnection::connectTo(XNetworkGPIOService::C_Port);
     ASSERT_NE(peer, nullptr);
-    ASSERT_TRUE(eventuallyTrue([&] { return service.XgetNumberOfServerConnections() == 1; }));
+    ASSERT_TRUE(eventually([&] { return service.XgetNumberOfServerConnections() == 1; }));
 
     ASSERT_TRUE(peer->send(requestFrame(DravikTarget_Dev_GPIO_Voltage)));
     Decoded voltage = decode(peer->nextFrame());
@@ -440,7 +445,7 @@ TEST_F(NetworkGpioTest, ConnectedPeersGetTheirTableOnRequestAndEveryChangeAtOnce
     Decoded pushed = decode(peer->nextFrame());
     EXPECT_EQ(pushed.target, "/Dev/GPIO/Logic");
     EXPECT_EQ(pushed.data, logicTable({8}));
-    EXPECT_EQ(peer->nextFrame(300), "");
+    EXPECT_EQ(peer->nextFrame(std::chrono::milliseconds(300)), "");
 
     std::uint16_t levels[64] = {};
     levels[63] = 0x0102;
@@ -464,7 +469,7 @@ TEST_F(NetworkGpioTest, OneConnectionPerPeerDeviceOpenedWithTheLogicRequest)
     EXPECT_EQ(service->XgetLogicPeers(), std::vector<uint64_t>{C_DeviceB});
     service->startThread();
 
-    ASSERT_TRUE(eventuallyTrue([&] {
+    ASSERT_TRUE(eventually([&] {
         const auto c = other.connections();
         return c.size() == 1 && !c[0].second.empty();
     }));
@@ -488,10 +493,10 @@ TEST_F(NetworkGpioTest, ConnectionsAreMadeAnewWhenTheOwnAddressChanges)
     juce::Array<int> failed;
     ASSERT_TRUE(service->XstartService(failed));
     service->startThread();
-    ASSERT_TRUE(eventuallyTrue([&] { return other.connections().size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return other.connections().size() == 1; }));
 
     own->store(2);
-    ASSERT_TRUE(eventuallyTrue([&] {
+    ASSERT_TRUE(eventually([&] {
         const auto c = other.connections();
         return c.size() == 2 && c[0].first && !c[1].first && !c[1].second.empty();
     }));
@@ -510,6 +515,6 @@ TEST_F(NetworkGpioTest, PortThatIsTakenIsReportedAndTheClientStillWorks)
     EXPECT_EQ(failed, juce::Array<int>{XNetworkGPIOService::C_Port});
     EXPECT_FALSE(service->XisServerRunning());
     service->startThread();
-    EXPECT_TRUE(eventuallyTrue([&] { return other.connections().size() == 1; }));
+    EXPECT_TRUE(eventually([&] { return other.connections().size() == 1; }));
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "Services/NetworkSubscription.h"
 #include "Tasks/MeterTask.h"
 #include "protocol/XDravikMessage.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -62,13 +63,13 @@ public:
     bool waiting_in_send(int connection)
     {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(5), [&] { return blocked[connection]; });
+        return dravik::test::eventually(changed, guard, [&] { return blocked[connection]; });
     }
-    /** Waits until the connection has received count frames; its frames so far. */
-    std::vector<Frame> frames(int connection, size_t count, int timeoutMs = 5000)
+    /** Waits until the connection has received count frames (0 ms: looks only); its frames so far. */
+    std::vector<Frame> frames(int connection, size_t count, std::chrono::milliseconds limit = dravik::test::C_WaitLimit)
     {
         std::unique_lock<std::mutex> guard(lock);
-        changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return received[connection].size() >= count; });
+        dravik::test::eventually(changed, guard, [&] { return received[connection].size() >= count; }, limit);
         return received[connection];
     }
 
@@ -215,7 +216,7 @@ TEST_F(NetworkSubscriptionTest, ABusyConnectionGetsOnlyTheNewestValueOfEachKeyOn
     ASSERT_EQ(2u, frames.size());
     EXPECT_EQ((Segments{{C_Meter, "3"}, {C_Meter2, "5"}}), frames[1].segments);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(2u, wire.frames(1, 3, 0).size()) << "one frame for everything that waited";
+    EXPECT_EQ(2u, wire.frames(1, 3, std::chrono::milliseconds(0)).size()) << "one frame for everything that waited";
 }
 
 TEST_F(NetworkSubscriptionTest, AWakeUpWithoutChangesSendsNothingAndTwoWakeUpsSendOnce)
@@ -232,7 +233,7 @@ TEST_F(NetworkSubscriptionTest, AWakeUpWithoutChangesSendsNothingAndTwoWakeUpsSe
     }
     ASSERT_EQ(1u, wire.frames(1, 1).size());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::vector<Frame> frames = wire.frames(1, 2, 0);
+    const std::vector<Frame> frames = wire.frames(1, 2, std::chrono::milliseconds(0));
     ASSERT_EQ(1u, frames.size());
     EXPECT_EQ((Segments{{C_Meter, "9"}}), frames[0].segments);
 }
@@ -271,7 +272,7 @@ TEST_F(NetworkSubscriptionTest, StopWaitsForTheSendInProgressAndLaterWakeUpsDoNo
     subscription.update_message().XaddNumericSegment(DravikCommand_Update, juce::String(C_Meter), 5);
     subscription.wakeup();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(1u, wire.frames(1, 2, 0).size());
+    EXPECT_EQ(1u, wire.frames(1, 2, std::chrono::milliseconds(0)).size());
 }
 
 TEST_F(NetworkSubscriptionTest, ASecondOpenOfAConnectionKeepsItsEntryAndAnUnknownCloseIsIgnored)

@@ -362,11 +362,9 @@ TEST_F(SchedulerTest, TheThreadTicksOnTheRealTimeClock)
     now.store(C_SundayMorning - 1);
     testing::internal::CaptureStdout();
     scheduler->start(nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     now.store(C_SundayMorning);
-    while (board.taken().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    dravik::test::eventually([&] { return !board.taken().empty(); });
     // Many interrupts in the same second recall once.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     scheduler->stop();

@@ -221,7 +221,7 @@ TEST_F(SerialBridgeTest, ThreadPassesEveryHundredMillisecondsUntilStopped)
     bridge->start(nullptr);
     // The thread starts unpaused.
     receive(0, "t");
-    EXPECT_TRUE(eventuallyTrue([&] { return bytesIn(DravikSerial::serial_input_key(0)) == "t"; }));
+    EXPECT_TRUE(eventually([&] { return bytesIn(DravikSerial::serial_input_key(0)) == "t"; }));
     bridge->stop();
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 using namespace textcontrol;
+using dravik::test::eventually;
 
 namespace
 {
@@ -291,9 +292,7 @@ TEST_F(TextControlObjectsTest, ShorterIntervalTakesEffectDuringALongPause)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ("OK\r", send(1, "INTERVAL 100"));
     data->set_data(SET_DATA_NOTIFY, C_GainKey, 33);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (transport.sent_to(1).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    eventually([&] { return !transport.sent_to(1).empty(); });
     EXPECT_EQ(std::vector<std::string>{"#Gain=3.3\r"}, transport.sent_to(1));
     control->stop_thread();
 }
@@ -336,9 +335,7 @@ TEST_F(TextControlObjectsTest, ReloadWhileValuesChangeNeverBlocks)
     }).detach();
 
     testing::internal::CaptureStdout();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (progress->finished.load() < 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    eventually([&] { return progress->finished.load() >= 3; }, std::chrono::seconds(20));
     testing::internal::GetCapturedStdout();
     if (progress->finished.load() < 3)
     {

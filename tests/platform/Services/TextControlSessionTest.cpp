@@ -5,6 +5,7 @@
 
 
 using namespace textcontrol;
+using dravik::test::eventually;
 
 namespace
 {
@@ -276,9 +277,7 @@ TEST_F(TextControlSessionTest, RebootResetsTheDeviceAndAnswersNothing)
     auto* rebooting = new Dravik3rdPartyControl(&board, &transport);
     rebooting->XDravik3rdPartyConnectionDetected(1);
     std::thread([rebooting] { rebooting->process_line(1, "REBOOT\r"); }).detach();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (board.resets.load() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    eventually([&] { return board.resets.load() != 0; });
     EXPECT_EQ(1, board.resets.load());
 
     // No other line is processed before the restart.

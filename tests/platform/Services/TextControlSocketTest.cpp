@@ -52,10 +52,10 @@ public:
 
     bool write(const std::string& bytes) { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
 
-    /** The next line with its CR, or "" when none comes in time. */
-    std::string line(int timeoutMs = 3000)
+    /** The next line with its CR, or "" when none comes within the (scaled) limit. */
+    std::string line(std::chrono::milliseconds limit = C_WaitLimit)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto end = std::chrono::steady_clock::now() + scaled(limit);
         for (;;)
         {
             const size_t cr = buffer.find('\r');
@@ -111,12 +111,12 @@ public:
     ~BroadcastListener() { ::close(fd); }
 
     /** The next push datagram. */
-    std::string next_push(int timeoutMs = 3000) { return next(timeoutMs); }
+    std::string next_push(std::chrono::milliseconds limit = C_WaitLimit) { return next(limit); }
 
-    std::string next(int timeoutMs = 3000)
+    std::string next(std::chrono::milliseconds limit = C_WaitLimit)
     {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0)
+        if (::poll(&p, 1, static_cast<int>(scaled(limit).count())) <= 0)
             return std::string();
         char datagram[2048];
         const ssize_t n = ::recv(fd, datagram, sizeof(datagram), 0);
@@ -223,15 +223,11 @@ protected:
     uint32_t coreValue(const Param& p, uint32_t expected)
     {
         uint32_t value = 0xDEADBEEFu;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        do
-        {
+        eventually([&] {
             const auto held = core(p.core).parameter(word0Of(p.packed()), word1Of(p.packed()));
             value = held ? *held : 0xDEADBEEFu;
-            if (value == expected)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (std::chrono::steady_clock::now() < deadline);
+            return value == expected;
+        });
         return value;
     }
 
@@ -305,7 +301,7 @@ TEST_F(TextControlSocketTest, UdpSubscriptionBroadcastsOnPort10008)
     EXPECT_EQ("#Meter=0.0\r", listener.next_push()) << "the value at subscription";
     core(1).setParameter(word0Of(C_DspMeter.packed()), word1Of(C_DspMeter.packed()), static_cast<uint32_t>(-47));
     EXPECT_EQ("#Meter=-4.7\r", listener.next_push());
-    EXPECT_EQ("", room.line(300)) << "nothing over TCP for a UDP subscription";
+    EXPECT_EQ("", room.line(std::chrono::milliseconds(300))) << "nothing over TCP for a UDP subscription";
 }
 
 TEST_F(TextControlSocketTest, LinesInAnyChunkingAndMalformedLinesAreAllAnswered)
@@ -346,7 +342,7 @@ TEST_F(TextControlSocketTest, ClosedConnectionReleasesItsDspPolling)
         EXPECT_EQ("OK\r", room.line());
         EXPECT_EQ(1u, dsp->master_map_size());
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + scaled(std::chrono::seconds(5));
     while (dsp->master_map_size() != 0 && std::chrono::steady_clock::now() < deadline)
     {
         tick();
@@ -406,7 +402,7 @@ TEST_F(TextControlSocketTest, PushesAndSessionEndsRunSideBySideWithoutBlocking)
     // was taken for an idle one and closed before its answer.
     constexpr int C_Ticks = 50;
     int ticks = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + scaled(std::chrono::seconds(30));
     while (progress->done.load() < C_Clients && std::chrono::steady_clock::now() < deadline)
     {
         if (ticks < C_Ticks)

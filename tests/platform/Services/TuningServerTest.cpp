@@ -1,4 +1,5 @@
 #include "Services/DspTuning.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ public:
     bool waitFor(const std::function<bool()>& condition)
     {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(5), condition);
+        return dravik::test::eventually(changed, guard, condition);
     }
 
     void queueReply(int count, std::vector<uint8_t> data)
@@ -90,19 +91,16 @@ int connectTo(uint16_t port)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int attempt = 0; attempt < 200; ++attempt)
-    {
-        if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            return sock;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (dravik::test::eventually([&] { return ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0; }))
+        return sock;
     ::close(sock);
     return -1;
 }
 
 std::string receiveExactly(int sock, size_t count)
 {
-    timeval limit{5, 0};
+    const auto wait = dravik::test::scaled(std::chrono::seconds(5));
+    timeval limit{static_cast<time_t>(wait.count() / 1000), static_cast<suseconds_t>(wait.count() % 1000 * 1000)};
     ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     std::string data;
     char buffer[65536];

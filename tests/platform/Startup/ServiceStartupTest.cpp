@@ -18,24 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace
 {
-template <typename Condition>
-bool waitUntil(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 class ServiceStartupTest : public InstalledLogicFixture
 {
 protected:
@@ -106,7 +90,7 @@ TEST_F(ServiceStartupTest, LinkedIoServicesArePausedAndReloadedByTheNetlistComma
     EXPECT_FALSE(bridge->is_paused()) << "nothing is plugged in yet: the bridge does not run";
 
     bridge->start(nullptr);
-    ASSERT_TRUE(waitUntil([&] { return bridge->is_running(); }));
+    ASSERT_TRUE(dravik::test::eventually([&] { return bridge->is_running(); }));
     services.pause_serial_bridge(true);
     EXPECT_TRUE(bridge->is_paused());
     services.pause_serial_bridge(false);
@@ -126,7 +110,7 @@ TEST_F(ServiceStartupTest, LinkedIoServicesArePausedAndReloadedByTheNetlistComma
     // The display's link is what a recall quiets, once the panel runs.
     EXPECT_EQ(service_links::front_panel(), nullptr);
     console([] { DravikFrontpanel::GetInstance()->start(nullptr); });
-    ASSERT_TRUE(waitUntil([] { return service_links::front_panel() != nullptr; }));
+    ASSERT_TRUE(dravik::test::eventually([] { return service_links::front_panel() != nullptr; }));
     service_links::front_panel()->accept_new_messages(false);
     EXPECT_FALSE(DravikFrontpanel::GetInstance()->IsAcceptingNewMessage());
     service_links::front_panel()->accept_new_messages(true);
@@ -175,7 +159,7 @@ TEST_F(NoDisplayStartupTest, WithoutADisplayNoFrontPanelIsPluggedIn)
     EXPECT_EQ(service_links::front_panel(), nullptr);
     DravikSerial* bridge = DravikSerial::GetInstance();
     bridge->start(nullptr);
-    ASSERT_TRUE(waitUntil([&] { return bridge->is_running(); }));
+    ASSERT_TRUE(dravik::test::eventually([&] { return bridge->is_running(); }));
     NetlistServices::current().pause_serial_bridge(true);
     EXPECT_TRUE(bridge->is_paused());
 }

@@ -204,7 +204,9 @@ TEST_F(NetworkStatusTest, ItsThreadWakesWithTheTimerTaskManager)
     setCarrier(false);
     timespec now{};
     const std::string out = console([&] {
-        for (int i = 0; i < 200 && announcer.taken().empty(); ++i)
+        // Ticks on the real clock until the announcement, the carrier coming back after 20.
+        const auto end = std::chrono::steady_clock::now() + dravik::test::scaled(dravik::test::C_WaitLimit);
+        for (int i = 0; announcer.taken().empty() && std::chrono::steady_clock::now() < end; ++i)
         {
             clock_gettime(CLOCK_MONOTONIC, &now);
             manager.tick(now);
@@ -212,8 +214,7 @@ TEST_F(NetworkStatusTest, ItsThreadWakesWithTheTimerTaskManager)
                 setCarrier(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        while (manager.is_task_running(NetworkSetup::C_StatusTaskName))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        dravik::test::eventually([&] { return !manager.is_task_running(NetworkSetup::C_StatusTaskName); });
     });
     EXPECT_NE(out.find("Link Changed, Auto re-config network via DHCP."), std::string::npos) << out;
     EXPECT_FALSE(announcer.taken().empty());

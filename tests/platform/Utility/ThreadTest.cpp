@@ -1,4 +1,5 @@
 #include "Utility/Thread.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ public:
     bool wait_finished()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return done.wait_for(lock, std::chrono::seconds(5), [this] { return finished; });
+        return dravik::test::eventually(done, lock, [this] { return finished; });
     }
 
     Observed seen;

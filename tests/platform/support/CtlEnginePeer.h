@@ -308,20 +308,21 @@ inline pid_t spawn_engine_process(const EngineProcessOptions& options = {})
     ::_exit(0);
 }
 
-/** Waits for a child process to end (at most limitMs); its wait status, or -1 when it still runs. */
+/** Waits for a child process to end (at most limitMs, scaled); its wait status, or -1 when it
+    still runs. */
 inline int wait_child(pid_t pid, int limitMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    for (;;)
-    {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return status;
-        if (done < 0 || std::chrono::steady_clock::now() >= deadline)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    int status = -1;
+    eventually(
+        [&] {
+            int ended = 0;
+            const pid_t done = ::waitpid(pid, &ended, WNOHANG);
+            if (done == pid)
+                status = ended;
+            return done != 0;
+        },
+        std::chrono::milliseconds(limitMs));
+    return status;
 }
 
 /** True when the child process has ended (without reaping it). */

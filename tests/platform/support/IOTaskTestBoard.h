@@ -38,19 +38,6 @@ inline Bytes bytesOf(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
-template <typename Condition>
-bool eventuallyTrue(Condition condition, int timeoutMs = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
-
 /** The board logic with its preset recall noted instead of carried out. */
 class RecallNotingBoard : public DravikPlatformLogic
 {

@@ -316,7 +316,7 @@ public:
                                                          : dispatch(SET_DATA_NOTIFY, reply_callback(), cmd, key, value);
         EXPECT_EQ(DISPATCH_QUEUED, status) << key;
         std::unique_lock<std::mutex> guard(lock);
-        ready.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return answer.arrived; });
+        eventually(ready, guard, [this] { return answer.arrived; }, std::chrono::milliseconds(timeoutMs));
         return answer;
     }
 
@@ -325,19 +325,6 @@ private:
     std::condition_variable ready;
     Answer answer;
 };
-
-template <typename Condition>
-bool eventually(Condition condition, int timeoutMs = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
 
 /** The board logic on the host board, with its model table, links and handlers. */
 class DeviceBoardTest : public HostShellFixture

@@ -1,0 +1,368 @@
+// Zip archives on disk and in memory.
+//
+// Archives arrive from outside (uploads, user-picked files), so every reader checks sizes before
+// it touches a buffer and answers a malformed archive with a logged failure instead of a crash
+// or a read past the end.
+#include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
+
+#include <memory>
+
+const juce::int64 XUtility::C_maxUnzipToMemorySize = 256LL * 1024 * 1024;
+
+namespace
+{
+constexpr int C_zipCompressionLevel = 9;
+constexpr size_t C_fileBufferSize = 32768;
+
+void xlogError(const char* method, const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, juce::String("XUtility::") + method + ": " + text);
+}
+
+/** A file given by a path that may also be relative to the working folder ("./data/..."). */
+juce::File xfileFromPath(const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
+}
+
+bool xwriteSingleFileArchive(const char* method, const juce::String& archivePath, const juce::File& file,
+                             const juce::String& entryName)
+{
+    if (! file.existsAsFile())
+    {
+        xlogError(method, "File to archive does not exist: " + file.getFullPathName());
+        return false;
+    }
+
+    try
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile(file, C_zipCompressionLevel, entryName);
+
+        // The stream appends to an existing file; callers delete an old archive first.
+        juce::FileOutputStream out(xfileFromPath(archivePath), C_fileBufferSize);
+
+        if (out.failedToOpen())
+        {
+            xlogError(method, "Cannot open archive for writing: " + archivePath);
+            return false;
+        }
+
+        const bool written = builder.writeToStream(out, nullptr);
+        out.flush();
+
+        if (! written || out.getStatus().failed())
+        {
+            xlogError(method, "Writing the archive failed: " + archivePath);
+            return false;
+        }
+
+        return true;
+    }
+    catch (...)
+    {
+        xlogError(method, "Archive code failed: " + archivePath);
+        return false;
+    }
+}
+
+/** Reads an entry of an archive held in memory into the start of output. */
+bool xunzipEntryToMemory(const char* method, const void* bytes, unsigned int count, const juce::String* entryName,
+                         juce::MemoryBlock& output)
+{
+    if (bytes == nullptr || count == 0)
+    {
+        xlogError(method, "No archive data");
+        return false;
+    }
+
+    try
+    {
+        juce::MemoryInputStream in(bytes, count, false);
+        juce::ZipFile zip(in);
+        const int index = entryName != nullptr ? zip.getIndexOfFileName(*entryName, false)
+                                               : (zip.getNumEntries() > 0 ? 0 : -1);
+
+        if (index < 0)
+        {
+            xlogError(method, entryName != nullptr ? "No entry named " + *entryName : juce::String("No entry in archive"));
+            return false;
+        }
+
+        std::unique_ptr<juce::InputStream> entry(zip.createStreamForEntry(index));
+
+        if (entry == nullptr)
+        {
+            xlogError(method, "Cannot open archive entry");
+            return false;
+        }
+
+        // The length comes from the archive's own directory: a forged size must not make
+        // us allocate more than any real entry needs.
+        const juce::int64 total = entry->getTotalLength();
+
+        if (total <= 0)
+        {
+            xlogError(method, "Archive entry is empty");
+            return false;
+        }
+
+        if (total > XUtility::C_maxUnzipToMemorySize)
+        {
+            xlogError(method, "Archive entry too large: " + juce::String(total) + " bytes");
+            return false;
+        }
+
+        output.ensureSize(static_cast<size_t>(total));
+        auto* destination = static_cast<char*>(output.getData());
+        juce::int64 done = 0;
+
+        while (done < total)
+        {
+            const int got = entry->read(destination + done, static_cast<int>(total - done));
+
+            if (got <= 0)
+                break;
+
+            done += got;
+        }
+
+        if (done != total)
+        {
+            xlogError(method, "Archive entry is truncated: " + juce::String(done) + " of " + juce::String(total) + " bytes");
+            return false;
+        }
+
+        return true;
+    }
+    catch (...)
+    {
+        xlogError(method, "Archive code failed");
+        return false;
+    }
+}
+
+} // namespace
+
+bool XUtility::XgenerateZipFile(const juce::File& file)
+{
+    return xwriteSingleFileArchive("XgenerateZipFile", file.getFullPathName() + ".zip", file, file.getFileName());
+}
+
+bool XUtility::XgenerateZipFile(const juce::String& archivePath, const juce::File& file)
+{
+    return xwriteSingleFileArchive("XgenerateZipFile", archivePath, file, file.getFileName());
+}
+
+bool XUtility::XgenerateZipFileWithDefaultName(const juce::String& archivePath, const juce::File& file)
+{
+    return xwriteSingleFileArchive("XgenerateZipFileWithDefaultName", archivePath, file, "zipFile.zip");
+}
+
+bool XUtility::XgenerateDirectoryZipFile(const juce::String& archivePath, const juce::File& directory)
+{
+    if (! directory.isDirectory())
+    {
+        xlogError("XgenerateDirectoryZipFile", "Not a directory: " + directory.getFullPathName());
+        return false;
+    }
+
+    try
+    {
+        juce::ZipFile::Builder builder;
+        // A link back up the tree must not make the listing endless.
+        const auto files = directory.findChildFiles(juce::File::findFiles, true, "*",
+                                                    juce::File::FollowSymlinks::noCycles);
+
+        for (const auto& file : files)
+            builder.addFile(file, C_zipCompressionLevel, file.getRelativePathFrom(directory));
+
+        juce::FileOutputStream out(xfileFromPath(archivePath), C_fileBufferSize);
+
+        if (out.failedToOpen())
+        {
+            xlogError("XgenerateDirectoryZipFile", "Cannot open archive for writing: " + archivePath);
+            return false;
+        }
+
+        const bool written = builder.writeToStream(out, nullptr);
+        out.flush();
+
+        if (! written || out.getStatus().failed())
+        {
+            xlogError("XgenerateDirectoryZipFile", "Writing the archive failed: " + archivePath);
+            return false;
+        }
+
+        return true;
+    }
+    catch (...)
+    {
+        xlogError("XgenerateDirectoryZipFile", "Archive code failed: " + archivePath);
+        return false;
+    }
+}
+
+bool XUtility::XunzipFile(const juce::File& archive, const juce::File& targetDirectory)
+{
+    if (! archive.existsAsFile() || ! targetDirectory.exists())
+    {
+        xlogError("XunzipFile", "Archive or target missing: " + archive.getFullPathName());
+        return false;
+    }
+
+    try
+    {
+        juce::ZipFile zip(archive);
+
+        // A file that is no archive at all opens with no entries; it must not pass as done.
+        if (zip.getNumEntries() == 0)
+        {
+            xlogError("XunzipFile", "No entries in archive: " + archive.getFullPathName());
+            return false;
+        }
+
+        // Entries that would land outside the target (".." or absolute names) are refused
+        // by the archive code and fail the whole extraction.
+        const auto result = zip.uncompressTo(targetDirectory, true);
+
+        if (result.failed())
+        {
+            xlogError("XunzipFile", result.getErrorMessage());
+            return false;
+        }
+
+        return true;
+    }
+    catch (...)
+    {
+        xlogError("XunzipFile", "Archive code failed: " + archive.getFullPathName());
+        return false;
+    }
+}
+
+juce::StringArray XUtility::XgetZipFileNames(const juce::File& archive)
+{
+    juce::StringArray names;
+
+    if (! archive.existsAsFile())
+        return names;
+
+    try
+    {
+        juce::ZipFile zip(archive);
+
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            if (const auto* entry = zip.getEntry(i))
+                names.add(entry->filename);
+    }
+    catch (...)
+    {
+        xlogError("XgetZipFileNames", "Archive code failed: " + archive.getFullPathName());
+        names.clear();
+    }
+
+    return names;
+}
+
+bool XUtility::XunzipIndividualFileWithinZipFile(const juce::File& archive, const juce::String& entryName,
+                                                 const juce::File& targetDirectory)
+{
+    if (! archive.existsAsFile())
+    {
+        xlogError("XunzipIndividualFileWithinZipFile", "Archive missing: " + archive.getFullPathName());
+        return false;
+    }
+
+    try
+    {
+        juce::ZipFile zip(archive);
+        const int index = zip.getIndexOfFileName(entryName, false);
+
+        if (index < 0)
+        {
+            xlogError("XunzipIndividualFileWithinZipFile", "No entry named " + entryName);
+            return false;
+        }
+
+        const auto result = zip.uncompressEntry(index, targetDirectory, true);
+
+        if (result.failed())
+        {
+            xlogError("XunzipIndividualFileWithinZipFile", result.getErrorMessage());
+            return false;
+        }
+
+        return true;
+    }
+    catch (...)
+    {
+        xlogError("XunzipIndividualFileWithinZipFile", "Archive code failed: " + archive.getFullPathName());
+        return false;
+    }
+}
+
+bool XUtility::XunzipBinaryData(const void* bytes, unsigned int count, const juce::File& targetDirectory)
+{
+    if (bytes == nullptr || count == 0)
+    {
+        xlogError("XunzipBinaryData", "No archive data");
+        return false;
+    }
+
+    try
+    {
+        juce::MemoryInputStream in(bytes, count, false);
+        juce::ZipFile zip(in);
+
+        if (zip.getNumEntries() == 0)
+        {
+            xlogError("XunzipBinaryData", "No entries in archive");
+            return false;
+        }
+
+        const auto result = zip.uncompressTo(targetDirectory, true);
+
+        if (result.failed())
+        {
+            xlogError("XunzipBinaryData", result.getErrorMessage());
+            return false;
+        }
+
+        return true;
+    }
+    catch (...)
+    {
+        xlogError("XunzipBinaryData", "Archive code failed");
+        return false;
+    }
+}
+
+bool XUtility::XisZipData(const void* bytes, unsigned int count)
+{
+    if (bytes == nullptr || count == 0)
+        return false;
+
+    try
+    {
+        juce::MemoryInputStream in(bytes, count, false);
+        juce::ZipFile zip(in);
+        return zip.getNumEntries() > 0;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool XUtility::XunzipMemoryToMemory(const void* bytes, unsigned int count, juce::MemoryBlock& output)
+{
+    return xunzipEntryToMemory("XunzipMemoryToMemory", bytes, count, nullptr, output);
+}
+
+bool XUtility::XunzipIndividualFileMemoryToMemory(const void* bytes, unsigned int count, const juce::String& entryName,
+                                                  juce::MemoryBlock& output)
+{
+    return xunzipEntryToMemory("XunzipIndividualFileMemoryToMemory", bytes, count, &entryName, output);
+}

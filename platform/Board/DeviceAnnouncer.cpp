@@ -1,6 +1,6 @@
 #include "Board/DeviceAnnouncer.h"
 
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 #include "service/XDravikService.h"
 

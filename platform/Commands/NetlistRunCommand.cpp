@@ -13,7 +13,7 @@
 #include "Services/DataLoader.h"
 #include "Dispatch/ServiceLinks.h"
 #include "Utility/Log.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 
 #include <atomic>

@@ -18,7 +18,7 @@
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 #include "Utility/Util.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "foundation/XUtility.h"
 #include "identity/XDravikDeviceID.h"
 #include "protocol/XDravikMessage.h"

@@ -6,7 +6,7 @@
 #include "Dispatch/MsgDispatcher.h"
 #include "Services/DravikNetwork.h"
 #include "Utility/Log.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "protocol/XDravikMessage.h"
 
 #include <algorithm>

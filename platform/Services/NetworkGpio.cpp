@@ -1,7 +1,7 @@
 #include "Services/NetworkGpio.h"
 
 #include "foundation/XLogger.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "foundation/XUtility.h"
 #include "identity/XDeviceID.h"
 #include "image/XDSPDravikNetlist.h"

@@ -7,7 +7,7 @@
 #include "Board/DeviceAnnouncer.h"
 #include "Dispatch/TimerEventManager.h"
 #include "board/XMicroFirmware.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 
 #include "support/BoardServicesFixture.h"

@@ -14,7 +14,7 @@
 #include "Services/CurrentValue.h"
 #include "Services/DravikNetwork.h"
 #include "Services/NetworkGpio.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 #include "network/XBroadcastAddress.h"
 #include "service/XDravikService.h"

@@ -8,7 +8,7 @@
 #include "Dispatch/MsgDispatcher.h"
 #include "support/SharcTestBoard.h"
 #include "support/TextControlTestSupport.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 #include "network/XBroadcastAddress.h"
 #include "network/XNetworkThreadCleanupManager.h"

@@ -8,7 +8,7 @@
 #include "Board/DravikPlatformLogic.h"
 #include "Links/SharcInterface.h"
 #include "Utility/NetworkMisc.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 
 #include "HostShellFixture.h"

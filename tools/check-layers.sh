@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
-# Checks that no include runs upwards: within core/ and within the daemon, a file includes only
-# from its own folder or a lower one; core/ includes no program and not the simulated board;
-# the simulated board includes no program. Prints each offending include; fails when there is one.
+# Checks that no include of the daemon runs upwards: a file of platform/ includes only from its own
+# folder or a lower one, and the simulated board (host/) includes nothing of the programs. Prints
+# each offending include; fails when there is one. (The class library's own order is checked
+# against the table its CMake file links by: tests/core/CheckCoreLayers.cmake.)
 set -u
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top" || exit 2
 
-# Rank of each folder, lowest first. Folders of equal rank may include each other.
-declare -A core_rank=(
-    [program]=0 [foundation]=0 [board]=1 [identity]=2 [protocol]=2 [parameter]=2
-    [image]=3 [network]=4 [service]=5 [pellanor]=5
-)
+# Rank of each folder of the daemon, lowest first.
 declare -A daemon_rank=(
     [Utility]=0 [DataModel]=1 [Models]=2 [Links]=3 [Dispatch]=4 [Board]=5
     [Services]=6 [Tasks]=7 [Commands]=8 [Startup]=9
@@ -41,13 +38,8 @@ check_tree() { # root, name of rank table, reason
     done < <(grep -rnE '^\s*#\s*include\s+"' "$root" --include=*.h --include=*.cpp)
 }
 
-check_tree core core_rank
 check_tree platform daemon_rank
 
-while IFS= read -r line; do
-    file=${line%%:*}; inc=${line#*\"}; inc=${inc%%\"*}
-    report "$file" "$inc" "the class library includes no program and not the simulated board"
-done < <(grep -rnE '^\s*#\s*include\s+"(platform|control|host|upgrade)/|^\s*#\s*include\s+"(Utility|DataModel|Models|Links|Dispatch|Board|Services|Tasks|Commands|Startup)/|HostBoard\.h"' core --include=*.h --include=*.cpp)
 while IFS= read -r line; do
     file=${line%%:*}; inc=${line#*\"}; inc=${inc%%\"*}
     report "$file" "$inc" "the simulated board includes no program"

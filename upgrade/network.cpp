@@ -5,7 +5,7 @@
 #include "board/XDeviceIo.h"
 #include "board/XNetInterface.h"
 #include "foundation/XDevicePath.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "foundation/XUtility.h"
 #include "identity/XDravikDeviceID.h"
 #include "service/XDravikService.h"

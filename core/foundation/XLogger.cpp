@@ -1,9 +1,9 @@
 #include "foundation/XLogger.h"
-#include "foundation/XSystemSetting.h"
 #include "foundation/XUtility.h"
 #include "program/XProgramProfile.h"
 
 #include <iostream>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -14,21 +14,38 @@ constexpr const char* C_levelNames[6] = { "NONE   ", "ERROR  ", "WARNING", "INFO
 XLogLevel XLogger::C_CurrentLogLevel = XLOG_ERROR;
 const juce::String XLogger::C_logName[6] = { C_levelNames[0], C_levelNames[1], C_levelNames[2],
                                              C_levelNames[3], C_levelNames[4], C_levelNames[5] };
-juce::File* XLogger::C_logFilePtr = nullptr;
 
 namespace
 {
-// Lines come from every thread of the program. One lock makes the preparation of the file,
-// each append and each standard-output write whole: without it two first lines could both
-// recreate the file, and two appends or two console lines could interleave.
+/** Where lines go. Every member is read and written under the log lock only. */
+struct Destination
+{
+    bool toFile = false;
+    juce::String filePath;
+    /** Null until the first line that goes to the file, then kept for the run. */
+    std::unique_ptr<juce::File> file;
+};
+
+// Lines come from every thread of the program. One lock makes the change of the destination,
+// the preparation of the file, each append and each standard-output write whole: without it
+// two first lines could both recreate the file, and two appends or two console lines could
+// interleave.
 std::mutex& logLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-// The names the lines carry. A static object of another file may log before this file's
-// statics are built, so the lines take their names from a copy made on first use.
+// Built on first use, since a static object of another file may log before this file's
+// statics are built, and never destroyed, so that a line written while the program's statics
+// are torn down still finds it.
+Destination& destination()
+{
+    static Destination* state = new Destination();
+    return *state;
+}
+
+// The names the lines carry, copied on first use for the same reason.
 const juce::String& levelName(XLogLevel level)
 {
     static const juce::String names[6] = { C_levelNames[0], C_levelNames[1], C_levelNames[2],
@@ -36,31 +53,46 @@ const juce::String& levelName(XLogLevel level)
     return names[level];
 }
 
+/** Prepares the log file before the first file line of a run: the file left by an earlier
+    run is deleted and an empty one created. Runs under the log lock. */
+void prepareLogFile(Destination& state)
+{
+    if (state.file != nullptr)
+        return;
+    auto file = std::make_unique<juce::File>(state.filePath);
+    if (file->exists())
+        file->deleteFile();
+    (void) file->create();
+    state.file = std::move(file);
+}
+
 void writeLine(XLogLevel level, const juce::String& message)
 {
-    // Read the settings before taking the lock: their first use may itself log.
-    XSystemSetting* settings = XSystemSetting::XgetInstance();
-    const bool toFile = settings->m_logToFile;
+    const juce::String line = XUtility::XgetCurrentTimeStamp() + " *" + levelName(level) + "* " + message;
+    std::lock_guard<std::mutex> guard(logLock());
+    Destination& state = destination();
 
-    if (toFile)
+    if (state.toFile)
     {
-        const juce::String line = XUtility::XgetCurrentTimeStamp() + " *" + levelName(level) + "* " + message + "\n";
-        std::lock_guard<std::mutex> guard(logLock());
-        XLogger::xcheckLogFile();
-        if (XLogger::C_logFilePtr != nullptr)
-            XLogger::C_logFilePtr->appendText(line, false, false, "\r\n");
+        prepareLogFile(state);
+        state.file->appendText(line + "\n", false, false, "\r\n");
         return;
     }
 
     // The upgrade tool has no console: its lines go to the file or nowhere.
     if (!XgetProgramProfile().logToStandardOutput)
         return;
-
-    const juce::String line = XUtility::XgetCurrentTimeStamp() + " *" + levelName(level) + "* " + message;
-    std::lock_guard<std::mutex> guard(logLock());
     std::cout << line.toRawUTF8() << std::endl;
 }
 } // namespace
+
+void XLogger::XsetDestination(bool toFile, const juce::String& filePath)
+{
+    std::lock_guard<std::mutex> guard(logLock());
+    Destination& state = destination();
+    state.toFile = toFile;
+    state.filePath = filePath;
+}
 
 bool XLogger::XisLevelEnabled(XLogLevel level)
 {
@@ -100,19 +132,4 @@ void XLogger::XlogBuffer(XLogLevel level, juce::String text, void* buffer, unsig
         for (unsigned int i = 0; i < length; ++i)
             text << juce::String::formatted("%02x ", static_cast<unsigned int>(bytes[i]));
     Xlog(level, text);
-}
-
-void XLogger::xcheckLogFile()
-{
-    if (C_logFilePtr != nullptr)
-        return;
-    XSystemSetting* settings = XSystemSetting::XgetInstance();
-    if (!settings->m_logToFile)
-        return;
-    // A run starts its own log: the file an earlier run left is replaced by the first line.
-    auto* file = new juce::File(settings->XgetSettingsFilePath("DravikSystem.log"));
-    if (file->exists())
-        file->deleteFile();
-    (void) file->create();
-    C_logFilePtr = file;
 }

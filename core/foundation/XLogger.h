@@ -1,8 +1,11 @@
 #pragma once
 // The levelled logger of the class library. One call writes one line: the local time stamp
 // with milliseconds, " *", the level name padded to seven characters, "* " and the message.
-// The line goes to "DravikSystem.log" in the settings folder when the setting LOG_TO_FILE is
-// on, else to standard output (the upgrade tool writes nothing to standard output).
+// The line goes to the log file when the logger has been told to write to it (the settings do
+// so when LOG_TO_FILE is on, naming "DravikSystem.log" in the settings folder), else to
+// standard output (the upgrade tool writes nothing to standard output). The logger asks
+// nobody: whoever knows where lines go tells it (XsetDestination), and the filter level is
+// assigned directly.
 #include "foundation/XLiteral.h"
 
 #include <juce_core/juce_core.h>
@@ -29,8 +32,15 @@ public:
     static XLogLevel C_CurrentLogLevel;
     /** Level names written in a line, indexed by XLogLevel, seven characters each. */
     static const juce::String C_logName[6];
-    /** The log file; null until the first line that goes to the file, then kept for the run. */
-    static juce::File* C_logFilePtr;
+    /** The name of the log file in the settings folder. */
+    static constexpr const char* C_logFileName = "DravikSystem.log";
+
+    /** Where lines go from now on: to the file at filePath when toFile is set, else to
+        standard output. Until the first call, lines go to standard output. The file is
+        prepared at the first line that goes to a file (the file an earlier run left is
+        replaced) and kept for the rest of the run: switching to standard output and back
+        appends to it, and a path told after that line is not followed. */
+    static void XsetDestination(bool toFile, const juce::String& filePath);
 
     static void Xlog(XLogLevel level, const char* message);
     static void Xlog(XLogLevel level, const juce::String& message);
@@ -41,8 +51,4 @@ public:
 
     /** True when a line of this level would be written at the current filter level. */
     static bool XisLevelEnabled(XLogLevel level);
-
-    /** Prepares the log file before the first file line of a run: the file left by an
-        earlier run is deleted and an empty one created. Internal to the logger. */
-    static void xcheckLogFile();
 };

@@ -2,7 +2,7 @@
 
 #include "foundation/BinaryData.h"
 #include "foundation/XLogger.h"
-#include "foundation/XSystemSetting.h"
+#include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
@@ -38,7 +38,7 @@ bool XMSExcelDocWriter::xgetTempFolder(const juce::String& tempFolderName, const
         XLogger::Xlog(XLOG_ERROR, juce::String(caller) + ": Invalid temporary folder name: " + tempFolderName);
         return false;
     }
-    folder = juce::File(XSystemSetting::XgetInstance()->XgetSettingsFilePath(tempFolderName));
+    folder = juce::File(XSystemSettingBase::XgetCurrent().XgetSettingsFilePath(tempFolderName));
     return true;
 }
 

@@ -1,5 +1,5 @@
 #include "foundation/XOem.h"
-#include "foundation/XSystemSetting.h"
+#include "foundation/XSystemSettingBase.h"
 #include "foundation/XTextLookup.h"
 
 OrvaneOemID XOem::C_CurrentOEM = ORVANE_OEM_ORVANE;
@@ -182,7 +182,7 @@ int XOem::xvalidOem(OrvaneOemID oem)
 
 int XOem::xsettingsLanguage()
 {
-    return XtoValidLanguage(XSystemSetting::XgetInstance()->m_language);
+    return XtoValidLanguage(XSystemSettingBase::XgetCurrent().m_language);
 }
 
 // ---- Brand tables: current brand ----------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "image/XImageCacheFile.h"
 
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 
 #include <cstdio>
 #include <memory>

@@ -2,8 +2,9 @@
 // The framing kind of a server and of the connection processors it creates. The numbers are
 // fixed: owners pass them around as plain integers and the services compare them.
 
-/** Selects how a server cuts messages out of what it receives. Any value not listed is
-    served like NetworkProtocol_Pellanor. */
+/** Selects how a server cuts messages out of what it receives. A TCP server serves a kind
+    with the processor registered for it (XTCPServer::XregisterProcessorFactory) and refuses
+    connections of a kind without one. */
 enum XNetworkProtocol : int
 {
     NetworkProtocol_Pellanor = 0,        // Pellanor binary frames

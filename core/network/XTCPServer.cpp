@@ -4,7 +4,9 @@
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
 #include "network/XTCPDravikProcessor.h"
-#include "pellanor/XTCPPellanorProcessor.h"
+
+#include <map>
+#include <mutex>
 
 namespace
 {
@@ -17,7 +19,48 @@ void logError(const juce::String& text)
 {
     XLogger::Xlog(XLOG_ERROR, text);
 }
+
+template <typename Processor>
+XTCPProcessor* makeProcessor(juce::StreamingSocket* socket, XServerProcessListener* server)
+{
+    return new Processor(socket, server);
+}
+
+/** The factories by protocol kind. Built on first use with the processors of this folder, so
+    that a server of those kinds never depends on anyone having registered them. */
+struct FactoryTable
+{
+    std::mutex lock;
+    std::map<int, XTCPServer::XProcessorFactory> factories {
+        { NetworkProtocol_Dravik, &makeProcessor<XTCPDravikProcessor> },
+        { NetworkProtocol_ExternalControl, &makeProcessor<XTCPDravik3rdPartyControlProcessor> },
+    };
+};
+
+FactoryTable& factoryTable()
+{
+    static FactoryTable table;
+    return table;
+}
 } // namespace
+
+void XTCPServer::XregisterProcessorFactory(XNetworkProtocol protocol, XProcessorFactory factory)
+{
+    FactoryTable& table = factoryTable();
+    const std::lock_guard<std::mutex> guard(table.lock);
+    if (factory != nullptr)
+        table.factories[static_cast<int>(protocol)] = factory;
+    else
+        table.factories.erase(static_cast<int>(protocol));
+}
+
+XTCPServer::XProcessorFactory XTCPServer::XgetProcessorFactory(XNetworkProtocol protocol)
+{
+    FactoryTable& table = factoryTable();
+    const std::lock_guard<std::mutex> guard(table.lock);
+    const auto found = table.factories.find(static_cast<int>(protocol));
+    return found != table.factories.end() ? found->second : nullptr;
+}
 
 XTCPServer::XTCPServer(int port, XNetworkProtocol protocol, bool& ok)
     : juce::Thread("TCP Server Thread :" + juce::String(port)), m_port(port), m_protocol(protocol)
@@ -134,25 +177,13 @@ void XTCPServer::run()
 
 XTCPProcessor* XTCPServer::xcreateProcessor(juce::StreamingSocket* socket)
 {
-    XTCPProcessor* processor = nullptr;
-    switch (m_protocol)
+    const XProcessorFactory factory = XgetProcessorFactory(m_protocol);
+    XTCPProcessor* processor = factory != nullptr ? factory(socket, this) : nullptr;
+    if (processor == nullptr)
     {
-        case NetworkProtocol_Dravik:
-            processor = new XTCPDravikProcessor(socket, this);
-            break;
-        case NetworkProtocol_ExternalControl:
-            processor = new XTCPDravik3rdPartyControlProcessor(socket, this);
-            break;
-        case NetworkProtocol_Pellanor:
-        case NetworkProtocol_IP232:
-        case NetworkProtocol_Unused:
-            // RO232 records travel on UDP only; a TCP server of those kinds speaks Pellanor.
-            processor = new XTCPPellanorProcessor(socket, this);
-            break;
-        default:
-            logError("XTCPServer->xcreateProcessor: No connection processor for protocol "
-                     + juce::String(static_cast<int>(m_protocol)) + " on port " + juce::String(m_port));
-            return nullptr;
+        logError("XTCPServer->xcreateProcessor: No connection processor for protocol "
+                 + juce::String(static_cast<int>(m_protocol)) + " on port " + juce::String(m_port));
+        return nullptr;
     }
 
     {

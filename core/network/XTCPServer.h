@@ -1,7 +1,14 @@
 #pragma once
 // A TCP server on one port: accepts connections on its own thread and serves each with a
-// processor thread chosen by the server's protocol. On the network tick it drops processors
-// that ended or stayed idle too long; its owner can send to one connection or to all.
+// processor thread made by the factory registered for the server's protocol kind. On the
+// network tick it drops processors that ended or stayed idle too long; its owner can send to
+// one connection or to all.
+//
+// The processors of this folder (Dravik frames, external-control lines) are registered from
+// the start. A layer above that owns a processor registers its factory before it makes a
+// server of that kind (a static initialiser would not do: the linker drops an object file of
+// a static library that nothing refers to). A server of a kind without a factory refuses
+// every connection and logs why.
 //
 // Owner's order: construct and check ok; add listeners; startThread(). To stop: XstopServer,
 // stop the server's thread, delete the server.
@@ -19,6 +26,16 @@
 class XTCPServer : public juce::Thread, public XServerProcessListener, public XNetworkTimerListener
 {
 public:
+    /** Makes the processor of one protocol kind for an accepted socket (the processor owns
+        it) reporting to the server; null when it cannot, and the server closes the socket. */
+    using XProcessorFactory = XTCPProcessor* (*)(juce::StreamingSocket* socket, XServerProcessListener* server);
+
+    /** Registers the factory for the kind, replacing an earlier one (null removes it);
+        servers that exist already use it from their next connection. Safe from any thread. */
+    static void XregisterProcessorFactory(XNetworkProtocol protocol, XProcessorFactory factory);
+    /** The factory registered for the kind; null when there is none. */
+    static XProcessorFactory XgetProcessorFactory(XNetworkProtocol protocol);
+
     /** Listens on the port on all local addresses (port 0: a port the system chooses), with
         up to three attempts 1000 ms apart; ok tells whether it listens. */
     XTCPServer(int port, XNetworkProtocol protocol, bool& ok);
@@ -59,7 +76,7 @@ public:
 
 protected:
     /** Builds the processor for the protocol, lists it and announces it to the listeners;
-        null when the protocol has no processor here. */
+        null (logged) when no factory is registered for the protocol or it made none. */
     virtual XTCPProcessor* xcreateProcessor(juce::StreamingSocket* socket);
     /** Unlists the processor, tells the listeners and hands it to the thread clean-up. */
     virtual void xremoveProcessor(XTCPProcessor* processor);

@@ -1,6 +1,7 @@
 #include "pellanor/XTCPPellanorProcessor.h"
 
 #include "foundation/XLogger.h"
+#include "network/XTCPServer.h"
 #include "pellanor/XPellanorMessage.h"
 
 #include <cstring>
@@ -9,11 +10,28 @@ namespace
 {
 constexpr size_t C_normalHeader = 3;    // start byte and 16-bit length
 constexpr size_t C_extendedHeader = 25; // up to the 32-bit length at 21 to 24
+
+XTCPProcessor* makePellanorProcessor(juce::StreamingSocket* socket, XServerProcessListener* server)
+{
+    return new XTCPPellanorProcessor(socket, server);
+}
 } // namespace
 
 XTCPPellanorProcessor::XTCPPellanorProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener)
     : XTCPProcessor(socket, listener)
 {
+}
+
+void XTCPPellanorProcessor::XregisterWithTCPServers()
+{
+    for (XNetworkProtocol kind : { NetworkProtocol_Pellanor, NetworkProtocol_IP232, NetworkProtocol_Unused })
+        XTCPServer::XregisterProcessorFactory(kind, &makePellanorProcessor);
+}
+
+std::unique_ptr<XTCPServer> XTCPPellanorProcessor::XcreateTCPServer(int port, bool& ok)
+{
+    XregisterWithTCPServers();
+    return std::make_unique<XTCPServer>(port, NetworkProtocol_Pellanor, ok);
 }
 
 void XTCPPellanorProcessor::xlogDebug(const juce::String& text) const

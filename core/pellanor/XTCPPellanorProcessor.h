@@ -13,11 +13,23 @@
 #include "network/XTCPProcessor.h"
 
 #include <atomic>
+#include <memory>
+
+class XTCPServer;
 
 class XTCPPellanorProcessor : public XTCPProcessor
 {
 public:
     XTCPPellanorProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener);
+
+    /** Registers this processor with the TCP servers for the kinds NetworkProtocol_Pellanor,
+        NetworkProtocol_IP232 and NetworkProtocol_Unused (RO232 records travel on UDP only; a
+        TCP server of those kinds speaks Pellanor). Whoever makes such a server without
+        XcreateTCPServer calls it first. */
+    static void XregisterWithTCPServers();
+    /** A TCP server of kind NetworkProtocol_Pellanor on the port (see XTCPServer), made
+        after registering this processor. */
+    static std::unique_ptr<XTCPServer> XcreateTCPServer(int port, bool& ok);
 
     void run() override;
 

@@ -3,7 +3,7 @@
 #include "service/XDravikService.h"
 
 #include "foundation/XLogger.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 
 void XDravikService::XcreateGroupDeviceList(const uint64_t* deviceIDs, int count)
 {

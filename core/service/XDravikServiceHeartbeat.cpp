@@ -4,10 +4,10 @@
 #include "service/XDravikService.h"
 
 #include "foundation/XLogger.h"
-#include "foundation/XSystemSetting.h"
 #include "foundation/XUtility.h"
 #include "network/XBroadcastAddress.h"
 #include "service/XDravikFrameSegment.h"
+#include "setting/XSystemSetting.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "service/XExternalControlServer.h"
 
 #include "foundation/XLogger.h"
-#include "foundation/XSystemSetting.h"
 #include "network/XBroadcastAddress.h"
+#include "setting/XSystemSetting.h"
 
 #include <cstring>
 

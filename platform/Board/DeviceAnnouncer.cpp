@@ -1,8 +1,8 @@
 #include "Board/DeviceAnnouncer.h"
 
-#include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 #include "service/XDravikService.h"
+#include "setting/XSystemSetting.h"
 
 #include <atomic>
 

@@ -5,7 +5,7 @@
 #include "Dispatch/HwMsgHandler.h"
 #include "Models/ModelSelect.h"
 #include "Utility/Log.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 
 #include <algorithm>
 #include <string>

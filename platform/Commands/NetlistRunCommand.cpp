@@ -13,8 +13,8 @@
 #include "Services/CurrentValue.h"
 #include "Services/DataLoader.h"
 #include "Utility/Log.h"
-#include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
+#include "setting/XSystemSetting.h"
 
 #include <atomic>
 #include <chrono>

@@ -13,7 +13,7 @@
 
 #include "board/XDeviceIo.h"
 #include "foundation/XDevicePath.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 
 #include <dirent.h>
 #include <fcntl.h>

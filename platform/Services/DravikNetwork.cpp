@@ -16,11 +16,11 @@
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 #include "Utility/Util.h"
-#include "foundation/XSystemSetting.h"
 #include "foundation/XUtility.h"
 #include "identity/XDravikDeviceID.h"
 #include "protocol/XDravikMessage.h"
 #include "service/XDravikService.h"
+#include "setting/XSystemSetting.h"
 
 #include <chrono>
 #include <thread>

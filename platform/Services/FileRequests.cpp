@@ -5,8 +5,8 @@
 #include "Dispatch/MsgDispatcher.h"
 #include "Services/DravikNetwork.h"
 #include "Utility/Log.h"
-#include "foundation/XSystemSetting.h"
 #include "protocol/XDravikMessage.h"
+#include "setting/XSystemSetting.h"
 
 #include <algorithm>
 #include <chrono>

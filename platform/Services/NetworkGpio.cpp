@@ -1,11 +1,11 @@
 #include "Services/NetworkGpio.h"
 
 #include "foundation/XLogger.h"
-#include "foundation/XSystemSetting.h"
 #include "foundation/XUtility.h"
 #include "identity/XDeviceID.h"
 #include "image/XDSPDravikNetlist.h"
 #include "service/XDravikService.h"
+#include "setting/XSystemSetting.h"
 
 #include <algorithm>
 #include <cstring>

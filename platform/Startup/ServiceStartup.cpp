@@ -26,7 +26,7 @@
 #include "board/XDeviceIo.h"
 #include "board/XMicroFirmware.h"
 #include "foundation/XDevicePath.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 
 #include <chrono>
 #include <thread>

@@ -8,7 +8,7 @@
 #include "Utility/Util.h"
 
 #include "board/XDeviceIo.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

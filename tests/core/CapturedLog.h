@@ -57,7 +57,8 @@ inline LoggedLine errorLine(const std::string& message)
     return { "ERROR  ", message };
 }
 
-/** Keeps the settings that the logger consults away from the real home folder. */
+/** Keeps the home folder and the device root, from which the settings take the log file's
+    folder, away from the real ones. */
 class LogCaptureTest : public testing::Test
 {
 protected:

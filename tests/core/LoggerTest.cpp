@@ -1,6 +1,6 @@
 #include "foundation/XLogger.h"
-#include "foundation/XSystemSetting.h"
 #include "foundation/XUtility.h"
+#include "setting/XSystemSetting.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +37,11 @@ std::vector<std::string> splitCrLfLines(const std::string& text)
     }
 }
 
-/** Points the settings at a temporary settings folder with logging to the file on. */
+/** Tells the logger to write to "DravikSystem.log" in a temporary folder. */
 class LogFileTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        settings = XSystemSetting::XgetInstance();
-        settings->m_settingsFolder = folder.path();
-        settings->m_logToFile = true;
-    }
+    void SetUp() override { XLogger::XsetDestination(true, logFile().getFullPathName()); }
 
     juce::File logFile() const { return folder.child("DravikSystem.log"); }
     std::string logText() const { return readText(logFile()); }
@@ -55,7 +50,6 @@ protected:
     ScopedEnv homeEnv { "HOME", home.path() };
     ScopedEnv rootEnv { "DRAVIK_ROOT", home.path() };
     TempFolder folder;
-    XSystemSetting* settings = nullptr;
 };
 } // namespace
 
@@ -158,11 +152,11 @@ TEST_F(LogFileTest, TextIsWrittenAsUtf8WithoutByteOrderMark)
 TEST_F(LogFileTest, SwitchingToStandardOutputAndBackKeepsTheSameFile)
 {
     XLogger::Xlog(XLOG_ERROR, "to file");
-    settings->m_logToFile = false;
+    XLogger::XsetDestination(false, logFile().getFullPathName());
     testing::internal::CaptureStdout();
     XLogger::Xlog(XLOG_ERROR, "to console");
     const std::string out = testing::internal::GetCapturedStdout();
-    settings->m_logToFile = true;
+    XLogger::XsetDestination(true, logFile().getFullPathName());
     XLogger::Xlog(XLOG_ERROR, "to file again");
 
     EXPECT_NE(out.find("* to console\n"), std::string::npos);
@@ -170,6 +164,19 @@ TEST_F(LogFileTest, SwitchingToStandardOutputAndBackKeepsTheSameFile)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("* to file"), std::string::npos);
     EXPECT_NE(lines[1].find("* to file again"), std::string::npos);
+}
+
+TEST_F(LogFileTest, APathToldAfterTheFirstFileLineIsNotFollowed)
+{
+    XLogger::Xlog(XLOG_ERROR, "first");
+    const juce::File other = folder.child("Other.log");
+    XLogger::XsetDestination(true, other.getFullPathName());
+    XLogger::Xlog(XLOG_ERROR, "second");
+
+    const auto lines = splitCrLfLines(logText());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("* second"), std::string::npos);
+    EXPECT_FALSE(other.exists());
 }
 
 TEST_F(LogFileTest, BufferIsLoggedAsTextFollowedByHexBytes)
@@ -227,8 +234,7 @@ TEST(LoggerConsole, WritesStampLevelAndMessageWithALineFeedPerLine)
     TempFolder home;
     ScopedEnv homeEnv("HOME", home.path());
     ScopedEnv rootEnv("DRAVIK_ROOT", home.path());
-    XSystemSetting::XgetInstance()->m_settingsFolder = home.path();
-    XSystemSetting::XgetInstance()->m_logToFile = false;
+    XLogger::XsetDestination(false, home.child("DravikSystem.log").getFullPathName());
 
     testing::internal::CaptureStdout();
     XLogger::Xlog(XLOG_ERROR, "first\nsecond");
@@ -239,12 +245,26 @@ TEST(LoggerConsole, WritesStampLevelAndMessageWithALineFeedPerLine)
     EXPECT_FALSE(home.child("DravikSystem.log").exists());
 }
 
+TEST(LoggerConsole, UntilToldOtherwiseLinesGoToStandardOutput)
+{
+    TempFolder home;
+    ScopedEnv homeEnv("HOME", home.path());
+    ScopedEnv rootEnv("DRAVIK_ROOT", home.path());
+
+    testing::internal::CaptureStdout();
+    XLogger::Xlog(XLOG_ERROR, "before anyone said where");
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(std::regex_match(out, std::regex(C_stamp + R"( \*ERROR  \* before anyone said where\n)"))) << out;
+    EXPECT_FALSE(home.child("DravikSystem.log").exists());
+}
+
 TEST(LoggerConsole, LinesFromManyThreadsStayWhole)
 {
     TempFolder home;
     ScopedEnv homeEnv("HOME", home.path());
     ScopedEnv rootEnv("DRAVIK_ROOT", home.path());
-    XSystemSetting::XgetInstance()->m_logToFile = false;
+    XLogger::XsetDestination(false, juce::String());
 
     constexpr int C_threads = 6;
     constexpr int C_linesPerThread = 200;
@@ -292,8 +312,10 @@ TEST(LoggerDeviceRoot, WithoutASettingsFolderTheFileLiesUnderTheDevicesRoot)
     TempFolder root;
     ScopedEnv homeEnv("HOME", home.path());
     ScopedEnv rootEnv("DRAVIK_ROOT", root.path());
-    XSystemSetting::XgetInstance()->m_settingsFolder = juce::String();
-    XSystemSetting::XgetInstance()->m_logToFile = true;
+    XSystemSetting* settings = XSystemSetting::XgetInstance();
+    settings->m_settingsFolder = juce::String();
+    settings->m_logToFile = true;
+    settings->XapplyLogDestination();
 
     XLogger::Xlog(XLOG_ERROR, "on the device");
     EXPECT_NE(readText(root.child("DravikSystem.log")).find("* on the device\r\n"), std::string::npos);

@@ -1,5 +1,5 @@
 #include "foundation/XOem.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
+#include "foundation/XLogger.h"
 #include "foundation/XTooltips.h"
 
 using namespace dravik::test;
@@ -190,6 +191,23 @@ TEST_F(SettingsFile, FlagsAreTrueOnlyForTheExactWordTRUE)
         EXPECT_EQ(settings.m_logToFile, c.expected) << c.text;
         EXPECT_EQ(settings.m_fullParamRead, c.expected) << c.text;
     }
+}
+
+TEST_F(SettingsFile, LoadingTheFileTellsTheLoggerWhereLinesGo)
+{
+    const juce::File logFile = folder.getChildFile("DravikSystem.log");
+
+    writeElement("<SYSTEM_SETTINGS LOG_TO_FILE=\"TRUE\"/>");
+    ASSERT_TRUE(settings.XloadSystemXML());
+    const std::string toFile = loggedBy([] { XLogger::Xlog(XLOG_ERROR, "into the file"); });
+    EXPECT_EQ(toFile, "");
+    EXPECT_NE(readText(logFile).find(" *ERROR  * into the file\r\n"), std::string::npos) << readText(logFile);
+
+    writeElement("<SYSTEM_SETTINGS/>");
+    ASSERT_TRUE(settings.XloadSystemXML());
+    const std::string toConsole = loggedBy([] { XLogger::Xlog(XLOG_ERROR, "onto the console"); });
+    EXPECT_NE(toConsole.find(" *ERROR  * onto the console\n"), std::string::npos) << toConsole;
+    EXPECT_EQ(readText(logFile).find("onto the console"), std::string::npos);
 }
 
 TEST_F(SettingsFile, IntegersTakeTheLeadingNumberOfTheText)

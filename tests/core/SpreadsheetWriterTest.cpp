@@ -1,6 +1,6 @@
 #include "foundation/BinaryData.h"
 #include "foundation/XMSExcelDocWriter.h"
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

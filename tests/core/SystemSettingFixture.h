@@ -1,7 +1,7 @@
 #pragma once
 // A settings singleton at its first-use values with HOME and the device root in temporary
 // folders, so that no test reaches the real home folder or the host's "/".
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -107,6 +107,28 @@ TEST_F(SystemSetting, InitializeApplicationReadsTheSettingsFile)
     EXPECT_FALSE(settings.m_changed);
 }
 
+TEST_F(SystemSetting, TheLogFollowsTheSettingsFolderAndGoesBackToTheConsoleOnAReset)
+{
+    ASSERT_TRUE(appFolder().createDirectory());
+    ASSERT_TRUE(writeText(appFolder().getChildFile("Settings.xml"),
+                          systemHeader() + "\n<SYSTEM_SETTINGS LOG_TO_FILE=\"TRUE\"/>\n</ORVANE>"));
+    // A line before the settings are set up goes to the console, as the first-use values say.
+    const std::string before = loggedBy([] { XLogger::Xlog(XLOG_ERROR, "before set-up"); });
+    EXPECT_NE(before.find("* before set-up\n"), std::string::npos) << before;
+
+    settings.XinitializeApplication(C_appName, C_appName, false, false);
+    const std::string during = loggedBy([] { XLogger::Xlog(XLOG_ERROR, "after set-up"); });
+    EXPECT_EQ(during, "");
+    const std::string text = readText(appFolder().getChildFile("DravikSystem.log"));
+    EXPECT_NE(text.find("* after set-up\r\n"), std::string::npos) << text;
+    EXPECT_FALSE(root.child("DravikSystem.log").exists());
+
+    XSystemSetting::XsingletonInitialization();
+    const std::string after = loggedBy([] { XLogger::Xlog(XLOG_ERROR, "after the reset"); });
+    EXPECT_NE(after.find("* after the reset\n"), std::string::npos) << after;
+    EXPECT_EQ(readText(appFolder().getChildFile("DravikSystem.log")).find("after the reset"), std::string::npos);
+}
+
 TEST_F(SystemSetting, WithoutAnIdentityFileTheEmbeddedDefaultIsUsedAndNotWritten)
 {
     XPellanorDeviceID* identity = startControlEngine("10.1.2.3");

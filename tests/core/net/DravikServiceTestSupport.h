@@ -5,11 +5,11 @@
 // are free and broadcasts stay on loopback.
 #include "NetTestSupport.h"
 
-#include "foundation/XSystemSetting.h"
 #include "foundation/XUtility.h"
 #include "identity/XDravikDeviceID.h"
 #include "network/XBroadcastAddress.h"
 #include "service/XDravikService.h"
+#include "setting/XSystemSetting.h"
 
 #include <gtest/gtest.h>
 

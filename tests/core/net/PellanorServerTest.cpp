@@ -140,24 +140,49 @@ TEST_F(PellanorTcpProcessor, TwoFramesInOneReadAreDispatchedInOrder)
 TEST_F(PellanorTcpProcessor, ATcpServerOfThePellanorKindServesItsConnectionsWithPellanorFraming)
 {
     bool ok = false;
-    XTCPServer server(0, NetworkProtocol_Pellanor, ok);
+    std::unique_ptr<XTCPServer> server = XTCPPellanorProcessor::XcreateTCPServer(0, ok);
     ASSERT_TRUE(ok);
     RecordingServerListener owner;
-    server.XaddServerListener(&owner);
-    server.startThread();
+    server->XaddServerListener(&owner);
+    server->startThread();
 
     const std::string request = pellanorFrame(std::string("\x00\x0E\x00\x00\x00\x00", 6));
-    TcpPeer peer(server.XgetPort());
+    TcpPeer peer(server->XgetPort());
     ASSERT_TRUE(peer.send(request));
     ASSERT_TRUE(owner.waitFor([&] { return owner.tcpMessages.size() == 1; }));
     // The listener sees the frame up to its length field's count, as Pellanor framing hands it over.
     EXPECT_EQ(owner.tcp()[0], request.substr(0, request.size() - 2));
     EXPECT_FALSE(peer.closedByServer(200ms));
 
-    server.XstopServer();
-    server.signalThreadShouldExit();
-    server.waitForThreadToExit(5000);
-    server.XremoveServerListener(&owner);
+    server->XstopServer();
+    server->signalThreadShouldExit();
+    server->waitForThreadToExit(5000);
+    server->XremoveServerListener(&owner);
+}
+
+TEST_F(PellanorTcpProcessor, OnceRegisteredTheRO232AndUnusedKindsAreServedWithPellanorFramingToo)
+{
+    XTCPPellanorProcessor::XregisterWithTCPServers();
+    const std::string request = pellanorFrame(std::string("\x00\x0E\x00\x00\x00\x00", 6));
+    for (XNetworkProtocol kind : { NetworkProtocol_IP232, NetworkProtocol_Unused })
+    {
+        bool ok = false;
+        XTCPServer server(0, kind, ok);
+        ASSERT_TRUE(ok) << kind;
+        RecordingServerListener owner;
+        server.XaddServerListener(&owner);
+        server.startThread();
+
+        TcpPeer peer(server.XgetPort());
+        ASSERT_TRUE(peer.send(request)) << kind;
+        EXPECT_TRUE(owner.waitFor([&] { return owner.tcpMessages.size() == 1; })) << kind;
+        EXPECT_EQ(owner.tcp(), std::vector<std::string> { request.substr(0, request.size() - 2) }) << kind;
+
+        server.XstopServer();
+        server.signalThreadShouldExit();
+        server.waitForThreadToExit(5000);
+        server.XremoveServerListener(&owner);
+    }
 }
 
 TEST_F(PellanorTcpProcessor, AFrameThatTakesLongerThanTheIdleTimeToArriveIsNotCutOff)

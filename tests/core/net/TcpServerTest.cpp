@@ -557,4 +557,71 @@ TEST_F(TcpServer, AUdpMessageHandedToATcpServerIsOnlyLogged)
     const auto lines = capturedLog([&] { server.XincomingUDPMessageHandler(block, 1, &flag); });
     EXPECT_EQ(lines, std::vector<LoggedLine>{ errorLine("XTCPServer->XincomingUDPMessageHandler: Unexpected UDP message") });
 }
+
+/** Connects, sends a line and answers whether the server closed the connection unserved. */
+bool refusedUnserved(int port)
+{
+    TcpPeer peer(port);
+    if (!peer.isConnected() || !peer.send("text\r"))
+        return false;
+    return peer.receiveFor(50ms).empty() && peer.closedByServer();
+}
+
+TEST_F(TcpServer, AKindWithoutARegisteredProcessorRefusesEveryConnectionAndLogsWhy)
+{
+    // No layer has a processor for raw controller bytes.
+    ASSERT_EQ(XTCPServer::XgetProcessorFactory(NetworkProtocol_Controller), nullptr);
+    RunningServer running(NetworkProtocol_Controller);
+    ASSERT_TRUE(running.listening);
+    const std::string port = std::to_string(running.port());
+
+    bool firstRefused = false;
+    bool secondRefused = false;
+    // The accept loop takes the second connection only after it has logged the first.
+    const auto lines = capturedLog([&] {
+        firstRefused = refusedUnserved(running.port());
+        secondRefused = refusedUnserved(running.port());
+    });
+
+    EXPECT_TRUE(firstRefused);
+    EXPECT_TRUE(secondRefused);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         errorLine("XTCPServer->xcreateProcessor: No connection processor for protocol 4 on port " + port)),
+              2);
+    EXPECT_TRUE(containsLine(lines, errorLine("XTCPServer->run: Cannot create TCP Processor on port " + port)));
+    EXPECT_EQ(running.server->XgetNumberOfConnections(), 0);
+    std::lock_guard<std::mutex> guard(running.owner.mutex);
+    EXPECT_TRUE(running.owner.created.empty());
+    EXPECT_TRUE(running.owner.tcpMessages.empty());
+}
+
+TEST_F(TcpServer, ARunningServerTakesTheFactoryRegisteredForItsKindFromTheNextConnection)
+{
+    // A kind no layer uses, so that nothing else in this program depends on its factory.
+    const auto kind = static_cast<XNetworkProtocol>(40);
+    RunningServer running(kind);
+    ASSERT_TRUE(running.listening);
+    running.owner.reply = echoReply;
+    EXPECT_TRUE(refusedUnserved(running.port()));
+
+    XTCPServer::XregisterProcessorFactory(kind, [](juce::StreamingSocket* socket, XServerProcessListener* server) -> XTCPProcessor* {
+        return new XTCPDravik3rdPartyControlProcessor(socket, server);
+    });
+    {
+        TcpPeer peer(running.port());
+        ASSERT_TRUE(peer.send("text\r"));
+        EXPECT_EQ(peer.receive(echoReply("text\r").size()), echoReply("text\r"));
+        EXPECT_EQ(running.owner.tcp(), std::vector<std::string> { "text\r" });
+    }
+
+    // A factory that makes nothing, and none at all, both refuse.
+    XTCPServer::XregisterProcessorFactory(kind, [](juce::StreamingSocket*, XServerProcessListener*) -> XTCPProcessor* {
+        return nullptr;
+    });
+    EXPECT_TRUE(refusedUnserved(running.port()));
+    XTCPServer::XregisterProcessorFactory(kind, nullptr);
+    EXPECT_EQ(XTCPServer::XgetProcessorFactory(kind), nullptr);
+    EXPECT_TRUE(refusedUnserved(running.port()));
+    EXPECT_EQ(running.owner.tcp(), std::vector<std::string> { "text\r" });
+}
 } // namespace

@@ -3,9 +3,9 @@
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
-#include "foundation/XSystemSetting.h"
 #include "foundation/XTooltips.h"
 #include "foundation/XXMLUtility.h"
+#include "setting/XSystemSetting.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,9 @@ TEST(UpgradeLogger, WithoutTheLogFileNothingIsWritten)
     TempFolder home;
     ScopedEnv homeEnv("HOME", home.path());
     ScopedEnv rootEnv("DRAVIK_ROOT", home.path());
-    XSystemSetting::XgetInstance()->m_logToFile = false;
+    XSystemSetting* settings = XSystemSetting::XgetInstance();
+    settings->m_logToFile = false;
+    settings->XapplyLogDestination();
 
     testing::internal::CaptureStdout();
     XLogger::Xlog(XLOG_ERROR, "not shown");
@@ -51,8 +53,10 @@ TEST(UpgradeLogger, TheLogFileStillWorks)
     TempFolder home;
     ScopedEnv homeEnv("HOME", home.path());
     ScopedEnv rootEnv("DRAVIK_ROOT", home.path());
-    XSystemSetting::XgetInstance()->m_settingsFolder = home.path();
-    XSystemSetting::XgetInstance()->m_logToFile = true;
+    XSystemSetting* settings = XSystemSetting::XgetInstance();
+    settings->m_settingsFolder = home.path();
+    settings->m_logToFile = true;
+    settings->XapplyLogDestination();
 
     XLogger::Xlog(XLOG_ERROR, "to the file");
     const std::string text = readText(home.child("DravikSystem.log"));

@@ -7,8 +7,8 @@
 #include "DataModel/DataModelArchive.h"
 #include "Dispatch/TimerEventManager.h"
 #include "board/XMicroFirmware.h"
-#include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
+#include "setting/XSystemSetting.h"
 
 #include "support/BoardServicesFixture.h"
 #include "support/NetlistTestBoard.h"

@@ -16,10 +16,10 @@
 #include "Services/NetworkGpio.h"
 #include "Startup/DaemonLinks.h"
 #include "Startup/ServiceStartup.h"
-#include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 #include "network/XBroadcastAddress.h"
 #include "service/XDravikService.h"
+#include "setting/XSystemSetting.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

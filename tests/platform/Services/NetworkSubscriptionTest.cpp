@@ -7,8 +7,8 @@
 #include "Services/DravikNetwork.h"
 #include "Services/NetworkSubscription.h"
 #include "Tasks/MeterTask.h"
-#include "protocol/XDravikMessage.h"
 #include "TestSupport.h"
+#include "protocol/XDravikMessage.h"
 
 #include <gtest/gtest.h>
 

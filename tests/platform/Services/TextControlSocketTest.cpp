@@ -6,11 +6,11 @@
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/MsgDispatcher.h"
-#include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
 #include "network/XBroadcastAddress.h"
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
+#include "setting/XSystemSetting.h"
 #include "support/SharcTestBoard.h"
 #include "support/TextControlTestSupport.h"
 

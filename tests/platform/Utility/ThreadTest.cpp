@@ -1,5 +1,5 @@
-#include "Utility/Thread.h"
 #include "TestSupport.h"
+#include "Utility/Thread.h"
 
 #include <gtest/gtest.h>
 

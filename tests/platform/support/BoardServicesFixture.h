@@ -9,8 +9,8 @@
 #include "Links/SharcInterface.h"
 #include "Startup/DaemonLinks.h"
 #include "Utility/NetworkMisc.h"
-#include "foundation/XSystemSetting.h"
 #include "identity/XDravikDeviceID.h"
+#include "setting/XSystemSetting.h"
 
 #include "HostShellFixture.h"
 #include "micro/SimulatedMicro.h"

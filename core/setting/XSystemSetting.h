@@ -1,14 +1,17 @@
 #pragma once
 // The settings singleton of the class library: the values of "Settings.xml", the program's
 // settings folder and the program's own device identity ("SystemDevice.xml" or the default
-// identity embedded in the program).
+// identity embedded in the program). The settings folder and the language are kept in the
+// base, where the foundation reads them; where the log goes the settings tell the logger
+// whenever they reset, load or set up the folder (XapplyLogDestination).
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 
+#include "foundation/XSystemSettingBase.h"
 #include "identity/XDeviceID.h"
 
-class XSystemSetting
+class XSystemSetting : public XSystemSettingBase
 {
 public:
     XSystemSetting();
@@ -23,7 +26,8 @@ public:
     // ---- Fields, read (and some written) directly by their users ------------------------
     // The own identity is not among them: it is replaced and deleted by
     // XinitializeSystemDevice/XsingletonCleanup, so it is reached through
-    // XaccessSystemDevice() (locked) or XgetSystemDevice() (start-up code only).
+    // XaccessSystemDevice() (locked) or XgetSystemDevice() (start-up code only). The language
+    // (LANGUAGE) and the settings folder are fields of the base.
 
     bool m_secondStartup = false;       // stored, read by no operation
     bool m_changed = false;             // set by the recent-list and Lua-driver-list operations
@@ -32,12 +36,11 @@ public:
     bool m_supportMode = false;         // SUPPORT_MODE
     bool m_displayStartup = false;      // DISPLAY_STARTUP
     bool m_skipDante = false;           // SKIP_DANTE
-    bool m_logToFile = false;           // LOG_TO_FILE: the logger writes to "DravikSystem.log"
+    bool m_logToFile = false;           // LOG_TO_FILE: the logger writes to "DravikSystem.log";
+                                        // after changing it directly, call XapplyLogDestination
     bool m_logDSPDebug = false;         // LOG_DSP_DEBUG
     bool m_firstStartup = false;        // stored, read by no operation
-    int m_language = 0;                 // LANGUAGE: an XLanguage, 0 English to 6 Spanish
     int m_region = 0;                   // REGION: index into C_regionName
-    juce::String m_settingsFolder;      // no trailing separator; empty in the daemon and upgrade tool
     juce::String m_userFolder;          // equal to the settings folder once initialised
     juce::String m_applicationName;
     juce::String m_applicationTitle;
@@ -136,11 +139,12 @@ public:
         thread can replace it. */
     XDeviceID* XgetSystemDevice() const { return m_systemDevice; }
 
-    // ---- Paths -----------------------------------------------------------------------------
-    /** A file in the settings folder: the folder, "/" and the name. In the daemon and the
-        upgrade tool the folder is empty and the result names a file under the device's "/",
-        mapped with XgetDevicePath. */
-    juce::String XgetSettingsFilePath(const juce::String& fileName) const;
+    // ---- The log ---------------------------------------------------------------------------
+    /** Tells the logger where lines go: to "DravikSystem.log" in the settings folder when
+        m_logToFile is on, else to standard output. Run by the first-use initialisation, by
+        the loading of the settings file and by XinitializeApplication; whoever changes
+        m_logToFile or the settings folder directly calls it afterwards. */
+    void XapplyLogDestination() const;
 
     // ---- Recent projects and locally installed Lua drivers --------------------------------
     void XupdateRecentProjectList(const juce::String& projectPath);

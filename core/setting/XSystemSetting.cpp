@@ -1,4 +1,4 @@
-#include "foundation/XSystemSetting.h"
+#include "setting/XSystemSetting.h"
 
 #include "foundation/BinaryData.h"
 #include "foundation/XDevicePath.h"
@@ -153,8 +153,8 @@ XSystemSetting::~XSystemSetting()
 
 XSystemSetting& XSystemSetting::xinstance()
 {
-    // Built on first use rather than as a namespace-scope object: the first log line may come
-    // from another file's static initialisation, before this file's statics exist.
+    // Built on first use rather than as a namespace-scope object: the first use may come from
+    // another file's static initialisation, before this file's statics exist.
     static XSystemSetting instance;
     return instance;
 }
@@ -164,9 +164,9 @@ XSystemSetting* XSystemSetting::XgetInstance()
     XSystemSetting& instance = xinstance();
     if (!C_initializationDone.load(std::memory_order_acquire))
     {
-        // The first use is normally on the start-up thread, but a log line from another thread
-        // must not see half-set fields. The lock is recursive, so a log line written while the
-        // initialisation runs finds C_classInitialized set and does not start it again.
+        // The first use is normally on the start-up thread, but a use from another thread must
+        // not see half-set fields. The lock is recursive, so a use from within the
+        // initialisation finds C_classInitialized set and does not start it again.
         static juce::CriticalSection initializationLock;
         const juce::ScopedLock lock(initializationLock);
         if (!C_classInitialized)
@@ -216,6 +216,7 @@ void XSystemSetting::xresetToFirstUseValues()
     m_ctlTreeText.clear();
     m_controlTreeText.clear();
     m_homeFolder = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    XapplyLogDestination();
 }
 
 void XSystemSetting::XsingletonCleanup()
@@ -279,14 +280,14 @@ bool XSystemSetting::XinitializeApplication(const char* applicationName, const c
     XloadSystemXML();
     m_changed = false;
     xapplyLanguage();
+    // The folder changed even when there was no file to load.
+    XapplyLogDestination();
     return created;
 }
 
-juce::String XSystemSetting::XgetSettingsFilePath(const juce::String& fileName) const
+void XSystemSetting::XapplyLogDestination() const
 {
-    if (m_settingsFolder.isEmpty())
-        return XgetDevicePath("/" + fileName);
-    return m_settingsFolder + "/" + fileName;
+    XLogger::XsetDestination(m_logToFile, XgetSettingsFilePath(XLogger::C_logFileName));
 }
 
 bool XSystemSetting::xreadDocument(const juce::File& file, const char* caller, std::unique_ptr<juce::XmlElement>& root)
@@ -529,6 +530,7 @@ bool XSystemSetting::XloadSystemSettingXMLAttribute(juce::XmlElement* element)
     m_dspTreeText = element->getStringAttribute("DSP_TREE");
     m_ctlTreeText = element->getStringAttribute("CTL_TREE");
     m_controlTreeText = element->getStringAttribute("CONTROL_TREE");
+    XapplyLogDestination();
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 
 namespace dravik::test
 {
@@ -20,6 +21,12 @@ enum class ChildOutcome
     /** Still running at the limit (then killed), or ended by a signal. */
     DidNotReturn
 };
+
+inline std::ostream& operator<<(std::ostream& os, ChildOutcome outcome)
+{
+    const char* const names[] = { "true", "false", "did not return" };
+    return os << names[static_cast<int>(outcome)];
+}
 
 /** The action's answer, computed in a forked child; DidNotReturn when it takes longer than
     the limit or dies. */

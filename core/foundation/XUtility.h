@@ -140,12 +140,25 @@ public:
     static bool XisDecimalString(const juce::String& text);
     static bool XisDoubleNumberString(const juce::String& text);
 
+    // Received bytes (frames, images, records) become text only when they are UTF-8 without
+    // a flaw: JUCE's strings trust their bytes, and a sequence cut short or malformed makes
+    // their character walk step over the terminator.
+    /** True for well-formed UTF-8: no overlong form (such as C0 80), no surrogate (U+D800 to
+        U+DFFF), nothing above U+10FFFF, no stray continuation byte, no sequence cut short.
+        NUL bytes count as characters. No bytes (length 0) are valid; null with a length not. */
+    static bool XisValidUTF8(const void* bytes, size_t length);
+    /** The bytes as text when XisValidUTF8 takes them; otherwise false and text empty. */
+    static bool XconvertUTF8ToString(const void* bytes, size_t length, juce::String& text);
+
     // Fixed-size text fields of messages and records: zero-padded, no terminator when full;
     // a reader stops at the first 0x00 or 0xFF byte and never reads past the field.
     /** Bytes before the first 0x00 or 0xFF; the text must be terminated by one of them. */
     static int XorvaneStringLength(const char* text);
     static void XfillCharArrayWithString(char* field, int fieldSize, const juce::String& text);
     static void XfillCharArrayWithCharArray(char* field, int fieldSize, const char* source, int sourceLength);
+    /** The field's text up to its first 0x00 or 0xFF. A full field may end inside a
+        character (the writers cut by bytes): that character is left out. Empty when the bytes
+        are otherwise not valid UTF-8. */
     static juce::String XcreateStringFromCharArray(const char* field, int fieldSize);
 
     // Text rewrites.

@@ -6,6 +6,7 @@
 #include "foundation/BinaryData.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -376,6 +377,100 @@ bool XUtility::XisDoubleNumberString(const juce::String& text)
     return isNumberText(text, C_validDoubleChar, 1);
 }
 
+// ---- UTF-8 ---------------------------------------------------------------------------
+
+namespace
+{
+/** Lead bytes from first to last, the continuation bytes after them and the range of the
+    first continuation byte (every later one is 80 to BF). */
+struct Utf8Lead
+{
+    unsigned char first;
+    unsigned char last;
+    unsigned char extra;
+    unsigned char low;
+    unsigned char high;
+};
+
+constexpr Utf8Lead C_utf8Leads[] = {
+    { 0xC2, 0xDF, 1, 0x80, 0xBF },
+    { 0xE0, 0xE0, 2, 0xA0, 0xBF },
+    { 0xE1, 0xEC, 2, 0x80, 0xBF },
+    { 0xED, 0xED, 2, 0x80, 0x9F },
+    { 0xEE, 0xEF, 2, 0x80, 0xBF },
+    { 0xF0, 0xF0, 3, 0x90, 0xBF },
+    { 0xF1, 0xF3, 3, 0x80, 0xBF },
+    { 0xF4, 0xF4, 3, 0x80, 0x8F },
+};
+
+/** The number of bytes at the end that begin a sequence of C_utf8Leads without finishing it
+    (0 when the bytes do not end that way). */
+size_t utf8SequenceCutAtEnd(const unsigned char* bytes, size_t length)
+{
+    for (size_t back = 1; back <= 3 && back <= length; ++back)
+    {
+        const unsigned char byte = bytes[length - back];
+        if (byte >= 0x80 && byte <= 0xBF)
+            continue;
+        for (const Utf8Lead& form : C_utf8Leads)
+            if (byte >= form.first && byte <= form.last)
+                return form.extra >= back ? back : 0;
+        return 0;
+    }
+    return 0;
+}
+} // namespace
+
+bool XUtility::XisValidUTF8(const void* bytes, size_t length)
+{
+    if (length == 0)
+        return true;
+    if (bytes == nullptr)
+        return false;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    size_t i = 0;
+    while (i < length)
+    {
+        const unsigned char lead = p[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        // The lead byte fixes the number of continuation bytes and the range of the first
+        // one, which is what shuts out overlong forms (C0, C1, E0 80-9F, F0 80-8F),
+        // surrogates (ED A0-BF) and code points above U+10FFFF (F4 90-BF, F5-FF).
+        const Utf8Lead* form = nullptr;
+        for (const Utf8Lead& candidate : C_utf8Leads)
+            if (lead >= candidate.first && lead <= candidate.last)
+                form = &candidate;
+        if (form == nullptr)
+            return false;
+        const size_t extra = form->extra;
+        const unsigned char low = form->low;
+        const unsigned char high = form->high;
+        if (extra > length - i - 1)
+            return false;
+        if (p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (size_t k = 2; k <= extra; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool XUtility::XconvertUTF8ToString(const void* bytes, size_t length, juce::String& text)
+{
+    text = juce::String();
+    if (length > static_cast<size_t>(std::numeric_limits<int>::max()) || !XisValidUTF8(bytes, length))
+        return false;
+    if (length > 0)
+        text = juce::String::fromUTF8(static_cast<const char*>(bytes), static_cast<int>(length));
+    return true;
+}
+
 // ---- Fixed fields ----------------------------------------------------------------------
 
 int XUtility::XorvaneStringLength(const char* text)
@@ -411,10 +506,15 @@ juce::String XUtility::XcreateStringFromCharArray(const char* field, int fieldSi
     int length = 0;
     while (length < fieldSize && field[length] != 0 && static_cast<unsigned char>(field[length]) != 0xFF)
         ++length;
-    if (length == 0)
-        return {};
-    // Bounded by the length found above: a full field has no terminator of its own.
-    return juce::String::fromUTF8(field, length);
+    // Bounded by the length found above: a full field has no terminator of its own. The
+    // writers fill a field byte by byte, so a full one may end inside a character: that
+    // character is dropped. Anything else that is no UTF-8 gives no text.
+    size_t taken = static_cast<size_t>(length);
+    if (length == fieldSize)
+        taken -= utf8SequenceCutAtEnd(reinterpret_cast<const unsigned char*>(field), taken);
+    juce::String text;
+    XconvertUTF8ToString(field, taken, text);
+    return text;
 }
 
 // ---- Text rewrites ---------------------------------------------------------------------

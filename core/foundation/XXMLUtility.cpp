@@ -1,5 +1,14 @@
 #include "foundation/XXMLUtility.h"
+#include "foundation/XUtility.h"
 #include "program/XProgramProfile.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstring>
+#include <mutex>
 
 const juce::String XXMLUtility::C_sspace = " ";
 const juce::String XXMLUtility::C_strue = "TRUE";
@@ -74,13 +83,114 @@ juce::String XXMLUtility::XconvertTextForXML(const juce::String& text)
         .replace(C_gt, C_XMLgt);
 }
 
+// ---- Reading documents ---------------------------------------------------------------------
+
+bool XXMLUtility::XisWellFormedXML(const void* bytes, size_t length, juce::String& error)
+{
+    error.clear();
+    if (bytes == nullptr || length == 0)
+    {
+        error = "no content";
+        return false;
+    }
+    if (length > static_cast<size_t>(INT_MAX))
+    {
+        error = "too large";
+        return false;
+    }
+
+    // Once, before any thread parses: libxml2 sets up its global state here.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr)
+    {
+        error = "no memory for the parser";
+        return false;
+    }
+    // Only the bytes given are read: without XML_PARSE_NOENT and XML_PARSE_DTDLOAD no entity
+    // or DTD is fetched from elsewhere, and XML_PARSE_NONET shuts out the network besides.
+    // Messages go to error, not to the standard error stream.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlDocPtr document = xmlCtxtReadMemory(context, static_cast<const char*>(bytes), static_cast<int>(length), nullptr,
+                                           nullptr, options);
+    const bool wellFormed = document != nullptr && context->wellFormed != 0;
+    if (!wellFormed)
+    {
+        const xmlError* last = xmlCtxtGetLastError(context);
+        if (last != nullptr && last->message != nullptr)
+            error = juce::String::fromUTF8(last->message).trim() + " (line " + juce::String(last->line) + ")";
+        else
+            error = "not well-formed";
+    }
+    else if (document->intSubset != nullptr || document->extSubset != nullptr)
+    {
+        // No document this system reads has one, and JUCE's parser expands the entities of
+        // a DTD with code that can loop without end.
+        error = "has a document type declaration";
+    }
+    xmlFreeDoc(document);
+    xmlFreeParserCtxt(context);
+    return error.isEmpty();
+}
+
+std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& file, juce::int64 maxSize, juce::String& error)
+{
+    error.clear();
+    if (!file.existsAsFile())
+    {
+        error = "not a file";
+        return nullptr;
+    }
+    const juce::int64 size = file.getSize();
+    if (size > maxSize)
+    {
+        error = "file too large (" + juce::String(size) + " bytes)";
+        return nullptr;
+    }
+    juce::MemoryBlock content;
+    if (!file.loadFileAsData(content))
+    {
+        error = "cannot read the file";
+        return nullptr;
+    }
+
+    // JUCE's parser over-reads its text or never returns on some damaged documents: it sees
+    // only what libxml2 found well-formed.
+    if (!XisWellFormedXML(content.getData(), content.getSize(), error))
+        return nullptr;
+
+    // JUCE reads the text as UTF-8 whatever the declaration says; bytes in another encoding
+    // would reach its character walk unchecked.
+    const auto* bytes = static_cast<const char*>(content.getData());
+    size_t length = content.getSize();
+    if (length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
+    {
+        bytes += 3;
+        length -= 3;
+    }
+    juce::String text;
+    if (std::memchr(bytes, 0, length) != nullptr || !XUtility::XconvertUTF8ToString(bytes, length, text))
+    {
+        error = "not UTF-8";
+        return nullptr;
+    }
+
+    juce::XmlDocument document(text);
+    std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+    if (root == nullptr)
+        error = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String("no element");
+    return root;
+}
+
 std::unique_ptr<juce::XmlElement> XXMLUtility::xparseHeaderOf(const juce::File& file, juce::XmlElement*& header)
 {
     header = nullptr;
     if (!file.existsAsFile())
         return nullptr;
-    juce::XmlDocument document(file);
-    std::unique_ptr<juce::XmlElement> root = document.getDocumentElement(false);
+    juce::String error;
+    std::unique_ptr<juce::XmlElement> root = XparseXMLFile(file, C_maxHeaderDocumentSize, error);
     if (root == nullptr || !root->hasTagName("ORVANE"))
         return nullptr;
     header = root->getChildByName("ORVANE_HEADER");

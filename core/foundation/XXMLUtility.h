@@ -60,6 +60,16 @@ public:
     /** The text escaped for an attribute value: & " ' < > become entities. */
     static juce::String XconvertTextForXML(const juce::String& text);
 
+    /** True when the bytes are one well-formed XML document, as libxml2 reads it: no DTD or
+        external entity is loaded and the network is never asked. Otherwise false, with
+        libxml2's reason in error. */
+    static bool XisWellFormedXML(const void* bytes, size_t length, juce::String& error);
+    /** The document in a file from disk or the network, parsed: JUCE's parser sees it only once
+        it is well-formed (XisWellFormedXML), has no document type declaration and is UTF-8 (a
+        UTF-8 byte-order mark may lead). Null, with the reason in error, when the file is
+        missing, unreadable or larger than maxSize bytes, or refused by those checks. */
+    static std::unique_ptr<juce::XmlElement> XparseXMLFile(const juce::File& file, juce::int64 maxSize, juce::String& error);
+
     /** Reads a document's header: answers its XML_TYPE, 0 when the file, the ORVANE root or the
         header is missing (out-parameters then untouched), 99 when the header names a console
         application other than ours. */
@@ -68,6 +78,9 @@ public:
     /** Reads a Lua driver document's header: answers its XML_TYPE (0 when missing) and its
         XML_LUA_VERSION. No console-application check. */
     static int XretrieverOrvaneXMLLuaDriverType(juce::File& file, juce::String& luaVersion);
+
+    /** The largest document the header readers parse. */
+    static constexpr juce::int64 C_maxHeaderDocumentSize = 64 * 1024 * 1024;
 
     /** Rotates the file's backups "<path>_Backup_1".."_3" and copies the file into the first. */
     static void XbackupFile(juce::File& file);

@@ -394,15 +394,17 @@ void XDSPDravikNetlist::XdumpParamSection()
     unsigned int targetLength = 0;
     unsigned int valueLength = 0;
 
+    // The image's bytes become text only when they are valid UTF-8.
+    const auto recordText = [](const unsigned char* bytes, unsigned int length, const char* none) {
+        juce::String part;
+        if (bytes == nullptr)
+            return juce::String(none);
+        if (! XUtility::XconvertUTF8ToString(bytes, length, part))
+            return juce::String("Not UTF-8");
+        return part;
+    };
     while (XUtility::XobtainNextTargetDataPairFromBuffer(area, areaLength, position, target, targetLength, value, valueLength))
-    {
-        text << (target != nullptr ? juce::String::fromUTF8(reinterpret_cast<const char*>(target), static_cast<int>(targetLength))
-                                   : juce::String("Null Target"))
-             << " : "
-             << (value != nullptr ? juce::String::fromUTF8(reinterpret_cast<const char*>(value), static_cast<int>(valueLength))
-                                  : juce::String("Null Data"))
-             << "\n";
-    }
+        text << recordText(target, targetLength, "Null Target") << " : " << recordText(value, valueLength, "Null Data") << "\n";
 
     const juce::String lines = text.replace("\n", "\r\n");
     const juce::File file = XImageCacheFile::XgetSettingsFile("DSP_paramDebug.txt");

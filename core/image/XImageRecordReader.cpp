@@ -19,8 +19,15 @@ bool XImageRecordReader::XreadNextParameter(const char* caller, unsigned char* r
         if (target == nullptr || targetLength == 0)
             return false;
 
-        const juce::String targetText = juce::String::fromUTF8(reinterpret_cast<const char*>(target),
-                                                               static_cast<int>(targetLength));
+        // Target and value are text; bytes that are no UTF-8 make the record malformed.
+        juce::String targetText;
+        juce::String valueText;
+        if (! XUtility::XconvertUTF8ToString(target, targetLength, targetText)
+            || ! XUtility::XconvertUTF8ToString(valueBytes, valueLength, valueText))
+        {
+            XLogger::Xlog(XLOG_ERROR, juce::String(caller) + ": record is not valid UTF-8");
+            return false;
+        }
 
         // Decoded into a copy: a target that names no parameter must neither stop the walk
         // nor leave the caller's identity holding part of it (or the previous record's
@@ -37,9 +44,7 @@ bool XImageRecordReader::XreadNextParameter(const char* caller, unsigned char* r
         param = candidate;
         param.XregenerateProxyKey();
 
-        value = valueLength == 0
-                    ? 0
-                    : juce::String::fromUTF8(reinterpret_cast<const char*>(valueBytes), static_cast<int>(valueLength)).getIntValue();
+        value = valueText.getIntValue();
         return true;
     }
 

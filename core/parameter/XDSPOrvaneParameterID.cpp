@@ -1,6 +1,7 @@
 #include "parameter/XDSPOrvaneParameterID.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
 #include <cstring>
@@ -319,11 +320,12 @@ bool XDSPOrvaneParameterID::XdecodeParameterFromControlString(const char* target
         || std::memchr(target, 0, length) != nullptr)
         return false;
 
-    // Copied into a terminated buffer: the UTF-8 reader may look past a sequence cut at the
-    // end of the target, which must not leave the bytes the caller handed over.
-    char text[C_maxProtocolTargetLength + 1] = {};
-    std::memcpy(text, target, length);
-    return XdecodeParameterFromControlString(juce::String::fromUTF8(text, static_cast<int>(length)));
+    // Only valid UTF-8 becomes text: JUCE's reader walks past the end of a sequence that is
+    // cut or malformed.
+    juce::String text;
+    if (!XUtility::XconvertUTF8ToString(target, length, text))
+        return false;
+    return XdecodeParameterFromControlString(text);
 }
 
 void XDSPOrvaneParameterID::XdumpParameterID() const

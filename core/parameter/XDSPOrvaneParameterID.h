@@ -135,7 +135,7 @@ public:
         number too large for its field, or anything after the parameter number. */
     bool XdecodeParameterFromControlString(const juce::String& target);
     /** The same for target bytes as a frame carries them (UTF-8, not terminated). A NUL
-        inside the bytes makes them no target. */
+        inside the bytes, or bytes that are not valid UTF-8, make them no target. */
     bool XdecodeParameterFromControlString(const char* target, uint32_t length);
 
     /** Logs the identity's fields on one line at level ERROR, for field debugging. */

@@ -1,8 +1,7 @@
 #include "parameter/XDSPParameterID.h"
 
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
-
-#include <cstring>
 
 namespace
 {
@@ -130,16 +129,7 @@ void XDSPModuleDescription::XcopyFromIDObject(const XDSPModuleDescription* sourc
 
 void XDSPModuleDescription::XsetModuleDefinitionName(const char* name)
 {
-    // The bytes go through a terminated field of their own: the UTF-8 reader may look one
-    // byte ahead of a cut sequence, which must not leave the netlist's field.
-    char field[C_moduleNameFieldSize + 1] = {};
-    int length = 0;
-    if (name != nullptr)
-        while (length < C_moduleNameFieldSize && name[length] != 0 && static_cast<unsigned char>(name[length]) != 0xFF)
-            ++length;
-    if (length > 0)
-        std::memcpy(field, name, static_cast<size_t>(length));
-    m_moduleDefinitionName = juce::String::fromUTF8(field, length);
+    m_moduleDefinitionName = name == nullptr ? juce::String() : XUtility::XcreateStringFromCharArray(name, C_moduleNameFieldSize);
 }
 
 // ---- Parameter description -----------------------------------------------------------------

@@ -58,7 +58,8 @@ public:
     void XsetModuleDefinitionName(const juce::String& name) { m_moduleDefinitionName = name; }
     /** Takes a name from a netlist field: the bytes up to the first 0x00 or 0xFF, at most
         C_moduleNameFieldSize of them. Never reads past that many bytes, since a full field
-        has no terminator. A null pointer stores the empty name. */
+        has no terminator. A null pointer, or bytes that are not valid UTF-8, store the empty
+        name. */
     void XsetModuleDefinitionName(const char* name);
 
 private:

@@ -50,7 +50,9 @@ void XPellanorDSPReadPayload::XreadRecord(const uint8_t* record, XDSPOrvaneParam
         size_t length = 0;
         while (length < C_nameSize && name[length] != 0)
             ++length;
-        parameter.XsetModuleDefinitionName(juce::String::fromUTF8(name, static_cast<int>(length)));
+        juce::String text;
+        XUtility::XconvertUTF8ToString(name, length, text);
+        parameter.XsetModuleDefinitionName(text);
     }
     else
     {

@@ -89,6 +89,8 @@ void XTCPPellanorProcessor::run()
 
     while (xshouldContinue())
     {
+        // The size of the frame in the listener's hands, while it is there.
+        size_t handed = 0;
         try
         {
             // Fill: only read when nothing is buffered; the read's own wait paces the loop.
@@ -159,6 +161,7 @@ void XTCPPellanorProcessor::run()
             // Dispatch.
             const size_t replySizeBefore = reply.getSize();
             uint32_t replyLength = 0;
+            handed = frameSize;
             if (!xdispatchMessage(receive, static_cast<uint32_t>(length), reply, replyLength))
                 break;
             if (reply.getSize() != replySizeBefore)
@@ -182,6 +185,7 @@ void XTCPPellanorProcessor::run()
             {
                 fill = 0;
             }
+            handed = 0;
 
             // Shrink.
             if (receiveShrink >= 0 && --receiveShrink == 0)
@@ -202,7 +206,18 @@ void XTCPPellanorProcessor::run()
         catch (...)
         {
             XLogger::Xlog(XLOG_ERROR, "XTCPPellanorProcessor->run: Exception in Message Processing");
-            fill = 0;
+            // A listener that fails costs only its own frame: the frames read together with
+            // it stay for the next pass (everything goes when the failure came from elsewhere).
+            if (handed > 0 && handed < fill)
+            {
+                auto* bytes = static_cast<uint8_t*>(receive.getData());
+                fill -= handed;
+                std::memmove(bytes, bytes + handed, fill);
+            }
+            else
+            {
+                fill = 0;
+            }
         }
     }
 

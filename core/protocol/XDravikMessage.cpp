@@ -31,9 +31,13 @@ bool containsAnyOf(const void* bytes, uint32_t length, const char* delimiters, s
     return false;
 }
 
-// A target must not hold what ends it on the reading side.
+// A target begins with "/", as the reader requires of every segment (after the header a "<"
+// would be read as the start of a message ID), and holds nothing that ends it on the reading
+// side.
 bool isValidTarget(const char* target, uint32_t length)
 {
+    if (target == nullptr || length == 0 || target[0] != '/')
+        return false;
     static const char delimiters[] = { ':', ';', '\r' };
     return !containsAnyOf(target, length, delimiters, sizeof(delimiters));
 }
@@ -186,7 +190,7 @@ uint8_t XDravikMessage::XaddSegment(OrvaneDravikCommandID command, const char* t
 {
     if (m_outgoing == nullptr || !XvalidateMessageCommandType(command))
         return 0;
-    if ((target == nullptr && targetLength != 0) || !isValidTarget(target, targetLength))
+    if (!isValidTarget(target, targetLength))
     {
         XLogger::Xlog(XLOG_ERROR, "XDravikMessage::XaddSegment: invalid target");
         return 0;
@@ -336,6 +340,13 @@ bool XDravikMessage::XinterpretNextSegment(const char*& target, uint32_t& target
         return false;
     }
 
+    if (!XUtility::XisValidUTF8(m_incoming + m_readPosition, end - m_readPosition))
+    {
+        // Every reader takes a target as text: one that is no UTF-8 makes the frame malformed.
+        XLogger::Xlog(XLOG_ERROR, "XDravikMessage::XinterpretNextSegment: target is not valid UTF-8");
+        m_readPosition = m_incomingSize;
+        return false;
+    }
     target = reinterpret_cast<const char*>(m_incoming + m_readPosition);
     targetLength = end - m_readPosition;
     m_readPosition = end + 1;
@@ -387,6 +398,13 @@ bool XDravikNumericMessage::xreadData(const char*& data, uint32_t& dataLength)
     uint32_t end = start;
     while (end < m_incomingSize && m_incoming[end] != C_segmentSeparator && m_incoming[end] != C_cr)
         ++end;
+    if (!XUtility::XisValidUTF8(m_incoming + start, end - start))
+    {
+        // Numeric data is read as text.
+        XLogger::Xlog(XLOG_ERROR, "XDravikNumericMessage::xreadData: data is not valid UTF-8");
+        m_readPosition = m_incomingSize;
+        return false;
+    }
     if (end > start)
     {
         data = reinterpret_cast<const char*>(m_incoming + start);
@@ -532,6 +550,12 @@ bool XDravikStringMessage::xreadData(const char*& data, uint32_t& dataLength)
         return false;
     }
     const auto end = static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - m_incoming);
+    if (!XUtility::XisValidUTF8(m_incoming + start, end - start))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDravikStringMessage::xreadData: text is not valid UTF-8");
+        m_readPosition = m_incomingSize;
+        return false;
+    }
     if (end > start)
     {
         data = reinterpret_cast<const char*>(m_incoming + start);

@@ -40,9 +40,10 @@ public:
     bool XresetMessage(OrvaneDravikCommandID command, uint32_t messageID = 0);
 
     /** Appends one segment. Returns the segment count (8 bits, wraps after 255), 0 when the
-        message has no frame or refuses the command, the target or the data (a delimiter that
-        would end the target or the data early on the reading side); a refused segment leaves
-        the frame as it was. The frame is complete, ending in CR, after every call. */
+        message has no frame or refuses the command, the target or the data (a target that
+        does not begin with "/", or a delimiter that would end the target or the data early on
+        the reading side); a refused segment leaves the frame as it was. The frame is
+        complete, ending in CR, after every call. */
     uint8_t XaddSegment(OrvaneDravikCommandID command, const char* target, uint32_t targetLength,
                         const void* data, uint32_t dataLength);
 
@@ -69,7 +70,9 @@ public:
 
     /** Hands out the next segment: target and data point into the frame (binary data into a
         block of this message, valid until the next read). Empty data is null with length 0.
-        False after the last segment or on a malformed one. */
+        False after the last segment or on a malformed one. The target, and numeric or string
+        data, are text: when they are not valid UTF-8 (XUtility::XisValidUTF8) the segment is
+        malformed, nothing of it is handed out and the rest of the frame is not read. */
     bool XinterpretNextSegment(const char*& target, uint32_t& targetLength, const char*& data,
                                uint32_t& dataLength);
 

@@ -1,6 +1,7 @@
 #pragma once
 // One segment of a received Dravik frame at a time, as the service's readers walk a frame:
 // the target and data pointers point into the frame, which must outlive the segment.
+#include "foundation/XUtility.h"
 #include "protocol/XDravikMessage.h"
 
 #include <juce_core/juce_core.h>
@@ -43,9 +44,13 @@ struct XDravikFrameSegment
     juce::String XgetText() const { return XgetText(data, dataLength); }
     int XgetInteger() const { return XgetText().getIntValue(); }
 
+    /** "" also for bytes that are not valid UTF-8: binary data reaches here unchecked by the
+        frame reader. */
     static juce::String XgetText(const char* bytes, uint32_t length)
     {
-        return bytes == nullptr || length == 0 ? juce::String()
-                                               : juce::String::fromUTF8(bytes, static_cast<int>(length));
+        juce::String text;
+        if (bytes != nullptr)
+            XUtility::XconvertUTF8ToString(bytes, length, text);
+        return text;
     }
 };

@@ -5,6 +5,7 @@
 
 #include "foundation/XLabelText.h"
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "service/XDravikFrameSegment.h"
 
 #include <cstring>
@@ -45,13 +46,16 @@ uint32_t sizeValue(const juce::String& value)
     return static_cast<uint32_t>(value.getLargeIntValue());
 }
 
-/** Text of at most limit bytes of UTF-8, ending early at a NUL. */
+/** Text of at most limit bytes of UTF-8, ending early at a NUL; empty when the bytes are no
+    valid UTF-8. */
 juce::String recordText(const uint8_t* bytes, size_t limit)
 {
     size_t length = 0;
     while (length < limit && bytes[length] != 0)
         ++length;
-    return juce::String::fromUTF8(reinterpret_cast<const char*>(bytes), static_cast<int>(length));
+    juce::String text;
+    XUtility::XconvertUTF8ToString(bytes, length, text);
+    return text;
 }
 
 juce::StringArray emptyValues(int count)

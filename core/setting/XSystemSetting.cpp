@@ -304,12 +304,12 @@ bool XSystemSetting::xreadDocument(const juce::File& file, const char* caller, s
                  + file.getFullPathName());
         return false;
     }
-    // Parsed from its text, so that a document cannot pull other files in through entities.
-    juce::XmlDocument document(file.loadFileAsString());
-    root = document.getDocumentElement();
+    // A damaged file is refused before JUCE's parser sees it, and nothing outside it is read.
+    juce::String error;
+    root = XXMLUtility::XparseXMLFile(file, C_maxDocumentSize, error);
     if (root == nullptr)
     {
-        logError(juce::String(caller) + ": cannot parse " + file.getFullPathName() + ": " + document.getLastParseError());
+        logError(juce::String(caller) + ": cannot parse " + file.getFullPathName() + ": " + error);
         return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include <boost/serialization/array_optimization.hpp>
 #include <boost/serialization/collection_size_type.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <istream>
@@ -62,8 +63,15 @@ class DataFileIArchive
 
 public:
     /** Reads and checks the archive header at once; throws boost::archive::archive_exception
-        when it is not one of ours. input_size bounds every length and count read later. */
+        when it is not one of ours: another word size or byte order, or another library
+        version than the one this program writes (Boost reads the counts of older versions
+        on a path of its own, which no bound of ours reaches). input_size bounds every length
+        and count read later. */
     DataFileIArchive(std::istream& is, uint64_t input_size);
+
+    /** A count that is only a hint (a map's bucket count): read as written, not bounded and
+        never refused; whoever uses it caps it. */
+    uint32_t load_size_hint() { return load_u32(); }
 
 protected:
     using base::load;
@@ -77,6 +85,23 @@ private:
 
     uint64_t limit;
 };
+
+using DataFileMap = std::unordered_map<std::string, DataModelValue>;
+
+// The data file's own two containers are read by these instead of Boost's templates (a
+// function beats a template of the same rank, and Boost looks for them by the argument types):
+// Boost's map reader refuses a file whose bucket count is larger than the file (the count is
+// only a hint for the table's size, and a map that was emptied keeps its buckets, so such a
+// file is written after every reset of the keys), and Boost's variant reader takes a negative
+// alternative index into arithmetic that overflows.
+namespace boost
+{
+namespace serialization
+{
+void load(DataFileIArchive& ar, DataFileMap& map, const unsigned int version);
+void load(DataFileIArchive& ar, DataModelValue& value, const unsigned int version);
+} // namespace serialization
+} // namespace boost
 
 BOOST_SERIALIZATION_REGISTER_ARCHIVE(DataFileOArchive)
 BOOST_SERIALIZATION_USE_ARRAY_OPTIMIZATION(DataFileOArchive)
@@ -155,6 +180,8 @@ DataFileIArchive::DataFileIArchive(std::istream& is, uint64_t input_size) : base
     if (one != 1)
         boost::serialization::throw_exception(
             archive_exception(archive_exception::incompatible_native_format, "endian setting"));
+    if (get_library_version() != boost::archive::BOOST_ARCHIVE_VERSION())
+        boost::serialization::throw_exception(archive_exception(archive_exception::unsupported_version));
 }
 
 uint32_t DataFileIArchive::load_u32()
@@ -193,6 +220,35 @@ void DataFileIArchive::load(bool& t)
     if (b > 1)
         boost::serialization::throw_exception(archive_exception(archive_exception::input_stream_error));
     t = b == 1;
+}
+
+// ---- The containers of the file -----------------------------------------------------------
+
+void boost::serialization::load(DataFileIArchive& ar, DataFileMap& map, const unsigned int)
+{
+    // Boost's layout: element count, bucket count, item version, then the elements.
+    collection_size_type count;
+    ar >> BOOST_SERIALIZATION_NVP(count);
+    const uint32_t buckets = ar.load_size_hint();
+    item_version_type itemVersion(0);
+    if (library_version_type(3) < ar.get_library_version())
+        ar >> BOOST_SERIALIZATION_NVP(itemVersion);
+
+    map.clear();
+    // The element count is bounded by the file's size; as many buckets as elements will do.
+    map.rehash(std::min<std::size_t>(buckets, count));
+    stl::archive_input_unordered_map<DataFileIArchive, DataFileMap> readElement;
+    for (std::size_t left = count; left > 0; --left)
+        readElement(ar, map, itemVersion);
+}
+
+void boost::serialization::load(DataFileIArchive& ar, DataModelValue& value, const unsigned int version)
+{
+    int which = 0;
+    ar >> BOOST_SERIALIZATION_NVP(which);
+    if (which < 0 || which >= boost::mpl::size<DataModelValue::types>::value)
+        boost::serialization::throw_exception(archive_exception(archive_exception::unsupported_version));
+    variant_impl<DataModelValue::types>::load(ar, which, value, version);
 }
 
 // ---- Storage -------------------------------------------------------------------------------

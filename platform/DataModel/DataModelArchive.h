@@ -37,8 +37,10 @@ struct DataFileStorage
         fails, which takes running out of memory. */
     bool write_to(std::string& bytes) const;
     /** Reads one storage from the file into this object, replacing its content. False when
-        the file cannot be opened or is damaged: elements read before the damage stay. A
-        damaged file never makes the reader allocate more than the file holds. */
+        the file cannot be opened or is damaged: elements read before the damage stay. A file
+        of another archive version than the one written here counts as damaged. A damaged
+        file never makes the reader allocate more than the file holds; the map's bucket
+        count, only a hint, is capped at its element count and never refuses a file. */
     bool read_from_file(const std::string& path);
     /** The same for bytes already in memory. */
     bool read_from_bytes(const std::string& bytes);

@@ -364,7 +364,10 @@ void DataModelContainer::remove_data_file()
     std::lock_guard<std::mutex> fileLock(file_mutex);
     std::lock_guard<std::mutex> lock(storage_mutex);
     dirty = false;
-    storage.data.clear();
+    // A fresh map, not clear(): an emptied map keeps its buckets, and the next file would
+    // carry a bucket count out of all proportion to its keys, which daemons that still treat
+    // that count as a bound refuse.
+    storage.data = std::unordered_map<std::string, DataModelValue>();
     if (file_io->unlink(C_DataFilePath) != 0)
         DebugMsg::print_console("Error Removing Old Data File");
     else

@@ -1,10 +1,12 @@
 #include "protocol/XDravikMessage.h"
+#include "service/XDravikFrameSegment.h"
 
 #include "CapturedLog.h"
 #include "GuardedBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -480,6 +482,49 @@ TEST(DravikMessageCommands, DelimitersInTargetsOrDataAreRefused)
     EXPECT_EQ(text.XaddStringSegment(DravikCommand_SetStr, "/Dev/Name", "a;b:c"), 1);
 }
 
+TEST(DravikMessageCommands, TargetsThatDoNotBeginWithASlashAreRefused)
+{
+    // The reader takes a segment only at a "/"; right after the header a "<" would be read as
+    // the start of a message ID and the whole frame refused.
+    const std::string refused[] = { "<5>/Dev/Mute", "<5", "Dev/Mute", " /Dev/Mute", "" };
+    for (const auto& target : refused)
+    {
+        SCOPED_TRACE(testing::PrintToString(target));
+        XDravikNumericMessage numeric;
+        ASSERT_TRUE(numeric.XinitializeMessage(DravikCommand_Set));
+        EXPECT_EQ(numeric.XaddSegment(DravikCommand_Set, target.data(), static_cast<uint32_t>(target.size()), "1", 1), 0);
+        EXPECT_EQ(outgoing(numeric), "\x1bSet \r");
+        // Nor after a first segment.
+        ASSERT_EQ(numeric.XaddNumericSegment(DravikCommand_Set, "/Dev/Flash", 1), 1);
+        EXPECT_EQ(numeric.XaddSegment(DravikCommand_Set, target.data(), static_cast<uint32_t>(target.size()), "1", 1), 0);
+        EXPECT_EQ(outgoing(numeric), "\x1bSet /Dev/Flash:1\r");
+
+        XDravikStringMessage text;
+        ASSERT_TRUE(text.XinitializeMessage(DravikCommand_SetStr));
+        EXPECT_EQ(text.XaddStringSegment(DravikCommand_SetStr, juce::String(target), "Hall"), 0);
+        EXPECT_EQ(outgoing(text), "\x1bSetStr \r");
+
+        XDravikBinaryMessage binary;
+        ASSERT_TRUE(binary.XinitializeMessage(DravikCommand_Upload));
+        EXPECT_EQ(binary.XaddBinarySegment(DravikCommand_Upload, juce::String(target), "\x01", 1), 0);
+        EXPECT_EQ(outgoing(binary), "\x1bUpload \r");
+    }
+    XDravikNumericMessage noTarget;
+    ASSERT_TRUE(noTarget.XinitializeMessage(DravikCommand_Set));
+    EXPECT_EQ(noTarget.XaddSegment(DravikCommand_Set, nullptr, 0, "1", 1), 0);
+    EXPECT_EQ(outgoing(noTarget), "\x1bSet \r");
+
+    // What is taken reads back whole.
+    XDravikNumericMessage message;
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Set, 7));
+    ASSERT_EQ(message.XaddNumericSegment(DravikCommand_Set, "/", 1), 1);
+    XDravikNumericMessage reader;
+    const ReadResult read = readAll(reader, outgoing(message));
+    EXPECT_TRUE(read.accepted);
+    EXPECT_EQ(read.id, 7u);
+    EXPECT_EQ(read.segments, std::vector<Segment> { seg("/", "1") });
+}
+
 TEST(DravikMessageCommands, ResultCodeStartsAtOneOnEveryFrame)
 {
     XDravikNumericMessage message;
@@ -763,6 +808,89 @@ TEST_F(DravikMessageLog, TruncatedBinaryDataIsFlaggedAndNotHandedOut)
     EXPECT_EQ(readAll(message, "\x1bUpload /a:" + full + "\r").segments,
               std::vector<Segment> { seg("/a", "\x01\x02\x03\0\x04\x05\x06"s) });
     EXPECT_FALSE(message.XisLastSegmentTruncated());
+}
+
+TEST_F(DravikMessageLog, TextThatIsNotUtf8EndsTheReadingOfTheFrame)
+{
+    // Targets, numeric data and string data become text on the reading side: bytes that are no
+    // UTF-8 make the segment malformed, and what follows it in the frame is not read either.
+    // Each frame has a good segment first, which still reads.
+    struct Case
+    {
+        const char* name;
+        std::string frame;
+        const char* logged;
+    };
+    const char* const badTarget = "XDravikMessage::XinterpretNextSegment: target is not valid UTF-8";
+    const char* const badNumber = "XDravikNumericMessage::xreadData: data is not valid UTF-8";
+    const char* const badText = "XDravikStringMessage::xreadData: text is not valid UTF-8";
+    const Case cases[] = {
+        { "target cut at its end", "\x1bSet /Dev/Mute:1;/Dev/Name\xf0:1;/Dev/Flash:1\r", badTarget },
+        { "target with an overlong NUL", "\x1bSet /Dev/Mute:1;/Dev/\xc0\x80:1\r", badTarget },
+        { "target with a surrogate", "\x1bSet /Dev/Mute:1;/Dev/\xed\xa0\x80:1\r", badTarget },
+        { "target above U+10FFFF", "\x1bSet /Dev/Mute:1;/Dev/\xf4\x90\x80\x80:1\r", badTarget },
+        { "numeric data cut", "\x1bSet /Dev/Mute:1;/Dev/Flash:1\xe2\x82;/Dev/Gain:2\r", badNumber },
+        { "numeric data with a stray continuation byte", "\x1bSet /Dev/Mute:1;/Dev/Flash:\x80\r", badNumber },
+        { "string data cut", "\x1bSetStr /Dev/Mute:1\0;/Dev/Name:Hall\xc3\0;/Dev/Model:X\0\r"s, badText },
+        { "string data overlong", "\x1bSetStr /Dev/Mute:1\0;/Dev/Name:\xe0\x80\xaf\0\r"s, badText },
+        { "string target cut", "\x1bSetStr /Dev/Mute:1\0;/Dev/Nam\xe2:x\0\r"s, badTarget },
+        { "binary target cut", "\x1bUpload /Dev/Netlist\xc3:\x0c\x0f\x08\r", badTarget },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<XDravikMessage> message;
+        const auto command = XDravikMessage::XobtainValidateCommandID(c.frame.data(), static_cast<uint32_t>(c.frame.size()));
+        if (command == DravikCommand_SetStr)
+            message = std::make_unique<XDravikStringMessage>();
+        else if (command == DravikCommand_Upload)
+            message = std::make_unique<XDravikBinaryMessage>();
+        else
+            message = std::make_unique<XDravikNumericMessage>();
+
+        ReadResult read;
+        const auto lines = capturedLog([&] { read = readAll(*message, c.frame); });
+        EXPECT_TRUE(read.accepted);
+        const std::vector<Segment> first = command == DravikCommand_Upload ? std::vector<Segment> {}
+                                                                           : std::vector<Segment> { seg("/Dev/Mute", "1") };
+        EXPECT_EQ(read.segments, first);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), errorLine(c.logged));
+        EXPECT_FALSE(message->XisLastSegmentTruncated());
+    }
+
+    // Every form of UTF-8 up to four bytes reads, up to the largest code point.
+    XDravikStringMessage text;
+    const std::string name = "A\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf";
+    EXPECT_EQ(readAll(text, "\x1bSetStr /Dev/" + name + ":" + name + "\0\r"s).segments,
+              std::vector<Segment> { seg("/Dev/" + name, name) });
+}
+
+TEST(DravikFrameSegment, DataIsTextOnlyWhenItIsValidUtf8)
+{
+    // Binary data comes through the frame reader unchecked; taken as text it must not be read
+    // past its end, which is placed right before a page that may not be touched.
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        { "ASCII", "192.168.0.5", "192.168.0.5" },
+        { "UTF-8", "Ger\xC3\xA4t", "Ger\xC3\xA4t" },
+        { "cut at the end", "AB\xE2\x82", "" },
+        { "lead byte at the end", "AB\xF0", "" },
+        { "overlong", "A\xC0\x80", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GuardedBuffer bytes(c.bytes);
+        XDravikFrameSegment segment;
+        segment.data = reinterpret_cast<const char*>(bytes.data());
+        segment.dataLength = static_cast<uint32_t>(bytes.size());
+        EXPECT_EQ(segment.XgetText().toStdString(), c.text);
+    }
 }
 
 TEST(DravikMessageRead, ReadingLeavesTheOutgoingFrameAlone)

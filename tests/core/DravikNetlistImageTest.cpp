@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,51 @@ TEST_F(DravikNetlistImageTest, ARecordThatNamesNoParameterIsPassedOverAndReporte
     EXPECT_EQ(errors, (std::vector<std::string> {
                           "XDSPDravikNetlist->XobtainParamIDAndValueFromBuffer: Cannot decode target : /Sys/Name",
                           "XDSPDravikNetlist->XobtainParamIDAndValueFromBuffer: Cannot decode target : /DSP/A/1/2/3/4" }));
+}
+
+TEST_F(DravikNetlistImageTest, ARecordThatIsNotUtf8EndsTheWalk)
+{
+    // A received image: its bytes are whatever came. The middle record is damaged in place,
+    // one table row per damage; the record before it reads, the damaged one and the rest not.
+    struct Case
+    {
+        const char* name;
+        std::string from;
+        std::string to;
+    };
+    const Case cases[] = {
+        { "overlong form in the name", "MID", "\xC0\x80M" },
+        { "sequence cut before a slash", "MID", "MI\xE2" },
+        { "surrogate", "MID", "\xED\xA0\x80" },
+        { "above U+10FFFF", "MID/", "\xF4\x90\x80\x80" },
+        { "stray continuation byte", "MID", "M\x80" "D" },
+        { "value cut", ":17", ":1\xC3" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XDSPDravikNetlist netlist;
+        netlist.XinitializeNetlistHeader(C_device, 1);
+        const unsigned int area = filledLength(netlist);
+        ASSERT_TRUE(netlist.XwriteParameterTarget("/DSP/FIRST/1/2/3/4/5", 1));
+        ASSERT_TRUE(netlist.XwriteParameterTarget("/DSP/MID/1/2/3/4/5", 17));
+        ASSERT_TRUE(netlist.XwriteParameterTarget("/DSP/LAST/1/2/3/4/5", 3));
+
+        unsigned int size = 0;
+        unsigned char* bytes = netlist.XgetEntireNetlistBuffer(size);
+        std::string image(reinterpret_cast<const char*>(bytes), size);
+        const size_t at = image.find("/DSP/MID/1/2/3/4/5:17", area);
+        ASSERT_NE(at, std::string::npos);
+        const size_t patch = image.find(c.from, at);
+        ASSERT_EQ(c.from.size(), c.to.size());
+        std::memcpy(bytes + patch, c.to.data(), c.to.size());
+
+        std::vector<ReadRecord> records;
+        const auto errors = errorsOf([&] { records = walk(netlist); });
+        EXPECT_EQ(records, (std::vector<ReadRecord> { { "/DSP/FIRST/1/2/3/4/5", 1, C_device } }));
+        EXPECT_EQ(errors, std::vector<std::string> {
+                              "XDSPDravikNetlist->XobtainParamIDAndValueFromBuffer: record is not valid UTF-8" });
+    }
 }
 
 TEST_F(DravikNetlistImageTest, AnIdentityIsNotTouchedByARecordThatDoesNotDecode)

@@ -274,6 +274,11 @@ TEST(OrvaneTargetString, TargetBytesFromAFrameAreReadWithinTheirLength)
         { std::string("/DSP/A/1/2/3/4/5\0/9", 19), false }, // a NUL inside the target
         { std::string("/DSP/A/1/2/3/4/5\0", 17), false },
         { "/DSP/A/1/2/3/4/5\xC3", false },                 // cut UTF-8 sequence at the very end
+        { "/DSP/Ger\xC3\xA4t/1/2/3/4/5", true },           // UTF-8 in the module name
+        { "/DSP/\xC0\x80/1/2/3/4/5", false },              // overlong NUL
+        { "/DSP/A\xE2\x82/1/2/3/4/5", false },             // cut sequence inside the target
+        { "/DSP/\xED\xA0\x80/1/2/3/4/5", false },          // surrogate
+        { "/DSP/\xF4\x90\x80\x80/1/2/3/4/5", false },      // above U+10FFFF
     };
     for (const auto& c : cases)
     {

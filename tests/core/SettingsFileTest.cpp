@@ -2,6 +2,8 @@
 // how the loader treats missing, odd and damaged content.
 #include "SystemSettingFixture.h"
 
+#include "ChildProcess.h"
+
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
@@ -313,6 +315,54 @@ TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothing)
         EXPECT_EQ(settings.m_offlineTolerance, 4) << c.what;
         EXPECT_NE(log.find("ERROR  * XSystemSetting::XloadSystemXML: "), std::string::npos) << c.what << ": " << log;
     }
+}
+
+TEST_F(SettingsFile, FilesThatBreakTheXmlParserAreRefusedBeforeItSeesThem)
+{
+    // Each load runs in a child process: before the check, the first file made the parser read
+    // past the end of its text and the second one never returned.
+    const struct
+    {
+        const char* what;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        // The parser steps over the terminator after a character reference cut short.
+        { "character reference cut at the end", "<ORVANE><SYSTEM_SETTINGS LANGUAGE=\"3\" OFFLINE_TORANCE=\"9&#x", "(line " },
+        // Its expansion of an entity declared in the document's DTD loops without end.
+        { "entity of a document type declaration", "<!DOCTYPE O [<!ENTITY e \"aa;&\">]><O><SYSTEM_SETTINGS LANGUAGE=\"&e;\"/></O>",
+          "(line " },
+        { "well-formed, with a document type declaration",
+          "<!DOCTYPE O [<!ENTITY e \"3\">]><O><SYSTEM_SETTINGS LANGUAGE=\"&e;\"/></O>", "has a document type declaration" },
+        // The parser reads any text as UTF-8.
+        { "declared in another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><O><SYSTEM_SETTINGS LANGUAGE=\"3\" DSP_TREE=\"\xE9\"/></O>",
+          "not UTF-8" },
+        { "unfinished comment", systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\"/>\n<!-- </ORVANE>", "(line " },
+        { "unfinished CDATA", "<ORVANE><SYSTEM_SETTINGS LANGUAGE=\"3\"><![CDATA[x</SYSTEM_SETTINGS></ORVANE>", "(line " },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(writeDocument(file(), c.content));
+        const std::string expectedLog =
+            "ERROR  * XSystemSetting::XloadSystemXML: cannot parse " + file().getFullPathName().toStdString() + ": ";
+        const ChildOutcome outcome = answerInChild([&] {
+            settings.m_language = 2;
+            bool loaded = true;
+            const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
+            const size_t at = log.find(expectedLog);
+            return !loaded && settings.m_language == 2 && at != std::string::npos
+                && log.find(c.reason, at) != std::string::npos;
+        });
+        EXPECT_EQ(outcome, ChildOutcome::True) << c.what;
+    }
+
+    // The same checks let a good file through.
+    ASSERT_TRUE(writeDocument(file(), systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" DSP_TREE=\"Ger\xC3\xA4t\"/>\n</ORVANE>"));
+    settings.m_language = 2;
+    ASSERT_TRUE(settings.XloadSystemXML());
+    EXPECT_EQ(settings.m_language, 3);
+    EXPECT_EQ(settings.m_dspTreeText, juce::String::fromUTF8("Ger\xC3\xA4t"));
 }
 
 TEST_F(SettingsFile, TheRootTagAndHeaderAreNotLookedAt)

@@ -1,10 +1,15 @@
 #include "foundation/XUtility.h"
 
+#include "GuardedBuffer.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <functional>
+#include <string>
+
+using dravik::test::GuardedBuffer;
 
 namespace
 {
@@ -281,6 +286,85 @@ TEST(TextConversion, FieldEndingInsideAMultiByteCharacterIsNotReadPast)
     EXPECT_NE(text, juce::String::fromUTF8("AB\xE2\x82\xAC"));
     EXPECT_FALSE(text.containsChar(0x20AC));
     EXPECT_LE(text.length(), 3);
+}
+
+TEST(TextConversion, FullFieldLosesOnlyACharacterItsEndCuts)
+{
+    // A cut character is dropped only where the writer's byte-wise cut puts it, at the end of
+    // a full field; other bytes that are no UTF-8 give no text at all.
+    GuardedBuffer cutTwo(std::string("AB\xE2\x82"));
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(reinterpret_cast<const char*>(cutTwo.data()), 4), "AB");
+    GuardedBuffer cutFour(std::string("A\xF0\x9F\x98"));
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(reinterpret_cast<const char*>(cutFour.data()), 4), "A");
+    const char endedEarly[] = { 'A', 'B', '\xE2', 0, 'C', 'D' };
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(endedEarly, 6), "");
+    const char overlong[] = { 'A', '\xC0', '\x80', 'B' };
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(overlong, 4), "");
+    const char stray[] = { '\x80', 'A', 'B', 'C' };
+    EXPECT_EQ(XUtility::XcreateStringFromCharArray(stray, 4), "");
+}
+
+// ---- UTF-8 ---------------------------------------------------------------------------------------
+
+TEST(TextConversion, OnlyWellFormedUtf8IsValid)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool valid;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        { "empty", "", true },
+        { "ASCII", "/Dev/Name", true },
+        { "NUL inside", "a\0b"s, true },
+        { "U+0080", "\xC2\x80", true },
+        { "U+07FF", "\xDF\xBF", true },
+        { "U+0800", "\xE0\xA0\x80", true },
+        { "U+D7FF", "\xED\x9F\xBF", true },
+        { "U+E000", "\xEE\x80\x80", true },
+        { "U+FFFF", "\xEF\xBF\xBF", true },
+        { "U+10000", "\xF0\x90\x80\x80", true },
+        { "U+10FFFF", "\xF4\x8F\xBF\xBF", true },
+        { "text", "Ger\xC3\xA4t \xE2\x82\xAC", true },
+        { "overlong NUL", "\xC0\x80", false },
+        { "overlong slash", "\xC0\xAF", false },
+        { "overlong two-byte", "\xC1\xBF", false },
+        { "overlong three-byte", "\xE0\x80\xAF", false },
+        { "overlong three-byte at its top", "\xE0\x9F\xBF", false },
+        { "overlong four-byte", "\xF0\x80\x80\xAF", false },
+        { "overlong four-byte at its top", "\xF0\x8F\xBF\xBF", false },
+        { "first surrogate", "\xED\xA0\x80", false },
+        { "last surrogate", "\xED\xBF\xBF", false },
+        { "U+110000", "\xF4\x90\x80\x80", false },
+        { "lead F5", "\xF5\x80\x80\x80", false },
+        { "lead FF", "\xFF", false },
+        { "lead F8 of a five-byte form", "\xF8\x88\x80\x80\x80", false },
+        { "stray continuation", "a\x80", false },
+        { "two-byte cut", "a\xC3", false },
+        { "three-byte cut", "a\xE2\x82", false },
+        { "four-byte cut", "a\xF0\x9F\x98", false },
+        { "cut before ASCII", "\xE2\x82" "a", false },
+        { "cut before a NUL", "\xC3\0a"s, false },
+        { "continuation out of range later", "\xE2\x82\xC0", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Placed at the end of a page: nothing after the bytes is read.
+        GuardedBuffer bytes(c.bytes);
+        EXPECT_EQ(XUtility::XisValidUTF8(bytes.data(), bytes.size()), c.valid);
+
+        juce::String text("old");
+        EXPECT_EQ(XUtility::XconvertUTF8ToString(bytes.data(), bytes.size(), text), c.valid);
+        if (c.valid)
+            EXPECT_EQ(std::string(text.toRawUTF8(), text.getNumBytesAsUTF8()), c.bytes.substr(0, c.bytes.find('\0')));
+        else
+            EXPECT_TRUE(text.isEmpty());
+    }
+    EXPECT_TRUE(XUtility::XisValidUTF8(nullptr, 0));
+    EXPECT_FALSE(XUtility::XisValidUTF8(nullptr, 1));
 }
 
 // ---- Rewrites and lookups ------------------------------------------------------------------------

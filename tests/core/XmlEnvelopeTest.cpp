@@ -2,11 +2,15 @@
 #include "foundation/XXMLUtility.h"
 #include "TestSupport.h"
 
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 
+using dravik::test::answerInChild;
+using dravik::test::ChildOutcome;
 using dravik::test::readText;
 using dravik::test::TempFolder;
 using dravik::test::writeText;
@@ -146,6 +150,76 @@ TEST(XmlEnvelope, HeaderReaderCases)
     juce::String empty, app, version;
     OrvaneOemID oem = ORVANE_OEM_1;
     EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLType(empty, app, version, oem), 0);
+}
+
+TEST(XmlEnvelope, HeaderReadersRefuseDocumentsThatBreakTheXmlParser)
+{
+    // Before the check the first document made the parser read past the end of its text and
+    // the second one never returned: each read runs in a child process.
+    const std::string documents[] = {
+        "<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_CONSOLE_APP=\"&#x",
+        "<!DOCTYPE O [<!ENTITY e \"aa;&\">]><ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_LUA_VERSION=\"&e;\"/></ORVANE>",
+    };
+    TempFolder folder;
+    juce::File file = folder.child("doc.xml");
+    for (const std::string& document : documents)
+    {
+        SCOPED_TRACE(document);
+        ASSERT_TRUE(writeText(file, document));
+        EXPECT_EQ(answerInChild([&] {
+                      juce::String app = "before", version = "before";
+                      OrvaneOemID oem = ORVANE_OEM_7;
+                      return XXMLUtility::XretrieverOrvaneXMLType(file, app, version, oem) == ORVANE_XML_TYPE_NONE
+                          && app == "before" && version == "before" && oem == ORVANE_OEM_7;
+                  }),
+                  ChildOutcome::True);
+        EXPECT_EQ(answerInChild([&] {
+                      juce::String luaVersion = "before";
+                      return XXMLUtility::XretrieverOrvaneXMLLuaDriverType(file, luaVersion) == ORVANE_XML_TYPE_NONE
+                          && luaVersion == "before";
+                  }),
+                  ChildOutcome::True);
+    }
+}
+
+TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
+{
+    TempFolder folder;
+    // Were the external entity read, its content would make the document malformed; a document
+    // type declaration is refused even when well-formed.
+    ASSERT_TRUE(writeText(folder.child("outside.txt"), "<unclosed>"));
+    const std::string outside = folder.child("outside.txt").getFullPathName().toStdString();
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool taken;
+        const char* reason;
+    } cases[] = {
+        { "element", "<a/>", true, "" },
+        { "declaration, comment, CDATA and references", C_declaration + "<a b=\"&amp;&#x41;\"><!-- c --><![CDATA[<>]]>&lt;</a>", true, "" },
+        { "empty", "", false, "no content" },
+        { "two roots", "<a/><b/>", false, "(line 1)" },
+        { "unclosed element", "<a>\n<b>", false, "(line 2)" },
+        { "unterminated attribute value", "<a b=\"x", false, "(line 1)" },
+        { "undeclared entity", "<a>&e;</a>", false, "(line 1)" },
+        { "overlong UTF-8", "<a>\xC0\xAF</a>", false, "(line 1)" },
+        { "internal subset", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", false, "has a document type declaration" },
+        { "external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + outside + "\">]><a>&e;</a>", false,
+          "has a document type declaration" },
+        { "external DTD", "<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/none.dtd\"><a/>", false, "has a document type declaration" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::String error = "old";
+        EXPECT_EQ(XXMLUtility::XisWellFormedXML(c.bytes.data(), c.bytes.size(), error), c.taken);
+        if (c.taken)
+            EXPECT_TRUE(error.isEmpty()) << error;
+        else
+            EXPECT_NE(error.toStdString().find(c.reason), std::string::npos) << error;
+    }
 }
 
 TEST(XmlEnvelope, LuaDriverHeaderGivesTypeAndVersionWithoutConsoleCheck)

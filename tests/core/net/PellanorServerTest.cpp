@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 using namespace dravik::test;
@@ -135,6 +136,30 @@ TEST_F(PellanorTcpProcessor, TwoFramesInOneReadAreDispatchedInOrder)
     EXPECT_THAT(c.sink.received(), ElementsAre(first, second));
     EXPECT_THAT(c.sink.lengths, ElementsAre(24u, 26u));
     EXPECT_EQ(c.peer->receive(10), "ack26ack28");
+}
+
+TEST_F(PellanorTcpProcessor, AListenerThatThrowsCostsOnlyThatFrame)
+{
+    Connection c;
+    const std::string failing = pellanorFrame("boom");
+    const std::string next = pellanorFrame("fine");
+    c.sink.reply = [&](const std::string& frame) -> std::string {
+        if (frame == failing)
+            throw std::runtime_error("listener failed");
+        return ack(frame);
+    };
+
+    // Both frames in one write, so that they are read together: the frame after the one that
+    // failed must not go with it.
+    std::string received;
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(c.peer->send(failing + next));
+        received = c.peer->receive(ack(next).size());
+    });
+
+    EXPECT_EQ(received, ack(next));
+    EXPECT_THAT(c.sink.received(), ElementsAre(next));
+    EXPECT_THAT(lines, testing::Contains(errorLine("XTCPPellanorProcessor->run: Exception in Message Processing")));
 }
 
 TEST_F(PellanorTcpProcessor, ATcpServerOfThePellanorKindServesItsConnectionsWithPellanorFraming)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -319,19 +320,121 @@ TEST_F(DataModelPersistenceTest, LaterElementsCarryNoClassInformation)
     EXPECT_EQ(written, expected.s);
 }
 
-TEST_F(DataModelPersistenceTest, FileOfAnOlderArchiveVersionLoads)
+TEST_F(DataModelPersistenceTest, FileOfAnotherArchiveVersionIsRefusedLikeADamagedOne)
 {
-    // Written without object tracking of the values, as older Boost versions may have done;
-    // the reader follows what the file's class information says.
-    ArchiveBytes file;
-    file.header(14).classInfo().classInfo().u32(2).u32(5).u32(0);
-    file.classInfo().str(C_name).classInfo().u32(3).str("Old");
-    file.str(C_serial).u32(2).u32(123456u);
-    ASSERT_TRUE(writeText(root.file("data/dravik_data.bin"), file.s));
+    // Boost reads the counts of older versions on a path that no bound of the reader reaches:
+    // a damaged file of such a version would make every start allocate what its counts say.
+    // Only the version the daemon writes is read; any other file counts as damaged.
+    const auto fileOf = [](uint16_t libraryVersion) {
+        ArchiveBytes file;
+        file.header(libraryVersion).classInfo().classInfo().u32(2).u32(5).u32(0);
+        file.classInfo().str(C_name).classInfo().u32(3).str("Old");
+        file.str(C_serial).u32(2).u32(123456u);
+        return file.s;
+    };
+    const uint16_t current = currentLibraryVersion();
+    for (const uint16_t version : { uint16_t(3), uint16_t(5), uint16_t(14), uint16_t(current - 1), uint16_t(current + 1) })
+    {
+        SCOPED_TRACE(version);
+        DataFileStorage storage;
+        EXPECT_FALSE(storage.read_from_bytes(fileOf(version)));
 
+        ASSERT_TRUE(writeText(root.file("data/dravik_data.bin"), fileOf(version)));
+        auto dm = restart();
+        EXPECT_TRUE(dm->IsLoaded());
+        EXPECT_EQ(dm->get_data_to_str(C_name), "Dravik");
+        EXPECT_EQ(dm->get_data_to_ulong(C_serial), 0u);
+    }
+
+    // The same content under the version written here loads.
+    DataFileStorage storage;
+    ASSERT_TRUE(storage.read_from_bytes(fileOf(current)));
+    EXPECT_EQ(storage.data.at(C_name), text("Old"));
+    EXPECT_EQ(storage.data.at(C_serial), DataModelValue(DataModelULong(123456u)));
+}
+
+TEST_F(DataModelPersistenceTest, AlternativeIndexOutsideTheValueTypesIsRefused)
+{
+    // Boost's own reader refuses an index beyond the last alternative but walks a negative
+    // one down its list of types (overflowing at the most negative), reading nothing.
+    for (const int32_t which : { -1, -8, std::numeric_limits<int32_t>::min(), 8, std::numeric_limits<int32_t>::max() })
+    {
+        SCOPED_TRACE(which);
+        ArchiveBytes file;
+        file.header(currentLibraryVersion()).classInfo().classInfo().u32(1).u32(1).u32(0);
+        file.classInfo().str(C_level).trackedClassInfo(0).u32(static_cast<uint32_t>(which)).u32(1);
+        DataFileStorage storage;
+        EXPECT_FALSE(storage.read_from_bytes(file.s));
+
+        ASSERT_TRUE(writeText(root.file("data/dravik_data.bin"), file.s));
+        auto dm = restart();
+        EXPECT_TRUE(dm->IsLoaded());
+        EXPECT_EQ(dm->get_data(C_level), DataModelValue(0));
+    }
+}
+
+TEST_F(DataModelPersistenceTest, BucketCountIsOnlyAHint)
+{
+    // A map that was emptied keeps its buckets: the count in the file may be far larger than
+    // the file. It neither refuses the file nor sizes the table.
+    for (const uint32_t buckets : { 0u, 1u, 97u, 4099u, 0xFFFFFFF0u })
+    {
+        SCOPED_TRACE(buckets);
+        ArchiveBytes file;
+        file.header(currentLibraryVersion()).classInfo().classInfo().u32(2).u32(buckets).u32(0);
+        file.classInfo().str(C_name).trackedClassInfo(0).u32(3).str("Hint");
+        file.str(C_level).u32(1).u32(1).u32(1);
+        DataFileStorage storage;
+        ASSERT_TRUE(storage.read_from_bytes(file.s));
+        EXPECT_EQ(storage.data.size(), 2u);
+        EXPECT_EQ(storage.data.at(C_name), text("Hint"));
+        EXPECT_EQ(storage.data.at(C_level), DataModelValue(1));
+        EXPECT_LT(storage.data.bucket_count(), 100u);
+    }
+}
+
+TEST_F(DataModelPersistenceTest, ValuesWrittenAfterTheKeysWereResetSurviveARestart)
+{
+    // Clearing the user data and every netlist run drop all persisted values; the keys
+    // written afterwards must come back at the next start.
+    {
+        auto dm = restart();
+        for (int i = 0; i < 2000; ++i)
+        {
+            const std::string key = "/Sys/Key" + std::to_string(i);
+            dm->create(key, 0, 10000, 0, DATA_NUMBER, true, CREATION_NETLIST, HANDLER_SYS);
+            dm->set_data(SET_DATA_SILENT, key, i);
+        }
+        ASSERT_TRUE(dm->save_data_file());
+
+        testing::internal::CaptureStdout();
+        dm->remove_data_file();
+        testing::internal::GetCapturedStdout();
+        dm->set_data(SET_DATA_SILENT, C_name, text("After reset"));
+        dm->set_data(SET_DATA_SILENT, C_level, 1);
+        ASSERT_TRUE(dm->save_data_file());
+    }
     auto dm = restart();
-    EXPECT_EQ(dm->get_data_to_str(C_name), "Old");
-    EXPECT_EQ(dm->get_data_to_ulong(C_serial), 123456u);
+    EXPECT_EQ(dm->get_data_to_str(C_name), "After reset");
+    EXPECT_EQ(dm->get_data_to_int(C_level), 1);
+
+    DataFileStorage stored;
+    ASSERT_TRUE(stored.read_from_file(root.file("data/dravik_data.bin").getFullPathName().toStdString()));
+    EXPECT_EQ(stored.data.size(), 2u);
+
+    // Nor does the file keep the former table's size: daemons that still take the bucket
+    // count for a bound would refuse it. Header (36 bytes), two class records (5 each), the
+    // element count, then the bucket count.
+    const std::string bytes = readText(root.file("data/dravik_data.bin"));
+    ASSERT_GE(bytes.size(), 54u);
+    const auto u32At = [&bytes](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 4; i-- > 0;)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    ASSERT_EQ(u32At(46), 2u);
+    EXPECT_LT(u32At(50), 100u);
 }
 
 TEST_F(DataModelPersistenceTest, FileFromAnotherWordSizeIsRefused)

@@ -1,0 +1,53 @@
+#pragma once
+// Runs an action that might never return in a child process of its own, so that a test can
+// fail on it instead of blocking.
+#include "TestSupport.h"
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+
+namespace dravik::test
+{
+enum class ChildOutcome
+{
+    True,
+    False,
+    /** Still running at the limit (then killed), or ended by a signal. */
+    DidNotReturn
+};
+
+inline std::ostream& operator<<(std::ostream& os, ChildOutcome outcome)
+{
+    const char* const names[] = { "true", "false", "did not return" };
+    return os << names[static_cast<int>(outcome)];
+}
+
+/** The action's answer, computed in a forked child; DidNotReturn when it takes longer than
+    the limit or dies. */
+inline ChildOutcome answerInChild(const std::function<bool()>& action, std::chrono::milliseconds limit = C_WaitLimit)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return ChildOutcome::DidNotReturn;
+    if (child == 0)
+        _exit(action() ? 0 : 1);
+
+    int status = 0;
+    const bool ended = eventually([&] { return waitpid(child, &status, WNOHANG) == child; }, limit);
+    if (!ended)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return ChildOutcome::DidNotReturn;
+    }
+    if (!WIFEXITED(status))
+        return ChildOutcome::DidNotReturn;
+    return WEXITSTATUS(status) == 0 ? ChildOutcome::True : ChildOutcome::False;
+}
+} // namespace dravik::test

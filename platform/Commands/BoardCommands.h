@@ -2,7 +2,8 @@
 // The system commands that belong to the board: the model name, the serial number kept by the
 // microcontroller, the slot report, the device mute and the flashing of the front panel. Each
 // acts on its message's command number; a command it does not serve leaves message and data
-// model as they came, and the system-command handler answers the message afterwards.
+// model as they came, and the system-command handler answers the message afterwards. A read
+// only answers: it never stores, mutes or flashes.
 #include "Dispatch/SysCommand.h"
 
 #include <cstdint>
@@ -10,46 +11,56 @@
 
 class DravikPlatformLogic;
 
-/** "/Dev/Model": "Get" and "GetStr" answer the model name the board reported. The key is never
+/** "/Dev/Model": every read answers the model name the board reported. The key is never
     written. */
 class ModelNameSysMsg : public ISysMsg
 {
 public:
-    void process(std::unique_ptr<Msg>& msg) override;
+    void answer_read(std::unique_ptr<Msg>& msg) override;
+
+protected:
+    void act(std::unique_ptr<Msg>&) override {}
 };
 
-/** "/Dev/SerialNumber": the number lives in the microcontroller. "GetStr" reads it from there,
-    "SetStr" writes the message's value there (the data model is not written). */
+/** "/Dev/SerialNumber": the number lives in the microcontroller. Every read reads it from
+    there, "SetStr" writes the message's value there (the data model is not written). */
 class SerialNoSysMsg : public ISysMsg
 {
 public:
-    void process(std::unique_ptr<Msg>& msg) override;
+    void answer_read(std::unique_ptr<Msg>& msg) override;
+
+protected:
+    void act(std::unique_ptr<Msg>& msg) override;
 };
 
-/** "/Dev/SlotInfo": "Get" answers the slot report of the cards present; "Upload" stores the
-    card-kind words (silently) that the slot configuration takes at the next start;
-    "Download" answers the stored words. */
+/** "/Dev/SlotInfo": "Get" and "GetStr" answer the slot report of the cards present;
+    "Upload" stores the card-kind words (silently) that the slot configuration takes at the
+    next start; "Download" answers the stored words. */
 class SlotInfoSysMsg : public ISysMsg
 {
 public:
-    void process(std::unique_ptr<Msg>& msg) override;
+    void answer_read(std::unique_ptr<Msg>& msg) override;
+
+protected:
+    void act(std::unique_ptr<Msg>& msg) override;
 };
 
-/** "/Dev/Mute": any command stores the value silently, sets or clears the own identity's mute
-    bit by the stored value and mutes or unmutes the device (which stays muted while no netlist
-    runs). */
+/** "/Dev/Mute": a read answers the stored value. Any other command stores the value
+    silently, sets or clears the own identity's mute bit by the stored value and mutes or
+    unmutes the device (which stays muted while no netlist runs). */
 class AnalogMuteSysMsg : public ISysMsg
 {
-public:
-    void process(std::unique_ptr<Msg>& msg) override;
+protected:
+    void act(std::unique_ptr<Msg>& msg) override;
 };
 
-/** "/Dev/Flash": any command stores the value silently, sets or clears the own identity's
-    flashing bit by the stored value and switches the front panel's flashing on or off. */
+/** "/Dev/Flash": a read answers the stored value. Any other command stores the value
+    silently, sets or clears the own identity's flashing bit by the stored value and switches
+    the front panel's flashing on or off. */
 class FrontPanelFlashSysMsg : public ISysMsg
 {
-public:
-    void process(std::unique_ptr<Msg>& msg) override;
+protected:
+    void act(std::unique_ptr<Msg>& msg) override;
 };
 
 /** The report byte of one slot: its card type, except for the kinds of card of types 11 and

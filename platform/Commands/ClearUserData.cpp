@@ -78,7 +78,7 @@ void ClearUserDataSysMsg::set_quiet_step(std::chrono::milliseconds step)
     quiet_step_ms.store(step.count());
 }
 
-void ClearUserDataSysMsg::process(std::unique_ptr<Msg>&)
+void ClearUserDataSysMsg::act(std::unique_ptr<Msg>&)
 {
     DebugMsg::print_console("Clear All User Data");
     DravikPlatformLogic* logic = Platform::GetInstance()->GetDravikLogic();

@@ -19,17 +19,18 @@ bool has_no_value(const DataModelValue& value)
 }
 } // namespace
 
-void ClockTimeZoneSysMsg::process(std::unique_ptr<Msg>& msg)
+void ClockTimeZoneSysMsg::answer_read(std::unique_ptr<Msg>& msg)
+{
+    if (msg->target == C_ClockKey)
+        msg->value = DravikClock::GetInstance()->get_localtime();
+    else
+        msg->value = DataModelContainer::GetInstance()->get_data(msg->target);
+}
+
+void ClockTimeZoneSysMsg::act(std::unique_ptr<Msg>& msg)
 {
     switch (msg->cmd)
     {
-        case DravikCommand_Get:
-        case DravikCommand_GetStr:
-            if (msg->target == C_ClockKey)
-                msg->value = DravikClock::GetInstance()->get_localtime();
-            else
-                msg->value = DataModelContainer::GetInstance()->get_data(msg->target);
-            break;
         case DravikCommand_Set:
         case DravikCommand_SetStr:
             write(msg);

@@ -9,9 +9,13 @@
 class ClockTimeZoneSysMsg : public ISysMsg
 {
 public:
-    /** "Get"/"GetStr" read, "Set"/"SetStr" write; a write without a value does nothing, and
-        every other command leaves message and keys as they are. */
-    void process(std::unique_ptr<Msg>& msg) override;
+    /** Every read answers the key's value (the clock's own for "/Sys/Clock"). */
+    void answer_read(std::unique_ptr<Msg>& msg) override;
+
+protected:
+    /** "Set"/"SetStr" write; a write without a value does nothing, and every other command
+        leaves message and keys as they are. */
+    void act(std::unique_ptr<Msg>& msg) override;
 
 private:
     void write(std::unique_ptr<Msg>& msg);

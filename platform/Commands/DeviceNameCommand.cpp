@@ -16,19 +16,12 @@ DataModelValue text_value_for_key(const std::string& key, const DataModelValue& 
     return value;
 }
 
-void DeviceNameSysMsg::process(std::unique_ptr<Msg>& msg)
+void DeviceNameSysMsg::act(std::unique_ptr<Msg>& msg)
 {
-    DataModelContainer* data = DataModelContainer::GetInstance();
-    // The name is text: its text read answers it as well as the plain read (left as it came,
-    // a text read would find no value and be answered as an error).
-    if (msg->cmd == DravikCommand_Get || msg->cmd == DravikCommand_GetStr)
-    {
-        msg->value = data->get_data(msg->target);
-        return;
-    }
     if (msg->cmd != DravikCommand_SetStr || msg->value.which() == VALUE_BLANK)
         return;
 
+    DataModelContainer* data = DataModelContainer::GetInstance();
     data->set_data(msg->mode, msg->target, text_value_for_key(msg->target, msg->value));
     const std::string name = data->get_data_to_str(msg->target);
     DebugMsg::print_console("New Device Name is: ", name);

@@ -243,7 +243,7 @@ std::uint64_t FileTransferSysMsg::hash_computations()
     return computed_hashes.load();
 }
 
-void FileTransferSysMsg::process(std::unique_ptr<Msg>& msg)
+void FileTransferSysMsg::act(std::unique_ptr<Msg>& msg)
 {
     FileMsg* file = dynamic_cast<FileMsg*>(msg.get());
     if (file == nullptr)

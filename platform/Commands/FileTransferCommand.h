@@ -26,10 +26,6 @@ struct FileMsg;
 class FileTransferSysMsg : public ISysMsg
 {
 public:
-    /** Acts on a FileMsg by its command: "GetFileInfo", "UploadFile", "DownloadFile",
-        "DeleteFile"; any other message or command is left as it came. */
-    void process(std::unique_ptr<Msg>& msg) override;
-
     /** Where a requested path may lead: true with the device path ("/root/data/x") and the
         path this process opens; false for a path outside the data and temporary folders. */
     static bool resolve_path(const std::string& requested, std::string& device_path, std::string& local_path);
@@ -52,6 +48,11 @@ public:
     static constexpr int C_HashSettleSeconds = 2;
     /** Flushed after every upload chunk. */
     static constexpr const char* C_DataFolder = "./data/";
+
+protected:
+    /** Acts on a FileMsg by its command: "GetFileInfo", "UploadFile", "DownloadFile",
+        "DeleteFile"; any other message or command is left as it came. */
+    void act(std::unique_ptr<Msg>& msg) override;
 
 private:
     void upload(FileMsg& msg, const std::string& device_path, const std::string& local_path);

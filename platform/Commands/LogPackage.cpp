@@ -26,7 +26,7 @@ void prepare_log()
 }
 } // namespace log_package
 
-void LogPrepareSysMsg::process(std::unique_ptr<Msg>&)
+void LogPrepareSysMsg::act(std::unique_ptr<Msg>&)
 {
     log_package::prepare_log();
 }

@@ -14,10 +14,10 @@ constexpr const char* C_TempPath = "./tmp/orvane_log.tmp";
 void prepare_log();
 } // namespace log_package
 
-/** Rebuilds the log package for every message, whatever its command; the message is answered
-    as it came. */
+/** Rebuilds the log package for every command but a read (a read only answers the key's
+    stored value and leaves the package as it is); the message is answered as it came. */
 class LogPrepareSysMsg : public ISysMsg
 {
-public:
-    void process(std::unique_ptr<Msg>& msg) override;
+protected:
+    void act(std::unique_ptr<Msg>& msg) override;
 };

@@ -112,7 +112,7 @@ const std::vector<std::string>& NetlistInitSysMsg::kept_keys()
     return keys;
 }
 
-void NetlistInitSysMsg::process(std::unique_ptr<Msg>& msg)
+void NetlistInitSysMsg::act(std::unique_ptr<Msg>& msg)
 {
     if (msg->cmd != DravikCommand_Run)
         return;
@@ -164,7 +164,7 @@ void NetlistInitSysMsg::process(std::unique_ptr<Msg>& msg)
 
 // ---- Run ----------------------------------------------------------------------------------------
 
-void NetlistRunSysMsg::process(std::unique_ptr<Msg>& msg)
+void NetlistRunSysMsg::act(std::unique_ptr<Msg>& msg)
 {
     if (msg->cmd != DravikCommand_Run)
         return;

@@ -11,7 +11,12 @@ std::string PasswordSysMsg::masked(const std::string& password)
     return password.empty() ? "(none)" : "********";
 }
 
-void PasswordSysMsg::process(std::unique_ptr<Msg>& msg)
+void PasswordSysMsg::answer_read(std::unique_ptr<Msg>& msg)
+{
+    msg->value = DataModelValue();
+}
+
+void PasswordSysMsg::act(std::unique_ptr<Msg>& msg)
 {
     if (msg->cmd != DravikCommand_SetStr || msg->value.which() == VALUE_BLANK)
         return;

@@ -8,14 +8,18 @@
 #include <string>
 
 /** "SetStr" with a value stores and announces the password (the empty text removes it);
-    every other command, reads included, leaves message and device untouched, so a read is
-    answered with the value the message brought. */
+    every other command leaves message and device untouched. The password is never read back
+    on the control port: a read is answered with no value (which the front end answers as a
+    segment that cannot be read), whatever data the read carried. */
 class PasswordSysMsg : public ISysMsg
 {
 public:
-    void process(std::unique_ptr<Msg>& msg) override;
-
     /** What a console line shows of a password: "(none)" for the empty text, a fixed mask
         otherwise (neither the text nor its length). */
     static std::string masked(const std::string& password);
+
+    void answer_read(std::unique_ptr<Msg>& msg) override;
+
+protected:
+    void act(std::unique_ptr<Msg>& msg) override;
 };

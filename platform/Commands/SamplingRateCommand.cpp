@@ -23,21 +23,30 @@ void set_sampling_rate(DravikPlatformLogic& logic, int code)
         std::this_thread::sleep_for(std::chrono::seconds(100));
 }
 
-void SamplingRateSysMsg::process(std::unique_ptr<Msg>& msg)
+namespace
 {
-    const bool read = msg->cmd == DravikCommand_Get;
-    const bool write = msg->cmd == DravikCommand_Set && msg->value.which() != VALUE_BLANK;
-    if (!read && !write)
-        return;
+DravikPlatformLogic* logic_or_fail(std::unique_ptr<Msg>& msg)
+{
     DravikPlatformLogic* logic = sys_board_logic();
     if (logic == nullptr)
     {
         DebugMsg::print_console("SamplingRateSysMsg: no board logic");
         msg->result = SYS_MSG_FAILED;
-        return;
     }
-    if (write)
+    return logic;
+}
+} // namespace
+
+void SamplingRateSysMsg::answer_read(std::unique_ptr<Msg>& msg)
+{
+    if (DravikPlatformLogic* logic = logic_or_fail(msg))
+        msg->value = DataModelValue(logic->get_sampling_rate());
+}
+
+void SamplingRateSysMsg::act(std::unique_ptr<Msg>& msg)
+{
+    if (msg->cmd != DravikCommand_Set || msg->value.which() == VALUE_BLANK)
+        return;
+    if (DravikPlatformLogic* logic = logic_or_fail(msg))
         set_sampling_rate(*logic, DataModelContainer::variant_to_int(msg->value));
-    const int code = logic->get_sampling_rate();
-    msg->value = DataModelValue(code);
 }

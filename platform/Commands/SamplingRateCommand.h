@@ -6,13 +6,16 @@
 
 class DravikPlatformLogic;
 
-/** "Get" answers the code the board logic read at start (the data model is not read); "Set"
-    with a value hands the code to the microcontroller and reboots (it is never answered).
-    Any other command, and a "Set" without value, does nothing. */
+/** Every read answers the code the board logic read at start (the data model is not read);
+    "Set" with a value hands the code to the microcontroller and reboots (it is never
+    answered). Any other command, and a "Set" without value, does nothing. */
 class SamplingRateSysMsg : public ISysMsg
 {
 public:
-    void process(std::unique_ptr<Msg>& msg) override;
+    void answer_read(std::unique_ptr<Msg>& msg) override;
+
+protected:
+    void act(std::unique_ptr<Msg>& msg) override;
 };
 
 /** Writes the new code (its low byte) to the microcontroller, reboots the device and waits

@@ -60,13 +60,14 @@ void CtlMsgHandler::run_cycle(int waitMs)
     if (!config_ok.load())
     {
         // The engine has not been seen to run: answer the requests without effect, so that
-        // nobody waits for them, and leave its reports in ring B.
-        drain([](std::unique_ptr<Msg>&) {});
+        // nobody waits for them, and leave its reports in ring B. Reads answer the stored
+        // value, which needs no engine.
+        drain(&MsgHandler::answer_stored_value, [](std::unique_ptr<Msg>&) {});
         return;
     }
     if (num_available() > 0)
     {
-        drain([this](std::unique_ptr<Msg>& msg) { xexecute(msg); });
+        drain(&MsgHandler::answer_stored_value, [this](std::unique_ptr<Msg>& msg) { xexecute(msg); });
         return;
     }
     if (subscription_enable.load())
@@ -86,9 +87,6 @@ void CtlMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
         send_to_ctl(false, true, msg->target, dm->get_data_to_str(msg->target));
         break;
     }
-    case DravikCommand_GetStr:
-        msg->value = dm->get_data(msg->target);
-        break;
     default:
         break;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The handler thread of the controller keys (handler type 4, kind "CTL": the parameters of the
 // control engine's logic blocks) and the daemon's only user of the control channel:
-// - a write request is stored in the data model and forwarded to the engine as a value write,
-//   a string read is answered from the data model;
+// - a write request is stored in the data model and forwarded to the engine as a value write;
+//   a read, plain or text, is answered from the data model, whether the engine runs or not;
 // - the engine's value reports are taken from ring B into the data model, whose listeners
 //   pass them on to network clients;
 // - it sends the internal commands restart, shutdown and run, and checks that the engine

@@ -93,16 +93,17 @@ void DspMsgHandler::run()
     {
         wait(3);
         std::lock_guard<std::mutex> busy(busy_mutex);
+        // A read is answered from the data model in every state: it needs no core.
         if (!is_netlist_ok())
         {
-            // Nothing can be carried out: every waiting message is answered as failed, with
+            // Nothing can be carried out: every waiting write is answered as failed, with
             // its value left as the sender gave it.
-            drain([](std::unique_ptr<Msg>& msg) { msg->result = DSP_MSG_NOT_READY; });
+            drain(&MsgHandler::answer_stored_value, [](std::unique_ptr<Msg>& msg) { msg->result = DSP_MSG_NOT_READY; });
             continue;
         }
         if (num_available() > 0)
         {
-            drain([this](std::unique_ptr<Msg>& msg) { xexecute(msg); });
+            drain(&MsgHandler::answer_stored_value, [this](std::unique_ptr<Msg>& msg) { xexecute(msg); });
             continue;
         }
         if (subscription_enable.load())
@@ -153,9 +154,6 @@ void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
             msg->result = DSP_MSG_NOT_SENT;
         break;
     }
-    case DravikCommand_Get:
-        msg->value = data->get_data(msg->target);
-        break;
     case DravikCommand_SetStr:
     {
         data->set_data(msg->mode, msg->target, msg->value);
@@ -168,11 +166,6 @@ void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
         }
         break;
     }
-    case DravikCommand_GetStr:
-        msg->value = true;
-        DebugMsg::print_console("Bulk receive from DSP not yet implemented.");
-        msg->result = DSP_MSG_UNSUPPORTED;
-        break;
     default:
         msg->result = DSP_MSG_UNSUPPORTED;
         break;

@@ -1,7 +1,7 @@
 #pragma once
 // The handler thread of every DSP key (handler type 3). It executes the queued messages (a
-// write stores the value and sends it to the core that owns the key, a read is answered from
-// the data model), polls the cores for subscribed values while its queue is idle, loads and
+// write stores the value and sends it to the core that owns the key; a read, plain or text, is
+// answered from the data model, also before the netlist is verified), polls the cores for subscribed values while its queue is idle, loads and
 // verifies netlist images, runs the DSP memory test and carries the echo-canceller commands.
 #include "Dispatch/MsgHandler.h"
 #include "Links/SharcInterface.h"
@@ -20,7 +20,7 @@
 enum DspMsgResult : int32_t
 {
     DSP_MSG_DONE = 0,
-    /** The netlist is not loaded or not verified: nothing was stored or sent. */
+    /** The netlist is not loaded or not verified: nothing was stored or sent (a write). */
     DSP_MSG_NOT_READY = 11,
     /** The value was stored but did not reach the core (key without a netlist command, core
         inactive, command ring full, bulk slot busy). */

@@ -49,6 +49,11 @@ std::uint8_t low8(int value)
 
 // ---- Commands -----------------------------------------------------------------------------
 
+void IHwMsg::answer_read(std::unique_ptr<Msg>& msg)
+{
+    MsgHandler::answer_stored_value(msg);
+}
+
 void Analog0HwMsg::process(std::unique_ptr<Msg>& msg)
 {
     DataModelContainer* model = DataModelContainer::GetInstance();
@@ -122,26 +127,31 @@ void Analog0HwMsg::process(std::unique_ptr<Msg>& msg)
         }
         return;
     }
-    case DravikCommand_Get:
-        msg->value = model->get_data(key);
+    default:
         return;
-    case DravikCommand_GetStr:
+    }
+}
+
+void Analog0HwMsg::answer_read(std::unique_ptr<Msg>& msg)
+{
+    DataModelContainer* model = DataModelContainer::GetInstance();
+    const std::string& key = msg->target;
+    const HwTargetInfo info = get_target_info(key);
+    if (msg->cmd == DravikCommand_GetStr && info.kind != TARGET_OTHER)
     {
-        const HwTargetInfo info = get_target_info(key);
-        if (info.kind == TARGET_OTHER)
-            return;
         if (info.param == C_ParamSerialInput || info.param == C_ParamSerialOutput)
         {
             const std::string hex = Util::u8vector_to_binary_str(DataModelContainer::variant_to_vector(model->get_data(key)));
             msg->value = DataModelVector(std::vector<unsigned char>(hex.begin(), hex.end()));
+            return;
         }
-        else if (info.param == C_ParamSerialCompare || info.param == C_ParamSerialTriggered)
+        if (info.param == C_ParamSerialCompare || info.param == C_ParamSerialTriggered)
+        {
             msg->value = DataModelVector(DataModelContainer::variant_to_vector(model->get_data(key)));
-        return;
+            return;
+        }
     }
-    default:
-        return;
-    }
+    IHwMsg::answer_read(msg);
 }
 
 void Cpu0HwMsg::process(std::unique_ptr<Msg>& msg)
@@ -153,9 +163,6 @@ void Cpu0HwMsg::process(std::unique_ptr<Msg>& msg)
         // Listeners hear of a recall even when the same preset is recalled again.
         model->set_data(SET_DATA_FORCE_NOTIFY, msg->target, msg->value);
         HwMsgHandler::notify_preset_recall(model->get_data_to_int(msg->target));
-        return;
-    case DravikCommand_Get:
-        msg->value = model->get_data(msg->target);
         return;
     default:
         return;
@@ -196,7 +203,7 @@ void HwMsgHandler::run_cycle(int waitMs)
 {
     wait(waitMs);
     std::lock_guard<std::mutex> lock(target_mutex);
-    drain([this](std::unique_ptr<Msg>& msg) {
+    drain([this](std::unique_ptr<Msg>& msg) { xanswer_read(msg); }, [this](std::unique_ptr<Msg>& msg) {
         auto it = target_map.find(msg->target);
         if (it == target_map.end() || it->second == nullptr)
         {
@@ -230,17 +237,29 @@ bool HwMsgHandler::xserve_byte_queue(std::unique_ptr<Msg>& msg)
     case DravikCommand_Upload:
         model->append_data(msg->mode, msg->target, DataModelContainer::variant_to_vector(msg->value));
         break;
-    case DravikCommand_Get:
-    case DravikCommand_GetStr:
-    case DravikCommand_Download:
-        // Converting no bytes gives the content as it is; a plain read would take a byte that
-        // the serial-IO task is to send.
-        msg->value = model->vector_to_variant(msg->target, std::vector<unsigned char>());
-        break;
     default:
         break;
     }
     return true;
+}
+
+void HwMsgHandler::xanswer_read(std::unique_ptr<Msg>& msg)
+{
+    auto it = target_map.find(msg->target);
+    if (it == target_map.end() || it->second == nullptr)
+    {
+        MsgHandler::answer_stored_value(msg);
+        return;
+    }
+    std::unique_ptr<IHwMsg> command(it->second());
+    try
+    {
+        command->answer_read(msg);
+    }
+    catch (const std::exception& e)
+    {
+        DebugMsg::print_console("HwMsgHandler::run: ", msg->target, ": ", e.what());
+    }
 }
 
 void HwMsgHandler::clear_handlers()

@@ -21,7 +21,11 @@ class IHwMsg
 {
 public:
     virtual ~IHwMsg() = 0;
+    /** Every command but a read (the handler never passes one here). */
     virtual void process(std::unique_ptr<Msg>& msg) = 0;
+    /** A read: leaves the key's value in the message (the stored value unless the class
+        answers it in a form of its own) and changes nothing, on the board least of all. */
+    virtual void answer_read(std::unique_ptr<Msg>& msg);
 };
 
 inline IHwMsg::~IHwMsg() = default;
@@ -31,6 +35,9 @@ class Analog0HwMsg : public IHwMsg
 {
 public:
     void process(std::unique_ptr<Msg>& msg) override;
+    /** The serial data keys answer a text read in their own form: input and output as
+        hexadecimal text, compare and trigger strings as their bytes. */
+    void answer_read(std::unique_ptr<Msg>& msg) override;
 };
 
 /** Keys of module "DVKCPU_0": the current preset. */
@@ -116,12 +123,14 @@ protected:
     void run_cycle(int waitMs);
 
 private:
-    /** A request for a byte-queue key (the serial-output queues of the model table), which
-        has no command of its own: a write appends the request's bytes to the queue in one
-        step of the data model, so that bytes the serial-IO task takes or adds meanwhile are
-        neither sent twice nor lost; a read answers the content without taking from it. False
-        (nothing done) for any other key. */
+    /** A write for a byte-queue key (the serial-output queues of the model table), which has
+        no command of its own: it appends the request's bytes to the queue in one step of the
+        data model, so that bytes the serial-IO task takes or adds meanwhile are neither sent
+        twice nor lost. False (nothing done) for any other key. */
     static bool xserve_byte_queue(std::unique_ptr<Msg>& msg);
+    /** A read: answered by the key's command when it has one, else with the stored value
+        (a byte queue's content without taking from it), also for a key outside the map. */
+    void xanswer_read(std::unique_ptr<Msg>& msg);
 
     std::mutex target_mutex;
     std::unordered_map<std::string, Factory> target_map;

@@ -13,6 +13,16 @@
 
 struct Msg;
 
+/** The commands that ask for a key's value: "Get", "GetStr" and "Download". Whichever handler
+    serves it, a read answers the key's value in the message and changes nothing: nothing is
+    stored, announced or sent to the board, the cores or the control engine, whatever data the
+    request carried. The front end and every handler tell reads from the other commands by
+    this one rule. */
+inline bool is_read_command(OrvaneDravikCommandID cmd)
+{
+    return cmd == DravikCommand_Get || cmd == DravikCommand_GetStr || cmd == DravikCommand_Download;
+}
+
 /** Called by the handler thread once the message is handled, with the message's owning
     pointer; it may take the message out of the pointer. */
 using MsgCallback = std::function<void(std::unique_ptr<Msg>&)>;
@@ -26,6 +36,9 @@ struct Msg
     {
     }
     virtual ~Msg() = default;
+
+    /** True for a read (see is_read_command). */
+    bool is_read() const { return is_read_command(cmd); }
 
     /** May be empty. */
     MsgCallback reply_cb;

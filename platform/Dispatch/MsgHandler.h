@@ -1,11 +1,13 @@
 #pragma once
 // Base of the handler threads (system, hardware, DSP, control engine): a thread together with
 // the bounded queue it is the only consumer of.
+#include "DataModel/DataModelContainer.h"
 #include "Dispatch/Msg.h"
 #include "Dispatch/Queue.h"
 #include "Utility/Thread.h"
 
 #include <memory>
+#include <vector>
 
 /** Capacity of a handler's ring: it holds at most C_MsgQueueSlots - 1 messages. */
 constexpr int C_MsgQueueSlots = 100;
@@ -31,6 +33,18 @@ public:
         callback(msg);
     }
 
+    /** The read that needs nothing but the data model: the key's stored value. A byte queue
+        is answered with its content as it is: reading it the plain way would take the byte
+        that the serial-IO task is to send next. */
+    static void answer_stored_value(std::unique_ptr<Msg>& msg)
+    {
+        DataModelContainer* data = DataModelContainer::GetInstance();
+        if (data->get_data_type(msg->target) == DATA_BYTE_QUEUE)
+            msg->value = data->vector_to_variant(msg->target, std::vector<unsigned char>());
+        else
+            msg->value = data->get_data(msg->target);
+    }
+
 protected:
     /** One pass of the handler pattern: takes the messages queued now, in their order, lets
         handle() act on each and then answers it through reply(); handle() may take the
@@ -49,5 +63,26 @@ protected:
             handle(msg);
             reply(msg);
         }
+    }
+
+    /** One pass as above, with reads told apart from every other command: this is where each
+        handler thread of the daemon takes its messages, so that no path of a handler that
+        stores, sends or acts ever sees a read. A read (Msg::is_read) goes to answer_read,
+        which leaves the key's value in the message and changes nothing; whatever data the read
+        carried is dropped first, as it is no value to store nor an answer to give back. Every
+        other command goes to act. */
+    template <typename Read, typename Act>
+    void drain(Read&& answer_read, Act&& act)
+    {
+        drain([&](std::unique_ptr<Msg>& msg) {
+            if (!msg->is_read())
+            {
+                act(msg);
+                return;
+            }
+            msg->mode = SET_DATA_NONE;
+            msg->value = DataModelValue();
+            answer_read(msg);
+        });
     }
 };

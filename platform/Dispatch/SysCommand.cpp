@@ -1,8 +1,26 @@
 #include "Dispatch/SysCommand.h"
 
 #include "DataModel/DataModelContainer.h"
+#include "Dispatch/MsgHandler.h"
 
 #include <cctype>
+
+// ---- Commands ------------------------------------------------------------------------------
+
+void ISysMsg::process(std::unique_ptr<Msg>& msg)
+{
+    if (!msg)
+        return;
+    if (msg->is_read())
+        answer_read(msg);
+    else
+        act(msg);
+}
+
+void ISysMsg::answer_read(std::unique_ptr<Msg>& msg)
+{
+    MsgHandler::answer_stored_value(msg);
+}
 
 // ---- Values -------------------------------------------------------------------------------
 

@@ -16,10 +16,21 @@ class ISysMsg
 {
 public:
     virtual ~ISysMsg() = 0;
-    /** Acts on the message: a read leaves its answer in the message's value, a write acts
-        and stores. A failure is logged and left as the message's result code; nothing is
-        thrown to the handler. */
-    virtual void process(std::unique_ptr<Msg>& msg) = 0;
+    /** Acts on the message: a read (Msg::is_read) goes to answer_read alone, whoever calls,
+        so that what a class does for its other commands (storing, muting, flashing, running)
+        never happens for a read; every other command goes to act. A failure is logged and
+        left as the message's result code; nothing is thrown to the handler. */
+    void process(std::unique_ptr<Msg>& msg);
+    /** Leaves the key's value in the message's value: the data model's value unless the
+        class knows better (a value kept by the board, or one it builds). It stores nothing,
+        announces nothing and reaches no board. A key that is never read back leaves the value
+        blank, which the front end answers as a segment that cannot be read. */
+    virtual void answer_read(std::unique_ptr<Msg>& msg);
+
+protected:
+    /** Carries out every command but a read: a write acts and stores, a run runs, a file
+        request works on its file. */
+    virtual void act(std::unique_ptr<Msg>& msg) = 0;
 };
 
 inline ISysMsg::~ISysMsg() = default;

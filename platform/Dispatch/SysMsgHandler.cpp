@@ -44,10 +44,11 @@ void SysMsgHandler::stop_thread()
 void SysMsgHandler::run_cycle(int waitMs)
 {
     wait(waitMs);
-    drain([this](std::unique_ptr<Msg>& msg) { handle(msg); });
+    drain([this](std::unique_ptr<Msg>& msg) { handle(msg, true); },
+          [this](std::unique_ptr<Msg>& msg) { handle(msg, false); });
 }
 
-void SysMsgHandler::handle(std::unique_ptr<Msg>& msg)
+void SysMsgHandler::handle(std::unique_ptr<Msg>& msg, bool read)
 {
     const Factory factory = factory_of(msg->target);
     if (factory == nullptr)
@@ -65,7 +66,10 @@ void SysMsgHandler::handle(std::unique_ptr<Msg>& msg)
     std::unique_ptr<ISysMsg> command(factory());
     try
     {
-        command->process(msg);
+        if (read)
+            command->answer_read(msg);
+        else
+            command->process(msg);
     }
     catch (const std::exception& e)
     {

@@ -58,7 +58,9 @@ protected:
     void run_cycle(int waitMs);
 
 private:
-    void handle(std::unique_ptr<Msg>& msg);
+    /** Serves one message by its key's command: a read (told apart by drain) only through the
+        command's read, anything else through its process. */
+    void handle(std::unique_ptr<Msg>& msg, bool read);
     Factory factory_of(const std::string& key);
 
     std::mutex map_mutex;

@@ -63,9 +63,19 @@ std::vector<unsigned char> bytes_of(const char* data, uint32_t length)
                                       reinterpret_cast<const unsigned char*>(data) + length);
 }
 
-bool is_read(OrvaneDravikCommandID command)
+/** The code a reply holds before any segment of its request was answered (the message's
+    start value). */
+constexpr int32_t C_ReplyUntouched = 1;
+
+/** Puts one segment's outcome into the reply of its request. A request of several segments is
+    answered "Ok" with its segments only when every segment was answered: the failure of an
+    earlier segment stays, so that the reply never goes out as "Ok" with that segment silently
+    missing. The first failure is the code the requester gets. */
+void set_segment_result(XDravikMessage* reply, int32_t code)
 {
-    return command == DravikCommand_Get || command == DravikCommand_GetStr || command == DravikCommand_Download;
+    const int32_t held = reply->XgetMessageResultCode();
+    if (held == 0 || held == C_ReplyUntouched)
+        reply->XsetMessageResultCode(code);
 }
 
 /** The commands whose refusal by the dispatcher is answered with a code of its own. */
@@ -355,7 +365,7 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
 
     std::lock_guard<std::mutex> serial(request_lock);
     DataModelContainer* model = DataModelContainer::GetInstance();
-    const bool read = is_read(command);
+    const bool read = is_read_command(command);
     DataModelValue value;
     if (!read && model->get_data_type(key) == DATA_BYTE_QUEUE)
     {
@@ -372,7 +382,7 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
         if (value.which() == VALUE_BLANK && model->is_exist(key) && !blank_is_a_value(model->get_data_type(key)))
         {
             DebugMsg::print_console("Refused data for ", key);
-            reply->XsetMessageResultCode(C_ResultBlank);
+            set_segment_result(reply, C_ResultBlank);
             return;
         }
     }
@@ -387,13 +397,13 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
     {
         DebugMsg::print_console("Replying for undispatchable message");
         if (answers_refusal(command))
-            reply->XsetMessageResultCode(answer.status == DISPATCH_NO_HANDLER ? C_ResultNoHandler
+            set_segment_result(reply, answer.status == DISPATCH_NO_HANDLER ? C_ResultNoHandler
                                                                               : C_ResultNotAccepted);
         return;
     }
     if (!answer.answered)
     {
-        reply->XsetMessageResultCode(C_ResultNotAccepted);
+        set_segment_result(reply, C_ResultNotAccepted);
         return;
     }
 
@@ -405,12 +415,12 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
         {
             if (blank)
             {
-                reply->XsetMessageResultCode(C_ResultBlank);
+                set_segment_result(reply, C_ResultBlank);
                 break;
             }
             int number = 0;
             Util::ascii_vector_to_int(DataModelContainer::variant_to_vector(answer.value), number);
-            reply->XsetMessageResultCode(answer.result);
+            set_segment_result(reply, answer.result);
             static_cast<XDravikNumericMessage*>(reply)->XaddNumericSegment(DravikCommand_Get, target_text, number);
             break;
         }
@@ -418,11 +428,11 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
         {
             if (blank)
             {
-                reply->XsetMessageResultCode(C_ResultBlank);
+                set_segment_result(reply, C_ResultBlank);
                 break;
             }
             const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(answer.value);
-            reply->XsetMessageResultCode(answer.result);
+            set_segment_result(reply, answer.result);
             static_cast<XDravikStringMessage*>(reply)->XaddStringSegment(
                 DravikCommand_GetStr, target_text,
                 juce::String::fromUTF8(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
@@ -432,11 +442,11 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
         {
             if (blank)
             {
-                reply->XsetMessageResultCode(C_ResultBlank);
+                set_segment_result(reply, C_ResultBlank);
                 break;
             }
             const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(answer.value);
-            reply->XsetMessageResultCode(answer.result);
+            set_segment_result(reply, answer.result);
             static_cast<XDravikBinaryMessage*>(reply)->XaddBinarySegment(DravikCommand_Download, target_text,
                                                                           bytes.data(),
                                                                           static_cast<uint32_t>(bytes.size()));
@@ -444,12 +454,12 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
         }
         case DravikCommand_Set:
             xrun_pending_preset_recall();
-            reply->XsetMessageResultCode(answer.result);
+            set_segment_result(reply, answer.result);
             break;
         case DravikCommand_SetStr:
         case DravikCommand_Upload:
         case DravikCommand_Run:
-            reply->XsetMessageResultCode(answer.result);
+            set_segment_result(reply, answer.result);
             break;
         default:
             break;

@@ -15,6 +15,11 @@
 //      upgrade; a full handler queue), or the handler did not answer within the reply wait
 //      limit or dropped the request. Clients try again later on 10.
 //
+// A read ("Get", "GetStr", "Download", see is_read_command) is dispatched without value, whatever
+// data its segment carried, and answers the key's value. A request of several segments is
+// answered "Ok" with its segments only when every segment was answered; otherwise the code of
+// the first segment that failed goes back in the "Error" reply.
+//
 // Every request waits for its handler's answer, but never for ever: after the reply wait
 // limit, or at once when the handler dropped the message without answering, the request is
 // answered with 10 and the lock is released for the next one. An answer that comes later

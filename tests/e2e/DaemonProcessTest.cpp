@@ -431,6 +431,47 @@ TEST_F(DaemonProcessTest, ReadsOfSystemDspAndHardwareKeysAnswerTheirValues)
     EXPECT_EQ(secret.second.count("/Dev/Password"), 0u);
 }
 
+TEST_F(DaemonProcessTest, AReadWithDataAnswersTheValueAndNeverActsAsAWrite)
+{
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:-12");
+    const auto daemon = boot();
+    Connection control(19150);
+    ASSERT_TRUE(control.open()) << daemon->out();
+
+    // A mute as a peer writes it; the reads that follow carry the data "0".
+    int mutedBefore = 0;
+    const std::string started = daemon->out();
+    for (size_t at = started.find("Device muted"); at != std::string::npos; at = started.find("Device muted", at + 1))
+        ++mutedBefore;
+    ASSERT_EQ(parse(control.ask(frame(DravikCommand_Set, "/Dev/Mute", "1"))).first, DravikCommand_Ok);
+    ASSERT_TRUE(daemon->waitFor("Device muted", std::chrono::seconds(30), mutedBefore + 1)) << daemon->out();
+    const size_t mutes = daemon->out().size();
+
+    auto reply = parse(control.ask(frame(DravikCommand_Get, "/Dev/Mute", "0")), DravikCommand_Get);
+    EXPECT_EQ(reply.first, DravikCommand_Ok);
+    EXPECT_EQ(reply.second["/Dev/Mute"], "1");
+    reply = parse(control.ask(frame(DravikCommand_Get, "/Dev/CurrentPreset", "0")), DravikCommand_Get);
+    EXPECT_EQ(reply.first, DravikCommand_Ok);
+    EXPECT_EQ(reply.second.count("/Dev/CurrentPreset"), 1u);
+
+    // Both segments of one frame are answered.
+    XDravikNumericMessage both;
+    ASSERT_TRUE(both.XinitializeMessage(DravikCommand_Get));
+    for (const std::string key : {"/Dev/Mute", "/Sys/Dhcp"})
+        ASSERT_NE(both.XaddSegment(DravikCommand_Get, key.data(), static_cast<uint32_t>(key.size()), "0", 1), 0u);
+    reply = parse(control.ask(dravik::test::frame_of(both)), DravikCommand_Get);
+    EXPECT_EQ(reply.first, DravikCommand_Ok);
+    EXPECT_EQ(reply.second["/Dev/Mute"], "1");
+    EXPECT_EQ(reply.second["/Sys/Dhcp"], "1");
+
+    // A write after the reads: what it prints comes after anything the reads printed.
+    ASSERT_EQ(parse(control.ask(frame(DravikCommand_SetStr, "/Dev/Name", "After reads"))).first, DravikCommand_Ok);
+    ASSERT_TRUE(daemon->waitFor("New Device Name is: After reads", std::chrono::seconds(30))) << daemon->out();
+    const std::string afterMute = daemon->out().substr(mutes);
+    EXPECT_EQ(afterMute.find("Device muted"), std::string::npos) << afterMute;
+    EXPECT_EQ(afterMute.find("Device unmuted"), std::string::npos) << afterMute;
+}
+
 TEST_F(DaemonProcessTest, ANetlistUploadedInChunksAndRunReplacesTheOneTheDeviceStartedWith)
 {
     const std::string gain1 = "/DSP/Gain_0/12/0/3/0/9";

@@ -104,12 +104,12 @@ protected:
     }
 };
 
-TEST_F(LogPackageTest, AnyCommandPacksBothLogsUnderTheirBareNames)
+TEST_F(LogPackageTest, AnyWritePacksBothLogsUnderTheirBareNames)
 {
     ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "daemon lines\n"));
     ASSERT_TRUE(writeDevice("/root/tmp/orvane_runtime.log", "runtime lines\n"));
 
-    const std::string out = prepare(DravikCommand_Get);
+    const std::string out = prepare(DravikCommand_Run);
     EXPECT_NE(out.find("[DEBUG] Cannot removing previous log package file\n"), std::string::npos);
     EXPECT_NE(out.find("[DEBUG] Cannot removing previous log package tmp file\n"), std::string::npos);
     EXPECT_EQ(listing(), "orvane.log\norvane_runtime.log\n");

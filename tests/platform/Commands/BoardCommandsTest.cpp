@@ -179,7 +179,6 @@ TEST_F(BoardCommandsTest, CommandsACommandDoesNotServeLeaveTheMessageAsItCame)
     };
     const std::vector<Case> cases = {
         {[&] { return run<ModelNameSysMsg>(DravikCommand_Upload, "/Dev/Model", std::string("as sent")); }, "model Upload"},
-        {[&] { return run<SerialNoSysMsg>(DravikCommand_Get, "/Dev/SerialNumber", std::string("as sent")); }, "serial Get"},
         {[&] { return run<SerialNoSysMsg>(DravikCommand_Set, "/Dev/SerialNumber", std::string("as sent")); }, "serial Set"},
         {[&] { return run<SlotInfoSysMsg>(DravikCommand_Set, "/Dev/SlotInfo", std::string("as sent")); }, "slot Set"},
     };

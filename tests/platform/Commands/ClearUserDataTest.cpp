@@ -50,14 +50,14 @@ protected:
     }
 };
 
-TEST_F(ClearUserDataTest, ReadClearsEverythingButTheNetworkSettingsAndPassword)
+TEST_F(ClearUserDataTest, RunClearsEverythingButTheNetworkSettingsAndPassword)
 {
     const std::string dnsDefault = defaultOf("/Sys/DNSIp");
     const std::string nameDefault = defaultOf("/Dev/Name");
     ASSERT_NE(dnsDefault, "10.1.0.53");
     ASSERT_NE(nameDefault, "Hall A");
 
-    const std::string out = clear(DravikCommand_Get);
+    const std::string out = clear(DravikCommand_Run);
 
     EXPECT_NE(out.find("[DEBUG] Clear All User Data\n"), std::string::npos);
     EXPECT_EQ(data->get_data_to_int("/Sys/Dhcp"), 0);

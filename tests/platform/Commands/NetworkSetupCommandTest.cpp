@@ -225,7 +225,7 @@ TEST_F(NetworkConfigCommandTest, AValueOutsideTheFormatIsRefusedWithoutAnyChange
     EXPECT_TRUE(announcer.taken().empty());
 }
 
-TEST_F(NetworkConfigCommandTest, OnlyGetSetAndUploadAct)
+TEST_F(NetworkConfigCommandTest, OnlySetAndUploadActAndEveryReadAnswersTheConfiguration)
 {
     Bytes wanted = C_Current;
     wanted[0] = 99;
@@ -234,7 +234,8 @@ TEST_F(NetworkConfigCommandTest, OnlyGetSetAndUploadAct)
     {
         std::unique_ptr<Msg> msg = run(cmd, wanted);
         EXPECT_EQ(SYS_MSG_DONE, msg->result) << cmd;
-        EXPECT_EQ(wanted, bytesOf(msg->value)) << cmd;
+        const bool read = cmd == DravikCommand_GetStr || cmd == DravikCommand_Download;
+        EXPECT_EQ(read ? C_Current : wanted, bytesOf(msg->value)) << cmd;
     }
     EXPECT_EQ("10.1.2.3", text(NetworkSetup::C_IpKey));
     EXPECT_TRUE(shellLines().empty());

@@ -49,15 +49,18 @@ TEST_F(PasswordCommandTest, TheEmptyPasswordRemovesIt)
     EXPECT_NE(std::string::npos, lastConsole.find("New Device Password is: (none)"));
 }
 
-TEST_F(PasswordCommandTest, ReadsAndOtherWritesAreAnsweredWithWhatTheyBrought)
+TEST_F(PasswordCommandTest, ReadsAreAnsweredWithoutValueAndOtherWritesWithWhatTheyBrought)
 {
     setText("/Dev/Password", "kept");
-    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Set, DravikCommand_Upload})
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Set, DravikCommand_Upload})
     {
         const auto msg = run(cmd, std::string("brought"));
         EXPECT_EQ("brought", DataModelContainer::variant_to_string(msg->value)) << cmd;
     }
-    EXPECT_EQ(VALUE_BLANK, run(DravikCommand_GetStr)->value.which());
+    // The password is never read back, and a read's data is no answer either.
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr})
+        for (const DataModelValue& carried : {DataModelValue(), DataModelValue(std::string("brought"))})
+            EXPECT_EQ(VALUE_BLANK, run(cmd, carried)->value.which()) << cmd;
     run(DravikCommand_SetStr);
     EXPECT_EQ("kept", text("/Dev/Password"));
     EXPECT_TRUE(announcer.taken().empty());

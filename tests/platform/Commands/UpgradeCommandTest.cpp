@@ -170,7 +170,7 @@ TEST_F(UpgradeCommandTest, ModesOutsideTheTableAndOtherCommandsDoNothing)
         {DravikCommand_SetStr, "abc", SYS_MSG_REFUSED, false},
         {DravikCommand_SetStr, "", SYS_MSG_REFUSED, false},
         {DravikCommand_SetStr, "99999999999", SYS_MSG_REFUSED, false},
-        {DravikCommand_Get, "0", SYS_MSG_DONE, false},
+        {DravikCommand_Upload, "0", SYS_MSG_DONE, false},
     };
     for (const auto& c : cases)
     {

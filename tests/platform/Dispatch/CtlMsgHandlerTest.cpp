@@ -149,7 +149,7 @@ TEST_F(CtlMsgHandlerTest, BeforeASuccessfulCheckRequestsAreAnsweredWithoutEffect
     const auto answered = taken_replies();
     ASSERT_EQ(answered.size(), 2u);
     EXPECT_EQ(answered[0].value, "12");
-    EXPECT_EQ(answered[1].value, "unchanged");
+    EXPECT_EQ(answered[1].value, "0") << "a read answers the stored value, never the data it carried";
     EXPECT_EQ(dm->get_data_to_int(C_Gain), 0);
     EXPECT_TRUE(peer->ring_a_bytes().empty());
     EXPECT_EQ(handler->msg_available(), 1) << "a report was taken before the engine was checked";
@@ -192,7 +192,7 @@ TEST_F(CtlMsgHandlerTest, AWriteTheEngineCannotTakeIsStillStoredAndAnswered)
     EXPECT_EQ(taken_replies().size(), 2u);
 }
 
-TEST_F(CtlMsgHandlerTest, StringReadsComeFromTheDataModelAndOtherCommandsLeaveTheValue)
+TEST_F(CtlMsgHandlerTest, ReadsComeFromTheDataModelAndOtherCommandsLeaveTheValue)
 {
     pass_check();
     dm->set_data(SET_DATA_NOTIFY, C_Gain, 33);
@@ -204,10 +204,36 @@ TEST_F(CtlMsgHandlerTest, StringReadsComeFromTheDataModelAndOtherCommandsLeaveTh
     const auto answered = taken_replies();
     ASSERT_EQ(answered.size(), 3u);
     EXPECT_EQ(answered[0].value, "33");
-    EXPECT_EQ(answered[1].value, "77");
+    EXPECT_EQ(answered[1].value, "33");
     EXPECT_EQ(answered[2].value, "78");
     EXPECT_EQ(dm->get_data_to_int(C_Gain), 33);
     EXPECT_TRUE(peer->ring_a_bytes().empty());
+}
+
+TEST_F(CtlMsgHandlerTest, ReadsAnswerTheStoredValueWhateverTheyCarryWhetherTheEngineRunsOrNot)
+{
+    dm->set_data(SET_DATA_SILENT, C_Gain, 33);
+    dm->set_data(SET_DATA_SILENT, C_Label, std::string("Lobby"));
+    size_t seen = 0;
+    for (bool checked : {false, true})
+    {
+        if (checked)
+            pass_check();
+        for (const std::string& key : {C_Gain, C_Label})
+            for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr})
+                for (const DataModelValue& carried : {DataModelValue(), DataModelValue(0), DataModelValue(std::string("0"))})
+                    queue(cmd, key, carried);
+        handler->run_cycle(0);
+
+        const auto answered = taken_replies();
+        ASSERT_EQ(answered.size(), seen + 12u) << "checked " << checked;
+        for (size_t i = seen; i < answered.size(); ++i)
+            EXPECT_EQ(answered[i].value, answered[i].target == C_Gain ? "33" : "Lobby") << "checked " << checked << " " << i;
+        seen = answered.size();
+        EXPECT_EQ(dm->get_data_to_int(C_Gain), 33);
+        EXPECT_EQ(dm->get_data_to_str(C_Label), "Lobby");
+        EXPECT_TRUE(peer->ring_a_bytes().empty()) << "nothing reaches the engine";
+    }
 }
 
 // --- the engine's reports ------------------------------------------------------------------

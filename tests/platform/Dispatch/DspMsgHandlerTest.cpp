@@ -240,9 +240,10 @@ TEST_F(DspMsgHandlerTest, MessagesBeforeVerificationAreAnsweredAsFailedAndLeaveN
     EXPECT_EQ(DSP_MSG_NOT_READY, answer.result);
     EXPECT_EQ(DataModelValue(44), answer.value) << "the sender sees its own value";
     EXPECT_EQ(0, data->get_data_to_int(C_Gain.key));
+    // A read needs no core: it is answered from the data model all the same.
     const auto read = frontEnd.send(DravikCommand_Get, C_Gain.key);
-    EXPECT_EQ(DSP_MSG_NOT_READY, read.result);
-    EXPECT_EQ(VALUE_BLANK, read.value.which());
+    EXPECT_EQ(DSP_MSG_DONE, read.result);
+    EXPECT_EQ(DataModelValue(0), read.value);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(before, core(0).commandCount());
 }
@@ -344,13 +345,29 @@ TEST_F(DspMsgHandlerTest, CommandsTheHandlerDoesNotCarryOutAreAnsweredAsFailed)
     loadNetlist({C_Gain});
     ASSERT_TRUE(dsp->verify_netlist());
     startThread();
-    testing::internal::CaptureStdout();
-    const auto getStr = frontEnd.send(DravikCommand_GetStr, C_Gain.key);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(DSP_MSG_UNSUPPORTED, getStr.result);
-    EXPECT_EQ(DataModelValue(true), getStr.value);
-    EXPECT_NE(std::string::npos, out.find("[DEBUG] Bulk receive from DSP not yet implemented.\n"));
     EXPECT_EQ(DSP_MSG_UNSUPPORTED, frontEnd.send(DravikCommand_Upload, C_Gain.key).result);
+    EXPECT_EQ(DSP_MSG_UNSUPPORTED, frontEnd.send(DravikCommand_Run, C_Gain.key).result);
+}
+
+TEST_F(DspMsgHandlerTest, ReadsAnswerTheStoredValueWhateverDataTheyCarryAndReachNoCore)
+{
+    boot();
+    loadNetlist({C_Gain});
+    ASSERT_TRUE(dsp->verify_netlist());
+    data->set_data(SET_DATA_SILENT, C_Gain.key, -7);
+    startThread();
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr})
+        for (const DataModelValue& carried : {DataModelValue(), DataModelValue(0), DataModelValue(std::string("0"))})
+        {
+            SCOPED_TRACE(std::to_string(cmd) + " \"" + DataModelContainer::variant_to_string(carried) + "\"");
+            const auto read = frontEnd.send(cmd, C_Gain.key, carried);
+            ASSERT_TRUE(read.arrived);
+            EXPECT_EQ(DSP_MSG_DONE, read.result);
+            EXPECT_EQ("-7", DataModelContainer::variant_to_string(read.value));
+        }
+    EXPECT_EQ(-7, data->get_data_to_int(C_Gain.key));
+    EXPECT_FALSE(core(0).parameter(word0Of(C_Gain.packed()), word1Of(C_Gain.packed())).has_value())
+        << "a read wrote to the core";
 }
 
 TEST_F(DspMsgHandlerTest, MasterMapKeepsAKeyWhileAnySubscriberHoldsIt)

@@ -200,7 +200,7 @@ TEST_F(HwMsgHandlerTest, GetStrAnswersSerialDataAsHexTextOrBytes)
         {6, {'0', '1', 'A', 'B'}},
         {4, stored},
         {5, stored},
-        {7, {'x'}}, // other parameters leave the request's value as it was
+        {7, stored}, // other parameters answer the stored value, never the data the read carried
     };
     for (const auto& c : cases)
     {
@@ -231,6 +231,57 @@ TEST_F(HwMsgHandlerTest, GetAnswersTheStoredValue)
     EXPECT_EQ(DataModelContainer::variant_to_int(replies[1].value), 9);
     EXPECT_TRUE(board.calls.empty());
     EXPECT_TRUE(recalls.empty());
+}
+
+TEST_F(HwMsgHandlerTest, ReadsAnswerTheValueWhateverDataTheyCarryAndReachNoSetter)
+{
+    const std::string phantom = analogKey(2, 0);
+    const std::string serial = analogKey(1, 3);
+    const std::string outside = analogKey(4, 1);
+    const std::string queue = "/CPU/Serial/Output/2";
+    numberKey(phantom, &HwMsgHandler::make<Analog0HwMsg>);
+    numberKey(C_PresetKey, &HwMsgHandler::make<Cpu0HwMsg>);
+    bytesKey(serial, &HwMsgHandler::make<Analog0HwMsg>);
+    // A key of the data model that the loaded netlist names no command for.
+    dm->create(outside, -100, 100, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_HW);
+    dm->create(queue, DataModelVector(), DataModelVector(), DataModelVector(), DATA_BYTE_QUEUE, false,
+               CREATION_MODEL_TABLE, HANDLER_HW);
+    dm->set_data(SET_DATA_SILENT, phantom, 1);
+    dm->set_data(SET_DATA_SILENT, C_PresetKey, 9);
+    dm->set_data(SET_DATA_SILENT, serial, DataModelVector({0x01, 0xAB}));
+    dm->set_data(SET_DATA_SILENT, outside, -5);
+    ASSERT_TRUE(dm->append_data(SET_DATA_SILENT, queue, {'a', 'b'}));
+
+    const struct
+    {
+        std::string key;
+        std::string get;
+        std::string getStr;
+    } rows[] = {
+        {phantom, "1", "1"},
+        {C_PresetKey, "9", "9"},
+        {serial, std::string("\x01\xAB"), "01AB"},
+        {outside, "-5", "-5"},
+        {queue, "ab", "ab"},
+    };
+    for (const auto& row : rows)
+        for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr})
+            for (const DataModelValue& carried : {DataModelValue(), DataModelValue(0), DataModelValue(std::string("0"))})
+            {
+                SCOPED_TRACE(row.key + " " + std::to_string(cmd) + " \"" + DataModelContainer::variant_to_string(carried) + "\"");
+                replies.clear();
+                request(cmd, row.key, carried);
+                ASSERT_EQ(replies.size(), 1u) << "every read is answered";
+                const std::vector<unsigned char> answer = bytesOf(replies[0].value);
+                EXPECT_EQ(std::string(answer.begin(), answer.end()), cmd == DravikCommand_Get ? row.get : row.getStr);
+            }
+    EXPECT_TRUE(board.calls.empty());
+    EXPECT_TRUE(recalls.empty());
+    EXPECT_EQ(dm->get_data_to_int(phantom), 1);
+    EXPECT_EQ(dm->get_data_to_int(C_PresetKey), 9);
+    EXPECT_EQ(bytesOf(dm->get_data(serial)), (std::vector<unsigned char>{0x01, 0xAB}));
+    EXPECT_EQ(dm->get_data_to_int(outside), -5);
+    EXPECT_EQ(bytesOf(dm->get_data(queue)), (std::vector<unsigned char>{'a'})) << "the queue still holds what it held";
 }
 
 TEST_F(HwMsgHandlerTest, PresetSetNotifiesAlwaysAndLeavesARecallPending)

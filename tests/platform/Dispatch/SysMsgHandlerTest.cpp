@@ -33,11 +33,16 @@ class NotingSysMsg : public ISysMsg
 {
 public:
     NotingSysMsg() : number(++objects_made) {}
-    void process(std::unique_ptr<Msg>& msg) override
+    void answer_read(std::unique_ptr<Msg>& msg) override
+    {
+        act(msg);
+        msg->value = std::string("answer of ") + std::to_string(number);
+    }
+
+protected:
+    void act(std::unique_ptr<Msg>& msg) override
     {
         seen.push_back({number, msg->target, DataModelContainer::variant_to_string(msg->value)});
-        if (msg->cmd == DravikCommand_Get)
-            msg->value = std::string("answer of ") + std::to_string(number);
     }
 
 private:
@@ -48,14 +53,17 @@ private:
 class OtherSysMsg : public ISysMsg
 {
 public:
-    void process(std::unique_ptr<Msg>& msg) override { seen.push_back({0, msg->target, "other"}); }
+    void answer_read(std::unique_ptr<Msg>& msg) override { act(msg); }
+
+protected:
+    void act(std::unique_ptr<Msg>& msg) override { seen.push_back({0, msg->target, "other"}); }
 };
 
 /** Stores what it is given, as the generic store does (bytes converted for the key). */
 class StoringSysMsg : public ISysMsg
 {
-public:
-    void process(std::unique_ptr<Msg>& msg) override
+protected:
+    void act(std::unique_ptr<Msg>& msg) override
     {
         DataModelContainer* data = DataModelContainer::GetInstance();
         DataModelValue value = msg->value;
@@ -68,7 +76,10 @@ public:
 class ThrowingSysMsg : public ISysMsg
 {
 public:
-    void process(std::unique_ptr<Msg>&) override { throw std::runtime_error("broken command"); }
+    void answer_read(std::unique_ptr<Msg>& msg) override { act(msg); }
+
+protected:
+    void act(std::unique_ptr<Msg>&) override { throw std::runtime_error("broken command"); }
 };
 
 /** The handler without its thread: the test runs its cycles. */

@@ -277,6 +277,45 @@ TEST_F(DravikNetworkTest, EveryCommandIsAnsweredWithTheHandlersResultAndItsSegme
     EXPECT_EQ("Foyer", data->get_data_to_str(C_Name));
 }
 
+TEST_F(DravikNetworkTest, ARequestOfSeveralSegmentsIsAnsweredOkOnlyWhenEverySegmentWasAnswered)
+{
+    const std::string second = "/DSP/Gain_0/12/5/8/0/9";
+    data->create(second, -1000, 1000, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_DSP);
+    data->set_data(SET_DATA_SILENT, second, -3);
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> keys;
+        int code;
+        std::map<std::string, std::string> segments;
+    } cases[] = {
+        {"every segment read", {C_Gain, second}, 0, {{C_Gain, "5"}, {second, "-3"}}},
+        {"first answered blank", {C_Action, C_Gain}, DravikNetwork::C_ResultBlank, {}},
+        {"first without handler", {C_Orphan, C_Gain}, DravikNetwork::C_ResultNoHandler, {}},
+        {"last without handler", {C_Gain, C_Orphan}, DravikNetwork::C_ResultNoHandler, {}},
+        {"the first failure is the one answered", {C_Action, C_Orphan, C_Gain}, DravikNetwork::C_ResultBlank, {}},
+    };
+    for (const auto& c : cases)
+    {
+        // As the service hands the segments of one frame over: one call each, one reply.
+        std::unique_ptr<XDravikMessage> reply = reply_for(DravikCommand_Get);
+        testing::internal::CaptureStdout();
+        for (const std::string& key : c.keys)
+            front.XProcessTCPCommandTarget(DravikCommand_Get, key.data(), static_cast<uint32_t>(key.size()), "0", 1,
+                                           reply.get());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.code, reply->XgetMessageResultCode()) << c.what;
+        if (c.code == 0)
+        {
+            EXPECT_EQ(c.segments, segments_of(*reply, DravikCommand_Get)) << c.what;
+        }
+    }
+    for (const DataModelValue& value : handler.request_values())
+        EXPECT_EQ(VALUE_BLANK, value.which()) << "a read reached its handler with the data it carried";
+    EXPECT_EQ(5, data->get_data_to_int(C_Gain));
+    EXPECT_EQ(-3, data->get_data_to_int(second));
+}
+
 TEST_F(DravikNetworkTest, DataThatIsNoValueOfTheKeyIsRefusedBeforeAnyHandlerSeesIt)
 {
     for (const std::string& bad : {std::string("loud"), std::string(""), std::string("12abc"), std::string("\x01\xFF", 2)})

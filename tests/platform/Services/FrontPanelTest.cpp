@@ -32,15 +32,10 @@ int set_delay_ms = 0;
 /** Reads and stores as the generic store does, noting every write it takes. */
 class PanelStoreSysMsg : public ISysMsg
 {
-public:
-    void process(std::unique_ptr<Msg>& msg) override
+protected:
+    void act(std::unique_ptr<Msg>& msg) override
     {
         DataModelContainer* data = DataModelContainer::GetInstance();
-        if (msg->cmd == DravikCommand_Get)
-        {
-            msg->value = data->get_data(msg->target);
-            return;
-        }
         DataModelValue value = msg->value;
         if (value.which() == VALUE_VECTOR)
             value = data->vector_to_variant(msg->target, boost::get<DataModelVector>(value).data);
@@ -61,15 +56,16 @@ template <bool Reads>
 class DroppingSysMsg : public ISysMsg
 {
 public:
-    void process(std::unique_ptr<Msg>& msg) override
+    void answer_read(std::unique_ptr<Msg>& msg) override
     {
-        if (msg->cmd == DravikCommand_Get && !Reads)
-        {
-            msg->value = DataModelContainer::GetInstance()->get_data(msg->target);
-            return;
-        }
-        msg.reset();
+        if (Reads)
+            msg.reset();
+        else
+            ISysMsg::answer_read(msg);
     }
+
+protected:
+    void act(std::unique_ptr<Msg>& msg) override { msg.reset(); }
 };
 
 /** Keeps the writes it is given, never answering them (until the test lets them go); answers
@@ -78,14 +74,9 @@ std::mutex kept_mutex;
 std::vector<std::unique_ptr<Msg>> kept_writes;
 class KeepingSysMsg : public ISysMsg
 {
-public:
-    void process(std::unique_ptr<Msg>& msg) override
+protected:
+    void act(std::unique_ptr<Msg>& msg) override
     {
-        if (msg->cmd == DravikCommand_Get)
-        {
-            msg->value = DataModelContainer::GetInstance()->get_data(msg->target);
-            return;
-        }
         std::lock_guard<std::mutex> lock(kept_mutex);
         kept_writes.push_back(std::move(msg));
     }

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages; does nothing when all is present.
+#   scripts/setup.sh           what the normal build and its tests need
+#   scripts/setup.sh --fuzz    that, and clang with its libFuzzer and sanitizer runtimes, which
+#                              only scripts/fuzz.sh uses (the normal build stays on g++)
 set -euo pipefail
 
 packages=(
@@ -10,6 +13,9 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     iproute2 util-linux unzip tar netcat-openbsd
 )
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -52,10 +52,11 @@ public:
 
 protected:
     /** Waits at most waitMs and reads what came: bytes read, 0 for nothing, -1 when the peer
-        closed (the processor is then marked stopped). */
-    int xreadAvailable(void* buffer, size_t maxBytes, int waitMs);
+        closed (the processor is then marked stopped). Virtual, with xwriteFrame, so that a
+        test can feed a protocol's framing loop a byte stream of its own without a socket. */
+    virtual int xreadAvailable(void* buffer, size_t maxBytes, int waitMs);
     /** Writes a whole frame under the write lock. */
-    bool xwriteFrame(const void* data, size_t length);
+    virtual bool xwriteFrame(const void* data, size_t length);
 
     /** Whether the loop may go on: no exit request, not stopped, connected. */
     bool xshouldContinue() const;

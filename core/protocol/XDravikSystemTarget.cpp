@@ -186,10 +186,12 @@ bool XDravikMessage::XinterpretFileTargetInfo(const char* target, uint32_t lengt
     const auto* bytes = reinterpret_cast<const uint8_t*>(target);
 
     // The numbers are in the bracket group that ends the target; a "[" inside the file path
-    // must not be taken for its start.
+    // must not be taken for its start. The search begins right before the closing "]": an
+    // empty final group "[]" is that group, not a reason to take an earlier one inside the
+    // path.
     uint32_t open = 0;
     bool found = false;
-    for (uint32_t i = length - 2; i-- > 0;)
+    for (uint32_t i = length - 1; i-- > 0;)
         if (bytes[i] == '[')
         {
             open = i;

@@ -337,6 +337,9 @@ TEST(DravikFileChunkTarget, ChunksAreSplitAndChecked)
         // A bracket inside the path is part of the path.
         { "/root/data/take[2]/a.bin[0 10 10]", true, 24, { 0, 10, 10 } },
         { "/root/data/x[1 2 3]/y[0 10 10]", true, 21, { 0, 10, 10 } },
+        // An empty final group is the final group: a group inside the path is not taken instead.
+        { "/root/data/x[0 10 10]/y[]", false, 25, {} },
+        { "/root/data/x[0 10 10][]", false, 23, {} },
         // Numbers too large for 32 bits never wrap into an acceptable chunk.
         { path + "[0 4294967396 4294967396]", false, p, { 0, 0xFFFFFFFFu, 0xFFFFFFFFu } },
         // Leading digits count; a token without them is 0; the first three tokens are used.

@@ -478,6 +478,10 @@ TEST_F(FirmwareTest, XfwAndPlainZipAreTakenWhole)
 
     EXPECT_FALSE(firmware->XloadXFWFirmwareFile(OrvaneDravikFWUpgradeType_MainBoard, folder.child("none.xfw"), error));
     EXPECT_TRUE(error.isEmpty());
+    // An empty file would go to the device as an upgrade of nothing.
+    EXPECT_FALSE(firmware->XloadXFWFirmwareFile(OrvaneDravikFWUpgradeType_MainBoard, write("empty.xfw", {}), error));
+    EXPECT_EQ(error.toStdString(), literal(211));
+    EXPECT_EQ(firmware->XgetXfwFirmwareSize(), 0u);
     ASSERT_TRUE(firmware->XloadXFWFirmwareFile(OrvaneDravikFWUpgradeType_FrontPanelOrIOCard, write("m.xfw", xfw), error));
     unsigned int size = 0;
     const unsigned char* bytes = firmware->XgetXfwFirmwareBuffer(size);
@@ -491,6 +495,9 @@ TEST_F(FirmwareTest, XfwAndPlainZipAreTakenWhole)
     EXPECT_FALSE(zipFirmware->XloadDataFromPlainZipFirmwareFile(OrvaneFirmwareType_Quillet, missing,
                                                                 OrvaneDravikFWUpgradeType_AllIOCards, error));
     EXPECT_EQ(error.toStdString(), literal(450) + missing.getFullPathName().toStdString());
+    EXPECT_FALSE(zipFirmware->XloadDataFromPlainZipFirmwareFile(OrvaneFirmwareType_Quillet, write("empty.zip", {}),
+                                                                OrvaneDravikFWUpgradeType_AllIOCards, error));
+    EXPECT_EQ(error.toStdString(), literal(211));
     ASSERT_TRUE(zipFirmware->XloadDataFromPlainZipFirmwareFile(OrvaneFirmwareType_Quillet, write("io.zip", plain),
                                                                OrvaneDravikFWUpgradeType_AllIOCards, error));
     EXPECT_EQ(imageOf(*zipFirmware), plain);

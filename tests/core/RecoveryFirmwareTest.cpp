@@ -170,6 +170,10 @@ TEST_F(RecoveryFirmwareTest, LaterPartsTheFileDoesNotHoldStayEmpty)
     hugeL2.l2 = 0xFFFFFFF0u;
     hugeL2.rootFS = { 1, 2, 3, 4, 5, 6 };
 
+    RecoveryFile wrappingL2; // L2 + 4 is 0 in 32 bits
+    wrappingL2.l2 = 0xFFFFFFFCu;
+    wrappingL2.rootFS = { 1, 2, 3, 4, 5, 6 };
+
     RecoveryFile hugeL3;
     hugeL3.l2 = 2;
     hugeL3.rootFS = { 1, 2 };
@@ -185,6 +189,7 @@ TEST_F(RecoveryFirmwareTest, LaterPartsTheFileDoesNotHoldStayEmpty)
     const std::vector<Case> cases = {
         { "ends after L2", endsAfterL2, {}, {} },
         { "L2 beyond the file", hugeL2, {}, {} },
+        { "L2 wrapping in 32 bits", wrappingL2, {}, {} },
         { "L3 beyond the file", hugeL3, { 1, 2 }, {} },
         { "L3 one byte short", shortL3, { 9 }, {} },
     };

@@ -1,9 +1,12 @@
 #include "image/XImageCacheFile.h"
 
+#include "foundation/XLogger.h"
 #include "setting/XSystemSetting.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 XImageCacheFile::XReplaceResult XImageCacheFile::XreplaceFile(const juce::File& target, juce::int64 expectedLength,
                                                               const std::function<bool(juce::OutputStream&)>& writeBody)
@@ -44,6 +47,82 @@ XImageCacheFile::XReplaceResult XImageCacheFile::XreplaceFile(const juce::File& 
     return XreplaceFile(target, static_cast<juce::int64>(length), [bytes, length](juce::OutputStream& out) {
         return length == 0 || (bytes != nullptr && out.write(bytes, length));
     });
+}
+
+bool XImageCacheFile::XreplaceFileLogged(const juce::String& method, const juce::String& kind, const juce::File& target,
+                                         const void* bytes, size_t length)
+{
+    switch (XreplaceFile(target, bytes, length))
+    {
+        case XReplaceOk:
+            return true;
+        case XReplaceCannotCreate:
+            XLogger::Xlog(XLOG_ERROR, method + ": Cannot create " + kind + " File:" + target.getFullPathName());
+            return false;
+        case XReplaceWriteFailed:
+            XLogger::Xlog(XLOG_ERROR, method + ": error writing " + kind + " File:" + target.getFullPathName());
+            return false;
+        case XReplaceCannotRename:
+            XLogger::Xlog(XLOG_ERROR, method + ": error removing old " + kind + " File:" + target.getFullPathName());
+            return false;
+    }
+
+    return false;
+}
+
+XImageCacheFile::XReadResult XImageCacheFile::XreadWholeFile(const juce::File& file, juce::int64 maxLength,
+                                                             std::unique_ptr<unsigned char[]>& bytes, juce::int64& length)
+{
+    if (! file.existsAsFile())
+        return XReadMissing;
+
+    juce::FileInputStream in(file);
+
+    if (in.failedToOpen())
+        return XReadCannotOpen;
+
+    const juce::int64 total = in.getTotalLength();
+
+    if (total < 0 || total > maxLength || static_cast<juce::uint64>(total) > static_cast<juce::uint64>(SIZE_MAX))
+        return XReadTooLarge;
+
+    std::unique_ptr<unsigned char[]> read;
+
+    if (total > 0)
+    {
+        read.reset(new (std::nothrow) unsigned char[static_cast<size_t>(total)]);
+
+        if (read == nullptr)
+            return XReadOutOfMemory;
+
+        if (! XreadFully(in, read.get(), static_cast<size_t>(total)))
+            return XReadShort;
+    }
+
+    // A file that grew while it was read is no longer the file that was measured.
+    char extra = 0;
+
+    if (in.read(&extra, 1) > 0)
+        return XReadShort;
+
+    bytes = std::move(read);
+    length = total;
+    return XReadOk;
+}
+
+const char* XImageCacheFile::XdescribeReadResult(XReadResult result)
+{
+    switch (result)
+    {
+        case XReadOk: return "read";
+        case XReadMissing: return "file not found";
+        case XReadCannotOpen: return "cannot open file";
+        case XReadTooLarge: return "file too large";
+        case XReadOutOfMemory: return "out of memory";
+        case XReadShort: return "cannot read the whole file";
+    }
+
+    return "cannot read file";
 }
 
 bool XImageCacheFile::XreadFully(juce::InputStream& in, void* destination, size_t length)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class XImageCacheFile
 {
@@ -34,6 +35,33 @@ public:
 
     /** Convenience for a single block of bytes. */
     static XReplaceResult XreplaceFile(const juce::File& target, const void* bytes, size_t length);
+
+    /** XreplaceFile for a block of bytes with a failure logged at level ERROR as
+        "<method>: Cannot create <kind> File:<path>", "<method>: error writing <kind> File:<path>"
+        or "<method>: error removing old <kind> File:<path>"; true when the file was replaced. */
+    static bool XreplaceFileLogged(const juce::String& method, const juce::String& kind, const juce::File& target,
+                                   const void* bytes, size_t length);
+
+    /** The outcome of XreadWholeFile. */
+    enum XReadResult
+    {
+        XReadOk = 0,
+        XReadMissing,      // no such file
+        XReadCannotOpen,   // the file exists but cannot be opened
+        XReadTooLarge,     // longer than the caller accepts
+        XReadOutOfMemory,  // no buffer of that size to be had
+        XReadShort         // the file ended, or failed, before its length was read
+    };
+
+    /** Reads a whole file into a new buffer. The length is checked against maxLength before
+        anything is allocated, the buffer is allocated without throwing, and the file must
+        give exactly as many bytes as it was long; only then are bytes and length replaced
+        (a file of 0 bytes gives no buffer and length 0). On any failure both stay as they
+        were. */
+    static XReadResult XreadWholeFile(const juce::File& file, juce::int64 maxLength,
+                                      std::unique_ptr<unsigned char[]>& bytes, juce::int64& length);
+    /** A few words for a failed read, for the caller's log line. */
+    static const char* XdescribeReadResult(XReadResult result);
 
     /** Reads exactly length bytes into destination; false on a short read or an error. */
     static bool XreadFully(juce::InputStream& in, void* destination, size_t length);

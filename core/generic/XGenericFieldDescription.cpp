@@ -340,7 +340,7 @@ void XGenericFieldDescription::XsetupDataValue(const juce::String& text)
     {
         switch (m_dataType)
         {
-            case X_FIELD_BINARY: XGenericValueText::XparseHexPieces(text, m_definedValue); break;
+            case X_FIELD_BINARY: XGenericValueText::XparseHexTokens(text, m_definedValue); break;
             case X_FIELD_UINT8:
             case X_FIELD_INT8:
             case X_FIELD_ASCII_HEX_BYTE: xstore(m_definedValue, static_cast<juce::uint8>(text.getIntValue())); break;

@@ -103,7 +103,9 @@ bool XGenericFieldDescription::XupdateXML(juce::FileOutputStream* stream) const
     text += xattribute("FIELD_D_TYPE", juce::String(m_dataType));
     if (m_inChecksum)
         text += xattribute("CS_REQ", "TRUE");
-    if (m_dataType == X_FIELD_CHECKSUM)
+    // A covered field adds its bytes to the running value its own CS_TYPE names; dropping the
+    // type of a covered field would make a saved CRC protocol sum its bytes after the next load.
+    if (m_dataType == X_FIELD_CHECKSUM || m_inChecksum)
         text += xattribute("CS_TYPE", juce::String(m_checksumType));
     if (m_numDecimal != 0)
         text += xattribute("VALUE_NUM_DEC", juce::String(m_numDecimal));

@@ -284,8 +284,11 @@ TEST_F(GenericDSPServiceTest, RegistrationErrors)
     // Unregistering one never registered is logged and succeeds.
     auto never = described(tcpProtocol(1));
     lines = capturedLog([&] { EXPECT_TRUE(service->XunregisterGenericProtocolProcessing(C_host, never.get())); });
-    EXPECT_EQ(lines, std::vector<LoggedLine>({ errorLine("XGenericDSPService::XunregisterGenericProtocolProcessing: *** protocol "
-                                                         "not registered to TCP IP address:127.0.0.1:1") }));
+    // The service's own thread may log its periodic sends to the refused device meanwhile.
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        errorLine("XGenericDSPService::XunregisterGenericProtocolProcessing: *** protocol not registered "
+                                  "to TCP IP address:127.0.0.1:1")),
+              lines.end());
 
     EXPECT_TRUE(service->XunregisterGenericProtocolProcessing(C_host, protocol.get()));
     EXPECT_TRUE(service->XclearAllGenericProtocolProcessing());

@@ -1,0 +1,852 @@
+#include "generic/XGenericDSPService.h"
+
+#include "foundation/XLiteral.h"
+#include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
+#include "generic/XGenericMessage.h"
+#include "generic/XGenericProtocolDescription.h"
+#include "parameter/XDSPGenericParameterID.h"
+#include "parameter/XDeviceGenericParameterID.h"
+
+namespace
+{
+// Rows of the message table shown to the user when a registration fails.
+constexpr auto C_literalOtherProtocol = static_cast<XLiteralID>(236);
+constexpr auto C_literalCannotConnect = static_cast<XLiteralID>(237);
+constexpr auto C_literalConnectionHeld = static_cast<XLiteralID>(238);
+constexpr auto C_literalNoUDPServer = static_cast<XLiteralID>(239);
+
+void logError(const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, text);
+}
+
+/** Builds and generates a message once; null (logged by the codec) when it cannot be built. */
+std::unique_ptr<XGenericMessage> xbuild(XGenericMessageDescription* description, const XDSPGenericParameterID* key,
+                                        const juce::Array<juce::var*>* dynamicValues, const juce::var& value,
+                                        const juce::var& dynamicUDPPort, int& sequence)
+{
+    if (description == nullptr || key == nullptr)
+        return nullptr;
+    auto message = std::make_unique<XGenericMessage>(description);
+    unsigned int length = 0;
+    if (! message->XloadMessageParamID(key, dynamicValues, value, dynamicUDPPort, sequence)
+        || message->XgenerateMessageBuffer(length) == nullptr)
+        return nullptr;
+    return message;
+}
+} // namespace
+
+XGenericDSPService* XGenericDSPService::XgetInstance()
+{
+    static XGenericDSPService C_Singleton;
+    return &C_Singleton;
+}
+
+XGenericDSPService::XGenericDSPService() : juce::Thread("Generic Control Network Service") {}
+
+XGenericDSPService::~XGenericDSPService()
+{
+    m_stop = true;
+    stopThread(4 * C_roundMs + 1000);
+    XclearAllGenericProtocolProcessing();
+    XstopClient();
+    xcheckAndCleanupProcessingList();
+}
+
+juce::String XGenericDSPService::XmakeTargetKey(const juce::String& ipAddress, int port)
+{
+    return ipAddress + ":" + juce::String(port);
+}
+
+bool XGenericDSPService::XstartClient()
+{
+    XstopClient();
+    auto tcp = std::make_unique<XTCPGenericClient>();
+    tcp->XoverrideConnectionIdleTimeoutValue(C_tcpIdleTimeoutMs);
+    tcp->XaddGenericMessageListener(this);
+    tcp->XstartClient();
+    auto udp = std::make_unique<XUDPClient>();
+    udp->XstartClient();
+    const juce::ScopedLock lock(m_registrationLock);
+    m_tcpClient = std::move(tcp);
+    m_udpClient = std::move(udp);
+    return true;
+}
+
+bool XGenericDSPService::XstopClient()
+{
+    std::unique_ptr<XTCPGenericClient> tcp;
+    std::unique_ptr<XUDPClient> udp;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        tcp = std::move(m_tcpClient);
+        udp = std::move(m_udpClient);
+    }
+    // Stopped outside the lock: a connection's reader may be handing a message to this service,
+    // which takes the registration lock.
+    if (tcp != nullptr)
+    {
+        tcp->XstopClient();
+        tcp->XremoveGenericMessageListener(this);
+    }
+    if (udp != nullptr)
+        udp->XstopClient();
+    return true;
+}
+
+bool XGenericDSPService::XstartService()
+{
+    XstopService();
+    m_stop = false;
+    return true;
+}
+
+void XGenericDSPService::XstopService()
+{
+    m_stop = true;
+    XclearAllGenericProtocolProcessing();
+}
+
+void XGenericDSPService::XresumeServie()
+{
+    m_stop = false;
+    XstartClient();
+}
+
+void XGenericDSPService::XclearOpenedConnections()
+{
+    const juce::ScopedLock lock(m_registrationLock);
+    if (m_tcpClient != nullptr)
+        m_tcpClient->XreleaseAllConnections();
+}
+
+void XGenericDSPService::XaddDSPServiceListener(XGenericDSPServiceListener* listener)
+{
+    const juce::ScopedLock lock(m_listenerLock);
+    if (listener != nullptr)
+        m_listeners.addIfNotAlreadyThere(listener);
+}
+
+void XGenericDSPService::XremoveDSPServiceListener(XGenericDSPServiceListener* listener)
+{
+    const juce::ScopedLock lock(m_listenerLock);
+    m_listeners.removeAllInstancesOf(listener);
+}
+
+void XGenericDSPService::xnotify(XDSPGenericParameterID* parameterID, const juce::var& value, bool createProxy)
+{
+    juce::Array<XGenericDSPServiceListener*> copy;
+    {
+        const juce::ScopedLock lock(m_listenerLock);
+        copy = m_listeners;
+    }
+    for (auto* listener : copy)
+        listener->XDSPGenericDataUpdated(parameterID, value, createProxy);
+}
+
+// ---- Registration --------------------------------------------------------------------------
+
+XGenericMessageProcessingList* XGenericDSPService::xmakeList(const juce::String& ipAddress, int port, int localPort,
+                                                             const XGenericProtocolDescription* description,
+                                                             const XDeviceGenericParameterID* deviceAttributes)
+{
+    auto* list = new XGenericMessageProcessingList(description, ipAddress, port, localPort);
+    auto* key = new XDSPGenericParameterID();
+    description->XinitializeParameterIDData(key);
+    if (deviceAttributes != nullptr)
+        key->XcopyFromDeviceIDObject(deviceAttributes);
+    key->XsetDeviceIPAddress(ipAddress);
+    list->XsetProcessingParameterIDObject(key);
+    m_allLists.add(list);
+    return list;
+}
+
+void XGenericDSPService::xregisterProcessingMessage(ListMap& map, const juce::String& key, const juce::String& ipAddress,
+                                                    int port, const XGenericProtocolDescription* description,
+                                                    const XDeviceGenericParameterID* deviceAttributes)
+{
+    if (map.contains(key))
+        return;
+    auto* list = xmakeList(ipAddress, port, 0, description, deviceAttributes);
+    for (auto* messageDescription : description->XgetProcessingMessages())
+    {
+        int sequence = 0;
+        auto message = xbuild(messageDescription, list->XgetParamID(), nullptr, juce::var(), juce::var(), sequence);
+        // The same message named twice in the incoming list is tried once.
+        if (message != nullptr && list->XaddProcessingMessage(message.get(), -1, -1, -1))
+            message.release();
+    }
+    map.set(key, list);
+}
+
+bool XGenericDSPService::xregisterTCPStartupMessage(const juce::String& key, const juce::String& ipAddress,
+                                                    const XGenericProtocolDescription* description,
+                                                    const XDeviceGenericParameterID* deviceAttributes)
+{
+    if (m_tcpStartup.contains(key))
+        return false;
+    auto* list = xmakeList(ipAddress, description->XgetRemotePort(), 0, description, deviceAttributes);
+    int sequence = m_tcpSequence.contains(key) ? m_tcpSequence[key] : 0;
+    for (auto* entry : description->XgetTCPStartupMessages())
+    {
+        auto message = xbuild(entry->XgetMessageDescription(), list->XgetParamID(), nullptr, juce::var(), juce::var(),
+                              sequence);
+        if (message != nullptr && list->XaddProcessingMessage(message.get(), -1, entry->XgetStartOffset(),
+                                                              entry->XgetSendGap()))
+            message.release();
+    }
+    m_tcpSequence.set(key, sequence);
+    m_tcpStartup.set(key, list);
+    return true;
+}
+
+void XGenericDSPService::xregisterPeriodicMessage(ListMap& map, const juce::String& key, const juce::String& ipAddress,
+                                                  int port, int dynamicUDPPort,
+                                                  const XGenericProtocolDescription* description,
+                                                  const juce::OwnedArray<XGenericOutgoingMessageDescription>& outgoing,
+                                                  const XDeviceGenericParameterID* deviceAttributes)
+{
+    if (map.contains(key))
+        return;
+    auto* list = xmakeList(ipAddress, port, dynamicUDPPort, description, deviceAttributes);
+    for (auto* entry : outgoing)
+    {
+        // Every periodic message carries the sequence number 0.
+        int sequence = 0;
+        auto message = xbuild(entry->XgetMessageDescription(), list->XgetParamID(), nullptr, juce::var(),
+                              juce::var(dynamicUDPPort), sequence);
+        if (message != nullptr && list->XaddProcessingMessage(message.get(), entry->XgetPeriodicTime(),
+                                                              entry->XgetStartOffset(), entry->XgetSendGap()))
+            message.release();
+    }
+    map.set(key, list);
+}
+
+bool XGenericDSPService::xstartUDPServer(const juce::String& ipAddress, const XGenericProtocolDescription* description,
+                                         const juce::String& key, int& boundPort)
+{
+    boundPort = 0;
+    if (m_boundPorts.contains(key) || m_udpServers.contains(key))
+    {
+        logError("XGenericDSPService::xstartUDPServer: *** UDP port already used"
+                 + juce::String(description->XgetUDPServerPort()));
+        return false;
+    }
+    bool ok = false;
+    auto server = std::make_unique<XUDPGenericServer>(ipAddress, description->XgetUDPServerPort(), description, ok);
+    if (! ok)
+        return false;
+    boundPort = server->XgetLocalServerPort();
+    server->XaddGenericMessageListener(this);
+    server->startThread();
+    auto* started = server.release();
+    m_udpServers.set(key, started);
+    m_boundPorts.set(key, boundPort);
+    if (! m_serversByPort.contains(boundPort))
+        m_serversByPort.set(boundPort, started);
+    return true;
+}
+
+bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& ipAddress,
+                                                            const XGenericProtocolDescription* description,
+                                                            const XDeviceGenericParameterID* deviceAttributes,
+                                                            juce::String& error)
+{
+    if (description == nullptr)
+        return false;
+
+    bool sendStartup = false;
+    juce::String tcpKey;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        int dynamicUDPPort = 0;
+        const auto udpKey = XmakeTargetKey(ipAddress, description->XgetUDPServerPort());
+        if (description->XisNeedUDPServer())
+        {
+            if (! xstartUDPServer(ipAddress, description, udpKey, dynamicUDPPort))
+            {
+                error = XLiteral::XgetString(C_literalNoUDPServer) + ipAddress + ":"
+                        + juce::String(description->XgetUDPServerPort());
+                return false;
+            }
+            m_udpProtocols.set(udpKey, description);
+            m_udpSequence.set(udpKey, 0);
+            xregisterProcessingMessage(m_udpIncoming, udpKey, ipAddress, description->XgetUDPServerPort(), description,
+                                       deviceAttributes);
+        }
+
+        if (description->XgetTransport() == XGenericProtocolDescription::X_TRANSPORT_UDP)
+        {
+            xregisterPeriodicMessage(m_udpPeriodic, udpKey, ipAddress, description->XgetRemotePort(), dynamicUDPPort,
+                                     description, description->XgetUDPPeriodicMessages(), deviceAttributes);
+        }
+        else if (description->XgetTransport() == XGenericProtocolDescription::X_TRANSPORT_TCP)
+        {
+            tcpKey = XmakeTargetKey(ipAddress, description->XgetRemotePort());
+            if (m_tcpProtocols.contains(tcpKey))
+            {
+                if (m_tcpProtocols[tcpKey] != description)
+                {
+                    logError("XGenericDSPService::XregisterGenericProtocolProcessing: *** multiple TCP protocol "
+                             "registered to same IP address:"
+                             + tcpKey);
+                    error = XLiteral::XgetString(C_literalOtherProtocol) + ipAddress;
+                    return false;
+                }
+                m_registered = true;
+                return true;
+            }
+            m_tcpProtocols.set(tcpKey, description);
+            m_tcpSequence.set(tcpKey, 0);
+            xregisterProcessingMessage(m_tcpIncoming, tcpKey, ipAddress, description->XgetRemotePort(), description,
+                                       deviceAttributes);
+            const bool made = xregisterTCPStartupMessage(tcpKey, ipAddress, description, deviceAttributes);
+            xregisterPeriodicMessage(m_tcpPeriodic, tcpKey, ipAddress, description->XgetRemotePort(), 0, description,
+                                     description->XgetTCPPeriodicMessages(), deviceAttributes);
+            sendStartup = made && m_tcpClient != nullptr;
+        }
+        m_registered = true;
+    }
+
+    if (! sendStartup)
+        return true;
+
+    // The start-up messages go out without the registration lock: their gaps would hold every
+    // other registration, send and incoming frame meanwhile.
+    XGenericMessageProcessingList* startup = nullptr;
+    XTCPGenericClient* client = nullptr;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        if (m_tcpStartup.contains(tcpKey) && m_tcpStartup[tcpKey]->XsetInUse(true))
+            startup = m_tcpStartup[tcpKey];
+        client = m_tcpClient.get();
+    }
+    if (startup == nullptr || client == nullptr)
+        return true;
+    const bool sent = client->XsendStartupMessage(ipAddress, description->XgetRemotePort(), description,
+                                                  ! description->XisKeepTCPConnection(),
+                                                  startup->XgetMessageBufferList(), startup->XgetMessageSizeList(),
+                                                  startup->XgetMessageSendGapList());
+    startup->XsetInUse(false);
+    if (sent)
+        return true;
+
+    logError("XGenericDSPService->XregisterGenericProtocolProcessing: Error sending TCP Startup message! Skipping");
+    error = XLiteral::XgetString(C_literalCannotConnect) + ipAddress + ":" + juce::String(description->XgetRemotePort())
+            + XLiteral::XgetString(C_literalConnectionHeld);
+    client->XreleaseConnection(ipAddress, description->XgetRemotePort(), description);
+    return false;
+}
+
+void XGenericDSPService::xretireAll(ListMap& map)
+{
+    for (ListMap::Iterator i(map); i.next();)
+        i.getValue()->XsetReadyToCleanup();
+    map.clear();
+}
+
+bool XGenericDSPService::xstopUDPServer(const juce::String& key)
+{
+    XUDPGenericServer* server = nullptr;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        if (! m_udpServers.contains(key))
+            return true;
+        server = m_udpServers[key];
+        const int port = m_boundPorts.contains(key) ? m_boundPorts[key] : 0;
+        if (m_serversByPort.contains(port) && m_serversByPort[port] == server)
+            m_serversByPort.remove(port);
+        m_udpServers.remove(key);
+        m_boundPorts.remove(key);
+    }
+    // Stopped outside the registration lock: its thread may be handing a message to this
+    // service, which takes that lock.
+    server->XremoveGenericMessageListener(this);
+    server->XstopServer();
+    server->stopThread(C_serverStopWaitMs);
+    delete server;
+    return true;
+}
+
+bool XGenericDSPService::XunregisterGenericProtocolProcessing(const juce::String& ipAddress,
+                                                              const XGenericProtocolDescription* description)
+{
+    if (description == nullptr)
+        return false;
+
+    // The UDP server lock first, then the registration lock, as on every other path.
+    const juce::ScopedLock serverLock(m_udpServerLock);
+    XTCPGenericClient* client = nullptr;
+    bool releaseTCP = false;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        if (description->XgetTransport() == XGenericProtocolDescription::X_TRANSPORT_TCP)
+        {
+            const auto key = XmakeTargetKey(ipAddress, description->XgetRemotePort());
+            if (! m_tcpProtocols.contains(key))
+            {
+                logError("XGenericDSPService::XunregisterGenericProtocolProcessing: *** protocol not registered to TCP "
+                         "IP address:"
+                         + key);
+                return true;
+            }
+            for (auto* map : { &m_tcpIncoming, &m_tcpStartup, &m_tcpPeriodic })
+                if (map->contains(key))
+                {
+                    (*map)[key]->XsetReadyToCleanup();
+                    map->remove(key);
+                }
+            m_tcpProtocols.remove(key);
+            m_tcpSequence.remove(key);
+            client = m_tcpClient.get();
+            releaseTCP = true;
+        }
+    }
+    if (releaseTCP && client != nullptr)
+        client->XreleaseConnection(ipAddress, description->XgetRemotePort(), description);
+
+    if (description->XisNeedUDPServer())
+    {
+        const auto key = XmakeTargetKey(ipAddress, description->XgetUDPServerPort());
+        if (xstopUDPServer(key))
+        {
+            const juce::ScopedLock lock(m_registrationLock);
+            for (auto* map : { &m_udpIncoming, &m_udpPeriodic })
+                if (map->contains(key))
+                {
+                    (*map)[key]->XsetReadyToCleanup();
+                    map->remove(key);
+                }
+            m_udpProtocols.remove(key);
+            m_udpSequence.remove(key);
+        }
+    }
+    return true;
+}
+
+bool XGenericDSPService::XclearAllGenericProtocolProcessing()
+{
+    XTCPGenericClient* client = nullptr;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        m_registered = false;
+        client = m_tcpClient.get();
+    }
+    if (client != nullptr)
+        client->XreleaseAllConnections();
+
+    const juce::ScopedLock serverLock(m_udpServerLock);
+    juce::StringArray keys;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        for (decltype(m_udpServers)::Iterator i(m_udpServers); i.next();)
+            keys.add(i.getKey());
+    }
+    for (const auto& key : keys)
+        xstopUDPServer(key);
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        m_udpServers.clear();
+        m_boundPorts.clear();
+        m_serversByPort.clear();
+        xretireAll(m_tcpIncoming);
+        xretireAll(m_tcpStartup);
+        xretireAll(m_tcpPeriodic);
+        m_tcpProtocols.clear();
+        m_tcpSequence.clear();
+        xretireAll(m_udpIncoming);
+        xretireAll(m_udpPeriodic);
+        m_udpProtocols.clear();
+        m_udpSequence.clear();
+    }
+    xcheckAndCleanupProcessingList();
+    return true;
+}
+
+void XGenericDSPService::xcheckAndCleanupProcessingList()
+{
+    const juce::ScopedLock lock(m_registrationLock);
+    for (int i = m_allLists.size(); --i >= 0;)
+        if (m_allLists.getUnchecked(i)->XokayToCleanup())
+            m_allLists.remove(i);
+}
+
+int XGenericDSPService::XgetNumberOfProcessingLists() const
+{
+    const juce::ScopedLock lock(m_registrationLock);
+    return m_allLists.size();
+}
+
+int XGenericDSPService::XgetNumberOfUDPServers() const
+{
+    const juce::ScopedLock lock(m_registrationLock);
+    return m_udpServers.size();
+}
+
+int XGenericDSPService::XgetBoundUDPPort(const juce::String& ipAddress,
+                                         const XGenericProtocolDescription* description) const
+{
+    if (description == nullptr)
+        return 0;
+    const auto key = XmakeTargetKey(ipAddress, description->XgetUDPServerPort());
+    const juce::ScopedLock lock(m_registrationLock);
+    return m_boundPorts.contains(key) ? m_boundPorts[key] : 0;
+}
+
+// ---- Parameter writes and reads ------------------------------------------------------------
+
+bool XGenericDSPService::XsendDSPTCPCommand(const XGenericProtocolDescription* description,
+                                            XGenericMessageDescription* outMessage,
+                                            XGenericMessageDescription* replyMessage,
+                                            const XDSPGenericParameterID* parameterID,
+                                            const juce::Array<juce::var*>* dynamicValues, const juce::var& value)
+{
+    if (parameterID == nullptr)
+    {
+        logError("XGenericDSPService->XsendDSPTCPCommand: Error sending DSP command. Null param ID Send Aborted!");
+        return false;
+    }
+    if (description == nullptr)
+        return false;
+    const juce::String ip = parameterID->XgetDeviceIPAddress();
+    const int port = description->XgetRemotePort();
+    const auto key = XmakeTargetKey(ip, port);
+    const bool closeOnIdle = ! description->XisKeepTCPConnection();
+
+    XTCPGenericClient* client = nullptr;
+    XGenericMessageProcessingList* startup = nullptr;
+    std::unique_ptr<XGenericMessage> message;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        client = m_tcpClient.get();
+        if (client == nullptr)
+        {
+            logError("XGenericDSPService->XsendDSPTCPCommand: TCP Client not started yet!");
+            return false;
+        }
+        if (! m_tcpProtocols.contains(key))
+        {
+            logError("XGenericDSPService->XsendDSPTCPCommand: Protocol not registered yet, skipping TCP out message!");
+            return false;
+        }
+        if (outMessage != nullptr)
+        {
+            int sequence = m_tcpSequence.contains(key) ? m_tcpSequence[key] : 0;
+            message = xbuild(outMessage, parameterID, dynamicValues, value, juce::var(), sequence);
+            if (message == nullptr)
+            {
+                logError("XGenericDSPService->XsendDSPTCPCommand: Error preparing out Message. Aborted!");
+                return false;
+            }
+            m_tcpSequence.set(key, sequence);
+        }
+        // Another send that holds the start-up list is sending it right now; this one goes on.
+        if (m_tcpStartup.contains(key) && m_tcpStartup[key]->XsetInUse(true))
+            startup = m_tcpStartup[key];
+    }
+
+    if (startup != nullptr)
+    {
+        if (! client->XsendStartupMessage(ip, port, description, closeOnIdle, startup->XgetMessageBufferList(),
+                                          startup->XgetMessageSizeList(), startup->XgetMessageSendGapList()))
+            logError("XGenericDSPService->XsendDSPReadCommand: Error sending TCP Startup message! Skipping");
+        startup->XsetInUse(false);
+    }
+    if (message == nullptr)
+        return true;
+
+    unsigned int length = 0;
+    const unsigned char* bytes = message->XgetExistingMessageBuffer(length);
+    if (replyMessage != nullptr)
+    {
+        unsigned char reply[C_replyCapacity];
+        const int received = client->XsendMessageAndGetReply(ip, port, description, closeOnIdle, bytes, length, reply,
+                                                             sizeof(reply));
+        XGenericMessage decoded(replyMessage);
+        if (received <= 0 || ! decoded.XinterpretMessageBuffer(reply, static_cast<unsigned int>(received)))
+        {
+            logError("XGenericDSPService->XsendDSPTCPCommand: Error reading back message. Aborted!");
+            return false;
+        }
+        XDSPGenericParameterID copy;
+        copy.XcopyFromIDObject(parameterID);
+        for (int i = 0; i < replyMessage->XgetNumOfProxyParams(); ++i)
+        {
+            juce::var read;
+            if (decoded.XreadMessageProxyParam(replyMessage->XgetProxyParamDesc(static_cast<unsigned int>(i)), &copy,
+                                               read))
+            {
+                copy.XregenerateProxyKey();
+                xnotify(&copy, read, false);
+            }
+        }
+        return true;
+    }
+    if (! client->XsendMessage(ip, port, description, closeOnIdle, bytes, length))
+    {
+        logError("XGenericDSPService->XsendDSPReadCommand: Error sending DSP outGoing TCP command. Send Aborted!");
+        return false;
+    }
+    return true;
+}
+
+bool XGenericDSPService::XsendDSPUDPCommand(const XGenericProtocolDescription* description,
+                                            XGenericMessageDescription* outMessage,
+                                            const XDSPGenericParameterID* parameterID,
+                                            const juce::Array<juce::var*>* dynamicValues, const juce::var& value)
+{
+    if (parameterID == nullptr)
+    {
+        logError("XGenericDSPService->XsendDSPUDPCommand: Error sending DSP command. Null param ID Send Aborted!");
+        return false;
+    }
+    const auto failSend = [] {
+        logError("XGenericDSPService->XsendDSPUDPCommand: Error sending DSP outGoing UDP command. Send Aborted!");
+        return false;
+    };
+    if (description == nullptr || outMessage == nullptr)
+        return failSend();
+
+    const juce::String ip = parameterID->XgetDeviceIPAddress();
+    const auto key = XmakeTargetKey(ip, description->XgetUDPServerPort());
+    int localPort = description->XgetLocalUDPPort();
+    std::unique_ptr<XGenericMessage> message;
+
+    const juce::ScopedLock serverLock(m_udpServerLock);
+    XUDPGenericServer* server = nullptr;
+    XUDPClient* client = nullptr;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        if (description->XisNeedUDPServer() && description->XgetUDPServerPort() == 0 && localPort == 0)
+            localPort = m_boundPorts.contains(key) ? m_boundPorts[key] : 0;
+        int sequence = m_udpSequence.contains(key) ? m_udpSequence[key] : 0;
+        message = xbuild(outMessage, parameterID, dynamicValues, value, juce::var(description->XgetLocalUDPPort()),
+                         sequence);
+        if (message == nullptr)
+        {
+            logError("XGenericDSPService->XsendDSPUDPCommand: Error preparing out Message. Aborted!");
+            return false;
+        }
+        if (m_udpSequence.contains(key))
+            m_udpSequence.set(key, sequence);
+        if (localPort > 0 && m_serversByPort.contains(localPort))
+            server = m_serversByPort[localPort];
+        client = m_udpClient.get();
+    }
+
+    unsigned int length = 0;
+    const unsigned char* bytes = message->XgetExistingMessageBuffer(length);
+    bool sent = false;
+    if (server != nullptr)
+        sent = server->XsendMessage(ip, description->XgetRemotePort(), bytes, length);
+    else if (client != nullptr)
+        sent = localPort > 0 ? client->XsendMessage(ip, description->XgetRemotePort(), localPort, bytes, length)
+                             : client->XsendMessage(ip, description->XgetRemotePort(), bytes, length);
+    return sent ? true : failSend();
+}
+
+// ---- Incoming frames -----------------------------------------------------------------------
+
+void XGenericDSPService::XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress,
+                                                int port, const uint8_t* data, uint32_t length)
+{
+    const auto key = XmakeTargetKey(ipAddress, port);
+    const XGenericProtocolDescription* description = nullptr;
+    XGenericMessageProcessingList* list = nullptr;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        auto& protocols = transport == ControlTransport_TCP ? m_tcpProtocols : m_udpProtocols;
+        auto& incoming = transport == ControlTransport_TCP ? m_tcpIncoming : m_udpIncoming;
+        if (! protocols.contains(key) || ! incoming.contains(key))
+            return;
+        description = protocols[key];
+        list = incoming[key];
+        if (list->XgetParamID() == nullptr || ! list->XsetInUse(true))
+            return;
+    }
+
+    try
+    {
+        auto* parameterID = list->XgetParamID();
+        description->XinitializeParameterIDData(parameterID);
+        parameterID->XsetDevicePhysicalID(static_cast<juce::uint64>(XUtility::XconvertStringToIPAddress(ipAddress)));
+        if (description->XisSpecialHandling())
+            xprocessOrvaneQVMessage(list, data, length);
+        else
+        {
+            int position = 0;
+            while (! m_stop)
+            {
+                XGenericMessage* message = list->XgetNextMessage(position);
+                if (message == nullptr)
+                    break;
+                if (! message->XinterpretMessageBuffer(data, length))
+                {
+                    if (position < 0)
+                        break;
+                    continue;
+                }
+                auto* messageDescription = message->XgetMessageDescription();
+                for (int i = 0; i < messageDescription->XgetNumOfProxyParams(); ++i)
+                {
+                    auto* proxy = messageDescription->XgetProxyParamDesc(static_cast<unsigned int>(i));
+                    juce::var value;
+                    if (message->XreadMessageProxyParam(proxy, parameterID, value))
+                    {
+                        parameterID->XregenerateProxyKey();
+                        xnotify(parameterID, value, proxy->XisCreateProxyIfNeeded());
+                    }
+                }
+                break;
+            }
+        }
+    }
+    catch (...)
+    {
+        logError("XGenericDSPService->XgenericMessageHandler: Exception detected! Skipping message...");
+    }
+    list->XsetInUse(false);
+}
+
+void XGenericDSPService::xprocessOrvaneQVMessage(XGenericMessageProcessingList* list, const uint8_t* data,
+                                                 uint32_t length)
+{
+    auto* key = list != nullptr ? list->XgetParamID() : nullptr;
+    if (key == nullptr || data == nullptr || length == 0 || data[0] != 0x01)
+        return;
+    juce::var value;
+    uint32_t i = 3;
+    while (i < length)
+    {
+        const uint8_t code = data[i++];
+        if (code == 0x02)
+            break;
+        if (code >= 0x03 && code <= 0x07)
+        {
+            const uint32_t count = code + 1u;
+            if (i + count > length)
+                break;
+            key->XreplaceKeyAttr(0, data + i, count);
+            i += count;
+        }
+        else if (code == 0x08)
+            ++i;
+        else if (code >= 0x09 && code <= 0x0C)
+        {
+            if (i >= length)
+                break;
+            static const unsigned int C_attribute[] = { 3, 4, 1, 2 };
+            key->XreplaceKeyAttr(C_attribute[code - 0x09], static_cast<unsigned char>(data[i++] - 32));
+        }
+        else if (code == 0x10)
+        {
+            if (i >= length)
+                break;
+            value = static_cast<int>(data[i++]) - 32;
+        }
+        else if (code >= 0x11 && code <= 0x18)
+        {
+            const uint32_t digits = code - 0x0Fu;
+            if (i + digits > length)
+                break;
+            juce::int64 number = 0;
+            for (uint32_t d = 0; d < digits; ++d)
+                number = number * 96 + (static_cast<int>(data[i + d]) - 32);
+            i += digits;
+            value = number;
+        }
+        else if (code == 0x1F)
+        {
+            key->XregenerateProxyKey();
+            xnotify(key, value, false);
+        }
+    }
+}
+
+// ---- The 200 ms rounds ---------------------------------------------------------------------
+
+void XGenericDSPService::xsendPeriodic(bool tcp)
+{
+    juce::Array<XGenericMessageProcessingList*> taken;
+    XTCPGenericClient* tcpClient = nullptr;
+    XUDPClient* udpClient = nullptr;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        tcpClient = m_tcpClient.get();
+        udpClient = m_udpClient.get();
+        if (! m_registered || (tcp ? tcpClient == nullptr : udpClient == nullptr))
+            return;
+        for (ListMap::Iterator i(tcp ? m_tcpPeriodic : m_udpPeriodic); i.next();)
+            if (i.getValue()->XsetInUse(true))
+                taken.add(i.getValue());
+    }
+
+    for (auto* list : taken)
+    {
+        std::unique_ptr<juce::ScopedLock> serverLock;
+        XUDPGenericServer* server = nullptr;
+        if (! tcp)
+        {
+            serverLock = std::make_unique<juce::ScopedLock>(m_udpServerLock);
+            const juce::ScopedLock lock(m_registrationLock);
+            if (list->XgetLocalPort() > 0 && m_serversByPort.contains(list->XgetLocalPort()))
+                server = m_serversByPort[list->XgetLocalPort()];
+        }
+        const int count = list->XgetNumOfMessages();
+        for (int i = 0; i < count; ++i)
+        {
+            if (! list->XisTimeout(i, C_roundMs))
+                continue;
+            const auto* bytes = list->XgetMessageBufferList()[i];
+            const auto length = list->XgetMessageSizeList()[i];
+            if (tcp)
+                tcpClient->XsendMessage(list->XgetTargetIPAddress(), list->XgetTargetPort(), list->XgetProtocolDesc(),
+                                        false, bytes, length);
+            else if (server != nullptr)
+                server->XsendMessage(list->XgetTargetIPAddress(), list->XgetTargetPort(), bytes, length);
+            else if (list->XgetLocalPort() > 0)
+                udpClient->XsendMessage(list->XgetTargetIPAddress(), list->XgetTargetPort(), list->XgetLocalPort(),
+                                        bytes, length);
+            else
+                udpClient->XsendMessage(list->XgetTargetIPAddress(), list->XgetTargetPort(), bytes, length);
+            const int gap = list->XgetSendGap(i);
+            if (gap >= 1 && i + 1 < count)
+                wait(gap);
+        }
+        list->XsetInUse(false);
+    }
+}
+
+void XGenericDSPService::xrunRound()
+{
+    xsendPeriodic(true);
+    xsendPeriodic(false);
+}
+
+void XGenericDSPService::run()
+{
+    m_stop = false;
+    int sinceCleanup = 0;
+    while (! threadShouldExit() && ! m_stop)
+    {
+        wait(C_roundMs);
+        if (threadShouldExit() || m_stop)
+            break;
+        try
+        {
+            xrunRound();
+        }
+        catch (...)
+        {
+            // One faulty round must not end the periodic sending for every device.
+            logError("XGenericDSPService->run: Exception detected! Skipping...");
+        }
+        sinceCleanup += C_roundMs;
+        if (sinceCleanup > C_cleanupEveryMs)
+        {
+            sinceCleanup = 0;
+            xcheckAndCleanupProcessingList();
+        }
+    }
+}

@@ -1,0 +1,109 @@
+#include "generic/XGenericMessageProcessingList.h"
+
+#include "parameter/XDSPGenericParameterID.h"
+
+XGenericMessageProcessingList::XGenericMessageProcessingList(const XGenericProtocolDescription* protocol,
+                                                             const juce::String& targetIPAddress, int targetPort,
+                                                             int localPort)
+    : m_protocol(protocol), m_targetIPAddress(targetIPAddress), m_targetPort(targetPort), m_localPort(localPort)
+{
+}
+
+XGenericMessageProcessingList::~XGenericMessageProcessingList() = default;
+
+bool XGenericMessageProcessingList::XaddProcessingMessage(XGenericMessage* message, int periodicTime, int startOffset,
+                                                          int sendGap)
+{
+    if (message == nullptr)
+        return false;
+    for (auto* existing : m_messages)
+        if (existing->XgetMessageDescription() == message->XgetMessageDescription())
+            return false;
+
+    unsigned int length = 0;
+    const unsigned char* buffer = message->XgetExistingMessageBuffer(length);
+    int counter = 0;
+    if (periodicTime >= 1)
+        counter = startOffset >= 1 ? periodicTime - startOffset : periodicTime;
+
+    m_messages.add(message);
+    m_buffers.add(buffer);
+    m_sizes.add(length);
+    m_periodicTimes.add(periodicTime);
+    m_startOffsets.add(startOffset);
+    m_counters.add(counter);
+    m_sendGaps.add(sendGap);
+    return true;
+}
+
+bool XGenericMessageProcessingList::XsetProcessingParameterIDObject(XDSPGenericParameterID* parameterID)
+{
+    m_parameterID.reset(parameterID);
+    return true;
+}
+
+XGenericMessage* XGenericMessageProcessingList::XgetNextMessage(int& position) const
+{
+    if (position < 0 || position >= m_messages.size())
+    {
+        position = -1;
+        return nullptr;
+    }
+    XGenericMessage* message = m_messages.getUnchecked(position);
+    position = position + 1 < m_messages.size() ? position + 1 : -1;
+    return message;
+}
+
+int XGenericMessageProcessingList::XgetSendGap(int index) const
+{
+    return juce::isPositiveAndBelow(index, m_sendGaps.size()) ? m_sendGaps.getUnchecked(index) : -1;
+}
+
+void XGenericMessageProcessingList::XsetPeriodicTimer(int index, int time)
+{
+    if (! juce::isPositiveAndBelow(index, m_periodicTimes.size()) || ! juce::isPositiveAndBelow(index, m_counters.size()))
+        return;
+    m_periodicTimes.set(index, time);
+    m_counters.set(index, time);
+}
+
+bool XGenericMessageProcessingList::XisTimeout(int index, int elapsed)
+{
+    if (! juce::isPositiveAndBelow(index, m_periodicTimes.size()) || ! juce::isPositiveAndBelow(index, m_startOffsets.size())
+        || ! juce::isPositiveAndBelow(index, m_counters.size()))
+        return false;
+
+    const int period = m_periodicTimes.getUnchecked(index);
+    const int offset = m_startOffsets.getUnchecked(index);
+    int& counter = m_counters.getReference(index);
+
+    if (period <= 0 && offset > 0)
+    {
+        counter += elapsed;
+        if (offset < counter)
+        {
+            counter = 0;
+            m_startOffsets.set(index, -1);
+            return true;
+        }
+        return false;
+    }
+    if (period > 0)
+    {
+        counter += elapsed;
+        if (counter >= period)
+        {
+            counter = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool XGenericMessageProcessingList::XsetInUse(bool inUse)
+{
+    if (inUse && m_inUse)
+        return false;
+    m_inUse = inUse;
+    return true;
+}

@@ -1,0 +1,547 @@
+#include "generic/XTCPGenericClient.h"
+
+#include "foundation/XLogger.h"
+#include "generic/XGenericProtocolDescription.h"
+#include "network/XNetworkThreadCleanupManager.h"
+#include "network/XSocketIO.h"
+#include "network/XTCPClientSocketIO.h"
+
+#include <cstring>
+
+namespace
+{
+void logError(const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, text);
+}
+
+void notifyListeners(juce::CriticalSection& lock, const juce::Array<XGenericProtocolListener*>& listeners,
+            const juce::String& host, int port, const uint8_t* data, uint32_t length)
+{
+    juce::Array<XGenericProtocolListener*> copy;
+    {
+        const juce::ScopedLock guard(lock);
+        copy = listeners;
+    }
+    for (auto* listener : copy)
+        listener->XgenericMessageHandler(ControlTransport_TCP, host, port, data, length);
+}
+} // namespace
+
+// ---- XTCPGenericClientConnection -----------------------------------------------------------
+
+XTCPGenericClientConnection::XTCPGenericClientConnection(const juce::String& host, int port,
+                                                         const XGenericProtocolDescription* description,
+                                                         int connectTimeoutMs)
+    : juce::Thread("TCP_Generic_" + juce::String(port)), m_host(host), m_port(port),
+      m_connectTimeoutMs(connectTimeoutMs), m_description(description)
+{
+    const juce::ScopedLock lock(m_socketLock);
+    m_socket = XTCPClientSocketIO::Xconnect(host, port, connectTimeoutMs);
+    if (m_socket == nullptr)
+        logError("XTCPGenericClientConnection->XTCPGenericClientConnection: Cannot form connection to remote host "
+                 + host + ":" + juce::String(port));
+    else if (description == nullptr)
+    {
+        logError("XTCPGenericClientConnection->XTCPGenericClientConnection: Framing type missing for " + host + ":"
+                 + juce::String(port));
+        m_socket->close();
+        m_socket.reset();
+    }
+    m_active = m_socket != nullptr;
+    m_closed = m_socket == nullptr;
+}
+
+XTCPGenericClientConnection::~XTCPGenericClientConnection()
+{
+    // The owner stops the thread first; stopping here too keeps a forgotten one from running
+    // on a deleted object.
+    stopThread(C_replyTimeoutMs);
+    XcloseConnection();
+}
+
+void XTCPGenericClientConnection::XaddGenericMessageListener(XGenericProtocolListener* listener)
+{
+    const juce::ScopedLock lock(m_listenerLock);
+    if (listener != nullptr)
+        m_listeners.addIfNotAlreadyThere(listener);
+}
+
+void XTCPGenericClientConnection::XremoveGenericMessageListener(XGenericProtocolListener* listener)
+{
+    const juce::ScopedLock lock(m_listenerLock);
+    m_listeners.removeAllInstancesOf(listener);
+}
+
+void XTCPGenericClientConnection::XcloseConnection()
+{
+    const juce::ScopedLock lock(m_socketLock);
+    m_closed = true;
+    m_active = false;
+    m_heldCount = 0;
+    if (m_socket != nullptr)
+    {
+        XSocketIO::XshutdownConnection(m_socket->getRawSocketHandle());
+        m_socket->close();
+    }
+    m_socket.reset();
+    notify();
+}
+
+int XTCPGenericClientConnection::XgetHeldByteCount() const
+{
+    const juce::ScopedLock lock(m_socketLock);
+    return m_heldCount;
+}
+
+bool XTCPGenericClientConnection::xensureConnected()
+{
+    if (m_socket == nullptr)
+        return false;
+    if (! XTCPClientSocketIO::XisPeerGone(m_socket.get()))
+        return true;
+
+    // The device closed the connection: a new one carries the message. Bytes held from the
+    // old one can never be completed.
+    m_heldCount = 0;
+    m_socket->close();
+    m_socket = XTCPClientSocketIO::Xconnect(m_host, m_port, m_connectTimeoutMs);
+    if (m_socket != nullptr)
+        return true;
+
+    logError("XTCPGenericClientConnection->XsendMessage: Cannot form connection to remote host " + m_host + ":"
+             + juce::String(m_port) + ". Abort message sent");
+    XcloseConnection();
+    return false;
+}
+
+bool XTCPGenericClientConnection::XsendMessage(const void* data, unsigned int length)
+{
+    const juce::ScopedLock lock(m_socketLock);
+    return xsend(data, length);
+}
+
+bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
+{
+    if (! m_active)
+    {
+        logError("XTCPGenericClientConnection->XsendMessage: Connective already inactive. Waiting for cleanup");
+        return false;
+    }
+
+    m_idleTime = 0;
+    for (int triesLeft = C_writeAttempts - 1; triesLeft >= 0; --triesLeft)
+    {
+        int lastResult = 0;
+        try
+        {
+            if (xensureConnected()
+                && XTCPClientSocketIO::XwriteAll(m_socket.get(), data, length, C_writeTimeoutMs, lastResult)
+                       == XTCPClientSocketIO::WriteOutcome::written)
+                return true;
+
+            logError("XTCPGenericClientConnection->XsendMessage: Error writing TCP message to " + m_host + ":"
+                     + juce::String(m_port) + " : error =" + juce::String(lastResult) + ". Retry "
+                     + juce::String(triesLeft) + "...");
+        }
+        catch (...)
+        {
+            logError("XTCPGenericClientConnection->XsendMessage: Exception writing TCP message to " + m_host + ":"
+                     + juce::String(m_port) + " : error =" + juce::String(lastResult) + ". Retry "
+                     + juce::String(triesLeft) + "...");
+        }
+        if (m_closed)
+            break;
+    }
+
+    XcloseConnection();
+    logError("XTCPGenericClientConnection->XsendMessage: All retry failed writing TCP message to " + m_host + ":"
+             + juce::String(m_port) + ". Inactivating the connection.");
+    return false;
+}
+
+int XTCPGenericClientConnection::XsendMessageAndGetReply(const void* data, unsigned int length, void* reply,
+                                                         unsigned int capacity, int replyTimeoutMs)
+{
+    const juce::ScopedLock lock(m_socketLock);
+    if (! m_active)
+    {
+        logError("XTCPGenericClientConnection->XsendMessageAndGetReply: Connective already inactive. Waiting for "
+                 "cleanup");
+        return -1;
+    }
+    if (! xsend(data, length))
+    {
+        XcloseConnection();
+        logError("XTCPGenericClientConnection->XsendMessageAndGetReply: Send Failure: Abort Read!");
+        return -1;
+    }
+    try
+    {
+        const int received = xreadNextMessage(static_cast<unsigned char*>(reply), capacity, replyTimeoutMs);
+        if (received > 0)
+            return received;
+        XcloseConnection();
+        logError("XTCPGenericClientConnection->XsendMessageAndGetReply: Timeout on Read. Abort Read!");
+        return -1;
+    }
+    catch (...)
+    {
+        XcloseConnection();
+        logError("XTCPGenericClientConnection->XsendMessageAndGetReply: Read Exception: Abort Read!");
+        return -1;
+    }
+}
+
+int XTCPGenericClientConnection::xtakeHeldMessage(unsigned char* destination, unsigned int capacity, bool& failed)
+{
+    failed = false;
+    const auto cut = XfindNextGenericFrame(m_description, m_held, m_heldCount);
+    int result = -1;
+    if (cut.kind == XGenericFrameCut::XMessage)
+    {
+        if (destination == nullptr || static_cast<unsigned int>(cut.length) > capacity)
+        {
+            logError("XTCPGenericClientConnection::xreadNextMessage: Error Processing message. Buffer too small to "
+                     "hold message. Skipped!");
+            failed = true;
+        }
+        else
+        {
+            std::memcpy(destination, m_held + cut.start, static_cast<size_t>(cut.length));
+            result = cut.length;
+        }
+    }
+    const int consumed = juce::jlimit(0, m_heldCount, cut.consumed);
+    std::memmove(m_held, m_held + consumed, static_cast<size_t>(m_heldCount - consumed));
+    m_heldCount -= consumed;
+    // A full buffer that holds no message can never become one.
+    if (result < 0 && ! failed && m_heldCount >= C_genericReceiveBufferSize)
+        m_heldCount = 0;
+    return result;
+}
+
+int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, unsigned int capacity, int timeoutMs)
+{
+    const juce::ScopedLock lock(m_socketLock);
+    try
+    {
+        bool failed = false;
+        // A message may already be complete among the held bytes (several came in one read).
+        if (m_description != nullptr && m_description->XgetFrameType() != X_USE_IP_FRAME)
+        {
+            const int held = xtakeHeldMessage(destination, capacity, failed);
+            if (held > 0 || failed)
+                return held;
+        }
+
+        int silentMs = 0;
+        while (! m_closed && m_socket != nullptr && silentMs < timeoutMs)
+        {
+            const int read = XSocketIO::XreadAvailable(m_socket->getRawSocketHandle(), m_held + m_heldCount,
+                                                       static_cast<size_t>(C_genericReceiveBufferSize - m_heldCount),
+                                                       C_pollMs);
+            if (read < 0)
+            {
+                // The device closed the connection: what it held can never be completed.
+                XcloseConnection();
+                return -1;
+            }
+            if (read == 0)
+            {
+                silentMs += C_pollMs;
+                continue;
+            }
+            silentMs = 0;
+            m_heldCount += read;
+            const int result = xtakeHeldMessage(destination, capacity, failed);
+            if (result > 0 || failed)
+                return result;
+        }
+        return -1;
+    }
+    catch (...)
+    {
+        logError("XTCPGenericClientConnection::xreadNextMessage: Exception detected! Skipping message...");
+        return -1;
+    }
+}
+
+void XTCPGenericClientConnection::run()
+{
+    {
+        const juce::ScopedLock lock(m_socketLock);
+        if (m_socket == nullptr)
+        {
+            logError("XTCPGenericClientConnection->run: Not able to run background processing Thread on TCP port "
+                     + juce::String(m_port));
+            return;
+        }
+    }
+
+    unsigned char message[C_genericReceiveBufferSize];
+    while (! threadShouldExit() && ! m_closed)
+    {
+        if (XisActive())
+        {
+            XaddConnectionReference();
+            try
+            {
+                const int length = xreadNextMessage(message, sizeof(message), C_pollMs);
+                if (length > 0)
+                    notifyListeners(m_listenerLock, m_listeners, m_host, m_port, message, static_cast<uint32_t>(length));
+            }
+            catch (...)
+            {
+                logError("XTCPGenericClientConnection->run: Exception detected! Skipping message...");
+            }
+            XremoveConnectionReference();
+        }
+        if (! m_closed)
+            wait(C_passPauseMs);
+    }
+}
+
+// ---- XTCPGenericClient ---------------------------------------------------------------------
+
+XTCPGenericClient::XTCPGenericClient() = default;
+
+XTCPGenericClient::~XTCPGenericClient()
+{
+    XstopClient();
+}
+
+juce::String XTCPGenericClient::XmakeConnectionKey(const juce::String& host, int port)
+{
+    return host + ":" + juce::String(port);
+}
+
+void XTCPGenericClient::XstartClient()
+{
+    m_table.XstartPool();
+}
+
+void XTCPGenericClient::XstopClient()
+{
+    m_table.XstopPool(
+        [this] {
+            bool stopped = true;
+            for (auto* connection : m_table.XgetConnections())
+                stopped = connection->stopThread(C_stopWaitMs) && stopped;
+            return stopped;
+        },
+        [](XTCPGenericClientConnection& connection) {
+            return connection.XcheckAndCloseIdleClient(C_tickElapsedMs, -1);
+        },
+        [this](XTCPGenericClientConnection* connection) {
+            connection->XremoveGenericMessageListener(this);
+            delete connection;
+        });
+}
+
+void XTCPGenericClient::XaddGenericMessageListener(XGenericProtocolListener* listener)
+{
+    const juce::ScopedLock lock(m_listenerLock);
+    if (listener != nullptr)
+        m_listeners.addIfNotAlreadyThere(listener);
+}
+
+void XTCPGenericClient::XremoveGenericMessageListener(XGenericProtocolListener* listener)
+{
+    const juce::ScopedLock lock(m_listenerLock);
+    m_listeners.removeAllInstancesOf(listener);
+}
+
+void XTCPGenericClient::XoverrideConnectionIdleTimeoutValue(int timeoutMs)
+{
+    m_table.XsetIdleTimeout(timeoutMs);
+}
+
+void XTCPGenericClient::XoverrideConnectTimeoutValue(int timeoutMs)
+{
+    const juce::ScopedLock lock(m_table.XgetLock());
+    m_connectTimeoutMs = timeoutMs;
+}
+
+bool XTCPGenericClient::XtestTCPConnection(const juce::String& host, int port) const
+{
+    int timeoutMs = 0;
+    {
+        const juce::ScopedLock lock(m_table.XgetLock());
+        timeoutMs = m_connectTimeoutMs;
+    }
+    auto socket = XTCPClientSocketIO::Xconnect(host, port, timeoutMs);
+    if (socket == nullptr)
+        return false;
+    socket->close();
+    return true;
+}
+
+void XTCPGenericClient::xretire(XTCPGenericClientConnection* connection)
+{
+    connection->XremoveGenericMessageListener(this);
+    connection->signalThreadShouldExit();
+    connection->notify();
+    if (auto* cleanup = XNetworkThreadCleanupManager::XgetInstance())
+        cleanup->XaddThreadToCleanup(connection);
+    else
+        delete connection;
+}
+
+XTCPGenericClientConnection* XTCPGenericClient::xgetConnection(const juce::String& host, int port,
+                                                               const XGenericProtocolDescription* description,
+                                                               bool closeOnIdle, bool create, bool& fresh)
+{
+    fresh = false;
+    const auto key = XmakeConnectionKey(host, port);
+    const juce::ScopedLock lock(m_table.XgetLock());
+    if (m_table.XisRunning())
+        for (auto* existing : m_table.XgetConnections())
+            if (XmakeConnectionKey(existing->XgetHost(), existing->XgetPort()) == key
+                && ! existing->XisSameProtocolDescription(description))
+            {
+                logError("XTCPGenericClient->xgetConnection: Detected a different protocol for connection. Abort!");
+                return nullptr;
+            }
+
+    return m_table.XfindOrOpen(
+        key, "XTCPGenericClient->xgetConnection: TCP client service NOT running or exiting!", create, C_blockTicks,
+        [&] { return new XTCPGenericClientConnection(host, port, description, m_connectTimeoutMs); },
+        [this](XTCPGenericClientConnection* failed) { xretire(failed); },
+        [&](XTCPGenericClientConnection& connection, bool opened) {
+            fresh = opened;
+            connection.XsetCloseOnIdle(closeOnIdle);
+            if (opened)
+                connection.XaddGenericMessageListener(this);
+            if (! connection.isThreadRunning())
+                connection.startThread();
+        });
+}
+
+void XTCPGenericClient::xdropReference(XTCPGenericClientConnection* connection)
+{
+    if (connection == nullptr)
+        return;
+    const juce::ScopedLock lock(m_table.XgetLock());
+    connection->XremoveConnectionReference();
+}
+
+bool XTCPGenericClient::XsendStartupMessage(const juce::String& host, int port,
+                                            const XGenericProtocolDescription* description, bool closeOnIdle,
+                                            const juce::Array<const unsigned char*>& frames,
+                                            const juce::Array<unsigned int>& lengths, const juce::Array<int>& gaps)
+{
+    bool fresh = false;
+    auto* connection = xgetConnection(host, port, description, closeOnIdle, true, fresh);
+    if (connection == nullptr)
+    {
+        logError("XTCPGenericClient->XsendStartupMessage: Failed to get connection! Aborted!");
+        return false;
+    }
+    bool ok = true;
+    if (fresh)
+    {
+        const int count = juce::jmin(frames.size(), lengths.size());
+        for (int i = 0; i < count; ++i)
+        {
+            ok = connection->XsendMessage(frames[i], lengths[i]) && ok;
+            if (i + 1 < count && gaps[i] > 0)
+                juce::Thread::sleep(gaps[i]);
+        }
+    }
+    xdropReference(connection);
+    return ok;
+}
+
+bool XTCPGenericClient::XsendPeriodicMessage(const juce::String& host, int port,
+                                             const XGenericProtocolDescription* description, bool closeOnIdle,
+                                             const juce::Array<const unsigned char*>& frames,
+                                             const juce::Array<unsigned int>& lengths)
+{
+    bool fresh = false;
+    auto* connection = xgetConnection(host, port, description, closeOnIdle, false, fresh);
+    if (connection == nullptr)
+        return true;
+    bool ok = true;
+    const int count = juce::jmin(frames.size(), lengths.size());
+    for (int i = 0; i < count; ++i)
+        ok = connection->XsendMessage(frames[i], lengths[i]) && ok;
+    xdropReference(connection);
+    return ok;
+}
+
+bool XTCPGenericClient::XsendMessage(const juce::String& host, int port,
+                                     const XGenericProtocolDescription* description, bool closeOnIdle,
+                                     const void* data, unsigned int length)
+{
+    bool fresh = false;
+    auto* connection = xgetConnection(host, port, description, closeOnIdle, true, fresh);
+    if (connection == nullptr)
+    {
+        logError("XTCPGenericClient->XsendMessage: Failed to get connection! Aborted!");
+        return false;
+    }
+    const bool sent = connection->XsendMessage(data, length);
+    xdropReference(connection);
+    return sent;
+}
+
+int XTCPGenericClient::XsendMessageAndGetReply(const juce::String& host, int port,
+                                               const XGenericProtocolDescription* description, bool closeOnIdle,
+                                               const void* data, unsigned int length, void* reply,
+                                               unsigned int capacity)
+{
+    bool fresh = false;
+    auto* connection = xgetConnection(host, port, description, closeOnIdle, true, fresh);
+    if (connection == nullptr)
+    {
+        logError("XTCPGenericClient->XsendMessageAndGetReply: Failed to get connection! Aborted!");
+        return -1;
+    }
+    const int received = connection->XsendMessageAndGetReply(data, length, reply, capacity);
+    xdropReference(connection);
+    return received;
+}
+
+void XTCPGenericClient::XreleaseConnection(const juce::String& host, int port,
+                                           const XGenericProtocolDescription* description)
+{
+    bool fresh = false;
+    auto* connection = xgetConnection(host, port, description, true, false, fresh);
+    if (connection == nullptr)
+        return;
+    connection->XmarkConnectionToBeClose();
+    xdropReference(connection);
+}
+
+void XTCPGenericClient::XreleaseAllConnections()
+{
+    m_table.XmarkAllToBeClosed();
+}
+
+void XTCPGenericClient::XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress,
+                                               int port, const uint8_t* data, uint32_t length)
+{
+    juce::Array<XGenericProtocolListener*> copy;
+    {
+        const juce::ScopedLock lock(m_listenerLock);
+        copy = m_listeners;
+    }
+    for (auto* listener : copy)
+        listener->XgenericMessageHandler(transport, ipAddress, port, data, length);
+}
+
+void XTCPGenericClient::XtimerCallback()
+{
+    m_table.XsweepIdle([this](XTCPGenericClientConnection* connection) { xretire(connection); });
+}
+
+int XTCPGenericClient::XgetHeldByteCount(const juce::String& host, int port) const
+{
+    const auto key = XmakeConnectionKey(host, port);
+    const juce::ScopedLock lock(m_table.XgetLock());
+    for (auto* connection : m_table.XgetConnections())
+        if (XmakeConnectionKey(connection->XgetHost(), connection->XgetPort()) == key)
+            return connection->XgetHeldByteCount();
+    return -1;
+}

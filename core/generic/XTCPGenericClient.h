@@ -1,0 +1,179 @@
+#pragma once
+// Outgoing TCP connections to devices whose protocol is described in XML, one per host and
+// port. Each connection is a thread that owns its socket, sends frames for its callers and reads
+// what the device sends, cut into messages by the framing of the connection's protocol
+// description (XGenericFraming.h); every message read in the background goes to the client's
+// listeners with the transport, host and port it came from.
+//
+// The pool (XClientConnectionTable) keys its connections by the whole "host:port" text, blocks a
+// host that refused a connection for 30 network ticks, closes unused connections idle past the
+// time-out on the tick, and refuses to serve one endpoint with a second protocol description.
+//
+// Bytes held between reads survive reader passes: a frame whose parts arrive far apart is still
+// completed. Held bytes are dropped only when 1024 of them hold no message or the connection
+// closes. A stop sequence of more than one byte ends the message at its first byte; the others
+// stay held and begin what follows.
+//
+// Locks: the pool's lock before a connection's socket and reference locks; the listeners are
+// called on the reader thread without any lock, so a listener may send through the client.
+#include "generic/XGenericFraming.h"
+#include "network/XClientConnectionPool.h"
+#include "network/XNetworkTimerListener.h"
+#include "network/XServerListener.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+class XGenericProtocolDescription;
+
+class XTCPGenericClientConnection : public juce::Thread,
+                                    public XIdleClosingConnection<XTCPGenericClientConnection>
+{
+public:
+    /** Connects at once within the connect time-out; active exactly when a socket connected and
+        a description was given. The thread is started by the client on first use. */
+    XTCPGenericClientConnection(const juce::String& host, int port, const XGenericProtocolDescription* description,
+                                int connectTimeoutMs = C_connectTimeoutMs);
+    ~XTCPGenericClientConnection() override;
+
+    void XaddGenericMessageListener(XGenericProtocolListener* listener);
+    void XremoveGenericMessageListener(XGenericProtocolListener* listener);
+
+    /** Closed, inactive, socket shut and deleted, held bytes dropped. */
+    void XcloseConnection();
+    bool XisClosed() const { return m_closed; }
+    bool XisSameProtocolDescription(const XGenericProtocolDescription* description) const
+    {
+        return description == m_description;
+    }
+
+    /** Writes the whole frame: up to three tries, reconnecting when the peer has gone; after
+        the third failure the connection is closed. */
+    bool XsendMessage(const void* data, unsigned int length);
+    /** Sends the frame and reads one framed reply within the reply time-out, holding the socket
+        so that the reader thread cannot take the reply. The reply's length, or -1 (the
+        connection is then closed). */
+    int XsendMessageAndGetReply(const void* data, unsigned int length, void* reply, unsigned int capacity,
+                                int replyTimeoutMs = C_replyTimeoutMs);
+
+    /** The next message by the framing, copied to the destination; -1 when none came within
+        timeoutMs of silence or it did not fit (it is then dropped, logged). */
+    int xreadNextMessage(unsigned char* destination, unsigned int capacity, int timeoutMs);
+
+    const juce::String& XgetHost() const { return m_host; }
+    int XgetPort() const { return m_port; }
+    /** Bytes held for a message still arriving. */
+    int XgetHeldByteCount() const;
+
+    void run() override;
+
+    static constexpr int C_connectTimeoutMs = 3000;
+    static constexpr int C_writeTimeoutMs = 3000;
+    static constexpr int C_replyTimeoutMs = 10000;
+    static constexpr int C_pollMs = 10;
+    static constexpr int C_passPauseMs = 50;
+    static constexpr int C_writeAttempts = 3;
+
+private:
+    bool xsend(const void* data, unsigned int length);
+    bool xensureConnected();
+    /** Cuts the next message from the held bytes; -1 when there is none yet. */
+    int xtakeHeldMessage(unsigned char* destination, unsigned int capacity, bool& failed);
+
+    const juce::String m_host;
+    const int m_port;
+    const int m_connectTimeoutMs;
+    const XGenericProtocolDescription* const m_description;
+    std::unique_ptr<juce::StreamingSocket> m_socket;
+    unsigned char m_held[C_genericReceiveBufferSize] {};
+    int m_heldCount = 0;
+    std::atomic<bool> m_closed { true };
+    juce::CriticalSection m_socketLock;
+    juce::CriticalSection m_listenerLock;
+    juce::Array<XGenericProtocolListener*> m_listeners;
+
+    JUCE_DECLARE_NON_COPYABLE(XTCPGenericClientConnection)
+};
+
+class XTCPGenericClient : public XGenericProtocolListener, public XNetworkTimerListener
+{
+public:
+    XTCPGenericClient();
+    /** Stops the pool if it still runs. */
+    ~XTCPGenericClient() override;
+
+    /** Registers with the network tick and starts handing out connections. */
+    void XstartClient();
+    /** Leaves the tick, hands out no more connections, waits until none is in use, stops their
+        threads and deletes them. Blocked hosts stay blocked. */
+    void XstopClient();
+
+    void XaddGenericMessageListener(XGenericProtocolListener* listener);
+    void XremoveGenericMessageListener(XGenericProtocolListener* listener);
+
+    /** Idle time-out in milliseconds (2000 at construction), for every connection from the
+        next tick. */
+    void XoverrideConnectionIdleTimeoutValue(int timeoutMs);
+    void XoverrideConnectTimeoutValue(int timeoutMs);
+
+    /** Sends the frames with their gaps only on a connection this call opened; true when one
+        existed already (nothing sent) or every frame went out. */
+    bool XsendStartupMessage(const juce::String& host, int port, const XGenericProtocolDescription* description,
+                             bool closeOnIdle, const juce::Array<const unsigned char*>& frames,
+                             const juce::Array<unsigned int>& lengths, const juce::Array<int>& gaps);
+    /** Sends the frames without gaps only on an open connection; true without one. */
+    bool XsendPeriodicMessage(const juce::String& host, int port, const XGenericProtocolDescription* description,
+                              bool closeOnIdle, const juce::Array<const unsigned char*>& frames,
+                              const juce::Array<unsigned int>& lengths);
+    bool XsendMessage(const juce::String& host, int port, const XGenericProtocolDescription* description,
+                      bool closeOnIdle, const void* data, unsigned int length);
+    int XsendMessageAndGetReply(const juce::String& host, int port, const XGenericProtocolDescription* description,
+                                bool closeOnIdle, const void* data, unsigned int length, void* reply,
+                                unsigned int capacity);
+    /** Marks the endpoint's connection to be closed; the next tick removes it. */
+    void XreleaseConnection(const juce::String& host, int port, const XGenericProtocolDescription* description);
+    void XreleaseAllConnections();
+    /** Connects a fresh socket and closes it; the pool is not used. */
+    bool XtestTCPConnection(const juce::String& host, int port) const;
+
+    /** From the connections' reader threads: passed to every listener on that thread. */
+    void XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress, int port,
+                                const uint8_t* data, uint32_t length) override;
+    /** The network tick: unused idle and inactive connections go, blocked hosts count down. */
+    void XtimerCallback() override;
+
+    bool XisRunning() const { return m_table.XisRunning(); }
+    int XgetNumberOfConnections() const { return m_table.XgetNumberOfConnections(); }
+    bool XisBlocked(const juce::String& host, int port) const
+    {
+        return m_table.XisBlocked(XmakeConnectionKey(host, port));
+    }
+
+    /** Bytes the endpoint's connection holds for a message still arriving; -1 without one. */
+    int XgetHeldByteCount(const juce::String& host, int port) const;
+
+    /** The text a connection is found by: host, ":", port. */
+    static juce::String XmakeConnectionKey(const juce::String& host, int port);
+
+    static constexpr int C_blockTicks = 30;
+    static constexpr int C_tickElapsedMs = XClientConnectionTable<XTCPGenericClientConnection>::C_tickElapsedMs;
+    static constexpr int C_stopWaitMs = 120000;
+
+private:
+    /** The endpoint's connection with a reference added, or null (logged where a caller must
+        know). fresh tells whether this call opened it. */
+    XTCPGenericClientConnection* xgetConnection(const juce::String& host, int port,
+                                                const XGenericProtocolDescription* description, bool closeOnIdle,
+                                                bool create, bool& fresh);
+    void xdropReference(XTCPGenericClientConnection* connection);
+    void xretire(XTCPGenericClientConnection* connection);
+
+    XClientConnectionTable<XTCPGenericClientConnection> m_table { *this };
+    int m_connectTimeoutMs = XTCPGenericClientConnection::C_connectTimeoutMs;
+    juce::CriticalSection m_listenerLock;
+    juce::Array<XGenericProtocolListener*> m_listeners;
+
+    JUCE_DECLARE_NON_COPYABLE(XTCPGenericClient)
+};

@@ -1,0 +1,250 @@
+// The TCP client of described protocols against a device played on plain sockets at
+// 127.0.0.1: frames cut from the stream (also from parts that arrive far apart), requests with
+// a framed reply, start-up and periodic sends, the refused host blocked for 30 ticks, idle
+// close, and one description per endpoint. The network tick is stepped, never waited for.
+#include "net/ClientPoolTestSupport.h"
+
+#include "generic/GenericTestSupport.h"
+#include "generic/XGenericProtocolDescription.h"
+#include "generic/XTCPGenericClient.h"
+#include "foundation/XLogger.h"
+
+#include <gtest/gtest.h>
+
+using namespace dravik::test;
+
+namespace
+{
+const juce::String C_host = "127.0.0.1";
+
+std::unique_ptr<XGenericProtocolDescription> described(const std::string& attributes)
+{
+    auto xml = dravik::test::generic::element("<DEFINITION " + attributes + "/>");
+    auto description = std::make_unique<XGenericProtocolDescription>();
+    description->XloadXML(xml.get());
+    return description;
+}
+
+class RecordingGenericListener : public XGenericProtocolListener
+{
+public:
+    void XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress, int port,
+                                const uint8_t* data, uint32_t length) override
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        messages.emplace_back(reinterpret_cast<const char*>(data), length);
+        transports.push_back(transport);
+        addresses.push_back(ipAddress.toStdString() + ":" + std::to_string(port));
+        changed.notify_all();
+    }
+
+    bool waitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return eventually(changed, lock, [&] { return messages.size() >= count; });
+    }
+
+    std::vector<std::string> received()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return messages;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> messages;
+    std::vector<OrvaneControlTransportType> transports;
+    std::vector<std::string> addresses;
+};
+
+class TCPGenericClientTest : public SteppedTickTest
+{
+protected:
+    void SetUp() override
+    {
+        SteppedTickTest::SetUp();
+        client = std::make_unique<XTCPGenericClient>();
+        client->XaddGenericMessageListener(&listener);
+        client->XstartClient();
+    }
+
+    void TearDown() override
+    {
+        client->XstopClient();
+        client.reset();
+        SteppedTickTest::TearDown();
+    }
+
+    bool send(const XGenericProtocolDescription* description, int port, const std::string& bytes, bool closeOnIdle = true)
+    {
+        return client->XsendMessage(C_host, port, description, closeOnIdle, bytes.data(),
+                                    static_cast<unsigned int>(bytes.size()));
+    }
+
+    RecordingGenericListener listener;
+    std::unique_ptr<XTCPGenericClient> client;
+};
+
+TEST_F(TCPGenericClientTest, StartStopFramesReachTheListenersAlsoInParts)
+{
+    auto description = described("FRAME_TYPE=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"");
+    RawListener device;
+    ASSERT_TRUE(send(description.get(), device.port(), "hello"));
+    const int connection = device.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(RawListener::read(connection, 5), "hello");
+
+    // A stop byte before the start is not the stop; what follows the message stays held.
+    ASSERT_TRUE(RawListener::write(connection, std::string("\x0A\x41\x7E\x01\x02\x0A\x7E\x03", 8)));
+    ASSERT_TRUE(listener.waitFor(1));
+    EXPECT_EQ(listener.received()[0], std::string("\x7E\x01\x02\x0A", 4));
+    EXPECT_EQ(listener.addresses[0], "127.0.0.1:" + std::to_string(device.port()));
+    EXPECT_EQ(listener.transports[0], ControlTransport_TCP);
+
+    // The held start survives reader passes however long the device pauses before the rest:
+    // the count is read under the socket lock, so only between passes, and a pass that
+    // dropped its bytes at its end would leave none.
+    ASSERT_TRUE(RawListener::write(connection, std::string("\x04", 1)));
+    ASSERT_TRUE(eventually([&] { return client->XgetHeldByteCount(C_host, device.port()) == 3; }));
+    ASSERT_TRUE(RawListener::write(connection, std::string("\x05\x0A", 2)));
+    ASSERT_TRUE(listener.waitFor(2));
+    EXPECT_EQ(listener.received()[1], std::string("\x7E\x03\x04\x05\x0A", 5));
+}
+
+TEST_F(TCPGenericClientTest, StopFramedReplyIsReadBackAndNotGivenToListeners)
+{
+    auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    RawListener device;
+    std::thread peer([&] {
+        const int connection = device.accept();
+        if (RawListener::read(connection, 4) == "GET\r")
+            RawListener::write(connection, "VAL 7\rNEXT\r");
+    });
+    char reply[64] = {};
+    const int length = client->XsendMessageAndGetReply(C_host, device.port(), description.get(), true, "GET\r", 4,
+                                                       reply, sizeof(reply));
+    peer.join();
+    ASSERT_EQ(length, 6);
+    EXPECT_EQ(std::string(reply, 6), "VAL 7\r");
+    // The second message of the same read comes to the listeners from the held bytes.
+    ASSERT_TRUE(listener.waitFor(1));
+    EXPECT_EQ(listener.received(), std::vector<std::string>({ "NEXT\r" }));
+}
+
+TEST_F(TCPGenericClientTest, StartupOnlyOnANewConnectionPeriodicOnlyOnAnOpenOne)
+{
+    auto description = described("FRAME_TYPE=\"4\"");
+    RawListener device;
+    const std::string first = "AB", second = "CD";
+    const juce::Array<const unsigned char*> frames { reinterpret_cast<const unsigned char*>(first.data()),
+                                                     reinterpret_cast<const unsigned char*>(second.data()) };
+    const juce::Array<unsigned int> lengths { 2u, 2u };
+
+    EXPECT_TRUE(client->XsendPeriodicMessage(C_host, device.port(), description.get(), true, frames, lengths));
+    EXPECT_EQ(device.accept(std::chrono::milliseconds(50)), -1);
+    EXPECT_EQ(client->XgetNumberOfConnections(), 0);
+
+    EXPECT_TRUE(client->XsendStartupMessage(C_host, device.port(), description.get(), true, frames, lengths, { 20, 20 }));
+    const int connection = device.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(RawListener::read(connection, 4), "ABCD");
+    EXPECT_TRUE(client->XsendStartupMessage(C_host, device.port(), description.get(), true, frames, lengths, { 0, 0 }));
+    EXPECT_TRUE(client->XsendPeriodicMessage(C_host, device.port(), description.get(), true, frames, lengths));
+    // Only the periodic frames follow: the second start-up call found the connection open.
+    EXPECT_EQ(RawListener::read(connection, 4), "ABCD");
+    EXPECT_EQ(RawListener::read(connection, 1, std::chrono::milliseconds(100)), "");
+}
+
+TEST_F(TCPGenericClientTest, RefusedHostIsBlockedForThirtyTicks)
+{
+    auto description = described("FRAME_TYPE=\"4\"");
+    int port = 0;
+    {
+        RawListener closed;
+        port = closed.port();
+    }
+    auto lines = capturedLog([&] { EXPECT_FALSE(send(description.get(), port, "x")); });
+    EXPECT_NE(std::find(lines.begin(), lines.end(), errorLine("XTCPGenericClient->XsendMessage: Failed to get connection! Aborted!")),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        errorLine("XTCPGenericClientConnection->XTCPGenericClientConnection: Cannot form connection to "
+                                  "remote host 127.0.0.1:" + std::to_string(port))),
+              lines.end());
+    EXPECT_TRUE(client->XisBlocked(C_host, port));
+
+    // Blocked: the sends fail at once, without a connection attempt (no connection error).
+    RawListener device(8, false, port);
+    ASSERT_TRUE(device.isListening());
+    tick(29);
+    lines = capturedLog([&] { EXPECT_FALSE(send(description.get(), port, "y")); });
+    EXPECT_EQ(lines, std::vector<LoggedLine>({ errorLine("XTCPGenericClient->XsendMessage: Failed to get connection! Aborted!") }));
+    EXPECT_EQ(device.accept(std::chrono::milliseconds(50)), -1);
+
+    tick(1);
+    EXPECT_FALSE(client->XisBlocked(C_host, port));
+    EXPECT_TRUE(send(description.get(), port, "z"));
+    const int connection = device.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(RawListener::read(connection, 1), "z");
+}
+
+TEST_F(TCPGenericClientTest, IdleConnectionClosesAt500msUnlessKeptOpen)
+{
+    auto description = described("FRAME_TYPE=\"4\"");
+    client->XoverrideConnectionIdleTimeoutValue(500);
+    RawListener device;
+    ASSERT_TRUE(send(description.get(), device.port(), "a"));
+    const int connection = device.accept();
+    ASSERT_GE(connection, 0);
+    // Closed at the first tick at which no reader pass holds it.
+    EXPECT_TRUE(eventually([&] {
+        tick();
+        return client->XgetNumberOfConnections() == 0;
+    }));
+    EXPECT_EQ(RawListener::read(connection, 2), "a"); // then end of stream
+
+    RawListener kept;
+    ASSERT_TRUE(send(description.get(), kept.port(), "b", false));
+    ASSERT_GE(kept.accept(), 0);
+    tick(5);
+    EXPECT_EQ(client->XgetNumberOfConnections(), 1);
+    client->XreleaseConnection(C_host, kept.port(), description.get());
+    EXPECT_TRUE(eventually([&] {
+        tick();
+        return client->XgetNumberOfConnections() == 0;
+    }));
+}
+
+TEST_F(TCPGenericClientTest, SecondDescriptionOnOneEndpointIsRefused)
+{
+    auto first = described("FRAME_TYPE=\"4\"");
+    auto second = described("FRAME_TYPE=\"4\"");
+    RawListener device;
+    ASSERT_TRUE(send(first.get(), device.port(), "1"));
+    ASSERT_GE(device.accept(), 0);
+    auto lines = capturedLog([&] { EXPECT_FALSE(send(second.get(), device.port(), "2")); });
+    EXPECT_EQ(lines, std::vector<LoggedLine>(
+                         { errorLine("XTCPGenericClient->xgetConnection: Detected a different protocol for connection. Abort!"),
+                           errorLine("XTCPGenericClient->XsendMessage: Failed to get connection! Aborted!") }));
+    EXPECT_TRUE(send(first.get(), device.port(), "3"));
+}
+
+TEST_F(TCPGenericClientTest, StoppedClientRefusesButPeriodicAnswersTrue)
+{
+    auto description = described("FRAME_TYPE=\"4\"");
+    RawListener device;
+    client->XstopClient();
+    const std::string frame = "P";
+    const juce::Array<const unsigned char*> frames { reinterpret_cast<const unsigned char*>(frame.data()) };
+    XLogger::C_CurrentLogLevel = XLOG_WARNING;
+    auto lines = capturedLog([&] {
+        EXPECT_FALSE(send(description.get(), device.port(), "x"));
+        EXPECT_TRUE(client->XsendPeriodicMessage(C_host, device.port(), description.get(), true, frames, { 1u }));
+    });
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+    const LoggedLine warning { "WARNING", "XTCPGenericClient->xgetConnection: TCP client service NOT running or exiting!" };
+    EXPECT_EQ(lines, std::vector<LoggedLine>({ warning, errorLine("XTCPGenericClient->XsendMessage: Failed to get connection! Aborted!"),
+                                               warning }));
+    EXPECT_EQ(device.accept(std::chrono::milliseconds(50)), -1);
+}
+} // namespace

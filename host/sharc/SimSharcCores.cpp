@@ -29,13 +29,14 @@ uint32_t bit(SharcFault fault)
     return 1u << static_cast<uint32_t>(fault);
 }
 
-/** Idle passes at the short pause (100 us, about 20 ms) and then at the middle one (1 ms,
-    about a second) before the core settles to the long one: a busy daemon gets its answers at
-    once, one that polls now and then within a millisecond, and an idle one does not cost the
-    host a thread per core waking a thousand times a second. The daemon waits for every answer
-    far longer than the long pause. */
-constexpr int C_ShortPauses = 200;
-constexpr int C_MiddlePauses = C_ShortPauses + 1000;
+/** Idle passes at the short pause (100 us, about 2 ms) and then at the middle one (1 ms,
+    about 50 ms) before the core settles to the long one: a daemon that sends command after
+    command gets its answers at once, the next command of an exchange comes within the middle
+    pauses, and a daemon that only polls its subscriptions every 20 ms does not cost the host a
+    thread per core waking thousands of times a second. The daemon waits for every answer far
+    longer than the long pause. */
+constexpr int C_ShortPauses = 20;
+constexpr int C_MiddlePauses = C_ShortPauses + 50;
 constexpr long C_LongPauseUs = 5000;
 
 void pause(int idlePasses)

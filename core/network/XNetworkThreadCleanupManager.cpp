@@ -39,7 +39,7 @@ void XNetworkThreadCleanupManager::XclearInstance()
 }
 
 XNetworkThreadCleanupManager::XNetworkThreadCleanupManager(int stopTimeoutMs)
-    : juce::Thread("XNetworkCleanupThrad"), m_stopTimeoutMs(stopTimeoutMs)
+    : juce::Thread("NetCleanup"), m_stopTimeoutMs(stopTimeoutMs)
 {
     startThread();
 }

@@ -41,7 +41,7 @@ void stopWithoutKilling(juce::Thread& thread, int timeoutMs)
 class XNetworkTimerManager::TickThread : public juce::Thread
 {
 public:
-    explicit TickThread(XNetworkTimerManager& owner) : juce::Thread("XNetworkTickThread"), m_owner(owner) {}
+    explicit TickThread(XNetworkTimerManager& owner) : juce::Thread("NetTick"), m_owner(owner) {}
     ~TickThread() override { stopWithoutKilling(*this, -1); }
 
     /** Starts the next period now (a tick delayed by a blocking listener is not repeated). */
@@ -116,7 +116,7 @@ bool XNetworkTimerManager::XuseExternalTimeOut()
 }
 
 XNetworkTimerManager::XNetworkTimerManager(bool ownTick, int intervalMs)
-    : juce::Thread("XNetworkTimerThrad"), m_ownTick(ownTick), m_intervalMs(juce::jmax(1, intervalMs))
+    : juce::Thread("NetTimer"), m_ownTick(ownTick), m_intervalMs(juce::jmax(1, intervalMs))
 {
     if (!m_ownTick)
         return;

@@ -91,7 +91,7 @@ XTCPDravikClientConnection::XTCPDravikClientConnection(uint64_t deviceID, const 
                                                        bool asynchronous, const void* periodicMessage,
                                                        uint32_t periodicMessageLength,
                                                        const XTCPDravikClientTiming& timing)
-    : juce::Thread("TCP_Dravik_" + juce::String(port)),
+    : juce::Thread("TcpClient:" + juce::String(port)),
       m_deviceID(deviceID),
       m_host(host),
       m_port(port),
@@ -817,7 +817,7 @@ void XTCPDravikClient::XtimerCallback()
 
 // ---- XTCPDravikGroupMessageProcessor -------------------------------------------------------
 
-XTCPDravikGroupMessageProcessor::XTCPDravikGroupMessageProcessor() : juce::Thread("TCP Group Processor Thread") {}
+XTCPDravikGroupMessageProcessor::XTCPDravikGroupMessageProcessor() : juce::Thread("TcpGroupProc") {}
 
 XTCPDravikGroupMessageProcessor::~XTCPDravikGroupMessageProcessor()
 {

@@ -63,7 +63,7 @@ XTCPServer::XProcessorFactory XTCPServer::XgetProcessorFactory(XNetworkProtocol 
 }
 
 XTCPServer::XTCPServer(int port, XNetworkProtocol protocol, bool& ok)
-    : juce::Thread("TCP Server Thread :" + juce::String(port)), m_port(port), m_protocol(protocol)
+    : juce::Thread("TcpServer:" + juce::String(port)), m_port(port), m_protocol(protocol)
 {
     logError("XTCPServer->XTCPServer: In New XTCPServer before new Streaming Socket port : " + juce::String(port));
     m_listeningSocket = std::make_unique<juce::StreamingSocket>();

@@ -16,5 +16,7 @@ public:
 
     void run() override;
 
-    static constexpr int C_receiveWaitMs = 20;
+    /** How long one wait for a datagram lasts before the thread looks at its stop flag: the
+        longest a stop waits, and 10 wake-ups a second of an idle device. */
+    static constexpr int C_receiveWaitMs = 100;
 };

@@ -7,7 +7,8 @@
 
 namespace
 {
-constexpr int C_processorPollMs = 50;
+/** A processor sleeps until a datagram or its stop wakes it (both notify it). */
+constexpr int C_processorWaitMs = -1;
 constexpr int C_tickElapsedMs = 1000;
 
 void logError(const juce::String& text)
@@ -55,7 +56,7 @@ void XUDPDeliveryGate::XcloseAndWait()
 // ---- XUDPProcessor ------------------------------------------------------------------------
 
 XUDPProcessor::XUDPProcessor(XServerProcessListener* listener, std::shared_ptr<XUDPDeliveryGate> gate)
-    : juce::Thread("UDP Processor Thread"), m_gate(std::move(gate))
+    : juce::Thread("UdpProc"), m_gate(std::move(gate))
 {
     m_listeners.add(listener);
 }
@@ -177,14 +178,14 @@ void XUDPProcessor::run()
             if (m_busy)
                 continue; // a message came in meanwhile
         }
-        wait(C_processorPollMs);
+        wait(C_processorWaitMs);
     }
 }
 
 // ---- XUDPServer ---------------------------------------------------------------------------
 
 XUDPServer::XUDPServer(int port, bool& ok)
-    : juce::Thread("UDP Server Thread :" + juce::String(port)),
+    : juce::Thread("UdpServer:" + juce::String(port)),
       m_port(port),
       m_gate(std::make_shared<XUDPDeliveryGate>())
 {

@@ -15,7 +15,7 @@ void logError(const juce::String& text)
 
 // ---- Reset thread ------------------------------------------------------------------------------
 
-XDravikResetProcessor::XDravikResetProcessor() : juce::Thread("Dravik Device Reset Thread") {}
+XDravikResetProcessor::XDravikResetProcessor() : juce::Thread("DeviceReset") {}
 
 XDravikResetProcessor::~XDravikResetProcessor()
 {
@@ -43,7 +43,7 @@ void XDravikResetProcessor::run()
 
 // ---- Construction ------------------------------------------------------------------------------
 
-XDravikService::XDravikService() : juce::Thread("Dravik Network Service") {}
+XDravikService::XDravikService() : juce::Thread("DravikService") {}
 
 XDravikService::~XDravikService()
 {

@@ -17,7 +17,7 @@ void logError(const juce::String& text)
 XDravik3rdPartyControlService XDravik3rdPartyControlService::C_Singleton;
 const juce::String XDravik3rdPartyControlService::C_broadcastAddress("255.255.255.255");
 
-XDravik3rdPartyControlService::XDravik3rdPartyControlService() : juce::Thread("Dravik 3rd Party Control Service")
+XDravik3rdPartyControlService::XDravik3rdPartyControlService() : juce::Thread("TextCtlService")
 {
 }
 
@@ -125,6 +125,7 @@ bool XDravik3rdPartyControlService::XstopService()
         m_udpClient.reset();
     }
     m_stop = true;
+    notify();
     return true;
 }
 
@@ -157,8 +158,9 @@ void XDravik3rdPartyControlService::run()
     m_stop = false;
     try
     {
+        // Nothing to do but wait for the stop, which wakes the thread.
         while (!threadShouldExit() && !m_stop)
-            juce::Thread::sleep(C_runStepMs);
+            wait(-1);
     }
     catch (...)
     {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <linux/rtc.h>
+#include <pthread.h>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -197,6 +198,7 @@ private:
             return;
         tickerRunning = true;
         ticker = std::thread([this]() {
+            ::pthread_setname_np(::pthread_self(), "simrtc");
             std::unique_lock<std::mutex> guard(lock);
             while (tickerRunning)
             {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -27,13 +29,20 @@ uint32_t bit(SharcFault fault)
     return 1u << static_cast<uint32_t>(fault);
 }
 
-/** Idle passes at the short pause before the core settles to the long one: a busy daemon gets
-    its answers at once, an idle one does not cost the host a spinning thread per core. */
-constexpr int C_ShortPauses = 200;
+/** Idle passes at the short pause (100 us, about 2 ms) and then at the middle one (1 ms,
+    about 50 ms) before the core settles to the long one: a daemon that sends command after
+    command gets its answers at once, the next command of an exchange comes within the middle
+    pauses, and a daemon that only polls its subscriptions every 20 ms does not cost the host a
+    thread per core waking thousands of times a second. The daemon waits for every answer far
+    longer than the long pause. */
+constexpr int C_ShortPauses = 20;
+constexpr int C_MiddlePauses = C_ShortPauses + 50;
+constexpr long C_LongPauseUs = 5000;
 
 void pause(int idlePasses)
 {
-    timespec t{0, (idlePasses < C_ShortPauses ? 100 : 1000) * 1000L};
+    const long us = idlePasses < C_ShortPauses ? 100 : idlePasses < C_MiddlePauses ? 1000 : C_LongPauseUs;
+    timespec t{0, us * 1000L};
     ::nanosleep(&t, nullptr);
 }
 } // namespace
@@ -220,6 +229,9 @@ void SimSharcCore::stop()
 
 void SimSharcCore::run()
 {
+    // Named apart from the daemon's own threads, so that the board's share of the CPU shows.
+    const std::string name = "simsharc" + std::to_string(coreIndex);
+    ::pthread_setname_np(::pthread_self(), name.c_str());
     int idlePasses = 0;
     while (running.load())
     {
@@ -230,7 +242,7 @@ void SimSharcCore::run()
         else
         {
             pause(idlePasses);
-            if (idlePasses < C_ShortPauses)
+            if (idlePasses < C_MiddlePauses)
                 ++idlePasses;
         }
     }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <glob.h>
+#include <pthread.h>
 #include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -485,6 +486,7 @@ private:
             if (deviceProgram)
                 SimProcesses::addReal(pid, fs::path(program).filename().string(), program);
             std::thread([pid]() {
+                ::pthread_setname_np(::pthread_self(), "simreap");
                 int status;
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
                 {
@@ -561,7 +563,10 @@ template <typename Work>
 int onShellThread(Work&& work)
 {
     int status = -1;
-    std::thread shell([&]() { status = work(); });
+    std::thread shell([&]() {
+        ::pthread_setname_np(::pthread_self(), "simshell");
+        status = work();
+    });
     shell.join();
     return status;
 }

@@ -4,6 +4,7 @@
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -89,9 +90,18 @@ DspMsgHandler::~DspMsgHandler()
 
 void DspMsgHandler::run()
 {
+    // The thread sleeps until a message comes or, while subscriptions are on, until the next
+    // poll of the cores is due; with nothing subscribed it sleeps until there is work.
+    auto next_poll = std::chrono::steady_clock::now();
     while (!stopping.load())
     {
-        wait(3);
+        if (num_available() == 0)
+        {
+            if (subscription_enable.load() && xhas_subscriptions())
+                wait_until(next_poll);
+            else
+                wait(-1);
+        }
         std::lock_guard<std::mutex> busy(busy_mutex);
         // A read is answered from the data model in every state: it needs no core.
         if (!is_netlist_ok())
@@ -99,18 +109,19 @@ void DspMsgHandler::run()
             // Nothing can be carried out: every waiting write is answered as failed, with
             // its value left as the sender gave it.
             drain(&MsgHandler::answer_stored_value, [](std::unique_ptr<Msg>& msg) { msg->result = DSP_MSG_NOT_READY; });
+            next_poll = std::chrono::steady_clock::now() + std::chrono::milliseconds(C_PollIntervalMs);
             continue;
         }
         if (num_available() > 0)
-        {
             drain(&MsgHandler::answer_stored_value, [this](std::unique_ptr<Msg>& msg) { xexecute(msg); });
-            continue;
-        }
-        if (subscription_enable.load())
+        const auto now = std::chrono::steady_clock::now();
+        if (!subscription_enable.load())
+            next_poll = now + std::chrono::milliseconds(C_PollIntervalMs);
+        else if (now >= next_poll && num_available() == 0)
         {
-            ++idle_count;
-            if (idle_count % 4 == 0)
-                xpoll();
+            // Messages go first: a poll waits until the queue is empty.
+            xpoll();
+            next_poll = std::chrono::steady_clock::now() + std::chrono::milliseconds(C_PollIntervalMs);
         }
     }
 }
@@ -120,6 +131,17 @@ void DspMsgHandler::stop_thread()
     stopping.store(true);
     wakeup();
     join();
+}
+
+bool DspMsgHandler::serve_read(std::unique_ptr<Msg>& msg)
+{
+    if (!msg || msg->cmd != DravikCommand_Get)
+        return false;
+    std::unique_lock<std::mutex> busy(busy_mutex, std::try_to_lock);
+    if (!busy.owns_lock() || num_available() != 0 || !is_netlist_ok())
+        return false;
+    xexecute(msg);
+    return true;
 }
 
 void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
@@ -273,10 +295,20 @@ void DspMsgHandler::wait_for_idle()
 
 // ---- Subscriptions ---------------------------------------------------------------------------
 
-void DspMsgHandler::add_static_subscription(const std::string& key)
+bool DspMsgHandler::xhas_subscriptions()
 {
     std::lock_guard<std::mutex> guard(subscription_mutex);
-    static_map[key] = key;
+    return !static_map.empty() || !hardware_map.empty() || !master_map.empty();
+}
+
+void DspMsgHandler::add_static_subscription(const std::string& key)
+{
+    {
+        std::lock_guard<std::mutex> guard(subscription_mutex);
+        static_map[key] = key;
+    }
+    // The thread sleeps until there is work while nothing is subscribed: it starts polling.
+    wakeup();
 }
 
 std::map<std::string, std::string> DspMsgHandler::get_static_map()
@@ -304,6 +336,7 @@ void DspMsgHandler::add_dynamic_subscription(const std::string& key)
             return;
     }
     subscribe(subscription_mutex, dynamic_map, master_map, key);
+    wakeup();
 }
 
 void DspMsgHandler::add_frontpanel_subscription(const std::string& key)
@@ -314,6 +347,7 @@ void DspMsgHandler::add_frontpanel_subscription(const std::string& key)
             return;
     }
     subscribe(subscription_mutex, frontpanel_map, master_map, key);
+    wakeup();
 }
 
 void DspMsgHandler::add_thirdparty_subscription(const std::string& key)
@@ -324,6 +358,7 @@ void DspMsgHandler::add_thirdparty_subscription(const std::string& key)
             return;
     }
     subscribe(subscription_mutex, thirdparty_map, master_map, key);
+    wakeup();
 }
 
 void DspMsgHandler::remove_dynamic_subscription(const std::string& key)
@@ -357,15 +392,18 @@ void DspMsgHandler::clear_subscriptions()
 
 void DspMsgHandler::add_hardware_subscription(const std::string& key, int core, comm_cmd_struct command)
 {
-    std::lock_guard<std::mutex> guard(subscription_mutex);
-    if (core == 0 || core == 1)
     {
-        // The reply maps belong to the interface and are read by the collect phase under its
-        // mutex (taken after the subscription mutex, as everywhere).
-        std::lock_guard<std::mutex> maps(mtx);
-        hw_reply_map[core][keyOf(command.word0, command.word1)] = key;
+        std::lock_guard<std::mutex> guard(subscription_mutex);
+        if (core == 0 || core == 1)
+        {
+            // The reply maps belong to the interface and are read by the collect phase under
+            // its mutex (taken after the subscription mutex, as everywhere).
+            std::lock_guard<std::mutex> maps(mtx);
+            hw_reply_map[core][keyOf(command.word0, command.word1)] = key;
+        }
+        hardware_map[key] = std::make_pair(core, command);
     }
-    hardware_map[key] = std::make_pair(core, command);
+    wakeup();
 }
 
 void DspMsgHandler::clear_user_data()

@@ -70,7 +70,13 @@ public:
     int get_write_err_count() const { return write_err_count.load(); }
     uint8_t get_verification_result() const { return verification_result; }
 
-    void enable_subscription() { subscription_enable.store(true); }
+    /** Turns the polling of the subscribed keys on; the thread, which sleeps until there is
+        work while it is off, is woken to take up the polling. */
+    void enable_subscription()
+    {
+        subscription_enable.store(true);
+        wakeup();
+    }
     void disable_subscription() { subscription_enable.store(false); }
     bool is_subscription_enable() const { return subscription_enable.load(); }
     bool is_performing_subscription() const { return performing_subscription.load(); }
@@ -100,6 +106,11 @@ public:
         tests do, so that nothing runs while the process winds down). */
     void stop_thread();
 
+    /** A "Get" of a key is a read of the data model: answered on the caller's thread when
+        the netlist runs, the thread is between passes and nothing waits in the queue (so no
+        write queued before it is passed over). Writes always go through the thread. */
+    bool serve_read(std::unique_ptr<Msg>& msg) override;
+
     /** Keys polled by the next cycle, for diagnostics and tests. */
     size_t master_map_size();
 
@@ -109,6 +120,8 @@ protected:
 private:
     void xexecute(std::unique_ptr<Msg>& msg);
     void xpoll();
+    /** Whether any key is subscribed for polling. */
+    bool xhas_subscriptions();
     void xrequest_phase();
     void xcollect_phase();
     void xload_image(int core, const uint8_t* image, int length);
@@ -139,6 +152,9 @@ private:
     std::map<std::string, std::string> thirdparty_map;
     std::map<std::string, std::string> master_map;
 
-    unsigned idle_count = 0;
+    /** Time between two polls of the subscribed keys. A poll is one phase (requests to the
+        cores, or the collection of their answers), so a value is read afresh every 40 ms,
+        as often as the update task sends the changes to subscribers. */
+    static constexpr int C_PollIntervalMs = 20;
     bool request_phase = true;
 };

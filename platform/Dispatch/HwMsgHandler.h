@@ -114,8 +114,9 @@ public:
         does; tests do, so that nothing runs while the process winds down). */
     void stop_thread();
 
-    /** How long the thread waits for a request before it looks again. */
-    static constexpr int C_QueueWaitMs = 8;
+    /** How long the thread waits for a request: without limit, since it has nothing to do
+        between requests and a stop wakes it. */
+    static constexpr int C_QueueWaitMs = -1;
 
 protected:
     HwMsgHandler();

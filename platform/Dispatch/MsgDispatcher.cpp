@@ -79,7 +79,18 @@ int MsgDispatcher::dispatch_no_check(MsgCallback reply_callback, OrvaneDravikCom
     return xroute(msg, true);
 }
 
-int MsgDispatcher::xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid)
+int MsgDispatcher::dispatch_read(MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key)
+{
+    if (!accepting)
+    {
+        DebugMsg::print_console("Not accepting new message: ", key);
+        return DISPATCH_REFUSED;
+    }
+    std::unique_ptr<Msg> msg(new Msg(std::move(reply_callback), SET_DATA_NONE, cmd, key, DataModelValue()));
+    return xroute(msg, false, true);
+}
+
+int MsgDispatcher::xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid, bool may_answer_now)
 {
     const DataHandlerType type = DataModelContainer::GetInstance()->get_handler_type(msg->target);
     const HandlerSource source = (type > HANDLER_NONE && type < C_HandlerTypes) ? handler_sources[type].load() : nullptr;
@@ -94,6 +105,14 @@ int MsgDispatcher::xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid)
             DebugMsg::print_console("Invalid message target.");
         msg.reset();
         return DISPATCH_NO_HANDLER;
+    }
+
+    // A read answered here saves two thread hand-offs; it counts as queued and answered.
+    if (may_answer_now && handler->serve_read(msg))
+    {
+        MsgHandler::reply(msg);
+        msg.reset();
+        return DISPATCH_QUEUED;
     }
 
     if (handler->add_to_queue(msg))

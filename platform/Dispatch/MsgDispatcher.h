@@ -45,6 +45,11 @@ public:
     int dispatch(std::unique_ptr<Msg>&& msg);
     /** As the first form, also while new messages are not accepted. */
     int dispatch_no_check(MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key);
+    /** A read ("Get") that the key's handler may answer at once on the calling thread, when
+        it is idle and nothing waits in its queue (the answer is then the one its thread
+        would give next): the reply callback may run before this returns, so the caller must
+        not hold anything the callback takes. Otherwise the message is queued as by dispatch. */
+    int dispatch_read(MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key);
 
     void AcceptNewMessage(bool accept) { accepting = accept; }
     bool IsAcceptingNewMessage() const { return accepting; }
@@ -65,7 +70,7 @@ public:
     static int get_queue_wait_limit();
 
 private:
-    int xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid);
+    int xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid, bool may_answer_now = false);
 
     std::atomic<bool> accepting{true};
 };

@@ -18,6 +18,16 @@ public:
     explicit MsgHandler(const orvane_linux::thread_arg& arg) : orvane_linux::Thread(arg) {}
     ~MsgHandler() override = default;
 
+    /** Answers a read on the calling thread when the handler can do so exactly as its own
+        thread would next (it is idle and nothing waits in its queue): fills the message and
+        returns true; false leaves the message as it was, to be queued. A handler whose reads
+        need its thread keeps this one, which never answers. */
+    virtual bool serve_read(std::unique_ptr<Msg>& msg)
+    {
+        (void)msg;
+        return false;
+    }
+
     /** True when no message waits (callers poll it to learn that the handler has worked
         off its queue). */
     bool is_empty() { return num_available() == 0; }

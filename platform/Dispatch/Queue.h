@@ -53,11 +53,25 @@ public:
     }
 
     /** Returns once wakeup() has been called since the last wait, or when the time has
-        passed. The deadline is taken once, on the monotonic clock: setting the wall clock (the
-        daemon does so itself) or an early return of the condition wait never stretches it. */
+        passed; a negative time waits for the wake-up alone, so that a consumer with nothing
+        periodic to do sleeps until there is work. The deadline is taken once, on the monotonic
+        clock: setting the wall clock (the daemon does so itself) or an early return of the
+        condition wait never stretches it. */
     void wait(int milliseconds)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        if (milliseconds < 0)
+        {
+            std::unique_lock<std::mutex> lock(signal_mutex);
+            signal.wait(lock, [this] { return woken; });
+            woken = false;
+            return;
+        }
+        wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
+    }
+
+    /** The same up to a point in time on the monotonic clock. */
+    void wait_until(std::chrono::steady_clock::time_point deadline)
+    {
         std::unique_lock<std::mutex> lock(signal_mutex);
         signal.wait_until(lock, deadline, [this] { return woken; });
         woken = false;

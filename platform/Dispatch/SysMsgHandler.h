@@ -50,7 +50,9 @@ public:
         does; tests do, so that nothing runs while the process winds down). */
     void stop_thread();
 
-    static constexpr int C_QueueWaitMs = 8;
+    /** The thread waits for a request without limit: it has nothing to do between requests,
+        and a stop wakes it. */
+    static constexpr int C_QueueWaitMs = -1;
 
 protected:
     SysMsgHandler();

@@ -2,16 +2,23 @@
 
 #include "Utility/Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace
 {
 constexpr long C_NanosPerMilli = 1000000;
 constexpr long C_NanosPerSecond = 1000000000;
-/** Ticks further apart than this are reported for the watchdog task. */
+/** Ticks later than planned by more than this are reported for the watchdog task. */
 constexpr uint64_t C_LateTickMs = 20;
+/** The longest sleep between two ticks when no task is due sooner: a safety net only, since
+    a new, unpaused or removed task wakes the manager. */
+constexpr int C_LongestSleepMs = 1000;
 const char* const C_WatchdogTaskName = "K10Wdt";
 
 orvane_linux::thread_arg manager_thread_arg()
@@ -28,7 +35,10 @@ TimerEventManager* TimerEventManager::GetInstance()
     return instance;
 }
 
-TimerEventManager::TimerEventManager() : orvane_linux::Thread(manager_thread_arg()) {}
+TimerEventManager::TimerEventManager()
+    : orvane_linux::Thread(manager_thread_arg()), wake_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
 
 TimerEventManager::~TimerEventManager()
 {
@@ -37,6 +47,8 @@ TimerEventManager::~TimerEventManager()
         cancel();
         join();
     }
+    if (wake_fd >= 0)
+        ::close(wake_fd);
     std::vector<std::unique_ptr<ITimerEvent>> all;
     {
         std::lock_guard<std::mutex> lock(list_mutex);
@@ -61,16 +73,33 @@ void TimerEventManager::add_task(std::unique_ptr<ITimerEvent> task)
 {
     if (!task)
         return;
-    std::lock_guard<std::mutex> lock(list_mutex);
-    tasks.push_back(std::move(task));
+    {
+        std::lock_guard<std::mutex> lock(list_mutex);
+        tasks.push_back(std::move(task));
+    }
+    xwake();
+}
+
+void TimerEventManager::xwake()
+{
+    // The manager may sleep until the deadline of the tasks it knew: it looks again now.
+    if (wake_fd < 0)
+        return;
+    const uint64_t one = 1;
+    while (::write(wake_fd, &one, sizeof one) < 0 && errno == EINTR)
+    {
+    }
 }
 
 void TimerEventManager::unregister_task(const std::string& name)
 {
-    std::lock_guard<std::mutex> lock(list_mutex);
-    for (auto& task : tasks)
-        if (task->task_name == name)
-            task->terminate = true;
+    {
+        std::lock_guard<std::mutex> lock(list_mutex);
+        for (auto& task : tasks)
+            if (task->task_name == name)
+                task->terminate = true;
+    }
+    xwake();
 }
 
 void TimerEventManager::pause_task(const std::string& name)
@@ -83,10 +112,13 @@ void TimerEventManager::pause_task(const std::string& name)
 
 void TimerEventManager::unpause_task(const std::string& name)
 {
-    std::lock_guard<std::mutex> lock(list_mutex);
-    for (auto& task : tasks)
-        if (task->task_name == name)
-            task->paused = false;
+    {
+        std::lock_guard<std::mutex> lock(list_mutex);
+        for (auto& task : tasks)
+            if (task->task_name == name)
+                task->paused = false;
+    }
+    xwake();
 }
 
 bool TimerEventManager::is_task_running(const std::string& name)
@@ -138,6 +170,9 @@ int TimerEventManager::tick(const timespec& now)
     // make the tasks late.
     const uint64_t elapsed = seconds > 0 ? static_cast<uint64_t>(seconds) * 1000u + static_cast<uint64_t>(nanos / C_NanosPerMilli)
                                          : static_cast<uint64_t>(nanos / C_NanosPerMilli);
+    // A tick is late when it comes later than the sleep before it was meant to last.
+    const uint64_t late = elapsed > planned_gap_ms ? elapsed - planned_gap_ms : 0;
+    int due = C_LongestSleepMs;
     {
         std::lock_guard<std::mutex> lock(list_mutex);
         for (auto it = tasks.begin(); it != tasks.end();)
@@ -152,17 +187,32 @@ int TimerEventManager::tick(const timespec& now)
             const uint32_t left = task->left.load();
             if (left != 0)
             {
-                if (elapsed > C_LateTickMs && task->task_name == C_WatchdogTaskName)
+                if (late > C_LateTickMs && task->task_name == C_WatchdogTaskName)
                     DebugMsg::print_console("diff = ", elapsed, "  interval = ", task->interval, "   count left = ", left);
-                task->left = elapsed >= left ? 0u : static_cast<uint32_t>(left - elapsed);
+                const uint32_t rest = elapsed >= left ? 0u : static_cast<uint32_t>(left - elapsed);
+                task->left = rest;
+                // A countdown that reaches 0 wakes its task on the tick after, which then
+                // comes at once.
+                due = std::min(due, static_cast<int>(std::min<uint32_t>(rest, C_LongestSleepMs)));
             }
-            else if (!task->paused.load() && !task->is_running())
+            else if (!task->paused.load())
             {
-                task->wakeup();
+                if (!task->is_running())
+                {
+                    task->wakeup();
+                    // The task starts its countdown again when it takes the wake-up.
+                    due = std::min(due, static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(task->interval, 1), C_LongestSleepMs)));
+                }
+                else
+                {
+                    // A job longer than its interval: looked at again every step until it ends.
+                    due = std::min(due, step);
+                }
             }
             ++it;
         }
     }
+    next_due_ms = due;
     // Joined outside the list lock: a task that is slow to reach wait() must not block
     // registration or the lookups by name.
     if (!doomed.empty())
@@ -192,27 +242,62 @@ void TimerEventManager::run()
     for (;;)
     {
         clock_gettime(CLOCK_MONOTONIC, &now);
-        int step = 4;
         try
         {
-            step = tick(now);
+            (void)tick(now);
         }
         catch (const std::exception& e)
         {
             DebugMsg::print_console("TimerEventManager::run: ", e.what());
         }
-        timespec next = now;
-        next.tv_nsec += step * C_NanosPerMilli;
-        if (next.tv_nsec >= C_NanosPerSecond)
+        // Sleeps until the next countdown ends (or a task is added, unpaused or removed),
+        // rather than ticking every few milliseconds through a daemon that has nothing due.
+        const int sleep_ms = std::max(0, next_due_ms);
+        planned_gap_ms = static_cast<uint64_t>(sleep_ms);
+        if (sleep_ms == 0)
+            continue;
+        timespec deadline = now;
+        deadline.tv_sec += sleep_ms / 1000;
+        deadline.tv_nsec += static_cast<long>(sleep_ms % 1000) * C_NanosPerMilli;
+        if (deadline.tv_nsec >= C_NanosPerSecond)
         {
-            next.tv_nsec -= C_NanosPerSecond;
-            ++next.tv_sec;
+            deadline.tv_nsec -= C_NanosPerSecond;
+            ++deadline.tv_sec;
         }
         orvane_linux::Thread::cancelstate(true);
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR)
+        xsleep_until(deadline);
+        orvane_linux::Thread::cancelstate(false);
+    }
+}
+
+void TimerEventManager::xsleep_until(const timespec& deadline)
+{
+    if (wake_fd < 0)
+    {
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
         {
         }
-        orvane_linux::Thread::cancelstate(false);
+        return;
+    }
+    for (;;)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long left_ns = (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * C_NanosPerSecond +
+                            (deadline.tv_nsec - now.tv_nsec);
+        if (left_ns <= 0)
+            return;
+        const timespec wait{static_cast<time_t>(left_ns / C_NanosPerSecond), static_cast<long>(left_ns % C_NanosPerSecond)};
+        pollfd pfd{wake_fd, POLLIN, 0};
+        const int ready = ::ppoll(&pfd, 1, &wait, nullptr);
+        if (ready > 0)
+        {
+            uint64_t count = 0;
+            (void)::read(wake_fd, &count, sizeof count);
+            return;
+        }
+        if (ready == 0 || errno != EINTR)
+            return;
     }
 }
 

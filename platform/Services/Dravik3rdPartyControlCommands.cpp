@@ -103,6 +103,10 @@ Dravik3rdPartyControl::Reply Dravik3rdPartyControl::request(OrvaneDravikCommandI
     // A handler that never answers must not hold the line, and with it every client, for ever.
     const MsgOutcome outcome = requests.ask(
         [&](MsgCallback callback) {
+            // A read may be answered at once by an idle handler (no lock here is one the
+            // answer takes); a write goes to the handler's thread.
+            if (mode == SET_DATA_NONE && cmd == DravikCommand_Get)
+                return dispatch_read(std::move(callback), cmd, key);
             return mode == SET_DATA_NONE ? dispatch(std::move(callback), cmd, key)
                                          : dispatch(mode, std::move(callback), cmd, key, value);
         },

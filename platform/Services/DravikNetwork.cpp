@@ -388,6 +388,10 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
     }
 
     const Answer answer = xrequest([&](MsgCallback callback) {
+        // A plain read may be answered at once by an idle handler; nothing here is held that
+        // the answer takes.
+        if (command == DravikCommand_Get)
+            return dispatch_read(std::move(callback), command, key);
         if (read)
             return dispatch(std::move(callback), command, key);
         return dispatch(SET_DATA_NOTIFY, std::move(callback), command, key, value);
@@ -419,7 +423,12 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
                 break;
             }
             int number = 0;
-            Util::ascii_vector_to_int(DataModelContainer::variant_to_vector(answer.value), number);
+            // An int is sent as it is; other kinds go through their text, which the reply
+            // reads a whole number from.
+            if (answer.value.which() == VALUE_INT)
+                number = boost::get<int>(answer.value);
+            else
+                Util::ascii_vector_to_int(DataModelContainer::variant_to_vector(answer.value), number);
             set_segment_result(reply, answer.result);
             static_cast<XDravikNumericMessage*>(reply)->XaddNumericSegment(DravikCommand_Get, target_text, number);
             break;

@@ -62,7 +62,7 @@ XNetworkGPIOService* XNetworkGPIOService::XgetInstance()
 }
 
 XNetworkGPIOService::XNetworkGPIOService(Environment environment)
-    : juce::Thread("Network GPIO Service"), m_environment(std::move(environment))
+    : juce::Thread("NetworkGpio"), m_environment(std::move(environment))
 {
     xtcpClientInitializeLogicTable();
     xtcpClientInitializeVoltageTable();

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -227,6 +229,74 @@ TEST_F(DspMsgHandlerTest, WriteThroughTheDispatcherReachesTheCoreAndAPollReadsIt
     const auto read = frontEnd.send(DravikCommand_Get, C_Meter.key);
     EXPECT_EQ(DSP_MSG_DONE, read.result);
     EXPECT_EQ(DataModelValue(77), read.value);
+}
+
+TEST_F(DspMsgHandlerTest, ReadIsAnsweredOnTheCallersThreadOnlyWithNothingQueuedBeforeIt)
+{
+    boot();
+    loadNetlist({C_Gain});
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(dsp->verify_netlist());
+    testing::internal::GetCapturedStdout();
+
+    // The thread is not running yet: a write waits in the queue, and a read dispatched after
+    // it must not pass it by.
+    DataModelValue written(-7);
+    ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch(SET_DATA_NOTIFY, MsgCallback(), DravikCommand_Set, C_Gain.key, written));
+    std::atomic<bool> answered{false};
+    std::mutex lock;
+    DataModelValue read;
+    ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch_read(
+                                   [&](std::unique_ptr<Msg>& msg) {
+                                       std::lock_guard<std::mutex> guard(lock);
+                                       read = msg->value;
+                                       answered = true;
+                                   },
+                                   DravikCommand_Get, C_Gain.key));
+    EXPECT_FALSE(answered.load()) << "answered ahead of the queued write";
+    startThread();
+    ASSERT_TRUE(eventually([&] { return answered.load(); }));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(DataModelValue(-7), read);
+    }
+
+    // Idle with an empty queue: the read is answered before the dispatch returns, on the
+    // caller's thread, with what the data model holds. (The thread may be finishing a pass
+    // when a read comes; that read goes through the queue, so the test asks again.)
+    const auto answeredHere = [&] {
+        const auto caller = std::this_thread::get_id();
+        auto here = std::make_shared<std::atomic<bool>>(false);
+        auto value = std::make_shared<DataModelValue>();
+        auto result = std::make_shared<int32_t>(-1);
+        const int status = frontEnd.dispatch_read(
+            [caller, here, value, result](std::unique_ptr<Msg>& msg) {
+                if (std::this_thread::get_id() != caller)
+                    return;
+                *value = msg->value;
+                *result = msg->result;
+                here->store(true);
+            },
+            DravikCommand_Get, C_Gain.key);
+        return status == DISPATCH_QUEUED && here->load() && *value == DataModelValue(-7) && *result == DSP_MSG_DONE;
+    };
+    EXPECT_TRUE(eventually(answeredHere));
+
+    // A write never is: it is carried out by the handler's thread.
+    std::atomic<bool> wroteHere{false};
+    std::atomic<bool> wrote{false};
+    const auto caller = std::this_thread::get_id();
+    DataModelValue next(9);
+    ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch(
+                                   SET_DATA_NOTIFY,
+                                   [&](std::unique_ptr<Msg>&) {
+                                       wroteHere = std::this_thread::get_id() == caller;
+                                       wrote = true;
+                                   },
+                                   DravikCommand_Set, C_Gain.key, next));
+    ASSERT_TRUE(eventually([&] { return wrote.load(); }));
+    EXPECT_FALSE(wroteHere.load());
+    EXPECT_EQ(9, data->get_data_to_int(C_Gain.key));
 }
 
 TEST_F(DspMsgHandlerTest, MessagesBeforeVerificationAreAnsweredAsFailedAndLeaveNoTrace)

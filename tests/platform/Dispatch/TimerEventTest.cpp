@@ -218,6 +218,46 @@ TEST(TimerEvent, StepFollowsTheNanosecondsOfTheLastCycle)
     EXPECT_EQ(0u, task->wake_count());
 }
 
+TEST(TimerEvent, ManagerSleepsUntilTheNearestCountdownEnds)
+{
+    TimerEventManager manager;
+    Ticks ticks(manager);
+    CountingTask* slow = add_counting_task(manager, "Leds", 200);
+    CountingTask* fast = add_counting_task(manager, "Meters", 40);
+    fast->set_hold(true);
+
+    ticks.after_ms(10);
+    EXPECT_EQ(30, manager.next_due()) << "190 and 30 ms left";
+    ticks.after_ms(30);
+    EXPECT_EQ(0, manager.next_due()) << "a countdown at 0 asks for the tick after at once";
+    ticks.after_ms(0);
+    expect_woken_once(*fast);
+    EXPECT_EQ(40, manager.next_due()) << "the woken task counts its whole interval again";
+    ASSERT_TRUE(fast->wait_jobs(1));
+
+    // The job runs past its interval: looked at again every step until it ends.
+    ticks.after_ms(40);
+    EXPECT_EQ(0, manager.next_due());
+    const int step = ticks.after_ms(0);
+    EXPECT_EQ(7, step);
+    EXPECT_EQ(step, manager.next_due());
+
+    // A paused task at 0 asks for nothing; the other one's countdown decides.
+    manager.pause_task("Meters");
+    fast->set_hold(false);
+    ASSERT_TRUE(eventually([&] { return !manager.is_task_running("Meters"); }));
+    ticks.after_ms(0);
+    EXPECT_EQ(120, manager.next_due());
+    EXPECT_EQ(120u, slow->get_left());
+
+    // Nothing due at all: the longest sleep.
+    manager.unregister_task("Meters");
+    manager.unregister_task("Leds");
+    ticks.after_ms(0);
+    EXPECT_FALSE(manager.task_exist("Leds"));
+    EXPECT_EQ(1000, manager.next_due());
+}
+
 TEST(TimerEvent, LongJobIsNotWokenAgainUntilItEnds)
 {
     TimerEventManager manager;

@@ -34,7 +34,7 @@ TimerEventManager::~TimerEventManager()
 {
     if (started)
     {
-        cancel();
+        stopping = true;
         join();
     }
     std::vector<std::unique_ptr<ITimerEvent>> all;
@@ -174,7 +174,7 @@ void TimerEventManager::xremove(std::vector<std::unique_ptr<ITimerEvent>>& remov
 {
     for (auto& task : removed)
     {
-        task->cancel();
+        task->stop();
         task->join();
         task.reset();
     }
@@ -183,13 +183,12 @@ void TimerEventManager::xremove(std::vector<std::unique_ptr<ITimerEvent>>& remov
 
 void TimerEventManager::run()
 {
-    // Cancelled (by the destructor) only while it sleeps between ticks.
-    orvane_linux::Thread::cancelstate(false);
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     previous = now;
     has_previous = true;
-    for (;;)
+    // The destructor's stop is seen between ticks, at most one step (7 ms) after it was asked.
+    while (!stopping.load())
     {
         clock_gettime(CLOCK_MONOTONIC, &now);
         int step = 4;
@@ -208,11 +207,9 @@ void TimerEventManager::run()
             next.tv_nsec -= C_NanosPerSecond;
             ++next.tv_sec;
         }
-        orvane_linux::Thread::cancelstate(true);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR)
         {
         }
-        orvane_linux::Thread::cancelstate(false);
     }
 }
 

@@ -4,6 +4,7 @@
 // task whose countdown has reached 0 on the tick after.
 #include "Dispatch/TimerEvent.h"
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -19,7 +20,7 @@ public:
     /** A manager with no task; its thread ("TimerManager", core 0, priority 17, SCHED_RR,
         16384-byte stack) is not started. */
     TimerEventManager();
-    /** Stops the manager's thread if it runs, then cancels, joins and deletes every task. */
+    /** Stops the manager's thread if it runs, then stops, joins and deletes every task. */
     ~TimerEventManager() override;
 
     /** Starts the manager's thread. */
@@ -74,6 +75,8 @@ private:
     timespec previous{};
     bool has_previous = false;
     bool started = false;
+    /** Set by the destructor: the manager's thread ends after its current tick. */
+    std::atomic<bool> stopping{false};
 };
 
 /** True when the task is marked for removal. */

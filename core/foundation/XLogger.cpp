@@ -11,7 +11,7 @@ namespace
 constexpr const char* C_levelNames[6] = { "NONE   ", "ERROR  ", "WARNING", "INFO   ", "DEBUG  ", "TUNING " };
 } // namespace
 
-XLogLevel XLogger::C_CurrentLogLevel = XLOG_ERROR;
+std::atomic<XLogLevel> XLogger::C_CurrentLogLevel { XLOG_ERROR };
 const juce::String XLogger::C_logName[6] = { C_levelNames[0], C_levelNames[1], C_levelNames[2],
                                              C_levelNames[3], C_levelNames[4], C_levelNames[5] };
 
@@ -29,11 +29,11 @@ struct Destination
 // Lines come from every thread of the program. One lock makes the change of the destination,
 // the preparation of the file, each append and each standard-output write whole: without it
 // two first lines could both recreate the file, and two appends or two console lines could
-// interleave.
+// interleave. Never destroyed, as the destination below.
 std::mutex& logLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex();
+    return *lock;
 }
 
 // Built on first use, since a static object of another file may log before this file's
@@ -45,13 +45,6 @@ Destination& destination()
     return *state;
 }
 
-// The names the lines carry, copied on first use for the same reason.
-const juce::String& levelName(XLogLevel level)
-{
-    static const juce::String names[6] = { C_levelNames[0], C_levelNames[1], C_levelNames[2],
-                                           C_levelNames[3], C_levelNames[4], C_levelNames[5] };
-    return names[level];
-}
 
 /** Prepares the log file before the first file line of a run: the file left by an earlier
     run is deleted and an empty one created. Runs under the log lock. */
@@ -68,7 +61,9 @@ void prepareLogFile(Destination& state)
 
 void writeLine(XLogLevel level, const juce::String& message)
 {
-    const juce::String line = XUtility::XgetCurrentTimeStamp() + " *" + levelName(level) + "* " + message;
+    // The name comes from the constant text, not from C_logName: the program's threads may still
+    // log while the exit handlers destroy the static strings.
+    const juce::String line = XUtility::XgetCurrentTimeStamp() + " *" + C_levelNames[level] + "* " + message;
     std::lock_guard<std::mutex> guard(logLock());
     Destination& state = destination();
 
@@ -99,9 +94,10 @@ bool XLogger::XisLevelEnabled(XLogLevel level)
     // A level outside the six has no name to write: such a line is dropped.
     if (level < XLOG_NONE || level > XLOG_TUNING)
         return false;
-    if (C_CurrentLogLevel == XLOG_TUNING)
+    const XLogLevel current = C_CurrentLogLevel.load(std::memory_order_relaxed);
+    if (current == XLOG_TUNING)
         return level == XLOG_TUNING;
-    return level <= C_CurrentLogLevel;
+    return level <= current;
 }
 
 void XLogger::Xlog(XLogLevel level, const char* message)

@@ -10,6 +10,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 /** The filter level of the logger and the level of a line. At XLOG_TUNING only TUNING lines
     pass; at any other level a line passes when its level is at most the current level. The
     names carry a prefix because ERROR and DEBUG are macros on some build configurations. */
@@ -28,8 +30,9 @@ class XLogger
 public:
     XLogger() = delete;
 
-    /** The filter level; XLOG_ERROR at program start. Assign it directly to change it. */
-    static XLogLevel C_CurrentLogLevel;
+    /** The filter level; XLOG_ERROR at program start. Assign it directly to change it, from
+        any thread: every thread that logs reads it. */
+    static std::atomic<XLogLevel> C_CurrentLogLevel;
     /** Level names written in a line, indexed by XLogLevel, seven characters each. */
     static const juce::String C_logName[6];
     /** The name of the log file in the settings folder. */
@@ -41,6 +44,9 @@ public:
         replaced) and kept for the rest of the run: switching to standard output and back
         appends to it, and a path told after that line is not followed. */
     static void XsetDestination(bool toFile, const juce::String& filePath);
+
+    // Every call below may come from any thread, at any time until the last thread has ended:
+    // also after main has returned and while the exit handlers destroy the program's statics.
 
     static void Xlog(XLogLevel level, const char* message);
     static void Xlog(XLogLevel level, const juce::String& message);

@@ -202,7 +202,9 @@ void XTCPServer::xremoveProcessor(XTCPProcessor* processor)
     XLogger::Xlog(XLOG_DEBUG, "XTCPServer->xremoveProcessor: Removing processor from TCP Server");
     {
         const juce::ScopedLock lock(m_lock);
-        m_processors.removeFirstMatchingValue(processor);
+        // A stop that came first has taken the processor and ends it itself.
+        if (m_processors.removeFirstMatchingValue(processor) < 0)
+            return;
     }
     const int localPort = processor->XgetLocalPort();
     m_serverListeners.call([&](XServerListener& listener) { listener.XtcpConnectionRemovedHandler(processor, localPort); });
@@ -211,13 +213,19 @@ void XTCPServer::xremoveProcessor(XTCPProcessor* processor)
 
 void XTCPServer::XtimerCallback()
 {
-    const juce::ScopedLock lock(m_lock);
-    const int timeout = m_idleTimeoutMs;
-    // A copy: removing one processor must not make the loop skip the one after it.
-    const juce::Array<XTCPProcessor*> processors = m_processors;
-    for (auto* processor : processors)
-        if (processor->XcheckAndCloseIdleProcessor(C_tickElapsedMs, timeout))
-            xremoveProcessor(processor);
+    juce::Array<XTCPProcessor*> ended;
+    {
+        const juce::ScopedLock lock(m_lock);
+        const int timeout = m_idleTimeoutMs;
+        for (auto* processor : m_processors)
+            if (processor->XcheckAndCloseIdleProcessor(C_tickElapsedMs, timeout))
+                ended.add(processor);
+    }
+    // Removed, and the listeners told, outside the server's lock, as every listener call of the
+    // library: a listener may call back into the server under a lock of its own, which another
+    // thread may hold while it waits for the server's lock (a service sending to a connection).
+    for (auto* processor : ended)
+        xremoveProcessor(processor);
 }
 
 void XTCPServer::XincomingTCPMessageHandler(int connectionID, const juce::MemoryBlock& message, uint32_t length,

@@ -78,7 +78,8 @@ protected:
     /** Builds the processor for the protocol, lists it and announces it to the listeners;
         null (logged) when no factory is registered for the protocol or it made none. */
     virtual XTCPProcessor* xcreateProcessor(juce::StreamingSocket* socket);
-    /** Unlists the processor, tells the listeners and hands it to the thread clean-up. */
+    /** Unlists the processor, tells the listeners and hands it to the thread clean-up; nothing
+        when it is no longer listed (a stop took it). Called without the server's lock. */
     virtual void xremoveProcessor(XTCPProcessor* processor);
 
     juce::CriticalSection m_lock;

@@ -22,7 +22,7 @@ public:
     using Factory = SysMsgFactory;
 
     /** The one handler, created on the first call: a thread "SYS" on core 0, SCHED_RR
-        priority 17, 16 KiB stack, with an empty command map. The daemon's start-up starts its
+        priority 17, 32 KiB stack, with an empty command map. The daemon's start-up starts its
         thread after the hardware handler's. */
     static SysMsgHandler* GetInstance();
     ~SysMsgHandler() override;

@@ -2,7 +2,6 @@
 
 #include "Utility/Log.h"
 
-#include <cxxabi.h>
 #include <exception>
 
 ITimerEvent::ITimerEvent(const orvane_linux::thread_arg& arg, const std::string& name, uint32_t interval_ms, bool once_flag)
@@ -12,7 +11,7 @@ ITimerEvent::ITimerEvent(const orvane_linux::thread_arg& arg, const std::string&
 
 ITimerEvent::~ITimerEvent() = default;
 
-void ITimerEvent::wait()
+bool ITimerEvent::wait()
 {
     std::unique_lock<std::mutex> guard(lock);
     running = false;
@@ -20,15 +19,16 @@ void ITimerEvent::wait()
     if (once.load() && taken > 0)
         terminate = true;
 
-    // Removal cancels the thread; it may only happen here, never in the middle of a job.
-    orvane_linux::Thread::cancelstate(true);
-    signal.wait(guard, [this] { return woken; });
-    orvane_linux::Thread::cancelstate(false);
+    // A stop is taken only here, never in the middle of a job.
+    signal.wait(guard, [this] { return woken || stopping; });
+    if (stopping)
+        return false;
 
     woken = false;
     running = true;
     ++taken;
     left = interval;
+    return true;
 }
 
 void ITimerEvent::wakeup()
@@ -36,6 +36,15 @@ void ITimerEvent::wakeup()
     {
         std::lock_guard<std::mutex> guard(lock);
         woken = true;
+    }
+    signal.notify_all();
+}
+
+void ITimerEvent::stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
     }
     signal.notify_all();
 }
@@ -60,16 +69,11 @@ uint64_t ITimerEvent::wake_count()
 
 void ITimerEvent::run_each_wakeup(const char* who, const std::function<void()>& job)
 {
-    for (;;)
+    while (wait())
     {
-        wait();
         try
         {
             job();
-        }
-        catch (abi::__forced_unwind&)
-        {
-            throw;
         }
         catch (const std::exception& e)
         {

@@ -14,12 +14,11 @@
 class TimerEventManager;
 
 /** Base of the timer tasks. A task class has a constructor (thread_arg, name, interval in ms,
-    once flag) and a run() that loops for ever: wait(), then its job.
+    once flag) and a run() that loops while wait() says so: wait(), then its job.
 
-    The manager removes a task by cancelling its thread; the thread accepts the cancellation
-    only inside wait(), so a job is never cut off halfway. A run() that catches every
-    exception must let abi::__forced_unwind (the cancellation) pass on: catch it and rethrow;
-    run_each_wakeup() is that loop. */
+    The manager removes a task by asking it to stop and joining its thread; the task sees the
+    request only in wait(), which then answers false and run() returns, so a job is never cut
+    off halfway. run_each_wakeup() is that loop. */
 class ITimerEvent : public orvane_linux::Thread
 {
 public:
@@ -27,10 +26,14 @@ public:
     ~ITimerEvent() override = 0;
 
     /** Called by the task thread: blocks until the manager wakes it, then marks the task
-        running and starts its countdown again from the interval. */
-    void wait();
+        running, starts its countdown again from the interval and answers true. Answers false,
+        at once or as soon as it comes, once the task was asked to stop: run() then returns. */
+    bool wait();
     /** Called by the manager: wakes the task (remembered until the task takes it). */
     void wakeup();
+    /** Asks the task's thread to end at its next wait(); a job under way runs to its end.
+        Join the thread afterwards. */
+    void stop();
     /** True while the task does its job, between two waits. */
     bool is_running();
 
@@ -47,10 +50,10 @@ public:
     uint64_t wake_count();
 
 protected:
-    /** The usual run(): waits, does the job, and again, for ever. A job that throws is named on
-        the console with `who` and runs again at the next wake-up, so one bad pass never ends
-        the daemon; the cancellation passes on. */
-    [[noreturn]] void run_each_wakeup(const char* who, const std::function<void()>& job);
+    /** The usual run(): waits, does the job, and again, until the task is asked to stop. A job
+        that throws is named on the console with `who` and runs again at the next wake-up, so
+        one bad pass never ends the daemon. */
+    void run_each_wakeup(const char* who, const std::function<void()>& job);
 
 private:
     friend class TimerEventManager;
@@ -58,6 +61,7 @@ private:
     std::condition_variable signal;
     std::mutex lock;
     bool woken = false;
+    bool stopping = false;
     bool running = false;
     uint64_t taken = 0;
     std::atomic<uint32_t> left;

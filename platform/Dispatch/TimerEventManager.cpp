@@ -44,7 +44,8 @@ TimerEventManager::~TimerEventManager()
 {
     if (started)
     {
-        cancel();
+        stopping = true;
+        xwake();
         join();
     }
     if (wake_fd >= 0)
@@ -224,7 +225,7 @@ void TimerEventManager::xremove(std::vector<std::unique_ptr<ITimerEvent>>& remov
 {
     for (auto& task : removed)
     {
-        task->cancel();
+        task->stop();
         task->join();
         task.reset();
     }
@@ -233,13 +234,12 @@ void TimerEventManager::xremove(std::vector<std::unique_ptr<ITimerEvent>>& remov
 
 void TimerEventManager::run()
 {
-    // Cancelled (by the destructor) only while it sleeps between ticks.
-    orvane_linux::Thread::cancelstate(false);
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     previous = now;
     has_previous = true;
-    for (;;)
+    // The destructor's stop wakes the sleep below and is seen before the next tick.
+    while (!stopping.load())
     {
         clock_gettime(CLOCK_MONOTONIC, &now);
         try
@@ -264,9 +264,7 @@ void TimerEventManager::run()
             deadline.tv_nsec -= C_NanosPerSecond;
             ++deadline.tv_sec;
         }
-        orvane_linux::Thread::cancelstate(true);
         xsleep_until(deadline);
-        orvane_linux::Thread::cancelstate(false);
     }
 }
 

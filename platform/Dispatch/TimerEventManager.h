@@ -6,6 +6,7 @@
 // tick every 3 to 7 ms.
 #include "Dispatch/TimerEvent.h"
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -21,7 +22,7 @@ public:
     /** A manager with no task; its thread ("TimerManager", core 0, priority 17, SCHED_RR,
         16384-byte stack) is not started. */
     TimerEventManager();
-    /** Stops the manager's thread if it runs, then cancels, joins and deletes every task. */
+    /** Stops the manager's thread if it runs, then stops, joins and deletes every task. */
     ~TimerEventManager() override;
 
     /** Starts the manager's thread. */
@@ -89,6 +90,8 @@ private:
         its full time). */
     int wake_fd = -1;
     bool started = false;
+    /** Set by the destructor: the manager's thread ends after its current tick. */
+    std::atomic<bool> stopping{false};
 };
 
 /** True when the task is marked for removal. */

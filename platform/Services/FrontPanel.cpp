@@ -12,7 +12,8 @@
 
 namespace
 {
-const orvane_linux::thread_arg C_FrontpanelThreadArg{"Frontpanel", 0, 17, SCHED_RR, false, 16384};
+// 32 KiB: its deepest path used more than half of 16 KiB (docs/benchmarks.md, "Thread stacks").
+const orvane_linux::thread_arg C_FrontpanelThreadArg{"Frontpanel", 0, 17, SCHED_RR, false, 32768};
 
 /** Same kind and same content; byte sequences are compared by their bytes (the data
     model's own comparison counts any two as equal). */

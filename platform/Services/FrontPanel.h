@@ -63,7 +63,7 @@ public:
     static DravikFrontpanel* GetInstance();
 
     /** A link with empty maps and no board logic (thread "Frontpanel", core 0, priority 17,
-        SCHED_RR, 16 KiB stack). The daemon uses GetInstance. */
+        SCHED_RR, 32 KiB stack). The daemon uses GetInstance. */
     DravikFrontpanel();
     /** Switches the panel's polling off. */
     ~DravikFrontpanel() override;

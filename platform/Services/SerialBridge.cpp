@@ -11,7 +11,8 @@
 
 namespace
 {
-const orvane_linux::thread_arg C_SerialThreadArg{"Serial", 0, 17, SCHED_RR, false, 16384};
+// 32 KiB: its deepest path used more than half of 16 KiB (docs/benchmarks.md, "Thread stacks").
+const orvane_linux::thread_arg C_SerialThreadArg{"Serial", 0, 17, SCHED_RR, false, 32768};
 } // namespace
 
 DravikSerial* DravikSerial::GetInstance()

@@ -45,7 +45,7 @@ public:
     /** The daemon's bridge, created on first use. */
     static DravikSerial* GetInstance();
 
-    /** A bridge with no keys (thread "Serial", core 0, priority 17, SCHED_RR, 16 KiB stack).
+    /** A bridge with no keys (thread "Serial", core 0, priority 17, SCHED_RR, 32 KiB stack).
         The daemon uses GetInstance. */
     DravikSerial();
     ~DravikSerial() override;

@@ -2,11 +2,15 @@
 
 #include "Utility/Log.h"
 
-#include <cerrno>
-#include <cstring>
-#include <cxxabi.h>
-#include <exception>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <vector>
 
 namespace orvane_linux
 {
@@ -24,9 +28,121 @@ bool core_allowed(uint32_t core)
         return true;
     return core < CPU_SETSIZE && CPU_ISSET(core, &allowed);
 }
+
+// ---- Stack high-water marks (DRAVIK_STACK_REPORT) ----------------------------------------
+
+const char* const C_StackReportVariable = "DRAVIK_STACK_REPORT";
+constexpr unsigned char C_StackPattern = 0xA5;
+/** Left unfilled below the filling function's own frame: its own call and memset's. */
+constexpr uintptr_t C_StackFillMargin = 1024;
+
+/** One thread that measures its stack, while it runs. */
+struct MeasuredStack
+{
+    pthread_t thread;
+    std::string name;
+    int32_t asked = 0;
+    const unsigned char* low = nullptr;
+    const unsigned char* high = nullptr;
+    std::string report;
+};
+
+/** The threads that measure their stacks and still run: the program's end reports them.
+    Never destroyed, since that report runs while the statics are torn down. */
+struct MeasuredStacks
+{
+    std::mutex lock;
+    std::vector<MeasuredStack> running;
+};
+
+MeasuredStacks& measured_stacks()
+{
+    static MeasuredStacks* stacks = new MeasuredStacks();
+    return *stacks;
+}
+
+/** Bytes between the top of the stack and the lowest byte that no longer holds the pattern.
+    Read while the thread may still run: a moment's view, read byte by byte. */
+size_t stack_peak_of(const MeasuredStack& stack)
+{
+    const volatile unsigned char* byte = stack.low;
+    while (byte < stack.high && *byte == C_StackPattern)
+        ++byte;
+    return static_cast<size_t>(stack.high - const_cast<const unsigned char*>(byte));
+}
+
+/** Appends the thread's line to its report, in one write so that the lines of threads and
+    of test processes running at once do not mix. */
+void write_stack_line(const MeasuredStack& stack, size_t peak)
+{
+    const std::string line = stack.name + "\t" + std::to_string(stack.asked) + "\t" +
+                             std::to_string(stack.high - stack.low) + "\t" + std::to_string(peak) + "\n";
+    const int fd = ::open(stack.report.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    (void) !::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+void report_running_stacks()
+{
+    MeasuredStacks& stacks = measured_stacks();
+    std::lock_guard<std::mutex> guard(stacks.lock);
+    for (const MeasuredStack& stack : stacks.running)
+        write_stack_line(stack, stack_peak_of(stack));
+    stacks.running.clear();
+}
+
+/** Fills the calling thread's stack with the pattern, from its lowest byte up to a margin
+    below this function's frame, and lists it; false when its bounds cannot be read. */
+__attribute__((noinline)) bool start_measuring(MeasuredStack& stack)
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return false;
+    void* low = nullptr;
+    size_t size = 0;
+    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
+    pthread_attr_destroy(&attr);
+    if (!known)
+        return false;
+
+    stack.thread = pthread_self();
+    stack.low = static_cast<const unsigned char*>(low);
+    stack.high = stack.low + size;
+    const uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(low);
+    if (frame > begin + C_StackFillMargin)
+        std::memset(low, C_StackPattern, frame - C_StackFillMargin - begin);
+
+    static const bool at_exit = std::atexit(&report_running_stacks) == 0;
+    (void) at_exit;
+    MeasuredStacks& stacks = measured_stacks();
+    std::lock_guard<std::mutex> guard(stacks.lock);
+    stacks.running.push_back(stack);
+    return true;
+}
+
+/** Reports the calling thread's stack as it ends and unlists it; its peak. A thread that the
+    program's end has reported already is not reported twice. */
+size_t finish_measuring()
+{
+    MeasuredStacks& stacks = measured_stacks();
+    std::lock_guard<std::mutex> guard(stacks.lock);
+    for (auto it = stacks.running.begin(); it != stacks.running.end(); ++it)
+        if (pthread_equal(it->thread, pthread_self()))
+        {
+            const size_t peak = stack_peak_of(*it);
+            write_stack_line(*it, peak);
+            stacks.running.erase(it);
+            return peak;
+        }
+    return 0;
+}
 } // namespace
 
-Thread::Thread(const thread_arg& arg) : name(arg.name != nullptr ? arg.name : ""), core(arg.core)
+Thread::Thread(const thread_arg& arg)
+    : name(arg.name != nullptr ? arg.name : ""), core(arg.core), asked_stack_size(arg.stack_size)
 {
     if (pthread_attr_init(&attributes) != 0)
         throw C_Error;
@@ -60,7 +176,7 @@ Thread::Thread(const thread_arg& arg) : name(arg.name != nullptr ? arg.name : ""
         fail();
 
     if (arg.stack_size >= C_MinThreadStackSize &&
-        pthread_attr_setstacksize(&attributes, static_cast<size_t>(arg.stack_size)) != 0)
+        pthread_attr_setstacksize(&attributes, static_cast<size_t>(arg.stack_size) * C_ThreadStackScale) != 0)
         fail();
 }
 
@@ -72,6 +188,12 @@ Thread::~Thread()
 int Thread::start(void* arg)
 {
     start_arg = arg;
+#ifndef ORVANE_THREAD_SANITIZED_STACKS
+    // Read here, on the starting thread: the new thread must not read the environment while
+    // another thread may change it.
+    const char* report = std::getenv(C_StackReportVariable);
+    stack_report = report != nullptr ? report : "";
+#endif
 
     for (;;)
     {
@@ -118,14 +240,16 @@ void* Thread::exec(void* self)
 {
     Thread* thread = static_cast<Thread*>(self);
     pthread_setname_np(pthread_self(), thread->name.c_str());
+    MeasuredStack stack;
+    stack.name = thread->name;
+    stack.asked = thread->asked_stack_size;
+    stack.report = thread->stack_report;
+    const bool measuring = !stack.report.empty() && start_measuring(stack);
+    int detach_state = PTHREAD_CREATE_JOINABLE;
+    pthread_attr_getdetachstate(&thread->attributes, &detach_state);
     try
     {
         thread->run();
-    }
-    catch (abi::__forced_unwind&)
-    {
-        // Cancellation unwinds through here; it must go on to end the thread.
-        throw;
     }
     catch (const std::exception& e)
     {
@@ -139,28 +263,19 @@ void* Thread::exec(void* self)
     {
         DebugMsg::print_console("Thread::exec: thread ", thread->name, " ended by an exception");
     }
+    // A detached thread's object may be gone by now: only the local record is used.
+    if (measuring)
+    {
+        const size_t peak = finish_measuring();
+        if (detach_state != PTHREAD_CREATE_DETACHED)
+            thread->measured_peak.store(peak, std::memory_order_release);
+    }
     return nullptr;
 }
 
 int Thread::join()
 {
     return pthread_join(handle, nullptr);
-}
-
-int Thread::cancel()
-{
-    return pthread_cancel(handle);
-}
-
-void Thread::exit()
-{
-    pthread_exit(nullptr);
-}
-
-int Thread::cancelstate(bool enable)
-{
-    int previous = 0;
-    return pthread_setcancelstate(enable ? PTHREAD_CANCEL_ENABLE : PTHREAD_CANCEL_DISABLE, &previous);
 }
 
 int Thread::get_pid()

@@ -3,6 +3,13 @@
 // orvane_linux::Thread, configured from a thread_arg record (name, CPU core, priority,
 // scheduling policy, detached flag, stack size). The subclass writes its own run() loop; the
 // wrapper keeps no stop flag.
+//
+// Stack use: with DRAVIK_STACK_REPORT naming a file in the environment of the thread that
+// starts a thread, the new thread fills its free stack with a pattern before run() and, when
+// it ends (or when the program ends, for a thread still running then), appends one line
+// "name<TAB>asked<TAB>stack size<TAB>peak bytes used" to the file: the high-water mark of its
+// stack. scripts/stack-usage.sh runs the suite so and sums the figures up
+// (docs/benchmarks.md, "Thread stacks").
 #include <pthread.h>
 #include <sched.h>
 
@@ -31,6 +38,22 @@ struct thread_arg
 
 /** Stack sizes below this keep the system's default stack. */
 constexpr int32_t C_MinThreadStackSize = 16384;
+
+/** A build with AddressSanitizer or ThreadSanitizer gives every thread this many times the
+    stack it asks for: the sanitizers' larger frames and thread data do not fit in stacks
+    sized for the daemon's own use. 1 in every other build. */
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVANE_THREAD_SANITIZED_STACKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVANE_THREAD_SANITIZED_STACKS 1
+#endif
+#endif
+#ifdef ORVANE_THREAD_SANITIZED_STACKS
+constexpr int32_t C_ThreadStackScale = 8;
+#else
+constexpr int32_t C_ThreadStackScale = 1;
+#endif
 /** The kernel's limit for a thread name. */
 constexpr size_t C_MaxThreadNameLength = 15;
 /** The CPU set used for the affinity holds this many CPUs. */
@@ -42,8 +65,8 @@ class Thread
 {
 public:
     /** Copies the name and builds the thread attributes: affinity to the one core, explicit
-        scheduling with the record's policy and priority, detached state, stack size.
-        Throws "Error" when the system refuses one of them. */
+        scheduling with the record's policy and priority, detached state, stack size (times
+        C_ThreadStackScale). Throws "Error" when the system refuses one of them. */
     explicit Thread(const thread_arg& arg);
     virtual ~Thread() = 0;
 
@@ -60,14 +83,11 @@ public:
     /** True once start() has created the thread (whether or not it still runs). */
     bool is_started() const { return started.load(std::memory_order_acquire); }
 
-    /** Waits for the thread to end; the result of pthread_join. */
+    /** Waits for the thread to end; the result of pthread_join. A thread ends by returning
+        from run(): a subclass that must be stopped keeps its own stop flag, which run() checks
+        where it is safe to end (the wrapper neither cancels nor exits a thread, so no forced
+        unwinding ever runs through run()'s frames). */
     int join();
-    /** Asks the thread to end at its next cancellation point; the result of pthread_cancel. */
-    int cancel();
-    /** Ends the calling thread. */
-    [[noreturn]] static void exit();
-    /** Enables (true) or disables (false) cancellation of the calling thread. */
-    static int cancelstate(bool enable);
     /** The process ID (not a thread ID). */
     static int get_pid();
     std::string get_name() const { return name; }
@@ -81,6 +101,12 @@ public:
     bool has_requested_scheduling() const { return scheduling_applied; }
     /** True when the thread was created bound to its core. */
     bool has_requested_affinity() const { return affinity_applied; }
+
+    /** Once the thread has ended: the most bytes of its stack it used, counted from the top
+        of its stack block (the thread's own data kept there included). 0 when the thread did
+        not measure its stack (no DRAVIK_STACK_REPORT when it started, or a sanitizer build,
+        whose figures would say nothing of the daemon's). */
+    size_t stack_peak() const { return measured_peak.load(std::memory_order_acquire); }
 
     /** The thread's body, called once by the new thread; the thread ends when it returns. */
     virtual void run() = 0;
@@ -96,5 +122,9 @@ private:
     bool scheduling_applied = false;
     bool affinity_applied = false;
     std::atomic<bool> started{false};
+    int32_t asked_stack_size = 0;
+    /** The report file when the thread measures its stack; empty when it does not. */
+    std::string stack_report;
+    std::atomic<size_t> measured_peak{0};
 };
 } // namespace orvane_linux

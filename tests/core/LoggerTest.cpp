@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <thread>
@@ -110,7 +113,7 @@ TEST_F(LogFileTest, LevelFilterPassesOnlyTheLevelsOfTheCurrentLevel)
 
 TEST_F(LogFileTest, StartsAtErrorLevel)
 {
-    EXPECT_EQ(XLogger::C_CurrentLogLevel, XLOG_ERROR);
+    EXPECT_EQ(XLogger::C_CurrentLogLevel.load(), XLOG_ERROR);
     XLogger::Xlog(XLOG_WARNING, "dropped");
     EXPECT_FALSE(logFile().exists());
 }
@@ -292,6 +295,52 @@ TEST(LoggerConsole, LinesFromManyThreadsStayWhole)
         ASSERT_TRUE(std::regex_match(line, shape)) << line.substr(0, 80);
     }
     EXPECT_EQ(count, C_threads * C_linesPerThread);
+}
+
+TEST_F(LogFileTest, TheLevelMayBeChangedWhileOtherThreadsLog)
+{
+    // Tests and the settings set the level while server threads read it for every line.
+    std::atomic<bool> stop { false };
+    std::thread logging([&stop] {
+        while (!stop.load())
+            XLogger::Xlog(XLOG_WARNING, "warning");
+    });
+    for (int i = 0; i < 1000; ++i)
+        XLogger::C_CurrentLogLevel = i % 2 == 0 ? XLOG_WARNING : XLOG_ERROR;
+    XLogger::C_CurrentLogLevel = XLOG_WARNING;
+    EXPECT_TRUE(dravik::test::eventually([&] { return logText().find("* warning\r\n") != std::string::npos; }));
+    stop = true;
+    logging.join();
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+
+    for (const std::string& line : splitCrLfLines(logText()))
+        EXPECT_TRUE(std::regex_match(line, std::regex(C_stamp + R"( \*WARNING\* warning)"))) << line;
+}
+
+namespace
+{
+void logAfterTheExitHandlers()
+{
+    XLogger::Xlog(XLOG_ERROR, "written after the exit handlers");
+}
+} // namespace
+
+TEST(LoggerAtExit, ALineWrittenWhileTheStaticsAreDestroyedIsWhole)
+{
+    // A thread of the program may still log while the exit handlers destroy the statics. An
+    // exit handler registered before the logger's first line runs after every static that the
+    // first line built is gone: its line must still be written whole. The child is a fresh
+    // run of this test, in which nothing logged before the handler was registered.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::dup2(STDERR_FILENO, STDOUT_FILENO); // the death test reads standard error
+            XLogger::XsetDestination(false, juce::String());
+            std::atexit(&logAfterTheExitHandlers);
+            XLogger::Xlog(XLOG_ERROR, "first line");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\*ERROR  \\* written after the exit handlers");
 }
 
 TEST(LoggerLevelNames, AreSevenCharactersPaddedWithBlanks)

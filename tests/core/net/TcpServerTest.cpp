@@ -447,6 +447,56 @@ TEST_F(TcpServer, WithIdleTimeoutZeroOnlyEndedConnectionsAreDropped)
     EXPECT_EQ(running.server->XgetNumberOfConnections(), 0);
 }
 
+TEST_F(TcpServer, AnOwnerThatCallsTheServerUnderItsOwnLockIsToldOfARemovalWithoutDeadlock)
+{
+    // A service keeps its connections under a lock of its own: its removed handler takes that
+    // lock, and another of its threads holds it while it sends through the server. The handler
+    // waits for its lock a bounded time only, so that a server that calls it under the
+    // server's lock fails this test instead of hanging it.
+    struct LockingOwner : RecordingServerListener
+    {
+        void XtcpConnectionRemovedHandler(XTCPProcessor* processor, int localPort) override
+        {
+            entered = true;
+            const bool locked = ownLock.try_lock_for(scaled(C_WaitLimit));
+            gotLock = locked;
+            if (locked)
+                ownLock.unlock();
+            RecordingServerListener::XtcpConnectionRemovedHandler(processor, localPort);
+        }
+
+        std::timed_mutex ownLock;
+        std::atomic<bool> entered { false };
+        std::atomic<bool> gotLock { false };
+    };
+
+    LockingOwner service;
+    RunningServer running(NetworkProtocol_ExternalControl);
+    running.server->XaddServerListener(&service);
+    running.server->XoverrideProcessorIdleTimeoutValue(0);
+
+    TcpPeer peer(running.port());
+    ASSERT_TRUE(service.waitFor([&] { return service.created.size() == 1; }));
+    peer.close();
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> guard(service.mutex);
+        return service.created[0]->XisStopped();
+    }));
+
+    std::unique_lock<std::timed_mutex> held(service.ownLock);
+    std::thread ticking([] { tick(); });
+    ASSERT_TRUE(eventually([&] { return service.entered.load(); }));
+    // The service's sending thread, under the service's lock.
+    const std::string update = frame("Update /Dev/Mute:1");
+    running.server->XsendMessageToAllConnections(update.data(), static_cast<uint32_t>(update.size()));
+    held.unlock();
+    ticking.join();
+
+    EXPECT_TRUE(service.gotLock.load());
+    EXPECT_EQ(running.server->XgetNumberOfConnections(), 0);
+    running.server->XremoveServerListener(&service);
+}
+
 TEST_F(TcpServer, SendsToOneConnectionByIDOrToAll)
 {
     RunningServer running(NetworkProtocol_Dravik);

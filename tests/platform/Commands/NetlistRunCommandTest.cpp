@@ -43,8 +43,9 @@ public:
     IdleTask(const std::string& name) : ITimerEvent(TimerEventManager::task_thread_arg(name), name, 50, false) {}
     void run() override
     {
-        for (;;)
-            wait();
+        while (wait())
+        {
+        }
     }
 };
 

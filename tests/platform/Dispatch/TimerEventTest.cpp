@@ -26,13 +26,13 @@ public:
 
     void run() override
     {
-        for (;;)
+        while (wait())
         {
-            wait();
             std::unique_lock<std::mutex> lock(mutex);
             ++jobs;
             changed.notify_all();
             changed.wait(lock, [this] { return !hold; });
+            ++finished;
         }
     }
 
@@ -54,6 +54,8 @@ public:
     }
 
     static std::atomic<int> destroyed;
+    /** Jobs of every task of this class that ran to their end. */
+    static std::atomic<int> finished;
 
 private:
     std::mutex mutex;
@@ -62,6 +64,7 @@ private:
     bool hold = false;
 };
 std::atomic<int> CountingTask::destroyed{0};
+std::atomic<int> CountingTask::finished{0};
 
 /** A task built by register_task, counted through static counters. */
 class GlobalTask : public ITimerEvent
@@ -74,11 +77,8 @@ public:
     ~GlobalTask() override { ++destroyed; }
     void run() override
     {
-        for (;;)
-        {
-            wait();
+        while (wait())
             ++jobs;
-        }
     }
     static std::atomic<int> jobs;
     static std::atomic<int> destroyed;
@@ -326,6 +326,30 @@ TEST(TimerEvent, UnregisteredTaskIsRemovedOnTheNextTick)
     EXPECT_EQ(196u, other->get_left());
 }
 
+TEST(TimerEvent, ATaskRemovedDuringItsJobEndsOnlyWhenTheJobIsDone)
+{
+    TimerEventManager manager;
+    Ticks ticks(manager);
+    CountingTask::destroyed = 0;
+    CountingTask::finished = 0;
+    CountingTask* task = add_counting_task(manager, "SerialIO", 10);
+    task->set_hold(true);
+    ticks.after_ms(10);
+    ticks.after_ms(4);
+    ASSERT_TRUE(task->wait_jobs(1));
+
+    manager.unregister_task("SerialIO");
+    // The removing tick takes the task out of the list, then waits for its thread, which
+    // ends at its next wait: after the job.
+    std::thread removing([&] { ticks.after_ms(4); });
+    ASSERT_TRUE(eventually([&] { return !manager.task_exist("SerialIO"); }));
+    EXPECT_EQ(0, CountingTask::destroyed.load());
+    task->set_hold(false);
+    removing.join();
+    EXPECT_EQ(1, CountingTask::destroyed.load());
+    EXPECT_EQ(1, CountingTask::finished.load());
+}
+
 TEST(TimerEvent, AJobThatThrowsIsReportedAndRunsAgainAtTheNextWakeUp)
 {
     testing::internal::CaptureStdout();
@@ -347,7 +371,7 @@ TEST(TimerEvent, AJobThatThrowsIsReportedAndRunsAgainAtTheNextWakeUp)
             ticks.after_ms(4);
             ASSERT_TRUE(eventually([&] { return task->jobs.load() >= pass; })) << "pass " << pass;
         }
-        // The cancellation still goes through the loop's catch-all.
+        // The stop still ends the loop that catches everything.
         manager.unregister_task("Throwing");
         ASSERT_TRUE(eventually([&] { return !task->is_running(); }));
         ticks.after_ms(4);

@@ -206,7 +206,7 @@ TEST(NetworkTimerTaskTest, TheTaskGivesTheNetworkTimerOneTickPerWakeUp)
         task.wakeup();
         EXPECT_TRUE(eventually([&] { return listener.ticks.load() == i; })) << i;
     }
-    task.cancel();
+    task.stop();
     task.join();
     XNetworkTimerManager::XgetInstance()->XremoveTimerListener(&listener);
 }

@@ -8,12 +8,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <alloca.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using orvane_linux::Thread;
 using orvane_linux::thread_arg;
@@ -152,8 +157,9 @@ TEST(Thread, StackSizeIsAppliedFrom16384BytesOn)
     } cases[] = {
         {0, system_default},
         {16383, system_default},
-        {16384, 16384},
-        {65536, 65536},
+        // A sanitizer build gives every thread more room than it asks for.
+        {16384, 16384 * orvane_linux::C_ThreadStackScale},
+        {65536, 65536 * orvane_linux::C_ThreadStackScale},
     };
     for (const auto& c : cases)
     {
@@ -231,40 +237,103 @@ TEST(Thread, StartsWithDefaultSchedulingWhenRealTimeIsRefused)
               console);
 }
 
-TEST(Thread, CancellationWaitsWhileTheThreadDisabledIt)
+namespace
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool disabled = false;
-    bool cancelled = false;
-    std::atomic<bool> survived_cancel{false};
-    std::atomic<bool> ran_past_enable{false};
+/** Writes over `bytes` bytes of the calling thread's stack. */
+__attribute__((noinline)) void use_stack(size_t bytes)
+{
+    auto* area = static_cast<volatile unsigned char*>(alloca(bytes));
+    for (size_t i = 0; i < bytes; ++i)
+        area[i] = static_cast<unsigned char>(i);
+}
 
-    ProbeThread thread(thread_arg{"Cancel", 0, 17, SCHED_RR, false, 16384}, [&] {
-        Thread::cancelstate(false);
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            disabled = true;
-            changed.notify_all();
-            changed.wait(lock, [&] { return cancelled; });
-        }
-        usleep(20000); // a cancellation point: ignored while disabled
-        survived_cancel = true;
-        Thread::cancelstate(true);
-        pthread_testcancel();
-        ran_past_enable = true;
-    });
-    thread.start(nullptr);
+struct StackLine
+{
+    std::string name;
+    long asked = 0;
+    long size = 0;
+    long peak = 0;
+};
+
+std::vector<StackLine> stack_lines(const juce::File& report)
+{
+    std::vector<StackLine> lines;
+    std::istringstream in(dravik::test::readText(report));
+    std::string text;
+    while (std::getline(in, text))
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return disabled; });
-        EXPECT_EQ(0, thread.cancel());
-        cancelled = true;
-        changed.notify_all();
+        std::istringstream fields(text);
+        StackLine line;
+        std::getline(fields, line.name, '\t');
+        fields >> line.asked >> line.size >> line.peak;
+        EXPECT_TRUE(fields.eof() || fields.good()) << text;
+        lines.push_back(line);
     }
-    EXPECT_EQ(0, thread.join());
-    EXPECT_TRUE(survived_cancel.load());
-    EXPECT_FALSE(ran_past_enable.load());
+    return lines;
+}
+} // namespace
+
+TEST(ThreadStack, AThreadReportsTheHighWaterMarkOfItsStackWhenItEnds)
+{
+    if (orvane_linux::C_ThreadStackScale != 1)
+        GTEST_SKIP() << "a sanitizer build measures no stacks";
+    dravik::test::TempFolder folder;
+    const juce::File report = folder.child("stacks.txt");
+    dravik::test::ScopedEnv measuring("DRAVIK_STACK_REPORT", report.getFullPathName());
+
+    ProbeThread light(thread_arg{"Light", 0, 17, SCHED_RR, false, 65536}, [] { use_stack(1024); });
+    ProbeThread heavy(thread_arg{"Heavy", 0, 17, SCHED_RR, false, 65536}, [] { use_stack(32768); });
+    light.start(nullptr);
+    light.join();
+    heavy.start(nullptr);
+    heavy.join();
+
+    // The mark counts from the top of the stack, whose first frames are never filled: the light
+    // body stays within them, the heavy one reaches 32 KiB deeper than its own frame.
+    EXPECT_GT(light.stack_peak(), 1024u);
+    EXPECT_GE(heavy.stack_peak(), 32768u);
+    EXPECT_GT(heavy.stack_peak(), light.stack_peak() + 16384);
+    EXPECT_LT(heavy.stack_peak(), 65536u);
+
+    const auto lines = stack_lines(report);
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("Light", lines[0].name);
+    EXPECT_EQ(65536, lines[0].asked);
+    EXPECT_EQ(static_cast<long>(light.seen.stack_size), lines[0].size);
+    EXPECT_EQ(static_cast<long>(light.stack_peak()), lines[0].peak);
+    EXPECT_EQ("Heavy", lines[1].name);
+    EXPECT_EQ(static_cast<long>(heavy.stack_peak()), lines[1].peak);
+}
+
+TEST(ThreadStack, AThreadStillRunningIsReportedWhenTheProgramEnds)
+{
+    if (orvane_linux::C_ThreadStackScale != 1)
+        GTEST_SKIP() << "a sanitizer build measures no stacks";
+    dravik::test::TempFolder folder;
+    const juce::File report = folder.child("stacks.txt");
+    dravik::test::ScopedEnv measuring("DRAVIK_STACK_REPORT", report.getFullPathName());
+
+    // The child ends the program while its thread waits for ever, as the daemon's do.
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> used{false};
+            std::mutex never;
+            never.lock();
+            auto* thread = new ProbeThread(thread_arg{"Forever", 0, 17, SCHED_RR, false, 16384}, [&] {
+                use_stack(4096);
+                used = true;
+                never.lock();
+            });
+            thread->start(nullptr);
+            std::exit(dravik::test::eventually([&] { return used.load(); }) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    const auto lines = stack_lines(report);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("Forever", lines[0].name);
+    EXPECT_EQ(16384, lines[0].asked);
+    EXPECT_GE(lines[0].peak, 4096);
+    EXPECT_LE(lines[0].peak, lines[0].size);
 }
 
 TEST(Thread, ExceptionFromRunEndsOnlyThatThread)

@@ -1,0 +1,93 @@
+#pragma once
+// HTTP requests to devices that answer in JSON: synchronous GET, POST and custom-method
+// requests on the caller's thread, and a queue of requests that a thread of its own runs one
+// at a time, reporting each to the listeners.
+//
+// Waits are bounded: connecting and each wait for reply bytes give up after
+// C_timeoutMs (10000 ms), so a device that accepts and then stays silent cannot hold the
+// caller or the queue for ever. A reply without a known length, or one the server reports as
+// an error, is the empty text. A reply that is one quoted text with escaped quotes inside is
+// unescaped before it is parsed as JSON.
+//
+// Known fault, not mended yet: with a body, the stream of the JUCE version in use writes one
+// blank line too many between the head and the body, so a server that reads Content-Length
+// bytes gets "\r\n" and misses the body's last two bytes. Requests without a body are sound.
+#include "network/XConcurrentListenerList.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+class XURLConnectionListener
+{
+public:
+    virtual ~XURLConnectionListener() = default;
+    /** A queued request finished (on the client's thread). */
+    virtual void XURLCompleted(int clientID, const juce::String& url, bool get, int status, bool& jsonOK,
+                               const juce::String& reply) = 0;
+    /** A chunk of a background reply of the curl client arrived. */
+    virtual void XHTTPAsyncMessageHandler(int clientID, int status, const juce::String& reply) {}
+};
+
+class XURLClientConnection : public juce::Thread
+{
+public:
+    XURLClientConnection();
+    /** Ends the queue's thread after the request under way. */
+    ~XURLClientConnection() override;
+
+    void XaddURLListener(XURLConnectionListener* listener) { m_listeners.add(listener); }
+    void XremoveURLListener(XURLConnectionListener* listener) { m_listeners.remove(listener); }
+    void XsetClientId(int clientID) { m_clientID = clientID; }
+    int XgetClientId() const { return m_clientID; }
+    /** The queue's thread ends after the request it is working on. */
+    void XstopClient();
+
+    /** A GET, or (get false) a POST without body. The reply text as read; empty on any
+        failure. status is the HTTP status (0 without a connection). */
+    juce::String XcallURL(const juce::String& url, bool get, int& status, bool& jsonOK);
+    juce::String XsendURLGetRequest(const juce::String& url, int& status, bool& jsonOK);
+    /** A POST of the body sent with the method (e.g. "PUT") and the extra header lines. */
+    juce::String XsendURLRequest(const juce::String& url, const juce::String& method, const juce::String& headers,
+                                 const juce::String& body, int& status, bool& jsonOK);
+
+    /** Queue a request; false while the same URL is queued. */
+    bool XaddAsyncURLCall(const juce::String& url, bool get);
+    bool XaddAsyncURLGetRequest(const juce::String& url);
+    bool XaddAsyncURLRequest(const juce::String& url, const juce::String& method, const juce::String& headers,
+                             const juce::String& body);
+
+    /** The JSON of the last background (or synchronous) reply; always true. */
+    bool XgetJSONReply(bool background, juce::var& value) const;
+    /** The first element of the array property name, when it is of the asked type; else the
+        empty text or 0 and false. */
+    bool XgetJSONStringAttribute(const juce::String& name, bool background, juce::String& value) const;
+    bool XgetJSONIntegerAttribute(const juce::String& name, bool background, int& value) const;
+    bool XgetJSONDoubleAttribute(const juce::String& name, bool background, double& value) const;
+
+    void run() override;
+
+    static constexpr int C_timeoutMs = 10000;
+    static constexpr int C_pauseMs = 50;
+
+private:
+    struct Request
+    {
+        juce::String url;
+        bool get = true;
+        juce::String method, headers, body;
+    };
+
+    /** One request: the reply text, status and parsed JSON (json is left alone on failure). */
+    static juce::String xperform(const Request& request, int& status, bool& jsonOK, juce::var& json);
+    bool xenqueue(Request request);
+    const juce::var* xfirstArrayElement(const juce::String& name, bool background) const;
+
+    juce::CriticalSection m_lock; // the queue, the running flag and the background JSON
+    juce::HashMap<juce::int64, Request> m_queue { 101 };
+    XConcurrentListenerList<XURLConnectionListener> m_listeners;
+    juce::var m_syncJSON;
+    juce::var m_asyncJSON;
+    std::atomic<int> m_clientID { 0 };
+    bool m_running = false;
+};

@@ -1,0 +1,330 @@
+// The raw controller transports over loopback: the pooled TCP client with its reader threads,
+// blocked destinations and idle closing (ticks stepped by the test), the UDP server that cuts
+// datagrams to 1024 bytes and refuses oversized sends, and the kind-4 processor of a TCP
+// server that writes back its listener's reply.
+#include "ClientPoolTestSupport.h"
+
+#include "network/XTCPControllerClient.h"
+#include "network/XTCPControllerProcessor.h"
+#include "network/XTCPServer.h"
+#include "network/XUDPControllerServer.h"
+
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <mutex>
+
+using namespace dravik::test;
+using namespace std::chrono_literals;
+
+namespace
+{
+const juce::String C_host = "127.0.0.1";
+
+/** Records every chunk a pool hands on, with where it came from. */
+class ChunkRecorder : public XGenericProtocolListener
+{
+public:
+    void XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress, int port,
+                                const uint8_t* data, uint32_t length) override
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        chunks.emplace_back(reinterpret_cast<const char*>(data), length);
+        sources.push_back(ipAddress.toStdString() + ":" + std::to_string(port) + "/" + std::to_string(transport));
+    }
+
+    std::vector<std::string> received()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return chunks;
+    }
+
+    size_t bytes()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        size_t total = 0;
+        for (const auto& c : chunks)
+            total += c.size();
+        return total;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> chunks;
+    std::vector<std::string> sources;
+};
+
+struct ControllerPool
+{
+    ControllerPool()
+    {
+        client.XaddGenericMessageListener(&recorder);
+        client.XstartClient();
+    }
+    ~ControllerPool()
+    {
+        client.XstopClient();
+        client.XremoveGenericMessageListener(&recorder);
+    }
+
+    bool send(int port, const std::string& bytes, bool closeOnIdle = true, const juce::String& host = C_host)
+    {
+        bool fresh = false;
+        return sendTracked(port, bytes, fresh, closeOnIdle, host);
+    }
+
+    bool sendTracked(int port, const std::string& bytes, bool& fresh, bool closeOnIdle = true,
+                     const juce::String& host = C_host)
+    {
+        return client.XsendMessage(host, port, closeOnIdle, bytes.data(), static_cast<uint32_t>(bytes.size()), fresh);
+    }
+
+    ChunkRecorder recorder;
+    XTCPControllerClient client;
+};
+
+bool containsLine(const std::vector<LoggedLine>& lines, const LoggedLine& wanted)
+{
+    return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+class ControllerClient : public SteppedTickTest
+{
+};
+} // namespace
+
+TEST_F(ControllerClient, OneConnectionPerHostAndPortCarriesBytesBothWays)
+{
+    RawListener first, second;
+    ControllerPool pool;
+    bool fresh = false;
+    ASSERT_TRUE(pool.sendTracked(first.port(), "ab", fresh));
+    EXPECT_TRUE(fresh);
+    const int connection = first.accept();
+    ASSERT_GE(connection, 0);
+    ASSERT_TRUE(pool.sendTracked(first.port(), "cd", fresh));
+    EXPECT_FALSE(fresh) << "the second send reuses the pooled connection";
+    EXPECT_EQ(RawListener::read(connection, 4), "abcd");
+    EXPECT_LT(first.accept(100ms), 0) << "no second connection to the same destination";
+
+    ASSERT_TRUE(pool.sendTracked(second.port(), "x", fresh));
+    EXPECT_TRUE(fresh);
+    EXPECT_GE(second.accept(), 0);
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 2);
+    EXPECT_TRUE(pool.client.XisTCPConnected(C_host, first.port(), true));
+    EXPECT_FALSE(pool.client.XisTCPConnected(C_host, first.port() + 1000, true));
+
+    // What the peer writes reaches the pool's listeners, with its origin.
+    ASSERT_TRUE(RawListener::write(connection, "reply"));
+    ASSERT_TRUE(eventually([&] { return pool.recorder.bytes() == 5; }));
+    EXPECT_EQ(pool.recorder.received(), std::vector<std::string> {"reply"});
+    EXPECT_EQ(pool.recorder.sources.at(0), "127.0.0.1:" + std::to_string(first.port()) + "/0");
+}
+
+TEST_F(ControllerClient, ThreeThousandBytesArriveAsThreeChunksOfAtMost1024)
+{
+    RawListener peer;
+    ControllerPool pool;
+    ASSERT_TRUE(pool.send(peer.port(), "?"));
+    const int connection = peer.accept();
+    ASSERT_GE(connection, 0);
+
+    std::string block(3000, '\0');
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(RawListener::write(connection, block));
+    ASSERT_TRUE(eventually([&] { return pool.recorder.bytes() == 3000; }));
+    const auto chunks = pool.recorder.received();
+    std::string joined;
+    for (const auto& c : chunks)
+    {
+        EXPECT_LE(c.size(), 1024u);
+        joined += c;
+    }
+    EXPECT_EQ(joined, block);
+    EXPECT_EQ(chunks.size(), 3u);
+}
+
+TEST_F(ControllerClient, ARefusedDestinationIsBlockedForThirtyTicks)
+{
+    int port = 0;
+    {
+        RawListener probe;
+        port = probe.port();
+    }
+    ControllerPool pool;
+    bool fresh = false;
+    auto lines = capturedLog([&] { EXPECT_FALSE(pool.sendTracked(port, "x", fresh)); });
+    EXPECT_TRUE(fresh) << "a connection was tried";
+    EXPECT_TRUE(containsLine(lines, errorLine("XTCPControllerClient->XsendMessage: Failed to get connection! Aborted!")));
+    EXPECT_TRUE(pool.client.XisBlocked(C_host, port));
+
+    RawListener peer(8, false, port);
+    ASSERT_TRUE(peer.isListening());
+    tick(29);
+    EXPECT_FALSE(pool.sendTracked(port, "x", fresh));
+    EXPECT_FALSE(fresh) << "blocked: no connection tried";
+    EXPECT_LT(peer.accept(100ms), 0);
+
+    tick();
+    EXPECT_FALSE(pool.client.XisBlocked(C_host, port));
+    EXPECT_TRUE(pool.sendTracked(port, "y", fresh));
+    EXPECT_TRUE(fresh);
+    const int connection = peer.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(RawListener::read(connection, 1), "y");
+}
+
+TEST_F(ControllerClient, IdleConnectionClosesOnTheThirdTickUnlessKeptOpen)
+{
+    RawListener idle, kept;
+    ControllerPool pool;
+    ASSERT_TRUE(pool.send(idle.port(), "a", true));
+    ASSERT_TRUE(pool.send(kept.port(), "b", false));
+    const int idleConnection = idle.accept();
+    ASSERT_GE(idleConnection, 0);
+
+    tick(2);
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 2);
+    tick();
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 1);
+    EXPECT_EQ(RawListener::read(idleConnection, 1), "a");
+    tick(20);
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 1);
+
+    pool.client.XreleaseConnection(C_host, idle.port()); // none pooled: nothing happens
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 1);
+    pool.client.XreleaseConnection(C_host, kept.port());
+    tick();
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 0);
+}
+
+TEST_F(ControllerClient, DestinationsWhoseKeysHashAlikeGetConnectionsOfTheirOwn)
+{
+    // These two "host:port" texts have the same 32-bit string hash whatever port follows.
+    const juce::String hostA = "127.14.100.100", hostB = "127.15.8.92";
+    ASSERT_EQ(XTCPControllerClient::XmakeConnectionKey(hostA, 1).hashCode(),
+              XTCPControllerClient::XmakeConnectionKey(hostB, 1).hashCode());
+    RawListener peer(8, true);
+    ControllerPool pool;
+    ASSERT_TRUE(pool.send(peer.port(), "A", true, hostA));
+    ASSERT_TRUE(pool.send(peer.port(), "B", true, hostB));
+    const int a = peer.accept(), b = peer.accept();
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 2);
+    EXPECT_EQ(RawListener::read(a, 1) + RawListener::read(b, 1), "AB");
+}
+
+TEST_F(ControllerClient, SendsAfterStopFail)
+{
+    RawListener peer;
+    ControllerPool pool;
+    ASSERT_TRUE(pool.send(peer.port(), "a"));
+    ASSERT_GE(peer.accept(), 0);
+    pool.client.XstopClient();
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 0);
+    const auto lines = capturedLog([&] { EXPECT_FALSE(pool.send(peer.port(), "b")); });
+    EXPECT_TRUE(containsLine(lines, errorLine("XTCPControllerClient->XsendMessage: Failed to get connection! Aborted!")));
+    EXPECT_LT(peer.accept(100ms), 0) << "only the first send connected";
+}
+
+// ---- UDP ------------------------------------------------------------------------------------
+
+namespace
+{
+struct RunningControllerUdp
+{
+    RunningControllerUdp()
+    {
+        bool ok = false;
+        server = std::make_unique<XUDPControllerServer>(0, ok);
+        bound = ok;
+        server->XaddServerListener(&owner);
+        server->startThread();
+    }
+    ~RunningControllerUdp()
+    {
+        server->XstopServer();
+        server->signalThreadShouldExit();
+        server->waitForThreadToExit(5000);
+        server->XremoveServerListener(&owner);
+    }
+
+    RecordingServerListener owner;
+    std::unique_ptr<XUDPControllerServer> server;
+    bool bound = false;
+};
+
+class ControllerUdp : public SteppedTickTest
+{
+};
+} // namespace
+
+TEST_F(ControllerUdp, DatagramsAreCutTo1024BytesAndHandedOnAsTheyAre)
+{
+    RunningControllerUdp udp;
+    ASSERT_TRUE(udp.bound);
+    UdpPeer peer;
+    const std::string big(1500, 'z');
+    ASSERT_TRUE(peer.sendTo(udp.server->XgetLocalServerPort(), "\x1b raw\r\n"));
+    ASSERT_TRUE(peer.sendTo(udp.server->XgetLocalServerPort(), big));
+    ASSERT_TRUE(udp.owner.waitFor([&] { return udp.owner.udpMessages.size() == 2; }));
+    EXPECT_THAT(udp.owner.udp(), testing::UnorderedElementsAre("\x1b raw\r\n", std::string(1024, 'z')));
+}
+
+TEST_F(ControllerUdp, SendsAtMost2048BytesFromTheServersPort)
+{
+    RunningControllerUdp udp;
+    ASSERT_TRUE(udp.bound);
+    UdpPeer peer;
+    const std::string tooBig(2049, 'q');
+    const auto lines = capturedLog([&] {
+        EXPECT_FALSE(udp.server->XsendMessage(C_host, peer.port(), 1234, tooBig.data(), 2049));
+    });
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine(
+                           "XUDPControllerServer->XsendMessage: Message size \"2049\" exceed system maximum of \"2048\"")));
+    ASSERT_TRUE(udp.server->XsendMessage(C_host, peer.port(), 1234, tooBig.data(), 2048));
+    const auto got = peer.receiveFor(500ms);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], std::string(2048, 'q'));
+}
+
+// ---- TCP server of kind 4 -------------------------------------------------------------------
+
+namespace
+{
+class ControllerTcpServer : public SteppedTickTest
+{
+};
+} // namespace
+
+TEST_F(ControllerTcpServer, ProcessorWritesTheListenersReplyAndNothingWithoutOne)
+{
+    bool ok = false;
+    auto server = XTCPControllerProcessor::XcreateTCPServer(0, ok);
+    ASSERT_TRUE(ok);
+    RecordingServerListener owner;
+    owner.reply = [](const std::string& message) { return message == "quiet" ? std::string() : "<" + message + ">"; };
+    server->XaddServerListener(&owner);
+    server->startThread();
+
+    TcpPeer peer(server->XgetPort());
+    ASSERT_TRUE(peer.isConnected());
+    ASSERT_TRUE(owner.waitFor([&] { return owner.created.size() == 1; }));
+    EXPECT_NE(dynamic_cast<XTCPControllerProcessor*>(owner.created[0]), nullptr);
+
+    ASSERT_TRUE(peer.send("ping"));
+    EXPECT_EQ(peer.receive(6), "<ping>");
+    std::vector<LoggedLine> lines = capturedLog([&] {
+        ASSERT_TRUE(peer.send("quiet"));
+        ASSERT_TRUE(owner.waitFor([&] { return owner.tcpMessages.size() == 2; }));
+        EXPECT_EQ(peer.receiveFor(100ms), "");
+    });
+    EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
+    EXPECT_EQ(owner.tcp(), (std::vector<std::string> {"ping", "quiet"}));
+
+    server->XstopServer();
+    server->signalThreadShouldExit();
+    server->waitForThreadToExit(5000);
+    server->XremoveServerListener(&owner);
+}

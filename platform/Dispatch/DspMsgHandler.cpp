@@ -135,12 +135,15 @@ void DspMsgHandler::stop_thread()
 
 bool DspMsgHandler::serve_read(std::unique_ptr<Msg>& msg)
 {
-    if (!msg || msg->cmd != DravikCommand_Get)
+    if (!msg || !msg->is_read())
         return false;
+    // Nothing queued may come before it: a read never overtakes a write sent earlier.
     std::unique_lock<std::mutex> busy(busy_mutex, std::try_to_lock);
-    if (!busy.owns_lock() || num_available() != 0 || !is_netlist_ok())
+    if (!busy.owns_lock() || num_available() != 0)
         return false;
-    xexecute(msg);
+    msg->mode = SET_DATA_NONE;
+    msg->value = DataModelValue();
+    answer_stored_value(msg);
     return true;
 }
 

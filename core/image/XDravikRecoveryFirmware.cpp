@@ -81,7 +81,7 @@ std::uint16_t XDravikRecoveryFirmware::XValidategetFWFileBootID(const juce::File
     if (! XImageCacheFile::XreadFully(in, header, sizeof(header)))
         return 0;
 
-    // The file can be tens of megabytes: its CRC is taken piece by piece, never whole.
+    // The file can be tens of megabytes: its CRC is taken block by block, never whole.
     XUtility::XinitializeCRC32Table(C_crcPolynomial);
     unsigned int crc = XUtility::XcalculateCRC32(0xFFFFFFFFu, header + 4, 2);
     std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[C_crcChunkSize]);

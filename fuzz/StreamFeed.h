@@ -137,4 +137,44 @@ inline std::string describe(const std::vector<std::string>& messages)
     }
     return text;
 }
+/** The messages a plain reading of the whole stream finds: each from the byte findStart(stream,
+    position) names to the next CR, in order; bytes before a start are dropped. */
+template <class FindStart>
+std::vector<std::string> crTerminated(const std::string& stream, FindStart findStart)
+{
+    std::vector<std::string> messages;
+    size_t position = 0;
+    for (;;)
+    {
+        const size_t start = findStart(stream, position);
+        if (start == std::string::npos)
+            break;
+        const size_t end = stream.find('\r', start + 1);
+        if (end == std::string::npos)
+            break;
+        messages.push_back(stream.substr(start, end - start + 1));
+        position = end + 1;
+    }
+    return messages;
+}
+
+/** One input for a processor of CR-terminated messages: a read pattern, a failure pattern,
+    then the stream. The processor must hand on exactly what crTerminated finds, whatever the
+    read sizes, and a listener that fails costs only its own message. */
+template <class P, class FindStart>
+int checkCrTerminatedStream(const uint8_t* data, size_t size, FindStart findStart)
+{
+    prepareProcess();
+    Input input(data, size);
+    const uint8_t reads = input.byte();
+    const uint8_t failures = input.byte();
+    const std::string stream = input.rest();
+    if (stream.size() > XTCPProcessor::C_maxMessageSize)
+        return 0;
+
+    const auto handed = feed<P>(stream, reads, failures);
+    const auto expected = crTerminated(stream, findStart);
+    DRAVIK_FUZZ_CHECK(handed == expected, "handed " + describe(handed) + "; expected " + describe(expected));
+    return 0;
+}
 } // namespace dravik::fuzz

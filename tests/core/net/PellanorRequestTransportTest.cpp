@@ -218,8 +218,12 @@ TEST_F(PellanorTransportTest, AShortLastSegmentDoesNotWaitForTheClientsReplyLimi
     sim->setReadImage(PellanorCPU_NetlistReadData, image);
     std::vector<uint8_t> read(image.size());
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_TRUE(service->XreadNetlistFromDevice(&device, read.data(), uint32_t(read.size())));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, scaled(std::chrono::milliseconds(10000)));
+    const auto lines = capturedLog(
+        [&] { EXPECT_TRUE(service->XreadNetlistFromDevice(&device, read.data(), uint32_t(read.size()))); });
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, scaled(std::chrono::milliseconds(20000)));
+    EXPECT_TRUE(pellanorServiceLines(lines).empty());
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                             [](const LoggedLine& line) { return line.message.find("Timeout") != std::string::npos; }));
     EXPECT_EQ(image, read);
 }
 
@@ -238,16 +242,24 @@ TEST_F(PellanorTransportTest, TheTcpClientReadsUpToTheAnnouncedEndOnlyWhenAskedT
     const uint8_t* bytes = request.XgetMessageBufferAndMessageLength(size);
 
     std::vector<uint8_t> reply(200);
-    // Framed: the 26 bytes of the header reply, at once.
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(26, client.XsendMessageAndGetFramedReply("127.0.0.1", 10001, true, bytes, size, reply.data(),
-                                                       unsigned(reply.size()), &XPellanorService::XgetAnnouncedFrameSize));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(400));
-    // Unframed, as other callers read: until the buffer is full or the limit has passed.
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(26, client.XsendMessageAndGetReply("127.0.0.1", 10001, true, bytes, size, reply.data(),
-                                                 unsigned(reply.size()), false, false, 0));
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(400));
+    const std::string timeoutLine =
+        "XTCPClientConnection->XsendMessageAndGetReply: Timeout on waiting for remote reply. Only 26 bytes read";
+    // Framed: the 26 bytes of the header reply end the read; the connection stays.
+    auto lines = capturedLog([&] {
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(26, client.XsendMessageAndGetFramedReply("127.0.0.1", 10001, true, bytes, size, reply.data(),
+                                                               unsigned(reply.size()),
+                                                               &XPellanorService::XgetAnnouncedFrameSize));
+    });
+    EXPECT_FALSE(logged(lines, timeoutLine));
+    EXPECT_EQ(1, sim->connectionsAccepted());
+    // Unframed, as other callers read: until the buffer is full or the limit has passed; a
+    // short reply then closes the connection.
+    lines = capturedLog([&] {
+        EXPECT_EQ(26, client.XsendMessageAndGetReply("127.0.0.1", 10001, true, bytes, size, reply.data(),
+                                                     unsigned(reply.size()), false, false, 0));
+    });
+    EXPECT_TRUE(logged(lines, timeoutLine));
     client.XstopClient();
 }
 

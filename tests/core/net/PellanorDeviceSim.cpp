@@ -223,7 +223,7 @@ void PellanorDeviceSim::setResponder(Responder responder)
 void PellanorDeviceSim::setReadImage(uint16_t readDataCommand, std::vector<uint8_t> image)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    m_readImages[readDataCommand] = std::move(image);
+    m_readImages[readDataCommand] = std::make_shared<const std::vector<uint8_t>>(std::move(image));
 }
 
 void PellanorDeviceSim::setDSPValue(uint16_t permID, int32_t value)
@@ -335,6 +335,8 @@ bool PellanorDeviceSim::sendDatagram(const std::vector<uint8_t>& bytes, const st
 
 void PellanorDeviceSim::record(const PellanorFrame& frame, bool tcp)
 {
+    if (!keepRecords)
+        return;
     std::lock_guard<std::mutex> guard(m_mutex);
     (tcp ? m_requests : m_datagrams).push_back(frame);
     m_changed.notify_all();
@@ -530,11 +532,13 @@ std::vector<uint8_t> PellanorDeviceSim::defaultAnswer(const PellanorFrame& reque
         const int segmentSize = readSegmentSize(request.command, firmwareSegmentSize.load());
         if (segmentSize > 0)
         {
-            std::vector<uint8_t> image;
+            std::shared_ptr<const std::vector<uint8_t>> served;
             {
                 std::lock_guard<std::mutex> guard(m_mutex);
-                image = m_readImages[request.command];
+                served = m_readImages[request.command];
             }
+            static const std::vector<uint8_t> C_none;
+            const std::vector<uint8_t>& image = served != nullptr ? *served : C_none;
             const size_t start = static_cast<size_t>(request.sequence) * static_cast<size_t>(segmentSize);
             if (start >= image.size())
                 return headerReply(request, 1);
@@ -551,7 +555,7 @@ std::vector<uint8_t> PellanorDeviceSim::defaultAnswer(const PellanorFrame& reque
             reply->XloadDataSegment(number, image.data() + start, static_cast<uint16_t>(count));
             return finish(*reply, request.source, result);
         }
-        if (isLoadData(request.command))
+        if (isLoadData(request.command) && keepRecords)
         {
             const auto data = request.body();
             std::lock_guard<std::mutex> guard(m_mutex);

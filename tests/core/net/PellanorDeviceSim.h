@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -92,6 +93,8 @@ public:
     std::atomic<int> shortSegmentAt { -1 };
     /** Answers are written in two pieces: the first three bytes, a pause, the rest. */
     std::atomic<bool> splitReplies { false };
+    /** When false nothing is recorded (long runs that only want answers). */
+    std::atomic<bool> keepRecords { true };
     /** Segment size of the firmware reads (0x0023): 512 or 4096. */
     std::atomic<int> firmwareSegmentSize { 512 };
 
@@ -153,7 +156,7 @@ private:
     std::vector<PellanorFrame> m_requests;
     std::vector<PellanorFrame> m_datagrams;
     std::map<uint16_t, std::vector<uint8_t>> m_loaded;
-    std::map<uint16_t, std::vector<uint8_t>> m_readImages;
+    std::map<uint16_t, std::shared_ptr<const std::vector<uint8_t>>> m_readImages;
     std::map<uint16_t, int32_t> m_dspValues;
     Responder m_responder;
 };

@@ -74,11 +74,6 @@ struct CatalogueCase
     const char* failureLine;
 };
 
-std::ostream& operator<<(std::ostream& os, const CatalogueCase& c)
-{
-    return os << c.name;
-}
-
 const unsigned char C_ip1[4] = { 192, 168, 1, 20 }, C_gw1[4] = { 192, 168, 1, 1 }, C_mask1[4] = { 255, 255, 255, 0 };
 const unsigned char C_ip2[4] = { 10, 0, 0, 20 }, C_gw2[4] = { 10, 0, 0, 1 }, C_mask2[4] = { 255, 0, 0, 0 };
 const unsigned char C_ip3[4] = { 172, 16, 0, 20 }, C_gw3[4] = { 172, 16, 0, 1 }, C_mask3[4] = { 255, 255, 0, 0 };

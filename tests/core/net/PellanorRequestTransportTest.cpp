@@ -309,7 +309,9 @@ TEST_P(PellanorTransferTest, BeginSegmentsAndEndCarryTheTransfersCodesPresetAndS
     ASSERT_EQ(5u, frames.size());
     EXPECT_THAT(sequencesOf(frames), ElementsAre(0, 0, 1, 2, 0));
     if (param.begin != PellanorCPU_FileLoadBegin)
+    {
         EXPECT_THAT(frames[0].body(), ElementsAre(0)); // load type 0
+    }
 
     if (param.read)
     {

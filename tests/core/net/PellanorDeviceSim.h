@@ -5,7 +5,7 @@
 // device does: CPU commands with the command's reply code and the request's preset and
 // sequence numbers, read segments from the image set for the transfer, DSP reads with the
 // values it holds, PC data with a header. Scripts change the answer: a result code, busy
-// answers, a wrong segment number, a short segment, a reply in two pieces, or any reply.
+// answers, a wrong segment number, a short segment, a reply in two writes, or any reply.
 //
 // Every net test runs in a network namespace of its own, so the fixed ports are free; the
 // device address is on loopback (127.0.0.1 by default, any 127.x address works).
@@ -91,7 +91,7 @@ public:
     std::atomic<int> wrongSequenceAt { -1 };
     /** A read segment with this number is answered one byte short. */
     std::atomic<int> shortSegmentAt { -1 };
-    /** Answers are written in two pieces: the first three bytes, a pause, the rest. */
+    /** Answers are written in two writes: the first three bytes, a pause, the rest. */
     std::atomic<bool> splitReplies { false };
     /** When false nothing is recorded (long runs that only want answers). */
     std::atomic<bool> keepRecords { true };

@@ -202,7 +202,7 @@ TEST(PellanorAnnouncedFrameSize, TheSizeComesFromTheLengthFieldOrTheExtendedLeng
             << testing::PrintToString(c.bytes);
 }
 
-TEST_F(PellanorTransportTest, AReplyInTwoPiecesIsReadUpToItsAnnouncedEnd)
+TEST_F(PellanorTransportTest, AReplyInTwoWritesIsReadUpToItsAnnouncedEnd)
 {
     sim->splitReplies = true;
     EXPECT_TRUE(service->XperformTcpTest(&device));

@@ -230,11 +230,9 @@ void XURLCurlClientConnection::run()
     bool failed = false;
     {
         const juce::ScopedLock lock(C_backgroundListLock);
-        failed = m_runningTransfers == 0 && outcome != CURLE_OK;
+        failed = m_active && m_runningTransfers == 0 && outcome != CURLE_OK;
         curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
         m_reply.clear();
-        m_runningTransfers = 0;
-        m_active = false;
     }
     if (failed)
     {
@@ -244,4 +242,8 @@ void XURLCurlClientConnection::run()
             listener.XHTTPAsyncMessageHandler(m_clientID, 400, juce::String());
         });
     }
+    // Only now idle: whoever waits for the end of the transfer has had every call.
+    const juce::ScopedLock lock(C_backgroundListLock);
+    m_runningTransfers = 0;
+    m_active = false;
 }

@@ -53,7 +53,8 @@ public:
     /** Starts the background transfer; false (logged) while one is still running. */
     bool XsendAsyncURLRequest(const juce::String& url, const juce::String& method, const juce::String& header,
                               const juce::String& body);
-    /** True from XsendAsyncURLRequest until the background transfer has ended. */
+    /** True from XsendAsyncURLRequest until the background transfer has ended and the
+        listeners have had every call about it. */
     bool XisTransferRunning() const;
 
     /** libcurl's write callback: appends the bytes to the reply buffer target points to. */

@@ -110,7 +110,7 @@ size_t XURLCurlClientConnection::XcurlWriteFunction(char* data, size_t size, siz
 {
     const size_t bytes = size * count;
     const juce::ScopedLock lock(C_backgroundListLock);
-    // Appended, never replaced: libcurl hands one reply over in as many pieces as it likes,
+    // Appended, never replaced: libcurl hands one reply over in as many chunks as it likes,
     // several within one transfer step.
     if (bytes != 0 && target != nullptr)
         static_cast<std::string*>(target)->append(data, bytes);
@@ -205,7 +205,7 @@ void XURLCurlClientConnection::run()
     CURLcode outcome = CURLE_OK;
     for (;;)
     {
-        juce::String piece;
+        juce::String chunk;
         {
             const juce::ScopedLock lock(C_backgroundListLock);
             if (!m_active || m_runningTransfers == 0)
@@ -217,11 +217,11 @@ void XURLCurlClientConnection::run()
             while (CURLMsg* message = curl_multi_info_read(multiOf(m_multi), &left))
                 if (message->msg == CURLMSG_DONE)
                     outcome = message->data.result;
-            piece = xtakeReply(running == 0);
+            chunk = xtakeReply(running == 0);
         }
-        if (piece.isNotEmpty())
+        if (chunk.isNotEmpty())
             m_listeners.call([&](XURLConnectionListener& listener) {
-                listener.XHTTPAsyncMessageHandler(m_clientID, 200, piece);
+                listener.XHTTPAsyncMessageHandler(m_clientID, 200, chunk);
             });
         if (!threadShouldExit())
             wait(C_passMs);

@@ -1,13 +1,13 @@
 #pragma once
 // HTTP requests through libcurl (OpenSSL build): synchronous requests on the caller's thread
 // with the easy interface, and one background transfer at a time driven by a thread of its
-// own with the multi interface, whose reply is reported to the listeners piece by piece as it
+// own with the multi interface, whose reply is reported to the listeners chunk by chunk as it
 // arrives (XHTTPAsyncMessageHandler). Optional basic authentication; TLS certificates and
 // host names are always verified (against the system's trusted certificates unless
 // XsetTrustedCertificates names a file).
 //
 // Status values are not HTTP statuses: a synchronous request gives 200 for a non-empty reply
-// and 400 for a failed transfer or an empty reply; each piece of a background reply comes
+// and 400 for a failed transfer or an empty reply; each chunk of a background reply comes
 // with 200, and a background transfer that fails ends with one call carrying 400 and the
 // empty text.
 //

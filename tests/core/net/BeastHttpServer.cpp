@@ -45,11 +45,11 @@ HttpReply HttpReply::json(int status, std::string body)
     return reply;
 }
 
-HttpReply HttpReply::chunked(int status, std::vector<HttpPiece> pieces)
+HttpReply HttpReply::chunked(int status, std::vector<HttpChunk> chunks)
 {
     HttpReply reply;
     reply.status = status;
-    reply.pieces = std::move(pieces);
+    reply.chunks = std::move(chunks);
     return reply;
 }
 
@@ -212,8 +212,8 @@ void BeastHttpServer::serve(std::shared_ptr<Connection> connection)
 
         const HttpReply reply = replyFor(record);
         const auto status = static_cast<unsigned>(reply.status);
-        bool keepOpen = keepAlive && (reply.withLength || !reply.pieces.empty());
-        if (reply.pieces.empty())
+        bool keepOpen = keepAlive && (reply.withLength || !reply.chunks.empty());
+        if (reply.chunks.empty())
         {
             http::response<http::string_body> response;
             response.version(11);
@@ -235,15 +235,15 @@ void BeastHttpServer::serve(std::shared_ptr<Connection> connection)
             response.chunked(true);
             http::response_serializer<http::empty_body> serializer { response };
             http::write_header(connection->socket, serializer, error);
-            for (const auto& piece : reply.pieces)
+            for (const auto& chunk : reply.chunks)
             {
                 if (error)
                     break;
-                if (piece.delayMs > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(piece.delayMs));
-                if (piece.before)
-                    piece.before();
-                asio::write(connection->socket, http::make_chunk(asio::buffer(piece.bytes)), error);
+                if (chunk.delayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(chunk.delayMs));
+                if (chunk.before)
+                    chunk.before();
+                asio::write(connection->socket, http::make_chunk(asio::buffer(chunk.bytes)), error);
             }
             if (!error)
                 asio::write(connection->socket, http::make_chunk_last(), error);

@@ -3,7 +3,7 @@
 // built on them, on Boost.Beast (independent of the code under test). It records every
 // request as it was parsed (method, target, headers, body by Content-Length or chunks) and
 // answers with replies the test scripts: status, headers, a whole body with or without
-// Content-Length, or a chunked body sent in pieces, each piece optionally after a delay or
+// Content-Length, or a body sent chunk by chunk, each chunk optionally after a delay or
 // after a step of the test's own (a condition it waits for). Connections are kept alive when
 // the client asks for it; every connection has a thread of its own.
 #include <atomic>
@@ -32,12 +32,12 @@ struct HttpRecord
     bool hasHeader(const std::string& name) const;
 };
 
-struct HttpPiece
+struct HttpChunk
 {
     std::string bytes;
-    /** Waited before the piece is written (a device that is slow to produce it). */
+    /** Waited before the chunk is written (a device that is slow to produce it). */
     int delayMs = 0;
-    /** Called before the piece is written, after the delay; may block until the test is ready. */
+    /** Called before the chunk is written, after the delay; may block until the test is ready. */
     std::function<void()> before;
 };
 
@@ -48,12 +48,12 @@ struct HttpReply
     std::string body;
     /** False: no Content-Length, the end of the body is the end of the connection. */
     bool withLength = true;
-    /** Not empty: the body is sent with chunked transfer coding, one chunk per piece (body is
+    /** Not empty: the body is sent with chunked transfer coding, these chunks in turn (body is
         then ignored). */
-    std::vector<HttpPiece> pieces;
+    std::vector<HttpChunk> chunks;
 
     static HttpReply json(int status, std::string body);
-    static HttpReply chunked(int status, std::vector<HttpPiece> pieces);
+    static HttpReply chunked(int status, std::vector<HttpChunk> chunks);
 };
 
 class BeastHttpServer

@@ -1,7 +1,7 @@
 // The curl HTTP client against a real HTTP/1.1 server on loopback (BeastHttpServer): the
 // request as the server reads it (method, header line, body, basic authentication), the
 // 200/400 status rule, a large chunked reply returned whole, the background transfer whose
-// pieces reach the listeners as they arrive and all of them, and the refusal of synchronous
+// chunks reach the listeners as they arrive and all of them, and the refusal of synchronous
 // requests while a background transfer runs.
 #include "BeastHttpServer.h"
 #include "NetTestSupport.h"
@@ -16,7 +16,7 @@ using namespace dravik::test;
 
 namespace
 {
-class Pieces : public XURLConnectionListener
+class Chunks : public XURLConnectionListener
 {
 public:
     void XURLCompleted(int, const juce::String&, bool, int, bool&, const juce::String&) override {}
@@ -47,13 +47,13 @@ public:
     std::vector<Call> calls;
 };
 
-/** bytes cut into pieces of the given size (the last one shorter). */
-std::vector<HttpPiece> cut(const std::string& bytes, size_t size)
+/** bytes cut into chunks of the given size (the last one shorter). */
+std::vector<HttpChunk> cut(const std::string& bytes, size_t size)
 {
-    std::vector<HttpPiece> pieces;
+    std::vector<HttpChunk> chunks;
     for (size_t at = 0; at < bytes.size(); at += size)
-        pieces.push_back({ bytes.substr(at, size), 0, {} });
-    return pieces;
+        chunks.push_back({ bytes.substr(at, size), 0, {} });
+    return chunks;
 }
 
 class CurlClient : public LogCaptureTest
@@ -62,18 +62,18 @@ protected:
     void SetUp() override
     {
         LogCaptureTest::SetUp();
-        client.XaddURLListener(&pieces);
+        client.XaddURLListener(&chunks);
         client.XsetClientId(7);
     }
     void TearDown() override
     {
         client.XstopClient();
-        client.XremoveURLListener(&pieces);
+        client.XremoveURLListener(&chunks);
         LogCaptureTest::TearDown();
     }
 
     BeastHttpServer server;
-    Pieces pieces;
+    Chunks chunks;
     XURLCurlClientConnection client;
 };
 } // namespace
@@ -133,7 +133,7 @@ TEST_F(CurlClient, StatusIs200ForAReplyAnd400ForNone)
     }
 }
 
-// libcurl hands a reply over in many pieces; a synchronous request returns all of them, in
+// libcurl hands a reply over in many chunks; a synchronous request returns all of them, in
 // order, not the last one.
 TEST_F(CurlClient, LargeChunkedReplyComesBackWhole)
 {
@@ -149,19 +149,19 @@ TEST_F(CurlClient, LargeChunkedReplyComesBackWhole)
     EXPECT_TRUE(reply.toStdString() == whole) << "the reply differs from what the server sent";
 }
 
-// Pieces reach the listeners while the reply is still coming: the server sends the second
-// piece only after the listener has the first.
-TEST_F(CurlClient, BackgroundPiecesAreReportedAsTheyArrive)
+// Chunks reach the listeners while the reply is still coming: the server sends the second
+// chunk only after the listener has the first.
+TEST_F(CurlClient, BackgroundChunksAreReportedAsTheyArrive)
 {
-    std::vector<HttpPiece> stream;
+    std::vector<HttpChunk> stream;
     stream.push_back({ "[1]", 0, {} });
-    stream.push_back({ "[2]", 0, [&] { eventually([&] { return pieces.joined() == "[1]"; }); } });
+    stream.push_back({ "[2]", 0, [&] { eventually([&] { return chunks.joined() == "[1]"; }); } });
     server.setReply("/stream", HttpReply::chunked(200, stream));
 
     ASSERT_TRUE(client.XsendAsyncURLRequest(server.url("/stream"), "GET", "", ""));
     ASSERT_TRUE(eventually([&] { return !client.XisTransferRunning(); }));
-    EXPECT_EQ(pieces.joined(), "[1][2]");
-    const auto calls = pieces.all();
+    EXPECT_EQ(chunks.joined(), "[1][2]");
+    const auto calls = chunks.all();
     ASSERT_GE(calls.size(), 2u);
     for (const auto& call : calls)
     {
@@ -170,9 +170,9 @@ TEST_F(CurlClient, BackgroundPiecesAreReportedAsTheyArrive)
     }
 }
 
-// Many pieces arrive between two passes of the background loop; every one of them reaches the
-// listeners, in order, and a character cut between two pieces arrives whole.
-TEST_F(CurlClient, NoBackgroundPieceIsLost)
+// Many chunks arrive between two passes of the background loop; every one of them reaches the
+// listeners, in order, and a character cut between two chunks arrives whole.
+TEST_F(CurlClient, NoBackgroundChunkIsLost)
 {
     std::string whole;
     for (int i = 0; whole.size() < 300000; ++i)
@@ -181,8 +181,8 @@ TEST_F(CurlClient, NoBackgroundPieceIsLost)
 
     ASSERT_TRUE(client.XsendAsyncURLRequest(server.url("/many"), "POST", "Content-Type: application/json", "{}"));
     ASSERT_TRUE(eventually([&] { return !client.XisTransferRunning(); }));
-    EXPECT_EQ(pieces.joined().size(), whole.size());
-    EXPECT_TRUE(pieces.joined() == whole) << "pieces lost or cut apart";
+    EXPECT_EQ(chunks.joined().size(), whole.size());
+    EXPECT_TRUE(chunks.joined() == whole) << "chunks lost or cut apart";
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].method, "POST");
     EXPECT_EQ(server.requests()[0].body, "{}");
@@ -208,7 +208,7 @@ TEST_F(CurlClient, SynchronousRequestDuringBackgroundTransferIs400WithoutTraffic
 
     server.release();
     ASSERT_TRUE(eventually([&] { return !client.XisTransferRunning(); }));
-    EXPECT_EQ(pieces.joined(), "[5]");
+    EXPECT_EQ(chunks.joined(), "[5]");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u) << "the refused requests sent nothing";
     EXPECT_EQ(requests[0].target, "/slow");
@@ -227,14 +227,14 @@ TEST_F(CurlClient, FailedBackgroundTransferEndsWith400)
     }
     ASSERT_TRUE(client.XsendAsyncURLRequest("http://127.0.0.1:" + juce::String(closedPort) + "/x", "GET", "", ""));
     ASSERT_TRUE(eventually([&] { return !client.XisTransferRunning(); }));
-    const auto calls = pieces.all();
+    const auto calls = chunks.all();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].status, 400);
     EXPECT_EQ(calls[0].text, "");
 
     server.setReply("/next", HttpReply::json(200, "[9]"));
     ASSERT_TRUE(client.XsendAsyncURLRequest(server.url("/next"), "GET", "", "")) << "a new transfer may start";
-    ASSERT_TRUE(eventually([&] { return pieces.all().size() == 2; }));
-    EXPECT_EQ(pieces.all()[1].text, "[9]");
-    EXPECT_EQ(pieces.all()[1].status, 200);
+    ASSERT_TRUE(eventually([&] { return chunks.all().size() == 2; }));
+    EXPECT_EQ(chunks.all()[1].text, "[9]");
+    EXPECT_EQ(chunks.all()[1].status, 200);
 }

@@ -178,15 +178,16 @@ void XCantorelleService::XprocessDiscoveredServices(const std::vector<Service>& 
         if (!address.startsWith(m_addressPrefix))
             continue;
         // A description without a MAC after the prefix names no device: without this check
-        // its zeroed bytes would announce a device 0.
+        // its zeroed bytes would announce a device 0. The all-zero MAC names none either.
         unsigned char mac[6] = {};
-        if (!XUtility::XconvertStringToMacAddress(service.description.substring(prefixLength), mac))
+        const bool parsed = XUtility::XconvertStringToMacAddress(service.description.substring(prefixLength), mac);
+        const auto deviceID = static_cast<uint64_t>(XUtility::XconvertMacAddressToID(mac));
+        if (!parsed || deviceID == 0)
         {
             XLogger::Xlog(XLOG_WARNING, "XCantorelleService: announcement without a MAC address skipped: "
                                             + service.description);
             continue;
         }
-        const auto deviceID = static_cast<uint64_t>(XUtility::XconvertMacAddressToID(mac));
         const juce::String model = service.description.upToFirstOccurrenceOf("-", false, false);
 
         m_deviceListeners.call([&](XCantorelleDeviceServiceListener& listener) {

@@ -11,8 +11,8 @@
 // message thread, over all services of the list: a service last seen 2000 ms ago or longer is
 // skipped, so is one whose address does not start with the address prefix ("192." unless
 // XsetDiscoveryAddressPrefix chooses another) and one whose description does not carry a MAC
-// address after its first 15 characters (the length of "CANTORELLE_DSP-"): such a service
-// names no device. The MAC's six bytes, first byte most significant, are the device ID; the
+// address after its first 15 characters (the length of "CANTORELLE_DSP-"), or the all-zero
+// one: such a service names no device. The MAC's six bytes, first byte most significant, are the device ID; the
 // description up to its first "-" is the model. Each device listener hears
 // XDeviceHeartBeatReceived, XNewDeviceHeartBeatReceived when it called the device new, then
 // XupdateDeviceOnlineCount.

@@ -312,8 +312,8 @@ TEST_F(CantorelleService, DiscoverySkipsADescriptionWithoutMAC)
 }
 
 // A pass over a list whose services were last seen at chosen times: only those seen less than
-// 2000 ms before the pass count; the device ID is the MAC, first byte most significant; the
-// model is the description up to its first "-".
+// 2000 ms before the pass count, only "192." addresses, no all-zero MAC; the device ID is the
+// MAC, first byte most significant; the model is the description up to its first "-".
 TEST_F(CantorelleService, DiscoveryPassKeepsFreshServicesOnly)
 {
     Devices devices;
@@ -332,6 +332,7 @@ TEST_F(CantorelleService, DiscoveryPassKeepsFreshServicesOnly)
                                           make("CANTORELLE_DSP-00-00-00-00-00-02", "192.168.1.2", 2000),
                                           make("CANTORELLE_DSP-00-00-00-00-00-03", "192.168.1.3", 1999),
                                           make("CANTORELLE_DSP-00-00-00-00-00-04", "10.1.1.5", 0),
+                                          make("CANTORELLE_DSP-00-00-00-00-00-00", "192.168.1.5", 0),
                                           make("OTHERDEVICE_XY-AA-BB-CC-DD-EE-FF", "192.168.1.9", 0) },
                                         now);
     EXPECT_THAT(devices.all(), testing::ElementsAre("heartbeat 3", "new 3 CANTORELLE_DSP 192.168.1.3 [][] static",

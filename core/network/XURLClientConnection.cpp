@@ -2,6 +2,10 @@
 
 #include "foundation/XUtility.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
+
 XURLClientConnection::XURLClientConnection() : juce::Thread("URL Connection Thread")
 {
 }
@@ -20,11 +24,199 @@ void XURLClientConnection::XstopClient()
     notify();
 }
 
-juce::String XURLClientConnection::xperform(const Request& request, int& status, bool& jsonOK, juce::var& json)
+namespace
 {
-    jsonOK = false;
-    status = 0;
-    juce::URL url(request.url);
+/** host, port and request target of an "http://" URL; false for any other scheme or a URL
+    without host. A missing path is "/"; a fragment is not sent. */
+bool splitHttpURL(const juce::String& url, juce::String& host, int& port, juce::String& target)
+{
+    if (!url.startsWithIgnoreCase("http://"))
+        return false;
+    const juce::String rest = url.substring(7);
+    int end = rest.length();
+    for (const char stop : { '/', '?', '#' })
+    {
+        const int at = rest.indexOfChar(stop);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const juce::String authority = rest.substring(0, end);
+    target = rest.substring(end).upToFirstOccurrenceOf("#", false, false);
+    if (!target.startsWithChar('/'))
+        target = "/" + target;
+    const int colon = authority.lastIndexOfChar(':');
+    host = colon >= 0 ? authority.substring(0, colon) : authority;
+    port = colon >= 0 ? authority.substring(colon + 1).getIntValue() : 80;
+    return host.isNotEmpty() && port > 0 && port < 65536;
+}
+
+/** The caller's header lines, each ended by CRLF, without a Content-Length of theirs: the
+    length is always the body's own. */
+juce::String headerLines(const juce::String& headers)
+{
+    juce::String lines;
+    for (const auto& line : juce::StringArray::fromLines(headers))
+    {
+        const juce::String trimmed = line.trim();
+        if (trimmed.isEmpty() || trimmed.startsWithIgnoreCase("Content-Length:"))
+            continue;
+        lines << trimmed << "\r\n";
+    }
+    return lines;
+}
+
+bool containsHeader(const juce::String& lines, const juce::String& name)
+{
+    return lines.startsWithIgnoreCase(name) || lines.containsIgnoreCase("\n" + name);
+}
+
+/** The whole block, or false. A peer that has gone gives an error, not SIGPIPE. */
+bool writeAll(juce::StreamingSocket& socket, const juce::MemoryBlock& bytes)
+{
+    const char* data = static_cast<const char*>(bytes.getData());
+    size_t done = 0;
+    while (done < bytes.getSize())
+    {
+        const ssize_t n = ::send(socket.getRawSocketHandle(), data + done, bytes.getSize() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+/** Reads until the socket has count more bytes in out (true), the peer closed or a wait for
+    bytes ran out. */
+bool readBytes(juce::StreamingSocket& socket, juce::MemoryBlock& out, size_t count, int timeoutMs)
+{
+    char buffer[16384];
+    size_t got = 0;
+    while (got < count)
+    {
+        if (socket.waitUntilReady(true, timeoutMs) != 1)
+            return false;
+        const int n = socket.read(buffer, static_cast<int>(juce::jmin(sizeof(buffer), count - got)), false);
+        if (n <= 0)
+            return false;
+        out.append(buffer, static_cast<size_t>(n));
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+/** Reads the reply head up to its blank line; what came after it stays in rest. Empty on a
+    closed or silent peer or a head longer than 32 KiB. */
+juce::String readHead(juce::StreamingSocket& socket, juce::MemoryBlock& rest, int timeoutMs)
+{
+    std::string data;
+    char buffer[4096];
+    for (;;)
+    {
+        const auto end = data.find("\r\n\r\n");
+        if (end != std::string::npos)
+        {
+            rest.replaceAll(data.data() + end + 4, data.size() - end - 4);
+            return juce::String::fromUTF8(data.data(), static_cast<int>(end));
+        }
+        if (data.size() > 32768 || socket.waitUntilReady(true, timeoutMs) != 1)
+            return {};
+        const int n = socket.read(buffer, sizeof(buffer), false);
+        if (n <= 0)
+            return {};
+        data.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+juce::String headerValue(const juce::StringArray& lines, const juce::String& name)
+{
+    for (const auto& line : lines)
+        if (line.startsWithIgnoreCase(name + ":"))
+            return line.fromFirstOccurrenceOf(":", false, false).trim();
+    return {};
+}
+} // namespace
+
+juce::String XURLClientConnection::xperformHttp(const Request& request, const juce::String& url, int redirects,
+                                                int& status, bool& ok)
+{
+    ok = false;
+    juce::String host, target;
+    int port = 80;
+    if (!splitHttpURL(url, host, port, target))
+        return {};
+
+    // The request is written here, not by JUCE's stream: that stream puts one blank line too
+    // many between the head and a body, so a server that reads Content-Length bytes got
+    // "\r\n" and lost the body's last two bytes.
+    const juce::String extra = request.get ? juce::String() : headerLines(request.headers);
+    const juce::String method = request.get ? juce::String("GET")
+                                            : (request.method.isEmpty() ? juce::String("POST") : request.method);
+    juce::String head;
+    head << method << " " << target << " HTTP/1.1\r\n";
+    head << "Host: " << host << (port != 80 ? ":" + juce::String(port) : juce::String()) << "\r\n";
+    if (!containsHeader(extra, "Connection:"))
+        head << "Connection: close\r\n";
+    if (!request.get)
+    {
+        // As JUCE's POST did: a body without a type of its own is form data.
+        if (!containsHeader(extra, "Content-Type:"))
+            head << "Content-Type: application/x-www-form-urlencoded\r\n";
+        head << "Content-Length: " << static_cast<juce::int64>(request.body.getNumBytesAsUTF8()) << "\r\n";
+    }
+    head << extra << "\r\n";
+
+    juce::MemoryBlock bytes;
+    bytes.append(head.toRawUTF8(), head.getNumBytesAsUTF8());
+    if (!request.get)
+        bytes.append(request.body.toRawUTF8(), request.body.getNumBytesAsUTF8());
+
+    juce::StreamingSocket socket;
+    if (!socket.connect(host, port, C_timeoutMs))
+        return {};
+    if (!writeAll(socket, bytes))
+        return {};
+
+    juce::MemoryBlock body;
+    const juce::String replyHead = readHead(socket, body, C_timeoutMs);
+    if (!replyHead.startsWithIgnoreCase("HTTP/"))
+        return {};
+    const juce::StringArray lines = juce::StringArray::fromLines(replyHead);
+    status = lines[0].fromFirstOccurrenceOf(" ", false, false).substring(0, 3).getIntValue();
+
+    // Redirects are followed as JUCE's stream followed them, with the same request.
+    const juce::String location = headerValue(lines, "Location");
+    if (status >= 300 && status < 400 && location.isNotEmpty() && redirects < C_maxRedirects)
+    {
+        socket.close();
+        juce::String next = location;
+        if (location.startsWithChar('/'))
+            next = "http://" + host + ":" + juce::String(port) + location;
+        if (next != url)
+            return next.startsWithIgnoreCase("http://") ? xperformHttp(request, next, redirects + 1, status, ok)
+                                                        : xperformStream(request, next, status, ok);
+    }
+    ok = true;
+
+    // A reply without a known length (none given, or chunked) is the empty text.
+    const juce::String length = headerValue(lines, "Content-Length");
+    if (length.isEmpty() || headerValue(lines, "Transfer-Encoding").isNotEmpty())
+        return {};
+    const juce::int64 total = length.getLargeIntValue();
+    if (total <= 0 || total > C_maxReplyBytes)
+        return {};
+    if (static_cast<juce::int64>(body.getSize()) < total
+        && !readBytes(socket, body, static_cast<size_t>(total) - body.getSize(), C_timeoutMs))
+        return {}; // cut short: not the reply
+    return juce::String::fromUTF8(static_cast<const char*>(body.getData()), static_cast<int>(total));
+}
+
+juce::String XURLClientConnection::xperformStream(const Request& request, const juce::String& address, int& status,
+                                                  bool& ok)
+{
+    ok = false;
+    juce::URL url(address);
     if (!request.get)
         url = url.withPOSTData(request.body);
     // The options cannot be assigned, so the optional parts are chosen as they are made;
@@ -42,6 +234,7 @@ juce::String XURLClientConnection::xperform(const Request& request, int& status,
     auto* web = dynamic_cast<juce::WebInputStream*>(stream.get());
     if (stream == nullptr || (web != nullptr && web->isError()))
         return {};
+    ok = true;
     const juce::int64 total = stream->getTotalLength();
     if (total <= 0)
         return {};
@@ -49,9 +242,19 @@ juce::String XURLClientConnection::xperform(const Request& request, int& status,
     const auto read = stream->readIntoMemoryBlock(bytes, total);
     if (read <= 0)
         return {};
+    return juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), static_cast<int>(bytes.getSize()));
+}
 
-    const juce::String reply = juce::String::fromUTF8(static_cast<const char*>(bytes.getData()),
-                                                      static_cast<int>(bytes.getSize()));
+juce::String XURLClientConnection::xperform(const Request& request, int& status, bool& jsonOK, juce::var& json)
+{
+    jsonOK = false;
+    status = 0;
+    bool ok = false;
+    const juce::String reply = request.url.startsWithIgnoreCase("http://")
+                                   ? xperformHttp(request, request.url, 0, status, ok)
+                                   : xperformStream(request, request.url, status, ok);
+    if (!ok || reply.isEmpty())
+        return {};
     juce::var parsed;
     jsonOK = juce::JSON::parse(XUtility::XunescapeString(reply), parsed).wasOk();
     json = parsed;
@@ -63,7 +266,7 @@ juce::String XURLClientConnection::XcallURL(const juce::String& url, bool get, i
     Request request;
     request.url = url;
     request.get = get;
-    return xperform(request, status, jsonOK, m_syncJSON);
+    return xperformSync(request, status, jsonOK);
 }
 
 juce::String XURLClientConnection::XsendURLGetRequest(const juce::String& url, int& status, bool& jsonOK)
@@ -75,7 +278,21 @@ juce::String XURLClientConnection::XsendURLRequest(const juce::String& url, cons
                                                    const juce::String& headers, const juce::String& body, int& status,
                                                    bool& jsonOK)
 {
-    return xperform({ url, false, method, headers, body }, status, jsonOK, m_syncJSON);
+    return xperformSync({ url, false, method, headers, body }, status, jsonOK);
+}
+
+juce::String XURLClientConnection::xperformSync(const Request& request, int& status, bool& jsonOK)
+{
+    // Parsed outside the lock, stored under it: requests may come from several threads, and
+    // the lookups read the value under the lock.
+    juce::var json;
+    const juce::String reply = xperform(request, status, jsonOK, json);
+    if (reply.isNotEmpty())
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_syncJSON = json;
+    }
+    return reply;
 }
 
 bool XURLClientConnection::xenqueue(Request request)

@@ -9,9 +9,12 @@
 // an error, is the empty text. A reply that is one quoted text with escaped quotes inside is
 // unescaped before it is parsed as JSON.
 //
-// Known fault, not mended yet: with a body, the stream of the JUCE version in use writes one
-// blank line too many between the head and the body, so a server that reads Content-Length
-// bytes gets "\r\n" and misses the body's last two bytes. Requests without a body are sound.
+// An "http:" request is written by the class itself, a plain HTTP/1.1 request on a socket of
+// its own (one connection per request, "Connection: close"), so that the body follows the
+// blank line after the head byte for byte, with a Content-Length that is its own: the stream
+// of the JUCE version in use wrote one blank line too many before a body, and a server that
+// reads Content-Length bytes missed the body's last two. Other schemes go to JUCE's stream.
+// Redirects are followed (at most C_maxRedirects), with the same request.
 #include "network/XConcurrentListenerList.h"
 
 #include <juce_core/juce_core.h>
@@ -69,6 +72,9 @@ public:
 
     static constexpr int C_timeoutMs = 10000;
     static constexpr int C_pauseMs = 50;
+    static constexpr int C_maxRedirects = 5;
+    /** A reply that announces more is not read. */
+    static constexpr juce::int64 C_maxReplyBytes = 64 * 1024 * 1024;
 
 private:
     struct Request
@@ -80,10 +86,17 @@ private:
 
     /** One request: the reply text, status and parsed JSON (json is left alone on failure). */
     static juce::String xperform(const Request& request, int& status, bool& jsonOK, juce::var& json);
+    /** The reply body of an "http:" URL, read by Content-Length; ok once a reply head came. */
+    static juce::String xperformHttp(const Request& request, const juce::String& url, int redirects, int& status,
+                                     bool& ok);
+    /** The same through JUCE's web stream, for the other schemes. */
+    static juce::String xperformStream(const Request& request, const juce::String& url, int& status, bool& ok);
+    /** A synchronous request; its JSON becomes the synchronous JSON value. */
+    juce::String xperformSync(const Request& request, int& status, bool& jsonOK);
     bool xenqueue(Request request);
     const juce::var* xfirstArrayElement(const juce::String& name, bool background) const;
 
-    juce::CriticalSection m_lock; // the queue, the running flag and the background JSON
+    juce::CriticalSection m_lock; // the queue, the running flag and both JSON values
     juce::HashMap<juce::int64, Request> m_queue { 101 };
     XConcurrentListenerList<XURLConnectionListener> m_listeners;
     juce::var m_syncJSON;

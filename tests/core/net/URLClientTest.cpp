@@ -1,176 +1,25 @@
-// The JSON HTTP client against a small HTTP/1.1 server that the test runs on loopback:
-// requests as they reach the server, replies parsed as JSON (also when quoted and escaped),
-// error statuses and replies without length, the queue with its one-entry-per-URL rule, and
-// the attribute lookups.
+// The JSON HTTP client against a real HTTP/1.1 server on loopback (BeastHttpServer):
+// requests as they reach the server (bodies byte for byte, with their Content-Length),
+// replies parsed as JSON (also when quoted and escaped), error statuses and replies without
+// length, the queue with its one-entry-per-URL rule, and the attribute lookups.
+#include "BeastHttpServer.h"
 #include "NetTestSupport.h"
 
 #include "network/XURLClientConnection.h"
 
 #include <gmock/gmock.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <condition_variable>
-#include <map>
 #include <mutex>
-#include <thread>
 
 using namespace dravik::test;
 
 namespace
 {
-struct HttpRequest
+HttpReply response(int status, const std::string& body, bool withLength = true)
 {
-    std::string method, target, body;
-    std::map<std::string, std::string> headers;
-};
-
-/** One request per connection: reads the head and a Content-Length body, answers with the
-    handler's raw response and closes. Responses for targets in the held set wait until
-    release. */
-class HttpServer
-{
-public:
-    using Handler = std::function<std::string(const HttpRequest&)>;
-
-    explicit HttpServer(Handler handler) : handler(std::move(handler))
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(fd, 16);
-        socklen_t length = sizeof(address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        boundPort = ntohs(address.sin_port);
-        acceptor = std::thread([this] { acceptLoop(); });
-    }
-
-    ~HttpServer()
-    {
-        release();
-        stop = true;
-        acceptor.join();
-        for (auto& t : workers)
-            t.join();
-        ::close(fd);
-    }
-
-    std::string url(const std::string& target) const
-    {
-        return "http://127.0.0.1:" + std::to_string(boundPort) + target;
-    }
-
-    void hold(const std::string& target)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        held = target;
-    }
-
-    void release()
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        held.clear();
-        changed.notify_all();
-    }
-
-    std::vector<HttpRequest> requests()
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        return seen;
-    }
-
-private:
-    void acceptLoop()
-    {
-        while (!stop)
-        {
-            pollfd pfd { fd, POLLIN, 0 };
-            if (::poll(&pfd, 1, 20) <= 0)
-                continue;
-            const int connection = ::accept(fd, nullptr, nullptr);
-            if (connection >= 0)
-                workers.emplace_back([this, connection] { serve(connection); });
-        }
-    }
-
-    void serve(int connection)
-    {
-        std::string data;
-        char buffer[4096];
-        size_t headEnd = std::string::npos;
-        while ((headEnd = data.find("\r\n\r\n")) == std::string::npos)
-        {
-            const ssize_t n = ::recv(connection, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-            {
-                ::close(connection);
-                return;
-            }
-            data.append(buffer, static_cast<size_t>(n));
-        }
-        HttpRequest request;
-        std::istringstream head(data.substr(0, headEnd));
-        std::string line;
-        std::getline(head, line);
-        std::istringstream first(line);
-        first >> request.method >> request.target;
-        while (std::getline(head, line))
-        {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            const auto colon = line.find(':');
-            if (colon != std::string::npos)
-                request.headers[line.substr(0, colon)] = line.substr(line.find_first_not_of(' ', colon + 1));
-        }
-        size_t contentLength = 0;
-        for (const auto& [name, value] : request.headers)
-            if (strcasecmp(name.c_str(), "Content-Length") == 0)
-                contentLength = std::stoul(value);
-        request.body = data.substr(headEnd + 4);
-        while (request.body.size() < contentLength)
-        {
-            const ssize_t n = ::recv(connection, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-                break;
-            request.body.append(buffer, static_cast<size_t>(n));
-        }
-        {
-            std::unique_lock<std::mutex> guard(mutex);
-            seen.push_back(request);
-            changed.wait(guard, [&] { return held != request.target; });
-        }
-        const std::string response = handler(request);
-        ::send(connection, response.data(), response.size(), MSG_NOSIGNAL);
-        ::shutdown(connection, SHUT_WR);
-        ::close(connection);
-    }
-
-    Handler handler;
-    int fd = -1;
-    int boundPort = 0;
-    std::atomic<bool> stop { false };
-    std::thread acceptor;
-    std::vector<std::thread> workers;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::string held;
-    std::vector<HttpRequest> seen;
-};
-
-std::string response(int status, const std::string& body, bool withLength = true)
-{
-    std::string text = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error") + "\r\n";
-    if (withLength)
-        text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    text += "Content-Type: application/json\r\nConnection: close\r\n\r\n" + body;
-    return text;
+    HttpReply reply = HttpReply::json(status, body);
+    reply.withLength = withLength;
+    return reply;
 }
 
 const std::string C_object = R"({"a":["x"],"b":[3],"c":"y","d":[2.5]})";
@@ -183,7 +32,7 @@ std::string quoted(const std::string& json)
     return text + "\"";
 }
 
-std::string route(const HttpRequest& request)
+HttpReply route(const HttpRecord& request)
 {
     if (request.target == "/number")
         return response(200, "[5.6]");
@@ -193,6 +42,14 @@ std::string route(const HttpRequest& request)
         return response(200, C_object);
     if (request.target == "/nolength")
         return response(200, "[1]", false);
+    if (request.target == "/sink")
+        return response(200, "[1]");
+    if (request.target == "/moved")
+    {
+        HttpReply moved = response(302, "");
+        moved.headers.push_back({ "Location", "/number" });
+        return moved;
+    }
     if (request.target == "/echo")
         return response(200, "[\"" + request.method + "\"]");
     return response(404, "{}");
@@ -228,7 +85,7 @@ public:
 class URLClient : public LogCaptureTest
 {
 protected:
-    HttpServer server { route };
+    BeastHttpServer server { 0, route };
     XURLClientConnection client;
 };
 } // namespace
@@ -274,8 +131,8 @@ TEST_F(URLClient, RequestsCarryTheirMethodAndHeaders)
     ASSERT_EQ(server.requests().size(), 2u);
     const auto request = server.requests()[1];
     EXPECT_EQ(request.method, "DELETE");
-    ASSERT_TRUE(request.headers.count("X-Token"));
-    EXPECT_EQ(request.headers.at("X-Token"), "abc");
+    ASSERT_TRUE(request.hasHeader("X-Token"));
+    EXPECT_EQ(request.header("X-Token"), "abc");
 
     client.XcallURL(server.url("/echo"), false, status, jsonOK);
     EXPECT_EQ(server.requests().back().method, "POST");
@@ -299,8 +156,8 @@ TEST_F(URLClient, ErrorStatusAndReplyWithoutLength)
     // Nothing listens on this port: an empty reply, no JSON, and the last parsed reply stays.
     int closedPort = 0;
     {
-        HttpServer probe(route);
-        closedPort = std::stoi(probe.url("").substr(17));
+        BeastHttpServer probe;
+        closedPort = probe.port();
     }
     jsonOK = true;
     EXPECT_EQ(client.XsendURLGetRequest("http://127.0.0.1:" + juce::String(closedPort) + "/object", status, jsonOK), "");
@@ -363,4 +220,79 @@ TEST_F(URLClient, QueueRefusesAURLWhileItIsQueuedAndReportsEachRequest)
     EXPECT_TRUE(client.XaddAsyncURLRequest(server.url("/object"), "PATCH", "", "{}")) << "reported: may be queued again";
     ASSERT_TRUE(eventually([&] { return completions.all().size() == 3; }));
     client.XremoveURLListener(&completions);
+}
+
+// What the server reads as the body is exactly the body, and its Content-Length says so: a
+// blank line too many before the body made a server that reads Content-Length bytes get
+// "\r\n" first and lose the body's last two bytes.
+TEST_F(URLClient, BodyArrivesByteForByteWithItsContentLength)
+{
+    struct Case
+    {
+        const char* method;
+        const char* headers;
+        std::string body;
+    };
+    std::string large;
+    for (int i = 0; large.size() < 100000; ++i)
+        large += "{\"v\":" + std::to_string(i) + "},";
+    const Case cases[] = {
+        { "POST", "Content-Type: application/json", "[7]" },
+        { "PUT", "Content-Type: application/json", "{\"gain\":[-3]}" },
+        { "PUT", "Content-Type: application/json\r\nX-Token: abc", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac\r\n" },
+        { "POST", "", "a=1&b=2" },
+        { "PUT", "Content-Type: application/json", large },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.method) + " " + c.body.substr(0, 40));
+        const size_t before = server.requests().size();
+        int status = 0;
+        bool jsonOK = false;
+        EXPECT_EQ(client.XsendURLRequest(server.url("/sink"), c.method, c.headers,
+                                         juce::String::fromUTF8(c.body.data(), static_cast<int>(c.body.size())),
+                                         status, jsonOK),
+                  "[1]");
+        EXPECT_EQ(status, 200);
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 1) << "one request, nothing left over that reads as a second";
+        const auto& seen = requests.back();
+        EXPECT_EQ(seen.method, c.method);
+        EXPECT_EQ(seen.target, "/sink");
+        EXPECT_EQ(seen.body, c.body);
+        EXPECT_EQ(seen.header("Content-Length"), std::to_string(c.body.size()));
+        if (std::string(c.headers).empty())
+            EXPECT_EQ(seen.header("Content-Type"), "application/x-www-form-urlencoded");
+        else
+            EXPECT_EQ(seen.header("Content-Type"), "application/json");
+    }
+    EXPECT_EQ(server.requests()[2].header("X-Token"), "abc");
+}
+
+TEST_F(URLClient, QueuedRequestCarriesItsBodyByteForByte)
+{
+    Completions completions;
+    client.XaddURLListener(&completions);
+    ASSERT_TRUE(client.XaddAsyncURLRequest(server.url("/sink"), "PUT", "Content-Type: application/json", "[0.25, 1]"));
+    ASSERT_TRUE(eventually([&] { return completions.all().size() == 1; }));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "PUT");
+    EXPECT_EQ(server.requests()[0].body, "[0.25, 1]");
+    EXPECT_EQ(server.requests()[0].header("Content-Length"), "9");
+    EXPECT_EQ(completions.all()[0].reply, "[1]");
+    client.XremoveURLListener(&completions);
+}
+
+TEST_F(URLClient, RedirectIsFollowedWithTheSameRequest)
+{
+    int status = 0;
+    bool jsonOK = false;
+    EXPECT_EQ(client.XsendURLGetRequest(server.url("/moved"), status, jsonOK), "[5.6]");
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(jsonOK);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/moved");
+    EXPECT_EQ(requests[1].target, "/number");
+    EXPECT_EQ(requests[1].method, "GET");
 }

@@ -18,7 +18,7 @@ void XPellanorService::XudpMessageHandler(const juce::MemoryBlock&, uint32_t, ui
 
 void XPellanorService::XcheckMessageFilter(XNetworkProtocol, const uint8_t*, uint32_t, bool*) {}
 
-uint8_t XPellanorService::xhandleTCPCPUMessage(const uint8_t*, uint32_t, juce::MemoryBlock&, uint32_t* replyLength)
+uint8_t XPellanorService::xhandleTCPCPUMessage(int, const uint8_t*, uint32_t, juce::MemoryBlock&, uint32_t* replyLength)
 {
     *replyLength = 0;
     return PellanorStatus_Done;
@@ -64,8 +64,10 @@ uint8_t XPellanorService::xhandleUDPPCConfigMessage(const uint8_t*, uint32_t)
     return PellanorStatus_Done;
 }
 
-uint8_t XPellanorService::xhandleBulkDataLoadMessage(XPellanorBulkLoadType, XPellanorBulkLoadAction,
+uint8_t XPellanorService::xhandleBulkDataLoadMessage(int, XPellanorBulkLoadType, XPellanorBulkLoadAction,
                                                      XPellanorCPUDataLoadMessage*)
 {
     return PellanorStatus_Done;
 }
+
+void XPellanorService::xabandonBulkLoads(int) {}

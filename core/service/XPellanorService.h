@@ -468,6 +468,12 @@ private:
     juce::CriticalSection m_bulkLoadLock;
     /** The ID the next TCP connection gets (IDs start at 1; C_allConnections is none). */
     std::atomic<int> m_nextConnectionID { 1 };
+    /** Closes the slot's stream, deletes its partial receive file and frees it; under
+        m_bulkLoadLock. */
+    void xabandonBulkLoadSlot(XBulkLoadSlot& slot);
+    /** Gives the own identity the name and saves it with the settings when it is the
+        settings' own identity; false when there is none or saving failed. */
+    bool xrenameOwnDevice(const juce::String& name);
 
     JUCE_DECLARE_NON_COPYABLE(XPellanorService)
 };

@@ -109,7 +109,8 @@ bool XTCPClientConnection::xsend(const void* data, unsigned int length)
 
 int XTCPClientConnection::XsendMessageAndGetReply(const void* data, unsigned int length, void* reply,
                                                   unsigned int replyCapacity, bool flushFirst, bool useEndByte,
-                                                  unsigned char endByte, int replyBudgetMs)
+                                                  unsigned char endByte, int replyBudgetMs,
+                                                  XReplySizeReader sizeReader)
 {
     const juce::ScopedLock lock(m_socketLock);
     if (!m_active)
@@ -135,23 +136,34 @@ int XTCPClientConnection::XsendMessageAndGetReply(const void* data, unsigned int
         int lastRead = 0;
         int budget = 0;
         auto endReached = [&] { return useEndByte && received > 0 && bytes[received - 1] == endByte; };
+        // The bytes awaited: the whole buffer, or less once the reply has told its own size.
+        unsigned int wanted = replyCapacity;
+        unsigned int announced = 0;
 
         // The budget counts polls of at most 20 ms each, so the wait has a bound however the
         // bytes trickle in.
-        while (received < replyCapacity && lastRead >= 0 && !endReached() && budget < replyBudgetMs)
+        while (received < wanted && lastRead >= 0 && !endReached() && budget < replyBudgetMs)
         {
             const int handle = m_socket != nullptr ? m_socket->getRawSocketHandle() : -1;
-            lastRead = XSocketIO::XreadAvailable(handle, bytes + received, replyCapacity - received, C_pollMs);
+            lastRead = XSocketIO::XreadAvailable(handle, bytes + received, wanted - received, C_pollMs);
             if (lastRead > 0)
+            {
                 received += static_cast<unsigned int>(lastRead);
-            if (received < replyCapacity)
+                if (sizeReader != nullptr && announced == 0)
+                {
+                    announced = sizeReader(bytes, received);
+                    if (announced > 0)
+                        wanted = juce::jmin(announced, replyCapacity);
+                }
+            }
+            if (received < wanted)
             {
                 m_idleTime = 0;
                 budget += C_pollMs;
             }
         }
 
-        if (received >= replyCapacity || endReached())
+        if (received >= wanted || endReached())
             return static_cast<int>(received);
 
         logError("XTCPClientConnection->XsendMessageAndGetReply: Timeout on waiting for remote reply. Only "
@@ -274,6 +286,22 @@ int XTCPClient::XsendMessageAndGetReply(const juce::String& host, int port, bool
     }
     const int received = connection->XsendMessageAndGetReply(data, length, reply, replyCapacity, flushFirst,
                                                              useEndByte, endByte, m_replyBudgetMs);
+    xreleaseConnection(connection);
+    return received;
+}
+
+int XTCPClient::XsendMessageAndGetFramedReply(const juce::String& host, int port, bool closeOnIdle, const void* data,
+                                             unsigned int length, void* reply, unsigned int replyCapacity,
+                                             XReplySizeReader sizeReader)
+{
+    auto* connection = xgetConnection(host, port, closeOnIdle);
+    if (connection == nullptr)
+    {
+        logError("XTCPClient->XsendMessageAndGetFramedReply: Failed to get connection! Aborted!");
+        return -1;
+    }
+    const int received = connection->XsendMessageAndGetReply(data, length, reply, replyCapacity, false, false, 0,
+                                                             m_replyBudgetMs, sizeReader);
     xreleaseConnection(connection);
     return received;
 }

@@ -17,6 +17,11 @@
 #include <atomic>
 #include <memory>
 
+/** Tells from the first received bytes of a reply how many bytes the whole reply has; 0 while
+    the bytes received so far do not tell yet. Given to a request, it lets the read stop at the
+    end the reply announces instead of waiting for a full buffer. */
+using XReplySizeReader = unsigned int (*)(const unsigned char* bytes, unsigned int received);
+
 class XTCPClientConnection : public XIdleClosingConnection<XTCPClientConnection>
 {
 public:
@@ -35,10 +40,12 @@ public:
         useEndByte) the last byte read is endByte, or until the reply budget of 20 ms polls
         is spent. Returns the bytes read; 0 when the connection was inactive; -1 when the
         request could not be sent. A short reply is logged and closes the connection. With
-        flushFirst, stale bytes waiting on the connection are dropped before sending. */
+        flushFirst, stale bytes waiting on the connection are dropped before sending. With a
+        sizeReader the reply is also whole once the size it announces has arrived (at most the
+        buffer). */
     int XsendMessageAndGetReply(const void* data, unsigned int length, void* reply, unsigned int replyCapacity,
                                 bool flushFirst, bool useEndByte, unsigned char endByte,
-                                int replyBudgetMs = C_replyBudgetMs);
+                                int replyBudgetMs = C_replyBudgetMs, XReplySizeReader sizeReader = nullptr);
 
     const juce::String& XgetHost() const { return m_host; }
     int XgetPort() const { return m_port; }
@@ -100,6 +107,12 @@ public:
     int XsendMessageAndGetReply(const juce::String& host, int port, bool closeOnIdle, const void* data,
                                 unsigned int length, void* reply, unsigned int replyCapacity, bool flushFirst,
                                 bool useEndByte, unsigned char endByte);
+    /** A request whose reply is whole once the size sizeReader reads from its first bytes
+        has arrived (or the buffer is full, or the reply budget is spent). -1 when no
+        connection can be had or the send failed; otherwise the bytes read. */
+    int XsendMessageAndGetFramedReply(const juce::String& host, int port, bool closeOnIdle, const void* data,
+                                      unsigned int length, void* reply, unsigned int replyCapacity,
+                                      XReplySizeReader sizeReader);
 
     /** The destination's connection with one reference added, or null (pool stopped,
         destination blocked or unreachable, connection inactive). */

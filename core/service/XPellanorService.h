@@ -158,6 +158,8 @@ public:
     /** Device information once (when the heartbeat runs), then a heartbeat every second. An
         exception in a turn is logged and the loop goes on. */
     void run() override;
+    /** One turn of the service thread after its sleep: the heartbeat, when it runs. */
+    virtual void xserviceTurn();
     void xstartStopDeviceHeartBeat(bool on);
     /** Sends the heartbeat now, rebuilt when the own status word changed. */
     bool xsendSystemHeartBeat();
@@ -408,6 +410,13 @@ private:
         log lines. */
     bool xexchange(const char* name, XDeviceID* device, XPellanorMessage* request, bool extended,
                    XPellanorMessage* reply, bool checkReplyBuffer, const char* writeErrorText);
+    /** The steps of a segmented transfer after its begin frame is built (name: the sender's
+        name in the log lines). */
+    bool xrunTransfer(const char* name, XDeviceID* device, XPellanorCommandSequenceType direction,
+                      XPellanorCPUMessage& beginFrame, XPellanorCPUCommand beginCommand,
+                      XPellanorCPUCommand endCommand, unsigned short segmentSize,
+                      XPellanorCPUDataLoadMessage* dataFrame, unsigned char* image, unsigned int length, bool zip,
+                      XLabelTextID label);
     /** The report of one segment of a transfer to the device listeners. */
     void xreportProgress(uint64_t deviceID, unsigned int segment, unsigned int segments, XLabelTextID label);
     /** Sends one PC-configuration image in an extended frame. */
@@ -418,8 +427,8 @@ private:
                             const char* failureText);
     /** Sends request (loaded by the caller) and reads the reply; failureText on failure. */
     bool xsendRequest(XDeviceID* device, XPellanorMessage& request, XPellanorMessage& reply, const char* failureText);
-    /** Loads frames for the DSP requests and their text forms. */
-    static juce::String xframeAsText(XPellanorMessage& frame);
+    /** A DSP frame addressed as for TCP, as text ("%02x " per byte). */
+    static juce::String xframeAsText(XDeviceID* device, XPellanorMessage& frame);
 
     // ---- State --------------------------------------------------------------------------------
     std::atomic<XDeviceID*> m_ownIdentity { nullptr };
@@ -445,12 +454,21 @@ private:
     XConcurrentListenerList<XPellanorDSPServiceListener> m_dspListeners;
 
     mutable juce::CriticalSection m_interestLock;
-    juce::HashMap<uint64_t, uint64_t> m_interestSet { 101 };
+    struct XDeviceIDHash
+    {
+        static int generateHash(uint64_t key, int upperLimit) noexcept
+        {
+            return static_cast<int>(key % static_cast<uint64_t>(upperLimit));
+        }
+    };
+    juce::HashMap<uint64_t, uint64_t, XDeviceIDHash> m_interestSet { 101 };
 
     /** The prebuilt frames, touched only by XstartService and the service thread. */
     XPellanorCPUCommandMessage m_heartbeatFrame;
     XPellanorCPUDeviceInfoMessage m_deviceInfoFrame;
     std::int32_t m_statusCache = 0;
+    /** Guards the two frames: a restart rebuilds them while the thread may still send. */
+    juce::CriticalSection m_frameLock;
 
     /** One receiving slot of a bulk-load kind: a load is in progress from an accepted begin
         to its end, writing the accepted segments in order to the slot's stream. */

@@ -229,15 +229,18 @@ TEST_F(PellanorServiceIncoming, DeviceInformationRequestIsAnsweredOnlyWithTheHea
     auto isOwnInformation = [&](const std::string& frame) {
         return commandOf(frame) == PellanorCPU_DeviceInfo && frame.substr(5, 6) == ownSource;
     };
+    {
+        DatagramListener heard(C_udpPort);
+        start(false, true);
+        ASSERT_TRUE(udp.broadcast(C_udpPort, cpuFrame(PellanorCPU_DeviceInfoRequest, C_deviceMac)));
+        const auto answered = heard.receiveUntil(isOwnInformation);
+        ASSERT_FALSE(answered.empty());
+        EXPECT_TRUE(isOwnInformation(answered.back()));
+        stop();
+    }
+
+    // A listener of its own: the answer above goes out on every interface, more than once.
     DatagramListener heard(C_udpPort);
-
-    start(false, true);
-    ASSERT_TRUE(udp.broadcast(C_udpPort, cpuFrame(PellanorCPU_DeviceInfoRequest, C_deviceMac)));
-    const auto answered = heard.receiveUntil(isOwnInformation);
-    ASSERT_FALSE(answered.empty());
-    EXPECT_TRUE(isOwnInformation(answered.back()));
-    stop();
-
     start(false, false);
     ASSERT_TRUE(udp.broadcast(C_udpPort, cpuFrame(PellanorCPU_DeviceInfoRequest, C_deviceMac)));
     // A test answer after it: the request has had its turn by then.

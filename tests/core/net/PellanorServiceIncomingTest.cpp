@@ -95,13 +95,14 @@ protected:
         return *service;
     }
 
-    /** Sends a heartbeat of the marker device and waits for it: a datagram sent before it has
-        had its turn by then. */
-    void passMarker(int port = C_udpPort)
+    /** Sends a heartbeat of the marker device to port 10002 and waits for it: by then the
+        server has taken every datagram sent there before it (a frame that is passed on may
+        still be delivered alongside, on another processor thread). */
+    void passMarker()
     {
         static uint16_t round = 0;
         ++round;
-        ASSERT_TRUE(udp.broadcast(port, cpuFrame(PellanorCPU_Heartbeat, C_otherMac, 0, round)));
+        ASSERT_TRUE(udp.broadcast(C_udpPort, cpuFrame(PellanorCPU_Heartbeat, C_otherMac, 0, round)));
         ASSERT_TRUE(listeners.waitFor("HeartBeat " + C_other + " " + std::to_string(round)));
     }
 
@@ -502,6 +503,22 @@ TEST_F(PellanorServiceIncoming, BulkLoadStepsOutOfOrderAreRefused)
     EXPECT_EQ(134, result(segmentFrame(netlist.segment, 2, "late", C_toolMac)));
     EXPECT_EQ(134, result(tcpCommand(netlist.end)));
     EXPECT_EQ("zero one", textOf(file));
+}
+
+TEST_F(PellanorServiceIncoming, BulkLoadWithoutAReceiveFileIsRefused)
+{
+    start(true);
+    TcpClient tool;
+    // A settings folder below a plain file: no receive file can be made in it.
+    ASSERT_TRUE(home.child("plain").replaceWithText("a file"));
+    settings->m_settingsFolder = home.child("plain").getChildFile("settings").getFullPathName();
+    const BulkKind& firmware = C_bulkKinds[2];
+
+    EXPECT_EQ((CpuReply { 0x8022, 0, 0, 135 }), step(tool, tcpCommand(firmware.begin)));
+    // Nothing was begun: the kind is free and takes no segment.
+    EXPECT_EQ(134, step(tool, segmentFrame(firmware.segment, 0, "data", C_toolMac)).result);
+    settings->m_settingsFolder = settingsFolder.getFullPathName();
+    EXPECT_EQ(0, step(tool, tcpCommand(firmware.begin)).result);
 }
 
 TEST_F(PellanorServiceIncoming, BulkLoadBelongsToTheConnectionThatBeganIt)

@@ -183,7 +183,7 @@ public:
     /** The handlers of one payload type: the frame's bytes and their number; the TCP ones
         write their reply into reply (enlarging it when needed) and its size into
         replyLength (0: no reply). Each returns an XPellanorHandlerStatus. */
-    uint8_t xhandleTCPCPUMessage(const uint8_t* frame, uint32_t length, juce::MemoryBlock& reply,
+    uint8_t xhandleTCPCPUMessage(int connectionID, const uint8_t* frame, uint32_t length, juce::MemoryBlock& reply,
                                  uint32_t* replyLength);
     uint8_t xhandleUDPCPUMessage(const uint8_t* frame, uint32_t length);
     uint8_t xhandleTCPDSPMessage(const uint8_t* frame, uint32_t length, juce::MemoryBlock& reply,
@@ -195,10 +195,14 @@ public:
     uint8_t xhandleTCPPCConfigMessage(const uint8_t* frame, uint32_t length, juce::MemoryBlock& reply,
                                       uint32_t* replyLength);
     uint8_t xhandleUDPPCConfigMessage(const uint8_t* frame, uint32_t length);
-    /** One step of a load into this side; segment is the received data frame (null for
-        begin and end). */
-    uint8_t xhandleBulkDataLoadMessage(XPellanorBulkLoadType type, XPellanorBulkLoadAction action,
+    /** One step of a load into this side by the connection; segment is the received data
+        frame (null for begin and end). A load belongs to the connection that began it. */
+    uint8_t xhandleBulkDataLoadMessage(int connectionID, XPellanorBulkLoadType type, XPellanorBulkLoadAction action,
                                        XPellanorCPUDataLoadMessage* segment);
+    /** Ends the unfinished loads of the connection (every connection for C_allConnections):
+        streams closed, partial receive files deleted, slots free. */
+    void xabandonBulkLoads(int connectionID);
+    static constexpr int C_allConnections = 0;
 
     // =========================================================================================
     // Request transport (XPellanorServiceTransport.cpp). Each sender takes the device first
@@ -473,10 +477,21 @@ private:
         uint8_t inProgress = 0;
         std::unique_ptr<juce::FileOutputStream> stream;
         uint16_t expectedSegment = 0;
+        /** The connection that began the load, and the receive file it writes. */
+        int owner = 0;
+        juce::File file;
     };
     std::array<XBulkLoadSlot, PellanorBulkLoad_Count> m_bulkLoad;
     /** Guards the slots: two connections may load the same kind at once. */
     juce::CriticalSection m_bulkLoadLock;
+    /** The ID the next TCP connection gets (IDs start at 1; C_allConnections is none). */
+    std::atomic<int> m_nextConnectionID { 1 };
+    /** Closes the slot's stream, deletes its partial receive file and frees it; under
+        m_bulkLoadLock. */
+    void xabandonBulkLoadSlot(XBulkLoadSlot& slot);
+    /** Gives the own identity the name and saves it with the settings when it is the
+        settings' own identity; false when there is none or saving failed. */
+    bool xrenameOwnDevice(const juce::String& name);
 
     JUCE_DECLARE_NON_COPYABLE(XPellanorService)
 };

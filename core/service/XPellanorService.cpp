@@ -157,6 +157,9 @@ void XPellanorService::xstopServers()
         xstopTCPServerThread(*m_tcpServer);
         m_tcpServer->XremoveServerListener(this);
         m_tcpServer.reset();
+        // The server deletes its connections without telling us, so no load begun on one of
+        // them can be finished any more: free the kinds and remove the partial files.
+        xabandonBulkLoads(C_allConnections);
     }
 
     for (auto* slot : { &m_udpServer, &m_udpDSPServer, &m_udpAuxServer })

@@ -580,6 +580,29 @@ TEST_F(PellanorServiceIncoming, ConnectionThatGoesAwayFreesItsLoads)
     }
 }
 
+TEST_F(PellanorServiceIncoming, LoadsUnfinishedAtARestartAreFreed)
+{
+    start(true);
+    const BulkKind& netlist = C_bulkKinds[0];
+    const juce::File netlistFile = settingsFolder.getChildFile(netlist.file);
+    {
+        TcpClient before;
+        EXPECT_EQ(0, step(before, tcpCommand(netlist.begin)).result);
+        EXPECT_EQ(0, step(before, segmentFrame(netlist.segment, 0, "partial", C_toolMac)).result);
+        ASSERT_TRUE(service->XstopService());
+    }
+    EXPECT_FALSE(netlistFile.exists());
+
+    // The same service comes back: the kind must not stay taken by the connection that is gone.
+    juce::Array<int> failed;
+    ASSERT_TRUE(service->XstartService(own, true, false, failed));
+    TcpClient after;
+    EXPECT_EQ(0, step(after, tcpCommand(netlist.begin)).result);
+    EXPECT_EQ(0, step(after, segmentFrame(netlist.segment, 0, "whole", C_toolMac)).result);
+    EXPECT_EQ(0, step(after, tcpCommand(netlist.end)).result);
+    EXPECT_EQ("whole", textOf(netlistFile));
+}
+
 // ---- PC configuration ----------------------------------------------------------------------------
 
 TEST_F(PellanorServiceIncoming, PcConfigurationsAreStoredInTheSettingsFolderUnderTheirLastNameOnly)

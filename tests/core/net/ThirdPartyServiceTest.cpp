@@ -72,7 +72,7 @@ juce::MemoryBlock writeCommand(const XDSP3rdPartyParameterID& key, int value)
 }
 
 /** A device on loopback TCP. Each request is what one read brings; the script answers it with
-    pieces written one after another. With the gate held, answers wait until it opens. Counts
+    chunks written one after another. With the gate held, answers wait until it opens. Counts
     the connections it accepted and those the client closed. */
 class TcpDevice
 {
@@ -179,10 +179,10 @@ private:
             std::unique_lock<std::mutex> lock(mutex);
             eventually(gate, lock, [&] { return !held || stop; });
         }
-        for (const auto& piece : script(request))
+        for (const auto& chunk : script(request))
         {
-            RawListener::write(connection, piece);
-            // The pieces arrive apart: the next one only once this one has been taken in.
+            RawListener::write(connection, chunk);
+            // The chunks arrive apart: the next one only once this one has been taken in.
             eventually([&] {
                 int queued = 0;
                 return ::ioctl(connection, SIOCOUTQ, &queued) == 0 && queued == 0;
@@ -325,7 +325,7 @@ TEST_P(ThirdPartyServiceRead, TakesTheReplyUpToItsLengthOrItsTerminator)
 INSTANTIATE_TEST_SUITE_P(
     Replies, ThirdPartyServiceRead,
     testing::Values(
-        ReadCase { "WholeReplyInPieces", Orvane3rdPartyEnd_None, "VAL 000", { "VA", "L 0", "42" }, "VAL 042", 42 },
+        ReadCase { "WholeReplyInChunks", Orvane3rdPartyEnd_None, "VAL 000", { "VA", "L 0", "42" }, "VAL 042", 42 },
         ReadCase { "BytesPastTheLengthAreNotTaken", Orvane3rdPartyEnd_None, "VAL 000", { "VAL 042MORE" }, "VAL 042", 42 },
         ReadCase { "TerminatorBeforeTheLength", Orvane3rdPartyEnd_CR, "VAL 000000", { "VAL 7\r" }, "VAL 7\r", 7 },
         ReadCase { "FullLengthWithTerminator", Orvane3rdPartyEnd_CR, "VAL 000", { "VAL 1", "23\r" }, "VAL 123\r", 123 }),

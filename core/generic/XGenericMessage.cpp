@@ -178,9 +178,16 @@ XGenericMessage::XGenericMessage(XGenericMessageDescription* description)
     m_fields.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         m_fields.push_back(description->XgetFieldDesc(static_cast<unsigned int>(i)));
+    xresetValues();
+    m_encodedLengths.assign(m_fields.size(), 0);
+}
+
+void XGenericMessage::xresetValues()
+{
+    m_valuesUsed = 0;
+    m_interpreted = false;
     m_valueOffsets.assign(m_fields.size(), -1);
     m_valueLengths.assign(m_fields.size(), 0);
-    m_encodedLengths.assign(m_fields.size(), 0);
 }
 
 const unsigned char* XGenericMessage::XgetFieldValue(int fieldIndex, unsigned int& length) const
@@ -279,10 +286,7 @@ bool XGenericMessage::XloadMessageParamID(const XDSPGenericParameterID* paramete
         return false;
     }
 
-    m_valuesUsed = 0;
-    m_interpreted = false;
-    std::fill(m_valueOffsets.begin(), m_valueOffsets.end(), -1);
-    std::fill(m_valueLengths.begin(), m_valueLengths.end(), 0u);
+    xresetValues();
 
     const int decimals = xkeyDecimals(parameterID);
     const auto& keys = parameterID->XgetKeyAttributeBuffer();
@@ -626,10 +630,7 @@ bool XGenericMessage::XinterpretMessageBuffer(const void* data, unsigned int len
         return false;
     }
 
-    m_valuesUsed = 0;
-    m_interpreted = false;
-    std::fill(m_valueOffsets.begin(), m_valueOffsets.end(), -1);
-    std::fill(m_valueLengths.begin(), m_valueLengths.end(), 0u);
+    xresetValues();
     std::fill(m_encodedLengths.begin(), m_encodedLengths.end(), 0u);
     if (data == nullptr)
         length = 0;

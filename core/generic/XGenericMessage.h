@@ -92,6 +92,8 @@ private:
     bool xappend(const void* bytes, unsigned int count);
     bool xappendByte(unsigned char byte) { return xappend(&byte, 1); }
     bool xstoreValue(int fieldIndex, const void* bytes, unsigned int count);
+    /** Empties the value area: no field has a value, nothing is interpreted. */
+    void xresetValues();
 
     XGenericMessageDescription* m_description = nullptr;
     std::vector<const XGenericFieldDescription*> m_fields;

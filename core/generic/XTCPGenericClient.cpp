@@ -311,32 +311,10 @@ XTCPGenericClient::~XTCPGenericClient()
     XstopClient();
 }
 
-juce::String XTCPGenericClient::XmakeConnectionKey(const juce::String& host, int port)
+void XTCPGenericClient::xdeleteConnection(XTCPGenericClientConnection* connection)
 {
-    return host + ":" + juce::String(port);
-}
-
-void XTCPGenericClient::XstartClient()
-{
-    m_table.XstartPool();
-}
-
-void XTCPGenericClient::XstopClient()
-{
-    m_table.XstopPool(
-        [this] {
-            bool stopped = true;
-            for (auto* connection : m_table.XgetConnections())
-                stopped = connection->stopThread(C_stopWaitMs) && stopped;
-            return stopped;
-        },
-        [](XTCPGenericClientConnection& connection) {
-            return connection.XcheckAndCloseIdleClient(C_tickElapsedMs, -1);
-        },
-        [this](XTCPGenericClientConnection* connection) {
-            connection->XremoveGenericMessageListener(this);
-            delete connection;
-        });
+    connection->XremoveGenericMessageListener(this);
+    delete connection;
 }
 
 void XTCPGenericClient::XaddGenericMessageListener(XGenericProtocolListener* listener)
@@ -352,32 +330,7 @@ void XTCPGenericClient::XremoveGenericMessageListener(XGenericProtocolListener* 
     m_listeners.removeAllInstancesOf(listener);
 }
 
-void XTCPGenericClient::XoverrideConnectionIdleTimeoutValue(int timeoutMs)
-{
-    m_table.XsetIdleTimeout(timeoutMs);
-}
-
-void XTCPGenericClient::XoverrideConnectTimeoutValue(int timeoutMs)
-{
-    const juce::ScopedLock lock(m_table.XgetLock());
-    m_connectTimeoutMs = timeoutMs;
-}
-
-bool XTCPGenericClient::XtestTCPConnection(const juce::String& host, int port) const
-{
-    int timeoutMs = 0;
-    {
-        const juce::ScopedLock lock(m_table.XgetLock());
-        timeoutMs = m_connectTimeoutMs;
-    }
-    auto socket = XTCPClientSocketIO::Xconnect(host, port, timeoutMs);
-    if (socket == nullptr)
-        return false;
-    socket->close();
-    return true;
-}
-
-void XTCPGenericClient::xretire(XTCPGenericClientConnection* connection)
+void XTCPGenericClient::xretireConnection(XTCPGenericClientConnection* connection)
 {
     connection->XremoveGenericMessageListener(this);
     connection->signalThreadShouldExit();
@@ -407,7 +360,7 @@ XTCPGenericClientConnection* XTCPGenericClient::xgetConnection(const juce::Strin
     return m_table.XfindOrOpen(
         key, "XTCPGenericClient->xgetConnection: TCP client service NOT running or exiting!", create, C_blockTicks,
         [&] { return new XTCPGenericClientConnection(host, port, description, m_connectTimeoutMs); },
-        [this](XTCPGenericClientConnection* failed) { xretire(failed); },
+        [this](XTCPGenericClientConnection* failed) { xretireConnection(failed); },
         [&](XTCPGenericClientConnection& connection, bool opened) {
             fresh = opened;
             connection.XsetCloseOnIdle(closeOnIdle);
@@ -416,14 +369,6 @@ XTCPGenericClientConnection* XTCPGenericClient::xgetConnection(const juce::Strin
             if (! connection.isThreadRunning())
                 connection.startThread();
         });
-}
-
-void XTCPGenericClient::xdropReference(XTCPGenericClientConnection* connection)
-{
-    if (connection == nullptr)
-        return;
-    const juce::ScopedLock lock(m_table.XgetLock());
-    connection->XremoveConnectionReference();
 }
 
 bool XTCPGenericClient::XsendStartupMessage(const juce::String& host, int port,
@@ -449,7 +394,7 @@ bool XTCPGenericClient::XsendStartupMessage(const juce::String& host, int port,
                 juce::Thread::sleep(gaps[i]);
         }
     }
-    xdropReference(connection);
+    xreleaseConnection(connection);
     return ok;
 }
 
@@ -466,7 +411,7 @@ bool XTCPGenericClient::XsendPeriodicMessage(const juce::String& host, int port,
     const int count = juce::jmin(frames.size(), lengths.size());
     for (int i = 0; i < count; ++i)
         ok = connection->XsendMessage(frames[i], lengths[i]) && ok;
-    xdropReference(connection);
+    xreleaseConnection(connection);
     return ok;
 }
 
@@ -482,7 +427,7 @@ bool XTCPGenericClient::XsendMessage(const juce::String& host, int port,
         return false;
     }
     const bool sent = connection->XsendMessage(data, length);
-    xdropReference(connection);
+    xreleaseConnection(connection);
     return sent;
 }
 
@@ -499,7 +444,7 @@ int XTCPGenericClient::XsendMessageAndGetReply(const juce::String& host, int por
         return -1;
     }
     const int received = connection->XsendMessageAndGetReply(data, length, reply, capacity);
-    xdropReference(connection);
+    xreleaseConnection(connection);
     return received;
 }
 
@@ -511,12 +456,7 @@ void XTCPGenericClient::XreleaseConnection(const juce::String& host, int port,
     if (connection == nullptr)
         return;
     connection->XmarkConnectionToBeClose();
-    xdropReference(connection);
-}
-
-void XTCPGenericClient::XreleaseAllConnections()
-{
-    m_table.XmarkAllToBeClosed();
+    xreleaseConnection(connection);
 }
 
 void XTCPGenericClient::XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress,
@@ -529,11 +469,6 @@ void XTCPGenericClient::XgenericMessageHandler(OrvaneControlTransportType transp
     }
     for (auto* listener : copy)
         listener->XgenericMessageHandler(transport, ipAddress, port, data, length);
-}
-
-void XTCPGenericClient::XtimerCallback()
-{
-    m_table.XsweepIdle([this](XTCPGenericClientConnection* connection) { xretire(connection); });
 }
 
 int XTCPGenericClient::XgetHeldByteCount(const juce::String& host, int port) const

@@ -18,8 +18,8 @@
 // called on the reader thread without any lock, so a listener may send through the client.
 #include "generic/XGenericFraming.h"
 #include "network/XClientConnectionPool.h"
-#include "network/XNetworkTimerListener.h"
 #include "network/XServerListener.h"
+#include "network/XTCPConnectionPool.h"
 
 #include <juce_core/juce_core.h>
 
@@ -97,26 +97,17 @@ private:
     JUCE_DECLARE_NON_COPYABLE(XTCPGenericClientConnection)
 };
 
-class XTCPGenericClient : public XGenericProtocolListener, public XNetworkTimerListener
+class XTCPGenericClient : public XGenericProtocolListener, public XTCPConnectionPool<XTCPGenericClientConnection>
 {
 public:
     XTCPGenericClient();
     /** Stops the pool if it still runs. */
     ~XTCPGenericClient() override;
 
-    /** Registers with the network tick and starts handing out connections. */
-    void XstartClient();
-    /** Leaves the tick, hands out no more connections, waits until none is in use, stops their
-        threads and deletes them. Blocked hosts stay blocked. */
-    void XstopClient();
-
     void XaddGenericMessageListener(XGenericProtocolListener* listener);
     void XremoveGenericMessageListener(XGenericProtocolListener* listener);
 
-    /** Idle time-out in milliseconds (2000 at construction), for every connection from the
-        next tick. */
-    void XoverrideConnectionIdleTimeoutValue(int timeoutMs);
-    void XoverrideConnectTimeoutValue(int timeoutMs);
+    using XTCPConnectionPool::XoverrideConnectTimeoutValue;
 
     /** Sends the frames with their gaps only on a connection this call opened; true when one
         existed already (nothing sent) or every frame went out. */
@@ -134,32 +125,24 @@ public:
                                 unsigned int capacity);
     /** Marks the endpoint's connection to be closed; the next tick removes it. */
     void XreleaseConnection(const juce::String& host, int port, const XGenericProtocolDescription* description);
-    void XreleaseAllConnections();
     /** Connects a fresh socket and closes it; the pool is not used. */
-    bool XtestTCPConnection(const juce::String& host, int port) const;
+    using XTCPConnectionPool::XtestTCPConnection;
 
     /** From the connections' reader threads: passed to every listener on that thread. */
     void XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress, int port,
                                 const uint8_t* data, uint32_t length) override;
-    /** The network tick: unused idle and inactive connections go, blocked hosts count down. */
-    void XtimerCallback() override;
-
-    bool XisRunning() const { return m_table.XisRunning(); }
-    int XgetNumberOfConnections() const { return m_table.XgetNumberOfConnections(); }
-    bool XisBlocked(const juce::String& host, int port) const
-    {
-        return m_table.XisBlocked(XmakeConnectionKey(host, port));
-    }
 
     /** Bytes the endpoint's connection holds for a message still arriving; -1 without one. */
     int XgetHeldByteCount(const juce::String& host, int port) const;
 
-    /** The text a connection is found by: host, ":", port. */
-    static juce::String XmakeConnectionKey(const juce::String& host, int port);
-
-    static constexpr int C_blockTicks = 30;
-    static constexpr int C_tickElapsedMs = XClientConnectionTable<XTCPGenericClientConnection>::C_tickElapsedMs;
     static constexpr int C_stopWaitMs = 120000;
+
+protected:
+    bool xsettleConnections() override { return xstopReaderThreads(C_stopWaitMs); }
+    /** Out of the client's listeners and deleted. */
+    void xdeleteConnection(XTCPGenericClientConnection* connection) override;
+    /** Out of the client's listeners, its thread asked to end, and to the thread clean-up. */
+    void xretireConnection(XTCPGenericClientConnection* connection) override;
 
 private:
     /** The endpoint's connection with a reference added, or null (logged where a caller must
@@ -167,11 +150,7 @@ private:
     XTCPGenericClientConnection* xgetConnection(const juce::String& host, int port,
                                                 const XGenericProtocolDescription* description, bool closeOnIdle,
                                                 bool create, bool& fresh);
-    void xdropReference(XTCPGenericClientConnection* connection);
-    void xretire(XTCPGenericClientConnection* connection);
 
-    XClientConnectionTable<XTCPGenericClientConnection> m_table { *this };
-    int m_connectTimeoutMs = XTCPGenericClientConnection::C_connectTimeoutMs;
     juce::CriticalSection m_listenerLock;
     juce::Array<XGenericProtocolListener*> m_listeners;
 

@@ -5,9 +5,12 @@
 
 #include <cstring>
 
+// Messages are delivered on the loop's own thread: neither the processors nor the tick are needed.
 XUDPGenericServer::XUDPGenericServer(const juce::String& deviceAddress, int port,
                                      const XGenericProtocolDescription* description, bool& ok)
-    : XUDPServer(port, ok), m_deviceAddress(deviceAddress), m_description(description)
+    : XUDPServer(port, ok, { "XUDPGenericServer", NetworkProtocol_Unused, C_waitMs, C_genericReceiveBufferSize, false }),
+      m_deviceAddress(deviceAddress),
+      m_description(description)
 {
 }
 
@@ -75,45 +78,13 @@ void XUDPGenericServer::xtakeDatagram(const unsigned char* data, int length)
     }
 }
 
-void XUDPGenericServer::run()
+void XUDPGenericServer::xhandleDatagram(const uint8_t* data, int length, const juce::String& sender, int senderPort)
 {
-    if (m_socket == nullptr)
+    if (sender != m_deviceAddress)
     {
-        XLogger::Xlog(XLOG_ERROR, "XUDPGenericServer->run: Not able to run UDP Server Thread on port "
-                                      + juce::String(m_port));
+        XLogger::Xlog(XLOG_DEBUG, "XUDPGenericServer->run: Datagram from " + sender + ":" + juce::String(senderPort)
+                                      + " dropped: not the device " + m_deviceAddress);
         return;
     }
-
-    xclearStopFlag();
-    unsigned char datagram[C_genericReceiveBufferSize];
-    while (! xshouldStop())
-    {
-        try
-        {
-            const int ready = m_socket->waitUntilReady(true, C_waitMs);
-            if (ready != 1)
-            {
-                if (ready < 0 && ! xshouldStop())
-                    wait(C_waitMs); // a failing socket must not spin
-                continue;
-            }
-            juce::String sender;
-            int senderPort = 0;
-            const int length = m_socket->read(datagram, static_cast<int>(sizeof(datagram)), false, sender, senderPort);
-            if (length <= 0)
-                continue;
-            if (sender != m_deviceAddress)
-            {
-                XLogger::Xlog(XLOG_DEBUG, "XUDPGenericServer->run: Datagram from " + sender + ":"
-                                              + juce::String(senderPort) + " dropped: not the device "
-                                              + m_deviceAddress);
-                continue;
-            }
-            xtakeDatagram(datagram, length);
-        }
-        catch (...)
-        {
-            XLogger::Xlog(XLOG_ERROR, "XUDPGenericServer->run: Exception detected! Skipping message...");
-        }
-    }
+    xtakeDatagram(data, length);
 }

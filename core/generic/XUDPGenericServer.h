@@ -32,9 +32,11 @@ public:
 
     const juce::String& XgetDeviceAddress() const { return m_deviceAddress; }
 
-    void run() override;
-
     static constexpr int C_waitMs = 20;
+
+protected:
+    /** Takes a datagram of the device (xtakeDatagram); drops one from any other sender. */
+    void xhandleDatagram(const uint8_t* data, int length, const juce::String& sender, int senderPort) override;
 
 private:
     /** Appends a datagram of the device and hands out every complete message. */

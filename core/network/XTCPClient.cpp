@@ -188,55 +188,9 @@ XTCPClient::~XTCPClient()
     XstopClient();
 }
 
-juce::String XTCPClient::XmakeConnectionKey(const juce::String& host, int port)
-{
-    return host + ":" + juce::String(port);
-}
-
-void XTCPClient::XstartClient()
-{
-    m_table.XstartPool();
-}
-
-void XTCPClient::XstopClient()
-{
-    m_table.XstopPool(
-        [](XTCPClientConnection& connection) { return connection.XcheckAndCloseIdleClient(C_tickElapsedMs, -1); });
-}
-
-void XTCPClient::XreleaseAllConnections()
-{
-    m_table.XmarkAllToBeClosed();
-}
-
-void XTCPClient::XoverrideConnectionIdleTimeoutValue(int timeoutMs)
-{
-    m_table.XsetIdleTimeout(timeoutMs);
-}
-
 void XTCPClient::XoverrideReplyTimeoutValue(int timeoutMs)
 {
     m_replyBudgetMs = timeoutMs;
-}
-
-void XTCPClient::XoverrideConnectTimeoutValue(int timeoutMs)
-{
-    const juce::ScopedLock lock(m_table.XgetLock());
-    m_connectTimeoutMs = timeoutMs;
-}
-
-bool XTCPClient::XtestTCPConnection(const juce::String& host, int port) const
-{
-    int timeoutMs = 0;
-    {
-        const juce::ScopedLock lock(m_table.XgetLock());
-        timeoutMs = m_connectTimeoutMs;
-    }
-    auto socket = XTCPClientSocketIO::Xconnect(host, port, timeoutMs);
-    if (socket == nullptr)
-        return false;
-    socket->close();
-    return true;
 }
 
 XTCPClientConnection* XTCPClient::xgetConnection(const juce::String& host, int port, bool closeOnIdle)
@@ -247,12 +201,6 @@ XTCPClientConnection* XTCPClient::xgetConnection(const juce::String& host, int p
         C_blockTicks, [&] { return new XTCPClientConnection(host, port, m_connectTimeoutMs); },
         [](XTCPClientConnection* failed) { delete failed; },
         [closeOnIdle](XTCPClientConnection& connection, bool) { connection.XsetCloseOnIdle(closeOnIdle); });
-}
-
-void XTCPClient::xreleaseConnection(XTCPClientConnection* connection)
-{
-    if (connection != nullptr)
-        connection->XremoveConnectionReference();
 }
 
 void XTCPClient::xremoveConnection(XTCPClientConnection* connection)
@@ -304,24 +252,4 @@ int XTCPClient::XsendMessageAndGetFramedReply(const juce::String& host, int port
                                                              m_replyBudgetMs, sizeReader);
     xreleaseConnection(connection);
     return received;
-}
-
-void XTCPClient::XtimerCallback()
-{
-    m_table.XsweepIdle([](XTCPClientConnection* connection) { delete connection; });
-}
-
-bool XTCPClient::XisRunning() const
-{
-    return m_table.XisRunning();
-}
-
-int XTCPClient::XgetNumberOfConnections() const
-{
-    return m_table.XgetNumberOfConnections();
-}
-
-bool XTCPClient::XisBlocked(const juce::String& host, int port) const
-{
-    return m_table.XisBlocked(XmakeConnectionKey(host, port));
 }

@@ -10,7 +10,7 @@
 // connection's socket lock is held for a whole send or request, so requests to one
 // destination run one at a time and no reply is mixed up with another request's bytes.
 #include "network/XClientConnectionPool.h"
-#include "network/XNetworkTimerListener.h"
+#include "network/XTCPConnectionPool.h"
 
 #include <juce_core/juce_core.h>
 
@@ -75,31 +75,19 @@ private:
     JUCE_DECLARE_NON_COPYABLE(XTCPClientConnection)
 };
 
-class XTCPClient : public XNetworkTimerListener
+class XTCPClient : public XTCPConnectionPool<XTCPClientConnection>
 {
 public:
     XTCPClient();
     /** Stops the pool if it still runs. */
     ~XTCPClient() override;
 
-    /** Registers with the network tick and starts handing out connections. */
-    void XstartClient();
-    /** Leaves the tick, hands out no more connections, waits until none is in use and
-        deletes them. Blocked destinations stay blocked. */
-    void XstopClient();
-    /** Marks every connection inactive; each is removed on the next tick once unused. */
-    void XreleaseAllConnections();
-
-    /** Idle time-out in milliseconds, 2000 at construction; -1 removes every unused
-        connection at the next tick. */
-    void XoverrideConnectionIdleTimeoutValue(int timeoutMs);
     /** How long a request waits for its reply, as a budget of 20 ms polls (55000 by default). */
     void XoverrideReplyTimeoutValue(int timeoutMs);
     /** Connect time-out of new connections (3000 ms by default). */
-    void XoverrideConnectTimeoutValue(int timeoutMs);
-
+    using XTCPConnectionPool::XoverrideConnectTimeoutValue;
     /** Connects a fresh socket within the connect time-out and closes it; the pool is not used. */
-    bool XtestTCPConnection(const juce::String& host, int port) const;
+    using XTCPConnectionPool::XtestTCPConnection;
 
     bool XsendMessage(const juce::String& host, int port, bool closeOnIdle, const void* data, unsigned int length);
     /** A request over the destination's connection; see XTCPClientConnection. -1 also when no
@@ -118,29 +106,12 @@ public:
         destination blocked or unreachable, connection inactive). */
     XTCPClientConnection* xgetConnection(const juce::String& host, int port, bool closeOnIdle);
     /** Gives back a reference from xgetConnection; null is ignored. */
-    void xreleaseConnection(XTCPClientConnection* connection);
+    using XTCPConnectionPool::xreleaseConnection;
     /** Takes the connection out of the pool and deletes it. */
     void xremoveConnection(XTCPClientConnection* connection);
 
-    /** Removes unused and idle connections and counts blocked destinations down. */
-    void XtimerCallback() override;
-
-    bool XisRunning() const;
-    int XgetNumberOfConnections() const;
-    bool XisBlocked(const juce::String& host, int port) const;
-
-    /** The text a connection is found by: host, ":", port. */
-    static juce::String XmakeConnectionKey(const juce::String& host, int port);
-
-    static constexpr int C_defaultIdleTimeoutMs = XClientConnectionTable<XTCPClientConnection>::C_defaultIdleTimeoutMs;
-    static constexpr int C_blockTicks = 30;
-    static constexpr int C_tickElapsedMs = XClientConnectionTable<XTCPClientConnection>::C_tickElapsedMs;
-
 private:
-    /** Its lock also guards the connect time-out. */
-    XClientConnectionTable<XTCPClientConnection> m_table { *this };
     std::atomic<int> m_replyBudgetMs { XTCPClientConnection::C_replyBudgetMs };
-    int m_connectTimeoutMs = XTCPClientConnection::C_connectTimeoutMs;
 
     JUCE_DECLARE_NON_COPYABLE(XTCPClient)
 };

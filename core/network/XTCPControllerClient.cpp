@@ -207,55 +207,18 @@ XTCPControllerClient::~XTCPControllerClient()
     XstopClient();
 }
 
-juce::String XTCPControllerClient::XmakeConnectionKey(const juce::String& host, int port)
-{
-    return host + ":" + juce::String(port);
-}
-
-void XTCPControllerClient::XstartClient()
-{
-    m_table.XstartPool();
-}
-
-void XTCPControllerClient::XstopClient()
-{
-    m_table.XstopPool(
-        [this] {
-            // Stopping a reader may take up to its read wait; done outside the pool's lock.
-            bool allStopped = true;
-            for (auto* connection : m_table.XgetConnections())
-                if (!connection->stopThread(C_stopWaitMs))
-                    allStopped = false;
-            return allStopped;
-        },
-        [](XTCPControllerClientConnection& connection) { return connection.XcheckAndCloseIdleClient(C_tickElapsedMs, -1); },
-        [this](XTCPControllerClientConnection* connection) {
-            connection->XremoveGenericMessageListener(this);
-            delete connection;
-        });
-}
-
 void XTCPControllerClient::XreleaseConnection(const juce::String& host, int port)
 {
     m_table.XmarkToBeClosed(XmakeConnectionKey(host, port));
 }
 
-void XTCPControllerClient::XreleaseAllConnections()
+void XTCPControllerClient::xdeleteConnection(XTCPControllerClientConnection* connection)
 {
-    m_table.XmarkAllToBeClosed();
+    connection->XremoveGenericMessageListener(this);
+    delete connection;
 }
 
-void XTCPControllerClient::XoverrideConnectionIdleTimeoutValue(int timeoutMs)
-{
-    m_table.XsetIdleTimeout(timeoutMs);
-}
-
-bool XTCPControllerClient::XisBlocked(const juce::String& host, int port) const
-{
-    return m_table.XisBlocked(XmakeConnectionKey(host, port));
-}
-
-void XTCPControllerClient::xdisposeConnection(XTCPControllerClientConnection* connection)
+void XTCPControllerClient::xretireConnection(XTCPControllerClientConnection* connection)
 {
     connection->XremoveGenericMessageListener(this);
     XNetworkThreadCleanupManager::XgetInstance()->XaddThreadToCleanup(connection);
@@ -275,18 +238,12 @@ XTCPControllerClientConnection* XTCPControllerClient::xgetConnection(const juce:
                 connection->XaddGenericMessageListener(this);
             return connection;
         },
-        [this](XTCPControllerClientConnection* connection) { xdisposeConnection(connection); },
+        [this](XTCPControllerClientConnection* connection) { xretireConnection(connection); },
         [&](XTCPControllerClientConnection& connection, bool) {
             connection.XsetCloseOnIdle(closeOnIdle);
             if (!connection.isThreadRunning())
                 connection.startThread();
         });
-}
-
-void XTCPControllerClient::xreleaseConnection(XTCPControllerClientConnection* connection)
-{
-    if (connection != nullptr)
-        connection->XremoveConnectionReference();
 }
 
 bool XTCPControllerClient::XsendMessage(const juce::String& host, int port, bool closeOnIdle, const void* data,
@@ -321,9 +278,4 @@ void XTCPControllerClient::XgenericMessageHandler(OrvaneControlTransportType tra
     m_listeners.call([&](XGenericProtocolListener& listener) {
         listener.XgenericMessageHandler(transport, ipAddress, port, data, length);
     });
-}
-
-void XTCPControllerClient::XtimerCallback()
-{
-    m_table.XsweepIdle([this](XTCPControllerClientConnection* connection) { xdisposeConnection(connection); });
 }

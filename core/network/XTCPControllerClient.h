@@ -11,8 +11,8 @@
 // 30 ticks. Owner's order: XstartClient, use, XstopClient, then delete.
 #include "network/XClientConnectionPool.h"
 #include "network/XConcurrentListenerList.h"
-#include "network/XNetworkTimerListener.h"
 #include "network/XServerListener.h"
+#include "network/XTCPConnectionPool.h"
 
 #include <juce_core/juce_core.h>
 
@@ -72,18 +72,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE(XTCPControllerClientConnection)
 };
 
-class XTCPControllerClient : public XGenericProtocolListener, public XNetworkTimerListener
+class XTCPControllerClient : public XGenericProtocolListener,
+                             public XTCPConnectionPool<XTCPControllerClientConnection>
 {
 public:
     XTCPControllerClient();
     /** Stops the pool when the owner has not. */
     ~XTCPControllerClient() override;
-
-    /** Registers with the network tick and starts handing out connections. */
-    void XstartClient();
-    /** Leaves the tick, hands out no more connections, stops every reader thread, waits until
-        no connection is in use and deletes them. */
-    void XstopClient();
 
     void XaddGenericMessageListener(XGenericProtocolListener* listener) { m_listeners.add(listener); }
     void XremoveGenericMessageListener(XGenericProtocolListener* listener) { m_listeners.remove(listener); }
@@ -98,35 +93,27 @@ public:
     bool XisTCPConnected(const juce::String& host, int port, bool closeOnIdle);
     /** Marks the destination's connection, if any, to be closed; the tick removes it. */
     void XreleaseConnection(const juce::String& host, int port);
-    void XreleaseAllConnections();
-    /** Idle time-out in milliseconds, 2000 at construction. */
-    void XoverrideConnectionIdleTimeoutValue(int timeoutMs);
 
     /** From the pooled connections: passed on to every listener. */
     void XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress, int port,
                                 const uint8_t* data, uint32_t length) override;
-    /** Removes unused, idle and closed connections and counts blocked destinations down. */
-    void XtimerCallback() override;
 
-    int XgetNumberOfConnections() const { return m_table.XgetNumberOfConnections(); }
-    bool XisBlocked(const juce::String& host, int port) const;
-
-    static juce::String XmakeConnectionKey(const juce::String& host, int port);
-
-    static constexpr int C_blockTicks = 30;
-    static constexpr int C_tickElapsedMs = XClientConnectionTable<XTCPControllerClientConnection>::C_tickElapsedMs;
     static constexpr int C_stopWaitMs = 120000;
+
+protected:
+    /** Stops every reader thread (outside the pool's lock: it may take up to a read wait). */
+    bool xsettleConnections() override { return xstopReaderThreads(C_stopWaitMs); }
+    /** Out of the pool's listeners and deleted. */
+    void xdeleteConnection(XTCPControllerClientConnection* connection) override;
+    /** Out of the pool's listeners and to the thread clean-up, which stops and deletes it. */
+    void xretireConnection(XTCPControllerClientConnection* connection) override;
 
 private:
     /** The destination's connection with a reference added (its reader thread started), or
         null. newConnection as in XsendMessage. */
     XTCPControllerClientConnection* xgetConnection(const juce::String& host, int port, bool closeOnIdle, bool create,
                                                    bool& newConnection);
-    void xreleaseConnection(XTCPControllerClientConnection* connection);
-    /** Out of the pool's listeners and to the thread clean-up, which stops and deletes it. */
-    void xdisposeConnection(XTCPControllerClientConnection* connection);
 
-    XClientConnectionTable<XTCPControllerClientConnection> m_table { *this };
     XConcurrentListenerList<XGenericProtocolListener> m_listeners;
 
     JUCE_DECLARE_NON_COPYABLE(XTCPControllerClient)

@@ -14,9 +14,11 @@ public:
     XUDPDravikServer(int port, bool& ok);
     ~XUDPDravikServer() override;
 
-    void run() override;
-
     /** How long one wait for a datagram lasts before the thread looks at its stop flag: the
         longest a stop waits, and 10 wake-ups a second of an idle device. */
     static constexpr int C_receiveWaitMs = 100;
+
+protected:
+    /** Hands every complete frame of the datagram to the processors. */
+    void xhandleDatagram(const uint8_t* data, int length, const juce::String& sender, int senderPort) override;
 };

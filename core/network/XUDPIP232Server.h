@@ -10,9 +10,11 @@ public:
     XUDPIP232Server(int port, bool& ok);
     ~XUDPIP232Server() override;
 
-    void run() override;
-
     static constexpr int C_receiveBufferSize = 100;
     static constexpr int C_replySize = 35;
     static constexpr int C_receiveWaitMs = 20;
+
+protected:
+    /** A datagram of the reply record's size goes to the processors; any other is dropped. */
+    void xhandleDatagram(const uint8_t* data, int length, const juce::String& sender, int senderPort) override;
 };

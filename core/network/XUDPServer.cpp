@@ -5,6 +5,8 @@
 #include "network/XNetworkTimerManager.h"
 #include "network/XSocketIO.h"
 
+#include <vector>
+
 namespace
 {
 /** A processor sleeps until a datagram or its stop wakes it (both notify it). */
@@ -184,9 +186,14 @@ void XUDPProcessor::run()
 
 // ---- XUDPServer ---------------------------------------------------------------------------
 
-XUDPServer::XUDPServer(int port, bool& ok)
+XUDPServer::XUDPServer(int port, bool& ok) : XUDPServer(port, ok, XReceiveSettings {})
+{
+}
+
+XUDPServer::XUDPServer(int port, bool& ok, const XReceiveSettings& settings)
     : juce::Thread("UdpServer:" + juce::String(port)),
       m_port(port),
+      m_receive(settings),
       m_gate(std::make_shared<XUDPDeliveryGate>())
 {
     auto socket = std::make_unique<juce::DatagramSocket>(false);
@@ -217,6 +224,90 @@ XUDPServer::~XUDPServer()
         XNetworkThreadCleanupManager::XgetInstance()->XaddThreadToCleanup(processor);
     }
     xunregisterFromTimer();
+}
+
+void XUDPServer::xlogFromLoop(int level, const juce::String& text) const
+{
+    XLogger::Xlog(static_cast<XLogLevel>(level), juce::String(m_receive.logName) + "->run: " + text);
+}
+
+void XUDPServer::run()
+{
+    if (m_socket == nullptr)
+    {
+        xlogFromLoop(XLOG_ERROR, "Not able to run UDP Server Thread on port " + juce::String(m_port));
+        return;
+    }
+
+    xclearStopFlag();
+    if (m_receive.onNetworkTick)
+        xregisterWithTimer();
+
+    std::vector<uint8_t> buffer(static_cast<size_t>(juce::jmax(1, m_receive.bufferSize)));
+    while (!xshouldStop())
+    {
+        try
+        {
+            const int ready = m_socket->waitUntilReady(true, m_receive.waitMs);
+            if (ready < 0)
+            {
+                if (m_receive.logSocketErrors)
+                    xlogFromLoop(XLOG_ERROR, "***** UDP socket wait error ***** !");
+                if (!xshouldStop())
+                    wait(m_receive.waitMs); // a failing socket must not spin
+                continue;
+            }
+            if (ready == 0)
+                continue;
+            // A datagram read after the stop would only be refused by the pool.
+            if (xshouldStop())
+                break;
+
+            juce::String sender;
+            int senderPort = 0;
+            const int read = m_socket->read(buffer.data(), static_cast<int>(buffer.size()), false, sender, senderPort);
+            if (read < 0)
+            {
+                if (m_receive.logSocketErrors)
+                    xlogFromLoop(XLOG_ERROR, "***** UDP socket read error ***** !");
+                continue;
+            }
+            if (read == 0)
+                continue;
+            xhandleDatagram(buffer.data(), read, sender, senderPort);
+        }
+        catch (...)
+        {
+            xlogFromLoop(XLOG_ERROR, "Exception detected! Skipping message...");
+        }
+    }
+
+    if (m_receive.onNetworkTick)
+        xunregisterFromTimer();
+}
+
+void XUDPServer::xhandleDatagram(const uint8_t* data, int length, const juce::String&, int)
+{
+    xpassToProcessor(m_receive.protocol, data, static_cast<uint32_t>(length));
+}
+
+void XUDPServer::xpassToProcessor(XNetworkProtocol protocol, const uint8_t* data, uint32_t length)
+{
+    try
+    {
+        if (!xassignProcessor(protocol, data, length))
+            xlogFromLoop(XLOG_DEBUG, "Error Processing UDP message. Skipped!");
+    }
+    catch (...)
+    {
+        xlogFromLoop(XLOG_ERROR, "Exception detected! Skipping message...");
+    }
+}
+
+void XUDPServer::xendReceiveLoop()
+{
+    signalThreadShouldExit();
+    (void) waitForThreadToExit(-1);
 }
 
 void XUDPServer::xregisterWithTimer()

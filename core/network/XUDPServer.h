@@ -3,10 +3,12 @@
 // deliver received messages to the server's listeners, a message-filter switch with its
 // listeners, and sending from the server's own socket (so answers come back to it).
 //
-// A subclass's run() reads the socket, cuts messages and hands each to xassignProcessor; a
-// free processor (or a new one, up to the pool's bound) delivers it on its own thread, so
-// the receive thread never waits for a listener. Messages that find the pool full and busy
-// are dropped with a log line: a flood must not turn into one thread per datagram.
+// The server's thread runs one receive loop for every kind of server: it waits for a datagram,
+// reads it (cut to the kind's buffer) and hands it to the kind's xhandleDatagram, which cuts
+// messages and gives each to xassignProcessor; a free processor (or a new one, up to the
+// pool's bound) delivers it on its own thread, so the receive thread never waits for a
+// listener. Messages that find the pool full and busy are dropped with a log line: a flood
+// must not turn into one thread per datagram.
 //
 // Owner's order: construct and check ok; add listeners; startThread(). To stop: XstopServer,
 // stop the server's thread, delete the server. Deleting waits for deliveries under way.
@@ -88,8 +90,10 @@ public:
     XUDPServer(int port, bool& ok);
     ~XUDPServer() override;
 
-    /** The subclass's receive loop. */
-    void run() override = 0;
+    /** The receive loop: until the server stops, waits up to the kind's wait time for a
+        datagram, reads it and hands it to xhandleDatagram. A failing socket is waited on once
+        more before the next try, so it cannot spin. Without a socket it logs and ends. */
+    void run() override;
 
     /** Retires processors idle for more than ten seconds. */
     void XtimerCallback() override;
@@ -126,7 +130,37 @@ public:
     static constexpr int C_processorIdleTimeoutMs = 10000;
     static constexpr int C_sendTimeoutMs = 3000;
 
+    /** How a kind of server receives; given in this order, the rest left at its default. */
+    struct XReceiveSettings
+    {
+        /** The class name its log lines begin with. */
+        const char* logName = "XUDPServer";
+        /** The kind the whole datagram goes to the processors as (the default handler). */
+        XNetworkProtocol protocol = NetworkProtocol_Unused;
+        /** How long one wait for a datagram lasts before the loop looks at its stop. */
+        int waitMs = 20;
+        /** A longer datagram is cut to this many bytes; its rest is lost. */
+        int bufferSize = static_cast<int>(C_maxDatagramSize);
+        /** Retires idle processors on the network tick while the loop runs. */
+        bool onNetworkTick = true;
+        /** Logs a failed wait or read as an error. */
+        bool logSocketErrors = false;
+    };
+
 protected:
+    /** As the public constructor, for a kind with its own receive settings. */
+    XUDPServer(int port, bool& ok, const XReceiveSettings& settings);
+
+    /** One datagram as the loop read it, with its sender. By default it goes whole to the
+        processors as the settings' protocol. */
+    virtual void xhandleDatagram(const uint8_t* data, int length, const juce::String& sender, int senderPort);
+    /** Gives one message to the processors; a refusal, or an exception, is logged and the
+        message skipped. */
+    void xpassToProcessor(XNetworkProtocol protocol, const uint8_t* data, uint32_t length);
+    /** For a subclass's destructor: the loop calls the subclass's handler, so it must have
+        ended before the subclass goes. */
+    void xendReceiveLoop();
+
     /** Gives the message to a free processor, or to a new one while the pool has room. The
         bytes are copied. False, logged, when the pool is full or no thread could start. */
     bool xassignProcessor(XNetworkProtocol protocol, const uint8_t* data, uint32_t length);
@@ -144,6 +178,9 @@ protected:
     const int m_port;
 
 private:
+    void xlogFromLoop(int level, const juce::String& text) const;
+
+    const XReceiveSettings m_receive;
     std::atomic<bool> m_stop { true };
     std::atomic<bool> m_filterOn { false };
     XConcurrentListenerList<XMessageFilterListener> m_filterListeners;

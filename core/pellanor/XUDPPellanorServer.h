@@ -11,7 +11,9 @@ public:
     XUDPPellanorServer(int port, bool& ok);
     ~XUDPPellanorServer() override;
 
-    void run() override;
-
     static constexpr int C_receiveWaitMs = 20;
+
+protected:
+    /** Checks the frame, asks the message filter and hands the frame to the processors. */
+    void xhandleDatagram(const uint8_t* data, int length, const juce::String& sender, int senderPort) override;
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks that no include of the daemon runs upwards: a file of platform/ includes only from its own
-# folder or a lower one, and the simulated board (host/) includes nothing of the programs. Prints
-# each offending include; fails when there is one. (The class library's own order is checked
-# against the table its CMake file links by: tests/core/CheckCoreLayers.cmake.)
+# Checks that no include of the daemon or of the control engine runs upwards: a file of platform/
+# or control/ includes only from its own folder or a lower one, the class library (core/)
+# includes nothing of the control engine, and the simulated board (host/) includes nothing of the
+# programs. Prints each offending include; fails when there is one. (The class library's own
+# order is checked against the table its CMake file links by: tests/core/CheckCoreLayers.cmake.)
 set -u
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top" || exit 2
@@ -11,6 +12,13 @@ cd "$top" || exit 2
 declare -A daemon_rank=(
     [Utility]=0 [DataModel]=1 [Models]=2 [Links]=3 [Dispatch]=4 [Board]=5
     [Services]=6 [Tasks]=7 [Commands]=8 [Startup]=9
+)
+
+# Rank of each folder of the control engine, lowest first; folders named on one row of the
+# architecture's table share a rank.
+declare -A control_rank=(
+    [definitions]=0 [model]=1 [compilable]=2 [proxies]=3 [registry]=3 [modules]=4 [lua]=4
+    [engine]=5 [design]=6 [elements]=6 [project]=6 [panels]=6
 )
 
 bad=0
@@ -39,6 +47,13 @@ check_tree() { # root, name of rank table, reason
 }
 
 check_tree platform daemon_rank
+check_tree control control_rank
+
+control_folders=$(IFS='|'; echo "${!control_rank[*]}")
+while IFS= read -r line; do
+    file=${line%%:*}; inc=${line#*\"}; inc=${inc%%\"*}
+    report "$file" "$inc" "the class library includes nothing of the control engine"
+done < <(grep -rnE "^\s*#\s*include\s+\"(control/|($control_folders)/)" core --include=*.h --include=*.cpp)
 
 while IFS= read -r line; do
     file=${line%%:*}; inc=${line#*\"}; inc=${inc%%\"*}

@@ -3,9 +3,44 @@
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
+#include <algorithm>
+#include <limits>
+
 bool XObjectDefinition::xwriteAttribute(juce::FileOutputStream* stream, const char* name, const juce::String& value)
 {
     return XXMLUtility::XappendText(stream, juce::String(" ") + name + "=\"" + value + "\"");
+}
+
+int XObjectDefinition::xparseInteger(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+    juce::int64 value = 0;
+    constexpr juce::int64 limit = static_cast<juce::int64>(std::numeric_limits<int>::max()) + 1;
+    for (; p.isDigit(); ++p)
+        value = std::min(limit, value * 10 + (*p - '0'));
+    if (negative)
+        return static_cast<int>(-value);
+    return static_cast<int>(std::min<juce::int64>(value, std::numeric_limits<int>::max()));
+}
+
+int XObjectDefinition::xreadInteger(const juce::XmlElement* element, const juce::String& name, int fallback)
+{
+    if (element == nullptr || ! element->hasAttribute(name))
+        return fallback;
+    return xparseInteger(element->getStringAttribute(name));
+}
+
+bool XObjectDefinition::xreadFlag(const juce::XmlElement* element, const juce::String& name)
+{
+    return element != nullptr && element->getStringAttribute(name) == "TRUE";
 }
 
 unsigned int XObjectDefinition::XloadXML(const juce::XmlElement* element)

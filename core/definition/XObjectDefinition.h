@@ -51,6 +51,15 @@ protected:
 
     /** A blank, the name, "=" and the value in double quotes. */
     static bool xwriteAttribute(juce::FileOutputStream* stream, const char* name, const juce::String& value);
+    /** An integer attribute: the decimal number of its leading sign and digits (blanks before
+        them skipped), 0 when there are none, fallback when the attribute is absent. A number
+        beyond the 32-bit range is held at the nearer limit, so that no file can make the
+        reader overflow. */
+    static int xreadInteger(const juce::XmlElement* element, const juce::String& name, int fallback);
+    /** The same reading of a text. */
+    static int xparseInteger(const juce::String& text);
+    /** A boolean attribute: true only for the exact text "TRUE". */
+    static bool xreadFlag(const juce::XmlElement* element, const juce::String& name);
 
     unsigned int m_definitionID = 0;
     juce::String m_name;

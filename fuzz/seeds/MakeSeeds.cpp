@@ -13,6 +13,7 @@
 #include "identity/XDravikDeviceID.h"
 #include "identity/XIP232DeviceID.h"
 #include "identity/XPellanorDeviceID.h"
+#include "foundation/XXMLUtility.h"
 #include "image/XDSPDravikNetlist.h"
 #include "image/XDSPDravikPreset.h"
 #include "image/XDSPPellanorPreset.h"
@@ -438,6 +439,44 @@ int main(int argc, char** argv)
         settings->XupdateRecentProjectList("/home/user/show \xc3\xa9.dvk");
         settings->XsaveSystemXML();
         seed("settings_xml", "settings", dravik::fuzz::readFile(dravik::fuzz::deviceRoot() + "/Settings.xml"));
+    }
+
+    // Definition libraries: the header as every document of the system has it, around rows of
+    // the kinds the control engine loads (a control block with points, labels and parameters,
+    // containers) and of the design-side modules.
+    {
+        const auto library = [](const std::string& rows) {
+            const juce::File file(dravik::fuzz::deviceRoot() + "/library.xml");
+            file.deleteFile();
+            {
+                juce::FileOutputStream stream(file);
+                XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM);
+                XXMLUtility::XappendText(&stream, "\n<LIBRARY>" + juce::String(rows) + "\n</LIBRARY>\n");
+                XXMLUtility::XwriteXMLFooter(&stream);
+            }
+            return dravik::fuzz::readFile(file.getFullPathName().toStdString());
+        };
+        seed("definition_library", "control-block", library(R"(
+<DEFINITION ID="800004" NAME="CTL_TCP_CLIENT" DESC="TCP Client" DISPLAY_ORDER="4" CAT1="Network" DRAG_CUR="cursor_orvane.cur">
+<IO G_0_T_19_IN="1" G_0_T_19_OUT="1" G_1_T_17_OUT="2" G_1_T_17_OUT_0="Connecting" G_1_T_17_OUT_1="Connected" IN_1_TO_64="TRUE" OUT_2="TRUE"/>
+<CTL_PARAMETER ID="0" NAME="IP" VT="3" DEFAULT="127.0.0.1"/>
+<CTL_PARAMETER ID="1" NAME="PORT" VT="0" DEFAULT="4000" D_MIN="1" D_MAX="65535"/>
+<CTL_PARAMETER ID="2" NAME="MODE" MAP_STR="TRUE" D_MIN="0" D_MAX="2" STR_0="Off" STR_1="On" DUPLICATE_POLICY="CHANNEL"/>
+</DEFINITION>)"));
+        seed("definition_library", "dsp-module", library(R"x(
+<DEFINITION ID="700001" NAME="GAIN" SUPPORTED_PROCESSOR="(A)(B)" EXCLUDED_SAMPLING_RATE="2" EXCLUSIVE_MOD_ID="700002 700003">
+<IO G_1_T_0_IN="1" G_2_T_0_OUT="1" IN_1="TRUE" IN_2="TRUE" SUPPORT_PROPAGATE="FALSE"/>
+<DSP_PELLANOR_MIPS MIPS_BASE="10" MEM_BASE="1 2 3 4 5 6 7"/><DSP_DRAVIK_MIPS CH_ONLY="TRUE" SINGLE_DM_BASE="4 4"/>
+<DSP_FREQUENCY FRQ_1="TRUE" FRQ_4="TRUE"/><DSP_DELAY DELAY_2="TRUE"/>
+<DSP_PARAMETER ID="0" NAME="Gain" VT="0" DEFAULT="-150" D_MIN="-10000" D_MAX="1200" D_STEP="10" PRECISION="2" UNIT="dB" MINI_CONTROL_TYPE="MINI_CONTROL_DIAL"/>
+<DSP_PARAMETER ID="1" NAME="Mute" VT="1" D_MAX="1" MAP_STR="TRUE" STR_0="Off" STR_1="On"/>
+</DEFINITION>
+<DEFINITION ID="900001" NAME="AW_EQ" CHANNEL_PARAM="channels"><AW_DSP_PARAMETER ID="1" NAME="Gain" HANDLE="gain" D_STEP="0"/></DEFINITION>)x"));
+        seed("definition_library", "containers", library(R"(
+<DEFINITION ID="130010" NAME="CUSTOM_PAGE" DESC="Customized Control" DISPLAY_ORDER="1010" CAT1="PANEL" OEM="ALL" IMAGE="" DRAG_CUR="cursor_orvane.cur" DRAG_TYPE="OrvaneQuorrelCustomPageTreeItem"/>
+<DEFINITION ID="130022" NAME="CTL_SCHEMATIC" DESC="Controller Design" DISPLAY_ORDER="1022" CAT1="HIDDEN" IMAGE="" DRAG_CUR="cursor_orvane.cur" DRAG_TYPE="OrvaneGenericTreeItem"/>
+<DEFINITION ID="250001" NAME="WALL" WIDTH="320" HEIGHT="240" TEMPLATE="Fader" DRAVIK_ONLY="TRUE"/>
+<DEFINITION ID="130022" NAME="CTL_SCHEMATIC"/>)"));
     }
 
     // Netlist images: built as the design compiler builds them.

@@ -344,7 +344,12 @@ TEST_P(DravikBusyRetry, ABusyDeviceGetsTheRequestOnceMoreAfterTheDelay)
         const size_t index = std::min(served++, c.answers.size() - 1);
         return c.answers[index];
     };
-    Pool pool(false);
+    // Where no retry is expected, a retry would wait far longer than any loaded machine takes
+    // to answer: the elapsed time then tells the two apart without a tight bound.
+    XTCPDravikClientTiming timing = fastTiming();
+    if (!c.expectDelay)
+        timing.busyRetryDelayMs = 5000;
+    Pool pool(false, {}, timing);
     const std::string request = frame("Set /Dev/Mute:1");
 
     std::string reply;
@@ -362,7 +367,7 @@ TEST_P(DravikBusyRetry, ABusyDeviceGetsTheRequestOnceMoreAfterTheDelay)
     if (c.expectDelay)
         EXPECT_GE(elapsed, 300ms);
     else
-        EXPECT_LT(elapsed, 300ms);
+        EXPECT_LT(elapsed, 5000ms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DravikBusyRetry, testing::ValuesIn(C_busyCases),

@@ -115,16 +115,21 @@ TEST_F(OwnTick, TicksArriveAtTheIntervalWithoutRestarts)
 {
     CountingListener listener;
     std::vector<LoggedLine> lines;
+    std::chrono::steady_clock::duration elapsed {};
+    int counted = 0;
     lines = capturedLog([&] {
+        const auto start = std::chrono::steady_clock::now();
         XNetworkTimerManager manager(true, 20);
         manager.XaddTimerListener(&listener);
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(eventually([&] { return listener.count >= 8; }));
         manager.XremoveTimerListener(&listener);
+        counted = listener.count;
+        elapsed = std::chrono::steady_clock::now() - start;
     });
 
-    // 25 periods; a loaded machine may lose a few, but never gains.
-    EXPECT_GE(listener.count, 8);
-    EXPECT_LE(listener.count, 26);
+    // A loaded machine may lose periods, but the tick never comes more often than its interval.
+    EXPECT_GE(counted, 8);
+    EXPECT_LE(counted, elapsed / 20ms + 1);
     EXPECT_EQ(errorLinesWith(lines, "***** Detected failed timer, need to restart timer"), 0);
 }
 

@@ -249,7 +249,9 @@ TEST_P(TCPReplyRead, TheReplyIsReadUntilFullEndByteOrBudget)
     const ReplyCase& c = GetParam();
     ScriptedPeer peer([&](const std::string&) { return c.answer; });
     Pool pool;
-    pool.client.XoverrideReplyTimeoutValue(300);
+    // A read that should end early gets a long budget, so that running into it cannot pass for
+    // an early end on a loaded machine.
+    pool.client.XoverrideReplyTimeoutValue(c.expectTimeout ? 300 : 10000);
 
     std::vector<char> buffer(c.capacity);
     int result = 0;
@@ -276,7 +278,7 @@ TEST_P(TCPReplyRead, TheReplyIsReadUntilFullEndByteOrBudget)
     }
     else
     {
-        EXPECT_LT(elapsed, 250ms);
+        EXPECT_LT(elapsed, 5000ms);
         EXPECT_EQ(pool.client.XgetNumberOfConnections(), 1);
     }
 }

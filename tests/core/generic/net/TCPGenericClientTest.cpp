@@ -297,7 +297,7 @@ struct FramingCase
 {
     const char* name;
     const char* attributes;
-    std::vector<std::string> pieces;   // written one after the other, each read on its own
+    std::vector<std::string> parts;    // written one after the other, each read on its own
     std::vector<std::string> expected; // what reaches the listeners
 };
 
@@ -310,9 +310,9 @@ class TCPGenericClientFraming : public TCPGenericClientTest, public ::testing::W
 {
 };
 
-// Every piece is taken off the socket by the reader before the next one is written, so a
+// Every part is taken off the socket by the reader before the next one is written, so a
 // frame really arrives in parts; then the connection is released and removed on the tick, which
-// happens only once no reader pass holds it, so every delivery the pieces could cause is over.
+// happens only once no reader pass holds it, so every delivery the parts could cause is over.
 TEST_P(TCPGenericClientFraming, LiveConnectionDeliversByItsKind)
 {
     const auto& param = GetParam();
@@ -325,9 +325,9 @@ TEST_P(TCPGenericClientFraming, LiveConnectionDeliversByItsKind)
     const int clientEnd = clientEndOf(connection);
     ASSERT_GE(clientEnd, 0);
 
-    for (const auto& piece : param.pieces)
+    for (const auto& part : param.parts)
     {
-        ASSERT_TRUE(RawListener::write(connection, piece));
+        ASSERT_TRUE(RawListener::write(connection, part));
         ASSERT_TRUE(eventually([&] { return unread(clientEnd) == 0; })) << "the reader takes what arrives";
     }
     client->XreleaseConnection(C_host, device.port(), description.get());

@@ -346,27 +346,37 @@ void XGenericDSPService::xretireAll(ListMap& map)
     map.clear();
 }
 
-bool XGenericDSPService::xstopUDPServer(const juce::String& key)
+XUDPGenericServer* XGenericDSPService::xdetachUDPServer(const juce::String& key)
 {
-    XUDPGenericServer* server = nullptr;
-    {
-        const juce::ScopedLock lock(m_registrationLock);
-        if (! m_udpServers.contains(key))
-            return true;
-        server = m_udpServers[key];
-        const int port = m_boundPorts.contains(key) ? m_boundPorts[key] : 0;
-        if (m_serversByPort.contains(port) && m_serversByPort[port] == server)
-            m_serversByPort.remove(port);
-        m_udpServers.remove(key);
-        m_boundPorts.remove(key);
-    }
-    // Stopped outside the registration lock: its thread may be handing a message to this
-    // service, which takes that lock.
+    if (! m_udpServers.contains(key))
+        return nullptr;
+    auto* server = m_udpServers[key];
+    const int port = m_boundPorts.contains(key) ? m_boundPorts[key] : 0;
+    if (m_serversByPort.contains(port) && m_serversByPort[port] == server)
+        m_serversByPort.remove(port);
+    m_udpServers.remove(key);
+    m_boundPorts.remove(key);
+    return server;
+}
+
+void XGenericDSPService::xstopUDPServer(XUDPGenericServer* server)
+{
+    if (server == nullptr)
+        return;
     server->XremoveGenericMessageListener(this);
     server->XstopServer();
     server->stopThread(C_serverStopWaitMs);
     delete server;
-    return true;
+}
+
+void XGenericDSPService::xretire(std::initializer_list<ListMap*> maps, const juce::String& key)
+{
+    for (auto* map : maps)
+        if (map->contains(key))
+        {
+            (*map)[key]->XsetReadyToCleanup();
+            map->remove(key);
+        }
 }
 
 bool XGenericDSPService::XunregisterGenericProtocolProcessing(const juce::String& ipAddress,
@@ -375,11 +385,12 @@ bool XGenericDSPService::XunregisterGenericProtocolProcessing(const juce::String
     if (description == nullptr)
         return false;
 
-    // The UDP server lock first, then the registration lock, as on every other path.
-    const juce::ScopedLock serverLock(m_udpServerLock);
     XTCPGenericClient* client = nullptr;
-    bool releaseTCP = false;
+    XUDPGenericServer* server = nullptr;
     {
+        // The UDP server lock first, then the registration lock, as on every other path: a
+        // round or a UDP send that uses the device's server finishes before it leaves.
+        const juce::ScopedLock serverLock(m_udpServerLock);
         const juce::ScopedLock lock(m_registrationLock);
         if (description->XgetTransport() == XGenericProtocolDescription::X_TRANSPORT_TCP)
         {
@@ -391,37 +402,31 @@ bool XGenericDSPService::XunregisterGenericProtocolProcessing(const juce::String
                          + key);
                 return true;
             }
-            for (auto* map : { &m_tcpIncoming, &m_tcpStartup, &m_tcpPeriodic })
-                if (map->contains(key))
-                {
-                    (*map)[key]->XsetReadyToCleanup();
-                    map->remove(key);
-                }
+            xretire({ &m_tcpIncoming, &m_tcpStartup, &m_tcpPeriodic }, key);
             m_tcpProtocols.remove(key);
             m_tcpSequence.remove(key);
             client = m_tcpClient.get();
-            releaseTCP = true;
         }
-    }
-    if (releaseTCP && client != nullptr)
-        client->XreleaseConnection(ipAddress, description->XgetRemotePort(), description);
 
-    if (description->XisNeedUDPServer())
-    {
+        // The UDP side goes with its server, and a UDP device without a server takes its
+        // periodic messages along: the device is no longer ours to poll.
         const auto key = XmakeTargetKey(ipAddress, description->XgetUDPServerPort());
-        if (xstopUDPServer(key))
+        if (description->XisNeedUDPServer())
         {
-            const juce::ScopedLock lock(m_registrationLock);
-            for (auto* map : { &m_udpIncoming, &m_udpPeriodic })
-                if (map->contains(key))
-                {
-                    (*map)[key]->XsetReadyToCleanup();
-                    map->remove(key);
-                }
+            server = xdetachUDPServer(key);
+            xretire({ &m_udpIncoming, &m_udpPeriodic }, key);
             m_udpProtocols.remove(key);
             m_udpSequence.remove(key);
         }
+        else if (description->XgetTransport() == XGenericProtocolDescription::X_TRANSPORT_UDP)
+            xretire({ &m_udpPeriodic }, key);
     }
+
+    if (client != nullptr)
+        client->XreleaseConnection(ipAddress, description->XgetRemotePort(), description);
+    // Without a lock: the server's thread may be handing a frame to a listener that sends
+    // through this service meanwhile.
+    xstopUDPServer(server);
     return true;
 }
 
@@ -436,17 +441,12 @@ bool XGenericDSPService::XclearAllGenericProtocolProcessing()
     if (client != nullptr)
         client->XreleaseAllConnections();
 
-    const juce::ScopedLock serverLock(m_udpServerLock);
-    juce::StringArray keys;
+    juce::Array<XUDPGenericServer*> servers;
     {
+        const juce::ScopedLock serverLock(m_udpServerLock);
         const juce::ScopedLock lock(m_registrationLock);
         for (decltype(m_udpServers)::Iterator i(m_udpServers); i.next();)
-            keys.add(i.getKey());
-    }
-    for (const auto& key : keys)
-        xstopUDPServer(key);
-    {
-        const juce::ScopedLock lock(m_registrationLock);
+            servers.add(i.getValue());
         m_udpServers.clear();
         m_boundPorts.clear();
         m_serversByPort.clear();
@@ -460,6 +460,9 @@ bool XGenericDSPService::XclearAllGenericProtocolProcessing()
         m_udpProtocols.clear();
         m_udpSequence.clear();
     }
+    // Stopped without a lock, as on unregistering.
+    for (auto* server : servers)
+        xstopUDPServer(server);
     xcheckAndCleanupProcessingList();
     return true;
 }
@@ -782,71 +785,90 @@ void XGenericDSPService::xsendPeriodic(bool tcp)
                 taken.add(i.getValue());
     }
 
-    for (auto* list : taken)
+    int given = 0;
+    try
     {
-        std::unique_ptr<juce::ScopedLock> serverLock;
-        XUDPGenericServer* server = nullptr;
-        if (! tcp)
+        for (auto* list : taken)
         {
-            serverLock = std::make_unique<juce::ScopedLock>(m_udpServerLock);
-            const juce::ScopedLock lock(m_registrationLock);
-            if (list->XgetLocalPort() > 0 && m_serversByPort.contains(list->XgetLocalPort()))
-                server = m_serversByPort[list->XgetLocalPort()];
+            std::unique_ptr<juce::ScopedLock> serverLock;
+            XUDPGenericServer* server = nullptr;
+            if (! tcp)
+            {
+                serverLock = std::make_unique<juce::ScopedLock>(m_udpServerLock);
+                const juce::ScopedLock lock(m_registrationLock);
+                if (list->XgetLocalPort() > 0 && m_serversByPort.contains(list->XgetLocalPort()))
+                    server = m_serversByPort[list->XgetLocalPort()];
+            }
+            const int count = list->XgetNumOfMessages();
+            for (int i = 0; i < count; ++i)
+            {
+                if (! list->XisTimeout(i, C_roundMs))
+                    continue;
+                xsendPeriodicMessage(*list, i, tcp ? tcpClient : nullptr, server, tcp ? nullptr : udpClient);
+                const int gap = list->XgetSendGap(i);
+                if (gap >= 1 && i + 1 < count)
+                    wait(gap);
+            }
+            list->XsetInUse(false);
+            ++given;
         }
-        const int count = list->XgetNumOfMessages();
-        for (int i = 0; i < count; ++i)
-        {
-            if (! list->XisTimeout(i, C_roundMs))
-                continue;
-            const auto* bytes = list->XgetMessageBufferList()[i];
-            const auto length = list->XgetMessageSizeList()[i];
-            if (tcp)
-                tcpClient->XsendMessage(list->XgetTargetIPAddress(), list->XgetTargetPort(), list->XgetProtocolDesc(),
-                                        false, bytes, length);
-            else if (server != nullptr)
-                server->XsendMessage(list->XgetTargetIPAddress(), list->XgetTargetPort(), bytes, length);
-            else if (list->XgetLocalPort() > 0)
-                udpClient->XsendMessage(list->XgetTargetIPAddress(), list->XgetTargetPort(), list->XgetLocalPort(),
-                                        bytes, length);
-            else
-                udpClient->XsendMessage(list->XgetTargetIPAddress(), list->XgetTargetPort(), bytes, length);
-            const int gap = list->XgetSendGap(i);
-            if (gap >= 1 && i + 1 < count)
-                wait(gap);
-        }
-        list->XsetInUse(false);
+    }
+    catch (...)
+    {
+        // A list left taken would never be sent again, nor ever cleaned up.
+        for (int i = given; i < taken.size(); ++i)
+            taken.getUnchecked(i)->XsetInUse(false);
+        throw;
     }
 }
 
-void XGenericDSPService::xrunRound()
+void XGenericDSPService::xsendPeriodicMessage(XGenericMessageProcessingList& list, int index,
+                                              XTCPGenericClient* tcpClient, XUDPGenericServer* server,
+                                              XUDPClient* udpClient)
 {
-    xsendPeriodic(true);
-    xsendPeriodic(false);
+    const auto* bytes = list.XgetMessageBufferList()[index];
+    const auto length = list.XgetMessageSizeList()[index];
+    if (tcpClient != nullptr)
+        tcpClient->XsendMessage(list.XgetTargetIPAddress(), list.XgetTargetPort(), list.XgetProtocolDesc(), false,
+                                bytes, length);
+    else if (server != nullptr)
+        server->XsendMessage(list.XgetTargetIPAddress(), list.XgetTargetPort(), bytes, length);
+    else if (udpClient == nullptr)
+        return;
+    else if (list.XgetLocalPort() > 0)
+        udpClient->XsendMessage(list.XgetTargetIPAddress(), list.XgetTargetPort(), list.XgetLocalPort(), bytes, length);
+    else
+        udpClient->XsendMessage(list.XgetTargetIPAddress(), list.XgetTargetPort(), bytes, length);
+}
+
+void XGenericDSPService::XrunRound()
+{
+    try
+    {
+        xsendPeriodic(true);
+        xsendPeriodic(false);
+    }
+    catch (...)
+    {
+        // One faulty round must not end the periodic sending for every device.
+        logError("XGenericDSPService->run: Exception detected! Skipping...");
+    }
+    m_sinceCleanupMs += C_roundMs;
+    if (m_sinceCleanupMs > C_cleanupEveryMs)
+    {
+        m_sinceCleanupMs = 0;
+        xcheckAndCleanupProcessingList();
+    }
 }
 
 void XGenericDSPService::run()
 {
     m_stop = false;
-    int sinceCleanup = 0;
     while (! threadShouldExit() && ! m_stop)
     {
         wait(C_roundMs);
         if (threadShouldExit() || m_stop)
             break;
-        try
-        {
-            xrunRound();
-        }
-        catch (...)
-        {
-            // One faulty round must not end the periodic sending for every device.
-            logError("XGenericDSPService->run: Exception detected! Skipping...");
-        }
-        sinceCleanup += C_roundMs;
-        if (sinceCleanup > C_cleanupEveryMs)
-        {
-            sinceCleanup = 0;
-            xcheckAndCleanupProcessingList();
-        }
+        XrunRound();
     }
 }

@@ -11,10 +11,13 @@
 // registration, so that rounds and incoming frames only send or decode prepared buffers.
 //
 // Locks: where both are held, the UDP server lock is taken before the registration lock, on
-// every path (the UDP send, the UDP part of a round, unregistering, clearing). Lists are used
-// outside the lock only after being taken in use, so the clean-up never deletes a list in use
-// and two threads never decode into one parameter key. Listeners are called on the thread that
-// decoded the message, without a lock.
+// every path (the UDP send, the UDP part of a round, unregistering, clearing). A UDP server is
+// stopped with neither lock held: its thread may be inside a listener that sends or asks this
+// service something, and waiting for it under a lock that it needs would never end. It leaves
+// the maps first, under both locks, so that nothing finds it any more. Lists are used outside
+// the lock only after being taken in use, so the clean-up never deletes a list in use and two
+// threads never decode into one parameter key; a round gives up what it took also when a send
+// throws. Listeners are called on the thread that decoded the message, without a lock.
 #include "generic/XGenericMessageProcessingList.h"
 #include "generic/XTCPGenericClient.h"
 #include "generic/XUDPGenericServer.h"
@@ -24,6 +27,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 
 class XDSPGenericParameterID;
@@ -87,7 +91,13 @@ public:
 
     void XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress, int port,
                                 const uint8_t* data, uint32_t length) override;
+    /** Runs XrunRound every 200 ms until stopped. */
     void run() override;
+    /** One 200 ms round: sends the periodic messages that are due (a round that throws is
+        logged and skipped) and counts towards the clean-up, which runs once more than 60 s of
+        rounds have passed. The thread calls it; without the thread the caller steps the rounds
+        itself, each call standing for 200 ms. */
+    void XrunRound();
 
     /** The port the device's UDP server got, 0 without one. */
     int XgetBoundUDPPort(const juce::String& ipAddress, const XGenericProtocolDescription* description) const;
@@ -104,12 +114,25 @@ public:
     static constexpr int C_serverStopWaitMs = 120000;
     static constexpr int C_replyCapacity = 1024;
 
+protected:
+    /** Puts one due periodic message of a taken list on the network: through the TCP client,
+        or through the device's UDP server, else the UDP client. The one step of a round that
+        reaches the network, so that a stand-in can watch or hold the rounds. */
+    virtual void xsendPeriodicMessage(XGenericMessageProcessingList& list, int index, XTCPGenericClient* tcpClient,
+                                      XUDPGenericServer* server, XUDPClient* udpClient);
+
 private:
     using ListMap = juce::HashMap<juce::String, XGenericMessageProcessingList*>;
 
     bool xstartUDPServer(const juce::String& ipAddress, const XGenericProtocolDescription* description,
                          const juce::String& key, int& boundPort);
-    bool xstopUDPServer(const juce::String& key);
+    /** Takes the key's server out of the maps (the UDP server lock and the registration lock
+        held by the caller); the server, or null. */
+    XUDPGenericServer* xdetachUDPServer(const juce::String& key);
+    /** Stops and deletes a detached server; no lock of this service may be held. */
+    void xstopUDPServer(XUDPGenericServer* server);
+    /** Marks the key's lists of the maps ready to clean up and takes them out. */
+    static void xretire(std::initializer_list<ListMap*> maps, const juce::String& key);
     XGenericMessageProcessingList* xmakeList(const juce::String& ipAddress, int port, int localPort,
                                              const XGenericProtocolDescription* description,
                                              const XDeviceGenericParameterID* deviceAttributes);
@@ -125,13 +148,13 @@ private:
                                   const XDeviceGenericParameterID* deviceAttributes);
     static void xretireAll(ListMap& map);
     void xcheckAndCleanupProcessingList();
-    void xrunRound();
     void xsendPeriodic(bool tcp);
     void xnotify(XDSPGenericParameterID* parameterID, const juce::var& value, bool createProxy);
     void xprocessOrvaneQVMessage(XGenericMessageProcessingList* list, const uint8_t* data, uint32_t length);
 
     std::atomic<bool> m_stop { true };
     bool m_registered = false;
+    int m_sinceCleanupMs = 0;
     std::unique_ptr<XTCPGenericClient> m_tcpClient;
     std::unique_ptr<XUDPClient> m_udpClient;
     juce::HashMap<juce::String, const XGenericProtocolDescription*> m_tcpProtocols { 101 };

@@ -1,5 +1,7 @@
 #include "DataModel/DataModelArchive.h"
 
+#include "Utility/Log.h"
+
 #include <boost/archive/archive_exception.hpp>
 #include <boost/archive/binary_iarchive_impl.hpp>
 #include <boost/archive/binary_oarchive_impl.hpp>
@@ -25,6 +27,8 @@ constexpr unsigned char C_DataFileSizeofInt = 4;
 constexpr unsigned char C_DataFileSizeofLong = 4;
 constexpr unsigned char C_DataFileSizeofFloat = 4;
 constexpr unsigned char C_DataFileSizeofDouble = 8;
+// The version of every class in the file: none has ever changed its layout.
+constexpr unsigned int C_DataFileClassVersion = 0;
 
 /** Boost's binary output archive as the board writes it: lengths and counts in 32 bits. */
 class DataFileOArchive
@@ -78,6 +82,13 @@ protected:
     void load(std::string& s);
     void load(boost::serialization::collection_size_type& t);
     void load(bool& t);
+
+    using base::load_override;
+    /** A class version other than the one written here (every class of the file is at 0) is
+        refused: Boost would read the object as if it were ours and hand it to a layout it was
+        not written with, and what the daemon writes from it would carry our version on data of
+        another. */
+    void load_override(boost::archive::version_type& t);
 
 private:
     uint32_t load_u32();
@@ -184,6 +195,13 @@ DataFileIArchive::DataFileIArchive(std::istream& is, uint64_t input_size) : base
         boost::serialization::throw_exception(archive_exception(archive_exception::unsupported_version));
 }
 
+void DataFileIArchive::load_override(boost::archive::version_type& t)
+{
+    base::load_override(t);
+    if (t != boost::archive::version_type(C_DataFileClassVersion))
+        boost::serialization::throw_exception(archive_exception(archive_exception::unsupported_class_version));
+}
+
 uint32_t DataFileIArchive::load_u32()
 {
     uint32_t v = 0;
@@ -233,6 +251,9 @@ void boost::serialization::load(DataFileIArchive& ar, DataFileMap& map, const un
     item_version_type itemVersion(0);
     if (library_version_type(3) < ar.get_library_version())
         ar >> BOOST_SERIALIZATION_NVP(itemVersion);
+    // The elements' class version, as for every other class of the file.
+    if (itemVersion != item_version_type(C_DataFileClassVersion))
+        boost::serialization::throw_exception(archive_exception(archive_exception::unsupported_class_version));
 
     map.clear();
     // The element count is bounded by the file's size; as many buckets as elements will do.
@@ -283,9 +304,16 @@ bool readStorage(std::istream& in, uint64_t size, DataFileStorage& storage)
         archive >> storage;
         return true;
     }
+    catch (const archive_exception& e)
+    {
+        // Damage, or a version of the file that is not ours.
+        if (e.code == archive_exception::unsupported_class_version)
+            DebugMsg::print_console("Data file of another class version not read");
+        return false;
+    }
     catch (const std::exception&)
     {
-        // archive_exception for damage, std::bad_alloc, or an error thrown by the stream.
+        // std::bad_alloc, or an error thrown by the stream.
         return false;
     }
 }

@@ -38,7 +38,8 @@ struct DataFileStorage
     bool write_to(std::string& bytes) const;
     /** Reads one storage from the file into this object, replacing its content. False when
         the file cannot be opened or is damaged: elements read before the damage stay. A file
-        of another archive version than the one written here counts as damaged. A damaged
+        of another archive version than the one written here counts as damaged, and so does one
+        that gives a class another version than the 0 written here (that one is also logged). A damaged
         file never makes the reader allocate more than the file holds; the map's bucket
         count, only a hint, is capped at its element count and never refuses a file. */
     bool read_from_file(const std::string& path);

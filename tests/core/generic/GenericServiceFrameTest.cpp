@@ -1,6 +1,7 @@
 // How the generic service decodes incoming frames, without sockets: the target lookup, the
 // first matching message of the incoming list, and the token form of the older processor
 // series; and the fixed key values of a proxy field.
+#include "CapturedLog.h"
 #include "GenericTestSupport.h"
 
 #include "generic/XGenericDSPService.h"
@@ -10,6 +11,8 @@
 #include "parameter/XDSPGenericParameterID.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace
 {
@@ -27,8 +30,16 @@ struct Update
 class Recorder : public XGenericDSPServiceListener
 {
 public:
+    /** Updates still to be refused by throwing. */
+    int throwing = 0;
+
     void XDSPGenericDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create) override
     {
+        if (throwing > 0)
+        {
+            --throwing;
+            throw std::runtime_error("listener failed");
+        }
         Update update { {}, {}, value.toString(), create };
         const unsigned char* bytes = nullptr;
         unsigned int length = 0;
@@ -105,6 +116,25 @@ TEST_F(ServiceFrames, FirstMatchingMessageDecodesAndUnknownTargetsAreDropped)
     ASSERT_EQ(recorder.updates.size(), 2u);
     EXPECT_EQ(recorder.updates[1].key0, std::vector<int>({ 0 }));
     EXPECT_EQ(recorder.updates[1].value, "9");
+}
+
+TEST_F(ServiceFrames, AListenerThatThrowsIsLoggedAndTheNextFrameDecodes)
+{
+    registerProtocol("<DEFINITION REMOTE_PORT=\"4001\" TRANSPORT=\"0\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"1\">"
+                     "<KEY_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"2\" NAME=\"k\" DEFAULT=\"0\"/>"
+                     "<MSG ID=\"1\" IN_OUT=\"1\"><FIELD ID=\"0\" DEFINED_V=\"X\" FIELD_D_TYPE=\"30\" WIDTH=\"1\" VALIDATE=\"TRUE\"/>"
+                     "<FIELD ID=\"1\" IS_VALUE=\"TRUE\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/><PROCESS_PROXY ID=\"0\" VALUE_FIELD=\"1\"/></MSG>"
+                     "</DEFINITION>");
+    recorder.throwing = 1;
+    const auto lines = dravik::test::capturedLog([&] { receive({ 'X', 1, 0x0D }); });
+    EXPECT_EQ(lines, std::vector<dravik::test::LoggedLine>(
+                         { dravik::test::errorLine("XGenericDSPService->XgenericMessageHandler: Exception detected! Skipping message...") }));
+    EXPECT_TRUE(recorder.updates.empty());
+
+    // The frame's list was given back: the next frame of the device is decoded.
+    receive({ 'X', 2, 0x0D });
+    ASSERT_EQ(recorder.updates.size(), 1u);
+    EXPECT_EQ(recorder.updates[0].value, "2");
 }
 
 TEST_F(ServiceFrames, TokenFormOfTheOlderProcessorSeries)

@@ -353,6 +353,54 @@ TEST_F(DataModelPersistenceTest, FileOfAnotherArchiveVersionIsRefusedLikeADamage
     EXPECT_EQ(storage.data.at(C_serial), DataModelValue(DataModelULong(123456u)));
 }
 
+TEST_F(DataModelPersistenceTest, FileGivingAClassAnotherVersionIsRefusedAndLogged)
+{
+    // Every class of the file is written at version 0, by this daemon and by every one before
+    // it. Boost reads an object of another version as if it were one of ours, and the next save
+    // would stamp 0 on what it made of it: such a file counts as damaged, with a console line.
+    struct Versions
+    {
+        const char* what;
+        uint32_t storage, map, items, pair, value, bytes;
+    };
+    const auto fileOf = [](const Versions& v) {
+        ArchiveBytes file;
+        file.header(currentLibraryVersion()).u8(0).u32(v.storage).u8(0).u32(v.map);
+        file.u32(2).u32(5).u32(v.items);
+        file.u8(0).u32(v.pair).str(C_name).u8(1).u32(v.value).u32(0).u32(3).str("Old");
+        file.str(C_blob).u32(1).u32(6).u8(0).u32(v.bytes).u32(2).u8(0xAA).u8(0xBB);
+        return file.s;
+    };
+    const Versions others[] = {
+        { "storage", 1, 0, 0, 0, 0, 0 }, { "map", 0, 1, 0, 0, 0, 0 },   { "elements", 0, 0, 1, 0, 0, 0 },
+        { "pair", 0, 0, 0, 1, 0, 0 },    { "value", 0, 0, 0, 0, 2, 0 }, { "byte sequence", 0, 0, 0, 0, 0, 0x100 },
+    };
+    for (const auto& v : others)
+    {
+        SCOPED_TRACE(v.what);
+        DataFileStorage storage;
+        EXPECT_FALSE(storage.read_from_bytes(fileOf(v)));
+
+        ASSERT_TRUE(writeText(root.file("data/dravik_data.bin"), fileOf(v)));
+        auto dm = restart();
+        EXPECT_TRUE(dm->IsLoaded());
+        EXPECT_EQ(dm->get_data_to_str(C_name), "Dravik");
+        EXPECT_NE(lastLoadOutput.find("[DEBUG] Data file of another class version not read\n"), std::string::npos)
+            << lastLoadOutput;
+    }
+
+    // Version 0 throughout: read, and what is written from it reads back the same.
+    DataFileStorage storage;
+    ASSERT_TRUE(storage.read_from_bytes(fileOf({ "ours", 0, 0, 0, 0, 0, 0 })));
+    std::string written;
+    ASSERT_TRUE(storage.write_to(written));
+    DataFileStorage back;
+    ASSERT_TRUE(back.read_from_bytes(written));
+    EXPECT_EQ(back.data.at(C_name), text("Old"));
+    ASSERT_EQ(back.data.at(C_blob).which(), VALUE_VECTOR);
+    EXPECT_EQ(boost::get<DataModelVector>(back.data.at(C_blob)).data, (Bytes{0xAA, 0xBB}));
+}
+
 TEST_F(DataModelPersistenceTest, AlternativeIndexOutsideTheValueTypesIsRefused)
 {
     // Boost's own reader refuses an index beyond the last alternative but walks a negative

@@ -1,7 +1,9 @@
 // The TCP client of described protocols against a device played on plain sockets at
 // 127.0.0.1: frames cut from the stream (also from parts that arrive far apart), requests with
 // a framed reply, start-up and periodic sends, the refused host blocked for 30 ticks, idle
-// close, and one description per endpoint. The network tick is stepped, never waited for.
+// close, and one description per endpoint; over a live connection, the framing kinds without a
+// reader (fixed length, length in the message) deliver nothing. The network tick is stepped,
+// never waited for.
 #include "net/ClientPoolTestSupport.h"
 
 #include "generic/GenericTestSupport.h"
@@ -10,6 +12,9 @@
 #include "foundation/XLogger.h"
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/ioctl.h>
 
 using namespace dravik::test;
 
@@ -56,6 +61,43 @@ public:
     std::vector<OrvaneControlTransportType> transports;
     std::vector<std::string> addresses;
 };
+
+/** The client's own end of the connection that the device accepted: the socket of this process
+    whose local port is the device's peer. -1 when there is none. */
+int clientEndOf(int accepted)
+{
+    sockaddr_in peer {};
+    socklen_t length = sizeof(peer);
+    if (::getpeername(accepted, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return -1;
+    sockaddr_in local {};
+    length = sizeof(local);
+    if (::getsockname(accepted, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return -1;
+    int found = -1;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return -1;
+    while (const dirent* entry = ::readdir(folder))
+    {
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_in mine {}, other {};
+        socklen_t a = sizeof(mine), b = sizeof(other);
+        if (fd != accepted && ::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &a) == 0 && mine.sin_family == AF_INET
+            && mine.sin_port == peer.sin_port && ::getpeername(fd, reinterpret_cast<sockaddr*>(&other), &b) == 0
+            && other.sin_port == local.sin_port)
+            found = fd;
+    }
+    ::closedir(folder);
+    return found;
+}
+
+/** Bytes that arrived at the socket and are not read yet. */
+int unread(int fd)
+{
+    int count = -1;
+    return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
 
 class TCPGenericClientTest : public SteppedTickTest
 {
@@ -247,4 +289,67 @@ TEST_F(TCPGenericClientTest, StoppedClientRefusesButPeriodicAnswersTrue)
                                                warning }));
     EXPECT_EQ(device.accept(std::chrono::milliseconds(50)), -1);
 }
+} // namespace
+
+namespace
+{
+struct FramingCase
+{
+    const char* name;
+    const char* attributes;
+    std::vector<std::string> parts;    // written one after the other, each read on its own
+    std::vector<std::string> expected; // what reaches the listeners
+};
+
+void PrintTo(const FramingCase& framing, std::ostream* out)
+{
+    *out << framing.name;
+}
+
+class TCPGenericClientFraming : public TCPGenericClientTest, public ::testing::WithParamInterface<FramingCase>
+{
+};
+
+// Every part is taken off the socket by the reader before the next one is written, so a
+// frame really arrives in parts; then the connection is released and removed on the tick, which
+// happens only once no reader pass holds it, so every delivery the parts could cause is over.
+TEST_P(TCPGenericClientFraming, LiveConnectionDeliversByItsKind)
+{
+    const auto& param = GetParam();
+    auto description = described(param.attributes);
+    RawListener device;
+    ASSERT_TRUE(send(description.get(), device.port(), "go"));
+    const int connection = device.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(RawListener::read(connection, 2), "go");
+    const int clientEnd = clientEndOf(connection);
+    ASSERT_GE(clientEnd, 0);
+
+    for (const auto& part : param.parts)
+    {
+        ASSERT_TRUE(RawListener::write(connection, part));
+        ASSERT_TRUE(eventually([&] { return unread(clientEnd) == 0; })) << "the reader takes what arrives";
+    }
+    client->XreleaseConnection(C_host, device.port(), description.get());
+    ASSERT_TRUE(eventually([&] {
+        tick();
+        return client->XgetNumberOfConnections() == 0;
+    }));
+    EXPECT_EQ(listener.received(), param.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TCPGenericClientFraming,
+    ::testing::Values(
+        FramingCase { "StartStop", "FRAME_TYPE=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"",
+                      { "\x41\x7E\x01", "\x02", "\x03\x0A\x42" }, { "\x7E\x01\x02\x03\x0A" } },
+        FramingCase { "StopOnly", "FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"", { "AB", "C\rD", "E\r" }, { "ABC\r", "DE\r" } },
+        FramingCase { "OneReadOneMessage", "FRAME_TYPE=\"4\"", { "AB", "CDE" }, { "AB", "CDE" } },
+        FramingCase { "FixedLength", "FRAME_TYPE=\"3\" FIXED_LENGTH=\"4\"", { "AB", "CD", "EFGH" }, {} },
+        FramingCase { "LengthInMessage", "FRAME_TYPE=\"5\" LENGTH_SIZE=\"1\" LENGTH_START=\"0\"",
+                      { std::string("\x03", 1), "AB", std::string("\x02XY", 3) }, {} },
+        FramingCase { "LengthInMessageWithStartStop",
+                      "FRAME_TYPE=\"6\" LENGTH_SIZE=\"1\" LENGTH_START=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"",
+                      { "\x7E\x03", "AB\x0A", "\x7E\x01Z\x0A" }, {} }),
+    [](const ::testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.name); });
 } // namespace

@@ -1,0 +1,638 @@
+// The 200 ms rounds of the service of described protocols, against devices played on plain
+// sockets at 127.0.0.1. The rounds are stepped by the test (XrunRound, each call 200 ms) and
+// the network tick too, so what a round sends is exact; time is measured only where a gap must
+// have passed, as a lower bound on the kernel's arrival stamps or on the test's own clock.
+// Also: start-up messages with their gaps, a round that throws, and unregistering a device
+// while a round or one of its frames is being handled.
+#include "net/ClientPoolTestSupport.h"
+
+#include "generic/GenericTestSupport.h"
+#include "generic/XGenericDSPService.h"
+#include "generic/XGenericProtocolDescription.h"
+#include "parameter/XDSPGenericParameterID.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+using namespace dravik::test;
+
+namespace
+{
+const juce::String C_host = "127.0.0.1";
+
+std::unique_ptr<XGenericProtocolDescription> described(const std::string& xml)
+{
+    auto element = dravik::test::generic::element(xml);
+    auto description = std::make_unique<XGenericProtocolDescription>();
+    description->XloadXML(element.get());
+    return description;
+}
+
+/** A message of fixed text ended by CR. */
+std::string textMessage(int id, const std::string& text)
+{
+    return "<MSG ID=\"" + std::to_string(id) + "\"><FIELD ID=\"0\" DEFINED_V=\"" + text
+           + "\" FIELD_D_TYPE=\"30\" WIDTH=\"" + std::to_string(text.size())
+           + "\"/><FIELD ID=\"1\" DEFINED_V=\"0d\" FIELD_D_TYPE=\"0\" WIDTH=\"1\"/></MSG>";
+}
+
+/** An outgoing entry; -1 leaves the attribute out. */
+std::string outgoing(int id, int period = -1, int offset = -1, int gap = -1)
+{
+    std::string xml = "<OUT_MESSAGE MESSAGE_ID=\"" + std::to_string(id) + "\"";
+    if (period >= 0)
+        xml += " PERIODIC_TIME=\"" + std::to_string(period) + "\"";
+    if (offset >= 0)
+        xml += " MSG_START_OFFSET=\"" + std::to_string(offset) + "\"";
+    if (gap >= 0)
+        xml += " MSG_SEND_GAP=\"" + std::to_string(gap) + "\"";
+    return xml + "/>";
+}
+
+/** The incoming message 'V' key value CR of the TCP devices below. */
+const std::string C_valueMessage =
+    "<MSG ID=\"20\" IN_OUT=\"1\"><FIELD ID=\"0\" DEFINED_V=\"V\" FIELD_D_TYPE=\"30\" WIDTH=\"1\" VALIDATE=\"TRUE\"/>"
+    "<FIELD ID=\"1\" IS_KEY=\"TRUE\" PARAM_NUM=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/>"
+    "<FIELD ID=\"2\" IS_VALUE=\"TRUE\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/><FIELD ID=\"3\" DEFINED_V=\"0d\" FIELD_D_TYPE=\"0\" WIDTH=\"1\"/>"
+    "<PROCESS_PROXY ID=\"0\" KEY_FIELDS=\"1\" VALUE_FIELD=\"2\"/></MSG>";
+
+/** A TCP device on the port: start-up messages, periodic messages, messages, and 'V' frames in. */
+std::string tcpDevice(int port, const std::string& startup, const std::string& periodic, const std::string& messages)
+{
+    return "<DEFINITION REMOTE_PORT=\"" + std::to_string(port)
+           + "\" TRANSPORT=\"0\" TCP_KEEP=\"TRUE\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"20\">"
+           + (startup.empty() ? "" : "<TCP_START_MESSAGE>" + startup + "</TCP_START_MESSAGE>")
+           + (periodic.empty() ? "" : "<TCP_PERIODIC_MESSAGE>" + periodic + "</TCP_PERIODIC_MESSAGE>")
+           + "<KEY_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"2\" NAME=\"Channel\" DEFAULT=\"0\"/>" + messages + C_valueMessage
+           + "</DEFINITION>";
+}
+
+/** A UDP device without a server of ours: its periodic messages leave through the UDP client. */
+std::string udpDevice(int port, const std::string& periodic, const std::string& messages)
+{
+    return "<DEFINITION REMOTE_PORT=\"" + std::to_string(port) + "\" TRANSPORT=\"1\" FRAME_TYPE=\"4\">"
+           + "<UDP_PERIODIC_MESSAGE>" + periodic + "</UDP_PERIODIC_MESSAGE>"
+           + "<KEY_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"2\" NAME=\"Output\" DEFAULT=\"0\"/>" + messages + "</DEFINITION>";
+}
+
+/** A UDP device that answers to a server of ours on a port the system chooses: 'P' polls every
+    round, 'R' key value CR frames in, 'S' key value CR writes out. */
+std::string udpDeviceWithServer(int port)
+{
+    return "<DEFINITION REMOTE_PORT=\"" + std::to_string(port)
+           + "\" TRANSPORT=\"1\" NEED_UDP_SERVER=\"TRUE\" UDP_SERVER_PORT=\"0\" LOCAL_UDP_PORT=\"0\" FRAME_TYPE=\"2\""
+             " STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"2\">"
+           + "<UDP_PERIODIC_MESSAGE>" + outgoing(1, 200) + "</UDP_PERIODIC_MESSAGE>"
+           + "<KEY_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"2\" NAME=\"Output\" DEFAULT=\"0\"/>" + textMessage(1, "P")
+           + "<MSG ID=\"2\" IN_OUT=\"1\"><FIELD ID=\"0\" DEFINED_V=\"R\" FIELD_D_TYPE=\"30\" WIDTH=\"1\" VALIDATE=\"TRUE\"/>"
+             "<FIELD ID=\"1\" IS_KEY=\"TRUE\" PARAM_NUM=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/>"
+             "<FIELD ID=\"2\" IS_VALUE=\"TRUE\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/><FIELD ID=\"3\" DEFINED_V=\"0d\" FIELD_D_TYPE=\"0\" WIDTH=\"1\"/>"
+             "<PROCESS_PROXY ID=\"0\" KEY_FIELDS=\"1\" VALUE_FIELD=\"2\"/></MSG>"
+             "<MSG ID=\"3\"><FIELD ID=\"0\" DEFINED_V=\"S\" FIELD_D_TYPE=\"30\" WIDTH=\"1\"/>"
+             "<FIELD ID=\"1\" IS_KEY=\"TRUE\" PARAM_NUM=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/>"
+             "<FIELD ID=\"2\" IS_VALUE=\"TRUE\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/><FIELD ID=\"3\" DEFINED_V=\"0d\" FIELD_D_TYPE=\"0\" WIDTH=\"1\"/></MSG>"
+             "</DEFINITION>";
+}
+
+std::string bytes(std::initializer_list<int> list)
+{
+    std::string out;
+    for (int b : list)
+        out.push_back(static_cast<char>(b));
+    return out;
+}
+
+/** The next CR-ended frame of a TCP stream; empty when none came in time. */
+std::string nextFrame(int connection)
+{
+    std::string frame;
+    while (frame.empty() || frame.back() != '\r')
+    {
+        const auto got = RawListener::read(connection, 1);
+        if (got.empty())
+            return {};
+        frame += got;
+    }
+    return frame;
+}
+
+/** A datagram with the kernel's arrival stamp, which no scheduling delay of the test moves. */
+struct Stamped
+{
+    std::string bytes;
+    std::chrono::nanoseconds arrived;
+};
+
+class StampingUdpPeer
+{
+public:
+    StampingUdpPeer()
+    {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        boundPort = ntohs(address.sin_port);
+    }
+    ~StampingUdpPeer() { ::close(fd); }
+    StampingUdpPeer(const StampingUdpPeer&) = delete;
+    StampingUdpPeer& operator=(const StampingUdpPeer&) = delete;
+
+    int port() const { return boundPort; }
+
+    /** The next datagram, or one with empty bytes when none came within the (scaled) limit. */
+    Stamped receive(std::chrono::milliseconds limit = C_WaitLimit)
+    {
+        pollfd pfd { fd, POLLIN, 0 };
+        if (::poll(&pfd, 1, static_cast<int>(scaled(limit).count())) <= 0)
+            return {};
+        char buffer[2048];
+        char control[256];
+        iovec io { buffer, sizeof(buffer) };
+        msghdr header {};
+        header.msg_iov = &io;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof(control);
+        const ssize_t n = ::recvmsg(fd, &header, 0);
+        if (n <= 0)
+            return {};
+        Stamped out { std::string(buffer, static_cast<size_t>(n)), {} };
+        for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
+            {
+                timespec stamp {};
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof(stamp));
+                out.arrived = std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+            }
+        return out;
+    }
+
+private:
+    int fd = -1;
+    int boundPort = 0;
+};
+
+/** The service with a hand on the one step of a round that reaches the network. */
+class WatchedService : public XGenericDSPService
+{
+public:
+    ~WatchedService() override { stopThread(5000); }
+
+    /** Called with the message's bytes before each periodic send; may block or throw. */
+    std::function<void(const std::string& message)> beforeSend;
+
+protected:
+    void xsendPeriodicMessage(XGenericMessageProcessingList& list, int index, XTCPGenericClient* tcpClient,
+                              XUDPGenericServer* server, XUDPClient* udpClient) override
+    {
+        if (beforeSend)
+            beforeSend(std::string(reinterpret_cast<const char*>(list.XgetMessageBufferList()[index]),
+                                   list.XgetMessageSizeList()[index]));
+        XGenericDSPService::xsendPeriodicMessage(list, index, tcpClient, server, udpClient);
+    }
+};
+
+/** Holds whoever passes it until it is opened, and tells when someone is held. */
+class Gate
+{
+public:
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+    }
+
+    bool waitForHeld(int count = 1)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return eventually(changed, lock, [&] { return held >= count; });
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        open = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int held = 0;
+    bool open = false;
+};
+
+struct Update
+{
+    int key;
+    int value;
+};
+
+class RecordingServiceListener : public XGenericDSPServiceListener
+{
+public:
+    /** Runs on the thread that decoded the frame, before the update is recorded. */
+    std::function<void(int key)> onUpdate;
+
+    void XDSPGenericDataUpdated(XDSPGenericParameterID* parameterID, const juce::var& value, bool) override
+    {
+        unsigned char key = 0;
+        parameterID->XreadKeyAttr(0, key);
+        if (onUpdate)
+            onUpdate(key);
+        std::lock_guard<std::mutex> guard(mutex);
+        updates.push_back({ key, static_cast<int>(value) });
+        changed.notify_all();
+    }
+
+    bool waitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return eventually(changed, lock, [&] { return updates.size() >= count; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Update> updates;
+};
+
+/** The service with its clients, its rounds stepped by the test (the thread is not started). */
+class SteppedGenericService : public SteppedTickTest
+{
+protected:
+    void SetUp() override
+    {
+        SteppedTickTest::SetUp();
+        service = std::make_unique<WatchedService>();
+        service->XaddDSPServiceListener(&listener);
+        ASSERT_TRUE(service->XstartClient());
+        ASSERT_TRUE(service->XstartService());
+    }
+
+    void TearDown() override
+    {
+        service->XstopService();
+        service->XstopClient();
+        service.reset();
+        SteppedTickTest::TearDown();
+    }
+
+    /** Registers a TCP device; the device's end of the connection that the registration opens. */
+    int registerTcp(RawListener& device, const XGenericProtocolDescription* protocol)
+    {
+        juce::String error;
+        std::atomic<bool> registered { false };
+        std::thread registration([&] { registered = service->XregisterGenericProtocolProcessing(C_host, protocol, nullptr, error); });
+        const int connection = device.accept();
+        registration.join();
+        EXPECT_TRUE(registered) << error;
+        return connection;
+    }
+
+    /** A marker frame through the device's own connection, after everything sent before it. */
+    void mark(const XGenericProtocolDescription* protocol, int port, int round)
+    {
+        const std::string marker = "M" + std::to_string(round) + "\r";
+        ASSERT_TRUE(service->XgetTCPClient()->XsendMessage(C_host, port, protocol, false, marker.data(),
+                                                           static_cast<unsigned int>(marker.size())));
+    }
+
+    /** The cleanup runs once more than 60 s of rounds have passed. */
+    void stepPastTheCleanup()
+    {
+        for (int i = 0; i <= XGenericDSPService::C_cleanupEveryMs / XGenericDSPService::C_roundMs; ++i)
+            service->XrunRound();
+    }
+
+    /** Whether the port is free again: a socket of ours binds it. */
+    static bool udpPortFree(int port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(fd);
+        return bound;
+    }
+
+    RecordingServiceListener listener;
+    std::unique_ptr<WatchedService> service;
+};
+
+TEST_F(SteppedGenericService, PeriodicMessagesFireOnTheirRounds)
+{
+    RawListener device;
+    // A period 300 fires every second round, 1000 every fifth, a one-shot with offset 400 in the
+    // third round only, a period 600 with offset 400 first in the second round.
+    auto protocol = described(tcpDevice(device.port(), outgoing(1),
+                                        outgoing(2, 300) + outgoing(3, 1000) + outgoing(4, -1, 400) + outgoing(5, 600, 400),
+                                        textMessage(1, "S") + textMessage(2, "A") + textMessage(3, "B")
+                                            + textMessage(4, "C") + textMessage(5, "D")));
+    const int connection = registerTcp(device, protocol.get());
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(nextFrame(connection), "S\r");
+
+    const std::vector<std::vector<std::string>> expected = {
+        { "A\r", "B\r" }, { "D\r" }, { "A\r", "C\r" }, {}, { "A\r", "D\r" }, { "B\r" }, { "A\r" }, { "D\r" }, { "A\r" }, {},
+        { "A\r", "B\r", "D\r" },
+    };
+    for (size_t round = 1; round <= expected.size(); ++round)
+    {
+        service->XrunRound();
+        mark(protocol.get(), device.port(), static_cast<int>(round));
+        std::vector<std::string> sent;
+        const std::string marker = "M" + std::to_string(round) + "\r";
+        for (std::string frame = nextFrame(connection); frame != marker; frame = nextFrame(connection))
+        {
+            ASSERT_FALSE(frame.empty()) << "no marker after round " << round;
+            sent.push_back(frame);
+        }
+        EXPECT_EQ(sent, expected[round - 1]) << "round " << round;
+    }
+}
+
+TEST_F(SteppedGenericService, SendGapsWithinARound)
+{
+    StampingUdpPeer device;
+    // The gap follows a sent message unless it is the list's last; the last one's gap is long
+    // enough that a round which slept it could not be mistaken for one that did not.
+    const int lastGap = 10000;
+    auto protocol = described(udpDevice(device.port(), outgoing(1, 200, -1, 150) + outgoing(2, 400) + outgoing(3, 200, -1, lastGap),
+                                        textMessage(1, "P") + textMessage(2, "Q") + textMessage(3, "R")));
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+
+    const std::vector<std::vector<std::string>> expected = { { "P\r", "Q\r", "R\r" }, { "P\r", "R\r" } };
+    for (const auto& round : expected)
+    {
+        const auto begun = std::chrono::steady_clock::now();
+        service->XrunRound();
+        const auto took = std::chrono::steady_clock::now() - begun;
+        EXPECT_GE(took, std::chrono::milliseconds(150));
+        EXPECT_LT(took, std::chrono::milliseconds(lastGap));
+
+        std::vector<Stamped> got;
+        for (size_t i = 0; i < round.size(); ++i)
+            got.push_back(device.receive());
+        ASSERT_EQ(got.size(), round.size());
+        for (size_t i = 0; i < round.size(); ++i)
+            EXPECT_EQ(got[i].bytes, round[i]);
+        EXPECT_GE(got[1].arrived - got[0].arrived, std::chrono::milliseconds(150));
+    }
+}
+
+TEST_F(SteppedGenericService, StartupMessagesInOrderWithTheirGaps)
+{
+    RawListener device;
+    const int lastGap = 10000;
+    auto protocol = described(tcpDevice(device.port(), outgoing(1, -1, -1, 120) + outgoing(2, -1, -1, 120) + outgoing(3, -1, -1, lastGap),
+                                        "", textMessage(1, "S1") + textMessage(2, "S2") + textMessage(3, "S3")));
+    const auto begun = std::chrono::steady_clock::now();
+    juce::String error;
+    std::atomic<bool> registered { false };
+    std::atomic<std::chrono::steady_clock::rep> returned { 0 };
+    std::thread registration([&] {
+        registered = service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error);
+        returned = (std::chrono::steady_clock::now() - begun).count();
+    });
+    const int connection = device.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(nextFrame(connection), "S1\r");
+    EXPECT_EQ(nextFrame(connection), "S2\r");
+    const auto second = std::chrono::steady_clock::now() - begun;
+    EXPECT_EQ(nextFrame(connection), "S3\r");
+    const auto third = std::chrono::steady_clock::now() - begun;
+    registration.join();
+    EXPECT_TRUE(registered) << error;
+    // The first message left after begun: the gaps are lower bounds from there.
+    EXPECT_GE(second, std::chrono::milliseconds(120));
+    EXPECT_GE(third, std::chrono::milliseconds(240));
+    EXPECT_LT(std::chrono::steady_clock::duration(returned.load()), std::chrono::milliseconds(lastGap));
+}
+
+TEST_F(SteppedGenericService, ARoundThatThrowsIsLoggedAndTheRoundsGoOn)
+{
+    StampingUdpPeer device;
+    auto protocol = described(udpDevice(device.port(), outgoing(1, 200) + outgoing(2, 200),
+                                        textMessage(1, "P") + textMessage(2, "Q")));
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+
+    bool thrown = false;
+    service->beforeSend = [&](const std::string& message) {
+        if (! thrown && message == "P\r")
+        {
+            thrown = true;
+            throw std::runtime_error("send failed");
+        }
+    };
+    const auto lines = capturedLog([&] { service->XrunRound(); });
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(lines, std::vector<LoggedLine>({ errorLine("XGenericDSPService->run: Exception detected! Skipping...") }));
+
+    // The list the faulty round had taken is given back: the next rounds send all of it.
+    service->XrunRound();
+    service->XrunRound();
+    std::vector<std::string> got;
+    for (int i = 0; i < 4; ++i)
+        got.push_back(device.receive().bytes);
+    EXPECT_EQ(got, std::vector<std::string>({ "P\r", "Q\r", "P\r", "Q\r" }));
+    EXPECT_EQ(device.receive(std::chrono::milliseconds(50)).bytes, "");
+
+    // Unregistered, the list goes with the clean-up.
+    EXPECT_TRUE(service->XunregisterGenericProtocolProcessing(C_host, protocol.get()));
+    stepPastTheCleanup();
+    EXPECT_EQ(service->XgetNumberOfProcessingLists(), 0);
+}
+
+TEST_F(SteppedGenericService, UnregisteringWhileTheDevicesFrameIsHandled)
+{
+    // A second device whose lists must stay.
+    RawListener other;
+    auto otherProtocol = described(tcpDevice(other.port(), outgoing(1), "", textMessage(1, "S")));
+    ASSERT_GE(registerTcp(other, otherProtocol.get()), 0);
+    const int otherLists = service->XgetNumberOfProcessingLists();
+
+    UdpPeer device;
+    auto protocol = described(udpDeviceWithServer(device.port()));
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+    const int bound = service->XgetBoundUDPPort(C_host, protocol.get());
+    ASSERT_GT(bound, 0);
+    ASSERT_EQ(service->XgetNumberOfProcessingLists(), otherLists + 2);
+
+    // The listener, on the server's thread, is held inside the device's frame; once let go it
+    // writes to the device through this service, as a proxy answering a value would.
+    Gate gate;
+    std::atomic<bool> listenerDone { false };
+    XDSPGenericParameterID key;
+    protocol->XinitializeParameterIDData(&key);
+    key.XreplaceKeyAttr(0, static_cast<unsigned char>(6));
+    key.XsetDeviceIPAddress(C_host);
+    listener.onUpdate = [&](int) {
+        gate.pass();
+        service->XsendDSPUDPCommand(protocol.get(), protocol->XgetMessageDefinition(3), &key, nullptr, juce::var(8));
+        service->XgetNumberOfProcessingLists();
+        listenerDone = true;
+    };
+    ASSERT_TRUE(device.sendTo(bound, bytes({ 'R', 5, 77, 0x0D })));
+    ASSERT_TRUE(gate.waitForHeld());
+
+    std::atomic<bool> unregistered { false };
+    std::thread unregistering([&] {
+        EXPECT_TRUE(service->XunregisterGenericProtocolProcessing(C_host, protocol.get()));
+        unregistered = true;
+    });
+    // The server has left the maps; the unregistering now waits for the frame to be handled.
+    ASSERT_TRUE(eventually([&] { return service->XgetNumberOfUDPServers() == 0; }));
+    gate.release();
+    EXPECT_TRUE(eventually([&] { return unregistered.load(); })) << "unregistering waits for a listener that waits for it";
+    unregistering.join();
+    EXPECT_TRUE(listenerDone);
+    ASSERT_TRUE(listener.waitFor(1));
+
+    EXPECT_TRUE(udpPortFree(bound));
+    EXPECT_EQ(service->XgetBoundUDPPort(C_host, protocol.get()), 0);
+    stepPastTheCleanup();
+    EXPECT_EQ(service->XgetNumberOfProcessingLists(), otherLists);
+    // No poll of the device any more: its periodic list went with it.
+    for (const auto& datagram : device.receiveFor(std::chrono::milliseconds(50)))
+        EXPECT_NE(datagram.substr(0, 1), "P");
+}
+
+TEST_F(SteppedGenericService, UnregisteringWhileARoundSendsThroughTheDevicesServer)
+{
+    RawListener other;
+    auto otherProtocol = described(tcpDevice(other.port(), outgoing(1), "", textMessage(1, "S")));
+    const int otherConnection = registerTcp(other, otherProtocol.get());
+    ASSERT_GE(otherConnection, 0);
+
+    UdpPeer device;
+    auto protocol = described(udpDeviceWithServer(device.port()));
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+    const int bound = service->XgetBoundUDPPort(C_host, protocol.get());
+
+    Gate gate;
+    service->beforeSend = [&](const std::string& message) {
+        if (message.rfind("P", 0) == 0)
+            gate.pass();
+    };
+    std::thread round([&] { service->XrunRound(); });
+    ASSERT_TRUE(gate.waitForHeld());
+
+    std::atomic<bool> unregistered { false };
+    std::thread unregistering([&] {
+        EXPECT_TRUE(service->XunregisterGenericProtocolProcessing(C_host, protocol.get()));
+        unregistered = true;
+    });
+    // Neither the held round nor the waiting unregistering keeps another device's frame out.
+    ASSERT_TRUE(RawListener::write(otherConnection, bytes({ 'V', 2, 9, 0x0D })));
+    ASSERT_TRUE(listener.waitFor(1));
+    EXPECT_FALSE(unregistered) << "the server went while the round used it";
+    EXPECT_EQ(service->XgetNumberOfUDPServers(), 1);
+
+    // Let go, the round sends through the server it holds; then the server goes.
+    gate.release();
+    round.join();
+    bool polled = false;
+    for (const auto& datagram : device.receiveFor(std::chrono::milliseconds(200)))
+        polled = polled || datagram == "P\r";
+    EXPECT_TRUE(polled);
+    ASSERT_TRUE(eventually([&] { return unregistered.load(); }));
+    unregistering.join();
+    EXPECT_EQ(service->XgetNumberOfUDPServers(), 0);
+    EXPECT_TRUE(udpPortFree(bound));
+}
+
+TEST_F(SteppedGenericService, UnregisteringWhileARoundSendsToTheTcpDevice)
+{
+    RawListener device;
+    auto protocol = described(tcpDevice(device.port(), outgoing(1), outgoing(2, 200), textMessage(1, "S") + textMessage(2, "A")));
+    const int connection = registerTcp(device, protocol.get());
+    ASSERT_GE(connection, 0);
+
+    Gate gate;
+    service->beforeSend = [&](const std::string&) { gate.pass(); };
+    std::thread round([&] { service->XrunRound(); });
+    ASSERT_TRUE(gate.waitForHeld());
+
+    // The round holds only the list, not a lock: unregistering does not wait for it.
+    std::atomic<bool> unregistered { false };
+    std::thread unregistering([&] {
+        EXPECT_TRUE(service->XunregisterGenericProtocolProcessing(C_host, protocol.get()));
+        unregistered = true;
+    });
+    const bool ended = eventually([&] { return unregistered.load(); });
+    EXPECT_TRUE(ended);
+    // The clean-up keeps the list the round holds, and frees the others.
+    EXPECT_TRUE(service->XclearAllGenericProtocolProcessing());
+    EXPECT_EQ(service->XgetNumberOfProcessingLists(), 1);
+
+    gate.release();
+    round.join();
+    unregistering.join();
+    EXPECT_TRUE(service->XclearAllGenericProtocolProcessing());
+    EXPECT_EQ(service->XgetNumberOfProcessingLists(), 0);
+}
+
+/** The service's own thread, for what only the running thread shows. */
+class ThreadedGenericService : public SteppedGenericService
+{
+protected:
+    void TearDown() override
+    {
+        service->XstopService();
+        service->stopThread(5000);
+        SteppedGenericService::TearDown();
+    }
+};
+
+TEST_F(ThreadedGenericService, TheThreadPacesTheRoundsAt200ms)
+{
+    StampingUdpPeer device;
+    // Q goes every round, P (period 300) every second round: between two Ps come exactly two Qs.
+    auto protocol = described(udpDevice(device.port(), outgoing(1, 300) + outgoing(2, 200),
+                                        textMessage(1, "P") + textMessage(2, "Q")));
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+    service->startThread();
+
+    std::vector<Stamped> got;
+    int ps = 0;
+    while (ps < 4)
+    {
+        got.push_back(device.receive());
+        ASSERT_FALSE(got.back().bytes.empty());
+        ps += got.back().bytes == "P\r" ? 1 : 0;
+    }
+    std::string order;
+    std::vector<std::chrono::nanoseconds> pTimes, qTimes;
+    for (const auto& datagram : got)
+    {
+        order += datagram.bytes.substr(0, 1);
+        (datagram.bytes == "P\r" ? pTimes : qTimes).push_back(datagram.arrived);
+    }
+    EXPECT_EQ(order, "PQQPQQPQQP");
+    // Rounds are at least 200 ms apart by the kernel's stamps (the clock's resolution aside).
+    const auto slack = std::chrono::milliseconds(2);
+    for (size_t i = 1; i < pTimes.size(); ++i)
+        EXPECT_GE(pTimes[i] - pTimes[i - 1], std::chrono::milliseconds(400) - slack);
+    for (size_t i = 1; i < qTimes.size(); ++i)
+        EXPECT_GE(qTimes[i] - qTimes[i - 1], std::chrono::milliseconds(200) - slack);
+}
+} // namespace

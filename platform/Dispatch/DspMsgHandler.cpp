@@ -4,8 +4,9 @@
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 
-#include <chrono>
 #include <cmath>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <exception>
 #include <time.h>
@@ -60,6 +61,8 @@ bool holdsValue(const DataModelValue& stored, const DataModelValue& wanted)
     }
     return stored == wanted;
 }
+/** Tries, 1 ms apart, of a write that found the command ring full. */
+constexpr int C_FullRingRetries = 50;
 } // namespace
 
 DspMsgHandler* DspMsgHandler::GetInstance()
@@ -175,7 +178,14 @@ void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
             value = DataModelContainer::variant_to_int(stored);
             applied = msg->mode == SET_DATA_NONE || holdsValue(stored, msg->value);
         }
-        const bool sent = send_to_dsp(false, true, msg->target, value);
+        bool sent = send_to_dsp(false, true, msg->target, value);
+        // A full ring is a core behind for a moment (the writes of many connections come in
+        // one pass): it gets a short time to make room before the write counts as not sent.
+        for (int retry = 0; !sent && nDspBootMode != C_DspBootOff && retry < C_FullRingRetries; ++retry)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sent = send_to_dsp(false, true, msg->target, value);
+        }
         if (!sent)
             ++write_err_count;
         if (!applied)

@@ -61,8 +61,9 @@ bool holdsValue(const DataModelValue& stored, const DataModelValue& wanted)
     }
     return stored == wanted;
 }
+
 /** Tries, 1 ms apart, of a write that found the command ring full. */
-constexpr int C_FullRingRetries = 50;
+constexpr int C_FullRingRetries = 250;
 } // namespace
 
 DspMsgHandler* DspMsgHandler::GetInstance()
@@ -180,7 +181,9 @@ void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
         }
         bool sent = send_to_dsp(false, true, msg->target, value);
         // A full ring is a core behind for a moment (the writes of many connections come in
-        // one pass): it gets a short time to make room before the write counts as not sent.
+        // one pass, and a simulated core may get no CPU for tens of milliseconds on a busy
+        // host): it gets up to C_FullRingRetries ms to make room before the write counts as
+        // not sent.
         for (int retry = 0; !sent && nDspBootMode != C_DspBootOff && retry < C_FullRingRetries; ++retry)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -4,8 +4,9 @@
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 
-#include <chrono>
 #include <cmath>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <exception>
 #include <time.h>
@@ -60,6 +61,9 @@ bool holdsValue(const DataModelValue& stored, const DataModelValue& wanted)
     }
     return stored == wanted;
 }
+
+/** Tries, 1 ms apart, of a write that found the command ring full. */
+constexpr int C_FullRingRetries = 250;
 } // namespace
 
 DspMsgHandler* DspMsgHandler::GetInstance()
@@ -90,14 +94,15 @@ DspMsgHandler::~DspMsgHandler()
 
 void DspMsgHandler::run()
 {
-    // The thread sleeps until a message comes or, while subscriptions are on, until the next
-    // poll of the cores is due; with nothing subscribed it sleeps until there is work.
+    // The thread sleeps until a message comes or, while subscriptions are on and a netlist
+    // runs, until the next poll of the cores is due; with nothing subscribed, or with no
+    // netlist to poll, it sleeps until there is work (a netlist that comes to run wakes it).
     auto next_poll = std::chrono::steady_clock::now();
     while (!stopping.load())
     {
         if (num_available() == 0)
         {
-            if (subscription_enable.load() && xhas_subscriptions())
+            if (subscription_enable.load() && is_netlist_ok() && xhas_subscriptions())
                 wait_until(next_poll);
             else
                 wait(-1);
@@ -124,6 +129,12 @@ void DspMsgHandler::run()
             next_poll = std::chrono::steady_clock::now() + std::chrono::milliseconds(C_PollIntervalMs);
         }
     }
+}
+
+void DspMsgHandler::xnetlist_came()
+{
+    // The thread sleeps without a deadline while no netlist runs: its polls start now.
+    wakeup();
 }
 
 void DspMsgHandler::stop_thread()
@@ -168,7 +179,16 @@ void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
             value = DataModelContainer::variant_to_int(stored);
             applied = msg->mode == SET_DATA_NONE || holdsValue(stored, msg->value);
         }
-        const bool sent = send_to_dsp(false, true, msg->target, value);
+        bool sent = send_to_dsp(false, true, msg->target, value);
+        // A full ring is a core behind for a moment (the writes of many connections come in
+        // one pass, and a simulated core may get no CPU for tens of milliseconds on a busy
+        // host): it gets up to C_FullRingRetries ms to make room before the write counts as
+        // not sent.
+        for (int retry = 0; !sent && nDspBootMode != C_DspBootOff && retry < C_FullRingRetries; ++retry)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sent = send_to_dsp(false, true, msg->target, value);
+        }
         if (!sent)
             ++write_err_count;
         if (!applied)
@@ -434,12 +454,16 @@ void DspMsgHandler::init_netlist(const uint8_t* core1_image, int core1_length, c
     {
         netlist_ok[0].store(true);
         netlist_ok[1].store(true);
+        xnetlist_came();
         return;
     }
     xload_image(0, core1_image, core1_length);
     netlist_ok[1].store(false);
     if (nDspBootMode == C_DspBootOff)
+    {
         netlist_ok[1].store(true);
+        xnetlist_came();
+    }
     else
         xload_image(1, core2_image, core2_length);
 }
@@ -452,6 +476,7 @@ void DspMsgHandler::load_netlist(int core, const uint8_t* image, int length)
     if (nDspBootMode == C_DspBootOff)
     {
         netlist_ok[core].store(true);
+        xnetlist_came();
         return;
     }
     xload_image(core, image, length);
@@ -573,6 +598,8 @@ bool DspMsgHandler::verify_netlist()
     }
     netlist_ok[0].store(state1);
     netlist_ok[1].store(state2);
+    if (state1 && state2)
+        xnetlist_came();
     return state1 && state2;
 }
 

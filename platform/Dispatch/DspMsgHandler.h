@@ -120,6 +120,8 @@ protected:
 private:
     void xexecute(std::unique_ptr<Msg>& msg);
     void xpoll();
+    /** A netlist runs on both cores now: wakes the thread for its polls. */
+    void xnetlist_came();
     /** Whether any key is subscribed for polling. */
     bool xhas_subscriptions();
     void xrequest_phase();

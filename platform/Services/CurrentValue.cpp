@@ -121,20 +121,24 @@ std::vector<unsigned char> DravikNetworkCurrentValue::GetDataToVectorVisitor()
 
 void DravikNetworkCurrentValue::store(const std::string& key, const DataModelValue& value, bool compare)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    auto held = values.find(key);
-    if (held != values.end())
     {
-        if (compare && same_value(held->second, value))
-            return;
-        held->second = value;
+        std::lock_guard<std::mutex> guard(lock);
+        auto held = values.find(key);
+        if (held != values.end())
+        {
+            if (compare && same_value(held->second, value))
+                return;
+            held->second = value;
+        }
+        else
+            values.emplace(key, value);
+        changed[key] = true;
+        // A value that changes again after the "Meters" pass took the key must not be marked
+        // done with the change that pass took: it goes out in the next pass.
+        taken[key] = false;
     }
-    else
-        values.emplace(key, value);
-    changed[key] = true;
-    // A value that changes again after the "Meters" pass took the key must not be marked done
-    // with the change that pass took: it goes out in the next pass.
-    taken[key] = false;
+    // After the mark: a pass that rests from now on sees it, or is woken for it.
+    note_change();
 }
 
 void DravikNetworkCurrentValue::value_listener(const std::string& key, const DataModelValue& value)

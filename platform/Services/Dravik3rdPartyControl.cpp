@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace
@@ -226,9 +228,19 @@ void Dravik3rdPartyControl::XProcessDravik3rdPartyControlCommand(int connID, con
     replyLength = static_cast<unsigned int>(text.size());
 }
 
+bool Dravik3rdPartyControl::holds_line_alone(const std::string& command)
+{
+    // A step or toggle reads the value and writes one computed from it; a reboot ends every
+    // line.
+    return command == "INC" || command == "INCRAW" || command == "DEC" || command == "DECRAW" ||
+           command == "TOGGLE" || command == "REBOOT";
+}
+
 std::string Dravik3rdPartyControl::process_line(int connID, const uint8_t* data, size_t length, size_t replyLimit)
 {
-    std::lock_guard<std::mutex> command(command_mutex);
+    // The line's console lines go out in one write when it ends, under no lock of this
+    // object: lines of other connections do not wait for them.
+    DebugMsg::Batch console;
     DebugMsg::print_console("3rd process, commandSize = ", length);
 
     Dravik3rdPartyPacketContent content;
@@ -236,6 +248,12 @@ std::string Dravik3rdPartyControl::process_line(int connID, const uint8_t* data,
     content.conn_id = connID;
     if (result == 0)
     {
+        std::shared_lock<LineLock> shared(line_lock, std::defer_lock);
+        std::unique_lock<LineLock> alone(line_lock, std::defer_lock);
+        if (holds_line_alone(content.command))
+            alone.lock();
+        else
+            shared.lock();
         ensure_session(connID);
         if (content.command != "LOGIN" && content.command != "KEEPALIVE")
         {
@@ -306,8 +324,10 @@ int Dravik3rdPartyControl::dispatch_line(Dravik3rdPartyPacketContent& content)
 
 void Dravik3rdPartyControl::park_forever()
 {
-    // The device is restarting: this line keeps the command lock, so no other line starts
-    // before the restart, and it is never answered.
+    // The device is restarting: this line keeps the line lock to itself, so no other line
+    // starts before the restart, and it is never answered. What it has written so far goes to
+    // the console now, since its end never comes.
+    DebugMsg::Batch::flush();
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
 }

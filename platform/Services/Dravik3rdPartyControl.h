@@ -13,11 +13,19 @@
 // queued for the key, so a step starts from the value those writes leave and none of them is
 // overwritten by a step computed from the value before it.
 // Subscribed objects whose value changed are pushed to their subscribers at the push interval,
-// over TCP or as UDP broadcasts.
+// over TCP or as UDP broadcasts; the push loop sleeps while no value changes.
+//
+// Lines of different connections are carried out side by side: each request to a handler has
+// a MsgRequest of its own, and a line waiting for a handler holds up no other connection's
+// line. A connection's lines stay in their order (the service hands over its next line only
+// once the one before is answered), and writes are carried out by the handler threads.
 //
 // Locks, always taken in this order when several are needed:
-//   command lock      - one line at a time for the whole process (held while a command waits
-//                       for a handler's answer);
+//   line lock         - shared by every line; held alone by a line that reads a value and
+//                       writes one computed from it (INC, DEC, TOGGLE and their raw forms),
+//                       so that no other line's write comes between its read and its write,
+//                       and by REBOOT, so that no line starts before the restart. Held while
+//                       a line waits for a handler's answer;
 //   subscription lock - the subscription map;
 //   group lock        - the group map and the login map; never held while waiting for a
 //                       handler, so a configuration reload (which the system handler runs)
@@ -307,6 +315,8 @@ public:
     int system_commands_handler(Dravik3rdPartyPacketContent& content);
     int internal_commands_handler(const std::string& command);
 
+    /** Every request hands out reply callbacks of its own MsgRequest; an answer that comes
+        without one belongs to no request and is dropped. */
     void receive_response(std::unique_ptr<Msg>& msg) override;
 
     /** Ends the push loop and waits for it (the daemon never does). */
@@ -374,10 +384,55 @@ private:
     Dravik3rdPartyBoard* board;
     Dravik3rdPartyTransport* transport;
 
-    std::mutex command_mutex;
+    /** The line lock (see above): shared, or held by one line alone. A line waiting to hold
+        it alone goes before the lines that come after it, so that a steady stream of shared
+        lines from other connections cannot keep a step or a reboot waiting for ever. */
+    class LineLock
+    {
+    public:
+        void lock_shared()
+        {
+            std::unique_lock<std::mutex> guard(mutex);
+            released.wait(guard, [this] { return !held_alone && waiting_alone == 0; });
+            ++sharing;
+        }
+        void unlock_shared()
+        {
+            bool last = false;
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                last = --sharing == 0 && waiting_alone != 0;
+            }
+            if (last)
+                released.notify_all();
+        }
+        void lock()
+        {
+            std::unique_lock<std::mutex> guard(mutex);
+            ++waiting_alone;
+            released.wait(guard, [this] { return !held_alone && sharing == 0; });
+            --waiting_alone;
+            held_alone = true;
+        }
+        void unlock()
+        {
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                held_alone = false;
+            }
+            released.notify_all();
+        }
 
-    /** The requests of the lines, one at a time under the command lock. */
-    MsgRequest requests;
+    private:
+        std::mutex mutex;
+        std::condition_variable released;
+        int sharing = 0;
+        int waiting_alone = 0;
+        bool held_alone = false;
+    };
+    /** True for the lines that hold the line lock alone. */
+    static bool holds_line_alone(const std::string& command);
+    LineLock line_lock;
     /** How long a line waits for a handler's answer before it fails; settable for tests. */
     std::atomic<int> reply_wait_limit_ms{C_DefaultReplyWaitLimitMs};
 
@@ -398,9 +453,13 @@ private:
 
     std::shared_ptr<ListenerLink> listener_link;
 
+    /** A cached value changed since the last push (the push loop sleeps until one does). */
+    void xnote_changed_value();
+
     std::mutex loop_mutex;
     std::condition_variable loop_signal;
     bool loop_stopping = false;
+    std::atomic<bool> push_pending{false};
     bool thread_started = false;
     bool service_started = false;
     std::atomic<bool> configured{false};

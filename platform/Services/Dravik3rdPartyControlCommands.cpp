@@ -94,13 +94,15 @@ int32_t clamp_to(int64_t value, int32_t minimum, int32_t maximum)
 
 void Dravik3rdPartyControl::receive_response(std::unique_ptr<Msg>& msg)
 {
-    requests.answer(msg);
+    msg.reset();
 }
 
 Dravik3rdPartyControl::Reply Dravik3rdPartyControl::request(OrvaneDravikCommandID cmd, const std::string& key,
                                                              SetDataMode mode, DataModelValue value)
 {
-    // A handler that never answers must not hold the line, and with it every client, for ever.
+    // A request of its own: the lines of other connections send and wait beside it. A handler
+    // that never answers must not hold the line for ever.
+    MsgRequest requests;
     const MsgOutcome outcome = requests.ask(
         [&](MsgCallback callback) {
             // A read may be answered at once by an idle handler (no lock here is one the

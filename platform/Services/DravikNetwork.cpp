@@ -323,15 +323,48 @@ void DravikNetwork::stop()
 
 // ---- The request pattern -------------------------------------------------------------------
 
-DravikNetwork::Answer DravikNetwork::xrequest(const MsgRequest::Dispatch& dispatch_with)
+DravikNetwork::Answer DravikNetwork::xrequest(const MsgRequest::Dispatch& dispatch_with, bool takes_recall, int* recall)
 {
     const int limit = reply_wait_limit_ms.load();
-    MsgOutcome outcome = requests.ask(dispatch_with, std::chrono::milliseconds(limit));
+    // Written by the answer hook on the handler's thread; read once the request is gone,
+    // whose end waits for a hook that runs.
+    int taken = -1;
+    MsgOutcome outcome;
+    {
+        // A request of its own: the requests of other connections are sent and waited for
+        // beside it, and an answer can only ever reach the request that sent its message.
+        MsgRequest request;
+        MsgRequest::AnswerHook hook;
+        if (takes_recall)
+        {
+            // On the handler's thread, right after it handled the message: a recall that the
+            // handling asked for is this request's.
+            hook = [this, &taken](std::unique_ptr<Msg>&) {
+                if (preset_recall_pending.exchange(false))
+                    taken = pending_preset.load();
+            };
+        }
+        request.begin(std::move(hook));
+        const int status = request.send(dispatch_with);
+        outcome = request.wait(std::chrono::milliseconds(limit));
+        outcome.status = status;
+    }
     Answer answer;
     answer.status = outcome.status;
     if (answer.status != DISPATCH_QUEUED)
         return answer;
     answer.answered = outcome.answered_all();
+    if (taken >= 0)
+    {
+        if (answer.answered && recall != nullptr)
+            *recall = taken;
+        else
+        {
+            // The request ended without its answer after all: the mark waits for the next.
+            pending_preset.store(taken);
+            preset_recall_pending.store(true);
+        }
+    }
     if (answer.answered)
     {
         answer.result = outcome.result;
@@ -346,7 +379,7 @@ DravikNetwork::Answer DravikNetwork::xrequest(const MsgRequest::Dispatch& dispat
 
 void DravikNetwork::receive_response(std::unique_ptr<Msg>& msg)
 {
-    requests.answer(msg);
+    msg.reset();
 }
 
 // ---- Requests on the control port --------------------------------------------------------
@@ -363,7 +396,6 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
         DebugMsg::print_console("Command: ", XDravikMessage::C_protocolCommand[command],
                                 "               Target: ", key);
 
-    std::lock_guard<std::mutex> serial(request_lock);
     DataModelContainer* model = DataModelContainer::GetInstance();
     const bool read = is_read_command(command);
     DataModelValue value;
@@ -387,15 +419,18 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
         }
     }
 
-    const Answer answer = xrequest([&](MsgCallback callback) {
-        // A plain read may be answered at once by an idle handler; nothing here is held that
-        // the answer takes.
-        if (command == DravikCommand_Get)
-            return dispatch_read(std::move(callback), command, key);
-        if (read)
-            return dispatch(std::move(callback), command, key);
-        return dispatch(SET_DATA_NOTIFY, std::move(callback), command, key, value);
-    });
+    int recall = -1;
+    const Answer answer = xrequest(
+        [&](MsgCallback callback) {
+            // A plain read may be answered at once by an idle handler; nothing here is held
+            // that the answer takes.
+            if (command == DravikCommand_Get)
+                return dispatch_read(std::move(callback), command, key);
+            if (read)
+                return dispatch(std::move(callback), command, key);
+            return dispatch(SET_DATA_NOTIFY, std::move(callback), command, key, value);
+        },
+        command == DravikCommand_Set, &recall);
 
     if (answer.status != DISPATCH_QUEUED)
     {
@@ -462,7 +497,7 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
             break;
         }
         case DravikCommand_Set:
-            xrun_pending_preset_recall();
+            xrun_preset_recall(recall);
             set_segment_result(reply, answer.result);
             break;
         case DravikCommand_SetStr:
@@ -475,11 +510,8 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
     }
 }
 
-void DravikNetwork::xrun_pending_preset_recall()
+void DravikNetwork::xrun_preset_recall(int preset)
 {
-    if (!preset_recall_pending.exchange(false))
-        return;
-    const int preset = pending_preset.load();
     if (preset < 0 || preset > C_LastPreset)
         return;
     DravikPlatformLogic* logic = xboard();
@@ -518,7 +550,6 @@ void DravikNetwork::XProcessDeviceEthernetSetup(const uint8_t* ipAddress, const 
     bytes.push_back(dhcpEnabled ? 1 : 0);
     bytes.insert(bytes.end(), dnsServer, dnsServer + 4);
 
-    std::lock_guard<std::mutex> serial(request_lock);
     DataModelValue value = DataModelContainer::GetInstance()->vector_to_variant(C_NetworkConfigKey, bytes);
     // The request came by UDP: there is no one to answer.
     xrequest([&](MsgCallback callback) {

@@ -22,17 +22,22 @@
 //
 // Every request waits for its handler's answer, but never for ever: after the reply wait
 // limit, or at once when the handler dropped the message without answering, the request is
-// answered with 10 and the lock is released for the next one. An answer that comes later
-// belongs to a request that is over and is dropped; it is never taken for the answer of a
-// later request.
+// answered with 10. An answer that comes later belongs to a request that is over and is
+// dropped; it is never taken for the answer of a later request.
+//
+// Requests of different connections run side by side: each has a MsgRequest of its own, and
+// no lock is held while it waits, so a request that waits for a slow handler holds up no
+// other connection. A connection's own requests stay in their order, since its thread sends
+// the next only once the answer of the one before has come. Writes are carried out by the
+// handler threads, as ever; a handler takes the writes of several connections in one pass.
 //
 // Locks, in the order they may be taken:
-//   request lock      - one control-port request (and file and Ethernet request) at a time;
+//   file lock         - one file request at a time (they share the transfer LED);
 //   subscription lock - the subscription table, the static subscription and every send to
 //                       update connections. Taken by value listeners that run under the data
 //                       model's lock, so nothing here reads or writes the data model while
 //                       holding it.
-// The answer of the request in flight is the MsgRequest's, under its own lock.
+// The answer of each request is its MsgRequest's, under that object's own lock.
 #include "DataModel/DataModel.h"
 #include "Dispatch/MsgDispatcher.h"
 #include "Dispatch/MsgRequest.h"
@@ -111,8 +116,8 @@ public:
 
     // ---- MsgResponder --------------------------------------------------------------------
 
-    /** The answer of the request in flight (the reply callbacks this object hands out carry
-        their request's number and are matched by it; see MsgRequest). */
+    /** Every request hands out reply callbacks of its own MsgRequest; an answer that comes
+        without one belongs to no request and is dropped. */
     void receive_response(std::unique_ptr<Msg>& msg) override;
 
     // ---- IFrontEndLink -------------------------------------------------------------------
@@ -148,7 +153,10 @@ public:
     /** How frames reach an update connection (the protocol service unless replaced). */
     void set_update_sender(DravikNetworkSubscription::Sender sender);
     /** Marks a preset recall for the next "Set" answer (the hardware handler calls it when a
-        network write selects a preset). */
+        network write selects a preset, on its own thread while it handles that write; the
+        answer of the "Set" it handles takes the mark on the same thread right after, so the
+        recall runs before the reply of the very "Set" that asked for it, even while other
+        connections' requests are answered meanwhile). */
     void request_preset_recall(int preset) override;
     /** How long a request waits for its handler's answer. */
     static void set_reply_wait_limit(int milliseconds);
@@ -197,11 +205,12 @@ private:
         DataModelValue value;
     };
 
-    /** The request pattern: dispatch with a reply callback for this request, then wait
-        (bounded) for the answer. The caller holds the request lock. */
-    Answer xrequest(const MsgRequest::Dispatch& dispatch_with);
-    /** Runs a recall that a "Set" asked for, before its reply is sent. */
-    void xrun_pending_preset_recall();
+    /** The request pattern: dispatch with a reply callback of a request of its own, then
+        wait (bounded) for the answer. With `takes_recall` the answer takes a pending preset
+        recall mark (see request_preset_recall) into `recall`, or leaves -1 there. */
+    Answer xrequest(const MsgRequest::Dispatch& dispatch_with, bool takes_recall = false, int* recall = nullptr);
+    /** Runs the recall of the preset that a "Set" asked for, before its reply is sent. */
+    void xrun_preset_recall(int preset);
     /** Sends the frame to every connection of the table; subscription lock held. */
     void xsend_to_all(XDravikMessage& frame);
     void xsend_string_to_all(const std::string& key, const std::string& text);
@@ -213,8 +222,8 @@ private:
     void xbuild_identity(DravikPlatformLogic* logic);
     void xrestore_group();
 
-    std::mutex request_lock;
-    MsgRequest requests;
+    /** One file request at a time; the other requests take no lock of this object. */
+    std::mutex file_lock;
 
     std::mutex subscription_lock;
     std::unordered_map<int, std::unique_ptr<DravikNetworkSubscription>> subscription_table;

@@ -1,6 +1,6 @@
 // The front end's file requests: handed to the file-request unit, which dispatches them
-// through this front end (so a closed front end refuses them like any other request) under
-// the same request lock as every other control-port request.
+// through this front end (so a closed front end refuses them like any other request), one at
+// a time under the front end's file lock.
 #include "Services/DravikNetwork.h"
 
 #include "Services/FileRequests.h"
@@ -9,7 +9,7 @@ DravikFileRequests& DravikNetwork::xfile_requests()
 {
     std::lock_guard<std::mutex> guard(file_requests_lock);
     if (!file_requests)
-        file_requests = std::make_shared<DravikFileRequests>(*this, request_lock);
+        file_requests = std::make_shared<DravikFileRequests>(*this, file_lock);
     return *file_requests;
 }
 

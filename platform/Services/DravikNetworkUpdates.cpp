@@ -126,6 +126,7 @@ void DravikNetwork::init_static_subscription()
         fixed_subscription.key_map()[pair.first] = pair.second;
     if (!fixed_subscription.has_worker())
         fixed_subscription.start();
+    DravikNetworkCurrentValue::instance().note_change();
 }
 
 size_t DravikNetwork::subscription_count()
@@ -208,14 +209,18 @@ void DravikNetwork::XProcessUpdateTCPCommandTarget(int connectionID, OrvaneDravi
         first = &text;
     }
 
-    std::lock_guard<std::mutex> guard(subscription_lock);
-    DravikNetworkSubscription* subscription = subscription_of(connectionID);
-    if (subscription == nullptr)
-        return;
-    if (first != nullptr)
-        xsender()(connectionID, *first);
-    subscription->key_map()[key] = key;
-    dsp->add_dynamic_subscription(key);
+    {
+        std::lock_guard<std::mutex> guard(subscription_lock);
+        DravikNetworkSubscription* subscription = subscription_of(connectionID);
+        if (subscription == nullptr)
+            return;
+        if (first != nullptr)
+            xsender()(connectionID, *first);
+        subscription->key_map()[key] = key;
+        dsp->add_dynamic_subscription(key);
+    }
+    // A change marked before the key was subscribed goes out with the next "Meters" pass.
+    DravikNetworkCurrentValue::instance().note_change();
 }
 
 // ---- Pushes ------------------------------------------------------------------------------------

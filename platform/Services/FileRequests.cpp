@@ -25,8 +25,8 @@ uint32_t number_at(const juce::Array<uint32_t>& numbers, int index)
 }
 } // namespace
 
-DravikFileRequests::DravikFileRequests(MsgDispatcher& owner_dispatcher, std::mutex& owner_request_lock)
-    : dispatcher(owner_dispatcher), request_lock(owner_request_lock)
+DravikFileRequests::DravikFileRequests(MsgDispatcher& owner_dispatcher, std::mutex& owner_file_lock)
+    : dispatcher(owner_dispatcher), file_lock(owner_file_lock)
 {
 }
 
@@ -40,8 +40,8 @@ std::string DravikFileRequests::request_path(const char* target, uint32_t length
 
 int DravikFileRequests::request(std::unique_ptr<FileMsg> msg, Answer& answer)
 {
-    // Bounded as every other request of the front end: this wait holds the request lock, and a
-    // message that is never answered must not block the control port for good.
+    // Bounded as every other request of the front end: this wait holds the file lock, and a
+    // message that is never answered must not block the file requests for good.
     const std::chrono::milliseconds limit(DravikNetwork::get_reply_wait_limit());
     const MsgOutcome outcome = asker.ask(
         [&](MsgCallback callback) {
@@ -76,7 +76,7 @@ void DravikFileRequests::XProcessFileInfoRequest(const char* target, uint32_t ta
     auto* out = dynamic_cast<XDravikStringMessage*>(reply);
     if (out == nullptr)
         return;
-    std::lock_guard<std::mutex> serial(request_lock);
+    std::lock_guard<std::mutex> serial(file_lock);
     std::unique_ptr<FileMsg> msg(
         new FileMsg(MsgCallback(), DravikCommand_GetFileInfo, C_InfoKey, request_path(target, targetLength)));
     Answer answer;
@@ -105,7 +105,7 @@ void DravikFileRequests::XProcessFileUploadRequest(const char* target, uint32_t 
     auto* out = dynamic_cast<XDravikBinaryMessage*>(reply);
     if (out == nullptr)
         return;
-    std::lock_guard<std::mutex> serial(request_lock);
+    std::lock_guard<std::mutex> serial(file_lock);
     const uint32_t start = number_at(numbers, 0);
     const uint32_t end = number_at(numbers, 1);
     if (end < start || dataLength != end - start)
@@ -135,7 +135,7 @@ void DravikFileRequests::XProcessFileDownloadRequest(const char* target, uint32_
     auto* out = dynamic_cast<XDravikBinaryMessage*>(reply);
     if (out == nullptr)
         return;
-    std::lock_guard<std::mutex> serial(request_lock);
+    std::lock_guard<std::mutex> serial(file_lock);
     transfer_led(false);
     std::unique_ptr<FileMsg> msg(
         new FileMsg(MsgCallback(), DravikCommand_DownloadFile, C_DownloadKey, request_path(target, fileNameLength)));
@@ -164,7 +164,7 @@ void DravikFileRequests::XProcessFileDeleteRequest(const char* target, uint32_t 
     auto* out = dynamic_cast<XDravikStringMessage*>(reply);
     if (out == nullptr)
         return;
-    std::lock_guard<std::mutex> serial(request_lock);
+    std::lock_guard<std::mutex> serial(file_lock);
     std::unique_ptr<FileMsg> msg(
         new FileMsg(MsgCallback(), DravikCommand_DeleteFile, C_DeleteKey, request_path(target, targetLength)));
     Answer answer;

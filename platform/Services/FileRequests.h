@@ -6,8 +6,9 @@
 // request waits for the answer and fills the reply the protocol service prepared.
 //
 // The front end owns one DravikFileRequests and hands its listener calls of the same names to
-// it. Every request holds the front end's request lock from start to end, so file requests and
-// the other control-port requests run one at a time.
+// it. Every request holds the front end's file lock from start to end, so file requests run one
+// at a time (the transfer LED and the one asker are theirs alone); the other control-port
+// requests do not wait for them.
 //
 // The path is taken as the request names it; a path that begins "/./" has its first two
 // characters replaced by the settings' application folder. Which paths may be used at all is
@@ -27,9 +28,9 @@ class XDravikMessage;
 class DravikFileRequests
 {
 public:
-    /** dispatcher: the front end's, whose acceptance decides; request_lock: the front end's
-        request lock. Neither is owned; both outlive this object. */
-    DravikFileRequests(MsgDispatcher& dispatcher, std::mutex& request_lock);
+    /** dispatcher: the front end's, whose acceptance decides; file_lock: the front end's
+        lock of its file requests. Neither is owned; both outlive this object. */
+    DravikFileRequests(MsgDispatcher& dispatcher, std::mutex& file_lock);
 
     /** Answers with a "/CPU/File/Info" file-information segment (size and hash). Needs a
         string reply. */
@@ -69,6 +70,6 @@ private:
     static void transfer_led(bool on);
 
     MsgDispatcher& dispatcher;
-    std::mutex& request_lock;
+    std::mutex& file_lock;
     MsgRequest asker;
 };

@@ -68,14 +68,23 @@ DravikFrontpanel::~DravikFrontpanel()
 void DravikFrontpanel::run()
 {
     start_link();
+    auto next_pass = std::chrono::steady_clock::now() + std::chrono::milliseconds(C_PassMs);
     while (!stopping.load())
     {
+        // Sleeps until a pass has work: bytes from the panel, a changed value to push,
+        // start-up reads to wait for, or the stop.
+        Queue<unsigned char, 1024>::wait(-1);
+        if (stopping.load())
+            break;
+        // Passes stay at least C_PassMs apart, so that what comes meanwhile goes to the panel
+        // in one write, as with a pass every C_PassMs.
         {
             std::unique_lock<std::mutex> lock(stop_mutex);
-            stop_signal.wait_for(lock, std::chrono::milliseconds(C_PassMs), [this] { return stopping.load(); });
+            stop_signal.wait_until(lock, next_pass, [this] { return stopping.load(); });
         }
         if (stopping.load())
             break;
+        next_pass = std::chrono::steady_clock::now() + std::chrono::milliseconds(C_PassMs);
         pass();
     }
 }
@@ -87,6 +96,7 @@ void DravikFrontpanel::stop()
         stopping.store(true);
     }
     stop_signal.notify_all();
+    Queue<unsigned char, 1024>::wakeup();
     init_requests.cancel();
     set_requests.cancel();
     join();
@@ -188,6 +198,8 @@ void DravikFrontpanel::init_subscription()
         for (const std::string& key : by_code)
             init_requests.send(
                 [&](MsgCallback callback) { return dispatch_no_check(std::move(callback), DravikCommand_Get, key); });
+        // The next pass waits for the replies and tells the panel the device is ready.
+        Queue<unsigned char, 1024>::wakeup();
     }
     catch (const std::bad_alloc& e)
     {
@@ -331,22 +343,37 @@ void DravikFrontpanel::receive_response(std::unique_ptr<Msg>& msg)
 
 void DravikFrontpanel::tx_value_listener(const std::string& key, const DataModelValue& value)
 {
+    bool to_push = false;
+    bool mapped = false;
     {
         std::lock_guard<std::mutex> lock(state_mutex);
         auto found = key_to_code.find(key);
-        if (found != key_to_code.end())
-        {
-            const std::string& code = found->second;
-            auto cached = value_cache.find(code);
-            if (cached != value_cache.end() && same_value(cached->second, value))
-                return;
-            value_cache[code] = value;
-            if (pushed[code])
-                changed[code] = true;
+        mapped = found != key_to_code.end();
+    }
+    if (!mapped)
+    {
+        DebugMsg::print_console(key, " not found in map.  tx_value_listener.");
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(state_mutex);
+        auto found = key_to_code.find(key);
+        if (found == key_to_code.end())
             return;
+        const std::string& code = found->second;
+        auto cached = value_cache.find(code);
+        if (cached != value_cache.end() && same_value(cached->second, value))
+            return;
+        value_cache[code] = value;
+        if (pushed[code])
+        {
+            changed[code] = true;
+            to_push = true;
         }
     }
-    DebugMsg::print_console(key, " not found in map.  tx_value_listener.");
+    // The link thread sleeps until there is work: the push is work.
+    if (to_push)
+        Queue<unsigned char, 1024>::wakeup();
 }
 
 void DravikFrontpanel::push()

@@ -6,8 +6,10 @@
 //
 // The bytes the panel has sent before the link starts are its subscription map (items
 // "key:code"). The link then reads every mapped key and sends it to the panel, and for ever,
-// every 50 ms: takes what the panel sent (a value to set, "*" to have a key's changes pushed,
-// "~" to stop that) and pushes the keys that changed, all in one write. Values are set by
+// in passes at least 50 ms apart: takes what the panel sent (a value to set, "*" to have a
+// key's changes pushed, "~" to stop that) and pushes the keys that changed, all in one write.
+// Its thread sleeps until a pass has work (bytes from the panel, a change to push, start-up
+// reads), not in a fixed rhythm. Values are set by
 // dispatching "Set" requests to the handler threads like any network client, one at a time;
 // changes are learnt through data-model listeners. Other parts send a value to the panel
 // directly with tx_value.
@@ -73,7 +75,8 @@ public:
     /** How long the link waits for a handler's answer (tests shorten it). */
     void set_reply_wait_limit(std::chrono::milliseconds limit) { reply_wait_limit_ms = static_cast<int>(limit.count()); }
 
-    /** The link thread: start_link, then a pass every 50 ms until stop(). */
+    /** The link thread: start_link, then a pass whenever there is work, at least 50 ms after
+        the one before, until stop(). */
     void run() override;
     /** Ends run() and waits for the thread (the daemon never does). */
     void stop();

@@ -41,17 +41,24 @@ void DravikSerial::run()
         paused = false;
         running = true;
     }
+    bool active = true;
+    uint64_t resumes = 0;
     while (!stopping.load())
     {
         {
+            // Without a running netlist, or paused, a pass has nothing to do: the thread looks
+            // again only now and then, and at once when the passes resume (also when they
+            // resumed during the pass that found them paused).
             std::unique_lock<std::mutex> lock(stop_mutex);
-            stop_signal.wait_for(lock, std::chrono::milliseconds(C_PassMs), [this] { return stopping.load(); });
+            stop_signal.wait_for(lock, std::chrono::milliseconds(active ? C_PassMs : C_IdleLookMs),
+                                 [this, active, resumes] { return stopping.load() || (!active && resume_count != resumes); });
+            resumes = resume_count;
         }
         if (stopping.load())
             break;
         try
         {
-            pass();
+            active = pass();
         }
         catch (const std::exception& e)
         {
@@ -78,16 +85,33 @@ void DravikSerial::pause()
 
 void DravikSerial::resume()
 {
-    std::lock_guard<std::mutex> lock(pause_mutex);
-    paused = false;
+    {
+        std::lock_guard<std::mutex> lock(pause_mutex);
+        paused = false;
+    }
+    xwake_passes();
 }
 
 void DravikSerial::pause_passes(bool pause)
 {
-    // The thread clears the pause as it starts: a pause before would not hold.
-    std::lock_guard<std::mutex> lock(pause_mutex);
-    if (running)
-        paused = pause;
+    {
+        // The thread clears the pause as it starts: a pause before would not hold.
+        std::lock_guard<std::mutex> lock(pause_mutex);
+        if (running)
+            paused = pause;
+    }
+    // A resume comes when a netlist has been loaded: the passes have work again.
+    if (!pause)
+        xwake_passes();
+}
+
+void DravikSerial::xwake_passes()
+{
+    {
+        std::lock_guard<std::mutex> lock(stop_mutex);
+        ++resume_count;
+    }
+    stop_signal.notify_all();
 }
 
 bool DravikSerial::is_running()
@@ -120,16 +144,17 @@ std::vector<std::string> DravikSerial::network_output_keys()
     return output_keys;
 }
 
-void DravikSerial::pass()
+bool DravikSerial::pass()
 {
     // Held for the whole pass: a netlist load that pauses the bridge waits until the pass
     // has ended, and no pass meets half a netlist.
     std::lock_guard<std::mutex> lock(pause_mutex);
     if (paused || !DspMsgHandler::GetInstance()->is_netlist_ok())
-        return;
+        return false;
     network_to_serial();
     collect();
     serial_to_network();
+    return true;
 }
 
 void DravikSerial::network_to_serial()

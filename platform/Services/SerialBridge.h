@@ -38,6 +38,9 @@ class DravikSerial : public orvane_linux::Thread, public Queue<SerialMsg, 1024>,
 {
 public:
     static constexpr int C_PassMs = 100;
+    /** How often a bridge without a running netlist, or paused, looks again (a resume wakes
+        it at once). */
+    static constexpr int C_IdleLookMs = 1000;
     static constexpr int C_Ports = 24;
     /** Bytes one port publishes per pass; more are dropped. */
     static constexpr size_t C_PortBufferSize = 1024;
@@ -50,13 +53,14 @@ public:
     DravikSerial();
     ~DravikSerial() override;
 
-    /** The bridge thread: a pass every 100 ms until stop(). */
+    /** The bridge thread: a pass every 100 ms until stop(); while a pass finds no running
+        netlist or the passes paused, one every C_IdleLookMs, and one at once on a resume. */
     void run() override;
     /** Ends run() and waits for the thread (the daemon never does). */
     void stop();
 
-    /** One pass; nothing while paused or while no netlist runs. */
-    void pass();
+    /** One pass; nothing while paused or while no netlist runs (then false). */
+    bool pass();
 
     /** Both wait for a pass under way to end. */
     void pause();
@@ -89,7 +93,13 @@ private:
     std::mutex keys_mutex;
     std::vector<std::string> output_keys;
 
+    /** Wakes the thread's wait for the next pass. */
+    void xwake_passes();
+
     std::mutex stop_mutex;
     std::condition_variable stop_signal;
     std::atomic<bool> stopping{false};
+    /** Counts the resumes (under stop_mutex), so that the wait sees one that comes before it
+        begins to sleep. */
+    uint64_t resume_count = 0;
 };

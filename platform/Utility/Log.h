@@ -169,6 +169,27 @@ public:
         line << "[DEBUG] ";
         (void)std::initializer_list<int>{(line << std::forward<Args>(args), 0)...};
         line << '\n';
-        std::cout << line.str() << std::flush;
+        xwrite(line.str());
     }
+
+    /** While an object of this class lives, the console lines of its thread are held and
+        written together when it goes (or at flush): the several lines of one request cost one
+        write to the console instead of one each. The thread's lines keep their order; lines
+        of other threads are not held. A batch begun inside another joins it. */
+    class Batch
+    {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        /** Writes the lines this thread holds now. */
+        static void flush();
+
+    private:
+        bool outermost;
+    };
+
+private:
+    static void xwrite(const std::string& text);
 };

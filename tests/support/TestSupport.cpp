@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ThreadWakeups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,21 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return condition();
+}
+
+long voluntarySwitches(const std::string& threadName)
+{
+    for (const juce::File& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+    {
+        if (task.getChildFile("comm").loadFileAsString().trim().toStdString() != threadName)
+            continue;
+        juce::StringArray lines;
+        task.getChildFile("status").readLines(lines);
+        for (const juce::String& line : lines)
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                return static_cast<long>(line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue());
+    }
+    return -1;
 }
 
 juce::MemoryBlock readBytes(const juce::File& file)

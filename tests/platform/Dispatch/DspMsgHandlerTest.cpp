@@ -3,6 +3,7 @@
 #include "Dispatch/MsgDispatcher.h"
 #include "Dispatch/MsgResponder.h"
 #include "support/SharcTestBoard.h"
+#include "ThreadWakeups.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,32 @@ TEST_F(DspMsgHandlerTest, ReadIsAnsweredOnTheCallersThreadOnlyWithNothingQueuedB
     ASSERT_TRUE(eventually([&] { return wrote.load(); }));
     EXPECT_FALSE(wroteHere.load());
     EXPECT_EQ(9, data->get_data_to_int(C_Gain.key));
+}
+
+// With keys subscribed and subscriptions on, the thread used to wake every 20 ms for its poll
+// even while no netlist ran, when there is nothing to poll.
+TEST_F(DspMsgHandlerTest, WithoutARunningNetlistTheThreadSleepsUntilOneRunsAndThenPolls)
+{
+    boot();
+    loadNetlist({C_Gain});
+    core(0).setParameter(word0Of(C_Gain.packed()), word1Of(C_Gain.packed()), 5);
+    dsp->add_static_subscription(C_Gain.key);
+    dsp->enable_subscription();
+    startThread();
+    ASSERT_FALSE(dsp->is_netlist_ok());
+    ASSERT_TRUE(eventually([&] { return voluntarySwitches("DSP") >= 0; }));
+
+    // Fifteen polls' time: a thread that sleeps until there is work does not wake in it.
+    const long before = voluntarySwitches("DSP");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(voluntarySwitches("DSP") - before, 2) << "the thread woke with no netlist to poll";
+    EXPECT_EQ(0, data->get_data_to_int(C_Gain.key));
+
+    // The netlist comes to run: the polls start without a message to wake the thread.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(dsp->verify_netlist());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(eventually([&] { return data->get_data_to_int(C_Gain.key) == 5; }));
 }
 
 TEST_F(DspMsgHandlerTest, MessagesBeforeVerificationAreAnsweredAsFailedAndLeaveNoTrace)

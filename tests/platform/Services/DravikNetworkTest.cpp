@@ -9,6 +9,7 @@
 #include "Services/DravikNetwork.h"
 #include "protocol/XDravikMessage.h"
 #include "support/DataModelTestRoot.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,22 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         return commands;
     }
+    size_t kept_count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return kept.size();
+    }
+    /** Answers the messages of the held key kept so far, on the caller's thread. */
+    void answer_kept()
+    {
+        std::vector<std::unique_ptr<Msg>> answering;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            answering.swap(kept);
+        }
+        for (std::unique_ptr<Msg>& msg : answering)
+            MsgHandler::reply(msg);
+    }
 
     static constexpr int C_SlowMs = 600;
 
@@ -206,14 +223,19 @@ protected:
         handler.stop();
     }
 
-    /** One request segment as the service hands it over; the reply's code and segments. */
-    Outcome request(OrvaneDravikCommandID command, const std::string& key, const std::string& value = "0")
+    /** One request segment as the service hands it over; the reply's code and segments. The
+        console lines are swallowed unless requests run on several threads at once (only one
+        capture may run at a time). */
+    Outcome request(OrvaneDravikCommandID command, const std::string& key, const std::string& value = "0",
+                    bool capture = true)
     {
         std::unique_ptr<XDravikMessage> reply = reply_for(command);
-        testing::internal::CaptureStdout();
+        if (capture)
+            testing::internal::CaptureStdout();
         front.XProcessTCPCommandTarget(command, key.data(), static_cast<uint32_t>(key.size()), value.data(),
                                        static_cast<uint32_t>(value.size()), reply.get());
-        testing::internal::GetCapturedStdout();
+        if (capture)
+            testing::internal::GetCapturedStdout();
         Outcome outcome;
         outcome.code = reply->XgetMessageResultCode();
         outcome.segments = segments_of(*reply, command);
@@ -394,6 +416,69 @@ TEST_F(DravikNetworkTest, AnAnswerThatComesTooLateIsNeverTakenForTheNextRequest)
     const Outcome next = request(DravikCommand_Get, C_Gain);
     EXPECT_EQ(0, next.code);
     EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "5"}}), next.segments);
+}
+
+// Every request used to hold one lock of the front end until its handler answered, so that a
+// request waiting for a slow handler held up the requests of every other connection.
+TEST_F(DravikNetworkTest, ARequestWaitingForItsHandlerHoldsUpNoOtherConnectionsRequest)
+{
+    // Far longer than the test waits: only the answer ends the first request's wait.
+    DravikNetwork::set_reply_wait_limit(600000);
+    std::future<Outcome> waiting = std::async(std::launch::async, [this] {
+        return request(DravikCommand_Set, C_Held, "9", false);
+    });
+    ASSERT_TRUE(dravik::test::eventually([&] { return handler.kept_count() == 1; }));
+
+    // Another connection's requests, each waiting for its answer: a write, and reads of the
+    // value it wrote and of a text key.
+    std::future<std::vector<Outcome>> other = std::async(std::launch::async, [this] {
+        return std::vector<Outcome>{request(DravikCommand_Set, C_Gain, "42", false),
+                                    request(DravikCommand_Get, C_Gain, "0", false),
+                                    request(DravikCommand_GetStr, C_Name, "0", false)};
+    });
+    const bool answered = other.wait_for(dravik::test::scaled(std::chrono::seconds(30))) == std::future_status::ready;
+    const bool firstStillWaits = waiting.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    handler.answer_kept();
+    ASSERT_TRUE(answered) << "the other connection waited for the first one's answer";
+    EXPECT_TRUE(firstStillWaits) << "the first request did not wait for its answer";
+    const std::vector<Outcome> outcomes = other.get();
+    EXPECT_EQ(0, outcomes[0].code);
+    EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "42"}}), outcomes[1].segments);
+    EXPECT_EQ((std::map<std::string, std::string>{{C_Name, "Hall"}}), outcomes[2].segments);
+    const Outcome first = waiting.get();
+    EXPECT_EQ(0, first.code) << "the answer that came late for the others is the first request's own";
+}
+
+// Many connections at once, each writing and reading back its own key: every answer is the
+// one of its own request.
+TEST_F(DravikNetworkTest, ConcurrentRequestsEachGetTheAnswerOfTheirOwnMessage)
+{
+    constexpr int C_Connections = 8;
+    constexpr int C_Rounds = 50;
+    std::vector<std::string> keys;
+    for (int i = 0; i < C_Connections; ++i)
+    {
+        keys.push_back("/DSP/Gain_0/12/6/" + std::to_string(i) + "/0/9");
+        data->create(keys.back(), -100000, 100000, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_DSP);
+    }
+    std::vector<std::future<int>> connections;
+    for (int i = 0; i < C_Connections; ++i)
+        connections.push_back(std::async(std::launch::async, [this, &keys, i] {
+            int wrong = 0;
+            for (int round = 0; round < C_Rounds; ++round)
+            {
+                const std::string value = std::to_string(i * 1000 + round);
+                wrong += request(DravikCommand_Set, keys[i], value, false).code != 0;
+                const Outcome read = request(DravikCommand_Get, keys[i], "0", false);
+                wrong += read.code != 0 || read.segments != std::map<std::string, std::string>{{keys[i], value}};
+            }
+            return wrong;
+        }));
+    for (int i = 0; i < C_Connections; ++i)
+    {
+        EXPECT_EQ(0, connections[i].get()) << "connection " << i;
+        EXPECT_EQ(i * 1000 + C_Rounds - 1, data->get_data_to_int(keys[i])) << "connection " << i;
+    }
 }
 
 TEST_F(DravikNetworkTest, TheEthernetSetUpGoesToTheNetworkConfigurationAsSeventeenBytes)

@@ -9,6 +9,7 @@
 #include "Startup/DaemonLinks.h"
 
 #include "support/BoardServicesFixture.h"
+#include "ThreadWakeups.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +453,30 @@ TEST_F(FrontPanelTest, TheLinkThreadStartsAndServesThePanel)
     eventually([&] { return data->get_data_to_int("/Dev/CurrentPreset") == 3; });
     panel->stop();
     EXPECT_EQ(3, data->get_data_to_int("/Dev/CurrentPreset"));
+}
+
+// The link thread used to pass every 50 ms whether or not anything had come or changed.
+TEST_F(FrontPanelTest, TheLinkThreadSleepsUntilThePanelOrAChangeGivesItWork)
+{
+    feed("/Dev/CurrentPreset:CP;");
+    panel->start(nullptr);
+    ASSERT_TRUE(eventually([&] { return micro->frontPanelPolling(); }));
+
+    // Ten passes' time with nothing to do.
+    const long before = dravik::test::voluntarySwitches("Frontpanel");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * DravikFrontpanel::C_PassMs));
+    EXPECT_LE(dravik::test::voluntarySwitches("Frontpanel") - before, 2) << "the thread woke with nothing to do";
+
+    // A change of a pushed key is work, and so are bytes from the panel.
+    const size_t writes = micro->frontPanelWrites().size();
+    setNumber("/Dev/CurrentPreset", 7);
+    EXPECT_TRUE(eventually([&] {
+        const auto all = micro->frontPanelWrites();
+        return all.size() > writes && textOf(all.back()) == "CP:7;";
+    }));
+    feed("CP:3;");
+    EXPECT_TRUE(eventually([&] { return data->get_data_to_int("/Dev/CurrentPreset") == 3; }));
+    panel->stop();
 }
 
 TEST(FrontPanelMapTest, TheSubscriptionMapKeepsWellFormedFirstEntriesWithinTheLimits)

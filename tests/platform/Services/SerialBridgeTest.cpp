@@ -7,12 +7,14 @@
 #include "Tasks/SerialIOTask.h"
 
 #include "support/IOTaskTestBoard.h"
+#include "ThreadWakeups.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace dravik::test;
@@ -210,6 +212,30 @@ TEST_F(SerialBridgeTest, SerialCardAndNetworkMeetThroughTheTaskAndTheBridge)
     quietPass();
     task.write_serial();
     EXPECT_EQ(micro->serialOutput(3), bytesOf("pong"));
+}
+
+// Without a running netlist a pass has nothing to do; the thread used to look every 100 ms all
+// the same.
+TEST_F(SerialBridgeTest, WithoutANetlistTheThreadRestsAndAResumeBringsItsPassesBack)
+{
+    start();
+    netlistKeys(0);
+    bridge->start(nullptr);
+    ASSERT_TRUE(eventually([&] { return bridge->is_running(); }));
+    receive(0, "t");
+
+    // Five passes' time.
+    const long before = voluntarySwitches("Serial");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * DravikSerial::C_PassMs));
+    EXPECT_LE(voluntarySwitches("Serial") - before, 2) << "the thread woke with no netlist to serve";
+    EXPECT_EQ(bytesIn(DravikSerial::serial_input_key(0)), "");
+
+    // A netlist is loaded: its load pauses the passes and resumes them.
+    netlistRuns();
+    bridge->pause_passes(true);
+    bridge->pause_passes(false);
+    EXPECT_TRUE(eventually([&] { return bytesIn(DravikSerial::serial_input_key(0)) == "t"; }));
+    bridge->stop();
 }
 
 TEST_F(SerialBridgeTest, ThreadPassesEveryHundredMillisecondsUntilStopped)

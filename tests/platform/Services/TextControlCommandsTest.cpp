@@ -1,12 +1,14 @@
 // Commands on control objects, presets, groups and subscriptions: what they write to the data
 // model through the handlers, what they answer, and their error codes.
 #include "support/TextControlTestSupport.h"
+#include "TestSupport.h"
 
 #include <cstring>
 #include <future>
 #include <tuple>
 
 using namespace textcontrol;
+using dravik::test::eventually;
 
 namespace
 {
@@ -425,6 +427,73 @@ TEST_F(TextControlCommandsTest, WriteNotifiesSubscribersAtTheNextPush)
     EXPECT_EQ("OK\r", send(1, "SET Gain -3.5"));
     control->push_changed_values();
     EXPECT_EQ(std::vector<std::string>{"#Gain=-3.5\r"}, transport.sent_to(2));
+}
+
+// Every line used to hold one lock of the whole object while it waited for its handler, so a
+// handler slow to answer one connection held up the lines of every other connection.
+TEST_F(TextControlCommandsTest, ALineWaitingForItsHandlerHoldsUpNoOtherConnectionsLine)
+{
+    // Far longer than the test waits: only the release ends the first line's wait.
+    control->set_reply_wait_limit(std::chrono::minutes(10));
+    open(2);
+    data->set_data(SET_DATA_SILENT, C_Gain2Key, 12);
+    handler.hold(DravikCommand_Set, C_GainKey);
+    std::future<std::string> waiting = std::async(std::launch::async, [this] { return send(1, "SET Gain 2"); });
+    ASSERT_TRUE(eventually([&] { return handler.held_count() == 1; }));
+
+    // Reads, writes and session lines of another connection, each waiting for its answer.
+    std::future<std::vector<std::string>> other = std::async(std::launch::async, [this] {
+        return std::vector<std::string>{send(2, "GET Gain2"), send(2, "SET Mute TRUE"), send(2, "GETRAW Mute"),
+                                        send(2, "HEARTBEAT")};
+    });
+    const bool answered = other.wait_for(dravik::test::scaled(std::chrono::seconds(30))) == std::future_status::ready;
+    const bool firstStillWaits = waiting.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    handler.release_held();
+    ASSERT_TRUE(answered) << "the other connection waited for the first one's answer";
+    EXPECT_TRUE(firstStillWaits) << "the first line did not wait for its answer";
+    EXPECT_EQ((std::vector<std::string>{"Gain2=1.2\r", "OK\r", "Mute=1\r", "OK\r"}), other.get());
+    EXPECT_EQ("OK\r", waiting.get());
+    EXPECT_EQ(20, data->get_data_to_int(C_GainKey));
+    EXPECT_EQ(1, data->get_data_to_int(C_MuteKey));
+}
+
+// A step reads the value through the handler and writes one computed from it. Another
+// connection's write must not come between the two: the step would then write over it with
+// a value computed from the one before it.
+TEST_F(TextControlCommandsTest, AnotherConnectionsWriteNeverComesBetweenTheReadAndTheWriteOfAStep)
+{
+    control->set_reply_wait_limit(std::chrono::minutes(10));
+    open(2);
+    const struct
+    {
+        const char* step;
+        const std::string* key;
+        int start;
+        const char* write;
+        int written;
+    } cases[] = {
+        {"INC Gain 1", &C_GainKey, 10, "SET Gain 5", 50},
+        {"DECRAW Raw 3", &C_RawKey, 0, "SETRAW Raw 30", 30},
+        {"TOGGLE Mute", &C_MuteKey, 0, "SET Mute FALSE", 0},
+    };
+    for (const auto& c : cases)
+    {
+        data->set_data(SET_DATA_SILENT, *c.key, c.start);
+        // The step's read is answered only on release, with the value it read before.
+        handler.hold(DravikCommand_Get, *c.key);
+        const size_t before = handler.requests();
+        std::future<std::string> step = std::async(std::launch::async, [&] { return send(1, c.step); });
+        ASSERT_TRUE(eventually([&] { return handler.held_count() == 1; })) << c.step;
+        std::future<std::string> write = std::async(std::launch::async, [&] { return send(2, c.write); });
+        // The write has every chance to reach the handler now; it must not before the step's own
+        // write, so this wait ends only by its limit when all is well.
+        const bool overtook = eventually([&] { return handler.requests() > before + 1; }, std::chrono::milliseconds(300));
+        handler.release_held();
+        EXPECT_EQ("OK\r", step.get()) << c.step;
+        EXPECT_EQ("OK\r", write.get()) << c.step;
+        EXPECT_FALSE(overtook) << c.step << ": the write reached the handler while the step waited for its read";
+        EXPECT_EQ(c.written, data->get_data_to_int(*c.key)) << c.step << ": the step wrote after the other write";
+    }
 }
 
 TEST(TextControlDaemonBoard, PresetsAreTheReadableFilesAndFoundByTheirWholeName)

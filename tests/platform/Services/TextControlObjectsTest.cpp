@@ -1,6 +1,7 @@
 // Control objects: the configuration file, the text forms of values, the cache of current
 // values that the data-model listeners keep, and the push of changed values to subscribers.
 #include "support/TextControlTestSupport.h"
+#include "ThreadWakeups.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -278,6 +279,28 @@ TEST_F(TextControlObjectsTest, PushLoopPacesPushesAtTheIntervalButNeverBelow100m
     const size_t pushes = transport.sent_to(1).size();
     EXPECT_GE(pushes, 5u);
     EXPECT_LE(pushes, 11u);
+    control->stop_thread();
+}
+
+// The push loop used to wake at every interval whether or not a value had changed.
+TEST_F(TextControlObjectsTest, PushLoopSleepsWhileNoValueChanges)
+{
+    load();
+    open(1);
+    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Gain"));
+    transport.clear();
+    control->start_push_loop();
+    ASSERT_TRUE(eventually([&] { return dravik::test::voluntarySwitches("Thirdparty") >= 0; }));
+
+    // Five intervals' time without a change.
+    const long before = dravik::test::voluntarySwitches("Thirdparty");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * Dravik3rdPartyControl::C_DefaultPushInterval));
+    EXPECT_LE(dravik::test::voluntarySwitches("Thirdparty") - before, 2) << "the loop woke without a change";
+    EXPECT_TRUE(transport.sent_to(1).empty());
+
+    data->set_data(SET_DATA_NOTIFY, C_GainKey, 44);
+    EXPECT_TRUE(eventually([&] { return !transport.sent_to(1).empty(); }));
+    EXPECT_EQ(std::vector<std::string>{"#Gain=4.4\r"}, transport.sent_to(1));
     control->stop_thread();
 }
 

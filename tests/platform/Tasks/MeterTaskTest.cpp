@@ -189,6 +189,74 @@ TEST_F(MeterTaskTest, ThePassHoldsTheSubscriptionLock)
     EXPECT_EQ(1, s.wakeups);
 }
 
+namespace
+{
+/** A task of the daemon's manager under the "Meters" name whose job the test runs itself. */
+class IdleMetersTask : public ITimerEvent
+{
+public:
+    IdleMetersTask()
+        : ITimerEvent(TimerEventManager::task_thread_arg(DravikTargetUpdateTimerEvent::C_TaskName),
+                      DravikTargetUpdateTimerEvent::C_TaskName, DravikTargetUpdateTimerEvent::C_IntervalMs, false)
+    {
+    }
+    void run() override
+    {
+        run_each_wakeup("IdleMetersTask", [] {});
+    }
+};
+} // namespace
+
+// The task used to pass every 40 ms whether or not anything had changed.
+TEST_F(MeterTaskTest, TheTaskRestsAfterAPassWithNothingLeftAndTheNextChangeWakesIt)
+{
+    auto* task = new IdleMetersTask();
+    task->start(nullptr);
+    TimerEventManager::GetInstance()->add_task(std::unique_ptr<ITimerEvent>(task));
+    current.set_rest_end_hook(&DravikTargetUpdateTimerEvent::end_rest);
+    FakeSubscription connection{C_Gain};
+    frontEnd.table = {&connection};
+    auto passOrRest = [&] { DravikTargetUpdateTimerEvent::pass_or_rest(&frontEnd, current); };
+
+    passOrRest();
+    EXPECT_TRUE(task->is_paused()) << "nothing changed: the task rests";
+    current.value_listener(C_Gain, 5);
+    EXPECT_FALSE(task->is_paused()) << "a change wakes it";
+    passOrRest();
+    EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "5"}}), updates(connection));
+    EXPECT_TRUE(task->is_paused()) << "the pass took the change and nothing came since";
+    current.value_listener(C_Gain, 5);
+    EXPECT_TRUE(task->is_paused()) << "the same value again is no change";
+
+    // A worker still sending keeps the passes going until it has taken the change.
+    connection.transmitting = true;
+    current.value_listener(C_Gain, 6);
+    passOrRest();
+    EXPECT_FALSE(task->is_paused());
+    passOrRest();
+    EXPECT_FALSE(task->is_paused());
+    connection.transmitting = false;
+    passOrRest();
+    EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "6"}}), updates(connection));
+    EXPECT_TRUE(task->is_paused());
+
+    // A change that comes while a pass runs is for the next pass: the task does not rest.
+    connection.on_message = [&] {
+        connection.on_message = nullptr;
+        current.value_listener(C_Gain, 7);
+    };
+    current.value_listener(C_Gain, 8);
+    passOrRest();
+    EXPECT_FALSE(task->is_paused());
+    passOrRest();
+    EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "7"}}), updates(connection));
+    EXPECT_TRUE(task->is_paused());
+
+    // Whatever else tells of a change (a new subscription) wakes it as well.
+    current.note_change();
+    EXPECT_FALSE(task->is_paused());
+}
+
 TEST(NetworkTimerTaskTest, TheTaskGivesTheNetworkTimerOneTickPerWakeUp)
 {
     DravikJuceNetworkTimerEvent task(TimerEventManager::task_thread_arg(DravikJuceNetworkTimerEvent::C_TaskName),

@@ -209,3 +209,40 @@ TEST(Log, ConsoleLineJoinsItsArgumentsAfterThePrefix)
               "[DEBUG] diff = 25  interval = 30000 x Z\n",
               testing::internal::GetCapturedStdout());
 }
+
+TEST(Log, ABatchHoldsItsThreadsConsoleLinesUntilItEndsAndNoOtherThreads)
+{
+    testing::internal::CaptureStdout();
+    {
+        DebugMsg::Batch outer;
+        DebugMsg::print_console("first");
+        {
+            // A batch inside another joins it: its end writes nothing yet.
+            DebugMsg::Batch inner;
+            DebugMsg::print_console("second");
+        }
+        std::thread([] { DebugMsg::print_console("other thread"); }).join();
+        DebugMsg::print_console("third");
+    }
+    DebugMsg::print_console("after");
+    EXPECT_EQ("[DEBUG] other thread\n"
+              "[DEBUG] first\n"
+              "[DEBUG] second\n"
+              "[DEBUG] third\n"
+              "[DEBUG] after\n",
+              testing::internal::GetCapturedStdout());
+
+    // A flush writes what is held so far; the batch goes on holding what comes after.
+    testing::internal::CaptureStdout();
+    {
+        DebugMsg::Batch batch;
+        DebugMsg::print_console("before flush");
+        DebugMsg::Batch::flush();
+        std::thread([] { DebugMsg::print_console("other thread"); }).join();
+        DebugMsg::print_console("after flush");
+    }
+    EXPECT_EQ("[DEBUG] before flush\n"
+              "[DEBUG] other thread\n"
+              "[DEBUG] after flush\n",
+              testing::internal::GetCapturedStdout());
+}

@@ -240,6 +240,10 @@ public:
                     msg->value = data->get_data(msg->target);
                 else
                     msg->result = 13;
+                // Carried out, but its answer waits until the test releases it.
+                std::lock_guard<std::mutex> lock(mutex);
+                if (held_commands.count(std::make_pair(msg->cmd, msg->target)) != 0)
+                    held.push_back(std::move(msg));
             });
         }
     }
@@ -260,6 +264,31 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         slow_keys[key] = delay;
     }
+    /** Requests of that command for the key are carried out, but not answered until
+        release_held. */
+    void hold(OrvaneDravikCommandID cmd, const std::string& key)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held_commands.insert(std::make_pair(cmd, key));
+    }
+    /** How many requests wait for their answer. */
+    size_t held_count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return held.size();
+    }
+    /** Holds nothing more and answers every request held so far, on the caller's thread. */
+    void release_held()
+    {
+        std::vector<std::unique_ptr<Msg>> answering;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            held_commands.clear();
+            answering.swap(held);
+        }
+        for (std::unique_ptr<Msg>& msg : answering)
+            MsgHandler::reply(msg);
+    }
     size_t requests()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -278,6 +307,8 @@ private:
     std::set<std::string> fail_keys;
     std::set<std::string> drop_keys;
     std::map<std::string, std::chrono::milliseconds> slow_keys;
+    std::set<std::pair<OrvaneDravikCommandID, std::string>> held_commands;
+    std::vector<std::unique_ptr<Msg>> held;
     std::vector<std::pair<OrvaneDravikCommandID, std::string>> seen;
 };
 
@@ -334,6 +365,7 @@ protected:
 
     void TearDown() override
     {
+        handler.release_held();
         control.reset();
         handler.stop();
     }

@@ -11,8 +11,9 @@
 # writes its reports to <build>/sanitizer-reports/, and they are printed at the end.
 #
 # Limits of the waits are stretched (DRAVIK_TEST_TIME_SCALE, default 5 here) since instrumented
-# code is several times slower. DRAVIK_SANITIZE_JOBS sets the parallel compiles and tests
-# (default 4: the instrumented builds and runs are heavy).
+# code is several times slower. DRAVIK_SANITIZE_BUILD_JOBS sets the parallel compiles (default 3),
+# DRAVIK_SANITIZE_JOBS the parallel tests (default 4): the instrumented builds and runs are heavy
+# and the machine may be shared.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 supp="$top/tests/sanitizers"
@@ -26,6 +27,7 @@ esac
 
 "$top/scripts/setup.sh"
 
+build_jobs="${DRAVIK_SANITIZE_BUILD_JOBS:-3}"
 jobs="${DRAVIK_SANITIZE_JOBS:-4}"
 export DRAVIK_TEST_TIME_SCALE="${DRAVIK_TEST_TIME_SCALE:-5}"
 failed=()
@@ -37,7 +39,7 @@ for kind in "${kinds[@]}"; do
     esac
     echo "=== $kind: building in $build"
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVIK_SANITIZE="$kind" >/dev/null
-    cmake --build "$build" -j "$jobs"
+    cmake --build "$build" -j "$build_jobs"
 
     reports="$build/sanitizer-reports"
     rm -rf "$reports"

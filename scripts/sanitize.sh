@@ -8,7 +8,10 @@
 # Arguments after the kind go to ctest (for example -R TcpServer). Reports that come from
 # third-party code are suppressed by name in tests/sanitizers/ (one file per sanitizer); any
 # other report fails the run. Every process (the test programs and the programs they start)
-# writes its reports to <build>/sanitizer-reports/, and they are printed at the end.
+# writes its address, leak and thread reports to <build>/sanitizer-reports/, and they are
+# printed at the end. Undefined-behaviour reports of the address build go to standard error
+# instead (g++'s runtime ignores log_path when both sanitizers are linked); the first one
+# halts the process, so its test fails and ctest prints it.
 #
 # Limits of the waits are stretched (DRAVIK_TEST_TIME_SCALE, default 5 here) since instrumented
 # code is several times slower. DRAVIK_SANITIZE_BUILD_JOBS sets the parallel compiles (default 3),

@@ -8,11 +8,15 @@
 # Arguments after the kind go to ctest (for example -R TcpServer). Reports that come from
 # third-party code are suppressed by name in tests/sanitizers/ (one file per sanitizer); any
 # other report fails the run. Every process (the test programs and the programs they start)
-# writes its reports to <build>/sanitizer-reports/, and they are printed at the end.
+# writes its address, leak and thread reports to <build>/sanitizer-reports/, and they are
+# printed at the end. Undefined-behaviour reports of the address build go to standard error
+# instead (g++'s runtime ignores log_path when both sanitizers are linked); the first one
+# halts the process, so its test fails and ctest prints it.
 #
 # Limits of the waits are stretched (DRAVIK_TEST_TIME_SCALE, default 5 here) since instrumented
-# code is several times slower. DRAVIK_SANITIZE_JOBS sets the parallel compiles and tests
-# (default 4: the instrumented builds and runs are heavy).
+# code is several times slower. DRAVIK_SANITIZE_BUILD_JOBS sets the parallel compiles (default 3),
+# DRAVIK_SANITIZE_JOBS the parallel tests (default 4): the instrumented builds and runs are heavy
+# and the machine may be shared.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 supp="$top/tests/sanitizers"
@@ -26,6 +30,7 @@ esac
 
 "$top/scripts/setup.sh"
 
+build_jobs="${DRAVIK_SANITIZE_BUILD_JOBS:-3}"
 jobs="${DRAVIK_SANITIZE_JOBS:-4}"
 export DRAVIK_TEST_TIME_SCALE="${DRAVIK_TEST_TIME_SCALE:-5}"
 failed=()
@@ -37,7 +42,7 @@ for kind in "${kinds[@]}"; do
     esac
     echo "=== $kind: building in $build"
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVIK_SANITIZE="$kind" >/dev/null
-    cmake --build "$build" -j "$jobs"
+    cmake --build "$build" -j "$build_jobs"
 
     reports="$build/sanitizer-reports"
     rm -rf "$reports"

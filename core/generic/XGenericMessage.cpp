@@ -271,7 +271,8 @@ int XGenericMessage::xloadMessageValue(int dataType, const unsigned char* attrib
     // An attribute shorter than the field's value (a 32-bit attribute in a 64-bit field) gives
     // its own bytes and zeros: nothing is read from the attribute that follows it.
     const unsigned int taken = std::min(size, attributeLength);
-    std::memcpy(out, attribute, taken);
+    if (taken > 0)
+        std::memcpy(out, attribute, taken);
     std::memset(out + taken, 0, size - taken);
     return static_cast<int>(size);
 }
@@ -442,8 +443,12 @@ bool XGenericMessage::xwriteField(const XGenericFieldDescription& field, const u
     if (size == 0)
         return true; // 1000 and unknown types take no bytes; 100 is handled by the caller
 
+    // A field without a value (a proxy field beyond the dynamic values) comes as null and
+    // zero: it is written as zero, and memcpy must not see the null even for no bytes.
     unsigned char number[8] = {};
-    std::memcpy(number, value, std::min(size, valueLength));
+    const unsigned int taken = std::min(size, valueLength);
+    if (taken > 0)
+        std::memcpy(number, value, taken);
 
     if (xisBinaryNumber(type))
     {

@@ -169,8 +169,9 @@ Parts billOfMaterialsTemplate()
 void serve(const Parts& parts)
 {
     juce::ZipFile::Builder builder;
+    // A zip entry's date counts years from 1980: the zero time cannot be written.
     for (const auto& [name, text] : parts)
-        builder.addEntry(new juce::MemoryInputStream(text.data(), text.size(), true), 9, name, juce::Time());
+        builder.addEntry(new juce::MemoryInputStream(text.data(), text.size(), true), 9, name, juce::Time(2024, 0, 1, 0, 0));
     servedTemplate.reset();
     juce::MemoryOutputStream out(servedTemplate, false);
     ASSERT_TRUE(builder.writeToStream(out, nullptr));

@@ -273,6 +273,10 @@ TEST_F(SystemSetting, TheUpgradeFlagMarksAPellanorIdentityOnly)
     auto* other = new CountingDeviceID(destroyed);
     settings.XinitializeSystemDevice(other, "", "10.0.0.1", {}, true);
     EXPECT_EQ(settings.XgetSystemDevice(), other);
+    // The identity counts into this frame: it must die before the frame ends, not in the
+    // fixture's clean-up.
+    XSystemSetting::XsingletonCleanup();
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST_F(SystemSetting, TheSettingsOwnTheIdentity)

@@ -193,7 +193,7 @@ TEST_F(HostShellRunnerTest, UnzipExtractsAnUploadIntoTheDevicesFolder)
         GTEST_SKIP() << "the unzip program is not installed on this machine";
     juce::ZipFile::Builder builder;
     juce::MemoryBlock data("firmware", 8);
-    builder.addEntry(new juce::MemoryInputStream(data, false), 9, "dravik_dsp.bin", juce::Time());
+    builder.addEntry(new juce::MemoryInputStream(data, false), 9, "dravik_dsp.bin", juce::Time(2024, 0, 1, 0, 0));
     juce::FileOutputStream zip(root.child("root/data/Firmware.zip"));
     ASSERT_TRUE(zip.openedOk());
     ASSERT_TRUE(builder.writeToStream(zip, nullptr));

@@ -181,8 +181,8 @@ TEST_F(UpgradeProgram, IoPackageFlashesItsCards)
     const Bytes card = xfwFile(0x7002, imageBlocks(34));
     Bytes broken = card;
     broken[100] ^= 0x01;
-    zip.addEntry(new juce::MemoryInputStream(card.data(), card.size(), true), 0, "card.xfw", juce::Time());
-    zip.addEntry(new juce::MemoryInputStream(broken.data(), broken.size(), true), 0, "damaged.xfw", juce::Time());
+    zip.addEntry(new juce::MemoryInputStream(card.data(), card.size(), true), 0, "card.xfw", juce::Time(2024, 0, 1, 0, 0));
+    zip.addEntry(new juce::MemoryInputStream(broken.data(), broken.size(), true), 0, "damaged.xfw", juce::Time(2024, 0, 1, 0, 0));
     {
         juce::FileOutputStream out(root.child("root/tmp/board/io.zip"));
         ASSERT_TRUE(out.openedOk() && zip.writeToStream(out, nullptr));

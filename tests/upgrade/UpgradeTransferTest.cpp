@@ -503,7 +503,7 @@ bool writeZip(const juce::File& zip, const std::vector<std::pair<juce::String, B
 {
     juce::ZipFile::Builder builder;
     for (const auto& [name, bytes] : entries)
-        builder.addEntry(new juce::MemoryInputStream(bytes.data(), bytes.size(), true), 0, name, juce::Time());
+        builder.addEntry(new juce::MemoryInputStream(bytes.data(), bytes.size(), true), 0, name, juce::Time(2024, 0, 1, 0, 0));
     zip.getParentDirectory().createDirectory();
     zip.deleteFile();
     juce::FileOutputStream out(zip);

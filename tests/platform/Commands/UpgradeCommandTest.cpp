@@ -87,7 +87,7 @@ protected:
     {
         juce::ZipFile::Builder builder;
         juce::MemoryBlock data(content.data(), content.size());
-        builder.addEntry(new juce::MemoryInputStream(data, true), 0, entryName, juce::Time());
+        builder.addEntry(new juce::MemoryInputStream(data, true), 0, entryName, juce::Time(2024, 0, 1, 0, 0));
         const juce::File file = deviceFile(devicePath);
         file.getParentDirectory().createDirectory();
         file.deleteFile();

@@ -26,6 +26,19 @@ juce::File xfileFromPath(const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
 }
 
+// A zip entry's date counts its years from 1980. A file dated earlier (a board whose clock
+// starts at 1970 before NTP has set it) cannot be written as it is, so it is entered with the
+// earliest date the format holds.
+void xaddFileEntry(juce::ZipFile::Builder& builder, const juce::File& file, const juce::String& entryName)
+{
+    const juce::Time earliest(1980, 0, 1, 0, 0);
+
+    if (file.getLastModificationTime() >= earliest)
+        builder.addFile(file, C_zipCompressionLevel, entryName);
+    else
+        builder.addEntry(new juce::FileInputStream(file), C_zipCompressionLevel, entryName, earliest);
+}
+
 bool xwriteSingleFileArchive(const char* method, const juce::String& archivePath, const juce::File& file,
                              const juce::String& entryName)
 {
@@ -38,7 +51,7 @@ bool xwriteSingleFileArchive(const char* method, const juce::String& archivePath
     try
     {
         juce::ZipFile::Builder builder;
-        builder.addFile(file, C_zipCompressionLevel, entryName);
+        xaddFileEntry(builder, file, entryName);
 
         // The stream appends to an existing file; callers delete an old archive first.
         juce::FileOutputStream out(xfileFromPath(archivePath), C_fileBufferSize);
@@ -176,7 +189,7 @@ bool XUtility::XgenerateDirectoryZipFile(const juce::String& archivePath, const 
                                                     juce::File::FollowSymlinks::noCycles);
 
         for (const auto& file : files)
-            builder.addFile(file, C_zipCompressionLevel, file.getRelativePathFrom(directory));
+            xaddFileEntry(builder, file, file.getRelativePathFrom(directory));
 
         juce::FileOutputStream out(xfileFromPath(archivePath), C_fileBufferSize);
 

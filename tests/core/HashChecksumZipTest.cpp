@@ -308,6 +308,51 @@ TEST(ZipArchive, NamedArchivesAndTheDefaultEntryName)
     EXPECT_EQ(toString(content), "<ORVANE/>");
 }
 
+TEST(ZipArchive, FilesDatedBefore1980AreEnteredAtTheEarliestZipDate)
+{
+    // A board's clock starts at 1970 until it is set; the zip date cannot go below 1980.
+    TempFolder temp;
+    const auto folder = temp.child("tree");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto old = folder.getChildFile("old.txt");
+    const auto recent = folder.getChildFile("recent.txt");
+    writeText(old, "written before the clock was set");
+    writeText(recent, "written later");
+    ASSERT_TRUE(old.setLastModificationTime(juce::Time(1970, 0, 1, 12, 0)));
+    ASSERT_TRUE(recent.setLastModificationTime(juce::Time(2024, 5, 3, 10, 20)));
+
+    const auto single = temp.child("single.zip");
+    ASSERT_TRUE(XUtility::XgenerateZipFile(single.getFullPathName(), old));
+    const auto tree = temp.child("tree.zip");
+    ASSERT_TRUE(XUtility::XgenerateDirectoryZipFile(tree.getFullPathName(), folder));
+
+    for (const auto& archive : { single, tree })
+    {
+        SCOPED_TRACE(archive.getFileName().toStdString());
+        juce::ZipFile zip(archive);
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+        {
+            const auto* entry = zip.getEntry(i);
+            ASSERT_NE(entry, nullptr);
+            if (entry->filename.endsWith("old.txt"))
+            {
+                EXPECT_EQ(entry->fileTime.getYear(), 1980);
+                EXPECT_EQ(entry->fileTime.getMonth(), 0);
+                EXPECT_EQ(entry->fileTime.getDayOfMonth(), 1);
+            }
+            else
+            {
+                EXPECT_EQ(entry->fileTime.getYear(), 2024);
+                EXPECT_EQ(entry->fileTime.getMonth(), 5);
+            }
+        }
+        const auto out = temp.child("out-" + archive.getFileNameWithoutExtension());
+        ASSERT_TRUE(out.createDirectory());
+        ASSERT_TRUE(XUtility::XunzipFile(archive, out));
+        EXPECT_EQ(readText(out.getChildFile("old.txt")), "written before the clock was set");
+    }
+}
+
 TEST(ZipArchive, MissingSourcesGiveFalseAndNoArchive)
 {
     TempFolder temp;

@@ -1,0 +1,255 @@
+#include "definitions/XCardBasedDeviceDefinition.h"
+
+#include "definitions/XDefinitionLookup.h"
+#include "definitions/XIOBoardDefinition.h"
+#include "foundation/XXMLUtility.h"
+
+namespace
+{
+const juce::String C_noCard = "None";
+const juce::String C_noText;
+
+bool isSlot(int slot)
+{
+    return slot >= 0 && slot < XCardBasedDeviceDefinition::C_slotCount;
+}
+} // namespace
+
+const XIOBoardDefinition* XCardBasedDeviceDefinition::xfindIOBoard(const juce::String& name)
+{
+    auto* lookup = XDefinitionLookup::XgetCurrent();
+    if (lookup == nullptr)
+        return nullptr;
+    return dynamic_cast<const XIOBoardDefinition*>(lookup->XgetDefinition(name));
+}
+
+juce::StringArray XCardBasedDeviceDefinition::xsplitTokens(const juce::String& text)
+{
+    juce::StringArray tokens;
+    tokens.addTokens(text, " \t\r\n", "\"");
+    tokens.removeEmptyStrings();
+    for (auto& token : tokens)
+        if (token.startsWithChar('"'))
+            token = token.unquoted();
+    return tokens;
+}
+
+// ---- Loading ---------------------------------------------------------------------------------
+
+unsigned int XCardBasedDeviceDefinition::XloadXML(const juce::XmlElement* element)
+{
+    const unsigned int id = XDragableDefinition::XloadXML(element);
+    if (id == 0)
+        return 0;
+
+    m_card.ioCardConfigurable = xreadFlag(element, "IOCARD_CONFIGURABLE");
+    m_card.maxIOSlots = xreadInteger(element, "IOCARD_MAX", 0);
+    m_card.masterCardName = element->getStringAttribute("MASTER_IO_CARD");
+    m_card.allSlotTypes = element->getStringAttribute("SLOT_TYPE");
+    const juce::StringArray allSlotCandidates = xsplitTokens(m_card.allSlotTypes);
+    for (int slot = 0; slot < C_slotCount; ++slot)
+        xloadSlot(*element, slot, allSlotCandidates);
+
+    m_card.bootID = XDefinitionLookup::XparseBootID(element->getStringAttribute("BOOT_ID"));
+    m_card.physicalModel = element->getStringAttribute("PHYSICAL_MODEL");
+    m_card.baseName = element->getStringAttribute("BASE_NAME");
+    m_card.configMapping = xreadFlag(element, "CONF_MAP");
+    m_card.controlMapping = xreadFlag(element, "CTL_MAP");
+    m_card.controlDriverType = xreadInteger(element, "CTL_DRIVER_TYPE", 0);
+    m_card.controlProtocolID = xreadInteger(element, "CTL_PCOL", C_noControlProtocol);
+    m_card.danteOptionAvailable = xreadFlag(element, "DANTE_OPTION_AVAILABLE");
+
+    xloadDante(*element);
+
+    const juce::StringArray hardcoded = xsplitTokens(element->getStringAttribute("IOCARD_HARDCODE"));
+    m_card.hardcoded = ! hardcoded.isEmpty();
+    m_card.hardcodedCards.clear();
+    for (const auto& token : hardcoded)
+        m_card.hardcodedCards.add(xparseInteger(token));
+    return id;
+}
+
+void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates)
+{
+    auto& rates = m_card.slotChoices[static_cast<size_t>(slot)];
+    for (auto& choices : rates)
+        choices.clear();
+
+    const juce::String fixedCard = element.getStringAttribute("IOCARD_" + juce::String(slot));
+    m_card.fixedCardNames[static_cast<size_t>(slot)] = fixedCard;
+    if (fixedCard.isNotEmpty())
+    {
+        // A fixed card is listed at every rate, whatever rates it supports.
+        const XIOBoardDefinition* board = xfindIOBoard(fixedCard);
+        const juce::String description = board != nullptr ? board->XgetDefinitionDescription() : C_noCard;
+        for (auto& choices : rates)
+            choices.add(fixedCard, 1, description);
+        return;
+    }
+
+    m_card.slotTypes[static_cast<size_t>(slot)] = element.getStringAttribute("SLOT_TYPE_" + juce::String(slot));
+    juce::StringArray candidates = allSlotCandidates;
+    candidates.addArray(xsplitTokens(m_card.slotTypes[static_cast<size_t>(slot)]));
+
+    // Each candidate is looked up once; a card that misses a rate keeps its position, so that
+    // the index of a card is the same at every rate.
+    juce::Array<const XIOBoardDefinition*> boards;
+    for (const auto& candidate : candidates)
+        boards.add(xfindIOBoard(candidate));
+    for (int rate = 0; rate < C_rateCount; ++rate)
+    {
+        auto& choices = rates[static_cast<size_t>(rate)];
+        choices.add({}, 1, C_noCard);
+        for (int k = 0; k < candidates.size(); ++k)
+            if (boards[k] != nullptr && boards[k]->XisSamplingRateSupported(rate))
+                choices.add(candidates[k], k + 2, boards[k]->XgetDefinitionDescription());
+    }
+}
+
+void XCardBasedDeviceDefinition::xloadDante(const juce::XmlElement& element)
+{
+    const juce::StringArray defaults = xsplitTokens(element.getStringAttribute("DANTE_DEFAULT_TYPE"));
+    juce::Array<const XIOBoardDefinition*> defaultBoards;
+    for (const auto& name : defaults)
+        defaultBoards.add(xfindIOBoard(name));
+    for (int rate = 0; rate < C_rateCount; ++rate)
+    {
+        auto& card = m_card.danteDefaultCards[static_cast<size_t>(rate)];
+        card.clear();
+        for (int k = 0; k < defaults.size(); ++k)
+            if (defaultBoards[k] != nullptr && defaultBoards[k]->XisSamplingRateSupported(rate))
+            {
+                card = defaults[k];
+                break;
+            }
+    }
+
+    for (auto& choices : m_card.danteChoices)
+        choices.clear();
+    m_card.dante = xreadFlag(&element, "DANTE");
+    if (! m_card.danteOptionAvailable)
+        return;
+
+    const juce::StringArray options = xsplitTokens(element.getStringAttribute("DANTE_TYPE"));
+    juce::Array<const XIOBoardDefinition*> optionBoards;
+    for (const auto& name : options)
+        optionBoards.add(xfindIOBoard(name));
+    for (int rate = 0; rate < C_rateCount; ++rate)
+    {
+        auto& choices = m_card.danteChoices[static_cast<size_t>(rate)];
+        choices.add({}, 1, C_noCard);
+        for (int k = 0; k < options.size(); ++k)
+            if (optionBoards[k] != nullptr && optionBoards[k]->XisSamplingRateSupported(rate))
+                choices.add(options[k], k + 2, optionBoards[k]->XgetDefinitionDescription());
+    }
+}
+
+// ---- Writing, copying, Lua driver defaults ----------------------------------------------------
+
+bool XCardBasedDeviceDefinition::XupdateXML(juce::FileOutputStream* stream)
+{
+    if (! XManufacturerDefinition::XupdateXML(stream))
+        return false;
+    const auto write = [stream](const char* name, const juce::String& value) {
+        return XXMLUtility::XappendText(stream, XXMLUtility::C_sspace + name + XXMLUtility::C_sequal + XXMLUtility::C_squot + value
+                                                    + XXMLUtility::C_squot);
+    };
+    if (m_card.masterCardName.isNotEmpty() && ! write("MASTER_IO_CARD", XXMLUtility::XconvertTextForXML(m_card.masterCardName)))
+        return false;
+    if (! write("BOOT_ID", juce::String::formatted("0x%04x", static_cast<unsigned int>(m_card.bootID))))
+        return false;
+    if (m_card.physicalModel.isNotEmpty() && ! write("PHYSICAL_MODEL", XXMLUtility::XconvertTextForXML(m_card.physicalModel)))
+        return false;
+    if (m_card.baseName.isNotEmpty() && ! write("BASE_NAME", XXMLUtility::XconvertTextForXML(m_card.baseName)))
+        return false;
+    if (m_card.configMapping && ! write("CONF_MAP", "TRUE"))
+        return false;
+    if (m_card.controlMapping && ! write("CTL_MAP", "TRUE"))
+        return false;
+    if (! write("CTL_DRIVER_TYPE", juce::String(m_card.controlDriverType)))
+        return false;
+    if (! write("CTL_PCOL", juce::String(m_card.controlProtocolID)))
+        return false;
+    if (m_card.dante && ! write("DANTE", "TRUE"))
+        return false;
+    return true;
+}
+
+void XCardBasedDeviceDefinition::XcloneObject(XObjectDefinition* target)
+{
+    XManufacturerDefinition::XcloneObject(target);
+    if (auto* card = dynamic_cast<XCardBasedDeviceDefinition*>(target); card != nullptr && card != this)
+        card->m_card = m_card;
+}
+
+void XCardBasedDeviceDefinition::XinitDefinitionForLuaDriver()
+{
+    XManufacturerDefinition::XinitDefinitionForLuaDriver();
+    m_card.bootID = 0x4001;
+    m_card.controlMapping = true;
+    m_card.configMapping = false;
+    m_card.controlDriverType = 1;
+    m_card.controlProtocolID = static_cast<std::int32_t>(m_definitionID);
+    m_card.masterCardName = "CARD_CUSTOM_MASTER";
+}
+
+void XCardBasedDeviceDefinition::XupdateDefinitionForLuaDriverSave()
+{
+    XObjectDefinition::XupdateDefinitionForLuaDriverSave();
+    m_card.configMapping = m_card.dante;
+}
+
+// ---- Accessors -------------------------------------------------------------------------------
+
+const juce::String& XCardBasedDeviceDefinition::XgetIOCardTypeName(int slot) const
+{
+    return isSlot(slot) ? m_card.fixedCardNames[static_cast<size_t>(slot)] : C_noText;
+}
+
+const juce::String& XCardBasedDeviceDefinition::XgetSlotAvailableIOCardTypeName(int slot) const
+{
+    return isSlot(slot) ? m_card.slotTypes[static_cast<size_t>(slot)] : C_noText;
+}
+
+const juce::String& XCardBasedDeviceDefinition::XgetDanteDefaultCardName(int rate) const
+{
+    return m_card.danteDefaultCards[static_cast<size_t>(xrateIndex(rate))];
+}
+
+const XCardBasedDeviceDefinition::Choices& XCardBasedDeviceDefinition::xslotChoices(int slot, int rate) const
+{
+    static const Choices none;
+    if (! isSlot(slot))
+        return none;
+    return m_card.slotChoices[static_cast<size_t>(slot)][static_cast<size_t>(xrateIndex(rate))];
+}
+
+const juce::StringArray& XCardBasedDeviceDefinition::XgetPossibleSlotCardName(int slot, int rate) const
+{
+    return xslotChoices(slot, rate).names;
+}
+
+const juce::StringArray& XCardBasedDeviceDefinition::XgetPossibleSlotCardDesc(int slot, int rate) const
+{
+    return xslotChoices(slot, rate).descriptions;
+}
+
+const juce::Array<int>& XCardBasedDeviceDefinition::XgetPosslbleSlotCardIndex(int slot, int rate) const
+{
+    return xslotChoices(slot, rate).indexes;
+}
+
+const juce::StringArray& XCardBasedDeviceDefinition::XgetPossibleDanteOptionName(int rate) const
+{
+    return m_card.danteChoices[static_cast<size_t>(xrateIndex(rate))].names;
+}
+
+const juce::StringArray& XCardBasedDeviceDefinition::XgetPossibleDanteOptionDesc(int rate) const
+{
+    return m_card.danteChoices[static_cast<size_t>(xrateIndex(rate))].descriptions;
+}
+
+const juce::Array<int>& XCardBasedDeviceDefinition::XgetPossibleDanteOptionIndex(int rate) const
+{
+    return m_card.danteChoices[static_cast<size_t>(xrateIndex(rate))].indexes;
+}

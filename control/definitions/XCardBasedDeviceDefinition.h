@@ -1,0 +1,148 @@
+#pragma once
+// The part of a device definition that describes a device built from IO cards: a master card,
+// 24 slots each holding one card type (fixed, or chosen from a list that depends on the
+// device's sampling rate), an optional Dante option card, a fixed card configuration, the
+// device's boot ID, physical model and base name, and how the device is controlled
+// (configuration mapping, control mapping, control driver type and control protocol).
+//
+// The control driver type says what the control protocol ID names: 0 a described protocol, 1
+// a Lua driver. Sampling-rate classes are those of OrvaneDSPSamplingRate (0 48 kHz, 1 96 kHz,
+// 2 192 kHz); the accessors take any other rate as 48 kHz. Card types are looked up by name
+// while the definition loads; a name that is no IO board is not an error, it is listed as
+// "None" (fixed card) or left out (choice).
+//
+// The base of the Dravik device definitions and of the Lua driver definitions; its XML writer,
+// clone and Lua-driver defaults serve the latter.
+#include "definition/XDragableDefinition.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+
+class XIOBoardDefinition;
+
+class XCardBasedDeviceDefinition : public XDragableDefinition
+{
+public:
+    static constexpr int C_slotCount = 24;
+    static constexpr int C_rateCount = 3;
+    /** The control protocol ID of a device that names none. */
+    static constexpr std::int32_t C_noControlProtocol = 9999999;
+
+    XCardBasedDeviceDefinition() = default;
+    ~XCardBasedDeviceDefinition() override = default;
+
+    /** The drag load; when it refuses (0) nothing further is read. Every load rebuilds the slot
+        and Dante lists from scratch. */
+    unsigned int XloadXML(const juce::XmlElement* element) override;
+    /** The manufacturer attributes, then MASTER_IO_CARD, BOOT_ID ("0x%04x"), PHYSICAL_MODEL,
+        BASE_NAME, CONF_MAP, CTL_MAP, CTL_DRIVER_TYPE, CTL_PCOL and DANTE; texts escaped, flags
+        and empty texts only when set. Cards, slot types, Dante options and the fixed card
+        configuration are not written. */
+    bool XupdateXML(juce::FileOutputStream* stream) override;
+    /** The manufacturer copy, then every field of this part when the target is card-based. */
+    void XcloneObject(XObjectDefinition* target) override;
+    /** The manufacturer defaults, the generic Dante model (boot ID 0x4001), control mapping,
+        the Lua driver as control driver with the definition's own ID as protocol, and the
+        custom master card. */
+    void XinitDefinitionForLuaDriver() override;
+    /** Configuration mapping follows the Dante flag. */
+    void XupdateDefinitionForLuaDriverSave() override;
+
+    std::uint16_t XgetBootID() const { return m_card.bootID; }
+    bool XisIOCardConfigurable() const { return m_card.ioCardConfigurable; }
+    int XgetDeviceMaxIOSlots() const { return m_card.maxIOSlots; }
+    const juce::String& XgetMasterIOCardTypeName() const { return m_card.masterCardName; }
+    /** The fixed card of a slot; an empty text for a slot outside 0..23. */
+    const juce::String& XgetIOCardTypeName(int slot) const;
+    const juce::String& XgetAllAvailableIOCardTypeName() const { return m_card.allSlotTypes; }
+    const juce::String& XgetSlotAvailableIOCardTypeName(int slot) const;
+    bool XisDanteOptionAvailable() const { return m_card.danteOptionAvailable; }
+    const juce::String& XgetDanteDefaultCardName(int rate) const;
+    /** The cards a slot may hold at a rate; entry 0 is the fixed card or the empty choice. An
+        empty list for a slot outside 0..23. */
+    const juce::StringArray& XgetPossibleSlotCardName(int slot, int rate) const;
+    const juce::StringArray& XgetPossibleSlotCardDesc(int slot, int rate) const;
+    /** 1 for the fixed card or the empty choice, else the card's position in the slot's
+        candidate list + 2. */
+    const juce::Array<int>& XgetPosslbleSlotCardIndex(int slot, int rate) const;
+    bool XisHardcodeCardConfig() const { return m_card.hardcoded; }
+    const juce::Array<int>& XgetHardcodeCardConfig() const { return m_card.hardcodedCards; }
+    const juce::StringArray& XgetPossibleDanteOptionName(int rate) const;
+    const juce::StringArray& XgetPossibleDanteOptionDesc(int rate) const;
+    const juce::Array<int>& XgetPossibleDanteOptionIndex(int rate) const;
+    const juce::String& XgetPhysicalModel() const { return m_card.physicalModel; }
+    const juce::String& XgetModelBaseName() const { return m_card.baseName; }
+    bool XisSupportConfigMapping() const { return m_card.configMapping; }
+    void XsetSupportConfigMapping(bool supported) { m_card.configMapping = supported; }
+    bool XisSupportControlMapping() const { return m_card.controlMapping; }
+    std::int32_t XgetControlDriverType() const { return m_card.controlDriverType; }
+    std::int32_t XgetControlProtocolID() const { return m_card.controlProtocolID; }
+    void XsetControlProtocolID(std::int32_t protocolID) { m_card.controlProtocolID = protocolID; }
+    bool XisDante() const { return m_card.dante; }
+
+protected:
+    XCardBasedDeviceDefinition(const XCardBasedDeviceDefinition&) = default;
+    XCardBasedDeviceDefinition& operator=(const XCardBasedDeviceDefinition&) = default;
+
+    /** The IO board of that name, or null (the look-up logs a miss). */
+    static const XIOBoardDefinition* xfindIOBoard(const juce::String& name);
+    /** The white-space separated tokens of a text; a token in double quotes is kept whole,
+        without its quotes. */
+    static juce::StringArray xsplitTokens(const juce::String& text);
+
+private:
+    /** Names, descriptions and indexes of one choice list. */
+    struct Choices
+    {
+        juce::StringArray names;
+        juce::StringArray descriptions;
+        juce::Array<int> indexes;
+
+        void add(const juce::String& name, int index, const juce::String& description)
+        {
+            names.add(name);
+            indexes.add(index);
+            descriptions.add(description);
+        }
+        void clear()
+        {
+            names.clear();
+            descriptions.clear();
+            indexes.clear();
+        }
+    };
+
+    /** Every field of this part, so that a clone copies them in one go. */
+    struct CardData
+    {
+        std::uint16_t bootID = 0;
+        bool ioCardConfigurable = false;
+        int maxIOSlots = 0;
+        juce::String masterCardName;
+        std::array<juce::String, C_slotCount> fixedCardNames;
+        juce::String allSlotTypes;
+        std::array<juce::String, C_slotCount> slotTypes;
+        bool danteOptionAvailable = false;
+        std::array<juce::String, C_rateCount> danteDefaultCards;
+        std::array<std::array<Choices, C_rateCount>, C_slotCount> slotChoices;
+        bool hardcoded = false;
+        juce::Array<int> hardcodedCards;
+        std::array<Choices, C_rateCount> danteChoices;
+        juce::String physicalModel;
+        juce::String baseName;
+        bool configMapping = false;
+        bool controlMapping = false;
+        std::int32_t controlDriverType = 0;
+        std::int32_t controlProtocolID = C_noControlProtocol;
+        bool dante = false;
+    };
+
+    void xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates);
+    void xloadDante(const juce::XmlElement& element);
+    static int xrateIndex(int rate) { return rate >= 0 && rate < C_rateCount ? rate : 0; }
+    const Choices& xslotChoices(int slot, int rate) const;
+
+    CardData m_card;
+};

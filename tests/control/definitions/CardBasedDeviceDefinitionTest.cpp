@@ -1,0 +1,425 @@
+// Card-based device definitions and IO board definitions: slot and Dante choices by sampling
+// rate, the fixed card configuration, the writer, the clone and the Lua driver defaults.
+#include "DeviceDefinitionTestSupport.h"
+
+#include "definitions/XCardBasedDeviceDefinition.h"
+#include "definitions/XIOBoardDefinition.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+
+namespace
+{
+/** Cards of our own making: A and C work at every rate, B at 96 kHz only, "CARD Q" at 48 kHz. */
+const char* const C_boardRows = R"(
+  <DEFINITION ID="270001" NAME="CARD_A" DESC="Four inputs" NUM_OF_POINTS="4"/>
+  <DEFINITION ID="270002" NAME="CARD_B" DESC="High-rate outputs" SUPPORT_RATE="1"/>
+  <DEFINITION ID="270003" NAME="CARD_C" DESC="Mixed" SUPPORT_RATE="4"/>
+  <DEFINITION ID="270004" NAME="CARD Q" DESC="Quoted" SUPPORT_RATE="0"/>)";
+
+std::unique_ptr<juce::XmlElement> element(const std::string& text)
+{
+    auto parsed = juce::parseXML(text);
+    EXPECT_NE(parsed, nullptr) << text;
+    return parsed;
+}
+
+struct Entry
+{
+    juce::String name;
+    int index;
+    juce::String description;
+    bool operator==(const Entry& other) const { return name == other.name && index == other.index && description == other.description; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Entry& entry)
+{
+    return os << '(' << entry.name << ", " << entry.index << ", " << entry.description << ')';
+}
+
+std::vector<Entry> slotEntries(const XCardBasedDeviceDefinition& device, int slot, int rate)
+{
+    const auto& names = device.XgetPossibleSlotCardName(slot, rate);
+    const auto& indexes = device.XgetPosslbleSlotCardIndex(slot, rate);
+    const auto& descriptions = device.XgetPossibleSlotCardDesc(slot, rate);
+    EXPECT_EQ(names.size(), indexes.size());
+    EXPECT_EQ(names.size(), descriptions.size());
+    std::vector<Entry> entries;
+    for (int i = 0; i < names.size(); ++i)
+        entries.push_back({ names[i], indexes[i], descriptions[i] });
+    return entries;
+}
+
+std::vector<Entry> danteEntries(const XCardBasedDeviceDefinition& device, int rate)
+{
+    const auto& names = device.XgetPossibleDanteOptionName(rate);
+    const auto& indexes = device.XgetPossibleDanteOptionIndex(rate);
+    const auto& descriptions = device.XgetPossibleDanteOptionDesc(rate);
+    EXPECT_EQ(names.size(), indexes.size());
+    EXPECT_EQ(names.size(), descriptions.size());
+    std::vector<Entry> entries;
+    for (int i = 0; i < names.size(); ++i)
+        entries.push_back({ names[i], indexes[i], descriptions[i] });
+    return entries;
+}
+
+/** A definition with cards looked up in the boards of C_boardRows (and a model library holding
+    one name that is no card). */
+class CardBasedDeviceTest : public DefinitionTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(boards.XloadLibraryConfigFile(writeDeviceFile("/root/data/Boards.xml", libraryDocument(oneLibrary(C_boardRows)))));
+        ASSERT_TRUE(others.XloadLibraryConfigFile(
+            writeDeviceFile("/root/data/Others.xml", libraryDocument(oneLibrary(R"(<DEFINITION ID="245000" NAME="CARD_M" BOOT_ID="0x2021"/>)")))));
+        lookup.libraries = { &boards, &others };
+    }
+
+    XIOBoardDefinitionLibrary boards;
+    XDeviceModelDefinitionLibrary others;
+    LibraryLookup lookup;
+};
+
+juce::String writtenAttributes(const juce::File& folder, XObjectDefinition& definition, bool* written = nullptr)
+{
+    const juce::File file = folder.getChildFile("written.txt");
+    file.deleteFile();
+    bool ok = false;
+    {
+        juce::FileOutputStream stream(file);
+        ok = definition.XupdateXML(&stream);
+    }
+    if (written != nullptr)
+        *written = ok;
+    return file.loadFileAsString();
+}
+} // namespace
+
+TEST_F(DefinitionTest, WithoutBoardsEverySlotOffersOneEntryPerRate)
+{
+    // No look-up is plugged in, as in a program that loads no IO boards.
+    ASSERT_EQ(XDefinitionLookup::XgetCurrent(), nullptr);
+    const auto row = element(R"(<DEFINITION ID="700001" NAME="DEV" SLOT_TYPE="CARD_A CARD_B" SLOT_TYPE_5="CARD_C" IOCARD_2="CARD_A"
+        DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="CARD_B" DANTE_DEFAULT_TYPE="CARD_B CARD_C"/>)");
+    XCardBasedDeviceDefinition device;
+    ASSERT_EQ(device.XloadXML(row.get()), 700001u);
+    for (int slot = 0; slot < XCardBasedDeviceDefinition::C_slotCount; ++slot)
+        for (int rate = 0; rate < XCardBasedDeviceDefinition::C_rateCount; ++rate)
+        {
+            const juce::String name = slot == 2 ? "CARD_A" : "";
+            EXPECT_THAT(slotEntries(device, slot, rate), ElementsAre(Entry { name, 1, "None" })) << slot << " " << rate;
+        }
+    for (int rate = 0; rate < XCardBasedDeviceDefinition::C_rateCount; ++rate)
+    {
+        EXPECT_TRUE(device.XgetDanteDefaultCardName(rate).isEmpty()) << rate;
+        EXPECT_THAT(danteEntries(device, rate), ElementsAre(Entry { "", 1, "None" })) << rate;
+    }
+    EXPECT_EQ(device.XgetSlotAvailableIOCardTypeName(5), "CARD_C");
+    EXPECT_EQ(device.XgetAllAvailableIOCardTypeName(), "CARD_A CARD_B");
+}
+
+TEST_F(CardBasedDeviceTest, SlotChoicesFollowTheSamplingRateAndKeepTheirPositions)
+{
+    const auto row = element(R"(<DEFINITION ID="700001" NAME="DEV" SLOT_TYPE="CARD_A CARD_B CARD_C" SLOT_TYPE_1="CARD_M &quot;CARD Q&quot;"
+        IOCARD_3="CARD_B" IOCARD_4="NOPE"/>)");
+    XCardBasedDeviceDefinition device;
+    std::vector<LoggedLine> lines;
+    lines = capturedLog([&] { ASSERT_EQ(device.XloadXML(row.get()), 700001u); });
+    // The names that are no card are looked up and missed; CARD_M is a definition of another kind.
+    EXPECT_THAT(lines, ElementsAre(missLine("NOPE")));
+
+    const Entry none { "", 1, "None" };
+    const Entry a { "CARD_A", 2, "Four inputs" }, b { "CARD_B", 3, "High-rate outputs" }, c { "CARD_C", 4, "Mixed" };
+    EXPECT_THAT(slotEntries(device, 0, 0), ElementsAre(none, a, c));
+    EXPECT_THAT(slotEntries(device, 0, 1), ElementsAre(none, a, b, c));
+    EXPECT_THAT(slotEntries(device, 0, 2), ElementsAre(none, a, c));
+    // A rate above 192 kHz is taken as 48 kHz.
+    EXPECT_THAT(slotEntries(device, 0, 5), ElementsAre(none, a, c));
+    // The slot's own candidates follow those of every slot; CARD_M (position 3) is skipped.
+    EXPECT_THAT(slotEntries(device, 1, 0), ElementsAre(none, a, c, Entry { "CARD Q", 6, "Quoted" }));
+    EXPECT_THAT(slotEntries(device, 1, 1), ElementsAre(none, a, b, c));
+    // A fixed card is listed at every rate, whatever it supports; an unknown one as "None".
+    for (int rate = 0; rate < 3; ++rate)
+    {
+        EXPECT_THAT(slotEntries(device, 3, rate), ElementsAre(Entry { "CARD_B", 1, "High-rate outputs" })) << rate;
+        EXPECT_THAT(slotEntries(device, 4, rate), ElementsAre(Entry { "NOPE", 1, "None" })) << rate;
+    }
+    EXPECT_EQ(device.XgetIOCardTypeName(3), "CARD_B");
+    // Slots outside 0..23 answer nothing rather than reading past the table.
+    for (int slot : { -1, 24, 1000 })
+    {
+        EXPECT_TRUE(device.XgetPossibleSlotCardName(slot, 0).isEmpty()) << slot;
+        EXPECT_TRUE(device.XgetPosslbleSlotCardIndex(slot, 0).isEmpty()) << slot;
+        EXPECT_TRUE(device.XgetIOCardTypeName(slot).isEmpty()) << slot;
+        EXPECT_TRUE(device.XgetSlotAvailableIOCardTypeName(slot).isEmpty()) << slot;
+    }
+}
+
+TEST_F(CardBasedDeviceTest, DanteOptionsAndDefaultsByRate)
+{
+    const auto row = element(R"(<DEFINITION ID="700002" NAME="DEV" DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="CARD_B CARD_Z CARD_C"
+        DANTE_DEFAULT_TYPE="CARD_B CARD_C" DANTE="TRUE"/>)");
+    XCardBasedDeviceDefinition device;
+    capturedLog([&] { ASSERT_EQ(device.XloadXML(row.get()), 700002u); });
+    EXPECT_EQ(device.XgetDanteDefaultCardName(0), "CARD_C");
+    EXPECT_EQ(device.XgetDanteDefaultCardName(1), "CARD_B");
+    EXPECT_EQ(device.XgetDanteDefaultCardName(2), "CARD_C");
+    EXPECT_EQ(device.XgetDanteDefaultCardName(7), "CARD_C");
+    const Entry none { "", 1, "None" };
+    EXPECT_THAT(danteEntries(device, 0), ElementsAre(none, Entry { "CARD_C", 4, "Mixed" }));
+    EXPECT_THAT(danteEntries(device, 1), ElementsAre(none, Entry { "CARD_B", 2, "High-rate outputs" }, Entry { "CARD_C", 4, "Mixed" }));
+    EXPECT_TRUE(device.XisDanteOptionAvailable());
+    EXPECT_TRUE(device.XisDante());
+
+    // Without the option the lists stay empty, and a reload rebuilds them from scratch.
+    const auto plain = element(R"(<DEFINITION ID="700002" NAME="DEV" DANTE_TYPE="CARD_B" DANTE_OPTION_AVAILABLE="true"/>)");
+    capturedLog([&] { ASSERT_EQ(device.XloadXML(plain.get()), 700002u); });
+    for (int rate = 0; rate < 3; ++rate)
+    {
+        EXPECT_TRUE(danteEntries(device, rate).empty()) << rate;
+        EXPECT_TRUE(device.XgetDanteDefaultCardName(rate).isEmpty()) << rate;
+    }
+    EXPECT_FALSE(device.XisDanteOptionAvailable());
+    EXPECT_FALSE(device.XisDante());
+}
+
+TEST_F(CardBasedDeviceTest, AReloadKeepsOnlyWhatTheNewRowSays)
+{
+    XCardBasedDeviceDefinition device;
+    const auto first = element(R"(<DEFINITION ID="700003" NAME="DEV" SLOT_TYPE_3="CARD_A" IOCARD_HARDCODE=" 270001  270003 0 "
+        IOCARD_CONFIGURABLE="TRUE" IOCARD_MAX="8" MASTER_IO_CARD="CARD_C"/>)");
+    ASSERT_EQ(device.XloadXML(first.get()), 700003u);
+    EXPECT_TRUE(device.XisHardcodeCardConfig());
+    EXPECT_THAT(ids(device.XgetHardcodeCardConfig()), ElementsAre(270001, 270003, 0));
+    EXPECT_THAT(slotEntries(device, 3, 0), ElementsAre(Entry { "", 1, "None" }, Entry { "CARD_A", 2, "Four inputs" }));
+    EXPECT_TRUE(device.XisIOCardConfigurable());
+    EXPECT_EQ(device.XgetDeviceMaxIOSlots(), 8);
+    EXPECT_EQ(device.XgetMasterIOCardTypeName(), "CARD_C");
+
+    // Slot 3 now holds a fixed card: its choices ignore the slot types, and the slot's type
+    // text keeps that of the earlier load.
+    const auto second = element(R"(<DEFINITION ID="700003" NAME="DEV" IOCARD_3="CARD_C" SLOT_TYPE_3="CARD_B"/>)");
+    ASSERT_EQ(device.XloadXML(second.get()), 700003u);
+    EXPECT_FALSE(device.XisHardcodeCardConfig());
+    EXPECT_TRUE(device.XgetHardcodeCardConfig().isEmpty());
+    EXPECT_THAT(slotEntries(device, 3, 1), ElementsAre(Entry { "CARD_C", 1, "Mixed" }));
+    EXPECT_EQ(device.XgetSlotAvailableIOCardTypeName(3), "CARD_A");
+    EXPECT_FALSE(device.XisIOCardConfigurable());
+    EXPECT_TRUE(device.XgetMasterIOCardTypeName().isEmpty());
+
+    // A refused row reads nothing.
+    const auto refused = element(R"(<DEFINITION NAME="DEV" IOCARD_3="CARD_A" BOOT_ID="0x4001"/>)");
+    capturedLog([&] { EXPECT_EQ(device.XloadXML(refused.get()), 0u); });
+    EXPECT_EQ(device.XgetIOCardTypeName(3), "CARD_C");
+    EXPECT_EQ(device.XgetBootID(), 0);
+}
+
+TEST_F(DefinitionTest, TheWriterEscapesTextsAndReadsBackTheSame)
+{
+    struct Case
+    {
+        const char* row;
+        const char* written;
+    };
+    const Case cases[] = {
+        { R"(<DEFINITION ID="700010" NAME="A&amp;B" DESC="say &quot;hi&quot;" MANUFACTURER="M&lt;1&gt;" BOOT_ID="0x4001"
+             MASTER_IO_CARD="M&amp;C" PHYSICAL_MODEL="P'1" BASE_NAME="B&quot;" CONF_MAP="TRUE" CTL_MAP="TRUE" CTL_DRIVER_TYPE="1"
+             CTL_PCOL="4500001" DANTE="TRUE" IMAGE="x.png" SLOT_TYPE="CARD_A"/>)",
+          R"( ID="700010" NAME="A&amp;B" DESC="say &quot;hi&quot;" CAT1="" CAT2="" MANUFACTURER="M&lt;1&gt;" OEM="" REGION="")"
+          R"( MASTER_IO_CARD="M&amp;C" BOOT_ID="0x4001" PHYSICAL_MODEL="P&apos;1" BASE_NAME="B&quot;" CONF_MAP="TRUE" CTL_MAP="TRUE")"
+          R"( CTL_DRIVER_TYPE="1" CTL_PCOL="4500001" DANTE="TRUE")" },
+        // BOOT_ID is read as hexadecimal and written with at least four lower-case digits;
+        // an absent CTL_PCOL is written as none, flags only when set.
+        { R"(<DEFINITION ID="700011" NAME="N" BOOT_ID="16385" CONF_MAP="true"/>)",
+          R"( ID="700011" NAME="N" DESC="" CAT1="" CAT2="" MANUFACTURER="" OEM="" REGION="" BOOT_ID="0x6385" CTL_DRIVER_TYPE="0" CTL_PCOL="9999999")" },
+        { R"(<DEFINITION ID="700012" NAME="N" BOOT_ID="0xAB"/>)",
+          R"( ID="700012" NAME="N" DESC="" CAT1="" CAT2="" MANUFACTURER="" OEM="" REGION="" BOOT_ID="0x00ab" CTL_DRIVER_TYPE="0" CTL_PCOL="9999999")" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.row);
+        const auto row = element(c.row);
+        XCardBasedDeviceDefinition device;
+        ASSERT_NE(device.XloadXML(row.get()), 0u);
+        bool written = false;
+        const juce::String text = writtenAttributes(home.file(), device, &written);
+        EXPECT_TRUE(written);
+        EXPECT_EQ(text, c.written);
+
+        const auto back = element(("<DEFINITION" + text + "/>").toStdString());
+        XCardBasedDeviceDefinition reread;
+        ASSERT_NE(reread.XloadXML(back.get()), 0u);
+        EXPECT_EQ(reread.XgetDefinitionName(), device.XgetDefinitionName());
+        EXPECT_EQ(reread.XgetDefinitionDescription(), device.XgetDefinitionDescription());
+        EXPECT_EQ(reread.XgetManufacturer(), device.XgetManufacturer());
+        EXPECT_EQ(reread.XgetMasterIOCardTypeName(), device.XgetMasterIOCardTypeName());
+        EXPECT_EQ(reread.XgetPhysicalModel(), device.XgetPhysicalModel());
+        EXPECT_EQ(reread.XgetModelBaseName(), device.XgetModelBaseName());
+        EXPECT_EQ(reread.XgetBootID(), device.XgetBootID());
+        EXPECT_EQ(reread.XisSupportConfigMapping(), device.XisSupportConfigMapping());
+        EXPECT_EQ(reread.XisSupportControlMapping(), device.XisSupportControlMapping());
+        EXPECT_EQ(reread.XgetControlDriverType(), device.XgetControlDriverType());
+        EXPECT_EQ(reread.XgetControlProtocolID(), device.XgetControlProtocolID());
+        EXPECT_EQ(reread.XisDante(), device.XisDante());
+    }
+
+    // A stream that cannot be written makes the writer fail.
+    XCardBasedDeviceDefinition device;
+    juce::FileOutputStream broken(home.child("missing-folder/out.txt"));
+    ASSERT_TRUE(broken.failedToOpen());
+    EXPECT_FALSE(device.XupdateXML(&broken));
+}
+
+TEST_F(CardBasedDeviceTest, ACloneCopiesEveryCardField)
+{
+    const auto row = element(R"(<DEFINITION ID="700020" NAME="SRC" MANUFACTURER="Maker" IMAGE="src.png" BOOT_ID="0x2021" SLOT_TYPE="CARD_A CARD_B"
+        SLOT_TYPE_2="CARD_C" IOCARD_5="CARD_A" DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="CARD_C" DANTE_DEFAULT_TYPE="CARD_B"
+        IOCARD_HARDCODE="1 2" PHYSICAL_MODEL="PM" BASE_NAME="BN" CONF_MAP="TRUE" CTL_DRIVER_TYPE="1" CTL_PCOL="4500002" DANTE="TRUE"
+        IOCARD_CONFIGURABLE="TRUE" IOCARD_MAX="4" MASTER_IO_CARD="CARD_C"/>)");
+    XCardBasedDeviceDefinition source;
+    ASSERT_EQ(source.XloadXML(row.get()), 700020u);
+    XCardBasedDeviceDefinition target;
+    source.XcloneObject(&target);
+
+    EXPECT_EQ(target.XgetDefinitionID(), 700020u);
+    EXPECT_EQ(target.XgetManufacturer(), "Maker");
+    EXPECT_TRUE(target.XgetDefinitionImageFile().isEmpty());   // drag attributes are not copied
+    EXPECT_EQ(target.XgetBootID(), 0x2021);
+    EXPECT_TRUE(target.XisIOCardConfigurable());
+    EXPECT_EQ(target.XgetDeviceMaxIOSlots(), 4);
+    EXPECT_EQ(target.XgetMasterIOCardTypeName(), "CARD_C");
+    EXPECT_EQ(target.XgetAllAvailableIOCardTypeName(), "CARD_A CARD_B");
+    EXPECT_EQ(target.XgetSlotAvailableIOCardTypeName(2), "CARD_C");
+    EXPECT_EQ(target.XgetIOCardTypeName(5), "CARD_A");
+    for (int slot = 0; slot < XCardBasedDeviceDefinition::C_slotCount; ++slot)
+        for (int rate = 0; rate < 3; ++rate)
+            EXPECT_EQ(slotEntries(target, slot, rate), slotEntries(source, slot, rate)) << slot << " " << rate;
+    EXPECT_EQ(slotEntries(target, 2, 1).size(), 4u);
+    for (int rate = 0; rate < 3; ++rate)
+    {
+        EXPECT_EQ(danteEntries(target, rate), danteEntries(source, rate)) << rate;
+        EXPECT_EQ(target.XgetDanteDefaultCardName(rate), source.XgetDanteDefaultCardName(rate)) << rate;
+    }
+    EXPECT_EQ(target.XgetDanteDefaultCardName(1), "CARD_B");
+    EXPECT_THAT(ids(target.XgetHardcodeCardConfig()), ElementsAre(1, 2));
+    EXPECT_TRUE(target.XisHardcodeCardConfig());
+    EXPECT_EQ(target.XgetPhysicalModel(), "PM");
+    EXPECT_EQ(target.XgetModelBaseName(), "BN");
+    EXPECT_TRUE(target.XisSupportConfigMapping());
+    EXPECT_EQ(target.XgetControlDriverType(), 1);
+    EXPECT_EQ(target.XgetControlProtocolID(), 4500002);
+    EXPECT_TRUE(target.XisDante());
+    EXPECT_TRUE(target.XisDanteOptionAvailable());
+
+    // A clone into itself or into null changes nothing.
+    source.XcloneObject(&source);
+    source.XcloneObject(nullptr);
+    EXPECT_EQ(source.XgetBootID(), 0x2021);
+}
+
+TEST(CardBasedLuaDriverDefaults, AUserDriverIsAGenericDanteDeviceControlledByItself)
+{
+    const auto row = juce::parseXML(R"(<DEFINITION ID="4500001" NAME="DRV" BOOT_ID="0x2021" CONF_MAP="TRUE" DANTE="TRUE"/>)");
+    XCardBasedDeviceDefinition driver;
+    ASSERT_EQ(driver.XloadXML(row.get()), 4500001u);
+    driver.XinitDefinitionForLuaDriver();
+    EXPECT_EQ(driver.XgetBootID(), 0x4001);
+    EXPECT_TRUE(driver.XisSupportControlMapping());
+    EXPECT_FALSE(driver.XisSupportConfigMapping());
+    EXPECT_EQ(driver.XgetControlDriverType(), 1);
+    EXPECT_EQ(driver.XgetControlProtocolID(), 4500001);
+    EXPECT_EQ(driver.XgetMasterIOCardTypeName(), "CARD_CUSTOM_MASTER");
+    EXPECT_EQ(driver.XgetManufacturer(), "User Defined");
+    EXPECT_EQ(driver.XgetDefinitionCategory1(), "Custom Defined");
+
+    // On save, configuration mapping follows the Dante flag.
+    driver.XupdateDefinitionForLuaDriverSave();
+    EXPECT_TRUE(driver.XisSupportConfigMapping());
+    const auto plain = juce::parseXML(R"(<DEFINITION ID="4500002" NAME="DRV2" CONF_MAP="TRUE"/>)");
+    ASSERT_EQ(driver.XloadXML(plain.get()), 4500002u);
+    driver.XupdateDefinitionForLuaDriverSave();
+    EXPECT_FALSE(driver.XisSupportConfigMapping());
+    driver.XsetSupportConfigMapping(true);
+    driver.XsetControlProtocolID(2000003);
+    EXPECT_TRUE(driver.XisSupportConfigMapping());
+    EXPECT_EQ(driver.XgetControlProtocolID(), 2000003);
+}
+
+TEST(IOBoardDefinition, PointCountsRatesAndCodes)
+{
+    struct Case
+    {
+        const char* attributes;
+        int points, minimum;
+        std::vector<int> offered;
+    };
+    const Case cases[] = {
+        { R"(NUM_OF_POINTS="8" MIN_NUM_OF_POINTS="2")", 8, 2, { 2, 3, 4, 5, 6, 7, 8 } },
+        { R"(NUM_OF_POINTS="8")", 8, 8, {} },
+        { R"(NUM_OF_POINTS="8" MIN_NUM_OF_POINTS="0")", 8, 0, {} },
+        { R"(NUM_OF_POINTS="4" MIN_NUM_OF_POINTS="6")", 4, 6, {} },
+        { "", 0, 0, {} },
+        // No device takes more than 256 points of a direction, so no larger count is offered.
+        { R"(NUM_OF_POINTS="2000000000" MIN_NUM_OF_POINTS="254")", 2000000000, 254, { 254, 255, 256 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        const auto row = juce::parseXML(std::string(R"(<DEFINITION ID="270010" NAME="CARD" DESC="Card desc" )") + c.attributes + "/>");
+        ASSERT_NE(row, nullptr);
+        XIOBoardDefinition board;
+        ASSERT_EQ(board.XloadXML(row.get()), 270010u);
+        EXPECT_EQ(board.XgetNumberOfPoints(), c.points);
+        EXPECT_EQ(board.XgetMinNumberOfPoints(), c.minimum);
+        EXPECT_EQ(ids(board.XgetPossibleNumOfPoints()), c.offered);
+        ASSERT_EQ(board.XgetPossibleNumberOfPointsStrings().size(), static_cast<int>(c.offered.size()));
+        for (size_t i = 0; i < c.offered.size(); ++i)
+            EXPECT_EQ(board.XgetPossibleNumberOfPointsStrings()[static_cast<int>(i)], juce::String(c.offered[i]));
+    }
+
+    const auto full = juce::parseXML(R"(<DEFINITION ID="270011" NAME="CARD" DESC="Card desc" IOFIX="TRUE" MASTER="TRUE" CARD_MODULE_ID="65000"
+        SUPPORT_RATE="1" AFFELIATES=" 270001  270002" SKU="SKU-1">
+        <IO G_1_T_2_IN="4"/></DEFINITION>)");
+    XIOBoardDefinition board;
+    ASSERT_EQ(board.XloadXML(full.get()), 270011u);
+    EXPECT_TRUE(board.XisFixedArchitecture());
+    EXPECT_TRUE(board.XisMasterBoard());
+    EXPECT_EQ(board.XgetCardModuleID(), 65000);
+    EXPECT_EQ(board.XgetSupportedSamplingRate(), 1);
+    EXPECT_TRUE(board.XisAffeliateCard(270002));
+    EXPECT_FALSE(board.XisAffeliateCard(270003));
+    // The blank before the first ID makes no card 0.
+    EXPECT_FALSE(board.XisAffeliateCard(0));
+    EXPECT_EQ(board.XgetSKU(), "SKU-1");
+    EXPECT_EQ(board.XgetDimension(1, 2, 0), 4);
+    EXPECT_TRUE(board.XisSamplingRateSupported(1));
+    EXPECT_FALSE(board.XisSamplingRateSupported(0));
+
+    const auto bare = juce::parseXML(R"(<DEFINITION ID="270012" NAME="BARE" DESC="Bare card" IOFIX="true"/>)");
+    XIOBoardDefinition plain;
+    ASSERT_EQ(plain.XloadXML(bare.get()), 270012u);
+    EXPECT_FALSE(plain.XisFixedArchitecture());
+    EXPECT_EQ(plain.XgetCardModuleID(), 9999999);
+    EXPECT_EQ(plain.XgetSupportedSamplingRate(), XIOBoardDefinition::C_everySamplingRate);
+    for (int rate = 0; rate < 3; ++rate)
+        EXPECT_TRUE(plain.XisSamplingRateSupported(rate)) << rate;
+    EXPECT_FALSE(plain.XisAffeliateCard(0));
+    EXPECT_EQ(plain.XgetSKU(), "Bare card");
+}
+
+TEST_F(DefinitionTest, TheIOBoardLibraryNamesItselfWhenItRefusesARow)
+{
+    XIOBoardDefinitionLibrary library;
+    bool loaded = true;
+    const auto lines = capturedLog([&] {
+        loaded = library.XloadLibraryConfigFile(writeDeviceFile("/root/data/Boards.xml", libraryDocument(oneLibrary(R"(
+            <DEFINITION ID="270001" NAME="CARD_A"/><DEFINITION NAME="CARD_B"/>)"))));
+    });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XObjectDeifnition->XloadXML: Cannot find definition ID. Definition Skipped!"),
+                                   errorLine("XIOBoardDefinitionLibrary->xloadComponentDefinition: Invalid definition detected!! Skipping definition!")));
+    EXPECT_NE(dynamic_cast<const XIOBoardDefinition*>(library.XgetDefinition(juce::String("CARD_A"))), nullptr);
+}

@@ -39,6 +39,21 @@ void XObjectDefinitionLibrary::xdeleteAll()
     m_removed.clear();
 }
 
+std::vector<std::unique_ptr<XObjectDefinition>> XObjectDefinitionLibrary::xreleaseAll()
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::vector<std::unique_ptr<XObjectDefinition>> released;
+    released.reserve(m_byID.size() + m_removed.size());
+    for (auto& entry : m_byID)
+        released.emplace_back(entry.second);
+    for (auto* definition : m_removed)
+        released.emplace_back(definition);
+    m_byID.clear();
+    m_byName.clear();
+    m_removed.clear();
+    return released;
+}
+
 // ---- Loading ---------------------------------------------------------------------------------
 
 bool XObjectDefinitionLibrary::XloadLibraryXML(const juce::String& resourceName)

@@ -96,6 +96,12 @@ protected:
     /** The recursive lock of the library, for kinds that keep state of their own. */
     std::recursive_mutex& xgetLock() const { return m_lock; }
 
+    /** Takes every definition out of the library, removed ones included, and hands them to the
+        caller, which owns them from then on: for kinds that refill the library while the
+        program runs and keep the former definitions alive a while for readers that still hold
+        them. The library is empty afterwards. */
+    std::vector<std::unique_ptr<XObjectDefinition>> xreleaseAll();
+
 private:
     bool xtakeLoadedDefinition(std::unique_ptr<XObjectDefinition> definition, const juce::XmlElement* element,
                                const char* libraryName);

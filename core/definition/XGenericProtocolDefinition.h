@@ -27,6 +27,37 @@ public:
 
     XGenericProtocolDescription& XgetProtocolDescription() { return m_description; }
     const XGenericProtocolDescription& XgetProtocolDescription() const { return m_description; }
+    /** The description's operations of the same names, for the modules and proxies that
+        reach a protocol through its definition. */
+    XGenericMessageDescription* XgetMessageDefinition(unsigned int messageID) const
+    {
+        return m_description.XgetMessageDefinition(messageID);
+    }
+    XGenericFieldDescription* XgetFieldDefinition(unsigned int messageID, unsigned int fieldIndex) const
+    {
+        return m_description.XgetFieldDefinition(messageID, fieldIndex);
+    }
+    void XgetMessageDescriptionList(juce::Array<int>& ids, juce::StringArray& descriptions) const
+    {
+        m_description.XgetMessageDescriptionList(ids, descriptions);
+    }
+    void XinitializeParameterIDData(XDSPGenericParameterID* parameterID) const
+    {
+        m_description.XinitializeParameterIDData(parameterID);
+    }
+    void XinitializeDeviceParameterIDData(XDeviceGenericParameterID* deviceID) const
+    {
+        m_description.XinitializeDeviceParameterIDData(deviceID);
+    }
+    const juce::OwnedArray<XGenericParameterIDDescription>& XgetKeyParamDescription() const
+    {
+        return m_description.XgetKeyParamDescription();
+    }
+    const juce::OwnedArray<XGenericParameterIDDescription>& XgetDeviceIDDescription() const
+    {
+        return m_description.XgetDeviceIDDescription();
+    }
+
     /** The description's value table with that ID, or null. */
     XGenericValueTable* XgetLookupTable(int tableID) const;
     /** The value table named by the first of the messages write, read, write reply and read

@@ -75,7 +75,7 @@ std::string protocolRow(unsigned int id, const std::string& name, bool custom, c
 std::string protocolFixture()
 {
     const char* root = std::getenv("DRAVIK_TEST_SOURCE_DIR");
-    const juce::File base = root != nullptr ? juce::File(root) : juce::File::getCurrentWorkingDirectory();
+    const juce::File base = root != nullptr ? juce::File(root) : juce::File(DRAVIK_TEST_SOURCE_TREE);
     const std::string text = readText(base.getChildFile("tests/core/generic/fixtures/CustomGenericProtocolConf.xml"));
     const auto start = text.find("<LIBRARY>");
     const auto end = text.find("</LIBRARY>");

@@ -38,7 +38,7 @@ inline std::unique_ptr<juce::XmlElement> reparsed(const std::string& written)
 inline juce::File fixtureFile(const char* name)
 {
     const char* root = std::getenv("DRAVIK_TEST_SOURCE_DIR");
-    juce::File base = root != nullptr ? juce::File(root) : juce::File::getCurrentWorkingDirectory();
+    juce::File base = root != nullptr ? juce::File(root) : juce::File(DRAVIK_TEST_SOURCE_TREE);
     return base.getChildFile("tests/core/generic/fixtures").getChildFile(name);
 }
 } // namespace dravik::test::generic

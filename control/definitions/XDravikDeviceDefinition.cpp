@@ -1,3 +1,4 @@
+#include "definitions/XFirmwareTypeText.h"
 #include "definitions/XDravikDeviceDefinition.h"
 
 #include "definitions/XDefinitionLookup.h"
@@ -26,18 +27,6 @@ const char* const C_flagNames[] = { "CHECK_SCHEMATIC", "CHECK_MINI", "CHECK_TOUC
                                     "NET_TEST",        "SET_NAME",   "SET_PASS",    "REMOTE_RST",  "DRAVIK_CTL" };
 const juce::String C_noText;
 
-OrvaneFirmwareType firmwareTypeOf(const juce::String& text)
-{
-    if (text == "Pellanor_img")
-        return OrvaneFirmwareType_PellanorImage;
-    if (text == "Pellanor_zip")
-        return OrvaneFirmwareType_PellanorZip;
-    if (text == "Android_zip")
-        return OrvaneFirmwareType_AndroidZip;
-    if (text == "Dravik_xfw")
-        return OrvaneFirmwareType_Dravik;
-    return OrvaneFirmwareType_None;
-}
 } // namespace
 
 unsigned int XDravikDeviceDefinition::XloadXML(const juce::XmlElement* element)
@@ -65,7 +54,7 @@ unsigned int XDravikDeviceDefinition::XloadXML(const juce::XmlElement* element)
     m_childDragType = element->getStringAttribute("DEVICE_CHILD_DRAG_TYPE");
     m_dspType = static_cast<OrvaneDSPType>(xreadInteger(element, "DSP_D_TYPE", 0));
     m_excludeProjectTypes = element->getStringAttribute("EXCLUDE_PROJECT_TYPE");
-    m_firmwareType = firmwareTypeOf(element->getStringAttribute("FWTYPE"));
+    m_firmwareType = XfirmwareTypeFromText(element->getStringAttribute("FWTYPE"));
 
     xlinkModel();
     xlinkProcessor();

@@ -1,3 +1,4 @@
+#include "definitions/XFirmwareTypeText.h"
 #include "definitions/XPellanorDeviceDefinition.h"
 
 #include "definitions/XDefinitionLookup.h"
@@ -25,18 +26,6 @@ const char* const C_compileTypeNames[] = { "PELLANOR_DSP", "PELLANOR_TOUCH", "PE
                                            "PELLANOR_SITE_MANAGER", "DRAVIK_CONTROL", "DRAVIK_DSP" };
 const juce::String C_noText;
 
-OrvaneFirmwareType firmwareTypeOf(const juce::String& text)
-{
-    if (text == "Pellanor_img")
-        return OrvaneFirmwareType_PellanorImage;
-    if (text == "Pellanor_zip")
-        return OrvaneFirmwareType_PellanorZip;
-    if (text == "Android_zip")
-        return OrvaneFirmwareType_AndroidZip;
-    if (text == "Dravik_xfw")
-        return OrvaneFirmwareType_Dravik;
-    return OrvaneFirmwareType_None;
-}
 
 /** The compile types are numbered from 1 in the order of their names; any other text is 0. */
 std::int32_t compileTypeOf(const juce::String& text)
@@ -79,7 +68,7 @@ unsigned int XPellanorDeviceDefinition::XloadXML(const juce::XmlElement* element
     m_controlDriverType = xreadInteger(element, "CTL_DRIVER_TYPE", 0);
     m_controlProtocolID = xreadInteger(element, "CTL_PCOL", C_noControlProtocol);
     m_dspType = static_cast<OrvaneDSPType>(xreadInteger(element, "DSP_D_TYPE", 0));
-    m_firmwareType = firmwareTypeOf(element->getStringAttribute("FWTYPE"));
+    m_firmwareType = XfirmwareTypeFromText(element->getStringAttribute("FWTYPE"));
 
     xlinkModel();
     m_compileType = compileTypeOf(element->getStringAttribute("COMPILE_TYPE"));

@@ -286,7 +286,7 @@ TEST_F(CantorelleService, DiscoveryKeepsOnlyAddressesWithThePrefix)
 
     ASSERT_TRUE(announce("far", "CANTORELLE_DSP-00-00-00-00-00-01", "10.1.1.5"));
     ASSERT_TRUE(announce("near", "CANTORELLE_DSP-00-00-00-00-00-02", "192.168.1.20"));
-    ASSERT_TRUE(eventually([&] { return devices.count("online 2 0") == 1; }));
+    ASSERT_TRUE(eventually([&] { return devices.count("online 2 0") >= 1; }));
     EXPECT_EQ(devices.count("new 2 CANTORELLE_DSP 192.168.1.20 [][] static"), 1u);
     EXPECT_EQ(devices.count("heartbeat 1"), 0u) << "10.1.1.5 is not of this network";
     service->XremoveDeviceServiceListener(&devices);

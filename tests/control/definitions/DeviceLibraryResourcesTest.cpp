@@ -5,6 +5,7 @@
 // the object families of the factory and the firmware packages of the boards.
 #include "DeviceDefinitionTestSupport.h"
 
+#include "definitions/XContainerDefinition.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLiteral.h"
 #include "image/XDravikFirmware.h"
@@ -327,6 +328,20 @@ TEST_F(DeviceLibraryResourcesTest, TheDaemonBoardsNameAnIOCardForEveryCardTheyRe
                 EXPECT_THAT(texts(definition->XgetPossibleSlotCardName(slot, rate)), testing::ElementsAre(""));
                 EXPECT_THAT(texts(definition->XgetPossibleSlotCardDesc(slot, rate)), testing::ElementsAre("None"));
             }
+        // Likewise the Dante option offers only "no card", and no default card is found.
+        for (int rate = 0; rate < 3; ++rate)
+        {
+            EXPECT_EQ(definition->XgetDanteDefaultCardName(rate), "");
+            if (daemon.danteModule == 2)
+            {
+                EXPECT_THAT(texts(definition->XgetPossibleDanteOptionName(rate)), testing::ElementsAre(""));
+                EXPECT_THAT(texts(definition->XgetPossibleDanteOptionDesc(rate)), testing::ElementsAre("None"));
+            }
+            else
+            {
+                EXPECT_TRUE(definition->XgetPossibleDanteOptionName(rate).isEmpty());
+            }
+        }
     }
 }
 
@@ -354,6 +369,25 @@ TEST_F(DeviceLibraryResourcesTest, TheDaemonBoardsTakeTheDravikFirmwarePackage)
         EXPECT_FALSE(error.startsWith(XLiteral::XgetString(XLITERAL_UNSUPPORTED_DEVICE_BOOT_ID))) << error;
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+TEST_F(DeviceLibraryResourcesTest, NoNameIsSharedWithAnotherLibraryOfTheEngine)
+{
+    // The engine looks a name up in its libraries one after the other: a name that two of them
+    // hold would hide the later one's definition.
+    XContainerDefinitionLibrary containers;
+    ASSERT_TRUE(containers.XloadLibraryXML("OrvaneContainerConf_xml"));
+    const std::pair<const char*, const XObjectDefinitionLibrary*> libraries[] = {
+        { "containers", &containers }, { "device models", &models }, { "devices", &devices }
+    };
+    std::map<std::string, std::string> owner;
+    for (const auto& [libraryName, library] : libraries)
+        for (const auto& name : library->XgetDefinitionNameList())
+        {
+            const auto [held, inserted] = owner.emplace(name.toStdString(), libraryName);
+            EXPECT_TRUE(inserted) << name << " is in the " << held->second << " and the " << libraryName;
+        }
+    containers.XcleanupLibraries();
 }
 
 TEST_F(DeviceLibraryResourcesTest, TheControlEngineFindsItsOwnRow)

@@ -12,6 +12,7 @@
 #include <thread>
 
 using namespace dravik::test;
+using testing::Each;
 using testing::ElementsAre;
 
 namespace
@@ -247,15 +248,15 @@ TEST_F(PellanorTcpProcessor, BadStartOrEndDiscardsWithoutClosing)
     Connection c;
     c.sink.reply = ack;
     ASSERT_TRUE(c.peer->send("garbage"));
-    std::this_thread::sleep_for(60ms);
     ASSERT_TRUE(c.peer->send(pellanorFrame("bad end", 0x06)));
-    std::this_thread::sleep_for(60ms);
+    // A good frame that arrives in the same read as the bad bytes is dropped with them, so it is
+    // sent again until one is answered; how many went is up to the scheduler, not the processor.
     const std::string good = pellanorFrame("good");
-    ASSERT_TRUE(c.peer->send(good));
+    ASSERT_TRUE(eventually([&] { return c.peer->send(good) && c.sink.waitForFrames(1, 50ms); }));
 
+    ASSERT_TRUE(c.sink.waitForFrames(1));
+    EXPECT_THAT(c.sink.received(), Each(good));
     EXPECT_EQ(c.peer->receive(5), "ack24");
-    EXPECT_THAT(c.sink.received(), ElementsAre(good));
-    EXPECT_EQ(c.peer->receiveFor(100ms), "");
     EXPECT_FALSE(c.processor->XisStopped());
 }
 

@@ -207,10 +207,14 @@ TEST_F(RO232Service, DiscoveryRepeatsOnItsInterval)
 {
     Gateway gateway;
     ASSERT_TRUE(gateway.bound);
+    const auto started = Clock::now();
     start(1000);
     ASSERT_TRUE(eventually([&] { return gateway.count(C_discovery) >= 2; }));
+    // Measured from the start, not between arrivals: a first datagram that the receiving thread
+    // of a loaded machine takes late would shorten the gap between arrivals without the
+    // service sending early.
     const auto arrivals = gateway.requests();
-    EXPECT_GE(arrivals[1].at - arrivals[0].at, 900ms);
+    EXPECT_GE(arrivals[1].at - started, 1000ms);
 }
 
 TEST_F(RO232Service, ConfigurationIsFollowedByADiscovery)

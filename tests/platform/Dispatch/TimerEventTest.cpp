@@ -466,16 +466,17 @@ TEST(TimerEvent, RunningManagerWakesPausesAndStopsTasksByName)
     manager.start(nullptr);
     GlobalTask::jobs = 0;
     GlobalTask::destroyed = 0;
+    const auto registered = std::chrono::steady_clock::now();
     manager.register_task<GlobalTask>("Meters", 20, false);
     ASSERT_TRUE(manager.task_exist("Meters"));
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(eventually([&] { return GlobalTask::jobs.load() >= 4; }));
     manager.pause_task("Meters");
     ASSERT_TRUE(eventually([&] { return !manager.is_task_running("Meters"); }));
     const int at_pause = GlobalTask::jobs.load();
-    // Never more often than every 20 ms; the tick after the countdown makes it a little less.
-    EXPECT_GE(at_pause, 4);
-    EXPECT_LE(at_pause, 16);
+    // Never more often than every 20 ms (a loaded machine may make it rarer, never more often).
+    const auto ran_for = std::chrono::steady_clock::now() - registered;
+    EXPECT_LE(at_pause, ran_for / std::chrono::milliseconds(20) + 1);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(at_pause, GlobalTask::jobs.load());

@@ -13,6 +13,21 @@ namespace
 const juce::String C_noCard = "None";
 const juce::String C_noText;
 
+/** "IOCARD_<slot>" or "SLOT_TYPE_<slot>", made once: every device row asks for all 48. */
+const juce::String& slotAttributeName(const char* prefix, int slot)
+{
+    using Names = std::array<juce::String, XCardBasedDeviceDefinition::C_slotCount>;
+    const auto make = [](const char* p) {
+        Names names;
+        for (int i = 0; i < XCardBasedDeviceDefinition::C_slotCount; ++i)
+            names[static_cast<size_t>(i)] = p + juce::String(i);
+        return names;
+    };
+    static const Names fixed = make("IOCARD_");
+    static const Names types = make("SLOT_TYPE_");
+    return (prefix[0] == 'I' ? fixed : types)[static_cast<size_t>(slot)];
+}
+
 bool isSlot(int slot)
 {
     return slot >= 0 && slot < XCardBasedDeviceDefinition::C_slotCount;
@@ -50,9 +65,13 @@ unsigned int XCardBasedDeviceDefinition::XloadXML(const juce::XmlElement* elemen
     m_card.maxIOSlots = xreadInteger(element, "IOCARD_MAX", 0);
     m_card.masterCardName = element->getStringAttribute("MASTER_IO_CARD");
     m_card.allSlotTypes = element->getStringAttribute("SLOT_TYPE");
+    // The candidates every slot shares are looked up once for all 24 slots.
     const juce::StringArray allSlotCandidates = xsplitTokens(m_card.allSlotTypes);
+    juce::Array<const XIOBoardDefinition*> allSlotBoards;
+    for (const auto& candidate : allSlotCandidates)
+        allSlotBoards.add(xfindIOBoard(candidate));
     for (int slot = 0; slot < C_slotCount; ++slot)
-        xloadSlot(*element, slot, allSlotCandidates);
+        xloadSlot(*element, slot, allSlotCandidates, allSlotBoards);
 
     m_card.bootID = XDefinitionLookup::XparseBootID(element->getStringAttribute("BOOT_ID"));
     m_card.physicalModel = element->getStringAttribute("PHYSICAL_MODEL");
@@ -97,11 +116,12 @@ const XCardBasedDeviceDefinition::Choices* XCardBasedDeviceDefinition::xintern(c
     return pool->lists.emplace(key, std::make_unique<const Choices>(choices))->second.get();
 }
 
-void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates)
+void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates,
+                                           const juce::Array<const XIOBoardDefinition*>& allSlotBoards)
 {
     auto& rates = m_card.slotChoices[static_cast<size_t>(slot)];
 
-    const juce::String fixedCard = element.getStringAttribute("IOCARD_" + juce::String(slot));
+    const juce::String fixedCard = element.getStringAttribute(slotAttributeName("IOCARD_", slot));
     m_card.fixedCardNames[static_cast<size_t>(slot)] = fixedCard;
     if (fixedCard.isNotEmpty())
     {
@@ -114,14 +134,15 @@ void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int 
         return;
     }
 
-    m_card.slotTypes[static_cast<size_t>(slot)] = element.getStringAttribute("SLOT_TYPE_" + juce::String(slot));
+    m_card.slotTypes[static_cast<size_t>(slot)] = element.getStringAttribute(slotAttributeName("SLOT_TYPE_", slot));
     juce::StringArray candidates = allSlotCandidates;
-    candidates.addArray(xsplitTokens(m_card.slotTypes[static_cast<size_t>(slot)]));
+    const juce::StringArray own = xsplitTokens(m_card.slotTypes[static_cast<size_t>(slot)]);
+    candidates.addArray(own);
 
     // Each candidate is looked up once; a card that misses a rate keeps its position, so that
     // the index of a card is the same at every rate.
-    juce::Array<const XIOBoardDefinition*> boards;
-    for (const auto& candidate : candidates)
+    juce::Array<const XIOBoardDefinition*> boards = allSlotBoards;
+    for (const auto& candidate : own)
         boards.add(xfindIOBoard(candidate));
     for (int rate = 0; rate < C_rateCount; ++rate)
     {

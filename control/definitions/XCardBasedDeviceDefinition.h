@@ -142,7 +142,8 @@ private:
         bool dante = false;
     };
 
-    void xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates);
+    void xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates,
+                   const juce::Array<const XIOBoardDefinition*>& allSlotBoards);
     void xloadDante(const juce::XmlElement& element);
     static int xrateIndex(int rate) { return rate >= 0 && rate < C_rateCount ? rate : 0; }
     const Choices& xslotChoices(int slot, int rate) const;

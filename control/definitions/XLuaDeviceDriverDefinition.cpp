@@ -1,5 +1,6 @@
 #include "definitions/XLuaDeviceDriverDefinition.h"
 
+#include "definitions/XLuaDriverCacheFile.h"
 #include "foundation/XDevicePath.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -266,6 +267,26 @@ void XLuaDeviceDriverDefinition::XsetNumNetworkOut(unsigned short count)
 
 unsigned int XLuaDeviceDriverDefinition::XloadXML(const juce::XmlElement* element)
 {
+    const unsigned int id = xloadDriverXML(element);
+    if (id != 0)
+        XupdateDriverDefinitionStatus();
+    return id;
+}
+
+unsigned int XLuaDeviceDriverDefinition::XloadXMLFromCache(const juce::XmlElement* element, const XLuaDriverCacheFile& file)
+{
+    const unsigned int id = xloadDriverXML(element);
+    if (id == 0)
+        return 0;
+    if (file.XgetPath() == XgetLuaDriverCachedFileFullName(id))
+        xsetStatus(file.XexistsAsFile() && file.XgetStatusXMLType() == ORVANE_XML_TYPE_LUA_DRIVER, file.XgetLuaVersion());
+    else
+        XupdateDriverDefinitionStatus();
+    return id;
+}
+
+unsigned int XLuaDeviceDriverDefinition::xloadDriverXML(const juce::XmlElement* element)
+{
     const unsigned int id = XCardBasedDeviceDefinition::XloadXML(element);
     if (id == 0)
         return 0;
@@ -292,8 +313,6 @@ unsigned int XLuaDeviceDriverDefinition::XloadXML(const juce::XmlElement* elemen
         if (description->XloadXML(child) >= 0)
             m_deviceParameters.add(description.release());
     }
-
-    XupdateDriverDefinitionStatus();
     return id;
 }
 
@@ -301,7 +320,13 @@ void XLuaDeviceDriverDefinition::XupdateDriverDefinitionStatus()
 {
     juce::File file(XgetDevicePath(XgetLuaDriverCachedFileFullName(m_definitionID)));
     juce::String luaVersion;
-    m_cached = file.existsAsFile() && XXMLUtility::XretrieverOrvaneXMLLuaDriverType(file, luaVersion) == ORVANE_XML_TYPE_LUA_DRIVER;
+    xsetStatus(file.existsAsFile() && XXMLUtility::XretrieverOrvaneXMLLuaDriverType(file, luaVersion) == ORVANE_XML_TYPE_LUA_DRIVER,
+               luaVersion);
+}
+
+void XLuaDeviceDriverDefinition::xsetStatus(bool cached, const juce::String& luaVersion)
+{
+    m_cached = cached;
     m_loading = false;
     m_outdated = m_cached && luaVersion != m_version;
 }

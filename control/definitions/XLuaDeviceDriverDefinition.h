@@ -25,6 +25,7 @@
 
 class XDeviceGenericParameterID;
 class XDSPGenericParameterID;
+class XLuaDriverCacheFile;
 
 class XLuaDeviceDriverDefinition : public XCardBasedDeviceDefinition
 {
@@ -49,6 +50,10 @@ public:
         DEVICE_PARAM_ID children; one without an ID of 0 or more is dropped. Ends with a
         status update. */
     unsigned int XloadXML(const juce::XmlElement* element) override;
+    /** The same load with the status taken from a cache file already read, when it is this
+        driver's own cache file (else the file is read as XloadXML reads it): installing from
+        the cache reads each file once. */
+    unsigned int XloadXMLFromCache(const juce::XmlElement* element, const XLuaDriverCacheFile& file);
     /** The whole DEFINITION element: the card-based attributes, SIGN, the counts that are not
         0, VERSION, AUTHOR, C_DATE and M_DATE when not empty, CUSTOM="TRUE" for a custom
         driver, LUA_SCRIPT on a line of its own when not empty, then one DEVICE_PARAM_ID per
@@ -150,6 +155,9 @@ public:
 
 private:
     bool xwriteDriverAttributes(juce::FileOutputStream* stream) const;
+    /** XloadXML without the status update. */
+    unsigned int xloadDriverXML(const juce::XmlElement* element);
+    void xsetStatus(bool cached, const juce::String& luaVersion);
 
     juce::String m_signature;
     juce::String m_version;

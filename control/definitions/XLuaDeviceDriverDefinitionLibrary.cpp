@@ -69,7 +69,7 @@ bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverC
             logInstall("Definition ID is not a Lua driver ID. Skipping definition id=" + juce::String(id) + " in file : " + fileName);
             result = false;
         }
-        else if (! xinstallDefinition(element, id))
+        else if (! xinstallDefinition(element, id, file))
         {
             result = false;
         }
@@ -78,25 +78,31 @@ bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverC
     return result;
 }
 
-bool XLuaDeviceDriverDefinitionLibrary::xinstallDefinition(const juce::XmlElement& element, unsigned int definitionID)
+bool XLuaDeviceDriverDefinitionLibrary::xinstallDefinition(const juce::XmlElement& element, unsigned int definitionID,
+                                                           const XLuaDriverCacheFile& file)
 {
-    XObjectDefinition* const existing = XgetDefinition(definitionID);
+    XLuaDeviceDriverDefinition* const existing = XgetLuaDeviceDriverDefinition(definitionID);
     if (existing == nullptr)
-        return xloadComponentDefinition(&element);
+        return xloadDriver(&element, &file);
 
     // Reloaded in place: the Lua runtime and the proxies keep pointers to this object.
-    if (existing->XloadXML(&element) == 0)
+    if (existing->XloadXMLFromCache(&element, file) == 0)
         return false;
-    if (auto* driver = dynamic_cast<XLuaDeviceDriverDefinition*>(existing))
-        if (XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(definitionID))
-            XupdateDefinitionSignature(static_cast<int>(definitionID), driver->XgetDriverSignature());
+    if (XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(definitionID))
+        XupdateDefinitionSignature(static_cast<int>(definitionID), existing->XgetDriverSignature());
     return true;
 }
 
 bool XLuaDeviceDriverDefinitionLibrary::xloadComponentDefinition(const juce::XmlElement* element)
 {
+    return xloadDriver(element, nullptr);
+}
+
+bool XLuaDeviceDriverDefinitionLibrary::xloadDriver(const juce::XmlElement* element, const XLuaDriverCacheFile* file)
+{
     auto definition = std::make_unique<XLuaDeviceDriverDefinition>();
-    if (definition->XloadXML(element) == 0)
+    const unsigned int id = file != nullptr ? definition->XloadXMLFromCache(element, *file) : definition->XloadXML(element);
+    if (id == 0)
     {
         XLogger::Xlog(XLOG_ERROR, "XLuaDeviceDriverDefinitionLibrary->xloadComponentDefinition: Invalid definition detected!! Skipping definition!");
         return false;
@@ -194,8 +200,13 @@ void XLuaDeviceDriverDefinitionLibrary::xremoveDefinition(XObjectDefinition* def
 
 void XLuaDeviceDriverDefinitionLibrary::xforgetSignatureOf(unsigned int definitionID)
 {
-    for (auto entry = m_signatures.begin(); entry != m_signatures.end();)
-        entry = entry->second == definitionID ? m_signatures.erase(entry) : std::next(entry);
+    const auto key = m_signatureOfID.find(definitionID);
+    if (key == m_signatureOfID.end())
+        return;
+    const auto entry = m_signatures.find(key->second);
+    if (entry != m_signatures.end() && entry->second == definitionID)
+        m_signatures.erase(entry);
+    m_signatureOfID.erase(key);
 }
 
 bool XLuaDeviceDriverDefinitionLibrary::XupdateDefinitionSignature(int definitionID, const juce::String& signature)
@@ -207,7 +218,14 @@ bool XLuaDeviceDriverDefinitionLibrary::XupdateDefinitionSignature(int definitio
     xforgetSignatureOf(id);
     // An empty signature names no driver: a search for it must not find an unsigned one.
     if (signature.isNotEmpty())
-        m_signatures[signatureKey(signature)] = id;
+    {
+        // The ID that held this signature before loses it.
+        const juce::uint64 key = signatureKey(signature);
+        if (const auto held = m_signatures.find(key); held != m_signatures.end())
+            m_signatureOfID.erase(held->second);
+        m_signatures[key] = id;
+        m_signatureOfID[id] = key;
+    }
     return true;
 }
 

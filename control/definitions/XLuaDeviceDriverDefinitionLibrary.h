@@ -82,8 +82,13 @@ protected:
 
 private:
     /** Loads the element into the driver held under its ID, or into a new one it adds. */
-    bool xinstallDefinition(const juce::XmlElement& element, unsigned int definitionID);
+    bool xinstallDefinition(const juce::XmlElement& element, unsigned int definitionID, const XLuaDriverCacheFile& file);
+    /** Creates a driver, loads it (its status from the cache file when there is one) and adds
+        it; false, logged, when the element does not load. */
+    bool xloadDriver(const juce::XmlElement* element, const XLuaDriverCacheFile* file);
     void xforgetSignatureOf(unsigned int definitionID);
 
     std::unordered_map<juce::uint64, unsigned int> m_signatures;
+    /** The other way round, so that a driver's entry is found without a walk of the index. */
+    std::unordered_map<unsigned int, juce::uint64> m_signatureOfID;
 };

@@ -128,6 +128,7 @@ struct Figures
 {
     double milliseconds = 0;
     size_t heap = 0;
+    double librariesMs = 0, protocolsMs = 0, driversMs = 0;
 };
 
 size_t heapInUse()
@@ -157,9 +158,11 @@ struct Road
         const size_t before = heapInUse();
         const auto start = std::chrono::steady_clock::now();
         bool ok = true;
+        auto librariesDone = start, protocolsDone = start;
         if (embedded)
         {
             ok = manager->XinitLibraries(OrvaneLibraryMode_ControlEngine);
+            librariesDone = protocolsDone = std::chrono::steady_clock::now();
         }
         else
         {
@@ -167,11 +170,14 @@ struct Road
             manager->XinitLibraries(static_cast<OrvaneLibraryMode>(5));
             for (const auto& [path, type] : libraryFiles)
                 ok = manager->XgetLibrary(type)->XloadLibraryConfigFile(path) && ok;
+            librariesDone = std::chrono::steady_clock::now();
             ok = manager->XgetGenericProtocolLibrary().XloadLibraryConfigFile(XDefinitionLibraryManager::C_engineCustomProtocolFile) && ok;
+            protocolsDone = std::chrono::steady_clock::now();
         }
         juce::String errors;
         ok = manager->XreloadDeviceAndDriverFromLocallyInstalledList(drivers, errors) && ok;
         const auto end = std::chrono::steady_clock::now();
+        const auto ms = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
         const size_t after = heapInUse();
         if (! ok)
             std::fprintf(stderr, "load failed: %s\n", errors.toRawUTF8());
@@ -188,7 +194,7 @@ struct Road
             reinstall->heap = afterAgain > beforeAgain ? afterAgain - beforeAgain : 0;
         }
         manager->XcleanupLibraries();
-        return { std::chrono::duration<double, std::milli>(end - start).count(), after > before ? after - before : 0 };
+        return { ms(start, end), after > before ? after - before : 0, ms(start, librariesDone), ms(librariesDone, protocolsDone), ms(protocolsDone, end) };
     }
 };
 
@@ -235,14 +241,15 @@ Road prepare(const juce::File& root, int scale, bool embedded)
 
 struct Result
 {
-    double ms, heapKiB, xmlKiB, againMs;
+    double ms, minMs, heapKiB, xmlKiB, againMs;
+    double librariesMs, protocolsMs, driversMs;
 };
 
 Result measure(const juce::File& root, int scale, bool embedded, int rounds)
 {
     const Road road = prepare(root, scale, embedded);
     road.run(nullptr); // warm-up: file cache, JUCE's and the logger's first-use objects
-    std::vector<double> times, heaps, again;
+    std::vector<double> times, heaps, again, libraries, protocols, driverTimes;
     for (int r = 0; r < rounds; ++r)
     {
         Figures reinstall;
@@ -250,8 +257,12 @@ Result measure(const juce::File& root, int scale, bool embedded, int rounds)
         times.push_back(f.milliseconds);
         heaps.push_back(static_cast<double>(f.heap));
         again.push_back(reinstall.milliseconds);
+        libraries.push_back(f.librariesMs);
+        protocols.push_back(f.protocolsMs);
+        driverTimes.push_back(f.driversMs);
     }
-    return { median(times), median(heaps) / 1024.0, static_cast<double>(road.xmlBytes) / 1024.0, median(again) };
+    return { median(times), *std::min_element(times.begin(), times.end()), median(heaps) / 1024.0,
+             static_cast<double>(road.xmlBytes) / 1024.0, median(again), median(libraries), median(protocols), median(driverTimes) };
 }
 /** Where the start-up load's heap goes: each library, the protocols, one driver's steps. */
 void detail(const juce::File& root)
@@ -307,9 +318,10 @@ int main(int argc, char** argv)
         root.deleteRecursively();
         return 0;
     }
-    std::printf("%-44s %10s %10s %10s %8s %12s\n", "load", "time ms", "heap KiB", "XML KiB", "heap/XML", "again ms");
+    std::printf("%-44s %9s %9s %9s %9s %8s %9s\n", "load", "median ms", "min ms", "heap KiB", "XML KiB", "heap/XML", "again ms");
     const auto print = [](const char* name, const Result& r) {
-        std::printf("%-44s %10.2f %10.0f %10.0f %8.2f %12.2f\n", name, r.ms, r.heapKiB, r.xmlKiB, r.heapKiB / r.xmlKiB, r.againMs);
+        std::printf("%-44s %9.2f %9.2f %9.0f %9.0f %8.2f %9.2f   (libraries %.2f, protocols %.2f, drivers %.2f)\n", name, r.ms, r.minMs,
+                    r.heapKiB, r.xmlKiB, r.heapKiB / r.xmlKiB, r.againMs, r.librariesMs, r.protocolsMs, r.driversMs);
     };
     const Result startUp = measure(root, 1, true, rounds);
     print("start-up (mode 2, 100 protocols, 100 drivers)", startUp);
@@ -317,7 +329,7 @@ int main(int argc, char** argv)
     print("generated x1 (files, 100 + 100)", one);
     const Result ten = measure(root, 10, false, std::max(1, rounds / 3));
     print("generated x10 (files, 1000 + 1000)", ten);
-    std::printf("x10 / x1 time: %.2f   heap: %.2f\n", ten.ms / one.ms, ten.heapKiB / one.heapKiB);
+    std::printf("x10 / x1 time: %.2f (median), %.2f (min)   heap: %.2f\n", ten.ms / one.ms, ten.minMs / one.minMs, ten.heapKiB / one.heapKiB);
 
     root.deleteRecursively();
     return 0;

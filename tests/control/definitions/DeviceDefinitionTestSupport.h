@@ -30,7 +30,7 @@ public:
         for (const auto* library : libraries)
             if (auto* definition = library->XgetDefinition(name))
                 return definition;
-        XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager::XgetDefinition: cannot find definition name=" + name);
+        XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetDefinition: Definition Name not found: " + name);
         return nullptr;
     }
 
@@ -51,6 +51,6 @@ inline std::vector<std::string> texts(const juce::StringArray& array)
 
 inline LoggedLine missLine(const std::string& name)
 {
-    return warningLine("XDefinitionLibraryManager::XgetDefinition: cannot find definition name=" + name);
+    return warningLine("XDefinitionLibraryManager->XgetDefinition: Definition Name not found: " + name);
 }
 } // namespace dravik::test

@@ -185,7 +185,7 @@ TEST_F(DeviceLibraryResourcesTest, EveryRowLoadsAndFindsItsModel)
     {
         const bool processorMiss
             = line.level == "WARNING" && line.message.rfind("XDravikDeviceDefinition->XloadXML: cannot locate Device Processor for device. Processor=", 0) == 0;
-        const bool nameMiss = line.level == "WARNING" && line.message.rfind("XDefinitionLibraryManager::XgetDefinition: cannot find definition name=", 0) == 0;
+        const bool nameMiss = line.level == "WARNING" && line.message.rfind("XDefinitionLibraryManager->XgetDefinition: Definition Name not found: ", 0) == 0;
         EXPECT_TRUE(processorMiss || nameMiss) << line;
     }
 

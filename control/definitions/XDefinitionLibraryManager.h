@@ -23,7 +23,9 @@
 // drivers reloaded in place under theirs) are whole steps for a reader on another thread. A
 // reader that needs a consistent view of a protocol or a driver reads it through
 // XreadGenericProtocolDefinition or XreadLuaDeviceDriverDefinition. Replaced and removed
-// definitions stay alive until the libraries are emptied, so a pointer handed out stays valid.
+// definitions stay alive until the libraries are emptied, so a pointer handed out stays valid;
+// the protocol library's former protocols only until the reload after next, which is why the
+// generic proxies rebuild from the new ones after each reload.
 //
 // While its libraries are loaded, the manager is the look-up that definitions use to find
 // their model, processor and card definitions as they load (XDefinitionLookup).

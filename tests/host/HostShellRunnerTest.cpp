@@ -75,9 +75,16 @@ TEST_F(HostShellRunnerTest, ACallerWithTheDaemonsSmallStackCanRunAnyLine)
     {
         int status[3] = {-1, -1, -1};
     } call;
+    // An instrumented build gives the daemon's threads more room (platform/Utility/Thread.h);
+    // this thread asks for what such a thread would get.
+#ifdef DRAVIK_SANITIZER_STACK_SCALE
+    const size_t stackSize = 16384 * DRAVIK_SANITIZER_STACK_SCALE;
+#else
+    const size_t stackSize = 16384;
+#endif
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 16384), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, &attributes,
                              [](void* argument) -> void* {

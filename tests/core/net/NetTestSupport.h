@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -223,6 +224,18 @@ public:
         removed.push_back(processor);
         removedPorts.push_back(localPort);
         changed.notify_all();
+    }
+
+    /** Whether the connection of the processor created at the index has ended: removed, or
+        stopped and not removed yet. A removed processor is deleted on the clean-up thread soon
+        after its removal is told, so it is read only while the lock shows it not removed. */
+    bool connectionEnded(size_t index)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (index >= created.size())
+            return false;
+        XTCPProcessor* processor = created[index];
+        return std::find(removed.begin(), removed.end(), processor) != removed.end() || processor->XisStopped();
     }
 
     void XtcpMessageHandler(int connectionID, const juce::MemoryBlock& message, uint32_t length,

@@ -68,10 +68,7 @@ for kind in "${kinds[@]}"; do
             export LSAN_OPTIONS="suppressions=$supp/leak.supp:print_suppressions=0"
             export UBSAN_OPTIONS="$common:print_stacktrace=1:halt_on_error=1:suppressions=$supp/undefined.supp"
         else
-            # die_after_fork=0: a death test's child is a fork of the threaded test program,
-            # and the code it runs starts threads of its own (the shell runner's); the child
-            # only runs that code and exits, so it is let go on instead of being killed.
-            export TSAN_OPTIONS="$common:halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:die_after_fork=0:suppressions=$supp/thread.supp"
+            export TSAN_OPTIONS="$common:halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:suppressions=$supp/thread.supp"
         fi
         cd "$build"
         ctest --output-on-failure -j "$jobs" --timeout 1200 "${selection[@]}" "$@"

@@ -303,8 +303,21 @@ TEST_F(HostShellRunnerTest, SysResetRecordsTheRebootEndsTheBoardsProcessesAndFor
 
 TEST_F(HostShellRunnerTest, SysResetEndsTheProgramByDefault)
 {
+    // The child is a fresh run of this test rather than a fork of this threaded process (the
+    // thread sanitizer cannot follow a fork that then starts threads, as the shell runner
+    // does); it has a device root of its own, so it is told to reboot this one's.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::unique_ptr<dravik::test::ScopedEnv> parentRoot;
+    if (std::getenv("DRAVIK_TEST_PARENT_ROOT") == nullptr) // not in the child, which inherits it
+        parentRoot = std::make_unique<dravik::test::ScopedEnv>("DRAVIK_TEST_PARENT_ROOT", root.path());
     EXPECT_EXIT(
         {
+            const std::string parent = std::getenv("DRAVIK_TEST_PARENT_ROOT");
+            ::setenv("DRAVIK_ROOT", parent.c_str(), 1);
+            if (::chdir((parent + "/root").c_str()) != 0)
+                std::_Exit(4);
+            // The reboot ends the child before its fixture could remove its own root.
+            root.file().deleteRecursively();
             dravik::host::hostShellRunner().setRebootAction(nullptr);
             io::runShell("SysReset");
             std::_Exit(3); // not reached when the reboot ends the program

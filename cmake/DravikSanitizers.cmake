@@ -23,3 +23,11 @@ if(DRAVIK_SANITIZE_FLAGS)
     add_compile_options(${DRAVIK_SANITIZE_FLAGS} -O1 -g1 -fno-omit-frame-pointer)
     add_link_options(${DRAVIK_SANITIZE_FLAGS})
 endif()
+
+if(DRAVIK_SANITIZE_FLAGS OR DRAVIK_FUZZ_ENGINE)
+    # The sanitizers' larger frames and thread data do not fit in stacks sized for the daemon's
+    # own use: a thread of an instrumented build asks for this many times the stack it would ask
+    # for otherwise (platform/Utility/Thread.h, and tests that make small-stack threads of their
+    # own). Not defined in the normal build, where every thread gets what it asks for.
+    add_compile_definitions(DRAVIK_SANITIZER_STACK_SCALE=8)
+endif()

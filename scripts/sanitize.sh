@@ -13,6 +13,11 @@
 # instead (g++'s runtime ignores log_path when both sanitizers are linked); the first one
 # halts the process, so its test fails and ctest prints it.
 #
+# DRAVIK_SANITIZE_TARGETS="core_net_tests e2e_tests ..." builds only those test programs (and
+# what they need) and runs only their cases (each program's cases carry its name as their
+# label); unset, everything is built and run. A full instrumented build takes long, and a
+# fault is best confirmed in the program that shows it.
+#
 # Limits of the waits are stretched (DRAVIK_TEST_TIME_SCALE, default 5 here) since instrumented
 # code is several times slower. DRAVIK_SANITIZE_BUILD_JOBS sets the parallel compiles (default 3),
 # DRAVIK_SANITIZE_JOBS the parallel tests (default 4): the instrumented builds and runs are heavy
@@ -42,7 +47,14 @@ for kind in "${kinds[@]}"; do
     esac
     echo "=== $kind: building in $build"
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVIK_SANITIZE="$kind" >/dev/null
-    cmake --build "$build" -j "$build_jobs"
+    selection=()
+    if [ -n "${DRAVIK_SANITIZE_TARGETS:-}" ]; then
+        read -r -a targets <<<"$DRAVIK_SANITIZE_TARGETS"
+        cmake --build "$build" -j "$build_jobs" --target "${targets[@]}"
+        selection=(-L "^($(IFS='|'; echo "${targets[*]}"))\$")
+    else
+        cmake --build "$build" -j "$build_jobs"
+    fi
 
     reports="$build/sanitizer-reports"
     rm -rf "$reports"
@@ -59,7 +71,7 @@ for kind in "${kinds[@]}"; do
             export TSAN_OPTIONS="$common:halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:suppressions=$supp/thread.supp"
         fi
         cd "$build"
-        ctest --output-on-failure -j "$jobs" --timeout 1200 "$@"
+        ctest --output-on-failure -j "$jobs" --timeout 1200 "${selection[@]}" "$@"
     ) || failed+=("$kind: failing tests")
 
     shopt -s nullglob

@@ -98,6 +98,28 @@ XGenericFrameCut XfindNextGenericFrame(const XGenericProtocolDescription* descri
                                  description->XgetStopBytesCount(), held, heldCount);
 }
 
+XGenericFraming::XGenericFraming(const XGenericProtocolDescription* description)
+{
+    if (description == nullptr)
+        return;
+    m_frameType = description->XgetFrameType();
+    m_startBytes.replaceAll(description->XgetStartBytes(), static_cast<size_t>(description->XgetStartBytesCount()));
+    m_stopBytes.replaceAll(description->XgetStopBytes(), static_cast<size_t>(description->XgetStopBytesCount()));
+}
+
+XGenericFrameCut XGenericFraming::XfindNext(const unsigned char* held, int heldCount) const
+{
+    return XfindNextGenericFrame(m_frameType, static_cast<const unsigned char*>(m_startBytes.getData()),
+                                 static_cast<int>(m_startBytes.getSize()),
+                                 static_cast<const unsigned char*>(m_stopBytes.getData()),
+                                 static_cast<int>(m_stopBytes.getSize()), held, heldCount);
+}
+
+bool XGenericFraming::XisOneReadPerMessage() const
+{
+    return m_frameType == X_USE_IP_FRAME;
+}
+
 bool XgenericFramingDelivers(const XGenericProtocolDescription* description)
 {
     static const unsigned char C_probe = 0;

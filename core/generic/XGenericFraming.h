@@ -58,5 +58,27 @@ XGenericFrameCut XfindNextGenericFrame(int frameType, const unsigned char* start
 XGenericFrameCut XfindNextGenericFrame(const XGenericProtocolDescription* description, const unsigned char* held,
                                        int heldCount);
 
+/** A receiver's own copy of a description's framing: the kind and its start and stop
+    sequences, taken when the connection or server is made. Each reader thread cuts its stream
+    with its own copy, so it never reads the description (which its owner may edit, reload or
+    delete) while it receives, and no two readers share anything but their listeners. */
+class XGenericFraming
+{
+public:
+    /** Delivers no messages. */
+    XGenericFraming() = default;
+    /** The framing of the description as it is now; null delivers no messages. */
+    explicit XGenericFraming(const XGenericProtocolDescription* description);
+
+    XGenericFrameCut XfindNext(const unsigned char* held, int heldCount) const;
+    /** One network read per message (kind 4): there is never a message among held bytes alone. */
+    bool XisOneReadPerMessage() const;
+
+private:
+    int m_frameType = 0;
+    juce::MemoryBlock m_startBytes;
+    juce::MemoryBlock m_stopBytes;
+};
+
 /** Whether the framing kind of the description ever delivers a message. */
 bool XgenericFramingDelivers(const XGenericProtocolDescription* description);

@@ -102,8 +102,11 @@ bool XGenericMessageProcessingList::XisTimeout(int index, int elapsed)
 
 bool XGenericMessageProcessingList::XsetInUse(bool inUse)
 {
-    if (inUse && m_inUse)
-        return false;
-    m_inUse = inUse;
-    return true;
+    if (! inUse)
+    {
+        m_inUse.store(false, std::memory_order_release);
+        return true;
+    }
+    bool free = false;
+    return m_inUse.compare_exchange_strong(free, true, std::memory_order_acq_rel);
 }

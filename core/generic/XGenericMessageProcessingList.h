@@ -15,13 +15,16 @@
 //   p <= 0 and o <= 0: never due (start-up and incoming messages).
 //
 // The list has no lock. A user takes it with XsetInUse(true) under the generic service's
-// registration lock and gives it up with XsetInUse(false); unregistering only marks it ready to
-// clean up, and the service deletes it once XokayToCleanup is true. Deleting the list deletes its
-// messages and its parameter key.
+// registration lock and gives it up with XsetInUse(false), on its own thread and without that
+// lock; unregistering only marks it ready to clean up, and the service deletes it once
+// XokayToCleanup is true. Giving up is a release and the check an acquire, so everything the last
+// user did to the list (its counters, its key) happens before the service deletes it. Deleting
+// the list deletes its messages and its parameter key.
 #include "generic/XGenericMessage.h"
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 
 class XDSPGenericParameterID;
@@ -58,11 +61,14 @@ public:
     /** Whether the message is due after elapsed more milliseconds. */
     bool XisTimeout(int index, int elapsed);
 
-    void XsetReadyToCleanup() { m_readyToCleanup = true; }
+    void XsetReadyToCleanup() { m_readyToCleanup.store(true, std::memory_order_release); }
     /** Taking the list while it is taken is refused (false); anything else sets the flag. */
     bool XsetInUse(bool inUse);
-    bool XisInUse() const { return m_inUse; }
-    bool XokayToCleanup() const { return m_readyToCleanup && ! m_inUse; }
+    bool XisInUse() const { return m_inUse.load(std::memory_order_acquire); }
+    bool XokayToCleanup() const
+    {
+        return m_readyToCleanup.load(std::memory_order_acquire) && ! m_inUse.load(std::memory_order_acquire);
+    }
 
 private:
     const XGenericProtocolDescription* m_protocol = nullptr;
@@ -77,8 +83,8 @@ private:
     juce::String m_targetIPAddress;
     int m_targetPort = 0;
     int m_localPort = 0;
-    bool m_readyToCleanup = false;
-    bool m_inUse = false;
+    std::atomic<bool> m_readyToCleanup { false };
+    std::atomic<bool> m_inUse { false };
 
     JUCE_DECLARE_NON_COPYABLE(XGenericMessageProcessingList)
 };

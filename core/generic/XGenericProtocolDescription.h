@@ -9,10 +9,12 @@
 // definition of the definition library holds one by value. It owns everything in it except the
 // processing list, which points into its messages. Once loaded it is only read, by several
 // threads at once and without a lock: nothing may change it while a protocol that uses it is
-// registered with the generic service or a connection or server frames with it.
+// registered with the generic service.
 //
 // Receiving is cut by the framing functions of XGenericFraming.h over the description's frame
-// type and start and stop bytes; sending writes messages exactly as the codec builds them.
+// type and start and stop bytes; each connection and server takes its own copy of them when it
+// is made and never reads the description's framing again. Sending writes messages exactly as
+// the codec builds them.
 #include "generic/XGenericMessageDescription.h"
 #include "generic/XGenericOutgoingMessageDescription.h"
 #include "generic/XGenericParameterIDDescription.h"

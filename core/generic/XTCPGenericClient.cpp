@@ -34,7 +34,7 @@ XTCPGenericClientConnection::XTCPGenericClientConnection(const juce::String& hos
                                                          const XGenericProtocolDescription* description,
                                                          int connectTimeoutMs)
     : juce::Thread("TCP_Generic_" + juce::String(port)), m_host(host), m_port(port),
-      m_connectTimeoutMs(connectTimeoutMs), m_description(description)
+      m_connectTimeoutMs(connectTimeoutMs), m_description(description), m_framing(description)
 {
     const juce::ScopedLock lock(m_socketLock);
     m_socket = XTCPClientSocketIO::Xconnect(host, port, connectTimeoutMs);
@@ -196,7 +196,7 @@ int XTCPGenericClientConnection::XsendMessageAndGetReply(const void* data, unsig
 int XTCPGenericClientConnection::xtakeHeldMessage(unsigned char* destination, unsigned int capacity, bool& failed)
 {
     failed = false;
-    const auto cut = XfindNextGenericFrame(m_description, m_held, m_heldCount);
+    const auto cut = m_framing.XfindNext(m_held, m_heldCount);
     int result = -1;
     if (cut.kind == XGenericFrameCut::XMessage)
     {
@@ -228,7 +228,7 @@ int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, un
     {
         bool failed = false;
         // A message may already be complete among the held bytes (several came in one read).
-        if (m_description != nullptr && m_description->XgetFrameType() != X_USE_IP_FRAME)
+        if (m_description != nullptr && ! m_framing.XisOneReadPerMessage())
         {
             const int held = xtakeHeldMessage(destination, capacity, failed);
             if (held > 0 || failed)

@@ -1,8 +1,8 @@
 #pragma once
 // Outgoing TCP connections to devices whose protocol is described in XML, one per host and
 // port. Each connection is a thread that owns its socket, sends frames for its callers and reads
-// what the device sends, cut into messages by the framing of the connection's protocol
-// description (XGenericFraming.h); every message read in the background goes to the client's
+// what the device sends, cut into messages by its own copy of the framing of the connection's
+// protocol description (XGenericFraming.h), taken when the connection is made; every message read in the background goes to the client's
 // listeners with the transport, host and port it came from.
 //
 // The pool (XClientConnectionTable) keys its connections by the whole "host:port" text, blocks a
@@ -85,7 +85,10 @@ private:
     const juce::String m_host;
     const int m_port;
     const int m_connectTimeoutMs;
+    /** Only compared, never read: the reader thread cuts frames with its own copy of the
+        framing, taken when the connection was made. */
     const XGenericProtocolDescription* const m_description;
+    const XGenericFraming m_framing;
     std::unique_ptr<juce::StreamingSocket> m_socket;
     unsigned char m_held[C_genericReceiveBufferSize] {};
     int m_heldCount = 0;

@@ -10,7 +10,7 @@ XUDPGenericServer::XUDPGenericServer(const juce::String& deviceAddress, int port
                                      const XGenericProtocolDescription* description, bool& ok)
     : XUDPServer(port, ok, { "XUDPGenericServer", NetworkProtocol_Unused, C_waitMs, C_genericReceiveBufferSize, false }),
       m_deviceAddress(deviceAddress),
-      m_description(description)
+      m_framing(description)
 {
 }
 
@@ -55,7 +55,7 @@ void XUDPGenericServer::xtakeDatagram(const unsigned char* data, int length)
 
     while (m_heldCount > 0 && ! xshouldStop())
     {
-        const auto cut = XfindNextGenericFrame(m_description, m_held, m_heldCount);
+        const auto cut = m_framing.XfindNext(m_held, m_heldCount);
         if (cut.kind == XGenericFrameCut::XMessage)
         {
             // The message is handed out from a copy: a listener may take its time, and the

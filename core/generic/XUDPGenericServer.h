@@ -1,6 +1,7 @@
 #pragma once
 // Receives the datagrams of one device whose protocol is described in XML and cuts them into
-// messages by the description's framing (XGenericFraming.h). Each message goes, on the server's
+// messages by its own copy of the description's framing (XGenericFraming.h), taken when the
+// server is made. Each message goes, on the server's
 // own thread and in arrival order, to its generic listeners as a UDP message of the device it was
 // created for, with the port given at construction. The processor pool and the server listeners
 // of XUDPServer are not used, nor is the network tick.
@@ -46,7 +47,7 @@ private:
     unsigned char m_held[C_genericReceiveBufferSize] {};
     int m_heldCount = 0;
     const juce::String m_deviceAddress;
-    const XGenericProtocolDescription* const m_description;
+    const XGenericFraming m_framing;
     juce::CriticalSection m_listenerLock;
     juce::Array<XGenericProtocolListener*> m_listeners;
 

@@ -211,7 +211,7 @@ private:
     Answer xrequest(const MsgRequest::Dispatch& dispatch_with, bool takes_recall = false, int* recall = nullptr);
     /** Runs the recall of the preset that a "Set" asked for, before its reply is sent. */
     void xrun_preset_recall(int preset);
-    /** Sends the frame to every connection of the table; subscription lock held. */
+    /** Sends the frame to every update connection, under the push lock alone. */
     void xsend_to_all(XDravikMessage& frame);
     void xsend_string_to_all(const std::string& key, const std::string& text);
     /** True when another connection's key map (or the static one, when counted) holds it. */
@@ -227,6 +227,14 @@ private:
 
     std::mutex subscription_lock;
     std::unordered_map<int, std::unique_ptr<DravikNetworkSubscription>> subscription_table;
+    /** The connections of the table, for the pushes to every connection: changed with the
+        table (under the subscription lock, then this one) and read by a push under this lock
+        alone. A push comes from a key's listener, under the value table's lock, and a netlist
+        load holds the subscription lock while it clears the value table: a push that waited
+        for the subscription lock would wait for the load while the load waits for the push.
+        Nothing but the sending itself happens under this lock. */
+    std::mutex push_lock;
+    std::vector<int> push_connections;
     DravikNetworkSubscription fixed_subscription;
 
     std::atomic<bool> preset_recall_pending{false};

@@ -1,9 +1,11 @@
 // The front end's update port: one subscription per update connection, subscribe and
 // unsubscribe, the pushes of the value listeners and the broadcasts.
 //
-// Nothing here reads the data model while the subscription lock is held: the value listeners
-// run under the data model's lock and then take the subscription lock, so the other order
-// would let a listener and a subscribing client wait on each other.
+// The value listeners run under the data model's lock and push to every connection under the
+// push lock alone, never the subscription lock: a netlist load (and the clearing of user data)
+// holds the subscription lock while it clears the data model, so a push that took it would let
+// the load and a value write wait on each other. Nothing here reads the data model while the
+// subscription lock is held either.
 #include "Services/DravikNetwork.h"
 
 #include "DataModel/DataModelContainer.h"
@@ -15,6 +17,8 @@
 #include "Utility/Util.h"
 #include "protocol/XDravikMessage.h"
 #include "service/XDravikService.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -50,8 +54,9 @@ std::unique_ptr<DravikNetworkSubscription> DravikNetwork::xmake_subscription(int
 void DravikNetwork::xsend_to_all(XDravikMessage& frame)
 {
     const DravikNetworkSubscription::Sender sender = xsender();
-    for (auto& entry : subscription_table)
-        sender(entry.first, frame);
+    std::lock_guard<std::mutex> guard(push_lock);
+    for (int connectionID : push_connections)
+        sender(connectionID, frame);
 }
 
 // ---- Connections -----------------------------------------------------------------------------
@@ -68,6 +73,8 @@ void DravikNetwork::XUpdateTCPConnectionDetected(int connectionID)
             auto subscription = xmake_subscription(connectionID);
             subscription->start();
             subscription_table.emplace(connectionID, std::move(subscription));
+            std::lock_guard<std::mutex> pushes(push_lock);
+            push_connections.push_back(connectionID);
         }
         total = subscription_table.size();
     }
@@ -88,6 +95,9 @@ void DravikNetwork::XUpdateTCPConnectionDisconnected(int connectionID)
                 DspMsgHandler::GetInstance()->remove_dynamic_subscription(key.first);
         gone = std::move(it->second);
         subscription_table.erase(it);
+        std::lock_guard<std::mutex> pushes(push_lock);
+        push_connections.erase(std::remove(push_connections.begin(), push_connections.end(), connectionID),
+                               push_connections.end());
     }
     // Its worker is stopped outside the lock: a send it is in the middle of may take a while
     // on a connection that is going away, and the other connections need not wait for it.
@@ -106,6 +116,10 @@ void DravikNetwork::clear_subscriptions()
 {
     // Called with the subscription lock held (netlist load, clearing of user data).
     subscription_table.clear();
+    {
+        std::lock_guard<std::mutex> pushes(push_lock);
+        push_connections.clear();
+    }
     fixed_subscription.stop();
 }
 
@@ -230,7 +244,6 @@ void DravikNetwork::tx_value_listener(const std::string& key, const DataModelVal
     XDravikNumericMessage message;
     message.XinitializeMessage(DravikCommand_Update);
     message.XaddNumericSegment(DravikCommand_Update, juce::String(key), DataModelContainer::variant_to_int(value));
-    std::lock_guard<std::mutex> guard(subscription_lock);
     xsend_to_all(message);
 }
 
@@ -239,7 +252,6 @@ void DravikNetwork::xsend_string_to_all(const std::string& key, const std::strin
     XDravikStringMessage message;
     message.XinitializeMessage(DravikCommand_UpdateStr);
     message.XaddStringSegment(DravikCommand_UpdateStr, juce::String(key), text_of(text));
-    std::lock_guard<std::mutex> guard(subscription_lock);
     xsend_to_all(message);
 }
 
@@ -287,6 +299,5 @@ void DravikNetwork::tx_current_str_value(int connectionID, const std::string& ke
 
 void DravikNetwork::broadcast_update_message(XDravikMessage& message)
 {
-    std::lock_guard<std::mutex> guard(subscription_lock);
     xsend_to_all(message);
 }

@@ -188,7 +188,7 @@ Thread::~Thread()
 int Thread::start(void* arg)
 {
     start_arg = arg;
-#ifndef ORVANE_THREAD_SANITIZED_STACKS
+#ifndef DRAVIK_SANITIZER_STACK_SCALE
     // Read here, on the starting thread: the new thread must not read the environment while
     // another thread may change it.
     const char* report = std::getenv(C_StackReportVariable);

@@ -39,18 +39,11 @@ struct thread_arg
 /** Stack sizes below this keep the system's default stack. */
 constexpr int32_t C_MinThreadStackSize = 16384;
 
-/** A build with AddressSanitizer or ThreadSanitizer gives every thread this many times the
-    stack it asks for: the sanitizers' larger frames and thread data do not fit in stacks
-    sized for the daemon's own use. 1 in every other build. */
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ORVANE_THREAD_SANITIZED_STACKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ORVANE_THREAD_SANITIZED_STACKS 1
-#endif
-#endif
-#ifdef ORVANE_THREAD_SANITIZED_STACKS
-constexpr int32_t C_ThreadStackScale = 8;
+/** A build with a sanitizer gives every thread this many times the stack it asks for
+    (DRAVIK_SANITIZER_STACK_SCALE, set by the build): the sanitizers' larger frames and thread
+    data do not fit in stacks sized for the daemon's own use. 1 in every other build. */
+#ifdef DRAVIK_SANITIZER_STACK_SCALE
+constexpr int32_t C_ThreadStackScale = DRAVIK_SANITIZER_STACK_SCALE;
 #else
 constexpr int32_t C_ThreadStackScale = 1;
 #endif

@@ -75,9 +75,16 @@ TEST_F(HostShellRunnerTest, ACallerWithTheDaemonsSmallStackCanRunAnyLine)
     {
         int status[3] = {-1, -1, -1};
     } call;
+    // An instrumented build gives the daemon's threads more room (platform/Utility/Thread.h);
+    // this thread asks for what such a thread would get.
+#ifdef DRAVIK_SANITIZER_STACK_SCALE
+    const size_t stackSize = 16384 * DRAVIK_SANITIZER_STACK_SCALE;
+#else
+    const size_t stackSize = 16384;
+#endif
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 16384), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, &attributes,
                              [](void* argument) -> void* {
@@ -296,8 +303,21 @@ TEST_F(HostShellRunnerTest, SysResetRecordsTheRebootEndsTheBoardsProcessesAndFor
 
 TEST_F(HostShellRunnerTest, SysResetEndsTheProgramByDefault)
 {
+    // The child is a fresh run of this test rather than a fork of this threaded process (the
+    // thread sanitizer cannot follow a fork that then starts threads, as the shell runner
+    // does); it has a device root of its own, so it is told to reboot this one's.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::unique_ptr<dravik::test::ScopedEnv> parentRoot;
+    if (std::getenv("DRAVIK_TEST_PARENT_ROOT") == nullptr) // not in the child, which inherits it
+        parentRoot = std::make_unique<dravik::test::ScopedEnv>("DRAVIK_TEST_PARENT_ROOT", root.path());
     EXPECT_EXIT(
         {
+            const std::string parent = std::getenv("DRAVIK_TEST_PARENT_ROOT");
+            ::setenv("DRAVIK_ROOT", parent.c_str(), 1);
+            if (::chdir((parent + "/root").c_str()) != 0)
+                std::_Exit(4);
+            // The reboot ends the child before its fixture could remove its own root.
+            root.file().deleteRecursively();
             dravik::host::hostShellRunner().setRebootAction(nullptr);
             io::runShell("SysReset");
             std::_Exit(3); // not reached when the reboot ends the program

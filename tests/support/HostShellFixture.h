@@ -33,6 +33,11 @@ protected:
 
     void TearDown() override
     {
+        // The action counts into this fixture: it goes before the fixture does (a later reboot
+        // neither counts nor ends the program). Set under the runner's lock, which a line holds
+        // while it runs the action, so a reboot that a thread of the test caused is over (and
+        // seen) before the fixture is destroyed.
+        dravik::host::hostShellRunner().setRebootAction([] {});
         dravik::host::uninstallHostBoard();
         ASSERT_EQ(::chdir(previousFolder.c_str()), 0);
     }

@@ -8,7 +8,12 @@
 #include "generic/XGenericProtocolDescription.h"
 #include "parameter/XDSPGenericParameterID.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -244,5 +249,31 @@ TEST_F(ProcessingList, InUseAndCleanUp)
     EXPECT_EQ(list.XgetParamID(), key);
     EXPECT_TRUE(list.XsetProcessingParameterIDObject(new XDSPGenericParameterID()));
     EXPECT_NE(list.XgetParamID(), nullptr);
+}
+
+TEST_F(ProcessingList, AListGivenUpOnItsUsersThreadIsDeletedOnlyAfterItsUseThere)
+{
+    // The service deletes a retired list on its own thread as soon as the user gives it up on
+    // another, with no lock between them: giving up must publish everything the user did (the
+    // thread sanitizer build reports the user's writes racing with the deletion otherwise).
+    auto list = std::make_unique<XGenericMessageProcessingList>(nullptr, "127.0.0.1", 4001, 0);
+    ASSERT_TRUE(list->XaddProcessingMessage(built(0), 200, -1, 0));
+    ASSERT_TRUE(list->XsetInUse(true));
+    list->XsetReadyToCleanup();
+    EXPECT_FALSE(list->XokayToCleanup());
+
+    bool due = false;
+    std::thread user([&due, taken = list.get()] {
+        due = taken->XisTimeout(0, 200);
+        taken->XsetPeriodicTimer(0, 400);
+        taken->XsetInUse(false);
+    });
+    auto* watched = list.get();
+    const bool cleanable = dravik::test::eventually([watched] { return watched->XokayToCleanup(); });
+    if (cleanable)
+        list.reset();
+    user.join();
+    ASSERT_TRUE(cleanable);
+    EXPECT_TRUE(due);
 }
 } // namespace

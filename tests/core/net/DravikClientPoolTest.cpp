@@ -504,11 +504,10 @@ TEST_P(DravikIdleClose, UnusedConnectionsAreClosedOnTheTick)
 
     tick(c.closingTick - c.ticksStillOpen);
     EXPECT_FALSE(pool.client.XcheckTCPConnectionExists(C_deviceID, C_host, device.port()));
-    // The device sees the connection end.
-    EXPECT_TRUE(eventually([&] {
-        std::lock_guard<std::mutex> guard(device.owner.mutex);
-        return device.owner.created.size() == 1 && device.owner.created[0]->XisStopped();
-    }));
+    // The device sees the connection end (its server may remove it on the same tick).
+    EXPECT_TRUE(eventually([&] { return device.owner.connectionEnded(0); }));
+    std::lock_guard<std::mutex> guard(device.owner.mutex);
+    EXPECT_EQ(device.owner.created.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DravikIdleClose, testing::ValuesIn(C_idleCases),

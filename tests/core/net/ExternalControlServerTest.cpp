@@ -19,12 +19,16 @@ namespace
 class RecordingTextListener : public XDravik3rdPartyControlCommandListener
 {
 public:
-    /** The answer to a line; the default echoes it after "OK ". */
-    std::function<std::string(int, const std::string&)> answer = [](int, const std::string& line) {
-        return "OK " + line;
-    };
-    /** A reported length that differs from the answer's (the answer itself is cut to fit). */
-    int reportedLength = -1;
+    /** The answer to a line (the default echoes it after "OK "), and a reported length that
+        differs from the answer's (the answer itself is cut to fit; -1: the answer's). Set under
+        the lock: the line that uses them comes through a socket, which orders nothing between
+        the test's thread and the server's. */
+    void setAnswer(std::function<std::string(int, const std::string&)> answering, int reported = -1)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        answer = std::move(answering);
+        reportedLength = reported;
+    }
 
     void XDravik3rdPartyConnectionDetected(int id) override { record("detected " + std::to_string(id)); }
     void XDravik3rdPartyConnectionDisconnected(int id) override { record("disconnected " + std::to_string(id)); }
@@ -34,9 +38,16 @@ public:
     {
         const std::string line(request, length);
         record("line " + std::to_string(id) + " " + line);
-        const std::string text = answer(id, line);
+        std::function<std::string(int, const std::string&)> answering;
+        int reported = -1;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            answering = answer;
+            reported = reportedLength;
+        }
+        const std::string text = answering(id, line);
         std::memcpy(reply, text.data(), std::min<size_t>(text.size(), size));
-        replyLength = reportedLength >= 0 ? unsigned(reportedLength) : unsigned(text.size());
+        replyLength = reported >= 0 ? unsigned(reported) : unsigned(text.size());
     }
 
     std::vector<std::string> events()
@@ -63,6 +74,10 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::string> recorded;
+    std::function<std::string(int, const std::string&)> answer = [](int, const std::string& line) {
+        return "OK " + line;
+    };
+    int reportedLength = -1;
 };
 
 /** The lines the service itself logged (the server's threads log beside it). */
@@ -129,7 +144,7 @@ TEST_F(ExternalControlServerTest, LinesGoToTheListenerWithTheirConnectionAndAreA
     EXPECT_EQ((std::vector<std::string> { "detected 1", "line 1 GET vol\r", "line 1 SET mute 1\r" }), events);
 
     // An empty answer sends nothing.
-    listener.answer = [](int, const std::string&) { return std::string(); };
+    listener.setAnswer([](int, const std::string&) { return std::string(); });
     ASSERT_TRUE(peer.send("QUIET\r"));
     EXPECT_TRUE(listener.waitFor("line 1 QUIET\r"));
     EXPECT_EQ("", peer.receiveFor(200ms));
@@ -141,11 +156,12 @@ TEST_F(ExternalControlServerTest, AnswersUpToTheBufferSizeAreSentAndLargerOnesAr
     TcpPeer peer(XDravik3rdPartyControlService::C_tcpPort);
     ASSERT_TRUE(peer.isConnected());
 
-    listener.answer = [](int, const std::string&) { return std::string(1024, 'a'); };
+    const auto full = [](int, const std::string&) { return std::string(1024, 'a'); };
+    listener.setAnswer(full);
     ASSERT_TRUE(peer.send("FULL\r"));
     EXPECT_EQ(std::string(1024, 'a'), peer.receive(1024));
 
-    listener.reportedLength = 1025;
+    listener.setAnswer(full, 1025);
     const auto log = capturedLog([&] {
         ASSERT_TRUE(peer.send("OVER\r"));
         EXPECT_EQ("", peer.receiveFor(300ms));
@@ -156,8 +172,7 @@ TEST_F(ExternalControlServerTest, AnswersUpToTheBufferSizeAreSentAndLargerOnesAr
               log.end());
 
     // The connection stays usable.
-    listener.reportedLength = -1;
-    listener.answer = [](int, const std::string&) { return std::string("fine\r"); };
+    listener.setAnswer([](int, const std::string&) { return std::string("fine\r"); });
     ASSERT_TRUE(peer.send("AGAIN\r"));
     EXPECT_EQ("fine\r", peer.receive(5));
 }
@@ -247,7 +262,7 @@ TEST_F(ExternalControlServerTest, AResetDoesNotWaitForALineThatPushesMeanwhile)
     bool open = false;
     std::atomic<bool> entered { false };
     std::atomic<int> pushResult { -1 };
-    listener.answer = [&](int id, const std::string& line) {
+    listener.setAnswer([&](int id, const std::string& line) {
         if (line == "HOLD\r")
         {
             entered = true;
@@ -256,7 +271,7 @@ TEST_F(ExternalControlServerTest, AResetDoesNotWaitForALineThatPushesMeanwhile)
             pushResult = service.XtcpSendMessage(id, "late\r", 5) ? 1 : 0;
         }
         return std::string();
-    };
+    });
     start();
     TcpPeer peer(XDravik3rdPartyControlService::C_tcpPort);
     ASSERT_TRUE(peer.send("HOLD\r"));

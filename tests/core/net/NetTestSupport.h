@@ -16,10 +16,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,21 +170,28 @@ public:
                == static_cast<ssize_t>(bytes.size());
     }
 
-    /** The datagrams that arrive until none has come for the (scaled) quiet time. */
+    /** The datagrams that arrive until none has come for the (scaled) quiet time. Never
+        returns while a sender repeats more often than that: use receiveOne for periodic
+        traffic. */
     std::vector<std::string> receiveFor(std::chrono::milliseconds quiet)
     {
         std::vector<std::string> out;
-        for (;;)
-        {
-            pollfd pfd { fd, POLLIN, 0 };
-            if (::poll(&pfd, 1, static_cast<int>(scaled(quiet).count())) <= 0)
-                return out;
-            char buffer[70000];
-            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-            if (n < 0)
-                return out;
-            out.emplace_back(buffer, static_cast<size_t>(n));
-        }
+        while (auto datagram = receiveOne(quiet))
+            out.push_back(std::move(*datagram));
+        return out;
+    }
+
+    /** The next datagram if one arrives within the (scaled) wait. */
+    std::optional<std::string> receiveOne(std::chrono::milliseconds wait)
+    {
+        pollfd pfd { fd, POLLIN, 0 };
+        if (::poll(&pfd, 1, static_cast<int>(scaled(wait).count())) <= 0)
+            return std::nullopt;
+        char buffer[70000];
+        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n < 0)
+            return std::nullopt;
+        return std::string(buffer, static_cast<size_t>(n));
     }
 
 private:
@@ -215,6 +224,18 @@ public:
         removed.push_back(processor);
         removedPorts.push_back(localPort);
         changed.notify_all();
+    }
+
+    /** Whether the connection of the processor created at the index has ended: removed, or
+        stopped and not removed yet. A removed processor is deleted on the clean-up thread soon
+        after its removal is told, so it is read only while the lock shows it not removed. */
+    bool connectionEnded(size_t index)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (index >= created.size())
+            return false;
+        XTCPProcessor* processor = created[index];
+        return std::find(removed.begin(), removed.end(), processor) != removed.end() || processor->XisStopped();
     }
 
     void XtcpMessageHandler(int connectionID, const juce::MemoryBlock& message, uint32_t length,

@@ -458,14 +458,16 @@ TEST_F(TcpServer, AnOwnerThatCallsTheServerUnderItsOwnLockIsToldOfARemovalWithou
         void XtcpConnectionRemovedHandler(XTCPProcessor* processor, int localPort) override
         {
             entered = true;
-            const bool locked = ownLock.try_lock_for(scaled(C_WaitLimit));
+            // Tried rather than waited for with a time limit: the thread sanitizer does not see
+            // a timed lock taken, and would report its unlock.
+            const bool locked = eventually([&] { return ownLock.try_lock(); });
             gotLock = locked;
             if (locked)
                 ownLock.unlock();
             RecordingServerListener::XtcpConnectionRemovedHandler(processor, localPort);
         }
 
-        std::timed_mutex ownLock;
+        std::mutex ownLock;
         std::atomic<bool> entered { false };
         std::atomic<bool> gotLock { false };
     };
@@ -483,7 +485,7 @@ TEST_F(TcpServer, AnOwnerThatCallsTheServerUnderItsOwnLockIsToldOfARemovalWithou
         return service.created[0]->XisStopped();
     }));
 
-    std::unique_lock<std::timed_mutex> held(service.ownLock);
+    std::unique_lock<std::mutex> held(service.ownLock);
     std::thread ticking([] { tick(); });
     ASSERT_TRUE(eventually([&] { return service.entered.load(); }));
     // The service's sending thread, under the service's lock.

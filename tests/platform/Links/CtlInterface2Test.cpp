@@ -660,7 +660,9 @@ TEST_F(CtlInterface2Test, ReportsWrittenWhileTheDaemonReadsArriveWholeAndInOrder
     });
     int next = 0;
     const auto start = Clock::now();
-    while (next < C_Count && elapsed_ms(start) < 20000)
+    // The limit only ends a failing run; it grows with the time scale of slow builds.
+    const auto limit = dravik::test::scaled(std::chrono::milliseconds(20000)).count();
+    while (next < C_Count && elapsed_ms(start) < limit)
     {
         if (channel->msg_available() == 0)
             continue;

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -291,4 +293,44 @@ TEST_F(NetworkSubscriptionTest, ASecondOpenOfAConnectionKeepsItsEntryAndAnUnknow
     std::lock_guard<std::mutex> guard(front.subscription_mutex());
     EXPECT_EQ(first, front.subscription_of(3));
     EXPECT_EQ(1u, first->key_map().count(C_Meter)) << "its keys stay";
+}
+
+TEST_F(NetworkSubscriptionTest, APushToEveryConnectionNeverWaitsForTheSubscriptionLock)
+{
+    // A netlist load holds the subscription lock while it clears the data model, which waits
+    // for the data model's lock; a value written meanwhile pushes from under that lock. A push
+    // that waited for the subscription lock would leave the two waiting on each other for good.
+    struct Push
+    {
+        const char* name;
+        std::function<void(DravikNetwork&)> push;
+        OrvaneDravikCommandID command;
+        std::string value;
+    };
+    const Push pushes[] = {
+        {"number", [](DravikNetwork& front) { front.tx_value_listener(C_Meter, DataModelValue(7)); },
+         DravikCommand_Update, "7"},
+        {"text", [](DravikNetwork& front) { front.tx_str_value_listener(C_Meter, DataModelValue(std::string("on"))); },
+         DravikCommand_UpdateStr, "on"},
+    };
+    open(1, {});
+    size_t received = 0;
+    for (const Push& c : pushes)
+    {
+        std::atomic<bool> pushed{false};
+        std::unique_lock<std::mutex> loading(front.subscription_mutex());
+        std::thread writer([&] {
+            c.push(front);
+            pushed = true;
+        });
+        const bool done = dravik::test::eventually([&] { return pushed.load(); });
+        loading.unlock();
+        writer.join();
+        EXPECT_TRUE(done) << c.name;
+
+        const std::vector<Frame> frames = wire.frames(1, ++received);
+        ASSERT_EQ(received, frames.size()) << c.name;
+        EXPECT_EQ(c.command, frames.back().command) << c.name;
+        EXPECT_EQ(std::vector<std::string>{c.value}, values_of({frames.back()}, C_Meter)) << c.name;
+    }
 }

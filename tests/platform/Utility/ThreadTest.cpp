@@ -166,7 +166,13 @@ TEST(Thread, StackSizeIsAppliedFrom16384BytesOn)
         ProbeThread thread(thread_arg{"Stack", 0, 17, SCHED_RR, false, c.asked});
         thread.start(nullptr);
         thread.join();
+#ifdef DRAVIK_SANITIZER_STACK_SCALE
+        // The thread sanitizer's runtime enlarges a stack too small for its own thread data
+        // (to its thread-local storage and 128 KiB) after this wrapper has set it.
+        EXPECT_GE(thread.seen.stack_size, c.expected) << "asked for " << c.asked;
+#else
         EXPECT_EQ(c.expected, thread.seen.stack_size) << "asked for " << c.asked;
+#endif
     }
 }
 

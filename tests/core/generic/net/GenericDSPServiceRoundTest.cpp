@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 using namespace dravik::test;
 
@@ -24,10 +25,26 @@ namespace
 {
 const juce::String C_host = "127.0.0.1";
 
-std::unique_ptr<XGenericProtocolDescription> described(const std::string& xml)
+/** Descriptions that a test has let go, deleted once the service and its connections have
+    stopped: a connection's reader may still be handling a device's frame (with the device's
+    description) when the test body ends, and a registered description must outlive that. */
+std::vector<XGenericProtocolDescription*>& retiredDescriptions()
+{
+    static std::vector<XGenericProtocolDescription*> retired;
+    return retired;
+}
+
+struct RetireDescription
+{
+    void operator()(XGenericProtocolDescription* description) const { retiredDescriptions().push_back(description); }
+};
+
+using Described = std::unique_ptr<XGenericProtocolDescription, RetireDescription>;
+
+Described described(const std::string& xml)
 {
     auto element = dravik::test::generic::element(xml);
-    auto description = std::make_unique<XGenericProtocolDescription>();
+    Described description(new XGenericProtocolDescription());
     description->XloadXML(element.get());
     return description;
 }
@@ -243,15 +260,26 @@ struct Update
 class RecordingServiceListener : public XGenericDSPServiceListener
 {
 public:
-    /** Runs on the thread that decoded the frame, before the update is recorded. */
-    std::function<void(int key)> onUpdate;
+    /** The hook that runs on the thread that decoded a frame, before the update is recorded.
+        Set under the lock: the frame that calls it comes through a socket, which orders
+        nothing between the test's thread and the decoding one. */
+    void setOnUpdate(std::function<void(int key)> hook)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        onUpdate = std::move(hook);
+    }
 
     void XDSPGenericDataUpdated(XDSPGenericParameterID* parameterID, const juce::var& value, bool) override
     {
         unsigned char key = 0;
         parameterID->XreadKeyAttr(0, key);
-        if (onUpdate)
-            onUpdate(key);
+        std::function<void(int key)> hook;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            hook = onUpdate;
+        }
+        if (hook)
+            hook(key);
         std::lock_guard<std::mutex> guard(mutex);
         updates.push_back({ key, static_cast<int>(value) });
         changed.notify_all();
@@ -266,6 +294,9 @@ public:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Update> updates;
+
+private:
+    std::function<void(int key)> onUpdate;
 };
 
 /** The service with its clients, its rounds stepped by the test (the thread is not started). */
@@ -286,6 +317,9 @@ protected:
         service->XstopService();
         service->XstopClient();
         service.reset();
+        for (auto* description : retiredDescriptions())
+            delete description;
+        retiredDescriptions().clear();
         SteppedTickTest::TearDown();
     }
 
@@ -483,12 +517,12 @@ TEST_F(SteppedGenericService, UnregisteringWhileTheDevicesFrameIsHandled)
     protocol->XinitializeParameterIDData(&key);
     key.XreplaceKeyAttr(0, static_cast<unsigned char>(6));
     key.XsetDeviceIPAddress(C_host);
-    listener.onUpdate = [&](int) {
+    listener.setOnUpdate([&](int) {
         gate.pass();
         service->XsendDSPUDPCommand(protocol.get(), protocol->XgetMessageDefinition(3), &key, nullptr, juce::var(8));
         service->XgetNumberOfProcessingLists();
         listenerDone = true;
-    };
+    });
     ASSERT_TRUE(device.sendTo(bound, bytes({ 'R', 5, 77, 0x0D })));
     ASSERT_TRUE(gate.waitForHeld());
 

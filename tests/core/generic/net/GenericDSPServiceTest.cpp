@@ -210,11 +210,12 @@ TEST_F(GenericDSPServiceTest, UdpDeviceThroughItsServer)
     const int bound = service->XgetBoundUDPPort(C_host, protocol.get());
     ASSERT_GT(bound, 0);
 
-    // The periodic poll carries the port of the device's server.
+    // The periodic poll carries the port of the device's server. Taken one at a time: the
+    // polls never pause for long.
     std::vector<std::string> polls;
     ASSERT_TRUE(eventually([&] {
-        auto got = device.receiveFor(std::chrono::milliseconds(50));
-        polls.insert(polls.end(), got.begin(), got.end());
+        if (auto got = device.receiveOne(std::chrono::milliseconds(50)))
+            polls.push_back(*got);
         return polls.size() >= 2;
     }));
     EXPECT_EQ(polls[0], bytes({ 'P', (bound >> 8) & 0xFF, bound & 0xFF, 0x0D }));
@@ -234,12 +235,7 @@ TEST_F(GenericDSPServiceTest, UdpDeviceThroughItsServer)
     key.XreplaceKeyAttr(0, static_cast<unsigned char>(6));
     key.XsetDeviceIPAddress(C_host);
     EXPECT_TRUE(service->XsendDSPUDPCommand(protocol.get(), protocol->XgetMessageDefinition(3), &key, nullptr, juce::var(8)));
-    ASSERT_TRUE(eventually([&] {
-        for (const auto& d : device.receiveFor(std::chrono::milliseconds(50)))
-            if (d == bytes({ 'S', 6, 8, 0x0D }))
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(eventually([&] { return device.receiveOne(std::chrono::milliseconds(50)) == bytes({ 'S', 6, 8, 0x0D }); }));
 
     // A second registration of the same server fails with its text; unregistering frees it.
     juce::String second;

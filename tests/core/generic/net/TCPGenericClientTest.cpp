@@ -153,6 +153,25 @@ TEST_F(TCPGenericClientTest, StartStopFramesReachTheListenersAlsoInParts)
     EXPECT_EQ(listener.received()[1], std::string("\x7E\x03\x04\x05\x0A", 5));
 }
 
+TEST_F(TCPGenericClientTest, AConnectionCutsWithTheFramingItWasMadeWith)
+{
+    // The owner of a description may reload or edit it while a connection made with it stays
+    // open; the connection's reader thread keeps to its own copy of the framing and never reads
+    // the description meanwhile (which would race with the edit and cut "ab;" here).
+    auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0a\"");
+    RawListener device;
+    ASSERT_TRUE(send(description.get(), device.port(), "go"));
+    const int connection = device.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(RawListener::read(connection, 2), "go");
+
+    const unsigned char semicolon = ';';
+    description->XsetFramingStopBytes(&semicolon, 1);
+    ASSERT_TRUE(RawListener::write(connection, "ab;cd\n"));
+    ASSERT_TRUE(listener.waitFor(1));
+    EXPECT_EQ(listener.received(), std::vector<std::string>({ "ab;cd\n" }));
+}
+
 TEST_F(TCPGenericClientTest, StopFramedReplyIsReadBackAndNotGivenToListeners)
 {
     auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");

@@ -134,6 +134,19 @@ TEST_F(UDPGenericServerTest, StopFramingGivesEveryMessageOfOneDatagram)
     EXPECT_EQ(recorder.received(), std::vector<std::string>({ "A\r", "B\r" }));
 }
 
+TEST_F(UDPGenericServerTest, TheServerCutsWithTheFramingItWasMadeWith)
+{
+    // The description may be edited while the server runs: the server's thread keeps to its
+    // own copy of the framing and never reads the description meanwhile.
+    start("TRANSPORT=\"1\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    const unsigned char semicolon = ';';
+    description->XsetFramingStopBytes(&semicolon, 1);
+    Sender device("127.0.0.1");
+    ASSERT_TRUE(device.send(port, "A;B\r"));
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.received(), std::vector<std::string>({ "A;B\r" }));
+}
+
 TEST_F(UDPGenericServerTest, OtherSendersAreDropped)
 {
     start("TRANSPORT=\"1\" FRAME_TYPE=\"4\"");

@@ -1,0 +1,120 @@
+#pragma once
+// Small classes and helpers for the object-model tests: leaf classes of the model's bases,
+// registered with the factory at object IDs that no layer of the engine uses, and the XML an
+// object writes, as text.
+#include "../../core/CapturedLog.h"
+#include "TestSupport.h"
+
+#include "foundation/XXMLUtility.h"
+#include "model/XDocumentContainer.h"
+#include "model/XNamedComponent.h"
+#include "model/XObjectFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravik::test
+{
+// IDs far above every family of the engine (6000000 and up are unknown to it).
+constexpr OrvaneObjectID C_testComponentID = 7100001;
+constexpr OrvaneObjectID C_testOtherComponentID = 7100002;
+constexpr OrvaneObjectID C_testDocumentID = 7100010;
+constexpr OrvaneObjectID C_testNamedDocumentID = 7100011;
+constexpr OrvaneObjectID C_testCheckedDocumentID = 7100012;
+constexpr int C_testComponentFamily = 500004;
+
+/** A plain named component, written as a "COMPONENT" element. */
+class XTestComponent : public XNamedComponent
+{
+public:
+    bool XupdateXML(juce::FileOutputStream* stream, bool a, bool b, bool c) override
+    {
+        return XXMLUtility::XappendText(stream, "\n<COMPONENT") && XNamedComponent::XupdateXML(stream, a, b, c)
+               && XXMLUtility::XappendText(stream, "\n</COMPONENT>");
+    }
+};
+
+/** A document container whose children are "COMPONENT" elements, written as "DOCUMENT". */
+class XTestDocument : public XDocumentContainer
+{
+public:
+    static inline const juce::String C_childNames[] = { "COMPONENT" };
+
+    XTestDocument() { xsetAllowedChildElementNames(C_childNames, 1); }
+
+    bool XupdateXML(juce::FileOutputStream* stream, bool a, bool b, bool c) override
+    {
+        return XXMLUtility::XappendText(stream, "\n<DOCUMENT") && XDocumentContainer::XupdateXML(stream, a, b, c)
+               && XXMLUtility::XappendText(stream, "\n</DOCUMENT>");
+    }
+};
+
+/** Registers the test classes for the life of the object. */
+class ScopedTestRows
+{
+public:
+    ScopedTestRows()
+        : rows { XObjectFactory::XclassRow<XTestComponent>(C_testComponentID, C_testOtherComponentID, C_testComponentFamily),
+                 XObjectFactory::XclassRow<XTestDocument>(C_testDocumentID, C_testDocumentID),
+                 XObjectFactory::XclassRow<XTestDocument>(C_testNamedDocumentID, C_testNamedDocumentID, C_noClassFamilyCode, true),
+                 XObjectFactory::XclassRow<XTestDocument>(C_testCheckedDocumentID, C_testCheckedDocumentID,
+                                                          C_noClassFamilyCode, true, true) }
+    {
+        EXPECT_TRUE(XObjectFactory::XaddRows(rows));
+    }
+    ~ScopedTestRows() { XObjectFactory::XremoveRows(rows); }
+    ScopedTestRows(const ScopedTestRows&) = delete;
+    ScopedTestRows& operator=(const ScopedTestRows&) = delete;
+
+private:
+    std::vector<XObjectFactoryRow> rows;
+};
+
+/** Builds an object through the factory as the class T (null when it is not one). */
+template <class T>
+std::unique_ptr<T> make(OrvaneObjectID id, XBaseObject* parent = nullptr)
+{
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, parent, nullptr));
+    auto* typed = dynamic_cast<T*>(made.get());
+    if (typed == nullptr)
+        return nullptr;
+    made.release();
+    return std::unique_ptr<T>(typed);
+}
+
+/** What the writer wrote to a stream, and its result. */
+struct Written
+{
+    bool result = false;
+    std::string text;
+};
+
+inline Written writtenBy(const std::function<bool(juce::FileOutputStream*)>& writer)
+{
+    TempFolder folder;
+    const juce::File file = folder.child("written.xml");
+    Written written;
+    {
+        juce::FileOutputStream stream(file);
+        written.result = writer(&stream);
+    }
+    written.text = readText(file);
+    return written;
+}
+
+inline std::unique_ptr<juce::XmlElement> parsed(const std::string& text)
+{
+    return juce::parseXML(juce::String::fromUTF8(text.c_str()));
+}
+
+/** A fixture with the test classes registered and the log captured where asked. */
+class ModelTest : public LogCaptureTest
+{
+protected:
+    ScopedTestRows testRows;
+};
+} // namespace dravik::test

@@ -3,6 +3,7 @@
 
 #include "definitions/XDefinitionLookup.h"
 #include "definitions/XDeviceModelDefinition.h"
+#include "definitions/XLuaDriverCacheFile.h"
 #include "foundation/XDevicePath.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
@@ -176,51 +177,51 @@ bool XDravikDeviceDefinitionLibrary::XreloadComponentDefinition(const juce::XmlE
 
 bool XDravikDeviceDefinitionLibrary::XreInstallLuaDriverDeviceXML(const juce::String& path)
 {
-    juce::File file(XgetDevicePath(path));
-    const juce::String fileName = file.getFileName();
-    if (! file.existsAsFile())
+    return XreInstallLuaDriverDeviceXML(XLuaDriverCacheFile(path));
+}
+
+bool XDravikDeviceDefinitionLibrary::XreInstallLuaDriverDeviceXML(const XLuaDriverCacheFile& file)
+{
+    const juce::String& fileName = file.XgetFileName();
+    if (! file.XexistsAsFile())
     {
         XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: Driver file not found. Skipping config file : " + fileName);
         return false;
     }
-    juce::String consoleApp;
-    juce::String appVersion;
-    OrvaneOemID oem {};
-    if (XXMLUtility::XretrieverOrvaneXMLType(file, consoleApp, appVersion, oem) != ORVANE_XML_TYPE_LUA_DRIVER)
+    if (file.XgetXMLType() != ORVANE_XML_TYPE_LUA_DRIVER)
     {
         XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary->XinstallLuaDriverDeviceXML: invalid XML Type detected in file:" + fileName);
-        return false;
-    }
-    juce::String error;
-    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
-    if (root == nullptr)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: Cannot Parse XML from file:" + fileName
-                                      + " *** Error : " + error);
         return false;
     }
 
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
     bool result = true;
-    for (const auto* library : root->getChildWithTagNameIterator("LIBRARY"))
-        for (const auto* driver : library->getChildWithTagNameIterator("DRIVER_DEF"))
-            for (const auto* element : driver->getChildWithTagNameIterator("DEFINITION"))
-            {
-                const auto id = static_cast<unsigned int>(element->getStringAttribute("ID").getLargeIntValue());
-                if (id == 0)
-                {
-                    XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: Cannot obtain proper protocol ID for file : "
-                                                  + fileName);
-                    return false;
-                }
-                // Reloaded in place, so that proxies holding the definition keep a valid one.
-                bool loaded;
-                if (auto* existing = XgetDefinition(id))
-                    loaded = existing->XloadXML(element) != 0;
-                else
-                    loaded = xloadComponentDefinition(element);
-                if (! loaded)
-                    result = false;
-            }
+    file.XforEachDefinition([&](const juce::XmlElement& element, unsigned int id) {
+        if (id == 0)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: Cannot obtain proper protocol ID for file : "
+                                          + fileName);
+            result = false;
+            return false;
+        }
+        // The file was uploaded: it may install the devices of Lua drivers, never change the
+        // row of a built-in device.
+        if (! XLuaDriverCacheFile::XisLuaDriverID(id))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: Definition ID is not a Lua driver ID. Skipping definition id="
+                                          + juce::String(id) + " in file : " + fileName);
+            result = false;
+            return true;
+        }
+        // Reloaded in place, so that proxies holding the definition keep a valid one.
+        bool loaded;
+        if (auto* existing = XgetDefinition(id))
+            loaded = existing->XloadXML(&element) != 0;
+        else
+            loaded = xloadComponentDefinition(&element);
+        if (! loaded)
+            result = false;
+        return true;
+    });
     return result;
 }

@@ -25,6 +25,7 @@
 
 class XDeviceModelDefinition;
 class XDeviceProcessorDefinition;
+class XLuaDriverCacheFile;
 
 class XDravikDeviceDefinition : public XCardBasedDeviceDefinition
 {
@@ -191,6 +192,10 @@ public:
         missing or of another type; false at once for a definition without ID; false after the
         walk when a definition failed to load. */
     bool XreInstallLuaDriverDeviceXML(const juce::String& path);
+    /** The same from a cache file read before (the Lua driver library installs from the same
+        one). A DEFINITION whose ID is not a Lua driver ID (4000000 to 5999999) is skipped with
+        a line and makes the result false: a cache file never changes a built-in row. */
+    bool XreInstallLuaDriverDeviceXML(const XLuaDriverCacheFile& file);
 
 protected:
     bool xloadComponentDefinition(const juce::XmlElement* element) override;

@@ -199,7 +199,7 @@ void XLuaDeviceDriverDefinition::XupdateMaxCustomDriverID(unsigned int driverID)
     }
 }
 
-juce::String XLuaDeviceDriverDefinition::xfirstFreeName(const XUniqueName& registry, const juce::String& start)
+juce::String XLuaDeviceDriverDefinition::XgenerateFreeName(const XUniqueName& registry, const juce::String& start)
 {
     juce::String name = start;
     while (registry.XisNameUsed(name))
@@ -219,8 +219,8 @@ XLuaDeviceDriverDefinition::~XLuaDeviceDriverDefinition() = default;
 void XLuaDeviceDriverDefinition::XinitDefinitionForLuaDriver()
 {
     XCardBasedDeviceDefinition::XinitDefinitionForLuaDriver();
-    m_name = xfirstFreeName(XgetNameChecker(), C_defaultDriverName);
-    m_description = xfirstFreeName(XgetDescriptionChecker(), C_defaultDriverDescription);
+    m_name = XgenerateFreeName(XgetNameChecker(), C_defaultDriverName);
+    m_description = XgenerateFreeName(XgetDescriptionChecker(), C_defaultDriverDescription);
     m_script = C_templateScript;
     m_version = C_defaultDriverVersion;
     XupdateAuthorAndDate();
@@ -230,8 +230,8 @@ void XLuaDeviceDriverDefinition::XinitDefinitionForLuaDriver()
 
 void XLuaDeviceDriverDefinition::XupdateDefinitionUniqueNameAndDescription()
 {
-    m_name = xfirstFreeName(XgetNameChecker(), m_name);
-    m_description = xfirstFreeName(XgetDescriptionChecker(), m_description);
+    m_name = XgenerateFreeName(XgetNameChecker(), m_name);
+    m_description = XgenerateFreeName(XgetDescriptionChecker(), m_description);
 }
 
 void XLuaDeviceDriverDefinition::XupdateAuthorAndDate()

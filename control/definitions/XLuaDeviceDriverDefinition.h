@@ -145,9 +145,10 @@ public:
     static XUniqueName& XgetNameChecker();
     static XUniqueName& XgetDescriptionChecker();
 
+    /** From the start, the first text the registry does not hold; nothing is registered. */
+    static juce::String XgenerateFreeName(const XUniqueName& registry, const juce::String& start);
+
 private:
-    /** From the start, the first text the registry does not hold. */
-    static juce::String xfirstFreeName(const XUniqueName& registry, const juce::String& start);
     bool xwriteDriverAttributes(juce::FileOutputStream* stream) const;
 
     juce::String m_signature;

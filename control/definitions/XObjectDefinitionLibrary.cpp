@@ -91,25 +91,15 @@ bool XObjectDefinitionLibrary::XloadLibraryConfigFile(const juce::String& fileNa
         return true;
     }
 
+    // Parsed once: the header's type is read from the same document the definitions come from.
+    juce::String error;
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
     juce::String consoleApp;
     juce::String appVersion;
     OrvaneOemID oem {};
-    if (XXMLUtility::XretrieverOrvaneXMLType(file, consoleApp, appVersion, oem) != ORVANE_XML_TYPE_SYSTEM)
+    if (XXMLUtility::XretrieverOrvaneXMLType(root.get(), consoleApp, appVersion, oem) != ORVANE_XML_TYPE_SYSTEM)
         return false;
-
-    juce::String error;
-    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
-    if (root == nullptr)
-    {
-        XLogger::Xlog(XLOG_ERROR,
-                      "XObjectDefinitionLibrary->XloadLibraryConfigFile: Cannot Parse XML from file:" + fileName + " *** Error : " + error);
-        return false;
-    }
-    if (! root->hasTagName("ORVANE"))
-    {
-        XLogger::Xlog(XLOG_WARNING, "XObjectDefinitionLibrary->XloadLibraryConfigFile: Empty library, no definition found" + fileName);
-        return true;
-    }
+    // A type was read, so the document parsed and its root is ORVANE.
     return xloadDocument(*root);
 }
 

@@ -184,6 +184,13 @@ std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& f
     return root;
 }
 
+const juce::XmlElement* XXMLUtility::xheaderOf(const juce::XmlElement* root)
+{
+    if (root == nullptr || !root->hasTagName("ORVANE"))
+        return nullptr;
+    return root->getChildByName("ORVANE_HEADER");
+}
+
 std::unique_ptr<juce::XmlElement> XXMLUtility::xparseHeaderOf(const juce::File& file, juce::XmlElement*& header)
 {
     header = nullptr;
@@ -203,7 +210,13 @@ int XXMLUtility::XretrieverOrvaneXMLType(juce::File& file, juce::String& console
 {
     juce::XmlElement* header = nullptr;
     const std::unique_ptr<juce::XmlElement> root = xparseHeaderOf(file, header);
-    if (root == nullptr)
+    return XretrieverOrvaneXMLType(root.get(), consoleApp, appVersion, oem);
+}
+
+int XXMLUtility::XretrieverOrvaneXMLType(const juce::XmlElement* root, juce::String& consoleApp, juce::String& appVersion, OrvaneOemID& oem)
+{
+    const juce::XmlElement* header = xheaderOf(root);
+    if (header == nullptr)
         return ORVANE_XML_TYPE_NONE;
 
     const int type = header->getIntAttribute("XML_TYPE", 0);
@@ -238,7 +251,13 @@ int XXMLUtility::XretrieverOrvaneXMLLuaDriverType(juce::File& file, juce::String
 {
     juce::XmlElement* header = nullptr;
     const std::unique_ptr<juce::XmlElement> root = xparseHeaderOf(file, header);
-    if (root == nullptr)
+    return XretrieverOrvaneXMLLuaDriverType(root.get(), luaVersion);
+}
+
+int XXMLUtility::XretrieverOrvaneXMLLuaDriverType(const juce::XmlElement* root, juce::String& luaVersion)
+{
+    const juce::XmlElement* header = xheaderOf(root);
+    if (header == nullptr)
         return ORVANE_XML_TYPE_NONE;
     luaVersion = header->getStringAttribute("XML_LUA_VERSION");
     return header->getIntAttribute("XML_TYPE", 0);

@@ -75,9 +75,13 @@ public:
         application other than ours. */
     static int XretrieverOrvaneXMLType(juce::File& file, juce::String& consoleApp, juce::String& appVersion, OrvaneOemID& oem);
     static int XretrieverOrvaneXMLType(juce::String& filePath, juce::String& consoleApp, juce::String& appVersion, OrvaneOemID& oem);
+    /** The same for a document already parsed (root null counts as missing), so that a reader
+        that needs the whole document anyway parses the file once. */
+    static int XretrieverOrvaneXMLType(const juce::XmlElement* root, juce::String& consoleApp, juce::String& appVersion, OrvaneOemID& oem);
     /** Reads a Lua driver document's header: answers its XML_TYPE (0 when missing) and its
         XML_LUA_VERSION. No console-application check. */
     static int XretrieverOrvaneXMLLuaDriverType(juce::File& file, juce::String& luaVersion);
+    static int XretrieverOrvaneXMLLuaDriverType(const juce::XmlElement* root, juce::String& luaVersion);
 
     /** The largest document the header readers parse. */
     static constexpr juce::int64 C_maxHeaderDocumentSize = 64 * 1024 * 1024;
@@ -88,5 +92,7 @@ public:
     static void XbackupFileVersion(juce::File& file, juce::String& suffix);
 
 private:
+    /** The header element of a parsed ORVANE document, or null. */
+    static const juce::XmlElement* xheaderOf(const juce::XmlElement* root);
     static std::unique_ptr<juce::XmlElement> xparseHeaderOf(const juce::File& file, juce::XmlElement*& header);
 };

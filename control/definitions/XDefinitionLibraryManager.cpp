@@ -1,0 +1,450 @@
+#include "definitions/XDefinitionLibraryManager.h"
+
+#include "definitions/XLuaDriverCacheFile.h"
+#include "foundation/XLogger.h"
+#include "foundation/XSystemSettingBase.h"
+#include "foundation/XXMLUtility.h"
+
+#include <mutex>
+
+namespace
+{
+using Type = OrvaneDefintionLibraryType;
+
+// The load sequences of the three modes. A library the program does not embed fails its load,
+// which ends the sequence: the engine embeds exactly the five resources of mode 2, and the
+// built-in protocol resource is read only by the console's mode 0.
+constexpr struct
+{
+    const char* resourceName;
+    Type library;
+} C_consoleSequence[] = {
+    { "OrvaneIOConf_xml", OrvaneDefintionLibraryType_IO },
+    { "OrvaneLinkConf_xml", OrvaneDefintionLibraryType_Link },
+    { "OrvaneDeviceModelComponentConf_xml", OrvaneDefintionLibraryType_DeviceModel },
+    { "OrvaneDeviceProcessorConf_xml", OrvaneDefintionLibraryType_DeviceProcessor },
+    { "OrvaneIOBoardConf_xml", OrvaneDefintionLibraryType_IOBoard },
+    { "OrvaneControlComponentConf_xml", OrvaneDefintionLibraryType_ControlElement },
+    { "OrvaneContainerConf_xml", OrvaneDefintionLibraryType_Container },
+    { "OrvaneEditorConf_xml", OrvaneDefintionLibraryType_Editor },
+    { "OrvaneMiniPanelConf_xml", OrvaneDefintionLibraryType_MiniPanel },
+    { "OrvaneAWDSPComponentConf_xml", OrvaneDefintionLibraryType_DefinitionDrivenDSPModule },
+    { "OrvaneDSPComponentConf_xml", OrvaneDefintionLibraryType_DSPModule },
+    { "OrvaneCTLComponentConf_xml", OrvaneDefintionLibraryType_ControlBlock },
+    { "OrvaneSystemComponentConf_xml", OrvaneDefintionLibraryType_SystemComponent },
+    { "OrvanePellanorDeviceComponentConf_xml", OrvaneDefintionLibraryType_PellanorDevice },
+    { "OrvaneDravikDeviceComponentConf_xml", OrvaneDefintionLibraryType_DravikDevice },
+    { "Orvane3rdPartyDeviceConf_xml", OrvaneDefintionLibraryType_DravikDevice },
+    { "Orvane3rdPartyControlComponentConf_xml", OrvaneDefintionLibraryType_ThirdPartyControl },
+    { "OrvaneGenericControlComponentConf_xml", OrvaneDefintionLibraryType_GenericControl },
+    { "OrvaneGenericProtocolConf_xml", OrvaneDefintionLibraryType_GenericProtocol },
+}, C_designerSequence[] = {
+    { "OrvaneDeviceModelComponentConf_xml", OrvaneDefintionLibraryType_DeviceModel },
+    { "OrvaneControlComponentConf_xml", OrvaneDefintionLibraryType_ControlElement },
+    { "OrvaneContainerConf_xml", OrvaneDefintionLibraryType_Container },
+    { "OrvaneDSPComponentConf_xml", OrvaneDefintionLibraryType_DSPModule },
+    { "OrvaneCTLComponentConf_xml", OrvaneDefintionLibraryType_ControlBlock },
+    { "OrvaneSystemComponentConf_xml", OrvaneDefintionLibraryType_SystemComponent },
+    { "OrvaneDravikDeviceComponentConf_xml", OrvaneDefintionLibraryType_DravikDevice },
+    { "Orvane3rdPartyDeviceConf_xml", OrvaneDefintionLibraryType_DravikDevice },
+    { "Orvane3rdPartyControlComponentConf_xml", OrvaneDefintionLibraryType_ThirdPartyControl },
+    { "OrvaneGenericControlComponentConf_xml", OrvaneDefintionLibraryType_GenericControl },
+}, C_engineSequence[] = {
+    // The device model library first: device rows look their model up while they load.
+    { "OrvaneDeviceModelComponentConf_xml", OrvaneDefintionLibraryType_DeviceModel },
+    { "OrvaneContainerConf_xml", OrvaneDefintionLibraryType_Container },
+    { "OrvaneCTLComponentConf_xml", OrvaneDefintionLibraryType_ControlBlock },
+    { "OrvaneDravikDeviceComponentConf_xml", OrvaneDefintionLibraryType_DravikDevice },
+    { "Orvane3rdPartyDeviceConf_xml", OrvaneDefintionLibraryType_DravikDevice },
+};
+
+// The two fixed search orders across the libraries; they differ only in where the two module
+// libraries stand.
+constexpr Type C_orderByID[] = {
+    OrvaneDefintionLibraryType_DSPModule,       OrvaneDefintionLibraryType_DravikDevice,
+    OrvaneDefintionLibraryType_PellanorDevice,  OrvaneDefintionLibraryType_SystemComponent,
+    OrvaneDefintionLibraryType_ControlElement,  OrvaneDefintionLibraryType_ThirdPartyControl,
+    OrvaneDefintionLibraryType_GenericControl,  OrvaneDefintionLibraryType_Container,
+    OrvaneDefintionLibraryType_IO,              OrvaneDefintionLibraryType_Link,
+    OrvaneDefintionLibraryType_Editor,          OrvaneDefintionLibraryType_MiniPanel,
+    OrvaneDefintionLibraryType_DeviceModel,     OrvaneDefintionLibraryType_DeviceProcessor,
+    OrvaneDefintionLibraryType_ControlBlock,    OrvaneDefintionLibraryType_DefinitionDrivenDSPModule,
+    OrvaneDefintionLibraryType_IOBoard,         OrvaneDefintionLibraryType_GenericProtocol,
+};
+constexpr Type C_orderByName[] = {
+    OrvaneDefintionLibraryType_DSPModule,       OrvaneDefintionLibraryType_DravikDevice,
+    OrvaneDefintionLibraryType_PellanorDevice,  OrvaneDefintionLibraryType_SystemComponent,
+    OrvaneDefintionLibraryType_ControlElement,  OrvaneDefintionLibraryType_ThirdPartyControl,
+    OrvaneDefintionLibraryType_GenericControl,  OrvaneDefintionLibraryType_Container,
+    OrvaneDefintionLibraryType_IO,              OrvaneDefintionLibraryType_Link,
+    OrvaneDefintionLibraryType_Editor,          OrvaneDefintionLibraryType_MiniPanel,
+    OrvaneDefintionLibraryType_DeviceModel,     OrvaneDefintionLibraryType_DeviceProcessor,
+    OrvaneDefintionLibraryType_DefinitionDrivenDSPModule, OrvaneDefintionLibraryType_ControlBlock,
+    OrvaneDefintionLibraryType_IOBoard,         OrvaneDefintionLibraryType_GenericProtocol,
+};
+
+// Built before main by this file's own static initialisation, so that the manager exists from
+// then on even when no other static asked for it first.
+XDefinitionLibraryManager* const C_Singleton = XDefinitionLibraryManager::XgetInstance();
+} // namespace
+
+XDefinitionLibraryManager* XDefinitionLibraryManager::XgetInstance()
+{
+    // Function-local: built by whichever static initialiser asks first, in any file order.
+    static XDefinitionLibraryManager instance;
+    return &instance;
+}
+
+XDefinitionLibraryManager::XDefinitionLibraryManager() = default;
+
+XDefinitionLibraryManager::~XDefinitionLibraryManager()
+{
+    xunplugLookup();
+}
+
+void XDefinitionLibraryManager::xplugLookup()
+{
+    if (XDefinitionLookup::XgetCurrent() == nullptr)
+        XDefinitionLookup::XsetCurrent(this);
+}
+
+void XDefinitionLibraryManager::xunplugLookup()
+{
+    if (XDefinitionLookup::XgetCurrent() == this)
+        XDefinitionLookup::XsetCurrent(nullptr);
+}
+
+// ---- Start-up and reload ---------------------------------------------------------------------
+
+bool XDefinitionLibraryManager::XinitLibraries(OrvaneLibraryMode mode)
+{
+    m_mode.store(mode);
+    // Device rows find their models, processors and cards through the look-up as they load.
+    xplugLookup();
+
+    const auto load = [this](const auto& sequence) {
+        for (const auto& step : sequence)
+            if (auto* library = XgetLibrary(step.library); library == nullptr || ! library->XloadLibraryXML(step.resourceName))
+                return false;
+        return true;
+    };
+    switch (mode)
+    {
+        case OrvaneLibraryMode_Console:
+            return load(C_consoleSequence) && m_genericProtocolLibrary.XloadLibraryConfigFile(XGenericProtocolDefinitionLibrary::C_customProtocolFileName);
+        case OrvaneLibraryMode_Designer:
+            return load(C_designerSequence) && m_genericProtocolLibrary.XloadLibraryConfigFile(XGenericProtocolDefinitionLibrary::C_customProtocolFileName);
+        case OrvaneLibraryMode_ControlEngine:
+            return load(C_engineSequence) && m_genericProtocolLibrary.XloadLibraryConfigFile(C_engineCustomProtocolFile);
+        default:
+            return true;
+    }
+}
+
+bool XDefinitionLibraryManager::XreInitializeGenericProtocolDefinition()
+{
+    if (m_mode.load() == OrvaneLibraryMode_Console)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDefinitionLibraryManager::XreInitializeGenericProtocolDefinition: Generic protocol cannot be re-initialize in console mode");
+        return false;
+    }
+    // Emptied and refilled under the library's lock: a reader meets the former protocols or
+    // the new ones, never an empty library.
+    return m_genericProtocolLibrary.XreloadLibraryConfigFile(C_engineCustomProtocolFile);
+}
+
+void XDefinitionLibraryManager::XcleanupLibraries()
+{
+    xunplugLookup();
+    // In the order the libraries were built.
+    for (XObjectDefinitionLibrary* library : std::initializer_list<XObjectDefinitionLibrary*> {
+             &m_ioLibrary, &m_linkLibrary, &m_deviceModelLibrary, &m_deviceProcessorLibrary, &m_ioBoardLibrary,
+             &m_controlLibrary, &m_containerLibrary, &m_editorLibrary, &m_miniPanelLibrary, &m_awdspLibrary, &m_dspLibrary,
+             &m_ctlLibrary, &m_systemComponentLibrary, &m_pellanorDeviceLibrary, &m_dravikDeviceLibrary,
+             &m_thirdPartyControlLibrary, &m_genericControlLibrary, &m_genericProtocolLibrary, &m_luaDriverLibrary })
+        library->XcleanupLibraries();
+}
+
+// ---- Look-ups across the libraries -----------------------------------------------------------
+
+XObjectDefinitionLibrary* XDefinitionLibraryManager::XgetLibrary(OrvaneDefintionLibraryType type) const
+{
+    auto* self = const_cast<XDefinitionLibraryManager*>(this);
+    switch (type)
+    {
+        case OrvaneDefintionLibraryType_IO: return &self->m_ioLibrary;
+        case OrvaneDefintionLibraryType_Link: return &self->m_linkLibrary;
+        case OrvaneDefintionLibraryType_DeviceModel: return &self->m_deviceModelLibrary;
+        case OrvaneDefintionLibraryType_DeviceProcessor: return &self->m_deviceProcessorLibrary;
+        case OrvaneDefintionLibraryType_IOBoard: return &self->m_ioBoardLibrary;
+        case OrvaneDefintionLibraryType_ControlElement: return &self->m_controlLibrary;
+        case OrvaneDefintionLibraryType_Container: return &self->m_containerLibrary;
+        case OrvaneDefintionLibraryType_Editor: return &self->m_editorLibrary;
+        case OrvaneDefintionLibraryType_MiniPanel: return &self->m_miniPanelLibrary;
+        case OrvaneDefintionLibraryType_DSPModule: return &self->m_dspLibrary;
+        case OrvaneDefintionLibraryType_ControlBlock: return &self->m_ctlLibrary;
+        case OrvaneDefintionLibraryType_SystemComponent: return &self->m_systemComponentLibrary;
+        case OrvaneDefintionLibraryType_PellanorDevice: return &self->m_pellanorDeviceLibrary;
+        case OrvaneDefintionLibraryType_DravikDevice: return &self->m_dravikDeviceLibrary;
+        case OrvaneDefintionLibraryType_ThirdPartyControl: return &self->m_thirdPartyControlLibrary;
+        case OrvaneDefintionLibraryType_GenericControl: return &self->m_genericControlLibrary;
+        case OrvaneDefintionLibraryType_GenericProtocol: return &self->m_genericProtocolLibrary;
+        case OrvaneDefintionLibraryType_DefinitionDrivenDSPModule: return &self->m_awdspLibrary;
+        default: return nullptr;
+    }
+}
+
+XObjectDefinition* XDefinitionLibraryManager::XgetDefinition(unsigned int definitionID) const
+{
+    for (const Type type : C_orderByID)
+        if (auto* definition = XgetLibrary(type)->XgetDefinition(definitionID))
+            return definition;
+    XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetDefinition: Definition ID not found: " + juce::String(definitionID));
+    return nullptr;
+}
+
+XObjectDefinition* XDefinitionLibraryManager::XgetDefinition(const juce::String& name)
+{
+    for (const Type type : C_orderByName)
+        if (auto* definition = XgetLibrary(type)->XgetDefinition(name))
+            return definition;
+    XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetDefinition: Definition Name not found: " + name);
+    return nullptr;
+}
+
+XDeviceModelDefinition* XDefinitionLibraryManager::XgetDeviceModelDefinition(std::uint16_t bootID)
+{
+    return m_deviceModelLibrary.XgetDeviceModelDefinition(bootID);
+}
+
+XPellanorDeviceDefinition* XDefinitionLibraryManager::XgetPellanorDeviceDefinition(unsigned int definitionID) const
+{
+    return dynamic_cast<XPellanorDeviceDefinition*>(m_pellanorDeviceLibrary.XgetDefinition(definitionID));
+}
+
+// ---- Per library type ------------------------------------------------------------------------
+
+int XDefinitionLibraryManager::XgetNumberOfDefinition(OrvaneDefintionLibraryType type) const
+{
+    const auto* library = XgetLibrary(type);
+    return library != nullptr ? library->XgetNumberOfDefinition() : 0;
+}
+
+juce::StringArray XDefinitionLibraryManager::XgetDefinitionNameList(OrvaneDefintionLibraryType type) const
+{
+    const auto* library = XgetLibrary(type);
+    return library != nullptr ? library->XgetDefinitionNameList() : juce::StringArray();
+}
+
+juce::StringArray XDefinitionLibraryManager::XgetDefinitionDescriptionList(OrvaneDefintionLibraryType type) const
+{
+    const auto* library = XgetLibrary(type);
+    return library != nullptr ? library->XgetDefinitionDescriptionList() : juce::StringArray();
+}
+
+juce::Array<int> XDefinitionLibraryManager::XgetDefinitionIDList(OrvaneDefintionLibraryType type) const
+{
+    const auto* library = XgetLibrary(type);
+    return library != nullptr ? library->XgetDefinitionIDList() : juce::Array<int>();
+}
+
+juce::String XDefinitionLibraryManager::XgetDefinitionDescription(OrvaneDefintionLibraryType type, int definitionID) const
+{
+    const auto* library = XgetLibrary(type);
+    return library != nullptr ? library->XgetDefinitionDescription(definitionID) : juce::String();
+}
+
+unsigned int XDefinitionLibraryManager::XgetDefinitionID(OrvaneDefintionLibraryType type, const juce::String& name) const
+{
+    const auto* library = XgetLibrary(type);
+    return library != nullptr ? library->XgetDefinitionID(name) : 0;
+}
+
+bool XDefinitionLibraryManager::XcheckDuplicateDefinitionName(OrvaneDefintionLibraryType type, const juce::String& name) const
+{
+    // An unknown library takes no name: to a caller choosing a new name it counts as taken.
+    const auto* library = XgetLibrary(type);
+    return library == nullptr || library->XcheckDuplicateDefinitionName(name);
+}
+
+bool XDefinitionLibraryManager::XreplaceDefinition(OrvaneDefintionLibraryType type, unsigned int definitionID,
+                                                   XObjectDefinition* definition)
+{
+    auto* library = XgetLibrary(type);
+    return library != nullptr && library->XreplaceDefinition(definitionID, definition);
+}
+
+bool XDefinitionLibraryManager::XremoveDefinition(OrvaneDefintionLibraryType type, unsigned int definitionID)
+{
+    auto* library = XgetLibrary(type);
+    return library != nullptr && library->XremoveDefinition(definitionID);
+}
+
+// ---- Custom generic protocols ----------------------------------------------------------------
+
+bool XDefinitionLibraryManager::XupdateCustomGenericProtocolXML()
+{
+    return m_genericProtocolLibrary.XupdateCustomGenericProtocolXML();
+}
+
+bool XDefinitionLibraryManager::XexportGenericProtocolXMLHeader(juce::FileOutputStream* stream) const
+{
+    return m_genericProtocolLibrary.XexportGenericProtocolXMLHeader(stream);
+}
+
+bool XDefinitionLibraryManager::XexportGenericProtocolXML(juce::FileOutputStream* stream, unsigned int protocolID) const
+{
+    return m_genericProtocolLibrary.XexportGenericProtocolXML(stream, protocolID);
+}
+
+bool XDefinitionLibraryManager::XexportGenericProtocolXMLFooter(juce::FileOutputStream* stream) const
+{
+    return m_genericProtocolLibrary.XexportGenericProtocolXMLFooter(stream);
+}
+
+bool XDefinitionLibraryManager::XisGenericProtocolNameUsed(const juce::String& name) const
+{
+    return m_genericProtocolLibrary.XisGenericProtocolNameUsed(name);
+}
+
+juce::String XDefinitionLibraryManager::XgenerateGenericProtocolName(const juce::String& name) const
+{
+    return m_genericProtocolLibrary.XgenerateGenericProtocolName(name);
+}
+
+bool XDefinitionLibraryManager::XreadGenericProtocolDefinition(
+    unsigned int protocolID, const std::function<void(const XGenericProtocolDefinition&)>& reader) const
+{
+    return m_genericProtocolLibrary.XreadGenericProtocol(protocolID, reader);
+}
+
+// ---- Lua drivers -----------------------------------------------------------------------------
+
+XLuaDeviceDriverDefinition* XDefinitionLibraryManager::XgetLuaDeviceDriverDefinition(unsigned int definitionID) const
+{
+    if (auto* driver = m_luaDriverLibrary.XgetLuaDeviceDriverDefinition(definitionID))
+        return driver;
+    XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetLuaDeviceDriverDefinition: Definition ID not found: " + juce::String(definitionID));
+    return nullptr;
+}
+
+bool XDefinitionLibraryManager::XreadLuaDeviceDriverDefinition(
+    unsigned int definitionID, const std::function<void(const XLuaDeviceDriverDefinition&)>& reader) const
+{
+    return m_luaDriverLibrary.XreadLuaDeviceDriverDefinition(definitionID, reader);
+}
+
+unsigned int XDefinitionLibraryManager::XsearchLuaDefinitionIDWithSignature(const juce::String& signature) const
+{
+    return m_luaDriverLibrary.XsearchDefinitionIDWithSignature(signature);
+}
+
+bool XDefinitionLibraryManager::XisLuaDriverNameUsed(const juce::String& name) const
+{
+    return m_luaDriverLibrary.XisLuaDriverNameUsed(name);
+}
+
+bool XDefinitionLibraryManager::XisLuaDriverDescriptionUsed(const juce::String& description) const
+{
+    return m_luaDriverLibrary.XisLuaDriverDescriptionUsed(description);
+}
+
+juce::String XDefinitionLibraryManager::XgenerateLuaDriverName(const juce::String& name) const
+{
+    return m_luaDriverLibrary.XgenerateLuaDriverName(name);
+}
+
+juce::String XDefinitionLibraryManager::XgenerateLuaDriverDescription(const juce::String& description) const
+{
+    return m_luaDriverLibrary.XgenerateLuaDriverDescription(description);
+}
+
+void XDefinitionLibraryManager::XgetListOfAllLuaDriverID(juce::Array<int>& ids) const
+{
+    ids = m_luaDriverLibrary.XgetLuaDriverIDList([](const XLuaDeviceDriverDefinition& driver) { return ! driver.XisMarkedDeleted(); });
+}
+
+void XDefinitionLibraryManager::XgetListOfAllCachedLuaDriverID(juce::Array<int>& ids) const
+{
+    ids = m_luaDriverLibrary.XgetLuaDriverIDList([](const XLuaDeviceDriverDefinition& driver) { return driver.XisDriverCached(); });
+}
+
+void XDefinitionLibraryManager::XgetListOfAllNonCachedOfficialLuaDriverID(juce::Array<int>& ids) const
+{
+    ids = m_luaDriverLibrary.XgetLuaDriverIDList([](const XLuaDeviceDriverDefinition& driver) {
+        return ! XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(driver.XgetDefinitionID()) && ! driver.XisDriverCached();
+    });
+}
+
+bool XDefinitionLibraryManager::XreloadDeviceAndDriverFromLocallyInstalledList(const juce::Array<unsigned int>& ids, juce::String& errors)
+{
+    bool result = true;
+    for (const unsigned int id : ids)
+    {
+        if (id == 0)
+            continue;
+        const juce::String path = XLuaDeviceDriverDefinition::XgetLuaDriverCachedFileFullName(id);
+        XLuaDeviceDriverDefinition::XupdateMaxCustomDriverID(id);
+        // Read once for both libraries.
+        const XLuaDriverCacheFile file(path);
+        if (! m_luaDriverLibrary.XreInstallLuaDriverXML(file) || ! m_dravikDeviceLibrary.XreInstallLuaDriverDeviceXML(file))
+        {
+            errors << "Lua Driver ID : " << juce::String(id) << " Error loading in driver definition cache file : " << path << "\n";
+            result = false;
+        }
+    }
+    return result;
+}
+
+bool XDefinitionLibraryManager::XreloadDeviceAndDriverFromConfigFile()
+{
+    const juce::File file(XSystemSettingBase::XgetCurrent().XgetSettingsFilePath(C_officialDriverListFile));
+    if (! file.existsAsFile())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDefinitionLibraryManager::XloadLuaOfficalDriverListFromFile: File not found");
+        return true;
+    }
+    juce::String error;
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    if (root == nullptr)
+        return false;
+    for (const auto* list : root->getChildWithTagNameIterator("LUA_DRIVER_LIST"))
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_versionLock);
+            m_officialDriverListVersion = list->getStringAttribute("DRIVER_FILE_VERSION");
+        }
+        for (const auto* element : list->getChildWithTagNameIterator("DEFINITION"))
+        {
+            m_luaDriverLibrary.XreloadComponentDefinition(element);
+            m_dravikDeviceLibrary.XreloadComponentDefinition(element);
+        }
+    }
+    return true;
+}
+
+juce::String XDefinitionLibraryManager::XgetOfficialDriverListVersion() const
+{
+    const std::lock_guard<std::mutex> lock(m_versionLock);
+    return m_officialDriverListVersion;
+}
+
+bool XDefinitionLibraryManager::XremoveLuaDeviceAndDriverID(unsigned int definitionID)
+{
+    const bool driverMarked = m_luaDriverLibrary.XmarkLuaDriverDeleted(definitionID);
+    auto* device = dynamic_cast<XDravikDeviceDefinition*>(XgetDefinition(definitionID));
+    if (device != nullptr)
+        device->XsetMarkedDeleted(true);
+    return driverMarked && device != nullptr;
+}
+
+bool XDefinitionLibraryManager::XreInstallSpecificLuaDriverDefinition(unsigned int, juce::String&)
+{
+    // Drivers are installed from the cache only when a schematic names them.
+    return true;
+}
+
+bool XDefinitionLibraryManager::XreInstallAllCachedLuaDriverDefinition(juce::String&)
+{
+    return true;
+}

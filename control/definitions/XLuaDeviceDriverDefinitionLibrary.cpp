@@ -1,0 +1,287 @@
+#include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
+
+#include "definitions/XLuaDriverCacheFile.h"
+#include "foundation/XLogger.h"
+#include "foundation/XXMLUtility.h"
+
+#include <memory>
+#include <mutex>
+
+namespace
+{
+juce::uint64 signatureKey(const juce::String& signature)
+{
+    return static_cast<juce::uint64>(signature.hashCode64());
+}
+
+void logInstall(const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, "XLuaDeviceDriverDefinitionLibrary->XinstallLuaDriverXML: " + text);
+}
+} // namespace
+
+XLuaDeviceDriverDefinitionLibrary::XLuaDeviceDriverDefinitionLibrary()
+{
+    m_signatures.reserve(101);
+    XLuaDeviceDriverDefinition::XgetNameChecker().Xcleanup();
+    XLuaDeviceDriverDefinition::XgetDescriptionChecker().Xcleanup();
+}
+
+void XLuaDeviceDriverDefinitionLibrary::XcleanupLibraries()
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    XObjectDefinitionLibrary::XcleanupLibraries();
+    XLuaDeviceDriverDefinition::XgetNameChecker().Xcleanup();
+    XLuaDeviceDriverDefinition::XgetDescriptionChecker().Xcleanup();
+}
+
+// ---- Installing ------------------------------------------------------------------------------
+
+bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const juce::String& path)
+{
+    return XreInstallLuaDriverXML(XLuaDriverCacheFile(path));
+}
+
+bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverCacheFile& file)
+{
+    const juce::String& fileName = file.XgetFileName();
+    if (! file.XexistsAsFile())
+    {
+        logInstall("Driver file not found. Skipping config file : " + fileName);
+        return false;
+    }
+    if (file.XgetXMLType() != ORVANE_XML_TYPE_LUA_DRIVER)
+    {
+        logInstall("invalid XML Type detected in file:" + fileName);
+        return false;
+    }
+
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    bool result = true;
+    file.XforEachDefinition([&](const juce::XmlElement& element, unsigned int id) {
+        if (id == 0)
+        {
+            logInstall("Cannot obtain proper protocol ID for file : " + fileName);
+            result = false;
+        }
+        else if (! XLuaDriverCacheFile::XisLuaDriverID(id))
+        {
+            logInstall("Definition ID is not a Lua driver ID. Skipping definition id=" + juce::String(id) + " in file : " + fileName);
+            result = false;
+        }
+        else if (! xinstallDefinition(element, id))
+        {
+            result = false;
+        }
+        return true;
+    });
+    return result;
+}
+
+bool XLuaDeviceDriverDefinitionLibrary::xinstallDefinition(const juce::XmlElement& element, unsigned int definitionID)
+{
+    XObjectDefinition* const existing = XgetDefinition(definitionID);
+    if (existing == nullptr)
+        return xloadComponentDefinition(&element);
+
+    // Reloaded in place: the Lua runtime and the proxies keep pointers to this object.
+    if (existing->XloadXML(&element) == 0)
+        return false;
+    if (auto* driver = dynamic_cast<XLuaDeviceDriverDefinition*>(existing))
+        if (XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(definitionID))
+            XupdateDefinitionSignature(static_cast<int>(definitionID), driver->XgetDriverSignature());
+    return true;
+}
+
+bool XLuaDeviceDriverDefinitionLibrary::xloadComponentDefinition(const juce::XmlElement* element)
+{
+    auto definition = std::make_unique<XLuaDeviceDriverDefinition>();
+    if (definition->XloadXML(element) == 0)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XLuaDeviceDriverDefinitionLibrary->xloadComponentDefinition: Invalid definition detected!! Skipping definition!");
+        return false;
+    }
+    // A definition the base refuses (its ID is taken) is logged there and dropped here.
+    if (xaddDefinition(definition.get()))
+        definition.release();
+    return true;
+}
+
+bool XLuaDeviceDriverDefinitionLibrary::XreloadComponentDefinition(const juce::XmlElement* element)
+{
+    if (element == nullptr)
+        return false;
+    const unsigned int id = XLuaDriverCacheFile::XreadDefinitionID(*element);
+    if (id == 0)
+        return false;
+
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    auto* existing = XgetLuaDeviceDriverDefinition(id);
+    std::unique_ptr<XLuaDeviceDriverDefinition> created;
+    XLuaDeviceDriverDefinition* definition = existing;
+    if (definition == nullptr)
+    {
+        created = std::make_unique<XLuaDeviceDriverDefinition>();
+        definition = created.get();
+    }
+    if (definition->XloadXML(element) == 0)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XLuaDeviceDriverDefinitionLibrary::XreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
+        return false;
+    }
+    // The load ended with the driver's status brought up to date.
+    if (existing != nullptr)
+    {
+        // The add of a reused driver only reports its ID as taken; its signature may have
+        // changed with the reload.
+        xaddDefinition(existing);
+        if (XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(id))
+            XupdateDefinitionSignature(static_cast<int>(id), existing->XgetDriverSignature());
+    }
+    else if (xaddDefinition(definition))
+    {
+        created.release();
+    }
+    return true;
+}
+
+// ---- Registration ----------------------------------------------------------------------------
+
+bool XLuaDeviceDriverDefinitionLibrary::xaddDefinition(XObjectDefinition* definition)
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    // A refused definition is deleted by its loader: its names must not stay registered.
+    if (! XObjectDefinitionLibrary::xaddDefinition(definition))
+        return false;
+    XLuaDeviceDriverDefinition::XgetNameChecker().XaddName(definition->XgetDefinitionName());
+    XLuaDeviceDriverDefinition::XgetDescriptionChecker().XaddName(definition->XgetDefinitionDescription());
+    const auto* driver = dynamic_cast<const XLuaDeviceDriverDefinition*>(definition);
+    const unsigned int id = definition->XgetDefinitionID();
+    if (driver != nullptr && driver->XgetDriverSignature().isNotEmpty() && XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(id))
+        XupdateDefinitionSignature(static_cast<int>(id), driver->XgetDriverSignature());
+    return true;
+}
+
+void XLuaDeviceDriverDefinitionLibrary::xremoveDefinition(XObjectDefinition* definition)
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    if (definition == nullptr)
+    {
+        XObjectDefinitionLibrary::xremoveDefinition(definition);
+        return;
+    }
+    if (XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(definition->XgetDefinitionID()))
+        xforgetSignatureOf(definition->XgetDefinitionID());
+    XObjectDefinitionLibrary::xremoveDefinition(definition);
+
+    // Two drivers may share a name or description (the second one reachable by ID only); the
+    // text stays registered while one of them is left.
+    const juce::String& name = definition->XgetDefinitionName();
+    const juce::String& description = definition->XgetDefinitionDescription();
+    bool nameHeld = false;
+    bool descriptionHeld = false;
+    for (int id : XgetDefinitionIDList())
+        if (const auto* other = XgetDefinition(static_cast<unsigned int>(id)))
+        {
+            nameHeld = nameHeld || other->XgetDefinitionName().equalsIgnoreCase(name);
+            descriptionHeld = descriptionHeld || other->XgetDefinitionDescription().equalsIgnoreCase(description);
+        }
+    if (! nameHeld)
+        XLuaDeviceDriverDefinition::XgetNameChecker().XreleaseName(name);
+    if (! descriptionHeld)
+        XLuaDeviceDriverDefinition::XgetDescriptionChecker().XreleaseName(description);
+}
+
+void XLuaDeviceDriverDefinitionLibrary::xforgetSignatureOf(unsigned int definitionID)
+{
+    for (auto entry = m_signatures.begin(); entry != m_signatures.end();)
+        entry = entry->second == definitionID ? m_signatures.erase(entry) : std::next(entry);
+}
+
+bool XLuaDeviceDriverDefinitionLibrary::XupdateDefinitionSignature(int definitionID, const juce::String& signature)
+{
+    if (definitionID <= 0 || ! XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(static_cast<unsigned int>(definitionID)))
+        return false;
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    const auto id = static_cast<unsigned int>(definitionID);
+    xforgetSignatureOf(id);
+    // An empty signature names no driver: a search for it must not find an unsigned one.
+    if (signature.isNotEmpty())
+        m_signatures[signatureKey(signature)] = id;
+    return true;
+}
+
+unsigned int XLuaDeviceDriverDefinitionLibrary::XsearchDefinitionIDWithSignature(const juce::String& signature) const
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    const auto entry = m_signatures.find(signatureKey(signature));
+    if (entry == m_signatures.end() || ! XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(entry->second))
+        return 0;
+    const auto* driver = XgetLuaDeviceDriverDefinition(entry->second);
+    return driver != nullptr && ! driver->XisMarkedDeleted() ? entry->second : 0;
+}
+
+// ---- Names and look-ups ----------------------------------------------------------------------
+
+bool XLuaDeviceDriverDefinitionLibrary::XisLuaDriverNameUsed(const juce::String& name) const
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    return XLuaDeviceDriverDefinition::XgetNameChecker().XisNameUsed(name);
+}
+
+bool XLuaDeviceDriverDefinitionLibrary::XisLuaDriverDescriptionUsed(const juce::String& description) const
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    return XLuaDeviceDriverDefinition::XgetDescriptionChecker().XisNameUsed(description);
+}
+
+juce::String XLuaDeviceDriverDefinitionLibrary::XgenerateLuaDriverName(const juce::String& name) const
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    return XLuaDeviceDriverDefinition::XgenerateFreeName(XLuaDeviceDriverDefinition::XgetNameChecker(), name);
+}
+
+juce::String XLuaDeviceDriverDefinitionLibrary::XgenerateLuaDriverDescription(const juce::String& description) const
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    return XLuaDeviceDriverDefinition::XgenerateFreeName(XLuaDeviceDriverDefinition::XgetDescriptionChecker(), description);
+}
+
+XLuaDeviceDriverDefinition* XLuaDeviceDriverDefinitionLibrary::XgetLuaDeviceDriverDefinition(unsigned int definitionID) const
+{
+    return dynamic_cast<XLuaDeviceDriverDefinition*>(XgetDefinition(definitionID));
+}
+
+bool XLuaDeviceDriverDefinitionLibrary::XreadLuaDeviceDriverDefinition(
+    unsigned int definitionID, const std::function<void(const XLuaDeviceDriverDefinition&)>& reader) const
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    const auto* driver = XgetLuaDeviceDriverDefinition(definitionID);
+    if (driver == nullptr)
+        return false;
+    if (reader)
+        reader(*driver);
+    return true;
+}
+
+juce::Array<int> XLuaDeviceDriverDefinitionLibrary::XgetLuaDriverIDList(
+    const std::function<bool(const XLuaDeviceDriverDefinition&)>& keep) const
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    juce::Array<int> ids;
+    for (int id : XgetDefinitionIDList())
+        if (const auto* driver = XgetLuaDeviceDriverDefinition(static_cast<unsigned int>(id)))
+            if (! keep || keep(*driver))
+                ids.add(id);
+    return ids;
+}
+
+bool XLuaDeviceDriverDefinitionLibrary::XmarkLuaDriverDeleted(unsigned int definitionID)
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    auto* driver = XgetLuaDeviceDriverDefinition(definitionID);
+    if (driver == nullptr)
+        return false;
+    driver->XsetMarkedDeleted(true);
+    return true;
+}

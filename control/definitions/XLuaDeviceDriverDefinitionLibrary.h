@@ -1,0 +1,89 @@
+#pragma once
+// The library of every Lua driver definition. Drivers reach the device as cache files, one per
+// driver ("/root/data/LuaDriverCache/Lua_<ID>.xml", XML type 15, LIBRARY > DRIVER_DEF >
+// DEFINITION), and are installed from them each time the engine runs a schematic. A driver
+// installed before is reloaded in place: a definition, once in the library, stays the same
+// object for the library's life, so that the pointers the Lua runtime holds stay valid.
+//
+// The library keeps the process-wide registries of driver names and descriptions
+// (XLuaDeviceDriverDefinition::XgetNameChecker and XgetDescriptionChecker) in step with its
+// definitions, and an index from content signatures to custom driver IDs, through which a
+// project device that remembers a custom driver's signature finds the installed driver.
+//
+// Threads: every operation holds the library's lock, a reload in place included; the file is
+// read and parsed before the lock is taken. A reader on another thread that needs more than a
+// pointer reads a driver through XreadLuaDeviceDriverDefinition, under the same lock, and so
+// never sees a driver half reloaded.
+#include "definitions/XLuaDeviceDriverDefinition.h"
+#include "definitions/XObjectDefinitionLibrary.h"
+
+#include <functional>
+#include <unordered_map>
+
+class XLuaDriverCacheFile;
+
+class XLuaDeviceDriverDefinitionLibrary : public XObjectDefinitionLibrary
+{
+public:
+    /** An empty library; the name registries are emptied. */
+    XLuaDeviceDriverDefinitionLibrary();
+    ~XLuaDeviceDriverDefinitionLibrary() override = default;
+
+    /** The base clean-up, then both name registries are emptied. The signature index keeps its
+        entries; the search ignores one whose driver is gone. */
+    void XcleanupLibraries() override;
+
+    /** Installs every DEFINITION of the cache file at the device path: a new ID is added, an ID
+        the library holds is reloaded in place (its signature re-indexed; names and name index
+        as they were). False, logged, for a missing file, a header type other than 15 (also a
+        file that does not parse or has another root), a DEFINITION without ID or with an ID
+        outside the Lua driver IDs 4000000 to 5999999 (skipped: a cache file never changes a
+        row of another kind), or one that does not load; the others are still installed. */
+    bool XreInstallLuaDriverXML(const juce::String& path);
+    bool XreInstallLuaDriverXML(const XLuaDriverCacheFile& file);
+    /** Loads or reloads one DEFINITION element of the official driver list. False for an
+        element without ID (no line) or one that does not load (logged; a definition created
+        for it is deleted, a reused one stays). */
+    bool XreloadComponentDefinition(const juce::XmlElement* element);
+
+    /** The custom driver carrying the signature; 0 when none does, when it is marked deleted
+        or gone, or for an official ID. */
+    unsigned int XsearchDefinitionIDWithSignature(const juce::String& signature) const;
+    /** Indexes the signature for the custom driver ID, replacing the ID's earlier entry and any
+        entry of another ID under the same signature; an empty signature only removes the ID's
+        entry. False for an official ID. */
+    bool XupdateDefinitionSignature(int definitionID, const juce::String& signature);
+
+    bool XisLuaDriverNameUsed(const juce::String& name) const;
+    bool XisLuaDriverDescriptionUsed(const juce::String& description) const;
+    /** The first text from the given one that is not registered; nothing is registered. */
+    juce::String XgenerateLuaDriverName(const juce::String& name) const;
+    juce::String XgenerateLuaDriverDescription(const juce::String& description) const;
+
+    /** The driver with that ID, or null (no line). */
+    XLuaDeviceDriverDefinition* XgetLuaDeviceDriverDefinition(unsigned int definitionID) const;
+    /** Runs reader on the driver with that ID under the library's lock, so that no reload
+        changes it meanwhile; false, without calling reader, when there is none. */
+    bool XreadLuaDeviceDriverDefinition(unsigned int definitionID,
+                                        const std::function<void(const XLuaDeviceDriverDefinition&)>& reader) const;
+    /** The IDs of the drivers for which keep answers true, ascending; keep runs under the lock. */
+    juce::Array<int> XgetLuaDriverIDList(const std::function<bool(const XLuaDeviceDriverDefinition&)>& keep) const;
+    /** Marks the driver deleted under the lock; false when there is none. */
+    bool XmarkLuaDriverDeleted(unsigned int definitionID);
+
+protected:
+    /** The base add; a driver the library took registers its name and description and, when
+        custom and signed, its signature. */
+    bool xaddDefinition(XObjectDefinition* definition) override;
+    /** Drops the ID's signature entries, releases name and description (unless another driver
+        still holds them) and removes the driver as the base does. */
+    void xremoveDefinition(XObjectDefinition* definition) override;
+    bool xloadComponentDefinition(const juce::XmlElement* element) override;
+
+private:
+    /** Loads the element into the driver held under its ID, or into a new one it adds. */
+    bool xinstallDefinition(const juce::XmlElement& element, unsigned int definitionID);
+    void xforgetSignatureOf(unsigned int definitionID);
+
+    std::unordered_map<juce::uint64, unsigned int> m_signatures;
+};

@@ -1,15 +1,17 @@
 #include "model/XComponent.h"
 
+#include "definitions/XDefinitionLibraryManager.h"
+
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
 namespace
 {
 // Definitions are looked up by object ID; an ID that no library knows leaves the component
-// without one.
-XObjectDefinition* findDefinition(OrvaneObjectID)
+// without one (the manager logs the miss at level 2).
+XObjectDefinition* findDefinition(OrvaneObjectID id)
 {
-    return nullptr;
+    return XDefinitionLibraryManager::XgetInstance()->XgetDefinition(static_cast<unsigned int>(id));
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "JuceMessageLoop.h"
 #include "ModelTestSupport.h"
 
+#include "definitions/XDefinitionLibraryManager.h"
 #include "model/XComponentEditingAttributes.h"
 
 #include <atomic>
@@ -201,6 +202,30 @@ TEST_F(ComponentTest, WithoutADefinitionTheDescriptionIsUnknown)
     EXPECT_EQ(list.XgetData(static_cast<OrvanePropertyID>(2)).toString(), "Unknown");
     EXPECT_FALSE(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(2))->XisEditable());
     EXPECT_EQ(component->XgetObjectDefinitionName(), "");
+}
+
+TEST_F(ComponentTest, FindsItsDefinitionByObjectIdAndLosesItWhenTheIdChanges)
+{
+    XObjectDefinitionLibrary* library = XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_Container);
+    ASSERT_NE(library, nullptr);
+    auto definition = std::make_unique<XContainerDefinition>();
+    definition->XsetDefinitionID(C_testComponentID);
+    definition->XsetDefinitionName("TEST_COMPONENT");
+    definition->XsetDefinitionDescription("A component of the tests");
+    XObjectDefinition* held = definition.get();
+    ASSERT_TRUE(library->XreplaceDefinition(C_testComponentID, definition.release()));
+
+    auto defined = make<XTestComponent>(C_testComponentID);
+    XPropertyDataList list;
+    defined->XComponent::XloadPropertyAttributes(list, false, false);
+
+    EXPECT_EQ(defined->XgetObjectDefinitionCache(), held);
+    EXPECT_EQ(defined->XgetObjectDefinitionName(), "TEST_COMPONENT");
+    EXPECT_EQ(list.XgetData(static_cast<OrvanePropertyID>(2)).toString(), "A component of the tests");
+
+    defined->XreMapObjectID(C_testOtherComponentID);
+    EXPECT_EQ(defined->XgetObjectDefinitionCache(), nullptr);
+    library->XremoveDefinition(C_testComponentID);
 }
 
 TEST_F(ComponentTest, OverridePropertiesChangeOnlyOnADifferentText)

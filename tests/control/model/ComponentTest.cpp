@@ -4,7 +4,6 @@
 #include "JuceMessageLoop.h"
 #include "ModelTestSupport.h"
 
-#include "definitions/XDefinitionLibraryManager.h"
 #include "model/XComponentEditingAttributes.h"
 
 #include <atomic>
@@ -206,26 +205,17 @@ TEST_F(ComponentTest, WithoutADefinitionTheDescriptionIsUnknown)
 
 TEST_F(ComponentTest, FindsItsDefinitionByObjectIdAndLosesItWhenTheIdChanges)
 {
-    XObjectDefinitionLibrary* library = XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_Container);
-    ASSERT_NE(library, nullptr);
-    auto definition = std::make_unique<XContainerDefinition>();
-    definition->XsetDefinitionID(C_testComponentID);
-    definition->XsetDefinitionName("TEST_COMPONENT");
-    definition->XsetDefinitionDescription("A component of the tests");
-    XObjectDefinition* held = definition.get();
-    ASSERT_TRUE(library->XreplaceDefinition(C_testComponentID, definition.release()));
-
+    ScopedDefinition definition(C_testComponentID, "TEST_COMPONENT", "A component of the tests");
     auto defined = make<XTestComponent>(C_testComponentID);
     XPropertyDataList list;
     defined->XComponent::XloadPropertyAttributes(list, false, false);
 
-    EXPECT_EQ(defined->XgetObjectDefinitionCache(), held);
+    EXPECT_EQ(defined->XgetObjectDefinitionCache(), definition.held);
     EXPECT_EQ(defined->XgetObjectDefinitionName(), "TEST_COMPONENT");
     EXPECT_EQ(list.XgetData(static_cast<OrvanePropertyID>(2)).toString(), "A component of the tests");
 
     defined->XreMapObjectID(C_testOtherComponentID);
     EXPECT_EQ(defined->XgetObjectDefinitionCache(), nullptr);
-    library->XremoveDefinition(C_testComponentID);
 }
 
 TEST_F(ComponentTest, OverridePropertiesChangeOnlyOnADifferentText)

@@ -5,6 +5,7 @@
 #include "../../core/CapturedLog.h"
 #include "TestSupport.h"
 
+#include "definitions/XDefinitionLibraryManager.h"
 #include "foundation/XXMLUtility.h"
 #include "model/XDocumentContainer.h"
 #include "model/XNamedComponent.h"
@@ -72,6 +73,30 @@ public:
 
 private:
     std::vector<XObjectFactoryRow> rows;
+};
+
+/** A definition of the container library for the life of the object, so that components of
+    that ID find one. */
+class ScopedDefinition
+{
+public:
+    ScopedDefinition(OrvaneObjectID id, const juce::String& name, const juce::String& description)
+        : library(XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_Container)), id(id)
+    {
+        auto definition = std::make_unique<XContainerDefinition>();
+        definition->XsetDefinitionID(static_cast<unsigned int>(id));
+        definition->XsetDefinitionName(name);
+        definition->XsetDefinitionDescription(description);
+        held = definition.get();
+        EXPECT_TRUE(library->XreplaceDefinition(static_cast<unsigned int>(id), definition.release()));
+    }
+    ~ScopedDefinition() { library->XremoveDefinition(static_cast<unsigned int>(id)); }
+    ScopedDefinition(const ScopedDefinition&) = delete;
+    ScopedDefinition& operator=(const ScopedDefinition&) = delete;
+
+    XObjectDefinitionLibrary* library;
+    OrvaneObjectID id;
+    XObjectDefinition* held = nullptr;
 };
 
 /** Builds an object through the factory as the class T (null when it is not one). */

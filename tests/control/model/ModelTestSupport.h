@@ -26,6 +26,7 @@ constexpr OrvaneObjectID C_testOtherComponentID = 7100002;
 constexpr OrvaneObjectID C_testDocumentID = 7100010;
 constexpr OrvaneObjectID C_testNamedDocumentID = 7100011;
 constexpr OrvaneObjectID C_testCheckedDocumentID = 7100012;
+constexpr OrvaneObjectID C_testNamedContainerID = 7100013;
 constexpr int C_testComponentFamily = 500004;
 
 /** A plain named component, written as a "COMPONENT" element. */
@@ -54,6 +55,13 @@ public:
     }
 };
 
+/** A named container without undo whose children are "COMPONENT" elements. */
+class XTestNamedContainer : public XNamedContainer
+{
+public:
+    XTestNamedContainer() { xsetAllowedChildElementNames(XTestDocument::C_childNames, 1); }
+};
+
 /** Registers the test classes for the life of the object. */
 class ScopedTestRows
 {
@@ -63,7 +71,8 @@ public:
                  XObjectFactory::XclassRow<XTestDocument>(C_testDocumentID, C_testDocumentID),
                  XObjectFactory::XclassRow<XTestDocument>(C_testNamedDocumentID, C_testNamedDocumentID, C_noClassFamilyCode, true),
                  XObjectFactory::XclassRow<XTestDocument>(C_testCheckedDocumentID, C_testCheckedDocumentID,
-                                                          C_noClassFamilyCode, true, true) }
+                                                          C_noClassFamilyCode, true, true),
+                 XObjectFactory::XclassRow<XTestNamedContainer>(C_testNamedContainerID, C_testNamedContainerID) }
     {
         EXPECT_TRUE(XObjectFactory::XaddRows(rows));
     }

@@ -95,11 +95,7 @@ void XBaseContainer::XaddChild(XBaseObject* child)
 
     if (auto* named = dynamic_cast<XNamedComponent*>(child); named != nullptr && m_nameChecker != nullptr)
     {
-        juce::String name = named->XgetComponentName();
-
-        while (m_nameChecker->XisNameUsed(name))
-            name = m_nameChecker->XgenerateName(name);
-
+        const juce::String name = XobtainAvailableName(named->XgetComponentName());
         named->XsetName(name);
         m_nameChecker->XaddName(name);
     }

@@ -4,6 +4,8 @@
 // wrong owner shows as a leak or a use after free).
 #include "ModelTestSupport.h"
 
+#include "model/XLinkParticipants.h"
+
 #include <gmock/gmock.h>
 
 using namespace dravik::test;
@@ -140,6 +142,8 @@ TEST_F(UndoableContainerTest, ModifyRecordsOfOneObjectInARowKeepTheFirstState)
     a->XsetComponentPosition(30, 30);
     document->XpushUndoBuffer(ORVANE_UNDO_MODIFY, b);
     b->XsetComponentPosition(60, 60);
+    // Two additions (a group start and an entry each), a group start, one copy of a, one of b.
+    EXPECT_EQ(document->XgetUndoEntryCount(), 7);
 
     document->XperformUndoAction();
 
@@ -237,5 +241,156 @@ TEST_F(UndoableContainerTest, RecordsPendingAtDestructionAreFreed)
     // a from its entry, b from the children; the saved copy of b, which tells nobody, is
     // checked by the leak sanitizer.
     EXPECT_EQ(destroyed.objects.size(), 2u);
+}
+} // namespace
+
+namespace
+{
+/** The links of one source point, owned by it, as an IO point holds them. */
+struct TestPoint
+{
+    std::vector<std::unique_ptr<XBaseObject>> links;
+    bool acceptsReconnect = true;
+};
+
+TestPoint* g_point = nullptr;
+
+/** A link that replays itself as a real link does: from and into its point. */
+class XTestLink : public XComponent, public XUndoableLink
+{
+public:
+    void XobjectClone(XBaseObject* target, bool flag) override
+    {
+        XComponent::XobjectClone(target, flag);
+        if (auto* link = dynamic_cast<XTestLink*>(target))
+        {
+            link->destination = destination;
+            link->gain = gain;
+        }
+    }
+    bool XisSameUndoLink(const XBaseObject* other) const override
+    {
+        const auto* link = dynamic_cast<const XTestLink*>(other);
+        return link != nullptr && link->destination == destination;
+    }
+    void XundoRestoreSavedState(XBaseContainer&) override
+    {
+        for (auto& held : g_point->links)
+            if (auto* live = dynamic_cast<XTestLink*>(held.get()); live != nullptr && XisSameUndoLink(live))
+                XobjectClone(live, false);
+    }
+    bool XundoReconnectRemoved() override
+    {
+        if (! g_point->acceptsReconnect)
+            return false;
+        g_point->links.emplace_back(this);
+        return true;
+    }
+    void XundoRemoveAdded() override
+    {
+        auto& links = g_point->links;
+        links.erase(std::remove_if(links.begin(), links.end(), [this](const auto& held) { return held.get() == this; }), links.end());
+    }
+
+    int destination = 0;
+    int gain = 0;
+};
+
+constexpr OrvaneObjectID C_testLinkID = 7100020;
+
+class LinkUndoTest : public UndoableContainerTest
+{
+protected:
+    LinkUndoTest() { g_point = &point; }
+    ~LinkUndoTest() override
+    {
+        g_point = nullptr;
+        XObjectFactory::XremoveRows(rows);
+    }
+
+    /** A link into the point, recorded as an addition. */
+    XTestLink* connect(int destination)
+    {
+        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(C_testLinkID, nullptr, nullptr));
+        auto* link = dynamic_cast<XTestLink*>(made.get());
+        link->destination = destination;
+        link->XaddComponentDestroyedListener(&destroyed);
+        point.links.push_back(std::move(made));
+        document->XpushUndoBufferStart();
+        document->XpushUndoBuffer(ORVANE_UNDO_ADD, link);
+        return link;
+    }
+
+    /** Takes the link out of the point as a removal: recorded first, then let go unless the
+        record took it over. */
+    void disconnect(XTestLink* link)
+    {
+        document->XpushUndoBufferStart();
+        document->XpushUndoBuffer(ORVANE_UNDO_DELETE, link);
+        for (auto& held : point.links)
+            if (held.get() == link)
+            {
+                if (link->XisManagedByUndoSystem())
+                    held.release();
+                held.reset();
+            }
+        point.links.erase(std::remove(point.links.begin(), point.links.end(), nullptr), point.links.end());
+    }
+
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XTestLink>(C_testLinkID, C_testLinkID) };
+    bool taken = XObjectFactory::XaddRows(rows);
+    TestPoint point;
+};
+
+TEST_F(LinkUndoTest, AnAddedLinkIsTakenOutOfItsPoint)
+{
+    ASSERT_TRUE(taken);
+    XTestLink* link = connect(1);
+
+    document->XperformUndoAction();
+
+    EXPECT_TRUE(point.links.empty());
+    EXPECT_EQ(destroyed.objects, std::vector<XBaseObject*> { link });
+}
+
+TEST_F(LinkUndoTest, ARemovedLinkGoesBackToItsPointOrIsDeleted)
+{
+    ASSERT_TRUE(taken);
+    XTestLink* kept = connect(1);
+    XTestLink* lost = connect(2);
+    disconnect(kept);
+    EXPECT_TRUE(kept->XisManagedByUndoSystem());
+    EXPECT_TRUE(destroyed.objects.empty());
+
+    document->XperformUndoAction();
+    ASSERT_EQ(point.links.size(), 2u);
+    EXPECT_FALSE(kept->XisManagedByUndoSystem());
+
+    disconnect(lost);
+    point.acceptsReconnect = false;
+    document->XperformUndoAction();
+    EXPECT_EQ(point.links.size(), 1u);
+    EXPECT_EQ(destroyed.objects, std::vector<XBaseObject*> { lost });
+}
+
+TEST_F(LinkUndoTest, ModificationsOfOneLinkInARowKeepTheFirstState)
+{
+    ASSERT_TRUE(taken);
+    XTestLink* link = connect(1);
+    link->gain = 5;
+
+    document->XpushUndoBufferStart();
+    document->XpushUndoBuffer(ORVANE_UNDO_MODIFY, link);
+    link->gain = 6;
+    document->XpushUndoBuffer(ORVANE_UNDO_MODIFY, link);
+    link->gain = 7;
+    const int entries = document->XgetUndoEntryCount();
+
+    document->XperformUndoAction();
+
+    EXPECT_EQ(link->gain, 5);
+    // The addition's group start and entry, then one group start and a single copy.
+    EXPECT_EQ(entries, 4);
+    EXPECT_EQ(point.links.size(), 1u);
 }
 } // namespace

@@ -11,32 +11,6 @@ using testing::UnorderedElementsAreArray;
 
 namespace
 {
-/** Counts what a container tells its listeners. */
-class RecordingContainerListener : public XContainerListener
-{
-public:
-    void XchildAddedHandler(XBaseObject* child) override { added.push_back(child); }
-    void XchildRemovedHandler(XBaseObject* child) override { removed.push_back(child); }
-    void XcontainerSizeChangedHandler(int width, int height) override { sizes.emplace_back(width, height); }
-    void XcontainerBackgroundChangedHandler(juce::String&, juce::String&) override {}
-    void XundoStartedHandler() override { ++undoStarted; }
-    void XundoFinishedHandler() override { ++undoFinished; }
-
-    std::vector<XBaseObject*> added;
-    std::vector<XBaseObject*> removed;
-    std::vector<std::pair<int, int>> sizes;
-    int undoStarted = 0;
-    int undoFinished = 0;
-};
-
-/** Counts the children that are really destroyed. */
-class DestroyedCounter : public XComponentDestroyedListener
-{
-public:
-    void XcomponentDestroyedHandler(XBaseObject* component) override { destroyed.push_back(component); }
-    std::vector<XBaseObject*> destroyed;
-};
-
 class BaseContainerTest : public ModelTest
 {
 protected:

@@ -145,6 +145,32 @@ inline std::unique_ptr<juce::XmlElement> parsed(const std::string& text)
     return juce::parseXML(juce::String::fromUTF8(text.c_str()));
 }
 
+/** Records what a container tells its listeners. */
+class RecordingContainerListener : public XContainerListener
+{
+public:
+    void XchildAddedHandler(XBaseObject* child) override { added.push_back(child); }
+    void XchildRemovedHandler(XBaseObject* child) override { removed.push_back(child); }
+    void XcontainerSizeChangedHandler(int width, int height) override { sizes.emplace_back(width, height); }
+    void XcontainerBackgroundChangedHandler(juce::String&, juce::String&) override {}
+    void XundoStartedHandler() override { ++undoStarted; }
+    void XundoFinishedHandler() override { ++undoFinished; }
+
+    std::vector<XBaseObject*> added;
+    std::vector<XBaseObject*> removed;
+    std::vector<std::pair<int, int>> sizes;
+    int undoStarted = 0;
+    int undoFinished = 0;
+};
+
+/** Records the components that are really destroyed. */
+class DestroyedCounter : public XComponentDestroyedListener
+{
+public:
+    void XcomponentDestroyedHandler(XBaseObject* component) override { destroyed.push_back(component); }
+    std::vector<XBaseObject*> destroyed;
+};
+
 /** A fixture with the test classes registered and the log captured where asked. */
 class ModelTest : public LogCaptureTest
 {

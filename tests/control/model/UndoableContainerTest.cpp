@@ -13,26 +13,6 @@ using testing::ElementsAre;
 
 namespace
 {
-class Destroyed : public XComponentDestroyedListener
-{
-public:
-    void XcomponentDestroyedHandler(XBaseObject* component) override { objects.push_back(component); }
-    std::vector<XBaseObject*> objects;
-};
-
-class RecordingUndoListener : public XContainerListener
-{
-public:
-    void XchildAddedHandler(XBaseObject*) override {}
-    void XchildRemovedHandler(XBaseObject*) override {}
-    void XcontainerSizeChangedHandler(int, int) override {}
-    void XcontainerBackgroundChangedHandler(juce::String&, juce::String&) override {}
-    void XundoStartedHandler() override { ++started; }
-    void XundoFinishedHandler() override { ++finished; }
-    int started = 0;
-    int finished = 0;
-};
-
 class UndoableContainerTest : public ModelTest
 {
 protected:
@@ -54,7 +34,7 @@ protected:
         return names;
     }
 
-    Destroyed destroyed; // outlives the children that tell it
+    DestroyedCounter destroyed; // outlives the children that tell it
     std::unique_ptr<XTestDocument> document = make<XTestDocument>(C_testNamedDocumentID);
 };
 
@@ -67,7 +47,7 @@ TEST_F(UndoableContainerTest, EachAdditionIsAGroupOfItsOwn)
     document->XperformUndoAction();
 
     EXPECT_EQ(namesInOrder(), std::vector<juce::String> { "A" });
-    EXPECT_EQ(destroyed.objects, std::vector<XBaseObject*> { b });
+    EXPECT_EQ(destroyed.destroyed, std::vector<XBaseObject*> { b });
     EXPECT_TRUE(document->XuseName("B")); // its name went with it
 
     document->XperformUndoAction();
@@ -89,16 +69,16 @@ TEST_F(UndoableContainerTest, AGroupOfSeveralRemovalsComesBackAtOnceWithTheirIds
     document->XremoveChild(c);
     document->XstopUndoBufferMultiObject();
     EXPECT_EQ(namesInOrder(), std::vector<juce::String> { "D" });
-    EXPECT_TRUE(destroyed.objects.empty());
+    EXPECT_TRUE(destroyed.destroyed.empty());
     EXPECT_TRUE(a->XisManagedByUndoSystem());
 
-    RecordingUndoListener listener;
+    RecordingContainerListener listener;
     document->XaddChildAddedListener(&listener);
     document->XperformUndoAction();
     document->XremoveChildAddedListener(&listener);
 
-    EXPECT_EQ(listener.started, 1);
-    EXPECT_EQ(listener.finished, 1);
+    EXPECT_EQ(listener.undoStarted, 1);
+    EXPECT_EQ(listener.undoFinished, 1);
     EXPECT_EQ(document->XgetNumberOfChild(), 4);
     EXPECT_EQ(document->XgetChildComponent(ids[0]), a);
     EXPECT_EQ(document->XgetChildComponent(ids[1]), b);
@@ -106,7 +86,7 @@ TEST_F(UndoableContainerTest, AGroupOfSeveralRemovalsComesBackAtOnceWithTheirIds
     EXPECT_FALSE(a->XisManagedByUndoSystem());
     EXPECT_EQ(namesInOrder().size(), 4u);
     EXPECT_EQ(document->XgetChildComponent(d->XgetComponentID()), d);
-    EXPECT_TRUE(destroyed.objects.empty());
+    EXPECT_TRUE(destroyed.destroyed.empty());
 
     // The additions before the group are still there to undo.
     EXPECT_FALSE(document->XisUndoBufferEmpty());
@@ -121,7 +101,7 @@ TEST_F(UndoableContainerTest, WithUndoDisabledARemovalDeletesAtOnceAndRecordsNot
     document->XremoveChild(a);
     document->XenableUndo();
 
-    EXPECT_EQ(destroyed.objects, std::vector<XBaseObject*> { a });
+    EXPECT_EQ(destroyed.destroyed, std::vector<XBaseObject*> { a });
     // The entry of its addition went with it: an undo now has nothing to take back.
     EXPECT_LT(document->XgetUndoEntryCount(), entries);
     document->XperformUndoAction();
@@ -150,7 +130,7 @@ TEST_F(UndoableContainerTest, ModifyRecordsOfOneObjectInARowKeepTheFirstState)
     EXPECT_EQ(std::make_pair(a->XgetComponentX(), a->XgetComponentY()), std::make_pair(10, 10));
     EXPECT_EQ(std::make_pair(b->XgetComponentX(), b->XgetComponentY()), std::make_pair(50, 50));
     EXPECT_EQ(document->XgetNumberOfChild(), 2);
-    EXPECT_TRUE(destroyed.objects.empty());
+    EXPECT_TRUE(destroyed.destroyed.empty());
 }
 
 TEST_F(UndoableContainerTest, RefusedRecordsAreLogged)
@@ -209,9 +189,9 @@ TEST_F(UndoableContainerTest, ClearingDeletesEveryChildAndEveryEntry)
 
     EXPECT_EQ(document->XgetNumberOfChild(), 0);
     EXPECT_EQ(document->XgetUndoEntryCount(), 0);
-    EXPECT_EQ(destroyed.objects.size(), 2u);
-    EXPECT_NE(std::find(destroyed.objects.begin(), destroyed.objects.end(), a), destroyed.objects.end());
-    EXPECT_NE(std::find(destroyed.objects.begin(), destroyed.objects.end(), b), destroyed.objects.end());
+    EXPECT_EQ(destroyed.destroyed.size(), 2u);
+    EXPECT_NE(std::find(destroyed.destroyed.begin(), destroyed.destroyed.end(), a), destroyed.destroyed.end());
+    EXPECT_NE(std::find(destroyed.destroyed.begin(), destroyed.destroyed.end(), b), destroyed.destroyed.end());
 }
 
 TEST_F(UndoableContainerTest, ALoadRecordsNothing)
@@ -240,7 +220,7 @@ TEST_F(UndoableContainerTest, RecordsPendingAtDestructionAreFreed)
 
     // a from its entry, b from the children; the saved copy of b, which tells nobody, is
     // checked by the leak sanitizer.
-    EXPECT_EQ(destroyed.objects.size(), 2u);
+    EXPECT_EQ(destroyed.destroyed.size(), 2u);
 }
 } // namespace
 
@@ -350,7 +330,7 @@ TEST_F(LinkUndoTest, AnAddedLinkIsTakenOutOfItsPoint)
     document->XperformUndoAction();
 
     EXPECT_TRUE(point.links.empty());
-    EXPECT_EQ(destroyed.objects, std::vector<XBaseObject*> { link });
+    EXPECT_EQ(destroyed.destroyed, std::vector<XBaseObject*> { link });
 }
 
 TEST_F(LinkUndoTest, ARemovedLinkGoesBackToItsPointOrIsDeleted)
@@ -360,7 +340,7 @@ TEST_F(LinkUndoTest, ARemovedLinkGoesBackToItsPointOrIsDeleted)
     XTestLink* lost = connect(2);
     disconnect(kept);
     EXPECT_TRUE(kept->XisManagedByUndoSystem());
-    EXPECT_TRUE(destroyed.objects.empty());
+    EXPECT_TRUE(destroyed.destroyed.empty());
 
     document->XperformUndoAction();
     ASSERT_EQ(point.links.size(), 2u);
@@ -370,7 +350,7 @@ TEST_F(LinkUndoTest, ARemovedLinkGoesBackToItsPointOrIsDeleted)
     point.acceptsReconnect = false;
     document->XperformUndoAction();
     EXPECT_EQ(point.links.size(), 1u);
-    EXPECT_EQ(destroyed.objects, std::vector<XBaseObject*> { lost });
+    EXPECT_EQ(destroyed.destroyed, std::vector<XBaseObject*> { lost });
 }
 
 TEST_F(LinkUndoTest, ModificationsOfOneLinkInARowKeepTheFirstState)

@@ -2,6 +2,8 @@
 
 #include "model/XBaseContainer.h"
 #include "model/XComponentEditingAttributes.h"
+#include "model/XIO.h"
+#include "model/XLink.h"
 
 #include "foundation/XLogger.h"
 
@@ -187,6 +189,9 @@ void XregisterModelObjects()
         { 610000, 610017, XObjectFactoryRowKind::XdspProcessor, nullptr, C_noClassFamilyCode, false, false },
         XObjectFactory::XclassRow<XComponentEditingAttributes>(231000, 231000),
         XObjectFactory::XclassRow<XContainerEditingAttributes>(231001, 231001),
+        // The plain point and link, which count setters and old files use.
+        XObjectFactory::XclassRow<XIO>(80000, 80000, 500100),
+        XObjectFactory::XclassRow<XLink>(90000, 90000, 500200),
     };
 
     XObjectFactory::XaddRows(rows);

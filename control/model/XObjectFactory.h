@@ -135,7 +135,8 @@ public:
 
 /** The rows of this layer: the recognised IDs that build nothing (0, 120000, 310000, the
     generic container and the other unbuilt container kinds, the signatures, the device-model
-    IDs and the generic protocol IDs), the DSP processors 610000 to 610017 and the component
-    and container editing attributes (231000, 231001). The factory runs it before it answers
+    IDs and the generic protocol IDs), the DSP processors 610000 to 610017, the component
+    and container editing attributes (231000, 231001) and the plain IO point and link (80000,
+    90000). The factory runs it before it answers
     for the first time; calling it again changes nothing. */
 void XregisterModelObjects();

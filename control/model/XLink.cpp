@@ -448,9 +448,12 @@ bool XLink::xdisconnectDestination()
 bool XLink::xdisconnectSource()
 {
     auto* source = asConnectivity(m_sourceComponent);
+    XIO* sourcePoint = XgetSourceIOObject();
     bool done = false;
 
-    if (source != nullptr)
+    // Only the point that holds the link is asked to let it go.
+    if (source != nullptr && sourcePoint != nullptr
+        && (sourcePoint->XgetOutputLinks().contains(this) || sourcePoint->XgetInOutSourceLinks().contains(this)))
         done = m_behavior == OrvaneLinkBehavior_InputOutput ? source->XdisconnectInOutSourcePoint(m_sourceIndex, this)
                                                             : source->XdisconnectOutputPoint(m_sourceIndex, this);
 

@@ -246,6 +246,33 @@ TEST_F(IOPointLinkTest, EveryInputIsBoundToTheLinkThatFeedsItAfterALoad)
     EXPECT_EQ(document->XgetOutputLinkComponent(3, 2, 2, 1), nullptr);
 }
 
+TEST_F(IOPointLinkTest, ADocumentOfOldUserAndCurrentBlocksLoadsBoundAndRoundTrips)
+{
+    ScopedBlockDefinition script { C_testUserBlockID, "" };
+    // Block 1 in the old layout (its link in the old "LNK" form) feeds the user block 2, whose
+    // numeric output feeds the current block 3 and whose points the user asked for.
+    const std::string text = documentElement(
+        blockElement(C_testBlockID, 1, " NUM_IN=\"1\" NUM_OUT=\"1\"",
+                     "\n<IN/><OUT IO=\"1\"><LNK SRCID=\"1\" DSTID=\"2\" DSTIDX=\"2\"/></OUT>")
+        + blockElement(C_testUserBlockID, 2, " U_IN_17=\"3\" U_OUT_18=\"1\"",
+                       pointElement("CL_IN", 280017) + pointElement("CL_IN", 280017, " NU=\"1\"") + pointElement("CL_IN", 280017, " NU=\"2\"")
+                           + pointElement("CN_OUT", 280018, " IO=\"1\"", linkElement("CN_LNK", 290015, 2, 0, 3, 0)))
+        + blockElement(C_testBlockID, 3, " NUM_IN=\"1\" NUM_OUT=\"1\"", pointElement("CL_IN", 280017)));
+
+    ASSERT_TRUE(load(text));
+
+    EXPECT_EQ(block<XTestUserBlock>(2)->XgetInputPoint(2)->XgetInputLink(), block(1)->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    EXPECT_EQ(block(3)->XgetInputPoint(0)->XgetInputLink(), block<XTestUserBlock>(2)->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    EXPECT_EQ(block<XTestUserBlock>(2)->XgetNumberOfInputConnection(), 3);
+    EXPECT_EQ(block<XTestUserBlock>(2)->XgetOutputPoint(0)->XgetPointType(), 18);
+    EXPECT_TRUE(block(1)->XisChannelOffsetDone());
+
+    const std::string first = save();
+    ASSERT_TRUE(load(first));
+    EXPECT_EQ(save(), first);
+    EXPECT_NE(first.find(" U_IN_17=\"3\" U_OUT_18=\"1\""), std::string::npos) << first;
+}
+
 TEST_F(IOPointLinkTest, AWrittenDocumentReadsBackAndWritesTheSameText)
 {
     twoBlocks();

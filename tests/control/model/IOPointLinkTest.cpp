@@ -510,6 +510,46 @@ TEST_F(IOPointLinkTest, ALinkReadWithAForeignSourceLeavesItsPointWhenItsDestinat
     EXPECT_TRUE(block(1)->XgetOutputPoint(0)->XgetOutputLinks().isEmpty());
 }
 
+TEST_F(IOPointLinkTest, AnInOutLinkBindsBothEndsAndComesBackAfterItsDeletion)
+{
+    const std::string text = documentElement(
+        blockElement(C_testSystemBoxID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                     pointElement("SE_INOUT", 280009, " IO=\"2\"", "\n<SE_LNK DEF_ID=\"290009\" B=\"1\" SRCID=\"1\" DSTID=\"2\">\n</SE_LNK>"))
+        + blockElement(C_testSystemBoxID, 2, " CH_OFFSET_DONE=\"TRUE\"", pointElement("SE_INOUT", 280009, " IO=\"2\"")));
+    ASSERT_TRUE(load(text));
+    XIO* source = block<XTestSystemBox>(1)->XgetInputPoint(0);
+    XIO* destination = block<XTestSystemBox>(2)->XgetInputPoint(0);
+    ASSERT_EQ(source->XgetInOutSourceLinks().size(), 1);
+    auto* link = dynamic_cast<XLink*>(source->XgetInOutSourceLinks()[0]);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->XgetObjectID(), 290009);
+    EXPECT_EQ(destination->XgetInOutDestLinks().size(), 1);
+    EXPECT_EQ(link->XgetSourceIOObject(), source);
+    EXPECT_EQ(link->XgetDestinationIOObject(), destination);
+    EXPECT_EQ(document->XgetInputAndOutputLinkComponent(1, 0, 2, 0), link);
+
+    source->XdeleteInputAndOutputLinkFromDataModel(link);
+
+    EXPECT_TRUE(source->XgetInOutSourceLinks().isEmpty());
+    EXPECT_TRUE(destination->XgetInOutDestLinks().isEmpty());
+    EXPECT_FALSE(destination->XisConnected());
+    EXPECT_TRUE(link->XisManagedByUndoSystem());
+
+    document->XperformUndoAction();
+
+    ASSERT_EQ(source->XgetInOutSourceLinks().size(), 1);
+    EXPECT_EQ(source->XgetInOutSourceLinks()[0], link);
+    EXPECT_EQ(destination->XgetInOutDestLinks().size(), 1);
+    EXPECT_TRUE(destination->XisConnected());
+
+    // A new in/out link between the same points is taken as a second one, and undone.
+    ASSERT_NE(source->XcreateNewInputAndOutputSourceLink(1, 0, 2, 0), nullptr);
+    EXPECT_EQ(destination->XgetInOutDestLinks().size(), 2);
+    document->XperformUndoAction();
+    EXPECT_EQ(destination->XgetInOutDestLinks().size(), 1);
+    EXPECT_EQ(source->XgetInOutSourceLinks().size(), 1);
+}
+
 // ---- labels --------------------------------------------------------------------------------------------
 
 TEST_F(IOPointLinkTest, ALabelGivenToAnOutputTravelsAlongItsLinks)
@@ -526,6 +566,38 @@ TEST_F(IOPointLinkTest, ALabelGivenToAnOutputTravelsAlongItsLinks)
     juce::var own("Own");
     ASSERT_TRUE(a->XgetOutputPoint(0)->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(73), own));
     EXPECT_EQ(b->XgetInputPoint(1)->XgetPointLabel(), "Door");
+}
+
+TEST_F(IOPointLinkTest, ALabelGivenToBothEndsOfALinkPassesThroughBlocksThatAllowIt)
+{
+    struct Case
+    {
+        std::string propagation;
+        std::string beyond;
+    } cases[] = { { "", "Name" }, { " SUPPORT_PROPAGATE=\"FALSE\"", "" } };
+
+    for (const auto& c : cases)
+    {
+        ScopedBlockDefinition passing { C_testOtherBlockID, "G_0_T_17_IN=\"1\" G_0_T_17_OUT=\"1\"" + c.propagation };
+        load(documentElement(""));
+        XTestControlBlock* blocks[3];
+        for (unsigned short id = 1; id <= 3; ++id)
+        {
+            blocks[id - 1] = addBlock(C_testOtherBlockID, id);
+            ASSERT_TRUE(blocks[id - 1]->XreConstructIOPointsFromDefinition());
+        }
+        XLink* first = connect(blocks[0], 0, blocks[1], 0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(connect(blocks[1], 0, blocks[2], 0), nullptr);
+
+        juce::var text("Name");
+        ASSERT_TRUE(first->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(37), text)) << c.propagation;
+
+        EXPECT_EQ(blocks[0]->XgetOutputPoint(0)->XgetPointLabel(), "Name") << c.propagation;
+        EXPECT_EQ(blocks[1]->XgetInputPoint(0)->XgetPointLabel(), "Name") << c.propagation;
+        EXPECT_EQ(blocks[1]->XgetOutputPoint(0)->XgetPointLabel().toStdString(), c.beyond) << c.propagation;
+        EXPECT_EQ(blocks[2]->XgetInputPoint(0)->XgetPointLabel().toStdString(), c.beyond) << c.propagation;
+    }
 }
 
 // ---- link attributes -----------------------------------------------------------------------------------

@@ -284,8 +284,6 @@ bool XModuleConnectivityComponent::XloadPropertyAttributes(XPropertyDataList& li
     const bool editable = flag1 && flag2 && XisEditable();
     const auto in = static_cast<OrvanePropertyID>(10);
     const auto out = static_cast<OrvanePropertyID>(11);
-    list.XaddPropertyData(in, editable, juce::var(m_inGroups));
-    list.XaddPropertyData(out, editable, juce::var(m_outGroups));
 
     if (const auto* definition = xdefinition())
     {
@@ -293,6 +291,8 @@ bool XModuleConnectivityComponent::XloadPropertyAttributes(XPropertyDataList& li
         list.XsetPropertyOptions(out, definition->XgetPossibleOutGroupStrings(), definition->XgetPossibleOutGroups());
     }
 
+    list.XaddPropertyData(in, editable, juce::var(m_inGroups));
+    list.XaddPropertyData(out, editable, juce::var(m_outGroups));
     return true;
 }
 

@@ -209,6 +209,27 @@ TEST_F(ModuleConnectivityTest, ACountTheDefinitionDoesNotOfferChangesNothing)
     EXPECT_EQ(block->XgetNumberOfOutputConnection(), outputs - 2);
 }
 
+TEST_F(ModuleConnectivityTest, TheGroupCountsAreOfferedAsTheDefinitionOffersThem)
+{
+    auto block = make<XTestControlBlock>(C_testOtherBlockID);
+    ASSERT_TRUE(block->XsetNumberOfOutGroup(3));
+    XPropertyDataList list;
+    ASSERT_TRUE(block->XloadPropertyAttributes(list, true, true));
+
+    const XPropertyData* out = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(11));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(static_cast<int>(out->XgetValue()), 3);
+    EXPECT_TRUE(out->XisEditable());
+    EXPECT_EQ(std::vector<int>(out->XgetOptionValues().begin(), out->XgetOptionValues().end()), (std::vector<int> { 1, 3 }));
+    EXPECT_EQ(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(10))->XgetOptionValues().size(), 64);
+
+    // The script block's user gives counts per type instead.
+    auto user = make<XTestUserBlock>(C_testUserBlockID);
+    XPropertyDataList userList;
+    ASSERT_TRUE(user->XloadPropertyAttributes(userList, true, true));
+    EXPECT_FALSE(userList.XhasData(static_cast<OrvanePropertyID>(10)));
+}
+
 TEST_F(ModuleConnectivityTest, WithoutADefinitionThePointsStayAsTheyWere)
 {
     auto box = make<XTestSystemBox>(C_testSystemBoxID);

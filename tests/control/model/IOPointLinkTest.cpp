@@ -600,6 +600,37 @@ TEST_F(IOPointLinkTest, ALabelGivenToBothEndsOfALinkPassesThroughBlocksThatAllow
     }
 }
 
+TEST_F(IOPointLinkTest, AWireTagNameIsUniqueInItsDocumentAndFollowsItsOutput)
+{
+    twoBlocks();
+    XLink* tagged = connect(a, 0, b, 0);
+    XLink* plain = connect(a, 1, b, 1);
+    ASSERT_NE(tagged, nullptr);
+    ASSERT_NE(plain, nullptr);
+    tagged->XsetWireTag(true, "Bus");
+    EXPECT_TRUE(tagged->XsupportWireTag());
+
+    juce::String used("Bus");
+    juce::String free("Other");
+    EXPECT_FALSE(document->XcheckLinkTagName(used, nullptr));
+    EXPECT_TRUE(document->XcheckLinkTagName(free, nullptr));
+    // The point that carries the tag may keep it.
+    EXPECT_TRUE(document->XcheckLinkTagName(used, a->XgetOutputPoint(0)));
+    EXPECT_FALSE(plain->XcheckLinkTagName(used));
+
+    juce::String renamed("Main");
+    ASSERT_TRUE(tagged->XapplyLinkTagName(renamed));
+    juce::String found;
+    EXPECT_TRUE(tagged->XsourceHasLinkTag(found));
+    EXPECT_EQ(found, "Main");
+    EXPECT_FALSE(plain->XsourceHasLinkTag(found));
+
+    bool checked = true;
+    const auto lines = capturedLog([&] { checked = b->XgetInputPoint(0)->XcheckLinkTagName(renamed); });
+    EXPECT_FALSE(checked);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XIO::XcheckLinkTagName: Trying to check name tag for an input point")));
+}
+
 // ---- link attributes -----------------------------------------------------------------------------------
 
 TEST_F(IOPointLinkTest, LinkTypeAndBendPointsGoTogether)

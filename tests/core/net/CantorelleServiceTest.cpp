@@ -4,6 +4,7 @@
 // service discovery, while a JUCE message loop runs (the discovery list calls back on it).
 #include "BeastHttpServer.h"
 #include "NetTestSupport.h"
+#include "JuceMessageLoop.h"
 
 #include "identity/XCantorelleDeviceID.h"
 #include "identity/XDravikDeviceID.h"
@@ -21,31 +22,6 @@ using namespace dravik::test;
 
 namespace
 {
-/** A JUCE message loop on a thread of its own, which becomes the message thread. */
-class MessageLoop
-{
-public:
-    MessageLoop()
-    {
-        thread = std::thread([this] {
-            auto* manager = juce::MessageManager::getInstance();
-            running = true;
-            manager->runDispatchLoop();
-        });
-        eventually([&] { return running.load(); });
-    }
-    ~MessageLoop()
-    {
-        juce::MessageManager::getInstance()->stopDispatchLoop();
-        thread.join();
-        juce::MessageManager::deleteInstance();
-    }
-
-private:
-    std::atomic<bool> running { false };
-    std::thread thread;
-};
-
 /** One announcement as JUCE's advertiser sends it. */
 bool announce(const std::string& instance, const std::string& description, const std::string& address)
 {
@@ -253,7 +229,7 @@ TEST_F(CantorelleService, RequestsNeedACantorelleIdentityAndAClient)
 
 TEST_F(CantorelleService, DiscoveryReportsNewAndKnownDevices)
 {
-    MessageLoop loop;
+    JuceMessageLoop loop;
     Devices devices;
     service->XaddDeviceServiceListener(&devices);
     service->XsetDiscoveryAddressPrefix("127.");
@@ -279,7 +255,7 @@ TEST_F(CantorelleService, DiscoveryReportsNewAndKnownDevices)
 // are devices of this network.
 TEST_F(CantorelleService, DiscoveryKeepsOnlyAddressesWithThePrefix)
 {
-    MessageLoop loop;
+    JuceMessageLoop loop;
     Devices devices;
     service->XaddDeviceServiceListener(&devices);
     ASSERT_EQ(service->XgetDiscoveryAddressPrefix(), "192.");
@@ -296,7 +272,7 @@ TEST_F(CantorelleService, DiscoveryKeepsOnlyAddressesWithThePrefix)
 // not show up as device 0.
 TEST_F(CantorelleService, DiscoverySkipsADescriptionWithoutMAC)
 {
-    MessageLoop loop;
+    JuceMessageLoop loop;
     Devices devices;
     service->XaddDeviceServiceListener(&devices);
     service->XsetDiscoveryAddressPrefix("127.");

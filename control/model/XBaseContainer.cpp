@@ -1,0 +1,604 @@
+#include "model/XBaseContainer.h"
+
+#include "model/XLinkParticipants.h"
+#include "model/XNamedComponent.h"
+
+#include "foundation/XLogger.h"
+#include "foundation/XXMLUtility.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+const juce::String XBaseContainer::C_containerWidthTag(" CONTAINER_WIDTH=\"");
+const juce::String XBaseContainer::C_containerHeightTag(" CONTAINER_HEIGHT=\"");
+const juce::String XBaseContainer::C_endQuoteTag("\"");
+
+namespace
+{
+constexpr OrvaneObjectID C_containerEditingAttributesID = 231001;
+constexpr OrvaneObjectID C_systemDanteIOLeft = 70015;
+constexpr OrvaneObjectID C_systemDanteIORight = 70016;
+
+std::unique_ptr<XContainerEditingAttributes> makeEditingAttributes()
+{
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(C_containerEditingAttributesID, nullptr, nullptr));
+
+    if (dynamic_cast<XContainerEditingAttributes*>(made.get()) == nullptr)
+        return nullptr;
+
+    return std::unique_ptr<XContainerEditingAttributes>(static_cast<XContainerEditingAttributes*>(made.release()));
+}
+} // namespace
+
+XBaseContainer::XBaseContainer() = default;
+
+XBaseContainer::~XBaseContainer()
+{
+    for (auto* child : m_children)
+        delete child;
+}
+
+void XBaseContainer::XinitContainerChecker(bool nameChecker, bool id32)
+{
+    if (nameChecker)
+        m_nameChecker = std::make_unique<XUniqueName>();
+
+    if (id32)
+        m_unique32BitIDs = std::make_unique<XUnique32BitID>();
+}
+
+XBaseObject* XBaseContainer::xselfObject()
+{
+    return dynamic_cast<XBaseObject*>(this);
+}
+
+void XBaseContainer::xsetAllowedChildElementNames(const juce::String* names, int count)
+{
+    m_allowedChildNames = names;
+    m_allowedChildCount = count;
+}
+
+void XBaseContainer::xsetAllowedSizes(int count, const juce::String* names, const int* widths, const int* heights)
+{
+    m_allowedSizeCount = count;
+    m_allowedSizeNames = names;
+    m_allowedSizeWidths = widths;
+    m_allowedSizeHeights = heights;
+    m_hasSizeList = true;
+}
+
+void XBaseContainer::xstoreContainerSize(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+}
+
+bool XBaseContainer::xisAllowedChildElement(const juce::String& tag) const
+{
+    for (int i = 0; i < m_allowedChildCount; ++i)
+        if (m_allowedChildNames[i] == tag)
+            return true;
+
+    return false;
+}
+
+// ---- children -------------------------------------------------------------------------------
+
+void XBaseContainer::XaddChild(XBaseObject* child)
+{
+    if (child == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XaddChild: trying to add null child");
+        return;
+    }
+
+    if (auto* named = dynamic_cast<XNamedComponent*>(child); named != nullptr && m_nameChecker != nullptr)
+    {
+        const juce::String name = XobtainAvailableName(named->XgetComponentName());
+        named->XsetName(name);
+        m_nameChecker->XaddName(name);
+    }
+
+    unsigned short id = child->XgetComponentID();
+
+    if (id == 0)
+    {
+        id = m_componentIDs.XnextID(child);
+        child->XsetComponentID(id);
+    }
+    else if (m_componentIDs.XisIDUsed(id, child))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XaddChild: duplicate child compID. Cannot add to ID list :" + juce::String(id));
+    }
+    else
+    {
+        m_componentIDs.XaddID(id, child);
+    }
+
+    if (m_byComponentID.find(id) == m_byComponentID.end())
+        m_byComponentID.emplace(id, child);
+    else
+        XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XaddChild: duplicate child compID :" + juce::String(id));
+
+    m_children.add(child);
+
+    if (child->XgetDisplayOrder() < 0)
+        child->XsetDisplayOrder(++m_lastDisplayOrder);
+    else
+        m_lastDisplayOrder = std::max(m_lastDisplayOrder, child->XgetDisplayOrder());
+
+    m_addedListeners.call([child](XContainerListener& listener) { listener.XchildAddedHandler(child); });
+}
+
+void XBaseContainer::xdetachChild(XBaseObject* child)
+{
+    const unsigned short id = child->XgetComponentID();
+
+    m_children.removeAllInstancesOf(child);
+
+    for (auto it = m_byComponentID.begin(); it != m_byComponentID.end();)
+        it = it->second == child ? m_byComponentID.erase(it) : std::next(it);
+
+    // Another child may carry the same ID (a file held it twice): the ID stays reserved for
+    // that child, which can now be found by it.
+    XBaseObject* sharer = nullptr;
+
+    for (auto* other : m_children)
+        if (other->XgetComponentID() == id)
+        {
+            sharer = other;
+            break;
+        }
+
+    m_componentIDs.XreleaseID(id);
+
+    if (sharer != nullptr)
+    {
+        m_componentIDs.XaddID(id, sharer);
+        m_byComponentID.emplace(id, sharer);
+    }
+}
+
+void XBaseContainer::XremoveChild(XBaseObject* child)
+{
+    if (child == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XremoveChild: trying to remove null child");
+        return;
+    }
+
+    // Only a child can be let go: anything else belongs to somebody else.
+    if (! m_children.contains(child))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XremoveChild: object is not a child of this container");
+        return;
+    }
+
+    if (auto* sizable = dynamic_cast<XSizableComponent*>(child))
+        sizable->XdisconnectComponent();
+
+    if (auto* named = dynamic_cast<XNamedComponent*>(child); named != nullptr && m_nameChecker != nullptr)
+        m_nameChecker->XreleaseName(named->XgetComponentName());
+
+    xdetachChild(child);
+    XreArrangeChildDisplayOrder();
+
+    m_removedListeners.call([child](XContainerListener& listener) { listener.XchildRemovedHandler(child); });
+
+    // An undo record that holds the child owns it from now on.
+    if (! child->XisManagedByUndoSystem())
+        delete child;
+}
+
+void XBaseContainer::XremoveChild(unsigned short id)
+{
+    const auto found = m_byComponentID.find(id);
+
+    if (found != m_byComponentID.end())
+        XremoveChild(found->second);
+}
+
+void XBaseContainer::XclearContainer()
+{
+    const juce::Array<XBaseObject*> snapshot = m_children;
+
+    for (auto* child : snapshot)
+        XremoveChild(child);
+}
+
+bool XBaseContainer::XcreateDefaultChild()
+{
+    return false;
+}
+
+XBaseObject* XBaseContainer::XgetChildComponent(unsigned short id)
+{
+    const auto found = m_byComponentID.find(id);
+    return found != m_byComponentID.end() ? found->second : nullptr;
+}
+
+juce::String XBaseContainer::XgetChildComponentName(unsigned short id)
+{
+    if (auto* named = dynamic_cast<XNamedComponent*>(XgetChildComponent(id)))
+        return named->XgetComponentName();
+
+    return {};
+}
+
+XBaseObject* XBaseContainer::XgetNextObject(int& index) const
+{
+    if (index < 0 || index >= m_children.size())
+        return nullptr;
+
+    return m_children[index++];
+}
+
+XBaseObject* XBaseContainer::XgetNextOrderedObject(int& order) const
+{
+    const int wanted = order++;
+
+    for (auto* child : m_children)
+        if (child->XgetDisplayOrder() == wanted)
+            return child;
+
+    return nullptr;
+}
+
+void XBaseContainer::XmoveChildOrder(int from, int to)
+{
+    m_children.move(from, to);
+}
+
+// ---- display order ----------------------------------------------------------------------------
+
+void XBaseContainer::XinsertChildDisplayOrder(XBaseObject* child, int order)
+{
+    for (auto* other : m_children)
+        if (other != child && other->XgetDisplayOrder() >= order)
+            other->XsetDisplayOrder(other->XgetDisplayOrder() + 1);
+
+    if (m_children.contains(child))
+        child->XsetDisplayOrder(order);
+}
+
+void XBaseContainer::XinsertChildDisplayOrder(unsigned short id, int order)
+{
+    XinsertChildDisplayOrder(XgetChildComponent(id), order);
+}
+
+void XBaseContainer::XinsertChildDisplayOrderToLast(XBaseObject* child)
+{
+    if (child != nullptr && m_children.contains(child))
+        child->XsetDisplayOrder(++m_lastDisplayOrder);
+}
+
+void XBaseContainer::XinsertChildDisplayOrderToLast(unsigned short id)
+{
+    XinsertChildDisplayOrderToLast(XgetChildComponent(id));
+}
+
+void XBaseContainer::XreArrangeChildDisplayOrder()
+{
+    std::vector<int> positions(static_cast<size_t>(m_children.size()));
+    std::iota(positions.begin(), positions.end(), 0);
+    std::stable_sort(positions.begin(), positions.end(), [this](int a, int b) {
+        return m_children[a]->XgetDisplayOrder() < m_children[b]->XgetDisplayOrder();
+    });
+
+    for (size_t order = 0; order < positions.size(); ++order)
+        m_children[positions[order]]->XsetDisplayOrder(static_cast<int>(order));
+
+    m_lastDisplayOrder = m_children.size() - 1;
+}
+
+// ---- XML -------------------------------------------------------------------------------------
+
+bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
+{
+    XBaseObject* self = xselfObject();
+
+    if (self == nullptr)
+    {
+        XLogger::Xlog(XLOG_INFO, "XBaseContainer->XloadContainerXML: Non Base Object passed in. Invalid object!");
+        return false;
+    }
+
+    if (element == nullptr)
+        return false;
+
+    for (auto* childElement : element->getChildIterator())
+    {
+        if (! xisAllowedChildElement(childElement->getTagName()))
+            continue;
+
+        OrvaneObjectID id = XBaseObject::XgetXMLObjectType(childElement);
+
+        if (id == C_systemDanteIOLeft || id == C_systemDanteIORight)
+        {
+            const juce::String name = childElement->getStringAttribute("DEF_NAME");
+
+            if (name == "SYSTEM_DANTE_IO_TRANSMITTER")
+                id = 70019;
+            else if (name == "SYSTEM_DANTE_IO_RECEIVER")
+                id = 70020;
+        }
+
+        if (id == C_noObjectID)
+            continue;
+
+        std::unique_ptr<XBaseObject> child(XBaseObject::XcreateObject(id, self, nullptr));
+
+        if (child == nullptr || ! child->XloadXML(childElement))
+            return false;
+
+        XaddChild(child.release());
+    }
+
+    for (auto* attributes : element->getChildWithTagNameIterator(XComponentEditingAttributes::C_elementName))
+    {
+        m_editingAttributes = makeEditingAttributes();
+
+        if (m_editingAttributes == nullptr || ! m_editingAttributes->XloadXMLAttribute(attributes))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XBaseContainer->XloadXML: Error loading Editing Attriubte!");
+            m_editingAttributes.reset();
+            return false;
+        }
+    }
+
+    if (! XreConnectChildComponentLinks())
+    {
+        XLogger::Xlog(XLOG_INFO, "XBaseContainer->XloadContainerXML: Error re-connecting all links");
+        return false;
+    }
+
+    return true;
+}
+
+bool XBaseContainer::XupdateContainerXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    for (auto* child : m_children)
+        if (child == nullptr || ! child->XupdateXML(stream, flag1, flag2, flag3))
+            return false;
+
+    if (m_editingAttributes != nullptr)
+        return m_editingAttributes->XupdateXML(stream, flag1, flag2, flag3);
+
+    return true;
+}
+
+bool XBaseContainer::XloadContainerXMLAttribute(const juce::XmlElement* element)
+{
+    m_width = element->getIntAttribute("CONTAINER_WIDTH", 0);
+    m_height = element->getIntAttribute("CONTAINER_HEIGHT", 0);
+    return true;
+}
+
+bool XBaseContainer::XupdateContainerXMLAttribute(juce::FileOutputStream* stream)
+{
+    return XXMLUtility::XappendText(stream, C_containerWidthTag + juce::String(m_width) + C_endQuoteTag)
+           && XXMLUtility::XappendText(stream, C_containerHeightTag + juce::String(m_height) + C_endQuoteTag);
+}
+
+bool XBaseContainer::XloadContainerXMLFromResource(const char* name)
+{
+    XLogger::Xlog(XLOG_ERROR, juce::String("XBaseContainer->XloadContainerXMLFromResource: Not implemented for resource:") + name);
+    return false;
+}
+
+bool XBaseContainer::XloadContainerXMLFromDataBuffer(unsigned char*, unsigned int)
+{
+    XLogger::Xlog(XLOG_ERROR, "XBaseContainer->XloadContainerXMLFromDataBuffer: Not implemented");
+    return false;
+}
+
+bool XBaseContainer::XcreateObjectEditor(XBaseObject*, OrvaneEditingPanelType&, juce::Array<XBaseObject*>&)
+{
+    XLogger::Xlog(XLOG_ERROR, "XBaseContainer->XcreateObjectEditor: No Editor defined for object!");
+    return false;
+}
+
+bool XBaseContainer::XcreateObjectControlPanel(XBaseObject*, juce::Array<XBaseObject*>&, juce::StringArray&)
+{
+    XLogger::Xlog(XLOG_ERROR, "XBaseContainer->XcreateObjectControlPanel: No Control Panel defined for object!");
+    return false;
+}
+
+bool XBaseContainer::XcreateObjectEditorForChild(XBaseObject*, XBaseObject*)
+{
+    XLogger::Xlog(XLOG_ERROR, "XBaseContainer->XcreateObjectEditorForChild: No Editor defined for object!");
+    return false;
+}
+
+bool XBaseContainer::XallowComponentPaste(unsigned int)
+{
+    return false;
+}
+
+// ---- deep copy -------------------------------------------------------------------------------
+
+bool XBaseContainer::XcontainerClone(XBaseContainer* target)
+{
+    XBaseObject* targetObject = target != nullptr ? target->xselfObject() : nullptr;
+
+    if (targetObject == nullptr)
+        return false;
+
+    target->xstoreContainerSize(m_width, m_height);
+
+    for (auto* child : m_children)
+    {
+        std::unique_ptr<XBaseObject> copy(XBaseObject::XcreateObject(child->XgetObjectID(), targetObject, nullptr));
+
+        if (copy == nullptr)
+            continue;
+
+        child->XobjectClone(copy.get(), true);
+
+        auto* childContainer = dynamic_cast<XBaseContainer*>(child);
+        auto* copyContainer = dynamic_cast<XBaseContainer*>(copy.get());
+
+        if (childContainer != nullptr && copyContainer != nullptr)
+            childContainer->XcontainerClone(copyContainer);
+
+        target->XaddChild(copy.release());
+    }
+
+    target->XupdateChildParentContainer();
+    return target->XreConnectChildComponentLinks();
+}
+
+// ---- links -----------------------------------------------------------------------------------
+
+bool XBaseContainer::XreConnectChildComponentLinks()
+{
+    bool allConnected = true;
+
+    for (auto* child : m_children)
+    {
+        auto* linked = dynamic_cast<XLinkedChild*>(child);
+
+        if (linked == nullptr || linked->XreConnectComponentLinks())
+            continue;
+
+        const auto* named = dynamic_cast<XNamedComponent*>(child);
+        XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:"
+                                      + juce::String(child->XgetComponentID()) + " Component Name:"
+                                      + (named != nullptr ? named->XgetComponentName() : juce::String()));
+        allConnected = false;
+    }
+
+    return allConnected;
+}
+
+void XBaseContainer::XupdateChildParentContainer()
+{
+    auto* self = dynamic_cast<XComponent*>(this);
+
+    if (self == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XupdateChildParentContainer: Invalid parent container object!");
+        return;
+    }
+
+    for (auto* child : m_children)
+        if (dynamic_cast<XLinkedChild*>(child) != nullptr)
+            if (auto* component = dynamic_cast<XComponent*>(child))
+                component->XupdateParentContainer(self);
+}
+
+bool XBaseContainer::XcheckLinkTagName(juce::String& tag, XComponent* component)
+{
+    for (auto* child : m_children)
+        if (auto* linked = dynamic_cast<XLinkedChild*>(child); linked != nullptr && ! linked->XcheckLinkTagName(tag, component))
+            return false;
+
+    return true;
+}
+
+XLink* XBaseContainer::XgetOutputLinkComponent(unsigned short sourceID, int sourceIndex, unsigned short destID, int destIndex)
+{
+    for (auto* child : m_children)
+        if (auto* linked = dynamic_cast<XLinkedChild*>(child); linked != nullptr && child->XgetComponentID() == sourceID)
+            if (auto* link = linked->XgetOutputLinkComponent(sourceID, sourceIndex, destID, destIndex))
+                return link;
+
+    return nullptr;
+}
+
+XLink* XBaseContainer::XgetInputAndOutputLinkComponent(unsigned short sourceID, int sourceIndex, unsigned short destID,
+                                                       int destIndex)
+{
+    for (auto* child : m_children)
+        if (auto* linked = dynamic_cast<XLinkedChild*>(child); linked != nullptr && child->XgetComponentID() == sourceID)
+            if (auto* link = linked->XgetInputAndOutputLinkComponent(sourceID, sourceIndex, destID, destIndex))
+                return link;
+
+    return nullptr;
+}
+
+// ---- names, state, size ------------------------------------------------------------------------
+
+juce::String XBaseContainer::XobtainAvailableName(juce::String name)
+{
+    if (m_nameChecker == nullptr)
+        return name;
+
+    while (m_nameChecker->XisNameUsed(name))
+        name = m_nameChecker->XgenerateName(name);
+
+    return name;
+}
+
+bool XBaseContainer::XuseName(const juce::String& name)
+{
+    if (m_nameChecker == nullptr)
+        return true;
+
+    if (m_nameChecker->XisNameUsed(name))
+        return false;
+
+    m_nameChecker->XaddName(name);
+    return true;
+}
+
+bool XBaseContainer::XreleaseName(const juce::String& name)
+{
+    if (m_nameChecker == nullptr)
+        return true;
+
+    if (! m_nameChecker->XisNameUsed(name))
+        return false;
+
+    m_nameChecker->XreleaseName(name);
+    return true;
+}
+
+void XBaseContainer::XsetChildModifiedState(bool state)
+{
+    for (auto* child : m_children)
+        if (auto* component = dynamic_cast<XComponent*>(child))
+            component->XpropagateChildModifiedState(state);
+}
+
+void XBaseContainer::XsetContainerSize(int width, int height)
+{
+    if (width == m_width && height == m_height)
+        return;
+
+    m_width = width;
+    m_height = height;
+    m_addedListeners.call([width, height](XContainerListener& listener) { listener.XcontainerSizeChangedHandler(width, height); });
+}
+
+void XBaseContainer::XdetermineMinimumContainerSize(int& right, int& bottom) const
+{
+    right = 0;
+    bottom = 0;
+
+    for (auto* child : m_children)
+        if (const auto* sizable = dynamic_cast<const XSizableComponent*>(child))
+        {
+            right = std::max(right, sizable->XgetComponentX() + sizable->XgetComponentWidth());
+            bottom = std::max(bottom, sizable->XgetComponentY() + sizable->XgetComponentHeight());
+        }
+}
+
+void XBaseContainer::XgetContainerAllowSize(int& count, const juce::String*& names, const int*& widths,
+                                            const int*& heights, bool& flag) const
+{
+    count = m_allowedSizeCount;
+    names = m_allowedSizeNames;
+    widths = m_allowedSizeWidths;
+    heights = m_allowedSizeHeights;
+    flag = m_hasSizeList;
+}
+
+XContainerEditingAttributes* XBaseContainer::XcreateEditingAttributes()
+{
+    if (m_editingAttributes == nullptr)
+        m_editingAttributes = makeEditingAttributes();
+
+    return m_editingAttributes.get();
+}

@@ -1,0 +1,93 @@
+#include "model/XBaseObject.h"
+
+#include "model/XObjectFactory.h"
+
+#include "foundation/XXMLUtility.h"
+
+const juce::String XBaseObject::C_space(" ");
+const juce::String XBaseObject::C_equalQuote("=\"");
+const juce::String XBaseObject::C_endQuote("\"");
+const juce::String XBaseObject::C_objectIDTag(" DEF_ID=\"");
+
+void XBaseObject::XobjectInitialize()
+{
+    m_displayOrder = -1;
+    m_classFamilyCode = C_noClassFamilyCode;
+    m_managedByUndo = false;
+}
+
+void XBaseObject::XobjectClone(XBaseObject* target, bool)
+{
+    if (target == nullptr)
+        return;
+
+    target->m_classFamilyCode = m_classFamilyCode;
+    target->m_componentID = m_componentID;
+    target->m_displayOrder = m_displayOrder;
+}
+
+bool XBaseObject::XloadXML(const juce::XmlElement* element)
+{
+    return XloadXMLAttribute(element);
+}
+
+bool XBaseObject::XloadXMLAttribute(const juce::XmlElement*)
+{
+    return true;
+}
+
+bool XBaseObject::XupdateXML(juce::FileOutputStream* stream, bool, bool flag2, bool flag3)
+{
+    if (! XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+
+    return XXMLUtility::XappendText(stream, XXMLUtility::C_sgt);
+}
+
+bool XBaseObject::XupdateXMLAttribute(juce::FileOutputStream* stream, bool, bool)
+{
+    return XXMLUtility::XappendText(stream, C_objectIDTag + juce::String(m_objectID) + C_endQuote);
+}
+
+bool XBaseObject::XloadPropertyAttributes(XPropertyDataList& list, bool, bool)
+{
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(0), false, juce::var(static_cast<int>(m_componentID)));
+    return true;
+}
+
+bool XBaseObject::XupdatePropertyAttributes(OrvanePropertyID, juce::var&)
+{
+    return false;
+}
+
+void XBaseObject::XreMapObjectID(OrvaneObjectID id)
+{
+    m_objectID = id;
+}
+
+OrvaneObjectID XBaseObject::XgetXMLObjectType(const juce::XmlElement* element)
+{
+    if (element == nullptr)
+        return C_noObjectID;
+
+    return element->getIntAttribute("DEF_ID", C_noObjectID);
+}
+
+XBaseObject* XBaseObject::XcreateObject(OrvaneObjectID id, XBaseObject* parent, const void* data)
+{
+    return XObjectFactory::XcreateObject(id, parent, data);
+}
+
+bool XBaseObject::xappendAttribute(juce::FileOutputStream* stream, const juce::String& name, const juce::String& value)
+{
+    return XXMLUtility::XappendText(stream, C_space + name + C_equalQuote + value + C_endQuote);
+}
+
+bool XBaseObject::xappendNonZeroNumbers(juce::FileOutputStream* stream, std::initializer_list<XNumberAttribute> numbers)
+{
+    for (const auto& number : numbers)
+        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
+            return false;
+
+    return true;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The root of every persistent object of the control engine's object model: schematic
+// components, IO points, links, IO cards, containers, design devices, proxies, presets and
+// editing attributes.
+//
+// An object carries its object ID (also the ID of its definition), its parent (never owned),
+// the component ID that its container gives it, its display order among its container's
+// children, a class family code and the undo-managed flag. The flag is set while an undo record
+// of an undoable container owns the object: a container or IO point that lets such an object go
+// leaves it to the record instead of deleting it.
+//
+// Objects are made only by the factory (XcreateObject, XObjectFactory.h), which stores the
+// object ID and the parent, runs the most derived XobjectInitialize and then stores the class
+// family code. Overrides of the attribute readers and writers and of the property operations
+// call their base first and stop when it fails; overrides of XobjectInitialize and
+// XobjectClone run the base as part of their work.
+//
+// XML of the object model: the owner of an element writes a line break, "<" and the element
+// name; the object writes its attributes (each a blank, the name, "=\"", the value and "\"")
+// and ">"; the owner writes the children and the end tag. Every element carries the object ID
+// as "DEF_ID", from which the reader of the parent chooses the class.
+#include "model/OrvaneObjectID.h"
+
+#include "parameter/XPropertyData.h"
+
+#include <juce_core/juce_core.h>
+
+#include <initializer_list>
+
+class XObjectFactory;
+
+class XBaseObject
+{
+public:
+    static const juce::String C_space;       // " "
+    static const juce::String C_equalQuote;  // "=\""
+    static const juce::String C_endQuote;    // "\""
+    static const juce::String C_objectIDTag; // " DEF_ID=\""
+
+    XBaseObject() = default;
+    virtual ~XBaseObject() = default;
+    XBaseObject(const XBaseObject&) = delete;
+    XBaseObject& operator=(const XBaseObject&) = delete;
+
+    /** Display order -1, class family code 9999999, undo-managed flag off; object ID, parent
+        and component ID stay as they are. */
+    virtual void XobjectInitialize();
+    /** Copies the class family code, the component ID and the display order into the target;
+        its object ID, parent and undo-managed flag stay. The flag is for derived classes. */
+    virtual void XobjectClone(XBaseObject* target, bool flag);
+    /** Reads the object from its element: the most derived attribute reader. */
+    virtual bool XloadXML(const juce::XmlElement* element);
+    /** Reads nothing: the reader of the parent took the object ID from "DEF_ID" already. */
+    virtual bool XloadXMLAttribute(const juce::XmlElement* element);
+    /** The most derived attribute writer, then ">". The first flag is not passed on. */
+    virtual bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3);
+    /** Appends " DEF_ID=\"<object ID>\"". */
+    virtual bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3);
+    /** Adds property 0, the component ID, read-only. */
+    virtual bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2);
+    /** Handles no property: false. */
+    virtual bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value);
+    /** Gives the object another object ID; derived classes rebuild what depends on it. */
+    virtual void XreMapObjectID(OrvaneObjectID id);
+
+    /** The "DEF_ID" of an element read as a decimal integer; 9999999 when it has none, 0 when
+        its text does not begin with a number. */
+    static OrvaneObjectID XgetXMLObjectType(const juce::XmlElement* element);
+    /** The factory: see XObjectFactory::XcreateObject. */
+    static XBaseObject* XcreateObject(OrvaneObjectID id, XBaseObject* parent, const void* data);
+
+    OrvaneObjectID XgetObjectID() const { return m_objectID; }
+    XBaseObject* XgetParent() const { return m_parent; }
+    int XgetDisplayOrder() const { return m_displayOrder; }
+    unsigned short XgetComponentID() const { return m_componentID; }
+    int XgetClassFamilyCode() const { return m_classFamilyCode; }
+    bool XisManagedByUndoSystem() const { return m_managedByUndo; }
+
+    void XsetComponentID(unsigned short id) { m_componentID = id; }
+    void XsetDisplayOrder(int order) { m_displayOrder = order; }
+    void XsetManagedByUndoSystem(bool managed) { m_managedByUndo = managed; }
+    void xreParentObject(XBaseObject* parent) { m_parent = parent; }
+
+protected:
+    /** A number attribute by its tag (a blank, the name and "=\""). */
+    struct XNumberAttribute
+    {
+        const juce::String& tag;
+        int value;
+    };
+
+    /** Appends, in order, each tag with its number and the closing quote, each in one write,
+        leaving out the numbers that are 0; false at the first failed write. */
+    static bool xappendNonZeroNumbers(juce::FileOutputStream* stream, std::initializer_list<XNumberAttribute> numbers);
+    /** Appends one attribute: a blank, the name, "=\"", the value and "\"", in one write. */
+    static bool xappendAttribute(juce::FileOutputStream* stream, const juce::String& name, const juce::String& value);
+
+private:
+    friend class XObjectFactory;
+
+    OrvaneObjectID m_objectID = C_noObjectID;
+    XBaseObject* m_parent = nullptr;
+    unsigned short m_componentID = 0;
+    int m_displayOrder = -1;
+    int m_classFamilyCode = C_noClassFamilyCode;
+    bool m_managedByUndo = false;
+};

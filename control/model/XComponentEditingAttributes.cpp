@@ -1,0 +1,88 @@
+#include "model/XComponentEditingAttributes.h"
+
+#include "foundation/XXMLUtility.h"
+
+const juce::String XComponentEditingAttributes::C_editorXTag(" X=\"");
+const juce::String XComponentEditingAttributes::C_editorXYTag(" Y=\"");
+const juce::String XComponentEditingAttributes::C_editorWidthTag(" WIDTH=\"");
+const juce::String XComponentEditingAttributes::C_editorHeightTag(" HEIGHT=\"");
+const juce::String XComponentEditingAttributes::C_editorScaleTag(" SCALE=\"");
+const juce::String XComponentEditingAttributes::C_elementName("EDIT_ATTR");
+
+bool XComponentEditingAttributes::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XBaseObject::XloadXMLAttribute(element))
+        return false;
+
+    m_x = element->getIntAttribute("X", 0);
+    m_y = element->getIntAttribute("Y", 0);
+    m_width = element->getIntAttribute("WIDTH", 0);
+    m_height = element->getIntAttribute("HEIGHT", 0);
+    m_scale = element->getDoubleAttribute("SCALE", 1.0);
+    return true;
+}
+
+bool XComponentEditingAttributes::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    if (! XXMLUtility::XappendText(stream, XXMLUtility::C_snewline + XXMLUtility::C_slt + C_elementName))
+        return false;
+
+    if (! XBaseObject::XupdateXML(stream, flag1, flag2, flag3))
+        return false;
+
+    return XXMLUtility::XappendText(stream, XXMLUtility::C_snewline + XXMLUtility::C_scloselt + C_elementName
+                                                + XXMLUtility::C_sgt);
+}
+
+bool XComponentEditingAttributes::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    if (! XBaseObject::XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+
+    const struct
+    {
+        const juce::String& tag;
+        int value;
+    } sizes[] = { { C_editorXTag, m_x }, { C_editorXYTag, m_y }, { C_editorWidthTag, m_width }, { C_editorHeightTag, m_height } };
+
+    for (const auto& size : sizes)
+        if (size.value > 0 && ! XXMLUtility::XappendText(stream, size.tag + juce::String(size.value) + C_endQuote))
+            return false;
+
+    if (m_scale < 1.0 && ! XXMLUtility::XappendText(stream, C_editorScaleTag + juce::String(m_scale) + C_endQuote))
+        return false;
+
+    return true;
+}
+
+bool XComponentEditingAttributes::XsetPosition(int x, int y)
+{
+    if (x == m_x && y == m_y)
+        return false;
+
+    m_x = x;
+    m_y = y;
+    return true;
+}
+
+bool XComponentEditingAttributes::XsetSize(int width, int height)
+{
+    if (width == m_width && height == m_height)
+        return false;
+
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+bool XComponentEditingAttributes::XsetScale(double scale)
+{
+    // Compared in hundredths, in single precision, so that a change of exactly 0.01 counts.
+    const float difference = static_cast<float>((m_scale - scale) * 100.0);
+
+    if (difference < 1.0f && difference > -1.0f)
+        return false;
+
+    m_scale = scale;
+    return true;
+}

@@ -1,0 +1,1090 @@
+#include "model/XIO.h"
+
+#include "model/XConnectivityComponent.h"
+#include "model/XLink.h"
+#include "model/XUndoableContainer.h"
+
+#include "foundation/XLogger.h"
+#include "foundation/XXMLUtility.h"
+
+#include <memory>
+
+const juce::String XIO::C_ioLabelTag(" LBL=\"");
+const juce::String XIO::C_ioBaseLabelTag(" BLBL=\"");
+const juce::String XIO::C_ioPointTypeTag(" PT=\"");
+const juce::String XIO::C_ioInOutTag(" IO=\"");
+const juce::String XIO::C_ioPointNumTag(" NU=\"");
+const juce::String XIO::C_ioGroupTypeTag(" GT=\"");
+const juce::String XIO::C_ioGroupIndexTag(" GI=\"");
+const juce::String XIO::C_oldLinkElementName("LNK");
+
+const juce::String XIO::C_IOTypeName[C_IOTypeCount] = {
+    "Audio",   "Logic",       "Dante",  "Net Logic", "Audio",           "Logic",       "Control",
+    "Net Control", "Control", "Network", "RS232",    "RS485",           "POT",         "Dante Detail",
+    "H/W Audio", "H/W Logic", "H/W Control", "Controller Logic", "Controller Numeric", "Controller Byte Stream", "USB"
+};
+
+const int XIO::C_IOTypeToObjectID[C_IOTypeCount] = { 280000, 280001, 280002, 280003, 280004, 280005, 280006,
+                                                    280007, 280008, 280009, 280010, 280011, 280012, 280013,
+                                                    280014, 280015, 280016, 280017, 280018, 280019, 280020 };
+
+const juce::String XIO::C_IOTypeElementPrefix[C_IOTypeCount] = { "LA_", "LL_", "NA_",   "NL_",   "SA_",  "SL_", "LC_",
+                                                                 "NC_", "SC_", "SE_",   "S232_", "S485_", "SPOT_", "DD_",
+                                                                 "PA_", "PL_", "PC_",   "CL_",   "CN_",  "CB_", "SUSB_" };
+
+// The physical points store their links as the local links of their kind.
+const OrvaneObjectID XIO::C_IOTypeLinkObjectID[C_IOTypeCount] = { 290000, 290001, 290002, 290003, 290004, 290005, 290006,
+                                                                  290007, 290008, 290009, 290010, 290011, 290012, 290013,
+                                                                  290000, 290001, 290006, 290014, 290015, 290016, 290017 };
+
+const juce::String XIO::C_DSPAllowedInputIO[9] = { "LA_IN", "LL_IN", "LC_IN", "PA_IN", "PL_IN", "PC_IN", "SA_IN", "SL_IN", "SC_IN" };
+const juce::String XIO::C_DSPAllowedOutputIO[9] = { "LA_OUT", "LL_OUT", "LC_OUT", "PA_OUT", "PL_OUT",
+                                                    "PC_OUT", "SA_OUT", "SL_OUT", "SC_OUT" };
+const juce::String XIO::C_DSPAllowedInputOutputIO[9] = { "LA_INOUT", "LL_INOUT", "LC_INOUT", "SA_INOUT", "SL_INOUT",
+                                                         "SC_INOUT", "",         "",         "" };
+const juce::String XIO::C_CTLAllowedInputIO[3] = { "CL_IN", "CN_IN", "CB_IN" };
+const juce::String XIO::C_CTLAllowedOutputIO[3] = { "CL_OUT", "CN_OUT", "CB_OUT" };
+const juce::String XIO::C_CTLAllowedInputOutputIO[3] = { "CL_INOUT", "CN_INOUT", "CB_INOUT" };
+
+#define DRAVIK_SYSTEM_POINT_NAMES(suffix)                                                                              \
+    {                                                                                                                  \
+        "SA_" suffix, "SL_" suffix, "SC_" suffix, "NA_" suffix, "NL_" suffix, "NC_" suffix, "SE_" suffix, "S232_" suffix, \
+            "S485_" suffix, "SPOT_" suffix, "SUSB_" suffix                                                             \
+    }
+const juce::String XIO::C_SystemAllowedInputIO[11] = DRAVIK_SYSTEM_POINT_NAMES("IN");
+const juce::String XIO::C_SystemAllowedOutputIO[11] = DRAVIK_SYSTEM_POINT_NAMES("OUT");
+const juce::String XIO::C_SystemAllowedInputOutputIO[11] = DRAVIK_SYSTEM_POINT_NAMES("INOUT");
+const juce::String XIO::C_DeviceAllowedInputIO[11] = DRAVIK_SYSTEM_POINT_NAMES("IN");
+const juce::String XIO::C_DeviceAllowedOutputIO[11] = DRAVIK_SYSTEM_POINT_NAMES("OUT");
+const juce::String XIO::C_DeviceAllowedInputOutputIO[11] = DRAVIK_SYSTEM_POINT_NAMES("INOUT");
+#undef DRAVIK_SYSTEM_POINT_NAMES
+
+namespace
+{
+constexpr OrvaneObjectID C_plainLinkObjectID = 90000;
+
+const juce::String C_kindLinkElementNames[XIO::C_kindLinkObjectCount] = {
+    "LA_LNK", "LL_LNK", "NA_LNK", "NL_LNK",   "SA_LNK",   "SL_LNK",   "LC_LNK", "NC_LNK", "SC_LNK",
+    "SE_LNK", "S232_LNK", "S485_LNK", "SPOT_LNK", "DD_LNK", "CL_LNK", "CN_LNK", "CB_LNK", "SUSB_LNK"
+};
+
+void logError(const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, text);
+}
+
+juce::String numbered(const char* text, int number)
+{
+    return juce::String(text) + juce::String(number);
+}
+
+XLink* asLink(XComponent* component)
+{
+    return dynamic_cast<XLink*>(component);
+}
+
+/** A link made through the factory for the point, or null when the ID builds no link. */
+std::unique_ptr<XLink> makeLink(OrvaneObjectID id, XBaseObject* parent)
+{
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, parent, nullptr));
+
+    if (dynamic_cast<XLink*>(made.get()) == nullptr)
+        return nullptr;
+
+    return std::unique_ptr<XLink>(static_cast<XLink*>(made.release()));
+}
+} // namespace
+
+const juce::String& XIO::XgetLinkElementName(OrvaneObjectID linkObjectID)
+{
+    static const juce::String none;
+    const int index = linkObjectID - C_firstKindLinkObjectID;
+    return index >= 0 && index < C_kindLinkObjectCount ? C_kindLinkElementNames[index] : none;
+}
+
+juce::String XIO::XgetPointElementName(const juce::String& prefix, int behavior)
+{
+    if (behavior == OrvaneIOBehavior_Input)
+        return prefix + "IN";
+
+    if (behavior == OrvaneIOBehavior_Output)
+        return prefix + "OUT";
+
+    return prefix + "INOUT";
+}
+
+XIO::XIO() = default;
+
+XIO::~XIO()
+{
+    for (auto* link : m_outputLinks)
+        delete link;
+
+    for (auto* link : m_inOutSourceLinks)
+        delete link;
+}
+
+// ---- initialise, clone, XML -------------------------------------------------------------------
+
+void XIO::XobjectInitialize()
+{
+    m_description = XIODescription();
+    m_outputLinks.clear();
+    m_inputLink = nullptr;
+    m_inOutSourceLinks.clear();
+    m_inOutDestLinks.clear();
+    m_label.clear();
+    m_baseLabel.clear();
+    m_pointTypeIndex = 0;
+    m_groupType = OrvaneIOGroupType_Component;
+    m_groupIndex = 0;
+    m_optionCardSlot = -1;
+    m_connected = false;
+    XComponent::XobjectInitialize();
+}
+
+void XIO::XobjectClone(XBaseObject* target, bool flag)
+{
+    XComponent::XobjectClone(target, flag);
+
+    auto* point = dynamic_cast<XIO*>(target);
+
+    if (point == nullptr)
+    {
+        logError("XIO::XobjectClone: Invalid object type!");
+        return;
+    }
+
+    point->m_description.XcopyFromIDObject(&m_description);
+    point->m_label = m_label;
+    point->m_baseLabel = m_baseLabel;
+    point->m_pointTypeIndex = m_pointTypeIndex;
+    point->m_groupType = m_groupType;
+    point->m_groupIndex = m_groupIndex;
+    point->m_optionCardSlot = m_optionCardSlot;
+    point->m_connected = m_connected;
+
+    if (! flag)
+        return;
+
+    // The copies are bound when the target's component re-binds its links.
+    const auto copyLinks = [this, point](const juce::Array<XComponent*>& from, juce::Array<XComponent*>& into) {
+        for (auto* link : from)
+            if (auto copy = makeLink(XgetLinkObjectID(), point))
+            {
+                link->XobjectClone(copy.get(), true);
+                into.add(copy.release());
+            }
+    };
+    copyLinks(m_outputLinks, point->m_outputLinks);
+    copyLinks(m_inOutSourceLinks, point->m_inOutSourceLinks);
+}
+
+bool XIO::XloadXML(const juce::XmlElement* element)
+{
+    if (! XComponent::XloadXML(element))
+        return false;
+
+    if (! xisOutput() && ! xisInOut())
+        return true;
+
+    // The old link element names no link class: the point's own kind decides.
+    for (auto* child : element->getChildWithTagNameIterator(C_oldLinkElementName))
+    {
+        auto link = makeLink(XgetLinkObjectID(), this);
+
+        if (link == nullptr || ! link->XloadXML(child))
+        {
+            logError(numbered("XIO::XloadXML: Error loading OLD Link for point #", XgetPointIndex()));
+            return false;
+        }
+
+        if (! (xisOutput() ? XaddOutputLink(link.get()) : XaddInOutSourceLink(link.get())))
+        {
+            logError(numbered("XIO::XloadXML: Error Adding OLD Link for point #", XgetPointIndex()));
+            return false;
+        }
+
+        link.release();
+    }
+
+    return true;
+}
+
+bool XIO::xloadLinkElements(const juce::XmlElement* element, const juce::String& name, const char* className)
+{
+    if (! xisOutput() && ! xisInOut())
+        return true;
+
+    for (auto* child : element->getChildWithTagNameIterator(name))
+    {
+        const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(child);
+
+        if (id == C_noObjectID)
+            continue;
+
+        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
+        auto* link = dynamic_cast<XLink*>(made.get());
+
+        if (made == nullptr)
+            continue; // an unknown link class is skipped
+
+        if (link == nullptr || ! link->XloadXML(child))
+            return false;
+
+        if (! (xisOutput() ? XaddOutputLink(link) : XaddInOutSourceLink(link)))
+        {
+            logError(juce::String(className) + "::XloadXML: Error Adding OLD Link.");
+            return false;
+        }
+
+        made.release();
+    }
+
+    return true;
+}
+
+bool XIO::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XComponent::XloadXMLAttribute(element))
+        return false;
+
+    const int type = element->getIntAttribute("PT", C_missingIOType);
+    const int behavior = element->getIntAttribute("IO", C_missingBehavior);
+    m_description.m_pointIndex = element->getIntAttribute("NU", 0);
+    m_groupType = static_cast<OrvaneIOGroupType>(element->getIntAttribute("GT", 0));
+    m_groupIndex = element->getIntAttribute("GI", 0);
+    m_label = element->getStringAttribute("LBL");
+    m_baseLabel = element->getStringAttribute("BLBL");
+
+    // A missing type or behaviour keeps what the class set.
+    if (type != C_missingIOType)
+        m_description.m_ioType = static_cast<OrvaneIOType>(type);
+
+    if (behavior != C_missingBehavior)
+        m_description.m_ioBehavior = static_cast<OrvaneIOBehavior>(behavior);
+
+    return true;
+}
+
+bool XIO::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    if (! XComponent::XupdateXML(stream, flag1, flag2, flag3))
+        return false;
+
+    for (auto* link : m_outputLinks)
+        link->XupdateXML(stream, flag1, flag2, flag3);
+
+    for (auto* link : m_inOutSourceLinks)
+        link->XupdateXML(stream, flag1, flag2, flag3);
+
+    return true;
+}
+
+bool XIO::xupdateElementXML(const juce::String& name, juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    return XXMLUtility::XappendText(stream, "\n<" + name) && XIO::XupdateXML(stream, flag1, flag2, flag3)
+           && XXMLUtility::XappendText(stream, "</" + name + ">");
+}
+
+bool XIO::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    if (! XComponent::XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+
+    if (m_label.isNotEmpty()
+        && ! XXMLUtility::XappendText(stream, C_ioLabelTag + XXMLUtility::XconvertTextForXML(m_label) + C_endQuote))
+        return false;
+
+    if (m_baseLabel.isNotEmpty()
+        && ! XXMLUtility::XappendText(stream, C_ioBaseLabelTag + XXMLUtility::XconvertTextForXML(m_baseLabel) + C_endQuote))
+        return false;
+
+    return xappendNonZeroNumbers(stream, { { C_ioGroupTypeTag, static_cast<int>(m_groupType) },
+                                           { C_ioGroupIndexTag, m_groupIndex },
+                                           { C_ioPointTypeTag, XgetPointType() },
+                                           { C_ioInOutTag, static_cast<int>(m_description.m_ioBehavior) },
+                                           { C_ioPointNumTag, m_description.m_pointIndex } });
+}
+
+// ---- properties, labels, bill of materials ------------------------------------------------------
+
+bool XIO::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XComponent::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(73), flag1, juce::var(m_label));
+
+    if (xisOutput())
+        list.XaddPropertyData(static_cast<OrvanePropertyID>(74), flag1, juce::var(juce::String()));
+
+    return true;
+}
+
+bool XIO::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XComponent::XupdatePropertyAttributes(id, value))
+        return true;
+
+    if (id != 73 && id != 74)
+        return false;
+
+    // 74 renames the point and every point its links reach.
+    const bool propagate = id == 74;
+    juce::String text = value.toString();
+    juce::String reason;
+
+    if (! XtriggerConnectivityComponentCheckLabelName(propagate, this, this, text, reason))
+    {
+        xshowWarningMessage(reason);
+        return false;
+    }
+
+    XtriggerConnectivityComponentLabelChange(propagate, this, this, false, text);
+    XtriggerConnectivityComponentPostLabelChangeProcessing(propagate, this, this, text);
+    XtriggerSizableComponentDataModelUpdatedCallback();
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+bool XIO::XtriggerConnectivityComponentCheckLabelName(bool propagate, XComponent* component, XComponent* origin,
+                                                      juce::String& label, juce::String& reason)
+{
+    if (component != nullptr && ! XComponent::XtriggerConnectivityComponentCheckLabelName(propagate, component, origin, label, reason))
+        return false;
+
+    if (propagate && xisOutput())
+        for (auto* link : m_outputLinks)
+            if (auto* typed = asLink(link); typed != nullptr
+                && ! typed->XtriggerConnectivityComponentCheckLabelName(propagate, this, origin, label, reason))
+                return false;
+
+    return true;
+}
+
+bool XIO::XtriggerConnectivityComponentLabelChange(bool propagate, XComponent* component, XComponent* origin, bool flag,
+                                                   juce::String& label)
+{
+    XsetPointLabel(label);
+
+    if (! propagate)
+        return true;
+
+    if (xisInput())
+        return XComponent::XtriggerConnectivityComponentLabelChange(propagate, component, origin, flag, label);
+
+    if (xisOutput())
+        for (auto* link : m_outputLinks)
+            if (auto* typed = asLink(link); typed != nullptr
+                && ! typed->XtriggerConnectivityComponentLabelChange(propagate, this, origin, flag, label))
+                return false;
+
+    return true;
+}
+
+bool XIO::XtriggerConnectivityComponentPostLabelChangeProcessing(bool propagate, XComponent* component,
+                                                                 XComponent* origin, juce::String& label)
+{
+    if (component != nullptr
+        && ! XComponent::XtriggerConnectivityComponentPostLabelChangeProcessing(propagate, component, origin, label))
+        return false;
+
+    if (propagate && xisOutput())
+        for (auto* link : m_outputLinks)
+            if (auto* typed = asLink(link); typed != nullptr
+                && ! typed->XtriggerConnectivityComponentPostLabelChangeProcessing(propagate, this, origin, label))
+                return false;
+
+    return true;
+}
+
+void XIO::XfillBOMList(XBOMData* record, bool add, bool& added, juce::Array<XBOMData*>& list, bool, int& primaryCount,
+                       int& secondaryCount)
+{
+    if (add && record != nullptr)
+    {
+        logError("XIO::XfillBOMList: bomData should be null");
+        return;
+    }
+
+    juce::Array<XComponent*> feeding(m_inOutDestLinks);
+
+    if (m_inputLink != nullptr)
+        feeding.insert(0, m_inputLink);
+
+    for (auto* link : feeding)
+    {
+        XBOMData* row = add ? new XBOMData() : record;
+
+        if (row == nullptr)
+            continue;
+
+        const int type = XgetPointType();
+        row->m_portLabel = "Input " + juce::String(XgetPointIndex() + 1) + "("
+                           + (type >= 0 && type < C_IOTypeCount ? C_IOTypeName[type] : juce::String()) + ")";
+        bool rowAdded = false;
+        link->XfillBOMList(row, add, rowAdded, list, false, primaryCount, secondaryCount);
+
+        // A row made here and not taken into the list would be lost.
+        if (add && ! rowAdded)
+            delete row;
+
+        added = added || rowAdded;
+    }
+}
+
+bool XIO::XpropagateChildModifiedState(bool state)
+{
+    bool changed = XComponent::XpropagateChildModifiedState(state);
+
+    for (auto* link : m_outputLinks)
+        changed = link->XpropagateChildModifiedState(state) || changed;
+
+    for (auto* link : m_inOutSourceLinks)
+        changed = link->XpropagateChildModifiedState(state) || changed;
+
+    return changed;
+}
+
+XComponent* XIO::XgetContainerComponent()
+{
+    auto* parent = xparentComponent();
+    return parent != nullptr ? parent->XgetContainerComponent() : nullptr;
+}
+
+void XIO::XupdateParentContainer(XComponent* container)
+{
+    XComponent::XupdateParentContainer(container);
+
+    for (auto* link : m_outputLinks)
+        link->XupdateParentContainer(container);
+
+    for (auto* link : m_inOutSourceLinks)
+        link->XupdateParentContainer(container);
+}
+
+unsigned short XIO::XgetConnectivityCompID() const
+{
+    return XgetParent() != nullptr ? XgetParent()->XgetComponentID() : 0;
+}
+
+const juce::String& XIO::XgetPointLabel() const
+{
+    return m_label.isEmpty() ? m_baseLabel : m_label;
+}
+
+void XIO::XsetPointLabel(const juce::String& label)
+{
+    if (label.trim().isEmpty())
+        m_label.clear();
+    else
+        m_label = label;
+}
+
+void XIO::XsetPointIndex(int index)
+{
+    if (index == m_description.m_pointIndex)
+        return;
+
+    m_description.m_pointIndex = index;
+
+    if (auto* link = asLink(m_inputLink))
+        link->XsetDestIndex(index);
+
+    for (auto* link : m_inOutDestLinks)
+        if (auto* typed = asLink(link))
+            typed->XsetDestIndex(index);
+
+    for (auto* link : m_inOutSourceLinks)
+        if (auto* typed = asLink(link))
+            typed->XsetSourceIndex(index);
+
+    for (auto* link : m_outputLinks)
+        if (auto* typed = asLink(link))
+            typed->XsetSourceIndex(index);
+}
+
+// ---- the link lists ----------------------------------------------------------------------------
+
+OrvaneObjectID XIO::XgetLinkObjectID() const
+{
+    return C_plainLinkObjectID;
+}
+
+XUndoableContainer* XIO::xundoableContainer()
+{
+    return dynamic_cast<XUndoableContainer*>(XgetContainerComponent());
+}
+
+void XIO::xrecomputeConnected()
+{
+    m_connected = ! m_inOutSourceLinks.isEmpty() || ! m_inOutDestLinks.isEmpty() || m_inputLink != nullptr
+                  || ! m_outputLinks.isEmpty();
+}
+
+OrvaneIOBehavior XIO::xbehaviorOf(LinkRole role)
+{
+    return role == LinkRole::output ? OrvaneIOBehavior_Output : OrvaneIOBehavior_InputOutput;
+}
+
+bool XIO::xaddListedLink(LinkRole role, XComponent* link, const char* method, const char* wrongType)
+{
+    const juce::String prefix = juce::String("XIO::") + method + ": ";
+
+    if (m_description.m_ioBehavior != xbehaviorOf(role))
+    {
+        logError(prefix + wrongType + juce::String(XgetPointIndex()));
+        return false;
+    }
+
+    auto& links = xlist(role);
+
+    if (links.contains(link))
+    {
+        XLogger::Xlog(XLOG_WARNING, prefix + "IO point already has the link added to point: " + juce::String(XgetPointIndex()));
+        return true;
+    }
+
+    // Only the lists that own their links record them: an in/out link that ends here belongs
+    // to the point it starts from.
+    if (auto* container = role != LinkRole::inOutDest ? xundoableContainer() : nullptr)
+    {
+        container->XpushUndoBufferStart();
+        container->XpushUndoBuffer(ORVANE_UNDO_ADD, link);
+    }
+
+    links.add(link);
+    m_connected = true;
+    return true;
+}
+
+bool XIO::xremoveListedLink(LinkRole role, XComponent* link, const char* method)
+{
+    const juce::String prefix = juce::String("XIO::") + method + ": ";
+
+    if (m_description.m_ioBehavior != xbehaviorOf(role))
+    {
+        logError(prefix + "Wrong point type cannot remote output to input point: " + juce::String(XgetPointIndex()));
+        return false;
+    }
+
+    auto& links = xlist(role);
+
+    if (! links.contains(link))
+    {
+        logError(prefix + "Cannot remove output link for point: " + juce::String(XgetPointIndex()));
+        return false;
+    }
+
+    if (auto* container = role != LinkRole::inOutDest ? xundoableContainer() : nullptr)
+    {
+        container->XpushUndoBufferStart();
+        container->XpushUndoBuffer(ORVANE_UNDO_DELETE, link);
+    }
+
+    links.removeAllInstancesOf(link);
+    xrecomputeConnected();
+    return true;
+}
+
+bool XIO::XaddOutputLink(XComponent* link)
+{
+    return xaddListedLink(LinkRole::output, link, "XaddOutputLink", "Wrong point type cannot add output to input point: ");
+}
+
+bool XIO::XaddInOutSourceLink(XComponent* link)
+{
+    return xaddListedLink(LinkRole::inOutSource, link, "XaddInOutSourceLink", "Wrong point type cannot add INOUT link to point: ");
+}
+
+bool XIO::XaddInOutDestLink(XComponent* link)
+{
+    return xaddListedLink(LinkRole::inOutDest, link, "XaddInOutDestLink", "Wrong point type cannot add INOUT link to point: ");
+}
+
+bool XIO::XaddInputLink(XComponent* link)
+{
+    if (! xisInput() && ! xisInOut())
+    {
+        logError(numbered("XIO::XaddInputLink: Wrong point type cannot add input link pointer to point: ", XgetPointIndex()));
+        return false;
+    }
+
+    if (m_inputLink != nullptr && m_inputLink != link)
+    {
+        logError(numbered("XIO::XaddInputLink: Input alrady connected, cannot add link: ", XgetPointIndex()));
+        return false;
+    }
+
+    m_inputLink = link;
+    m_connected = true;
+    return true;
+}
+
+bool XIO::XremoveOutputLink(XComponent* link)
+{
+    return xremoveListedLink(LinkRole::output, link, "XremoveOutputLink");
+}
+
+bool XIO::XremoveInOutSourceLink(XComponent* link)
+{
+    return xremoveListedLink(LinkRole::inOutSource, link, "XremoveInOutSourceLink");
+}
+
+bool XIO::XremoveInOutDestLink(XComponent* link)
+{
+    return xremoveListedLink(LinkRole::inOutDest, link, "XremoveInOutDestLink");
+}
+
+bool XIO::XremoveInputLink(XComponent* link)
+{
+    if (! xisInput() && ! xisInOut())
+    {
+        logError(numbered("XIO::XremoveInputLink: Wrong point type cannot remove input to output point: ", XgetPointIndex()));
+        return false;
+    }
+
+    if (m_inputLink == nullptr || m_inputLink != link)
+    {
+        XLogger::Xlog(XLOG_WARNING, numbered("XIO::XremoveInputLink: Cannot remove input link for point : ", XgetPointIndex()));
+        return false;
+    }
+
+    m_inputLink = nullptr;
+    xrecomputeConnected();
+    return true;
+}
+
+void XIO::xreleaseLink(XComponent* link)
+{
+    if (link == nullptr)
+        return;
+
+    auto* container = xundoableContainer();
+
+    if (link->XisManagedByUndoSystem())
+    {
+        if (auto* typed = asLink(link))
+            typed->XdetachFromPoint(container != nullptr ? XgetContainerComponent() : nullptr);
+        return;
+    }
+
+    // Entries that only refer to the link must not outlive it.
+    if (container != nullptr)
+        container->XforgetUndoEntriesOf(link);
+
+    delete link;
+}
+
+void XIO::xdisconnectList(juce::Array<XComponent*>& links)
+{
+    const juce::Array<XComponent*> snapshot(links);
+
+    for (auto* link : snapshot)
+    {
+        link->XdisconnectComponent();
+        links.removeAllInstancesOf(link);
+        xreleaseLink(link);
+    }
+}
+
+void XIO::XdisconnectComponent()
+{
+    xdisconnectList(m_outputLinks);
+    xdisconnectList(m_inOutSourceLinks);
+
+    // The links that end here belong to their source points: unbinding them takes them out of
+    // those points' lists, and then nobody else holds them.
+    if (auto* link = m_inputLink)
+    {
+        link->XdisconnectComponent();
+        m_inputLink = nullptr;
+        xreleaseLink(link);
+    }
+
+    const juce::Array<XComponent*> ending(m_inOutDestLinks);
+
+    for (auto* link : ending)
+    {
+        link->XdisconnectComponent();
+        m_inOutDestLinks.removeAllInstancesOf(link);
+        xreleaseLink(link);
+    }
+
+    xrecomputeConnected();
+}
+
+// ---- finding, creating, restoring and deleting links ----------------------------------------------
+
+XLink* XIO::XgetOutputLinkToRemoteIOPoint(XComponent* point) const
+{
+    if (xisInput())
+        return nullptr;
+
+    for (auto* link : m_outputLinks)
+        if (auto* typed = asLink(link); typed != nullptr && typed->XgetDestinationIOObject() == point)
+            return typed;
+
+    return nullptr;
+}
+
+XLink* XIO::XgetOutputLinkComponent(unsigned short destID, int destIndex) const
+{
+    if (! xisOutput())
+        return nullptr;
+
+    for (auto* link : m_outputLinks)
+        if (auto* typed = asLink(link); typed != nullptr && typed->XgetDestCompID() == destID && typed->XgetDestIndex() == destIndex)
+            return typed;
+
+    return nullptr;
+}
+
+XLink* XIO::XgetInputAndOutputLinkComponent(unsigned short destID, int destIndex) const
+{
+    if (! xisInOut())
+        return nullptr;
+
+    for (auto* link : m_inOutSourceLinks)
+        if (auto* typed = asLink(link); typed != nullptr && typed->XgetDestCompID() == destID && typed->XgetDestIndex() == destIndex)
+            return typed;
+
+    return nullptr;
+}
+
+bool XIO::XcheckLinkAlreadyExists(unsigned short sourceID, int sourceIndex, unsigned short destID, int destIndex)
+{
+    if (XgetParent() == nullptr || XgetParent()->XgetComponentID() != sourceID)
+    {
+        logError(numbered("XIO::XcheckLinkAlreadyExists: Cannot Add link. Expected Comp ID : ", sourceID));
+        return false;
+    }
+
+    for (const auto* links : { &m_outputLinks, &m_inOutSourceLinks })
+        for (auto* link : *links)
+            if (auto* typed = asLink(link); typed != nullptr && typed->XisSameLink(sourceID, sourceIndex, destID, destIndex))
+                return true;
+
+    return false;
+}
+
+XComponent* XIO::xcreateLink(LinkRole role, const char* operation, unsigned short sourceID, int sourceIndex,
+                             unsigned short destID, int destIndex, XComponent* existing, bool needsExisting, int dx, int dy)
+{
+    const juce::String prefix = juce::String("XIO::") + operation + ": ";
+
+    if (XgetParent() == nullptr || XgetParent()->XgetComponentID() != sourceID || (needsExisting && existing == nullptr))
+    {
+        logError(prefix + "Cannot Add link. Expected Comp ID : " + juce::String(sourceID));
+        return nullptr;
+    }
+
+    auto* existingLink = asLink(existing);
+    auto link = makeLink(XgetLinkObjectID(), this);
+
+    if (link == nullptr || (needsExisting && existingLink == nullptr))
+    {
+        logError(prefix + "Cannot create link object");
+        return nullptr;
+    }
+
+    const auto behavior = role == LinkRole::output ? OrvaneLinkBehavior_Output : OrvaneLinkBehavior_InputOutput;
+
+    if (! link->XinitializeNewLink(behavior, sourceID, sourceIndex, destID, destIndex))
+        return nullptr;
+
+    if (needsExisting)
+        existingLink->XcopyLinkPositionWithOffset(link.get(), dx, dy);
+
+    const bool added = role == LinkRole::output ? XaddOutputLink(link.get()) : XaddInOutSourceLink(link.get());
+
+    if (! added)
+    {
+        // Bound at its destination already: it must leave that point before it goes.
+        link->XdisconnectComponent();
+        return nullptr;
+    }
+
+    XLink* created = link.release();
+    m_listeners.call([&](XIOListener& listener) {
+        if (role == LinkRole::output)
+            listener.XoutputLinkCreatedHandler(created, sourceID, sourceIndex, destID, destIndex);
+        else
+            listener.XinOutLinkCreatedHandler(created, sourceID, sourceIndex, destID, destIndex);
+    });
+    XpropagateParentModifiedState(true);
+    return created;
+}
+
+XComponent* XIO::XcreateNewOutputLink(unsigned short sourceID, int sourceIndex, unsigned short destID, int destIndex)
+{
+    return xcreateLink(LinkRole::output, "XcreateNewOutputLink", sourceID, sourceIndex, destID, destIndex, nullptr, false, 0, 0);
+}
+
+XComponent* XIO::XcreateNewInputAndOutputSourceLink(unsigned short sourceID, int sourceIndex, unsigned short destID,
+                                                    int destIndex)
+{
+    return xcreateLink(LinkRole::inOutSource, "XcreateNewInputAndOutputSourceLink", sourceID, sourceIndex, destID,
+                       destIndex, nullptr, false, 0, 0);
+}
+
+XComponent* XIO::XcreateNewOutputLinkWithExistingPosition(unsigned short sourceID, int sourceIndex, unsigned short destID,
+                                                          int destIndex, XComponent* existing, int dx, int dy)
+{
+    return xcreateLink(LinkRole::output, "XcreateNewOutputLinkWithExistingPosition", sourceID, sourceIndex, destID,
+                       destIndex, existing, true, dx, dy);
+}
+
+XComponent* XIO::XcreateNewInputAndOutputSourceLinkWithExistingPosition(unsigned short sourceID, int sourceIndex,
+                                                                        unsigned short destID, int destIndex,
+                                                                        XComponent* existing, int dx, int dy)
+{
+    return xcreateLink(LinkRole::inOutSource, "XcreateNewInputAndOutputSourceLinkWithExistingPosition", sourceID,
+                       sourceIndex, destID, destIndex, existing, true, dx, dy);
+}
+
+XLink* XIO::xreConnectRemoved(LinkRole role, const char* operation, XComponent* link)
+{
+    const juce::String prefix = juce::String("XIO::") + operation + ": ";
+    auto* typed = asLink(link);
+
+    if (typed == nullptr || XgetParent() == nullptr || typed->XgetSourceCompID() != XgetParent()->XgetComponentID())
+    {
+        logError(prefix + "Cannot Add link. Unexpected Comp ID ");
+        return nullptr;
+    }
+
+    const bool added = typed->XreConnectLinks()
+                       && (role == LinkRole::output ? XaddOutputLink(typed) : XaddInOutSourceLink(typed));
+
+    if (! added)
+    {
+        logError(prefix + "Cannot Add link.");
+        // The caller keeps the link: it must not stay bound at its destination.
+        typed->XdisconnectComponent();
+        return nullptr;
+    }
+
+    typed->xreParentObject(this);
+    typed->XupdateParentContainer(XgetContainerComponent());
+    m_listeners.call([&](XIOListener& listener) {
+        if (role == LinkRole::output)
+            listener.XoutputLinkCreatedHandler(typed, typed->XgetSourceCompID(), typed->XgetSourceIndex(),
+                                               typed->XgetDestCompID(), typed->XgetDestIndex());
+        else
+            listener.XinOutLinkCreatedHandler(typed, typed->XgetSourceCompID(), typed->XgetSourceIndex(),
+                                              typed->XgetDestCompID(), typed->XgetDestIndex());
+    });
+    XpropagateParentModifiedState(true);
+    return typed;
+}
+
+XLink* XIO::XreConnectRemovedOutputLink(XComponent* link)
+{
+    return xreConnectRemoved(LinkRole::output, "XreConnectRemovedOutputLink", link);
+}
+
+XLink* XIO::XreConnectRemovedInputAndOutputLink(XComponent* link)
+{
+    return xreConnectRemoved(LinkRole::inOutSource, "XreConnectRemovedInputAndOutputLink", link);
+}
+
+void XIO::xdeleteLink(LinkRole role, XComponent* link)
+{
+    auto* typed = asLink(link);
+
+    if (typed == nullptr)
+        return;
+
+    typed->XdisconnectComponent();
+    m_listeners.call([&](XIOListener& listener) {
+        if (role == LinkRole::output)
+            listener.XoutputLinkDeletedHandler(typed);
+        else
+            listener.XinOutLinkDeletedHandler(typed);
+    });
+    XpropagateParentModifiedState(true);
+
+    // Disconnecting took it out of its owner's list; no list may keep it once it is gone.
+    xlist(role).removeAllInstancesOf(link);
+    xrecomputeConnected();
+    xreleaseLink(link);
+}
+
+void XIO::XdeleteOutputLinkFromDataModel(XComponent* link)
+{
+    xdeleteLink(LinkRole::output, link);
+}
+
+void XIO::XdeleteInputAndOutputLinkFromDataModel(XComponent* link)
+{
+    xdeleteLink(LinkRole::inOutSource, link);
+}
+
+// ---- binding, pasting, duplicates --------------------------------------------------------------------
+
+bool XIO::XreConnectIOLinks()
+{
+    if (xisInput())
+        return true;
+
+    bool result = true;
+
+    for (const auto* links : { &m_outputLinks, &m_inOutSourceLinks })
+        for (int i = 0; i < links->size(); ++i)
+            if (auto* typed = asLink(links->getUnchecked(i)); typed != nullptr && ! typed->XreConnectLinks())
+            {
+                logError(numbered("XIO::XreConnectIOLinks: Error reconnecting output link number:", i));
+                result = false;
+            }
+
+    return result;
+}
+
+bool XIO::XreConnectIOLinksFromPastedObjects(XIO* model, const juce::Array<unsigned short>& oldIDs,
+                                             const juce::Array<unsigned short>& newIDs, int dx, int dy)
+{
+    if (model == nullptr || XgetParent() == nullptr)
+        return false;
+
+    if (xisInput())
+    {
+        xrecomputeConnected();
+        return true;
+    }
+
+    bool result = true;
+    const unsigned short ownID = XgetParent()->XgetComponentID();
+
+    const auto paste = [&](const juce::Array<XComponent*>& links, LinkRole role) {
+        for (int i = 0; i < links.size(); ++i)
+        {
+            auto* link = asLink(links.getUnchecked(i));
+
+            if (link == nullptr)
+                continue;
+
+            const int position = oldIDs.indexOf(link->XgetDestCompID());
+
+            // A link to a component that was not copied is not copied either.
+            if (position < 0 || position >= newIDs.size())
+                continue;
+
+            auto* created = asLink(role == LinkRole::output
+                                       ? XcreateNewOutputLinkWithExistingPosition(ownID, link->XgetSourceIndex(),
+                                                                                  newIDs[position], link->XgetDestIndex(),
+                                                                                  link, dx, dy)
+                                       : XcreateNewInputAndOutputSourceLinkWithExistingPosition(
+                                           ownID, link->XgetSourceIndex(), newIDs[position], link->XgetDestIndex(), link, dx, dy));
+
+            if (created == nullptr || ! created->XreConnectLinks())
+            {
+                logError(numbered("XIO::XreConnectIOLinksFromPastedObjects: Error reconnecting output link number:", i));
+                result = false;
+            }
+        }
+    };
+
+    // A copy of the model's lists: the model may be this very point.
+    paste(juce::Array<XComponent*>(model->m_outputLinks), LinkRole::output);
+    paste(juce::Array<XComponent*>(model->m_inOutSourceLinks), LinkRole::inOutSource);
+    xrecomputeConnected();
+    return result;
+}
+
+bool XIO::XremoveDuplicateOutputLinks()
+{
+    juce::Array<XComponent*> marked;
+
+    for (int i = 0; i < m_outputLinks.size(); ++i)
+    {
+        auto* first = asLink(m_outputLinks[i]);
+
+        if (first == nullptr || marked.contains(first))
+            continue;
+
+        for (int j = i + 1; j < m_outputLinks.size(); ++j)
+            if (auto* later = asLink(m_outputLinks[j]); later != nullptr && later != first && ! marked.contains(later)
+                                                        && first->XisSameLink(later))
+                marked.add(later);
+    }
+
+    for (auto* link : marked)
+    {
+        link->XdisconnectComponent();
+        m_outputLinks.removeAllInstancesOf(link);
+        xreleaseLink(link);
+        logError("XIO::XremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
+    }
+
+    xrecomputeConnected();
+    return marked.isEmpty();
+}
+
+// ---- wire tags and loops ---------------------------------------------------------------------------
+
+bool XIO::XcheckLinkTagName(juce::String& name)
+{
+    if (! xisOutput())
+    {
+        logError("XIO::XcheckLinkTagName: Trying to check name tag for an input point");
+        return false;
+    }
+
+    for (auto* link : m_outputLinks)
+        if (auto* typed = asLink(link); typed != nullptr && typed->XisWireTag() && typed->XgetWireTagName() == name)
+            return false;
+
+    return true;
+}
+
+bool XIO::XapplyLinkTagName(juce::String& name)
+{
+    if (! xisOutput())
+    {
+        logError("XIO::XapplyLinkTagName: Trying to modify name tag for an input point");
+        return false;
+    }
+
+    for (auto* link : m_outputLinks)
+        if (auto* typed = asLink(link); typed != nullptr && typed->XisWireTag())
+            typed->XsetWireTag(true, name);
+
+    return true;
+}
+
+bool XIO::XhasLinkTag(juce::String& name)
+{
+    if (! xisOutput())
+    {
+        logError("XIO::XhasLinkTag: Trying to check name tag for an input point");
+        return false;
+    }
+
+    for (auto* link : m_outputLinks)
+        if (auto* typed = asLink(link); typed != nullptr && typed->XisWireTag())
+        {
+            name = typed->XgetWireTagName();
+            return true;
+        }
+
+    return false;
+}
+
+bool XIO::XcheckLinkLoop(XComponent* start, bool flag, unsigned int token)
+{
+    if (xisOutput())
+    {
+        for (auto* link : m_outputLinks)
+            if (auto* typed = asLink(link); typed != nullptr && ! typed->XcheckLinkLoop(start, flag, token))
+                return false;
+
+        return true;
+    }
+
+    if (auto* component = dynamic_cast<XConnectivityComponent*>(XgetParent()))
+        return component->XcheckLinkLoop(start, flag, token);
+
+    return true;
+}

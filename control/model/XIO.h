@@ -1,0 +1,289 @@
+#pragma once
+// One IO point (pin or port) of a connectivity component: an input, an output or an in/out
+// point of a DSP module, a control-logic block, a design device or a system-diagram box. A
+// point knows its kind (point type), direction (behaviour) and number, where the definition
+// put it (group type and index), what the user called it (label) and what the definition
+// calls it (base label), and which links touch it.
+//
+// Links: an output point holds the links that start at it (any number, each link object
+// once), an in/out point its in/out source links; these lists own their links. An input point
+// refers to the one link that feeds it; an in/out point also refers to the in/out links that
+// end at it. Every link is created with the point that owns it as its parent. A second link
+// into an input is refused ("Input alrady connected"); equal links of an output are removed
+// when a component is read.
+//
+// Undo: in an undoable container, a point records the links it gains (add entries) and loses
+// (delete entries). A link taken by a delete entry is undo-managed: the point lets it go
+// without deleting it, and it forgets the point it left (the point may be deleted before the
+// undo runs), keeping only its container, where the undo finds its source point again. A link
+// the point deletes itself is first struck from the entries that merely refer to it.
+//
+// Kinds: the point classes of the higher folders (local, control-logic and DSP-physical points
+// in compilable/, system points in project/) derive from XIO through XIOKind (XIOKind.h),
+// which sets the type, names the XML element and reads the kind's link elements. The tables of
+// point types, element prefixes and link elements are class constants here.
+#include "model/XComponent.h"
+#include "model/XListenerList.h"
+
+#include "parameter/XPropertyData.h"
+
+class XLink;
+class XUndoableContainer;
+
+/** Observers of a point's links. No class of the engine implements it. */
+class XIOListener
+{
+public:
+    virtual ~XIOListener() = default;
+    virtual void XinOutLinkCreatedHandler(XBaseObject* link, unsigned short sourceID, int sourceIndex,
+                                          unsigned short destID, int destIndex) = 0;
+    virtual void XoutputLinkCreatedHandler(XBaseObject* link, unsigned short sourceID, int sourceIndex,
+                                           unsigned short destID, int destIndex) = 0;
+    virtual void XinOutLinkDeletedHandler(XBaseObject* link) = 0;
+    virtual void XoutputLinkDeletedHandler(XBaseObject* link) = 0;
+    virtual void XconnectionNameClearedHandler() = 0;
+    virtual void XconnectionNameAddedHandler(juce::String name) = 0;
+};
+
+/** Nothing uses it; kept for the class list of the model. */
+class XIOLogicGroup
+{
+public:
+    XIOLogicGroup() = default;
+    ~XIOLogicGroup() = default;
+};
+
+/** The definition group that holds a point: 0 once per component, 1 once per input group,
+    2 once per output group, 3 once. */
+enum OrvaneIOGroupType : int32_t
+{
+    OrvaneIOGroupType_Component = 0,
+    OrvaneIOGroupType_Input = 1,
+    OrvaneIOGroupType_Output = 2,
+    OrvaneIOGroupType_Fixed = 3
+};
+
+class XIO : public XComponent
+{
+public:
+    /** Point types 0 to 20; 21 stands for "no type" when a point is read. */
+    static constexpr int C_IOTypeCount = 21;
+    static constexpr int C_missingIOType = 21;
+    static constexpr int C_missingBehavior = 99;
+    /** The most points a component holds on each side. */
+    static constexpr int C_maxPointsPerSide = 256;
+    /** Link objects of the kinds: 290000 to 290017. */
+    static constexpr OrvaneObjectID C_firstKindLinkObjectID = 290000;
+    static constexpr int C_kindLinkObjectCount = 18;
+
+    static const juce::String C_ioLabelTag;      // " LBL=\""
+    static const juce::String C_ioBaseLabelTag;  // " BLBL=\""
+    static const juce::String C_ioPointTypeTag;  // " PT=\""
+    static const juce::String C_ioInOutTag;      // " IO=\""
+    static const juce::String C_ioPointNumTag;   // " NU=\""
+    static const juce::String C_ioGroupTypeTag;  // " GT=\""
+    static const juce::String C_ioGroupIndexTag; // " GI=\""
+    /** The old link element every output and in/out point reads. */
+    static const juce::String C_oldLinkElementName; // "LNK"
+
+    static const juce::String C_IOTypeName[C_IOTypeCount];
+    static const int C_IOTypeToObjectID[C_IOTypeCount];
+    /** Element prefix, link object and link element of each point type. */
+    static const juce::String C_IOTypeElementPrefix[C_IOTypeCount];
+    static const OrvaneObjectID C_IOTypeLinkObjectID[C_IOTypeCount];
+
+    static const juce::String C_DSPAllowedInputIO[9];
+    static const juce::String C_DSPAllowedOutputIO[9];
+    static const juce::String C_DSPAllowedInputOutputIO[9];
+    static const juce::String C_CTLAllowedInputIO[3];
+    static const juce::String C_CTLAllowedOutputIO[3];
+    static const juce::String C_CTLAllowedInputOutputIO[3];
+    static const juce::String C_SystemAllowedInputIO[11];
+    static const juce::String C_SystemAllowedOutputIO[11];
+    static const juce::String C_SystemAllowedInputOutputIO[11];
+    static const juce::String C_DeviceAllowedInputIO[11];
+    static const juce::String C_DeviceAllowedOutputIO[11];
+    static const juce::String C_DeviceAllowedInputOutputIO[11];
+
+    /** The element name of a kind's links ("LA_LNK" for 290000); empty for other IDs. */
+    static const juce::String& XgetLinkElementName(OrvaneObjectID linkObjectID);
+    /** A point's element name: the prefix and "IN" (behaviour 0), "OUT" (1) or "INOUT". */
+    static juce::String XgetPointElementName(const juce::String& prefix, int behavior);
+
+    XIO();
+    /** Deletes the links it owns; binds nothing loose (whoever drops a connected point first
+        calls XdisconnectComponent). */
+    ~XIO() override;
+
+    void XobjectInitialize() override;
+    void XobjectClone(XBaseObject* target, bool flag) override;
+    /** Attributes, then the old "LNK" link children of an output or in/out point. */
+    bool XloadXML(const juce::XmlElement* element) override;
+    bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    /** Attributes and ">", then the output links and the in/out source links. */
+    bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
+    bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+    void XfillBOMList(XBOMData* record, bool add, bool& added, juce::Array<XBOMData*>& list, bool primary,
+                      int& primaryCount, int& secondaryCount) override;
+    bool XpropagateChildModifiedState(bool state) override;
+    bool XtriggerConnectivityComponentCheckLabelName(bool propagate, XComponent* component, XComponent* origin,
+                                                     juce::String& label, juce::String& reason) override;
+    bool XtriggerConnectivityComponentLabelChange(bool propagate, XComponent* component, XComponent* origin, bool flag,
+                                                  juce::String& label) override;
+    bool XtriggerConnectivityComponentPostLabelChangeProcessing(bool propagate, XComponent* component,
+                                                                XComponent* origin, juce::String& label) override;
+    XComponent* XgetContainerComponent() override;
+    /** Unbinds and lets go of every link that touches the point. */
+    void XdisconnectComponent() override;
+    void XupdateParentContainer(XComponent* container) override;
+
+    /** The object ID of the links this point creates. */
+    virtual OrvaneObjectID XgetLinkObjectID() const;
+    virtual bool XaddOutputLink(XComponent* link);
+    virtual bool XaddInputLink(XComponent* link);
+    virtual bool XaddInOutSourceLink(XComponent* link);
+    virtual bool XaddInOutDestLink(XComponent* link);
+    virtual bool XremoveOutputLink(XComponent* link);
+    virtual bool XremoveInputLink(XComponent* link);
+    virtual bool XremoveInOutSourceLink(XComponent* link);
+    virtual bool XremoveInOutDestLink(XComponent* link);
+    /** Network-audio points of the system diagram take a Dante channel number; others ignore
+        it and answer false from the question. */
+    virtual bool XisDanteNetworkAudioPoint() const { return false; }
+    virtual void XsetPointDanteIndex(int) {}
+
+    XIODescription* XgetIOIDPtr() { return &m_description; }
+    const XIODescription* XgetIOIDPtr() const { return &m_description; }
+    int XgetPointType() const { return static_cast<int>(m_description.m_ioType); }
+    OrvaneIOBehavior XgetPointBehavior() const { return m_description.m_ioBehavior; }
+    int XgetPointIndex() const { return m_description.m_pointIndex; }
+    int XgetPointTypeIndex() const { return m_pointTypeIndex; }
+    OrvaneIOGroupType XgetGroupType() const { return m_groupType; }
+    int XgetGroupIndex() const { return m_groupIndex; }
+    int XgetOptionCardSlotNumber() const { return m_optionCardSlot; }
+    juce::uint32 XgetLabelColor() const { return m_labelColour; }
+    bool XisConnected() const { return m_connected; }
+    const juce::Array<XComponent*>& XgetOutputLinks() const { return m_outputLinks; }
+    const juce::Array<XComponent*>& XgetInOutSourceLinks() const { return m_inOutSourceLinks; }
+    const juce::Array<XComponent*>& XgetInOutDestLinks() const { return m_inOutDestLinks; }
+    XComponent* XgetInputLink() const { return m_inputLink; }
+    unsigned short XgetConnectivityCompID() const;
+    /** The label, or the base label while the label is empty. */
+    const juce::String& XgetPointLabel() const;
+    const juce::String* XgetPointLabelPointer() const { return &XgetPointLabel(); }
+    const juce::String& XgetPointBaseLabel() const { return m_baseLabel; }
+
+    void XsetBehavior(OrvaneIOBehavior behavior) { m_description.m_ioBehavior = behavior; }
+    void XsetGroupType(OrvaneIOGroupType type) { m_groupType = type; }
+    void XsetPointTypeIndex(int index) { m_pointTypeIndex = index; }
+    void XsetGroupIndex(int index) { m_groupIndex = index; }
+    void XsetOptionCardSlotNumber(int slot) { m_optionCardSlot = slot; }
+    void XsetLabelColor(juce::uint32 colour) { m_labelColour = colour; }
+    void XsetPointBaseLabel(const juce::String& label) { m_baseLabel = label; }
+    /** Renumbers the point and the ends of its links. */
+    void XsetPointIndex(int index);
+    /** A label of blanks only is stored empty; any other is stored as given. */
+    void XsetPointLabel(const juce::String& label);
+    void XaddIOListener(XIOListener* listener) { m_listeners.add(listener); }
+    void XremoveIOListener(XIOListener* listener) { m_listeners.remove(listener); }
+
+    XLink* XgetOutputLinkToRemoteIOPoint(XComponent* point) const;
+    XLink* XgetOutputLinkComponent(unsigned short destID, int destIndex) const;
+    XLink* XgetInputAndOutputLinkComponent(unsigned short destID, int destIndex) const;
+    bool XcheckLinkAlreadyExists(unsigned short sourceID, int sourceIndex, unsigned short destID, int destIndex);
+
+    /** A new output (in/out) link from this point, bound at both ends and recorded for undo;
+        null (logged) when the point is not the source, the link cannot be made or bound. */
+    XComponent* XcreateNewOutputLink(unsigned short sourceID, int sourceIndex, unsigned short destID, int destIndex);
+    XComponent* XcreateNewInputAndOutputSourceLink(unsigned short sourceID, int sourceIndex, unsigned short destID,
+                                                   int destIndex);
+    /** The same, with the drawing of an existing link moved by the offsets. */
+    XComponent* XcreateNewOutputLinkWithExistingPosition(unsigned short sourceID, int sourceIndex, unsigned short destID,
+                                                         int destIndex, XComponent* existing, int dx, int dy);
+    XComponent* XcreateNewInputAndOutputSourceLinkWithExistingPosition(unsigned short sourceID, int sourceIndex,
+                                                                       unsigned short destID, int destIndex,
+                                                                       XComponent* existing, int dx, int dy);
+    /** Undo of a removal: the link is bound again and taken back into this point's list. Null
+        (logged) leaves the link to the caller. */
+    XLink* XreConnectRemovedOutputLink(XComponent* link);
+    XLink* XreConnectRemovedInputAndOutputLink(XComponent* link);
+    /** Unbinds the link and deletes it unless an undo record keeps it. */
+    void XdeleteOutputLinkFromDataModel(XComponent* link);
+    void XdeleteInputAndOutputLinkFromDataModel(XComponent* link);
+
+    /** Binds every link this point owns to its ends; false when one could not be bound. */
+    bool XreConnectIOLinks();
+    /** Recreates on this pasted point the links of the point it was copied from whose
+        destination was copied too, mapping old component IDs to new ones. */
+    bool XreConnectIOLinksFromPastedObjects(XIO* model, const juce::Array<unsigned short>& oldIDs,
+                                            const juce::Array<unsigned short>& newIDs, int dx, int dy);
+    /** Removes later links with the same ends as an earlier one; false when any was found. */
+    bool XremoveDuplicateOutputLinks();
+
+    bool XcheckLinkTagName(juce::String& name);
+    bool XapplyLinkTagName(juce::String& name);
+    bool XhasLinkTag(juce::String& name);
+    /** True when no loop is found along the links of this point (an output point) or from its
+        component (any other point). */
+    bool XcheckLinkLoop(XComponent* start, bool flag, unsigned int token);
+
+protected:
+    XListenerList<XIOListener>& xioListeners() { return m_listeners; }
+    /** For the kinds: the point type is set by the class. */
+    void xsetPointType(int type) { m_description.m_ioType = static_cast<OrvaneIOType>(type); }
+    /** Reads the link children named name: each built from its DEF_ID (unknown or none
+        skipped), read and taken into the list of the point's behaviour. className begins the
+        line of a refused link. */
+    bool xloadLinkElements(const juce::XmlElement* element, const juce::String& name, const char* className);
+    /** The element of the point: "\n<", the name, the point, "</", the name, ">". */
+    bool xupdateElementXML(const juce::String& name, juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3);
+
+private:
+    enum class LinkRole
+    {
+        output,
+        inOutSource,
+        inOutDest
+    };
+
+    XUndoableContainer* xundoableContainer();
+    void xrecomputeConnected();
+    static OrvaneIOBehavior xbehaviorOf(LinkRole role);
+    /** Takes the link into (out of) the list of a role when the point has that role's
+        behaviour; the lists that own their links record it for undo. */
+    bool xaddListedLink(LinkRole role, XComponent* link, const char* method, const char* wrongType);
+    bool xremoveListedLink(LinkRole role, XComponent* link, const char* method);
+    /** A link let go by this point: kept for the undo record that holds it, else deleted. */
+    void xreleaseLink(XComponent* link);
+    XComponent* xcreateLink(LinkRole role, const char* operation, unsigned short sourceID, int sourceIndex,
+                            unsigned short destID, int destIndex, XComponent* existing, bool needsExisting, int dx,
+                            int dy);
+    XLink* xreConnectRemoved(LinkRole role, const char* operation, XComponent* link);
+    void xdeleteLink(LinkRole role, XComponent* link);
+    /** Unbinds and lets go of every link of one list. */
+    void xdisconnectList(juce::Array<XComponent*>& links);
+    bool xisOutput() const { return m_description.m_ioBehavior == OrvaneIOBehavior_Output; }
+    bool xisInOut() const { return m_description.m_ioBehavior == OrvaneIOBehavior_InputOutput; }
+    bool xisInput() const { return m_description.m_ioBehavior == OrvaneIOBehavior_Input; }
+    juce::Array<XComponent*>& xlist(LinkRole role)
+    {
+        return role == LinkRole::output ? m_outputLinks : (role == LinkRole::inOutSource ? m_inOutSourceLinks : m_inOutDestLinks);
+    }
+
+    XIODescription m_description;
+    juce::Array<XComponent*> m_outputLinks;
+    XComponent* m_inputLink = nullptr;
+    juce::Array<XComponent*> m_inOutSourceLinks;
+    juce::Array<XComponent*> m_inOutDestLinks;
+    XListenerList<XIOListener> m_listeners;
+    juce::String m_label;
+    juce::String m_baseLabel;
+    int m_pointTypeIndex = 0;
+    OrvaneIOGroupType m_groupType = OrvaneIOGroupType_Component;
+    int m_groupIndex = 0;
+    int m_optionCardSlot = -1;
+    bool m_connected = false;
+    juce::uint32 m_labelColour = 0xFFFFFFFF;
+};

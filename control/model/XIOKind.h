@@ -1,0 +1,66 @@
+#pragma once
+// The point and link kinds of the higher folders (local, control-logic and DSP-physical points
+// of compilable/, the system points of project/) differ from their base only in their type,
+// their XML element and the links they make. Each kind class is one line on these templates:
+//
+//   class XCtlLogicIO : public XIOKind<XCompilableIO, 17> { public: XCtlLogicIO() : XIOKind("XCtlLogicIO") {} };
+//   class XCtlLogicLink : public XLinkKind<XCompilableLink, 290014> {};
+//
+// A point of type t sets t when it initialises, makes links of XIO::C_IOTypeLinkObjectID[t],
+// is written as the element prefix + "IN", "OUT" or "INOUT" (by behaviour) and reads its link
+// children named by that link object ("LA_LNK" ...; the physical points read the local
+// names), besides the old "LNK" children every point reads. A link is written as the element
+// of its link object.
+#include "model/XIO.h"
+#include "model/XLink.h"
+
+#include "foundation/XXMLUtility.h"
+
+template <class Base, int Type>
+class XIOKind : public Base
+{
+    static_assert(Type >= 0 && Type < XIO::C_IOTypeCount, "no such point type");
+
+public:
+    /** className begins the log line of a link the point refuses while it reads. */
+    explicit XIOKind(const char* className) : m_className(className) {}
+
+    void XobjectInitialize() override
+    {
+        Base::XobjectInitialize();
+        this->xsetPointType(Type);
+    }
+
+    OrvaneObjectID XgetLinkObjectID() const override { return XIO::C_IOTypeLinkObjectID[Type]; }
+
+    bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override
+    {
+        const juce::String name = XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[Type], this->XgetPointBehavior());
+        return this->xupdateElementXML(name, stream, flag1, flag2, flag3);
+    }
+
+    bool XloadXML(const juce::XmlElement* element) override
+    {
+        return Base::XloadXML(element)
+               && this->xloadLinkElements(element, XIO::XgetLinkElementName(XgetLinkObjectID()), m_className);
+    }
+
+private:
+    const char* m_className;
+};
+
+template <class Base, OrvaneObjectID LinkObjectID>
+class XLinkKind : public Base
+{
+    static_assert(LinkObjectID >= XIO::C_firstKindLinkObjectID
+                      && LinkObjectID < XIO::C_firstKindLinkObjectID + XIO::C_kindLinkObjectCount,
+                  "no such link kind");
+
+public:
+    bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override
+    {
+        const juce::String& name = XIO::XgetLinkElementName(LinkObjectID);
+        return XXMLUtility::XappendText(stream, "\n<" + name) && Base::XupdateXML(stream, flag1, flag2, flag3)
+               && XXMLUtility::XappendText(stream, "\n</" + name + ">");
+    }
+};

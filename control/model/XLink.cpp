@@ -1,0 +1,681 @@
+#include "model/XLink.h"
+
+#include "model/XBaseContainer.h"
+#include "model/XConnectivityComponent.h"
+#include "model/XIO.h"
+
+#include "foundation/XLogger.h"
+#include "foundation/XXMLUtility.h"
+
+const juce::String XLink::C_linkBehaviorTag(" B=\"");
+const juce::String XLink::C_linkSourceCompIDTag(" SRCID=\"");
+const juce::String XLink::C_linkDestCompIDTag(" DSTID=\"");
+const juce::String XLink::C_linkSourceOutIndexTag(" SRCIDX=\"");
+const juce::String XLink::C_linkDestInIndexTag(" DSTIDX=\"");
+const juce::String XLink::C_linkXStartTag(" SX=\"");
+const juce::String XLink::C_linkYStartTag(" SY=\"");
+const juce::String XLink::C_linkXEndTag(" EX=\"");
+const juce::String XLink::C_linkYEndTag(" EY=\"");
+const juce::String XLink::C_linkTypeTag(" T=\"");
+const juce::String XLink::C_linkIsTagTag(" TAG=\"");
+const juce::String XLink::C_linkTagNameTag(" TAG_N=\"");
+const juce::String XLink::C_linkPointTag(" P");
+const juce::String XLink::C_linkXCoordTag("X=\"");
+const juce::String XLink::C_linkYCoordTag("Y=\"");
+
+namespace
+{
+void logError(const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, text);
+}
+
+XConnectivityComponent* asConnectivity(XBaseObject* object)
+{
+    return dynamic_cast<XConnectivityComponent*>(object);
+}
+} // namespace
+
+void XLink::XobjectInitialize()
+{
+    m_sourceID = 0;
+    m_destID = 0;
+    m_sourceIndex = 0;
+    m_destIndex = 0;
+    m_sourceComponent = nullptr;
+    m_destComponent = nullptr;
+    m_behavior = OrvaneLinkBehavior_Output;
+    m_startX = m_startY = m_endX = m_endY = 0;
+
+    for (int i = 0; i < C_maxBendPoints; ++i)
+        m_pointsX[i] = m_pointsY[i] = 0;
+
+    m_linkType = 0;
+    m_numberOfPoints = 0;
+    m_positioned = false;
+    m_wireTag = false;
+    m_tagName.clear();
+    XComponent::XobjectInitialize();
+}
+
+void XLink::XobjectClone(XBaseObject* target, bool flag)
+{
+    XComponent::XobjectClone(target, flag);
+
+    auto* link = dynamic_cast<XLink*>(target);
+
+    if (link == nullptr)
+    {
+        logError("XLink::XobjectClone: Invalid object type!");
+        return;
+    }
+
+    link->m_sourceID = m_sourceID;
+    link->m_destID = m_destID;
+    link->m_sourceIndex = m_sourceIndex;
+    link->m_destIndex = m_destIndex;
+    link->m_behavior = m_behavior;
+    XcopyLinkPosition(link);
+    link->m_wireTag = m_wireTag;
+    link->m_tagName = m_tagName;
+}
+
+// ---- XML -----------------------------------------------------------------------------------------
+
+bool XLink::XloadXML(const juce::XmlElement* element)
+{
+    return XComponent::XloadXML(element);
+}
+
+bool XLink::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XComponent::XloadXMLAttribute(element))
+        return false;
+
+    m_behavior = static_cast<OrvaneLinkBehavior>(element->getIntAttribute("B", 0));
+    m_sourceID = static_cast<unsigned short>(element->getIntAttribute("SRCID", 0));
+    m_destID = static_cast<unsigned short>(element->getIntAttribute("DSTID", 0));
+    m_sourceIndex = element->getIntAttribute("SRCIDX", 0);
+    m_destIndex = element->getIntAttribute("DSTIDX", 0);
+    m_startX = element->getIntAttribute("SX", 0);
+    m_startY = element->getIntAttribute("SY", 0);
+    m_endX = element->getIntAttribute("EX", 0);
+    m_endY = element->getIntAttribute("EY", 0);
+    m_wireTag = element->getStringAttribute("TAG") == XXMLUtility::C_strue;
+    m_tagName = element->getStringAttribute("TAG_N");
+    XsetLinkType(element->getIntAttribute("T", 0));
+    m_positioned = false;
+
+    for (int i = 0; i < C_maxBendPoints; ++i)
+    {
+        m_pointsX[i] = element->getIntAttribute("P" + juce::String(i) + "X", 0);
+        m_pointsY[i] = element->getIntAttribute("P" + juce::String(i) + "Y", 0);
+        m_positioned = m_positioned || m_pointsX[i] != 0 || m_pointsY[i] != 0;
+    }
+
+    return true;
+}
+
+bool XLink::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    return XComponent::XupdateXML(stream, flag1, flag2, flag3);
+}
+
+bool XLink::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    if (! XComponent::XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+
+    if (! xappendNonZeroNumbers(stream, { { C_linkBehaviorTag, static_cast<int>(m_behavior) },
+                                          { C_linkSourceCompIDTag, m_sourceID },
+                                          { C_linkDestCompIDTag, m_destID },
+                                          { C_linkSourceOutIndexTag, m_sourceIndex },
+                                          { C_linkDestInIndexTag, m_destIndex },
+                                          { C_linkXStartTag, m_startX },
+                                          { C_linkYStartTag, m_startY },
+                                          { C_linkXEndTag, m_endX },
+                                          { C_linkYEndTag, m_endY },
+                                          { C_linkTypeTag, m_linkType } }))
+        return false;
+
+    if (m_wireTag && ! XXMLUtility::XappendText(stream, C_linkIsTagTag + XXMLUtility::C_strue + C_endQuote))
+        return false;
+
+    if (m_tagName.isNotEmpty()
+        && ! XXMLUtility::XappendText(stream, C_linkTagNameTag + XXMLUtility::XconvertTextForXML(m_tagName) + C_endQuote))
+        return false;
+
+    for (int i = 0; i < C_maxBendPoints; ++i)
+    {
+        const juce::String point = C_linkPointTag + juce::String(i);
+
+        if (m_pointsX[i] != 0 && ! XXMLUtility::XappendText(stream, point + C_linkXCoordTag + juce::String(m_pointsX[i]) + C_endQuote))
+            return false;
+
+        if (m_pointsY[i] != 0 && ! XXMLUtility::XappendText(stream, point + C_linkYCoordTag + juce::String(m_pointsY[i]) + C_endQuote))
+            return false;
+    }
+
+    return true;
+}
+
+// ---- ends, drawing --------------------------------------------------------------------------------
+
+void XLink::XgetConnectivityInfo(unsigned short& sourceID, int& sourceIndex, unsigned short& destID, int& destIndex) const
+{
+    sourceID = m_sourceID;
+    sourceIndex = m_sourceIndex;
+    destID = m_destID;
+    destIndex = m_destIndex;
+}
+
+void XLink::XgetLinkDataInfo(OrvaneLinkBehavior& behavior, OrvaneLinkType& type, int& startX, int& startY, int& endX,
+                             int& endY) const
+{
+    behavior = m_behavior;
+    type = m_linkType;
+    startX = m_startX;
+    startY = m_startY;
+    endX = m_endX;
+    endY = m_endY;
+}
+
+bool XLink::XisSameLink(unsigned short sourceID, int sourceIndex, unsigned short destID, int destIndex) const
+{
+    return m_sourceID == sourceID && m_sourceIndex == sourceIndex && m_destID == destID && m_destIndex == destIndex;
+}
+
+bool XLink::XisSameLink(const XLink* other) const
+{
+    return other != nullptr && XisSameLink(other->m_sourceID, other->m_sourceIndex, other->m_destID, other->m_destIndex);
+}
+
+void XLink::XsetSourceIndex(int index)
+{
+    if (index == m_sourceIndex)
+        return;
+
+    m_sourceIndex = index;
+    XinvokeDataModelUpdatedCallback();
+}
+
+void XLink::XsetDestIndex(int index)
+{
+    if (index == m_destIndex)
+        return;
+
+    m_destIndex = index;
+    XinvokeDataModelUpdatedCallback();
+}
+
+void XLink::XsetStartPoint(int x, int y)
+{
+    m_startX = x;
+    m_startY = y;
+}
+
+void XLink::XsetEndPoint(int x, int y)
+{
+    m_endX = x;
+    m_endY = y;
+}
+
+void XLink::XsetPoints(int index, int x, int y)
+{
+    if (index < 0 || index >= C_maxBendPoints)
+        return;
+
+    m_pointsX[index] = x;
+    m_pointsY[index] = y;
+}
+
+void XLink::XsetLinkType(OrvaneLinkType type)
+{
+    m_linkType = type;
+    m_numberOfPoints = type == 2 ? 2 : (type == 3 ? 4 : (type == 4 ? 6 : 0));
+}
+
+void XLink::XsetNumberOfPoints(int count)
+{
+    m_numberOfPoints = count;
+    m_linkType = count == 0 ? 1 : (count == 2 ? 2 : (count == 4 ? 3 : (count == 6 ? 4 : 0)));
+}
+
+void XLink::XsetWireTag(bool wireTag, const juce::String& name)
+{
+    m_wireTag = wireTag;
+    m_tagName = wireTag ? name : juce::String();
+    XinvokeDataModelUpdatedCallback();
+}
+
+void XLink::XcopyLinkPosition(XLink* target) const
+{
+    XcopyLinkPositionWithOffset(target, 0, 0);
+}
+
+void XLink::XcopyLinkPositionWithOffset(XLink* target, int dx, int dy) const
+{
+    if (target == nullptr)
+        return;
+
+    target->m_startX = m_startX + dx;
+    target->m_startY = m_startY + dy;
+    target->m_endX = m_endX + dx;
+    target->m_endY = m_endY + dy;
+
+    // Only the bend points in use move with the drawing.
+    for (int i = 0; i < C_maxBendPoints; ++i)
+    {
+        const bool moves = i < m_numberOfPoints;
+        target->m_pointsX[i] = m_pointsX[i] + (moves ? dx : 0);
+        target->m_pointsY[i] = m_pointsY[i] + (moves ? dy : 0);
+    }
+
+    target->m_linkType = m_linkType;
+    target->m_numberOfPoints = m_numberOfPoints;
+    target->m_positioned = m_positioned;
+}
+
+// ---- binding ------------------------------------------------------------------------------------------
+
+XComponent* XLink::XgetContainerComponent()
+{
+    if (auto* parent = xparentComponent())
+        return parent->XgetContainerComponent();
+
+    return m_containerComponent;
+}
+
+XBaseContainer* XLink::xcontainer()
+{
+    return dynamic_cast<XBaseContainer*>(XgetContainerComponent());
+}
+
+void XLink::XdetachFromPoint(XComponent* container)
+{
+    xreParentObject(nullptr);
+    m_containerComponent = container;
+}
+
+XIO* XLink::XgetSourceIOObject() const
+{
+    auto* component = asConnectivity(m_sourceComponent);
+
+    if (component == nullptr)
+        return nullptr;
+
+    return m_behavior == OrvaneLinkBehavior_InputOutput ? component->XgetInputPoint(m_sourceIndex)
+                                                        : component->XgetOutputPoint(m_sourceIndex);
+}
+
+XIO* XLink::XgetDestinationIOObject() const
+{
+    auto* component = asConnectivity(m_destComponent);
+    return component != nullptr ? component->XgetInputPoint(m_destIndex) : nullptr;
+}
+
+int XLink::XgetSourceIOBehavior() const
+{
+    auto* point = XgetSourceIOObject();
+    return point != nullptr ? static_cast<int>(point->XgetPointBehavior()) : C_noPointBehavior;
+}
+
+int XLink::XgetDestIOBehavior() const
+{
+    auto* point = XgetDestinationIOObject();
+    return point != nullptr ? static_cast<int>(point->XgetPointBehavior()) : C_noPointBehavior;
+}
+
+bool XLink::XreConnectLinks()
+{
+    auto* container = xcontainer();
+
+    if (container == nullptr)
+        return true;
+
+    if (m_sourceID != 0)
+        if (auto* source = asConnectivity(container->XgetChildComponent(m_sourceID)))
+        {
+            if (m_sourceComponent != nullptr && m_sourceComponent != source)
+                XLogger::Xlog(XLOG_WARNING, "XLink::XreConnectLinks: Reconnecting with a different source object");
+
+            m_sourceComponent = source;
+        }
+
+    auto* destination = m_destID != 0 ? asConnectivity(container->XgetChildComponent(m_destID)) : nullptr;
+
+    if (destination == nullptr)
+        return true;
+
+    if (m_destComponent != nullptr && m_destComponent != destination)
+        XLogger::Xlog(XLOG_WARNING, "XLink::XreConnectLinks: Reconnecting with a different destination object");
+
+    auto* point = destination->XgetInputPoint(m_destIndex);
+    const juce::String id(m_destID);
+
+    if (point == nullptr)
+    {
+        logError("XLink::XreConnectLinks: Cannot get point. Error connecting inputs for destination object :" + id);
+        return false;
+    }
+
+    if (point->XgetPointBehavior() == OrvaneIOBehavior_Input)
+    {
+        if (! destination->XconnectInputPoint(m_destIndex, this))
+        {
+            logError("XLink::XreConnectLinks: Error connecting inputs for destination object :" + id);
+            return false;
+        }
+    }
+    else if (point->XgetPointBehavior() == OrvaneIOBehavior_InputOutput)
+    {
+        if (! destination->XconnectInOutDestPoint(m_destIndex, this))
+        {
+            logError("XLink::XreConnectLinks: Error connecting inout for destination object :" + id);
+            return false;
+        }
+    }
+    else
+    {
+        logError("XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :" + id);
+        return false;
+    }
+
+    m_destComponent = destination;
+    return true;
+}
+
+bool XLink::XinitializeNewLink(OrvaneLinkBehavior behavior, unsigned short sourceID, int sourceIndex,
+                               unsigned short destID, int destIndex)
+{
+    m_behavior = behavior;
+    m_sourceID = sourceID;
+    m_sourceIndex = sourceIndex;
+    m_destID = destID;
+    m_destIndex = destIndex;
+    m_linkType = 0;
+
+    if (! XreConnectLinks())
+    {
+        logError("XLink::XinitializeNewLink: Error connecting link! Abourt link add");
+        return false;
+    }
+
+    return true;
+}
+
+XIO* XLink::XreObtainSourceIOObject()
+{
+    auto* container = xcontainer();
+
+    if (container == nullptr || m_sourceID == 0)
+        return nullptr;
+
+    auto* source = asConnectivity(container->XgetChildComponent(m_sourceID));
+
+    if (source == nullptr)
+    {
+        logError("XLink::XreObtainSourceDestintaionIOObject: Source Component Not found for ID :" + juce::String(m_sourceID));
+        return nullptr;
+    }
+
+    m_sourceComponent = source;
+    XIO* point = XgetSourceIOObject();
+    xreParentObject(point);
+    return point;
+}
+
+bool XLink::xdisconnectDestination()
+{
+    auto* destination = asConnectivity(m_destComponent);
+
+    if (destination == nullptr)
+        return false;
+
+    const bool done = m_behavior == OrvaneLinkBehavior_InputOutput ? destination->XdisconnectInOutDestPoint(m_destIndex, this)
+                                                                   : destination->XdisconnectInputPoint(m_destIndex, this);
+    m_destComponent = nullptr;
+    return done;
+}
+
+bool XLink::xdisconnectSource()
+{
+    auto* source = asConnectivity(m_sourceComponent);
+    XIO* sourcePoint = XgetSourceIOObject();
+    bool done = false;
+
+    // Only the point that holds the link is asked to let it go.
+    if (source != nullptr && sourcePoint != nullptr
+        && (sourcePoint->XgetOutputLinks().contains(this) || sourcePoint->XgetInOutSourceLinks().contains(this)))
+        done = m_behavior == OrvaneLinkBehavior_InputOutput ? source->XdisconnectInOutSourcePoint(m_sourceIndex, this)
+                                                            : source->XdisconnectOutputPoint(m_sourceIndex, this);
+
+    m_sourceComponent = nullptr;
+
+    // The point that owns the link lets it go whatever the ends said: a link read with source
+    // values that name another point (or none) is still in its owner's list.
+    if (auto* owner = dynamic_cast<XIO*>(XgetParent()))
+    {
+        if (owner->XgetOutputLinks().contains(this))
+            done = owner->XremoveOutputLink(this);
+        else if (owner->XgetInOutSourceLinks().contains(this))
+            done = owner->XremoveInOutSourceLink(this);
+    }
+
+    return done;
+}
+
+void XLink::XdisconnectComponent()
+{
+    xdisconnectDestination();
+    xdisconnectSource();
+}
+
+// ---- undo ---------------------------------------------------------------------------------------------
+
+bool XLink::XisSameUndoLink(const XBaseObject* other) const
+{
+    return XisSameLink(dynamic_cast<const XLink*>(other));
+}
+
+void XLink::XundoRestoreSavedState(XBaseContainer& container)
+{
+    XLink* live = m_behavior == OrvaneLinkBehavior_InputOutput
+                      ? container.XgetInputAndOutputLinkComponent(m_sourceID, m_sourceIndex, m_destID, m_destIndex)
+                      : container.XgetOutputLinkComponent(m_sourceID, m_sourceIndex, m_destID, m_destIndex);
+
+    if (live == nullptr)
+    {
+        logError("XUndoableContainer::XperformUndoAction: Error modify link object. Abort undo");
+        return;
+    }
+
+    XobjectClone(live, false);
+    live->XinvokeDataModelUpdatedCallback();
+}
+
+bool XLink::XundoReconnectRemoved()
+{
+    XIO* point = XreObtainSourceIOObject();
+
+    if (point == nullptr)
+    {
+        logError("XUndoableContainer::XperformUndoAction: Error add link object. Abort undo");
+        return false;
+    }
+
+    if (point->XgetPointBehavior() == OrvaneIOBehavior_Output)
+        return point->XreConnectRemovedOutputLink(this) != nullptr;
+
+    if (point->XgetPointBehavior() == OrvaneIOBehavior_InputOutput)
+        return point->XreConnectRemovedInputAndOutputLink(this) != nullptr;
+
+    logError("XUndoableContainer::XperformUndoAction: Error add link object. Inavlid IO type. Abort undo");
+    return false;
+}
+
+void XLink::XundoRemoveAdded()
+{
+    // The link of an add entry still lives in its source point, which deletes it.
+    auto* point = dynamic_cast<XIO*>(XgetParent());
+
+    if (point == nullptr)
+    {
+        logError("XUndoableContainer::XperformUndoAction: Error delete link object. Abort undo");
+        return;
+    }
+
+    if (point->XgetPointBehavior() == OrvaneIOBehavior_Output)
+        point->XdeleteOutputLinkFromDataModel(this);
+    else if (point->XgetPointBehavior() == OrvaneIOBehavior_InputOutput)
+        point->XdeleteInputAndOutputLinkFromDataModel(this);
+    else
+        logError("XUndoableContainer::XperformUndoAction: Error deleting link object. Inavlid IO type. Abort undo");
+}
+
+// ---- loops, tags, labels, properties ---------------------------------------------------------------------
+
+bool XLink::XcheckLinkLoop(XComponent* start, bool flag, unsigned int token)
+{
+    auto* destination = asConnectivity(m_destComponent);
+    return destination == nullptr || destination->XcheckLinkLoop(start, flag, token);
+}
+
+bool XLink::XsupportWireTag() const
+{
+    return XgetSourceIOBehavior() == OrvaneIOBehavior_Output && XgetDestIOBehavior() == OrvaneIOBehavior_Input;
+}
+
+bool XLink::XcheckLinkTagName(juce::String& name)
+{
+    auto* point = XgetSourceIOObject();
+    auto* container = xcontainer();
+    return point != nullptr && container != nullptr && container->XcheckLinkTagName(name, point);
+}
+
+bool XLink::XapplyLinkTagName(juce::String& name)
+{
+    auto* point = XgetSourceIOObject();
+    return point != nullptr && point->XapplyLinkTagName(name);
+}
+
+bool XLink::XsourceHasLinkTag(juce::String& name)
+{
+    auto* point = XgetSourceIOObject();
+    return point != nullptr && point->XhasLinkTag(name);
+}
+
+bool XLink::XtriggerConnectivityComponentCheckLabelName(bool propagate, XComponent*, XComponent* origin,
+                                                        juce::String& label, juce::String& reason)
+{
+    auto* point = xdestinationPoint();
+    return point == nullptr || point->XtriggerConnectivityComponentCheckLabelName(propagate, point, origin, label, reason);
+}
+
+bool XLink::XtriggerConnectivityComponentLabelChange(bool propagate, XComponent*, XComponent* origin, bool flag,
+                                                     juce::String& label)
+{
+    auto* point = xdestinationPoint();
+
+    if (point == nullptr)
+        return true;
+
+    if (! point->XtriggerConnectivityComponentLabelChange(propagate, point, origin, flag, label))
+        return false;
+
+    point->XtriggerSizableComponentDataModelUpdatedCallback();
+    return true;
+}
+
+bool XLink::XtriggerConnectivityComponentPostLabelChangeProcessing(bool propagate, XComponent*, XComponent* origin,
+                                                                   juce::String& label)
+{
+    auto* point = xdestinationPoint();
+    return point == nullptr || point->XtriggerConnectivityComponentPostLabelChangeProcessing(propagate, point, origin, label);
+}
+
+bool XLink::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XComponent::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    if (auto* source = XgetSourceIOObject())
+        list.XaddPropertyData(static_cast<OrvanePropertyID>(35), flag1, juce::var(source->XgetPointLabel()));
+
+    if (auto* destination = xdestinationPoint())
+    {
+        list.XaddPropertyData(static_cast<OrvanePropertyID>(36), flag1, juce::var(destination->XgetPointLabel()));
+        list.XaddPropertyData(static_cast<OrvanePropertyID>(37), flag1, juce::var(juce::String()));
+    }
+
+    if (m_wireTag)
+        list.XaddPropertyData(static_cast<OrvanePropertyID>(199), flag1, juce::var(m_tagName));
+
+    return true;
+}
+
+bool XLink::xrelabel(XIO* point, bool propagate, juce::String& text, juce::String& reason, bool checkOnly)
+{
+    if (checkOnly)
+        return point->XtriggerConnectivityComponentCheckLabelName(propagate, point, point, text, reason);
+
+    point->XtriggerConnectivityComponentLabelChange(propagate, point, point, false, text);
+    point->XtriggerConnectivityComponentPostLabelChangeProcessing(propagate, point, point, text);
+    point->XtriggerSizableComponentDataModelUpdatedCallback();
+    return true;
+}
+
+bool XLink::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XComponent::XupdatePropertyAttributes(id, value))
+        return true;
+
+    juce::String text = value.toString();
+    juce::String reason;
+    XIO* source = XgetSourceIOObject();
+    XIO* destination = xdestinationPoint();
+
+    // Each end renamed on its own (35, 36), or one text for both ends that the destination
+    // passes on along its links (37).
+    struct End
+    {
+        XIO* point;
+        bool propagate;
+    };
+    juce::Array<End> ends;
+
+    if (id == 35 && source != nullptr)
+        ends.add({ source, false });
+    else if (id == 36 && destination != nullptr)
+        ends.add({ destination, false });
+    else if (id == 37 && source != nullptr && destination != nullptr)
+        ends.addArray({ End { source, false }, End { destination, true } });
+    else
+        return false;
+
+    for (const auto& end : ends)
+        if (! xrelabel(end.point, end.propagate, text, reason, true))
+        {
+            xshowWarningMessage(reason);
+            return false;
+        }
+
+    for (const auto& end : ends)
+        xrelabel(end.point, end.propagate, text, reason, false);
+
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+void XLink::XfillBOMList(XBOMData* record, bool add, bool& added, juce::Array<XBOMData*>& list, bool primary,
+                         int& primaryCount, int& secondaryCount)
+{
+    if (record == nullptr)
+    {
+        logError("XLink::XfillBOMList: null bomData");
+        return;
+    }
+
+    XComponent::XfillBOMList(record, add, added, list, primary, primaryCount, secondaryCount);
+    added = true;
+}

@@ -1,0 +1,456 @@
+#include "model/XModuleConnectivityComponent.h"
+
+#include "definitions/XConnectivityObjectDefinition.h"
+#include "foundation/XLogger.h"
+#include "foundation/XXMLUtility.h"
+
+#include <algorithm>
+#include <cstdint>
+
+const juce::String XModuleConnectivityComponent::C_numInGroupTag(" NUM_IN=\"");
+const juce::String XModuleConnectivityComponent::C_numOutGroupTag(" NUM_OUT=\"");
+const juce::String XModuleConnectivityComponent::C_numUserInTag(" U_IN_");
+const juce::String XModuleConnectivityComponent::C_numUserOutTag(" U_OUT_");
+const int XModuleConnectivityComponent::C_userPointTypes[6] = { 0, 1, 6, 17, 18, 19 };
+
+namespace
+{
+constexpr int C_groupCount = XConnectivityObjectDefinition::C_groupCount;
+
+bool isUserPointType(int type)
+{
+    return std::find(std::begin(XModuleConnectivityComponent::C_userPointTypes),
+                     std::end(XModuleConnectivityComponent::C_userPointTypes), type)
+           != std::end(XModuleConnectivityComponent::C_userPointTypes);
+}
+
+int firstOf(const juce::Array<int>& values)
+{
+    return values.isEmpty() ? 0 : values.getFirst();
+}
+} // namespace
+
+const XConnectivityObjectDefinition* XModuleConnectivityComponent::xdefinition() const
+{
+    return dynamic_cast<const XConnectivityObjectDefinition*>(XgetObjectDefinitionCache());
+}
+
+void XModuleConnectivityComponent::XobjectInitialize()
+{
+    std::fill(std::begin(m_userIn), std::end(m_userIn), 0);
+    std::fill(std::begin(m_userOut), std::end(m_userOut), 0);
+    m_userDefined = false;
+    XConnectivityComponent::XobjectInitialize();
+
+    const auto* definition = xdefinition();
+    m_inGroups = definition != nullptr ? firstOf(definition->XgetPossibleInGroups()) : 0;
+    m_outGroups = definition != nullptr ? firstOf(definition->XgetPossibleOutGroups()) : 0;
+}
+
+void XModuleConnectivityComponent::XobjectClone(XBaseObject* target, bool flag)
+{
+    if (auto* module = dynamic_cast<XModuleConnectivityComponent*>(target))
+    {
+        module->m_inGroups = m_inGroups;
+        module->m_outGroups = m_outGroups;
+
+        if (m_userDefined)
+            for (int type : C_userPointTypes)
+            {
+                module->m_userIn[type] = m_userIn[type];
+                module->m_userOut[type] = m_userOut[type];
+            }
+
+        module->m_userDefined = m_userDefined;
+    }
+    else
+    {
+        XLogger::Xlog(XLOG_ERROR, "XModuleConnectivityComponent::XobjectClone: Invalid object type!");
+    }
+
+    XConnectivityComponent::XobjectClone(target, flag);
+}
+
+// ---- counts and their bounds -----------------------------------------------------------------
+
+XModuleConnectivityComponent::Counts XModuleConnectivityComponent::xcounts() const
+{
+    Counts counts;
+    counts.inGroups = m_inGroups;
+    counts.outGroups = m_outGroups;
+    std::copy(std::begin(m_userIn), std::end(m_userIn), std::begin(counts.userIn));
+    std::copy(std::begin(m_userOut), std::end(m_userOut), std::begin(counts.userOut));
+    return counts;
+}
+
+void XModuleConnectivityComponent::xapply(const Counts& counts)
+{
+    m_inGroups = counts.inGroups;
+    m_outGroups = counts.outGroups;
+    std::copy(std::begin(counts.userIn), std::end(counts.userIn), std::begin(m_userIn));
+    std::copy(std::begin(counts.userOut), std::end(counts.userOut), std::begin(m_userOut));
+}
+
+void XModuleConnectivityComponent::xpointsFor(const Counts& counts, int& inputs, int& outputs) const
+{
+    std::int64_t in = 0;
+    std::int64_t out = 0;
+
+    if (m_userDefined)
+    {
+        for (int type : C_userPointTypes)
+        {
+            in += counts.userIn[type];
+            out += counts.userOut[type];
+        }
+    }
+    else if (const auto* definition = xdefinition())
+    {
+        const std::int64_t repetitions[C_groupCount] = { 1, counts.inGroups, counts.outGroups, 1 };
+
+        for (int group = 0; group < C_groupCount; ++group)
+            if (definition->XgroupHasPoint(group))
+                for (int type = 0; type < XIO::C_IOTypeCount; ++type)
+                    if (definition->XtypeHasPoint(type))
+                    {
+                        in += repetitions[group] * (definition->XgetDimension(group, type, 0) + definition->XgetDimension(group, type, 2));
+                        out += repetitions[group] * definition->XgetDimension(group, type, 1);
+                    }
+    }
+
+    const auto clamp = [](std::int64_t value) { return static_cast<int>(std::min<std::int64_t>(value, INT32_MAX)); };
+    inputs = clamp(in);
+    outputs = clamp(out);
+}
+
+juce::String XModuleConnectivityComponent::xcheckCounts(const Counts& counts) const
+{
+    if (m_userDefined)
+    {
+        for (int type : C_userPointTypes)
+            if (counts.userIn[type] < 0 || counts.userOut[type] < 0)
+                return "Negative number of user points for type " + juce::String(type);
+    }
+    else
+    {
+        if (counts.inGroups < 0 || counts.outGroups < 0)
+            return "Negative number of groups";
+
+        // 0 is what an absent count reads; any other count must be one the definition offers.
+        if (const auto* definition = xdefinition())
+        {
+            if (counts.inGroups != 0 && ! definition->XgetPossibleInGroups().contains(counts.inGroups))
+                return "Number of input groups not offered: " + juce::String(counts.inGroups);
+
+            if (counts.outGroups != 0 && ! definition->XgetPossibleOutGroups().contains(counts.outGroups))
+                return "Number of output groups not offered: " + juce::String(counts.outGroups);
+        }
+    }
+
+    int inputs = 0;
+    int outputs = 0;
+    xpointsFor(counts, inputs, outputs);
+
+    if (inputs > XIO::C_maxPointsPerSide || outputs > XIO::C_maxPointsPerSide)
+        return "Too many points: " + juce::String(inputs) + " inputs, " + juce::String(outputs) + " outputs, the maximum is "
+               + juce::String(XIO::C_maxPointsPerSide);
+
+    return {};
+}
+
+bool XModuleConnectivityComponent::xchangeCounts(const Counts& counts, const char* method)
+{
+    const juce::String fault = xcheckCounts(counts);
+
+    if (fault.isNotEmpty())
+    {
+        XLogger::Xlog(XLOG_ERROR, juce::String("XModuleConnectivityComponent::") + method + ": " + fault);
+        return false;
+    }
+
+    xapply(counts);
+    XreConstructIOPointsFromDefinition();
+    return true;
+}
+
+bool XModuleConnectivityComponent::XsetNumberOfInGroup(int count)
+{
+    Counts counts = xcounts();
+    counts.inGroups = count;
+    return xchangeCounts(counts, "XsetNumberOfInGroup");
+}
+
+bool XModuleConnectivityComponent::XsetNumberOfOutGroup(int count)
+{
+    Counts counts = xcounts();
+    counts.outGroups = count;
+    return xchangeCounts(counts, "XsetNumberOfOutGroup");
+}
+
+bool XModuleConnectivityComponent::xsetUserCount(bool input, int type, int count, const char* method)
+{
+    if (! isUserPointType(type))
+        return false;
+
+    Counts counts = xcounts();
+    (input ? counts.userIn : counts.userOut)[type] = count;
+    return xchangeCounts(counts, method);
+}
+
+bool XModuleConnectivityComponent::XsetNumberOfUserInputs(int type, int count)
+{
+    return xsetUserCount(true, type, count, "XsetNumberOfUserInputs");
+}
+
+bool XModuleConnectivityComponent::XsetNumberOfUserOutputs(int type, int count)
+{
+    return xsetUserCount(false, type, count, "XsetNumberOfUserOutputs");
+}
+
+int XModuleConnectivityComponent::XgetNumberOfUserInputs(int type) const
+{
+    return isUserPointType(type) ? m_userIn[type] : 0;
+}
+
+int XModuleConnectivityComponent::XgetNumberOfUserOutputs(int type) const
+{
+    return isUserPointType(type) ? m_userOut[type] : 0;
+}
+
+// ---- XML and properties --------------------------------------------------------------------------
+
+bool XModuleConnectivityComponent::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XConnectivityComponent::XloadXMLAttribute(element))
+        return false;
+
+    Counts counts = xcounts();
+    counts.inGroups = element->getIntAttribute("NUM_IN", 0);
+    counts.outGroups = element->getIntAttribute("NUM_OUT", 0);
+
+    if (m_userDefined)
+        for (int type : C_userPointTypes)
+        {
+            counts.userIn[type] = element->getIntAttribute("U_IN_" + juce::String(type), 0);
+            counts.userOut[type] = element->getIntAttribute("U_OUT_" + juce::String(type), 0);
+        }
+
+    // A file cannot ask for more points than a component can hold.
+    const juce::String fault = xcheckCounts(counts);
+
+    if (fault.isNotEmpty())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XModuleConnectivityComponent::XloadXMLAttribute: " + fault);
+        return false;
+    }
+
+    xapply(counts);
+    return true;
+}
+
+bool XModuleConnectivityComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    if (! XConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+
+    if (! xappendNonZeroNumbers(stream, { { C_numInGroupTag, m_inGroups }, { C_numOutGroupTag, m_outGroups } }))
+        return false;
+
+    if (! m_userDefined)
+        return true;
+
+    for (int type : C_userPointTypes)
+    {
+        if (m_userIn[type] >= 1
+            && ! XXMLUtility::XappendText(stream, C_numUserInTag + juce::String(type) + C_equalQuote + juce::String(m_userIn[type]) + C_endQuote))
+            return false;
+
+        if (m_userOut[type] >= 1
+            && ! XXMLUtility::XappendText(stream, C_numUserOutTag + juce::String(type) + C_equalQuote + juce::String(m_userOut[type]) + C_endQuote))
+            return false;
+    }
+
+    return true;
+}
+
+bool XModuleConnectivityComponent::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XNamedComponent::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    if (m_userDefined)
+        return true;
+
+    const bool editable = flag1 && flag2 && XisEditable();
+    const auto in = static_cast<OrvanePropertyID>(10);
+    const auto out = static_cast<OrvanePropertyID>(11);
+
+    if (const auto* definition = xdefinition())
+    {
+        list.XsetPropertyOptions(in, definition->XgetPossibleInGroupStrings(), definition->XgetPossibleInGroups());
+        list.XsetPropertyOptions(out, definition->XgetPossibleOutGroupStrings(), definition->XgetPossibleOutGroups());
+    }
+
+    list.XaddPropertyData(in, editable, juce::var(m_inGroups));
+    list.XaddPropertyData(out, editable, juce::var(m_outGroups));
+    return true;
+}
+
+bool XModuleConnectivityComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XNamedComponent::XupdatePropertyAttributes(id, value))
+        return true;
+
+    bool handled = false;
+
+    if (id == 10)
+        handled = XsetNumberOfInGroup(static_cast<int>(value));
+    else if (id == 11)
+        handled = XsetNumberOfOutGroup(static_cast<int>(value));
+
+    if (handled)
+        XpropagateParentModifiedState(true);
+
+    return handled;
+}
+
+// ---- layout -----------------------------------------------------------------------------------------
+
+void XModuleConnectivityComponent::xfillSlot(juce::Array<XIO*>& points, int count, int& cursor, int type,
+                                             OrvaneIOBehavior behavior, const juce::String& label, int group, int repetition)
+{
+    if (cursor < count && cursor < points.size())
+    {
+        if (auto* held = points[cursor])
+        {
+            if (held->XgetPointType() == type && held->XgetPointBehavior() == behavior)
+            {
+                held->XsetPointBaseLabel(label);
+                ++cursor;
+                return;
+            }
+
+            held->XdisconnectComponent();
+            delete held;
+            points.set(cursor, nullptr);
+        }
+    }
+
+    auto* point = dynamic_cast<XIO*>(XBaseObject::XcreateObject(XIO::C_IOTypeToObjectID[type], this, nullptr));
+
+    if (point == nullptr)
+        return;
+
+    point->XsetBehavior(behavior);
+    point->XsetPointBaseLabel(label);
+    point->XsetPointIndex(cursor);
+    point->XsetGroupType(static_cast<OrvaneIOGroupType>(group));
+    point->XsetGroupIndex(repetition);
+
+    if (cursor < points.size())
+        points.set(cursor, point);
+    else
+        points.add(point);
+
+    ++cursor;
+}
+
+void XModuleConnectivityComponent::xlayOut(const Counts& counts)
+{
+    auto& inputs = xinputPoints();
+    auto& outputs = xoutputPoints();
+    const int inputCount = std::min(XgetNumberOfInputConnection(), inputs.size());
+    const int outputCount = std::min(XgetNumberOfOutputConnection(), outputs.size());
+
+    // Entries beyond the counts are no points of the component.
+    xtruncatePoints(inputs, inputCount);
+    xtruncatePoints(outputs, outputCount);
+
+    int i = 0;
+    int j = 0;
+
+    if (m_userDefined)
+    {
+        for (int type : C_userPointTypes)
+        {
+            for (int q = 0; q < counts.userIn[type]; ++q)
+                xfillSlot(inputs, inputCount, i, type, OrvaneIOBehavior_Input, {}, 0, 0);
+
+            for (int q = 0; q < counts.userOut[type]; ++q)
+                xfillSlot(outputs, outputCount, j, type, OrvaneIOBehavior_Output, {}, 0, 0);
+        }
+    }
+    else
+    {
+        const auto* definition = xdefinition();
+        const int repetitions[C_groupCount] = { 1, counts.inGroups, counts.outGroups, 1 };
+
+        for (int group = 0; group < C_groupCount; ++group)
+        {
+            for (int m = 0; m < repetitions[group]; ++m)
+            {
+                if (! definition->XgroupHasPoint(group))
+                    continue;
+
+                const juce::String suffix = repetitions[group] >= 2 ? " " + juce::String(m + 1) : juce::String();
+
+                for (int type = 0; type < XIO::C_IOTypeCount; ++type)
+                {
+                    if (! definition->XtypeHasPoint(type))
+                        continue;
+
+                    const struct
+                    {
+                        OrvaneIOBehavior behavior;
+                        bool input;
+                    } runs[] = { { OrvaneIOBehavior_Input, true }, { OrvaneIOBehavior_InputOutput, true }, { OrvaneIOBehavior_Output, false } };
+
+                    for (const auto& run : runs)
+                    {
+                        const int n = definition->XgetDimension(group, type, static_cast<int>(run.behavior));
+
+                        for (int q = 0; q < n; ++q)
+                        {
+                            const juce::String label = definition->XgetPinLabel(group, type, static_cast<int>(run.behavior),
+                                                                                static_cast<std::uint16_t>(q)) + suffix;
+
+                            if (run.input)
+                                xfillSlot(inputs, inputCount, i, type, run.behavior, label, group, m);
+                            else
+                                xfillSlot(outputs, outputCount, j, type, run.behavior, label, group, m);
+                        }
+                    }
+                }
+            }
+
+            if (group == 0)
+                xsetChannelOffsets(i, j);
+        }
+    }
+
+    xtruncatePoints(inputs, i);
+    xtruncatePoints(outputs, j);
+    xsetPointCounts(i, j);
+    xnumberDantePoints();
+}
+
+bool XModuleConnectivityComponent::XreConstructIOPointsFromDefinition()
+{
+    if (xdefinition() == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XModuleConnectivityComponent::XreConstructIOPointsFromDefinition: no defintion found!");
+        return false;
+    }
+
+    const Counts counts = xcounts();
+    const juce::String fault = xcheckCounts(counts);
+
+    if (fault.isNotEmpty())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XModuleConnectivityComponent::XreConstructIOPointsFromDefinition: " + fault);
+        return false;
+    }
+
+    xlayOut(counts);
+    return true;
+}

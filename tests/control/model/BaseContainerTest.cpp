@@ -1,0 +1,298 @@
+// The base container through its named and document forms: component IDs, display order,
+// unique names, loading children (what is skipped and what ends a load), writing them back,
+// deep copies, notifications, and ownership of the children it lets go.
+#include "ModelTestSupport.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+using testing::UnorderedElementsAreArray;
+
+namespace
+{
+class BaseContainerTest : public ModelTest
+{
+protected:
+    /** A child with that component ID (0: none) and name, added to the container. */
+    XTestComponent* addChild(XBaseContainer& container, unsigned short id, const juce::String& name = "Name")
+    {
+        auto* child = make<XTestComponent>(C_testComponentID, dynamic_cast<XBaseObject*>(&container)).release();
+        child->XsetComponentID(id);
+        child->XsetName(name);
+        child->XaddComponentDestroyedListener(&destroyed);
+        container.XaddChild(child);
+        return child;
+    }
+
+    std::string elementOfDocument()
+    {
+        return writtenBy([&](juce::FileOutputStream* s) { return document->XupdateXML(s, true, true, true); }).text;
+    }
+
+    std::vector<unsigned short> idsOf(const XBaseContainer& container) const
+    {
+        std::vector<unsigned short> ids;
+        for (auto* child : container.XgetAllChildrenArray())
+            ids.push_back(child->XgetComponentID());
+        return ids;
+    }
+
+    DestroyedCounter destroyed; // outlives the children that tell it
+    std::unique_ptr<XTestDocument> document = make<XTestDocument>(C_testDocumentID);
+};
+
+TEST_F(BaseContainerTest, ComponentIdsContinueAboveTheHighestAndReuseFreedOnes)
+{
+    EXPECT_EQ(addChild(*document, 0)->XgetComponentID(), 1);
+
+    auto loaded = make<XTestDocument>(C_testDocumentID);
+    auto element = parsed("<DOCUMENT><COMPONENT DEF_ID=\"7100001\" COMP_ID=\"3\"/><COMPONENT DEF_ID=\"7100001\" COMP_ID=\"7\"/>"
+                          "<COMPONENT DEF_ID=\"7100001\" COMP_ID=\"5\"/></DOCUMENT>");
+    ASSERT_TRUE(loaded->XloadXML(element.get()));
+
+    EXPECT_EQ(addChild(*loaded, 0)->XgetComponentID(), 8);
+    loaded->XremoveChild(static_cast<unsigned short>(5));
+    EXPECT_EQ(addChild(*loaded, 0)->XgetComponentID(), 5);
+    EXPECT_EQ(addChild(*loaded, 0)->XgetComponentID(), 9);
+    EXPECT_EQ(idsOf(*loaded), std::vector<unsigned short>({ 3, 7, 8, 5, 9 }));
+}
+
+TEST_F(BaseContainerTest, AnIdSharedByTwoChildrenStaysReservedForTheOneLeft)
+{
+    XTestComponent* first = nullptr;
+    XTestComponent* second = nullptr;
+    const auto lines = capturedLog([&] {
+        first = addChild(*document, 5);
+        second = addChild(*document, 5);
+    });
+
+    EXPECT_THAT(lines, ElementsAre(errorLine("XBaseContainer::XaddChild: duplicate child compID. Cannot add to ID list :5"),
+                                   errorLine("XBaseContainer::XaddChild: duplicate child compID :5")));
+    EXPECT_EQ(document->XgetNumberOfChild(), 2);
+    EXPECT_EQ(document->XgetChildComponent(5), first);
+
+    document->XremoveChild(first);
+
+    EXPECT_EQ(document->XgetChildComponent(5), second);
+    EXPECT_NE(addChild(*document, 0)->XgetComponentID(), 5);
+
+    // The other way round: the one that could not be found goes, the first keeps its ID.
+    auto other = make<XTestDocument>(C_testDocumentID);
+    XTestComponent* kept = addChild(*other, 6);
+    XTestComponent* dropped = nullptr;
+    capturedLog([&] { dropped = addChild(*other, 6); });
+    other->XremoveChild(dropped);
+    EXPECT_EQ(other->XgetChildComponent(6), kept);
+    EXPECT_NE(addChild(*other, 0)->XgetComponentID(), 6);
+}
+
+TEST_F(BaseContainerTest, DisplayOrdersCloseUpAfterARemoval)
+{
+    XTestComponent* a = addChild(*document, 0);
+    XTestComponent* b = addChild(*document, 0);
+    XTestComponent* c = addChild(*document, 0);
+    ASSERT_EQ(std::vector<int>({ a->XgetDisplayOrder(), b->XgetDisplayOrder(), c->XgetDisplayOrder() }), std::vector<int>({ 0, 1, 2 }));
+
+    document->XremoveChild(b);
+
+    int order = 0;
+    EXPECT_EQ(document->XgetNextOrderedObject(order), a);
+    EXPECT_EQ(document->XgetNextOrderedObject(order), c);
+    EXPECT_EQ(document->XgetNextOrderedObject(order), nullptr);
+    EXPECT_EQ(order, 3);
+
+    // Moving c before a, then a to the end.
+    document->XinsertChildDisplayOrder(c, 0);
+    EXPECT_EQ(std::vector<int>({ a->XgetDisplayOrder(), c->XgetDisplayOrder() }), std::vector<int>({ 1, 0 }));
+    document->XinsertChildDisplayOrderToLast(a);
+    document->XreArrangeChildDisplayOrder();
+    EXPECT_EQ(std::vector<int>({ a->XgetDisplayOrder(), c->XgetDisplayOrder() }), std::vector<int>({ 1, 0 }));
+    EXPECT_EQ(addChild(*document, 0)->XgetDisplayOrder(), 2);
+}
+
+TEST_F(BaseContainerTest, NamesOfAContainerWithANameCheckerStayUnique)
+{
+    auto named = make<XTestDocument>(C_testNamedDocumentID);
+    XTestComponent* first = addChild(*named, 0, "Gain");
+    XTestComponent* second = addChild(*named, 0, "GAIN");
+    XTestComponent* third = addChild(*named, 0, "Gain_7");
+    XTestComponent* fourth = addChild(*named, 0, "gain_7");
+
+    EXPECT_EQ(first->XgetComponentName(), "Gain");
+    EXPECT_EQ(second->XgetComponentName(), "GAIN-1");
+    EXPECT_EQ(third->XgetComponentName(), "Gain_7");
+    EXPECT_EQ(fourth->XgetComponentName(), "gain_8");
+    EXPECT_EQ(named->XobtainAvailableName("gain"), "gain-2");
+
+    named->XremoveChild(first);
+    EXPECT_EQ(named->XobtainAvailableName("gain"), "gain");
+
+    // Without a checker names are taken as they come.
+    EXPECT_EQ(addChild(*document, 0, "Gain")->XgetComponentName(), "Gain");
+    EXPECT_EQ(addChild(*document, 0, "Gain")->XgetComponentName(), "Gain");
+    EXPECT_TRUE(document->XuseName("Gain"));
+    EXPECT_TRUE(document->XreleaseName("Nobody"));
+}
+
+TEST_F(BaseContainerTest, LoadSkipsForeignAndIdlessElementsAndStopsAtAnUnknownId)
+{
+    const std::string text = "<DOCUMENT CONTAINER_WIDTH=\"900\">"
+                             "<OTHER DEF_ID=\"7100001\" COMP_ID=\"1\"/>"
+                             "<COMPONENT COMP_ID=\"2\"/>"
+                             "<COMPONENT DEF_ID=\"9999999\" COMP_ID=\"3\"/>"
+                             "<COMPONENT DEF_ID=\"7100001\" COMP_ID=\"4\"/>"
+                             "<COMPONENT DEF_ID=\"6000000\" COMP_ID=\"5\"/>"
+                             "<COMPONENT DEF_ID=\"7100001\" COMP_ID=\"6\"/>"
+                             "<EDIT_ATTR DEF_ID=\"231001\" X=\"4\"/>"
+                             "</DOCUMENT>";
+    auto element = parsed(text);
+    bool loaded = true;
+    auto container = make<XTestNamedContainer>(C_testNamedContainerID);
+
+    const auto lines = capturedLog([&] { loaded = container->XloadXML(element.get()); });
+
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XBaseObject->XcreateObject: Unknown object ID 6000000"),
+                                   errorLine("XBaseObject->XcreateObject: Not Yet Implemented object ID 6000000")));
+    EXPECT_EQ(idsOf(*container), std::vector<unsigned short> { 4 });
+    EXPECT_EQ(container->XgetEditingAttributes(), nullptr);
+    EXPECT_EQ(container->XgetContainerWidth(), 900);
+    EXPECT_EQ(container->XgetContainerHeight(), 0);
+}
+
+TEST_F(BaseContainerTest, AWrittenDocumentLoadsAndWritesBackTheSame)
+{
+    const std::string text = "\n<DOCUMENT DEF_ID=\"7100010\" COMP_COLOR=\"black\" BORDER_COLOR=\"darkslategrey\" TEXT_COLOR=\"white\" "
+                             "CONTAINER_WIDTH=\"1200\" CONTAINER_HEIGHT=\"700\" NAME=\"Doc\" DOC_TITLE=\"A &amp; B\" DOC_DATE=\"2026\">"
+                             "\n<COMPONENT DEF_ID=\"7100001\" COMP_ID=\"3\" DISPLAY_ORDER=\"1\" X=\"100\" WIDTH=\"800\" HEIGHT=\"10\" "
+                             "COMP_COLOR=\"black\" BORDER_COLOR=\"darkslategrey\" TEXT_COLOR=\"white\" NAME=\"One\">\n</COMPONENT>"
+                             "\n<COMPONENT DEF_ID=\"7100002\" COMP_ID=\"7\" DISPLAY_ORDER=\"0\" Y=\"20\" WIDTH=\"10\" HEIGHT=\"380\" "
+                             "COMP_COLOR=\"black\" BORDER_COLOR=\"darkslategrey\" TEXT_COLOR=\"white\" NAME=\"Two\">\n</COMPONENT>"
+                             "\n<EDIT_ATTR DEF_ID=\"231001\" X=\"4\" SCALE=\"0.25\">\n</EDIT_ATTR>"
+                             "\n</DOCUMENT>";
+    auto element = parsed(text);
+    ASSERT_TRUE(document->XloadXML(element.get()));
+
+    EXPECT_EQ(document->XgetDocumentTitle(), "A & B");
+    EXPECT_EQ(document->XgetDocumentNumber(), "");
+    ASSERT_NE(document->XgetEditingAttributes(), nullptr);
+    EXPECT_EQ(document->XgetEditingAttributes()->XgetX(), 4);
+    EXPECT_EQ(elementOfDocument(), text);
+}
+
+TEST_F(BaseContainerTest, ClearingRemovesEveryChildWithItsNotification)
+{
+    RecordingContainerListener listener;
+    document->XaddChildRemovedListener(&listener);
+    document->XaddChildAddedListener(&listener);
+    std::vector<XBaseObject*> children;
+    for (int i = 0; i < 5; ++i)
+        children.push_back(addChild(*document, 0));
+
+    document->XclearContainer();
+
+    EXPECT_EQ(listener.added, children);
+    EXPECT_EQ(listener.removed, children);
+    // The removals were recorded for undo; clearing drops the records with the children.
+    EXPECT_THAT(destroyed.destroyed, UnorderedElementsAreArray(children));
+    EXPECT_EQ(document->XgetNumberOfChild(), 0);
+    EXPECT_EQ(document->XgetUndoEntryCount(), 0);
+}
+
+TEST_F(BaseContainerTest, SizeChangesAreToldOnlyWhenTheSizeChanges)
+{
+    RecordingContainerListener listener;
+    document->XaddChildAddedListener(&listener);
+
+    document->XsetContainerSize(3000, 2000);
+    document->XsetContainerSize(3000, 2000);
+    document->XsetContainerSize(3000, 2001);
+
+    EXPECT_EQ(listener.sizes, (std::vector<std::pair<int, int>> { { 3000, 2001 } }));
+}
+
+TEST_F(BaseContainerTest, AnUndoManagedChildIsLetGoButNotDeleted)
+{
+    auto container = make<XTestNamedContainer>(C_testNamedContainerID);
+    XTestComponent* child = addChild(*container, 0);
+    child->XsetManagedByUndoSystem(true);
+
+    container->XremoveChild(child);
+
+    std::unique_ptr<XTestComponent> owned(child); // the test is now its owner
+    EXPECT_TRUE(destroyed.destroyed.empty());
+    EXPECT_EQ(container->XgetNumberOfChild(), 0);
+    EXPECT_EQ(child->XgetParent(), container.get());
+}
+
+TEST_F(BaseContainerTest, OnlyChildrenCanBeRemoved)
+{
+    auto stranger = make<XTestComponent>(C_testComponentID);
+    const auto lines = capturedLog([&] { document->XremoveChild(stranger.get()); });
+
+    EXPECT_THAT(lines, ElementsAre(errorLine("XBaseContainer::XremoveChild: object is not a child of this container")));
+    EXPECT_TRUE(destroyed.destroyed.empty());
+}
+
+TEST_F(BaseContainerTest, ACloneCopiesTheChildrenDeeply)
+{
+    auto* inner = make<XTestDocument>(C_testDocumentID, document.get()).release();
+    document->XaddChild(inner);
+    XTestComponent* leaf = addChild(*inner, 4, "Leaf");
+    leaf->XsetComponentPosition(30, 40);
+    document->XsetContainerSize(1234, 777);
+
+    auto copy = make<XTestDocument>(C_testDocumentID);
+    ASSERT_TRUE(document->XcontainerClone(copy.get()));
+
+    ASSERT_EQ(copy->XgetNumberOfChild(), 1);
+    auto* copiedInner = dynamic_cast<XTestDocument*>(copy->XgetAllChildrenArray()[0]);
+    ASSERT_NE(copiedInner, nullptr);
+    EXPECT_NE(copiedInner, inner);
+    EXPECT_EQ(copiedInner->XgetParent(), copy.get());
+    auto* copiedLeaf = dynamic_cast<XTestComponent*>(copiedInner->XgetChildComponent(4));
+    ASSERT_NE(copiedLeaf, nullptr);
+    EXPECT_NE(copiedLeaf, leaf);
+    EXPECT_EQ(copiedLeaf->XgetComponentName(), "Leaf");
+    EXPECT_EQ(copiedLeaf->XgetComponentX(), 30);
+}
+
+TEST_F(BaseContainerTest, ADocumentGrowsWithItsChildrenAboveItsMinimum)
+{
+    XTestComponent* wide = addChild(*document, 0);
+    wide->XsetComponentSizeAndPosition(100, 0, 800, 10);
+    XTestComponent* tall = addChild(*document, 0);
+    tall->XsetComponentSizeAndPosition(0, 20, 10, 380);
+    document->XresizeDocumentContainerBasedOnChild();
+    EXPECT_EQ(document->XgetContainerWidth(), 1200);
+    EXPECT_EQ(document->XgetContainerHeight(), 700);
+
+    document->XsetDocumentMinimumSize(1500, 600);
+    EXPECT_EQ(document->XgetContainerWidth(), 1500);
+    EXPECT_EQ(document->XgetContainerHeight(), 700);
+
+    document->XsetDocumentMinimumSize(100, 100);
+    EXPECT_EQ(document->XgetContainerWidth(), 1500);
+}
+
+TEST_F(BaseContainerTest, DocumentTextPropertiesMarkTheTreeModified)
+{
+    auto* inner = make<XTestDocument>(C_testDocumentID, document.get()).release();
+    document->XaddChild(inner);
+    document->XpropagateChildModifiedState(false);
+    juce::var title("T & <x>");
+
+    EXPECT_TRUE(inner->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(156), title));
+
+    EXPECT_EQ(inner->XgetDocumentTitle(), "T & <x>");
+    EXPECT_TRUE(document->XisModified());
+    XPropertyDataList list;
+    ASSERT_TRUE(inner->XloadPropertyAttributes(list, false, false));
+    EXPECT_FALSE(list.XhasData(static_cast<OrvanePropertyID>(1)));
+    EXPECT_FALSE(list.XhasData(static_cast<OrvanePropertyID>(3)));
+    EXPECT_TRUE(list.XhasData(static_cast<OrvanePropertyID>(2)));
+    EXPECT_EQ(list.XgetData(static_cast<OrvanePropertyID>(156)).toString(), "T & <x>");
+    EXPECT_FALSE(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(156))->XisEditable());
+}
+} // namespace

@@ -1,0 +1,232 @@
+// Connectivity components: which child elements become points on which side, the old layout
+// of module points ("IN"/"OUT"), the limit of 256 points per side on every path, Dante
+// numbering, the connect operations' refusals and what a component writes.
+#include "ConnectivityTestSupport.h"
+
+#include "foundation/XLogger.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+
+namespace
+{
+class ConnectivityComponentTest : public ConnectivityTest
+{
+protected:
+    /** The element names of a side's points, as the component holds them. */
+    static std::vector<std::string> pointTypes(const XConnectivityComponent& component, bool inputs)
+    {
+        std::vector<std::string> names;
+        const int count = inputs ? component.XgetNumberOfInputConnection() : component.XgetNumberOfOutputConnection();
+        for (int i = 0; i < count; ++i)
+        {
+            const XIO* point = inputs ? component.XgetInputPoint(i) : component.XgetOutputPoint(i);
+            names.push_back(XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[point->XgetPointType()], point->XgetPointBehavior())
+                                .toStdString());
+        }
+        return names;
+    }
+
+    template <class Block>
+    std::unique_ptr<Block> read(OrvaneObjectID id, const std::string& attributes, const std::string& points, bool& loaded)
+    {
+        auto block = make<Block>(id);
+        loaded = block->XloadXML(parsed(blockElement(id, 1, attributes, points)).get());
+        return block;
+    }
+};
+
+TEST_F(ConnectivityComponentTest, EachKindOfComponentReadsThePointElementsOfItsTables)
+{
+    struct Case
+    {
+        OrvaneObjectID id;
+        std::vector<std::pair<std::string, int>> elements; // name and DEF_ID
+        std::vector<std::string> inputs;
+        std::vector<std::string> outputs;
+    } cases[] = {
+        { C_testBlockID,
+          { { "CL_IN", 280017 }, { "CB_INOUT", 280019 }, { "CL_OUT", 280017 }, { "CN_IN", 280018 }, { "CB_OUT", 280019 }, { "CN_IN", 280018 }, { "LA_IN", 280000 } },
+          { "CL_IN", "CB_INOUT", "CN_IN", "CN_IN" },
+          { "CL_OUT", "CB_OUT" } },
+        { C_testSystemBoxID,
+          { { "NC_IN", 280007 }, { "DD_IN", 280013 }, { "SUSB_IN", 280020 }, { "NC_OUT", 280007 }, { "DD_OUT", 280013 }, { "SUSB_OUT", 280020 }, { "DD_INOUT", 280013 } },
+          { "NC_IN", "SUSB_IN" },
+          { "NC_OUT", "SUSB_OUT" } },
+        { C_testDSPModuleID,
+          { { "PA_INOUT", 280014 }, { "SA_INOUT", 280004 }, { "PA_IN", 280014 }, { "LC_OUT", 280006 } },
+          { "SA_INOUT", "PA_IN" },
+          { "LC_OUT" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::string points;
+        for (const auto& [name, id] : c.elements)
+        {
+            const std::string suffix = name.substr(name.rfind('_') + 1);
+            const std::string behavior = suffix == "IN" ? "" : (suffix == "OUT" ? " IO=\"1\"" : " IO=\"2\"");
+            points += pointElement(name, id, behavior);
+        }
+        // A point element without DEF_ID is no point.
+        points += "\n<CL_IN/><SA_IN/>";
+
+        bool loaded = false;
+        std::unique_ptr<XConnectivityComponent> block;
+        if (c.id == C_testBlockID)
+            block = read<XTestControlBlock>(c.id, " NUM_IN_IO=\"9\" CH_OFFSET_DONE=\"TRUE\"", points, loaded);
+        else if (c.id == C_testSystemBoxID)
+            block = read<XTestSystemBox>(c.id, " CH_OFFSET_DONE=\"TRUE\"", points, loaded);
+        else
+            block = read<XTestDSPModule>(c.id, " CH_OFFSET_DONE=\"TRUE\"", points, loaded);
+
+        ASSERT_TRUE(loaded) << c.id;
+        EXPECT_EQ(pointTypes(*block, true), c.inputs) << c.id;
+        EXPECT_EQ(pointTypes(*block, false), c.outputs) << c.id;
+    }
+}
+
+TEST_F(ConnectivityComponentTest, DanteNetworkAudioPointsAreNumberedPerSide)
+{
+    const std::string points = pointElement("SA_IN", 280004) + pointElement("NA_IN", 280002) + pointElement("SL_IN", 280005)
+                               + pointElement("NA_IN", 280002) + pointElement("NA_OUT", 280002, " IO=\"1\"");
+    bool loaded = false;
+    auto box = read<XTestSystemBox>(C_testSystemBoxID, " CH_OFFSET_DONE=\"TRUE\"", points, loaded);
+    ASSERT_TRUE(loaded);
+
+    const auto danteIndex = [](XIO* point) { return dynamic_cast<XSystemNetworkAudioIO*>(point)->XgetPointDanteIndex(); };
+    EXPECT_EQ(danteIndex(box->XgetInputPoint(1)), 0);
+    EXPECT_EQ(danteIndex(box->XgetInputPoint(3)), 1);
+    EXPECT_EQ(danteIndex(box->XgetOutputPoint(0)), 0);
+}
+
+TEST_F(ConnectivityComponentTest, AnOldModuleLoadsItsPointsIntoTheOnesItsDefinitionBuilds)
+{
+    // Two inputs and one output by definition; "IN"/"OUT" children carry labels and a link.
+    const std::string points = "\n<IN LBL=\"First\"/><IN/><OUT IO=\"1\"><LNK DEF_ID=\"90000\" SRCID=\"1\" DSTID=\"5\"/></OUT>"
+                               + pointElement("CL_IN", 280017); // a current-layout element is ignored
+    bool loaded = false;
+    auto block = read<XTestControlBlock>(C_testBlockID, " NUM_IN=\"2\" NUM_OUT=\"1\"", points, loaded);
+
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(block->XgetNumberOfInputConnection(), 2);
+    EXPECT_EQ(block->XgetInputPoint(0)->XgetPointLabel(), "First");
+    EXPECT_EQ(block->XgetInputPoint(1)->XgetPointIndex(), 1);
+    ASSERT_EQ(block->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
+    // The old link takes the kind of its point.
+    EXPECT_EQ(block->XgetOutputPoint(0)->XgetOutputLinks()[0]->XgetObjectID(), 290014);
+}
+
+TEST_F(ConnectivityComponentTest, AnOldModuleWithMorePointsThanItsDefinitionIsRefused)
+{
+    struct Case
+    {
+        std::string points;
+        std::string line;
+    } cases[] = { { "\n<IN/><IN/><IN/>", "XConnectivityComponent::XloadXML: Error loading OLD Input point #2" },
+                  { "\n<IN/>", "XConnectivityComponent::XloadXML: Number of IO IN points not match with definition 2 vs 1" },
+                  { "\n<IN/><IN/><OUT/><OUT/>", "XConnectivityComponent::XloadXML: Error loading OLD Output point #1" } };
+
+    for (const auto& c : cases)
+    {
+        bool loaded = true;
+        std::unique_ptr<XTestControlBlock> block;
+        const auto lines = capturedLog([&] { block = read<XTestControlBlock>(C_testBlockID, " NUM_IN=\"2\" NUM_OUT=\"1\"", c.points, loaded); });
+        EXPECT_FALSE(loaded) << c.points;
+        EXPECT_THAT(lines, ElementsAre(errorLine(c.line))) << c.points;
+    }
+}
+
+TEST_F(ConnectivityComponentTest, AFileCannotGiveASideMoreThan256Points)
+{
+    std::string points;
+    for (int i = 0; i < 257; ++i)
+        points += pointElement("CN_IN", 280018);
+
+    bool loaded = true;
+    const auto lines = capturedLog([&] { read<XTestControlBlock>(C_testBlockID, " CH_OFFSET_DONE=\"TRUE\"", points, loaded); });
+
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XConnectivityComponent::XloadXML: More than 256 input points, load refused")));
+
+    // 256 are fine.
+    points.erase(points.rfind("\n<CN_IN"));
+    auto block = read<XTestControlBlock>(C_testBlockID, " CH_OFFSET_DONE=\"TRUE\"", points, loaded);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(block->XgetNumberOfInputConnection(), 256);
+}
+
+TEST_F(ConnectivityComponentTest, TheCountSettersStayWithinTheLimit)
+{
+    auto box = make<XTestSystemBox>(C_testSystemBoxID);
+    XLogger::C_CurrentLogLevel = XLOG_WARNING;
+    const auto lines = capturedLog([&] { box->XsetNumberOfInputConnection(300); });
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+
+    // (The new points' definition look-ups warn as well.)
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), (LoggedLine { "WARNING", "XConnectivityComponent->XsetNumberOfInputConnection: Trying to set "
+                                                      "Number of Input to 300, set to max 256 instead!" }));
+    EXPECT_EQ(box->XgetNumberOfInputConnection(), 256);
+    EXPECT_NE(box->XgetInputPoint(255), nullptr);
+    EXPECT_EQ(box->XgetInputPoint(256), nullptr);
+
+    box->XsetNumberOfOutputConnection(5);
+    DestroyedCounter destroyed;
+    std::vector<XBaseObject*> dropped;
+    for (int i = 2; i < 5; ++i)
+    {
+        box->XgetOutputPoint(i)->XaddComponentDestroyedListener(&destroyed);
+        dropped.push_back(box->XgetOutputPoint(i));
+    }
+    box->XsetNumberOfOutputConnection(2);
+    EXPECT_EQ(destroyed.destroyed, (std::vector<XBaseObject*> { dropped[2], dropped[1], dropped[0] }));
+    EXPECT_EQ(box->XgetNumberOfOutputConnection(), 2);
+
+    capturedLog([&] { box->XsetNumberOfOutputConnection(-1); });
+    EXPECT_EQ(box->XgetNumberOfOutputConnection(), 2);
+    EXPECT_NE(box->XgetOutputPoint(1), nullptr);
+}
+
+TEST_F(ConnectivityComponentTest, ConnectingAPointThatIsNotThereIsRefused)
+{
+    auto box = make<XTestSystemBox>(C_testSystemBoxID);
+    box->XsetNumberOfInputConnection(4);
+    auto link = make<XLink>(90000);
+
+    bool connected = true;
+    bool disconnected = true;
+    const auto lines = capturedLog([&] {
+        connected = box->XconnectInputPoint(7, link.get());
+        disconnected = box->XdisconnectOutputPoint(0, link.get());
+    });
+
+    EXPECT_FALSE(connected);
+    EXPECT_FALSE(disconnected);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XConnectivityComponent::XconnectInputPoint: Error conencting Input Point index:7 Available Points:4"),
+                                   errorLine("XConnectivityComponent::XdisconnectOutputPoint: Error disconnecting Output Point index:0")));
+}
+
+TEST_F(ConnectivityComponentTest, AComponentWithoutPointsOrOffsetsWritesNoneOfTheirAttributes)
+{
+    auto box = make<XTestSystemBox>(C_testSystemBoxID);
+    const std::string text = writtenBy([&](juce::FileOutputStream* s) { return box->XupdateXML(s, true, false, false); }).text;
+    for (const char* name : { "NUM_IN_IO", "NUM_OUT_IO", "CH_OFFSET_DONE", "IN_OFFSET", "OUT_OFFSET" })
+        EXPECT_EQ(text.find(name), std::string::npos) << name;
+
+    box->XsetNumberOfInputConnection(2);
+    const std::string counted = writtenBy([&](juce::FileOutputStream* s) { return box->XupdateXML(s, true, false, false); }).text;
+    EXPECT_NE(counted.find(" NUM_IN_IO=\"2\""), std::string::npos);
+}
+
+TEST_F(ConnectivityComponentTest, TheBaseBuildsNoPointsFromADefinition)
+{
+    auto box = make<XTestSystemBox>(C_testSystemBoxID);
+    bool built = true;
+    const auto lines = capturedLog([&] { built = box->XConnectivityComponent::XreConstructIOPointsFromDefinition(); });
+    EXPECT_FALSE(built);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XConnectivityComponent::XreConstructIOPointsFromDefinition: Function NOT IMPLEMENTED")));
+}
+} // namespace

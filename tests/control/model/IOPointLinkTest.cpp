@@ -1,0 +1,696 @@
+// IO points and links: their attributes, the rules a link must keep (one link per input, no
+// link into an output, duplicates dropped, loops found), binding after a load, pasting, the
+// undo of links, and who owns a link when a point lets it go (run under AddressSanitizer, a
+// wrong owner shows as a leak or a use after free).
+#include "ConnectivityTestSupport.h"
+
+#include "foundation/XLogger.h"
+#include "model/XLinkParticipants.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+
+namespace
+{
+class IOPointLinkTest : public ConnectivityTest
+{
+protected:
+    /** Two logic blocks A (ID 1) and B (ID 2) with two groups each: two inputs, two outputs. */
+    void twoBlocks()
+    {
+        a = addBlock(C_testBlockID, 1);
+        b = addBlock(C_testBlockID, 2);
+        ASSERT_TRUE(a->XsetNumberOfInGroup(2));
+        ASSERT_TRUE(a->XsetNumberOfOutGroup(2));
+        ASSERT_TRUE(b->XsetNumberOfInGroup(2));
+        ASSERT_TRUE(b->XsetNumberOfOutGroup(2));
+    }
+
+    XTestControlBlock* a = nullptr;
+    XTestControlBlock* b = nullptr;
+};
+
+// ---- attributes ---------------------------------------------------------------------------------
+
+TEST_F(IOPointLinkTest, APointWritesOnlyWhatDiffersFromItsDefaultsAndReadsItBack)
+{
+    auto plain = make<XCtlLogicIO>(280017);
+    plain->XsetBehavior(OrvaneIOBehavior_Input);
+    plain->XsetPointTypeIndex(0);
+    auto* base = static_cast<XIO*>(plain.get());
+    // Type 17 is not 0, so PT is the only attribute besides DEF_ID.
+    EXPECT_EQ(writtenBy([&](juce::FileOutputStream* s) { return base->XupdateXML(s, true, false, false); }).text,
+              "\n<CL_IN DEF_ID=\"280017\" PT=\"17\"></CL_IN>");
+
+    auto point = make<XCtlNumericIO>(280018);
+    point->XsetBehavior(OrvaneIOBehavior_Output);
+    point->XsetPointLabel("A & <B>");
+    point->XsetPointBaseLabel("Out");
+    point->XsetGroupType(OrvaneIOGroupType_Output);
+    point->XsetGroupIndex(3);
+    point->XsetPointIndex(4);
+    const std::string text =
+        writtenBy([&](juce::FileOutputStream* s) { return point->XupdateXML(s, true, false, false); }).text;
+    EXPECT_EQ(text, "\n<CN_OUT DEF_ID=\"280018\" LBL=\"A &amp; &lt;B&gt;\" BLBL=\"Out\" GT=\"2\" GI=\"3\" PT=\"18\" IO=\"1\" "
+                    "NU=\"4\"></CN_OUT>");
+
+    auto back = make<XCtlNumericIO>(280018);
+    ASSERT_TRUE(back->XloadXML(parsed(text).get()));
+    EXPECT_EQ(back->XgetPointLabel(), "A & <B>");
+    EXPECT_EQ(back->XgetPointBaseLabel(), "Out");
+    EXPECT_EQ(back->XgetGroupType(), OrvaneIOGroupType_Output);
+    EXPECT_EQ(back->XgetGroupIndex(), 3);
+    EXPECT_EQ(back->XgetPointIndex(), 4);
+    EXPECT_EQ(back->XgetPointBehavior(), OrvaneIOBehavior_Output);
+}
+
+TEST_F(IOPointLinkTest, AMissingTypeOrBehaviourKeepsWhatTheClassSet)
+{
+    struct Case
+    {
+        std::string attributes;
+        int type;
+        int behavior;
+    } cases[] = { { "", 19, 0 }, { " PT=\"21\" IO=\"99\"", 19, 0 }, { " PT=\"18\" IO=\"2\"", 18, 2 } };
+
+    for (const auto& c : cases)
+    {
+        auto point = make<XCtlByteStreamIO>(280019);
+        ASSERT_TRUE(point->XloadXML(parsed("<CB_IN DEF_ID=\"280019\"" + c.attributes + "/>").get()));
+        EXPECT_EQ(point->XgetPointType(), c.type) << c.attributes;
+        EXPECT_EQ(point->XgetPointBehavior(), c.behavior) << c.attributes;
+    }
+}
+
+TEST_F(IOPointLinkTest, ALabelOfBlanksIsEmptyAndAnEmptyLabelShowsTheBaseLabel)
+{
+    auto point = make<XIO>(80000);
+    point->XsetPointBaseLabel("In");
+    point->XsetPointLabel("   ");
+    EXPECT_EQ(point->XgetPointLabel(), "In");
+    point->XsetPointLabel(" a b ");
+    EXPECT_EQ(point->XgetPointLabel(), " a b ");
+}
+
+// ---- the link rules ----------------------------------------------------------------------------------
+
+TEST_F(IOPointLinkTest, AnInputTakesOneLink)
+{
+    twoBlocks();
+    XLink* first = connect(a, 0, b, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(b->XgetInputPoint(1)->XgetInputLink(), first);
+    EXPECT_EQ(first->XgetSourceComponent(), a);
+    EXPECT_EQ(first->XgetDestinationComponent(), b);
+
+    XLink* second = nullptr;
+    const auto lines = capturedLog([&] { second = connect(a, 1, b, 1); });
+
+    EXPECT_EQ(second, nullptr);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XIO::XaddInputLink: Input alrady connected, cannot add link: 1"),
+                                   errorLine("XLink::XreConnectLinks: Error connecting inputs for destination object :2"),
+                                   errorLine("XLink::XinitializeNewLink: Error connecting link! Abourt link add")));
+    EXPECT_EQ(b->XgetInputPoint(1)->XgetInputLink(), first);
+    EXPECT_TRUE(a->XgetOutputPoint(1)->XgetOutputLinks().isEmpty());
+    // The same link again is taken.
+    EXPECT_TRUE(b->XgetInputPoint(1)->XaddInputLink(first));
+}
+
+TEST_F(IOPointLinkTest, AnOutputTakesALinkObjectOnce)
+{
+    twoBlocks();
+    XLink* link = connect(a, 0, b, 0);
+    ASSERT_NE(link, nullptr);
+    XIO* output = a->XgetOutputPoint(0);
+
+    bool added = false;
+    XLogger::C_CurrentLogLevel = XLOG_WARNING;
+    const auto lines = capturedLog([&] { added = output->XaddOutputLink(link); });
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+
+    EXPECT_TRUE(added);
+    EXPECT_THAT(lines, ElementsAre(LoggedLine { "WARNING", "XIO::XaddOutputLink: IO point already has the link added to point: 0" }));
+    EXPECT_EQ(output->XgetOutputLinks().size(), 1);
+}
+
+TEST_F(IOPointLinkTest, AFileWhoseLinksBreakTheRulesIsRefused)
+{
+    const std::string fed = linkElement("CL_LNK", 290014, 1, 0, 2, 0);
+    struct Case
+    {
+        std::string name;
+        std::string firstOutputs;
+        std::string secondInputAttributes;
+        std::string line;
+    } cases[] = {
+        // Block 2 claims its first input is an output.
+        { "into an output", pointElement("CL_OUT", 280017, " IO=\"1\"", fed), " IO=\"1\"",
+          "XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :2" },
+        // Two outputs of block 1 feed the same input.
+        { "two into one input",
+          pointElement("CL_OUT", 280017, " IO=\"1\"", fed) + pointElement("CL_OUT", 280017, " IO=\"1\" NU=\"1\"", linkElement("CL_LNK", 290014, 1, 1, 2, 0)),
+          "", "XLink::XreConnectLinks: Error connecting inputs for destination object :2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const std::string text = documentElement(
+            blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CL_IN", 280017) + c.firstOutputs)
+            + blockElement(C_testBlockID, 2, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CL_IN", 280017, c.secondInputAttributes)));
+
+        bool loaded = true;
+        const auto lines = capturedLog([&] { loaded = load(text); });
+
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_THAT(lines, testing::Contains(errorLine(c.line))) << c.name;
+    }
+}
+
+TEST_F(IOPointLinkTest, EqualLinksOfAnOutputAreDroppedWhenItIsRead)
+{
+    const std::string link = linkElement("CL_LNK", 290014, 1, 0, 2, 0);
+    const std::string other = linkElement("CL_LNK", 290014, 1, 0, 3, 0);
+    auto block = make<XTestControlBlock>(C_testBlockID);
+    block->XsetComponentID(1);
+
+    bool loaded = false;
+    const auto lines = capturedLog([&] {
+        loaded = block->XloadXML(parsed(blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                                                     pointElement("CL_OUT", 280017, " IO=\"1\"", link + other + link + link)))
+                                     .get());
+    });
+
+    ASSERT_TRUE(loaded);
+    const auto& links = block->XgetOutputPoint(0)->XgetOutputLinks();
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(dynamic_cast<XLink*>(links[0])->XgetDestCompID(), 2);
+    EXPECT_EQ(dynamic_cast<XLink*>(links[1])->XgetDestCompID(), 3);
+    const LoggedLine removed = errorLine("XIO::XremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
+    EXPECT_THAT(lines, ElementsAre(removed, removed));
+}
+
+TEST_F(IOPointLinkTest, ALoopIsFoundAlongTheLinksAndOnlyThen)
+{
+    auto* c = addBlock(C_testBlockID, 3);
+    ASSERT_TRUE(c->XreConstructIOPointsFromDefinition());
+    twoBlocks();
+    ASSERT_NE(connect(a, 0, b, 0), nullptr);
+    ASSERT_NE(connect(b, 0, c, 0), nullptr);
+
+    EXPECT_TRUE(b->XcheckLinkLoop(a, false, 1));
+
+    ASSERT_NE(connect(c, 0, a, 0), nullptr);
+    EXPECT_FALSE(b->XcheckLinkLoop(a, false, 2));
+    // An input point asks its block.
+    EXPECT_FALSE(b->XgetInputPoint(0)->XcheckLinkLoop(a, false, 3));
+}
+
+// ---- binding after a load ------------------------------------------------------------------------------
+
+TEST_F(IOPointLinkTest, EveryInputIsBoundToTheLinkThatFeedsItAfterALoad)
+{
+    // Three blocks of the three kinds of control points; block 3 feeds both others.
+    const std::string text = documentElement(
+        blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                     pointElement("CN_IN", 280018) + pointElement("CL_IN", 280017, " NU=\"1\""))
+        + blockElement(C_testBlockID, 2, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CB_IN", 280019))
+        + blockElement(C_testBlockID, 3, " CH_OFFSET_DONE=\"TRUE\"",
+                       pointElement("CN_OUT", 280018, " IO=\"1\"", linkElement("CN_LNK", 290015, 3, 0, 1, 0))
+                           + pointElement("CL_OUT", 280017, " IO=\"1\" NU=\"1\"", linkElement("CL_LNK", 290014, 3, 1, 1, 1))
+                           + pointElement("CB_OUT", 280019, " IO=\"1\" NU=\"2\"", linkElement("CB_LNK", 290016, 3, 2, 2, 0))));
+
+    ASSERT_TRUE(load(text));
+
+    const struct
+    {
+        unsigned short destination;
+        int input;
+        int output;
+    } expected[] = { { 1, 0, 0 }, { 1, 1, 1 }, { 2, 0, 2 } };
+
+    for (const auto& e : expected)
+    {
+        XIO* input = block(e.destination)->XgetInputPoint(e.input);
+        XIO* output = block(3)->XgetOutputPoint(e.output);
+        ASSERT_EQ(output->XgetOutputLinks().size(), 1);
+        EXPECT_EQ(input->XgetInputLink(), output->XgetOutputLinks()[0]) << e.destination << "/" << e.input;
+        EXPECT_TRUE(input->XisConnected());
+        EXPECT_EQ(dynamic_cast<XLink*>(input->XgetInputLink())->XgetDestinationIOObject(), input);
+        EXPECT_EQ(dynamic_cast<XLink*>(input->XgetInputLink())->XgetSourceIOObject(), output);
+    }
+
+    // The container finds a link by its four numbers.
+    EXPECT_EQ(document->XgetOutputLinkComponent(3, 2, 2, 0), block(3)->XgetOutputPoint(2)->XgetOutputLinks()[0]);
+    EXPECT_EQ(document->XgetOutputLinkComponent(3, 2, 2, 1), nullptr);
+}
+
+TEST_F(IOPointLinkTest, ADocumentOfOldUserAndCurrentBlocksLoadsBoundAndRoundTrips)
+{
+    ScopedBlockDefinition script { C_testUserBlockID, "" };
+    // Block 1 in the old layout (its link in the old "LNK" form) feeds the user block 2, whose
+    // numeric output feeds the current block 3 and whose points the user asked for.
+    const std::string text = documentElement(
+        blockElement(C_testBlockID, 1, " NUM_IN=\"1\" NUM_OUT=\"1\"",
+                     "\n<IN/><OUT IO=\"1\"><LNK SRCID=\"1\" DSTID=\"2\" DSTIDX=\"2\"/></OUT>")
+        + blockElement(C_testUserBlockID, 2, " U_IN_17=\"3\" U_OUT_18=\"1\"",
+                       pointElement("CL_IN", 280017) + pointElement("CL_IN", 280017, " NU=\"1\"") + pointElement("CL_IN", 280017, " NU=\"2\"")
+                           + pointElement("CN_OUT", 280018, " IO=\"1\"", linkElement("CN_LNK", 290015, 2, 0, 3, 0)))
+        + blockElement(C_testBlockID, 3, " NUM_IN=\"1\" NUM_OUT=\"1\"", pointElement("CL_IN", 280017)));
+
+    ASSERT_TRUE(load(text));
+
+    EXPECT_EQ(block<XTestUserBlock>(2)->XgetInputPoint(2)->XgetInputLink(), block(1)->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    EXPECT_EQ(block(3)->XgetInputPoint(0)->XgetInputLink(), block<XTestUserBlock>(2)->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    EXPECT_EQ(block<XTestUserBlock>(2)->XgetNumberOfInputConnection(), 3);
+    EXPECT_EQ(block<XTestUserBlock>(2)->XgetOutputPoint(0)->XgetPointType(), 18);
+    EXPECT_TRUE(block(1)->XisChannelOffsetDone());
+
+    const std::string first = save();
+    ASSERT_TRUE(load(first));
+    EXPECT_EQ(save(), first);
+    EXPECT_NE(first.find(" U_IN_17=\"3\" U_OUT_18=\"1\""), std::string::npos) << first;
+}
+
+TEST_F(IOPointLinkTest, AWrittenDocumentReadsBackAndWritesTheSameText)
+{
+    twoBlocks();
+    XLink* link = connect(a, 1, b, 0);
+    ASSERT_NE(link, nullptr);
+    link->XsetStartPoint(10, 20);
+    link->XsetLinkType(3);
+    link->XsetPoints(1, 5, 6);
+    link->XsetWireTag(true, "Tag & Co");
+    a->XgetOutputPoint(1)->XsetPointLabel("Lamp");
+
+    const std::string first = save();
+    ASSERT_TRUE(load(first));
+    const std::string second = save();
+
+    EXPECT_EQ(second, first);
+    EXPECT_NE(first.find("<CL_LNK DEF_ID=\"290014\" SRCID=\"1\" DSTID=\"2\" SRCIDX=\"1\" SX=\"10\" SY=\"20\" T=\"3\" "
+                         "TAG=\"TRUE\" TAG_N=\"Tag &amp; Co\" P1X=\"5\" P1Y=\"6\">\n</CL_LNK>"),
+              std::string::npos)
+        << first;
+    EXPECT_EQ(block(2)->XgetInputPoint(0)->XgetInputLink(), block(1)->XgetOutputPoint(1)->XgetOutputLinks()[0]);
+}
+
+TEST_F(IOPointLinkTest, ACopiedDocumentBindsItsOwnLinks)
+{
+    twoBlocks();
+    XLink* original = connect(a, 1, b, 0);
+    ASSERT_NE(original, nullptr);
+
+    auto copy = make<XTestDocument>(C_testNamedDocumentID);
+    ASSERT_TRUE(document->XcontainerClone(copy.get()));
+
+    auto* copyA = dynamic_cast<XTestControlBlock*>(copy->XgetChildComponent(1));
+    auto* copyB = dynamic_cast<XTestControlBlock*>(copy->XgetChildComponent(2));
+    ASSERT_NE(copyA, nullptr);
+    ASSERT_NE(copyB, nullptr);
+    ASSERT_EQ(copyA->XgetOutputPoint(1)->XgetOutputLinks().size(), 1);
+    auto* copied = dynamic_cast<XLink*>(copyA->XgetOutputPoint(1)->XgetOutputLinks()[0]);
+    EXPECT_NE(copied, original);
+    EXPECT_EQ(copyB->XgetInputPoint(0)->XgetInputLink(), copied);
+    EXPECT_EQ(copied->XgetDestinationComponent(), copyB);
+    EXPECT_EQ(b->XgetInputPoint(0)->XgetInputLink(), original);
+}
+
+TEST_F(IOPointLinkTest, TheBillOfMaterialsNamesTheInputAndItsKind)
+{
+    twoBlocks();
+    ASSERT_NE(connect(a, 0, b, 0), nullptr);
+    XBOMData record;
+    juce::Array<XBOMData*> rows;
+    bool added = false;
+    int primary = 0;
+    int secondary = 0;
+
+    b->XgetInputPoint(0)->XfillBOMList(&record, false, added, rows, false, primary, secondary);
+
+    EXPECT_EQ(record.m_portLabel, "Input 1(Controller Logic)");
+    EXPECT_TRUE(added);
+    EXPECT_EQ(secondary, 1);
+}
+
+// ---- renumbering, paste ------------------------------------------------------------------------------
+
+TEST_F(IOPointLinkTest, RenumberingAPointMovesTheEndsOfItsLinks)
+{
+    twoBlocks();
+    XLink* link = connect(a, 1, b, 1);
+    ASSERT_NE(link, nullptr);
+
+    a->XgetOutputPoint(1)->XsetPointIndex(7);
+    b->XgetInputPoint(1)->XsetPointIndex(9);
+
+    EXPECT_EQ(link->XgetSourceIndex(), 7);
+    EXPECT_EQ(link->XgetDestIndex(), 9);
+}
+
+TEST_F(IOPointLinkTest, APastedBlockKeepsOnlyTheLinksToBlocksPastedWithIt)
+{
+    twoBlocks();
+    auto* c = addBlock(C_testBlockID, 3);
+    ASSERT_TRUE(c->XreConstructIOPointsFromDefinition());
+    XLink* toB = connect(a, 0, b, 0);
+    ASSERT_NE(toB, nullptr);
+    ASSERT_NE(connect(a, 1, c, 0), nullptr);
+    toB->XsetStartPoint(100, 100);
+
+    // A and B are copied; C is not.
+    auto* copyA = addBlock(C_testBlockID, 11);
+    auto* copyB = addBlock(C_testBlockID, 12);
+    a->XobjectClone(copyA, false);
+    b->XobjectClone(copyB, false);
+    copyA->XsetComponentID(11);
+    copyB->XsetComponentID(12);
+    const juce::Array<unsigned short> oldIDs { 1, 2 };
+    const juce::Array<unsigned short> newIDs { 11, 12 };
+
+    bool pasted = false;
+    const auto lines = capturedLog([&] {
+        pasted = copyA->XreConnectComponentLinksFromPastedObjects(a, oldIDs, newIDs, 30, 40)
+                 && copyB->XreConnectComponentLinksFromPastedObjects(b, oldIDs, newIDs, 30, 40);
+    });
+
+    EXPECT_TRUE(pasted);
+    EXPECT_TRUE(lines.empty());
+    ASSERT_EQ(copyA->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
+    auto* copied = dynamic_cast<XLink*>(copyA->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    EXPECT_TRUE(copied->XisSameLink(11, 0, 12, 0));
+    EXPECT_EQ(copied->XgetLinkStartX(), 130);
+    EXPECT_EQ(copyB->XgetInputPoint(0)->XgetInputLink(), copied);
+    EXPECT_TRUE(copyA->XgetOutputPoint(1)->XgetOutputLinks().isEmpty());
+    EXPECT_FALSE(copyA->XgetOutputPoint(1)->XisConnected());
+    // The originals are untouched.
+    EXPECT_EQ(b->XgetInputPoint(0)->XgetInputLink(), toB);
+}
+
+// ---- undo and ownership -------------------------------------------------------------------------------
+
+TEST_F(IOPointLinkTest, AnAddedLinkIsUndoneAndItsInputFreed)
+{
+    twoBlocks();
+    document->XclearUndoBuffer();
+    ASSERT_NE(connect(a, 0, b, 1), nullptr);
+
+    document->XperformUndoAction();
+
+    EXPECT_TRUE(a->XgetOutputPoint(0)->XgetOutputLinks().isEmpty());
+    EXPECT_EQ(b->XgetInputPoint(1)->XgetInputLink(), nullptr);
+    EXPECT_FALSE(b->XgetInputPoint(1)->XisConnected());
+    EXPECT_TRUE(document->XisUndoBufferEmpty());
+}
+
+TEST_F(IOPointLinkTest, ADeletedLinkIsKeptByItsEntryAndComesBack)
+{
+    twoBlocks();
+    XLink* link = connect(a, 0, b, 1);
+    ASSERT_NE(link, nullptr);
+    document->XclearUndoBuffer();
+
+    a->XgetOutputPoint(0)->XdeleteOutputLinkFromDataModel(link);
+
+    EXPECT_TRUE(link->XisManagedByUndoSystem());
+    EXPECT_EQ(b->XgetInputPoint(1)->XgetInputLink(), nullptr);
+    EXPECT_TRUE(a->XgetOutputPoint(0)->XgetOutputLinks().isEmpty());
+
+    document->XperformUndoAction();
+
+    ASSERT_EQ(a->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
+    EXPECT_EQ(a->XgetOutputPoint(0)->XgetOutputLinks()[0], link);
+    EXPECT_EQ(b->XgetInputPoint(1)->XgetInputLink(), link);
+    EXPECT_EQ(link->XgetParent(), a->XgetOutputPoint(0));
+    EXPECT_FALSE(link->XisManagedByUndoSystem());
+}
+
+TEST_F(IOPointLinkTest, ALinkOfARemovedBlockComesBackWithTheBlock)
+{
+    twoBlocks();
+    XLink* link = connect(a, 1, b, 0);
+    ASSERT_NE(link, nullptr);
+    document->XclearUndoBuffer();
+
+    document->XremoveChild(b);
+    EXPECT_TRUE(a->XgetOutputPoint(1)->XgetOutputLinks().isEmpty());
+
+    document->XperformUndoAction(); // the block
+    document->XperformUndoAction(); // its link
+
+    ASSERT_EQ(block(2), b);
+    EXPECT_EQ(b->XgetInputPoint(0)->XgetInputLink(), link);
+    EXPECT_EQ(a->XgetOutputPoint(1)->XgetOutputLinks()[0], link);
+}
+
+TEST_F(IOPointLinkTest, ALinkHeldByAnEntryOutlivesThePointsThatLetItGo)
+{
+    twoBlocks();
+    XLink* intoB = connect(a, 0, b, 1);
+    XLink* fromB = connect(b, 1, a, 1);
+    ASSERT_NE(intoB, nullptr);
+    ASSERT_NE(fromB, nullptr);
+    document->XclearUndoBuffer();
+
+    // One group less on B deletes its second input (fed by intoB) and its second output (the
+    // source of fromB); both links go to the undo, their points are deleted.
+    ASSERT_TRUE(b->XsetNumberOfInGroup(1));
+    ASSERT_TRUE(b->XsetNumberOfOutGroup(1));
+    EXPECT_TRUE(intoB->XisManagedByUndoSystem());
+    EXPECT_TRUE(fromB->XisManagedByUndoSystem());
+    EXPECT_EQ(a->XgetInputPoint(1)->XgetInputLink(), nullptr);
+
+    // Their points are gone: the undo cannot take them back and deletes them.
+    capturedLog([&] {
+        while (! document->XisUndoBufferEmpty())
+            document->XperformUndoAction();
+    });
+
+    EXPECT_TRUE(a->XgetOutputPoint(0)->XgetOutputLinks().isEmpty());
+    EXPECT_EQ(a->XgetInputPoint(1)->XgetInputLink(), nullptr);
+}
+
+TEST_F(IOPointLinkTest, WithoutUndoALinkLetGoIsDeletedAndForgotten)
+{
+    twoBlocks();
+    XLink* link = connect(a, 0, b, 1); // recorded as added
+    ASSERT_NE(link, nullptr);
+    DestroyedCounter destroyed;
+    link->XaddComponentDestroyedListener(&destroyed);
+
+    document->XdisableUndo();
+    a->XgetOutputPoint(0)->XdeleteOutputLinkFromDataModel(link);
+    document->XenableUndo();
+
+    EXPECT_THAT(destroyed.destroyed, ElementsAre(link));
+    // The entry that recorded the addition went with it: an undo touches nothing deleted.
+    capturedLog([&] {
+        while (! document->XisUndoBufferEmpty())
+            document->XperformUndoAction();
+    });
+    EXPECT_EQ(document->XgetNumberOfChild(), 0);
+}
+
+TEST_F(IOPointLinkTest, ALinkReadWithAForeignSourceLeavesItsPointWhenItsDestinationGoes)
+{
+    // The link under block 1 names block 3 as its source: it binds at its destination only,
+    // and removing the destination must still take it out of the point that holds it.
+    const std::string text = documentElement(
+        blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                     pointElement("CL_OUT", 280017, " IO=\"1\"", linkElement("CL_LNK", 290014, 3, 0, 2, 0)))
+        + blockElement(C_testBlockID, 2, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CL_IN", 280017)));
+    ASSERT_TRUE(load(text));
+    ASSERT_NE(block(2)->XgetInputPoint(0)->XgetInputLink(), nullptr);
+
+    document->XdisableUndo();
+    capturedLog([&] { document->XremoveChild(block(2)); });
+    document->XenableUndo();
+
+    EXPECT_TRUE(block(1)->XgetOutputPoint(0)->XgetOutputLinks().isEmpty());
+}
+
+TEST_F(IOPointLinkTest, AnInOutLinkBindsBothEndsAndComesBackAfterItsDeletion)
+{
+    const std::string text = documentElement(
+        blockElement(C_testSystemBoxID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                     pointElement("SE_INOUT", 280009, " IO=\"2\"", "\n<SE_LNK DEF_ID=\"290009\" B=\"1\" SRCID=\"1\" DSTID=\"2\">\n</SE_LNK>"))
+        + blockElement(C_testSystemBoxID, 2, " CH_OFFSET_DONE=\"TRUE\"", pointElement("SE_INOUT", 280009, " IO=\"2\"")));
+    ASSERT_TRUE(load(text));
+    XIO* source = block<XTestSystemBox>(1)->XgetInputPoint(0);
+    XIO* destination = block<XTestSystemBox>(2)->XgetInputPoint(0);
+    ASSERT_EQ(source->XgetInOutSourceLinks().size(), 1);
+    auto* link = dynamic_cast<XLink*>(source->XgetInOutSourceLinks()[0]);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->XgetObjectID(), 290009);
+    EXPECT_EQ(destination->XgetInOutDestLinks().size(), 1);
+    EXPECT_EQ(link->XgetSourceIOObject(), source);
+    EXPECT_EQ(link->XgetDestinationIOObject(), destination);
+    EXPECT_EQ(document->XgetInputAndOutputLinkComponent(1, 0, 2, 0), link);
+
+    source->XdeleteInputAndOutputLinkFromDataModel(link);
+
+    EXPECT_TRUE(source->XgetInOutSourceLinks().isEmpty());
+    EXPECT_TRUE(destination->XgetInOutDestLinks().isEmpty());
+    EXPECT_FALSE(destination->XisConnected());
+    EXPECT_TRUE(link->XisManagedByUndoSystem());
+
+    document->XperformUndoAction();
+
+    ASSERT_EQ(source->XgetInOutSourceLinks().size(), 1);
+    EXPECT_EQ(source->XgetInOutSourceLinks()[0], link);
+    EXPECT_EQ(destination->XgetInOutDestLinks().size(), 1);
+    EXPECT_TRUE(destination->XisConnected());
+
+    // A new in/out link between the same points is taken as a second one, and undone.
+    ASSERT_NE(source->XcreateNewInputAndOutputSourceLink(1, 0, 2, 0), nullptr);
+    EXPECT_EQ(destination->XgetInOutDestLinks().size(), 2);
+    document->XperformUndoAction();
+    EXPECT_EQ(destination->XgetInOutDestLinks().size(), 1);
+    EXPECT_EQ(source->XgetInOutSourceLinks().size(), 1);
+}
+
+// ---- labels --------------------------------------------------------------------------------------------
+
+TEST_F(IOPointLinkTest, ALabelGivenToAnOutputTravelsAlongItsLinks)
+{
+    twoBlocks();
+    ASSERT_NE(connect(a, 0, b, 1), nullptr);
+    juce::var text("Door");
+
+    ASSERT_TRUE(a->XgetOutputPoint(0)->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(74), text));
+
+    EXPECT_EQ(a->XgetOutputPoint(0)->XgetPointLabel(), "Door");
+    EXPECT_EQ(b->XgetInputPoint(1)->XgetPointLabel(), "Door");
+
+    juce::var own("Own");
+    ASSERT_TRUE(a->XgetOutputPoint(0)->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(73), own));
+    EXPECT_EQ(b->XgetInputPoint(1)->XgetPointLabel(), "Door");
+}
+
+TEST_F(IOPointLinkTest, ALabelGivenToBothEndsOfALinkPassesThroughBlocksThatAllowIt)
+{
+    struct Case
+    {
+        std::string propagation;
+        std::string beyond;
+    } cases[] = { { "", "Name" }, { " SUPPORT_PROPAGATE=\"FALSE\"", "" } };
+
+    for (const auto& c : cases)
+    {
+        ScopedBlockDefinition passing { C_testOtherBlockID, "G_0_T_17_IN=\"1\" G_0_T_17_OUT=\"1\"" + c.propagation };
+        load(documentElement(""));
+        XTestControlBlock* blocks[3];
+        for (unsigned short id = 1; id <= 3; ++id)
+        {
+            blocks[id - 1] = addBlock(C_testOtherBlockID, id);
+            ASSERT_TRUE(blocks[id - 1]->XreConstructIOPointsFromDefinition());
+        }
+        XLink* first = connect(blocks[0], 0, blocks[1], 0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(connect(blocks[1], 0, blocks[2], 0), nullptr);
+
+        juce::var text("Name");
+        ASSERT_TRUE(first->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(37), text)) << c.propagation;
+
+        EXPECT_EQ(blocks[0]->XgetOutputPoint(0)->XgetPointLabel(), "Name") << c.propagation;
+        EXPECT_EQ(blocks[1]->XgetInputPoint(0)->XgetPointLabel(), "Name") << c.propagation;
+        EXPECT_EQ(blocks[1]->XgetOutputPoint(0)->XgetPointLabel().toStdString(), c.beyond) << c.propagation;
+        EXPECT_EQ(blocks[2]->XgetInputPoint(0)->XgetPointLabel().toStdString(), c.beyond) << c.propagation;
+    }
+}
+
+TEST_F(IOPointLinkTest, AWireTagNameIsUniqueInItsDocumentAndFollowsItsOutput)
+{
+    twoBlocks();
+    XLink* tagged = connect(a, 0, b, 0);
+    XLink* plain = connect(a, 1, b, 1);
+    ASSERT_NE(tagged, nullptr);
+    ASSERT_NE(plain, nullptr);
+    tagged->XsetWireTag(true, "Bus");
+    EXPECT_TRUE(tagged->XsupportWireTag());
+
+    juce::String used("Bus");
+    juce::String free("Other");
+    EXPECT_FALSE(document->XcheckLinkTagName(used, nullptr));
+    EXPECT_TRUE(document->XcheckLinkTagName(free, nullptr));
+    // The point that carries the tag may keep it.
+    EXPECT_TRUE(document->XcheckLinkTagName(used, a->XgetOutputPoint(0)));
+    EXPECT_FALSE(plain->XcheckLinkTagName(used));
+
+    juce::String renamed("Main");
+    ASSERT_TRUE(tagged->XapplyLinkTagName(renamed));
+    juce::String found;
+    EXPECT_TRUE(tagged->XsourceHasLinkTag(found));
+    EXPECT_EQ(found, "Main");
+    EXPECT_FALSE(plain->XsourceHasLinkTag(found));
+
+    bool checked = true;
+    const auto lines = capturedLog([&] { checked = b->XgetInputPoint(0)->XcheckLinkTagName(renamed); });
+    EXPECT_FALSE(checked);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XIO::XcheckLinkTagName: Trying to check name tag for an input point")));
+}
+
+// ---- link attributes -----------------------------------------------------------------------------------
+
+TEST_F(IOPointLinkTest, LinkTypeAndBendPointsGoTogether)
+{
+    auto link = make<XLink>(90000);
+    const std::pair<int, int> typeToPoints[] = { { 3, 4 }, { 4, 6 }, { 2, 2 }, { 1, 0 }, { 7, 0 } };
+    for (const auto& [type, points] : typeToPoints)
+    {
+        link->XsetLinkType(type);
+        EXPECT_EQ(link->XgetNumberOfPoints(), points) << type;
+    }
+    const std::pair<int, int> pointsToType[] = { { 6, 4 }, { 0, 1 }, { 3, 0 }, { 4, 3 } };
+    for (const auto& [points, type] : pointsToType)
+    {
+        link->XsetNumberOfPoints(points);
+        EXPECT_EQ(link->XgetLinkType(), type) << points;
+    }
+
+    link->XsetPoints(6, 1, 1);
+    link->XsetPoints(-1, 1, 1);
+    EXPECT_EQ(std::vector<int>(link->XgetPointsX(), link->XgetPointsX() + 6), std::vector<int>(6, 0));
+}
+
+TEST_F(IOPointLinkTest, ALinkReadsItsFlagsAsWritten)
+{
+    struct Case
+    {
+        std::string attributes;
+        bool wireTag;
+        bool positioned;
+    } cases[] = { { " TAG=\"true\" TAG_N=\"x\"", false, false },
+                  { " TAG=\"TRUE\"", true, false },
+                  { " SX=\"5\" EY=\"9\"", false, false },
+                  { " P3Y=\"1\"", false, true } };
+
+    for (const auto& c : cases)
+    {
+        auto link = make<XLink>(90000);
+        ASSERT_TRUE(link->XloadXML(parsed("<LNK DEF_ID=\"90000\"" + c.attributes + "/>").get()));
+        EXPECT_EQ(link->XisWireTag(), c.wireTag) << c.attributes;
+        EXPECT_EQ(link->XisLinkPositioned(), c.positioned) << c.attributes;
+    }
+}
+
+TEST_F(IOPointLinkTest, ADrawingCopiedWithAnOffsetMovesOnlyTheBendPointsInUse)
+{
+    auto from = make<XLink>(90000);
+    auto to = make<XLink>(90000);
+    from->XsetStartPoint(1, 2);
+    from->XsetEndPoint(3, 4);
+    from->XsetLinkType(2);
+    for (int i = 0; i < 6; ++i)
+        from->XsetPoints(i, i, i);
+
+    from->XcopyLinkPositionWithOffset(to.get(), 10, 20);
+
+    EXPECT_EQ(to->XgetLinkStartX(), 11);
+    EXPECT_EQ(to->XgetLinkEndY(), 24);
+    EXPECT_EQ(std::vector<int>(to->XgetPointsX(), to->XgetPointsX() + 6), (std::vector<int> { 10, 11, 2, 3, 4, 5 }));
+    EXPECT_EQ(std::vector<int>(to->XgetPointsY(), to->XgetPointsY() + 6), (std::vector<int> { 20, 21, 2, 3, 4, 5 }));
+    EXPECT_EQ(to->XgetNumberOfPoints(), 2);
+}
+} // namespace

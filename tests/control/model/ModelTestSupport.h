@@ -1,0 +1,180 @@
+#pragma once
+// Small classes and helpers for the object-model tests: leaf classes of the model's bases,
+// registered with the factory at object IDs that no layer of the engine uses, and the XML an
+// object writes, as text.
+#include "../../core/CapturedLog.h"
+#include "TestSupport.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "foundation/XXMLUtility.h"
+#include "model/XDocumentContainer.h"
+#include "model/XNamedComponent.h"
+#include "model/XObjectFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravik::test
+{
+// IDs far above every family of the engine (6000000 and up are unknown to it).
+constexpr OrvaneObjectID C_testComponentID = 7100001;
+constexpr OrvaneObjectID C_testOtherComponentID = 7100002;
+constexpr OrvaneObjectID C_testDocumentID = 7100010;
+constexpr OrvaneObjectID C_testNamedDocumentID = 7100011;
+constexpr OrvaneObjectID C_testCheckedDocumentID = 7100012;
+constexpr OrvaneObjectID C_testNamedContainerID = 7100013;
+constexpr int C_testComponentFamily = 500004;
+
+/** A plain named component, written as a "COMPONENT" element. */
+class XTestComponent : public XNamedComponent
+{
+public:
+    bool XupdateXML(juce::FileOutputStream* stream, bool a, bool b, bool c) override
+    {
+        return XXMLUtility::XappendText(stream, "\n<COMPONENT") && XNamedComponent::XupdateXML(stream, a, b, c)
+               && XXMLUtility::XappendText(stream, "\n</COMPONENT>");
+    }
+};
+
+/** A document container whose children are "COMPONENT" elements, written as "DOCUMENT". */
+class XTestDocument : public XDocumentContainer
+{
+public:
+    static inline const juce::String C_childNames[] = { "COMPONENT" };
+
+    XTestDocument() { xsetAllowedChildElementNames(C_childNames, 1); }
+
+    bool XupdateXML(juce::FileOutputStream* stream, bool a, bool b, bool c) override
+    {
+        return XXMLUtility::XappendText(stream, "\n<DOCUMENT") && XDocumentContainer::XupdateXML(stream, a, b, c)
+               && XXMLUtility::XappendText(stream, "\n</DOCUMENT>");
+    }
+};
+
+/** A named container without undo whose children are "COMPONENT" elements. */
+class XTestNamedContainer : public XNamedContainer
+{
+public:
+    XTestNamedContainer() { xsetAllowedChildElementNames(XTestDocument::C_childNames, 1); }
+};
+
+/** Registers the test classes for the life of the object. */
+class ScopedTestRows
+{
+public:
+    ScopedTestRows()
+        : rows { XObjectFactory::XclassRow<XTestComponent>(C_testComponentID, C_testOtherComponentID, C_testComponentFamily),
+                 XObjectFactory::XclassRow<XTestDocument>(C_testDocumentID, C_testDocumentID),
+                 XObjectFactory::XclassRow<XTestDocument>(C_testNamedDocumentID, C_testNamedDocumentID, C_noClassFamilyCode, true),
+                 XObjectFactory::XclassRow<XTestDocument>(C_testCheckedDocumentID, C_testCheckedDocumentID,
+                                                          C_noClassFamilyCode, true, true),
+                 XObjectFactory::XclassRow<XTestNamedContainer>(C_testNamedContainerID, C_testNamedContainerID) }
+    {
+        EXPECT_TRUE(XObjectFactory::XaddRows(rows));
+    }
+    ~ScopedTestRows() { XObjectFactory::XremoveRows(rows); }
+    ScopedTestRows(const ScopedTestRows&) = delete;
+    ScopedTestRows& operator=(const ScopedTestRows&) = delete;
+
+private:
+    std::vector<XObjectFactoryRow> rows;
+};
+
+/** A definition of the container library for the life of the object, so that components of
+    that ID find one. */
+class ScopedDefinition
+{
+public:
+    ScopedDefinition(OrvaneObjectID id, const juce::String& name, const juce::String& description)
+        : library(XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_Container)), id(id)
+    {
+        auto definition = std::make_unique<XContainerDefinition>();
+        definition->XsetDefinitionID(static_cast<unsigned int>(id));
+        definition->XsetDefinitionName(name);
+        definition->XsetDefinitionDescription(description);
+        held = definition.get();
+        EXPECT_TRUE(library->XreplaceDefinition(static_cast<unsigned int>(id), definition.release()));
+    }
+    ~ScopedDefinition() { library->XremoveDefinition(static_cast<unsigned int>(id)); }
+    ScopedDefinition(const ScopedDefinition&) = delete;
+    ScopedDefinition& operator=(const ScopedDefinition&) = delete;
+
+    XObjectDefinitionLibrary* library;
+    OrvaneObjectID id;
+    XObjectDefinition* held = nullptr;
+};
+
+/** Builds an object through the factory as the class T (null when it is not one). */
+template <class T>
+std::unique_ptr<T> make(OrvaneObjectID id, XBaseObject* parent = nullptr)
+{
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, parent, nullptr));
+    auto* typed = dynamic_cast<T*>(made.get());
+    if (typed == nullptr)
+        return nullptr;
+    made.release();
+    return std::unique_ptr<T>(typed);
+}
+
+/** What the writer wrote to a stream, and its result. */
+struct Written
+{
+    bool result = false;
+    std::string text;
+};
+
+inline Written writtenBy(const std::function<bool(juce::FileOutputStream*)>& writer)
+{
+    TempFolder folder;
+    const juce::File file = folder.child("written.xml");
+    Written written;
+    {
+        juce::FileOutputStream stream(file);
+        written.result = writer(&stream);
+    }
+    written.text = readText(file);
+    return written;
+}
+
+inline std::unique_ptr<juce::XmlElement> parsed(const std::string& text)
+{
+    return juce::parseXML(juce::String::fromUTF8(text.c_str()));
+}
+
+/** Records what a container tells its listeners. */
+class RecordingContainerListener : public XContainerListener
+{
+public:
+    void XchildAddedHandler(XBaseObject* child) override { added.push_back(child); }
+    void XchildRemovedHandler(XBaseObject* child) override { removed.push_back(child); }
+    void XcontainerSizeChangedHandler(int width, int height) override { sizes.emplace_back(width, height); }
+    void XcontainerBackgroundChangedHandler(juce::String&, juce::String&) override {}
+    void XundoStartedHandler() override { ++undoStarted; }
+    void XundoFinishedHandler() override { ++undoFinished; }
+
+    std::vector<XBaseObject*> added;
+    std::vector<XBaseObject*> removed;
+    std::vector<std::pair<int, int>> sizes;
+    int undoStarted = 0;
+    int undoFinished = 0;
+};
+
+/** Records the components that are really destroyed. */
+class DestroyedCounter : public XComponentDestroyedListener
+{
+public:
+    void XcomponentDestroyedHandler(XBaseObject* component) override { destroyed.push_back(component); }
+    std::vector<XBaseObject*> destroyed;
+};
+
+/** A fixture with the test classes registered and the log captured where asked. */
+class ModelTest : public LogCaptureTest
+{
+protected:
+    ScopedTestRows testRows;
+};
+} // namespace dravik::test

@@ -1,0 +1,260 @@
+// Module connectivity components: points laid out from the definition (groups repeated, pin
+// labels numbered, slots kept, replaced or created), user-defined blocks, and the bounds on
+// every count a file or a user can give.
+#include "ConnectivityTestSupport.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+
+namespace
+{
+struct LaidPoint
+{
+    int type;
+    int behavior;
+    std::string baseLabel;
+    int group;
+    int groupIndex;
+
+    bool operator==(const LaidPoint& o) const
+    {
+        return type == o.type && behavior == o.behavior && baseLabel == o.baseLabel && group == o.group && groupIndex == o.groupIndex;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const LaidPoint& p)
+{
+    return os << "{" << p.type << "," << p.behavior << ",'" << p.baseLabel << "'," << p.group << "," << p.groupIndex << "}";
+}
+
+std::vector<LaidPoint> laid(const XConnectivityComponent& block, bool inputs)
+{
+    std::vector<LaidPoint> points;
+    const int count = inputs ? block.XgetNumberOfInputConnection() : block.XgetNumberOfOutputConnection();
+    for (int i = 0; i < count; ++i)
+    {
+        const XIO* p = inputs ? block.XgetInputPoint(i) : block.XgetOutputPoint(i);
+        points.push_back({ p->XgetPointType(), p->XgetPointBehavior(), p->XgetPointBaseLabel().toStdString(),
+                           p->XgetGroupType(), p->XgetGroupIndex() });
+    }
+    return points;
+}
+
+class ModuleConnectivityTest : public ConnectivityTest
+{
+protected:
+    // Group 0: a numeric selector input and an in/out byte stream; group 1: audio L and R in
+    // and one numeric out; group 2: one logic out.
+    ScopedBlockDefinition stereo { C_testOtherBlockID,
+                                   "G_0_T_18_IN=\"1\" G_0_T_18_IN_0=\"Select\" G_0_T_19_INOUT=\"1\" G_1_T_0_IN=\"2\" G_1_T_0_IN_0=\"L\" "
+                                   "G_1_T_0_IN_1=\"R\" G_1_T_18_OUT=\"1\" G_2_T_17_OUT=\"1\" G_2_T_17_OUT_0=\"Gate\" "
+                                   "IN_1_TO_64=\"TRUE\" OUT_1=\"TRUE\" OUT_3=\"TRUE\"" };
+    // The script block's definition has no points: the user gives them.
+    ScopedBlockDefinition script { C_testUserBlockID, "" };
+};
+
+TEST_F(ModuleConnectivityTest, TwoGroupsNumberThePinLabelsOfEachRepetition)
+{
+    auto block = make<XTestControlBlock>(C_testOtherBlockID);
+    ASSERT_TRUE(block->XsetNumberOfInGroup(2));
+
+    EXPECT_THAT(laid(*block, true), ElementsAre(LaidPoint { 18, 0, "Select", 0, 0 }, LaidPoint { 19, 2, "", 0, 0 },
+                                                LaidPoint { 0, 0, "L 1", 1, 0 }, LaidPoint { 0, 0, "R 1", 1, 0 },
+                                                LaidPoint { 0, 0, "L 2", 1, 1 }, LaidPoint { 0, 0, "R 2", 1, 1 }));
+    EXPECT_THAT(laid(*block, false), ElementsAre(LaidPoint { 18, 1, " 1", 1, 0 }, LaidPoint { 18, 1, " 2", 1, 1 },
+                                                 LaidPoint { 17, 1, "Gate", 2, 0 }));
+    EXPECT_EQ(block->XgetNumberOfChannelInputConnectionOffset(), 2);
+    EXPECT_EQ(block->XgetNumberOfChannelOutputConnectionOffset(), 0);
+    EXPECT_TRUE(block->XisChannelOffsetDone());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(block->XgetInputPoint(i)->XgetPointIndex(), i);
+
+    ASSERT_TRUE(block->XsetNumberOfInGroup(1));
+    EXPECT_THAT(laid(*block, true), ElementsAre(LaidPoint { 18, 0, "Select", 0, 0 }, LaidPoint { 19, 2, "", 0, 0 },
+                                                LaidPoint { 0, 0, "L", 1, 0 }, LaidPoint { 0, 0, "R", 1, 0 }));
+}
+
+TEST_F(ModuleConnectivityTest, LoweringAGroupCountKeepsTheFirstRepetitionsAndDropsTheLinksOfTheRest)
+{
+    auto* source = addBlock(C_testBlockID, 1);
+    auto* block = addBlock(C_testOtherBlockID, 2);
+    ASSERT_TRUE(source->XreConstructIOPointsFromDefinition());
+    ASSERT_TRUE(block->XsetNumberOfInGroup(4));
+    std::vector<XIO*> kept { block->XgetInputPoint(0), block->XgetInputPoint(3), block->XgetInputPoint(5) };
+    block->XgetInputPoint(5)->XsetPointLabel("Mine");
+    XLink* toKept = connect(source, 0, block, 5);
+    XLink* toDropped = connect(source, 0, block, 7);
+    ASSERT_NE(toKept, nullptr);
+    ASSERT_NE(toDropped, nullptr);
+
+    document->XdisableUndo(); // so that the dropped link is deleted, not kept for an undo
+    ASSERT_TRUE(block->XsetNumberOfInGroup(2));
+    document->XenableUndo();
+
+    EXPECT_EQ(block->XgetNumberOfInputConnection(), 6);
+    EXPECT_EQ((std::vector<XIO*> { block->XgetInputPoint(0), block->XgetInputPoint(3), block->XgetInputPoint(5) }), kept);
+    EXPECT_EQ(block->XgetInputPoint(5)->XgetPointLabel(), "Mine");
+    EXPECT_EQ(block->XgetInputPoint(5)->XgetInputLink(), toKept);
+    ASSERT_EQ(source->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
+    EXPECT_EQ(source->XgetOutputPoint(0)->XgetOutputLinks()[0], toKept);
+
+    // Raised again, the new points come without labels or links.
+    ASSERT_TRUE(block->XsetNumberOfInGroup(4));
+    EXPECT_EQ(block->XgetInputPoint(7)->XgetInputLink(), nullptr);
+    EXPECT_EQ(block->XgetInputPoint(7)->XgetPointLabel(), "R 3");
+}
+
+TEST_F(ModuleConnectivityTest, APointOfTheWrongKindAtItsPlaceIsReplaced)
+{
+    // The file has an input where the definition wants an in/out point (place 1), and a
+    // labelled numeric input at place 0, which stays.
+    const std::string points = pointElement("CN_IN", 280018, " LBL=\"Kept\"") + pointElement("CB_IN", 280019)
+                               + pointElement("CL_IN", 280017);
+    auto block = make<XTestControlBlock>(C_testOtherBlockID);
+    ASSERT_TRUE(block->XloadXML(parsed(blockElement(C_testOtherBlockID, 1, " NUM_IN=\"1\" NUM_OUT=\"1\"", points)).get()));
+
+    EXPECT_THAT(laid(*block, true), ElementsAre(LaidPoint { 18, 0, "Select", 0, 0 }, LaidPoint { 19, 2, "", 0, 0 },
+                                                LaidPoint { 0, 0, "L", 1, 0 }, LaidPoint { 0, 0, "R", 1, 0 }));
+    EXPECT_EQ(block->XgetInputPoint(0)->XgetPointLabel(), "Kept");
+    EXPECT_EQ(block->XgetNumberOfChannelInputConnectionOffset(), 2);
+    EXPECT_EQ(block->XgetNumberOfOutputConnection(), 2);
+}
+
+TEST_F(ModuleConnectivityTest, AUserDefinedBlockLaysOutWhatTheUserAskedAndWritesItBack)
+{
+    const std::string attributes = " U_IN_17=\"3\" U_OUT_18=\"1\" U_IN_2=\"4\" U_OUT_20=\"1\"";
+    auto block = make<XTestUserBlock>(C_testUserBlockID);
+    ASSERT_TRUE(block->XloadXML(parsed(blockElement(C_testUserBlockID, 1, attributes, "")).get()));
+
+    EXPECT_THAT(laid(*block, true), ElementsAre(LaidPoint { 17, 0, "", 0, 0 }, LaidPoint { 17, 0, "", 0, 0 },
+                                                LaidPoint { 17, 0, "", 0, 0 }));
+    EXPECT_THAT(laid(*block, false), ElementsAre(LaidPoint { 18, 1, "", 0, 0 }));
+    EXPECT_EQ(block->XgetNumberOfUserInputs(2), 0);
+
+    const std::string text = writtenBy([&](juce::FileOutputStream* s) { return block->XupdateXML(s, true, false, false); }).text;
+    EXPECT_NE(text.find(" U_IN_17=\"3\" U_OUT_18=\"1\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("U_IN_2"), std::string::npos);
+    EXPECT_EQ(text.find(" NUM_IN=\""), std::string::npos); // absent reads 0, and 0 is not written
+}
+
+TEST_F(ModuleConnectivityTest, CountsOutsideTheBoundsAreRefusedWhenRead)
+{
+    ScopedBlockDefinition wide { C_testDSPModuleID, "G_1_T_0_IN=\"8\" IN_1_TO_64=\"TRUE\"" };
+    struct Case
+    {
+        OrvaneObjectID id;
+        std::string attributes;
+        std::string line;
+    } cases[] = {
+        { C_testOtherBlockID, " NUM_IN=\"-1\"", "XModuleConnectivityComponent::XloadXMLAttribute: Negative number of groups" },
+        { C_testOtherBlockID, " NUM_IN=\"65\"", "XModuleConnectivityComponent::XloadXMLAttribute: Number of input groups not offered: 65" },
+        { C_testOtherBlockID, " NUM_OUT=\"2\"", "XModuleConnectivityComponent::XloadXMLAttribute: Number of output groups not offered: 2" },
+        { C_testDSPModuleID, " NUM_IN=\"33\"",
+          "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 264 inputs, 0 outputs, the maximum is 256" },
+        { C_testUserBlockID, " U_IN_18=\"-2\"", "XModuleConnectivityComponent::XloadXMLAttribute: Negative number of user points for type 18" },
+        { C_testUserBlockID, " U_OUT_17=\"200\" U_OUT_19=\"57\"",
+          "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 0 inputs, 257 outputs, the maximum is 256" },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<XModuleConnectivityComponent> block;
+        if (c.id == C_testUserBlockID)
+            block = make<XTestUserBlock>(c.id);
+        else if (c.id == C_testDSPModuleID)
+            block = make<XTestDSPModule>(c.id);
+        else
+            block = make<XTestControlBlock>(c.id);
+
+        bool loaded = true;
+        const auto lines = capturedLog([&] { loaded = block->XloadXML(parsed(blockElement(c.id, 1, c.attributes, "")).get()); });
+
+        EXPECT_FALSE(loaded) << c.attributes;
+        EXPECT_THAT(lines, ElementsAre(errorLine(c.line))) << c.attributes;
+        EXPECT_EQ(block->XgetNumberOfInputConnection() + block->XgetNumberOfOutputConnection(), 0) << c.attributes;
+    }
+
+    // The largest count that fits is taken.
+    auto module = make<XTestDSPModule>(C_testDSPModuleID);
+    ASSERT_TRUE(module->XloadXML(parsed(blockElement(C_testDSPModuleID, 1, " NUM_IN=\"32\"", "")).get()));
+    EXPECT_EQ(module->XgetNumberOfInputConnection(), 256);
+}
+
+TEST_F(ModuleConnectivityTest, ACountTheDefinitionDoesNotOfferChangesNothing)
+{
+    auto block = make<XTestControlBlock>(C_testOtherBlockID);
+    ASSERT_TRUE(block->XsetNumberOfOutGroup(3));
+    const int inputs = block->XgetNumberOfInputConnection();
+    const int outputs = block->XgetNumberOfOutputConnection();
+
+    juce::var notOffered(2);
+    bool handled = true;
+    bool set = true;
+    const auto lines = capturedLog([&] {
+        handled = block->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(11), notOffered);
+        set = block->XsetNumberOfInGroup(0 - 3);
+    });
+
+    EXPECT_FALSE(handled);
+    EXPECT_FALSE(set);
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(block->XgetNumberOfOutGroup(), 3);
+    EXPECT_EQ(block->XgetNumberOfInputConnection(), inputs);
+    EXPECT_EQ(block->XgetNumberOfOutputConnection(), outputs);
+
+    juce::var offered(1);
+    EXPECT_TRUE(block->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(11), offered));
+    EXPECT_EQ(block->XgetNumberOfOutputConnection(), outputs - 2);
+}
+
+TEST_F(ModuleConnectivityTest, TheGroupCountsAreOfferedAsTheDefinitionOffersThem)
+{
+    auto block = make<XTestControlBlock>(C_testOtherBlockID);
+    ASSERT_TRUE(block->XsetNumberOfOutGroup(3));
+    XPropertyDataList list;
+    ASSERT_TRUE(block->XloadPropertyAttributes(list, true, true));
+
+    const XPropertyData* out = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(11));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(static_cast<int>(out->XgetValue()), 3);
+    EXPECT_TRUE(out->XisEditable());
+    EXPECT_EQ(std::vector<int>(out->XgetOptionValues().begin(), out->XgetOptionValues().end()), (std::vector<int> { 1, 3 }));
+    EXPECT_EQ(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(10))->XgetOptionValues().size(), 64);
+
+    // The script block's user gives counts per type instead.
+    auto user = make<XTestUserBlock>(C_testUserBlockID);
+    XPropertyDataList userList;
+    ASSERT_TRUE(user->XloadPropertyAttributes(userList, true, true));
+    EXPECT_FALSE(userList.XhasData(static_cast<OrvanePropertyID>(10)));
+}
+
+TEST_F(ModuleConnectivityTest, WithoutADefinitionThePointsStayAsTheyWere)
+{
+    auto box = make<XTestSystemBox>(C_testSystemBoxID);
+    box->XsetNumberOfInputConnection(3);
+
+    bool built = true;
+    const auto lines = capturedLog([&] { built = box->XreConstructIOPointsFromDefinition(); });
+
+    EXPECT_FALSE(built);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XModuleConnectivityComponent::XreConstructIOPointsFromDefinition: no defintion found!")));
+    EXPECT_EQ(box->XgetNumberOfInputConnection(), 3);
+}
+
+TEST_F(ModuleConnectivityTest, ACloneHasThePointsAndLabelsOfItsModel)
+{
+    auto block = make<XTestControlBlock>(C_testOtherBlockID);
+    ASSERT_TRUE(block->XsetNumberOfInGroup(3));
+    block->XgetInputPoint(4)->XsetPointLabel("Left two");
+
+    auto copy = make<XTestControlBlock>(C_testOtherBlockID);
+    block->XobjectClone(copy.get(), true);
+
+    EXPECT_EQ(laid(*copy, true), laid(*block, true));
+    EXPECT_EQ(laid(*copy, false), laid(*block, false));
+    EXPECT_EQ(copy->XgetInputPoint(4)->XgetPointLabel(), "Left two");
+    EXPECT_EQ(copy->XgetNumberOfInGroup(), 3);
+}
+} // namespace

@@ -93,8 +93,12 @@ TEST_F(ComponentTest, ATrueStateAlwaysSendsAChangeMessageAFalseOneNever)
     CountingListener listener;
     CountingListener sentinelListener;
     juce::ChangeBroadcaster sentinel;
-    sentinel.addChangeListener(&sentinelListener);
-    component->addChangeListener(&listener);
+    {
+        // Listeners are registered under the message thread's lock, as JUCE asks.
+        const juce::MessageManagerLock lock;
+        sentinel.addChangeListener(&sentinelListener);
+        component->addChangeListener(&listener);
+    }
 
     // Messages are delivered in order: once the sentinel's has come, any earlier one has too.
     auto settle = [&] {
@@ -113,6 +117,7 @@ TEST_F(ComponentTest, ATrueStateAlwaysSendsAChangeMessageAFalseOneNever)
     ASSERT_TRUE(settle());
     EXPECT_EQ(listener.count, 2);
 
+    const juce::MessageManagerLock lock;
     component->removeChangeListener(&listener);
     sentinel.removeChangeListener(&sentinelListener);
 }

@@ -2,6 +2,10 @@
 
 #include "model/XBaseContainer.h"
 #include "model/XComponentEditingAttributes.h"
+#include "model/XControlSchematicContainer.h"
+#include "model/XDeviceIOCard.h"
+
+#include "definitions/XIOBoardDefinition.h"
 
 #include "foundation/XLogger.h"
 
@@ -187,7 +191,13 @@ void XregisterModelObjects()
         { 610000, 610017, XObjectFactoryRowKind::XdspProcessor, nullptr, C_noClassFamilyCode, false, false },
         XObjectFactory::XclassRow<XComponentEditingAttributes>(231000, 231000),
         XObjectFactory::XclassRow<XContainerEditingAttributes>(231001, 231001),
+        // The engine's own document: no checker, module names are not made unique.
+        XObjectFactory::XclassRow<XControlSchematicContainer>(130022, 130022),
     };
+
+    // IO cards: master cards, option cards and network cards, each built from its board.
+    XObjectFactory::XappendClassRowsWithData<XDeviceIOCard, XIOBoardDefinition>(
+        rows, { { 600000, 600035 }, { 600100, 600143 }, { 601000, 601098 } });
 
     XObjectFactory::XaddRows(rows);
 }

@@ -214,6 +214,22 @@ public:
     std::vector<XBaseObject*> destroyed;
 };
 
+// The factory's lines for an ID it builds nothing for.
+inline const std::string C_unknownIDText = "XBaseObject->XcreateObject: Unknown object ID ";
+inline const std::string C_dspProcessorText = "XBaseObject->XcreateObject: Should not instantiate DSP Processor Object object ID ";
+inline const std::string C_notImplementedText = "XBaseObject->XcreateObject: Not Yet Implemented object ID ";
+
+/** The lines the factory logs when it builds nothing for the ID: each text of before (the
+    unknown or the DSP processor text) with the ID, then the not-implemented line. */
+inline std::vector<LoggedLine> refusedCreationLines(OrvaneObjectID id, const std::vector<std::string>& before)
+{
+    std::vector<LoggedLine> lines;
+    for (const auto& text : before)
+        lines.push_back(errorLine(text + std::to_string(id)));
+    lines.push_back(errorLine(C_notImplementedText + std::to_string(id)));
+    return lines;
+}
+
 /** A fixture with the test classes registered and the log captured where asked. */
 class ModelTest : public LogCaptureTest
 {

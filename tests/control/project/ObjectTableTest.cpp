@@ -31,10 +31,6 @@ using namespace dravik::test;
 
 namespace
 {
-const std::string C_unknown = "XBaseObject->XcreateObject: Unknown object ID ";
-const std::string C_dsp = "XBaseObject->XcreateObject: Should not instantiate DSP Processor Object object ID ";
-const std::string C_notYet = "XBaseObject->XcreateObject: Not Yet Implemented object ID ";
-
 enum class Checkers
 {
     NotAContainer,
@@ -62,12 +58,12 @@ TableCase built(OrvaneObjectID id, int family = C_noClassFamilyCode, Checkers ch
 
 TableCase unknown(OrvaneObjectID id)
 {
-    return { id, nullptr, C_noClassFamilyCode, Checkers::NotAContainer, { C_unknown } };
+    return { id, nullptr, C_noClassFamilyCode, Checkers::NotAContainer, { C_unknownIDText } };
 }
 
 TableCase dspProcessor(OrvaneObjectID id)
 {
-    return { id, nullptr, C_noClassFamilyCode, Checkers::NotAContainer, { C_dsp } };
+    return { id, nullptr, C_noClassFamilyCode, Checkers::NotAContainer, { C_dspProcessorText } };
 }
 
 TableCase recognisedUnbuilt(OrvaneObjectID id)
@@ -91,11 +87,7 @@ TEST_P(ObjectTable, BuildsTheClassOfTheRowOrLogsWhyNot)
     if (c.isClass == nullptr)
     {
         EXPECT_EQ(made, nullptr);
-        std::vector<LoggedLine> expected;
-        for (const auto& text : c.linesBefore)
-            expected.push_back(errorLine(text + std::to_string(c.id)));
-        expected.push_back(errorLine(C_notYet + std::to_string(c.id)));
-        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(lines, refusedCreationLines(c.id, c.linesBefore));
         return;
     }
 

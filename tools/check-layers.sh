@@ -17,8 +17,8 @@ declare -A daemon_rank=(
 # Rank of each folder of the control engine, lowest first; folders named on one row of the
 # architecture's table share a rank.
 declare -A control_rank=(
-    [definitions]=0 [model]=1 [compilable]=2 [proxies]=3 [registry]=3 [modules]=4 [lua]=4
-    [engine]=5 [design]=6 [elements]=6 [project]=6 [panels]=6
+    [definitions]=0 [model]=1 [compilable]=2 [proxies]=3 [registry]=4 [modules]=5 [lua]=5
+    [engine]=6 [design]=7 [elements]=8 [project]=9 [panels]=9
 )
 
 bad=0

@@ -280,16 +280,44 @@ void XBaseContainer::XinsertChildDisplayOrderToLast(unsigned short id)
 
 void XBaseContainer::XreArrangeChildDisplayOrder()
 {
-    std::vector<int> positions(static_cast<size_t>(m_children.size()));
-    std::iota(positions.begin(), positions.end(), 0);
-    std::stable_sort(positions.begin(), positions.end(), [this](int a, int b) {
-        return m_children[a]->XgetDisplayOrder() < m_children[b]->XgetDisplayOrder();
-    });
+    const int n = m_children.size();
+    std::vector<int> positions;
+    positions.reserve(static_cast<size_t>(n));
+
+    int highest = -1;
+    bool negative = false;
+
+    for (auto* child : m_children)
+    {
+        highest = std::max(highest, child->XgetDisplayOrder());
+        negative = negative || child->XgetDisplayOrder() < 0;
+    }
+
+    if (! negative && highest < 4 * n + 16)
+    {
+        // Orders as they come after additions and removals: a counting sort (stable, so list
+        // order within one order), in time proportional to the children.
+        std::vector<int> starts(static_cast<size_t>(highest + 2), 0);
+        for (auto* child : m_children)
+            ++starts[static_cast<size_t>(child->XgetDisplayOrder()) + 1];
+        std::partial_sum(starts.begin(), starts.end(), starts.begin());
+        positions.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            positions[static_cast<size_t>(starts[static_cast<size_t>(m_children[i]->XgetDisplayOrder())]++)] = i;
+    }
+    else
+    {
+        positions.resize(static_cast<size_t>(n));
+        std::iota(positions.begin(), positions.end(), 0);
+        std::stable_sort(positions.begin(), positions.end(), [this](int a, int b) {
+            return m_children[a]->XgetDisplayOrder() < m_children[b]->XgetDisplayOrder();
+        });
+    }
 
     for (size_t order = 0; order < positions.size(); ++order)
         m_children[positions[order]]->XsetDisplayOrder(static_cast<int>(order));
 
-    m_lastDisplayOrder = m_children.size() - 1;
+    m_lastDisplayOrder = n - 1;
 }
 
 // ---- XML -------------------------------------------------------------------------------------

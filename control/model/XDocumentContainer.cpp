@@ -25,10 +25,25 @@ void XDocumentContainer::XresizeDocumentContainerBasedOnChild()
     XsetContainerSize(std::max(right + C_rightMargin, m_minimumWidth), std::max(bottom + C_bottomMargin, m_minimumHeight));
 }
 
+bool XDocumentContainer::XloadContainerXML(const juce::XmlElement* element)
+{
+    const int before = XgetNumberOfChild();
+    m_loading = true;
+    const bool loaded = XUndoableContainer::XloadContainerXML(element);
+    m_loading = false;
+
+    if (XgetNumberOfChild() != before)
+        XresizeDocumentContainerBasedOnChild();
+
+    return loaded;
+}
+
 void XDocumentContainer::XaddChild(XBaseObject* child)
 {
     XUndoableContainer::XaddChild(child);
-    XresizeDocumentContainerBasedOnChild();
+
+    if (! m_loading)
+        XresizeDocumentContainerBasedOnChild();
 }
 
 void XDocumentContainer::XremoveChild(XBaseObject* child)

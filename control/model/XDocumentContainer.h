@@ -25,6 +25,10 @@ public:
     void XsetDocumentMinimumSize(int width, int height);
     void XresizeDocumentContainerBasedOnChild();
 
+    /** Reads the children as every container does, but sizes the drawing once at the end
+        (when any child came) instead of after each child: the same size, without going over
+        all children for each one. */
+    bool XloadContainerXML(const juce::XmlElement* element) override;
     void XaddChild(XBaseObject* child) override;
     void XremoveChild(XBaseObject* child) override;
     using XUndoableContainer::XremoveChild;
@@ -41,4 +45,5 @@ private:
     juce::String m_date;
     int m_minimumWidth = 700;
     int m_minimumHeight = 700;
+    bool m_loading = false;
 };

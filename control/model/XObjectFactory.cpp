@@ -2,8 +2,12 @@
 
 #include "model/XBaseContainer.h"
 #include "model/XComponentEditingAttributes.h"
+#include "model/XControlSchematicContainer.h"
+#include "model/XDeviceIOCard.h"
 #include "model/XIO.h"
 #include "model/XLink.h"
+
+#include "definitions/XIOBoardDefinition.h"
 
 #include "foundation/XLogger.h"
 
@@ -192,7 +196,13 @@ void XregisterModelObjects()
         // The plain point and link, which count setters and old files use.
         XObjectFactory::XclassRow<XIO>(80000, 80000, 500100),
         XObjectFactory::XclassRow<XLink>(90000, 90000, 500200),
+        // The engine's own document: no checker, module names are not made unique.
+        XObjectFactory::XclassRow<XControlSchematicContainer>(130022, 130022),
     };
+
+    // IO cards: master cards, option cards and network cards, each built from its board.
+    XObjectFactory::XappendClassRowsWithData<XDeviceIOCard, XIOBoardDefinition>(
+        rows, { { 600000, 600035 }, { 600100, 600143 }, { 601000, 601098 } });
 
     XObjectFactory::XaddRows(rows);
 }

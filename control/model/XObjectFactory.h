@@ -111,9 +111,29 @@ public:
                                                      bool unique32BitIDs = false)
     {
         std::vector<XObjectFactoryRow> rows;
+        XappendClassRows<T>(rows, runs, familyCode, uniqueNames, unique32BitIDs);
+        return rows;
+    }
+
+    /** Appends rows of one class for several runs of IDs to a layer's rows. */
+    template <class T>
+    static void XappendClassRows(std::vector<XObjectFactoryRow>& rows,
+                                 std::initializer_list<std::pair<OrvaneObjectID, OrvaneObjectID>> runs,
+                                 int familyCode = C_noClassFamilyCode, bool uniqueNames = false, bool unique32BitIDs = false)
+    {
         for (const auto& run : runs)
             rows.push_back(XclassRow<T>(run.first, run.second, familyCode, uniqueNames, unique32BitIDs));
-        return rows;
+    }
+
+    /** The same for a class built with the data as Data*. */
+    template <class T, class Data>
+    static void XappendClassRowsWithData(std::vector<XObjectFactoryRow>& rows,
+                                         std::initializer_list<std::pair<OrvaneObjectID, OrvaneObjectID>> runs,
+                                         int familyCode = C_noClassFamilyCode, bool uniqueNames = false,
+                                         bool unique32BitIDs = false)
+    {
+        for (const auto& run : runs)
+            rows.push_back(XclassRowWithData<T, Data>(run.first, run.second, familyCode, uniqueNames, unique32BitIDs));
     }
 
     /** A row of IDs that are recognised and build nothing. */
@@ -135,8 +155,10 @@ public:
 
 /** The rows of this layer: the recognised IDs that build nothing (0, 120000, 310000, the
     generic container and the other unbuilt container kinds, the signatures, the device-model
-    IDs and the generic protocol IDs), the DSP processors 610000 to 610017, the component
-    and container editing attributes (231000, 231001) and the plain IO point and link (80000,
-    90000). The factory runs it before it answers
-    for the first time; calling it again changes nothing. */
+    IDs and the generic protocol IDs), the DSP processors 610000 to 610017, the component and
+    container editing attributes (231000, 231001), the plain IO point and link (80000,
+    90000), the control schematic (130022) and the IO
+    cards (600000 to 600035, 600100 to 600143, 601000 to 601098, built with the data as
+    XIOBoardDefinition). The factory runs it before it answers for the first time; calling it
+    again changes nothing. */
 void XregisterModelObjects();

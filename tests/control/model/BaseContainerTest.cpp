@@ -111,6 +111,33 @@ TEST_F(BaseContainerTest, DisplayOrdersCloseUpAfterARemoval)
     EXPECT_EQ(addChild(*document, 0)->XgetDisplayOrder(), 2);
 }
 
+TEST_F(BaseContainerTest, RearrangingKeepsTheSequenceAndListOrderBreaksTies)
+{
+    struct Case
+    {
+        std::vector<int> before;
+        std::vector<int> after;
+    };
+    for (const Case& c : { Case { { 4, 1, 4, 9 }, { 1, 0, 2, 3 } }, Case { { 5, 2, 5, -1 }, { 2, 1, 3, 0 } },
+                           Case { { 70000, 3, 2147483647, 3 }, { 2, 0, 3, 1 } } })
+    {
+        auto container = make<XTestNamedContainer>(C_testNamedContainerID);
+        std::vector<XTestComponent*> children;
+        for (size_t i = 0; i < c.before.size(); ++i)
+            children.push_back(addChild(*container, 0));
+        for (size_t i = 0; i < c.before.size(); ++i)
+            children[i]->XsetDisplayOrder(c.before[i]);
+
+        container->XreArrangeChildDisplayOrder();
+
+        std::vector<int> after;
+        for (auto* child : children)
+            after.push_back(child->XgetDisplayOrder());
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(addChild(*container, 0)->XgetDisplayOrder(), 4);
+    }
+}
+
 TEST_F(BaseContainerTest, NamesOfAContainerWithANameCheckerStayUnique)
 {
     auto named = make<XTestDocument>(C_testNamedDocumentID);
@@ -274,6 +301,23 @@ TEST_F(BaseContainerTest, ADocumentGrowsWithItsChildrenAboveItsMinimum)
 
     document->XsetDocumentMinimumSize(100, 100);
     EXPECT_EQ(document->XgetContainerWidth(), 1500);
+}
+
+TEST_F(BaseContainerTest, ALoadedDocumentTakesItsSizeFromItsChildrenWhenItHasAny)
+{
+    auto element = parsed("<DOCUMENT CONTAINER_WIDTH=\"5\" CONTAINER_HEIGHT=\"6\">"
+                          "<COMPONENT DEF_ID=\"7100001\" X=\"100\" WIDTH=\"800\"/>"
+                          "<COMPONENT DEF_ID=\"7100001\" Y=\"20\" HEIGHT=\"580\"/></DOCUMENT>");
+    RecordingContainerListener listener;
+    document->XaddChildAddedListener(&listener);
+    ASSERT_TRUE(document->XloadXML(element.get()));
+    EXPECT_EQ(listener.sizes, (std::vector<std::pair<int, int>> { { 1200, 800 } }));
+    document->XremoveChildAddedListener(&listener);
+
+    auto empty = make<XTestDocument>(C_testDocumentID);
+    auto bare = parsed("<DOCUMENT CONTAINER_WIDTH=\"5\" CONTAINER_HEIGHT=\"6\"/>");
+    ASSERT_TRUE(empty->XloadXML(bare.get()));
+    EXPECT_EQ(std::make_pair(empty->XgetContainerWidth(), empty->XgetContainerHeight()), std::make_pair(5, 6));
 }
 
 TEST_F(BaseContainerTest, DocumentTextPropertiesMarkTheTreeModified)

@@ -80,28 +80,12 @@ TEST_F(ComponentTest, ModifiedStateClimbsUntilAnAncestorHasItAndASaveClearsTheTr
     EXPECT_FALSE(leaf->XisModified());
 }
 
-class CountingListener : public juce::ChangeListener
-{
-public:
-    void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
-    std::atomic<int> count { 0 };
-};
-
 TEST_F(ComponentTest, ATrueStateAlwaysSendsAChangeMessageAFalseOneNever)
 {
     JuceMessageLoop loop;
     CountingListener listener;
-    CountingListener sentinelListener;
-    juce::ChangeBroadcaster sentinel;
-    sentinel.addChangeListener(&sentinelListener);
+    ChangeMessageSettler messages;
     component->addChangeListener(&listener);
-
-    // Messages are delivered in order: once the sentinel's has come, any earlier one has too.
-    auto settle = [&] {
-        const int before = sentinelListener.count;
-        sentinel.sendChangeMessage();
-        return eventually([&] { return sentinelListener.count > before; });
-    };
 
     EXPECT_TRUE(component->XsetModifiedState(true));
     ASSERT_TRUE(eventually([&] { return listener.count == 1; }));
@@ -110,11 +94,11 @@ TEST_F(ComponentTest, ATrueStateAlwaysSendsAChangeMessageAFalseOneNever)
     ASSERT_TRUE(eventually([&] { return listener.count == 2; }));
 
     EXPECT_TRUE(component->XsetModifiedState(false));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(messages.settle());
     EXPECT_EQ(listener.count, 2);
 
+    const juce::MessageManagerLock lock;
     component->removeChangeListener(&listener);
-    sentinel.removeChangeListener(&sentinelListener);
 }
 
 class RecordingDestroyedListener : public XComponentDestroyedListener

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,18 +85,21 @@ private:
     std::vector<XObjectFactoryRow> rows;
 };
 
-/** A definition of the container library for the life of the object, so that components of
-    that ID find one. */
+/** A definition in one of the manager's libraries for the life of the object, so that
+    components of that ID find one. By default an empty definition of the container library. */
 class ScopedDefinition
 {
 public:
     ScopedDefinition(OrvaneObjectID id, const juce::String& name, const juce::String& description)
-        : library(XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_Container)), id(id)
+        : ScopedDefinition(OrvaneDefintionLibraryType_Container, id, std::make_unique<XContainerDefinition>())
     {
-        auto definition = std::make_unique<XContainerDefinition>();
+        held->XsetDefinitionName(name);
+        held->XsetDefinitionDescription(description);
+    }
+    ScopedDefinition(OrvaneDefintionLibraryType type, OrvaneObjectID id, std::unique_ptr<XObjectDefinition> definition)
+        : library(XDefinitionLibraryManager::XgetInstance()->XgetLibrary(type)), id(id)
+    {
         definition->XsetDefinitionID(static_cast<unsigned int>(id));
-        definition->XsetDefinitionName(name);
-        definition->XsetDefinitionDescription(description);
         held = definition.get();
         EXPECT_TRUE(library->XreplaceDefinition(static_cast<unsigned int>(id), definition.release()));
     }
@@ -163,6 +167,45 @@ public:
     int undoFinished = 0;
 };
 
+/** Counts the change messages it receives. */
+class CountingListener : public juce::ChangeListener
+{
+public:
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
+    std::atomic<int> count { 0 };
+};
+
+/** Waits (on a running message loop) until every change message sent before the call has
+    been delivered: messages are delivered in order, so once the sentinel's own has come, any
+    earlier one has too. */
+class ChangeMessageSettler
+{
+public:
+    ChangeMessageSettler()
+    {
+        const juce::MessageManagerLock lock;
+        sentinel.addChangeListener(&listener);
+    }
+    ~ChangeMessageSettler()
+    {
+        const juce::MessageManagerLock lock;
+        sentinel.removeChangeListener(&listener);
+    }
+    ChangeMessageSettler(const ChangeMessageSettler&) = delete;
+    ChangeMessageSettler& operator=(const ChangeMessageSettler&) = delete;
+
+    bool settle()
+    {
+        const int before = listener.count;
+        sentinel.sendChangeMessage();
+        return eventually([&] { return listener.count > before; });
+    }
+
+private:
+    CountingListener listener;
+    juce::ChangeBroadcaster sentinel;
+};
+
 /** Records the components that are really destroyed. */
 class DestroyedCounter : public XComponentDestroyedListener
 {
@@ -170,6 +213,22 @@ public:
     void XcomponentDestroyedHandler(XBaseObject* component) override { destroyed.push_back(component); }
     std::vector<XBaseObject*> destroyed;
 };
+
+// The factory's lines for an ID it builds nothing for.
+inline const std::string C_unknownIDText = "XBaseObject->XcreateObject: Unknown object ID ";
+inline const std::string C_dspProcessorText = "XBaseObject->XcreateObject: Should not instantiate DSP Processor Object object ID ";
+inline const std::string C_notImplementedText = "XBaseObject->XcreateObject: Not Yet Implemented object ID ";
+
+/** The lines the factory logs when it builds nothing for the ID: each text of before (the
+    unknown or the DSP processor text) with the ID, then the not-implemented line. */
+inline std::vector<LoggedLine> refusedCreationLines(OrvaneObjectID id, const std::vector<std::string>& before)
+{
+    std::vector<LoggedLine> lines;
+    for (const auto& text : before)
+        lines.push_back(errorLine(text + std::to_string(id)));
+    lines.push_back(errorLine(C_notImplementedText + std::to_string(id)));
+    return lines;
+}
 
 /** A fixture with the test classes registered and the log captured where asked. */
 class ModelTest : public LogCaptureTest

@@ -13,9 +13,8 @@ using testing::IsEmpty;
 
 namespace
 {
-const std::string C_unknown = "XBaseObject->XcreateObject: Unknown object ID ";
-const std::string C_dsp = "XBaseObject->XcreateObject: Should not instantiate DSP Processor Object object ID ";
-const std::string C_notYet = "XBaseObject->XcreateObject: Not Yet Implemented object ID ";
+const std::string& C_unknown = C_unknownIDText;
+const std::string& C_dsp = C_dspProcessorText;
 
 struct UnbuiltCase
 {
@@ -35,11 +34,7 @@ TEST_P(FactoryAnswers, BuildNothingAndLogTheirLines)
     const auto lines = capturedLog([&] { made = XBaseObject::XcreateObject(c.id, nullptr, nullptr); });
 
     EXPECT_EQ(made, nullptr);
-    std::vector<LoggedLine> expected;
-    for (const auto& text : c.lines)
-        expected.push_back(errorLine(text + std::to_string(c.id)));
-    expected.push_back(errorLine(C_notYet + std::to_string(c.id)));
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines, refusedCreationLines(c.id, c.lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(

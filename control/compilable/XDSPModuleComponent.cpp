@@ -1,0 +1,7 @@
+#include "compilable/XDSPModuleComponent.h"
+
+void XDSPModuleComponent::XobjectInitialize()
+{
+    XCompilableComponent::XobjectInitialize();
+    xsetIOElementNameTables(XIOElementNameTables::XforDSPModules());
+}

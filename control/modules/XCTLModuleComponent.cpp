@@ -1,0 +1,7 @@
+#include "modules/XCTLModuleComponent.h"
+
+void XCTLModuleComponent::XobjectInitialize()
+{
+    XCTLCompilableComponent::XobjectInitialize();
+    xsetIOElementNameTables(XIOElementNameTables::XforControlLogicBlocks());
+}

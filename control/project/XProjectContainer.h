@@ -1,0 +1,27 @@
+#pragma once
+// The project document and the lists it keeps: presets, schedules, third-party control
+// configurations and the web server's pages. Components find their project by walking up
+// their parents. What a project reads, writes and does comes with the project itself.
+#include "model/XDocumentContainer.h"
+#include "model/XNamedComponent.h"
+
+class XProjectContainer : public XDocumentContainer
+{
+public:
+    XProjectContainer() = default;
+    ~XProjectContainer() override = default;
+
+    bool XisProjectContainer() const override { return true; }
+};
+
+class XProjectPresetContainer : public XNamedContainer {};
+class XProjectScheduleContainer : public XNamedContainer {};
+class XProjectThirdPartyControlContainer : public XNamedContainer {};
+class XProjectWebServerContainer : public XNamedContainer {};
+
+/** One project preset. */
+class XProjectPreset : public XNamedComponent {};
+/** One entry of the project's schedule. */
+class XProjectScheduleComponent : public XNamedComponent {};
+/** One third-party control configuration of the project. */
+class XProjectThirdPartyControlComponent : public XNamedComponent {};

@@ -1,0 +1,7 @@
+#include "project/XSystemComponent.h"
+
+void XSystemComponent::XobjectInitialize()
+{
+    XConnectivityComponent::XobjectInitialize();
+    xsetIOElementNameTables(XIOElementNameTables::XforSystemComponents());
+}

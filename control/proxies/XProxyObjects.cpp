@@ -1,0 +1,41 @@
+#include "proxies/XProxyObjects.h"
+
+#include "proxies/XDeviceProxy.h"
+
+#include "model/XObjectFactory.h"
+
+namespace
+{
+template <class T>
+XObjectFactoryRow deviceProxy(OrvaneObjectID id)
+{
+    return XObjectFactory::XclassRowWithData<T, XDeviceID>(id, id);
+}
+} // namespace
+
+void XregisterProxyObjects()
+{
+    XObjectFactory::XaddRows({
+        deviceProxy<XDeviceProxy>(300000),
+        deviceProxy<XPellanorDeviceProxy>(300001),
+        deviceProxy<XPellanorDSPDeviceProxy>(300002),
+        deviceProxy<XPellanorMiniDeviceProxy>(300003),
+        deviceProxy<XPellanorTouchDeviceProxy>(300004),
+        deviceProxy<XPellanorPCDeviceProxy>(300005),
+        deviceProxy<XDanteDeviceProxy>(300006),
+        deviceProxy<XDravikDSPDeviceProxy>(300007),
+        deviceProxy<XPellanorSMDeviceProxy>(300008),
+        deviceProxy<XDravikControlDeviceProxy>(300009),
+        deviceProxy<XIP232DeviceProxy>(300010),
+        deviceProxy<XLorrinDeviceProxy>(300011),
+        deviceProxy<XTevrinDeviceProxy>(300012),
+        deviceProxy<XDravikZVRIODeviceProxy>(300013),
+        deviceProxy<XDravikWanDeviceProxy>(300014),
+        deviceProxy<XZVROmeldaDeviceProxy>(300015),
+        deviceProxy<XCantorelleDSPDeviceProxy>(300016),
+        XObjectFactory::XclassRow<XDSPOrvaneProxy>(310001, 310001),
+        XObjectFactory::XclassRow<XDSP3rdPartyProxy>(310002, 310002),
+        XObjectFactory::XclassRow<XDSPGenericProxy>(310003, 310003),
+        XObjectFactory::XclassRow<XDSPCantorelleProxy>(310004, 310004),
+    });
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The factory rows of this layer.
+
+/** Device proxies 300000 to 300016, built with the data as XDeviceID (taken over), and the
+    DSP parameter proxies 310001 to 310004; no family code. Calling it again changes nothing. */
+void XregisterProxyObjects();

@@ -3,5 +3,6 @@
 void XDSPModuleComponent::XobjectInitialize()
 {
     XCompilableComponent::XobjectInitialize();
-    xsetIOElementNameTables(XIOElementNameTables::XforDSPModules());
+    xsetElementNameTables(XIOElementNames::C_DSPAllowedInputIO, XIOElementNames::C_DSPAllowedOutputIO,
+                          XIOElementNames::C_DSPAllowedInputOutputIO, XIOElementNames::C_DSPTableLength);
 }

@@ -3,11 +3,13 @@
 void XPellanorBaseDevice::XobjectInitialize()
 {
     XFamilyBaseDevice::XobjectInitialize();
-    xsetIOElementNameTables(XIOElementNameTables::XforDevices());
+    xsetElementNameTables(XIOElementNames::C_DeviceAllowedInputIO, XIOElementNames::C_DeviceAllowedOutputIO,
+                          XIOElementNames::C_DeviceAllowedInputOutputIO, XIOElementNames::C_DeviceTableLength);
 }
 
 void XDravikBaseDevice::XobjectInitialize()
 {
     XFamilyBaseDevice::XobjectInitialize();
-    xsetIOElementNameTables(XIOElementNameTables::XforDevices());
+    xsetElementNameTables(XIOElementNames::C_DeviceAllowedInputIO, XIOElementNames::C_DeviceAllowedOutputIO,
+                          XIOElementNames::C_DeviceAllowedInputOutputIO, XIOElementNames::C_DeviceTableLength);
 }

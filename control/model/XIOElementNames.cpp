@@ -24,27 +24,3 @@ const juce::String XIOElementNames::C_DeviceAllowedOutputIO[] = DRAVIK_SYSTEM_IO
 const juce::String XIOElementNames::C_DeviceAllowedInputOutputIO[] = DRAVIK_SYSTEM_IO_NAMES("INOUT");
 
 #undef DRAVIK_SYSTEM_IO_NAMES
-
-XIOElementNameTables XIOElementNameTables::XforDSPModules()
-{
-    return { XIOElementNames::C_DSPAllowedInputIO, XIOElementNames::C_DSPAllowedOutputIO,
-             XIOElementNames::C_DSPAllowedInputOutputIO, XIOElementNames::C_DSPTableLength };
-}
-
-XIOElementNameTables XIOElementNameTables::XforControlLogicBlocks()
-{
-    return { XIOElementNames::C_CTLAllowedInputIO, XIOElementNames::C_CTLAllowedOutputIO,
-             XIOElementNames::C_CTLAllowedInputOutputIO, XIOElementNames::C_CTLTableLength };
-}
-
-XIOElementNameTables XIOElementNameTables::XforSystemComponents()
-{
-    return { XIOElementNames::C_SystemAllowedInputIO, XIOElementNames::C_SystemAllowedOutputIO,
-             XIOElementNames::C_SystemAllowedInputOutputIO, XIOElementNames::C_SystemTableLength };
-}
-
-XIOElementNameTables XIOElementNameTables::XforDevices()
-{
-    return { XIOElementNames::C_DeviceAllowedInputIO, XIOElementNames::C_DeviceAllowedOutputIO,
-             XIOElementNames::C_DeviceAllowedInputOutputIO, XIOElementNames::C_DeviceTableLength };
-}

@@ -28,18 +28,3 @@ struct XIOElementNames
     static const juce::String C_DeviceAllowedOutputIO[C_DeviceTableLength];
     static const juce::String C_DeviceAllowedInputOutputIO[C_DeviceTableLength];
 };
-
-/** The three tables a connectivity component reads its points by, and their common length;
-    no tables and length 0 for a component that reads no point elements. */
-struct XIOElementNameTables
-{
-    const juce::String* input = nullptr;
-    const juce::String* output = nullptr;
-    const juce::String* inputOutput = nullptr;
-    int count = 0;
-
-    static XIOElementNameTables XforDSPModules();
-    static XIOElementNameTables XforControlLogicBlocks();
-    static XIOElementNameTables XforSystemComponents();
-    static XIOElementNameTables XforDevices();
-};

@@ -3,5 +3,6 @@
 void XCTLModuleComponent::XobjectInitialize()
 {
     XCTLCompilableComponent::XobjectInitialize();
-    xsetIOElementNameTables(XIOElementNameTables::XforControlLogicBlocks());
+    xsetElementNameTables(XIOElementNames::C_CTLAllowedInputIO, XIOElementNames::C_CTLAllowedOutputIO,
+                          XIOElementNames::C_CTLAllowedInputOutputIO, XIOElementNames::C_CTLTableLength);
 }

@@ -3,5 +3,6 @@
 void XSystemComponent::XobjectInitialize()
 {
     XConnectivityComponent::XobjectInitialize();
-    xsetIOElementNameTables(XIOElementNameTables::XforSystemComponents());
+    xsetElementNameTables(XIOElementNames::C_SystemAllowedInputIO, XIOElementNames::C_SystemAllowedOutputIO,
+                          XIOElementNames::C_SystemAllowedInputOutputIO, XIOElementNames::C_SystemTableLength);
 }

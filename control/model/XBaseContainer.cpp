@@ -403,6 +403,9 @@ bool XBaseContainer::XupdateContainerXML(juce::FileOutputStream* stream, bool fl
 
 bool XBaseContainer::XloadContainerXMLAttribute(const juce::XmlElement* element)
 {
+    if (element == nullptr)
+        return false;
+
     m_width = element->getIntAttribute("CONTAINER_WIDTH", 0);
     m_height = element->getIntAttribute("CONTAINER_HEIGHT", 0);
     return true;

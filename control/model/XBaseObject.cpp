@@ -31,9 +31,10 @@ bool XBaseObject::XloadXML(const juce::XmlElement* element)
     return XloadXMLAttribute(element);
 }
 
-bool XBaseObject::XloadXMLAttribute(const juce::XmlElement*)
+bool XBaseObject::XloadXMLAttribute(const juce::XmlElement* element)
 {
-    return true;
+    // Every reader above stops when its base fails, so none of them reads a missing element.
+    return element != nullptr;
 }
 
 bool XBaseObject::XupdateXML(juce::FileOutputStream* stream, bool, bool flag2, bool flag3)

@@ -48,7 +48,8 @@ public:
     virtual void XobjectClone(XBaseObject* target, bool flag);
     /** Reads the object from its element: the most derived attribute reader. */
     virtual bool XloadXML(const juce::XmlElement* element);
-    /** Reads nothing: the reader of the parent took the object ID from "DEF_ID" already. */
+    /** Reads nothing (the reader of the parent took the object ID from "DEF_ID" already);
+        false only without an element. */
     virtual bool XloadXMLAttribute(const juce::XmlElement* element);
     /** The most derived attribute writer, then ">". The first flag is not passed on. */
     virtual bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3);

@@ -4,6 +4,10 @@
 #include "definitions/XIOBoardDefinition.h"
 #include "foundation/XXMLUtility.h"
 
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
 namespace
 {
 const juce::String C_noCard = "None";
@@ -69,11 +73,33 @@ unsigned int XCardBasedDeviceDefinition::XloadXML(const juce::XmlElement* elemen
     return id;
 }
 
+const XCardBasedDeviceDefinition::Choices* XCardBasedDeviceDefinition::xintern(const Choices& choices)
+{
+    // Built on first use and never destroyed: definitions destroyed at exit, after a pool at
+    // namespace scope would be, still point into it.
+    struct Pool
+    {
+        std::mutex lock;
+        std::unordered_multimap<juce::uint64, std::unique_ptr<const Choices>> lists;
+    };
+    static Pool* const pool = new Pool;
+
+    juce::uint64 key = static_cast<juce::uint64>(choices.names.size());
+    for (int i = 0; i < choices.names.size(); ++i)
+        key = key * 1000003u + static_cast<juce::uint64>(choices.names[i].hashCode64()) * 31u
+              + static_cast<juce::uint64>(choices.descriptions[i].hashCode64()) + static_cast<juce::uint64>(choices.indexes[i]);
+
+    const std::lock_guard<std::mutex> lock(pool->lock);
+    const auto range = pool->lists.equal_range(key);
+    for (auto entry = range.first; entry != range.second; ++entry)
+        if (*entry->second == choices)
+            return entry->second.get();
+    return pool->lists.emplace(key, std::make_unique<const Choices>(choices))->second.get();
+}
+
 void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates)
 {
     auto& rates = m_card.slotChoices[static_cast<size_t>(slot)];
-    for (auto& choices : rates)
-        choices.clear();
 
     const juce::String fixedCard = element.getStringAttribute("IOCARD_" + juce::String(slot));
     m_card.fixedCardNames[static_cast<size_t>(slot)] = fixedCard;
@@ -81,9 +107,10 @@ void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int 
     {
         // A fixed card is listed at every rate, whatever rates it supports.
         const XIOBoardDefinition* board = xfindIOBoard(fixedCard);
-        const juce::String description = board != nullptr ? board->XgetDefinitionDescription() : C_noCard;
-        for (auto& choices : rates)
-            choices.add(fixedCard, 1, description);
+        Choices choices;
+        choices.add(fixedCard, 1, board != nullptr ? board->XgetDefinitionDescription() : C_noCard);
+        const Choices* shared = xintern(choices);
+        rates.fill(shared);
         return;
     }
 
@@ -98,11 +125,12 @@ void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int 
         boards.add(xfindIOBoard(candidate));
     for (int rate = 0; rate < C_rateCount; ++rate)
     {
-        auto& choices = rates[static_cast<size_t>(rate)];
+        Choices choices;
         choices.add({}, 1, C_noCard);
         for (int k = 0; k < candidates.size(); ++k)
             if (boards[k] != nullptr && boards[k]->XisSamplingRateSupported(rate))
                 choices.add(candidates[k], k + 2, boards[k]->XgetDefinitionDescription());
+        rates[static_cast<size_t>(rate)] = xintern(choices);
     }
 }
 
@@ -124,8 +152,7 @@ void XCardBasedDeviceDefinition::xloadDante(const juce::XmlElement& element)
             }
     }
 
-    for (auto& choices : m_card.danteChoices)
-        choices.clear();
+    m_card.danteChoices.fill(nullptr);
     m_card.dante = xreadFlag(&element, "DANTE");
     if (! m_card.danteOptionAvailable)
         return;
@@ -136,11 +163,12 @@ void XCardBasedDeviceDefinition::xloadDante(const juce::XmlElement& element)
         optionBoards.add(xfindIOBoard(name));
     for (int rate = 0; rate < C_rateCount; ++rate)
     {
-        auto& choices = m_card.danteChoices[static_cast<size_t>(rate)];
+        Choices choices;
         choices.add({}, 1, C_noCard);
         for (int k = 0; k < options.size(); ++k)
             if (optionBoards[k] != nullptr && optionBoards[k]->XisSamplingRateSupported(rate))
                 choices.add(options[k], k + 2, optionBoards[k]->XgetDefinitionDescription());
+        m_card.danteChoices[static_cast<size_t>(rate)] = xintern(choices);
     }
 }
 
@@ -221,7 +249,15 @@ const XCardBasedDeviceDefinition::Choices& XCardBasedDeviceDefinition::xslotChoi
     static const Choices none;
     if (! isSlot(slot))
         return none;
-    return m_card.slotChoices[static_cast<size_t>(slot)][static_cast<size_t>(xrateIndex(rate))];
+    const Choices* choices = m_card.slotChoices[static_cast<size_t>(slot)][static_cast<size_t>(xrateIndex(rate))];
+    return choices != nullptr ? *choices : none;
+}
+
+const XCardBasedDeviceDefinition::Choices& XCardBasedDeviceDefinition::xdanteChoices(int rate) const
+{
+    static const Choices none;
+    const Choices* choices = m_card.danteChoices[static_cast<size_t>(xrateIndex(rate))];
+    return choices != nullptr ? *choices : none;
 }
 
 const juce::StringArray& XCardBasedDeviceDefinition::XgetPossibleSlotCardName(int slot, int rate) const
@@ -241,15 +277,15 @@ const juce::Array<int>& XCardBasedDeviceDefinition::XgetPosslbleSlotCardIndex(in
 
 const juce::StringArray& XCardBasedDeviceDefinition::XgetPossibleDanteOptionName(int rate) const
 {
-    return m_card.danteChoices[static_cast<size_t>(xrateIndex(rate))].names;
+    return xdanteChoices(rate).names;
 }
 
 const juce::StringArray& XCardBasedDeviceDefinition::XgetPossibleDanteOptionDesc(int rate) const
 {
-    return m_card.danteChoices[static_cast<size_t>(xrateIndex(rate))].descriptions;
+    return xdanteChoices(rate).descriptions;
 }
 
 const juce::Array<int>& XCardBasedDeviceDefinition::XgetPossibleDanteOptionIndex(int rate) const
 {
-    return m_card.danteChoices[static_cast<size_t>(xrateIndex(rate))].indexes;
+    return xdanteChoices(rate).indexes;
 }

@@ -93,7 +93,10 @@ protected:
     static juce::StringArray xsplitTokens(const juce::String& text);
 
 private:
-    /** Names, descriptions and indexes of one choice list. */
+    /** Names, descriptions and indexes of one choice list. Lists are immutable once made and
+        shared: most slots of most devices offer the same few lists (the empty choice above
+        all), and a device holds 72 slot lists and 3 Dante lists, so each distinct list is kept
+        once for the whole program (xintern) and a definition holds pointers to them. */
     struct Choices
     {
         juce::StringArray names;
@@ -106,13 +109,13 @@ private:
             indexes.add(index);
             descriptions.add(description);
         }
-        void clear()
+        bool operator==(const Choices& other) const
         {
-            names.clear();
-            descriptions.clear();
-            indexes.clear();
+            return names == other.names && descriptions == other.descriptions && indexes == other.indexes;
         }
     };
+    /** The shared list equal to the given one; lists are never freed (they are few). */
+    static const Choices* xintern(const Choices& choices);
 
     /** Every field of this part, so that a clone copies them in one go. */
     struct CardData
@@ -126,10 +129,10 @@ private:
         std::array<juce::String, C_slotCount> slotTypes;
         bool danteOptionAvailable = false;
         std::array<juce::String, C_rateCount> danteDefaultCards;
-        std::array<std::array<Choices, C_rateCount>, C_slotCount> slotChoices;
+        std::array<std::array<const Choices*, C_rateCount>, C_slotCount> slotChoices {};
         bool hardcoded = false;
         juce::Array<int> hardcodedCards;
-        std::array<Choices, C_rateCount> danteChoices;
+        std::array<const Choices*, C_rateCount> danteChoices {};
         juce::String physicalModel;
         juce::String baseName;
         bool configMapping = false;
@@ -143,6 +146,7 @@ private:
     void xloadDante(const juce::XmlElement& element);
     static int xrateIndex(int rate) { return rate >= 0 && rate < C_rateCount ? rate : 0; }
     const Choices& xslotChoices(int slot, int rate) const;
+    const Choices& xdanteChoices(int rate) const;
 
     CardData m_card;
 };

@@ -131,15 +131,11 @@ bool XSizableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
     if (! XComponent::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    const struct
-    {
-        const juce::String& tag;
-        int value;
-    } numbers[] = { { C_compXTag, m_x }, { C_compYTag, m_y }, { C_compWidthTag, m_width }, { C_compHeightTag, m_height } };
-
-    for (const auto& number : numbers)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
-            return false;
+    if (! xappendNumbers(stream,
+                         { { &C_compXTag, m_x }, { &C_compYTag, m_y }, { &C_compWidthTag, m_width },
+                           { &C_compHeightTag, m_height } },
+                         [](int value) { return value != 0; }))
+        return false;
 
     // Colour names are free texts of the design tool; they are escaped like every other text.
     const struct
@@ -150,11 +146,11 @@ bool XSizableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
 
     for (const auto& colour : colours)
         if (colour.value.isNotEmpty()
-            && ! XXMLUtility::XappendText(stream, colour.tag + XXMLUtility::XconvertTextForXML(colour.value) + C_endQuote))
+            && ! xappendTagged(stream, colour.tag, XXMLUtility::XconvertTextForXML(colour.value)))
             return false;
 
     if (m_fontSize != C_defaultFontSize
-        && ! XXMLUtility::XappendText(stream, C_compFontSizeTag + juce::String(m_fontSize) + C_endQuote))
+        && ! xappendTagged(stream, C_compFontSizeTag, juce::String(m_fontSize)))
         return false;
 
     if (auto* container = dynamic_cast<XBaseContainer*>(this))

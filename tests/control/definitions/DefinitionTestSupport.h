@@ -28,6 +28,23 @@ inline std::string oneLibrary(const std::string& definitions)
     return "<LIBRARY>\n" + definitions + "\n</LIBRARY>";
 }
 
+/** A Lua driver cache document: the header of the given XML type (with XML_LUA_VERSION when
+    luaVersion is not null) and one LIBRARY > DRIVER_DEF around the DEFINITION elements. */
+inline std::string luaDriverCacheDocument(const std::string& definitions, int xmlType = 15, const char* luaVersion = nullptr)
+{
+    std::string header = "<ORVANE_HEADER XML_TYPE=\"" + std::to_string(xmlType) + "\"";
+    if (luaVersion != nullptr)
+        header += std::string(" XML_LUA_VERSION=\"") + luaVersion + "\"";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n" + header + "/>\n<LIBRARY>\n<DRIVER_DEF>\n" + definitions
+           + "\n</DRIVER_DEF>\n<LUA_INTERFACE_DEF/>\n</LIBRARY>\n</ORVANE>\n";
+}
+
+/** The device path of a driver's cache file. */
+inline juce::String luaCachePath(unsigned int driverID)
+{
+    return "/root/data/LuaDriverCache/Lua_" + juce::String(driverID) + ".xml";
+}
+
 /** A temporary home and device root, with the logger letting warnings through so that the
     level-2 lines of the libraries can be compared. */
 class DefinitionTest : public LogCaptureTest

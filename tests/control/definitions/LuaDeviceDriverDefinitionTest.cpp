@@ -180,7 +180,7 @@ TEST(LuaDriverStatics, CustomIDsStartAbove4499999AndOnlyGrow)
     for (unsigned int id : { 4500000u, 4500001u, 4294967295u })
         EXPECT_TRUE(XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(id)) << id;
 
-    // The only test that raises the highest custom ID, so the start value is still there.
+    // Each test runs in a process of its own, so the start value is still there.
     EXPECT_EQ(XLuaDeviceDriverDefinition::XgetNextCustomDriverID(), 4500001u);
     struct Step
     {

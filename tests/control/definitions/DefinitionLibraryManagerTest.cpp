@@ -1,0 +1,481 @@
+// The definition library manager: the load sequences of the modes in the control engine, the
+// two search orders, the defaults of an unknown library type, replacements that are refused,
+// a second load, the Lua driver re-install from the cache, readers on other threads during the
+// reloads, the manager built before main, and the engine's whole start-up road.
+#include "DefinitionTestSupport.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+
+#include <gmock/gmock.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace
+{
+// Built during static initialisation, as the Lua runtime's or a proxy's statics could be: it
+// asks for the program's manager and installs a driver into it before main. Whatever order the
+// files are initialised in, the manager and the name registries must already be whole then,
+// and must not be built (and emptied) again afterwards.
+struct BeforeMain
+{
+    BeforeMain()
+    {
+        manager = XDefinitionLibraryManager::XgetInstance();
+        auto driver = std::make_unique<XLuaDeviceDriverDefinition>();
+        driver->XsetDefinitionID(4100007);
+        driver->XsetDefinitionName("BeforeMain");
+        driver->XsetDefinitionDescription("Installed before main");
+        installed = manager->XgetLuaDriverLibrary().XreplaceDefinition(4100007, driver.get());
+        if (installed)
+            driver.release();
+    }
+    XDefinitionLibraryManager* manager = nullptr;
+    bool installed = false;
+};
+const BeforeMain C_beforeMain;
+
+/** What main finds of it, looked at before any test runs (the tests of this program share the
+    manager and empty it). */
+struct FoundAtMain : testing::Environment
+{
+    void SetUp() override
+    {
+        auto* manager = XDefinitionLibraryManager::XgetInstance();
+        sameManager = manager == C_beforeMain.manager;
+        driverKept = manager->XgetLuaDriverLibrary().XgetLuaDeviceDriverDefinition(4100007) != nullptr;
+        nameKept = manager->XisLuaDriverNameUsed("beforemain");
+        descriptionKept = manager->XisLuaDriverDescriptionUsed("Installed before main");
+    }
+    static inline bool sameManager = false, driverKept = false, nameKept = false, descriptionKept = false;
+};
+testing::Environment* const C_foundAtMain = testing::AddGlobalTestEnvironment(new FoundAtMain);
+
+const OrvaneDefintionLibraryType C_engineTypes[] = { OrvaneDefintionLibraryType_DeviceModel, OrvaneDefintionLibraryType_Container,
+                                                     OrvaneDefintionLibraryType_ControlBlock, OrvaneDefintionLibraryType_DravikDevice };
+
+std::string protocolRow(unsigned int id, const std::string& name)
+{
+    return "<DEFINITION ID=\"" + std::to_string(id) + "\" NAME=\"" + name + "\" CUSTOM=\"TRUE\" TRANSPORT=\"0\" REMOTE_PORT=\"4001\"/>\n";
+}
+
+std::string driverRow(unsigned int id, const std::string& name, const std::string& rest = "")
+{
+    return "<DEFINITION ID=\"" + std::to_string(id) + "\" NAME=\"" + name + "\" DESC=\"" + name + " driver\"" + rest + "/>\n";
+}
+
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+class ManagerTest : public DefinitionTest
+{
+protected:
+    ~ManagerTest() override { manager.XcleanupLibraries(); }
+
+    juce::String customProtocolFile(const std::string& rows)
+    {
+        return writeDeviceFile(XDefinitionLibraryManager::C_engineCustomProtocolFile, libraryDocument(oneLibrary(rows)));
+    }
+
+    void cacheFile(unsigned int id, const std::string& definitions)
+    {
+        writeDeviceFile(luaCachePath(id), luaDriverCacheDocument(definitions, 15, "1.0.0"));
+    }
+
+    /** Loads library rows from a file of the device root into the library of that type. */
+    void loadRows(OrvaneDefintionLibraryType type, const std::string& rows)
+    {
+        const juce::String path = writeDeviceFile("/root/data/Rows" + juce::String(static_cast<int>(type)) + ".xml", libraryDocument(oneLibrary(rows)));
+        ASSERT_TRUE(manager.XgetLibrary(type)->XloadLibraryConfigFile(path));
+    }
+
+    bool initQuietly(OrvaneLibraryMode mode)
+    {
+        bool loaded = false;
+        capturedLog([&] { loaded = manager.XinitLibraries(mode); });
+        return loaded;
+    }
+
+    XDefinitionLibraryManager manager;
+};
+} // namespace
+
+TEST_F(ManagerTest, TheEngineModeLoadsItsFiveLibrariesThenTheCustomProtocolFile)
+{
+    bool loaded = false;
+    std::vector<LoggedLine> lines = capturedLog([&] { loaded = manager.XinitLibraries(OrvaneLibraryMode_ControlEngine); });
+    EXPECT_TRUE(loaded);
+    EXPECT_THAT(lines, testing::Contains(warningLine("XObjectDefinitionLibrary->XloadLibraryConfigFile: Config file not found. Skipping config file : "
+                                                     "/root/data/CustomGenericProtocolConf.xml")));
+    EXPECT_EQ(manager.XgetLibraryMode(), OrvaneLibraryMode_ControlEngine);
+    for (int type = 0; type < OrvaneDefintionLibraryType_Count; ++type)
+    {
+        const bool loadedType = std::find(std::begin(C_engineTypes), std::end(C_engineTypes), type) != std::end(C_engineTypes);
+        EXPECT_EQ(manager.XgetDefinitionIDList(static_cast<OrvaneDefintionLibraryType>(type)).isEmpty(), ! loadedType) << type;
+    }
+    // Both device resources went into the Dravik device library, the own family first.
+    EXPECT_NE(dynamic_cast<XDravikDeviceDefinition*>(manager.XgetDefinition("DRAVIK MOSK1")), nullptr);
+    EXPECT_EQ(manager.XgetNumberOfDefinition(OrvaneDefintionLibraryType_Container), 42);
+
+    manager.XcleanupLibraries();
+    customProtocolFile(protocolRow(2500001, "Projector") + protocolRow(2500002, "Switcher"));
+    lines = capturedLog([&] { loaded = manager.XinitLibraries(OrvaneLibraryMode_ControlEngine); });
+    EXPECT_TRUE(loaded);
+    EXPECT_THAT(ids(manager.XgetDefinitionIDList(OrvaneDefintionLibraryType_GenericProtocol)), ElementsAre(2500001, 2500002));
+    EXPECT_NE(dynamic_cast<XGenericProtocolDefinition*>(manager.XgetDefinition(2500002u)), nullptr);
+}
+
+TEST_F(ManagerTest, TheOtherModesInTheEngine)
+{
+    // Mode 0 fails at its first resource, which the engine does not embed: nothing is loaded,
+    // and the protocol library cannot be reloaded in the console's mode.
+    customProtocolFile(protocolRow(2500001, "Projector"));
+    bool loaded = true;
+    std::vector<LoggedLine> lines = capturedLog([&] { loaded = manager.XinitLibraries(OrvaneLibraryMode_Console); });
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0].message, testing::StartsWith("XObjectDeifnitionLibrary->XloadLibraryXML: Cannot Parse XML from resource:OrvaneIOConf_xml *** Error : "));
+    for (int type = 0; type < OrvaneDefintionLibraryType_Count; ++type)
+        EXPECT_EQ(manager.XgetNumberOfDefinition(static_cast<OrvaneDefintionLibraryType>(type)), 0) << type;
+    lines = capturedLog([&] { loaded = manager.XreInitializeGenericProtocolDefinition(); });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDefinitionLibraryManager::XreInitializeGenericProtocolDefinition: Generic protocol cannot be re-initialize in console mode")));
+    EXPECT_THAT(ids(manager.XgetDefinitionIDList(OrvaneDefintionLibraryType_GenericProtocol)), IsEmpty());
+
+    // Mode 1 loads the device models and stops at the control elements.
+    EXPECT_FALSE(initQuietly(OrvaneLibraryMode_Designer));
+    for (int type = 0; type < OrvaneDefintionLibraryType_Count; ++type)
+        EXPECT_EQ(manager.XgetNumberOfDefinition(static_cast<OrvaneDefintionLibraryType>(type)) > 0, type == OrvaneDefintionLibraryType_DeviceModel) << type;
+    manager.XcleanupLibraries();
+
+    // Any other mode loads nothing and succeeds; the protocol reload then works.
+    EXPECT_THAT(capturedLog([&] { loaded = manager.XinitLibraries(static_cast<OrvaneLibraryMode>(5)); }), IsEmpty());
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(manager.XgetNumberOfDefinition(OrvaneDefintionLibraryType_DeviceModel), 0);
+    EXPECT_TRUE(manager.XreInitializeGenericProtocolDefinition());
+    EXPECT_THAT(ids(manager.XgetDefinitionIDList(OrvaneDefintionLibraryType_GenericProtocol)), ElementsAre(2500001));
+}
+
+TEST_F(ManagerTest, LookUpsByIDAndByNameGoThroughTheLibrariesInTheirOrders)
+{
+    // The two module libraries share an ID and a name; the search by ID asks the control-block
+    // library first, the search by name the definition-driven module library.
+    loadRows(OrvaneDefintionLibraryType_ControlBlock, R"(<DEFINITION ID="800900" NAME="CTL_ROW"/><DEFINITION ID="800901" NAME="SHARED"/>)");
+    loadRows(OrvaneDefintionLibraryType_DefinitionDrivenDSPModule, R"(<DEFINITION ID="800900" NAME="AW_ROW"/><DEFINITION ID="900002" NAME="SHARED"/>)");
+    // A DSP module row comes before every other library in both orders.
+    loadRows(OrvaneDefintionLibraryType_DSPModule, R"(<DEFINITION ID="130022" NAME="DSP_FIRST"/>)");
+    loadRows(OrvaneDefintionLibraryType_Container, R"(<DEFINITION ID="130022" NAME="CONTAINER_ROW"/><DEFINITION ID="130023" NAME="DSP_FIRST"/>)");
+
+    struct ByID
+    {
+        unsigned int id;
+        const char* name;
+    };
+    for (const ByID& c : { ByID { 800900, "CTL_ROW" }, ByID { 130022, "DSP_FIRST" }, ByID { 130023, "DSP_FIRST" } })
+    {
+        const auto* definition = manager.XgetDefinition(c.id);
+        ASSERT_NE(definition, nullptr) << c.id;
+        EXPECT_EQ(definition->XgetDefinitionName(), c.name) << c.id;
+    }
+    struct ByName
+    {
+        const char* name;
+        unsigned int id;
+    };
+    for (const ByName& c : { ByName { "SHARED", 900002 }, ByName { "DSP_FIRST", 130022 }, ByName { "CTL_ROW", 800900 } })
+    {
+        const auto* definition = manager.XgetDefinition(juce::String(c.name));
+        ASSERT_NE(definition, nullptr) << c.name;
+        EXPECT_EQ(definition->XgetDefinitionID(), c.id) << c.name;
+    }
+
+    XObjectDefinition* missing = nullptr;
+    EXPECT_THAT(capturedLog([&] { missing = manager.XgetDefinition(9999999u); }),
+                ElementsAre(warningLine("XDefinitionLibraryManager->XgetDefinition: Definition ID not found: 9999999")));
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_THAT(capturedLog([&] { missing = manager.XgetDefinition(juce::String("NOWHERE")); }),
+                ElementsAre(warningLine("XDefinitionLibraryManager->XgetDefinition: Definition Name not found: NOWHERE")));
+    EXPECT_EQ(missing, nullptr);
+    // The Lua driver library is not part of either search.
+    cacheFile(4500001, driverRow(4500001, "LUA_ONLY"));
+    ASSERT_TRUE(manager.XgetLuaDriverLibrary().XreInstallLuaDriverXML(luaCachePath(4500001)));
+    EXPECT_THAT(capturedLog([&] { missing = manager.XgetDefinition(juce::String("LUA_ONLY")); }), testing::SizeIs(1));
+    EXPECT_EQ(missing, nullptr);
+}
+
+TEST_F(ManagerTest, AnUnknownLibraryTypeGivesTheDefaultAnswers)
+{
+    loadRows(OrvaneDefintionLibraryType_Container, R"(<DEFINITION ID="130022" NAME="ROW" DESC="D"/>)");
+    for (const auto type : { static_cast<OrvaneDefintionLibraryType>(18), static_cast<OrvaneDefintionLibraryType>(-1) })
+    {
+        SCOPED_TRACE(static_cast<int>(type));
+        const auto lines = capturedLog([&] {
+            EXPECT_EQ(manager.XgetNumberOfDefinition(type), 0);
+            EXPECT_TRUE(manager.XgetDefinitionNameList(type).isEmpty());
+            EXPECT_TRUE(manager.XgetDefinitionDescriptionList(type).isEmpty());
+            EXPECT_TRUE(manager.XgetDefinitionIDList(type).isEmpty());
+            EXPECT_TRUE(manager.XgetDefinitionDescription(type, 130022).isEmpty());
+            EXPECT_EQ(manager.XgetDefinitionID(type, "ROW"), 0u);
+            EXPECT_TRUE(manager.XcheckDuplicateDefinitionName(type, "FREE NAME"));
+            XContainerDefinition definition;
+            EXPECT_FALSE(manager.XreplaceDefinition(type, 130022, &definition));
+            EXPECT_FALSE(manager.XremoveDefinition(type, 130022));
+            EXPECT_EQ(manager.XgetLibrary(type), nullptr);
+        });
+        EXPECT_THAT(lines, IsEmpty());
+    }
+    // The same operations on the container type reach its library.
+    const auto type = OrvaneDefintionLibraryType_Container;
+    EXPECT_EQ(manager.XgetNumberOfDefinition(type), 1);
+    EXPECT_EQ(manager.XgetDefinitionDescription(type, 130022), "D");
+    EXPECT_EQ(manager.XgetDefinitionID(type, "ROW"), 130022u);
+    EXPECT_FALSE(manager.XcheckDuplicateDefinitionName(type, "FREE NAME"));
+    EXPECT_TRUE(manager.XremoveDefinition(type, 130022));
+    EXPECT_EQ(manager.XgetNumberOfDefinition(type), 0);
+}
+
+TEST_F(ManagerTest, ARefusedReplacementKeepsTheOldDefinition)
+{
+    loadRows(OrvaneDefintionLibraryType_Container, R"(<DEFINITION ID="130022" NAME="OLD"/><DEFINITION ID="130023" NAME="OTHER"/>)");
+    const auto type = OrvaneDefintionLibraryType_Container;
+    XObjectDefinition* const old = manager.XgetDefinition(130022u);
+    ASSERT_NE(old, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        unsigned int id;
+        const char* name;
+    };
+    const Case refused[] = { { "name of another ID", 130022, "OTHER" }, { "own ID held by another", 130023, "NEW" } };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.what);
+        auto replacement = std::make_unique<XContainerDefinition>();
+        replacement->XsetDefinitionID(c.id);
+        replacement->XsetDefinitionName(c.name);
+        EXPECT_FALSE(manager.XreplaceDefinition(type, 130022, replacement.get()));
+        EXPECT_EQ(manager.XgetDefinition(130022u), old);
+        EXPECT_EQ(manager.XgetDefinition(juce::String("OLD")), old);
+        EXPECT_EQ(manager.XgetNumberOfDefinition(type), 2);
+    }
+
+    auto replacement = std::make_unique<XContainerDefinition>();
+    replacement->XsetDefinitionID(130022);
+    replacement->XsetDefinitionName("NEW");
+    ASSERT_TRUE(manager.XreplaceDefinition(type, 130022, replacement.get()));
+    XObjectDefinition* const taken = replacement.release();
+    EXPECT_EQ(manager.XgetDefinition(130022u), taken);
+    // The replaced definition stays readable through the pointer held before.
+    EXPECT_EQ(old->XgetDefinitionName(), "OLD");
+}
+
+TEST_F(ManagerTest, ASecondLoadRefusesEveryRowAndKeepsNoneOfThem)
+{
+    const size_t empty = heapInUse();
+    ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
+    const size_t oneLoad = heapInUse() - empty;
+    std::vector<int> counts;
+    for (int type = 0; type < OrvaneDefintionLibraryType_Count; ++type)
+        counts.push_back(manager.XgetDefinitionIDList(static_cast<OrvaneDefintionLibraryType>(type)).size());
+    XObjectDefinition* const host = manager.XgetDefinition(juce::String("DRAVIK MOSK1"));
+
+    ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
+    const size_t afterFirstRepeat = heapInUse();
+    for (int round = 0; round < 4; ++round)
+        ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
+    const size_t after = heapInUse();
+
+    for (int type = 0; type < OrvaneDefintionLibraryType_Count; ++type)
+        EXPECT_EQ(manager.XgetDefinitionIDList(static_cast<OrvaneDefintionLibraryType>(type)).size(), counts[static_cast<size_t>(type)]) << type;
+    EXPECT_EQ(manager.XgetDefinition(juce::String("DRAVIK MOSK1")), host);
+    // Every refused row was deleted: four more loads leave the heap where one left it. Kept,
+    // they would hold about the size of the whole load each time.
+    EXPECT_LT(after > afterFirstRepeat ? after - afterFirstRepeat : 0, oneLoad / 20) << "one load " << oneLoad << ", four more " << after - afterFirstRepeat;
+}
+
+TEST_F(ManagerTest, ReinstallingTheDriversOfASchematicReportsEachFailingDriverOnce)
+{
+    ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
+    cacheFile(4500001, driverRow(4500001, "Mixer", " PROCESSOR=\"\" NUM_IN=\"2\" LUA_SCRIPT=\"return 1\""));
+    juce::String errors = "earlier\n";
+    bool reloaded = true;
+    capturedLog([&] { reloaded = manager.XreloadDeviceAndDriverFromLocallyInstalledList({ 4500001u, 0u, 4500002u }, errors); });
+    EXPECT_FALSE(reloaded);
+    EXPECT_EQ(errors, "earlier\nLua Driver ID : 4500002 Error loading in driver definition cache file : /root/data/LuaDriverCache/Lua_4500002.xml\n");
+    ASSERT_NE(manager.XgetLuaDeviceDriverDefinition(4500001), nullptr);
+    EXPECT_EQ(manager.XgetLuaDeviceDriverDefinition(4500001)->XgetLuaScript(), "return 1");
+    const auto* device = dynamic_cast<XDravikDeviceDefinition*>(manager.XgetDefinition(4500001u));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->XgetNumIn(), 2);
+    // The missing driver's ID still counts as seen.
+    EXPECT_EQ(XLuaDeviceDriverDefinition::XgetNextCustomDriverID(), 4500003u);
+
+    juce::Array<int> list;
+    manager.XgetListOfAllLuaDriverID(list);
+    EXPECT_THAT(ids(list), ElementsAre(4500001));
+    manager.XgetListOfAllCachedLuaDriverID(list);
+    EXPECT_THAT(ids(list), ElementsAre(4500001));
+    EXPECT_TRUE(manager.XremoveLuaDeviceAndDriverID(4500001));
+    manager.XgetListOfAllLuaDriverID(list);
+    EXPECT_THAT(ids(list), IsEmpty());
+    EXPECT_TRUE(device->XisMarkedDeleted());
+}
+
+TEST_F(ManagerTest, ACacheFileCannotChangeABuiltInDeviceRow)
+{
+    ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
+    const auto* host = dynamic_cast<XDravikDeviceDefinition*>(manager.XgetDefinition(juce::String("DRAVIK MOSK1")));
+    ASSERT_NE(host, nullptr);
+    const unsigned int hostID = host->XgetDefinitionID();
+    const int inputs = host->XgetNumIn();
+    const auto proxy = host->XgetDeviceProxyObjectID();
+
+    // An uploaded cache file names the host board's row beside its own driver.
+    cacheFile(4500001, driverRow(hostID, "DRAVIK MOSK1", " PROCESSOR=\"\" NUM_IN=\"99\" BOOT_ID=\"0\"") + driverRow(4500001, "Mixer", " PROCESSOR=\"\""));
+    juce::String errors;
+    bool reloaded = true;
+    const auto lines = capturedLog([&] { reloaded = manager.XreloadDeviceAndDriverFromLocallyInstalledList({ 4500001u }, errors); });
+    EXPECT_FALSE(reloaded);
+    EXPECT_THAT(lines, testing::Contains(errorLine("XLuaDeviceDriverDefinitionLibrary->XinstallLuaDriverXML: Definition ID is not a Lua driver ID. Skipping definition id="
+                                                   + std::to_string(hostID) + " in file : Lua_4500001.xml")));
+    EXPECT_EQ(manager.XgetLuaDriverLibrary().XgetDefinition(hostID), nullptr);
+
+    // Nor does the device library take it when asked directly.
+    bool installed = true;
+    EXPECT_THAT(capturedLog([&] { installed = manager.XgetDravikDeviceLibrary().XreInstallLuaDriverDeviceXML(luaCachePath(4500001)); }),
+                ElementsAre(errorLine("XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: Definition ID is not a Lua driver ID. Skipping definition id="
+                                      + std::to_string(hostID) + " in file : Lua_4500001.xml")));
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(manager.XgetDefinition(juce::String("DRAVIK MOSK1")), host);
+    EXPECT_EQ(host->XgetNumIn(), inputs);
+    EXPECT_EQ(host->XgetDeviceProxyObjectID(), proxy);
+    EXPECT_NE(manager.XgetDefinition(4500001u), nullptr);
+}
+
+TEST_F(ManagerTest, ReadersOnOtherThreadsMeetWholeDefinitionsDuringReloads)
+{
+    customProtocolFile(protocolRow(2500001, "Projector") + protocolRow(2500002, "Switcher"));
+    const auto driverVersion = [](const std::string& v) {
+        return "<DEFINITION ID=\"4500001\" NAME=\"Mixer\" PROCESSOR=\"\" LUA_SCRIPT=\"script-" + v
+               + "\"><DEVICE_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"12\" NAME=\"key-" + v + "\" DEFAULT=\"\"/></DEFINITION>";
+    };
+    cacheFile(4500001, driverVersion("a"));
+    ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
+    juce::String errors;
+    ASSERT_TRUE(manager.XreloadDeviceAndDriverFromLocallyInstalledList({ 4500001u }, errors)) << errors;
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> protocolReads { 0 };
+    std::atomic<int> driverReads { 0 };
+    std::atomic<int> faults { 0 };
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r)
+        readers.emplace_back([&] {
+            while (! stop.load())
+            {
+                // The protocol library is refilled, never seen empty or half filled.
+                const bool found = manager.XreadGenericProtocolDefinition(2500002, [&](const XGenericProtocolDefinition& protocol) {
+                    if (protocol.XgetDefinitionName() != "Switcher")
+                        ++faults;
+                });
+                if (! found)
+                    ++faults;
+                ++protocolReads;
+                // A driver reloaded in place shows one version whole: script and key together.
+                manager.XreadLuaDeviceDriverDefinition(4500001, [&](const XLuaDeviceDriverDefinition& driver) {
+                    const juce::String version = driver.XgetLuaScript().fromFirstOccurrenceOf("script-", false, false);
+                    if (driver.XgetDeviceParameterKey(0) != "key-" + version)
+                        ++faults;
+                });
+                ++driverReads;
+            }
+        });
+
+    int rounds = 0;
+    const bool readersRan = eventually([&] {
+        cacheFile(4500001, driverVersion(rounds % 2 == 0 ? "b" : "a"));
+        juce::String reloadErrors;
+        if (! manager.XreInitializeGenericProtocolDefinition() || ! manager.XreloadDeviceAndDriverFromLocallyInstalledList({ 4500001u }, reloadErrors))
+            ++faults;
+        ++rounds;
+        return rounds >= 50 && protocolReads.load() > 100 && driverReads.load() > 100;
+    });
+    stop = true;
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_TRUE(readersRan) << rounds << " " << protocolReads.load() << " " << driverReads.load();
+    EXPECT_EQ(faults.load(), 0);
+}
+
+TEST(DefinitionLibraryManager, IsBuiltBeforeMainWhateverTheFileOrder)
+{
+    EXPECT_TRUE(C_beforeMain.installed);
+    // At main the driver and its names were still there: neither the manager nor the name
+    // registries were built (and emptied) again after the static that used them.
+    EXPECT_TRUE(FoundAtMain::sameManager);
+    EXPECT_TRUE(FoundAtMain::driverKept);
+    EXPECT_TRUE(FoundAtMain::nameKept);
+    EXPECT_TRUE(FoundAtMain::descriptionKept);
+}
+
+TEST_F(DefinitionTest, TheEnginesStartUpRoad)
+{
+    XDefinitionLibraryManager* manager = XDefinitionLibraryManager::XgetInstance();
+    writeDeviceFile(XDefinitionLibraryManager::C_engineCustomProtocolFile,
+                    libraryDocument(oneLibrary(protocolRow(2500001, "Projector") + protocolRow(2500007, "Switcher"))));
+    writeDeviceFile(luaCachePath(4500001), luaDriverCacheDocument(driverRow(4500001, "Mixer", " PROCESSOR=\"\" VERSION=\"1.0.0\" LUA_SCRIPT=\"return 1\""), 15, "1.0.0"));
+    writeDeviceFile(luaCachePath(4500002), luaDriverCacheDocument(driverRow(4500002, "Relay", " PROCESSOR=\"\" VERSION=\"2.0.0\" LUA_SCRIPT=\"return 2\""), 15, "1.0.0"));
+
+    // Start-up.
+    bool loaded = false;
+    capturedLog([&] { loaded = manager->XinitLibraries(OrvaneLibraryMode_ControlEngine); });
+    ASSERT_TRUE(loaded);
+    EXPECT_THAT(ids(manager->XgetDefinitionIDList(OrvaneDefintionLibraryType_GenericProtocol)), ElementsAre(2500001, 2500007));
+
+    // Each start of the controller reloads the protocols; each run of a schematic re-installs
+    // its drivers, the second time in place.
+    std::vector<const XLuaDeviceDriverDefinition*> drivers;
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        EXPECT_TRUE(manager->XreInitializeGenericProtocolDefinition());
+        EXPECT_NE(dynamic_cast<XGenericProtocolDefinition*>(manager->XgetDefinition(2500007u)), nullptr);
+        juce::String errors;
+        EXPECT_TRUE(manager->XreloadDeviceAndDriverFromLocallyInstalledList({ 4500001u, 4500002u }, errors));
+        EXPECT_TRUE(errors.isEmpty()) << errors;
+        std::vector<const XLuaDeviceDriverDefinition*> now { manager->XgetLuaDeviceDriverDefinition(4500001),
+                                                             manager->XgetLuaDeviceDriverDefinition(4500002) };
+        ASSERT_NE(now[0], nullptr);
+        ASSERT_NE(now[1], nullptr);
+        EXPECT_EQ(now[0]->XgetLuaScript(), "return 1");
+        EXPECT_FALSE(now[0]->XisDriverOutdated());
+        EXPECT_TRUE(now[1]->XisDriverOutdated());
+        EXPECT_NE(dynamic_cast<XDravikDeviceDefinition*>(manager->XgetDefinition(4500002u)), nullptr);
+        if (run == 1)
+            EXPECT_EQ(now, drivers);
+        drivers = now;
+    }
+
+    // A device reports the host board's model name: its definition, its model by boot ID and
+    // the proxy class to build.
+    const auto* host = dynamic_cast<XDravikDeviceDefinition*>(manager->XgetDefinition(juce::String("DRAVIK MOSK1")));
+    ASSERT_NE(host, nullptr);
+    const XDeviceModelDefinition* model = manager->XgetDeviceModelDefinition(host->XgetBootID());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model, host->XgetDeviceModelDefinition());
+    EXPECT_EQ(model->XgetProxyObjectID(), 300007);
+    EXPECT_EQ(host->XgetDeviceProxyObjectID(), 300007);
+
+    manager->XcleanupLibraries();
+    EXPECT_EQ(manager->XgetNumberOfDefinition(OrvaneDefintionLibraryType_DravikDevice), 0);
+    EXPECT_EQ(manager->XgetLuaDriverLibrary().XgetNumberOfDefinition(), 0);
+}

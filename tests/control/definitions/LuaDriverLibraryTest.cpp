@@ -1,0 +1,215 @@
+// The Lua driver library: installing drivers from their cache files and re-installing them in
+// place, the files and definitions it refuses, the name registries and the signature index,
+// and the official driver list's elements.
+#include "DefinitionTestSupport.h"
+
+#include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace
+{
+std::string driverRow(unsigned int id, const std::string& name, const std::string& rest = "", const std::string& children = "")
+{
+    return "<DEFINITION ID=\"" + std::to_string(id) + "\" NAME=\"" + name + "\" DESC=\"" + name + " driver\"" + rest + ">" + children
+           + "</DEFINITION>\n";
+}
+
+LoggedLine installLine(const std::string& text)
+{
+    return errorLine("XLuaDeviceDriverDefinitionLibrary->XinstallLuaDriverXML: " + text);
+}
+
+class LuaDriverLibraryTest : public DefinitionTest
+{
+protected:
+    juce::String cacheFile(unsigned int id, const std::string& definitions, int xmlType = 15, const char* luaVersion = "1.0.0")
+    {
+        return writeDeviceFile(luaCachePath(id), luaDriverCacheDocument(definitions, xmlType, luaVersion));
+    }
+
+    /** Installs the file and answers the lines logged; installed gets the result. */
+    std::vector<LoggedLine> install(const juce::String& path, bool& installed)
+    {
+        return capturedLog([&] { installed = library.XreInstallLuaDriverXML(path); });
+    }
+
+    std::vector<std::string> keys(const XLuaDeviceDriverDefinition& driver)
+    {
+        std::vector<std::string> result;
+        for (int i = 0; i < driver.XgetNumberOfDeviceParameters(); ++i)
+            result.push_back(driver.XgetDeviceParameterKey(i).toStdString());
+        return result;
+    }
+
+    XLuaDeviceDriverDefinitionLibrary library;
+};
+} // namespace
+
+TEST_F(LuaDriverLibraryTest, ACacheFileInstallsItsDriverAndAReinstallReloadsTheSameObject)
+{
+    const std::string script = "function LuaTimerCallback()\n  -- tick\n  XConsoleLog(G_driverID, &quot;t&quot;)\nend\n";
+    const std::string params = R"(<DEVICE_PARAM_ID ID="0" PARAM_ID_D_TYPE="12" NAME="Address" DEFAULT="x"/>
+                                  <DEVICE_PARAM_ID ID="1" PARAM_ID_D_TYPE="3" NAME="Port" DEFAULT="4001"/>)";
+    const juce::String path = cacheFile(4500001, driverRow(4500001, "Mixer", " VERSION=\"1.0.0\" SIGN=\"sig-a\" CUSTOM=\"TRUE\" LUA_SCRIPT=\"" + script + "\"", params));
+    bool installed = false;
+    EXPECT_THAT(install(path, installed), IsEmpty());
+    ASSERT_TRUE(installed);
+
+    XLuaDeviceDriverDefinition* driver = library.XgetLuaDeviceDriverDefinition(4500001);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->XgetLuaScript(), "function LuaTimerCallback()\n  -- tick\n  XConsoleLog(G_driverID, \"t\")\nend\n");
+    EXPECT_THAT(keys(*driver), ElementsAre("Address", "Port"));
+    EXPECT_TRUE(driver->XisDriverCached());
+    EXPECT_FALSE(driver->XisDriverOutdated());
+    EXPECT_TRUE(library.XisLuaDriverNameUsed("MIXER"));
+    EXPECT_TRUE(library.XisLuaDriverDescriptionUsed("mixer driver"));
+    EXPECT_EQ(library.XsearchDefinitionIDWithSignature("sig-a"), 4500001u);
+
+    // The device sends a new version of the file: the same object takes its content, its
+    // status and its signature.
+    cacheFile(4500001, driverRow(4500001, "Mixer", " VERSION=\"1.1.0\" SIGN=\"sig-b\" LUA_SCRIPT=\"return 1\"",
+                                 R"(<DEVICE_PARAM_ID ID="0" PARAM_ID_D_TYPE="12" NAME="Host" DEFAULT="h"/>)"),
+              15, "1.0.0");
+    EXPECT_THAT(install(path, installed), IsEmpty());
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(library.XgetLuaDeviceDriverDefinition(4500001), driver);
+    EXPECT_EQ(library.XgetNumberOfDefinition(), 1);
+    EXPECT_EQ(driver->XgetLuaScript(), "return 1");
+    EXPECT_THAT(keys(*driver), ElementsAre("Host"));
+    EXPECT_FALSE(driver->XisCustomDriver());
+    EXPECT_TRUE(driver->XisDriverOutdated());
+    EXPECT_EQ(library.XsearchDefinitionIDWithSignature("sig-a"), 0u);
+    EXPECT_EQ(library.XsearchDefinitionIDWithSignature("sig-b"), 4500001u);
+}
+
+TEST_F(LuaDriverLibraryTest, AFileThatIsNoDriverCacheIsRefusedWithItsLine)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String()> path;
+        std::string line;
+    };
+    const Case cases[] = {
+        { "missing", [] { return luaCachePath(4500009); }, "Driver file not found. Skipping config file : Lua_4500009.xml" },
+        { "library type", [this] { return cacheFile(4500002, driverRow(4500002, "T4"), 4); },
+          "invalid XML Type detected in file:Lua_4500002.xml" },
+        { "root not ORVANE",
+          [this] { return writeDeviceFile(luaCachePath(4500003), "<DRAVIK><ORVANE_HEADER XML_TYPE=\"15\"/><LIBRARY><DRIVER_DEF>"
+                                                                 + driverRow(4500003, "R") + "</DRIVER_DEF></LIBRARY></DRAVIK>"); },
+          "invalid XML Type detected in file:Lua_4500003.xml" },
+        { "not XML", [this] { return writeDeviceFile(luaCachePath(4500004), "<ORVANE><LIBRARY"); },
+          "invalid XML Type detected in file:Lua_4500004.xml" },
+        { "another console",
+          [this] { return writeDeviceFile(luaCachePath(4500005), "<ORVANE><ORVANE_HEADER XML_TYPE=\"15\" XML_CONSOLE_APP=\"Elsewhere\"/>"
+                                                                 "<LIBRARY><DRIVER_DEF>" + driverRow(4500005, "C") + "</DRIVER_DEF></LIBRARY></ORVANE>"); },
+          "invalid XML Type detected in file:Lua_4500005.xml" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool installed = true;
+        EXPECT_THAT(install(c.path(), installed), ElementsAre(installLine(c.line)));
+        EXPECT_FALSE(installed);
+        EXPECT_THAT(ids(library.XgetDefinitionIDList()), IsEmpty());
+    }
+}
+
+TEST_F(LuaDriverLibraryTest, OnlyLuaDriverIDsAreInstalledAndTheOtherDefinitionsOfTheFileStill)
+{
+    const juce::String path = cacheFile(4500006, R"(<DEFINITION NAME="NO-ID"/>)" + driverRow(700000, "BUILT-IN") + driverRow(4500006, "GOOD")
+                                                     + driverRow(6000000, "ABOVE") + driverRow(3999999, "BELOW") + driverRow(4000000, "FIRST"));
+    bool installed = true;
+    EXPECT_THAT(install(path, installed),
+                ElementsAre(installLine("Cannot obtain proper protocol ID for file : Lua_4500006.xml"),
+                            installLine("Definition ID is not a Lua driver ID. Skipping definition id=700000 in file : Lua_4500006.xml"),
+                            installLine("Definition ID is not a Lua driver ID. Skipping definition id=6000000 in file : Lua_4500006.xml"),
+                            installLine("Definition ID is not a Lua driver ID. Skipping definition id=3999999 in file : Lua_4500006.xml")));
+    EXPECT_FALSE(installed);
+    EXPECT_THAT(ids(library.XgetDefinitionIDList()), ElementsAre(4000000, 4500006));
+    EXPECT_FALSE(library.XisLuaDriverNameUsed("BUILT-IN"));
+}
+
+TEST_F(LuaDriverLibraryTest, TheSignatureIndexFindsOnlyLiveCustomDrivers)
+{
+    bool installed = false;
+    install(cacheFile(4500010, driverRow(4500010, "A", " SIGN=\"shared\"") + driverRow(4400000, "OFFICIAL", " SIGN=\"official\"")
+                                   + driverRow(4500011, "B", " SIGN=\"b-sig\"") + driverRow(4500012, "UNSIGNED")),
+            installed);
+    ASSERT_TRUE(installed);
+
+    struct Case
+    {
+        const char* signature;
+        unsigned int id;
+    };
+    const Case before[] = { { "shared", 4500010 }, { "b-sig", 4500011 }, { "official", 0 }, { "", 0 }, { "nothing", 0 } };
+    for (const auto& c : before)
+        EXPECT_EQ(library.XsearchDefinitionIDWithSignature(c.signature), c.id) << c.signature;
+
+    // Another driver taking the same signature replaces the entry; an official ID is refused.
+    EXPECT_TRUE(library.XupdateDefinitionSignature(4500011, "shared"));
+    EXPECT_FALSE(library.XupdateDefinitionSignature(4400000, "shared"));
+    EXPECT_EQ(library.XsearchDefinitionIDWithSignature("shared"), 4500011u);
+    EXPECT_EQ(library.XsearchDefinitionIDWithSignature("b-sig"), 0u);
+
+    // A driver marked deleted is not found; a removed one neither.
+    ASSERT_TRUE(library.XmarkLuaDriverDeleted(4500011));
+    EXPECT_EQ(library.XsearchDefinitionIDWithSignature("shared"), 0u);
+    EXPECT_TRUE(library.XupdateDefinitionSignature(4500010, "again"));
+    ASSERT_TRUE(library.XremoveDefinition(4500010));
+    EXPECT_EQ(library.XsearchDefinitionIDWithSignature("again"), 0u);
+}
+
+TEST_F(LuaDriverLibraryTest, NamesFollowTheDriversInTheLibrary)
+{
+    bool installed = false;
+    // Two drivers share a name in another letter case; the second is reachable by ID only.
+    std::vector<LoggedLine> lines = install(cacheFile(4500020, driverRow(4500020, "NewDriver") + driverRow(4500021, "NEWDRIVER")), installed);
+    ASSERT_TRUE(installed);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XUniqueName::XaddName: Duplicate name already exists Name=\"NEWDRIVER\""),
+                                   errorLine("XUniqueName::XaddName: Duplicate name already exists Name=\"NEWDRIVER driver\"")));
+    EXPECT_EQ(library.XgenerateLuaDriverName("newdriver"), "newdriver-1");
+    EXPECT_EQ(library.XgenerateLuaDriverName("Other"), "Other");
+    EXPECT_EQ(library.XgenerateLuaDriverDescription("NewDriver driver"), "NewDriver driver-1");
+    // A new definition's preset skips the registered name.
+    EXPECT_EQ(XLuaDeviceDriverDefinition().XgetDefinitionName(), "NewDriver-1");
+
+    // The name stays taken while one of its holders is left, and is free after the last.
+    ASSERT_TRUE(library.XremoveDefinition(4500020));
+    EXPECT_TRUE(library.XisLuaDriverNameUsed("NewDriver"));
+    ASSERT_TRUE(library.XremoveDefinition(4500021));
+    EXPECT_FALSE(library.XisLuaDriverNameUsed("NewDriver"));
+    EXPECT_FALSE(library.XisLuaDriverDescriptionUsed("NewDriver driver"));
+
+    install(cacheFile(4500022, driverRow(4500022, "Kept")), installed);
+    library.XcleanupLibraries();
+    EXPECT_FALSE(library.XisLuaDriverNameUsed("Kept"));
+}
+
+TEST_F(LuaDriverLibraryTest, AnOfficialListElementLoadsANewDriverOrReloadsTheOneHeld)
+{
+    const auto first = juce::parseXML(driverRow(4100001, "Official", " VERSION=\"2.0\" LUA_SCRIPT=\"a\""));
+    ASSERT_TRUE(library.XreloadComponentDefinition(first.get()));
+    XLuaDeviceDriverDefinition* driver = library.XgetLuaDeviceDriverDefinition(4100001);
+    ASSERT_NE(driver, nullptr);
+
+    const auto second = juce::parseXML(driverRow(4100001, "Official", " VERSION=\"2.1\" LUA_SCRIPT=\"b\""));
+    bool reloaded = false;
+    EXPECT_THAT(capturedLog([&] { reloaded = library.XreloadComponentDefinition(second.get()); }),
+                ElementsAre(errorLine("XObjectDefinitionLibrary::xaddDefinition: try to add in duplicate definition id=4100001")));
+    EXPECT_TRUE(reloaded);
+    EXPECT_EQ(library.XgetLuaDeviceDriverDefinition(4100001), driver);
+    EXPECT_EQ(driver->XgetLuaScript(), "b");
+    EXPECT_EQ(driver->XgetDriverVersion(), "2.1");
+
+    const auto noID = juce::parseXML(R"(<DEFINITION NAME="X"/>)");
+    EXPECT_THAT(capturedLog([&] { reloaded = library.XreloadComponentDefinition(noID.get()); }), IsEmpty());
+    EXPECT_FALSE(reloaded);
+    EXPECT_EQ(library.XgetNumberOfDefinition(), 1);
+}

@@ -4,6 +4,7 @@
 #include "compilable/XDSPModuleObjects.h"
 #include "compilable/XSchematicContainer.h"
 
+#include "compilable/XCompilableIO.h"
 #include "model/XObjectFactory.h"
 
 namespace
@@ -19,6 +20,8 @@ constexpr int C_definitionDrivenBlock = 500008;
 
 void XregisterCompilableObjects()
 {
+    // The point and link kinds of compilable modules are rows of this layer too.
+    XregisterCompilableIOObjects();
     std::vector<XObjectFactoryRow> rows;
 
     XObjectFactory::XappendClassRows<XDSPCompilableComponent>(rows,

@@ -3,5 +3,6 @@
 void XDSPModuleComponent::XobjectInitialize()
 {
     XCompilableComponent::XobjectInitialize();
-    xsetIOElementNameTables(XIOElementNameTables::XforDSPModules());
+    xsetElementNameTables(XIO::C_DSPAllowedInputIO, XIO::C_DSPAllowedOutputIO,
+                          XIO::C_DSPAllowedInputOutputIO, XIO::C_DSPTableLength);
 }

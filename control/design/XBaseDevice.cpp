@@ -3,11 +3,13 @@
 void XPellanorBaseDevice::XobjectInitialize()
 {
     XFamilyBaseDevice::XobjectInitialize();
-    xsetIOElementNameTables(XIOElementNameTables::XforDevices());
+    xsetElementNameTables(XIO::C_DeviceAllowedInputIO, XIO::C_DeviceAllowedOutputIO,
+                          XIO::C_DeviceAllowedInputOutputIO, XIO::C_DeviceTableLength);
 }
 
 void XDravikBaseDevice::XobjectInitialize()
 {
     XFamilyBaseDevice::XobjectInitialize();
-    xsetIOElementNameTables(XIOElementNameTables::XforDevices());
+    xsetElementNameTables(XIO::C_DeviceAllowedInputIO, XIO::C_DeviceAllowedOutputIO,
+                          XIO::C_DeviceAllowedInputOutputIO, XIO::C_DeviceTableLength);
 }

@@ -137,8 +137,13 @@ void XBaseContainer::xdetachChild(XBaseObject* child)
 
     m_children.removeAllInstancesOf(child);
 
-    for (auto it = m_byComponentID.begin(); it != m_byComponentID.end();)
-        it = it->second == child ? m_byComponentID.erase(it) : std::next(it);
+    // The child is entered under the ID it had when it was added; only when its ID changed
+    // since must the whole map be searched.
+    if (const auto entry = m_byComponentID.find(id); entry != m_byComponentID.end() && entry->second == child)
+        m_byComponentID.erase(entry);
+    else
+        for (auto it = m_byComponentID.begin(); it != m_byComponentID.end();)
+            it = it->second == child ? m_byComponentID.erase(it) : std::next(it);
 
     // Another child may carry the same ID (a file held it twice): the ID stays reserved for
     // that child, which can now be found by it.
@@ -398,6 +403,9 @@ bool XBaseContainer::XupdateContainerXML(juce::FileOutputStream* stream, bool fl
 
 bool XBaseContainer::XloadContainerXMLAttribute(const juce::XmlElement* element)
 {
+    if (element == nullptr)
+        return false;
+
     m_width = element->getIntAttribute("CONTAINER_WIDTH", 0);
     m_height = element->getIntAttribute("CONTAINER_HEIGHT", 0);
     return true;

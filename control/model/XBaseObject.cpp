@@ -31,9 +31,10 @@ bool XBaseObject::XloadXML(const juce::XmlElement* element)
     return XloadXMLAttribute(element);
 }
 
-bool XBaseObject::XloadXMLAttribute(const juce::XmlElement*)
+bool XBaseObject::XloadXMLAttribute(const juce::XmlElement* element)
 {
-    return true;
+    // Every reader above stops when its base fails, so none of them reads a missing element.
+    return element != nullptr;
 }
 
 bool XBaseObject::XupdateXML(juce::FileOutputStream* stream, bool, bool flag2, bool flag3)
@@ -46,7 +47,7 @@ bool XBaseObject::XupdateXML(juce::FileOutputStream* stream, bool, bool flag2, b
 
 bool XBaseObject::XupdateXMLAttribute(juce::FileOutputStream* stream, bool, bool)
 {
-    return XXMLUtility::XappendText(stream, C_objectIDTag + juce::String(m_objectID) + C_endQuote);
+    return xappendTagged(stream, C_objectIDTag, juce::String(m_objectID));
 }
 
 bool XBaseObject::XloadPropertyAttributes(XPropertyDataList& list, bool, bool)
@@ -86,8 +87,13 @@ bool XBaseObject::xappendAttribute(juce::FileOutputStream* stream, const juce::S
 bool XBaseObject::xappendNonZeroNumbers(juce::FileOutputStream* stream, std::initializer_list<XNumberAttribute> numbers)
 {
     for (const auto& number : numbers)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
+        if (number.value != 0 && ! xappendTagged(stream, number.tag, juce::String(number.value)))
             return false;
 
     return true;
+}
+
+bool XBaseObject::xappendTagged(juce::FileOutputStream* stream, const juce::String& tag, const juce::String& value)
+{
+    return XXMLUtility::XappendText(stream, tag + value + C_endQuote);
 }

@@ -26,6 +26,7 @@
 #include <juce_core/juce_core.h>
 
 #include <initializer_list>
+#include <utility>
 
 class XObjectFactory;
 
@@ -50,7 +51,8 @@ public:
     virtual void XobjectClone(XBaseObject* target, bool flag);
     /** Reads the object from its element: the most derived attribute reader. */
     virtual bool XloadXML(const juce::XmlElement* element);
-    /** Reads nothing: the reader of the parent took the object ID from "DEF_ID" already. */
+    /** Reads nothing (the reader of the parent took the object ID from "DEF_ID" already);
+        false only without an element. */
     virtual bool XloadXMLAttribute(const juce::XmlElement* element);
     /** The most derived attribute writer, then ">". The first flag is not passed on. */
     virtual bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3);
@@ -94,6 +96,19 @@ protected:
     static bool xappendNonZeroNumbers(juce::FileOutputStream* stream, std::initializer_list<XNumberAttribute> numbers);
     /** Appends one attribute: a blank, the name, "=\"", the value and "\"", in one write. */
     static bool xappendAttribute(juce::FileOutputStream* stream, const juce::String& name, const juce::String& value);
+    /** The same from a prepared tag (a blank, the name and "=\""). */
+    static bool xappendTagged(juce::FileOutputStream* stream, const juce::String& tag, const juce::String& value);
+    /** Integer attributes from prepared tags, each written when the condition holds for its
+        value; false at the first failed write. */
+    template <class Condition>
+    static bool xappendNumbers(juce::FileOutputStream* stream, std::initializer_list<std::pair<const juce::String*, int>> numbers,
+                               Condition written)
+    {
+        for (const auto& number : numbers)
+            if (written(number.second) && ! xappendTagged(stream, *number.first, juce::String(number.second)))
+                return false;
+        return true;
+    }
 
 private:
     friend class XObjectFactory;

@@ -100,24 +100,20 @@ bool XComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2,
     if (! XBaseObject::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    if (XgetComponentID() != 0
-        && ! XXMLUtility::XappendText(stream, C_componentIDTag + juce::String(XgetComponentID()) + C_endQuote))
+    if (XgetComponentID() != 0 && ! xappendTagged(stream, C_componentIDTag, juce::String(XgetComponentID())))
         return false;
 
-    if (XgetDisplayOrder() >= 0
-        && ! XXMLUtility::XappendText(stream, C_displayOrderTag + juce::String(XgetDisplayOrder()) + C_endQuote))
+    if (XgetDisplayOrder() >= 0 && ! xappendTagged(stream, C_displayOrderTag, juce::String(XgetDisplayOrder())))
         return false;
 
-    if (m_nonEditable && ! XXMLUtility::XappendText(stream, C_nonEditTag + XXMLUtility::C_strue + C_endQuote))
+    if (m_nonEditable && ! xappendTagged(stream, C_nonEditTag, XXMLUtility::C_strue))
         return false;
 
-    if (m_overrideModel.isNotEmpty()
-        && ! XXMLUtility::XappendText(stream, C_overrideModelTag + XXMLUtility::XconvertTextForXML(m_overrideModel) + C_endQuote))
+    if (m_overrideModel.isNotEmpty() && ! xappendTagged(stream, C_overrideModelTag, XXMLUtility::XconvertTextForXML(m_overrideModel)))
         return false;
 
     if (m_overrideManufacturer.isNotEmpty()
-        && ! XXMLUtility::XappendText(stream, C_overrideManufacturerTag
-                                                  + XXMLUtility::XconvertTextForXML(m_overrideManufacturer) + C_endQuote))
+        && ! xappendTagged(stream, C_overrideManufacturerTag, XXMLUtility::XconvertTextForXML(m_overrideManufacturer)))
         return false;
 
     return true;

@@ -39,17 +39,13 @@ bool XComponentEditingAttributes::XupdateXMLAttribute(juce::FileOutputStream* st
     if (! XBaseObject::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    const struct
-    {
-        const juce::String& tag;
-        int value;
-    } sizes[] = { { C_editorXTag, m_x }, { C_editorXYTag, m_y }, { C_editorWidthTag, m_width }, { C_editorHeightTag, m_height } };
+    if (! xappendNumbers(stream,
+                         { { &C_editorXTag, m_x }, { &C_editorXYTag, m_y }, { &C_editorWidthTag, m_width },
+                           { &C_editorHeightTag, m_height } },
+                         [](int value) { return value > 0; }))
+        return false;
 
-    for (const auto& size : sizes)
-        if (size.value > 0 && ! XXMLUtility::XappendText(stream, size.tag + juce::String(size.value) + C_endQuote))
-            return false;
-
-    if (m_scale < 1.0 && ! XXMLUtility::XappendText(stream, C_editorScaleTag + juce::String(m_scale) + C_endQuote))
+    if (m_scale < 1.0 && ! xappendTagged(stream, C_editorScaleTag, juce::String(m_scale)))
         return false;
 
     return true;

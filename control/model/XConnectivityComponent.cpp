@@ -77,6 +77,15 @@ void XConnectivityComponent::xsetElementNameTables(const juce::String* inputs, c
     m_nameCount = count;
 }
 
+void XConnectivityComponent::XgetElementNameTables(const juce::String*& inputs, const juce::String*& outputs,
+                                                   const juce::String*& inOuts, int& count) const
+{
+    inputs = m_inputNames;
+    outputs = m_outputNames;
+    inOuts = m_inOutNames;
+    count = m_nameCount;
+}
+
 void XConnectivityComponent::xsetPointCounts(int inputs, int outputs)
 {
     m_numInputs = inputs;

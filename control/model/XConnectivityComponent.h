@@ -15,7 +15,6 @@
 // The container binds the links after all children are read (XLinkedChild), and finds links
 // by their four end values through this class.
 #include "model/XIO.h"
-#include "model/XIOElementNames.h"
 #include "model/XLinkParticipants.h"
 #include "model/XNamedComponent.h"
 
@@ -95,15 +94,12 @@ public:
     bool XdisconnectInOutDestPoint(int index, XComponent* link);
 
     /** The element-name tables this component reads its points by. */
-    XIOElementNameTables XgetIOElementNameTables() const { return { m_inputNames, m_outputNames, m_inOutNames, m_nameCount }; }
+    void XgetElementNameTables(const juce::String*& inputs, const juce::String*& outputs, const juce::String*& inOuts,
+                               int& count) const;
 
 protected:
     /** The element-name tables of the class (arrays of count names each, not owned). */
     void xsetElementNameTables(const juce::String* inputs, const juce::String* outputs, const juce::String* inOuts, int count);
-    void xsetIOElementNameTables(const XIOElementNameTables& tables)
-    {
-        xsetElementNameTables(tables.input, tables.output, tables.inputOutput, tables.count);
-    }
     juce::Array<XIO*>& xinputPoints() { return m_inputs; }
     juce::Array<XIO*>& xoutputPoints() { return m_outputs; }
     void xsetPointCounts(int inputs, int outputs);

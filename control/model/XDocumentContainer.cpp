@@ -28,9 +28,9 @@ void XDocumentContainer::XresizeDocumentContainerBasedOnChild()
 bool XDocumentContainer::XloadContainerXML(const juce::XmlElement* element)
 {
     const int before = XgetNumberOfChild();
-    m_loading = true;
+    m_resizeDeferred = true;
     const bool loaded = XUndoableContainer::XloadContainerXML(element);
-    m_loading = false;
+    m_resizeDeferred = false;
 
     if (XgetNumberOfChild() != before)
         XresizeDocumentContainerBasedOnChild();
@@ -42,14 +42,27 @@ void XDocumentContainer::XaddChild(XBaseObject* child)
 {
     XUndoableContainer::XaddChild(child);
 
-    if (! m_loading)
+    if (! m_resizeDeferred)
+        XresizeDocumentContainerBasedOnChild();
+}
+
+void XDocumentContainer::XclearContainer()
+{
+    const int before = XgetNumberOfChild();
+    m_resizeDeferred = true;
+    XUndoableContainer::XclearContainer();
+    m_resizeDeferred = false;
+
+    if (before != 0)
         XresizeDocumentContainerBasedOnChild();
 }
 
 void XDocumentContainer::XremoveChild(XBaseObject* child)
 {
     XUndoableContainer::XremoveChild(child);
-    XresizeDocumentContainerBasedOnChild();
+
+    if (! m_resizeDeferred)
+        XresizeDocumentContainerBasedOnChild();
 }
 
 bool XDocumentContainer::XloadXMLAttribute(const juce::XmlElement* element)

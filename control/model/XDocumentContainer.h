@@ -29,6 +29,8 @@ public:
         (when any child came) instead of after each child: the same size, without going over
         all children for each one. */
     bool XloadContainerXML(const juce::XmlElement* element) override;
+    /** The same for clearing: one resize when the last child has gone. */
+    void XclearContainer() override;
     void XaddChild(XBaseObject* child) override;
     void XremoveChild(XBaseObject* child) override;
     using XUndoableContainer::XremoveChild;
@@ -45,5 +47,5 @@ private:
     juce::String m_date;
     int m_minimumWidth = 700;
     int m_minimumHeight = 700;
-    bool m_loading = false;
+    bool m_resizeDeferred = false;
 };

@@ -118,36 +118,32 @@ bool XExpandableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, b
     if (! XSizableComponent::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    const auto number = [stream](const juce::String& tag, int value) {
-        return value == 0 || XXMLUtility::XappendText(stream, tag + juce::String(value) + C_endQuote);
-    };
-    const auto flag = [stream](const juce::String& tag, bool value) {
-        return ! value || XXMLUtility::XappendText(stream, tag + XXMLUtility::C_strue + C_endQuote);
-    };
+    const auto nonZero = [](int value) { return value != 0; };
 
-    if (! number(C_dynMaxOffsetTag, m_dynamicMaxOffset))
+    if (! xappendNumbers(stream, { { &C_dynMaxOffsetTag, m_dynamicMaxOffset } }, nonZero))
         return false;
 
     const struct
     {
         const juce::String& tag;
         bool value;
-    } flags[] = { { C_dynInputMaxTag, m_dynamicInputMax },     { C_dynOutputMaxTag, m_dynamicOutputMax },
-                  { C_dynFreqMaxTag, m_dynamicFrequencyMax },  { C_dynInputLabelTag, m_dynamicInputLabel },
+    } flags[] = { { C_dynInputMaxTag, m_dynamicInputMax },       { C_dynOutputMaxTag, m_dynamicOutputMax },
+                  { C_dynFreqMaxTag, m_dynamicFrequencyMax },    { C_dynInputLabelTag, m_dynamicInputLabel },
                   { C_dynOutputLabelTag, m_dynamicOutputLabel }, { C_hasDynNameTag, m_hasDynamicNames },
-                  { C_perChInputTag, m_perInput },             { C_perChOutputTag, m_perOutput },
-                  { C_perChFreqTag, m_perFrequency },          { C_perChCardTag, m_perCard } };
+                  { C_perChInputTag, m_perInput },               { C_perChOutputTag, m_perOutput },
+                  { C_perChFreqTag, m_perFrequency },            { C_perChCardTag, m_perCard } };
 
-    for (const auto& f : flags)
-        if (! flag(f.tag, f.value))
+    for (const auto& flag : flags)
+        if (flag.value && ! xappendTagged(stream, flag.tag, XXMLUtility::C_strue))
             return false;
 
     // Copies made per card channel follow the card's own layout, so no direction is stored.
     if ((m_perInput || m_perOutput || m_perFrequency)
-        && ! XXMLUtility::XappendText(stream, C_perChDirTag + (m_perChannelVertical ? C_vertical : C_horizontal) + C_endQuote))
+        && ! xappendTagged(stream, C_perChDirTag, m_perChannelVertical ? C_vertical : C_horizontal))
         return false;
 
-    if (! number(C_multiXOffsetTag, m_perChannelXOffset) || ! number(C_multiYOffsetTag, m_perChannelYOffset))
+    if (! xappendNumbers(stream, { { &C_multiXOffsetTag, m_perChannelXOffset }, { &C_multiYOffsetTag, m_perChannelYOffset } },
+                         nonZero))
         return false;
 
     if (m_hasDynamicNames)

@@ -92,6 +92,13 @@ public:
     static const juce::String C_IOTypeElementPrefix[C_IOTypeCount];
     static const OrvaneObjectID C_IOTypeLinkObjectID[C_IOTypeCount];
 
+    /** Element-name tables of each kind of component that owns points, and their lengths. The
+        system and the device tables hold the same names but are separate arrays; the DSP
+        in/out table ends in three empty entries (physical points have no in/out kind). */
+    static constexpr int C_DSPTableLength = 9;
+    static constexpr int C_CTLTableLength = 3;
+    static constexpr int C_SystemTableLength = 11;
+    static constexpr int C_DeviceTableLength = 11;
     static const juce::String C_DSPAllowedInputIO[9];
     static const juce::String C_DSPAllowedOutputIO[9];
     static const juce::String C_DSPAllowedInputOutputIO[9];

@@ -47,7 +47,7 @@ bool XNamedComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool f
     if (m_name.isEmpty())
         return true;
 
-    return XXMLUtility::XappendText(stream, C_compNameTag + XXMLUtility::XconvertTextForXML(m_name) + C_endQuote);
+    return xappendTagged(stream, C_compNameTag, XXMLUtility::XconvertTextForXML(m_name));
 }
 
 bool XNamedComponent::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)

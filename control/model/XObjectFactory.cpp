@@ -79,9 +79,10 @@ bool XObjectFactory::XaddRows(const std::vector<XObjectFactoryRow>& rows)
             continue;
         }
 
-        auto position = std::lower_bound(table.begin(), table.end(), row, [](const XObjectFactoryRow& held, const XObjectFactoryRow& added) {
-            return held.first < added.first;
-        });
+        auto position = std::lower_bound(table.begin(), table.end(), row,
+                                         [](const XObjectFactoryRow& held, const XObjectFactoryRow& added) {
+                                             return held.first < added.first;
+                                         });
 
         if (position != table.end() && *position == row)
             continue;

@@ -3,5 +3,6 @@
 void XCTLModuleComponent::XobjectInitialize()
 {
     XCTLCompilableComponent::XobjectInitialize();
-    xsetIOElementNameTables(XIOElementNameTables::XforControlLogicBlocks());
+    xsetElementNameTables(XIO::C_CTLAllowedInputIO, XIO::C_CTLAllowedOutputIO,
+                          XIO::C_CTLAllowedInputOutputIO, XIO::C_CTLTableLength);
 }

@@ -19,9 +19,12 @@
 #include "compilable/XCompilableObjects.h"
 
 #include "model/XObjectFactory.h"
+#include "project/XSystemIO.h"
 
 void XregisterProjectObjects()
 {
+    // The point and link kinds of the system diagram are rows of this layer too.
+    XregisterSystemIOObjects();
     constexpr bool names = true;
     constexpr bool ids = true;
     std::vector<XObjectFactoryRow> rows;

@@ -3,5 +3,6 @@
 void XSystemComponent::XobjectInitialize()
 {
     XConnectivityComponent::XobjectInitialize();
-    xsetIOElementNameTables(XIOElementNameTables::XforSystemComponents());
+    xsetElementNameTables(XIO::C_SystemAllowedInputIO, XIO::C_SystemAllowedOutputIO,
+                          XIO::C_SystemAllowedInputOutputIO, XIO::C_SystemTableLength);
 }

@@ -216,8 +216,16 @@ TEST_F(BaseContainerTest, ClearingRemovesEveryChildWithItsNotification)
     std::vector<XBaseObject*> children;
     for (int i = 0; i < 5; ++i)
         children.push_back(addChild(*document, 0));
+    // Widest first, so that a resize after each removal would shrink the drawing step by step.
+    for (int i = 0; i < 3; ++i)
+        static_cast<XTestComponent*>(children[static_cast<size_t>(i)])->XsetComponentSize(2000 - 500 * i, 10);
+    document->XresizeDocumentContainerBasedOnChild();
+    listener.sizes.clear();
 
     document->XclearContainer();
+
+    // One resize when all are gone, not one per child.
+    EXPECT_EQ(listener.sizes, (std::vector<std::pair<int, int>> { { 700, 700 } }));
 
     EXPECT_EQ(listener.added, children);
     EXPECT_EQ(listener.removed, children);

@@ -22,6 +22,18 @@ TEST(BaseObject, ObjectTypeOfAnElement)
     }
 }
 
+TEST(BaseObject, NoReaderReadsAMissingElement)
+{
+    ScopedTestRows rows;
+    for (OrvaneObjectID id : { 231000, C_testComponentID, C_testDocumentID })
+    {
+        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, nullptr, nullptr));
+        ASSERT_NE(made, nullptr);
+        EXPECT_FALSE(made->XloadXML(nullptr)) << id;
+        EXPECT_FALSE(made->XloadXMLAttribute(nullptr)) << id;
+    }
+}
+
 TEST(BaseObject, BaseWriterWritesTheObjectIdAndClosesTheStartTag)
 {
     std::unique_ptr<XBaseObject> attributes(XBaseObject::XcreateObject(231000, nullptr, nullptr));

@@ -197,3 +197,48 @@ TEST_F(SizableNamedTest, WebExportNeedsAStreamAndADefinition)
                            "objLabel:\"Two Lines\",\n");
 }
 } // namespace
+
+namespace
+{
+TEST_F(SizableNamedTest, PropertiesAreEditableOnlyWithBothFlagsOnAnEditableComponent)
+{
+    struct Case
+    {
+        bool flag1, flag2, nonEditable, editable;
+    };
+    for (const Case& c : { Case { true, true, false, true }, Case { true, false, false, false }, Case { false, true, false, false },
+                           Case { true, true, true, false } })
+    {
+        auto element = parsed(c.nonEditable ? "<COMPONENT NON_EDITABLE=\"TRUE\" NAME=\"N\"/>" : "<COMPONENT NAME=\"N\"/>");
+        ASSERT_TRUE(child->XloadXMLAttribute(element.get()));
+        XPropertyDataList list;
+        ASSERT_TRUE(child->XloadPropertyAttributes(list, c.flag1, c.flag2));
+
+        for (int id : { 1, 3, 4, 5, 6, 7, 8, 9, 22 })
+            EXPECT_EQ(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(id))->XisEditable(), c.editable) << id;
+        EXPECT_FALSE(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(0))->XisEditable());
+        EXPECT_EQ(list.XgetData(static_cast<OrvanePropertyID>(1)).toString(), "N");
+    }
+}
+
+TEST_F(SizableNamedTest, BillOfMaterialsRowsCarryTheNameAndTheCounts)
+{
+    XBOMData record;
+    juce::Array<XBOMData*> rows;
+    bool added = false;
+    int primary = 3, secondary = 8;
+
+    child->XfillBOMList(&record, true, added, rows, false, primary, secondary);
+
+    EXPECT_TRUE(added);
+    EXPECT_EQ(rows.size(), 1);
+    EXPECT_EQ(record.m_componentName, &child->XgetComponentName());
+    EXPECT_EQ(std::make_pair(record.m_equipmentNumber, record.m_cableNumber), std::make_pair(3, 9));
+
+    added = true;
+    const auto lines = capturedLog([&] { child->XfillBOMList(nullptr, true, added, rows, true, primary, secondary); });
+    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XNamedComponent::XfillBOMList: null bomData") });
+    EXPECT_TRUE(added);
+    EXPECT_EQ(primary, 3);
+}
+} // namespace

@@ -265,11 +265,15 @@ TEST(ObjectTableClasses, EachComponentKindReadsItsPointsByItsOwnTables)
         std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(c.id, nullptr, nullptr));
         const auto* component = dynamic_cast<XConnectivityComponent*>(made.get());
         ASSERT_NE(component, nullptr) << c.id;
-        const XIOElementNameTables& tables = component->XgetIOElementNameTables();
-        EXPECT_EQ(tables.input, c.input) << c.id;
-        EXPECT_EQ(tables.output, c.output) << c.id;
-        EXPECT_EQ(tables.inputOutput, c.inputOutput) << c.id;
-        EXPECT_EQ(tables.count, c.count) << c.id;
+        const juce::String* inputs = nullptr;
+        const juce::String* outputs = nullptr;
+        const juce::String* inOuts = nullptr;
+        int count = -1;
+        component->XgetElementNameTables(inputs, outputs, inOuts, count);
+        EXPECT_EQ(inputs, c.input) << c.id;
+        EXPECT_EQ(outputs, c.output) << c.id;
+        EXPECT_EQ(inOuts, c.inputOutput) << c.id;
+        EXPECT_EQ(count, c.count) << c.id;
     }
 
     // The device and system tables hold the same names in separate arrays; the DSP in/out

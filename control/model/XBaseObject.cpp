@@ -82,3 +82,12 @@ bool XBaseObject::xappendAttribute(juce::FileOutputStream* stream, const juce::S
 {
     return XXMLUtility::XappendText(stream, C_space + name + C_equalQuote + value + C_endQuote);
 }
+
+bool XBaseObject::xappendNonZeroNumbers(juce::FileOutputStream* stream, std::initializer_list<XNumberAttribute> numbers)
+{
+    for (const auto& number : numbers)
+        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
+            return false;
+
+    return true;
+}

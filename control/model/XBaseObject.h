@@ -25,6 +25,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
+
 class XObjectFactory;
 
 class XBaseObject
@@ -80,6 +82,16 @@ public:
     void xreParentObject(XBaseObject* parent) { m_parent = parent; }
 
 protected:
+    /** A number attribute by its tag (a blank, the name and "=\""). */
+    struct XNumberAttribute
+    {
+        const juce::String& tag;
+        int value;
+    };
+
+    /** Appends, in order, each tag with its number and the closing quote, each in one write,
+        leaving out the numbers that are 0; false at the first failed write. */
+    static bool xappendNonZeroNumbers(juce::FileOutputStream* stream, std::initializer_list<XNumberAttribute> numbers);
     /** Appends one attribute: a blank, the name, "=\"", the value and "\"", in one write. */
     static bool xappendAttribute(juce::FileOutputStream* stream, const juce::String& name, const juce::String& value);
 

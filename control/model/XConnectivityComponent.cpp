@@ -282,30 +282,9 @@ bool XConnectivityComponent::XupdateXMLAttribute(juce::FileOutputStream* stream,
     if (! XNamedComponent::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    const struct
-    {
-        const juce::String& tag;
-        int value;
-    } first[] = { { C_numInPointTag, m_numInputs }, { C_numOutPointTag, m_numOutputs } };
-
-    for (const auto& number : first)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
-            return false;
-
-    if (m_offsetDone && ! XXMLUtility::XappendText(stream, C_chOffsetDoneTag + XXMLUtility::C_strue + C_endQuote))
-        return false;
-
-    const struct
-    {
-        const juce::String& tag;
-        int value;
-    } offsets[] = { { C_inOffsetTag, m_inputOffset }, { C_outOffsetTag, m_outputOffset } };
-
-    for (const auto& number : offsets)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
-            return false;
-
-    return true;
+    return xappendNonZeroNumbers(stream, { { C_numInPointTag, m_numInputs }, { C_numOutPointTag, m_numOutputs } })
+           && (! m_offsetDone || XXMLUtility::XappendText(stream, C_chOffsetDoneTag + XXMLUtility::C_strue + C_endQuote))
+           && xappendNonZeroNumbers(stream, { { C_inOffsetTag, m_inputOffset }, { C_outOffsetTag, m_outputOffset } });
 }
 
 // ---- points ---------------------------------------------------------------------------------------

@@ -199,7 +199,7 @@ bool XIO::XloadXML(const juce::XmlElement* element)
             return false;
         }
 
-        if (! xaddOwnedLink(xisOutput() ? LinkRole::output : LinkRole::inOutSource, link.get()))
+        if (! (xisOutput() ? XaddOutputLink(link.get()) : XaddInOutSourceLink(link.get())))
         {
             logError(numbered("XIO::XloadXML: Error Adding OLD Link for point #", XgetPointIndex()));
             return false;
@@ -232,7 +232,7 @@ bool XIO::xloadLinkElements(const juce::XmlElement* element, const juce::String&
         if (link == nullptr || ! link->XloadXML(child))
             return false;
 
-        if (! xaddOwnedLink(xisOutput() ? LinkRole::output : LinkRole::inOutSource, link))
+        if (! (xisOutput() ? XaddOutputLink(link) : XaddInOutSourceLink(link)))
         {
             logError(juce::String(className) + "::XloadXML: Error Adding OLD Link.");
             return false;
@@ -300,21 +300,11 @@ bool XIO::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool f
         && ! XXMLUtility::XappendText(stream, C_ioBaseLabelTag + XXMLUtility::XconvertTextForXML(m_baseLabel) + C_endQuote))
         return false;
 
-    const struct
-    {
-        const juce::String& tag;
-        int value;
-    } numbers[] = { { C_ioGroupTypeTag, static_cast<int>(m_groupType) },
-                    { C_ioGroupIndexTag, m_groupIndex },
-                    { C_ioPointTypeTag, XgetPointType() },
-                    { C_ioInOutTag, static_cast<int>(m_description.m_ioBehavior) },
-                    { C_ioPointNumTag, m_description.m_pointIndex } };
-
-    for (const auto& number : numbers)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
-            return false;
-
-    return true;
+    return xappendNonZeroNumbers(stream, { { C_ioGroupTypeTag, static_cast<int>(m_groupType) },
+                                           { C_ioGroupIndexTag, m_groupIndex },
+                                           { C_ioPointTypeTag, XgetPointType() },
+                                           { C_ioInOutTag, static_cast<int>(m_description.m_ioBehavior) },
+                                           { C_ioPointNumTag, m_description.m_pointIndex } });
 }
 
 // ---- properties, labels, bill of materials ------------------------------------------------------
@@ -533,14 +523,32 @@ void XIO::xrecomputeConnected()
                   || ! m_outputLinks.isEmpty();
 }
 
-bool XIO::xaddOwnedLink(LinkRole role, XComponent* link)
+OrvaneIOBehavior XIO::xbehaviorOf(LinkRole role)
 {
+    return role == LinkRole::output ? OrvaneIOBehavior_Output : OrvaneIOBehavior_InputOutput;
+}
+
+bool XIO::xaddListedLink(LinkRole role, XComponent* link, const char* method, const char* wrongType)
+{
+    const juce::String prefix = juce::String("XIO::") + method + ": ";
+
+    if (m_description.m_ioBehavior != xbehaviorOf(role))
+    {
+        logError(prefix + wrongType + juce::String(XgetPointIndex()));
+        return false;
+    }
+
     auto& links = xlist(role);
 
     if (links.contains(link))
+    {
+        XLogger::Xlog(XLOG_WARNING, prefix + "IO point already has the link added to point: " + juce::String(XgetPointIndex()));
         return true;
+    }
 
-    if (auto* container = xundoableContainer())
+    // Only the lists that own their links record them: an in/out link that ends here belongs
+    // to the point it starts from.
+    if (auto* container = role != LinkRole::inOutDest ? xundoableContainer() : nullptr)
     {
         container->XpushUndoBufferStart();
         container->XpushUndoBuffer(ORVANE_UNDO_ADD, link);
@@ -551,53 +559,48 @@ bool XIO::xaddOwnedLink(LinkRole role, XComponent* link)
     return true;
 }
 
-bool XIO::XaddOutputLink(XComponent* link)
+bool XIO::xremoveListedLink(LinkRole role, XComponent* link, const char* method)
 {
-    if (! xisOutput())
+    const juce::String prefix = juce::String("XIO::") + method + ": ";
+
+    if (m_description.m_ioBehavior != xbehaviorOf(role))
     {
-        logError(numbered("XIO::XaddOutputLink: Wrong point type cannot add output to input point: ", XgetPointIndex()));
+        logError(prefix + "Wrong point type cannot remote output to input point: " + juce::String(XgetPointIndex()));
         return false;
     }
 
-    if (m_outputLinks.contains(link))
-        XLogger::Xlog(XLOG_WARNING, numbered("XIO::XaddOutputLink: IO point already has the link added to point: ", XgetPointIndex()));
+    auto& links = xlist(role);
 
-    return xaddOwnedLink(LinkRole::output, link);
+    if (! links.contains(link))
+    {
+        logError(prefix + "Cannot remove output link for point: " + juce::String(XgetPointIndex()));
+        return false;
+    }
+
+    if (auto* container = role != LinkRole::inOutDest ? xundoableContainer() : nullptr)
+    {
+        container->XpushUndoBufferStart();
+        container->XpushUndoBuffer(ORVANE_UNDO_DELETE, link);
+    }
+
+    links.removeAllInstancesOf(link);
+    xrecomputeConnected();
+    return true;
+}
+
+bool XIO::XaddOutputLink(XComponent* link)
+{
+    return xaddListedLink(LinkRole::output, link, "XaddOutputLink", "Wrong point type cannot add output to input point: ");
 }
 
 bool XIO::XaddInOutSourceLink(XComponent* link)
 {
-    if (! xisInOut())
-    {
-        logError(numbered("XIO::XaddInOutSourceLink: Wrong point type cannot add INOUT link to point: ", XgetPointIndex()));
-        return false;
-    }
-
-    if (m_inOutSourceLinks.contains(link))
-        XLogger::Xlog(XLOG_WARNING,
-                      numbered("XIO::XaddInOutSourceLink: IO point already has the link added to point: ", XgetPointIndex()));
-
-    return xaddOwnedLink(LinkRole::inOutSource, link);
+    return xaddListedLink(LinkRole::inOutSource, link, "XaddInOutSourceLink", "Wrong point type cannot add INOUT link to point: ");
 }
 
 bool XIO::XaddInOutDestLink(XComponent* link)
 {
-    if (! xisInOut())
-    {
-        logError(numbered("XIO::XaddInOutDestLink: Wrong point type cannot add INOUT link to point: ", XgetPointIndex()));
-        return false;
-    }
-
-    if (m_inOutDestLinks.contains(link))
-    {
-        XLogger::Xlog(XLOG_WARNING,
-                      numbered("XIO::XaddInOutDestLink: IO point already has the link added to point: ", XgetPointIndex()));
-        return true;
-    }
-
-    m_inOutDestLinks.add(link);
-    m_connected = true;
-    return true;
+    return xaddListedLink(LinkRole::inOutDest, link, "XaddInOutDestLink", "Wrong point type cannot add INOUT link to point: ");
 }
 
 bool XIO::XaddInputLink(XComponent* link)
@@ -619,70 +622,19 @@ bool XIO::XaddInputLink(XComponent* link)
     return true;
 }
 
-bool XIO::xremoveOwnedLink(LinkRole role, XComponent* link)
-{
-    if (auto* container = xundoableContainer())
-    {
-        container->XpushUndoBufferStart();
-        container->XpushUndoBuffer(ORVANE_UNDO_DELETE, link);
-    }
-
-    xlist(role).removeAllInstancesOf(link);
-    xrecomputeConnected();
-    return true;
-}
-
 bool XIO::XremoveOutputLink(XComponent* link)
 {
-    if (! xisOutput())
-    {
-        logError(numbered("XIO::XremoveOutputLink: Wrong point type cannot remote output to input point: ", XgetPointIndex()));
-        return false;
-    }
-
-    if (! m_outputLinks.contains(link))
-    {
-        logError(numbered("XIO::XremoveOutputLink: Cannot remove output link for point: ", XgetPointIndex()));
-        return false;
-    }
-
-    return xremoveOwnedLink(LinkRole::output, link);
+    return xremoveListedLink(LinkRole::output, link, "XremoveOutputLink");
 }
 
 bool XIO::XremoveInOutSourceLink(XComponent* link)
 {
-    if (! xisInOut())
-    {
-        logError(numbered("XIO::XremoveInOutSourceLink: Wrong point type cannot remote output to input point: ", XgetPointIndex()));
-        return false;
-    }
-
-    if (! m_inOutSourceLinks.contains(link))
-    {
-        logError(numbered("XIO::XremoveInOutSourceLink: Cannot remove output link for point: ", XgetPointIndex()));
-        return false;
-    }
-
-    return xremoveOwnedLink(LinkRole::inOutSource, link);
+    return xremoveListedLink(LinkRole::inOutSource, link, "XremoveInOutSourceLink");
 }
 
 bool XIO::XremoveInOutDestLink(XComponent* link)
 {
-    if (! xisInOut())
-    {
-        logError(numbered("XIO::XremoveInOutDestLink: Wrong point type cannot remote output to input point: ", XgetPointIndex()));
-        return false;
-    }
-
-    if (! m_inOutDestLinks.contains(link))
-    {
-        logError(numbered("XIO::XremoveInOutDestLink: Cannot remove output link for point: ", XgetPointIndex()));
-        return false;
-    }
-
-    m_inOutDestLinks.removeAllInstancesOf(link);
-    xrecomputeConnected();
-    return true;
+    return xremoveListedLink(LinkRole::inOutDest, link, "XremoveInOutDestLink");
 }
 
 bool XIO::XremoveInputLink(XComponent* link)

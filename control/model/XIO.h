@@ -244,14 +244,17 @@ private:
     enum class LinkRole
     {
         output,
-        inOutSource
+        inOutSource,
+        inOutDest
     };
 
     XUndoableContainer* xundoableContainer();
     void xrecomputeConnected();
-    /** Takes the link into the list of a role (after the checks of that role). */
-    bool xaddOwnedLink(LinkRole role, XComponent* link);
-    bool xremoveOwnedLink(LinkRole role, XComponent* link);
+    static OrvaneIOBehavior xbehaviorOf(LinkRole role);
+    /** Takes the link into (out of) the list of a role when the point has that role's
+        behaviour; the lists that own their links record it for undo. */
+    bool xaddListedLink(LinkRole role, XComponent* link, const char* method, const char* wrongType);
+    bool xremoveListedLink(LinkRole role, XComponent* link, const char* method);
     /** A link let go by this point: kept for the undo record that holds it, else deleted. */
     void xreleaseLink(XComponent* link);
     XComponent* xcreateLink(LinkRole role, const char* operation, unsigned short sourceID, int sourceIndex,
@@ -264,7 +267,10 @@ private:
     bool xisOutput() const { return m_description.m_ioBehavior == OrvaneIOBehavior_Output; }
     bool xisInOut() const { return m_description.m_ioBehavior == OrvaneIOBehavior_InputOutput; }
     bool xisInput() const { return m_description.m_ioBehavior == OrvaneIOBehavior_Input; }
-    juce::Array<XComponent*>& xlist(LinkRole role) { return role == LinkRole::output ? m_outputLinks : m_inOutSourceLinks; }
+    juce::Array<XComponent*>& xlist(LinkRole role)
+    {
+        return role == LinkRole::output ? m_outputLinks : (role == LinkRole::inOutSource ? m_inOutSourceLinks : m_inOutDestLinks);
+    }
 
     XIODescription m_description;
     juce::Array<XComponent*> m_outputLinks;

@@ -126,24 +126,17 @@ bool XLink::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool
     if (! XComponent::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    const struct
-    {
-        const juce::String& tag;
-        int value;
-    } numbers[] = { { C_linkBehaviorTag, static_cast<int>(m_behavior) },
-                    { C_linkSourceCompIDTag, m_sourceID },
-                    { C_linkDestCompIDTag, m_destID },
-                    { C_linkSourceOutIndexTag, m_sourceIndex },
-                    { C_linkDestInIndexTag, m_destIndex },
-                    { C_linkXStartTag, m_startX },
-                    { C_linkYStartTag, m_startY },
-                    { C_linkXEndTag, m_endX },
-                    { C_linkYEndTag, m_endY },
-                    { C_linkTypeTag, m_linkType } };
-
-    for (const auto& number : numbers)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
-            return false;
+    if (! xappendNonZeroNumbers(stream, { { C_linkBehaviorTag, static_cast<int>(m_behavior) },
+                                          { C_linkSourceCompIDTag, m_sourceID },
+                                          { C_linkDestCompIDTag, m_destID },
+                                          { C_linkSourceOutIndexTag, m_sourceIndex },
+                                          { C_linkDestInIndexTag, m_destIndex },
+                                          { C_linkXStartTag, m_startX },
+                                          { C_linkYStartTag, m_startY },
+                                          { C_linkXEndTag, m_endX },
+                                          { C_linkYEndTag, m_endY },
+                                          { C_linkTypeTag, m_linkType } }))
+        return false;
 
     if (m_wireTag && ! XXMLUtility::XappendText(stream, C_linkIsTagTag + XXMLUtility::C_strue + C_endQuote))
         return false;

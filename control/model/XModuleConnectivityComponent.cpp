@@ -187,24 +187,24 @@ bool XModuleConnectivityComponent::XsetNumberOfOutGroup(int count)
     return xchangeCounts(counts, "XsetNumberOfOutGroup");
 }
 
-bool XModuleConnectivityComponent::XsetNumberOfUserInputs(int type, int count)
+bool XModuleConnectivityComponent::xsetUserCount(bool input, int type, int count, const char* method)
 {
     if (! isUserPointType(type))
         return false;
 
     Counts counts = xcounts();
-    counts.userIn[type] = count;
-    return xchangeCounts(counts, "XsetNumberOfUserInputs");
+    (input ? counts.userIn : counts.userOut)[type] = count;
+    return xchangeCounts(counts, method);
+}
+
+bool XModuleConnectivityComponent::XsetNumberOfUserInputs(int type, int count)
+{
+    return xsetUserCount(true, type, count, "XsetNumberOfUserInputs");
 }
 
 bool XModuleConnectivityComponent::XsetNumberOfUserOutputs(int type, int count)
 {
-    if (! isUserPointType(type))
-        return false;
-
-    Counts counts = xcounts();
-    counts.userOut[type] = count;
-    return xchangeCounts(counts, "XsetNumberOfUserOutputs");
+    return xsetUserCount(false, type, count, "XsetNumberOfUserOutputs");
 }
 
 int XModuleConnectivityComponent::XgetNumberOfUserInputs(int type) const
@@ -253,10 +253,7 @@ bool XModuleConnectivityComponent::XupdateXMLAttribute(juce::FileOutputStream* s
     if (! XConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    if (m_inGroups != 0 && ! XXMLUtility::XappendText(stream, C_numInGroupTag + juce::String(m_inGroups) + C_endQuote))
-        return false;
-
-    if (m_outGroups != 0 && ! XXMLUtility::XappendText(stream, C_numOutGroupTag + juce::String(m_outGroups) + C_endQuote))
+    if (! xappendNonZeroNumbers(stream, { { C_numInGroupTag, m_inGroups }, { C_numOutGroupTag, m_outGroups } }))
         return false;
 
     if (! m_userDefined)

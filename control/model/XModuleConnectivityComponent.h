@@ -77,6 +77,7 @@ private:
     juce::String xcheckCounts(const Counts& counts) const;
     /** Applies the counts and lays out; false (logged, nothing changed) when out of bounds. */
     bool xchangeCounts(const Counts& counts, const char* method);
+    bool xsetUserCount(bool input, int type, int count, const char* method);
     void xfillSlot(juce::Array<XIO*>& points, int count, int& cursor, int type, OrvaneIOBehavior behavior,
                    const juce::String& label, int group, int repetition);
     void xlayOut(const Counts& counts);

@@ -131,15 +131,8 @@ bool XSizableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
     if (! XComponent::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    const struct
-    {
-        const juce::String& tag;
-        int value;
-    } numbers[] = { { C_compXTag, m_x }, { C_compYTag, m_y }, { C_compWidthTag, m_width }, { C_compHeightTag, m_height } };
-
-    for (const auto& number : numbers)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
-            return false;
+    if (! xappendNonZeroNumbers(stream, { { C_compXTag, m_x }, { C_compYTag, m_y }, { C_compWidthTag, m_width }, { C_compHeightTag, m_height } }))
+        return false;
 
     // Colour names are free texts of the design tool; they are escaped like every other text.
     const struct

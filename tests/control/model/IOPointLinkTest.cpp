@@ -135,21 +135,37 @@ TEST_F(IOPointLinkTest, AnOutputTakesALinkObjectOnce)
     EXPECT_EQ(output->XgetOutputLinks().size(), 1);
 }
 
-TEST_F(IOPointLinkTest, AFileLinkIntoAnOutputPointIsRefused)
+TEST_F(IOPointLinkTest, AFileWhoseLinksBreakTheRulesIsRefused)
 {
-    // Block 2 claims its first input is an output: the link into it cannot be bound.
-    const std::string text = documentElement(
-        blockElement(C_testBlockID, 1, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
-                     pointElement("CL_IN", 280017) + pointElement("CL_OUT", 280017, " IO=\"1\"", linkElement("CL_LNK", 290014, 1, 0, 2, 0)))
-        + blockElement(C_testBlockID, 2, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
-                       pointElement("CL_IN", 280017, " IO=\"1\"") + pointElement("CL_OUT", 280017, " IO=\"1\"")));
+    const std::string fed = linkElement("CL_LNK", 290014, 1, 0, 2, 0);
+    struct Case
+    {
+        std::string name;
+        std::string firstOutputs;
+        std::string secondInputAttributes;
+        std::string line;
+    } cases[] = {
+        // Block 2 claims its first input is an output.
+        { "into an output", pointElement("CL_OUT", 280017, " IO=\"1\"", fed), " IO=\"1\"",
+          "XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :2" },
+        // Two outputs of block 1 feed the same input.
+        { "two into one input",
+          pointElement("CL_OUT", 280017, " IO=\"1\"", fed) + pointElement("CL_OUT", 280017, " IO=\"1\" NU=\"1\"", linkElement("CL_LNK", 290014, 1, 1, 2, 0)),
+          "", "XLink::XreConnectLinks: Error connecting inputs for destination object :2" },
+    };
 
-    bool loaded = true;
-    const auto lines = capturedLog([&] { loaded = load(text); });
+    for (const auto& c : cases)
+    {
+        const std::string text = documentElement(
+            blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CL_IN", 280017) + c.firstOutputs)
+            + blockElement(C_testBlockID, 2, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CL_IN", 280017, c.secondInputAttributes)));
 
-    EXPECT_FALSE(loaded);
-    EXPECT_THAT(lines, testing::Contains(errorLine(
-                           "XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :2")));
+        bool loaded = true;
+        const auto lines = capturedLog([&] { loaded = load(text); });
+
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_THAT(lines, testing::Contains(errorLine(c.line))) << c.name;
+    }
 }
 
 TEST_F(IOPointLinkTest, EqualLinksOfAnOutputAreDroppedWhenItIsRead)
@@ -251,6 +267,44 @@ TEST_F(IOPointLinkTest, AWrittenDocumentReadsBackAndWritesTheSameText)
               std::string::npos)
         << first;
     EXPECT_EQ(block(2)->XgetInputPoint(0)->XgetInputLink(), block(1)->XgetOutputPoint(1)->XgetOutputLinks()[0]);
+}
+
+TEST_F(IOPointLinkTest, ACopiedDocumentBindsItsOwnLinks)
+{
+    twoBlocks();
+    XLink* original = connect(a, 1, b, 0);
+    ASSERT_NE(original, nullptr);
+
+    auto copy = make<XTestDocument>(C_testNamedDocumentID);
+    ASSERT_TRUE(document->XcontainerClone(copy.get()));
+
+    auto* copyA = dynamic_cast<XTestControlBlock*>(copy->XgetChildComponent(1));
+    auto* copyB = dynamic_cast<XTestControlBlock*>(copy->XgetChildComponent(2));
+    ASSERT_NE(copyA, nullptr);
+    ASSERT_NE(copyB, nullptr);
+    ASSERT_EQ(copyA->XgetOutputPoint(1)->XgetOutputLinks().size(), 1);
+    auto* copied = dynamic_cast<XLink*>(copyA->XgetOutputPoint(1)->XgetOutputLinks()[0]);
+    EXPECT_NE(copied, original);
+    EXPECT_EQ(copyB->XgetInputPoint(0)->XgetInputLink(), copied);
+    EXPECT_EQ(copied->XgetDestinationComponent(), copyB);
+    EXPECT_EQ(b->XgetInputPoint(0)->XgetInputLink(), original);
+}
+
+TEST_F(IOPointLinkTest, TheBillOfMaterialsNamesTheInputAndItsKind)
+{
+    twoBlocks();
+    ASSERT_NE(connect(a, 0, b, 0), nullptr);
+    XBOMData record;
+    juce::Array<XBOMData*> rows;
+    bool added = false;
+    int primary = 0;
+    int secondary = 0;
+
+    b->XgetInputPoint(0)->XfillBOMList(&record, false, added, rows, false, primary, secondary);
+
+    EXPECT_EQ(record.m_portLabel, "Input 1(Controller Logic)");
+    EXPECT_TRUE(added);
+    EXPECT_EQ(secondary, 1);
 }
 
 // ---- renumbering, paste ------------------------------------------------------------------------------

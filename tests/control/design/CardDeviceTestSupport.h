@@ -3,6 +3,7 @@
 // and three device definitions of our own making, put into the definition library manager for
 // the life of a test (boards first, so that the devices find their card types by name while
 // they load), and a design device that records what its card component tells it.
+#include "../definitions/DeviceDefinitionTestSupport.h"
 #include "../model/ConnectivityTestSupport.h"
 
 #include "definitions/XDravikDeviceDefinition.h"

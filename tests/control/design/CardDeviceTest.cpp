@@ -327,6 +327,14 @@ TEST_F(CardDeviceTest, CustomMasterCountsComeAsAWholeCardOrNotAtAll)
     EXPECT_EQ(lines.back(), errorLine("XCardConnectivityComponent::XsetCustomMasterCardConfig: Cannot obtain custom master card definition"));
 }
 
+TEST_F(CardDeviceTest, ALuaDanteDeviceTakesItsChannelCountsFromItsDefinition)
+{
+    auto* device = addDevice<XDanteLuaDevice>(C_luaDanteDeviceID);
+    ASSERT_TRUE(device->XreConstructIOPointsFromDefinition());
+    EXPECT_THAT(labels(*device, true), ElementsAre("Audio 1", "Audio 2", "Audio 3", "Dante 1", "Dante 2", "Dante 3", "Dante 4"));
+    EXPECT_THAT(labels(*device, false), ElementsAre("Audio 1", "Audio 2", "Dante 1"));
+}
+
 TEST_F(CardDeviceTest, SlotAndDanteChoicesAreEditedAsProperties)
 {
     auto* device = addDevice(C_slotDeviceID);

@@ -24,6 +24,8 @@ constexpr OrvaneObjectID C_fixedDanteDeviceID = 7100202;
 constexpr OrvaneObjectID C_danteMasterDeviceID = 7100203;
 // A device without master card: only the Dante option.
 constexpr OrvaneObjectID C_noMasterDeviceID = 7100204;
+// A Dante device of a Lua driver: the custom master card takes the definition's counts.
+constexpr OrvaneObjectID C_luaDanteDeviceID = 7100205;
 
 /** The boards: IDs within the IO card rows of the factory. */
 inline const char* const C_boardRows[] = {
@@ -53,6 +55,8 @@ inline const char* const C_deviceRows[] = {
          NETWORK_GPIO_AVAILABLE="TRUE" NETWORK_LOGIC_TYPE="NETLOG"/>)",
     R"(<DEFINITION ID="7100203" NAME="DANTE_MASTER" DESC="Dante master" MASTER_IO_CARD="CARD_CUSTOM_MASTER"/>)",
     R"(<DEFINITION ID="7100204" NAME="NO_MASTER" DESC="No master" DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="D&amp;8"/>)",
+    R"(<DEFINITION ID="7100205" NAME="LUA_DANTE" DESC="Lua Dante" MASTER_IO_CARD="CARD_CUSTOM_MASTER" NUM_IN="3" NUM_OUT="2"
+         NUM_NET_IN="4" NUM_NET_OUT="1"/>)",
 };
 
 /** A card-based device that records the post actions and runs at a rate the test sets. */
@@ -115,7 +119,8 @@ public:
             add<XDravikDeviceDefinition>(OrvaneDefintionLibraryType_DravikDevice, row);
         rows = { XObjectFactory::XclassRowWithData<XTestCardDevice, XPhysicalDevice>(C_slotDeviceID, C_fixedDanteDeviceID),
                  XObjectFactory::XclassRowWithData<XDanteDevice, XPhysicalDevice>(C_danteMasterDeviceID, C_danteMasterDeviceID),
-                 XObjectFactory::XclassRowWithData<XTestCardDevice, XPhysicalDevice>(C_noMasterDeviceID, C_noMasterDeviceID) };
+                 XObjectFactory::XclassRowWithData<XTestCardDevice, XPhysicalDevice>(C_noMasterDeviceID, C_noMasterDeviceID),
+                 XObjectFactory::XclassRowWithData<XDanteLuaDevice, XPhysicalDevice>(C_luaDanteDeviceID, C_luaDanteDeviceID) };
         EXPECT_TRUE(XObjectFactory::XaddRows(rows));
     }
     ~ScopedCardDefinitions()

@@ -419,14 +419,11 @@ bool XCardConnectivityComponent::xconstructCardPoints(XDeviceIOCard* card, juce:
             continue;
         }
 
-        auto* point = dynamic_cast<XIO*>(XBaseObject::XcreateObject(XIO::C_IOTypeToObjectID[ioType], this, nullptr));
+        auto* point = xcreatePoint(ioType, behavior, label, newCount);
 
         if (point == nullptr)
             continue;
 
-        point->XsetBehavior(behavior);
-        point->XsetPointBaseLabel(label);
-        point->XsetPointIndex(newCount);
         newPoints.add(point);
         ++newCount;
         point->XsetOptionCardSlotNumber(slotNumber);
@@ -829,15 +826,22 @@ bool XCardConnectivityComponent::XvalidateMaxAnalogPoints(juce::String& message)
     return true;
 }
 
-bool XCardConnectivityComponent::XvalidateCardSlotChange(int slot, juce::String& description, juce::String& message)
+bool XCardConnectivityComponent::xlistedSlotCard(int slot, const juce::String& description, juce::String& name)
 {
     const auto* definition = xdeviceDefinition();
     const OrvaneDSPSamplingRate rate = XgetComponentSamplingRate();
+
+    return definition != nullptr && isSlot(slot)
+           && listedChoice(definition->XgetPossibleSlotCardName(slot, rate), definition->XgetPossibleSlotCardDesc(slot, rate),
+                           description, name);
+}
+
+bool XCardConnectivityComponent::XvalidateCardSlotChange(int slot, juce::String& description, juce::String& message)
+{
+    const auto* definition = xdeviceDefinition();
     juce::String name;
 
-    if (definition == nullptr || ! isSlot(slot)
-        || ! listedChoice(definition->XgetPossibleSlotCardName(slot, rate), definition->XgetPossibleSlotCardDesc(slot, rate),
-                          description, name))
+    if (! xlistedSlotCard(slot, description, name))
         return true;
 
     const auto* board = name.isNotEmpty() ? xfindBoard(name) : nullptr;
@@ -903,13 +907,9 @@ bool XCardConnectivityComponent::xfitSlot(int slot, const juce::String& name, XI
 
 bool XCardConnectivityComponent::XupdateCardSlotFromCardDescription(int slot, juce::String& description)
 {
-    const auto* definition = xdeviceDefinition();
-    const OrvaneDSPSamplingRate rate = XgetComponentSamplingRate();
     juce::String name;
 
-    if (definition == nullptr || ! isSlot(slot)
-        || ! listedChoice(definition->XgetPossibleSlotCardName(slot, rate), definition->XgetPossibleSlotCardDesc(slot, rate),
-                          description, name))
+    if (! xlistedSlotCard(slot, description, name))
         return false;
 
     auto* board = name.isNotEmpty() ? xfindBoard(name) : nullptr;

@@ -173,6 +173,9 @@ private:
         const char* failure;
     };
 
+    /** The board name the definition lists under the description for the slot, at the
+        component's rate; false without a definition or when it is not listed. */
+    bool xlistedSlotCard(int slot, const juce::String& description, juce::String& name);
     static XIOBoardDefinition* xfindBoard(const juce::String& name);
     static XIOBoardDefinition* xfindBoard(OrvaneObjectID id);
     std::unique_ptr<XDeviceIOCard> xbuildCard(XIOBoardDefinition* board, XBaseObject* parent);

@@ -441,3 +441,30 @@ TEST_F(CardDeviceTest, ACloneHasCardsOfItsOwn)
     EXPECT_EQ(lines.front(), errorLine("XCardConnectivityComponent::XobjectClone: Invalid object type!"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(CardDeviceTest, EachCardBasedDeviceClassWritesItsOwnElement)
+{
+    XregisterDesignObjects();
+    const struct
+    {
+        OrvaneObjectID id;
+        std::string element;
+    } cases[] = { { 701005, "THIRD_PARTY_DEVICE" }, { 701004, "GENERIC_DEVICE" }, { 701021, "TEVRIN_DEVICE" },
+                  { 701003, "DRAVIK_CONTROL_DEVICE" }, { 700700, "DRAVIK_DSP_DEVICE" }, { 900001, "DANTE_DEVICE" } };
+
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<XDravikBaseDevice> device;
+        capturedLog([&] { device = make<XDravikBaseDevice>(c.id); });
+        ASSERT_NE(device, nullptr) << c.id;
+        const auto written = writtenBy([&](juce::FileOutputStream* stream) { return device->XupdateXML(stream, true, false, false); });
+        EXPECT_TRUE(written.result);
+        EXPECT_EQ(written.text.rfind("\n<" + c.element + " DEF_ID=\"" + std::to_string(c.id) + "\"", 0), 0u) << written.text;
+        const std::string end = "\n</" + c.element + ">";
+        ASSERT_GE(written.text.size(), end.size());
+        EXPECT_EQ(written.text.substr(written.text.size() - end.size()), end) << written.text;
+    }
+}
+} // namespace

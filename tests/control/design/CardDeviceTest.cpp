@@ -73,6 +73,24 @@ TEST_F(CardDeviceTest, ADeviceWithoutDefinitionSaysSoAndHasNoCards)
     EXPECT_EQ(device->XgetOptionCard(1), nullptr);
 }
 
+TEST_F(CardDeviceTest, CardNamesThatAreNoBoardsLeaveTheirCardsOutAndOnlyTwentyFourSlotsAreFilled)
+{
+    std::unique_ptr<XTestCardDevice> device;
+    const auto lines = capturedLog([&] { device = make<XTestCardDevice>(C_unknownCardsDeviceID); });
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(lines, (std::vector<LoggedLine> {
+                         errorLine("XCardConnectivityComponent::XobjectInitialize: Unknown master card definition :NO_MASTER_BOARD"),
+                         errorLine("XCardConnectivityComponent::XobjectInitialize: Unknown IO card definition :NO_SLOT_BOARD for IO Slot #:1"),
+                         errorLine("XCardConnectivityComponent::xreGenerateIOOptionCardObject: Unknown IO card definition :NO_SLOT_BOARD for IO Slot #:1") }));
+    EXPECT_EQ(device->XgetMasterCard(), nullptr);
+    EXPECT_EQ(device->XgetOptionCard(1), nullptr);
+    EXPECT_EQ(device->XgetOptionCardName(1), "NO_SLOT_BOARD");
+    EXPECT_EQ(device->XgetOptionCardDescription(1), "NO_SLOT_BOARD");
+    EXPECT_EQ(device->XgetOptionCardID(23), 600002);
+    ASSERT_TRUE(device->XreConstructIOPointsFromDefinition());
+    EXPECT_THAT(slotNumbers(points(*device, true)), ElementsAre(24, 24, 24, 24));
+}
+
 TEST_F(CardDeviceTest, PointsFollowTheCardTypesThenTheCardsWithLabelsAndSlotNumbers)
 {
     auto* device = addDevice(C_slotDeviceID);

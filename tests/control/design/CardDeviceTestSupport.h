@@ -26,6 +26,8 @@ constexpr OrvaneObjectID C_danteMasterDeviceID = 7100203;
 constexpr OrvaneObjectID C_noMasterDeviceID = 7100204;
 // A Dante device of a Lua driver: the custom master card takes the definition's counts.
 constexpr OrvaneObjectID C_luaDanteDeviceID = 7100205;
+// Card names that are no boards, and more slots than a device can have.
+constexpr OrvaneObjectID C_unknownCardsDeviceID = 7100206;
 
 /** The boards: IDs within the IO card rows of the factory. */
 inline const char* const C_boardRows[] = {
@@ -57,6 +59,8 @@ inline const char* const C_deviceRows[] = {
     R"(<DEFINITION ID="7100204" NAME="NO_MASTER" DESC="No master" DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="D&amp;8"/>)",
     R"(<DEFINITION ID="7100205" NAME="LUA_DANTE" DESC="Lua Dante" MASTER_IO_CARD="CARD_CUSTOM_MASTER" NUM_IN="3" NUM_OUT="2"
          NUM_NET_IN="4" NUM_NET_OUT="1"/>)",
+    R"(<DEFINITION ID="7100206" NAME="UNKNOWN_CARDS" DESC="Unknown cards" MASTER_IO_CARD="NO_MASTER_BOARD"
+         IOCARD_CONFIGURABLE="TRUE" IOCARD_MAX="30" IOCARD_1="NO_SLOT_BOARD" IOCARD_23="AIN4"/>)",
 };
 
 /** A card-based device that records the post actions and runs at a rate the test sets. */
@@ -120,6 +124,7 @@ public:
         rows = { XObjectFactory::XclassRowWithData<XTestCardDevice, XPhysicalDevice>(C_slotDeviceID, C_fixedDanteDeviceID),
                  XObjectFactory::XclassRowWithData<XDanteDevice, XPhysicalDevice>(C_danteMasterDeviceID, C_danteMasterDeviceID),
                  XObjectFactory::XclassRowWithData<XTestCardDevice, XPhysicalDevice>(C_noMasterDeviceID, C_noMasterDeviceID),
+                 XObjectFactory::XclassRowWithData<XTestCardDevice, XPhysicalDevice>(C_unknownCardsDeviceID, C_unknownCardsDeviceID),
                  XObjectFactory::XclassRowWithData<XDanteLuaDevice, XPhysicalDevice>(C_luaDanteDeviceID, C_luaDanteDeviceID) };
         EXPECT_TRUE(XObjectFactory::XaddRows(rows));
     }

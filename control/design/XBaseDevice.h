@@ -6,6 +6,7 @@
 // row. Devices of a family read their points by the device element-name tables, and every
 // component inside a device learns the device's project ID, its own component ID.
 #include "model/XBaseContainer.h"
+#include "model/XCardConnectivityComponent.h"
 #include "model/XConnectivityComponent.h"
 
 class XPhysicalDevice;
@@ -23,16 +24,20 @@ private:
     XPhysicalDevice* m_mappedDevice;
 };
 
-/** The base of the design devices of one family: component part, then the device part. */
-class XFamilyBaseDevice : public XConnectivityComponent, public XBaseDevice
+/** The base of the design devices of one family: its connectivity part first (the component
+    part), then the device part. */
+template <class Connectivity>
+class XFamilyDevice : public Connectivity, public XBaseDevice
 {
 public:
-    explicit XFamilyBaseDevice(XPhysicalDevice* device) : XBaseDevice(device) {}
-    ~XFamilyBaseDevice() override = default;
+    explicit XFamilyDevice(XPhysicalDevice* device) : XBaseDevice(device) {}
+    ~XFamilyDevice() override = default;
 
     /** The device's own component ID. */
-    unsigned short XgetAssociatedDeviceProjectID() override { return XgetComponentID(); }
+    unsigned short XgetAssociatedDeviceProjectID() override { return this->XgetComponentID(); }
 };
+
+using XFamilyBaseDevice = XFamilyDevice<XConnectivityComponent>;
 
 /** The consoles and processors of the older family. */
 class XPellanorBaseDevice : public XFamilyBaseDevice
@@ -43,14 +48,69 @@ public:
     void XobjectInitialize() override;
 };
 
-/** The card-based devices of the own family, Dante devices and devices of other makers. */
-class XDravikBaseDevice : public XFamilyBaseDevice
+/** The card-based devices of the own family, Dante devices and devices of other makers: their
+    points come from the IO cards of their definition. Each class writes its points and cards
+    inside its own element. */
+class XDravikBaseDevice : public XFamilyDevice<XCardConnectivityComponent>
 {
 public:
-    using XFamilyBaseDevice::XFamilyBaseDevice;
-    /** The base initialisation, then the device element-name tables (length 11). */
+    using XFamilyDevice::XFamilyDevice;
+    /** The card component's initialisation, then the device element-name tables (length 11). */
     void XobjectInitialize() override;
+    /** "\n<" and the class's element name, the card component's XML, "\n</", the name, ">". */
+    bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
+
+protected:
+    /** The element the device is written as. */
+    virtual const char* xdeviceElementName() const = 0;
 };
+
+/** A card-based device class written as its element. */
+#define DRAVIK_CARD_DEVICE(name, base, element)                                                                        \
+    class name : public base                                                                                           \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        using base::base;                                                                                              \
+                                                                                                                       \
+    protected:                                                                                                         \
+        const char* xdeviceElementName() const override { return element; }                                           \
+    };
+
+/** The devices on the Dante network; a Dante device offers the Dante counts of its master card. */
+class XDanteDevice : public XDravikBaseDevice
+{
+public:
+    using XDravikBaseDevice::XDravikBaseDevice;
+    /** The base initialisation, then the Dante-master flag. */
+    void XobjectInitialize() override;
+
+protected:
+    const char* xdeviceElementName() const override { return "DANTE_DEVICE"; }
+};
+
+/** A Dante device driven by a Lua driver: its master card takes the driver's channel counts. */
+class XDanteLuaDevice : public XDanteDevice
+{
+public:
+    using XDanteDevice::XDanteDevice;
+    /** The definition's audio and network counts into the master card, then the card rebuild. */
+    bool XreConstructIOPointsFromDefinition() override;
+};
+
+/** A Dante device that shows the connections of its channels. */
+DRAVIK_CARD_DEVICE(XDanteConnectionDetailDevice, XDanteDevice, "DANTE_DEVICE")
+DRAVIK_CARD_DEVICE(XDravikDSPDevice, XDravikBaseDevice, "DRAVIK_DSP_DEVICE")
+DRAVIK_CARD_DEVICE(XDravikControlDevice, XDravikBaseDevice, "DRAVIK_CONTROL_DEVICE")
+DRAVIK_CARD_DEVICE(XDravikZVRIODevice, XDravikBaseDevice, "DRAVIK_DSP_DEVICE")
+DRAVIK_CARD_DEVICE(XTevrinDevice, XDravikBaseDevice, "TEVRIN_DEVICE")
+/** The second wall-panel model: a wall controller of its own class. */
+DRAVIK_CARD_DEVICE(XZVROmeldaDevice, XTevrinDevice, "TEVRIN_DEVICE")
+/** A device driven by a protocol described in XML. */
+DRAVIK_CARD_DEVICE(XGenericDevice, XDravikBaseDevice, "GENERIC_DEVICE")
+/** A device driven by third-party text commands. */
+DRAVIK_CARD_DEVICE(X3rdPartyDevice, XDravikBaseDevice, "THIRD_PARTY_DEVICE")
+
+#undef DRAVIK_CARD_DEVICE
 
 /** The HTTP/JSON DSPs: they read no point elements (their points come from their definition). */
 class XCantorelleBasedDevice : public XFamilyBaseDevice
@@ -72,21 +132,6 @@ DRAVIK_DESIGN_DEVICE(XPellanorMiniDevice, XPellanorBaseDevice)
 DRAVIK_DESIGN_DEVICE(XPellanorTouchDevice, XPellanorBaseDevice)
 DRAVIK_DESIGN_DEVICE(XPellanorPCDevice, XPellanorBaseDevice)
 DRAVIK_DESIGN_DEVICE(XPellanorSMDevice, XPellanorBaseDevice)
-DRAVIK_DESIGN_DEVICE(XDanteDevice, XDravikBaseDevice)
-/** A Dante device driven by a Lua driver. */
-DRAVIK_DESIGN_DEVICE(XDanteLuaDevice, XDanteDevice)
-/** A Dante device that shows the connections of its channels. */
-DRAVIK_DESIGN_DEVICE(XDanteConnectionDetailDevice, XDanteDevice)
-DRAVIK_DESIGN_DEVICE(XDravikDSPDevice, XDravikBaseDevice)
-DRAVIK_DESIGN_DEVICE(XDravikControlDevice, XDravikBaseDevice)
-DRAVIK_DESIGN_DEVICE(XDravikZVRIODevice, XDravikBaseDevice)
-DRAVIK_DESIGN_DEVICE(XTevrinDevice, XDravikBaseDevice)
-/** The second wall-panel model: a wall controller of its own class. */
-DRAVIK_DESIGN_DEVICE(XZVROmeldaDevice, XTevrinDevice)
-/** A device driven by a protocol described in XML. */
-DRAVIK_DESIGN_DEVICE(XGenericDevice, XDravikBaseDevice)
-/** A device driven by third-party text commands. */
-DRAVIK_DESIGN_DEVICE(X3rdPartyDevice, XDravikBaseDevice)
 DRAVIK_DESIGN_DEVICE(XCantorelleDSPDevice, XCantorelleBasedDevice)
 
 #undef DRAVIK_DESIGN_DEVICE

@@ -350,6 +350,24 @@ XLink* XConnectivityComponent::XgetInputAndOutputLinkComponent(unsigned short so
     return point != nullptr ? point->XgetInputAndOutputLinkComponent(destID, destIndex) : nullptr;
 }
 
+XIO* XConnectivityComponent::xcreatePoint(int type, OrvaneIOBehavior behavior, const juce::String& label, int index)
+{
+    if (type < 0 || type >= XIO::C_IOTypeCount)
+        return nullptr;
+
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XIO::C_IOTypeToObjectID[type], this, nullptr));
+    auto* point = dynamic_cast<XIO*>(made.get());
+
+    if (point == nullptr)
+        return nullptr;
+
+    made.release();
+    point->XsetBehavior(behavior);
+    point->XsetPointBaseLabel(label);
+    point->XsetPointIndex(index);
+    return point;
+}
+
 void XConnectivityComponent::xtruncatePoints(juce::Array<XIO*>& points, int from)
 {
     for (int i = points.size() - 1; i >= std::max(0, from); --i)

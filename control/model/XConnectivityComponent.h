@@ -104,6 +104,9 @@ protected:
     juce::Array<XIO*>& xoutputPoints() { return m_outputs; }
     void xsetPointCounts(int inputs, int outputs);
     void xsetChannelOffsets(int inputOffset, int outputOffset);
+    /** A new point of the type (its kind's class, this component as parent) with direction,
+        base label and index; null when the factory builds none. */
+    XIO* xcreatePoint(int type, OrvaneIOBehavior behavior, const juce::String& label, int index);
     /** Disconnects and deletes every point of a side from index on, and cuts the list. */
     void xtruncatePoints(juce::Array<XIO*>& points, int from);
     /** Numbers the Dante network-audio points of each side from 0. */

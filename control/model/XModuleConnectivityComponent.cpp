@@ -336,14 +336,11 @@ void XModuleConnectivityComponent::xfillSlot(juce::Array<XIO*>& points, int coun
         }
     }
 
-    auto* point = dynamic_cast<XIO*>(XBaseObject::XcreateObject(XIO::C_IOTypeToObjectID[type], this, nullptr));
+    auto* point = xcreatePoint(type, behavior, label, cursor);
 
     if (point == nullptr)
         return;
 
-    point->XsetBehavior(behavior);
-    point->XsetPointBaseLabel(label);
-    point->XsetPointIndex(cursor);
     point->XsetGroupType(static_cast<OrvaneIOGroupType>(group));
     point->XsetGroupIndex(repetition);
 

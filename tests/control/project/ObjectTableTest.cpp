@@ -46,7 +46,8 @@ struct TableCase
     std::function<bool(XBaseObject*)> isClass;
     int family = C_noClassFamilyCode;
     Checkers checkers = Checkers::NotAContainer;
-    /** For IDs that build nothing: the lines before the not-implemented line. */
+    /** For IDs that build nothing: the lines before the not-implemented line; for a class
+        built: every line (a card-based device says it has no definition here). */
     std::vector<std::string> linesBefore;
 };
 
@@ -54,6 +55,15 @@ template <class T>
 TableCase built(OrvaneObjectID id, int family = C_noClassFamilyCode, Checkers checkers = Checkers::NotAContainer)
 {
     return { id, [](XBaseObject* made) { return dynamic_cast<T*>(made) != nullptr; }, family, checkers, {} };
+}
+
+/** A card-based design device: built without a definition (none is loaded), which it logs. */
+template <class T>
+TableCase cardDevice(OrvaneObjectID id, int family, Checkers checkers)
+{
+    TableCase c = built<T>(id, family, checkers);
+    c.linesBefore = { "XCardConnectivityComponent::XobjectInitialize: Cannot obtain Device Definition for ID :" + std::to_string(id) };
+    return c;
 }
 
 TableCase unknown(OrvaneObjectID id)
@@ -92,7 +102,10 @@ TEST_P(ObjectTable, BuildsTheClassOfTheRowOrLogsWhyNot)
     }
 
     ASSERT_NE(made, nullptr);
-    EXPECT_TRUE(lines.empty()) << lines.front();
+    std::vector<LoggedLine> expected;
+    for (const auto& text : c.linesBefore)
+        expected.push_back(errorLine(text));
+    EXPECT_EQ(lines, expected);
     EXPECT_TRUE(c.isClass(made.get()));
     EXPECT_EQ(made->XgetObjectID(), c.id);
     EXPECT_EQ(made->XgetClassFamilyCode(), c.family);
@@ -149,10 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         built<XQuorrelDevice>(200238, 400001, Checkers::Names), unknown(200239),
         built<XPellanorPCDevice>(700100, 400005, Checkers::Names),
         built<XPellanorDSPDevice>(700500, 400002, Checkers::None),
-        built<XDravikDSPDevice>(701043, 400008, Checkers::Names), unknown(701044), unknown(701199),
-        built<XDravikDSPDevice>(701200, 400008, Checkers::Names), built<XPellanorDSPDevice>(701204, 400002, Checkers::None),
+        cardDevice<XDravikDSPDevice>(701043, 400008, Checkers::Names), unknown(701044), unknown(701199),
+        cardDevice<XDravikDSPDevice>(701200, 400008, Checkers::Names), built<XPellanorDSPDevice>(701204, 400002, Checkers::None),
         built<XCantorelleDSPDevice>(701501, 400015, Checkers::None),
-        built<XDanteConnectionDetailDevice>(702000, 420001, Checkers::None),
+        cardDevice<XDanteConnectionDetailDevice>(702000, 420001, Checkers::None),
         // Control-logic blocks: the IO modules, the gaps between the numeric blocks, the last block.
         built<XCTLLogicIOModuleComponent>(800000, 500005), built<XCTLBinaryIOModuleComponent>(800006, 500005),
         built<XCTLBUDPIO_CComponent>(800007, 500004), unknown(800008), unknown(800099),
@@ -160,11 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
         unknown(800310), built<XCTLBQUEUE_CComponent>(800409, 500004), unknown(800500),
         built<XCTLLFB____CComponent>(800600, 500006), built<XCTLBFB____CComponent>(800602, 500006),
         built<XCTLLSTORE_CComponent>(800603, 500004), built<XCTLULUA___CComponent>(800800, 500004), unknown(800801),
-        unknown(900000), built<XDanteDevice>(900001, 400007, Checkers::None),
-        built<XDanteDevice>(1999999, 400007, Checkers::None),
+        unknown(900000), cardDevice<XDanteDevice>(900001, 400007, Checkers::None),
+        cardDevice<XDanteDevice>(1999999, 400007, Checkers::None),
         // Described protocols, then the Lua-driven Dante devices.
-        recognisedUnbuilt(2000000), recognisedUnbuilt(3999999), built<XDanteLuaDevice>(4000000, 400007, Checkers::None),
-        built<XDanteLuaDevice>(5999999, 400007, Checkers::None),
+        recognisedUnbuilt(2000000), recognisedUnbuilt(3999999), cardDevice<XDanteLuaDevice>(4000000, 400007, Checkers::None),
+        cardDevice<XDanteLuaDevice>(5999999, 400007, Checkers::None),
         // Proxies and physical devices without data.
         built<XDeviceProxy>(300000), built<XCantorelleDSPDeviceProxy>(300016), unknown(300017), recognisedUnbuilt(310000),
         built<XDSPCantorelleProxy>(310004), unknown(310005), built<XPhysicalDevice>(320000, 400000),

@@ -159,8 +159,25 @@ public:
         socklen_t length = sizeof(address);
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
         boundPort = ntohs(address.sin_port);
+        // The kernel turns its receive stamps on lazily: until it has, a datagram is stamped
+        // when it is read rather than when it came, which would make the first datagrams of a
+        // test seem to arrive late. Probe until a datagram's stamp precedes its read.
+        liveStamps = eventually([&] {
+            ::sendto(fd, "?", 1, 0, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+            pollfd pfd { fd, POLLIN, 0 };
+            if (::poll(&pfd, 1, static_cast<int>(scaled(C_WaitLimit).count())) <= 0)
+                return false;
+            timespec before {};
+            ::clock_gettime(CLOCK_REALTIME, &before);
+            const Stamped probe = readOne();
+            return probe.arrived.count() > 0
+                   && probe.arrived < std::chrono::seconds(before.tv_sec) + std::chrono::nanoseconds(before.tv_nsec);
+        });
     }
     ~StampingUdpPeer() { ::close(fd); }
+
+    /** False when the kernel never stamped a datagram on its arrival. */
+    bool stampsLive() const { return liveStamps; }
     StampingUdpPeer(const StampingUdpPeer&) = delete;
     StampingUdpPeer& operator=(const StampingUdpPeer&) = delete;
 
@@ -172,6 +189,13 @@ public:
         pollfd pfd { fd, POLLIN, 0 };
         if (::poll(&pfd, 1, static_cast<int>(scaled(limit).count())) <= 0)
             return {};
+        return readOne();
+    }
+
+private:
+    /** Reads the datagram waiting with its stamp. */
+    Stamped readOne()
+    {
         char buffer[2048];
         char control[256];
         iovec io { buffer, sizeof(buffer) };
@@ -194,9 +218,9 @@ public:
         return out;
     }
 
-private:
     int fd = -1;
     int boundPort = 0;
+    bool liveStamps = false;
 };
 
 /** The service with a hand on the one step of a round that reaches the network. */
@@ -402,6 +426,7 @@ TEST_F(SteppedGenericService, PeriodicMessagesFireOnTheirRounds)
 TEST_F(SteppedGenericService, SendGapsWithinARound)
 {
     StampingUdpPeer device;
+    ASSERT_TRUE(device.stampsLive());
     // The gap follows a sent message unless it is the list's last; the last one's gap is long
     // enough that a round which slept it could not be mistaken for one that did not.
     const int lastGap = 10000;
@@ -461,6 +486,7 @@ TEST_F(SteppedGenericService, StartupMessagesInOrderWithTheirGaps)
 TEST_F(SteppedGenericService, ARoundThatThrowsIsLoggedAndTheRoundsGoOn)
 {
     StampingUdpPeer device;
+    ASSERT_TRUE(device.stampsLive());
     auto protocol = described(udpDevice(device.port(), outgoing(1, 200) + outgoing(2, 200),
                                         textMessage(1, "P") + textMessage(2, "Q")));
     juce::String error;
@@ -639,6 +665,7 @@ protected:
 TEST_F(ThreadedGenericService, TheThreadPacesTheRoundsAt200ms)
 {
     StampingUdpPeer device;
+    ASSERT_TRUE(device.stampsLive());
     // Q goes every round, P (period 300) every second round: between two Ps come exactly two Qs.
     auto protocol = described(udpDevice(device.port(), outgoing(1, 300) + outgoing(2, 200),
                                         textMessage(1, "P") + textMessage(2, "Q")));

@@ -115,6 +115,8 @@ TEST_F(ServiceStartupTest, LinkedIoServicesArePausedAndReloadedByTheNetlistComma
     EXPECT_FALSE(DravikFrontpanel::GetInstance()->IsAcceptingNewMessage());
     service_links::front_panel()->accept_new_messages(true);
     EXPECT_TRUE(DravikFrontpanel::GetInstance()->IsAcceptingNewMessage());
+    // The panel's thread works with the board logic: it ends before the fixture deletes that.
+    DravikFrontpanel::GetInstance()->stop();
 }
 
 TEST_F(ServiceStartupTest, LinkedTextControlIsPluggedInAndReloadedByTheNetlistRun)

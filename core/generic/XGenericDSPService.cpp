@@ -781,8 +781,14 @@ void XGenericDSPService::xsendPeriodic(bool tcp)
         if (! m_registered || (tcp ? tcpClient == nullptr : udpClient == nullptr))
             return;
         for (ListMap::Iterator i(tcp ? m_tcpPeriodic : m_udpPeriodic); i.next();)
+        {
+            // A device whose start-up messages are going out right now gets nothing else in
+            // between them: its periodic messages wait for a round after the start-up.
+            if (tcp && m_tcpStartup.contains(i.getKey()) && m_tcpStartup[i.getKey()]->XisInUse())
+                continue;
             if (i.getValue()->XsetInUse(true))
                 taken.add(i.getValue());
+        }
     }
 
     int given = 0;

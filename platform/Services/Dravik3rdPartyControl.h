@@ -98,7 +98,7 @@ struct Dravik3rdPartyCommandDetails
 };
 
 /** Every command word of the protocol, matched exactly (case counts). */
-extern const std::map<std::string, Dravik3rdPartyCommandDetails> Dravik3rdPartyCommandMap;
+extern const std::map<std::string, Dravik3rdPartyCommandDetails>& Dravik3rdPartyCommandMap;
 
 /** The number after "ERROR=" in a reply. */
 enum Dravik3rdPartyError : int

@@ -62,7 +62,10 @@ size_t find_separator(const std::string& text)
 }
 } // namespace
 
-const std::map<std::string, Dravik3rdPartyCommandDetails> Dravik3rdPartyCommandMap = {
+// Never destroyed: a connection's thread may still be parsing a line while the program exits
+// (the daemon ends without stopping its services), and must not meet a table being taken down.
+const std::map<std::string, Dravik3rdPartyCommandDetails>& Dravik3rdPartyCommandMap =
+    *new const std::map<std::string, Dravik3rdPartyCommandDetails>{
     {"STATUS", details(false, THIRDPARTY_KIND_NONE)},
     {"LS", details(false, THIRDPARTY_KIND_NONE)},
     {"LG", details(false, THIRDPARTY_KIND_NONE)},

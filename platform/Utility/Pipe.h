@@ -4,7 +4,7 @@
 #include <string>
 
 /** How the FIFO is opened. */
-enum FileModeType
+enum FileModeType : int
 {
     PIPE_READ_NONBLOCK = 0,
     PIPE_WRITE_NONBLOCK = 1,

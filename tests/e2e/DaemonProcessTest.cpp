@@ -555,7 +555,8 @@ TEST_F(DaemonProcessTest, MainBoardUpgradeIsHandedToTheToolFlashedRebootedAndRep
     EXPECT_NE(next.out().find("[DEBUG] Network Upgrade Result: [Mainboard][5021] Update Successful [3.4 -> 3.4]\n"),
               std::string::npos)
         << next.out();
-    EXPECT_FALSE(exists("root/tmp/dravik_upgrade.log"));
+    // The line comes before the removal: the file goes soon after.
+    EXPECT_TRUE(eventually([&] { return !exists("root/tmp/dravik_upgrade.log"); }));
     EXPECT_NE(device("root/tmp/orvane.log").find("Network Upgrade Result: [Mainboard][5021] Update Successful [3.4 -> 3.4]"),
               std::string::npos);
 }

@@ -12,6 +12,7 @@
 #include "Services/Scheduler.h"
 #include "Services/SerialBridge.h"
 #include "Startup/DaemonLinks.h"
+#include "service/XExternalControlServer.h"
 
 #include "support/InstalledLogicFixture.h"
 #include "support/TextControlTestSupport.h"
@@ -115,6 +116,8 @@ TEST_F(ServiceStartupTest, LinkedIoServicesArePausedAndReloadedByTheNetlistComma
     EXPECT_FALSE(DravikFrontpanel::GetInstance()->IsAcceptingNewMessage());
     service_links::front_panel()->accept_new_messages(true);
     EXPECT_TRUE(DravikFrontpanel::GetInstance()->IsAcceptingNewMessage());
+    // The panel's thread works with the board logic: it ends before the fixture deletes that.
+    DravikFrontpanel::GetInstance()->stop();
 }
 
 TEST_F(ServiceStartupTest, LinkedTextControlIsPluggedInAndReloadedByTheNetlistRun)
@@ -136,8 +139,10 @@ TEST_F(ServiceStartupTest, LinkedTextControlIsPluggedInAndReloadedByTheNetlistRu
                             }()));
     console([] { NetlistServices::current().reload_text_control(); });
     Dravik3rdPartyControlDetails details;
-    ASSERT_TRUE(control->get_control("Gain", details));
+    EXPECT_TRUE(control->get_control("Gain", details));
     EXPECT_EQ(details.key, gain);
+    // The reload started the text port's server: its thread ends before the program does.
+    XDravik3rdPartyControlService::XgetInstance()->XstopService();
 }
 
 class NoDisplayStartupTest : public ServiceStartupTest

@@ -454,6 +454,31 @@ TEST_F(SteppedGenericService, SendGapsWithinARound)
     }
 }
 
+TEST_F(SteppedGenericService, NoPeriodicMessageComesBetweenTheStartupMessages)
+{
+    // A round that comes while the start-up messages are still going out (here in the gap
+    // after the first) leaves the device alone: a device that expects its log-in first must
+    // not see a poll before it.
+    RawListener device;
+    const int gap = static_cast<int>(scaled(std::chrono::milliseconds(1000)).count());
+    auto protocol = described(tcpDevice(device.port(), outgoing(1, -1, -1, gap) + outgoing(2),
+                                        outgoing(3, 200), textMessage(1, "S1") + textMessage(2, "S2") + textMessage(3, "P")));
+    juce::String error;
+    std::atomic<bool> registered { false };
+    std::thread registration([&] { registered = service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error); });
+    const int connection = device.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(nextFrame(connection), "S1\r");
+    service->XrunRound();
+    EXPECT_EQ(nextFrame(connection), "S2\r");
+    registration.join();
+    EXPECT_TRUE(registered) << error;
+
+    // Once the start-up is out, the rounds poll.
+    service->XrunRound();
+    EXPECT_EQ(nextFrame(connection), "P\r");
+}
+
 TEST_F(SteppedGenericService, StartupMessagesInOrderWithTheirGaps)
 {
     RawListener device;

@@ -144,8 +144,8 @@ private:
     std::atomic<bool> netlist_ok[sharc::C_CoreCount];
     std::atomic<bool> stopping{false};
 
-    /** Held by the thread for each pass; lock order: busy, subscription, interface. */
-    std::mutex busy_mutex;
+    // The pass lock (MsgHandler::pass_mutex) is held by the thread for each pass; lock
+    // order: pass, subscription, interface.
     std::mutex subscription_mutex;
     std::map<std::string, std::string> static_map;
     std::map<std::string, std::pair<int, comm_cmd_struct>> hardware_map;

@@ -7,6 +7,7 @@
 #include "Utility/Thread.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 /** Capacity of a handler's ring: it holds at most C_MsgQueueSlots - 1 messages. */
@@ -56,6 +57,29 @@ public:
     }
 
 protected:
+    /** Answers a read on the calling thread with `answer` when the handler is between two
+        passes (its pass lock free) and nothing waits in its queue, so that the read cannot
+        overtake a message queued before it; `answer` runs under the pass lock and says
+        whether it answered (false leaves the read to be queued). Whatever data the read
+        carried is dropped first, as on the thread. Never a write: those stay with the thread,
+        the one owner of what they change. */
+    template <typename Answer>
+    bool serve_read_between_passes(std::unique_ptr<Msg>& msg, Answer&& answer)
+    {
+        if (!msg || !msg->is_read())
+            return false;
+        std::unique_lock<std::mutex> pass(pass_mutex, std::try_to_lock);
+        if (!pass.owns_lock() || num_available() != 0)
+            return false;
+        msg->mode = SET_DATA_NONE;
+        msg->value = DataModelValue();
+        return answer(msg);
+    }
+
+    /** Held by the handler's thread for each pass over its queue (and by whatever must not
+        run beside a pass); a read answered on a caller's thread holds it too. */
+    std::mutex pass_mutex;
+
     /** One pass of the handler pattern: takes the messages queued now, in their order, lets
         handle() act on each and then answers it through reply(); handle() may take the
         message (a handler that drops a message without answering releases it). Whatever is

@@ -27,8 +27,14 @@ public:
     static SysMsgHandler* GetInstance();
     ~SysMsgHandler() override;
 
-    /** The thread body: every 8 ms at the latest, the messages queued by then. */
+    /** The thread body: sleeps until messages come, then handles the batch queued by then. */
     void run() override;
+
+    /** A "Get" of a key whose command reads the stored value (the data model's value and
+        nothing else): answered on the caller's thread when the thread is between passes and
+        nothing waits in the queue, so that no write queued before it is passed over. Reads
+        that reach the board, and every write, go through the thread. */
+    bool serve_read(std::unique_ptr<Msg>& msg) override;
 
     /** A new command object of class T, for the factory table. */
     template <typename T>
@@ -63,6 +69,8 @@ private:
     /** Serves one message by its key's command: a read (told apart by drain) only through the
         command's read, anything else through its process. */
     void handle(std::unique_ptr<Msg>& msg, bool read);
+    /** The same with the command object made: a failure it throws is logged and answered. */
+    void handle(std::unique_ptr<Msg>& msg, ISysMsg& command, bool read);
     Factory factory_of(const std::string& key);
 
     std::mutex map_mutex;

@@ -106,9 +106,10 @@ public:
         tests do, so that nothing runs while the process winds down). */
     void stop_thread();
 
-    /** A "Get" of a key is a read of the data model: answered on the caller's thread when
-        the netlist runs, the thread is between passes and nothing waits in the queue (so no
-        write queued before it is passed over). Writes always go through the thread. */
+    /** A "Get" of a key is a read of the data model, which the thread answers in every
+        state: answered on the caller's thread when the thread is between passes and nothing
+        waits in the queue (so no write queued before it, or under way, is passed over).
+        Writes always go through the thread. */
     bool serve_read(std::unique_ptr<Msg>& msg) override;
 
     /** Keys polled by the next cycle, for diagnostics and tests. */

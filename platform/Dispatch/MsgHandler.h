@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 /** Capacity of a handler's ring: it holds at most C_MsgQueueSlots - 1 messages. */
@@ -58,17 +59,18 @@ public:
 
 protected:
     /** Answers a read on the calling thread with `answer` when the handler is between two
-        passes (its pass lock free) and nothing waits in its queue, so that the read cannot
-        overtake a message queued before it; `answer` runs under the pass lock and says
-        whether it answered (false leaves the read to be queued). Whatever data the read
-        carried is dropped first, as on the thread. Never a write: those stay with the thread,
-        the one owner of what they change. */
+        passes (its pass lock not held by its thread) and nothing waits in its queue, so that
+        the read cannot overtake a message queued before it; `answer` runs with the pass lock
+        shared (reads of several connections go side by side, while the thread's next pass
+        waits for them) and says whether it answered (false leaves the read to be queued).
+        Whatever data the read carried is dropped first, as on the thread. Never a write:
+        those stay with the thread, the one owner of what they change. */
     template <typename Answer>
     bool serve_read_between_passes(std::unique_ptr<Msg>& msg, Answer&& answer)
     {
         if (!msg || !msg->is_read())
             return false;
-        std::unique_lock<std::mutex> pass(pass_mutex, std::try_to_lock);
+        std::shared_lock<std::shared_mutex> pass(pass_mutex, std::try_to_lock);
         if (!pass.owns_lock() || num_available() != 0)
             return false;
         msg->mode = SET_DATA_NONE;
@@ -76,9 +78,9 @@ protected:
         return answer(msg);
     }
 
-    /** Held by the handler's thread for each pass over its queue (and by whatever must not
-        run beside a pass); a read answered on a caller's thread holds it too. */
-    std::mutex pass_mutex;
+    /** Held alone by the handler's thread for each pass over its queue (and by whatever must
+        not run beside a pass); reads answered on callers' threads share it. */
+    std::shared_mutex pass_mutex;
 
     /** One pass of the handler pattern: takes the messages queued now, in their order, lets
         handle() act on each and then answers it through reply(); handle() may take the

@@ -45,7 +45,7 @@ void SysMsgHandler::stop_thread()
 void SysMsgHandler::run_cycle(int waitMs)
 {
     wait(waitMs);
-    std::lock_guard<std::mutex> pass(pass_mutex);
+    std::lock_guard<std::shared_mutex> pass(pass_mutex);
     drain([this](std::unique_ptr<Msg>& msg) { handle(msg, true); },
           [this](std::unique_ptr<Msg>& msg) { handle(msg, false); });
 }

@@ -107,7 +107,7 @@ void DspMsgHandler::run()
             else
                 wait(-1);
         }
-        std::lock_guard<std::shared_mutex> pass(pass_mutex);
+        const auto pass = begin_pass();
         // A read is answered from the data model in every state: it needs no core.
         if (!is_netlist_ok())
         {
@@ -307,7 +307,7 @@ size_t DspMsgHandler::master_map_size()
 
 void DspMsgHandler::wait_for_idle()
 {
-    std::lock_guard<std::shared_mutex> pass(pass_mutex);
+    const auto pass = begin_pass();
 }
 
 // ---- Subscriptions ---------------------------------------------------------------------------
@@ -425,7 +425,7 @@ void DspMsgHandler::add_hardware_subscription(const std::string& key, int core, 
 
 void DspMsgHandler::clear_user_data()
 {
-    std::lock_guard<std::shared_mutex> pass(pass_mutex);
+    const auto pass = begin_pass();
     clear_subscriptions();
     clear_map();
     DataModelContainer::GetInstance()->clear(CREATION_NETLIST);
@@ -438,7 +438,7 @@ void DspMsgHandler::clear_user_data()
 void DspMsgHandler::init_netlist(const uint8_t* core1_image, int core1_length, const uint8_t* core2_image,
                                  int core2_length)
 {
-    std::lock_guard<std::shared_mutex> pass(pass_mutex);
+    const auto pass = begin_pass();
     clear_subscriptions();
     clear_map();
     DataModelContainer::GetInstance()->clear(CREATION_NETLIST);

@@ -145,7 +145,7 @@ private:
     std::atomic<bool> netlist_ok[sharc::C_CoreCount];
     std::atomic<bool> stopping{false};
 
-    // The pass lock (MsgHandler::pass_mutex) is held by the thread for each pass; lock
+    // The pass lock (MsgHandler::begin_pass) is held by the thread for each pass; lock
     // order: pass, subscription, interface.
     std::mutex subscription_mutex;
     std::map<std::string, std::string> static_map;

@@ -6,6 +6,7 @@
 #include "Dispatch/Queue.h"
 #include "Utility/Thread.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -70,6 +71,10 @@ protected:
     {
         if (!msg || !msg->is_read())
             return false;
+        // A thread that waits for its pass goes first: readers that keep coming must not hold
+        // the writes back.
+        if (passes_waiting.load() != 0)
+            return false;
         std::shared_lock<std::shared_mutex> pass(pass_mutex, std::try_to_lock);
         if (!pass.owns_lock() || num_available() != 0)
             return false;
@@ -78,9 +83,22 @@ protected:
         return answer(msg);
     }
 
-    /** Held alone by the handler's thread for each pass over its queue (and by whatever must
-        not run beside a pass); reads answered on callers' threads share it. */
+    /** Holds the pass lock alone: the handler's thread for each pass over its queue, and
+        whatever must not run beside a pass. */
+    std::unique_lock<std::shared_mutex> begin_pass()
+    {
+        ++passes_waiting;
+        std::unique_lock<std::shared_mutex> pass(pass_mutex);
+        --passes_waiting;
+        return pass;
+    }
+
+private:
+    /** Held alone for a pass (begin_pass); reads answered on callers' threads share it. */
     std::shared_mutex pass_mutex;
+    std::atomic<int> passes_waiting{0};
+
+protected:
 
     /** One pass of the handler pattern: takes the messages queued now, in their order, lets
         handle() act on each and then answers it through reply(); handle() may take the

@@ -45,7 +45,7 @@ void SysMsgHandler::stop_thread()
 void SysMsgHandler::run_cycle(int waitMs)
 {
     wait(waitMs);
-    std::lock_guard<std::shared_mutex> pass(pass_mutex);
+    const auto pass = begin_pass();
     drain([this](std::unique_ptr<Msg>& msg) { handle(msg, true); },
           [this](std::unique_ptr<Msg>& msg) { handle(msg, false); });
 }
@@ -111,14 +111,14 @@ void SysMsgHandler::handle(std::unique_ptr<Msg>& msg, ISysMsg& command, bool rea
 
 SysMsgHandler::Factory SysMsgHandler::factory_of(const std::string& key)
 {
-    std::lock_guard<std::mutex> lock(map_mutex);
+    std::shared_lock<std::shared_mutex> lock(map_mutex);
     auto it = command_map.find(key);
     return it == command_map.end() ? nullptr : it->second;
 }
 
 void SysMsgHandler::set_handler(const std::string& key, Factory factory)
 {
-    std::lock_guard<std::mutex> lock(map_mutex);
+    std::unique_lock<std::shared_mutex> lock(map_mutex);
     command_map[key] = factory;
 }
 

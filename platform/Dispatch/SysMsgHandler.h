@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -73,7 +74,9 @@ private:
     void handle(std::unique_ptr<Msg>& msg, ISysMsg& command, bool read);
     Factory factory_of(const std::string& key);
 
-    std::mutex map_mutex;
+    /** Shared by the lookups (the thread's and those of reads answered on askers' threads,
+        many at once); held alone only to register a command. */
+    std::shared_mutex map_mutex;
     std::unordered_map<std::string, Factory> command_map;
     std::atomic<bool> stopping{false};
 };

@@ -3,6 +3,8 @@
 #   scripts/setup.sh           what the normal build and its tests need
 #   scripts/setup.sh --fuzz    that, and clang with its libFuzzer and sanitizer runtimes, which
 #                              only scripts/fuzz.sh uses (the normal build stays on g++)
+#   scripts/setup.sh --bench   that, and redis-server, which only the side-by-side benchmark
+#                              (bench/SideBySideBench.cpp) starts
 set -euo pipefail
 
 packages=(
@@ -15,6 +17,9 @@ packages=(
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-14-dev)
+fi
+if [ "${1:-}" = "--bench" ]; then
+    packages+=(redis-server)
 fi
 
 missing=()

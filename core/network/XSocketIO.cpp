@@ -61,19 +61,23 @@ bool XSocketIO::XwriteAll(int handle, const void* data, size_t length, int waitM
     const auto* bytes = static_cast<const char*>(data);
     size_t written = 0;
 
+    // The send is tried first and the wait comes only when the socket's buffer is full: a
+    // reply almost always fits at once, and a look before every send was one system call more
+    // on each request's path.
     while (written < length)
     {
+        const ssize_t count = ::send(handle, bytes + written, length - written, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (count >= 0)
+        {
+            written += static_cast<size_t>(count);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
         if (waitFor(handle, POLLOUT, waitMs) != 1)
             return false;
-
-        const ssize_t count = ::send(handle, bytes + written, length - written, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (count < 0)
-        {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                continue;
-            return false;
-        }
-        written += static_cast<size_t>(count);
     }
     return true;
 }

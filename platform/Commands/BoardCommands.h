@@ -17,6 +17,7 @@ class ModelNameSysMsg : public ISysMsg
 {
 public:
     void answer_read(std::unique_ptr<Msg>& msg) override;
+    bool reads_stored_value() const override { return false; }
 
 protected:
     void act(std::unique_ptr<Msg>&) override {}
@@ -28,6 +29,7 @@ class SerialNoSysMsg : public ISysMsg
 {
 public:
     void answer_read(std::unique_ptr<Msg>& msg) override;
+    bool reads_stored_value() const override { return false; }
 
 protected:
     void act(std::unique_ptr<Msg>& msg) override;
@@ -40,6 +42,7 @@ class SlotInfoSysMsg : public ISysMsg
 {
 public:
     void answer_read(std::unique_ptr<Msg>& msg) override;
+    bool reads_stored_value() const override { return false; }
 
 protected:
     void act(std::unique_ptr<Msg>& msg) override;

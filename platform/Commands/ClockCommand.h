@@ -11,6 +11,7 @@ class ClockTimeZoneSysMsg : public ISysMsg
 public:
     /** Every read answers the key's value (the clock's own for "/Sys/Clock"). */
     void answer_read(std::unique_ptr<Msg>& msg) override;
+    bool reads_stored_value() const override { return false; }
 
 protected:
     /** "Set"/"SetStr" write; a write without a value does nothing, and every other command

@@ -16,6 +16,7 @@ public:
 
     /** Every read puts the 17-byte configuration into the message. */
     void answer_read(std::unique_ptr<Msg>& msg) override;
+    bool reads_stored_value() const override { return false; }
 
 protected:
     /** "Set" and "Upload" apply a changed configuration (an unchanged one only prints

@@ -20,6 +20,8 @@ public:
 
     void answer_read(std::unique_ptr<Msg>& msg) override;
 
+    bool reads_stored_value() const override { return false; }
+
 protected:
     void act(std::unique_ptr<Msg>& msg) override;
 };

@@ -107,7 +107,7 @@ void DspMsgHandler::run()
             else
                 wait(-1);
         }
-        std::lock_guard<std::mutex> busy(busy_mutex);
+        const auto pass = begin_pass();
         // A read is answered from the data model in every state: it needs no core.
         if (!is_netlist_ok())
         {
@@ -146,16 +146,10 @@ void DspMsgHandler::stop_thread()
 
 bool DspMsgHandler::serve_read(std::unique_ptr<Msg>& msg)
 {
-    if (!msg || !msg->is_read())
-        return false;
-    // Nothing queued may come before it: a read never overtakes a write sent earlier.
-    std::unique_lock<std::mutex> busy(busy_mutex, std::try_to_lock);
-    if (!busy.owns_lock() || num_available() != 0)
-        return false;
-    msg->mode = SET_DATA_NONE;
-    msg->value = DataModelValue();
-    answer_stored_value(msg);
-    return true;
+    return serve_read_between_passes(msg, [](std::unique_ptr<Msg>& read) {
+        answer_stored_value(read);
+        return true;
+    });
 }
 
 void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
@@ -313,7 +307,7 @@ size_t DspMsgHandler::master_map_size()
 
 void DspMsgHandler::wait_for_idle()
 {
-    std::lock_guard<std::mutex> busy(busy_mutex);
+    const auto pass = begin_pass();
 }
 
 // ---- Subscriptions ---------------------------------------------------------------------------
@@ -431,7 +425,7 @@ void DspMsgHandler::add_hardware_subscription(const std::string& key, int core, 
 
 void DspMsgHandler::clear_user_data()
 {
-    std::lock_guard<std::mutex> busy(busy_mutex);
+    const auto pass = begin_pass();
     clear_subscriptions();
     clear_map();
     DataModelContainer::GetInstance()->clear(CREATION_NETLIST);
@@ -444,7 +438,7 @@ void DspMsgHandler::clear_user_data()
 void DspMsgHandler::init_netlist(const uint8_t* core1_image, int core1_length, const uint8_t* core2_image,
                                  int core2_length)
 {
-    std::lock_guard<std::mutex> busy(busy_mutex);
+    const auto pass = begin_pass();
     clear_subscriptions();
     clear_map();
     DataModelContainer::GetInstance()->clear(CREATION_NETLIST);

@@ -106,9 +106,10 @@ public:
         tests do, so that nothing runs while the process winds down). */
     void stop_thread();
 
-    /** A "Get" of a key is a read of the data model: answered on the caller's thread when
-        the netlist runs, the thread is between passes and nothing waits in the queue (so no
-        write queued before it is passed over). Writes always go through the thread. */
+    /** A "Get" of a key is a read of the data model, which the thread answers in every
+        state: answered on the caller's thread when the thread is between passes and nothing
+        waits in the queue (so no write queued before it, or under way, is passed over).
+        Writes always go through the thread. */
     bool serve_read(std::unique_ptr<Msg>& msg) override;
 
     /** Keys polled by the next cycle, for diagnostics and tests. */
@@ -144,8 +145,8 @@ private:
     std::atomic<bool> netlist_ok[sharc::C_CoreCount];
     std::atomic<bool> stopping{false};
 
-    /** Held by the thread for each pass; lock order: busy, subscription, interface. */
-    std::mutex busy_mutex;
+    // The pass lock (MsgHandler::begin_pass) is held by the thread for each pass; lock
+    // order: pass, subscription, interface.
     std::mutex subscription_mutex;
     std::map<std::string, std::string> static_map;
     std::map<std::string, std::pair<int, comm_cmd_struct>> hardware_map;

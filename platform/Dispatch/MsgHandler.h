@@ -6,7 +6,10 @@
 #include "Dispatch/Queue.h"
 #include "Utility/Thread.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 /** Capacity of a handler's ring: it holds at most C_MsgQueueSlots - 1 messages. */
@@ -56,6 +59,47 @@ public:
     }
 
 protected:
+    /** Answers a read on the calling thread with `answer` when the handler is between two
+        passes (its pass lock not held by its thread) and nothing waits in its queue, so that
+        the read cannot overtake a message queued before it; `answer` runs with the pass lock
+        shared (reads of several connections go side by side, while the thread's next pass
+        waits for them) and says whether it answered (false leaves the read to be queued).
+        Whatever data the read carried is dropped first, as on the thread. Never a write:
+        those stay with the thread, the one owner of what they change. */
+    template <typename Answer>
+    bool serve_read_between_passes(std::unique_ptr<Msg>& msg, Answer&& answer)
+    {
+        if (!msg || !msg->is_read())
+            return false;
+        // A thread that waits for its pass goes first: readers that keep coming must not hold
+        // the writes back.
+        if (passes_waiting.load() != 0)
+            return false;
+        std::shared_lock<std::shared_mutex> pass(pass_mutex, std::try_to_lock);
+        if (!pass.owns_lock() || num_available() != 0)
+            return false;
+        msg->mode = SET_DATA_NONE;
+        msg->value = DataModelValue();
+        return answer(msg);
+    }
+
+    /** Holds the pass lock alone: the handler's thread for each pass over its queue, and
+        whatever must not run beside a pass. */
+    std::unique_lock<std::shared_mutex> begin_pass()
+    {
+        ++passes_waiting;
+        std::unique_lock<std::shared_mutex> pass(pass_mutex);
+        --passes_waiting;
+        return pass;
+    }
+
+private:
+    /** Held alone for a pass (begin_pass); reads answered on callers' threads share it. */
+    std::shared_mutex pass_mutex;
+    std::atomic<int> passes_waiting{0};
+
+protected:
+
     /** One pass of the handler pattern: takes the messages queued now, in their order, lets
         handle() act on each and then answers it through reply(); handle() may take the
         message (a handler that drops a message without answering releases it). Whatever is

@@ -1,14 +1,32 @@
 #include "Dispatch/MsgRequest.h"
 
+#include "Utility/WakeSignal.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
 /** What the asker and the reply callbacks share. Everything under `lock`. */
 struct MsgRequest::Shared
 {
     std::mutex lock;
-    std::condition_variable signal;
+    /** Moved on after every change of the state below: an answer wakes the waiting asker with
+        one futex call and no lock to hand over (a condition variable took two hand-offs of
+        its mutex on every answer). */
+    orvane_linux::WakeSignal signal;
+
+    /** Sleeps with `guard` released until the state changes or the deadline (when given)
+        passes. The counter is read under the lock, where the caller last looked at the state:
+        a change made after that look moves it, and the sleep does not begin. */
+    void sleep(std::unique_lock<std::mutex>& guard, const std::chrono::steady_clock::time_point* deadline)
+    {
+        const uint32_t seen = signal.current();
+        guard.unlock();
+        if (deadline != nullptr)
+            signal.wait_while(seen, *deadline);
+        else
+            signal.wait_while(seen);
+        guard.lock();
+    }
 
     /** The number of the latest request, and whether it may still be answered. */
     uint64_t request = 0;
@@ -83,7 +101,7 @@ struct MsgRequest::Shared
                 value = msg ? std::move(msg->value) : DataModelValue();
             }
         }
-        signal.notify_all();
+        signal.wake();
         msg.reset();
     }
 
@@ -101,7 +119,7 @@ struct MsgRequest::Shared
             }
             ++dropped;
         }
-        signal.notify_all();
+        signal.wake();
     }
 };
 
@@ -148,8 +166,9 @@ MsgRequest::~MsgRequest()
     shared->closed = true;
     shared->open = false;
     shared->cancelled = true;
-    shared->signal.notify_all();
-    shared->signal.wait(guard, [this] { return shared->hooks_running == 0; });
+    shared->signal.wake();
+    while (shared->hooks_running != 0)
+        shared->sleep(guard, nullptr);
     shared->hook = AnswerHook();
 }
 
@@ -162,7 +181,7 @@ uint64_t MsgRequest::begin(AnswerHook hook)
         number = shared->request;
     }
     // A wait for the request this one replaces ends now.
-    shared->signal.notify_all();
+    shared->signal.wake();
     return number;
 }
 
@@ -206,7 +225,7 @@ int MsgRequest::send(const Dispatch& dispatch_with)
             }
         }
     }
-    shared->signal.notify_all();
+    shared->signal.wake();
     return status;
 }
 
@@ -243,7 +262,7 @@ MsgOutcome MsgRequest::wait(std::chrono::milliseconds limit, MsgWaitLimit counte
             outcome.end = MSG_WAIT_TIMED_OUT;
             break;
         }
-        shared->signal.wait_until(guard, deadline);
+        shared->sleep(guard, &deadline);
     }
     if (shared->request != number)
         return outcome;
@@ -286,7 +305,7 @@ void MsgRequest::cancel()
         std::lock_guard<std::mutex> guard(shared->lock);
         shared->cancelled = true;
     }
-    shared->signal.notify_all();
+    shared->signal.wake();
 }
 
 bool MsgRequest::pending() const

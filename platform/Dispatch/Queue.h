@@ -2,9 +2,15 @@
 // A bounded ring of owned elements with one consumer that sleeps until woken or timed out.
 // The handler threads take their messages from a Queue<Msg, 100>; the serial bridge uses it
 // for bytes and serial messages.
+//
+// The consumer sleeps on a futex word (orvane_linux::WakeSignal): a message for an idle
+// handler costs the producer one system call and nothing more, with no lock of the wake-up
+// for either side to take. Every request of a front end that a handler thread carries out
+// crosses here, so this wake-up is on the path of each of them.
+#include "Utility/WakeSignal.h"
+
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -56,43 +62,29 @@ public:
         passed; a negative time waits for the wake-up alone, so that a consumer with nothing
         periodic to do sleeps until there is work. The deadline is taken once, on the monotonic
         clock: setting the wall clock (the daemon does so itself) or an early return of the
-        condition wait never stretches it. */
+        sleep never stretches it. For the one consumer of the queue. */
     void wait(int milliseconds)
     {
         if (milliseconds < 0)
         {
-            std::unique_lock<std::mutex> lock(signal_mutex);
-            signal.wait(lock, [this] { return woken; });
-            woken = false;
+            seen = signal.wait_while(seen);
             return;
         }
         wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
     }
 
     /** The same up to a point in time on the monotonic clock. */
-    void wait_until(std::chrono::steady_clock::time_point deadline)
-    {
-        std::unique_lock<std::mutex> lock(signal_mutex);
-        signal.wait_until(lock, deadline, [this] { return woken; });
-        woken = false;
-    }
+    void wait_until(std::chrono::steady_clock::time_point deadline) { seen = signal.wait_while(seen, deadline); }
 
-    /** Sets woken and wakes every waiter; remembered until the next wait. */
-    void wakeup()
-    {
-        {
-            std::lock_guard<std::mutex> lock(signal_mutex);
-            woken = true;
-        }
-        signal.notify_all();
-    }
+    /** Wakes the consumer; remembered until its next wait. */
+    void wakeup() { signal.wake(); }
 
 private:
     std::mutex slot_mutex;
     int head = 0;
     int tail = 0;
     std::array<std::unique_ptr<T>, N> slots;
-    std::condition_variable signal;
-    std::mutex signal_mutex;
-    bool woken = false;
+    orvane_linux::WakeSignal signal;
+    /** The wake-ups the consumer has taken: any later one ends its next wait at once. */
+    uint32_t seen = 0;
 };

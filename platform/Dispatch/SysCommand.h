@@ -26,6 +26,10 @@ public:
         announces nothing and reaches no board. A key that is never read back leaves the value
         blank, which the front end answers as a segment that cannot be read. */
     virtual void answer_read(std::unique_ptr<Msg>& msg);
+    /** True when answer_read gives the data model's value and nothing else, as this base
+        class does: such a read needs nothing that the handler's thread owns, and the handler
+        may answer it on the asking thread. Every class with a read of its own says false. */
+    virtual bool reads_stored_value() const { return true; }
 
 protected:
     /** Carries out every command but a read: a write acts and stores, a run runs, a file

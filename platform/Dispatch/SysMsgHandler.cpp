@@ -45,8 +45,25 @@ void SysMsgHandler::stop_thread()
 void SysMsgHandler::run_cycle(int waitMs)
 {
     wait(waitMs);
+    const auto pass = begin_pass();
     drain([this](std::unique_ptr<Msg>& msg) { handle(msg, true); },
           [this](std::unique_ptr<Msg>& msg) { handle(msg, false); });
+}
+
+bool SysMsgHandler::serve_read(std::unique_ptr<Msg>& msg)
+{
+    return serve_read_between_passes(msg, [this](std::unique_ptr<Msg>& read) {
+        const Factory factory = factory_of(read->target);
+        if (factory == nullptr)
+            return false;
+        // A command object says whether its read is the stored value; one that reads the
+        // board or builds its answer is left to the thread.
+        std::unique_ptr<ISysMsg> command(factory());
+        if (!command->reads_stored_value())
+            return false;
+        handle(read, *command, true);
+        return true;
+    });
 }
 
 void SysMsgHandler::handle(std::unique_ptr<Msg>& msg, bool read)
@@ -65,12 +82,17 @@ void SysMsgHandler::handle(std::unique_ptr<Msg>& msg, bool read)
     }
 
     std::unique_ptr<ISysMsg> command(factory());
+    handle(msg, *command, read);
+}
+
+void SysMsgHandler::handle(std::unique_ptr<Msg>& msg, ISysMsg& command, bool read)
+{
     try
     {
         if (read)
-            command->answer_read(msg);
+            command.answer_read(msg);
         else
-            command->process(msg);
+            command.process(msg);
     }
     catch (const std::exception& e)
     {
@@ -89,14 +111,14 @@ void SysMsgHandler::handle(std::unique_ptr<Msg>& msg, bool read)
 
 SysMsgHandler::Factory SysMsgHandler::factory_of(const std::string& key)
 {
-    std::lock_guard<std::mutex> lock(map_mutex);
+    std::shared_lock<std::shared_mutex> lock(map_mutex);
     auto it = command_map.find(key);
     return it == command_map.end() ? nullptr : it->second;
 }
 
 void SysMsgHandler::set_handler(const std::string& key, Factory factory)
 {
-    std::lock_guard<std::mutex> lock(map_mutex);
+    std::unique_lock<std::shared_mutex> lock(map_mutex);
     command_map[key] = factory;
 }
 

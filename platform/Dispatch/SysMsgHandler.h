@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -27,8 +28,14 @@ public:
     static SysMsgHandler* GetInstance();
     ~SysMsgHandler() override;
 
-    /** The thread body: every 8 ms at the latest, the messages queued by then. */
+    /** The thread body: sleeps until messages come, then handles the batch queued by then. */
     void run() override;
+
+    /** A "Get" of a key whose command reads the stored value (the data model's value and
+        nothing else): answered on the caller's thread when the thread is between passes and
+        nothing waits in the queue, so that no write queued before it is passed over. Reads
+        that reach the board, and every write, go through the thread. */
+    bool serve_read(std::unique_ptr<Msg>& msg) override;
 
     /** A new command object of class T, for the factory table. */
     template <typename T>
@@ -63,9 +70,13 @@ private:
     /** Serves one message by its key's command: a read (told apart by drain) only through the
         command's read, anything else through its process. */
     void handle(std::unique_ptr<Msg>& msg, bool read);
+    /** The same with the command object made: a failure it throws is logged and answered. */
+    void handle(std::unique_ptr<Msg>& msg, ISysMsg& command, bool read);
     Factory factory_of(const std::string& key);
 
-    std::mutex map_mutex;
+    /** Shared by the lookups (the thread's and those of reads answered on askers' threads,
+        many at once); held alone only to register a command. */
+    std::shared_mutex map_mutex;
     std::unordered_map<std::string, Factory> command_map;
     std::atomic<bool> stopping{false};
 };

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -38,6 +41,7 @@ public:
         act(msg);
         msg->value = std::string("answer of ") + std::to_string(number);
     }
+    bool reads_stored_value() const override { return false; }
 
 protected:
     void act(std::unique_ptr<Msg>& msg) override
@@ -54,6 +58,7 @@ class OtherSysMsg : public ISysMsg
 {
 public:
     void answer_read(std::unique_ptr<Msg>& msg) override { act(msg); }
+    bool reads_stored_value() const override { return false; }
 
 protected:
     void act(std::unique_ptr<Msg>& msg) override { seen.push_back({0, msg->target, "other"}); }
@@ -77,6 +82,7 @@ class ThrowingSysMsg : public ISysMsg
 {
 public:
     void answer_read(std::unique_ptr<Msg>& msg) override { act(msg); }
+    bool reads_stored_value() const override { return false; }
 
 protected:
     void act(std::unique_ptr<Msg>&) override { throw std::runtime_error("broken command"); }
@@ -379,4 +385,226 @@ TEST_F(SysMsgHandlerTest, TheThreadAnswersEveryDispatchedMessage)
     EXPECT_EQ(SYS_MSG_NO_COMMAND, front.answers[1].result);
     EXPECT_EQ("after", data->get_data_to_str("/Dev/Served"));
     EXPECT_EQ("before", data->get_data_to_str("/Dev/Unserved"));
+}
+
+namespace
+{
+/** Stores what it is given, as the generic store does, but waits at a gate before it does:
+    the test holds the thread in the middle of a write. */
+std::mutex gate_mutex;
+std::condition_variable gate_changed;
+bool gate_open = true;
+int writes_entered = 0;
+
+class GatedStoringSysMsg : public StoringSysMsg
+{
+protected:
+    void act(std::unique_ptr<Msg>& msg) override
+    {
+        {
+            std::unique_lock<std::mutex> guard(gate_mutex);
+            ++writes_entered;
+            gate_changed.notify_all();
+            gate_changed.wait(guard, [] { return gate_open; });
+        }
+        StoringSysMsg::act(msg);
+    }
+};
+
+void set_gate(bool open)
+{
+    std::lock_guard<std::mutex> guard(gate_mutex);
+    gate_open = open;
+    gate_changed.notify_all();
+}
+
+/** One read as a front end sends it, with where and with what it was answered. */
+struct ReadAnswer
+{
+    std::mutex lock;
+    bool answered = false;
+    bool on_caller = false;
+    int32_t result = -1;
+    DataModelValue value;
+};
+
+std::shared_ptr<ReadAnswer> read_of(MsgDispatcher& front, const std::string& key)
+{
+    auto answer = std::make_shared<ReadAnswer>();
+    const auto caller = std::this_thread::get_id();
+    const int status = front.dispatch_read(
+        [answer, caller](std::unique_ptr<Msg>& msg) {
+            std::lock_guard<std::mutex> guard(answer->lock);
+            answer->answered = true;
+            answer->on_caller = std::this_thread::get_id() == caller;
+            answer->result = msg->result;
+            answer->value = msg->value;
+        },
+        DravikCommand_Get, key);
+    EXPECT_EQ(DISPATCH_QUEUED, status) << key;
+    return answer;
+}
+
+bool answered(const std::shared_ptr<ReadAnswer>& answer)
+{
+    std::lock_guard<std::mutex> guard(answer->lock);
+    return answer->answered;
+}
+} // namespace
+
+TEST_F(SysMsgHandlerTest, AStoredValueReadIsAnsweredOnTheCallerOnlyWhenNoWriteIsQueuedOrUnderWay)
+{
+    textKey("/Dev/Stored", "first");
+    textKey("/Dev/Own", "stored");
+    textKey("/Dev/Commandless", "stored");
+    SysMsgHandler* sys = SysMsgHandler::GetInstance();
+    sys->set_handler("/Dev/Stored", &SysMsgHandler::make<GatedStoringSysMsg>);
+    sys->set_handler("/Dev/Own", &SysMsgHandler::make<NotingSysMsg>);
+    MsgDispatcher::set_handler_source(HANDLER_SYS, [] { return static_cast<MsgHandler*>(SysMsgHandler::GetInstance()); });
+    TestFrontEnd front;
+
+    // The thread is not running yet: a read sent after a queued write waits behind it.
+    DataModelValue second = std::string("second");
+    ASSERT_EQ(DISPATCH_QUEUED, front.dispatch(SET_DATA_NOTIFY, MsgCallback(), DravikCommand_Set, "/Dev/Stored", second));
+    const auto behindQueued = read_of(front, "/Dev/Stored");
+    EXPECT_FALSE(answered(behindQueued)) << "a read passed a queued write";
+    sys->start(nullptr);
+    ASSERT_TRUE(dravik::test::eventually([&] { return answered(behindQueued); }));
+    EXPECT_EQ("second", text(behindQueued->value));
+    EXPECT_FALSE(behindQueued->on_caller);
+
+    // Idle, nothing queued: answered before the dispatch returns, on the asking thread. (The
+    // thread may be ending its pass when a read comes; that read is queued, so ask again.)
+    EXPECT_TRUE(dravik::test::eventually([&] {
+        const auto now = read_of(front, "/Dev/Stored");
+        return answered(now) && now->on_caller && text(now->value) == "second" && now->result == SYS_MSG_DONE;
+    }));
+
+    // A write under way on the thread (taken from the queue, which is empty again): a read
+    // must wait for it, not answer the value before it.
+    set_gate(false);
+    DataModelValue third = std::string("third");
+    ASSERT_EQ(DISPATCH_QUEUED, front.dispatch(SET_DATA_NOTIFY, MsgCallback(), DravikCommand_Set, "/Dev/Stored", third));
+    {
+        std::unique_lock<std::mutex> guard(gate_mutex);
+        ASSERT_TRUE(dravik::test::eventually(gate_changed, guard, [] { return writes_entered == 2; }));
+    }
+    ASSERT_TRUE(sys->is_empty());
+    const auto duringWrite = read_of(front, "/Dev/Stored");
+    EXPECT_FALSE(answered(duringWrite)) << "a read was answered while a write was under way";
+    set_gate(true);
+    ASSERT_TRUE(dravik::test::eventually([&] { return answered(duringWrite); }));
+    EXPECT_EQ("third", text(duringWrite->value));
+
+    // A command with a read of its own, and a key without command, are left to the thread,
+    // however idle it is.
+    ASSERT_TRUE(dravik::test::eventually([&] { return read_of(front, "/Dev/Stored")->on_caller; }));
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto own = read_of(front, "/Dev/Own");
+        const auto commandless = read_of(front, "/Dev/Commandless");
+        ASSERT_TRUE(dravik::test::eventually([&] { return answered(own) && answered(commandless); }));
+        EXPECT_FALSE(own->on_caller);
+        EXPECT_EQ(0u, text(own->value).find("answer of ")) << text(own->value);
+        EXPECT_FALSE(commandless->on_caller);
+        EXPECT_EQ(SYS_MSG_NO_COMMAND, commandless->result);
+    }
+
+    sys->stop_thread();
+    MsgDispatcher::set_handler_source(HANDLER_SYS, nullptr);
+}
+
+// The handler answers a read on the asking thread when the command says that its read is the
+// stored value: a class that reads the board or builds its answer must not say so.
+TEST_F(SysMsgHandlerTest, EveryCommandThatSaysItReadsTheStoredValueAnswersExactlyThat)
+{
+    const std::vector<std::string> keys = {"/Sys/Clock", "/Sys/Dhcp", "/Dev/Password", "/Dev/Plain"};
+    for (const std::string& key : keys)
+        textKey(key, "stored " + key);
+    int stored_reads = 0;
+    for (uint32_t index = 0; index < C_SysDataHandlerCount; ++index)
+    {
+        const SysMsgFactory factory = sys_command_factory(index);
+        if (factory == nullptr)
+            continue;
+        std::unique_ptr<ISysMsg> command(factory());
+        if (!command->reads_stored_value())
+            continue;
+        ++stored_reads;
+        for (const std::string& key : keys)
+        {
+            std::unique_ptr<Msg> msg(new Msg(MsgCallback(), SET_DATA_NONE, DravikCommand_Get, key, DataModelValue()));
+            command->answer_read(msg);
+            ASSERT_NE(nullptr, msg) << sys_command_class(index);
+            EXPECT_EQ("stored " + key, text(msg->value)) << sys_command_class(index) << " " << key;
+            EXPECT_EQ(SYS_MSG_DONE, msg->result) << sys_command_class(index) << " " << key;
+        }
+    }
+    // The generic store serves most system keys ("/Sys/Dhcp" among them).
+    EXPECT_TRUE(std::unique_ptr<ISysMsg>(sys_command_factory(0)())->reads_stored_value());
+    EXPECT_GT(stored_reads, 1);
+}
+
+namespace
+{
+/** A command whose read is the stored value, held at the gate while it reads. */
+std::atomic<int> reads_entered{0};
+
+class GatedStoredReadSysMsg : public ISysMsg
+{
+public:
+    void answer_read(std::unique_ptr<Msg>& msg) override
+    {
+        {
+            std::unique_lock<std::mutex> guard(gate_mutex);
+            ++reads_entered;
+            gate_changed.notify_all();
+            gate_changed.wait(guard, [] { return gate_open; });
+        }
+        ISysMsg::answer_read(msg);
+    }
+
+protected:
+    void act(std::unique_ptr<Msg>&) override {}
+};
+} // namespace
+
+// Reads of several connections answered on their own threads must not queue behind one
+// another: the thread's pass lock is shared among them.
+TEST_F(SysMsgHandlerTest, ReadsOfSeveralCallersAreAnsweredOnTheirThreadsSideBySide)
+{
+    textKey("/Dev/Slow", "value");
+    SysMsgHandler* sys = SysMsgHandler::GetInstance();
+    sys->set_handler("/Dev/Slow", &SysMsgHandler::make<GatedStoredReadSysMsg>);
+    MsgDispatcher::set_handler_source(HANDLER_SYS, [] { return static_cast<MsgHandler*>(SysMsgHandler::GetInstance()); });
+    sys->start(nullptr);
+    TestFrontEnd front;
+    ASSERT_TRUE(dravik::test::eventually([&] { return read_of(front, "/Dev/Slow")->on_caller; }));
+
+    reads_entered = 0;
+    set_gate(false);
+    std::shared_ptr<ReadAnswer> first;
+    std::shared_ptr<ReadAnswer> second;
+    std::thread one([&] { first = read_of(front, "/Dev/Slow"); });
+    {
+        std::unique_lock<std::mutex> guard(gate_mutex);
+        ASSERT_TRUE(dravik::test::eventually(gate_changed, guard, [] { return reads_entered == 1; }));
+    }
+    std::thread two([&] { second = read_of(front, "/Dev/Slow"); });
+    bool side_by_side = false;
+    {
+        std::unique_lock<std::mutex> guard(gate_mutex);
+        side_by_side = dravik::test::eventually(gate_changed, guard, [] { return reads_entered == 2; });
+    }
+    set_gate(true);
+    one.join();
+    two.join();
+    sys->stop_thread();
+    MsgDispatcher::set_handler_source(HANDLER_SYS, nullptr);
+
+    EXPECT_TRUE(side_by_side) << "the second read waited for the first";
+    ASSERT_TRUE(answered(first) && answered(second));
+    EXPECT_TRUE(first->on_caller);
+    EXPECT_TRUE(second->on_caller);
+    EXPECT_EQ("value", text(second->value));
 }

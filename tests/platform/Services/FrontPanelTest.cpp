@@ -64,6 +64,7 @@ public:
         else
             ISysMsg::answer_read(msg);
     }
+    bool reads_stored_value() const override { return !Reads; }
 
 protected:
     void act(std::unique_ptr<Msg>& msg) override { msg.reset(); }

@@ -253,6 +253,44 @@ TEST_F(IOPointLinkTest, AWrittenDocumentReadsBackAndWritesTheSameText)
     EXPECT_EQ(block(2)->XgetInputPoint(0)->XgetInputLink(), block(1)->XgetOutputPoint(1)->XgetOutputLinks()[0]);
 }
 
+TEST_F(IOPointLinkTest, ACopiedDocumentBindsItsOwnLinks)
+{
+    twoBlocks();
+    XLink* original = connect(a, 1, b, 0);
+    ASSERT_NE(original, nullptr);
+
+    auto copy = make<XTestDocument>(C_testNamedDocumentID);
+    ASSERT_TRUE(document->XcontainerClone(copy.get()));
+
+    auto* copyA = dynamic_cast<XTestControlBlock*>(copy->XgetChildComponent(1));
+    auto* copyB = dynamic_cast<XTestControlBlock*>(copy->XgetChildComponent(2));
+    ASSERT_NE(copyA, nullptr);
+    ASSERT_NE(copyB, nullptr);
+    ASSERT_EQ(copyA->XgetOutputPoint(1)->XgetOutputLinks().size(), 1);
+    auto* copied = dynamic_cast<XLink*>(copyA->XgetOutputPoint(1)->XgetOutputLinks()[0]);
+    EXPECT_NE(copied, original);
+    EXPECT_EQ(copyB->XgetInputPoint(0)->XgetInputLink(), copied);
+    EXPECT_EQ(copied->XgetDestinationComponent(), copyB);
+    EXPECT_EQ(b->XgetInputPoint(0)->XgetInputLink(), original);
+}
+
+TEST_F(IOPointLinkTest, TheBillOfMaterialsNamesTheInputAndItsKind)
+{
+    twoBlocks();
+    ASSERT_NE(connect(a, 0, b, 0), nullptr);
+    XBOMData record;
+    juce::Array<XBOMData*> rows;
+    bool added = false;
+    int primary = 0;
+    int secondary = 0;
+
+    b->XgetInputPoint(0)->XfillBOMList(&record, false, added, rows, false, primary, secondary);
+
+    EXPECT_EQ(record.m_portLabel, "Input 1(Controller Logic)");
+    EXPECT_TRUE(added);
+    EXPECT_EQ(secondary, 1);
+}
+
 // ---- renumbering, paste ------------------------------------------------------------------------------
 
 TEST_F(IOPointLinkTest, RenumberingAPointMovesTheEndsOfItsLinks)

@@ -31,7 +31,7 @@ std::unique_ptr<XContainerEditingAttributes> makeEditingAttributes()
 }
 } // namespace
 
-XBaseContainer::XBaseContainer() = default;
+XBaseContainer::XBaseContainer() : m_componentIDs(std::make_unique<XUnique16BitID>()) {}
 
 XBaseContainer::~XBaseContainer()
 {
@@ -104,16 +104,16 @@ void XBaseContainer::XaddChild(XBaseObject* child)
 
     if (id == 0)
     {
-        id = m_componentIDs.XnextID(child);
+        id = m_componentIDs->XnextID(child);
         child->XsetComponentID(id);
     }
-    else if (m_componentIDs.XisIDUsed(id, child))
+    else if (m_componentIDs->XisIDUsed(id, child))
     {
         XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XaddChild: duplicate child compID. Cannot add to ID list :" + juce::String(id));
     }
     else
     {
-        m_componentIDs.XaddID(id, child);
+        m_componentIDs->XaddID(id, child);
     }
 
     if (m_byComponentID.find(id) == m_byComponentID.end())
@@ -151,11 +151,11 @@ void XBaseContainer::xdetachChild(XBaseObject* child)
             break;
         }
 
-    m_componentIDs.XreleaseID(id);
+    m_componentIDs->XreleaseID(id);
 
     if (sharer != nullptr)
     {
-        m_componentIDs.XaddID(id, sharer);
+        m_componentIDs->XaddID(id, sharer);
         m_byComponentID.emplace(id, sharer);
     }
 }
@@ -248,6 +248,30 @@ XBaseObject* XBaseContainer::XgetNextOrderedObject(int& order) const
 void XBaseContainer::XmoveChildOrder(int from, int to)
 {
     m_children.move(from, to);
+}
+
+void XBaseContainer::xswapContents(XBaseContainer& other)
+{
+    m_children.swapWith(other.m_children);
+    m_byComponentID.swap(other.m_byComponentID);
+    std::swap(m_componentIDs, other.m_componentIDs);
+    std::swap(m_nameChecker, other.m_nameChecker);
+    std::swap(m_unique32BitIDs, other.m_unique32BitIDs);
+    std::swap(m_lastDisplayOrder, other.m_lastDisplayOrder);
+    std::swap(m_editingAttributes, other.m_editingAttributes);
+    std::swap(m_width, other.m_width);
+    std::swap(m_height, other.m_height);
+
+    for (auto* container : { this, &other })
+    {
+        XBaseObject* self = container->xselfObject();
+
+        for (auto* child : container->m_children)
+            child->xreParentObject(self);
+
+        if (dynamic_cast<XComponent*>(container) != nullptr)
+            container->XupdateChildParentContainer();
+    }
 }
 
 // ---- display order ----------------------------------------------------------------------------

@@ -176,6 +176,11 @@ protected:
     /** The child's ID entry and list entry go; the caller decides what becomes of the child. */
     void xdetachChild(XBaseObject* child);
     XListenerList<XContainerListener>& xaddedListeners() { return m_addedListeners; }
+    /** Exchanges the contents with another container of the same kind: the children with
+        their IDs, names and display orders, the editing attributes and the drawing size. Each
+        child's parent and container become the container that now holds it. Listeners are
+        not told. A load builds a whole document aside and takes it over in one step. */
+    void xswapContents(XBaseContainer& other);
 
 private:
     bool xisAllowedChildElement(const juce::String& tag) const;
@@ -196,7 +201,7 @@ private:
     bool m_autoExpandable = false;
     bool m_childPrintable = false;
     std::unordered_map<unsigned short, XBaseObject*> m_byComponentID;
-    XUnique16BitID m_componentIDs;
+    std::unique_ptr<XUnique16BitID> m_componentIDs;
     std::unique_ptr<XUniqueName> m_nameChecker;
     std::unique_ptr<XUnique32BitID> m_unique32BitIDs;
     XListenerList<XContainerListener> m_removedListeners;

@@ -21,7 +21,7 @@ public:
 
     unsigned short XgetComponentDynamicModuleID() const { return m_dynamicID; }
     void XsetComponentDynamicModuleID(unsigned short id) { m_dynamicID = id; }
-    OrvaneDSPType XgetDSPDeviceTypeSetting() const { return m_dspType; }
+    OrvaneDSPType XgetDSPDeviceType() const { return m_dspType; }
     void XsetDSPDeviceType(OrvaneDSPType type) { m_dspType = type; }
 
 private:

@@ -116,7 +116,16 @@ bool XCTLCompilableComponent::XloadXMLAttribute(const juce::XmlElement* element)
         return false;
 
     XsetComponentDynamicModuleID(static_cast<unsigned short>(element->getIntAttribute("DYNAMIC_ID", 0)));
+    return true;
+}
 
+bool XCTLCompilableComponent::XloadXML(const juce::XmlElement* element)
+{
+    if (! XCTLModuleComponent::XloadXML(element))
+        return false;
+
+    // Read once the points are: their number is that of the points the block has, not what
+    // "NUM_IN_IO" and "NUM_OUT_IO" claim (a file may leave them out).
     const auto& names = bufferAttributeNames();
 
     for (int k = 0; k < bufferedPoints(XgetNumberOfInputConnection()); ++k)

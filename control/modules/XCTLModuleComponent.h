@@ -55,9 +55,11 @@ public:
     void XobjectInitialize() override;
     /** The base clone, then the buffer numbers below 64 and below the larger point count. */
     void XobjectClone(XBaseObject* target, bool flag) override;
-    /** The base chain, "DYNAMIC_ID" (0 when absent, kept as 16 bits), then "IN_BUF_<k>" for
-        each input k below the input count and 64, and "OUT_BUF_<k>" likewise (0 when absent). */
+    /** The base chain, then "DYNAMIC_ID" (0 when absent, kept as 16 bits). */
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    /** The block with its points, then "IN_BUF_<k>" for each input k below the number of
+        inputs and 64, and "OUT_BUF_<k>" likewise (0 when absent). */
+    bool XloadXML(const juce::XmlElement* element) override;
     /** The base chain, "DYNAMIC_ID", then every buffer number that is not 0. */
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
 

@@ -1,5 +1,6 @@
 #include "modules/XControlSchematicContainer.h"
 
+#include "model/XLink.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/XDevicePath.h"
@@ -100,7 +101,8 @@ bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkTyp
 
     if (root == nullptr)
     {
-        xlogLoadFailure(method, "Invalid XML file, " + error);
+        // The parser's reason may span lines; the log line must not.
+        xlogLoadFailure(method, "Invalid XML file, " + error.replaceCharacters("\r\n", "  ").trim());
         return false;
     }
 
@@ -203,7 +205,44 @@ bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* eleme
         return false;
     }
 
-    return XDocumentContainer::XloadContainerXML(element);
+    if (! XDocumentContainer::XloadContainerXML(element))
+        return false;
+
+    const juce::String unbound = xcheckLinksBound();
+
+    if (unbound.isNotEmpty())
+    {
+        xlogLoadFailure("XloadContainerXML", unbound);
+        m_loadFailureLogged = true;
+        return false;
+    }
+
+    return true;
+}
+
+juce::String XControlSchematicContainer::xcheckLinksBound() const
+{
+    // A link whose destination block is missing stays loose after the binding; in the
+    // engine's schematic every link joins two of its blocks.
+    for (auto* child : XgetAllChildrenArray())
+    {
+        const auto* block = dynamic_cast<const XConnectivityComponent*>(child);
+
+        for (int i = 0; block != nullptr && i < block->XgetNumberOfOutputConnection(); ++i)
+            if (const XIO* output = block->XgetOutputPoint(i))
+                for (auto* held : output->XgetOutputLinks())
+                {
+                    const auto* link = dynamic_cast<const XLink*>(held);
+                    const XIO* input = link != nullptr ? link->XgetDestinationIOObject() : nullptr;
+
+                    if (input == nullptr || input->XgetInputLink() != held)
+                        return "Link from component " + juce::String(child->XgetComponentID()) + " output " + juce::String(i)
+                               + " to component " + juce::String(link != nullptr ? link->XgetDestCompID() : 0) + " input "
+                               + juce::String(link != nullptr ? link->XgetDestIndex() : 0) + " cannot be bound";
+                }
+    }
+
+    return {};
 }
 
 bool XControlSchematicContainer::XloadXMLAttribute(const juce::XmlElement* element)

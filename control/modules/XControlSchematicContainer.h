@@ -88,6 +88,8 @@ private:
     bool xloadWhole(const juce::XmlElement& element, const juce::String& source);
     /** Why the element cannot become this schematic's children; empty when it can. */
     juce::String xcheckBlockElements(const juce::XmlElement& element) const;
+    /** Why a link of the blocks is not bound to an input; empty when all are. */
+    juce::String xcheckLinksBound() const;
     /** One level-1 line: the cause, and the file when the load reads one. */
     void xlogLoadFailure(const juce::String& method, const juce::String& cause) const;
     bool xwriteFile(juce::FileOutputStream& stream, bool withValues);

@@ -173,4 +173,125 @@ TEST_F(ControlSchematicTest, AFileThisProgramWroteSavesBackByteForByte)
     EXPECT_EQ(readText(second), readText(first));
     EXPECT_EQ(secondHash, hash);
 }
+
+// ---- refused files ----------------------------------------------------------------------------
+
+std::string envelope(int type, const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n  <ORVANE_HEADER XML_TYPE=\"" + std::to_string(type)
+           + "\" XML_OEM_ID=\"0\"></ORVANE_HEADER>" + body + "</ORVANE>";
+}
+
+std::string schematicElement(const std::string& blocks)
+{
+    return "\n<CTL_SCHEMATIC DEF_ID=\"130022\" MAX_IO_BUF=\"9\" INSTALLED_DRIVERS=\"5\">" + blocks + "\n</CTL_SCHEMATIC>";
+}
+
+/** A numeric add block with its three points; its output linked to the block and input given. */
+std::string addBlock(int componentID, int linkTo = 0, int linkInput = 0)
+{
+    const std::string link = linkTo == 0 ? ""
+                                         : "<CN_LNK DEF_ID=\"290015\" SRCID=\"" + std::to_string(componentID) + "\" DSTID=\""
+                                               + std::to_string(linkTo) + "\" DSTIDX=\"" + std::to_string(linkInput) + "\"></CN_LNK>";
+    return "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"" + std::to_string(componentID)
+           + "\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_IN DEF_ID=\"280018\"></CN_IN><CN_IN DEF_ID=\"280018\" NU=\"1\"></CN_IN>"
+             "<CN_OUT DEF_ID=\"280018\" IO=\"1\">"
+           + link + "</CN_OUT></COMPONENT>";
+}
+
+std::string otherObject(int id)
+{
+    return "\n<COMPONENT DEF_ID=\"" + std::to_string(id) + "\" COMP_ID=\"7\"></COMPONENT>";
+}
+
+struct RefusedCase
+{
+    const char* name;
+    std::string content; // empty: no file at all
+    std::string cause;   // the line's text between the method and " File:"
+    bool aloneInTheLog;  // no other part of the engine logged anything
+};
+
+class RefusedSchematicFile : public ControlSchematicTest, public testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(RefusedSchematicFile, LeavesTheSchematicAsItWasWithOneLineNamingFileAndCause)
+{
+    const RefusedCase& c = GetParam();
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    const juce::Array<XBaseObject*> before = schematic->XgetAllChildrenArray();
+
+    const ScopedEnv root("DRAVIK_ROOT", folder.path());
+    const juce::File file(XgetDevicePath(XControlSchematicContainer::C_devicePath));
+    if (! c.content.empty())
+    {
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText(juce::String::fromUTF8(c.content.c_str())));
+    }
+
+    bool loaded = true;
+    const auto lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(XControlSchematicContainer::C_devicePath); });
+    EXPECT_FALSE(loaded);
+    ASSERT_FALSE(lines.empty());
+    const std::string suffix = " File:" + file.getFullPathName().toStdString();
+    EXPECT_EQ(lines.back().level, "ERROR  ");
+    EXPECT_THAT(lines.back().message, testing::StartsWith("XControlSchematicContainer::"));
+    EXPECT_THAT(lines.back().message, testing::HasSubstr(c.cause));
+    EXPECT_THAT(lines.back().message, testing::EndsWith(suffix));
+    if (c.aloneInTheLog)
+        EXPECT_EQ(lines.size(), 1u) << lines.front();
+
+    // Nothing of the refused file was taken.
+    EXPECT_EQ(schematic->XgetAllChildrenArray(), before);
+    EXPECT_EQ(schematic->XgetMaxIOBuffer(), 4);
+    EXPECT_EQ(schematic->XgetInstalledDriverList().size(), 3);
+    EXPECT_EQ(schematic->XgetComponentName(), "Lobby & Bar");
+    EXPECT_NE(schematic->XgetChildComponent(5), nullptr);
+    EXPECT_EQ(schematic->XgetChildComponent(7), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedSchematicFile,
+    testing::Values(
+        RefusedCase { "Missing", "", "XloadControlSchematicXML: Schematic file does not exists!", true },
+        RefusedCase { "NotWellFormed", envelope(1, schematicElement(addBlock(1)) + "<CTL_SCHEMATIC"),
+                      "XloadControlSchematicXML: Invalid XML file, ", true },
+        RefusedCase { "NotUTF8", envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" NAME=\"\xff\xfe\"/>")),
+                      "XloadControlSchematicXML: Invalid XML file, ", true },
+        RefusedCase { "SystemType", envelope(4, schematicElement(addBlock(1))),
+                      "XloadControlSchematicXML: Invalid Project File, XML type 4 is no schematic", true },
+        RefusedCase { "NoHeader", "<ORVANE>" + schematicElement(addBlock(1)) + "</ORVANE>",
+                      "XloadControlSchematicXML: Invalid Project File, XML type 0 is no schematic", true },
+        RefusedCase { "NoSchematic", envelope(1, "\n<SCHEMATIC DEF_ID=\"130022\"/>"),
+                      "XloadControlSchematicXML: Schematic Node not found, Invalid XML file!", true },
+        RefusedCase { "UnknownBlockID", envelope(1, schematicElement(addBlock(1) + otherObject(800200))),
+                      "XloadContainerXML: Component 2 has an unknown object ID 800200", true },
+        RefusedCase { "Proxy", envelope(1, schematicElement(addBlock(1) + otherObject(310001))),
+                      "XloadContainerXML: Component 2 is no control-logic block: object ID 310001", true },
+        RefusedCase { "DSPSchematic", envelope(1, schematicElement(addBlock(1) + otherObject(130005))),
+                      "XloadContainerXML: Component 2 is no control-logic block: object ID 130005", true },
+        RefusedCase { "IOCardBuiltFromData", envelope(1, schematicElement(addBlock(1) + otherObject(600000))),
+                      "XloadContainerXML: Component 2 is no control-logic block: object ID 600000", true },
+        RefusedCase { "NotANumber", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"AND\"/>")),
+                      "XloadContainerXML: Component 2 is no control-logic block: object ID 0", true },
+        RefusedCase { "LinkToNoBlock", envelope(1, schematicElement(addBlock(1, 9, 0) + addBlock(2))),
+                      "XloadContainerXML: Link from component 1 output 0 to component 9 input 0 cannot be bound", true },
+        RefusedCase { "LinkToNoInput", envelope(1, schematicElement(addBlock(1, 2, 5) + addBlock(2))),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        RefusedCase { "TooManyGroups", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"800304\" NUM_IN=\"300\"/>")),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false }),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ControlSchematicTest, AnElementWithAnotherObjectBuildsNothing)
+{
+    // The element path (a schematic read from a larger document) refuses as the file does,
+    // before the factory is asked for anything.
+    const auto element = parsed(schematicElement(addBlock(1) + otherObject(310001)));
+    bool loaded = true;
+    const auto lines = capturedLog([&] { loaded = schematic->XloadXML(element.get()); });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XControlSchematicContainer::XloadContainerXML: Component 2 is no control-logic block: object ID 310001")));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 0);
+}
 } // namespace

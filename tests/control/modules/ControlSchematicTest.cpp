@@ -294,4 +294,230 @@ TEST_F(ControlSchematicTest, AnElementWithAnotherObjectBuildsNothing)
     EXPECT_THAT(lines, ElementsAre(errorLine("XControlSchematicContainer::XloadContainerXML: Component 2 is no control-logic block: object ID 310001")));
     EXPECT_EQ(schematic->XgetNumberOfChild(), 0);
 }
+
+TEST_F(ControlSchematicTest, ALoadReplacesTheBlocksAndTheirUndoHistory)
+{
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    auto* extra = make<XCTLCompilableComponent>(800304, schematic.get()).release();
+    schematic->XaddChild(extra);
+    ASSERT_FALSE(schematic->XisUndoBufferEmpty());
+
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 5);
+    EXPECT_FALSE(schematic->XgetAllChildrenArray().contains(extra));
+    EXPECT_TRUE(schematic->XisUndoBufferEmpty());
+    // The blocks taken over belong to this schematic.
+    for (auto* child : schematic->XgetAllChildrenArray())
+        EXPECT_EQ(child->XgetParent(), static_cast<XBaseObject*>(schematic.get()));
+    EXPECT_EQ(block(1)->XgetAssociatedDeviceProjectID(), 0xFFFE);
+    EXPECT_EQ(linkInto(1, 0, 2, 0)->XgetContainerComponent(), static_cast<XComponent*>(schematic.get()));
+}
+
+// ---- the schematic's own attributes -------------------------------------------------------------
+
+struct DriverCase
+{
+    const char* attributes;
+    std::vector<unsigned int> read;
+    std::vector<unsigned int> listed;
+};
+
+TEST_F(ControlSchematicTest, InstalledDriversAndTheHighestBufferAreReadAsTheEngineNeedsThem)
+{
+    const DriverCase cases[] = {
+        { "", {}, {} },
+        { " INSTALLED_DRIVERS=\"12 7 12\"", { 12, 7, 12 }, { 12, 7 } },
+        { " INSTALLED_DRIVERS=\"5  7\"", { 5, 0, 7 }, { 5, 0, 7 } },
+        { " INSTALLED_DRIVERS=\"lua 3\"", { 0, 3 }, { 0, 3 } },
+        { " INSTALLED_DRIVERS=\"\"", {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        auto loaded = makeSchematic();
+        const auto element = parsed(std::string("<CTL_SCHEMATIC DEF_ID=\"130022\"") + c.attributes + "/>");
+        ASSERT_TRUE(loaded->XloadXML(element.get())) << c.attributes;
+        EXPECT_EQ(loaded->XgetMaxIOBuffer(), 0) << c.attributes;
+        const auto& list = loaded->XgetInstalledDriverList();
+        EXPECT_EQ(std::vector<unsigned int>(list.begin(), list.end()), c.read) << c.attributes;
+        juce::Array<unsigned int> ids;
+        loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
+        EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), c.listed) << c.attributes;
+    }
+}
+
+TEST_F(ControlSchematicTest, TheHighestBufferIsAlwaysWrittenTheDriversOnlyWhenThereAreAny)
+{
+    const auto written = [this] {
+        return writtenBy([this](juce::FileOutputStream* stream) { return schematic->XupdateXML(stream, true, false, false); }).text;
+    };
+    EXPECT_THAT(written(), testing::HasSubstr(" MAX_IO_BUF=\"0\">"));
+    EXPECT_THAT(written(), testing::Not(testing::HasSubstr("INSTALLED_DRIVERS")));
+
+    schematic->XsetMaxIOBuffer(17);
+    schematic->XaddLocallyInstalledLuaDriverID(12);
+    schematic->XaddLocallyInstalledLuaDriverID(7);
+    schematic->XaddLocallyInstalledLuaDriverID(12);
+    EXPECT_THAT(written(), testing::HasSubstr(" MAX_IO_BUF=\"17\" INSTALLED_DRIVERS=\"12 7\">"));
+    schematic->XclearLocallyInstalledLuaDriverID();
+    EXPECT_THAT(written(), testing::Not(testing::HasSubstr("INSTALLED_DRIVERS")));
+}
+
+TEST_F(ControlSchematicTest, PastesOnlyWithItsBitAndHasNoEditor)
+{
+    EXPECT_TRUE(schematic->XallowComponentPaste(256));
+    EXPECT_TRUE(schematic->XallowComponentPaste(0xFFFF));
+    EXPECT_FALSE(schematic->XallowComponentPaste(0xFEFF));
+
+    OrvaneEditingPanelType type = OrvaneEditingPanelType_None;
+    juce::Array<XBaseObject*> editors;
+    bool created = true;
+    const auto lines = capturedLog([&] { created = schematic->XcreateObjectEditor(schematic.get(), type, editors); });
+    EXPECT_FALSE(created);
+    EXPECT_EQ(static_cast<int>(type), 4);
+    EXPECT_TRUE(editors.isEmpty());
+    EXPECT_EQ(lines, refusedCreationLines(220017, { C_unknownIDText }));
+}
+
+// ---- the blocks' buffer numbers -------------------------------------------------------------------
+
+TEST_F(ControlSchematicTest, OnlyTheFirst64PointsOfASideHaveBufferNumbers)
+{
+    // A script block with 70 logic inputs and one numeric output.
+    const auto element = parsed(schematicElement(
+        "\n<COMPONENT DEF_ID=\"800800\" COMP_ID=\"1\" U_IN_17=\"70\" U_OUT_18=\"1\" DYNAMIC_ID=\"65535\" IN_BUF_0=\"5\" "
+        "IN_BUF_63=\"6\" IN_BUF_64=\"7\" OUT_BUF_0=\"8\" OUT_BUF_1=\"9\"/>"));
+    ASSERT_TRUE(schematic->XloadXML(element.get()));
+    auto* script = block(1);
+    ASSERT_EQ(script->XgetNumberOfInputConnection(), 70);
+    EXPECT_EQ(script->XgetComponentDynamicModuleID(), 65535);
+    EXPECT_EQ(script->XgetInputIOBuffer(0), 5);
+    EXPECT_EQ(script->XgetInputIOBuffer(1), 0);
+    EXPECT_EQ(script->XgetInputIOBuffer(63), 6);
+    EXPECT_EQ(script->XgetInputIOBuffer(64), 0);
+    EXPECT_EQ(script->XgetOutputIOBuffer(0), 8);
+    // The block has one output: a second output's buffer in the file is not read.
+    EXPECT_EQ(script->XgetOutputIOBuffer(1), 0);
+
+    // Zeros and points from 64 on are not written.
+    script->XsetInputIOBuffer(64, 11);
+    const std::string text = writtenBy([&](juce::FileOutputStream* s) { return script->XupdateXML(s, true, false, false); }).text;
+    EXPECT_THAT(text, testing::HasSubstr(" DYNAMIC_ID=\"65535\" IN_BUF_0=\"5\" IN_BUF_63=\"6\" OUT_BUF_0=\"8\">"));
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("IN_BUF_64")));
+}
+
+TEST_F(ControlSchematicTest, ABufferNumberOutsideTheEnginesBuffersFailsValidation)
+{
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    // "MAX_IO_BUF" 4: buffers 0 to 4.
+    for (auto* child : schematic->XgetAllChildrenArray())
+        EXPECT_TRUE(dynamic_cast<XCTLCompilableComponent*>(child)->XvalidateIOBuffer(schematic->XgetMaxIOBuffer() + 1));
+
+    const struct
+    {
+        bool input;
+        int buffer;
+        std::string line;
+    } cases[] = { { false, 5, "XCTLCompilableComponent::XvalidateIOBuffer : Invalid output buffer at point 1" },
+                  { true, -1, "XCTLCompilableComponent::XvalidateIOBuffer : Invalid input buffer at point 1" } };
+    for (const auto& c : cases)
+    {
+        auto* script = block(4);
+        const int before = c.input ? script->XgetInputIOBuffer(1) : script->XgetOutputIOBuffer(1);
+        c.input ? script->XsetInputIOBuffer(1, c.buffer) : script->XsetOutputIOBuffer(1, c.buffer);
+        bool valid = true;
+        const auto lines = capturedLog([&] { valid = script->XvalidateIOBuffer(schematic->XgetMaxIOBuffer() + 1); });
+        EXPECT_FALSE(valid);
+        EXPECT_THAT(lines, ElementsAre(errorLine(c.line)));
+        c.input ? script->XsetInputIOBuffer(1, before) : script->XsetOutputIOBuffer(1, before);
+    }
+}
+
+// ---- saving -------------------------------------------------------------------------------------------
+
+/** A block whose element cannot be written. */
+class XUnwritableBlock : public XCTLCompilableComponent
+{
+public:
+    bool XupdateXML(juce::FileOutputStream*, bool, bool, bool) override { return false; }
+};
+
+constexpr OrvaneObjectID C_unwritableBlockID = 7100300;
+
+TEST_F(ControlSchematicTest, TheSaveGoesThroughTheDevicePathAndReplacesTheTargetWhole)
+{
+    const ScopedEnv root("DRAVIK_ROOT", folder.path());
+    const juce::File target(XgetDevicePath(XControlSchematicContainer::C_devicePath));
+    ASSERT_TRUE(target.getParentDirectory().createDirectory());
+    ASSERT_TRUE(target.replaceWithText("the old schematic"));
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+
+    juce::String hash;
+    ASSERT_TRUE(schematic->XsaveControlSchematicXML(XControlSchematicContainer::C_devicePath, hash, true));
+    EXPECT_EQ(readText(target), goldenText());
+    EXPECT_EQ(hash.toStdString(), md5Of(target));
+    EXPECT_FALSE(target.getSiblingFile(XControlSchematicContainer::C_temporaryFileName).exists());
+
+    // What was saved there is what the engine loads on its next start.
+    auto next = makeSchematic();
+    ASSERT_TRUE(next->XloadControlSchematicXML(XControlSchematicContainer::C_devicePath));
+    EXPECT_EQ(next->XgetNumberOfChild(), 5);
+}
+
+struct FailedSaveCase
+{
+    const char* name;
+    std::string line;
+};
+
+class FailedSchematicSave : public ControlSchematicTest, public testing::WithParamInterface<FailedSaveCase>
+{
+protected:
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XUnwritableBlock>(C_unwritableBlockID, C_unwritableBlockID) };
+};
+
+TEST_P(FailedSchematicSave, LeavesTheOldFileUntouched)
+{
+    const std::string name = GetParam().name;
+    ASSERT_TRUE(XObjectFactory::XaddRows(rows));
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    const juce::File target = folder.child("ProjectControlSchematic.xml");
+    const juce::File temporary = folder.child(XControlSchematicContainer::C_temporaryFileName);
+
+    if (name == "TemporaryFileBlocked")
+    {
+        ASSERT_TRUE(temporary.getChildFile("occupied").create());
+        ASSERT_TRUE(target.replaceWithText("the old schematic"));
+    }
+    else if (name == "BlockCannotBeWritten")
+    {
+        ASSERT_TRUE(target.replaceWithText("the old schematic"));
+        schematic->XaddChild(make<XUnwritableBlock>(C_unwritableBlockID, schematic.get()).release());
+    }
+    else // the target is a folder that a rename cannot replace
+    {
+        ASSERT_TRUE(target.getChildFile("the old schematic").create());
+    }
+    schematic->XsetModifiedState(true);
+
+    juce::String hash = "stale";
+    bool saved = true;
+    const auto lines = capturedLog([&] { saved = save(target, hash); });
+    XObjectFactory::XremoveRows(rows);
+
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(hash.isEmpty());
+    EXPECT_THAT(lines, ElementsAre(errorLine("XControlSchematicContainer::XsaveControlSchematicXML: " + GetParam().line)));
+    if (target.isDirectory())
+        EXPECT_TRUE(target.getChildFile("the old schematic").existsAsFile());
+    else
+        EXPECT_EQ(readText(target), "the old schematic");
+    // A failed save saved nothing: the schematic still has changes to save.
+    EXPECT_TRUE(schematic->XisModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedSchematicSave,
+                         testing::Values(FailedSaveCase { "TemporaryFileBlocked", "Error creating temp file" },
+                                         FailedSaveCase { "BlockCannotBeWritten", "Error writing schematic XML" },
+                                         FailedSaveCase { "TargetCannotBeReplaced", "Error copying temp file" }),
+                         [](const testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
 } // namespace

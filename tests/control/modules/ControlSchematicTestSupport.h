@@ -1,88 +1,18 @@
 #pragma once
-// The control schematic as the engine meets it: every layer's rows registered and the embedded
-// control-block library in the definition library manager, so that real blocks lay out their
-// points from their definitions; and schematics of any size made by this program's own writer.
+// The control schematic as the engine meets it, for the tests: the model's test helpers and the
+// schematics of ChainSchematic.h.
 #include "../model/ModelTestSupport.h"
-
-#include "compilable/XCompilableIO.h"
-#include "definitions/XDefinitionLibraryManager.h"
-#include "definitions/XObjectDefinitionLibrary.h"
-#include "modules/XControlSchematicContainer.h"
-#include "project/XProjectObjects.h"
-
-#include <memory>
+#include "ChainSchematic.h"
 
 namespace dravik::test
 {
-/** The engine's rows and the embedded control-block library in the manager for the life of
-    the object (a library that held definitions already is left as it was). */
-class ScopedControlEngineObjects
+using schematic::makeChainSchematic;
+using schematic::makeSchematic;
+
+/** The engine's objects for a test, which fails when the block library does not load. */
+class ScopedControlEngineObjects : public schematic::ScopedControlEngineObjects
 {
 public:
-    ScopedControlEngineObjects() : library(XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_ControlBlock))
-    {
-        XregisterEngineObjects();
-        XregisterCompilableIOObjects();
-        if (library->XgetNumberOfDefinition() == 0)
-        {
-            EXPECT_TRUE(library->XloadLibraryXML("OrvaneCTLComponentConf_xml"));
-            loaded = library->XgetDefinitionIDList();
-        }
-    }
-    ~ScopedControlEngineObjects()
-    {
-        for (int id : loaded)
-            library->XremoveDefinition(static_cast<unsigned int>(id));
-    }
-    ScopedControlEngineObjects(const ScopedControlEngineObjects&) = delete;
-    ScopedControlEngineObjects& operator=(const ScopedControlEngineObjects&) = delete;
-
-private:
-    XObjectDefinitionLibrary* library;
-    juce::Array<int> loaded;
+    ScopedControlEngineObjects() { EXPECT_TRUE(libraryLoaded); }
 };
-
-inline std::unique_ptr<XControlSchematicContainer> makeSchematic()
-{
-    return make<XControlSchematicContainer>(130022);
-}
-
-/** A schematic of numeric add blocks in a chain, as a compile leaves it: each block has three
-    points (two inputs, one output), and its output feeds the first input of the next block and
-    the second input of the block after that, so that there are two links per block (but for
-    the last two). Dynamic IDs run backwards, so that the processing order is not the list
-    order. */
-inline std::unique_ptr<XControlSchematicContainer> makeChainSchematic(int blocks)
-{
-    auto schematic = makeSchematic();
-    schematic->XdisableUndo();
-    std::vector<XCTLCompilableComponent*> made;
-    made.reserve(static_cast<size_t>(blocks));
-
-    for (int i = 0; i < blocks; ++i)
-    {
-        auto* block = make<XCTLCompilableComponent>(800304, schematic.get()).release();
-        block->XsetNumberOfInGroup(2);
-        block->XsetName("Add " + juce::String(i + 1));
-        block->XsetComponentSizeAndPosition(10 + 80 * (i % 30), 10 + 60 * (i / 30), 60, 40);
-        block->XsetComponentDynamicModuleID(static_cast<unsigned short>(blocks - 1 - i));
-        block->XsetOutputIOBuffer(0, i + 2);
-        schematic->XaddChild(block);
-        made.push_back(block);
-    }
-
-    for (int i = 0; i < blocks; ++i)
-        for (int step = 1; step <= 2; ++step)
-            if (i + step < blocks)
-            {
-                auto* from = made[static_cast<size_t>(i)];
-                auto* to = made[static_cast<size_t>(i + step)];
-                from->XgetOutputPoint(0)->XcreateNewOutputLink(from->XgetComponentID(), 0, to->XgetComponentID(), step - 1);
-                to->XsetInputIOBuffer(step - 1, i + 2);
-            }
-
-    schematic->XsetMaxIOBuffer(blocks + 1);
-    schematic->XenableUndo();
-    return schematic;
-}
 } // namespace dravik::test

@@ -3,6 +3,8 @@
 // program writes them.
 #include "ChainSchematic.h"
 
+#include "foundation/XXMLUtility.h"
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -59,11 +61,32 @@ void BM_ControlSchematicLoad(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blocks);
 }
 
+// The share of a load that is the file's check and parse (libxml2, then JUCE's parser).
+void BM_ControlSchematicParse(benchmark::State& state)
+{
+    const int blocks = static_cast<int>(state.range(0));
+    const juce::File& file = files().schematicOf(blocks);
+
+    for (auto _ : state)
+    {
+        juce::String error;
+        auto root = XXMLUtility::XparseXMLFile(file, XControlSchematicContainer::C_maxFileSize, error);
+        if (root == nullptr)
+            state.SkipWithError("the file did not parse");
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+
+    state.SetItemsProcessed(state.iterations() * blocks);
+}
+
 void BM_ControlSchematicSave(benchmark::State& state)
 {
     const int blocks = static_cast<int>(state.range(0));
+    const juce::File& source = files().schematicOf(blocks);
     auto schematic = makeSchematic();
-    schematic->XloadControlSchematicXML(files().schematicOf(blocks));
+    schematic->XloadControlSchematicXML(source);
     const juce::File target = files().folder.getFile().getChildFile("Saved.xml");
 
     for (auto _ : state)
@@ -79,6 +102,7 @@ void BM_ControlSchematicSave(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ControlSchematicLoad)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ControlSchematicParse)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ControlSchematicSave)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -123,6 +123,9 @@ void XBaseContainer::XaddChild(XBaseObject* child)
 
     m_children.add(child);
 
+    if (auto* sizable = dynamic_cast<XSizableComponent*>(child))
+        m_sizableChildren.add(sizable);
+
     if (child->XgetDisplayOrder() < 0)
         child->XsetDisplayOrder(++m_lastDisplayOrder);
     else
@@ -136,6 +139,7 @@ void XBaseContainer::xdetachChild(XBaseObject* child)
     const unsigned short id = child->XgetComponentID();
 
     m_children.removeAllInstancesOf(child);
+    m_sizableChildren.removeAllInstancesOf(dynamic_cast<XSizableComponent*>(child));
 
     for (auto it = m_byComponentID.begin(); it != m_byComponentID.end();)
         it = it->second == child ? m_byComponentID.erase(it) : std::next(it);
@@ -253,6 +257,7 @@ void XBaseContainer::XmoveChildOrder(int from, int to)
 void XBaseContainer::xswapContents(XBaseContainer& other)
 {
     m_children.swapWith(other.m_children);
+    m_sizableChildren.swapWith(other.m_sizableChildren);
     m_byComponentID.swap(other.m_byComponentID);
     std::swap(m_componentIDs, other.m_componentIDs);
     std::swap(m_nameChecker, other.m_nameChecker);
@@ -629,12 +634,11 @@ void XBaseContainer::XdetermineMinimumContainerSize(int& right, int& bottom) con
     right = 0;
     bottom = 0;
 
-    for (auto* child : m_children)
-        if (const auto* sizable = dynamic_cast<const XSizableComponent*>(child))
-        {
-            right = std::max(right, sizable->XgetComponentX() + sizable->XgetComponentWidth());
-            bottom = std::max(bottom, sizable->XgetComponentY() + sizable->XgetComponentHeight());
-        }
+    for (const auto* sizable : m_sizableChildren)
+    {
+        right = std::max(right, sizable->XgetComponentX() + sizable->XgetComponentWidth());
+        bottom = std::max(bottom, sizable->XgetComponentY() + sizable->XgetComponentHeight());
+    }
 }
 
 void XBaseContainer::XgetContainerAllowSize(int& count, const juce::String*& names, const int*& widths,

@@ -37,6 +37,7 @@
 
 class XComponent;
 class XLink;
+class XSizableComponent;
 
 /** Observers of a container. No class of the engine implements it. */
 class XContainerListener
@@ -186,6 +187,9 @@ private:
     bool xisAllowedChildElement(const juce::String& tag) const;
 
     juce::Array<XBaseObject*> m_children;
+    /** The children that are sizable, found once when they come: a document container sizes
+        itself from them after every addition. */
+    juce::Array<XSizableComponent*> m_sizableChildren;
     const juce::String* m_allowedChildNames = nullptr;
     OrvaneSelectionPanelTreeItems m_treeType = OrvaneSelectionPanelTreeItems_None;
     int m_allowedChildCount = 0;

@@ -77,6 +77,10 @@ bool XXMLUtility::XwriteXMLFooter(juce::FileOutputStream* stream)
 
 juce::String XXMLUtility::XconvertTextForXML(const juce::String& text)
 {
+    // Most texts hold nothing to escape: one look instead of five replacements.
+    if (! text.containsAnyOf("&\"'<>"))
+        return text;
+
     // The ampersand goes first so that the entities made by the later steps stay as they are.
     return text.replace(C_amp, C_XMLamp)
         .replace(C_quot, C_XMLquot)

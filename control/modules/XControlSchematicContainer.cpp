@@ -235,7 +235,9 @@ juce::String XControlSchematicContainer::xcheckLinksBound() const
                     const auto* link = dynamic_cast<const XLink*>(held);
                     const XIO* input = link != nullptr ? link->XgetDestinationIOObject() : nullptr;
 
-                    if (input == nullptr || input->XgetInputLink() != held)
+                    // A link is held by the output it starts at.
+                    if (input == nullptr || input->XgetInputLink() != held || link->XgetSourceCompID() != child->XgetComponentID()
+                        || link->XgetSourceIndex() != i)
                         return "Link from component " + juce::String(child->XgetComponentID()) + " output " + juce::String(i)
                                + " to component " + juce::String(link != nullptr ? link->XgetDestCompID() : 0) + " input "
                                + juce::String(link != nullptr ? link->XgetDestIndex() : 0) + " cannot be bound";

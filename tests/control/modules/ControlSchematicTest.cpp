@@ -279,9 +279,65 @@ INSTANTIATE_TEST_SUITE_P(
                       "XloadContainerXML: Link from component 1 output 0 to component 9 input 0 cannot be bound", true },
         RefusedCase { "LinkToNoInput", envelope(1, schematicElement(addBlock(1, 2, 5) + addBlock(2))),
                       "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        RefusedCase { "PointOfNoType",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280018\" PT=\"255\"/></COMPONENT>")),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        RefusedCase { "PlainPoint",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"80000\" PT=\"18\"/></COMPONENT>")),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        RefusedCase { "PointOfAnotherKind",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280017\"/></COMPONENT>")),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        RefusedCase { "PointOnNoSide",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"7\"/></COMPONENT>")),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        RefusedCase { "LinkFromAnotherBlock",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">"
+                                                   "<CN_IN DEF_ID=\"280018\"/><CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\">"
+                                                   "<CN_LNK DEF_ID=\"290015\" SRCID=\"9\" DSTID=\"2\"/></CN_OUT></COMPONENT>"
+                                                   + addBlock(2))),
+                      "XloadContainerXML: Link from component 1 output 0 to component 2 input 0 cannot be bound", true },
         RefusedCase { "TooManyGroups", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"800304\" NUM_IN=\"300\"/>")),
                       "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ControlSchematicTest, APointKeepsTheTypeOfItsKindWhateverTheFileSays)
+{
+    // Read as type 0, a numeric output was written without its type and read back as numeric:
+    // the second save differed from the first.
+    const auto element = parsed(schematicElement(
+        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\"><CN_OUT DEF_ID=\"280018\" PT=\"0\" IO=\"1\"/></COMPONENT>"));
+    ASSERT_TRUE(schematic->XloadXML(element.get()));
+    ASSERT_EQ(block(1)->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointType(), 18);
+    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetLinkObjectID(), 290015);
+}
+
+TEST_F(ControlSchematicTest, APointIsWhereItsElementSaysWhateverItsBehaviour)
+{
+    // An output read with an input's behaviour (an empty "IO" reads as 0) was written as an
+    // input and came back on the other side.
+    const auto element = parsed(schematicElement(
+        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"\"/></COMPONENT>"));
+    ASSERT_TRUE(schematic->XloadXML(element.get()));
+    ASSERT_EQ(block(1)->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointBehavior(), OrvaneIOBehavior_Output);
+    EXPECT_THAT(writtenBy([&](juce::FileOutputStream* s) { return block(1)->XupdateXML(s, true, false, false); }).text,
+                testing::HasSubstr("<CN_OUT DEF_ID=\"280018\" PT=\"18\" IO=\"1\">"));
+}
+
+TEST_F(ControlSchematicTest, AnEmptyColourReadsAsTheDefaultItIsSavedAs)
+{
+    // Read as empty, a colour was not written and came back as the default on the next load.
+    const auto element = parsed(schematicElement("\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\" COMP_COLOR=\"\" "
+                                                 "BORDER_COLOR=\"\" TEXT_COLOR=\"\"/>"));
+    ASSERT_TRUE(schematic->XloadXML(element.get()));
+    juce::String fill, border, text;
+    block(1)->XgetComponentColourName(fill, border, text);
+    EXPECT_EQ(fill, "black");
+    EXPECT_EQ(border, "darkslategrey");
+    EXPECT_EQ(text, "white");
+}
 
 TEST_F(ControlSchematicTest, AnElementWithAnotherObjectBuildsNothing)
 {

@@ -46,7 +46,7 @@ bool XBaseObject::XupdateXML(juce::FileOutputStream* stream, bool, bool flag2, b
 
 bool XBaseObject::XupdateXMLAttribute(juce::FileOutputStream* stream, bool, bool)
 {
-    return XXMLUtility::XappendText(stream, C_objectIDTag + juce::String(m_objectID) + C_endQuote);
+    return XXMLUtility::XappendNumberAttribute(stream, C_objectIDTag, m_objectID);
 }
 
 bool XBaseObject::XloadPropertyAttributes(XPropertyDataList& list, bool, bool)

@@ -101,11 +101,11 @@ bool XComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2,
         return false;
 
     if (XgetComponentID() != 0
-        && ! XXMLUtility::XappendText(stream, C_componentIDTag + juce::String(XgetComponentID()) + C_endQuote))
+        && ! XXMLUtility::XappendNumberAttribute(stream, C_componentIDTag, XgetComponentID()))
         return false;
 
     if (XgetDisplayOrder() >= 0
-        && ! XXMLUtility::XappendText(stream, C_displayOrderTag + juce::String(XgetDisplayOrder()) + C_endQuote))
+        && ! XXMLUtility::XappendNumberAttribute(stream, C_displayOrderTag, XgetDisplayOrder()))
         return false;
 
     if (m_nonEditable && ! XXMLUtility::XappendText(stream, C_nonEditTag + XXMLUtility::C_strue + C_endQuote))

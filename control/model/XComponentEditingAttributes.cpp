@@ -46,7 +46,7 @@ bool XComponentEditingAttributes::XupdateXMLAttribute(juce::FileOutputStream* st
     } sizes[] = { { C_editorXTag, m_x }, { C_editorXYTag, m_y }, { C_editorWidthTag, m_width }, { C_editorHeightTag, m_height } };
 
     for (const auto& size : sizes)
-        if (size.value > 0 && ! XXMLUtility::XappendText(stream, size.tag + juce::String(size.value) + C_endQuote))
+        if (size.value > 0 && ! XXMLUtility::XappendNumberAttribute(stream, size.tag, size.value))
             return false;
 
     if (m_scale < 1.0 && ! XXMLUtility::XappendText(stream, C_editorScaleTag + juce::String(m_scale) + C_endQuote))

@@ -316,7 +316,7 @@ bool XConnectivityComponent::XupdateXMLAttribute(juce::FileOutputStream* stream,
     } first[] = { { C_numInPointTag, m_numInputs }, { C_numOutPointTag, m_numOutputs } };
 
     for (const auto& number : first)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
+        if (number.value != 0 && ! XXMLUtility::XappendNumberAttribute(stream, number.tag, number.value))
             return false;
 
     if (m_offsetDone && ! XXMLUtility::XappendText(stream, C_chOffsetDoneTag + XXMLUtility::C_strue + C_endQuote))
@@ -329,7 +329,7 @@ bool XConnectivityComponent::XupdateXMLAttribute(juce::FileOutputStream* stream,
     } offsets[] = { { C_inOffsetTag, m_inputOffset }, { C_outOffsetTag, m_outputOffset } };
 
     for (const auto& number : offsets)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
+        if (number.value != 0 && ! XXMLUtility::XappendNumberAttribute(stream, number.tag, number.value))
             return false;
 
     return true;

@@ -119,7 +119,7 @@ bool XExpandableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, b
         return false;
 
     const auto number = [stream](const juce::String& tag, int value) {
-        return value == 0 || XXMLUtility::XappendText(stream, tag + juce::String(value) + C_endQuote);
+        return value == 0 || XXMLUtility::XappendNumberAttribute(stream, tag, value);
     };
     const auto flag = [stream](const juce::String& tag, bool value) {
         return ! value || XXMLUtility::XappendText(stream, tag + XXMLUtility::C_strue + C_endQuote);

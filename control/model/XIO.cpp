@@ -322,7 +322,7 @@ bool XIO::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool f
                     { C_ioPointNumTag, m_description.m_pointIndex } };
 
     for (const auto& number : numbers)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
+        if (number.value != 0 && ! XXMLUtility::XappendNumberAttribute(stream, number.tag, number.value))
             return false;
 
     return true;

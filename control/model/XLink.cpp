@@ -171,7 +171,7 @@ bool XLink::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool
                     { C_linkTypeTag, m_linkType } };
 
     for (const auto& number : numbers)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
+        if (number.value != 0 && ! XXMLUtility::XappendNumberAttribute(stream, number.tag, number.value))
             return false;
 
     if (m_wireTag && ! XXMLUtility::XappendText(stream, C_linkIsTagTag + XXMLUtility::C_strue + C_endQuote))

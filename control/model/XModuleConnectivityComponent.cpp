@@ -253,10 +253,10 @@ bool XModuleConnectivityComponent::XupdateXMLAttribute(juce::FileOutputStream* s
     if (! XConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    if (m_inGroups != 0 && ! XXMLUtility::XappendText(stream, C_numInGroupTag + juce::String(m_inGroups) + C_endQuote))
+    if (m_inGroups != 0 && ! XXMLUtility::XappendNumberAttribute(stream, C_numInGroupTag, m_inGroups))
         return false;
 
-    if (m_outGroups != 0 && ! XXMLUtility::XappendText(stream, C_numOutGroupTag + juce::String(m_outGroups) + C_endQuote))
+    if (m_outGroups != 0 && ! XXMLUtility::XappendNumberAttribute(stream, C_numOutGroupTag, m_outGroups))
         return false;
 
     if (! m_userDefined)

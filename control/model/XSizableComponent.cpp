@@ -143,7 +143,7 @@ bool XSizableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
     } numbers[] = { { C_compXTag, m_x }, { C_compYTag, m_y }, { C_compWidthTag, m_width }, { C_compHeightTag, m_height } };
 
     for (const auto& number : numbers)
-        if (number.value != 0 && ! XXMLUtility::XappendText(stream, number.tag + juce::String(number.value) + C_endQuote))
+        if (number.value != 0 && ! XXMLUtility::XappendNumberAttribute(stream, number.tag, number.value))
             return false;
 
     // Colour names are free texts of the design tool; they are escaped like every other text.
@@ -159,7 +159,7 @@ bool XSizableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
             return false;
 
     if (m_fontSize != C_defaultFontSize
-        && ! XXMLUtility::XappendText(stream, C_compFontSizeTag + juce::String(m_fontSize) + C_endQuote))
+        && ! XXMLUtility::XappendNumberAttribute(stream, C_compFontSizeTag, m_fontSize))
         return false;
 
     if (auto* container = dynamic_cast<XBaseContainer*>(this))

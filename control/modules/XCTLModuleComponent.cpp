@@ -75,7 +75,7 @@ bool XCTLModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
 bool XCTLModuleComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
     return XCompilableComponent::XupdateXMLAttribute(stream, flag2, flag3)
-           && XXMLUtility::XappendText(stream, C_compileModIDTag + juce::String(m_compiledID) + C_endQuote);
+           && XXMLUtility::XappendNumberAttribute(stream, C_compileModIDTag, m_compiledID);
 }
 
 bool XCTLModuleComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)

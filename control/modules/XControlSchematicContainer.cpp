@@ -277,7 +277,7 @@ bool XControlSchematicContainer::XupdateXMLAttribute(juce::FileOutputStream* str
     if (! XDocumentContainer::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    if (! XXMLUtility::XappendText(stream, C_maxIOBufferTag + juce::String(m_maxIOBuffer) + C_endQuote))
+    if (! XXMLUtility::XappendNumberAttribute(stream, C_maxIOBufferTag, m_maxIOBuffer))
         return false;
 
     if (m_installedDrivers.isEmpty())

@@ -8,6 +8,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -50,6 +51,16 @@ bool XXMLUtility::XappendText(juce::FileOutputStream* stream, juce::String text)
     if (stream == nullptr)
         return false;
     return stream->write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool XXMLUtility::XappendNumberAttribute(juce::FileOutputStream* stream, const juce::String& tag, juce::int64 value)
+{
+    if (stream == nullptr)
+        return false;
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    return stream->write(tag.toRawUTF8(), tag.getNumBytesAsUTF8())
+        && stream->write(digits, static_cast<size_t>(written.ptr - digits)) && stream->write("\"", 1);
 }
 
 bool XXMLUtility::XwriteXMLHeader(juce::FileOutputStream* stream, OrvaneXMLType type)

@@ -81,6 +81,23 @@ void BM_ControlSchematicParse(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blocks);
 }
 
+// The share of the parse that is libxml2's check of the bytes.
+void BM_ControlSchematicWellFormed(benchmark::State& state)
+{
+    const int blocks = static_cast<int>(state.range(0));
+    juce::MemoryBlock bytes;
+    files().schematicOf(blocks).loadFileAsData(bytes);
+
+    for (auto _ : state)
+    {
+        juce::String error;
+        if (! XXMLUtility::XisWellFormedXML(bytes.getData(), bytes.getSize(), error))
+            state.SkipWithError("the file is not well-formed");
+    }
+
+    state.SetItemsProcessed(state.iterations() * blocks);
+}
+
 void BM_ControlSchematicSave(benchmark::State& state)
 {
     const int blocks = static_cast<int>(state.range(0));
@@ -103,6 +120,7 @@ void BM_ControlSchematicSave(benchmark::State& state)
 
 BENCHMARK(BM_ControlSchematicLoad)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ControlSchematicParse)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ControlSchematicWellFormed)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ControlSchematicSave)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

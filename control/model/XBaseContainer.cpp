@@ -31,7 +31,7 @@ std::unique_ptr<XContainerEditingAttributes> makeEditingAttributes()
 }
 } // namespace
 
-XBaseContainer::XBaseContainer() = default;
+XBaseContainer::XBaseContainer() : m_componentIDs(std::make_unique<XUnique16BitID>()) {}
 
 XBaseContainer::~XBaseContainer()
 {
@@ -104,16 +104,16 @@ void XBaseContainer::XaddChild(XBaseObject* child)
 
     if (id == 0)
     {
-        id = m_componentIDs.XnextID(child);
+        id = m_componentIDs->XnextID(child);
         child->XsetComponentID(id);
     }
-    else if (m_componentIDs.XisIDUsed(id, child))
+    else if (m_componentIDs->XisIDUsed(id, child))
     {
         XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XaddChild: duplicate child compID. Cannot add to ID list :" + juce::String(id));
     }
     else
     {
-        m_componentIDs.XaddID(id, child);
+        m_componentIDs->XaddID(id, child);
     }
 
     if (m_byComponentID.find(id) == m_byComponentID.end())
@@ -122,6 +122,9 @@ void XBaseContainer::XaddChild(XBaseObject* child)
         XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XaddChild: duplicate child compID :" + juce::String(id));
 
     m_children.add(child);
+
+    if (auto* sizable = dynamic_cast<XSizableComponent*>(child))
+        m_sizableChildren.add(sizable);
 
     if (child->XgetDisplayOrder() < 0)
         child->XsetDisplayOrder(++m_lastDisplayOrder);
@@ -136,6 +139,7 @@ void XBaseContainer::xdetachChild(XBaseObject* child)
     const unsigned short id = child->XgetComponentID();
 
     m_children.removeAllInstancesOf(child);
+    m_sizableChildren.removeAllInstancesOf(dynamic_cast<XSizableComponent*>(child));
 
     // The child is entered under the ID it had when it was added; only when its ID changed
     // since must the whole map be searched.
@@ -156,11 +160,11 @@ void XBaseContainer::xdetachChild(XBaseObject* child)
             break;
         }
 
-    m_componentIDs.XreleaseID(id);
+    m_componentIDs->XreleaseID(id);
 
     if (sharer != nullptr)
     {
-        m_componentIDs.XaddID(id, sharer);
+        m_componentIDs->XaddID(id, sharer);
         m_byComponentID.emplace(id, sharer);
     }
 }
@@ -253,6 +257,31 @@ XBaseObject* XBaseContainer::XgetNextOrderedObject(int& order) const
 void XBaseContainer::XmoveChildOrder(int from, int to)
 {
     m_children.move(from, to);
+}
+
+void XBaseContainer::xswapContents(XBaseContainer& other)
+{
+    m_children.swapWith(other.m_children);
+    m_sizableChildren.swapWith(other.m_sizableChildren);
+    m_byComponentID.swap(other.m_byComponentID);
+    std::swap(m_componentIDs, other.m_componentIDs);
+    std::swap(m_nameChecker, other.m_nameChecker);
+    std::swap(m_unique32BitIDs, other.m_unique32BitIDs);
+    std::swap(m_lastDisplayOrder, other.m_lastDisplayOrder);
+    std::swap(m_editingAttributes, other.m_editingAttributes);
+    std::swap(m_width, other.m_width);
+    std::swap(m_height, other.m_height);
+
+    for (auto* container : { this, &other })
+    {
+        XBaseObject* self = container->xselfObject();
+
+        for (auto* child : container->m_children)
+            child->xreParentObject(self);
+
+        if (dynamic_cast<XComponent*>(container) != nullptr)
+            container->XupdateChildParentContainer();
+    }
 }
 
 // ---- display order ----------------------------------------------------------------------------
@@ -613,12 +642,11 @@ void XBaseContainer::XdetermineMinimumContainerSize(int& right, int& bottom) con
     right = 0;
     bottom = 0;
 
-    for (auto* child : m_children)
-        if (const auto* sizable = dynamic_cast<const XSizableComponent*>(child))
-        {
-            right = std::max(right, sizable->XgetComponentX() + sizable->XgetComponentWidth());
-            bottom = std::max(bottom, sizable->XgetComponentY() + sizable->XgetComponentHeight());
-        }
+    for (const auto* sizable : m_sizableChildren)
+    {
+        right = std::max(right, sizable->XgetComponentX() + sizable->XgetComponentWidth());
+        bottom = std::max(bottom, sizable->XgetComponentY() + sizable->XgetComponentHeight());
+    }
 }
 
 void XBaseContainer::XgetContainerAllowSize(int& count, const juce::String*& names, const int*& widths,

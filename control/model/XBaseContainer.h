@@ -37,6 +37,7 @@
 
 class XComponent;
 class XLink;
+class XSizableComponent;
 
 /** Observers of a container. No class of the engine implements it. */
 class XContainerListener
@@ -176,11 +177,19 @@ protected:
     /** The child's ID entry and list entry go; the caller decides what becomes of the child. */
     void xdetachChild(XBaseObject* child);
     XListenerList<XContainerListener>& xaddedListeners() { return m_addedListeners; }
+    /** Exchanges the contents with another container of the same kind: the children with
+        their IDs, names and display orders, the editing attributes and the drawing size. Each
+        child's parent and container become the container that now holds it. Listeners are
+        not told. A load builds a whole document aside and takes it over in one step. */
+    void xswapContents(XBaseContainer& other);
 
 private:
     bool xisAllowedChildElement(const juce::String& tag) const;
 
     juce::Array<XBaseObject*> m_children;
+    /** The children that are sizable, found once when they come: a document container sizes
+        itself from them after every addition. */
+    juce::Array<XSizableComponent*> m_sizableChildren;
     const juce::String* m_allowedChildNames = nullptr;
     OrvaneSelectionPanelTreeItems m_treeType = OrvaneSelectionPanelTreeItems_None;
     int m_allowedChildCount = 0;
@@ -196,7 +205,7 @@ private:
     bool m_autoExpandable = false;
     bool m_childPrintable = false;
     std::unordered_map<unsigned short, XBaseObject*> m_byComponentID;
-    XUnique16BitID m_componentIDs;
+    std::unique_ptr<XUnique16BitID> m_componentIDs;
     std::unique_ptr<XUniqueName> m_nameChecker;
     std::unique_ptr<XUnique32BitID> m_unique32BitIDs;
     XListenerList<XContainerListener> m_removedListeners;

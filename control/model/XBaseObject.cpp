@@ -47,7 +47,7 @@ bool XBaseObject::XupdateXML(juce::FileOutputStream* stream, bool, bool flag2, b
 
 bool XBaseObject::XupdateXMLAttribute(juce::FileOutputStream* stream, bool, bool)
 {
-    return xappendTagged(stream, C_objectIDTag, juce::String(m_objectID));
+    return XXMLUtility::XappendNumberAttribute(stream, C_objectIDTag, m_objectID);
 }
 
 bool XBaseObject::XloadPropertyAttributes(XPropertyDataList& list, bool, bool)
@@ -87,10 +87,15 @@ bool XBaseObject::xappendAttribute(juce::FileOutputStream* stream, const juce::S
 bool XBaseObject::xappendNonZeroNumbers(juce::FileOutputStream* stream, std::initializer_list<XNumberAttribute> numbers)
 {
     for (const auto& number : numbers)
-        if (number.value != 0 && ! xappendTagged(stream, number.tag, juce::String(number.value)))
+        if (number.value != 0 && ! XXMLUtility::XappendNumberAttribute(stream, number.tag, number.value))
             return false;
 
     return true;
+}
+
+bool XBaseObject::xappendNumber(juce::FileOutputStream* stream, const juce::String& tag, int value)
+{
+    return XXMLUtility::XappendNumberAttribute(stream, tag, value);
 }
 
 bool XBaseObject::xappendTagged(juce::FileOutputStream* stream, const juce::String& tag, const juce::String& value)

@@ -96,6 +96,8 @@ protected:
     static bool xappendNonZeroNumbers(juce::FileOutputStream* stream, std::initializer_list<XNumberAttribute> numbers);
     /** Appends one attribute: a blank, the name, "=\"", the value and "\"", in one write. */
     static bool xappendAttribute(juce::FileOutputStream* stream, const juce::String& name, const juce::String& value);
+    /** One integer attribute from a prepared tag, without making a text of the number. */
+    static bool xappendNumber(juce::FileOutputStream* stream, const juce::String& tag, int value);
     /** The same from a prepared tag (a blank, the name and "=\""). */
     static bool xappendTagged(juce::FileOutputStream* stream, const juce::String& tag, const juce::String& value);
     /** Integer attributes from prepared tags, each written when the condition holds for its
@@ -105,7 +107,7 @@ protected:
                                Condition written)
     {
         for (const auto& number : numbers)
-            if (written(number.second) && ! xappendTagged(stream, *number.first, juce::String(number.second)))
+            if (written(number.second) && ! xappendNumber(stream, *number.first, number.second))
                 return false;
         return true;
     }

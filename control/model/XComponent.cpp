@@ -100,10 +100,10 @@ bool XComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2,
     if (! XBaseObject::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    if (XgetComponentID() != 0 && ! xappendTagged(stream, C_componentIDTag, juce::String(XgetComponentID())))
+    if (XgetComponentID() != 0 && ! xappendNumber(stream, C_componentIDTag, XgetComponentID()))
         return false;
 
-    if (XgetDisplayOrder() >= 0 && ! xappendTagged(stream, C_displayOrderTag, juce::String(XgetDisplayOrder())))
+    if (XgetDisplayOrder() >= 0 && ! xappendNumber(stream, C_displayOrderTag, XgetDisplayOrder()))
         return false;
 
     if (m_nonEditable && ! xappendTagged(stream, C_nonEditTag, XXMLUtility::C_strue))

@@ -144,6 +144,20 @@ bool XConnectivityComponent::XloadXMLAttribute(const juce::XmlElement* element)
     return true;
 }
 
+OrvaneIOBehavior XConnectivityComponent::xbehaviorOfElement(const juce::String& name) const
+{
+    for (int k = 0; k < m_nameCount; ++k)
+    {
+        if (m_inOutNames[k] == name)
+            return OrvaneIOBehavior_InputOutput;
+
+        if (m_outputNames[k] == name)
+            return OrvaneIOBehavior_Output;
+    }
+
+    return OrvaneIOBehavior_Input;
+}
+
 XConnectivityComponent::Side XConnectivityComponent::xsideOfElement(const juce::String& name) const
 {
     for (int k = 0; k < m_nameCount; ++k)
@@ -216,6 +230,16 @@ bool XConnectivityComponent::xloadCurrentLayout(const juce::XmlElement* element)
         if (id == C_noObjectID)
             continue;
 
+        // Only the point kind of the element writes that element again; any other class (the
+        // plain points write none) would not be read back from where it is written.
+        const int kind = static_cast<int>(id) - static_cast<int>(XIO::C_IOTypeToObjectID[0]);
+
+        if (kind < 0 || kind >= XIO::C_IOTypeCount || ! child->getTagName().startsWith(XIO::C_IOTypeElementPrefix[kind]))
+        {
+            logError("XConnectivityComponent::XloadXML: Point element " + child->getTagName() + " of another class: " + juce::String(id));
+            return false;
+        }
+
         auto& points = side == Side::input ? m_inputs : m_outputs;
         int& count = side == Side::input ? m_numInputs : m_numOutputs;
 
@@ -233,6 +257,9 @@ bool XConnectivityComponent::xloadCurrentLayout(const juce::XmlElement* element)
         if (point == nullptr || ! point->XloadXML(child))
             return false;
 
+        // The element's name says where the point is; a behaviour that says otherwise (or
+        // none) would move the point to the other side when it is written again.
+        point->XsetBehavior(xbehaviorOfElement(child->getTagName()));
         points.set(count++, point);
         made.release();
     }

@@ -220,7 +220,9 @@ bool XIO::xloadLinkElements(const juce::XmlElement* element, const juce::String&
     {
         const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(child);
 
-        if (id == C_noObjectID)
+        // A link of a class that writes another element (or none) would not be read back from
+        // where it is written: it is skipped like one of an unknown class.
+        if (id == C_noObjectID || XgetLinkElementName(id) != name)
             continue;
 
         std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
@@ -256,6 +258,15 @@ bool XIO::XloadXMLAttribute(const juce::XmlElement* element)
     m_groupIndex = element->getIntAttribute("GI", 0);
     m_label = element->getStringAttribute("LBL");
     m_baseLabel = element->getStringAttribute("BLBL");
+
+    // A type or behaviour that no point has would index the tables of point types or put the
+    // point on no side.
+    if ((type != C_missingIOType && (type < 0 || type >= C_IOTypeCount))
+        || (behavior != C_missingBehavior && (behavior < OrvaneIOBehavior_Input || behavior > OrvaneIOBehavior_InputOutput)))
+    {
+        logError("XIO::XloadXMLAttribute: Invalid point type " + juce::String(type) + " or behaviour " + juce::String(behavior));
+        return false;
+    }
 
     // A missing type or behaviour keeps what the class set.
     if (type != C_missingIOType)

@@ -31,6 +31,16 @@ public:
         this->xsetPointType(Type);
     }
 
+    /** The kind's type stands whatever "PT" says: the element and the links are the kind's. */
+    bool XloadXMLAttribute(const juce::XmlElement* element) override
+    {
+        if (! Base::XloadXMLAttribute(element))
+            return false;
+
+        this->xsetPointType(Type);
+        return true;
+    }
+
     OrvaneObjectID XgetLinkObjectID() const override { return XIO::C_IOTypeLinkObjectID[Type]; }
 
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override

@@ -34,6 +34,33 @@ XConnectivityComponent* asConnectivity(XBaseObject* object)
 {
     return dynamic_cast<XConnectivityComponent*>(object);
 }
+
+/** The names of the bend points' attributes ("P0X" ... "P5Y") and their tags as written, made
+    once: every link of a schematic reads and writes all of them. */
+struct BendPointNames
+{
+    juce::Identifier x[XLink::C_maxBendPoints];
+    juce::Identifier y[XLink::C_maxBendPoints];
+    juce::String xTag[XLink::C_maxBendPoints];
+    juce::String yTag[XLink::C_maxBendPoints];
+
+    BendPointNames()
+    {
+        for (int i = 0; i < XLink::C_maxBendPoints; ++i)
+        {
+            x[i] = juce::Identifier("P" + juce::String(i) + "X");
+            y[i] = juce::Identifier("P" + juce::String(i) + "Y");
+            xTag[i] = XLink::C_linkPointTag + juce::String(i) + XLink::C_linkXCoordTag;
+            yTag[i] = XLink::C_linkPointTag + juce::String(i) + XLink::C_linkYCoordTag;
+        }
+    }
+};
+
+const BendPointNames& bendPointNames()
+{
+    static const BendPointNames names;
+    return names;
+}
 } // namespace
 
 void XLink::XobjectInitialize()
@@ -106,10 +133,12 @@ bool XLink::XloadXMLAttribute(const juce::XmlElement* element)
     XsetLinkType(element->getIntAttribute("T", 0));
     m_positioned = false;
 
+    const auto& names = bendPointNames();
+
     for (int i = 0; i < C_maxBendPoints; ++i)
     {
-        m_pointsX[i] = element->getIntAttribute("P" + juce::String(i) + "X", 0);
-        m_pointsY[i] = element->getIntAttribute("P" + juce::String(i) + "Y", 0);
+        m_pointsX[i] = element->getIntAttribute(names.x[i], 0);
+        m_pointsY[i] = element->getIntAttribute(names.y[i], 0);
         m_positioned = m_positioned || m_pointsX[i] != 0 || m_pointsY[i] != 0;
     }
 
@@ -145,14 +174,14 @@ bool XLink::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool
         && ! XXMLUtility::XappendText(stream, C_linkTagNameTag + XXMLUtility::XconvertTextForXML(m_tagName) + C_endQuote))
         return false;
 
+    const auto& names = bendPointNames();
+
     for (int i = 0; i < C_maxBendPoints; ++i)
     {
-        const juce::String point = C_linkPointTag + juce::String(i);
-
-        if (m_pointsX[i] != 0 && ! XXMLUtility::XappendText(stream, point + C_linkXCoordTag + juce::String(m_pointsX[i]) + C_endQuote))
+        if (m_pointsX[i] != 0 && ! XXMLUtility::XappendText(stream, names.xTag[i] + juce::String(m_pointsX[i]) + C_endQuote))
             return false;
 
-        if (m_pointsY[i] != 0 && ! XXMLUtility::XappendText(stream, point + C_linkYCoordTag + juce::String(m_pointsY[i]) + C_endQuote))
+        if (m_pointsY[i] != 0 && ! XXMLUtility::XappendText(stream, names.yTag[i] + juce::String(m_pointsY[i]) + C_endQuote))
             return false;
     }
 

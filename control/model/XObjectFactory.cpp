@@ -2,7 +2,6 @@
 
 #include "model/XBaseContainer.h"
 #include "model/XComponentEditingAttributes.h"
-#include "model/XControlSchematicContainer.h"
 #include "model/XDeviceIOCard.h"
 #include "model/XIO.h"
 #include "model/XLink.h"
@@ -197,8 +196,6 @@ void XregisterModelObjects()
         // The plain point and link, which count setters and old files use.
         XObjectFactory::XclassRow<XIO>(80000, 80000, 500100),
         XObjectFactory::XclassRow<XLink>(90000, 90000, 500200),
-        // The engine's own document: no checker, module names are not made unique.
-        XObjectFactory::XclassRow<XControlSchematicContainer>(130022, 130022),
     };
 
     // IO cards: master cards, option cards and network cards, each built from its board.

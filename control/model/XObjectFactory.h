@@ -157,8 +157,7 @@ public:
     generic container and the other unbuilt container kinds, the signatures, the device-model
     IDs and the generic protocol IDs), the DSP processors 610000 to 610017, the component and
     container editing attributes (231000, 231001), the plain IO point and link (80000,
-    90000), the control schematic (130022) and the IO
-    cards (600000 to 600035, 600100 to 600143, 601000 to 601098, built with the data as
-    XIOBoardDefinition). The factory runs it before it answers for the first time; calling it
+    90000) and the IO cards (600000 to 600035, 600100 to 600143, 601000 to 601098, built with
+    the data as XIOBoardDefinition). The factory runs it before it answers for the first time; calling it
     again changes nothing. */
 void XregisterModelObjects();

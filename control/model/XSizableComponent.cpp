@@ -104,9 +104,14 @@ bool XSizableComponent::XloadXMLAttribute(const juce::XmlElement* element)
     m_y = element->getIntAttribute("Y", 0);
     m_width = element->getIntAttribute("WIDTH", 0);
     m_height = element->getIntAttribute("HEIGHT", 0);
-    m_fillColour = element->getStringAttribute("COMP_COLOR", C_blackColourName);
-    m_borderColour = element->getStringAttribute("BORDER_COLOR", C_darkGreyColourName);
-    m_textColour = element->getStringAttribute("TEXT_COLOR", C_whiteColourName);
+    // An empty colour is not written, so it reads as the default, as it will after a save.
+    const auto colour = [element](const char* name, const juce::String& fallback) {
+        const juce::String value = element->getStringAttribute(name);
+        return value.isEmpty() ? fallback : value;
+    };
+    m_fillColour = colour("COMP_COLOR", C_blackColourName);
+    m_borderColour = colour("BORDER_COLOR", C_darkGreyColourName);
+    m_textColour = colour("TEXT_COLOR", C_whiteColourName);
     m_fontSize = element->getIntAttribute("F_SIZE", C_defaultFontSize);
 
     if (auto* container = dynamic_cast<XBaseContainer*>(this))
@@ -147,7 +152,7 @@ bool XSizableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
             return false;
 
     if (m_fontSize != C_defaultFontSize
-        && ! XXMLUtility::XappendText(stream, C_compFontSizeTag + juce::String(m_fontSize) + C_endQuote))
+        && ! XXMLUtility::XappendNumberAttribute(stream, C_compFontSizeTag, m_fontSize))
         return false;
 
     if (auto* container = dynamic_cast<XBaseContainer*>(this))

@@ -1,6 +1,7 @@
 #include "modules/XModuleObjects.h"
 
 #include "modules/XCTLModuleComponent.h"
+#include "modules/XControlSchematicContainer.h"
 #include "modules/XLuaDriverContainer.h"
 
 #include "model/XObjectFactory.h"
@@ -39,6 +40,8 @@ void XregisterModuleObjects()
               XCTLUISLID_CComponent, XCTLUIMBTN_CComponent, XCTLUIRBTN_CComponent, XCTLULUA___CComponent>(rows, C_block);
 
     rows.push_back(XObjectFactory::XclassRow<XLuaDriverContainer>(130026, 130026));
+    // The engine's own document: no checker, block names are not made unique.
+    rows.push_back(XObjectFactory::XclassRow<XControlSchematicContainer>(130022, 130022));
 
     XObjectFactory::XaddRows(rows);
 }

@@ -2,10 +2,13 @@
 #include "foundation/XUtility.h"
 #include "program/XProgramProfile.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -50,6 +53,16 @@ bool XXMLUtility::XappendText(juce::FileOutputStream* stream, juce::String text)
     return stream->write(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
+bool XXMLUtility::XappendNumberAttribute(juce::FileOutputStream* stream, const juce::String& tag, juce::int64 value)
+{
+    if (stream == nullptr)
+        return false;
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    return stream->write(tag.toRawUTF8(), tag.getNumBytesAsUTF8())
+        && stream->write(digits, static_cast<size_t>(written.ptr - digits)) && stream->write("\"", 1);
+}
+
 bool XXMLUtility::XwriteXMLHeader(juce::FileOutputStream* stream, OrvaneXMLType type)
 {
     const juce::String parts[] = {
@@ -75,6 +88,10 @@ bool XXMLUtility::XwriteXMLFooter(juce::FileOutputStream* stream)
 
 juce::String XXMLUtility::XconvertTextForXML(const juce::String& text)
 {
+    // Most texts hold nothing to escape: one look instead of five replacements.
+    if (! text.containsAnyOf("&\"'<>"))
+        return text;
+
     // The ampersand goes first so that the entities made by the later steps stay as they are.
     return text.replace(C_amp, C_XMLamp)
         .replace(C_quot, C_XMLquot)
@@ -103,20 +120,45 @@ bool XXMLUtility::XisWellFormedXML(const void* bytes, size_t length, juce::Strin
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
 
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    // Fed in pieces to a parser that builds nothing: libxml2 checks every rule of the syntax
+    // without making a tree that nobody reads, and, as its buffer moves on with the pieces, a
+    // document of any length up to the callers' limits stays within its look-up limits (a whole
+    // document in memory is refused after ten million bytes).
+    // Only the bytes given are read: without XML_PARSE_NOENT and XML_PARSE_DTDLOAD no entity
+    // or DTD is fetched from elsewhere, and XML_PARSE_NONET shuts out the network besides.
+    // Messages go to error, not to the standard error stream.
+    // The document and its type declaration are made as usual (an entity the declaration
+    // names is declared); element content is read and dropped.
+    xmlSAXHandler handler;
+    xmlSAXVersion(&handler, 2);
+    handler.startElementNs = nullptr;
+    handler.endElementNs = nullptr;
+    handler.characters = nullptr;
+    handler.ignorableWhitespace = nullptr;
+    handler.cdataBlock = nullptr;
+    handler.comment = nullptr;
+    handler.processingInstruction = nullptr;
+    handler.reference = nullptr;
+    handler.serror = [](void*, xmlErrorPtr) {};
+
+    const auto* text = static_cast<const char*>(bytes);
+    const size_t first = std::min<size_t>(length, 4); // enough to tell the encoding
+    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, text, static_cast<int>(first), nullptr);
     if (context == nullptr)
     {
         error = "no memory for the parser";
         return false;
     }
-    // Only the bytes given are read: without XML_PARSE_NOENT and XML_PARSE_DTDLOAD no entity
-    // or DTD is fetched from elsewhere, and XML_PARSE_NONET shuts out the network besides.
-    // Messages go to error, not to the standard error stream.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr document = xmlCtxtReadMemory(context, static_cast<const char*>(bytes), static_cast<int>(length), nullptr,
-                                           nullptr, options);
-    const bool wellFormed = document != nullptr && context->wellFormed != 0;
-    if (!wellFormed)
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+
+    constexpr size_t C_piece = 64 * 1024;
+    int status = 0;
+    for (size_t offset = first; status == 0 && offset < length; offset += C_piece)
+        status = xmlParseChunk(context, text + offset, static_cast<int>(std::min(C_piece, length - offset)), 0);
+    if (status == 0)
+        status = xmlParseChunk(context, nullptr, 0, 1);
+
+    if (status != 0 || context->wellFormed == 0)
     {
         const xmlError* last = xmlCtxtGetLastError(context);
         if (last != nullptr && last->message != nullptr)
@@ -124,13 +166,13 @@ bool XXMLUtility::XisWellFormedXML(const void* bytes, size_t length, juce::Strin
         else
             error = "not well-formed";
     }
-    else if (document->intSubset != nullptr || document->extSubset != nullptr)
+    else if (context->myDoc != nullptr && (context->myDoc->intSubset != nullptr || context->myDoc->extSubset != nullptr))
     {
         // No document this system reads has one, and JUCE's parser expands the entities of
         // a DTD with code that can loop without end.
         error = "has a document type declaration";
     }
-    xmlFreeDoc(document);
+    xmlFreeDoc(context->myDoc);
     xmlFreeParserCtxt(context);
     return error.isEmpty();
 }

@@ -57,6 +57,10 @@ public:
     static bool XwriteXMLFooter(juce::FileOutputStream* stream);
     /** Writes the text's UTF-8 bytes; answers what the stream's write answered. */
     static bool XappendText(juce::FileOutputStream* stream, juce::String text);
+    /** Writes a numeric attribute: the tag (a blank, the name, an equals sign and a double
+        quote), the number in decimal and the closing double quote, as XappendText would with
+        the three joined, without making the text. */
+    static bool XappendNumberAttribute(juce::FileOutputStream* stream, const juce::String& tag, juce::int64 value);
     /** The text escaped for an attribute value: & " ' < > become entities. */
     static juce::String XconvertTextForXML(const juce::String& text);
 

@@ -5,6 +5,8 @@
 //
 // The seeds are checked in; run this again after a change of a wire or file format and
 // commit what changed. Every seed is deterministic.
+#include "ChainSchematic.h"
+#include "ControlBlockLibrary.h"
 #include "FuzzSupport.h"
 
 #include "DataModel/DataModelArchive.h"
@@ -580,6 +582,30 @@ int main(int argc, char** argv)
     seed("firmware_file", "full-from-pattern", std::string("\x01\x00\x00\x00\x00\x12\x34" "firmware", 15));
     seed("firmware_file", "header-only", std::string("\x00\xde\xad\xbe\xef\x12\x34", 7));
     seed("firmware_file", "cut-short", std::string("\x00\x00\x00\x00\x00\x12\x34", 7) + std::string(5000, '\x5a'));
+
+    // Control schematics, as the design side's compile saves them: a chain of blocks with its
+    // drivers and editing attributes, and the tests' fixture (an old-layout block, a
+    // user-defined block, logic, numeric and byte-stream links) loaded and saved.
+    {
+        dravik::fuzz::prepareControlEngine();
+        const auto savedText = [](XControlSchematicContainer& schematic) {
+            const juce::File file(dravik::fuzz::workingFolder() + "/schematic.xml");
+            juce::String hash;
+            schematic.XsaveControlSchematicXML(file, hash, true);
+            return dravik::fuzz::readFile(file.getFullPathName().toStdString());
+        };
+        auto chain = dravik::schematic::makeChainSchematic(4);
+        chain->XaddLocallyInstalledLuaDriverID(12);
+        chain->XaddLocallyInstalledLuaDriverID(7);
+        chain->XcreateEditingAttributes();
+        seed("control_schematic", "chain", savedText(*chain));
+        auto fixture = dravik::schematic::makeSchematic();
+        const auto source = g_corpus.parent_path() / ".." / "tests" / "control" / "resources" / "ControlSchematicFixture.xml";
+        if (fixture->XloadControlSchematicXML(juce::File(source.lexically_normal().string())))
+            seed("control_schematic", "fixture", savedText(*fixture));
+        else
+            std::fprintf(stderr, "the schematic fixture did not load: %s\n", source.c_str());
+    }
 
     std::fprintf(stderr, "%d seeds written to %s\n", g_written, g_corpus.c_str());
     return 0;

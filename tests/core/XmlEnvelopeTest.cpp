@@ -182,6 +182,15 @@ TEST(XmlEnvelope, HeaderReadersRefuseDocumentsThatBreakTheXmlParser)
     }
 }
 
+static std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    result.reserve(text.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
 TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
 {
     TempFolder folder;
@@ -209,6 +218,9 @@ TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
         { "external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + outside + "\">]><a>&e;</a>", false,
           "has a document type declaration" },
         { "external DTD", "<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/none.dtd\"><a/>", false, "has a document type declaration" },
+        // Past the ten million bytes up to which libxml2 reads a document held whole.
+        { "twelve megabytes", "<a>" + repeated("<b c=\"1234567890\">text</b>\n", 400000) + "</a>", true, "" },
+        { "twelve megabytes cut short", "<a>" + repeated("<b c=\"1234567890\">text</b>\n", 400000), false, "" },
     };
     for (const auto& c : cases)
     {

@@ -68,12 +68,13 @@ TEST_F(IOPointLinkTest, APointWritesOnlyWhatDiffersFromItsDefaultsAndReadsItBack
 
 TEST_F(IOPointLinkTest, AMissingTypeOrBehaviourKeepsWhatTheClassSet)
 {
+    // A point kind's type stands even against "PT": its element and links are the kind's.
     struct Case
     {
         std::string attributes;
         int type;
         int behavior;
-    } cases[] = { { "", 19, 0 }, { " PT=\"21\" IO=\"99\"", 19, 0 }, { " PT=\"18\" IO=\"2\"", 18, 2 } };
+    } cases[] = { { "", 19, 0 }, { " PT=\"21\" IO=\"99\"", 19, 0 }, { " PT=\"18\" IO=\"2\"", 19, 2 } };
 
     for (const auto& c : cases)
     {
@@ -135,37 +136,28 @@ TEST_F(IOPointLinkTest, AnOutputTakesALinkObjectOnce)
     EXPECT_EQ(output->XgetOutputLinks().size(), 1);
 }
 
-TEST_F(IOPointLinkTest, AFileWhoseLinksBreakTheRulesIsRefused)
+TEST_F(IOPointLinkTest, ALinkIntoAnOutputPointIsRefused)
 {
-    const std::string fed = linkElement("CL_LNK", 290014, 1, 0, 2, 0);
-    struct Case
-    {
-        std::string name;
-        std::string firstOutputs;
-        std::string secondInputAttributes;
-        std::string line;
-    } cases[] = {
-        // Block 2 claims its first input is an output.
-        { "into an output", pointElement("CL_OUT", 280017, " IO=\"1\"", fed), " IO=\"1\"",
-          "XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :2" },
-        // Two outputs of block 1 feed the same input.
-        { "two into one input",
-          pointElement("CL_OUT", 280017, " IO=\"1\"", fed) + pointElement("CL_OUT", 280017, " IO=\"1\" NU=\"1\"", linkElement("CL_LNK", 290014, 1, 1, 2, 0)),
-          "", "XLink::XreConnectLinks: Error connecting inputs for destination object :2" },
-    };
+    // Block 2's file claims its first input is an output: the element decides, the point is an
+    // input and the link binds.
+    const std::string text = documentElement(
+        blockElement(C_testBlockID, 1, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
+                     pointElement("CL_IN", 280017) + pointElement("CL_OUT", 280017, " IO=\"1\"", linkElement("CL_LNK", 290014, 1, 0, 2, 0)))
+        + blockElement(C_testBlockID, 2, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
+                       pointElement("CL_IN", 280017, " IO=\"1\"") + pointElement("CL_OUT", 280017, " IO=\"1\"")));
+    ASSERT_TRUE(load(text));
+    XIO* input = block(2)->XgetInputPoint(0);
+    ASSERT_EQ(input->XgetPointBehavior(), OrvaneIOBehavior_Input);
+    auto* link = dynamic_cast<XLink*>(input->XgetInputLink());
+    ASSERT_NE(link, nullptr);
 
-    for (const auto& c : cases)
-    {
-        const std::string text = documentElement(
-            blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CL_IN", 280017) + c.firstOutputs)
-            + blockElement(C_testBlockID, 2, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CL_IN", 280017, c.secondInputAttributes)));
-
-        bool loaded = true;
-        const auto lines = capturedLog([&] { loaded = load(text); });
-
-        EXPECT_FALSE(loaded) << c.name;
-        EXPECT_THAT(lines, testing::Contains(errorLine(c.line))) << c.name;
-    }
+    // A point that has become an output takes no link in.
+    input->XsetBehavior(OrvaneIOBehavior_Output);
+    bool bound = true;
+    const auto lines = capturedLog([&] { bound = link->XreConnectLinks(); });
+    EXPECT_FALSE(bound);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :2")));
+    input->XsetBehavior(OrvaneIOBehavior_Input);
 }
 
 TEST_F(IOPointLinkTest, EqualLinksOfAnOutputAreDroppedWhenItIsRead)

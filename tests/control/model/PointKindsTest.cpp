@@ -149,11 +149,11 @@ TEST_F(PointKindsTest, APhysicalPointKeepsItsLinksAsLocalLinks)
     capturedLog([&] { loaded = point->XloadXML(parsed(pointElement("PA_OUT", 280014, " IO=\"1\"", links)).get()); });
     ASSERT_TRUE(loaded);
 
-    // "PA_LNK" is no link element and an unknown DEF_ID is skipped; each link keeps its class.
+    // "PA_LNK" is no link element and an unknown DEF_ID is skipped; so is a link of a class
+    // that writes another element ("LL_LNK"), which this point would not read back.
     const auto& read = point->XgetOutputLinks();
-    ASSERT_EQ(read.size(), 2);
+    ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read[0]->XgetObjectID(), 290000);
-    EXPECT_EQ(read[1]->XgetObjectID(), 290001);
 
     const std::string text = writtenBy([&](juce::FileOutputStream* s) { return point->XupdateXML(s, true, false, false); }).text;
     EXPECT_NE(text.find("\n<LA_LNK DEF_ID=\"290000\" SRCID=\"1\" DSTID=\"2\">\n</LA_LNK>"), std::string::npos) << text;
@@ -167,11 +167,14 @@ TEST_F(PointKindsTest, AnInputPointReadsNoLinks)
     EXPECT_FALSE(point->XisConnected());
 }
 
-TEST_F(PointKindsTest, ALinkThatAPointRefusesFailsItsRead)
+TEST_F(PointKindsTest, ALinkElementOfAnotherClassIsSkipped)
 {
-    // A link element that names a point class instead of a link.
+    // A link element that names a point class, the plain link (written without an element of
+    // its own) or another kind's link: each was read, and written where no load finds it.
     auto point = make<XIO>(280018);
-    EXPECT_FALSE(point->XloadXML(parsed(pointElement("CN_OUT", 280018, " IO=\"1\"", "<CN_LNK DEF_ID=\"280018\"/>")).get()));
+    ASSERT_TRUE(point->XloadXML(parsed(pointElement("CN_OUT", 280018, " IO=\"1\"",
+                                                    "<CN_LNK DEF_ID=\"280018\"/><CN_LNK DEF_ID=\"90000\"/><CN_LNK DEF_ID=\"290014\"/>"))
+                                    .get()));
     EXPECT_TRUE(point->XgetOutputLinks().isEmpty());
 }
 

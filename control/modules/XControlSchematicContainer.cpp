@@ -1,0 +1,419 @@
+#include "modules/XControlSchematicContainer.h"
+
+#include "model/XLink.h"
+#include "model/XObjectFactory.h"
+
+#include "foundation/XDevicePath.h"
+#include "foundation/XLiteral.h"
+#include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
+#include "foundation/XXMLUtility.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+const juce::String XControlSchematicContainer::C_allowedXMLNode[1] = { "COMPONENT" };
+const juce::String XControlSchematicContainer::C_maxIOBufferTag(" MAX_IO_BUF=\"");
+const juce::String XControlSchematicContainer::C_installedDriversTag(" INSTALLED_DRIVERS=\"");
+const juce::String XControlSchematicContainer::C_elementName("CTL_SCHEMATIC");
+const juce::String XControlSchematicContainer::C_temporaryFileName("temp_ControlSchematic.xml");
+const juce::String XControlSchematicContainer::C_devicePath("/root/data/ProjectControlSchematic.xml");
+
+namespace
+{
+constexpr auto C_controlSchematicTreeItem = static_cast<OrvaneSelectionPanelTreeItems>(3);
+constexpr auto C_controlSchematicEditorPanel = static_cast<OrvaneEditingPanelType>(4);
+constexpr OrvaneObjectID C_controlSchematicEditorID = 220017;
+constexpr unsigned int C_pasteMask = 256;
+constexpr int C_streamBufferSize = 32768;
+constexpr auto C_invalidProjectFileText = static_cast<XLiteralID>(2);
+
+/** Flushes a file's data to the disk: a rename must never publish a file still in the cache
+    only. A folder is synced so that the rename itself survives a power cut. */
+bool syncToDisk(const juce::File& file)
+{
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+/** Clears a member for the life of the object. */
+class ScopedLoadSource
+{
+public:
+    ScopedLoadSource(juce::String& source, const juce::String& value) : source(source) { source = value; }
+    ~ScopedLoadSource() { source.clear(); }
+    ScopedLoadSource(const ScopedLoadSource&) = delete;
+    ScopedLoadSource& operator=(const ScopedLoadSource&) = delete;
+
+private:
+    juce::String& source;
+};
+} // namespace
+
+XControlSchematicContainer::XControlSchematicContainer()
+{
+    xsetAllowedChildElementNames(C_allowedXMLNode, 1);
+    XoverrideComponentTreeType(C_controlSchematicTreeItem);
+    xsetContainerSizeAutoExpandable(true);
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+bool XControlSchematicContainer::XloadControlSchematicXML(const juce::String& path)
+{
+    return xloadFile(juce::File(XgetDevicePath(path)), true);
+}
+
+bool XControlSchematicContainer::XloadControlSchematicXML(const juce::File& file)
+{
+    return xloadFile(file, false);
+}
+
+void XControlSchematicContainer::xlogLoadFailure(const juce::String& method, const juce::String& cause) const
+{
+    XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::" + method + ": " + cause
+                                  + (m_loadSource.isNotEmpty() ? " File:" + m_loadSource : juce::String()));
+}
+
+bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkType)
+{
+    const ScopedLoadSource source(m_loadSource, file.getFullPathName());
+    const juce::String method = "XloadControlSchematicXML";
+
+    if (! file.existsAsFile())
+    {
+        xlogLoadFailure(method, "Schematic file does not exists!");
+        return false;
+    }
+
+    // Parsed once, after libxml2 found it well-formed: the type check and the load read the
+    // same document.
+    juce::String error;
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, C_maxFileSize, error);
+
+    if (root == nullptr)
+    {
+        // The parser's reason may span lines; the log line must not.
+        xlogLoadFailure(method, "Invalid XML file, " + error.replaceCharacters("\r\n", "  ").trim());
+        return false;
+    }
+
+    if (checkType)
+    {
+        juce::String consoleApp;
+        juce::String appVersion;
+        OrvaneOemID oem {};
+        const int type = XXMLUtility::XretrieverOrvaneXMLType(root.get(), consoleApp, appVersion, oem);
+
+        if (type != ORVANE_XML_TYPE_SCHEMATIC)
+        {
+            xshowWarningMessage(XLiteral::XgetString(C_invalidProjectFileText));
+            xlogLoadFailure(method, "Invalid Project File, XML type " + juce::String(type) + " is no schematic");
+            return false;
+        }
+    }
+
+    const juce::XmlElement* schematic = root->getChildByName(C_elementName);
+
+    if (schematic == nullptr)
+    {
+        xlogLoadFailure(method, "Schematic Node not found, Invalid XML file!");
+        return false;
+    }
+
+    return xloadWhole(*schematic, file.getFullPathName());
+}
+
+bool XControlSchematicContainer::xloadWhole(const juce::XmlElement& element, const juce::String& source)
+{
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XgetObjectID(), XgetParent(), nullptr));
+    auto* scratch = dynamic_cast<XControlSchematicContainer*>(made.get());
+
+    if (scratch == nullptr)
+    {
+        xlogLoadFailure("XloadControlSchematicXML", "Schematic not loaded, no schematic to load into");
+        return false;
+    }
+
+    scratch->m_loadSource = source;
+
+    if (! scratch->XloadXML(&element))
+    {
+        if (! scratch->m_loadFailureLogged)
+            xlogLoadFailure("XloadControlSchematicXML", "Schematic not loaded, a block, point or link could not be read");
+        return false;
+    }
+
+    // The whole file was read: it replaces what this schematic held. The undo history spoke of
+    // the old blocks, which go with the scratch document.
+    XclearUndoBuffer();
+    XdisableUndo();
+    XloadXMLAttribute(&element);
+    XenableUndo();
+    xswapContents(*scratch);
+    XsetModifiedState(scratch->XisModified());
+    return true;
+}
+
+juce::String XControlSchematicContainer::xcheckBlockElements(const juce::XmlElement& element) const
+{
+    int index = 0;
+
+    for (const auto* child : element.getChildWithTagNameIterator(C_allowedXMLNode[0]))
+    {
+        ++index;
+        const OrvaneObjectID id = XgetXMLObjectType(child);
+
+        if (id == C_noObjectID)
+            continue;
+
+        if (id < C_firstControlBlockID || id > C_lastControlBlockID)
+            return "Component " + juce::String(index) + " is no control-logic block: object ID " + juce::String(id);
+
+        XObjectFactoryRow row;
+
+        if (! XObjectFactory::XfindRow(id, row) || row.kind != XObjectFactoryRowKind::XbuildsClass)
+            return "Component " + juce::String(index) + " has an unknown object ID " + juce::String(id);
+    }
+
+    return {};
+}
+
+bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* element)
+{
+    m_loadFailureLogged = false;
+
+    if (element == nullptr)
+        return false;
+
+    // Nothing is built before every block is known to be one: another object, handed the
+    // schematic as its parent and no data, would be built wrongly or not at all.
+    const juce::String fault = xcheckBlockElements(*element);
+
+    if (fault.isNotEmpty())
+    {
+        xlogLoadFailure("XloadContainerXML", fault);
+        m_loadFailureLogged = true;
+        return false;
+    }
+
+    if (! XDocumentContainer::XloadContainerXML(element))
+        return false;
+
+    const juce::String unbound = xcheckLinksBound();
+
+    if (unbound.isNotEmpty())
+    {
+        xlogLoadFailure("XloadContainerXML", unbound);
+        m_loadFailureLogged = true;
+        return false;
+    }
+
+    return true;
+}
+
+juce::String XControlSchematicContainer::xcheckLinksBound() const
+{
+    // A link whose destination block is missing stays loose after the binding; in the
+    // engine's schematic every link joins two of its blocks.
+    for (auto* child : XgetAllChildrenArray())
+    {
+        const auto* block = dynamic_cast<const XConnectivityComponent*>(child);
+
+        for (int i = 0; block != nullptr && i < block->XgetNumberOfOutputConnection(); ++i)
+            if (const XIO* output = block->XgetOutputPoint(i))
+                for (auto* held : output->XgetOutputLinks())
+                {
+                    const auto* link = dynamic_cast<const XLink*>(held);
+                    const XIO* input = link != nullptr ? link->XgetDestinationIOObject() : nullptr;
+
+                    // A link is held by the output it starts at.
+                    if (input == nullptr || input->XgetInputLink() != held || link->XgetSourceCompID() != child->XgetComponentID()
+                        || link->XgetSourceIndex() != i)
+                        return "Link from component " + juce::String(child->XgetComponentID()) + " output " + juce::String(i)
+                               + " to component " + juce::String(link != nullptr ? link->XgetDestCompID() : 0) + " input "
+                               + juce::String(link != nullptr ? link->XgetDestIndex() : 0) + " cannot be bound";
+                }
+    }
+
+    return {};
+}
+
+bool XControlSchematicContainer::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XDocumentContainer::XloadXMLAttribute(element))
+        return false;
+
+    m_maxIOBuffer = element->getIntAttribute("MAX_IO_BUF", 0);
+    m_installedDrivers.clear();
+
+    const juce::String drivers = element->getStringAttribute("INSTALLED_DRIVERS");
+
+    if (drivers.isNotEmpty())
+    {
+        // Every separator ends a token: two in a row give an empty token, which reads as 0.
+        juce::StringArray tokens;
+        tokens.addTokens(drivers, " \t\n\r", juce::StringRef());
+
+        for (const auto& token : tokens)
+            m_installedDrivers.add(static_cast<unsigned int>(token.getIntValue()));
+    }
+
+    return true;
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+bool XControlSchematicContainer::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    if (! XDocumentContainer::XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+
+    if (! XXMLUtility::XappendNumberAttribute(stream, C_maxIOBufferTag, m_maxIOBuffer))
+        return false;
+
+    if (m_installedDrivers.isEmpty())
+        return true;
+
+    juce::String drivers;
+
+    for (const unsigned int id : m_installedDrivers)
+        drivers << (drivers.isEmpty() ? "" : " ") << juce::String(id);
+
+    return XXMLUtility::XappendText(stream, C_installedDriversTag + drivers + C_endQuote);
+}
+
+bool XControlSchematicContainer::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    return XXMLUtility::XappendText(stream, "\n<" + C_elementName) && XDocumentContainer::XupdateXML(stream, flag1, flag2, flag3)
+           && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
+}
+
+bool XControlSchematicContainer::XsaveControlSchematicXML(const juce::String& path, juce::String& hash, bool withValues)
+{
+    return XsaveControlSchematicXML(juce::File(XgetDevicePath(path)), hash, withValues);
+}
+
+bool XControlSchematicContainer::xwriteFile(juce::FileOutputStream& stream, bool withValues)
+{
+    const auto fail = [](const char* text) {
+        XLogger::Xlog(XLOG_ERROR, juce::String("XControlSchematicContainer::XsaveControlSchematicXML: ") + text);
+        return false;
+    };
+
+    if (! XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SCHEMATIC))
+        return fail("Error writing header");
+
+    if (! XupdateXML(&stream, withValues, false, false))
+        return fail("Error writing schematic XML");
+
+    if (! XXMLUtility::XwriteXMLFooter(&stream))
+        return fail("Error writing footer");
+
+    // The stream buffers: a full disk shows only when the buffer goes out.
+    stream.flush();
+
+    if (stream.getStatus().failed())
+        return fail("Error writing schematic XML");
+
+    return true;
+}
+
+bool XControlSchematicContainer::XsaveControlSchematicXML(const juce::File& target, juce::String& hash, bool withValues)
+{
+    const auto fail = [](const char* text) {
+        XLogger::Xlog(XLOG_ERROR, juce::String("XControlSchematicContainer::XsaveControlSchematicXML: ") + text);
+        return false;
+    };
+
+    hash.clear();
+
+    // Beside the target, so that the rename stays on one file system and replaces the target
+    // in one step: a reader sees the old file or the whole new one, never a part.
+    const juce::File temporary = target.getSiblingFile(C_temporaryFileName);
+
+    if (temporary.existsAsFile())
+        temporary.deleteFile();
+
+    temporary.create();
+
+    if (! temporary.existsAsFile())
+        return fail("Error creating temp file");
+
+    {
+        juce::FileOutputStream stream(temporary, C_streamBufferSize);
+
+        if (stream.failedToOpen())
+            return fail("Error creating temp file");
+
+        if (! xwriteFile(stream, withValues))
+            return false;
+    }
+
+    if (! syncToDisk(temporary))
+        return fail("Error syncing temp file");
+
+    if (std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return fail("Error copying temp file");
+
+    syncToDisk(target.getParentDirectory());
+
+    XpropagateChildModifiedState(false);
+    hash = XUtility::XgenerateFileHashCode(target);
+    return true;
+}
+
+// ---- the blocks ---------------------------------------------------------------------------------
+
+void XControlSchematicContainer::XaddChild(XBaseObject* child)
+{
+    if (auto* module = dynamic_cast<XCTLCompilableComponent*>(child))
+        module->XsetDSPDeviceType(OrvaneDSPType_Dravik);
+
+    XDocumentContainer::XaddChild(child);
+}
+
+void XControlSchematicContainer::XgenerateSortedProcessingModules(juce::Array<XCTLCompilableComponent*>& modules) const
+{
+    for (auto* child : XgetAllChildrenArray())
+        if (auto* module = dynamic_cast<XCTLCompilableComponent*>(child))
+            modules.add(module);
+
+    // One sort instead of a sorted insertion per block: the same order, without moving the
+    // array's tail for every block of a large schematic.
+    std::stable_sort(modules.begin(), modules.end(), [](XCTLCompilableComponent* a, XCTLCompilableComponent* b) {
+        return XCTLComponentDynamicIDComparator::compareElements(a, b) < 0;
+    });
+}
+
+void XControlSchematicContainer::XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned int>& ids) const
+{
+    for (const unsigned int id : m_installedDrivers)
+        ids.addIfNotAlreadyThere(id);
+}
+
+bool XControlSchematicContainer::XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type,
+                                                     juce::Array<XBaseObject*>& editors)
+{
+    type = C_controlSchematicEditorPanel;
+    XBaseObject* editor = XBaseObject::XcreateObject(C_controlSchematicEditorID, object, static_cast<XBaseObject*>(this));
+
+    if (editor == nullptr)
+        return false;
+
+    editors.add(editor);
+    return true;
+}
+
+bool XControlSchematicContainer::XallowComponentPaste(unsigned int mask)
+{
+    return (mask & C_pasteMask) != 0;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The document of control-logic blocks that the engine runs (object 130022), and its file: the
+// design side compiles it (processing order, dynamic IDs, IO buffer numbers) and saves it; it
+// reaches the device as "/root/data/ProjectControlSchematic.xml", which the engine loads on
+// every restart into a schematic made empty by the factory. The factory gives it neither a
+// name checker nor a 32-bit ID allocator, so module names are not made unique here.
+//
+// The file: the common envelope (header of XML type 1) around one "CTL_SCHEMATIC" element: the
+// document's attributes, "MAX_IO_BUF" (the highest IO buffer number the compile handed out;
+// the engine makes that many plus one) and "INSTALLED_DRIVERS" (the Lua driver IDs the blocks
+// use, separated by blanks; left out when there are none), then one "COMPONENT" per block in
+// child-list order and "EDIT_ATTR".
+//
+// The file is uploaded, so a load takes the whole file or nothing: it is checked to be
+// well-formed before it is parsed, only control-logic blocks (800000 to 800800) that the
+// factory builds are accepted, and the document is built aside and taken over only when every
+// block and link was read and bound. A refused file leaves the schematic as it was and logs
+// one level-1 line naming the file and the cause (beside what the parts that refused it log).
+//
+// A save is atomic: the file is written beside the target as "temp_ControlSchematic.xml",
+// flushed to the disk and renamed over the target, so the target is either the old file or
+// the whole new one.
+#include "modules/XCTLModuleComponent.h"
+
+#include "model/XDocumentContainer.h"
+
+class XControlSchematicContainer : public XDocumentContainer
+{
+public:
+    /** The one element name accepted as a child. */
+    static const juce::String C_allowedXMLNode[1];
+    static const juce::String C_maxIOBufferTag;        // " MAX_IO_BUF=\""
+    static const juce::String C_installedDriversTag;   // " INSTALLED_DRIVERS=\""
+    static const juce::String C_elementName;           // "CTL_SCHEMATIC"
+    static const juce::String C_temporaryFileName;     // "temp_ControlSchematic.xml"
+    /** Where the engine finds the schematic on the device (map it with XgetDevicePath). */
+    static const juce::String C_devicePath;            // "/root/data/ProjectControlSchematic.xml"
+    /** The device project ID every block of the schematic reports. */
+    static constexpr unsigned short C_deviceProjectID = 0xFFFE;
+    /** The largest schematic file read. */
+    static constexpr juce::int64 C_maxFileSize = 64 * 1024 * 1024;
+
+    XControlSchematicContainer();
+    ~XControlSchematicContainer() override = default;
+
+    /** Loads the file at a device path (mapped with XgetDevicePath) whose header says XML type
+        1 (schematic). */
+    bool XloadControlSchematicXML(const juce::String& path);
+    /** Loads a file without looking at its XML type. */
+    bool XloadControlSchematicXML(const juce::File& file);
+    /** Writes the schematic to the target (values of the blocks when withValues); hash is then
+        the MD5 of the file as hex text, empty when the save failed. */
+    bool XsaveControlSchematicXML(const juce::File& target, juce::String& hash, bool withValues);
+    bool XsaveControlSchematicXML(const juce::String& path, juce::String& hash, bool withValues);
+
+    /** Adds the control-logic blocks to modules (not emptied first) in ascending dynamic ID:
+        the order in which the engine processes them. */
+    void XgenerateSortedProcessingModules(juce::Array<XCTLCompilableComponent*>& modules) const;
+    int XgetMaxIOBuffer() const { return m_maxIOBuffer; }
+    void XsetMaxIOBuffer(int buffer) { m_maxIOBuffer = buffer; }
+    /** The installed driver list as read (duplicates kept). */
+    const juce::Array<unsigned int>& XgetInstalledDriverList() const { return m_installedDrivers; }
+    /** Appends each installed driver ID that ids does not hold yet. */
+    void XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned int>& ids) const;
+    void XclearLocallyInstalledLuaDriverID() { m_installedDrivers.clear(); }
+    /** Appends an ID that the list does not hold yet. */
+    void XaddLocallyInstalledLuaDriverID(unsigned int id) { m_installedDrivers.addIfNotAlreadyThere(id); }
+
+    /** A control-logic block is marked as one of the current family's before it is added. */
+    void XaddChild(XBaseObject* child) override;
+    /** Checks that every child element is a control-logic block the factory builds before any
+        is built. */
+    bool XloadContainerXML(const juce::XmlElement* element) override;
+    bool XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors) override;
+    /** Bit 8 (256) of the mask. */
+    bool XallowComponentPaste(unsigned int mask) override;
+    unsigned short XgetAssociatedDeviceProjectID() override { return C_deviceProjectID; }
+    /** The document's attributes, "MAX_IO_BUF" (0 when absent) and "INSTALLED_DRIVERS": split
+        at every blank, tab or line break, each token's number (0 without digits) in order. */
+    bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
+    /** "\n<CTL_SCHEMATIC", the attributes, the blocks and "EDIT_ATTR", "\n</CTL_SCHEMATIC>". */
+    bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
+
+private:
+    bool xloadFile(const juce::File& file, bool checkType);
+    /** Builds the schematic of the element aside and takes it over when all of it loaded. */
+    bool xloadWhole(const juce::XmlElement& element, const juce::String& source);
+    /** Why the element cannot become this schematic's children; empty when it can. */
+    juce::String xcheckBlockElements(const juce::XmlElement& element) const;
+    /** Why a link of the blocks is not bound to an input; empty when all are. */
+    juce::String xcheckLinksBound() const;
+    /** One level-1 line: the cause, and the file when the load reads one. */
+    void xlogLoadFailure(const juce::String& method, const juce::String& cause) const;
+    bool xwriteFile(juce::FileOutputStream& stream, bool withValues);
+
+    int m_maxIOBuffer = 0;
+    juce::Array<unsigned int> m_installedDrivers;
+    /** The file being loaded (for the lines of a refusal) and whether a refusal was logged. */
+    juce::String m_loadSource;
+    bool m_loadFailureLogged = false;
+};

@@ -1,0 +1,81 @@
+// The control schematic "/root/data/ProjectControlSchematic.xml" as the control engine loads it
+// on every restart.
+//
+// Properties:
+//  - reading never leaves the document's bytes, whatever they are, and never hangs;
+//  - a load takes the whole file or nothing: a refused file leaves the schematic empty;
+//  - in a loaded schematic every link ends at an input that holds it;
+//  - what is loaded saves, and the saved file loads and saves again to the same bytes.
+#include "ControlBlockLibrary.h"
+
+#include "foundation/XDevicePath.h"
+#include "model/XLink.h"
+#include "modules/XControlSchematicContainer.h"
+
+#include <memory>
+#include <string>
+
+namespace
+{
+std::unique_ptr<XControlSchematicContainer> makeSchematic()
+{
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(130022, nullptr, nullptr));
+    auto* schematic = dynamic_cast<XControlSchematicContainer*>(made.get());
+    DRAVIK_FUZZ_CHECK(schematic != nullptr, "the factory makes a control schematic");
+    made.release();
+    return std::unique_ptr<XControlSchematicContainer>(schematic);
+}
+
+void checkLinksBound(const XControlSchematicContainer& schematic)
+{
+    for (auto* child : schematic.XgetAllChildrenArray())
+    {
+        const auto* block = dynamic_cast<const XConnectivityComponent*>(child);
+        DRAVIK_FUZZ_CHECK(block != nullptr, "a schematic holds blocks only");
+        for (int i = 0; i < block->XgetNumberOfOutputConnection(); ++i)
+            if (const XIO* output = block->XgetOutputPoint(i))
+                for (auto* link : output->XgetOutputLinks())
+                {
+                    const auto* typed = dynamic_cast<const XLink*>(link);
+                    const XIO* input = typed != nullptr ? typed->XgetDestinationIOObject() : nullptr;
+                    DRAVIK_FUZZ_CHECK(input != nullptr && input->XgetInputLink() == link, "a link ends at an input that holds it");
+                }
+    }
+}
+
+std::string saved(XControlSchematicContainer& schematic, const std::string& path)
+{
+    juce::String hash;
+    DRAVIK_FUZZ_CHECK(schematic.XsaveControlSchematicXML(juce::File(path), hash, true), "a loaded schematic saves");
+    return dravik::fuzz::readFile(path);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    dravik::fuzz::prepareProcess();
+    dravik::fuzz::prepareControlEngine();
+    if (size > 64 * 1024)
+        return 0;
+
+    const std::string path = XgetDevicePath(XControlSchematicContainer::C_devicePath).toStdString();
+    dravik::fuzz::writeFile(path, data, size);
+
+    auto schematic = makeSchematic();
+    if (! schematic->XloadControlSchematicXML(XControlSchematicContainer::C_devicePath))
+    {
+        DRAVIK_FUZZ_CHECK(schematic->XgetNumberOfChild() == 0 && schematic->XgetMaxIOBuffer() == 0
+                              && schematic->XgetInstalledDriverList().isEmpty(),
+                          "a refused file leaves the schematic as it was");
+        return 0;
+    }
+    checkLinksBound(*schematic);
+
+    const std::string once = saved(*schematic, dravik::fuzz::workingFolder() + "/once.xml");
+    auto again = makeSchematic();
+    DRAVIK_FUZZ_CHECK(again->XloadControlSchematicXML(juce::File(dravik::fuzz::workingFolder() + "/once.xml")),
+                      "a saved schematic loads: " + once);
+    DRAVIK_FUZZ_CHECK(saved(*again, dravik::fuzz::workingFolder() + "/twice.xml") == once,
+                      "a saved schematic saves again to the same bytes: " + once);
+    return 0;
+}

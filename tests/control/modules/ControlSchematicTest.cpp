@@ -1,0 +1,579 @@
+// The control schematic file the engine loads on every restart: the fixture (linked logic,
+// numeric and byte-stream points, an old-layout block, a user-defined block, "EDIT_ATTR")
+// loads whole, in processing order, with every input bound to its link; a file this program
+// wrote saves back byte for byte; refused files leave the schematic as it was; the save
+// replaces the target in one step or not at all.
+#include "ControlSchematicTestSupport.h"
+
+#include "foundation/XDevicePath.h"
+#include <juce_cryptography/juce_cryptography.h>
+#include "program/XProgramProfile.h"
+#include "foundation/XOem.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+
+namespace
+{
+const juce::File C_resources = juce::File(DRAVIK_TEST_SOURCE_TREE).getChildFile("tests/control/resources");
+
+juce::File fixtureFile()
+{
+    return C_resources.getChildFile("ControlSchematicFixture.xml");
+}
+
+/** The golden file: what this program writes for the fixture, with the program's version and
+    brand in the header. */
+std::string goldenText()
+{
+    return juce::String(readText(C_resources.getChildFile("ControlSchematicGolden.xml")))
+        .replace("@VERSION@", XgetProgramProfile().softwareVersion)
+        .replace("@OEM@", juce::String(static_cast<int>(XOem::XgetOem())))
+        .toStdString();
+}
+
+std::string md5Of(const juce::File& file)
+{
+    return juce::MD5(file).toHexString().toStdString();
+}
+
+class ControlSchematicTest : public ModelTest
+{
+protected:
+    template <class Block = XCTLCompilableComponent>
+    Block* block(unsigned short componentID) const
+    {
+        return dynamic_cast<Block*>(schematic->XgetChildComponent(componentID));
+    }
+
+    /** The link on the output that ends at the block's input. */
+    XLink* linkInto(unsigned short sourceID, int output, unsigned short destID, int input) const
+    {
+        auto* point = block(sourceID)->XgetOutputPoint(output);
+        return point != nullptr ? point->XgetOutputLinkComponent(destID, input) : nullptr;
+    }
+
+    bool save(const juce::File& target, juce::String& hash)
+    {
+        return schematic->XsaveControlSchematicXML(target, hash, true);
+    }
+
+    ScopedControlEngineObjects engine;
+    TempFolder folder;
+    std::unique_ptr<XControlSchematicContainer> schematic = makeSchematic();
+};
+
+TEST_F(ControlSchematicTest, TheFixtureLoadsWholeInProcessingOrderWithEveryInputBoundToItsLink)
+{
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+
+    // The note and the component without an object ID are not read.
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 5);
+    EXPECT_NE(block<XCTLNCONST_CComponent>(1), nullptr);
+    EXPECT_NE(block<XCTLNADD___CComponent>(2), nullptr);
+    EXPECT_NE(block<XCTLAND____CComponent>(3), nullptr);
+    EXPECT_NE(block<XCTLULUA___CComponent>(4), nullptr);
+    EXPECT_NE(block<XCTLBTOL___CComponent>(5), nullptr);
+
+    // Dynamic IDs 2, 0, 1, 3, 4 in the file: processed as 0, 1, 2, 3, 4.
+    juce::Array<XCTLCompilableComponent*> order;
+    schematic->XgenerateSortedProcessingModules(order);
+    std::vector<int> ids;
+    std::vector<int> dynamicIDs;
+    for (auto* module : order)
+    {
+        ids.push_back(module->XgetComponentID());
+        dynamicIDs.push_back(module->XgetComponentDynamicModuleID());
+    }
+    EXPECT_THAT(ids, ElementsAre(2, 3, 1, 4, 5));
+    EXPECT_THAT(dynamicIDs, ElementsAre(0, 1, 2, 3, 4));
+
+    EXPECT_EQ(schematic->XgetMaxIOBuffer(), 4);
+    EXPECT_THAT(std::vector<unsigned int>(schematic->XgetInstalledDriverList().begin(), schematic->XgetInstalledDriverList().end()),
+                ElementsAre(12u, 7u, 12u));
+    juce::Array<unsigned int> drivers;
+    schematic->XgetListOfLocallyInstalledLuaDriverID(drivers);
+    EXPECT_THAT(std::vector<unsigned int>(drivers.begin(), drivers.end()), ElementsAre(12u, 7u));
+
+    // Every input that a link feeds holds that link, whatever kind and layout: numeric (CN),
+    // logic from an old-layout block's "LNK" (CL), byte stream (CB).
+    const struct
+    {
+        unsigned short from;
+        int output;
+        unsigned short to;
+        int input;
+    } links[] = { { 1, 0, 2, 0 }, { 1, 0, 4, 1 }, { 3, 0, 4, 0 }, { 4, 1, 5, 0 } };
+    for (const auto& l : links)
+    {
+        XLink* link = linkInto(l.from, l.output, l.to, l.input);
+        ASSERT_NE(link, nullptr) << l.from << " -> " << l.to;
+        EXPECT_EQ(block(l.to)->XgetInputPoint(l.input)->XgetInputLink(), link) << l.from << " -> " << l.to;
+    }
+    int bound = 0;
+    for (auto* child : schematic->XgetAllChildrenArray())
+        for (int i = 0; i < dynamic_cast<XCTLCompilableComponent*>(child)->XgetNumberOfInputConnection(); ++i)
+            bound += dynamic_cast<XCTLCompilableComponent*>(child)->XgetInputPoint(i)->XgetInputLink() != nullptr ? 1 : 0;
+    EXPECT_EQ(bound, 4);
+
+    // The old-layout block has its definition's points with what the file gave them; the
+    // user-defined block the points the user counted, logic before numeric before bytes.
+    auto* gate = block(3);
+    ASSERT_EQ(gate->XgetNumberOfInputConnection(), 2);
+    ASSERT_EQ(gate->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(gate->XgetInputPoint(0)->XgetPointLabel(), "Enable");
+    auto* script = block(4);
+    ASSERT_EQ(script->XgetNumberOfInputConnection(), 2);
+    ASSERT_EQ(script->XgetNumberOfOutputConnection(), 2);
+    EXPECT_EQ(script->XgetInputPoint(0)->XgetPointType(), 17);
+    EXPECT_EQ(script->XgetInputPoint(1)->XgetPointType(), 18);
+    EXPECT_EQ(script->XgetOutputPoint(0)->XgetPointType(), 18);
+    EXPECT_EQ(script->XgetOutputPoint(1)->XgetPointType(), 19);
+
+    // Buffer numbers of the pins, 0 where the file has none.
+    EXPECT_EQ(script->XgetInputIOBuffer(0), 3);
+    EXPECT_EQ(script->XgetInputIOBuffer(1), 2);
+    EXPECT_EQ(script->XgetOutputIOBuffer(1), 4);
+    EXPECT_EQ(block(2)->XgetInputIOBuffer(0), 2);
+    EXPECT_EQ(block(2)->XgetInputIOBuffer(1), 0);
+    EXPECT_EQ(block(1)->XgetCompiledModuleID(), 1);
+
+    ASSERT_NE(schematic->XgetEditingAttributes(), nullptr);
+    EXPECT_EQ(schematic->XgetComponentName(), "Lobby & Bar");
+    EXPECT_EQ(schematic->XgetDocumentTitle(), "Lobby");
+    // Loading records nothing to undo, and every block is of the current family.
+    EXPECT_TRUE(schematic->XisUndoBufferEmpty());
+    EXPECT_EQ(block(1)->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+}
+
+TEST_F(ControlSchematicTest, AFileThisProgramWroteSavesBackByteForByte)
+{
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    const juce::File first = folder.child("first.xml");
+    juce::String hash;
+    ASSERT_TRUE(save(first, hash));
+    EXPECT_EQ(readText(first), goldenText());
+    EXPECT_EQ(hash.toStdString(), md5Of(first));
+    EXPECT_FALSE(folder.child(XControlSchematicContainer::C_temporaryFileName).exists());
+
+    // After the save nothing is modified.
+    EXPECT_FALSE(schematic->XisModified());
+    for (auto* child : schematic->XgetAllChildrenArray())
+        EXPECT_FALSE(dynamic_cast<XComponent*>(child)->XisModified());
+
+    auto again = makeSchematic();
+    ASSERT_TRUE(again->XloadControlSchematicXML(first));
+    const juce::File second = folder.child("second.xml");
+    juce::String secondHash;
+    ASSERT_TRUE(again->XsaveControlSchematicXML(second, secondHash, true));
+    EXPECT_EQ(readText(second), readText(first));
+    EXPECT_EQ(secondHash, hash);
+}
+
+// ---- refused files ----------------------------------------------------------------------------
+
+std::string envelope(int type, const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n  <ORVANE_HEADER XML_TYPE=\"" + std::to_string(type)
+           + "\" XML_OEM_ID=\"0\"></ORVANE_HEADER>" + body + "</ORVANE>";
+}
+
+std::string schematicElement(const std::string& blocks)
+{
+    return "\n<CTL_SCHEMATIC DEF_ID=\"130022\" MAX_IO_BUF=\"9\" INSTALLED_DRIVERS=\"5\">" + blocks + "\n</CTL_SCHEMATIC>";
+}
+
+/** A numeric add block with its three points; its output linked to the block and input given. */
+std::string addBlock(int componentID, int linkTo = 0, int linkInput = 0)
+{
+    const std::string link = linkTo == 0 ? ""
+                                         : "<CN_LNK DEF_ID=\"290015\" SRCID=\"" + std::to_string(componentID) + "\" DSTID=\""
+                                               + std::to_string(linkTo) + "\" DSTIDX=\"" + std::to_string(linkInput) + "\"></CN_LNK>";
+    return "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"" + std::to_string(componentID)
+           + "\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_IN DEF_ID=\"280018\"></CN_IN><CN_IN DEF_ID=\"280018\" NU=\"1\"></CN_IN>"
+             "<CN_OUT DEF_ID=\"280018\" IO=\"1\">"
+           + link + "</CN_OUT></COMPONENT>";
+}
+
+std::string otherObject(int id)
+{
+    return "\n<COMPONENT DEF_ID=\"" + std::to_string(id) + "\" COMP_ID=\"7\"></COMPONENT>";
+}
+
+struct RefusedCase
+{
+    const char* name;
+    std::string content; // empty: no file at all
+    std::string cause;   // the line's text between the method and " File:"
+    bool aloneInTheLog;  // no other part of the engine logged anything
+};
+
+class RefusedSchematicFile : public ControlSchematicTest, public testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(RefusedSchematicFile, LeavesTheSchematicAsItWasWithOneLineNamingFileAndCause)
+{
+    const RefusedCase& c = GetParam();
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    const juce::Array<XBaseObject*> before = schematic->XgetAllChildrenArray();
+
+    const ScopedEnv root("DRAVIK_ROOT", folder.path());
+    const juce::File file(XgetDevicePath(XControlSchematicContainer::C_devicePath));
+    if (! c.content.empty())
+    {
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText(juce::String::fromUTF8(c.content.c_str())));
+    }
+
+    bool loaded = true;
+    const auto lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(XControlSchematicContainer::C_devicePath); });
+    EXPECT_FALSE(loaded);
+    ASSERT_FALSE(lines.empty());
+    const std::string suffix = " File:" + file.getFullPathName().toStdString();
+    EXPECT_EQ(lines.back().level, "ERROR  ");
+    EXPECT_THAT(lines.back().message, testing::StartsWith("XControlSchematicContainer::"));
+    EXPECT_THAT(lines.back().message, testing::HasSubstr(c.cause));
+    EXPECT_THAT(lines.back().message, testing::EndsWith(suffix));
+    if (c.aloneInTheLog)
+        EXPECT_EQ(lines.size(), 1u) << lines.front();
+
+    // Nothing of the refused file was taken.
+    EXPECT_EQ(schematic->XgetAllChildrenArray(), before);
+    EXPECT_EQ(schematic->XgetMaxIOBuffer(), 4);
+    EXPECT_EQ(schematic->XgetInstalledDriverList().size(), 3);
+    EXPECT_EQ(schematic->XgetComponentName(), "Lobby & Bar");
+    EXPECT_NE(schematic->XgetChildComponent(5), nullptr);
+    EXPECT_EQ(schematic->XgetChildComponent(7), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedSchematicFile,
+    testing::Values(
+        RefusedCase { "Missing", "", "XloadControlSchematicXML: Schematic file does not exists!", true },
+        RefusedCase { "NotWellFormed", envelope(1, schematicElement(addBlock(1)) + "<CTL_SCHEMATIC"),
+                      "XloadControlSchematicXML: Invalid XML file, ", true },
+        RefusedCase { "NotUTF8", envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" NAME=\"\xff\xfe\"/>")),
+                      "XloadControlSchematicXML: Invalid XML file, ", true },
+        RefusedCase { "SystemType", envelope(4, schematicElement(addBlock(1))),
+                      "XloadControlSchematicXML: Invalid Project File, XML type 4 is no schematic", true },
+        RefusedCase { "NoHeader", "<ORVANE>" + schematicElement(addBlock(1)) + "</ORVANE>",
+                      "XloadControlSchematicXML: Invalid Project File, XML type 0 is no schematic", true },
+        RefusedCase { "NoSchematic", envelope(1, "\n<SCHEMATIC DEF_ID=\"130022\"/>"),
+                      "XloadControlSchematicXML: Schematic Node not found, Invalid XML file!", true },
+        RefusedCase { "UnknownBlockID", envelope(1, schematicElement(addBlock(1) + otherObject(800200))),
+                      "XloadContainerXML: Component 2 has an unknown object ID 800200", true },
+        RefusedCase { "Proxy", envelope(1, schematicElement(addBlock(1) + otherObject(310001))),
+                      "XloadContainerXML: Component 2 is no control-logic block: object ID 310001", true },
+        RefusedCase { "DSPSchematic", envelope(1, schematicElement(addBlock(1) + otherObject(130005))),
+                      "XloadContainerXML: Component 2 is no control-logic block: object ID 130005", true },
+        RefusedCase { "IOCardBuiltFromData", envelope(1, schematicElement(addBlock(1) + otherObject(600000))),
+                      "XloadContainerXML: Component 2 is no control-logic block: object ID 600000", true },
+        RefusedCase { "NotANumber", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"AND\"/>")),
+                      "XloadContainerXML: Component 2 is no control-logic block: object ID 0", true },
+        RefusedCase { "LinkToNoBlock", envelope(1, schematicElement(addBlock(1, 9, 0) + addBlock(2))),
+                      "XloadContainerXML: Link from component 1 output 0 to component 9 input 0 cannot be bound", true },
+        RefusedCase { "LinkToNoInput", envelope(1, schematicElement(addBlock(1, 2, 5) + addBlock(2))),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        RefusedCase { "PointOfNoType",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280018\" PT=\"255\"/></COMPONENT>")),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        RefusedCase { "PlainPoint",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"80000\" PT=\"18\"/></COMPONENT>")),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        RefusedCase { "PointOfAnotherKind",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280017\"/></COMPONENT>")),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        RefusedCase { "PointOnNoSide",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"7\"/></COMPONENT>")),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        RefusedCase { "LinkFromAnotherBlock",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">"
+                                                   "<CN_IN DEF_ID=\"280018\"/><CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\">"
+                                                   "<CN_LNK DEF_ID=\"290015\" SRCID=\"9\" DSTID=\"2\"/></CN_OUT></COMPONENT>"
+                                                   + addBlock(2))),
+                      "XloadContainerXML: Link from component 1 output 0 to component 2 input 0 cannot be bound", true },
+        RefusedCase { "TooManyGroups", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"800304\" NUM_IN=\"300\"/>")),
+                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false }),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ControlSchematicTest, APointKeepsTheTypeOfItsKindWhateverTheFileSays)
+{
+    // Read as type 0, a numeric output was written without its type and read back as numeric:
+    // the second save differed from the first.
+    const auto element = parsed(schematicElement(
+        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\"><CN_OUT DEF_ID=\"280018\" PT=\"0\" IO=\"1\"/></COMPONENT>"));
+    ASSERT_TRUE(schematic->XloadXML(element.get()));
+    ASSERT_EQ(block(1)->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointType(), 18);
+    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetLinkObjectID(), 290015);
+}
+
+TEST_F(ControlSchematicTest, APointIsWhereItsElementSaysWhateverItsBehaviour)
+{
+    // An output read with an input's behaviour (an empty "IO" reads as 0) was written as an
+    // input and came back on the other side.
+    const auto element = parsed(schematicElement(
+        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"\"/></COMPONENT>"));
+    ASSERT_TRUE(schematic->XloadXML(element.get()));
+    ASSERT_EQ(block(1)->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointBehavior(), OrvaneIOBehavior_Output);
+    EXPECT_THAT(writtenBy([&](juce::FileOutputStream* s) { return block(1)->XupdateXML(s, true, false, false); }).text,
+                testing::HasSubstr("<CN_OUT DEF_ID=\"280018\" PT=\"18\" IO=\"1\">"));
+}
+
+TEST_F(ControlSchematicTest, AnEmptyColourReadsAsTheDefaultItIsSavedAs)
+{
+    // Read as empty, a colour was not written and came back as the default on the next load.
+    const auto element = parsed(schematicElement("\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\" COMP_COLOR=\"\" "
+                                                 "BORDER_COLOR=\"\" TEXT_COLOR=\"\"/>"));
+    ASSERT_TRUE(schematic->XloadXML(element.get()));
+    juce::String fill, border, text;
+    block(1)->XgetComponentColourName(fill, border, text);
+    EXPECT_EQ(fill, "black");
+    EXPECT_EQ(border, "darkslategrey");
+    EXPECT_EQ(text, "white");
+}
+
+TEST_F(ControlSchematicTest, AnElementWithAnotherObjectBuildsNothing)
+{
+    // The element path (a schematic read from a larger document) refuses as the file does,
+    // before the factory is asked for anything.
+    const auto element = parsed(schematicElement(addBlock(1) + otherObject(310001)));
+    bool loaded = true;
+    const auto lines = capturedLog([&] { loaded = schematic->XloadXML(element.get()); });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XControlSchematicContainer::XloadContainerXML: Component 2 is no control-logic block: object ID 310001")));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 0);
+}
+
+TEST_F(ControlSchematicTest, ALoadReplacesTheBlocksAndTheirUndoHistory)
+{
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    auto* extra = make<XCTLCompilableComponent>(800304, schematic.get()).release();
+    schematic->XaddChild(extra);
+    ASSERT_FALSE(schematic->XisUndoBufferEmpty());
+
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 5);
+    EXPECT_FALSE(schematic->XgetAllChildrenArray().contains(extra));
+    EXPECT_TRUE(schematic->XisUndoBufferEmpty());
+    // The blocks taken over belong to this schematic.
+    for (auto* child : schematic->XgetAllChildrenArray())
+        EXPECT_EQ(child->XgetParent(), static_cast<XBaseObject*>(schematic.get()));
+    EXPECT_EQ(block(1)->XgetAssociatedDeviceProjectID(), 0xFFFE);
+    EXPECT_EQ(linkInto(1, 0, 2, 0)->XgetContainerComponent(), static_cast<XComponent*>(schematic.get()));
+}
+
+// ---- the schematic's own attributes -------------------------------------------------------------
+
+struct DriverCase
+{
+    const char* attributes;
+    std::vector<unsigned int> read;
+    std::vector<unsigned int> listed;
+};
+
+TEST_F(ControlSchematicTest, InstalledDriversAndTheHighestBufferAreReadAsTheEngineNeedsThem)
+{
+    const DriverCase cases[] = {
+        { "", {}, {} },
+        { " INSTALLED_DRIVERS=\"12 7 12\"", { 12, 7, 12 }, { 12, 7 } },
+        { " INSTALLED_DRIVERS=\"5  7\"", { 5, 0, 7 }, { 5, 0, 7 } },
+        { " INSTALLED_DRIVERS=\"lua 3\"", { 0, 3 }, { 0, 3 } },
+        { " INSTALLED_DRIVERS=\"\"", {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        auto loaded = makeSchematic();
+        const auto element = parsed(std::string("<CTL_SCHEMATIC DEF_ID=\"130022\"") + c.attributes + "/>");
+        ASSERT_TRUE(loaded->XloadXML(element.get())) << c.attributes;
+        EXPECT_EQ(loaded->XgetMaxIOBuffer(), 0) << c.attributes;
+        const auto& list = loaded->XgetInstalledDriverList();
+        EXPECT_EQ(std::vector<unsigned int>(list.begin(), list.end()), c.read) << c.attributes;
+        juce::Array<unsigned int> ids;
+        loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
+        EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), c.listed) << c.attributes;
+    }
+}
+
+TEST_F(ControlSchematicTest, TheHighestBufferIsAlwaysWrittenTheDriversOnlyWhenThereAreAny)
+{
+    const auto written = [this] {
+        return writtenBy([this](juce::FileOutputStream* stream) { return schematic->XupdateXML(stream, true, false, false); }).text;
+    };
+    EXPECT_THAT(written(), testing::HasSubstr(" MAX_IO_BUF=\"0\">"));
+    EXPECT_THAT(written(), testing::Not(testing::HasSubstr("INSTALLED_DRIVERS")));
+
+    schematic->XsetMaxIOBuffer(17);
+    schematic->XaddLocallyInstalledLuaDriverID(12);
+    schematic->XaddLocallyInstalledLuaDriverID(7);
+    schematic->XaddLocallyInstalledLuaDriverID(12);
+    EXPECT_THAT(written(), testing::HasSubstr(" MAX_IO_BUF=\"17\" INSTALLED_DRIVERS=\"12 7\">"));
+    schematic->XclearLocallyInstalledLuaDriverID();
+    EXPECT_THAT(written(), testing::Not(testing::HasSubstr("INSTALLED_DRIVERS")));
+}
+
+TEST_F(ControlSchematicTest, PastesOnlyWithItsBitAndHasNoEditor)
+{
+    EXPECT_TRUE(schematic->XallowComponentPaste(256));
+    EXPECT_TRUE(schematic->XallowComponentPaste(0xFFFF));
+    EXPECT_FALSE(schematic->XallowComponentPaste(0xFEFF));
+
+    OrvaneEditingPanelType type = OrvaneEditingPanelType_None;
+    juce::Array<XBaseObject*> editors;
+    bool created = true;
+    const auto lines = capturedLog([&] { created = schematic->XcreateObjectEditor(schematic.get(), type, editors); });
+    EXPECT_FALSE(created);
+    EXPECT_EQ(static_cast<int>(type), 4);
+    EXPECT_TRUE(editors.isEmpty());
+    EXPECT_EQ(lines, refusedCreationLines(220017, { C_unknownIDText }));
+}
+
+// ---- the blocks' buffer numbers -------------------------------------------------------------------
+
+TEST_F(ControlSchematicTest, OnlyTheFirst64PointsOfASideHaveBufferNumbers)
+{
+    // A script block with 70 logic inputs and one numeric output.
+    const auto element = parsed(schematicElement(
+        "\n<COMPONENT DEF_ID=\"800800\" COMP_ID=\"1\" U_IN_17=\"70\" U_OUT_18=\"1\" DYNAMIC_ID=\"65535\" IN_BUF_0=\"5\" "
+        "IN_BUF_63=\"6\" IN_BUF_64=\"7\" OUT_BUF_0=\"8\" OUT_BUF_1=\"9\"/>"));
+    ASSERT_TRUE(schematic->XloadXML(element.get()));
+    auto* script = block(1);
+    ASSERT_EQ(script->XgetNumberOfInputConnection(), 70);
+    EXPECT_EQ(script->XgetComponentDynamicModuleID(), 65535);
+    EXPECT_EQ(script->XgetInputIOBuffer(0), 5);
+    EXPECT_EQ(script->XgetInputIOBuffer(1), 0);
+    EXPECT_EQ(script->XgetInputIOBuffer(63), 6);
+    EXPECT_EQ(script->XgetInputIOBuffer(64), 0);
+    EXPECT_EQ(script->XgetOutputIOBuffer(0), 8);
+    // The block has one output: a second output's buffer in the file is not read.
+    EXPECT_EQ(script->XgetOutputIOBuffer(1), 0);
+
+    // Zeros and points from 64 on are not written.
+    script->XsetInputIOBuffer(64, 11);
+    const std::string text = writtenBy([&](juce::FileOutputStream* s) { return script->XupdateXML(s, true, false, false); }).text;
+    EXPECT_THAT(text, testing::HasSubstr(" DYNAMIC_ID=\"65535\" IN_BUF_0=\"5\" IN_BUF_63=\"6\" OUT_BUF_0=\"8\">"));
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("IN_BUF_64")));
+}
+
+TEST_F(ControlSchematicTest, ABufferNumberOutsideTheEnginesBuffersFailsValidation)
+{
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    // "MAX_IO_BUF" 4: buffers 0 to 4.
+    for (auto* child : schematic->XgetAllChildrenArray())
+        EXPECT_TRUE(dynamic_cast<XCTLCompilableComponent*>(child)->XvalidateIOBuffer(schematic->XgetMaxIOBuffer() + 1));
+
+    const struct
+    {
+        bool input;
+        int buffer;
+        std::string line;
+    } cases[] = { { false, 5, "XCTLCompilableComponent::XvalidateIOBuffer : Invalid output buffer at point 1" },
+                  { true, -1, "XCTLCompilableComponent::XvalidateIOBuffer : Invalid input buffer at point 1" } };
+    for (const auto& c : cases)
+    {
+        auto* script = block(4);
+        const int before = c.input ? script->XgetInputIOBuffer(1) : script->XgetOutputIOBuffer(1);
+        c.input ? script->XsetInputIOBuffer(1, c.buffer) : script->XsetOutputIOBuffer(1, c.buffer);
+        bool valid = true;
+        const auto lines = capturedLog([&] { valid = script->XvalidateIOBuffer(schematic->XgetMaxIOBuffer() + 1); });
+        EXPECT_FALSE(valid);
+        EXPECT_THAT(lines, ElementsAre(errorLine(c.line)));
+        c.input ? script->XsetInputIOBuffer(1, before) : script->XsetOutputIOBuffer(1, before);
+    }
+}
+
+// ---- saving -------------------------------------------------------------------------------------------
+
+/** A block whose element cannot be written. */
+class XUnwritableBlock : public XCTLCompilableComponent
+{
+public:
+    bool XupdateXML(juce::FileOutputStream*, bool, bool, bool) override { return false; }
+};
+
+constexpr OrvaneObjectID C_unwritableBlockID = 7100300;
+
+TEST_F(ControlSchematicTest, TheSaveGoesThroughTheDevicePathAndReplacesTheTargetWhole)
+{
+    const ScopedEnv root("DRAVIK_ROOT", folder.path());
+    const juce::File target(XgetDevicePath(XControlSchematicContainer::C_devicePath));
+    ASSERT_TRUE(target.getParentDirectory().createDirectory());
+    ASSERT_TRUE(target.replaceWithText("the old schematic"));
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+
+    juce::String hash;
+    ASSERT_TRUE(schematic->XsaveControlSchematicXML(XControlSchematicContainer::C_devicePath, hash, true));
+    EXPECT_EQ(readText(target), goldenText());
+    EXPECT_EQ(hash.toStdString(), md5Of(target));
+    EXPECT_FALSE(target.getSiblingFile(XControlSchematicContainer::C_temporaryFileName).exists());
+
+    // What was saved there is what the engine loads on its next start.
+    auto next = makeSchematic();
+    ASSERT_TRUE(next->XloadControlSchematicXML(XControlSchematicContainer::C_devicePath));
+    EXPECT_EQ(next->XgetNumberOfChild(), 5);
+}
+
+struct FailedSaveCase
+{
+    const char* name;
+    std::string line;
+};
+
+class FailedSchematicSave : public ControlSchematicTest, public testing::WithParamInterface<FailedSaveCase>
+{
+protected:
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XUnwritableBlock>(C_unwritableBlockID, C_unwritableBlockID) };
+};
+
+TEST_P(FailedSchematicSave, LeavesTheOldFileUntouched)
+{
+    const std::string name = GetParam().name;
+    ASSERT_TRUE(XObjectFactory::XaddRows(rows));
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    const juce::File target = folder.child("ProjectControlSchematic.xml");
+    const juce::File temporary = folder.child(XControlSchematicContainer::C_temporaryFileName);
+
+    if (name == "TemporaryFileBlocked")
+    {
+        ASSERT_TRUE(temporary.getChildFile("occupied").create());
+        ASSERT_TRUE(target.replaceWithText("the old schematic"));
+    }
+    else if (name == "BlockCannotBeWritten")
+    {
+        ASSERT_TRUE(target.replaceWithText("the old schematic"));
+        schematic->XaddChild(make<XUnwritableBlock>(C_unwritableBlockID, schematic.get()).release());
+    }
+    else // the target is a folder that a rename cannot replace
+    {
+        ASSERT_TRUE(target.getChildFile("the old schematic").create());
+    }
+    schematic->XsetModifiedState(true);
+
+    juce::String hash = "stale";
+    bool saved = true;
+    const auto lines = capturedLog([&] { saved = save(target, hash); });
+    XObjectFactory::XremoveRows(rows);
+
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(hash.isEmpty());
+    EXPECT_THAT(lines, ElementsAre(errorLine("XControlSchematicContainer::XsaveControlSchematicXML: " + GetParam().line)));
+    if (target.isDirectory())
+        EXPECT_TRUE(target.getChildFile("the old schematic").existsAsFile());
+    else
+        EXPECT_EQ(readText(target), "the old schematic");
+    // A failed save saved nothing: the schematic still has changes to save.
+    EXPECT_TRUE(schematic->XisModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedSchematicSave,
+                         testing::Values(FailedSaveCase { "TemporaryFileBlocked", "Error creating temp file" },
+                                         FailedSaveCase { "BlockCannotBeWritten", "Error writing schematic XML" },
+                                         FailedSaveCase { "TargetCannotBeReplaced", "Error copying temp file" }),
+                         [](const testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
+} // namespace

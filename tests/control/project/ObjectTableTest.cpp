@@ -214,7 +214,7 @@ TEST(ObjectTableClasses, ConstructorsReceiveTheFactorysDataAsTheirRowSays)
     auto* dravikProxy = dynamic_cast<XDravikDSPDeviceProxy*>(proxy.get());
     ASSERT_NE(dravikProxy, nullptr);
     EXPECT_EQ(dravikProxy->XgetDeviceID(), identity); // deleted with the proxy
-    EXPECT_FALSE(dravikProxy->XisOnline());
+    EXPECT_FALSE(dravikProxy->XgetProxyOnlineStatus());
 
     std::unique_ptr<XBaseObject> physical(XBaseObject::XcreateObject(320008, nullptr, dravikProxy));
     auto* physicalDevice = dynamic_cast<XDravikDSPPhysicalDevice*>(physical.get());

@@ -28,6 +28,15 @@ private:
 };
 } // namespace
 
+XBaseProxy::~XBaseProxy()
+{
+    // Whoever deletes a proxy waits for its commands first (XwaitForRunningCommands); a
+    // worker still on it now would touch freed memory.
+    if (const int running = XgetRunningCommandCount(); running > 0)
+        XLogger::Xlog(XLOG_ERROR, "XBaseProxy->~XBaseProxy: Proxy deleted while " + juce::String(running)
+                                      + " command(s) still run on it!");
+}
+
 void XBaseProxy::XobjectInitialize()
 {
     m_online = false;
@@ -259,22 +268,22 @@ bool XBaseProxy::XsetProxyOnlineStatus(bool online)
     return m_online.compare_exchange_strong(expected, online, std::memory_order_acq_rel);
 }
 
+bool XBaseProxy::xisKnownAction(XProxyActionType type)
+{
+    if (type >= 0 && type < C_actionCount)
+        return true;
+    XLogger::Xlog(XLOG_ERROR, "XBaseProxy->XsendActionMessage: Invalid action type :" + juce::String(static_cast<int>(type)));
+    return false;
+}
+
 void XBaseProxy::XsendActionMessage(XProxyActionType type)
 {
-    if (type < 0 || type >= C_actionCount)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XBaseProxy->XsendActionMessage: Invalid action type :" + juce::String(static_cast<int>(type)));
-        return;
-    }
-    sendActionMessage(C_actionText[type]);
+    if (xisKnownAction(type))
+        sendActionMessage(C_actionText[type]);
 }
 
 void XBaseProxy::XsendActionMessage(XProxyActionType type, int number)
 {
-    if (type < 0 || type >= C_actionCount)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XBaseProxy->XsendActionMessage: Invalid action type :" + juce::String(static_cast<int>(type)));
-        return;
-    }
-    sendActionMessage(XUtility::XconstructActionEventString(C_actionText[type], number));
+    if (xisKnownAction(type))
+        sendActionMessage(XUtility::XconstructActionEventString(C_actionText[type], number));
 }

@@ -129,7 +129,8 @@ public:
     static constexpr int C_maxCommandArguments = 8;
 
     XBaseProxy() = default;
-    ~XBaseProxy() override = default;
+    /** Logs when commands still run on the proxy (a fault of whoever deleted it). */
+    ~XBaseProxy() override;
 
     /** Offline, then the base initialisation. */
     void XobjectInitialize() override;
@@ -219,6 +220,7 @@ public:
 private:
     bool xprocess(XProxyProcessingMode mode, XProxyCommandType command, std::initializer_list<juce::var> arguments);
     bool xunknownCommand(XProxyCommandType command, int count);
+    static bool xisKnownAction(XProxyActionType type);
 
     std::atomic<bool> m_online { false };
 

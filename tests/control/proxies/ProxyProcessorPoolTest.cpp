@@ -209,3 +209,23 @@ TEST_F(ProxyPool, TheProcesssPoolIsMadeOnceWhenManyAskAtOnce)
     EXPECT_EQ(timer->XgetNumberOfListeners(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProxyPool, AWorkerGivenMoreThanEightArgumentsSkipsTheCommandButRunsBothHooks)
+{
+    XWatchedProxy proxy;
+    const juce::var nine[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    auto* worker = pool.XgetProcessor();
+    proxy.XremoteCommandStarted();
+    worker->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, nine, 9);
+
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(worker->startThread());
+        ASSERT_TRUE(proxy.XwaitForRunningCommands(-1));
+    });
+
+    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XProxyProcessor->run: Invalid number of argument :9 Operation Skipped") });
+    EXPECT_THAT(proxy.events(), ElementsAre("prepare", "finish"));
+}
+} // namespace

@@ -1,23 +1,160 @@
 #pragma once
 // The proxy of one device on the network, made by its family's proxy manager when the
-// device's identity first arrives. It takes the identity over and deletes it with itself.
+// device's identity first arrives. It takes the identity over and deletes it with itself,
+// answers status questions from the bits the device reports in its heartbeats and the bits
+// kept here about it, and declares the device offline when its heartbeats stop: each accepted
+// heartbeat reloads a countdown that the one-second network tick counts down.
 #include "proxies/XBaseProxy.h"
 
 #include "identity/XDeviceID.h"
+#include "network/XNetworkTimerListener.h"
+#include "parameter/XPropertyData.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
-class XDeviceProxy : public XBaseProxy
+/** The ready state of a device proxy: 0 after initialisation, 1 once the came-online work
+    succeeded; the families give 2 and 3 their own meanings. */
+enum OrvaneDeviceReadyStatus : int
+{
+    OrvaneDeviceReadyStatus_NotReady = 0,
+    OrvaneDeviceReadyStatus_Ready = 1,
+    OrvaneDeviceReadyStatus_2 = 2,
+    OrvaneDeviceReadyStatus_3 = 3
+};
+
+class XDeviceProxy : public XBaseProxy, public XNetworkTimerListener
 {
 public:
-    /** Takes the identity over; null is allowed (a proxy of no device yet). */
-    explicit XDeviceProxy(XDeviceID* identity) : m_identity(identity) {}
-    ~XDeviceProxy() override = default;
+    static const juce::String C_defaultDeviceImageName; // "device_default_png"
+    static constexpr int C_networkViewGUIObjectID = 410000;
 
-    XDeviceID* XgetDeviceID() const { return m_identity.get(); }
+    /** Takes the identity over; null is allowed (a proxy of no device yet). */
+    explicit XDeviceProxy(XDeviceID* identity);
+    /** Leaves the network tick first. */
+    ~XDeviceProxy() override;
+
+    /** Countdown -1, not ready, then offline through the base. */
+    void XobjectInitialize() override;
+
+    // ---- Identity ---------------------------------------------------------------------------
+    /** Copies the incoming record unless it is the same: action 0 when the device ID number
+        changed, then action 3 when the name did. True when the own record was updated. */
+    virtual bool XcheckAndUpdateDeviceID(XDeviceID* incoming);
+    /** Copies everything but the preset hashes. */
+    void XupdateDeviceID(XDeviceID* incoming);
+    /** Stores the ID; overriding a different non-zero ID is logged as a warning. */
+    void XsetDeviceID(long long id);
+    /** Stores the name and sends action 3, also when it did not change. */
+    void XsetDeviceName(const juce::String& name);
+    /** Whether the record has the same model name as the own one. */
+    bool XcheckDeviceModelValid(XDeviceID* other) const;
+    /** Whether a password a device reported equals the typed one. It takes the same time
+        wherever the two differ, so that a device's answers cannot be used to guess a password
+        one character at a time. Passwords are never logged. */
+    static bool XisSameDevicePassword(const juce::String& typed, const juce::String& reported);
+
+    XDeviceID* XgetDeviceIDObj() const { return m_identity.get(); }
+    std::uint64_t XgetDeviceID() const { return m_identity->XgetDeviceID(); }
+    juce::String XgetDeviceName() const;
+    const juce::String& XgetDeviceModelName() const { return m_identity->XgetDeviceModelName(); }
+    virtual juce::String XgetDeviceModelDescription() const;
+    virtual bool XisWanBasedDevice() const { return false; }
+    virtual const unsigned char* XgetDeviceMacAddress() const { return m_identity->XgetDeviceMac(); }
+    virtual juce::String XgetDeviceIPAddressString() const { return m_identity->XgetDeviceIPString(); }
+    virtual const unsigned char* XgetDeviceIPAddress() const { return m_identity->XgetDeviceIP(); }
+    virtual const unsigned char* XgetDeviceSubnetMaskAddress() const { return m_identity->XgetDeviceSubnetMask(); }
+    virtual const unsigned char* XgetDeviceGatewayAddress() const { return m_identity->XgetDeviceGateway(); }
+    virtual bool XgetDeviceDHCPEnableFlag() const { return m_identity->XgetDeviceDHCPEnabled(); }
+    virtual int XgetNetworkViewGUIObjectID() const { return C_networkViewGUIObjectID; }
+    virtual juce::String XgetDeviceImageName() const { return C_defaultDeviceImageName; }
+    /** The serial number of an own-family record, else "". */
+    virtual juce::String XgetDeviceSerialNumber() const;
+    virtual juce::String XgetDeviceVersionString() const;
+    virtual juce::String XgetDeviceFullVersionString() const;
+    virtual int XgetNumIOPoints(OrvaneIOType, OrvaneIOBehavior) const { return 0; }
+
+    // ---- Online state -------------------------------------------------------------------------
+    /** Online: reloads the countdown (every accepted heartbeat does), and on the change logs
+        and joins the network tick; offline: on the change logs, leaves the tick and stops the
+        countdown. Answers whether the online status changed. */
+    virtual bool XsetDeviceOnlineStatus(bool online);
+    virtual void XsetDeviceAsWanBased(bool) {}
+    /** Stores the extra ticks and reloads the countdown with them at once. */
+    void XsetDeviceSpecialOnlineDetectionDelay(int ticks);
+    /** One tick: counts down, and sets the device offline on the tick that finds 0. */
+    void XtimerCallback() override;
+    int XgetOnlineCountdown() const { return m_onlineCountdown.load(); }
+
+    // ---- Ready state and loading ----------------------------------------------------------------
+    /** Stores a new value and sends action 1; the same value changes nothing. */
+    void XsetDeviceReadyStatus(OrvaneDeviceReadyStatus status);
+    OrvaneDeviceReadyStatus XisDeviceReady() const { return m_readyStatus.load(); }
+    bool XisDeviceLoadingInProgress() const { return m_loadingInProgress.load(); }
+
+    // ---- Status bits (false without a record) ---------------------------------------------------
+    bool XisDeviceBusy() const { return xhas(&XDeviceID::XisDeviceBusy); }
+    bool XisDeviceFlashing() const { return xhas(&XDeviceID::XisDeviceFlashing); }
+    bool XisDeviceMute() const { return xhas(&XDeviceID::XisDeviceMute); }
+    bool XisDeviceOverheat() const { return xhas(&XDeviceID::XisDeviceOverheat); }
+    bool XisDeviceDSPError() const { return xhas(&XDeviceID::XisDeviceDSPError); }
+    bool XisDeviceDSPCore1Overload() const { return xhas(&XDeviceID::XisDeviceDSPCore1Overload); }
+    bool XisDeviceDSPCore2Overload() const { return xhas(&XDeviceID::XisDeviceDSPCore2Overload); }
+    bool XisDeviceRecoveryInProgress() const { return xhas(&XDeviceID::XisDeviceRecoveryInProgress); }
+    bool XisDeviceSamplingRateMismatch() const { return xhas(&XDeviceID::XisDeviceSamplingRateMismatch); }
+    bool XisDeviceFirmwareUpgradeError() const { return xhas(&XDeviceID::XisDeviceFirmwareUpgradeError); }
+    bool XisDeviceFaultDCVoltage() const { return xhas(&XDeviceID::XisDeviceFaultDCVoltage); }
+    bool XisDeviceFaultOverCurrent() const { return xhas(&XDeviceID::XisDeviceFaultOverCurrent); }
+    bool XisDeviceFaultOverVoltage() const { return xhas(&XDeviceID::XisDeviceFaultOverVoltage); }
+    bool XisDeviceFaultUnderVoltage() const { return xhas(&XDeviceID::XisDeviceFaultUnderVoltage); }
+    bool XisDeviceFaultOverTempShutdown() const { return xhas(&XDeviceID::XisDeviceFaultOverTempShutdown); }
+    bool XisDeviceFaultOverTempWarning() const { return xhas(&XDeviceID::XisDeviceFaultOverTempWarning); }
+    bool XisDeviceFaultAmpShutdown() const { return xhas(&XDeviceID::XisDeviceFaultAmpShutdown); }
+    bool XisDeviceDanteError() const { return xhas(&XDeviceID::XisDeviceDanteError); }
+    /** Device clock off by more than 30 s; ahead tells whether it is ahead (false without a
+        record). */
+    bool XisDeviceRTCError(bool& ahead) const;
+
+    std::uint32_t XgetDeviceStatusFlag() const;
+    std::uint32_t XgetDeviceLocalStatusFlag() const;
+    /** Replaces the reported word and sends action 4; false without a record or when the word
+        is the current one. */
+    virtual bool XsetDeviceIDStatusFlag(unsigned int flags);
+    /** Sets or clears the bit and sends action 4 (also when nothing changed); false without a
+        record. */
+    bool XupdateDeviceIDStatusFlag(OrvaneDeviceStatusFlag bit, bool on);
+    /** The same on the local word, with action 5. */
+    bool XsetDeviceIDLocalStatusFlag(unsigned int flags);
+    bool XupdateDeviceIDLocalStatusFlag(OrvaneDeviceLocalStatusFlag bit, bool on);
+    /** One transfer report of the current load: see the load counters below. */
+    void XupdateDeviceIDLocalProgress(bool firstSegment, bool lastSegment, const juce::String& text, double fraction);
+
+protected:
+    /** Marks the came-online check as running; false (with a warning) when one already runs. */
+    bool xstartOnlineCheckProcess();
+    void xfinishOnlineCheckProcess();
+
+    // Set by the families around their loads.
+    std::atomic<bool> m_loadingInProgress { false };
+    /** Steps of the current load (0: none counted) and steps done. */
+    int m_progressStepTotal = 0;
+    int m_progressStepDone = 0;
 
 private:
+    bool xhas(bool (XDeviceID::*test)() const) const { return m_identity != nullptr && (m_identity.get()->*test)(); }
+    /** Loads the countdown with the offline tolerance plus the special delay. */
+    void xreloadOnlineCountdown();
+    /** Brings the tick registration in line with the online flag (see the .cpp). */
+    void xsyncTimerRegistration();
+
     std::unique_ptr<XDeviceID> m_identity;
+    std::atomic<int> m_onlineCountdown { -1 };
+    std::atomic<int> m_specialOnlineDetectionDelay { 0 };
+    std::atomic<OrvaneDeviceReadyStatus> m_readyStatus { OrvaneDeviceReadyStatus_NotReady };
+    std::atomic<bool> m_timerRegistered { false };
+    juce::CriticalSection m_onlineCheckLock;
+    bool m_onlineCheckInProgress = false;
 };
 
 /** The devices of the older family. */

@@ -213,8 +213,8 @@ TEST(ObjectTableClasses, ConstructorsReceiveTheFactorysDataAsTheirRowSays)
     std::unique_ptr<XBaseObject> proxy(XBaseObject::XcreateObject(300007, nullptr, identity));
     auto* dravikProxy = dynamic_cast<XDravikDSPDeviceProxy*>(proxy.get());
     ASSERT_NE(dravikProxy, nullptr);
-    EXPECT_EQ(dravikProxy->XgetDeviceID(), identity); // deleted with the proxy
-    EXPECT_FALSE(dravikProxy->XisOnline());
+    EXPECT_EQ(dravikProxy->XgetDeviceIDObj(), identity); // deleted with the proxy
+    EXPECT_FALSE(dravikProxy->XgetProxyOnlineStatus());
 
     std::unique_ptr<XBaseObject> physical(XBaseObject::XcreateObject(320008, nullptr, dravikProxy));
     auto* physicalDevice = dynamic_cast<XDravikDSPPhysicalDevice*>(physical.get());

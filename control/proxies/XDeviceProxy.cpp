@@ -1,0 +1,293 @@
+#include "proxies/XDeviceProxy.h"
+
+#include "foundation/XLogger.h"
+#include "identity/XDravikDeviceID.h"
+#include "network/XNetworkTimerManager.h"
+#include "setting/XSystemSetting.h"
+
+#include <algorithm>
+#include <string>
+
+const juce::String XDeviceProxy::C_defaultDeviceImageName = "device_default_png";
+
+XDeviceProxy::XDeviceProxy(XDeviceID* identity) : m_identity(identity) {}
+
+XDeviceProxy::~XDeviceProxy()
+{
+    // Only a proxy that joined the tick asks for it: asking would make the process's tick.
+    if (m_timerRegistered)
+        if (auto* timer = XNetworkTimerManager::XgetInstance())
+            timer->XremoveTimerListener(this);
+}
+
+void XDeviceProxy::XobjectInitialize()
+{
+    m_onlineCountdown = -1;
+    m_readyStatus = OrvaneDeviceReadyStatus_NotReady;
+    XBaseProxy::XobjectInitialize();
+}
+
+// ---- Identity -----------------------------------------------------------------------------------
+
+bool XDeviceProxy::XcheckAndUpdateDeviceID(XDeviceID* incoming)
+{
+    if (incoming == nullptr || m_identity == nullptr || m_identity->XisTheSameID(incoming))
+        return false;
+
+    const bool sameNumber = m_identity->XisTheSameDeviceIDNumber(incoming);
+    const bool sameName = m_identity->XisTheSameName(incoming);
+    XupdateDeviceID(incoming);
+
+    if (!sameNumber)
+        XsendActionMessage(XProxyAction_IdentityUpdated);
+    if (!sameName)
+        XsendActionMessage(XProxyAction_DeviceName);
+    return true;
+}
+
+void XDeviceProxy::XupdateDeviceID(XDeviceID* incoming)
+{
+    if (incoming != nullptr && m_identity != nullptr)
+        m_identity->XcopyFromIDObject(incoming, true);
+}
+
+void XDeviceProxy::XsetDeviceID(long long id)
+{
+    if (m_identity == nullptr)
+        return;
+    const auto newID = static_cast<std::uint64_t>(id);
+    const auto oldID = m_identity->XgetDeviceID();
+    if (oldID != 0 && oldID != newID)
+        XLogger::Xlog(XLOG_WARNING, "XDeviceProxy->XsetDeviceID: Overriding Deivce ID Old " + juce::String(oldID)
+                                        + ", New " + juce::String(newID) + " for device \"" + XgetDeviceName() + "\"");
+    m_identity->XsetDeviceID(newID);
+}
+
+void XDeviceProxy::XsetDeviceName(const juce::String& name)
+{
+    if (m_identity != nullptr)
+        m_identity->XsetDeviceName(name);
+    XsendActionMessage(XProxyAction_DeviceName);
+}
+
+bool XDeviceProxy::XcheckDeviceModelValid(XDeviceID* other) const
+{
+    return other != nullptr && m_identity != nullptr && m_identity->XisTheSameDeviceModelName(other);
+}
+
+bool XDeviceProxy::XisSameDevicePassword(const juce::String& typed, const juce::String& reported)
+{
+    const std::string a = typed.toStdString();
+    const std::string b = reported.toStdString();
+    const size_t longest = std::max(a.size(), b.size());
+
+    // Every byte of the longer text is looked at, whatever the first difference.
+    unsigned int difference = a.size() == b.size() ? 0u : 1u;
+    for (size_t i = 0; i < longest; ++i)
+    {
+        const auto x = static_cast<unsigned char>(i < a.size() ? a[i] : 0);
+        const auto y = static_cast<unsigned char>(i < b.size() ? b[i] : 0);
+        difference |= static_cast<unsigned int>(x ^ y);
+    }
+    return difference == 0;
+}
+
+juce::String XDeviceProxy::XgetDeviceName() const
+{
+    return m_identity != nullptr ? m_identity->XgetDeviceName() : juce::String();
+}
+
+juce::String XDeviceProxy::XgetDeviceModelDescription() const
+{
+    return XgetDeviceModelName();
+}
+
+juce::String XDeviceProxy::XgetDeviceSerialNumber() const
+{
+    if (const auto* dravik = dynamic_cast<const XDravikDeviceID*>(m_identity.get()))
+        return dravik->XgetDeviceSerialNumber();
+    return {};
+}
+
+juce::String XDeviceProxy::XgetDeviceVersionString() const
+{
+    return m_identity != nullptr ? m_identity->XgetDeviceVersion() : juce::String();
+}
+
+juce::String XDeviceProxy::XgetDeviceFullVersionString() const
+{
+    return XgetDeviceVersionString();
+}
+
+// ---- Online state -------------------------------------------------------------------------------
+
+void XDeviceProxy::xreloadOnlineCountdown()
+{
+    m_onlineCountdown = XSystemSetting::XgetInstance()->m_offlineTolerance + m_specialOnlineDetectionDelay.load();
+}
+
+// The tick calls its listeners under its own lock, so the proxy takes no lock of its own around
+// joining or leaving the tick (a heartbeat thread would hold it while waiting for the tick's
+// lock, and the tick would wait for it). Instead the registration is brought in line with the
+// online flag after every change and checked again: whichever thread changed the flag last
+// leaves the registration as that flag says, whatever order the two calls took.
+void XDeviceProxy::xsyncTimerRegistration()
+{
+    auto* timer = XNetworkTimerManager::XgetInstance();
+    if (timer == nullptr)
+        return; // shut down: nothing to join or leave
+
+    for (;;)
+    {
+        const bool online = XgetProxyOnlineStatus();
+        if (online)
+        {
+            m_timerRegistered = true;
+            timer->XaddTimerListener(this);
+        }
+        else
+        {
+            timer->XremoveTimerListener(this);
+        }
+        if (XgetProxyOnlineStatus() == online)
+            return;
+    }
+}
+
+bool XDeviceProxy::XsetDeviceOnlineStatus(bool online)
+{
+    const bool changed = XsetProxyOnlineStatus(online);
+    const juce::String device = "XDeviceProxy->XsetDeviceOnlineStatus: Device "
+                                + juce::String(m_identity != nullptr ? m_identity->XgetDeviceID() : 0);
+
+    if (changed && online)
+        XLogger::Xlog(XLOG_DEBUG, device + " Go ONLINE");
+    if (changed && !online)
+    {
+        XLogger::Xlog(XLOG_DEBUG, device + " Go OFFLINE");
+        m_onlineCountdown = -1;
+    }
+    if (changed)
+        xsyncTimerRegistration();
+
+    // Every accepted heartbeat restarts the countdown.
+    if (online)
+        xreloadOnlineCountdown();
+    return changed;
+}
+
+void XDeviceProxy::XsetDeviceSpecialOnlineDetectionDelay(int ticks)
+{
+    m_specialOnlineDetectionDelay = ticks;
+    xreloadOnlineCountdown();
+}
+
+void XDeviceProxy::XtimerCallback()
+{
+    if (m_onlineCountdown.fetch_sub(1) <= 0)
+        XsetDeviceOnlineStatus(false);
+}
+
+// ---- Ready state --------------------------------------------------------------------------------
+
+void XDeviceProxy::XsetDeviceReadyStatus(OrvaneDeviceReadyStatus status)
+{
+    if (m_readyStatus.exchange(status) != status)
+        XsendActionMessage(XProxyAction_ReadyStatus);
+}
+
+// ---- Status bits --------------------------------------------------------------------------------
+
+bool XDeviceProxy::XisDeviceRTCError(bool& ahead) const
+{
+    ahead = false;
+    return m_identity != nullptr && m_identity->XisDeviceRTCError(ahead);
+}
+
+std::uint32_t XDeviceProxy::XgetDeviceStatusFlag() const
+{
+    return m_identity != nullptr ? m_identity->XgetDeviceStatusFlag() : 0;
+}
+
+std::uint32_t XDeviceProxy::XgetDeviceLocalStatusFlag() const
+{
+    return m_identity != nullptr ? m_identity->XgetDeviceLocalStatusFlag() : 0;
+}
+
+bool XDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
+{
+    if (m_identity == nullptr || m_identity->XgetDeviceStatusFlag() == flags)
+        return false;
+    m_identity->XsetDeviceStatusFlag(flags);
+    XsendActionMessage(XProxyAction_DeviceStatus);
+    return true;
+}
+
+bool XDeviceProxy::XupdateDeviceIDStatusFlag(OrvaneDeviceStatusFlag bit, bool on)
+{
+    if (m_identity == nullptr)
+        return false;
+    m_identity->XupdateDeviceStatus(bit, on);
+    XsendActionMessage(XProxyAction_DeviceStatus);
+    return true;
+}
+
+bool XDeviceProxy::XsetDeviceIDLocalStatusFlag(unsigned int flags)
+{
+    if (m_identity == nullptr || m_identity->XgetDeviceLocalStatusFlag() == flags)
+        return false;
+    m_identity->XsetDeviceLocalStatusFlag(flags);
+    XsendActionMessage(XProxyAction_LocalStatus);
+    return true;
+}
+
+bool XDeviceProxy::XupdateDeviceIDLocalStatusFlag(OrvaneDeviceLocalStatusFlag bit, bool on)
+{
+    if (m_identity == nullptr)
+        return false;
+    m_identity->XupdateDeviceLocalStatus(bit, on);
+    XsendActionMessage(XProxyAction_LocalStatus);
+    return true;
+}
+
+void XDeviceProxy::XupdateDeviceIDLocalProgress(bool, bool lastSegment, const juce::String& text, double fraction)
+{
+    if (m_identity == nullptr)
+        return;
+
+    const int total = m_progressStepTotal;
+    if (lastSegment)
+    {
+        if (total > 0)
+            ++m_progressStepDone;
+        if (total > 0 && m_progressStepDone < total)
+            m_identity->XupdateDeviceCurrentProgress(static_cast<double>(m_progressStepDone) / total, text);
+        else
+            m_identity->XclearDeviceCurrentProgress();
+    }
+    else
+    {
+        m_identity->XupdateDeviceCurrentProgress(total > 0 ? (m_progressStepDone + fraction) / total : fraction, text);
+    }
+    XsendActionMessage(XProxyAction_LocalStatus);
+}
+
+// ---- Came-online guard --------------------------------------------------------------------------
+
+bool XDeviceProxy::xstartOnlineCheckProcess()
+{
+    const juce::ScopedLock lock(m_onlineCheckLock);
+    if (m_onlineCheckInProgress)
+    {
+        XLogger::Xlog(XLOG_WARNING, "XDeviceProxy->xstartOnlineCheckProcess: --- Online checking already in progress! Skip this one.");
+        return false;
+    }
+    m_onlineCheckInProgress = true;
+    return true;
+}
+
+void XDeviceProxy::xfinishOnlineCheckProcess()
+{
+    const juce::ScopedLock lock(m_onlineCheckLock);
+    m_onlineCheckInProgress = false;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The time the proxies live by: CLOCK_MONOTONIC as a signed 64-bit count of milliseconds
+// (seconds x 1000 plus nanoseconds / 1000000), and the pauses they take. A 32-bit count would
+// wrap after 49 days of uptime and make every elapsed time after it nonsense.
+//
+// Both can be replaced for the whole process, so that the pauses of retries and shutdowns and
+// the times of probes can be stepped by a test instead of waited for.
+#include <cstdint>
+#include <functional>
+
+namespace XProxyClock
+{
+using NowSource = std::function<std::int64_t()>;
+using SleepSource = std::function<void(int milliseconds)>;
+
+/** Milliseconds of the monotonic clock (or of the installed source). */
+std::int64_t XnowMs();
+
+/** Pauses the calling thread (or calls the installed sleep). */
+void XsleepMs(int milliseconds);
+
+/** Installs the sources for the whole process; an empty function restores the real one. */
+void XsetNowSource(NowSource source);
+void XsetSleepSource(SleepSource source);
+} // namespace XProxyClock

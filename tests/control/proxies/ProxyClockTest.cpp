@@ -1,0 +1,46 @@
+// The proxies' clock: the monotonic clock in 64-bit milliseconds, and the sources a test puts
+// in its place.
+#include "proxies/XProxyClock.h"
+
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+namespace
+{
+std::int64_t kernelMonotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+TEST(ProxyClock, ReadsTheMonotonicClockInMilliseconds)
+{
+    const std::int64_t before = kernelMonotonicMs();
+    const std::int64_t now = XProxyClock::XnowMs();
+    const std::int64_t after = kernelMonotonicMs();
+
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
+}
+
+TEST(ProxyClock, AnInstalledSourceIsAnsweredWithAllItsBits)
+{
+    // Beyond 32 bits: 58 days of uptime.
+    XProxyClock::XsetNowSource([] { return std::int64_t { 5'000'000'123 }; });
+    EXPECT_EQ(XProxyClock::XnowMs(), 5'000'000'123);
+    XProxyClock::XsetNowSource({});
+    EXPECT_LT(XProxyClock::XnowMs() - kernelMonotonicMs(), 1000);
+}
+
+TEST(ProxyClock, AnInstalledSleepIsCalledInsteadOfPausing)
+{
+    int asked = 0;
+    XProxyClock::XsetSleepSource([&](int ms) { asked += ms; });
+    XProxyClock::XsleepMs(1000);
+    XProxyClock::XsleepMs(5000);
+    XProxyClock::XsetSleepSource({});
+    EXPECT_EQ(asked, 6000);
+}
+} // namespace

@@ -1,0 +1,168 @@
+#pragma once
+// Shared pieces of the proxy tests: the process's network tick driven by the test instead of
+// a one-second clock, pauses that return at once, a recorder of action messages, a gate that
+// holds a command until the test lets it go, and a proxy whose commands the test can watch.
+#include "../../core/CapturedLog.h"
+#include "JuceMessageLoop.h"
+#include "TestSupport.h"
+
+#include "network/XNetworkTimerManager.h"
+#include "proxies/XBaseProxy.h"
+#include "proxies/XProxyClock.h"
+#include "proxies/XProxyObjects.h"
+#include "proxies/XProxyProcessorPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dravik::test
+{
+/** The process's tick, stepped by the test; pauses of the proxies last a millisecond; the pool
+    is deleted at the end (after every command on it has ended). */
+class ProxyTickTest : public LogCaptureTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(XNetworkTimerManager::XuseExternalTimeOut()) << "the process's tick runs on its own";
+        timer = XNetworkTimerManager::XgetInstance();
+        ASSERT_NE(timer, nullptr);
+        XProxyClock::XsetSleepSource([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        XregisterProxyObjects();
+    }
+    void TearDown() override
+    {
+        XProxyProcessorPool::XclearInstance();
+        XProxyClock::XsetSleepSource({});
+    }
+    void tick(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            timer->XexternalTimeOut();
+    }
+
+    XNetworkTimerManager* timer = nullptr;
+};
+
+/** Collects the action messages of a broadcaster (delivered on the message thread). */
+class ActionRecorder : public juce::ActionListener
+{
+public:
+    void actionListenerCallback(const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        messages.push_back(message.toStdString());
+    }
+    std::vector<std::string> received() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return messages;
+    }
+    /** Waits until the last message is the marker, so that everything sent before it has been
+        delivered; answers the messages before the marker. */
+    std::vector<std::string> untilMarker(const std::string& marker) const
+    {
+        EXPECT_TRUE(eventually([&] {
+            const auto all = received();
+            return !all.empty() && all.back() == marker;
+        }));
+        auto all = received();
+        if (!all.empty())
+            all.pop_back();
+        return all;
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<std::string> messages;
+};
+
+/** Holds whoever waits on it until it is opened. */
+class Gate
+{
+public:
+    void wait()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(guard, [this] { return open; });
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+    bool someoneWaits(int count = 1)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return eventually(changed, guard, [&] { return waiting >= count; });
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    int waiting = 0;
+};
+
+/** Serves command 1 with one argument (true) and command 2 without (false, a failing
+    command); every other command goes to the base. Records what ran, where, and the hooks. */
+class XWatchedProxy : public XBaseProxy
+{
+public:
+    using XBaseProxy::XperformRemoteCommand;
+
+    bool XperformRemoteCommand(XProxyCommandType command, const juce::var& a1) override
+    {
+        if (command != XProxyCommand_SetDeviceName)
+            return XBaseProxy::XperformRemoteCommand(command, a1);
+        xrecord("run " + a1.toString().toStdString());
+        if (gate != nullptr)
+            gate->wait();
+        return true;
+    }
+    bool XperformRemoteCommand(XProxyCommandType command) override
+    {
+        if (command != XProxyCommand_IdentifyDevice)
+            return XBaseProxy::XperformRemoteCommand(command);
+        xrecord("fail");
+        return false;
+    }
+    void XpreppareProxyObjectForAsyncProcessing() override { xrecord("prepare"); }
+    void XfinishProxyObjectForAsyncProcessing() override { xrecord("finish"); }
+
+    std::vector<std::string> events() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return recorded;
+    }
+    std::vector<std::string> threadNames() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return threads;
+    }
+
+    Gate* gate = nullptr;
+
+private:
+    void xrecord(const std::string& event)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        recorded.push_back(event);
+        auto* thread = juce::Thread::getCurrentThread();
+        threads.push_back(thread != nullptr ? thread->getThreadName().toStdString() : std::string("caller"));
+    }
+
+    mutable std::mutex lock;
+    std::vector<std::string> recorded;
+    std::vector<std::string> threads;
+};
+} // namespace dravik::test

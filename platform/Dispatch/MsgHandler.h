@@ -9,7 +9,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 /** Capacity of a handler's ring: it holds at most C_MsgQueueSlots - 1 messages. */
@@ -60,12 +59,15 @@ public:
 
 protected:
     /** Answers a read on the calling thread with `answer` when the handler is between two
-        passes (its pass lock not held by its thread) and nothing waits in its queue, so that
-        the read cannot overtake a message queued before it; `answer` runs with the pass lock
-        shared (reads of several connections go side by side, while the thread's next pass
-        waits for them) and says whether it answered (false leaves the read to be queued).
-        Whatever data the read carried is dropped first, as on the thread. Never a write:
-        those stay with the thread, the one owner of what they change. */
+        passes (its pass lock free) and nothing waits in its queue, so that the read cannot
+        overtake a message queued before it; `answer` runs under the pass lock and says
+        whether it answered (false leaves the read to be queued). Whatever data the read
+        carried is dropped first, as on the thread. Never a write: those stay with the thread,
+        the one owner of what they change.
+        One read at a time is answered so: the reads that come meanwhile are queued, and the
+        thread answers them in one pass. Reads of many connections answered side by side on
+        their own threads (the lock shared among them) were slower at 16 connections than
+        this (docs/benchmarks.md). */
     template <typename Answer>
     bool serve_read_between_passes(std::unique_ptr<Msg>& msg, Answer&& answer)
     {
@@ -75,7 +77,7 @@ protected:
         // the writes back.
         if (passes_waiting.load() != 0)
             return false;
-        std::shared_lock<std::shared_mutex> pass(pass_mutex, std::try_to_lock);
+        std::unique_lock<std::mutex> pass(pass_mutex, std::try_to_lock);
         if (!pass.owns_lock() || num_available() != 0)
             return false;
         msg->mode = SET_DATA_NONE;
@@ -85,17 +87,17 @@ protected:
 
     /** Holds the pass lock alone: the handler's thread for each pass over its queue, and
         whatever must not run beside a pass. */
-    std::unique_lock<std::shared_mutex> begin_pass()
+    std::unique_lock<std::mutex> begin_pass()
     {
         ++passes_waiting;
-        std::unique_lock<std::shared_mutex> pass(pass_mutex);
+        std::unique_lock<std::mutex> pass(pass_mutex);
         --passes_waiting;
         return pass;
     }
 
 private:
-    /** Held alone for a pass (begin_pass); reads answered on callers' threads share it. */
-    std::shared_mutex pass_mutex;
+    /** Held for a pass (begin_pass), and by a read answered on an asker's thread. */
+    std::mutex pass_mutex;
     std::atomic<int> passes_waiting{0};
 
 protected:

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -543,68 +542,4 @@ TEST_F(SysMsgHandlerTest, EveryCommandThatSaysItReadsTheStoredValueAnswersExactl
     // The generic store serves most system keys ("/Sys/Dhcp" among them).
     EXPECT_TRUE(std::unique_ptr<ISysMsg>(sys_command_factory(0)())->reads_stored_value());
     EXPECT_GT(stored_reads, 1);
-}
-
-namespace
-{
-/** A command whose read is the stored value, held at the gate while it reads. */
-std::atomic<int> reads_entered{0};
-
-class GatedStoredReadSysMsg : public ISysMsg
-{
-public:
-    void answer_read(std::unique_ptr<Msg>& msg) override
-    {
-        {
-            std::unique_lock<std::mutex> guard(gate_mutex);
-            ++reads_entered;
-            gate_changed.notify_all();
-            gate_changed.wait(guard, [] { return gate_open; });
-        }
-        ISysMsg::answer_read(msg);
-    }
-
-protected:
-    void act(std::unique_ptr<Msg>&) override {}
-};
-} // namespace
-
-// Reads of several connections answered on their own threads must not queue behind one
-// another: the thread's pass lock is shared among them.
-TEST_F(SysMsgHandlerTest, ReadsOfSeveralCallersAreAnsweredOnTheirThreadsSideBySide)
-{
-    textKey("/Dev/Slow", "value");
-    SysMsgHandler* sys = SysMsgHandler::GetInstance();
-    sys->set_handler("/Dev/Slow", &SysMsgHandler::make<GatedStoredReadSysMsg>);
-    MsgDispatcher::set_handler_source(HANDLER_SYS, [] { return static_cast<MsgHandler*>(SysMsgHandler::GetInstance()); });
-    sys->start(nullptr);
-    TestFrontEnd front;
-    ASSERT_TRUE(dravik::test::eventually([&] { return read_of(front, "/Dev/Slow")->on_caller; }));
-
-    reads_entered = 0;
-    set_gate(false);
-    std::shared_ptr<ReadAnswer> first;
-    std::shared_ptr<ReadAnswer> second;
-    std::thread one([&] { first = read_of(front, "/Dev/Slow"); });
-    {
-        std::unique_lock<std::mutex> guard(gate_mutex);
-        ASSERT_TRUE(dravik::test::eventually(gate_changed, guard, [] { return reads_entered == 1; }));
-    }
-    std::thread two([&] { second = read_of(front, "/Dev/Slow"); });
-    bool side_by_side = false;
-    {
-        std::unique_lock<std::mutex> guard(gate_mutex);
-        side_by_side = dravik::test::eventually(gate_changed, guard, [] { return reads_entered == 2; });
-    }
-    set_gate(true);
-    one.join();
-    two.join();
-    sys->stop_thread();
-    MsgDispatcher::set_handler_source(HANDLER_SYS, nullptr);
-
-    EXPECT_TRUE(side_by_side) << "the second read waited for the first";
-    ASSERT_TRUE(answered(first) && answered(second));
-    EXPECT_TRUE(first->on_caller);
-    EXPECT_TRUE(second->on_caller);
-    EXPECT_EQ("value", text(second->value));
 }

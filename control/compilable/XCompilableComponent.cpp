@@ -124,11 +124,9 @@ void XCompilableComponent::XobjectInitialize()
     XModuleConnectivityComponent::XobjectInitialize();
 }
 
-namespace
+std::unique_ptr<XModulePreset> XCompilableComponent::xnewPreset()
 {
-std::unique_ptr<XModulePreset> newPreset(XBaseObject* parent)
-{
-    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(230000, parent, nullptr));
+    std::unique_ptr<XBaseObject> made(XcreateObject(230000, this, nullptr));
     auto* preset = dynamic_cast<XModulePreset*>(made.get());
     if (preset == nullptr)
         return nullptr;
@@ -136,12 +134,13 @@ std::unique_ptr<XModulePreset> newPreset(XBaseObject* parent)
     return std::unique_ptr<XModulePreset>(preset);
 }
 
+namespace
+{
 /** A copy of source as the target module's set (null without a source). */
-std::unique_ptr<XModulePreset> clonedPreset(const XModulePreset* source, XBaseObject* target)
+std::unique_ptr<XModulePreset> clonedPreset(const XModulePreset* source, std::unique_ptr<XModulePreset> copy)
 {
     if (source == nullptr)
         return nullptr;
-    auto copy = newPreset(target);
     if (copy != nullptr)
         const_cast<XModulePreset*>(source)->XobjectClone(copy.get(), false);
     return copy;
@@ -161,9 +160,9 @@ void XCompilableComponent::XobjectClone(XBaseObject* target, bool flag)
 
     module->m_bands = m_bands;
     module->m_dspType = m_dspType;
-    module->m_currentValues = clonedPreset(m_currentValues.get(), module);
+    module->m_currentValues = clonedPreset(m_currentValues.get(), module->xnewPreset());
     for (size_t slot = 0; slot < m_presets.size(); ++slot)
-        module->m_presets[slot] = clonedPreset(m_presets[slot].get(), module);
+        module->m_presets[slot] = m_presets[slot] != nullptr ? clonedPreset(m_presets[slot].get(), module->xnewPreset()) : nullptr;
 }
 
 bool XCompilableComponent::XloadXMLAttribute(const juce::XmlElement* element)
@@ -177,7 +176,7 @@ bool XCompilableComponent::XloadXMLAttribute(const juce::XmlElement* element)
 bool XCompilableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
     return XModuleConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3)
-           && (! m_writesDSPType || xappendNumber(stream, C_moduleDSPTypeTag, static_cast<int>(m_dspType)));
+           && (m_controlSchematicFormat || xappendNumber(stream, C_moduleDSPTypeTag, static_cast<int>(m_dspType)));
 }
 
 bool XCompilableComponent::xcheckPresetElements(const juce::XmlElement* element) const
@@ -212,7 +211,7 @@ bool XCompilableComponent::XloadXML(const juce::XmlElement* element)
 
     for (const auto* child : element->getChildWithTagNameIterator(XModulePreset::C_elementName))
     {
-        auto preset = newPreset(this);
+        auto preset = xnewPreset();
         if (preset == nullptr || ! preset->XloadXML(child))
         {
             logError("XCompilableComponent->XloadXML: Error loading Preset data!");
@@ -231,6 +230,8 @@ bool XCompilableComponent::XloadXML(const juce::XmlElement* element)
 
     if (m_currentValues != nullptr)
         xtakeCurrentValueShape();
+    else if (! m_controlSchematicFormat)
+        xreGenerateCurrentValueList(true);
 
     for (const auto* child : element->getChildWithTagNameIterator(C_editingAttributesElement))
     {
@@ -275,8 +276,8 @@ bool XCompilableComponent::XreConstructIOPointsFromDefinition()
 {
     if (! XModuleConnectivityComponent::XreConstructIOPointsFromDefinition())
         return false;
-    if (m_currentValues != nullptr)
-        xtakeCurrentValueShape();
+    if (! m_controlSchematicFormat || m_currentValues != nullptr)
+        xreGenerateCurrentValueList(false);
     return true;
 }
 
@@ -345,11 +346,6 @@ XModulePreset* XCompilableComponent::XgetPreset(int slot) const
     return slot >= 0 && slot < XModulePreset::C_presetSlotCount ? m_presets[static_cast<size_t>(slot)].get() : nullptr;
 }
 
-bool XCompilableComponent::XgetCurrentValue(unsigned char moduleType, unsigned char channel, unsigned char aux,
-                                            unsigned char param, juce::var& value) const
-{
-    return m_currentValues != nullptr && m_currentValues->XgetValue(moduleType, channel, aux, param, value);
-}
 
 // ---- compile --------------------------------------------------------------------------------
 

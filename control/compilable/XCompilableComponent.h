@@ -128,9 +128,55 @@ public:
 
     XModulePreset* XgetCurrentValues() const { return m_currentValues.get(); }
     XModulePreset* XgetPreset(int slot) const;
-    /** The current value of the four bytes into value; false when the module has none. */
+
+    // ---- current values (defined in XCompilableComponentValues.cpp) ----
+    // The module definition gives the values: for each current-value parameter, by its
+    // duplication policy, one value for the module (channel 255), per channel, per aux or per
+    // channel and aux, over C channels (input groups, at least 1) and A aux (output groups, or
+    // else bands, at least 1).
+
+    /** The current value of the key into value; false when the module has none of it. */
+    bool XgetCurrentValue(int32_t key, juce::var& value) const;
     bool XgetCurrentValue(unsigned char moduleType, unsigned char channel, unsigned char aux, unsigned char param,
                           juce::var& value) const;
+    /** Sets (or adds) it, tells the value listeners (key, false), marks the module modified;
+        false without current values. */
+    bool XsetCurrentValue(int32_t key, const juce::var& value);
+    bool XsetCurrentValue(unsigned char moduleType, unsigned char channel, unsigned char aux, unsigned char param,
+                          const juce::var& value);
+    void XaddValueChangedListener(XModuleComponentListener* listener) { m_valueListeners.addIfNotAlreadyThere(listener); }
+    void XremoveValueChangedListener(XModuleComponentListener* listener) { m_valueListeners.removeAllInstancesOf(listener); }
+    /** Every current value back to its default; tells the listeners (0, true). */
+    void XapplyDefaultValueToModule();
+    /** The channel's values of parameters without presets (policies 2 and 5, aux 0) back to
+        their defaults; tells the listeners (0, true). */
+    void XresetNoPresetValueParamToModule(unsigned char channel);
+
+    bool XhasPresetDefined(int slot) const { return XgetPreset(slot) != nullptr; }
+    bool XhasPresetDefined(int slot, int32_t key) const;
+    bool XgetPresetValue(int slot, int32_t key, juce::var& value) const;
+    void XclearPreset(int slot);
+    /** The target becomes an exact copy of a non-empty source; an empty or missing source
+        clears the target. False for a slot outside 0 to 199. */
+    bool XcopyPreset(int sourceSlot, int targetSlot);
+    /** Recalls the slot into the keys the current values hold; tells the listeners. */
+    void XapplyPreset(int slot);
+    /** The slot becomes an exact copy of the current values (true without storing when the
+        module does not support presets). */
+    bool XsetCurrentValueToPreset(int slot);
+    /** The one current value of the key into the slot; false when there is none. */
+    bool XsetCurrentValueToPreset(int slot, int32_t key);
+    bool XsetDataValueToPreset(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux,
+                               unsigned char param, const juce::var& value);
+    bool XremovePresetValues(int slot);
+    /** Removes the key from the slot; the slot's set goes once it is empty. */
+    bool XremovePresetValues(int slot, int32_t key);
+    void XfillModulePresetList(juce::Array<XModuleValue*>& list, int slot, const juce::String& ownerName) const;
+    /** The global copy buffer takes the current values and this module's kind and shape. */
+    bool XsetCurrentValueToParamCopyBuffer() const;
+    bool XsameAsGlobalParamCopyBuffer() const;
+    /** The number of limited parameters' current values that are 1 (phantom power on). */
+    int XcheckNumberOfLimitedPowerDSPParameter() const;
 
     bool XisReadyForAssignment() const { return m_readyForAssignment; }
     bool XisModuleCompiled() const { return m_moduleCompiled; }
@@ -152,10 +198,25 @@ protected:
     /** That buffer of the allocator (0xFFFF, logged, without one), raising highest to it. */
     static unsigned short xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest);
     void xsetNumberOfFrequencyBand(int bands) { m_bands = bands; }
-    /** Control-logic blocks leave the DSP type out of the control schematic file. */
-    void xsetWritesDSPType(bool writes) { m_writesDSPType = writes; }
+    /** Control-logic blocks keep the control schematic file as it stands: no DSP type, and
+        only the values the file gave them (no default values made up on a load or layout). */
+    void xsetControlSchematicFormat(bool control) { m_controlSchematicFormat = control; }
+
+    /** Builds the current values for the module's shape: missing ones take their defaults,
+        and with reset all do; a new shape rebuilds the set, keeping the values it still has,
+        and strips the keys it lost from every preset. */
+    void xreGenerateCurrentValueList(bool reset);
 
 private:
+    /** An empty set made by the factory with this module as parent, or null. */
+    std::unique_ptr<XModulePreset> xnewPreset();
+    void xreGenerateNoPresetValueForChannel(unsigned char channel);
+    /** Creates the slot's empty set (replacing any); logged and null for a slot above 199. */
+    XModulePreset* xcreateEmptyPreset(int slot);
+    /** The slot's set, created when missing; null (logged) when that fails. */
+    XModulePreset* xpresetForStoring(int slot);
+    /** Tells every value listener, most recent first, then marks the module modified. */
+    void xtellValueListeners(uint32_t key, bool all);
     /** The shape of the current values after a load or a layout change. */
     void xtakeCurrentValueShape();
     bool xcheckPresetElements(const juce::XmlElement* element) const;
@@ -177,5 +238,5 @@ private:
     int m_shapeParams = -1;
     juce::Array<XModuleComponentListener*> m_valueListeners;
     unsigned int m_linkLoopToken = 0xFFFFFFFFu;
-    bool m_writesDSPType = true;
+    bool m_controlSchematicFormat = false;
 };

@@ -52,9 +52,11 @@ const BufferAttributeNames& bufferAttributeNames()
 void XCTLModuleComponent::XobjectInitialize()
 {
     m_compiledID = 0;
-    XCompilableComponent::XobjectInitialize();
     // A block runs on the engine, not on a DSP: the control schematic file has no DSP type.
-    xsetWritesDSPType(false);
+    // It carries the values the file gave the block, no defaults made up on loading. Set
+    // first, since the initialisation may lay the points out.
+    xsetControlSchematicFormat(true);
+    XCompilableComponent::XobjectInitialize();
     xsetElementNameTables(XIO::C_CTLAllowedInputIO, XIO::C_CTLAllowedOutputIO, XIO::C_CTLAllowedInputOutputIO,
                           XIO::C_CTLTableLength);
 }

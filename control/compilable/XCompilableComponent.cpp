@@ -201,12 +201,11 @@ bool XCompilableComponent::xcheckPresetElements(const juce::XmlElement* element)
 
 bool XCompilableComponent::XloadXML(const juce::XmlElement* element)
 {
-    if (! XModuleConnectivityComponent::XloadXML(element))
+    // Every value set is checked first, so that a set the module cannot take leaves the module
+    // as it was.
+    if (element == nullptr || ! xcheckPresetElements(element))
         return false;
-
-    // Every value set is checked first, so that a set the module cannot take leaves its
-    // values and presets as they were.
-    if (! xcheckPresetElements(element))
+    if (! XModuleConnectivityComponent::XloadXML(element))
         return false;
 
     for (const auto* child : element->getChildWithTagNameIterator(XModulePreset::C_elementName))

@@ -53,8 +53,8 @@ public:
     /** The component with its points, then its "PRESET" children (70 on the older platform
         and 1000 are the current values, 0 to 199 the slots) and its "EDIT_ATTR". Every
         "PRESET" child is checked before any value set changes: an ID above 199 other than
-        1000, or a value that cannot be read as written, fails the load and leaves the
-        module's value sets as they were. */
+        1000, or a value that cannot be read as written, fails the load before anything of
+        the module changed. */
     bool XloadXML(const juce::XmlElement* element) override;
     /** The base chain, then "DSP_TYPE" (not for control-logic blocks: see below). */
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;

@@ -315,7 +315,7 @@ TEST_F(CompilableComponentTest, AValueSetTheModuleCannotTakeFailsTheLoadAndLeave
         ASSERT_TRUE(block->XloadXML(good.get()));
         auto* current = block->XgetCurrentValues();
 
-        const auto element = parsed(R"(<COMPONENT><PRESET ID="1000"><DSP_V P="1" V="6"/></PRESET>)" + bad + "</COMPONENT>");
+        const auto element = parsed(R"(<COMPONENT NUM_IN="1" DSP_TYPE="1"><PRESET ID="1000"><DSP_V P="1" V="6"/></PRESET>)" + bad + "</COMPONENT>");
         bool loaded = true;
         const auto lines = capturedLog([&] { loaded = block->XloadXML(element.get()); });
         EXPECT_FALSE(loaded) << bad;
@@ -325,6 +325,8 @@ TEST_F(CompilableComponentTest, AValueSetTheModuleCannotTakeFailsTheLoadAndLeave
         EXPECT_TRUE(block->XgetCurrentValue(0, 0, 0, 1, value));
         EXPECT_EQ(value, juce::var(5)) << bad;
         EXPECT_TRUE(block->XgetPreset(4)->XisEmpty()) << bad;
+        EXPECT_EQ(block->XgetNumberOfInGroup(), 0) << bad;
+        EXPECT_EQ(block->XgetDSPDeviceType(), OrvaneDSPType_Pellanor) << bad;
     }
 
     auto block = make<XTestDSPBlock>(C_dspBlockID);
@@ -412,4 +414,60 @@ TEST_F(CompilableComponentTest, ParameterNamesAndRangesComeFromTheModuleDefiniti
     auto* module = dsp(1, 1);
     EXPECT_EQ(module->XdetermineDravikProcessType(OrvaneValueDataTypeBinary), DravikProcessType_Binary);
     EXPECT_EQ(module->XdetermineDravikProcessType(OrvaneValueDataTypeInteger), DravikProcessType_DSP);
+}
+
+TEST_F(CompilableComponentTest, ASourceAsksAgainUntilEveryDestinationCompiled)
+{
+    auto* from = ctl(0, 1);
+    auto* other = ctl(0, 1);
+    auto* to = ctl(2, 1);
+    connect(from, 0, to, 0);
+    connect(other, 0, to, 1);
+    for (auto* module : std::initializer_list<XCompilableComponent*> { from, other, to })
+    {
+        module->XresetCompileState();
+        for (int i = 0; i < module->XgetNumberOfInputConnection(); ++i)
+            in(module, i)->XcompileInitialization();
+        out(module, 0)->XcompileInitialization();
+    }
+
+    EXPECT_FALSE(from->XcompileObject());
+    EXPECT_FALSE(from->XcompileObject());
+    EXPECT_EQ(in(to, 0)->XgetInputHopCount(), 1);
+    to->XsetComponentInputHopCount(1, 3);
+    EXPECT_TRUE(from->XcompileObject());
+    EXPECT_EQ(to->XgetComponentOutputHopCount(), 4);
+    EXPECT_TRUE(from->XisModuleCompiled());
+}
+
+TEST_F(CompilableComponentTest, PointsRefuseTheStepsOfTheOtherDirection)
+{
+    auto* from = ctl(1, 1);
+    auto* to = ctl(1, 1);
+    connect(from, 0, to, 0);
+    auto* output = out(from, 0);
+    auto* input = in(to, 0);
+    output->XcompileInitialization();
+    input->XcompileInitialization();
+    output->XsetOutputHopCount(3);
+    EXPECT_EQ(input->XgetInputHopCount(), 3);
+
+    const auto lines = capturedLog([&] {
+        EXPECT_EQ(output->XgetInputHopCount(), -1);
+        input->XsetOutputHopCount(9);
+        EXPECT_TRUE(input->XisAllOutputLinkReleased());
+        EXPECT_FALSE(input->XisConnectedToDifferentCore(1));
+    });
+    EXPECT_THAT(lines, ElementsAre(errorLine("XCompilableIO::XgetInputHopCount: Invalid IO point behaviour!"),
+                                   errorLine("XCompilableIO::XsetOutputHopCount: Invalid IO point behaviour!"),
+                                   errorLine("XCompilableIO::XisAllOutputLinkReleased: Invalid IO point behaviour!"),
+                                   errorLine("XCompilableIO::XisConnectedToDifferentCore: Invalid IO point behaviour!")));
+    EXPECT_EQ(input->XgetInputHopCount(), 3);
+
+    // An output's buffer reaches its links and the input at the far end; the links then hold it.
+    output->XassignPointAndLinkIOBuffer(7);
+    EXPECT_EQ(input->XgetPointIOBuffer(), 7);
+    EXPECT_FALSE(output->XisAllOutputLinkReleased());
+    input->XreleasePointIOBuffer();
+    EXPECT_TRUE(output->XisAllOutputLinkReleased());
 }

@@ -27,6 +27,16 @@ class XTestDSPBlock : public XDSPModuleComponent {};
 class XTestCTLBlock : public XCTLCompilableComponent {};
 class XTestCTLFeedback : public XCTLFeedbackModuleComponent {};
 
+/** The compile initialisation of a module and of its points. */
+void initialise(XCompilableComponent* module)
+{
+    module->XresetCompileState();
+    for (int i = 0; i < module->XgetNumberOfInputConnection(); ++i)
+        dynamic_cast<XCompilableIO*>(module->XgetInputPoint(i))->XcompileInitialization();
+    for (int i = 0; i < module->XgetNumberOfOutputConnection(); ++i)
+        dynamic_cast<XCompilableIO*>(module->XgetOutputPoint(i))->XcompileInitialization();
+}
+
 /** Runs a compile as the schematic compilers do: initialisation, hop waves, placement level
     by level, then buffers level by level. Between levels, afterLevel sees the state. */
 struct TestCompile
@@ -40,13 +50,7 @@ struct TestCompile
     {
         XCompilableComponent::XCompileEnvironment environment(&audio, &logic);
         for (auto* module : modules)
-        {
-            module->XresetCompileState();
-            for (int i = 0; i < module->XgetNumberOfInputConnection(); ++i)
-                dynamic_cast<XCompilableIO*>(module->XgetInputPoint(i))->XcompileInitialization();
-            for (int i = 0; i < module->XgetNumberOfOutputConnection(); ++i)
-                dynamic_cast<XCompilableIO*>(module->XgetOutputPoint(i))->XcompileInitialization();
-        }
+            initialise(module);
 
         bool all = false;
         for (size_t pass = 0; pass <= modules.size() && ! all; ++pass)
@@ -145,9 +149,7 @@ TEST_F(CompilableComponentTest, AModuleIsOneHopAboveItsHighestInput)
     connect(chain[1], 0, waiting, 0);
     connect(chain[2], 0, waiting, 1);
     connect(waiting, 0, after, 0);
-    for (auto* point : { in(waiting, 0), in(waiting, 1), out(waiting, 0) })
-        point->XcompileInitialization();
-    waiting->XresetCompileState();
+    initialise(waiting);
     waiting->XsetComponentInputHopCount(0, 2);
     EXPECT_FALSE(waiting->XcompileObject());
     EXPECT_EQ(waiting->XgetComponentOutputHopCount(), -1);
@@ -424,12 +426,7 @@ TEST_F(CompilableComponentTest, ASourceAsksAgainUntilEveryDestinationCompiled)
     connect(from, 0, to, 0);
     connect(other, 0, to, 1);
     for (auto* module : std::initializer_list<XCompilableComponent*> { from, other, to })
-    {
-        module->XresetCompileState();
-        for (int i = 0; i < module->XgetNumberOfInputConnection(); ++i)
-            in(module, i)->XcompileInitialization();
-        out(module, 0)->XcompileInitialization();
-    }
+        initialise(module);
 
     EXPECT_FALSE(from->XcompileObject());
     EXPECT_FALSE(from->XcompileObject());

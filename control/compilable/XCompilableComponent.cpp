@@ -1,19 +1,491 @@
 #include "compilable/XCompilableComponent.h"
 
+#include "compilable/XCompilableIO.h"
+#include "definitions/XDSPModuleDefinition.h"
+#include "foundation/XLogger.h"
+#include "identity/XIOBufferID.h"
+#include "model/XComponentEditingAttributes.h"
+
+#include <condition_variable>
+#include <mutex>
+
+const juce::String XCompilableComponent::C_moduleDSPTypeTag(" DSP_TYPE=\"");
+const juce::String XCompilableComponent::C_spaceString(" ");
+XUniqueAudioIOBufferID* XCompilableComponent::C_audioIOBufferSequencePtr = nullptr;
+XUniqueLogicIOBufferID* XCompilableComponent::C_logicIOBufferSequencePtr = nullptr;
+XModuleParamCopyBuffer XCompilableComponent::C_globalModuleParamCopyBuffer;
+
+namespace
+{
+const juce::String C_editingAttributesElement("EDIT_ATTR");
+constexpr int C_legacyCurrentValuesID = 70;
+
+/** Whether a compile holds the two shared allocators; the next one waits on the condition. */
+struct CompileGate
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool busy = false;
+    int waiting = 0;
+};
+
+CompileGate& compileGate()
+{
+    static CompileGate gate;
+    return gate;
+}
+
+void logError(const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, text);
+}
+
+/** The point at index when it is a connected compilable point. */
+XCompilableIO* connectedCompilable(XIO* point)
+{
+    auto* compilable = dynamic_cast<XCompilableIO*>(point);
+    return compilable != nullptr && compilable->XisConnected() ? compilable : nullptr;
+}
+} // namespace
+
+XCompilableComponent::~XCompilableComponent() = default;
+
+// ---- compile environment --------------------------------------------------------------------
+
+void XCompilableComponent::XinitializeCompileEnvironment(XUniqueAudioIOBufferID* audio, XUniqueLogicIOBufferID* logic)
+{
+    auto& gate = compileGate();
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    ++gate.waiting;
+    gate.released.wait(lock, [&] { return ! gate.busy; });
+    --gate.waiting;
+    gate.busy = true;
+    C_audioIOBufferSequencePtr = audio;
+    C_logicIOBufferSequencePtr = logic;
+}
+
+int XCompilableComponent::XgetWaitingCompileCount()
+{
+    auto& gate = compileGate();
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    return gate.waiting;
+}
+
+void XCompilableComponent::XcleanupCompileEnvironment()
+{
+    auto& gate = compileGate();
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        C_audioIOBufferSequencePtr = nullptr;
+        C_logicIOBufferSequencePtr = nullptr;
+        gate.busy = false;
+    }
+    gate.released.notify_one();
+}
+
+XCompilableComponent::XCompileEnvironment::XCompileEnvironment(XUniqueAudioIOBufferID* audio, XUniqueLogicIOBufferID* logic)
+{
+    XinitializeCompileEnvironment(audio, logic);
+}
+
+XCompilableComponent::XCompileEnvironment::~XCompileEnvironment()
+{
+    XcleanupCompileEnvironment();
+}
+
+unsigned short XCompilableComponent::xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest)
+{
+    if (allocator == nullptr)
+    {
+        logError("XCompilableComponent: IO buffer asked for outside a compile");
+        return C_noBuffer;
+    }
+
+    const unsigned short buffer = kind == XBufferKind::Next         ? allocator->XgetNextIOBufferID()
+                                  : kind == XBufferKind::EmptyInput ? allocator->XgetEmptyInputPinID()
+                                                                    : allocator->XgetEmptyOutputPinID();
+    if (buffer != C_noBuffer && buffer > highest)
+        highest = buffer;
+    return buffer;
+}
+
+// ---- object ---------------------------------------------------------------------------------
+
 void XCompilableComponent::XobjectInitialize()
 {
-    m_dynamicID = 0;
+    m_editingAttributes.reset();
+    m_bands = 0;
     m_dspType = OrvaneDSPType_Pellanor;
+    m_shapeChannels = m_shapeAux = m_shapeParams = -1;
+    m_currentValues.reset();
+    for (auto& preset : m_presets)
+        preset.reset();
+    m_dynamicID = 0;
     XModuleConnectivityComponent::XobjectInitialize();
 }
+
+std::unique_ptr<XModulePreset> XCompilableComponent::xnewPreset()
+{
+    std::unique_ptr<XBaseObject> made(XcreateObject(230000, this, nullptr));
+    auto* preset = dynamic_cast<XModulePreset*>(made.get());
+    if (preset == nullptr)
+        return nullptr;
+    made.release();
+    return std::unique_ptr<XModulePreset>(preset);
+}
+
+namespace
+{
+/** A copy of source as the target module's set (null without a source). */
+std::unique_ptr<XModulePreset> clonedPreset(const XModulePreset* source, std::unique_ptr<XModulePreset> copy)
+{
+    if (source == nullptr)
+        return nullptr;
+    if (copy != nullptr)
+        const_cast<XModulePreset*>(source)->XobjectClone(copy.get(), false);
+    return copy;
+}
+} // namespace
 
 void XCompilableComponent::XobjectClone(XBaseObject* target, bool flag)
 {
     XModuleConnectivityComponent::XobjectClone(target, flag);
 
-    if (auto* module = dynamic_cast<XCompilableComponent*>(target))
+    auto* module = dynamic_cast<XCompilableComponent*>(target);
+    if (module == nullptr)
     {
-        module->m_dynamicID = m_dynamicID;
-        module->m_dspType = m_dspType;
+        logError("XCompilableComponent::XobjectClone: Invalid object type!");
+        return;
     }
+
+    module->m_bands = m_bands;
+    module->m_dspType = m_dspType;
+    module->m_currentValues = clonedPreset(m_currentValues.get(), module->xnewPreset());
+    for (size_t slot = 0; slot < m_presets.size(); ++slot)
+        module->m_presets[slot] = m_presets[slot] != nullptr ? clonedPreset(m_presets[slot].get(), module->xnewPreset()) : nullptr;
+}
+
+bool XCompilableComponent::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XModuleConnectivityComponent::XloadXMLAttribute(element))
+        return false;
+    m_dspType = static_cast<OrvaneDSPType>(element->getIntAttribute("DSP_TYPE", 0));
+    return true;
+}
+
+bool XCompilableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    return XModuleConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3)
+           && (m_controlSchematicFormat || xappendNumber(stream, C_moduleDSPTypeTag, static_cast<int>(m_dspType)));
+}
+
+bool XCompilableComponent::xcheckPresetElements(const juce::XmlElement* element) const
+{
+    for (const auto* child : element->getChildWithTagNameIterator(XModulePreset::C_elementName))
+    {
+        const int id = child->getIntAttribute("ID", 0) & 0xFFFF;
+        if (id > XModulePreset::C_presetSlotCount - 1 && id != XModulePreset::C_currentValuesID)
+        {
+            logError("XCompilableComponent->XloadXML: Invalid Preset id:" + juce::String(id));
+            return false;
+        }
+        for (const auto* value : child->getChildWithTagNameIterator(XModuleValue::C_elementName))
+            if (! XModuleValue::XisLoadableValueElement(value))
+            {
+                logError("XCompilableComponent->XloadXML: Error loading Preset data!");
+                return false;
+            }
+    }
+    return true;
+}
+
+bool XCompilableComponent::XloadXML(const juce::XmlElement* element)
+{
+    // Every value set is checked first, so that a set the module cannot take leaves the module
+    // as it was.
+    if (element == nullptr || ! xcheckPresetElements(element))
+        return false;
+    if (! XModuleConnectivityComponent::XloadXML(element))
+        return false;
+
+    for (const auto* child : element->getChildWithTagNameIterator(XModulePreset::C_elementName))
+    {
+        auto preset = xnewPreset();
+        if (preset == nullptr || ! preset->XloadXML(child))
+        {
+            logError("XCompilableComponent->XloadXML: Error loading Preset data!");
+            return false;
+        }
+
+        const int id = preset->XgetPresetID();
+        if ((m_dspType == OrvaneDSPType_Pellanor && id == C_legacyCurrentValuesID) || id == XModulePreset::C_currentValuesID)
+        {
+            preset->XsetPresetID(XModulePreset::C_currentValuesID);
+            m_currentValues = std::move(preset);
+        }
+        else
+            m_presets[static_cast<size_t>(id)] = std::move(preset);
+    }
+
+    if (m_currentValues != nullptr)
+        xtakeCurrentValueShape();
+    else if (! m_controlSchematicFormat)
+        xreGenerateCurrentValueList(true);
+
+    for (const auto* child : element->getChildWithTagNameIterator(C_editingAttributesElement))
+    {
+        std::unique_ptr<XBaseObject> made(XcreateObject(XgetXMLObjectType(child), this, nullptr));
+        auto* attributes = dynamic_cast<XComponentEditingAttributes*>(made.get());
+        if (attributes == nullptr || ! attributes->XloadXMLAttribute(child))
+        {
+            logError("XCompilableComponent->XloadXML: Error loading Editing Attriubte!");
+            m_editingAttributes.reset();
+            return false;
+        }
+        made.release();
+        m_editingAttributes.reset(attributes);
+    }
+    return true;
+}
+
+void XCompilableComponent::xtakeCurrentValueShape()
+{
+    m_shapeChannels = std::max(1, XgetNumberOfInGroup());
+    m_shapeAux = std::max(1, XgetNumberOfOutGroup() > 0 ? XgetNumberOfOutGroup() : m_bands);
+    if (const auto* definition = XgetModuleDefinition())
+        m_shapeParams = definition->XgetParameterIDList().size();
+}
+
+bool XCompilableComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    if (! XModuleConnectivityComponent::XupdateXML(stream, flag1, flag2, flag3))
+        return false;
+    if (! flag1)
+        return true;
+
+    if (m_currentValues != nullptr && ! m_currentValues->XupdateXML(stream, flag1, flag2, flag3))
+        return false;
+    for (auto& preset : m_presets)
+        if (preset != nullptr && ! preset->XupdateXML(stream, flag1, flag2, flag3))
+            return false;
+    return m_editingAttributes == nullptr || m_editingAttributes->XupdateXML(stream, flag1, flag2, flag3);
+}
+
+bool XCompilableComponent::XreConstructIOPointsFromDefinition()
+{
+    if (! XModuleConnectivityComponent::XreConstructIOPointsFromDefinition())
+        return false;
+    if (! m_controlSchematicFormat || m_currentValues != nullptr)
+        xreGenerateCurrentValueList(false);
+    return true;
+}
+
+bool XCompilableComponent::XcheckLinkLoop(XComponent* start, bool flag, unsigned int token)
+{
+    if (token == m_linkLoopToken)
+        return true;
+    m_linkLoopToken = token;
+    if (start == this)
+        return false;
+
+    for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
+        if (auto* point = XgetOutputPoint(i); point != nullptr && ! point->XcheckLinkLoop(start, flag, token))
+            return false;
+    return true;
+}
+
+// ---- definition -----------------------------------------------------------------------------
+
+const XDSPModuleDefinition* XCompilableComponent::XgetModuleDefinition() const
+{
+    return dynamic_cast<const XDSPModuleDefinition*>(XgetObjectDefinitionCache());
+}
+
+juce::String XCompilableComponent::XgetModuleParameterName(unsigned char param) const
+{
+    const auto* definition = XgetModuleDefinition();
+    const auto* parameter = definition != nullptr ? definition->XgetParameterDefinition(param) : nullptr;
+    return parameter != nullptr ? parameter->XgetDefinitionName() : juce::String();
+}
+
+void XCompilableComponent::XgetModuleParameterRange(unsigned char param, double& maxDisplay, double& minDisplay, int& maxRaw,
+                                                    int& minRaw, juce::String& unit) const
+{
+    const auto* definition = XgetModuleDefinition();
+    const auto* parameter =
+        dynamic_cast<const XDSPParameterDefinition*>(definition != nullptr ? definition->XgetParameterDefinition(param) : nullptr);
+    if (parameter == nullptr)
+    {
+        maxDisplay = minDisplay = 0.0;
+        maxRaw = minRaw = 0;
+        unit.clear();
+        return;
+    }
+    maxDisplay = parameter->XgetMaxUIValue();
+    minDisplay = parameter->XgetMinUIValue();
+    maxRaw = parameter->XgetMaxRawValue();
+    minRaw = parameter->XgetMinRawValue();
+    unit = parameter->XgetUnitString();
+}
+
+bool XCompilableComponent::XsupportPresetSetting() const
+{
+    const auto* definition = XgetModuleDefinition();
+    return definition != nullptr && definition->XsupportPresetSetting();
+}
+
+bool XCompilableComponent::XsupportExportConfig() const
+{
+    const auto* definition = XgetModuleDefinition();
+    return definition != nullptr && definition->XsupportExportConfig();
+}
+
+XModulePreset* XCompilableComponent::XgetPreset(int slot) const
+{
+    return slot >= 0 && slot < XModulePreset::C_presetSlotCount ? m_presets[static_cast<size_t>(slot)].get() : nullptr;
+}
+
+
+// ---- compile --------------------------------------------------------------------------------
+
+void XCompilableComponent::XresetCompileState()
+{
+    m_outputHops = -1;
+    m_highestInputHops = 0;
+    m_inputHopsResolved = XgetNumberOfInputConnection() == 0;
+    m_moduleCompiled = false;
+    m_readyForAssignment = false;
+    m_outputBuffersReleased = false;
+}
+
+bool XCompilableComponent::XhasNoInputConnection() const
+{
+    for (int i = 0; i < XgetNumberOfInputConnection(); ++i)
+        if (connectedCompilable(XgetInputPoint(i)) != nullptr)
+            return false;
+    return true;
+}
+
+bool XCompilableComponent::XcompileObject()
+{
+    if (m_moduleCompiled)
+        return true;
+
+    if (XisSource())
+    {
+        m_inputHopsResolved = true;
+        m_highestInputHops = 0;
+    }
+    else if (! m_inputHopsResolved)
+    {
+        m_highestInputHops = 0;
+        m_inputHopsResolved = true;
+        for (int i = 0; i < XgetNumberOfInputConnection(); ++i)
+            if (auto* point = connectedCompilable(XgetInputPoint(i)))
+            {
+                const int hops = point->XgetInputHopCount();
+                if (hops < 0)
+                {
+                    m_inputHopsResolved = false;
+                    break;
+                }
+                m_highestInputHops = std::max(m_highestInputHops, hops);
+            }
+    }
+
+    if (! m_inputHopsResolved)
+        return false;
+
+    m_outputHops = m_highestInputHops + 1;
+    for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
+        if (auto* point = connectedCompilable(XgetOutputPoint(i)))
+            point->XsetOutputHopCount(m_outputHops);
+
+    m_moduleCompiled = true;
+    juce::Array<unsigned short> visited;
+    for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
+        if (auto* point = connectedCompilable(XgetOutputPoint(i)); point != nullptr && ! point->XcompileDestinationObject(visited))
+            m_moduleCompiled = false;
+    return m_moduleCompiled;
+}
+
+namespace
+{
+/** The connected compilable input at index, or null after logging what is wrong. */
+XCompilableIO* checkedInput(const XConnectivityComponent& module, int index, const char* method)
+{
+    if (index >= module.XgetNumberOfInputConnection())
+    {
+        logError(juce::String("XCompilableComponent::") + method + ": Invalid Input point index!");
+        return nullptr;
+    }
+    auto* point = connectedCompilable(index >= 0 ? module.XgetInputPoint(index) : nullptr);
+    if (point == nullptr)
+        logError(juce::String("XCompilableComponent::") + method + ": Invalid Input point or non connected input point!");
+    return point;
+}
+} // namespace
+
+void XCompilableComponent::XsetComponentInputHopCount(int index, int hops)
+{
+    if (auto* point = checkedInput(*this, index, "XsetComponentInputHopCount"))
+        point->XsetInputHopCount(hops);
+}
+
+void XCompilableComponent::XsetComponentInputIOBuffer(int index, unsigned short buffer)
+{
+    if (auto* point = checkedInput(*this, index, "XsetComponentInputIOBuffer"))
+        point->XassignPointAndLinkIOBuffer(buffer);
+}
+
+void XCompilableComponent::XassignIOBuffer(int hops, unsigned short& highestAudio, unsigned short& highestLogic)
+{
+    if (hops != m_outputHops)
+        return;
+    if (! m_readyForAssignment)
+    {
+        logError("XCompilableComponent::XassignIOBuffer: Module not ready for assignment");
+        return;
+    }
+
+    for (int i = 0; i < XgetNumberOfInputConnection(); ++i)
+        if (auto* point = dynamic_cast<XCompilableIO*>(XgetInputPoint(i)); point != nullptr && ! point->XisConnected())
+            point->XassignPointAndLinkIOBuffer(XgetEmptyInputIOBuffer(point->XgetPointType(), highestAudio, highestLogic));
+
+    for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
+        if (auto* point = dynamic_cast<XCompilableIO*>(XgetOutputPoint(i)))
+        {
+            const int type = point->XgetPointType();
+            point->XassignPointAndLinkIOBuffer(point->XisConnected() ? XgetNextIOBuffer(type, highestAudio, highestLogic)
+                                                                     : XgetEmptyOutputIOBuffer(type, highestAudio, highestLogic));
+            m_outputBuffersReleased = false;
+        }
+
+    XreleaseAllInputPointIOBuffers();
+}
+
+void XCompilableComponent::XreleaseAllInputPointIOBuffers()
+{
+    if (m_outputBuffersReleased)
+        return;
+    m_outputBuffersReleased = true;
+
+    for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
+        if (auto* point = connectedCompilable(XgetOutputPoint(i)); point != nullptr && ! point->XisPointIOBufferReleased())
+        {
+            if (point->XisAllOutputLinkReleased())
+            {
+                XreleaseIOBuffer(point->XgetPointType(), point->XgetPointIOBuffer());
+                point->XmarkPointIOBufferReleased();
+            }
+            else
+                m_outputBuffersReleased = false;
+        }
+
+    for (int i = 0; i < XgetNumberOfInputConnection(); ++i)
+        if (auto* point = connectedCompilable(XgetInputPoint(i)))
+        {
+            point->XmarkPointIOBufferReleased();
+            point->XreleasePointIOBuffer();
+        }
 }

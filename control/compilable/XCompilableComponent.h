@@ -1,30 +1,242 @@
 #pragma once
 // The base of every module that a schematic compiler sequences, DSP and control-logic alike: a
-// module connectivity component (points laid out from its definition) whose points the compile
-// assigns buffers to. It keeps what the compile leaves in every module: the compiled dynamic
-// ID, the module's place in the processing order, and the DSP platform the module is compiled
-// for. The compile itself comes with the compiler.
+// module connectivity component (points laid out from its definition) that keeps its value
+// sets (current values, preset ID 1000, and 200 preset slots), its editing attributes and its
+// compile state.
+//
+// A compile runs in waves: every module's compile initialisation, then XcompileObject on the
+// sources and the modules without connected inputs, which spreads along the links (a module
+// compiles once every connected input knows its hop count: one more than the highest of
+// them); then the modules are placed in the processing order level by level and, level by
+// level, take IO buffers (XassignIOBuffer). An output's buffer goes back to its allocator only
+// once every link leaving it is released, that is once every destination took its inputs, so
+// that later levels reuse the number.
+//
+// The two buffer allocators belong to the compile under way and are shared by every module of
+// the process: a compile holds them through an XCompileEnvironment, and a second compile waits
+// until the first let them go.
+#include "compilable/XModulePreset.h"
 #include "model/XModuleConnectivityComponent.h"
 
 #include "parameter/OrvaneParameterTypes.h"
 
+#include <array>
+#include <memory>
+
+class XComponentEditingAttributes;
+class XDSPModuleDefinition;
+class XIOBufferIDCommon;
+class XUniqueAudioIOBufferID;
+class XUniqueLogicIOBufferID;
+
 class XCompilableComponent : public XModuleConnectivityComponent
 {
 public:
+    static constexpr unsigned short C_noBuffer = 0xFFFF;
+    static const juce::String C_moduleDSPTypeTag; // " DSP_TYPE=\""
+    static const juce::String C_spaceString;      // " "
+
+    static XUniqueAudioIOBufferID* C_audioIOBufferSequencePtr;
+    static XUniqueLogicIOBufferID* C_logicIOBufferSequencePtr;
+    static XModuleParamCopyBuffer C_globalModuleParamCopyBuffer;
+
     XCompilableComponent() = default;
-    ~XCompilableComponent() override = default;
+    ~XCompilableComponent() override;
 
-    /** The connectivity part's initialisation, then dynamic ID 0 and DSP type 0. */
+    /** No editing attributes, band count 0, DSP type 0, no value sets; then the base. */
     void XobjectInitialize() override;
-    /** The module connectivity clone, then the dynamic ID and the DSP type. */
+    /** The base clone, then band count, DSP type, the current values and the presets (the
+        compile state, the dynamic ID and the editing attributes stay the target's). */
     void XobjectClone(XBaseObject* target, bool flag) override;
+    /** The base chain, then "DSP_TYPE" (0 when absent). */
+    bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    /** The component with its points, then its "PRESET" children (70 on the older platform
+        and 1000 are the current values, 0 to 199 the slots) and its "EDIT_ATTR". Every
+        "PRESET" child is checked before any value set changes: an ID above 199 other than
+        1000, or a value that cannot be read as written, fails the load before anything of
+        the module changed. */
+    bool XloadXML(const juce::XmlElement* element) override;
+    /** The base chain, then "DSP_TYPE" (not for control-logic blocks: see below). */
+    bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
+    /** The component with its points; with flag1, then the current values, the presets in
+        slot order and the editing attributes. */
+    bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
+    /** The base layout, then the current values refreshed for the new shape. */
+    bool XreConstructIOPointsFromDefinition() override;
+    /** True when no loop through this module leads back to start; a check visits a module
+        once per token. */
+    bool XcheckLinkLoop(XComponent* start, bool flag, unsigned int token) override;
 
-    unsigned short XgetComponentDynamicModuleID() const { return m_dynamicID; }
+    virtual bool XisSource() const { return false; }
+    virtual bool XisOutput() const { return false; }
+    virtual bool XisFeedback() const { return XisSource() && XisOutput(); }
+    virtual juce::String XgetModuleDefinitionName() const { return {}; }
+    virtual unsigned int XgetCoreNumber() const { return 0; }
+    /** A buffer for a connected output of the type; raises the matching highest counter. */
+    virtual unsigned short XgetNextIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) = 0;
+    virtual void XreleaseIOBuffer(int ioType, unsigned short buffer) = 0;
+    /** The shared buffer of unconnected inputs, of unconnected outputs. */
+    virtual unsigned short XgetEmptyInputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) = 0;
+    virtual unsigned short XgetEmptyOutputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) = 0;
+    virtual OrvaneDSPType XgetDSPDeviceType() const { return m_dspType; }
+    virtual XDravikProcessType XdetermineDravikProcessType(OrvaneValueDataType type) const = 0;
+    /** One step of hop sequencing: true once this module and every destination compiled. */
+    virtual bool XcompileObject();
+    /** At the module's own hop level: buffers for its unconnected inputs and all its
+        outputs, then the release step. */
+    virtual void XassignIOBuffer(int hops, unsigned short& highestAudio, unsigned short& highestLogic);
+    /** Gives back every output buffer whose links are all released and releases the links
+        that feed this module. */
+    virtual void XreleaseAllInputPointIOBuffers();
+    virtual XComponentEditingAttributes* XcreateEditingAttributes() { return nullptr; }
+
+    /** The shared allocators of a compile, held for its life; a second compile waits in its
+        constructor until the first one's ended. */
+    class XCompileEnvironment
+    {
+    public:
+        XCompileEnvironment(XUniqueAudioIOBufferID* audio, XUniqueLogicIOBufferID* logic);
+        ~XCompileEnvironment();
+        XCompileEnvironment(const XCompileEnvironment&) = delete;
+        XCompileEnvironment& operator=(const XCompileEnvironment&) = delete;
+    };
+    /** Waits for any compile under way, then stores both allocators. */
+    static void XinitializeCompileEnvironment(XUniqueAudioIOBufferID* audio, XUniqueLogicIOBufferID* logic);
+    /** How many compiles wait for the allocators now. */
+    static int XgetWaitingCompileCount();
+    /** Forgets both allocators (they stay the compiler's) and lets a waiting compile go on. */
+    static void XcleanupCompileEnvironment();
+
+    bool XhasNoInputConnection() const;
     void XsetComponentDynamicModuleID(unsigned short id) { m_dynamicID = id; }
-    OrvaneDSPType XgetDSPDeviceType() const { return m_dspType; }
+    unsigned short XgetCompiledDynamicID() const { return m_dynamicID; }
+    unsigned short XgetComponentDynamicModuleID() const { return m_dynamicID; }
+    void XsetComponentInputHopCount(int index, int hops);
+    void XoverwriteComponentOutputHopCount(int hops) { m_outputHops = hops; }
+    int XgetComponentOutputHopCount() const { return m_outputHops; }
+    void XsetComponentInputIOBuffer(int index, unsigned short buffer);
     void XsetDSPDeviceType(OrvaneDSPType type) { m_dspType = type; }
+    int XgetNumberOfFrequencyBand() const { return m_bands; }
+    XComponentEditingAttributes* XgetEditingAttributes() const { return m_editingAttributes.get(); }
+    /** The module definition, or null (no definition, or one of another class). */
+    const XDSPModuleDefinition* XgetModuleDefinition() const;
+    juce::String XgetModuleParameterName(unsigned char param) const;
+    void XgetModuleParameterRange(unsigned char param, double& maxDisplay, double& minDisplay, int& maxRaw, int& minRaw,
+                                  juce::String& unit) const;
+    bool XsupportPresetSetting() const;
+    bool XsupportExportConfig() const;
+
+    XModulePreset* XgetCurrentValues() const { return m_currentValues.get(); }
+    XModulePreset* XgetPreset(int slot) const;
+
+    // ---- current values (defined in XCompilableComponentValues.cpp) ----
+    // The module definition gives the values: for each current-value parameter, by its
+    // duplication policy, one value for the module (channel 255), per channel, per aux or per
+    // channel and aux, over C channels (input groups, at least 1) and A aux (output groups, or
+    // else bands, at least 1).
+
+    /** The current value of the key into value; false when the module has none of it. */
+    bool XgetCurrentValue(int32_t key, juce::var& value) const;
+    bool XgetCurrentValue(unsigned char moduleType, unsigned char channel, unsigned char aux, unsigned char param,
+                          juce::var& value) const;
+    /** Sets (or adds) it, tells the value listeners (key, false), marks the module modified;
+        false without current values. */
+    bool XsetCurrentValue(int32_t key, const juce::var& value);
+    bool XsetCurrentValue(unsigned char moduleType, unsigned char channel, unsigned char aux, unsigned char param,
+                          const juce::var& value);
+    void XaddValueChangedListener(XModuleComponentListener* listener) { m_valueListeners.addIfNotAlreadyThere(listener); }
+    void XremoveValueChangedListener(XModuleComponentListener* listener) { m_valueListeners.removeAllInstancesOf(listener); }
+    /** Every current value back to its default; tells the listeners (0, true). */
+    void XapplyDefaultValueToModule();
+    /** The channel's values of parameters without presets (policies 2 and 5, aux 0) back to
+        their defaults; tells the listeners (0, true). */
+    void XresetNoPresetValueParamToModule(unsigned char channel);
+
+    bool XhasPresetDefined(int slot) const { return XgetPreset(slot) != nullptr; }
+    bool XhasPresetDefined(int slot, int32_t key) const;
+    bool XgetPresetValue(int slot, int32_t key, juce::var& value) const;
+    void XclearPreset(int slot);
+    /** The target becomes an exact copy of a non-empty source; an empty or missing source
+        clears the target. False for a slot outside 0 to 199. */
+    bool XcopyPreset(int sourceSlot, int targetSlot);
+    /** Recalls the slot into the keys the current values hold; tells the listeners. */
+    void XapplyPreset(int slot);
+    /** The slot becomes an exact copy of the current values (true without storing when the
+        module does not support presets). */
+    bool XsetCurrentValueToPreset(int slot);
+    /** The one current value of the key into the slot; false when there is none. */
+    bool XsetCurrentValueToPreset(int slot, int32_t key);
+    bool XsetDataValueToPreset(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux,
+                               unsigned char param, const juce::var& value);
+    bool XremovePresetValues(int slot);
+    /** Removes the key from the slot; the slot's set goes once it is empty. */
+    bool XremovePresetValues(int slot, int32_t key);
+    void XfillModulePresetList(juce::Array<XModuleValue*>& list, int slot, const juce::String& ownerName) const;
+    /** The global copy buffer takes the current values and this module's kind and shape. */
+    bool XsetCurrentValueToParamCopyBuffer() const;
+    bool XsameAsGlobalParamCopyBuffer() const;
+    /** The number of limited parameters' current values that are 1 (phantom power on). */
+    int XcheckNumberOfLimitedPowerDSPParameter() const;
+
+    bool XisReadyForAssignment() const { return m_readyForAssignment; }
+    bool XisModuleCompiled() const { return m_moduleCompiled; }
+
+    /** The compile initialisation of the module (not of its points): output hop count -1, input
+        hop count 0, the four flags false, inputs resolved for a module without inputs. */
+    void XresetCompileState();
+    /** Marks the module placed in the processing order. */
+    void XmarkReadyForAssignment() { m_readyForAssignment = true; }
+
+protected:
+    /** Which buffer of an allocator a module takes. */
+    enum class XBufferKind
+    {
+        Next,
+        EmptyInput,
+        EmptyOutput
+    };
+    /** That buffer of the allocator (0xFFFF, logged, without one), raising highest to it. */
+    static unsigned short xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest);
+    void xsetNumberOfFrequencyBand(int bands) { m_bands = bands; }
+    /** Control-logic blocks keep the control schematic file as it stands: no DSP type, and
+        only the values the file gave them (no default values made up on a load or layout). */
+    void xsetControlSchematicFormat(bool control) { m_controlSchematicFormat = control; }
+
+    /** Builds the current values for the module's shape: missing ones take their defaults,
+        and with reset all do; a new shape rebuilds the set, keeping the values it still has,
+        and strips the keys it lost from every preset. */
+    void xreGenerateCurrentValueList(bool reset);
 
 private:
+    /** An empty set made by the factory with this module as parent, or null. */
+    std::unique_ptr<XModulePreset> xnewPreset();
+    void xreGenerateNoPresetValueForChannel(unsigned char channel);
+    /** Creates the slot's empty set (replacing any); logged and null for a slot above 199. */
+    XModulePreset* xcreateEmptyPreset(int slot);
+    /** The slot's set, created when missing; null (logged) when that fails. */
+    XModulePreset* xpresetForStoring(int slot);
+    /** Tells every value listener, most recent first, then marks the module modified. */
+    void xtellValueListeners(uint32_t key, bool all);
+    /** The shape of the current values after a load or a layout change. */
+    void xtakeCurrentValueShape();
+    bool xcheckPresetElements(const juce::XmlElement* element) const;
+
     unsigned short m_dynamicID = 0;
+    int m_outputHops = -1;
+    int m_highestInputHops = 0;
+    bool m_inputHopsResolved = false;
+    bool m_moduleCompiled = false;
+    bool m_readyForAssignment = false;
+    bool m_outputBuffersReleased = false;
     OrvaneDSPType m_dspType = OrvaneDSPType_Pellanor;
+    int m_bands = 0;
+    std::unique_ptr<XModulePreset> m_currentValues;
+    std::array<std::unique_ptr<XModulePreset>, XModulePreset::C_presetSlotCount> m_presets;
+    std::unique_ptr<XComponentEditingAttributes> m_editingAttributes;
+    int m_shapeChannels = -1;
+    int m_shapeAux = -1;
+    int m_shapeParams = -1;
+    juce::Array<XModuleComponentListener*> m_valueListeners;
+    unsigned int m_linkLoopToken = 0xFFFFFFFFu;
+    bool m_controlSchematicFormat = false;
 };

@@ -1,5 +1,8 @@
 #include "compilable/XCompilableIO.h"
 
+#include "compilable/XCompilableComponent.h"
+#include "foundation/XLogger.h"
+
 #include "model/XObjectFactory.h"
 
 void XregisterCompilableIOObjects()
@@ -26,4 +29,196 @@ void XregisterCompilableIOObjects()
         F::XclassRow<XCtlNumericLink>(290015, 290015, 500252),
         F::XclassRow<XCtlByteStreamLink>(290016, 290016, 500253),
     });
+}
+
+// ---- compile steps of points ----------------------------------------------------------------
+
+namespace
+{
+XCompilableComponent* compilableOf(XBaseObject* object)
+{
+    return dynamic_cast<XCompilableComponent*>(object);
+}
+
+void logError(const char* text)
+{
+    XLogger::Xlog(XLOG_ERROR, text);
+}
+} // namespace
+
+bool XCompilableIO::XcompileInitialization()
+{
+    m_hops = -1;
+    m_buffer = C_noBuffer;
+    m_bufferReleased = true;
+    m_destinationsCompiled = false;
+
+    for (auto* entry : XgetOutputLinks())
+    {
+        auto* link = dynamic_cast<XCompilableLink*>(entry);
+        if (link == nullptr)
+        {
+            logError("XCompilableIO::XcompileInitialization: Error initialize link object");
+            return false;
+        }
+        link->XcompileInitialization();
+    }
+    return true;
+}
+
+bool XCompilableIO::XcompileDestinationObject(juce::Array<unsigned short>& visited)
+{
+    if (m_destinationsCompiled)
+        return true;
+
+    m_destinationsCompiled = true;
+    for (auto* entry : XgetOutputLinks())
+        if (auto* link = dynamic_cast<XCompilableLink*>(entry))
+        {
+            if (visited.contains(link->XgetDestCompID()))
+                continue;
+            visited.add(link->XgetDestCompID());
+            if (! link->XcompileDestinationObject())
+                m_destinationsCompiled = false;
+        }
+    return m_destinationsCompiled;
+}
+
+void XCompilableIO::XassignPointAndLinkIOBuffer(unsigned short buffer)
+{
+    m_buffer = buffer;
+    m_bufferReleased = false;
+
+    if (XgetPointBehavior() != OrvaneIOBehavior_Output)
+        return;
+    for (auto* entry : XgetOutputLinks())
+        if (auto* link = dynamic_cast<XCompilableLink*>(entry))
+            link->XsetLinkIOBuffer(buffer);
+}
+
+int XCompilableIO::XgetInputHopCount() const
+{
+    if (XgetPointBehavior() != OrvaneIOBehavior_Input)
+    {
+        logError("XCompilableIO::XgetInputHopCount: Invalid IO point behaviour!");
+        return -1;
+    }
+    return m_hops;
+}
+
+void XCompilableIO::XsetInputHopCount(int hops)
+{
+    if (XgetPointBehavior() != OrvaneIOBehavior_Input)
+    {
+        logError("XCompilableIO::XsetInputHopCount: Invalid IO point behaviour!");
+        return;
+    }
+    m_hops = hops;
+}
+
+void XCompilableIO::XsetOutputHopCount(int hops)
+{
+    if (XgetPointBehavior() != OrvaneIOBehavior_Output)
+    {
+        logError("XCompilableIO::XsetOutputHopCount: Invalid IO point behaviour!");
+        return;
+    }
+    m_hops = hops;
+    for (auto* entry : XgetOutputLinks())
+        if (auto* link = dynamic_cast<XCompilableLink*>(entry))
+            link->XsetDestInputHopCount(hops);
+}
+
+bool XCompilableIO::XisAllOutputLinkReleased() const
+{
+    if (XgetPointBehavior() != OrvaneIOBehavior_Output)
+    {
+        logError("XCompilableIO::XisAllOutputLinkReleased: Invalid IO point behaviour!");
+        return true;
+    }
+    for (auto* entry : XgetOutputLinks())
+        if (auto* link = dynamic_cast<XCompilableLink*>(entry); link != nullptr && ! link->XisLinkIOBufferReleased())
+            return false;
+    return true;
+}
+
+void XCompilableIO::XreleasePointIOBuffer()
+{
+    if (XgetPointBehavior() == OrvaneIOBehavior_Input)
+    {
+        if (auto* link = dynamic_cast<XCompilableLink*>(XgetInputLink()))
+            link->XreleaseLinkIOBuffer();
+        return;
+    }
+    if (auto* module = compilableOf(XgetParent()))
+        module->XreleaseAllInputPointIOBuffers();
+}
+
+bool XCompilableIO::XisConnectedToDifferentCore(unsigned int core) const
+{
+    if (XgetPointBehavior() != OrvaneIOBehavior_Output)
+    {
+        logError("XCompilableIO::XisConnectedToDifferentCore: Invalid IO point behaviour!");
+        return false;
+    }
+    for (auto* entry : XgetOutputLinks())
+        if (auto* link = dynamic_cast<XCompilableLink*>(entry); link != nullptr && link->XgetRemoteModuleCoreNumber() != core)
+            return true;
+    return false;
+}
+
+// ---- compile steps of links -----------------------------------------------------------------
+
+bool XCompilableLink::XcompileInitialization()
+{
+    m_released = true;
+    return true;
+}
+
+bool XCompilableLink::XcompileDestinationObject()
+{
+    auto* destination = compilableOf(XgetDestinationComponent());
+    if (destination == nullptr)
+    {
+        logError("XCompilableLink::XcompileDestinationObject: Non compilable destionation object");
+        return true;
+    }
+    return destination->XcompileObject();
+}
+
+unsigned int XCompilableLink::XgetRemoteModuleCoreNumber() const
+{
+    auto* destination = compilableOf(XgetDestinationComponent());
+    return destination != nullptr ? destination->XgetCoreNumber() : 0;
+}
+
+void XCompilableLink::XsetDestInputHopCount(int hops)
+{
+    auto* destination = compilableOf(XgetDestinationComponent());
+    if (destination == nullptr)
+    {
+        logError("XCompilableLink::XsetDestInputHopCount: Cannot locate destination object");
+        return;
+    }
+    destination->XsetComponentInputHopCount(XgetDestIndex(), hops);
+}
+
+void XCompilableLink::XsetLinkIOBuffer(unsigned short buffer)
+{
+    m_buffer = buffer;
+    auto* destination = compilableOf(XgetDestinationComponent());
+    if (destination == nullptr)
+    {
+        logError("XCompilableLink::XsetLinkIOBuffer: Cannot locate destination object");
+        return;
+    }
+    destination->XsetComponentInputIOBuffer(XgetDestIndex(), buffer);
+    m_released = false;
+}
+
+void XCompilableLink::XreleaseLinkIOBuffer()
+{
+    m_released = true;
+    if (auto* source = compilableOf(XgetSourceComponent()))
+        source->XreleaseAllInputPointIOBuffers();
 }

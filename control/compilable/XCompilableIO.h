@@ -6,12 +6,47 @@
 // ID; what a kind changes of its base is in model/XIOKind.h.
 #include "model/XIOKind.h"
 
-/** A point of a compilable module (objects 80001, 80003); makes plain links. */
+/** A point of a compilable module (objects 80001, 80003); makes plain links. Through a
+    compile it carries the hop count (an input: that of the module feeding it; an output: its
+    own module's) and the IO buffer it names; none of this is written, cloned or initialised. */
 class XCompilableIO : public XIO
 {
 public:
+    static constexpr unsigned short C_noBuffer = 0xFFFF;
+
     XCompilableIO() = default;
     ~XCompilableIO() override = default;
+
+    /** Resets the compile fields and those of every output link; false (logged) at the first
+        output link that is not a compilable link. */
+    bool XcompileInitialization();
+    /** Asks each destination module of the output links (once per module in visited) to
+        compile; answers whether all did. Once true it asks nobody again. */
+    bool XcompileDestinationObject(juce::Array<unsigned short>& visited);
+    /** Stores the buffer; an output point hands it to every compilable output link. */
+    void XassignPointAndLinkIOBuffer(unsigned short buffer);
+    unsigned short XgetPointIOBuffer() const { return m_buffer; }
+    /** Inputs only (else logged, -1). */
+    int XgetInputHopCount() const;
+    /** Inputs only (else logged). */
+    void XsetInputHopCount(int hops);
+    /** Outputs only (else logged): stores it and sends it over every compilable link. */
+    void XsetOutputHopCount(int hops);
+    int XgetHopCount() const { return m_hops; }
+    bool XisPointIOBufferReleased() const { return m_bufferReleased; }
+    void XmarkPointIOBufferReleased() { m_bufferReleased = true; }
+    /** Outputs (else logged, true): every compilable output link is released. */
+    bool XisAllOutputLinkReleased() const;
+    /** An input releases the link feeding it; another point asks its own module to release. */
+    void XreleasePointIOBuffer();
+    /** Outputs (else logged, false): a destination of a compilable link runs on another core. */
+    bool XisConnectedToDifferentCore(unsigned int core) const;
+
+private:
+    int m_hops = -1;
+    unsigned short m_buffer = C_noBuffer;
+    bool m_bufferReleased = true;
+    bool m_destinationsCompiled = false;
 };
 
 /** A point of a DSP card module. */
@@ -22,12 +57,31 @@ public:
     ~XDSPPhysicalIO() override = default;
 };
 
-/** A link of a compilable module (objects 90001, 90003). */
+/** A link of a compilable module (objects 90001, 90003): it carries the buffer of its source
+    output to its destination input and tells when the destination no longer needs it. */
 class XCompilableLink : public XLink
 {
 public:
     XCompilableLink() = default;
     ~XCompilableLink() override = default;
+
+    /** Marks the link released; true. */
+    bool XcompileInitialization();
+    /** The destination module's compile; true (logged) when it is not a compilable module. */
+    bool XcompileDestinationObject();
+    /** The destination module's core; 0 when it is not a compilable module. */
+    unsigned int XgetRemoteModuleCoreNumber() const;
+    void XsetDestInputHopCount(int hops);
+    /** Stores the buffer and gives it to the destination's input point, which then holds it. */
+    void XsetLinkIOBuffer(unsigned short buffer);
+    /** Marks the link released and lets the source module give back what it can. */
+    void XreleaseLinkIOBuffer();
+    bool XisLinkIOBufferReleased() const { return m_released; }
+    unsigned short XgetLinkIOBuffer() const { return m_buffer; }
+
+private:
+    bool m_released = true;
+    unsigned short m_buffer = XCompilableIO::C_noBuffer;
 };
 
 class XLocalAudioIO : public XIOKind<XCompilableIO, 0>

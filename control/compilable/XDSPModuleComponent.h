@@ -12,6 +12,18 @@ public:
 
     /** The compilable initialisation, then the DSP element-name tables (length 9). */
     void XobjectInitialize() override;
+
+    // Audio points take buffers of the audio allocator, logic and control points of the logic
+    // allocator; a released buffer goes back to its allocator for later hop levels.
+    unsigned short XgetNextIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
+    void XreleaseIOBuffer(int ioType, unsigned short buffer) override;
+    unsigned short XgetEmptyInputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
+    unsigned short XgetEmptyOutputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
+    /** Binary values are reached through "/D_B/" targets, the others through "/DSP/". */
+    XDravikProcessType XdetermineDravikProcessType(OrvaneValueDataType type) const override;
+
+private:
+    unsigned short xbuffer(int ioType, XBufferKind kind, unsigned short& highestAudio, unsigned short& highestLogic);
 };
 
 /** A processing block of the DSP library (and the two blocks that count as card modules). */

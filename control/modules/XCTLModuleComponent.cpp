@@ -2,6 +2,7 @@
 
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
+#include "identity/XIOBufferID.h"
 
 #include <algorithm>
 #include <iterator>
@@ -51,6 +52,10 @@ const BufferAttributeNames& bufferAttributeNames()
 void XCTLModuleComponent::XobjectInitialize()
 {
     m_compiledID = 0;
+    // A block runs on the engine, not on a DSP: the control schematic file has no DSP type.
+    // It carries the values the file gave the block, no defaults made up on loading. Set
+    // first, since the initialisation may lay the points out.
+    xsetControlSchematicFormat(true);
     XCompilableComponent::XobjectInitialize();
     xsetElementNameTables(XIO::C_CTLAllowedInputIO, XIO::C_CTLAllowedOutputIO, XIO::C_CTLAllowedInputOutputIO,
                           XIO::C_CTLTableLength);
@@ -83,6 +88,28 @@ bool XCTLModuleComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1,
 {
     return XXMLUtility::XappendText(stream, "\n<" + C_elementName) && XCompilableComponent::XupdateXML(stream, flag1, flag2, flag3)
            && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
+}
+
+unsigned short XCTLModuleComponent::XgetNextIOBuffer(int, unsigned short&, unsigned short& highestLogic)
+{
+    return xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::Next, highestLogic);
+}
+
+unsigned short XCTLModuleComponent::XgetEmptyInputIOBuffer(int, unsigned short&, unsigned short& highestLogic)
+{
+    return xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyInput, highestLogic);
+}
+
+unsigned short XCTLModuleComponent::XgetEmptyOutputIOBuffer(int, unsigned short&, unsigned short& highestLogic)
+{
+    return xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyOutput, highestLogic);
+}
+
+void XCTLModuleComponent::XreleaseIOBuffer(int, unsigned short) {}
+
+XDravikProcessType XCTLModuleComponent::XdetermineDravikProcessType(OrvaneValueDataType) const
+{
+    return DravikProcessType_Control;
 }
 
 // ---- XCTLCompilableComponent ----------------------------------------------------------------

@@ -31,6 +31,15 @@ public:
     /** "\n<COMPONENT", the component with its points, "\n</COMPONENT>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
 
+    // Every point of a block takes its buffer from the logic allocator, and a block keeps the
+    // buffers of its connected outputs: the engine reads each from its own slot.
+    unsigned short XgetNextIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
+    void XreleaseIOBuffer(int ioType, unsigned short buffer) override;
+    unsigned short XgetEmptyInputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
+    unsigned short XgetEmptyOutputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
+    /** The engine's own "/CTL/" targets. */
+    XDravikProcessType XdetermineDravikProcessType(OrvaneValueDataType type) const override;
+
     unsigned short XgetCompiledModuleID() const { return m_compiledID; }
     void XsetCompiledModuleID(unsigned short id) { m_compiledID = id; }
 

@@ -1,0 +1,351 @@
+// The values of a compilable module: current values built from the module definition, their
+// listeners, the 200 preset slots, the parameter copy buffer and the count of limited
+// parameters.
+#include "compilable/XCompilableComponent.h"
+
+#include "definitions/XDSPModuleDefinition.h"
+#include "foundation/XLogger.h"
+
+namespace
+{
+const juce::String C_generationText("XCompilableComponent::xreGenerateCurrentValueList: ");
+
+void logError(const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, text);
+}
+
+bool isSlot(int slot)
+{
+    return slot >= 0 && slot < XModulePreset::C_presetSlotCount;
+}
+
+/** Where the duplication policy puts values: on channel i of C (i == C is the module-wide pass)
+    and aux j; false when the policy gives no value there. */
+bool policyPlaces(int policy, int i, int channels, int j, unsigned char& channel)
+{
+    const bool moduleWide = i == channels;
+    switch (policy)
+    {
+        case 1: channel = 255; return moduleWide && j == 0;
+        case 2: channel = static_cast<unsigned char>(i); return ! moduleWide && j == 0;
+        case 3: channel = 255; return moduleWide;
+        case 4: channel = 0; return moduleWide;
+        case 5: channel = static_cast<unsigned char>(i); return ! moduleWide;
+        default: return false;
+    }
+}
+} // namespace
+
+// ---- current values -------------------------------------------------------------------------
+
+bool XCompilableComponent::XgetCurrentValue(int32_t key, juce::var& value) const
+{
+    return m_currentValues != nullptr && m_currentValues->XgetValue(key, value);
+}
+
+bool XCompilableComponent::XgetCurrentValue(unsigned char moduleType, unsigned char channel, unsigned char aux,
+                                            unsigned char param, juce::var& value) const
+{
+    return XgetCurrentValue(XDSPParameterDescription::XcomputeParamKey(moduleType, channel, aux, param), value);
+}
+
+bool XCompilableComponent::XsetCurrentValue(int32_t key, const juce::var& value)
+{
+    if (m_currentValues == nullptr)
+        return false;
+    m_currentValues->XsetValue(key, value);
+    xtellValueListeners(static_cast<uint32_t>(key), false);
+    return true;
+}
+
+bool XCompilableComponent::XsetCurrentValue(unsigned char moduleType, unsigned char channel, unsigned char aux,
+                                            unsigned char param, const juce::var& value)
+{
+    return XsetCurrentValue(XDSPParameterDescription::XcomputeParamKey(moduleType, channel, aux, param), value);
+}
+
+void XCompilableComponent::xtellValueListeners(uint32_t key, bool all)
+{
+    for (int i = m_valueListeners.size(); --i >= 0;)
+        m_valueListeners.getUnchecked(i)->XcurrentValueUpdatedHandler(key, all);
+    XpropagateParentModifiedState(true);
+}
+
+void XCompilableComponent::xreGenerateCurrentValueList(bool reset)
+{
+    const auto* definition = XgetModuleDefinition();
+    if (definition == nullptr)
+    {
+        logError(C_generationText + "Module definition not found");
+        return;
+    }
+
+    const int channels = std::max(1, XgetNumberOfInGroup());
+    const int aux = std::max(1, XgetNumberOfOutGroup() > 0 ? XgetNumberOfOutGroup() : m_bands);
+    const auto& parameters = definition->XgetParameterIDList();
+    const bool rebuild = m_currentValues == nullptr || m_shapeChannels != channels || m_shapeAux != aux
+                         || m_shapeParams != parameters.size();
+
+    std::unique_ptr<XModulePreset> rebuilt;
+    if (rebuild)
+    {
+        rebuilt = xnewPreset();
+        if (rebuilt == nullptr)
+            return;
+        rebuilt->XsetPresetID(XModulePreset::C_currentValuesID);
+    }
+
+    for (int i = 0; i <= channels; ++i)
+        for (int j = 0; j < aux; ++j)
+            for (const std::uint8_t p : parameters)
+            {
+                const auto* parameter = definition->XgetParameterDefinition(p);
+                if (parameter == nullptr)
+                {
+                    logError(C_generationText + "Not able to locate parameter Definition for ID:" + juce::String(p));
+                    continue;
+                }
+                unsigned char channel = 0;
+                if (! parameter->XisCurrentValueParameter() || ! policyPlaces(parameter->XgetDuplicationPolicy(), i, channels, j, channel))
+                    continue;
+
+                const auto moduleType = static_cast<unsigned char>(parameter->XgetModType());
+                const auto auxByte = static_cast<unsigned char>(j);
+                const juce::var& candidate = parameter->XgetDefaultRawValue();
+
+                if (rebuild)
+                {
+                    XModuleValue* kept = m_currentValues != nullptr ? m_currentValues->XdetachValue(moduleType, channel, auxByte, p) : nullptr;
+                    if (kept != nullptr)
+                    {
+                        if (reset)
+                            kept->XsetValue(candidate);
+                        if (! rebuilt->XaddValue(kept))
+                            delete kept;
+                    }
+                    else
+                        rebuilt->XsetValue(moduleType, channel, auxByte, p, candidate);
+                }
+                else if (reset || ! m_currentValues->XhasValueDefined(moduleType, channel, auxByte, p))
+                    m_currentValues->XsetValue(moduleType, channel, auxByte, p, candidate);
+            }
+
+    if (! rebuild)
+        return;
+
+    m_currentValues = std::move(rebuilt);
+    m_shapeChannels = channels;
+    m_shapeAux = aux;
+    m_shapeParams = parameters.size();
+    for (auto& preset : m_presets)
+        if (preset != nullptr)
+            preset->XcleanupPresetValueSet(*m_currentValues);
+}
+
+void XCompilableComponent::xreGenerateNoPresetValueForChannel(unsigned char channel)
+{
+    const auto* definition = XgetModuleDefinition();
+    if (definition == nullptr || m_currentValues == nullptr)
+    {
+        logError(C_generationText + "Module definition not found");
+        return;
+    }
+
+    for (const std::uint8_t p : definition->XgetParameterIDList())
+    {
+        const auto* parameter = definition->XgetParameterDefinition(p);
+        if (parameter == nullptr)
+        {
+            logError(C_generationText + "Not able to locate parameter Definition for ID:" + juce::String(p));
+            continue;
+        }
+        const int policy = parameter->XgetDuplicationPolicy();
+        if (! parameter->XsupportPresetSetting() && (policy == 2 || policy == 5))
+            m_currentValues->XsetValue(static_cast<unsigned char>(parameter->XgetModType()), channel, 0, p,
+                                       parameter->XgetDefaultRawValue());
+    }
+}
+
+void XCompilableComponent::XapplyDefaultValueToModule()
+{
+    xreGenerateCurrentValueList(true);
+    xtellValueListeners(0, true);
+}
+
+void XCompilableComponent::XresetNoPresetValueParamToModule(unsigned char channel)
+{
+    xreGenerateNoPresetValueForChannel(channel);
+    xtellValueListeners(0, true);
+}
+
+// ---- preset slots ---------------------------------------------------------------------------
+
+XModulePreset* XCompilableComponent::xcreateEmptyPreset(int slot)
+{
+    if (! isSlot(slot))
+    {
+        logError("XCompilableComponent::xcreateEmptyPreset: Invalid Preset ID:" + juce::String(slot));
+        return nullptr;
+    }
+    auto& held = m_presets[static_cast<size_t>(slot)];
+    held = xnewPreset();
+    if (held == nullptr)
+    {
+        logError("XCompilableComponent::xcreateEmptyPreset: Error creating Preset ID:" + juce::String(slot));
+        return nullptr;
+    }
+    held->XsetPresetID(static_cast<unsigned short>(slot));
+    return held.get();
+}
+
+XModulePreset* XCompilableComponent::xpresetForStoring(int slot)
+{
+    if (auto* preset = XgetPreset(slot))
+        return preset;
+    return xcreateEmptyPreset(slot);
+}
+
+bool XCompilableComponent::XhasPresetDefined(int slot, int32_t key) const
+{
+    const auto* preset = XgetPreset(slot);
+    return preset != nullptr && preset->XhasValueDefined(key);
+}
+
+bool XCompilableComponent::XgetPresetValue(int slot, int32_t key, juce::var& value) const
+{
+    const auto* preset = XgetPreset(slot);
+    return preset != nullptr && preset->XgetValue(key, value);
+}
+
+void XCompilableComponent::XclearPreset(int slot)
+{
+    if (isSlot(slot))
+        m_presets[static_cast<size_t>(slot)].reset();
+}
+
+bool XCompilableComponent::XcopyPreset(int sourceSlot, int targetSlot)
+{
+    const auto* source = XgetPreset(sourceSlot);
+    if (source != nullptr && ! source->XisEmpty() && isSlot(targetSlot))
+    {
+        if (auto* target = xpresetForStoring(targetSlot))
+        {
+            target->XcopyPreset(*source);
+            return true;
+        }
+        logError("XDSPModuleComponent::XcopyPreset: Error copying Preset to ID:" + juce::String(targetSlot));
+        return false;
+    }
+    if (! isSlot(targetSlot))
+        return false;
+    XclearPreset(targetSlot);
+    return true;
+}
+
+void XCompilableComponent::XapplyPreset(int slot)
+{
+    const auto* preset = XgetPreset(slot);
+    if (preset == nullptr || m_currentValues == nullptr)
+        return;
+    preset->XapplyPreset(*m_currentValues);
+    xtellValueListeners(0, true);
+}
+
+bool XCompilableComponent::XsetCurrentValueToPreset(int slot)
+{
+    if (! XsupportPresetSetting())
+        return true;
+    if (m_currentValues == nullptr)
+    {
+        logError("XCompilableComponent::XsetCurrentValueToPreset: Current value does not exists!");
+        return false;
+    }
+    auto* preset = xpresetForStoring(slot);
+    if (preset == nullptr)
+    {
+        if (isSlot(slot))
+            logError("XCompilableComponent::XsetCurrentValueToPreset: Error copying Preset ID:" + juce::String(slot));
+        return false;
+    }
+    preset->XcopyPreset(*m_currentValues);
+    return true;
+}
+
+bool XCompilableComponent::XsetCurrentValueToPreset(int slot, int32_t key)
+{
+    juce::var value;
+    if (! XgetCurrentValue(key, value))
+        return false;
+    auto* preset = xpresetForStoring(slot);
+    return preset != nullptr && preset->XsetValue(key, value);
+}
+
+bool XCompilableComponent::XsetDataValueToPreset(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux,
+                                                 unsigned char param, const juce::var& value)
+{
+    auto* preset = xpresetForStoring(slot);
+    return preset != nullptr && preset->XsetValue(moduleType, channel, aux, param, value);
+}
+
+bool XCompilableComponent::XremovePresetValues(int slot)
+{
+    XclearPreset(slot);
+    return true;
+}
+
+bool XCompilableComponent::XremovePresetValues(int slot, int32_t key)
+{
+    auto* preset = XgetPreset(slot);
+    if (preset == nullptr || ! preset->XhasValueDefined(key))
+        return false;
+    const bool removed = preset->XremoveValue(key);
+    if (removed && preset->XisEmpty())
+        XclearPreset(slot);
+    return removed;
+}
+
+void XCompilableComponent::XfillModulePresetList(juce::Array<XModuleValue*>& list, int slot, const juce::String& ownerName) const
+{
+    if (const auto* preset = XgetPreset(slot))
+        preset->XfillPresetList(list, ownerName, XgetComponentName(), XgetModuleDefinition());
+}
+
+// ---- copy buffer and counts -----------------------------------------------------------------
+
+bool XCompilableComponent::XsetCurrentValueToParamCopyBuffer() const
+{
+    const auto* definition = XgetModuleDefinition();
+    if (definition == nullptr || m_currentValues == nullptr)
+        return false;
+    auto& buffer = C_globalModuleParamCopyBuffer;
+    buffer.XcleanupPresetValues();
+    buffer.XsetBufferInfo(definition->XgetDefinitionName(), XgetNumberOfInGroup(), XgetNumberOfOutGroup(), m_bands);
+    buffer.XcopyPreset(*m_currentValues);
+    return true;
+}
+
+bool XCompilableComponent::XsameAsGlobalParamCopyBuffer() const
+{
+    const auto* definition = XgetModuleDefinition();
+    if (definition == nullptr)
+        return false;
+    juce::String name;
+    int inGroups = 0, outGroups = 0, bands = 0;
+    C_globalModuleParamCopyBuffer.XgetBufferInfo(name, inGroups, outGroups, bands);
+    return name == definition->XgetDefinitionName() && inGroups == XgetNumberOfInGroup() && outGroups == XgetNumberOfOutGroup()
+           && bands == m_bands;
+}
+
+int XCompilableComponent::XcheckNumberOfLimitedPowerDSPParameter() const
+{
+    const auto* definition = XgetModuleDefinition();
+    if (definition == nullptr || m_currentValues == nullptr)
+        return 0;
+    int count = 0;
+    for (const std::uint8_t p : definition->XgetParameterIDList())
+        if (const auto* parameter = dynamic_cast<const XDSPParameterDefinition*>(definition->XgetParameterDefinition(p));
+            parameter != nullptr && parameter->XisLimitedOnParameter())
+            count += m_currentValues->XcheckNumberOfParametersWithValue1(p);
+    return count;
+}

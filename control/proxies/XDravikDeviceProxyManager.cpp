@@ -197,20 +197,27 @@ void XDravikDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String
         }
         m_proxiesByID.set(id, proxy);
     }
-    if (name.isNotEmpty())
+    xstoreNameLocked(id, name, proxy, displaced);
+}
+
+void XDravikDeviceProxyManager::xstoreNameLocked(long long id, const juce::String& name, XDravikDeviceProxy* proxy,
+                                                 std::vector<XDravikDeviceProxy*>& displaced)
+{
+    if (name.isEmpty() || m_proxiesByName[name.hashCode()] == proxy)
+        return;
+    // A renamed device is found by its new name only.
+    m_proxiesByName.removeValue(proxy);
+    auto* old = m_proxiesByName[name.hashCode()];
+    if (old != nullptr)
     {
-        auto* old = m_proxiesByName[name.hashCode()];
-        if (old != nullptr && old != proxy)
-        {
-            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device Name for ID \""
-                                          + juce::String(id) + "\" device Name \"" + name + "\"");
-            // Another device of the same name keeps its proxy under its own ID; only one that
-            // no map would hold any more goes.
-            if (!m_proxiesByID.containsValue(old))
-                displaced.push_back(old);
-        }
-        m_proxiesByName.set(name.hashCode(), proxy);
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device Name for ID \""
+                                      + juce::String(id) + "\" device Name \"" + name + "\"");
+        // Another device of the same name keeps its proxy under its own ID; only one that no
+        // map would hold any more goes.
+        if (!m_proxiesByID.containsValue(old))
+            displaced.push_back(old);
     }
+    m_proxiesByName.set(name.hashCode(), proxy);
 }
 
 void XDravikDeviceProxyManager::xremoveDeviceProxy(long long id)
@@ -431,8 +438,13 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
 
     if (wanBased)
         proxy->XsetDeviceSpecialOnlineDetectionDelay(C_wanOnlineDelayTicks);
-    if (update)
-        proxy->XcheckAndUpdateDeviceID(identity);
+    if (update && proxy->XcheckAndUpdateDeviceID(identity))
+    {
+        // A proxy made from a heartbeat has no name yet: its name arrives with an update.
+        const juce::ScopedLock lock(m_lock);
+        if (m_proxiesByID[key] == proxy)
+            xstoreNameLocked(key, proxy->XgetDeviceName(), proxy, displaced);
+    }
 
     underMessageLock([&] {
         const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);

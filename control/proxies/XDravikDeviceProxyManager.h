@@ -86,13 +86,18 @@ public:
 protected:
     /** Stores the proxy under its ID (unless negative as a signed number) and its name (unless
         empty). Proxies it displaces from the ID map leave the name map too and are appended to
-        displaced; one displaced only from the name map stays reachable by its ID. */
+        displaced; one displaced only from the name map stays reachable by its ID. A proxy of
+        a device whose name changes is stored under the new name when the update arrives. */
     void xaddDeviceProxy(long long id, const juce::String& name, XDravikDeviceProxy* proxy, bool& added,
                          std::vector<XDravikDeviceProxy*>& displaced);
     /** Takes the proxy of the ID out of the maps, tells the removed listeners and deletes it. */
     void xremoveDeviceProxy(long long id);
 
 private:
+    /** Stores the proxy under the name (not empty) instead of any name it had; a proxy it
+        displaces that no map holds any more is appended to displaced. The lock is held. */
+    void xstoreNameLocked(long long id, const juce::String& name, XDravikDeviceProxy* proxy,
+                          std::vector<XDravikDeviceProxy*>& displaced);
     /** Removes every entry of the proxy from both maps; the lock is held. */
     void xforgetLocked(XDravikDeviceProxy* proxy);
     /** Tells the removed listeners, waits until no command runs on the proxy and deletes it. */

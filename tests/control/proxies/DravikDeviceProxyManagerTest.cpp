@@ -231,7 +231,8 @@ TEST_F(DravikManager, InformationOfAKnownDeviceUpdatesItAndAWanDeviceGetsTenMore
     EXPECT_EQ(proxy->XgetDeviceName(), "Lobby");
     EXPECT_TRUE(proxy->XisWanBasedDevice());
     EXPECT_EQ(proxy->XgetOnlineCountdown(), 13);
-    EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Stage")), proxy) << "the name map keeps the first name";
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Lobby")), proxy) << "the name follows the update";
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Stage")), nullptr);
     EXPECT_THAT(listener.events(), ElementsAre("added Stage", "updated Lobby"));
 }
 

@@ -243,7 +243,7 @@ TEST_F(DravikManager, AModelChangedWhileOfflineReplacesTheProxyAndWhileOnlineOnl
     XDravikDeviceProxy* online = manager->XgetDravikDeviceProxy(31LL);
     ASSERT_NE(online, nullptr);
 
-    auto otherModel = identity(31, "Rack", "DRAVIK VINT1");
+    auto otherModel = identity(31, "Rack", "DRAVIK VINT");
     manager->XDeviceInfoReceived(31, otherModel.get(), true, false);
     EXPECT_EQ(manager->XgetDravikDeviceProxy(31LL), online);
     EXPECT_THAT(listener.removed(), IsEmpty());
@@ -256,6 +256,7 @@ TEST_F(DravikManager, AModelChangedWhileOfflineReplacesTheProxyAndWhileOnlineOnl
     EXPECT_THAT(listener.removed(), ElementsAre(online));
     EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Rack")), replaced);
     EXPECT_EQ(replaced->XgetDeviceModelName(), C_hostModel);
+    EXPECT_THAT(listener.events(), ElementsAre("added Rack", "updated Rack", "removed Rack", "added Rack"));
 }
 
 TEST_F(DravikManager, OnlyAnOfflineProxyIsRemovedOnRequest)
@@ -354,3 +355,53 @@ TEST_F(DravikManager, AProxyDisplacedByADuplicateIDLeavesBothMaps)
     delete older;
 }
 } // namespace
+
+namespace
+{
+/** Looks a proxy up from another thread while the manager announces a removal: the thread
+    that holds the message-thread lock must not hold the manager's lock, or the message
+    thread, looking proxies up, and the announcing thread would wait for each other. */
+class LookupWhileAnnounced : public XProxyListener
+{
+public:
+    explicit LookupWhileAnnounced(XDravikDeviceProxyManager& m) : manager(m) {}
+    void XproxyAddedHandler(XBaseProxy*) override { probe(); }
+    void XproxyRemovedHandler(XBaseProxy*) override { probe(); }
+    void XproxyUpdatedHandler(XBaseProxy*) override { probe(); }
+
+    std::atomic<int> probes { 0 };
+    std::atomic<int> answered { 0 };
+
+private:
+    void probe()
+    {
+        ++probes;
+        std::atomic<bool> done { false };
+        std::thread other([&] {
+            manager.XgetDravikDeviceProxy(1LL);
+            done = true;
+        });
+        if (eventually([&] { return done.load(); }, std::chrono::milliseconds(2000)))
+            ++answered;
+        other.join();
+    }
+    XDravikDeviceProxyManager& manager;
+};
+} // namespace
+
+TEST_F(DravikManager, NoAnnouncementIsMadeWhileTheMapsAreLocked)
+{
+    LookupWhileAnnounced probe(*manager);
+    manager->XaddDravikProxyAddedListener(&probe);
+    manager->XaddDravikProxyRemovedListener(&probe);
+
+    auto dsp = identity(91, "Booth");
+    manager->XDeviceInfoReceived(91, dsp.get(), false, false);
+    auto otherModel = identity(91, "Booth", "DRAVIK VINT");
+    manager->XDeviceInfoReceived(91, otherModel.get(), false, false); // removal, then addition
+
+    EXPECT_EQ(probe.probes.load(), 3);
+    EXPECT_EQ(probe.answered.load(), 3);
+    manager->XremoveDravikProxyAddedListener(&probe);
+    manager->XremoveDravikProxyRemovedListener(&probe);
+}

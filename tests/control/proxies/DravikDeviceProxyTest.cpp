@@ -138,6 +138,15 @@ TEST_F(DravikProxy, AUSBTransferFailsWithALineInsteadOfReportingSuccess)
     EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceProxy::xloadDeviceUSBFirmware: USB and serial transfers are not "
                                              "supported on this system, port \"/dev/ttyUSB0\"")));
     EXPECT_FALSE(proxy->XisFirmwareUpgrading());
+
+    // Booting a device into recovery from a local file needs such a transfer too.
+    const auto recovery = capturedLog([&] {
+        loaded = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_BootRecovery, juce::var("/tmp/r.img"),
+                                              juce::var(3));
+    });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(recovery, ElementsAre(errorLine("XDravikDeviceProxy::xbootDeviceIntoRecoveryMode: Recovery boot from file "
+                                                "\"/tmp/r.img\" type 3 is not supported on this system")));
 }
 
 TEST_F(DravikProxy, TheUpgradingBitOfTheStatusWordFollowsIntoTheIdentity)

@@ -49,3 +49,23 @@ TEST_F(DravikProxyDiscovery, TheDevicesHeartbeatMakesItsProxyWhichGoesOfflineWhe
     EXPECT_EQ(managed->XgetDravikDeviceProxy(static_cast<long long>(C_deviceID)), proxy);
 }
 } // namespace
+
+namespace
+{
+TEST_F(DravikProxyDiscovery, AFallingInformationUpdatedBitFetchesTheDevicesNewInformation)
+{
+    XDravikDeviceProxy* proxy = discoveredProxy();
+    ASSERT_NE(proxy, nullptr);
+    own->XsetDeviceName("Gallery");
+    deviceService->XupdateSystemDeviceInfoMessage();
+
+    const unsigned int word = proxy->XgetDeviceStatusFlag();
+    proxy->XsetDeviceIDStatusFlag(word | DEVICE_STATUS_INFO_UPDATED);
+    proxy->XsetDeviceIDStatusFlag(word & ~DEVICE_STATUS_INFO_UPDATED);
+
+    // The reply comes back through the manager, which updates the proxy and its name.
+    EXPECT_EQ(proxy->XgetDeviceName(), "Gallery");
+    EXPECT_EQ(managed->XgetDravikDeviceProxy(juce::String("Gallery")), proxy);
+    EXPECT_EQ(managed->XgetDravikDeviceProxy(juce::String("Hall")), nullptr);
+}
+} // namespace

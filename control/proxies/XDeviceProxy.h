@@ -194,7 +194,8 @@ public:
     using XPellanorDeviceProxy::XPellanorDeviceProxy;
 };
 
-// The own family's devices, Dante devices and the devices of other makers.
+// Dante devices, the control device and the devices of other makers (the own family's are in
+// XDravikDeviceProxy.h).
 #define DRAVIK_DEVICE_PROXY(name)                                                                                      \
     class name : public XDeviceProxy                                                                                   \
     {                                                                                                                  \
@@ -203,14 +204,8 @@ public:
     };
 
 DRAVIK_DEVICE_PROXY(XDanteDeviceProxy)
-DRAVIK_DEVICE_PROXY(XDravikDSPDeviceProxy)
 DRAVIK_DEVICE_PROXY(XDravikControlDeviceProxy)
 DRAVIK_DEVICE_PROXY(XIP232DeviceProxy)
-DRAVIK_DEVICE_PROXY(XLorrinDeviceProxy)
-DRAVIK_DEVICE_PROXY(XTevrinDeviceProxy)
-DRAVIK_DEVICE_PROXY(XDravikZVRIODeviceProxy)
-DRAVIK_DEVICE_PROXY(XDravikWanDeviceProxy)
-DRAVIK_DEVICE_PROXY(XZVROmeldaDeviceProxy)
 DRAVIK_DEVICE_PROXY(XCantorelleDSPDeviceProxy)
 
 #undef DRAVIK_DEVICE_PROXY

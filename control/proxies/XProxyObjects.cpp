@@ -1,6 +1,7 @@
 #include "proxies/XProxyObjects.h"
 
 #include "proxies/XDeviceProxy.h"
+#include "proxies/XDravikDeviceProxy.h"
 
 #include "model/XObjectFactory.h"
 

@@ -1,0 +1,600 @@
+#include "proxies/XDravikDeviceProxy.h"
+#include <algorithm>
+
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
+#include "definitions/XIOBoardDefinition.h"
+#include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
+#include "service/XDravikService.h"
+
+#include <memory>
+
+const juce::String XDravikDeviceProxy::C_logfileFileName = "/root/tmp/orvane_runtime.log";
+const juce::String XDravikDeviceProxy::C_diagnosticZipFileName = "/root/tmp/orvane_log.tar.gz";
+std::atomic<OrvaneDravikDeviceProxyMode> XDravikDeviceProxy::C_dravikDeviceProxyMode { OrvaneDravikDeviceProxyMode_LorrinOnly };
+
+namespace
+{
+constexpr int C_ioBoardGroup = 3;
+
+XDravikService* service()
+{
+    return XDravikService::XgetInstance();
+}
+
+XDravikDeviceDefinition* dravikDefinition(const juce::String& modelName)
+{
+    return dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(modelName));
+}
+
+const XIOBoardDefinition* ioBoard(int boardID)
+{
+    if (boardID <= 0)
+        return nullptr;
+    return dynamic_cast<const XIOBoardDefinition*>(
+        XDefinitionLibraryManager::XgetInstance()->XgetDefinition(static_cast<unsigned int>(boardID)));
+}
+} // namespace
+
+XDravikDeviceProxy::XDravikDeviceProxy(XDeviceID* identity) : XPellanorDeviceProxy(identity) {}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+bool XDravikDeviceProxy::XperformRemoteCommand(XProxyCommandType command)
+{
+    auto* id = xdravikID();
+    switch (command)
+    {
+    case XProxyCommand_ResetDevice:
+        return xremoteResetDevice();
+    case XProxyCommand_DeviceOnline:
+        XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
+        return true;
+    case XProxyCommand_ClearAllUserData:
+        if (!xperformClearAllUserData())
+            return false;
+        if (id != nullptr)
+            service()->XdisconnectRemoteDevice(id, true, true);
+        XsetDeviceOnlineStatus(false);
+        return true;
+    case XProxyCommand_SyncRealTimeClock:
+        return xsyncDeviceRealTimeClock();
+    case XProxyCommand_QueryWANInfo:
+        return xqueryWanDeviceInfo();
+    case XProxyCommand_ReadRealTimeClock:
+    {
+        if (id == nullptr)
+            return false;
+        juce::String clock;
+        if (service()->XreadDeviceRTClock(id, clock))
+        {
+            id->XsetDeviceClock(clock);
+            XsendActionMessage(XProxyAction_RealTimeClock);
+        }
+        return true;
+    }
+    default:
+        return XPellanorDeviceProxy::XperformRemoteCommand(command);
+    }
+}
+
+bool XDravikDeviceProxy::XperformRemoteCommand(XProxyCommandType command, const juce::var& a1)
+{
+    switch (command)
+    {
+    case XProxyCommand_SetDeviceName:
+        return xsetDeviceName(a1.toString());
+    case XProxyCommand_IdentifyDevice:
+        return xflashDeviceFrontPanel(static_cast<bool>(a1));
+    case XProxyCommand_MuteDevice:
+        return xmuteDevice(static_cast<bool>(a1));
+    case XProxyCommand_SetDevicePassword:
+        return xsetDevicePassword(a1.toString());
+    case XProxyCommand_SetEthernetConfig:
+    {
+        auto* config = dynamic_cast<XOrvaneNetworkConfig*>(a1.getObject());
+        return config != nullptr && xsetDeviceEthernet(config);
+    }
+    case XProxyCommand_LoadMainFirmware:
+    {
+        auto* firmware = dynamic_cast<XOrvaneFirmware*>(a1.getObject());
+        return firmware != nullptr && xloadDeviceFirmware(firmware);
+    }
+    case XProxyCommand_LoadUSBFirmware:
+    {
+        auto* firmware = dynamic_cast<XOrvaneFirmware*>(a1.getObject());
+        if (firmware == nullptr || firmware->XgetFirmwareType() != OrvaneFirmwareType_Dravik)
+            return true;
+        return xloadDeviceUSBFirmware(firmware);
+    }
+    case XProxyCommand_FetchLogFile:
+        return xreadDeviceFileToLocalFile(C_logfileFileName, a1.toString(), false);
+    case XProxyCommand_FetchDiagnosticArchive:
+        return xreadDeviceFileToLocalFile(C_diagnosticZipFileName, a1.toString(), false);
+    default:
+        return XPellanorDeviceProxy::XperformRemoteCommand(command, a1);
+    }
+}
+
+bool XDravikDeviceProxy::XperformRemoteCommand(XProxyCommandType command, const juce::var& a1, const juce::var& a2)
+{
+    if (command == XProxyCommand_BootRecovery)
+    {
+        // No transfer boots a device into recovery from a file here.
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy::xbootDeviceIntoRecoveryMode: Recovery boot from file \""
+                                      + a1.toString() + "\" type " + juce::String(static_cast<int>(a2))
+                                      + " is not supported on this system");
+        return false;
+    }
+    return XPellanorDeviceProxy::XperformRemoteCommand(command, a1, a2);
+}
+
+// ---- State --------------------------------------------------------------------------------------
+
+bool XDravikDeviceProxy::XsetProxyOnlineStatus(bool online)
+{
+    const bool changed = XPellanorDeviceProxy::XsetProxyOnlineStatus(online);
+    if (changed)
+        XsendActionMessage(XProxyAction_OnlineStatus);
+    return changed;
+}
+
+void XDravikDeviceProxy::xmapCardIDs(XDravikDeviceID* identity, const XDravikDeviceDefinition* definition)
+{
+    identity->XsetCardDanteID(definition->XgetBoardObjectIDFromType(identity->XgetCardDanteType()));
+    for (unsigned int slot = 0; slot < XDravikDeviceID::C_cardSlotCount; ++slot)
+        identity->XsetCardID(slot, definition->XgetBoardObjectIDFromType(identity->XgetCardType(slot)));
+}
+
+bool XDravikDeviceProxy::XcheckAndUpdateDeviceID(XDeviceID* incoming)
+{
+    auto* own = xdravikID();
+    const bool cardsDiffer = own != nullptr && !own->XisTheSameCardConfig(incoming);
+    if (!XPellanorDeviceProxy::XcheckAndUpdateDeviceID(incoming))
+        return false;
+
+    if (own != nullptr)
+        if (const auto* definition = dravikDefinition(own->XgetDeviceModelName()))
+            xmapCardIDs(own, definition);
+    XreconstructCachedIOPoints();
+    if (cardsDiffer)
+        XsendActionMessage(XProxyAction_DeviceSettings);
+    return true;
+}
+
+bool XDravikDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
+{
+    auto* id = xdravikID();
+    const std::uint32_t before = XgetDeviceStatusFlag();
+    if (!XPellanorDeviceProxy::XsetDeviceIDStatusFlag(flags))
+        return false;
+    if (id == nullptr)
+        return true;
+
+    const std::uint32_t changed = before ^ flags;
+    if ((changed & DEVICE_STATUS_UPGRADING_FW) != 0)
+    {
+        id->XsetDeviceUpgrading((flags & DEVICE_STATUS_UPGRADING_FW) != 0);
+        XsendChangedMesssage();
+    }
+    if ((before & DEVICE_STATUS_INFO_UPDATED) != 0 && (flags & DEVICE_STATUS_INFO_UPDATED) == 0)
+        service()->XsendDeviceInfoRequest(id);
+    return true;
+}
+
+void XDravikDeviceProxy::XsetDeviceAsWanBased(bool wan)
+{
+    if (auto* id = xdravikID())
+        id->XsetDeviceWanBased(wan);
+    XsendChangedMesssage();
+}
+
+juce::String XDravikDeviceProxy::XgetDeviceFullVersionString() const
+{
+    const auto* id = xdravikID();
+    if (id == nullptr)
+        return {};
+    return "CPU (" + id->XgetDeviceVersion() + ") Main Board (" + id->XgetDeviceMainBoardVersion() + ")";
+}
+
+int XDravikDeviceProxy::XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behavior) const
+{
+    if (type < 0 || type >= C_numIOTypes || behavior < 0 || behavior >= C_numIOBehaviors)
+        return 0;
+    return m_ioPoints[type][behavior];
+}
+
+juce::String XDravikDeviceProxy::XgetDeviceClock() const
+{
+    const auto* id = xdravikID();
+    return id != nullptr ? id->XgetDeviceClock() : juce::String();
+}
+
+int XDravikDeviceProxy::XgetCardID(unsigned int slot) const
+{
+    const auto* id = xdravikID();
+    return id != nullptr ? id->XgetCardID(slot) : 0;
+}
+
+int XDravikDeviceProxy::XgetCardDanteID() const
+{
+    const auto* id = xdravikID();
+    return id != nullptr ? id->XgetCardDanteID() : 0;
+}
+
+bool XDravikDeviceProxy::XisWanBasedDevice() const
+{
+    const auto* id = xdravikID();
+    return id != nullptr && id->XgetDeviceWanBased();
+}
+
+bool XDravikDeviceProxy::XisFirmwareUpgrading() const
+{
+    const auto* id = xdravikID();
+    return id != nullptr && id->XgetDeviceUpgrading();
+}
+
+juce::String XDravikDeviceProxy::XgetDeviceTimeZone() const
+{
+    const auto* id = xdravikID();
+    return id != nullptr ? id->XgetDeviceTimeZone() : juce::String();
+}
+
+bool XDravikDeviceProxy::XgetDeviceNTPEnabled() const
+{
+    const auto* id = xdravikID();
+    return id != nullptr && id->XgetDeviceNTPEnabled();
+}
+
+// ---- Passwords ----------------------------------------------------------------------------------
+
+bool XDravikDeviceProxy::XisDeviceHasPassword() const
+{
+    const auto* id = xdravikID();
+    return id != nullptr && id->XgetDevicePassword().isNotEmpty();
+}
+
+bool XDravikDeviceProxy::XisDevicePasswordValid() const
+{
+    const auto* id = xdravikID();
+    if (id == nullptr)
+        return false;
+    return id->XgetDevicePassword().isEmpty() || XisSameDevicePassword(id->XgetDeviceLocalPassword(), id->XgetDevicePassword());
+}
+
+bool XDravikDeviceProxy::XloginToDevice(const juce::String& password, bool)
+{
+    auto* id = xdravikID();
+    if (id == nullptr)
+        return false;
+    id->XsetDeviceLocalPassword(password);
+    return id->XgetDevicePassword().isEmpty() || XisSameDevicePassword(password, id->XgetDevicePassword());
+}
+
+// ---- Network and files --------------------------------------------------------------------------
+
+bool XDravikDeviceProxy::XcheckAndUpdateDeviceEthernetConfig(const juce::String& ip, const juce::String& gateway,
+                                                             const juce::String& mask, bool dhcp)
+{
+    auto* id = xdravikID();
+    if (id == nullptr || id->XisTheSameEthernetConfig(ip, gateway, mask, dhcp))
+        return false;
+    unsigned char bytes[4] = {};
+    if (XUtility::XconvertStringToIPAddress(ip, bytes))
+        id->XsetDeviceIP(bytes);
+    if (XUtility::XconvertStringToIPAddress(gateway, bytes))
+        id->XsetDeviceGateway(bytes);
+    if (XUtility::XconvertStringToIPAddress(mask, bytes))
+        id->XsetDeviceSubnetMask(bytes);
+    id->XsetDeviceDHCPEnabled(dhcp);
+    XsendActionMessage(XProxyAction_IdentityUpdated);
+    return true;
+}
+
+void XDravikDeviceProxy::XdisconnectRemoteDevice()
+{
+    if (auto* id = xdravikID())
+        service()->XdisconnectRemoteDevice(id, true, true);
+    XsetDeviceOnlineStatus(false);
+}
+
+void XDravikDeviceProxy::XdisconnectRemoteDeviceUpdateConnection()
+{
+    if (auto* id = xdravikID())
+        service()->XdisconnectRemoteDevice(id, false, true);
+}
+
+bool XDravikDeviceProxy::XcheckExistOfDiagnosticLogFile()
+{
+    auto* id = xdravikID();
+    std::uint32_t size = 0;
+    juce::String hash;
+    return id != nullptr && service()->XreadDeviceFileInfo(id, C_diagnosticZipFileName, size, hash) && size != 0;
+}
+
+bool XDravikDeviceProxy::XsendDiagnosticLogFileRequest()
+{
+    auto* id = xdravikID();
+    return id != nullptr && service()->XsendDeviceLogPrepareRequest(id);
+}
+
+bool XDravikDeviceProxy::XbootDeviceIntoRecoveryMode()
+{
+    auto* id = xdravikID();
+    return id != nullptr && service()->XsendDeviceFirmwareUpgradeSetRequest(id, 8);
+}
+
+bool XDravikDeviceProxy::XbootDeviceIntoRecoveryMode(juce::String file, OrvaneDravikRecoveryType type)
+{
+    return XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_BootRecovery, file, static_cast<int>(type));
+}
+
+void XDravikDeviceProxy::XforceDravikOnlineCheck()
+{
+    XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_DeviceOnline);
+}
+
+void XDravikDeviceProxy::XsetDeviceDefinitionCache(XDravikDeviceDefinition* definition)
+{
+    m_definition = definition;
+    XreconstructCachedIOPoints();
+}
+
+void XDravikDeviceProxy::XreconstructCachedIOPoints()
+{
+    const auto* definition = m_definition.load();
+    const auto* id = xdravikID();
+    if (definition == nullptr || id == nullptr || !definition->XisIOCardConfigurable())
+        return;
+
+    int table[C_numIOTypes][C_numIOBehaviors] = {};
+    auto add = [&table](const XIOBoardDefinition* board) {
+        if (board == nullptr)
+            return;
+        for (int type = 0; type < C_numIOTypes; ++type)
+            for (int behavior = 0; behavior < C_numIOBehaviors; ++behavior)
+                table[type][behavior] += board->XgetDimension(C_ioBoardGroup, type, behavior);
+    };
+    for (unsigned int slot = 0; slot < XDravikDeviceID::C_cardSlotCount; ++slot)
+        add(ioBoard(id->XgetCardID(slot)));
+    add(ioBoard(id->XgetCardDanteID()));
+    std::copy(&table[0][0], &table[0][0] + C_numIOTypes * C_numIOBehaviors, &m_ioPoints[0][0]);
+}
+
+// ---- Maintenance --------------------------------------------------------------------------------
+
+bool XDravikDeviceProxy::xremoteResetDevice()
+{
+    auto* id = xdravikID();
+    return id != nullptr && service()->XsendDeviceRemoteResetRequest(id, true, true);
+}
+
+bool XDravikDeviceProxy::xperformClearAllUserData()
+{
+    auto* id = xdravikID();
+    if (id == nullptr)
+        return false;
+    const bool cleared = service()->XsendDeviceClearUserDataRequest(id);
+    XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_3);
+    return cleared;
+}
+
+bool XDravikDeviceProxy::xsetDeviceName(const juce::String& name)
+{
+    auto* id = xdravikID();
+    return id != nullptr && service()->XsendDeviceNameChangeRequest(id, name) && service()->XsendDeviceInfoRequest(id);
+}
+
+bool XDravikDeviceProxy::xsetDevicePassword(const juce::String& password)
+{
+    auto* id = xdravikID();
+    return id != nullptr && service()->XsendDevicePasswordChangeRequest(id, password);
+}
+
+bool XDravikDeviceProxy::xsetDeviceEthernet(XOrvaneNetworkConfig* c)
+{
+    auto* id = xdravikID();
+    if (id == nullptr || c == nullptr)
+        return false;
+    return service()->XsendDeviceEthernetSetupRequest(
+               id, c->ipAddress, c->gateway, c->subnetMask, c->dhcpEnabled ? 1 : 0, c->dnsServer,
+               c->interfaceIPAddress[0], c->interfaceGateway[0], c->interfaceSubnetMask[0], c->interfaceDHCPEnabled[0] ? 1 : 0,
+               c->interfaceIPAddress[1], c->interfaceGateway[1], c->interfaceSubnetMask[1], c->interfaceDHCPEnabled[1] ? 1 : 0)
+           && service()->XsendDeviceInfoRequest(id);
+}
+
+bool XDravikDeviceProxy::xflashDeviceFrontPanel(bool on)
+{
+    auto* id = xdravikID();
+    return id != nullptr && service()->XsendDeviceFrontPanelFlashRequest(id, on);
+}
+
+bool XDravikDeviceProxy::xmuteDevice(bool mute)
+{
+    auto* id = xdravikID();
+    return id != nullptr && service()->XsendDeviceMuteRequest(id, mute);
+}
+
+bool XDravikDeviceProxy::xperformTCPTest()
+{
+    auto* id = xdravikID();
+    if (id == nullptr)
+        return false;
+    m_tcpTestState = 1;
+    const bool passed = service()->XperformTcpTest(id);
+    m_tcpTestState = passed ? 2 : 3;
+    XsendActionMessage(XProxyAction_TCPTestResult);
+    return passed;
+}
+
+bool XDravikDeviceProxy::xsyncDeviceRealTimeClock()
+{
+    auto* id = xdravikID();
+    if (id == nullptr || !service()->XloadDeviceRTClock(id, XUtility::XgetSystemClock()))
+        return false;
+    juce::String clock;
+    if (!service()->XreadDeviceRTClock(id, clock))
+        return false;
+    bool ahead = false;
+    const bool valid = XUtility::XvalidateTimeWithSystemClock(clock, ahead);
+    XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_RTC_ERROR, !valid);
+    XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_RTC_AHEAD, ahead);
+    return true;
+}
+
+bool XDravikDeviceProxy::xsetDNSIP(unsigned int ip)
+{
+    auto* id = xdravikID();
+    unsigned char bytes[4] = {};
+    XUtility::XconvertIpAddressToByteArray(ip, bytes);
+    return id != nullptr && service()->XloadDeviceDNSIp(id, bytes);
+}
+
+bool XDravikDeviceProxy::xsetTimeZone(bool ntp, const juce::String& zone)
+{
+    auto* id = xdravikID();
+    return id != nullptr && service()->XloadDeviceTimeZone(id, zone) && service()->XloadDeviceNTPEnable(id, ntp);
+}
+
+bool XDravikDeviceProxy::xuploadAndVerify(const juce::String& path, const unsigned char* bytes, unsigned int size,
+                                          const juce::String& logPrefix)
+{
+    auto* id = xdravikID();
+    juce::HeapBlock<unsigned char> readBack(size);
+    if (!service()->XloadDeviceFile(id, path, bytes, size) || !service()->XreadDeviceFile(id, path, readBack.get(), size))
+    {
+        XLogger::Xlog(XLOG_ERROR, logPrefix + ": error loading device firmware!");
+        return false;
+    }
+    for (unsigned int i = 0; i < size; ++i)
+        if (bytes[i] != readBack[i])
+        {
+            XLogger::Xlog(XLOG_ERROR, logPrefix + ": Validation error at positoin :" + juce::String(i) + " value:"
+                                          + juce::String(static_cast<int>(bytes[i])) + " device value:"
+                                          + juce::String(static_cast<int>(readBack[i])));
+            return false;
+        }
+    return true;
+}
+
+bool XDravikDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
+{
+    const juce::String prefix = "XDravikDeviceProxy::xloadDeviceFirmware";
+    if (firmware == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + ": Null firmware data passed in!");
+        return false;
+    }
+    const auto type = firmware->XgetFirmwareType();
+    if (type != OrvaneFirmwareType_Dravik && type != OrvaneFirmwareType_AndroidZip)
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + ": Invalid firmware type.");
+        return false;
+    }
+    auto* id = xdravikID();
+    if (id == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + ": Invalid Device ID object");
+        return false;
+    }
+    unsigned int size = 0;
+    const unsigned char* bytes = firmware->XgetFirmwareBuffer(size);
+    if (bytes == nullptr || size == 0)
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + ": Invalid buffer size!");
+        return false;
+    }
+
+    m_progressStepTotal = 2;
+    m_progressStepDone = 0;
+    m_loadingInProgress = true;
+    // The loading flag and the step plan are cleared on every way out.
+    struct LoadEnd
+    {
+        XDravikDeviceProxy& proxy;
+        ~LoadEnd()
+        {
+            proxy.m_loadingInProgress = false;
+            proxy.m_progressStepTotal = 0;
+            proxy.m_progressStepDone = 0;
+        }
+    } loadEnd { *this };
+
+    if (!xuploadAndVerify(m_firmwareUploadPath, bytes, size, prefix))
+        return false;
+    if (!service()->XsendDeviceFirmwareUpgradeRunRequest(id))
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + ": error sending upgrade run command!");
+        return false;
+    }
+    XsendActionMessage(XProxyAction_Firmware);
+    return true;
+}
+
+bool XDravikDeviceProxy::xloadDeviceUSBFirmware(XOrvaneFirmware* firmware)
+{
+    if (firmware == nullptr || firmware->XgetSerialPortName().isEmpty())
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy::xloadDeviceUSBFirmware: Null firmware data or null serial port passed in!");
+    else
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy::xloadDeviceUSBFirmware: USB and serial transfers are not supported on "
+                                  "this system, port \"" + firmware->XgetSerialPortName() + "\"");
+    return false;
+}
+
+bool XDravikDeviceProxy::xreadDeviceFileToLocalFile(const juce::String& deviceFile, const juce::String& localFile, bool unzip)
+{
+    auto* id = xdravikID();
+    if (id == nullptr || deviceFile.isEmpty() || localFile.isEmpty())
+        return false;
+    std::uint32_t size = 0;
+    juce::String hash;
+    if (!service()->XreadDeviceFileInfo(id, deviceFile, size, hash) || size == 0)
+        return false;
+    if (size > C_maxDeviceFileSize)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy->xreadDeviceFileToLocalFile: device file " + deviceFile + " reports "
+                                      + juce::String(size) + " bytes, more than the " + juce::String(C_maxDeviceFileSize)
+                                      + " read into memory");
+        return false;
+    }
+    juce::MemoryBlock data(size);
+    if (!service()->XreadDeviceFile(id, deviceFile, data.getData(), size))
+        return false;
+
+    juce::File file(localFile);
+    if (file.exists())
+        file.deleteFile();
+    if (file.existsAsFile() && !file.deleteFile())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy->xreadDeviceFileToLocalFile: error removing old File:" + localFile);
+        return false;
+    }
+    file.create();
+    std::unique_ptr<juce::FileOutputStream> out(file.createOutputStream(32768));
+    if (out == nullptr || !out->openedOk())
+        return false;
+    juce::MemoryBlock unzipped;
+    if (unzip && XUtility::XisZipData(data.getData(), size) && XUtility::XunzipMemoryToMemory(data.getData(), size, unzipped))
+        out->write(unzipped.getData(), unzipped.getSize());
+    else
+        out->write(data.getData(), data.getSize());
+    out->flush();
+    return true;
+}
+
+bool XDravikDeviceProxy::xqueryWanDeviceInfo()
+{
+    auto* id = xdravikID();
+    if (id == nullptr)
+        return false;
+    // The reply is written into the proxy's own identity: compare it with what it was, so that
+    // every query that changed it is announced (not only that of one special device).
+    XDravikDeviceID before;
+    before.XcopyFromIDObject(id, false);
+    service()->XsendWanDeviceInfoQueryRequest(id->XgetDeviceID(), id->XgetDeviceIPString(), C_wanInfoPort, id);
+    if (!before.XisTheSameID(id))
+        XsendChangedMesssage();
+    return true;
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The proxy of a device of the own family: DSP processors, IO boxes and amplifiers, wall and
+// touch panels, devices reached over a WAN. It speaks the Dravik requests of the family's
+// service for every maintenance operation, checks logins against the device's password,
+// uploads firmware with a byte-for-byte read-back, fetches the device's log files, keeps the
+// per-type IO-point counts of the installed cards and reacts to the device's status word.
+//
+// Every operation that needs the identity uses it only when it is an own-family record;
+// otherwise it does nothing and answers false, 0 or "".
+#include "proxies/XDeviceProxy.h"
+
+#include "identity/XDravikDeviceID.h"
+#include "image/XOrvaneFirmware.h"
+
+#include <atomic>
+
+class XDravikDeviceDefinition;
+
+/** Which device files the DSP proxies read when a device comes online. */
+enum OrvaneDravikDeviceProxyMode : int
+{
+    OrvaneDravikDeviceProxyMode_All = 0,
+    OrvaneDravikDeviceProxyMode_LorrinOnly = 1,
+    OrvaneDravikDeviceProxyMode_None = 2
+};
+
+class XDravikDeviceProxy : public XPellanorDeviceProxy
+{
+public:
+    static const juce::String C_logfileFileName;        // "/root/tmp/orvane_runtime.log"
+    static const juce::String C_diagnosticZipFileName;  // "/root/tmp/orvane_log.tar.gz"
+    static std::atomic<OrvaneDravikDeviceProxyMode> C_dravikDeviceProxyMode;
+    static constexpr int C_numIOTypes = 21;
+    static constexpr int C_numIOBehaviors = 3;
+    static constexpr int C_wanInfoPort = 19150;
+
+    explicit XDravikDeviceProxy(XDeviceID* identity);
+
+    using XPellanorDeviceProxy::XperformRemoteCommand;
+    bool XperformRemoteCommand(XProxyCommandType command) override;
+    bool XperformRemoteCommand(XProxyCommandType command, const juce::var& a1) override;
+    bool XperformRemoteCommand(XProxyCommandType command, const juce::var& a1, const juce::var& a2) override;
+
+    /** Announces a change of the online flag with action 2. */
+    bool XsetProxyOnlineStatus(bool online) override;
+    /** Takes over a changed identity, maps its cards to board objects, rebuilds the IO-point
+        table and sends action 10 when the cards changed. */
+    bool XcheckAndUpdateDeviceID(XDeviceID* incoming) override;
+    /** The heartbeat's status word: follows the upgrading bit, and fetches the device's
+        information when the information-updated bit falls. */
+    bool XsetDeviceIDStatusFlag(unsigned int flags) override;
+    void XsetDeviceAsWanBased(bool wan) override;
+    juce::String XgetDeviceFullVersionString() const override;
+    /** 0 for a type or behaviour outside the table. */
+    int XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behavior) const override;
+
+    // ---- Identity getters ---------------------------------------------------------------------
+    juce::String XgetDeviceClock() const;
+    int XgetCardID(unsigned int slot) const;
+    int XgetCardDanteID() const;
+    bool XisWanBasedDevice() const;
+    bool XisFirmwareUpgrading() const;
+    juce::String XgetDeviceTimeZone() const;
+    bool XgetDeviceNTPEnabled() const;
+
+    // ---- Passwords (compared in constant time, never logged) ------------------------------------
+    bool XisDeviceHasPassword() const;
+    bool XisDevicePasswordValid() const;
+    /** Stores the typed password and compares; force grants nothing. */
+    bool XloginToDevice(const juce::String& password, bool force);
+
+    bool XcheckAndUpdateDeviceEthernetConfig(const juce::String& ip, const juce::String& gateway,
+                                             const juce::String& mask, bool dhcp);
+    void XdisconnectRemoteDevice();
+    void XdisconnectRemoteDeviceUpdateConnection();
+    bool XhasLogfile() const { return m_hasLogFile; }
+    bool XcheckExistOfDiagnosticLogFile();
+    bool XsendDiagnosticLogFileRequest();
+    bool XbootDeviceIntoRecoveryMode();
+    bool XbootDeviceIntoRecoveryMode(juce::String file, OrvaneDravikRecoveryType type);
+    /** Hands the came-online command to a worker. */
+    void XforceDravikOnlineCheck();
+
+    long long XgetLastTCPReConnectTime() const { return m_lastTCPReconnectTime.load(); }
+    void XsetLastTCPReconnectTime(long long ms) { m_lastTCPReconnectTime = ms; }
+
+    /** The model definition of the device (not owned: the definition libraries keep it). */
+    void XsetDeviceDefinitionCache(XDravikDeviceDefinition* definition);
+    XDravikDeviceDefinition* XgetDeviceDefinitionCache() const { return m_definition.load(); }
+    void XreconstructCachedIOPoints();
+
+    // ---- Maintenance operations ------------------------------------------------------------------
+    virtual bool xremoteResetDevice();
+    virtual bool xperformClearAllUserData();
+    virtual bool xsetDeviceName(const juce::String& name);
+    virtual bool xsetDevicePassword(const juce::String& password);
+    virtual bool xsetDeviceEthernet(XOrvaneNetworkConfig* config);
+    virtual bool xflashDeviceFrontPanel(bool on);
+    virtual bool xmuteDevice(bool mute);
+    virtual bool xperformTCPTest();
+    virtual bool xsyncDeviceRealTimeClock();
+    virtual bool xsetDNSIP(unsigned int ip);
+    virtual bool xsetTimeZone(bool ntp, const juce::String& zone);
+    virtual bool xloadDeviceFirmware(XOrvaneFirmware* firmware);
+    /** USB and serial transfers cannot be made here: logged, false. */
+    virtual bool xloadDeviceUSBFirmware(XOrvaneFirmware* firmware);
+    /** Copies a device file into a local file; the size the device reports is checked against
+        C_maxDeviceFileSize before anything is allocated. */
+    bool xreadDeviceFileToLocalFile(const juce::String& deviceFile, const juce::String& localFile, bool unzip);
+    /** Sends the WAN information query; broadcasts a change when it changed the identity. */
+    bool xqueryWanDeviceInfo();
+
+    /** The largest device file the proxy reads into memory. */
+    static constexpr std::uint32_t C_maxDeviceFileSize = 64u * 1024u * 1024u;
+
+    /** Maps the card types of the identity to board object IDs through the model definition. */
+    static void xmapCardIDs(XDravikDeviceID* identity, const XDravikDeviceDefinition* definition);
+
+protected:
+    XDravikDeviceID* xdravikID() const { return dynamic_cast<XDravikDeviceID*>(XgetDeviceIDObj()); }
+
+    juce::String m_firmwareUploadPath { "/root/tmp/Firmware.zip" };
+    std::atomic<bool> m_hasLogFile { false };
+
+private:
+    bool xuploadAndVerify(const juce::String& path, const unsigned char* bytes, unsigned int size,
+                          const juce::String& logPrefix);
+
+    int m_ioPoints[C_numIOTypes][C_numIOBehaviors] = {};
+    std::atomic<long long> m_lastTCPReconnectTime { 0 };
+    std::atomic<XDravikDeviceDefinition*> m_definition { nullptr };
+    std::atomic<int> m_tcpTestState { 0 };
+};
+
+/** The family's classes, chosen by the model definition of a device. */
+class XDravikDSPDeviceProxy : public XDravikDeviceProxy
+{
+public:
+    using XDravikDeviceProxy::XDravikDeviceProxy;
+};
+
+class XDravikZVRIODeviceProxy : public XDravikDSPDeviceProxy
+{
+public:
+    using XDravikDSPDeviceProxy::XDravikDSPDeviceProxy;
+};
+
+class XDravikWanDeviceProxy : public XDravikDeviceProxy
+{
+public:
+    using XDravikDeviceProxy::XDravikDeviceProxy;
+};
+
+class XLorrinDeviceProxy : public XDravikDeviceProxy
+{
+public:
+    using XDravikDeviceProxy::XDravikDeviceProxy;
+};
+
+class XTevrinDeviceProxy : public XDravikDeviceProxy
+{
+public:
+    using XDravikDeviceProxy::XDravikDeviceProxy;
+};
+
+class XZVROmeldaDeviceProxy : public XTevrinDeviceProxy
+{
+public:
+    using XTevrinDeviceProxy::XTevrinDeviceProxy;
+};

@@ -1,0 +1,462 @@
+#include "proxies/XDravikDeviceProxyManager.h"
+
+#include "proxies/XProxyClock.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
+#include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
+#include "service/XDravikService.h"
+
+#include <algorithm>
+#include <memory>
+
+std::atomic<XDravikDeviceProxyManager*> XDravikDeviceProxyManager::C_Singleton { nullptr };
+std::mutex XDravikDeviceProxyManager::C_singletonLock;
+std::atomic<OrvaneDSPDeviceProxyBehaviour> XDravikDeviceProxyManager::C_proxyBehaviour { OrvaneDSPDeviceProxyBehaviour_ReadAll };
+
+namespace
+{
+/** Runs fn holding the message-thread lock; false (fn not run) when it cannot be gained: no
+    message loop, or the calling thread is being stopped. */
+template <class Fn>
+bool underMessageLock(Fn&& fn)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return false;
+    const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
+    if (!lock.lockWasGained())
+        return false;
+    fn();
+    return true;
+}
+
+/** Every proxy of the maps once. */
+template <class Map1, class Map2>
+std::vector<XDravikDeviceProxy*> uniqueProxies(const Map1& byID, const Map2& byName)
+{
+    std::vector<XDravikDeviceProxy*> all;
+    for (auto it = byID.begin(); it != byID.end(); ++it)
+        all.push_back(it.getValue());
+    for (auto it = byName.begin(); it != byName.end(); ++it)
+        if (std::find(all.begin(), all.end(), it.getValue()) == all.end())
+            all.push_back(it.getValue());
+    return all;
+}
+} // namespace
+
+XDravikDeviceProxyManager* XDravikDeviceProxyManager::XgetInstance()
+{
+    if (auto* instance = C_Singleton.load())
+        return instance;
+    const std::lock_guard<std::mutex> guard(C_singletonLock);
+    if (C_Singleton.load() == nullptr)
+        C_Singleton = new XDravikDeviceProxyManager();
+    return C_Singleton.load();
+}
+
+void XDravikDeviceProxyManager::XclearInstance()
+{
+    const std::lock_guard<std::mutex> guard(C_singletonLock);
+    delete C_Singleton.exchange(nullptr);
+}
+
+XDravikDeviceProxyManager::~XDravikDeviceProxyManager()
+{
+    std::vector<XDravikDeviceProxy*> all;
+    {
+        const juce::ScopedLock lock(m_lock);
+        all = uniqueProxies(m_proxiesByID, m_proxiesByName);
+        m_proxiesByID.clear();
+        m_proxiesByName.clear();
+    }
+    for (auto* proxy : all)
+    {
+        proxy->XwaitForRunningCommands(-1);
+        delete proxy;
+    }
+}
+
+void XDravikDeviceProxyManager::XstartService(OrvaneDSPDeviceProxyBehaviour behaviour, OrvaneDravikDeviceProxyMode mode)
+{
+    C_proxyBehaviour = behaviour;
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = mode;
+    XDravikService::XgetInstance()->XaddDeviceServiceListener(this);
+}
+
+void XDravikDeviceProxyManager::XstopService()
+{
+    XDravikService::XgetInstance()->XremoveDeviceServiceListener(this);
+}
+
+// ---- Listeners ----------------------------------------------------------------------------------
+
+void XDravikDeviceProxyManager::XaddDravikProxyAddedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_addedListeners.add(listener);
+}
+
+void XDravikDeviceProxyManager::XaddDravikProxyRemovedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_removedListeners.add(listener);
+}
+
+void XDravikDeviceProxyManager::XremoveDravikProxyAddedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_addedListeners.remove(listener);
+}
+
+void XDravikDeviceProxyManager::XremoveDravikProxyRemovedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_removedListeners.remove(listener);
+}
+
+// ---- Look-ups -----------------------------------------------------------------------------------
+
+XDravikDeviceProxy* XDravikDeviceProxyManager::XgetDravikDeviceProxy(long long id) const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_proxiesByID[id];
+}
+
+XDravikDeviceProxy* XDravikDeviceProxyManager::XgetDravikDeviceProxy(const juce::String& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    const juce::ScopedLock lock(m_lock);
+    return m_proxiesByName[name.hashCode()];
+}
+
+bool XDravikDeviceProxyManager::XgetDravikDSPDeviceProxyList(juce::Array<XDravikDSPDeviceProxy*>& out) const
+{
+    const juce::ScopedLock lock(m_lock);
+    for (auto it = m_proxiesByID.begin(); it != m_proxiesByID.end(); ++it)
+        if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(it.getValue()))
+            out.add(dsp);
+    return !out.isEmpty();
+}
+
+XDeviceID* XDravikDeviceProxyManager::XgetDravikDeviceIDObj(long long id) const
+{
+    const juce::ScopedLock lock(m_lock);
+    auto* proxy = m_proxiesByID[id];
+    return proxy != nullptr ? proxy->XgetDeviceIDObj() : nullptr;
+}
+
+void XDravikDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
+{
+    const juce::ScopedLock lock(m_lock);
+    for (auto* proxy : uniqueProxies(m_proxiesByID, m_proxiesByName))
+        if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(proxy))
+            dsp->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_ReadAllDSPValues);
+}
+
+void XDravikDeviceProxyManager::XcreateOfflineDeviceProxy(std::uint64_t id, XDeviceID* identity)
+{
+    const auto* dravik = dynamic_cast<const XDravikDeviceID*>(identity);
+    XDeviceInfoReceived(id, identity, false, dravik != nullptr && dravik->XgetDeviceWanBased());
+}
+
+void XDravikDeviceProxyManager::XsetDeviceProxyOffline(std::uint64_t id)
+{
+    if (auto* proxy = XgetDravikDeviceProxy(static_cast<long long>(id)))
+        proxy->XsetDeviceOnlineStatus(false);
+}
+
+// ---- Adding and removing ------------------------------------------------------------------------
+
+void XDravikDeviceProxyManager::xforgetLocked(XDravikDeviceProxy* proxy)
+{
+    m_proxiesByID.removeValue(proxy);
+    m_proxiesByName.removeValue(proxy);
+}
+
+void XDravikDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String& name, XDravikDeviceProxy* proxy,
+                                                bool& added, std::vector<XDravikDeviceProxy*>& displaced)
+{
+    const juce::ScopedLock lock(m_lock);
+    added = false;
+    if (id >= 0)
+    {
+        auto* old = m_proxiesByID[id];
+        if (old == nullptr)
+        {
+            added = true;
+        }
+        else if (old != proxy)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device ID \""
+                                          + juce::String(id) + "\" device Name \"" + name + "\"");
+            // The older proxy is no longer reachable by its ID: it goes altogether.
+            xforgetLocked(old);
+            displaced.push_back(old);
+        }
+        m_proxiesByID.set(id, proxy);
+    }
+    xstoreNameLocked(id, name, proxy, displaced);
+}
+
+void XDravikDeviceProxyManager::xstoreNameLocked(long long id, const juce::String& name, XDravikDeviceProxy* proxy,
+                                                 std::vector<XDravikDeviceProxy*>& displaced)
+{
+    if (name.isEmpty() || m_proxiesByName[name.hashCode()] == proxy)
+        return;
+    // A renamed device is found by its new name only.
+    m_proxiesByName.removeValue(proxy);
+    auto* old = m_proxiesByName[name.hashCode()];
+    if (old != nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device Name for ID \""
+                                      + juce::String(id) + "\" device Name \"" + name + "\"");
+        // Another device of the same name keeps its proxy under its own ID; only one that no
+        // map would hold any more goes.
+        if (!m_proxiesByID.containsValue(old))
+            displaced.push_back(old);
+    }
+    m_proxiesByName.set(name.hashCode(), proxy);
+}
+
+void XDravikDeviceProxyManager::xremoveDeviceProxy(long long id)
+{
+    XDravikDeviceProxy* proxy = nullptr;
+    {
+        const juce::ScopedLock lock(m_lock);
+        proxy = m_proxiesByID[id];
+        if (proxy == nullptr)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xremoveDeviceProxy: Cannot find Pellanor Device Proxy to delete");
+            return;
+        }
+        xforgetLocked(proxy);
+    }
+    xdeleteRemoved(proxy);
+}
+
+void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
+{
+    // Told under the message-thread lock when there is one to gain (the listeners are views and
+    // the registry); a removal is told in any case, so that nobody keeps the pointer.
+    auto tell = [this, proxy] {
+        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+        m_removedListeners.call([proxy](XProxyListener& l) { l.XproxyRemovedHandler(proxy); });
+    };
+    if (!underMessageLock(tell))
+        tell();
+    // A worker may still run a command on it; nobody can start a new one, it is in no map.
+    proxy->XwaitForRunningCommands(-1);
+    delete proxy;
+}
+
+bool XDravikDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)
+{
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto* proxy = m_proxiesByID[static_cast<long long>(id)];
+        if (proxy == nullptr)
+        {
+            XLogger::Xlog(XLOG_WARNING, "XDravikDeviceProxyManager::XremoveOfflineProxy: Device Not found! Device ID:" + juce::String(id));
+            return false;
+        }
+        if (proxy->XgetProxyOnlineStatus())
+        {
+            XLogger::Xlog(XLOG_WARNING, "XDravikDeviceProxyManager::XremoveOfflineProxy: Device is ONLINE! Device ID:" + juce::String(id));
+            return false;
+        }
+    }
+    xremoveDeviceProxy(static_cast<long long>(id));
+    return true;
+}
+
+// ---- The service's calls ------------------------------------------------------------------------
+
+void XDravikDeviceProxyManager::XDeviceHeartBeatReceived(std::uint64_t id, bool& ignore, bool& isNew, bool& reconnect)
+{
+    const std::int64_t now = XProxyClock::XnowMs();
+    const auto key = static_cast<long long>(id);
+    {
+        const juce::ScopedLock lock(m_lock);
+        if (m_lastHeartbeat.contains(key))
+        {
+            const std::int64_t since = now - m_lastHeartbeat[key];
+            if (since < C_duplicateHeartbeatMs && since >= -C_futureHeartbeatToleranceMs)
+            {
+                ignore = true;
+                isNew = false;
+                reconnect = false;
+                return;
+            }
+        }
+        ignore = false;
+        m_lastHeartbeat.set(key, now);
+    }
+
+    // The proxy is looked at under the lock: it must not be deleted in between.
+    const juce::ScopedLock lock(m_lock);
+    auto* proxy = m_proxiesByID[key];
+    if (proxy == nullptr)
+    {
+        isNew = true;
+        reconnect = true;
+        return;
+    }
+    isNew = false;
+    reconnect = now - proxy->XgetLastTCPReConnectTime() > C_reconnectIntervalMs;
+    if (reconnect)
+        proxy->XsetLastTCPReconnectTime(now);
+}
+
+void XDravikDeviceProxyManager::XNewDeviceHeartBeatReceived(std::uint64_t id, const juce::String& model, const juce::String& ip,
+                                                            const juce::String& gateway, const juce::String& mask, bool dhcp)
+{
+    if (model.isEmpty())
+        return;
+    XDravikDeviceID identity;
+    identity.XsetDeviceID(id);
+    identity.XsetDeviceModelName(model);
+    unsigned char bytes[6] = {};
+    XUtility::XconvertCorrectIDToMacAddress(static_cast<long long>(id), bytes);
+    identity.XsetDeviceMac(bytes);
+    if (XUtility::XconvertStringToIPAddress(ip, bytes))
+        identity.XsetDeviceIP(bytes);
+    if (XUtility::XconvertStringToIPAddress(gateway, bytes))
+        identity.XsetDeviceGateway(bytes);
+    if (XUtility::XconvertStringToIPAddress(mask, bytes))
+        identity.XsetDeviceSubnetMask(bytes);
+    identity.XsetDeviceDHCPEnabled(dhcp);
+    XDeviceInfoReceived(id, &identity, false, false);
+}
+
+void XDravikDeviceProxyManager::XUpdateDeviceIPConfigAfterFailed(std::uint64_t id, const juce::String& ip,
+                                                                 const juce::String& gateway, const juce::String& mask, bool dhcp)
+{
+    if (auto* proxy = XgetDravikDeviceProxy(static_cast<long long>(id)))
+    {
+        proxy->XcheckAndUpdateDeviceEthernetConfig(ip, gateway, mask, dhcp);
+        proxy->XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_2);
+    }
+}
+
+void XDravikDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsigned int statusFlags)
+{
+    if (auto* proxy = XgetDravikDeviceProxy(static_cast<long long>(id)))
+    {
+        proxy->XsetDeviceOnlineStatus(true);
+        proxy->XsetDeviceIDStatusFlag(statusFlags);
+    }
+}
+
+void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, bool started, bool finished,
+                                                           const juce::String& text, double fraction)
+{
+    if (auto* proxy = XgetDravikDeviceProxy(static_cast<long long>(id)))
+        proxy->XupdateDeviceIDLocalProgress(started, finished, text, fraction);
+    else
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::XDeviceLocalProgressUpdate: Error locating device proxy object");
+}
+
+XDravikDeviceProxy* XDravikDeviceProxyManager::xcreateProxy(XDeviceID* received, const juce::String& modelName)
+{
+    auto* definition = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(modelName));
+    if (definition == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::XDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name=\""
+                                      + received->XgetDeviceName() + "\" device Model \"" + modelName + "\"");
+        return nullptr;
+    }
+
+    auto* identity = new XDravikDeviceID();
+    identity->XcopyFromIDObject(received, false);
+    XDravikDeviceProxy::xmapCardIDs(identity, definition);
+
+    const auto objectID = definition->XgetDeviceProxyObjectID();
+    std::unique_ptr<XBaseObject> object(XBaseObject::XcreateObject(objectID, nullptr, identity));
+    if (object == nullptr)
+        delete identity; // nothing took it over
+    auto* proxy = dynamic_cast<XDravikDeviceProxy*>(object.get());
+    if (proxy == nullptr)
+    {
+        // The object (if any) deletes the identity with itself.
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::XDeviceInfoReceived: Model \"" + modelName + "\" names proxy object "
+                                      + juce::String(objectID) + ", not a proxy of the family; proxy object NOT created!");
+        return nullptr;
+    }
+    object.release();
+    proxy->XsetDeviceDefinitionCache(definition);
+    return proxy;
+}
+
+void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID* identity, bool online, bool wanBased)
+{
+    if (identity == nullptr)
+        return;
+    const auto key = static_cast<long long>(id);
+
+    // A device that came back offline with another model gets a new proxy. The old one leaves
+    // the maps before the message-thread lock is asked for: the manager's lock is never held
+    // while waiting for it.
+    bool modelChanged = false;
+    {
+        const juce::ScopedLock lock(m_lock);
+        const auto* proxy = m_proxiesByID[key];
+        modelChanged = proxy != nullptr && !proxy->XgetProxyOnlineStatus() && !proxy->XcheckDeviceModelValid(identity);
+    }
+    if (modelChanged)
+        xremoveDeviceProxy(key);
+
+    if (auto* dravik = dynamic_cast<XDravikDeviceID*>(identity))
+        dravik->XsetDeviceWanBased(wanBased);
+
+    XDravikDeviceProxy* proxy = nullptr;
+    bool created = false;
+    bool added = false;
+    std::vector<XDravikDeviceProxy*> displaced;
+    {
+        const juce::ScopedLock lock(m_lock);
+        proxy = m_proxiesByID[key];
+        if (proxy == nullptr)
+        {
+            proxy = xcreateProxy(identity, identity->XgetDeviceModelName());
+            if (proxy == nullptr)
+                return;
+            created = true;
+            xaddDeviceProxy(key, identity->XgetDeviceName(), proxy, added, displaced);
+            if (!m_proxiesByName.containsValue(proxy) && !m_proxiesByID.containsValue(proxy))
+            {
+                // Neither a usable ID nor a name: nothing could find or delete it later.
+                XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::XDeviceInfoReceived: Device ID " + juce::String(key)
+                                              + " without name cannot be kept; proxy object NOT created!");
+                delete proxy;
+                return;
+            }
+        }
+    }
+    const bool update = !created;
+
+    if (wanBased)
+        proxy->XsetDeviceSpecialOnlineDetectionDelay(C_wanOnlineDelayTicks);
+    if (update && proxy->XcheckAndUpdateDeviceID(identity))
+    {
+        // A proxy made from a heartbeat has no name yet: its name arrives with an update.
+        const juce::ScopedLock lock(m_lock);
+        if (m_proxiesByID[key] == proxy)
+            xstoreNameLocked(key, proxy->XgetDeviceName(), proxy, displaced);
+    }
+
+    underMessageLock([&] {
+        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+        if (added)
+            m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyAddedHandler(proxy); });
+        else
+            m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyUpdatedHandler(proxy); });
+    });
+    for (auto* old : displaced)
+        xdeleteRemoved(old);
+
+    if (online && proxy->XgetProxyOnlineStatus() && proxy->XisDeviceReady() == OrvaneDeviceReadyStatus_2)
+        proxy->XforceDravikOnlineCheck();
+    proxy->XsetDeviceOnlineStatus(online);
+}

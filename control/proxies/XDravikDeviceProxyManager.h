@@ -1,0 +1,122 @@
+#pragma once
+// The process's registry of the own family's device proxies. It listens to the family's
+// service: from heartbeats and device-information replies it makes one proxy per device (of
+// the class its model definition names), keeps it up to date and online, and replaces a proxy
+// whose device came back offline with another model. It tells proxy listeners of additions,
+// updates and removals, and paces the service's information queries over TCP.
+//
+// Locks: the manager's lock guards the maps only. It is never held while the message-thread
+// lock is asked for (the message thread may be waiting for the manager's lock), and never while
+// a proxy is deleted: a proxy leaves the maps under the lock and is deleted after it, once no
+// command runs on it any more.
+#include "proxies/XDravikDeviceProxy.h"
+
+#include "service/XDravikDeviceServiceListener.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+/** How the DSP proxies read a device's current values when it comes online. */
+enum OrvaneDSPDeviceProxyBehaviour : int
+{
+    OrvaneDSPDeviceProxyBehaviour_ReadAll = 0,
+    OrvaneDSPDeviceProxyBehaviour_ReadProxied = 1
+};
+
+class XDravikDeviceProxyManager : public XDravikDeviceServiceListener
+{
+public:
+    /** Two heartbeats of a device closer than this are one. */
+    static constexpr std::int64_t C_duplicateHeartbeatMs = 100;
+    /** A stored heartbeat time further ahead than this does not make a duplicate. */
+    static constexpr std::int64_t C_futureHeartbeatToleranceMs = 4999;
+    /** The shortest time between two information queries of a device over TCP. */
+    static constexpr std::int64_t C_reconnectIntervalMs = 10000;
+    /** The extra ticks of a device reached over a WAN before it counts as offline. */
+    static constexpr int C_wanOnlineDelayTicks = 10;
+
+    static std::atomic<OrvaneDSPDeviceProxyBehaviour> C_proxyBehaviour;
+
+    static XDravikDeviceProxyManager* XgetInstance();
+    static void XclearInstance();
+
+    XDravikDeviceProxyManager() = default;
+    /** Deletes every proxy (once no command runs on it); they are not announced as removed. */
+    ~XDravikDeviceProxyManager() override;
+
+    void XstartService(OrvaneDSPDeviceProxyBehaviour behaviour, OrvaneDravikDeviceProxyMode mode);
+    void XstopService();
+
+    void XaddDravikProxyAddedListener(XProxyListener* listener);
+    void XaddDravikProxyRemovedListener(XProxyListener* listener);
+    void XremoveDravikProxyAddedListener(XProxyListener* listener);
+    void XremoveDravikProxyRemovedListener(XProxyListener* listener);
+
+    XDravikDeviceProxy* XgetDravikDeviceProxy(long long id) const;
+    XDravikDeviceProxy* XgetDravikDeviceProxy(const juce::String& name) const;
+    bool XgetDravikDSPDeviceProxyList(juce::Array<XDravikDSPDeviceProxy*>& out) const;
+    XDeviceID* XgetDravikDeviceIDObj(long long id) const;
+    void XsynchAllRemoteDSPDeviceData();
+    void XcreateOfflineDeviceProxy(std::uint64_t id, XDeviceID* identity);
+    bool XremoveOfflineProxy(std::uint64_t id);
+    void XsetDeviceProxyOffline(std::uint64_t id);
+
+    // ---- The service's calls ---------------------------------------------------------------------
+    void XDeviceHeartBeatReceived(std::uint64_t id, bool& ignore, bool& isNew, bool& reconnect) override;
+    void XNewDeviceHeartBeatReceived(std::uint64_t id, const juce::String& model, const juce::String& ip,
+                                     const juce::String& gateway, const juce::String& mask, bool dhcp) override;
+    void XUpdateDeviceIPConfigAfterFailed(std::uint64_t id, const juce::String& ip, const juce::String& gateway,
+                                          const juce::String& mask, bool dhcp) override;
+    void XupdateDeviceOnlineCount(std::uint64_t id, unsigned int statusFlags) override;
+    void XDeviceLocalProgressUpdate(std::uint64_t id, bool started, bool finished, const juce::String& text,
+                                    double fraction) override;
+    void XDeviceInfoReceived(std::uint64_t id, XDeviceID* identity, bool online, bool wanBased) override;
+    void XDevicePresetRecalled(std::uint64_t) override {}
+    void XDeviceNetlistRenewed(std::uint64_t) override {}
+    void XConfigReLoadReceived() override {}
+    void XAndroidFirmwareLoadReceived() override {}
+    void XDeviceFlashActionReceived(bool) override {}
+    void XDeviceUDPTestResultReceived(std::uint64_t) override {}
+    void XDeviceCheckDSPAllowUpdate(std::uint64_t) override {}
+
+protected:
+    /** Stores the proxy under its ID (unless negative as a signed number) and its name (unless
+        empty). Proxies it displaces from the ID map leave the name map too and are appended to
+        displaced; one displaced only from the name map stays reachable by its ID. A proxy of
+        a device whose name changes is stored under the new name when the update arrives. */
+    void xaddDeviceProxy(long long id, const juce::String& name, XDravikDeviceProxy* proxy, bool& added,
+                         std::vector<XDravikDeviceProxy*>& displaced);
+    /** Takes the proxy of the ID out of the maps, tells the removed listeners and deletes it. */
+    void xremoveDeviceProxy(long long id);
+
+private:
+    /** Stores the proxy under the name (not empty) instead of any name it had; a proxy it
+        displaces that no map holds any more is appended to displaced. The lock is held. */
+    void xstoreNameLocked(long long id, const juce::String& name, XDravikDeviceProxy* proxy,
+                          std::vector<XDravikDeviceProxy*>& displaced);
+    /** Removes every entry of the proxy from both maps; the lock is held. */
+    void xforgetLocked(XDravikDeviceProxy* proxy);
+    /** Tells the removed listeners, waits until no command runs on the proxy and deletes it. */
+    void xdeleteRemoved(XDravikDeviceProxy* proxy);
+    /** Builds the proxy the model definition names; null (logged) when it names no class of
+        the family. */
+    XDravikDeviceProxy* xcreateProxy(XDeviceID* received, const juce::String& modelName);
+
+    mutable juce::CriticalSection m_lock;
+    juce::HashMap<long long, XDravikDeviceProxy*> m_proxiesByID { 101 };
+    juce::HashMap<int, XDravikDeviceProxy*> m_proxiesByName { 101 };
+    juce::HashMap<long long, std::int64_t> m_lastHeartbeat { 101 };
+    juce::ListenerList<XProxyListener> m_addedListeners;
+    juce::ListenerList<XProxyListener> m_removedListeners;
+    // The listener lists are edited and called from several threads.
+    mutable std::recursive_mutex m_listenerLock;
+
+    static std::atomic<XDravikDeviceProxyManager*> C_Singleton;
+    static std::mutex C_singletonLock;
+
+    JUCE_DECLARE_NON_COPYABLE(XDravikDeviceProxyManager)
+};

@@ -1,0 +1,181 @@
+// The own family's proxy moving files to and from a device that keeps them: a firmware upload
+// read back byte for byte before the upgrade is run, a read-back that differs, the runtime log
+// fetched into a local file, and a device that reports a file larger than the proxy reads.
+#include "DravikProxyNetSupport.h"
+
+#include "foundation/XLogger.h"
+
+#include <gmock/gmock.h>
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <map>
+
+using namespace dravik::test;
+using testing::Contains;
+using testing::Not;
+
+namespace
+{
+/** The device's files by path; it can spoil the last byte it sends back or report a size of
+    its own instead of the file's. */
+class DeviceFiles
+{
+public:
+    void answer(const RecordingControlListener::Call& call, XDravikMessage* reply)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        std::string& file = files[call.target];
+        if (call.operation == "upload")
+        {
+            if (call.numbers[0] == 0)
+                file.clear();
+            file.resize(call.numbers[0]);
+            file += call.data;
+        }
+        else if (call.operation == "download")
+        {
+            const uint32_t start = call.numbers[0], end = call.numbers[1];
+            if (end > file.size())
+                return;
+            std::string chunk = file.substr(start, end - start);
+            if (spoilLastByte && end == file.size() && !chunk.empty())
+                chunk.back() = static_cast<char>(chunk.back() ^ 0x5A);
+            const std::string target = call.target + "[" + std::to_string(start) + " " + std::to_string(end) + " "
+                                       + std::to_string(call.numbers[2]) + "]";
+            static_cast<XDravikBinaryMessage*>(reply)->XaddBinarySegment(DravikCommand_Ok, juce::String(target), chunk.data(),
+                                                                         uint32_t(chunk.size()));
+        }
+        else if (call.operation == "fileInfo")
+        {
+            const uint32_t size = reportedSize.load() != 0 ? reportedSize.load() : uint32_t(file.size());
+            static_cast<XDravikStringMessage*>(reply)->XaddStringFileInfoSegment(
+                DravikCommand_Ok, "/CPU/File/Info", size, juce::MD5(file.data(), file.size()).toHexString());
+        }
+        reply->XsetMessageResultCode(0);
+    }
+    std::string file(const std::string& path)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return files[path];
+    }
+    void put(const std::string& path, const std::string& content)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        files[path] = content;
+    }
+
+    std::atomic<bool> spoilLastByte { false };
+    std::atomic<uint32_t> reportedSize { 0 };
+
+private:
+    std::mutex lock;
+    std::map<std::string, std::string> files;
+};
+
+std::string bytesOfLength(size_t length)
+{
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    return bytes;
+}
+
+class DravikProxyFiles : public DravikProxyDiscovery
+{
+protected:
+    void SetUp() override
+    {
+        DravikProxyDiscovery::SetUp();
+        control.answer = [this](const auto& call, XDravikMessage* reply) { store.answer(call, reply); };
+    }
+
+    XOrvaneFirmware::Ptr platformFirmware(const std::string& bytes)
+    {
+        const juce::File file = home.child("firmware.bin");
+        EXPECT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+        XOrvaneFirmware::Ptr image = new XOrvaneFirmware();
+        juce::String error;
+        EXPECT_TRUE(image->XloadFirmwareFile(OrvaneFirmwareType_Dravik, file, error)) << error;
+        return image;
+    }
+
+    bool firmwareRunRequested()
+    {
+        const auto calls = control.calls();
+        return std::any_of(calls.begin(), calls.end(), [](const auto& c) { return c.target == "/Dev/FirmwareRun"; });
+    }
+
+    DeviceFiles store;
+};
+
+TEST_F(DravikProxyFiles, AFirmwareIsReadBackWholeBeforeTheUpgradeIsRun)
+{
+    XDravikDeviceProxy* proxy = discoveredProxy();
+    ASSERT_NE(proxy, nullptr);
+    const std::string image = bytesOfLength(3000);
+    auto firmware = platformFirmware(image);
+
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
+    EXPECT_TRUE(store.file("/root/tmp/Firmware.zip") == image);
+    // The device restarts into the upgrade at once: the request is not waited for.
+    EXPECT_TRUE(eventually([&] { return firmwareRunRequested(); }));
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+}
+
+TEST_F(DravikProxyFiles, AReadBackThatDiffersInItsLastByteStopsTheUpgrade)
+{
+    XDravikDeviceProxy* proxy = discoveredProxy();
+    ASSERT_NE(proxy, nullptr);
+    const std::string image = bytesOfLength(3000);
+    auto firmware = platformFirmware(image);
+    store.spoilLastByte = true;
+
+    bool loaded = true;
+    const auto lines = capturedLog([&] {
+        loaded = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get()));
+    });
+    EXPECT_FALSE(loaded);
+    const int local = static_cast<unsigned char>(image.back());
+    const int device = local ^ 0x5A;
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDeviceProxy::xloadDeviceFirmware: Validation error at positoin :2999 value:"
+                                          + std::to_string(local) + " device value:" + std::to_string(device))));
+    EXPECT_FALSE(firmwareRunRequested());
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+}
+
+TEST_F(DravikProxyFiles, TheRuntimeLogIsFetchedIntoALocalFile)
+{
+    XDravikDeviceProxy* proxy = discoveredProxy();
+    ASSERT_NE(proxy, nullptr);
+    const std::string log = bytesOfLength(5000);
+    store.put("/root/tmp/orvane_runtime.log", log);
+    const juce::File local = home.child("runtime.log");
+    ASSERT_TRUE(local.replaceWithText("old"));
+
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_FetchLogFile, local.getFullPathName()));
+    juce::MemoryBlock written;
+    ASSERT_TRUE(local.loadFileAsData(written));
+    EXPECT_TRUE(std::string(static_cast<const char*>(written.getData()), written.getSize()) == log);
+}
+
+TEST_F(DravikProxyFiles, ASizeAboveTheLimitIsRefusedBeforeAnythingIsReadOrAllocated)
+{
+    XDravikDeviceProxy* proxy = discoveredProxy();
+    ASSERT_NE(proxy, nullptr);
+    store.put("/root/tmp/orvane_log.tar.gz", "small");
+    store.reportedSize = 0xFFFFFFF0u;
+    const juce::File local = home.child("diagnostic.tar.gz");
+
+    bool fetched = true;
+    const auto lines = capturedLog([&] {
+        fetched = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_FetchDiagnosticArchive,
+                                               local.getFullPathName());
+    });
+    EXPECT_FALSE(fetched);
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDeviceProxy->xreadDeviceFileToLocalFile: device file /root/tmp/orvane_log.tar.gz "
+                                          "reports 4294967280 bytes, more than the 67108864 read into memory")));
+    EXPECT_EQ(control.count("download"), 0u);
+    EXPECT_FALSE(local.exists());
+}
+} // namespace

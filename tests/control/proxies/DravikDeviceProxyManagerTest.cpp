@@ -1,0 +1,407 @@
+// The own family's proxy manager, driven as the family's service drives it: heartbeats that
+// are duplicates or pace the information queries, a new device whose heartbeat builds the
+// proxy its model definition names, offline on the stepped tick, WAN devices, a model changed
+// while offline, duplicate IDs and names, and removals that wait for running commands.
+#include "ProxyTestSupport.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "foundation/XLogger.h"
+#include "identity/XDravikDeviceID.h"
+#include "proxies/XDravikDeviceProxyManager.h"
+#include "setting/XSystemSetting.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Not;
+
+namespace
+{
+constexpr const char* C_hostModel = "DRAVIK MOSK1";
+
+/** Records what the manager announces, by device name at the time of the call. */
+class RecordingListener : public XProxyListener
+{
+public:
+    void XproxyAddedHandler(XBaseProxy* p) override { xrecord("added", p); }
+    void XproxyRemovedHandler(XBaseProxy* p) override { xrecord("removed", p); }
+    void XproxyUpdatedHandler(XBaseProxy* p) override { xrecord("updated", p); }
+
+    std::vector<std::string> events() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return recorded;
+    }
+    std::vector<XBaseProxy*> removed() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return removedProxies;
+    }
+
+private:
+    void xrecord(const char* what, XBaseProxy* p)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        recorded.push_back(std::string(what) + " " + dynamic_cast<XDeviceProxy*>(p)->XgetDeviceName().toStdString());
+        if (std::string(what) == "removed")
+            removedProxies.push_back(p);
+    }
+    mutable std::mutex lock;
+    std::vector<std::string> recorded;
+    std::vector<XBaseProxy*> removedProxies;
+};
+
+/** Opens the add step, to meet a duplicate ID that only racing replies can give otherwise. */
+class XOpenManager : public XDravikDeviceProxyManager
+{
+public:
+    using XDravikDeviceProxyManager::xaddDeviceProxy;
+};
+
+std::unique_ptr<XDravikDeviceID> identity(std::uint64_t id, const juce::String& name, const juce::String& model = C_hostModel)
+{
+    auto record = std::make_unique<XDravikDeviceID>();
+    record->XsetDeviceID(id);
+    record->XsetDeviceName(name);
+    record->XsetDeviceModelName(model);
+    return record;
+}
+
+class DravikManager : public ProxyTickTest
+{
+protected:
+    void SetUp() override
+    {
+        ProxyTickTest::SetUp();
+        XSystemSetting::XgetInstance()->m_offlineTolerance = 3;
+        capturedLog([] { XDefinitionLibraryManager::XgetInstance()->XinitLibraries(OrvaneLibraryMode_ControlEngine); });
+        XProxyClock::XsetNowSource([this] { return now.load(); });
+        manager = std::make_unique<XOpenManager>();
+        manager->XaddDravikProxyAddedListener(&listener);
+        manager->XaddDravikProxyRemovedListener(&listener);
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        XLogger::C_CurrentLogLevel = XLOG_ERROR;
+        XProxyClock::XsetNowSource({});
+        XDefinitionLibraryManager::XgetInstance()->XcleanupLibraries();
+        ProxyTickTest::TearDown();
+    }
+
+    struct Answer
+    {
+        bool ignore, isNew, reconnect;
+    };
+    Answer heartbeat(std::uint64_t id)
+    {
+        Answer a { true, true, true };
+        manager->XDeviceHeartBeatReceived(id, a.ignore, a.isNew, a.reconnect);
+        return a;
+    }
+    /** What the service does with a heartbeat of a device that has no information query
+        answered yet (no TCP reply in these tests). */
+    void heartbeatFromDevice(std::uint64_t id, const juce::String& model, unsigned int status = 0)
+    {
+        const Answer a = heartbeat(id);
+        if (a.ignore)
+            return;
+        if (a.isNew)
+            manager->XNewDeviceHeartBeatReceived(id, model, "10.0.0.7", "10.0.0.1", "255.255.255.0", false);
+        manager->XupdateDeviceOnlineCount(id, status);
+    }
+
+    JuceMessageLoop loop;
+    std::atomic<std::int64_t> now { 1000000 };
+    RecordingListener listener;
+    std::unique_ptr<XOpenManager> manager;
+};
+
+struct HeartbeatCase
+{
+    const char* name;
+    std::int64_t first;
+    std::int64_t second;
+    bool ignored;
+};
+
+class HeartbeatTiming : public DravikManager, public testing::WithParamInterface<HeartbeatCase>
+{
+};
+
+TEST_P(HeartbeatTiming, ASecondHeartbeatWithin100msIsADuplicate)
+{
+    const HeartbeatCase& c = GetParam();
+    now = c.first;
+    ASSERT_FALSE(heartbeat(5).ignore);
+    now = c.second;
+    const Answer a = heartbeat(5);
+    EXPECT_EQ(a.ignore, c.ignored);
+    // No proxy exists: every accepted heartbeat asks for the model and the information again.
+    EXPECT_EQ(a.isNew, !c.ignored);
+    EXPECT_EQ(a.reconnect, !c.ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeartbeatTiming,
+                         testing::Values(HeartbeatCase { "after50ms", 100000, 100050, true },
+                                         HeartbeatCase { "after99ms", 100000, 100099, true },
+                                         HeartbeatCase { "after100ms", 100000, 100100, false },
+                                         HeartbeatCase { "stored4999msAhead", 104999, 100000, true },
+                                         HeartbeatCase { "stored6000msAhead", 106000, 100000, false }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DravikManager, AHeartbeatOfTheHostModelBuildsAnOfflineDSPProxyThatGoesOnlineAndTimesOut)
+{
+    heartbeatFromDevice(0x0012345678ULL, C_hostModel, 0);
+
+    XDravikDeviceProxy* proxy = manager->XgetDravikDeviceProxy(0x0012345678LL);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_NE(dynamic_cast<XDravikDSPDeviceProxy*>(proxy), nullptr);
+    EXPECT_EQ(proxy->XgetDeviceModelName(), C_hostModel);
+    EXPECT_EQ(proxy->XgetDeviceIPAddressString(), "10.0.0.7");
+    EXPECT_NE(proxy->XgetDeviceDefinitionCache(), nullptr);
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus()) << "the heartbeat's online count follows the new proxy";
+    EXPECT_THAT(listener.events(), ElementsAre("added "));
+
+    juce::Array<XDravikDSPDeviceProxy*> dsps;
+    EXPECT_TRUE(manager->XgetDravikDSPDeviceProxyList(dsps));
+    EXPECT_EQ(dsps.size(), 1);
+
+    // The 4th tick without heartbeat (tolerance 3) takes it offline; it stays in the maps.
+    tick(3);
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+    tick();
+    EXPECT_FALSE(proxy->XgetProxyOnlineStatus());
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(0x0012345678LL), proxy);
+}
+
+TEST_F(DravikManager, HeartbeatsOfAKnownDeviceAskForItsInformationAtMostEvery10s)
+{
+    heartbeatFromDevice(9, C_hostModel);
+    XDravikDeviceProxy* proxy = manager->XgetDravikDeviceProxy(9LL);
+    ASSERT_NE(proxy, nullptr);
+    proxy->XsetLastTCPReconnectTime(now);
+    const std::int64_t start = now;
+
+    now = start + 10000;
+    Answer a = heartbeat(9);
+    EXPECT_FALSE(a.ignore);
+    EXPECT_FALSE(a.isNew);
+    EXPECT_FALSE(a.reconnect);
+    EXPECT_EQ(proxy->XgetLastTCPReConnectTime(), start);
+
+    now = start + 10200;
+    proxy->XsetLastTCPReconnectTime(now - 10001);
+    a = heartbeat(9);
+    EXPECT_FALSE(a.ignore);
+    EXPECT_TRUE(a.reconnect);
+    EXPECT_EQ(proxy->XgetLastTCPReConnectTime(), start + 10200);
+}
+
+TEST_F(DravikManager, AnUnknownModelBuildsNothingAndKeepsAskingForIt)
+{
+    std::vector<LoggedLine> lines = capturedLog([&] {
+        const Answer a = heartbeat(11);
+        ASSERT_TRUE(a.isNew);
+        manager->XNewDeviceHeartBeatReceived(11, "NO SUCH MODEL", "10.0.0.8", "", "", true);
+    });
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDeviceProxyManager::XDeviceInfoReceived: Unknown device model proxy object NOT "
+                                          "created! Device Name=\"\" device Model \"NO SUCH MODEL\"")));
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(11LL), nullptr);
+    now += 1000;
+    EXPECT_TRUE(heartbeat(11).isNew);
+    EXPECT_THAT(listener.events(), IsEmpty());
+}
+
+TEST_F(DravikManager, InformationOfAKnownDeviceUpdatesItAndAWanDeviceGetsTenMoreTicks)
+{
+    auto first = identity(21, "Stage");
+    manager->XDeviceInfoReceived(21, first.get(), true, false);
+    XDravikDeviceProxy* proxy = manager->XgetDravikDeviceProxy(21LL);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->XgetOnlineCountdown(), 3);
+    EXPECT_FALSE(proxy->XisWanBasedDevice());
+
+    auto renamed = identity(21, "Lobby");
+    manager->XDeviceInfoReceived(21, renamed.get(), true, true);
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(21LL), proxy);
+    EXPECT_EQ(proxy->XgetDeviceName(), "Lobby");
+    EXPECT_TRUE(proxy->XisWanBasedDevice());
+    EXPECT_EQ(proxy->XgetOnlineCountdown(), 13);
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Lobby")), proxy) << "the name follows the update";
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Stage")), nullptr);
+    EXPECT_THAT(listener.events(), ElementsAre("added Stage", "updated Lobby"));
+}
+
+TEST_F(DravikManager, AModelChangedWhileOfflineReplacesTheProxyAndWhileOnlineOnlyUpdatesIt)
+{
+    auto dsp = identity(31, "Rack");
+    manager->XDeviceInfoReceived(31, dsp.get(), true, false);
+    XDravikDeviceProxy* online = manager->XgetDravikDeviceProxy(31LL);
+    ASSERT_NE(online, nullptr);
+
+    auto otherModel = identity(31, "Rack", "DRAVIK VINT");
+    manager->XDeviceInfoReceived(31, otherModel.get(), true, false);
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(31LL), online);
+    EXPECT_THAT(listener.removed(), IsEmpty());
+
+    manager->XsetDeviceProxyOffline(31);
+    auto back = identity(31, "Rack");
+    manager->XDeviceInfoReceived(31, back.get(), false, false);
+    XDravikDeviceProxy* replaced = manager->XgetDravikDeviceProxy(31LL);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_THAT(listener.removed(), ElementsAre(online));
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Rack")), replaced);
+    EXPECT_EQ(replaced->XgetDeviceModelName(), C_hostModel);
+    EXPECT_THAT(listener.events(), ElementsAre("added Rack", "updated Rack", "removed Rack", "added Rack"));
+}
+
+TEST_F(DravikManager, OnlyAnOfflineProxyIsRemovedOnRequest)
+{
+    auto record = identity(41, "Foyer");
+    manager->XDeviceInfoReceived(41, record.get(), true, false);
+    XDravikDeviceProxy* proxy = manager->XgetDravikDeviceProxy(41LL);
+
+    XLogger::C_CurrentLogLevel = XLOG_WARNING;
+    const auto lines = capturedLog([&] { EXPECT_FALSE(manager->XremoveOfflineProxy(41)); });
+    EXPECT_THAT(lines, Contains(LoggedLine { "WARNING", "XDravikDeviceProxyManager::XremoveOfflineProxy: Device is ONLINE! Device ID:41" }));
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(41LL), proxy);
+
+    manager->XsetDeviceProxyOffline(41);
+    EXPECT_TRUE(manager->XremoveOfflineProxy(41));
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(41LL), nullptr);
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Foyer")), nullptr);
+    EXPECT_THAT(listener.events(), ElementsAre("added Foyer", "removed Foyer"));
+    EXPECT_FALSE(manager->XremoveOfflineProxy(41));
+}
+
+TEST_F(DravikManager, ARemovalWaitsForTheCommandThatRunsOnTheProxy)
+{
+    auto record = identity(51, "Annex");
+    manager->XDeviceInfoReceived(51, record.get(), false, false);
+    XDravikDeviceProxy* proxy = manager->XgetDravikDeviceProxy(51LL);
+    ASSERT_NE(proxy, nullptr);
+
+    proxy->XremoteCommandStarted(); // as a pool worker does before it runs a command
+    std::vector<LoggedLine> lines;
+    std::atomic<bool> removed { false };
+    std::thread remover([&] {
+        lines = capturedLog([&] { removed = manager->XremoveOfflineProxy(51); });
+    });
+    ASSERT_TRUE(eventually([&] { return listener.removed().size() == 1; }));
+    EXPECT_EQ(proxy->XgetRunningCommandCount(), 1) << "still alive while its command runs";
+    EXPECT_FALSE(removed.load());
+    proxy->XremoteCommandEnded();
+    remover.join();
+
+    EXPECT_TRUE(removed.load());
+    for (const auto& line : lines)
+        EXPECT_EQ(line.message.find("still run"), std::string::npos) << line;
+}
+
+TEST_F(DravikManager, AProxyDisplacedFromEveryMapIsRemovedAnnouncedAndDeleted)
+{
+    // A device ID with the top bit set is kept by name only: its next information builds a
+    // new proxy, which takes the name over from the older one.
+    const std::uint64_t topBit = 0x8000000000000005ULL;
+    auto record = identity(topBit, "Roof");
+    manager->XDeviceInfoReceived(topBit, record.get(), false, false);
+    XDravikDeviceProxy* first = manager->XgetDravikDeviceProxy(juce::String("Roof"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(static_cast<long long>(topBit)), nullptr);
+
+    capturedLog([&] { manager->XDeviceInfoReceived(topBit, record.get(), false, false); });
+    XDravikDeviceProxy* second = manager->XgetDravikDeviceProxy(juce::String("Roof"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_THAT(listener.removed(), ElementsAre(first));
+}
+
+TEST_F(DravikManager, TwoDevicesOfOneNameKeepTheirProxiesByID)
+{
+    auto a = identity(61, "Hall");
+    auto b = identity(62, "Hall");
+    manager->XDeviceInfoReceived(61, a.get(), false, false);
+    XDravikDeviceProxy* first = manager->XgetDravikDeviceProxy(61LL);
+    const auto lines = capturedLog([&] { manager->XDeviceInfoReceived(62, b.get(), false, false); });
+
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device Name for ID "
+                                          "\"62\" device Name \"Hall\"")));
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(61LL), first);
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Hall")), manager->XgetDravikDeviceProxy(62LL));
+    EXPECT_THAT(listener.removed(), IsEmpty());
+}
+
+TEST_F(DravikManager, AProxyDisplacedByADuplicateIDLeavesBothMaps)
+{
+    auto a = identity(71, "Left");
+    auto b = identity(71, "Right");
+    auto* older = new XDravikDSPDeviceProxy(a.release());
+    auto* newer = new XDravikDSPDeviceProxy(b.release());
+    bool added = false;
+    std::vector<XDravikDeviceProxy*> displaced;
+    manager->xaddDeviceProxy(71, "Left", older, added, displaced);
+    EXPECT_TRUE(added);
+    const auto lines = capturedLog([&] { manager->xaddDeviceProxy(71, "Right", newer, added, displaced); });
+
+    EXPECT_FALSE(added);
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device ID \"71\" device Name \"Right\"")));
+    EXPECT_THAT(displaced, ElementsAre(older));
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(71LL), newer);
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Left")), nullptr);
+    delete older;
+}
+} // namespace
+
+namespace
+{
+/** Looks a proxy up from another thread while the manager announces a removal: the thread
+    that holds the message-thread lock must not hold the manager's lock, or the message
+    thread, looking proxies up, and the announcing thread would wait for each other. */
+class LookupWhileAnnounced : public XProxyListener
+{
+public:
+    explicit LookupWhileAnnounced(XDravikDeviceProxyManager& m) : manager(m) {}
+    void XproxyAddedHandler(XBaseProxy*) override { probe(); }
+    void XproxyRemovedHandler(XBaseProxy*) override { probe(); }
+    void XproxyUpdatedHandler(XBaseProxy*) override { probe(); }
+
+    std::atomic<int> probes { 0 };
+    std::atomic<int> answered { 0 };
+
+private:
+    void probe()
+    {
+        ++probes;
+        std::atomic<bool> done { false };
+        std::thread other([&] {
+            manager.XgetDravikDeviceProxy(1LL);
+            done = true;
+        });
+        if (eventually([&] { return done.load(); }, std::chrono::milliseconds(2000)))
+            ++answered;
+        other.join();
+    }
+    XDravikDeviceProxyManager& manager;
+};
+} // namespace
+
+TEST_F(DravikManager, NoAnnouncementIsMadeWhileTheMapsAreLocked)
+{
+    LookupWhileAnnounced probe(*manager);
+    manager->XaddDravikProxyAddedListener(&probe);
+    manager->XaddDravikProxyRemovedListener(&probe);
+
+    auto dsp = identity(91, "Booth");
+    manager->XDeviceInfoReceived(91, dsp.get(), false, false);
+    auto otherModel = identity(91, "Booth", "DRAVIK VINT");
+    manager->XDeviceInfoReceived(91, otherModel.get(), false, false); // removal, then addition
+
+    EXPECT_EQ(probe.probes.load(), 3);
+    EXPECT_EQ(probe.answered.load(), 3);
+    manager->XremoveDravikProxyAddedListener(&probe);
+    manager->XremoveDravikProxyRemovedListener(&probe);
+}

@@ -1,0 +1,195 @@
+// The own family's device proxy where it needs no device: logins against the reported
+// password, the refusals of a firmware upload and of USB transfers, the status word's
+// upgrading bit, the online announcement, the version text and the IO-point table's edges.
+#include "ProxyTestSupport.h"
+
+#include "foundation/XLogger.h"
+#include "identity/XDravikDeviceID.h"
+#include "proxies/XDravikDeviceProxy.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::Contains;
+using testing::ElementsAre;
+
+namespace
+{
+class DravikProxy : public ProxyTickTest
+{
+protected:
+    void SetUp() override
+    {
+        ProxyTickTest::SetUp();
+        auto* record = new XDravikDeviceID();
+        record->XsetDeviceID(81);
+        record->XsetDeviceName("Stage");
+        record->XsetDeviceModelName("DRAVIK MOSK1");
+        record->XsetDeviceVersion("2.1.0");
+        record->XsetDeviceMainBoardVersion("1.4");
+        proxy = std::make_unique<XDravikDSPDeviceProxy>(record);
+        proxy->XobjectInitialize();
+    }
+    void TearDown() override
+    {
+        proxy.reset();
+        ProxyTickTest::TearDown();
+    }
+    XDravikDeviceID* record() { return dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj()); }
+
+    /** A firmware of the type whose image is the bytes (none: an empty image). */
+    XOrvaneFirmware::Ptr firmware(OrvaneFirmwareType type, const std::string& bytes)
+    {
+        XOrvaneFirmware::Ptr image = new XOrvaneFirmware();
+        if (!bytes.empty())
+        {
+            const juce::File file = home.child("image.bin");
+            EXPECT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+            juce::String error;
+            EXPECT_TRUE(image->XloadFirmwareFile(type, file, error)) << error;
+        }
+        return image;
+    }
+
+    std::unique_ptr<XDravikDSPDeviceProxy> proxy;
+};
+
+struct LoginCase
+{
+    const char* name;
+    const char* reported;
+    const char* typed;
+    bool force;
+    bool accepted;
+};
+
+class DravikLogin : public DravikProxy, public testing::WithParamInterface<LoginCase>
+{
+};
+
+TEST_P(DravikLogin, OnlyTheDevicesPasswordOpensADeviceThatHasOne)
+{
+    const LoginCase& c = GetParam();
+    record()->XsetDevicePassword(juce::String(c.reported));
+    EXPECT_EQ(proxy->XisDeviceHasPassword(), juce::String(c.reported).isNotEmpty());
+
+    std::vector<LoggedLine> lines;
+    bool accepted = false;
+    lines = capturedLog([&] { accepted = proxy->XloginToDevice(c.typed, c.force); });
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(proxy->XisDevicePasswordValid(), c.accepted);
+    for (const auto& line : lines)
+        EXPECT_EQ(line.message.find(c.typed[0] != 0 ? c.typed : "\x01"), std::string::npos) << "a password was logged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DravikLogin,
+                         testing::Values(LoginCase { "right", "secret", "secret", false, true },
+                                         LoginCase { "wrong", "secret", "secreT", false, false },
+                                         LoginCase { "wrongForced", "secret", "guess", true, false },
+                                         LoginCase { "prefix", "secret", "secre", false, false },
+                                         LoginCase { "noPasswordOnDevice", "", "anything", false, true },
+                                         LoginCase { "noPasswordForced", "", "", true, true }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DravikProxy, AFirmwareUploadIsRefusedBeforeAnythingIsSent)
+{
+    struct Case
+    {
+        XOrvaneFirmware::Ptr image;
+        std::string line;
+    } cases[] = {
+        { nullptr, "XDravikDeviceProxy::xloadDeviceFirmware: Null firmware data passed in!" },
+        { firmware(OrvaneFirmwareType_Quillet, "abc"), "XDravikDeviceProxy::xloadDeviceFirmware: Invalid firmware type." },
+        { firmware(OrvaneFirmwareType_None, ""), "XDravikDeviceProxy::xloadDeviceFirmware: Invalid firmware type." },
+    };
+    for (auto& c : cases)
+    {
+        bool loaded = true;
+        const auto lines = capturedLog([&] { loaded = proxy->xloadDeviceFirmware(c.image.get()); });
+        EXPECT_FALSE(loaded) << c.line;
+        EXPECT_THAT(lines, ElementsAre(errorLine(c.line)));
+        EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    }
+}
+
+TEST_F(DravikProxy, TheFirmwareCommandTakesOnlyAFirmwareObject)
+{
+    const auto lines = capturedLog([&] {
+        EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var("file")));
+        EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SetEthernetConfig, juce::var(3)));
+    });
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(DravikProxy, AUSBTransferFailsWithALineInsteadOfReportingSuccess)
+{
+    // Command 24 concerns only the platform firmware; another type is no work for it.
+    auto android = firmware(OrvaneFirmwareType_AndroidZip, "apk");
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadUSBFirmware, juce::var(android.get())));
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadUSBFirmware, juce::var()));
+
+    auto platform = firmware(OrvaneFirmwareType_Dravik, "fw");
+    platform->XsetSerialPortName("/dev/ttyUSB0");
+    bool loaded = true;
+    const auto lines = capturedLog([&] {
+        loaded = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadUSBFirmware, juce::var(platform.get()));
+    });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceProxy::xloadDeviceUSBFirmware: USB and serial transfers are not "
+                                             "supported on this system, port \"/dev/ttyUSB0\"")));
+    EXPECT_FALSE(proxy->XisFirmwareUpgrading());
+
+    // Booting a device into recovery from a local file needs such a transfer too.
+    const auto recovery = capturedLog([&] {
+        loaded = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_BootRecovery, juce::var("/tmp/r.img"),
+                                              juce::var(3));
+    });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(recovery, ElementsAre(errorLine("XDravikDeviceProxy::xbootDeviceIntoRecoveryMode: Recovery boot from file "
+                                                "\"/tmp/r.img\" type 3 is not supported on this system")));
+}
+
+TEST_F(DravikProxy, TheUpgradingBitOfTheStatusWordFollowsIntoTheIdentity)
+{
+    EXPECT_TRUE(proxy->XsetDeviceIDStatusFlag(DEVICE_STATUS_UPGRADING_FW | DEVICE_STATUS_MUTE));
+    EXPECT_TRUE(proxy->XisFirmwareUpgrading());
+    EXPECT_FALSE(proxy->XsetDeviceIDStatusFlag(DEVICE_STATUS_UPGRADING_FW | DEVICE_STATUS_MUTE)) << "the same word";
+    EXPECT_TRUE(proxy->XsetDeviceIDStatusFlag(DEVICE_STATUS_MUTE));
+    EXPECT_FALSE(proxy->XisFirmwareUpgrading());
+}
+
+TEST_F(DravikProxy, OnlineChangesAreAnnounced)
+{
+    JuceMessageLoop loop;
+    ActionRecorder recorder;
+    proxy->addActionListener(&recorder);
+    proxy->XsetDeviceOnlineStatus(true);
+    proxy->XsetDeviceOnlineStatus(true);
+    proxy->XsetDeviceOnlineStatus(false);
+    proxy->XsendActionMessage(XProxyAction_Firmware);
+    EXPECT_THAT(recorder.untilMarker("j"), ElementsAre("c", "c"));
+    proxy->removeActionListener(&recorder);
+}
+
+TEST_F(DravikProxy, VersionTextAndIOPointTableEdges)
+{
+    EXPECT_EQ(proxy->XgetDeviceFullVersionString(), "CPU (2.1.0) Main Board (1.4)");
+    EXPECT_EQ(proxy->XgetNumIOPoints(static_cast<OrvaneIOType>(21), OrvaneIOBehavior_Input), 0);
+    EXPECT_EQ(proxy->XgetNumIOPoints(static_cast<OrvaneIOType>(-1), OrvaneIOBehavior_Input), 0);
+    EXPECT_EQ(proxy->XgetNumIOPoints(static_cast<OrvaneIOType>(0), static_cast<OrvaneIOBehavior>(3)), 0);
+}
+
+TEST_F(DravikProxy, WithoutAnOwnFamilyIdentityEveryOperationAnswersEmpty)
+{
+    XDravikDSPDeviceProxy empty(nullptr);
+    empty.XobjectInitialize();
+    EXPECT_FALSE(empty.XloginToDevice("x", true));
+    EXPECT_FALSE(empty.XisDevicePasswordValid());
+    EXPECT_EQ(empty.XgetDeviceFullVersionString(), "");
+    EXPECT_FALSE(empty.XisWanBasedDevice());
+    EXPECT_FALSE(empty.xqueryWanDeviceInfo());
+    auto image = firmware(OrvaneFirmwareType_Dravik, "fw");
+    const auto lines = capturedLog([&] { EXPECT_FALSE(empty.xloadDeviceFirmware(image.get())); });
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceProxy::xloadDeviceFirmware: Invalid Device ID object")));
+}
+} // namespace

@@ -157,43 +157,6 @@ private:
     bool m_onlineCheckInProgress = false;
 };
 
-/** The devices of the older family. */
-class XPellanorDeviceProxy : public XDeviceProxy
-{
-public:
-    using XDeviceProxy::XDeviceProxy;
-};
-
-class XPellanorDSPDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorMiniDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorTouchDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorPCDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorSMDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
 // The own family's devices, Dante devices and the devices of other makers.
 #define DRAVIK_DEVICE_PROXY(name)                                                                                      \
     class name : public XDeviceProxy                                                                                   \
@@ -214,3 +177,6 @@ DRAVIK_DEVICE_PROXY(XZVROmeldaDeviceProxy)
 DRAVIK_DEVICE_PROXY(XCantorelleDSPDeviceProxy)
 
 #undef DRAVIK_DEVICE_PROXY
+
+// The older family's proxies, on which the own family's build.
+#include "proxies/XPellanorDeviceProxy.h"

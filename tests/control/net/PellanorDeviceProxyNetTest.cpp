@@ -170,3 +170,70 @@ TEST_F(PellanorDeviceProxyNet, UdpLoopTestSortsReplyTimesAndCountsProbesLostOnTh
     proxy->XgetUDPLoopTestStatistic(sent, lost);
     EXPECT_EQ(sent, 4);
 }
+
+TEST_F(PellanorDeviceProxyNet, NetworkSetUpSendsTheDeviceInterfaceThenBothDanteInterfaces)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    XOrvaneNetworkConfig::Ptr config = new XOrvaneNetworkConfig();
+    const auto fill = [](unsigned char* bytes, unsigned char first) {
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<unsigned char>(first + i);
+    };
+    fill(config->ipAddress, 10);
+    fill(config->gateway, 20);
+    fill(config->subnetMask, 30);
+    config->dhcpEnabled = false;
+    fill(config->interfaceIPAddress[0], 40);
+    fill(config->interfaceGateway[0], 50);
+    fill(config->interfaceSubnetMask[0], 60);
+    config->interfaceDHCPEnabled[0] = true;
+    fill(config->interfaceIPAddress[1], 70);
+    fill(config->interfaceGateway[1], 80);
+    fill(config->interfaceSubnetMask[1], 90);
+    config->interfaceDHCPEnabled[1] = false;
+    sim->clearRecords();
+
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SetEthernetConfig,
+                                             juce::var(config.get())));
+    const auto requests = sim->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    auto bytes = requests[0].bytes;
+    XPellanorCPUEthernetInfoMessage frame;
+    uint16_t offset = 0;
+    ASSERT_TRUE(frame.XinitializeMessage(offset, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    uint8_t ip[4], gateway[4], mask[4], dhcp = 9;
+    const auto text = [&] {
+        std::string out;
+        for (const uint8_t* field : { ip, gateway, mask })
+            for (int i = 0; i < 4; ++i)
+                out += std::to_string(field[i]) + ".";
+        return out + std::to_string(dhcp);
+    };
+    frame.XreadDeviceIpSetup(ip, gateway, mask, &dhcp);
+    EXPECT_EQ(text(), "10.11.12.13.20.21.22.23.30.31.32.33.0");
+    frame.XreadDante1IpSetup(ip, gateway, mask, &dhcp);
+    EXPECT_EQ(text(), "40.41.42.43.50.51.52.53.60.61.62.63.1");
+    frame.XreadDante2IpSetup(ip, gateway, mask, &dhcp);
+    EXPECT_EQ(text(), "70.71.72.73.80.81.82.83.90.91.92.93.0");
+
+    // Any other value sends nothing.
+    EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SetEthernetConfig,
+                                              juce::var("10.11.12.13")));
+    EXPECT_EQ(sim->requestCount(), 1u);
+}
+
+TEST_F(PellanorDeviceProxyNet, TcpTestPassesOnTheDevicesReplyAndFailsOnAnError)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->XgetDeviceTCPTestStatus(), OrvaneNetworkTest_Ready);
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_TCPTest));
+    EXPECT_EQ(proxy->XgetDeviceTCPTestStatus(), OrvaneNetworkTest_Passed);
+    EXPECT_THAT(sim->commands(), Contains(uint16_t { PellanorCPU_TCPTest }));
+
+    sim->resultCode = 5;
+    capturedLog([&] { EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_TCPTest)); });
+    EXPECT_EQ(proxy->XgetDeviceTCPTestStatus(), OrvaneNetworkTest_Failed);
+    EXPECT_EQ(proxy->XgetDeviceTCPTestStatusMessage(), XLiteral::XgetString(static_cast<XLiteralID>(58)));
+}

@@ -237,3 +237,44 @@ TEST_F(PellanorDeviceProxyNet, TcpTestPassesOnTheDevicesReplyAndFailsOnAnError)
     EXPECT_EQ(proxy->XgetDeviceTCPTestStatus(), OrvaneNetworkTest_Failed);
     EXPECT_EQ(proxy->XgetDeviceTCPTestStatusMessage(), XLiteral::XgetString(static_cast<XLiteralID>(58)));
 }
+
+TEST_F(PellanorDeviceProxyNet, ClockSynchronisationMarksADeviceClockOutsideHalfAMinute)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    std::atomic<int> offsetSeconds { 0 };
+    sim->setResponder([&](const PellanorFrame& request) -> std::optional<std::vector<uint8_t>> {
+        if (request.command != PellanorCPU_ReadRTC)
+            return std::nullopt;
+        XPellanorCPURTCMessage reply;
+        uint16_t offset = 0;
+        reply.XinitializeMessage(offset, nullptr, 0);
+        reply.XloadCommand(PellanorCPU_ReadRTC, request.preset, request.sequence);
+        reply.XloadRTCString((juce::Time::getCurrentTime() + juce::RelativeTime::seconds(offsetSeconds.load()))
+                                 .formatted("%Y-%m-%d %H:%M:%S"));
+        return sim->finish(reply, request.source, 0);
+    });
+
+    struct Case
+    {
+        int offset;
+        std::uint32_t bits; // clock error 0x2, ahead 0x10
+    };
+    for (const Case c : { Case { 3600, 0x12 }, Case { 0, 0 }, Case { -3600, 0x2 } })
+    {
+        offsetSeconds = c.offset;
+        sim->clearRecords();
+        EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SyncRealTimeClock));
+        EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & 0x12u, c.bits) << c.offset;
+        EXPECT_EQ(sim->commands(), (std::vector<uint16_t> { PellanorCPU_SetRTC, PellanorCPU_ReadRTC })) << c.offset;
+    }
+
+    // A device that does not answer the read leaves the bits as they were.
+    offsetSeconds = 3600;
+    proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SyncRealTimeClock);
+    sim->resultCode = 5;
+    capturedLog([&] {
+        EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SyncRealTimeClock));
+    });
+    EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & 0x12u, 0x12u);
+}

@@ -278,3 +278,38 @@ TEST_F(PellanorDeviceProxyNet, ClockSynchronisationMarksADeviceClockOutsideHalfA
     });
     EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & 0x12u, 0x12u);
 }
+
+TEST_F(PellanorDeviceProxyNet, TimeZoneIsSetThenReadBackIntoTheRecordWithOneSettingsAction)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    const uint8_t dns[4] = { 9, 9, 9, 9 };
+    sim->setResponder([&](const PellanorFrame& request) -> std::optional<std::vector<uint8_t>> {
+        if (request.command != PellanorCPU_HalvatInfoRequest)
+            return std::nullopt;
+        XPellanorCPUDeviceHalvatInfoMessage reply;
+        uint16_t offset = 0;
+        reply.XinitializeMessage(offset, nullptr, 0);
+        reply.XloadCommand(PellanorCPU_HalvatInfoRequest, request.preset, request.sequence);
+        reply.XloadDNSIp(dns);
+        reply.XloadTimeZone(true, "Europe/Oslo");
+        return sim->finish(reply, request.source, 0);
+    });
+    ActionRecorder actions;
+    proxy->addActionListener(&actions);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        sim->clearRecords();
+        EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SetTimeZone, juce::var(true),
+                                                 juce::var("Europe/Oslo")));
+        EXPECT_EQ(sim->commands(), (std::vector<uint16_t> { PellanorCPU_SetTimeZone, PellanorCPU_HalvatInfoRequest }));
+    }
+    EXPECT_EQ(proxy->XgetDeviceTimeZone(), "Europe/Oslo");
+    EXPECT_TRUE(proxy->XgetDeviceNTPEnabled());
+    EXPECT_EQ(std::vector<uint8_t>(proxy->XgetDeviceDNSIP(), proxy->XgetDeviceDNSIP() + 4),
+              std::vector<uint8_t>(dns, dns + 4));
+    proxy->XsendActionMessage(XProxyAction_PhysicalDeviceAdded);
+    EXPECT_EQ(occurrences(actions.untilMarker("P"), "k"), 1u) << "only the read that changed the record tells";
+    proxy->removeActionListener(&actions);
+}

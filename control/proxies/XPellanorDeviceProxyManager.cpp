@@ -19,7 +19,9 @@ std::atomic<OrvaneDSPDeviceProxyBehaviour> XPellanorDeviceProxyManager::C_proxyB
 namespace
 {
 std::mutex g_singletonLock;
-std::unique_ptr<XPellanorDeviceProxyManager> g_singleton;
+// Deleted by XclearInstance only: at the process's exit the service it unregisters from may be
+// gone already.
+XPellanorDeviceProxyManager* g_singleton = nullptr;
 
 juce::String quoted(const juce::String& text)
 {
@@ -49,6 +51,7 @@ public:
         xtake(proxy);
     }
     XPellanorDeviceProxy* get() const { return m_proxy; }
+    void release() { xrelease(); }
 
 private:
     void xtake(XPellanorDeviceProxy* proxy)
@@ -71,17 +74,18 @@ XPellanorDeviceProxyManager* XPellanorDeviceProxyManager::XgetInstance()
 {
     const std::lock_guard<std::mutex> guard(g_singletonLock);
     if (g_singleton == nullptr)
-        g_singleton = std::make_unique<XPellanorDeviceProxyManager>();
-    return g_singleton.get();
+        g_singleton = new XPellanorDeviceProxyManager();
+    return g_singleton;
 }
 
 void XPellanorDeviceProxyManager::XclearInstance()
 {
-    std::unique_ptr<XPellanorDeviceProxyManager> gone;
+    XPellanorDeviceProxyManager* gone = nullptr;
     {
         const std::lock_guard<std::mutex> guard(g_singletonLock);
-        gone = std::move(g_singleton);
+        std::swap(gone, g_singleton);
     }
+    delete gone;
 }
 
 XPellanorDeviceProxyManager::XPellanorDeviceProxyManager() = default;
@@ -280,11 +284,23 @@ XPellanorDeviceProxy* XPellanorDeviceProxyManager::xcreateProxy(uint64_t deviceI
     return proxy;
 }
 
-void XPellanorDeviceProxyManager::xtellAdded(XPellanorDeviceProxy* proxy)
+bool XPellanorDeviceProxyManager::xtellAdded(long long deviceID, XPellanorDeviceProxy* proxy)
 {
+    // The caller holds no use of the proxy while this waits for the message thread: the
+    // message thread may itself be waiting, in a removal, for the uses of the proxy to end.
     const juce::MessageManagerLock messageLock;
-    if (messageLock.lockWasGained())
-        m_addedListeners.call([proxy](XProxyListener& listener) { listener.XproxyAddedHandler(proxy); });
+    if (!messageLock.lockWasGained())
+        return false;
+    Use use;
+    {
+        const juce::ScopedLock lock(m_lock);
+        if (m_idIndex[deviceID] == proxy)
+            use.take(proxy);
+    }
+    if (use.get() == nullptr)
+        return false; // removed meanwhile, and announced as such
+    m_addedListeners.call([proxy](XProxyListener& listener) { listener.XproxyAddedHandler(proxy); });
+    return true;
 }
 
 // ---- Offline proxies ----------------------------------------------------------------------------
@@ -463,13 +479,20 @@ void XPellanorDeviceProxyManager::XDeviceInfoReceived(uint64_t deviceID, XDevice
     if (existing)
         proxy->XcheckAndUpdateDeviceID(identity);
     if (added)
-        xtellAdded(proxy);
+    {
+        use.release();
+        xtellAdded(id, proxy);
+        const juce::ScopedLock lock(m_lock);
+        if (m_idIndex[id] != proxy)
+            return;
+        use.take(proxy);
+    }
     proxy->XsetDeviceOnlineStatus(online);
 }
 
 void XPellanorDeviceProxyManager::XDevicePresetRecalled(uint64_t)
 {
-    // The DSP proxies re-read their values after a recall once they read values at all.
+    // The DSP proxies do not mirror their device's values yet, so a recall changes nothing here.
 }
 
 void XPellanorDeviceProxyManager::XDeviceNetlistRenewed(uint64_t deviceID)

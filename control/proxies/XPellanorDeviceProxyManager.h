@@ -107,7 +107,9 @@ private:
     bool xisIndexed(XPellanorDeviceProxy* proxy) const;
     /** Builds the proxy of the model; null (logged) when the model has none of this family. */
     XPellanorDeviceProxy* xcreateProxy(uint64_t deviceID, XDeviceID* identity);
-    void xtellAdded(XPellanorDeviceProxy* proxy);
+    /** Tells the added listeners under the message-thread lock, while the proxy is still the
+        device's; false when it was not told. */
+    bool xtellAdded(long long deviceID, XPellanorDeviceProxy* proxy);
 
     struct IDHash
     {

@@ -89,17 +89,21 @@ TEST_F(PellanorDeviceProxyNet, FirmwareIsRunOnlyWhenItsReadBackMatchesByteForByt
         EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
         const LoggedLine mismatch = errorLine(
             "XPellanorDeviceProxy::xloadDeviceFirmware: Validation error at positoin :1000 value:18 device value:19");
-        const auto commands = sim->commands();
+        const auto runRequested = [&] {
+            const auto commands = sim->commands();
+            return std::find(commands.begin(), commands.end(), PellanorCPU_RunFirmwareUpgrade) != commands.end();
+        };
         if (c.result)
         {
             EXPECT_THAT(lines, Not(Contains(mismatch)));
-            EXPECT_THAT(commands, Contains(uint16_t { PellanorCPU_RunFirmwareUpgrade }));
+            // Sent without waiting for an answer: it may arrive after the command returned.
+            EXPECT_TRUE(eventually(runRequested));
             EXPECT_TRUE(proxy->XisFirmwareUpgrading());
         }
         else
         {
             EXPECT_THAT(lines, Contains(mismatch));
-            EXPECT_THAT(commands, Not(Contains(uint16_t { PellanorCPU_RunFirmwareUpgrade })));
+            EXPECT_FALSE(runRequested());
             EXPECT_FALSE(proxy->XisFirmwareUpgrading());
         }
     }

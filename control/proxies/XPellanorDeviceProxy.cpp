@@ -49,6 +49,12 @@ public:
     }
     ~LoadScope()
     {
+        // A transfer that failed half-way reported no last segment: its share stays shown.
+        if (auto* id = m_proxy.XgetDeviceIDObj(); id != nullptr && id->XisDeviceActionInProgress())
+        {
+            id->XclearDeviceCurrentProgress();
+            m_proxy.XsendActionMessage(XProxyAction_LocalStatus);
+        }
         m_proxy.m_loadingInProgress = false;
         m_proxy.m_progressStepTotal = 0;
         m_proxy.m_progressStepDone = 0;

@@ -317,3 +317,25 @@ TEST_F(PellanorDeviceProxyNet, TimeZoneIsSetThenReadBackIntoTheRecordWithOneSett
     EXPECT_EQ(occurrences(actions.untilMarker("P"), "k"), 1u) << "only the read that changed the record tells";
     proxy->removeActionListener(&actions);
 }
+
+TEST_F(PellanorDeviceProxyNet, FirmwareLoadFailingHalfWayLeavesNeitherLoadingFlagNorProgressBehind)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    // The load takes requests 0 to 5 (begin, four segments, end); the read's begin fails.
+    sim->failRequestIndex = 6;
+    sim->clearRecords();
+    bool result = true;
+    const auto lines = capturedLog([&] {
+        result = proxy->XprocessRemoteCommand(
+            XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware,
+            juce::var(new XTestFirmware(OrvaneFirmwareType_PellanorImage, std::vector<uint8_t>(2000, 0x12))));
+    });
+    EXPECT_FALSE(result);
+    EXPECT_THAT(lines, Contains(errorLine("XPellanorDeviceProxy::xloadDeviceFirmware: error loading device firmware!")));
+    EXPECT_EQ(sim->loaded(PellanorCPU_FirmwareLoadData).size(), 2000u) << "the load itself went through";
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_FALSE(proxy->XgetDeviceIDObj()->XisDeviceActionInProgress());
+    EXPECT_EQ(proxy->XgetDeviceIDObj()->XgetDeviceCurrentProgress(), 0.0);
+    EXPECT_TRUE(proxy->XgetDeviceIDObj()->XgetDeviceCurrentProgressName().isEmpty());
+}

@@ -54,10 +54,21 @@ protected:
         return count;
     }
 
+    /** Listens to a proxy for the rest of the case: it is not taken off while the message
+        thread may be delivering to it. */
+    ActionRecorder actions;
+
     static size_t occurrences(const std::vector<std::string>& messages, const std::string& message)
     {
         return static_cast<size_t>(std::count(messages.begin(), messages.end(), message));
     }
+};
+
+/** Devices that stay online for the many ticks a UDP test waits. */
+class PellanorDeviceProxyNetLongOnline : public PellanorDeviceProxyNet
+{
+protected:
+    PellanorDeviceProxyNetLongOnline() { offlineTolerance = 1000; }
 };
 } // namespace
 
@@ -109,12 +120,10 @@ TEST_F(PellanorDeviceProxyNet, FirmwareIsRunOnlyWhenItsReadBackMatchesByteForByt
     }
 }
 
-TEST_F(PellanorDeviceProxyNet, SingleUdpTestWithoutReplyFailsOnThe62ndTick)
+TEST_F(PellanorDeviceProxyNetLongOnline, SingleUdpTestWithoutReplyFailsOnThe62ndTick)
 {
-    settings->m_offlineTolerance = 1000; // the device stays online while the test waits
     auto* proxy = onlineProxy();
     ASSERT_NE(proxy, nullptr);
-    ActionRecorder actions;
     proxy->addActionListener(&actions);
 
     ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_UDPTest));
@@ -132,12 +141,10 @@ TEST_F(PellanorDeviceProxyNet, SingleUdpTestWithoutReplyFailsOnThe62ndTick)
     ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_UDPTest));
     udpReply();
     EXPECT_EQ(udpStatus(proxy), OrvaneNetworkTest_Passed);
-    proxy->removeActionListener(&actions);
 }
 
-TEST_F(PellanorDeviceProxyNet, UdpLoopTestSortsReplyTimesAndCountsProbesLostOnTheFifthTick)
+TEST_F(PellanorDeviceProxyNetLongOnline, UdpLoopTestSortsReplyTimesAndCountsProbesLostOnTheFifthTick)
 {
-    settings->m_offlineTolerance = 1000;
     std::atomic<std::int64_t> now { 50000 };
     XProxyClock::XsetNowSource([&] { return now.load(); });
     auto* proxy = onlineProxy();
@@ -299,7 +306,6 @@ TEST_F(PellanorDeviceProxyNet, TimeZoneIsSetThenReadBackIntoTheRecordWithOneSett
         reply.XloadTimeZone(true, "Europe/Oslo");
         return sim->finish(reply, request.source, 0);
     });
-    ActionRecorder actions;
     proxy->addActionListener(&actions);
 
     for (int round = 0; round < 2; ++round)
@@ -315,7 +321,6 @@ TEST_F(PellanorDeviceProxyNet, TimeZoneIsSetThenReadBackIntoTheRecordWithOneSett
               std::vector<uint8_t>(dns, dns + 4));
     proxy->XsendActionMessage(XProxyAction_PhysicalDeviceAdded);
     EXPECT_EQ(occurrences(actions.untilMarker("P"), "k"), 1u) << "only the read that changed the record tells";
-    proxy->removeActionListener(&actions);
 }
 
 TEST_F(PellanorDeviceProxyNet, FirmwareLoadFailingHalfWayLeavesNeitherLoadingFlagNorProgressBehind)

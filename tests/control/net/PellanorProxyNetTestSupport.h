@@ -61,7 +61,8 @@ protected:
         messageLoop = std::make_unique<JuceMessageLoop>();
         XBroadcastAddress::XsetBroadcastOverride(XBroadcastAddress::C_loopbackBroadcast);
         settings = XSystemSetting::XgetInstance();
-        settings->m_offlineTolerance = 3;
+        // Set before any network thread starts: they read it without a lock.
+        settings->m_offlineTolerance = offlineTolerance;
         auto* identity = new XPellanorDeviceID();
         settings->XinitializeSystemDevice(identity, C_ownMacText, "127.0.0.1", juce::StringArray("127.0.0.1"));
         // No own addresses: a request to every device leaves as one datagram, so they can be counted.
@@ -157,6 +158,9 @@ protected:
         return count;
     }
 
+    /** The ticks a device stays online without heartbeat; a case that waits many ticks sets it
+        in its constructor. */
+    int offlineTolerance = 3;
     std::unique_ptr<JuceMessageLoop> messageLoop;
     XSystemSetting* settings = nullptr;
     std::unique_ptr<PellanorDeviceSim> sim;

@@ -157,45 +157,8 @@ private:
     bool m_onlineCheckInProgress = false;
 };
 
-/** The devices of the older family. */
-class XPellanorDeviceProxy : public XDeviceProxy
-{
-public:
-    using XDeviceProxy::XDeviceProxy;
-};
-
-class XPellanorDSPDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorMiniDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorTouchDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorPCDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorSMDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
 // Dante devices, the control device and the devices of other makers (the own family's are in
-// XDravikDeviceProxy.h).
+// XDravikDeviceProxy.h, the older family's in XPellanorDeviceProxy.h).
 #define DRAVIK_DEVICE_PROXY(name)                                                                                      \
     class name : public XDeviceProxy                                                                                   \
     {                                                                                                                  \
@@ -209,3 +172,6 @@ DRAVIK_DEVICE_PROXY(XIP232DeviceProxy)
 DRAVIK_DEVICE_PROXY(XCantorelleDSPDeviceProxy)
 
 #undef DRAVIK_DEVICE_PROXY
+
+// The older family's proxies, on which the own family's build.
+#include "proxies/XPellanorDeviceProxy.h"

@@ -135,10 +135,8 @@ bool XDravikDeviceProxy::XperformRemoteCommand(XProxyCommandType command, const 
 
 bool XDravikDeviceProxy::XsetProxyOnlineStatus(bool online)
 {
-    const bool changed = XPellanorDeviceProxy::XsetProxyOnlineStatus(online);
-    if (changed)
-        XsendActionMessage(XProxyAction_OnlineStatus);
-    return changed;
+    // The Pellanor layer records the state and announces a change (action 2) itself.
+    return XPellanorDeviceProxy::XsetProxyOnlineStatus(online);
 }
 
 void XDravikDeviceProxy::xmapCardIDs(XDravikDeviceID* identity, const XDravikDeviceDefinition* definition)

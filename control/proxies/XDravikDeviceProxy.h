@@ -65,9 +65,9 @@ public:
 
     // ---- Passwords (compared in constant time, never logged) ------------------------------------
     bool XisDeviceHasPassword() const;
-    bool XisDevicePasswordValid() const;
+    bool XisDevicePasswordValid() const override;
     /** Stores the typed password and compares; force grants nothing. */
-    bool XloginToDevice(const juce::String& password, bool force);
+    bool XloginToDevice(const juce::String& password, bool force) override;
 
     bool XcheckAndUpdateDeviceEthernetConfig(const juce::String& ip, const juce::String& gateway,
                                              const juce::String& mask, bool dhcp);
@@ -85,25 +85,25 @@ public:
     void XsetLastTCPReconnectTime(long long ms) { m_lastTCPReconnectTime = ms; }
 
     /** The model definition of the device (not owned: the definition libraries keep it). */
-    void XsetDeviceDefinitionCache(XDravikDeviceDefinition* definition);
+    void XsetDeviceDefinitionCache(XDravikDeviceDefinition* definition) override;
     XDravikDeviceDefinition* XgetDeviceDefinitionCache() const { return m_definition.load(); }
     void XreconstructCachedIOPoints();
 
     // ---- Maintenance operations ------------------------------------------------------------------
-    virtual bool xremoteResetDevice();
-    virtual bool xperformClearAllUserData();
-    virtual bool xsetDeviceName(const juce::String& name);
-    virtual bool xsetDevicePassword(const juce::String& password);
-    virtual bool xsetDeviceEthernet(XOrvaneNetworkConfig* config);
-    virtual bool xflashDeviceFrontPanel(bool on);
-    virtual bool xmuteDevice(bool mute);
-    virtual bool xperformTCPTest();
-    virtual bool xsyncDeviceRealTimeClock();
-    virtual bool xsetDNSIP(unsigned int ip);
-    virtual bool xsetTimeZone(bool ntp, const juce::String& zone);
-    virtual bool xloadDeviceFirmware(XOrvaneFirmware* firmware);
+    bool xremoteResetDevice() override;
+    bool xperformClearAllUserData() override;
+    bool xsetDeviceName(const juce::String& name) override;
+    bool xsetDevicePassword(const juce::String& password) override;
+    bool xsetDeviceEthernet(XOrvaneNetworkConfig* config) override;
+    bool xflashDeviceFrontPanel(bool on) override;
+    bool xmuteDevice(bool mute) override;
+    bool xperformTCPTest() override;
+    bool xsyncDeviceRealTimeClock() override;
+    bool xsetDNSIP(unsigned int ip) override;
+    bool xsetTimeZone(bool ntp, const juce::String& zone) override;
+    bool xloadDeviceFirmware(XOrvaneFirmware* firmware) override;
     /** USB and serial transfers cannot be made here: logged, false. */
-    virtual bool xloadDeviceUSBFirmware(XOrvaneFirmware* firmware);
+    bool xloadDeviceUSBFirmware(XOrvaneFirmware* firmware) override;
     /** Copies a device file into a local file; the size the device reports is checked against
         C_maxDeviceFileSize before anything is allocated. */
     bool xreadDeviceFileToLocalFile(const juce::String& deviceFile, const juce::String& localFile, bool unzip);

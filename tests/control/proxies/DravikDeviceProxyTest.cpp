@@ -7,6 +7,7 @@
 #include "identity/XDravikDeviceID.h"
 #include "proxies/XDravikDeviceProxy.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 
 using namespace dravik::test;
@@ -167,7 +168,10 @@ TEST_F(DravikProxy, OnlineChangesAreAnnounced)
     proxy->XsetDeviceOnlineStatus(true);
     proxy->XsetDeviceOnlineStatus(false);
     proxy->XsendActionMessage(XProxyAction_Firmware);
-    EXPECT_THAT(recorder.untilMarker("j"), ElementsAre("c", "c"));
+    // Two changes, two announcements; the online and offline commands the changes hand to
+    // workers may add their own messages in between.
+    const auto before = recorder.untilMarker("j");
+    EXPECT_EQ(std::count(before.begin(), before.end(), "c"), 2);
     proxy->removeActionListener(&recorder);
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -64,17 +65,16 @@ public:
         const std::lock_guard<std::mutex> guard(lock);
         return messages;
     }
-    /** Waits until the last message is the marker, so that everything sent before it has been
-        delivered; answers the messages before the marker. */
+    /** Waits until the marker has come, so that everything sent before it has been delivered
+        (messages sent on it by worker threads may follow); answers the messages before it. */
     std::vector<std::string> untilMarker(const std::string& marker) const
     {
         EXPECT_TRUE(eventually([&] {
             const auto all = received();
-            return !all.empty() && all.back() == marker;
+            return std::find(all.begin(), all.end(), marker) != all.end();
         }));
         auto all = received();
-        if (!all.empty())
-            all.pop_back();
+        all.erase(std::find(all.begin(), all.end(), marker), all.end());
         return all;
     }
 

@@ -1,0 +1,536 @@
+#include "proxies/XPellanorDeviceProxyManager.h"
+
+#include "proxies/XDravikDeviceProxy.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
+#include "foundation/XLogger.h"
+#include "identity/XPellanorDeviceID.h"
+#include "service/XPellanorService.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+std::atomic<OrvaneDSPDeviceProxyBehaviour> XPellanorDeviceProxyManager::C_proxyBehaviour {
+    OrvaneDSPDeviceProxyBehaviour_FullRead
+};
+
+namespace
+{
+std::mutex g_singletonLock;
+// Deleted by XclearInstance only: at the process's exit the service it unregisters from may be
+// gone already.
+XPellanorDeviceProxyManager* g_singleton = nullptr;
+
+juce::String quoted(const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+bool isPowerOfTwo(int count)
+{
+    return count > 0 && (count & (count - 1)) == 0;
+}
+} // namespace
+
+/** Counts the manager's use of a proxy as a running command, from the look-up under the lock
+    until the handler is done with it, so that nobody deletes it meanwhile. */
+class XPellanorDeviceProxyManager::Use
+{
+public:
+    explicit Use(XPellanorDeviceProxy* proxy = nullptr) { xtake(proxy); }
+    ~Use() { xrelease(); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    /** Under the manager's lock. */
+    void take(XPellanorDeviceProxy* proxy)
+    {
+        xrelease();
+        xtake(proxy);
+    }
+    XPellanorDeviceProxy* get() const { return m_proxy; }
+    void release() { xrelease(); }
+
+private:
+    void xtake(XPellanorDeviceProxy* proxy)
+    {
+        m_proxy = proxy;
+        if (m_proxy != nullptr)
+            m_proxy->XremoteCommandStarted();
+    }
+    void xrelease()
+    {
+        if (m_proxy != nullptr)
+            m_proxy->XremoteCommandEnded();
+        m_proxy = nullptr;
+    }
+
+    XPellanorDeviceProxy* m_proxy = nullptr;
+};
+
+XPellanorDeviceProxyManager* XPellanorDeviceProxyManager::XgetInstance()
+{
+    const std::lock_guard<std::mutex> guard(g_singletonLock);
+    if (g_singleton == nullptr)
+        g_singleton = new XPellanorDeviceProxyManager();
+    return g_singleton;
+}
+
+void XPellanorDeviceProxyManager::XclearInstance()
+{
+    XPellanorDeviceProxyManager* gone = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(g_singletonLock);
+        std::swap(gone, g_singleton);
+    }
+    delete gone;
+}
+
+XPellanorDeviceProxyManager::XPellanorDeviceProxyManager() = default;
+
+XPellanorDeviceProxyManager::~XPellanorDeviceProxyManager()
+{
+    XPellanorService::XgetInstance()->XremoveDeviceServiceListener(this);
+
+    std::vector<XPellanorDeviceProxy*> all;
+    {
+        const juce::ScopedLock lock(m_lock);
+        for (juce::HashMap<int, XPellanorDeviceProxy*>::Iterator i(m_nameIndex); i.next();)
+            all.push_back(i.getValue());
+        for (juce::HashMap<long long, XPellanorDeviceProxy*, IDHash>::Iterator i(m_idIndex); i.next();)
+            all.push_back(i.getValue());
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        m_nameIndex.clear();
+        m_idIndex.clear();
+        m_missedInfo.clear();
+    }
+    xdisposeProxies(all, false);
+}
+
+void XPellanorDeviceProxyManager::XstartService(OrvaneDSPDeviceProxyBehaviour behaviour)
+{
+    C_proxyBehaviour = behaviour;
+    XPellanorService::XgetInstance()->XaddDeviceServiceListener(this);
+}
+
+void XPellanorDeviceProxyManager::XstopService()
+{
+    XPellanorService::XgetInstance()->XremoveDeviceServiceListener(this);
+}
+
+// ---- Look-ups -----------------------------------------------------------------------------------
+
+XPellanorDeviceProxy* XPellanorDeviceProxyManager::XgetPellanorDeviceProxy(long long deviceID)
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_idIndex[deviceID];
+}
+
+XPellanorDeviceProxy* XPellanorDeviceProxyManager::XgetPellanorDeviceProxy(const juce::String& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    const juce::ScopedLock lock(m_lock);
+    return m_nameIndex[name.hashCode()];
+}
+
+XDeviceID* XPellanorDeviceProxyManager::XgetPellanorDeviceIDObj(long long deviceID)
+{
+    const juce::ScopedLock lock(m_lock);
+    auto* proxy = m_idIndex[deviceID];
+    return proxy != nullptr ? proxy->XgetDeviceIDObj() : nullptr;
+}
+
+int XPellanorDeviceProxyManager::XgetMissedInfoCount(long long deviceID)
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_missedInfo[deviceID];
+}
+
+// ---- Registry -----------------------------------------------------------------------------------
+
+bool XPellanorDeviceProxyManager::xisIndexed(XPellanorDeviceProxy* proxy) const
+{
+    for (juce::HashMap<long long, XPellanorDeviceProxy*, IDHash>::Iterator i(m_idIndex); i.next();)
+        if (i.getValue() == proxy)
+            return true;
+    for (juce::HashMap<int, XPellanorDeviceProxy*>::Iterator i(m_nameIndex); i.next();)
+        if (i.getValue() == proxy)
+            return true;
+    return false;
+}
+
+void XPellanorDeviceProxyManager::xunindex(XPellanorDeviceProxy* proxy)
+{
+    m_idIndex.removeValue(proxy);
+    m_nameIndex.removeValue(proxy);
+}
+
+void XPellanorDeviceProxyManager::xaddDeviceProxy(long long deviceID, const juce::String& name,
+                                                   XPellanorDeviceProxy* proxy, bool& added,
+                                                   std::vector<XPellanorDeviceProxy*>& displaced)
+{
+    const juce::ScopedLock lock(m_lock);
+    added = false;
+    const juce::String tail = quoted(juce::String(deviceID)) + " device Name " + quoted(name);
+
+    if (deviceID >= 0)
+    {
+        auto* old = m_idIndex.contains(deviceID) ? m_idIndex[deviceID] : nullptr;
+        if (!m_idIndex.contains(deviceID))
+        {
+            m_idIndex.set(deviceID, proxy);
+            added = true;
+        }
+        else if (old != proxy)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device ID " + tail);
+            m_idIndex.set(deviceID, proxy);
+            // The owning index lets go of it: it goes entirely, or nobody would ever free it.
+            if (old != nullptr)
+            {
+                xunindex(old);
+                displaced.push_back(old);
+            }
+        }
+    }
+
+    if (name.isNotEmpty())
+    {
+        const int hash = name.hashCode();
+        auto* old = m_nameIndex.contains(hash) ? m_nameIndex[hash] : nullptr;
+        if (!m_nameIndex.contains(hash))
+        {
+            m_nameIndex.set(hash, proxy);
+        }
+        else if (old != proxy)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device Name " + tail);
+            m_nameIndex.set(hash, proxy);
+            // Another device of the same name keeps its proxy; one held by the name alone goes.
+            if (old != nullptr && !xisIndexed(old) && std::find(displaced.begin(), displaced.end(), old) == displaced.end())
+                displaced.push_back(old);
+        }
+    }
+}
+
+void XPellanorDeviceProxyManager::xdisposeProxies(const std::vector<XPellanorDeviceProxy*>& proxies, bool announce)
+{
+    for (auto* proxy : proxies)
+    {
+        if (announce)
+            m_removedListeners.call([proxy](XProxyListener& listener) { listener.XproxyRemovedHandler(proxy); });
+        // Out of both indexes nothing of the manager starts work on it any more; what runs
+        // ends first. Leaving the tick without the came-offline work means no new command
+        // either, and a command the tick started meanwhile is waited for as well.
+        proxy->XwaitForRunningCommands(-1);
+        proxy->XDeviceProxy::XsetDeviceOnlineStatus(false);
+        proxy->XwaitForRunningCommands(-1);
+        xdeleteOnMessageThreadTerms(proxy);
+    }
+}
+
+void XPellanorDeviceProxyManager::xdeleteOnMessageThreadTerms(XPellanorDeviceProxy* proxy)
+{
+    // The message thread may be delivering one of the proxy's broadcasts: JUCE lets a
+    // broadcaster go only on that thread or under its lock. Without a message loop there is
+    // nobody to deliver, and when the loop is stopping the lock is not gained and nothing is
+    // delivered any more either.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        delete proxy;
+        return;
+    }
+    const juce::MessageManagerLock messageLock;
+    delete proxy;
+}
+
+void XPellanorDeviceProxyManager::xremoveDeviceProxy(long long deviceID)
+{
+    XPellanorDeviceProxy* proxy = nullptr;
+    {
+        const juce::ScopedLock lock(m_lock);
+        proxy = m_idIndex[deviceID];
+        if (proxy == nullptr)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxyManager::xremoveDeviceProxy: Cannot find Pellanor Device Proxy to delete");
+            return;
+        }
+        xunindex(proxy);
+        m_missedInfo.remove(deviceID);
+    }
+    xdisposeProxies({ proxy }, true);
+}
+
+XPellanorDeviceProxy* XPellanorDeviceProxyManager::xcreateProxy(uint64_t deviceID, XDeviceID* identity)
+{
+    const juce::String name = identity->XgetDeviceName();
+    const juce::String model = identity->XgetDeviceModelName();
+    auto* definition = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(model));
+    if (definition == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxyManager::XDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name="
+                                      + quoted(name) + " device Model " + quoted(model));
+        return nullptr;
+    }
+
+    auto* record = new XPellanorDeviceID();
+    record->XcopyFromIDObject(identity, false);
+    const int objectID = definition->XgetDeviceProxyObjectID();
+    XBaseObject* object = XBaseObject::XcreateObject(static_cast<OrvaneObjectID>(objectID), nullptr, record);
+    // The own family's proxies build on the Pellanor one but belong to their own manager.
+    auto* proxy = dynamic_cast<XDravikDeviceProxy*>(object) == nullptr ? dynamic_cast<XPellanorDeviceProxy*>(object) : nullptr;
+    if (proxy == nullptr)
+    {
+        // Whatever was built took the record over; without an object nobody did.
+        if (object != nullptr)
+            delete object;
+        else
+            delete record;
+        XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxyManager::XDeviceInfoReceived: Proxy object "
+                                      + juce::String(objectID) + " of device model " + quoted(model)
+                                      + " is not of the Pellanor family! Device " + juce::String(deviceID)
+                                      + " ignored.");
+        return nullptr;
+    }
+    proxy->XsetDeviceDefinitionCache(definition);
+    return proxy;
+}
+
+bool XPellanorDeviceProxyManager::xtellAdded(long long deviceID, XPellanorDeviceProxy* proxy)
+{
+    // The caller holds no use of the proxy while this waits for the message thread: the
+    // message thread may itself be waiting, in a removal, for the uses of the proxy to end.
+    const juce::MessageManagerLock messageLock;
+    if (!messageLock.lockWasGained())
+        return false;
+    Use use;
+    {
+        const juce::ScopedLock lock(m_lock);
+        if (m_idIndex[deviceID] == proxy)
+            use.take(proxy);
+    }
+    if (use.get() == nullptr)
+        return false; // removed meanwhile, and announced as such
+    m_addedListeners.call([proxy](XProxyListener& listener) { listener.XproxyAddedHandler(proxy); });
+    return true;
+}
+
+// ---- Offline proxies ----------------------------------------------------------------------------
+
+void XPellanorDeviceProxyManager::XcreateOfflineDeviceProxy(unsigned long long deviceID, XDeviceID* identity)
+{
+    XDeviceInfoReceived(deviceID, identity, false);
+}
+
+bool XPellanorDeviceProxyManager::XremoveOfflineProxy(unsigned long long deviceID)
+{
+    XPellanorDeviceProxy* proxy = nullptr;
+    {
+        const juce::ScopedLock lock(m_lock);
+        const auto id = static_cast<long long>(deviceID);
+        proxy = m_idIndex[id];
+        if (proxy == nullptr)
+        {
+            XLogger::Xlog(XLOG_WARNING, "XPellanorDeviceProxyManager::XremoveOfflineProxy: Device Not found! Device ID:"
+                                            + juce::String(deviceID));
+            return false;
+        }
+        if (proxy->XgetProxyOnlineStatus())
+        {
+            XLogger::Xlog(XLOG_WARNING, "XPellanorDeviceProxyManager::XremoveOfflineProxy: Device is ONLINE! Device ID:"
+                                            + juce::String(deviceID));
+            return false;
+        }
+        xunindex(proxy);
+        m_missedInfo.remove(id);
+    }
+    xdisposeProxies({ proxy }, true);
+    return true;
+}
+
+void XPellanorDeviceProxyManager::XsetDeviceProxyOffline(unsigned long long deviceID)
+{
+    Use use;
+    {
+        const juce::ScopedLock lock(m_lock);
+        use.take(m_idIndex[static_cast<long long>(deviceID)]);
+    }
+    if (use.get() != nullptr)
+        use.get()->XsetDeviceOnlineStatus(false);
+}
+
+void XPellanorDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
+{
+    const juce::ScopedLock lock(m_lock);
+    for (juce::HashMap<int, XPellanorDeviceProxy*>::Iterator i(m_nameIndex); i.next();)
+        if (dynamic_cast<XPellanorDSPDeviceProxy*>(i.getValue()) != nullptr)
+            i.getValue()->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_ReadAllDSPValues);
+}
+
+// ---- Service events -----------------------------------------------------------------------------
+
+void XPellanorDeviceProxyManager::XDeviceHeartBeatReceived(uint64_t deviceID, uint16_t statusWord)
+{
+    const auto id = static_cast<long long>(deviceID);
+    Use use;
+    int missed = 0;
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto* proxy = m_idIndex[id];
+        // A device that says it is busy does not bring an offline proxy back.
+        if (proxy != nullptr && ((statusWord & DEVICE_STATUS_BUSY) == 0 || proxy->XgetProxyOnlineStatus()))
+        {
+            m_missedInfo.remove(id);
+            use.take(proxy);
+        }
+        else
+        {
+            missed = m_missedInfo[id] + 1;
+            m_missedInfo.set(id, missed);
+        }
+    }
+
+    if (auto* proxy = use.get())
+    {
+        proxy->XsetDeviceIDStatusFlag(statusWord);
+        proxy->XsetDeviceOnlineStatus(true);
+        return;
+    }
+
+    if (missed <= C_missedInfoLoggedLimit)
+    {
+        if (isPowerOfTwo(missed))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxyManager::XDeviceHeartBeatReceived: *** Sending missed device info request!");
+            XPellanorService::XgetInstance()->XsendDeviceInfoRequest();
+        }
+    }
+    else if (missed % C_missedInfoLoggedLimit == 0)
+    {
+        XPellanorService::XgetInstance()->XsendDeviceInfoRequest();
+    }
+}
+
+void XPellanorDeviceProxyManager::XDeviceLocalProgressUpdate(uint64_t deviceID, bool firstSegment, bool lastSegment,
+                                                             const juce::String& label, double fraction)
+{
+    Use use;
+    {
+        const juce::ScopedLock lock(m_lock);
+        use.take(m_idIndex[static_cast<long long>(deviceID)]);
+    }
+    if (use.get() == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxyManager::XDeviceLocalProgressUpdate: Error locating device proxy object");
+        return;
+    }
+    use.get()->XupdateDeviceIDLocalProgress(firstSegment, lastSegment, label, fraction);
+}
+
+void XPellanorDeviceProxyManager::XDeviceInfoReceived(uint64_t deviceID, XDeviceID* identity, bool online)
+{
+    if (identity == nullptr)
+        return;
+    const auto id = static_cast<long long>(deviceID);
+
+    bool outdated = false;
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto* proxy = m_idIndex[id];
+        outdated = proxy != nullptr && !proxy->XgetProxyOnlineStatus() && !proxy->XcheckDeviceModelValid(identity);
+    }
+    if (outdated)
+    {
+        // The message-thread lock first, the manager's inside it, never the other way round.
+        XPellanorDeviceProxy* old = nullptr;
+        {
+            const juce::MessageManagerLock messageLock;
+            if (messageLock.lockWasGained())
+            {
+                {
+                    const juce::ScopedLock lock(m_lock);
+                    old = m_idIndex[id];
+                    if (old != nullptr && !old->XgetProxyOnlineStatus() && !old->XcheckDeviceModelValid(identity))
+                    {
+                        xunindex(old);
+                        m_missedInfo.remove(id);
+                    }
+                    else
+                    {
+                        old = nullptr;
+                    }
+                }
+                if (old != nullptr)
+                    m_removedListeners.call([old](XProxyListener& listener) { listener.XproxyRemovedHandler(old); });
+            }
+        }
+        if (old != nullptr)
+            xdisposeProxies({ old }, false);
+    }
+
+    Use use;
+    bool existing = false;
+    bool added = false;
+    std::vector<XPellanorDeviceProxy*> displaced;
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto* proxy = m_idIndex[id];
+        existing = proxy != nullptr;
+        if (proxy == nullptr)
+        {
+            proxy = xcreateProxy(deviceID, identity);
+            if (proxy == nullptr)
+                return;
+            xaddDeviceProxy(id, identity->XgetDeviceName(), proxy, added, displaced);
+        }
+        use.take(proxy);
+    }
+    xdisposeProxies(displaced, true);
+
+    auto* proxy = use.get();
+    if (existing)
+        proxy->XcheckAndUpdateDeviceID(identity);
+    if (added)
+    {
+        use.release();
+        xtellAdded(id, proxy);
+        const juce::ScopedLock lock(m_lock);
+        if (m_idIndex[id] != proxy)
+            return;
+        use.take(proxy);
+    }
+    proxy->XsetDeviceOnlineStatus(online);
+}
+
+void XPellanorDeviceProxyManager::XDevicePresetRecalled(uint64_t)
+{
+    // The DSP proxies do not mirror their device's values yet, so a recall changes nothing here.
+}
+
+void XPellanorDeviceProxyManager::XDeviceNetlistRenewed(uint64_t deviceID)
+{
+    Use use;
+    {
+        const juce::ScopedLock lock(m_lock);
+        use.take(dynamic_cast<XPellanorDSPDeviceProxy*>(m_idIndex[static_cast<long long>(deviceID)]));
+    }
+    if (use.get() != nullptr)
+        use.get()->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_FullRead);
+}
+
+void XPellanorDeviceProxyManager::XDeviceUDPTestResultReceived(uint64_t deviceID)
+{
+    Use use;
+    {
+        const juce::ScopedLock lock(m_lock);
+        use.take(m_idIndex[static_cast<long long>(deviceID)]);
+    }
+    if (use.get() != nullptr)
+        use.get()->XhandleUDPTestResultMessage();
+}

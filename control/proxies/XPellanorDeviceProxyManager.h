@@ -1,0 +1,130 @@
+#pragma once
+// The process-wide registry of the proxies of the older family's devices. It listens to the
+// Pellanor service: device information creates a proxy of the class the device's model names,
+// accepted heartbeats keep proxies online and carry their status words, and the other device
+// events go to the proxy concerned. A device that sends heartbeats without having a proxy is
+// asked for its information again at growing intervals. Observers are told when proxies are
+// added or removed.
+//
+// Locking: one re-entrant lock guards the indexes and counters. It is never held while the
+// message-thread lock is asked for, while a proxy is told something or while listeners are
+// called. A proxy is deleted only after no command runs on it any more; the manager counts its
+// own use of a proxy the same way, so a proxy looked up by an event handler is not deleted
+// under it.
+#include "proxies/XPellanorDeviceProxy.h"
+
+#include "network/XConcurrentListenerList.h"
+#include "service/XPellanorDeviceServiceListener.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+/** How a DSP proxy reads its values when its device comes online. */
+enum OrvaneDSPDeviceProxyBehaviour : int
+{
+    OrvaneDSPDeviceProxyBehaviour_FullRead = 0,
+    OrvaneDSPDeviceProxyBehaviour_PartialRead = 1
+};
+
+class XPellanorDeviceProxyManager : public XPellanorDeviceServiceListener
+{
+public:
+    /** Heartbeats of a device without proxy after which its information is asked for again:
+        1, 2, 4 ... 128, then every 128th. */
+    static constexpr int C_missedInfoLoggedLimit = 128;
+
+    /** The behaviour the DSP proxies read when they come online. */
+    static std::atomic<OrvaneDSPDeviceProxyBehaviour> C_proxyBehaviour;
+
+    static XPellanorDeviceProxyManager* XgetInstance();
+    /** Deletes the manager and every proxy it holds. */
+    static void XclearInstance();
+
+    XPellanorDeviceProxyManager();
+    /** Deletes every proxy (after the commands running on it), telling nobody. */
+    ~XPellanorDeviceProxyManager() override;
+    XPellanorDeviceProxyManager(const XPellanorDeviceProxyManager&) = delete;
+    XPellanorDeviceProxyManager& operator=(const XPellanorDeviceProxyManager&) = delete;
+
+    /** Stores the behaviour and listens to the Pellanor service. */
+    void XstartService(OrvaneDSPDeviceProxyBehaviour behaviour);
+    void XstopService();
+
+    void XaddPellanorProxyAddedListener(XProxyListener* listener) { m_addedListeners.add(listener); }
+    void XaddPellanorProxyRemovedListener(XProxyListener* listener) { m_removedListeners.add(listener); }
+    void XremovePellanorProxyAddedListener(XProxyListener* listener) { m_addedListeners.remove(listener); }
+    void XremovePellanorProxyRemovedListener(XProxyListener* listener) { m_removedListeners.remove(listener); }
+
+    // ---- Look-ups ---------------------------------------------------------------------------------
+    XPellanorDeviceProxy* XgetPellanorDeviceProxy(long long deviceID);
+    /** By the name the device had when its proxy was made; null for an empty name. */
+    XPellanorDeviceProxy* XgetPellanorDeviceProxy(const juce::String& name);
+    XDeviceID* XgetPellanorDeviceIDObj(long long deviceID);
+    /** Heartbeats counted for a device that has no accepted proxy (0: none). */
+    int XgetMissedInfoCount(long long deviceID);
+
+    // ---- Offline proxies of the saved device list -------------------------------------------------
+    /** Creates (or updates) the proxy from a copy of the record and sets it offline. */
+    void XcreateOfflineDeviceProxy(unsigned long long deviceID, XDeviceID* identity);
+    /** Removes an offline proxy; false (with a warning) when unknown or online. */
+    bool XremoveOfflineProxy(unsigned long long deviceID);
+    void XsetDeviceProxyOffline(unsigned long long deviceID);
+
+    /** Queues command 15 on every DSP proxy. */
+    void XsynchAllRemoteDSPDeviceData();
+
+    // ---- The Pellanor service's events -----------------------------------------------------------
+    void XDeviceHeartBeatReceived(uint64_t deviceID, uint16_t statusWord) override;
+    void XDeviceLocalProgressUpdate(uint64_t deviceID, bool firstSegment, bool lastSegment, const juce::String& label,
+                                    double fraction) override;
+    void XDeviceInfoReceived(uint64_t deviceID, XDeviceID* identity, bool online) override;
+    void XDevicePresetRecalled(uint64_t deviceID) override;
+    void XDeviceNetlistRenewed(uint64_t deviceID) override;
+    void XConfigReLoadReceived() override {}
+    void XAndroidFirmwareLoadReceived() override {}
+    void XDeviceFlashActionReceived(bool) override {}
+    void XDeviceUDPTestResultReceived(uint64_t deviceID) override;
+
+private:
+    /** A proxy looked up under the lock and counted as in use until this goes. */
+    class Use;
+
+    /** Enters the proxy under the ID (when not negative) and the name (when not empty); added
+        tells whether it is new in the ID index. Proxies it displaces from both indexes are
+        handed back to be removed. */
+    void xaddDeviceProxy(long long deviceID, const juce::String& name, XPellanorDeviceProxy* proxy, bool& added,
+                         std::vector<XPellanorDeviceProxy*>& displaced);
+    /** Removes the device's proxy, tells the removed listeners and deletes it. */
+    void xremoveDeviceProxy(long long deviceID);
+    /** Under the lock: takes the proxy out of both indexes. */
+    void xunindex(XPellanorDeviceProxy* proxy);
+    /** Without the lock: tells the removed listeners, then deletes the proxy once nothing runs
+        on it. */
+    void xdisposeProxies(const std::vector<XPellanorDeviceProxy*>& proxies, bool announce);
+    /** Deletes the proxy with the message thread held. */
+    static void xdeleteOnMessageThreadTerms(XPellanorDeviceProxy* proxy);
+    /** Under the lock: whether the proxy is in either index. */
+    bool xisIndexed(XPellanorDeviceProxy* proxy) const;
+    /** Builds the proxy of the model; null (logged) when the model has none of this family. */
+    XPellanorDeviceProxy* xcreateProxy(uint64_t deviceID, XDeviceID* identity);
+    /** Tells the added listeners under the message-thread lock, while the proxy is still the
+        device's; false when it was not told. */
+    bool xtellAdded(long long deviceID, XPellanorDeviceProxy* proxy);
+
+    struct IDHash
+    {
+        static int generateHash(long long key, int upperLimit) noexcept
+        {
+            return static_cast<int>(static_cast<unsigned long long>(key) % static_cast<unsigned long long>(upperLimit));
+        }
+    };
+
+    juce::CriticalSection m_lock;
+    juce::HashMap<long long, XPellanorDeviceProxy*, IDHash> m_idIndex { 101 };
+    juce::HashMap<int, XPellanorDeviceProxy*> m_nameIndex { 101 };
+    juce::HashMap<long long, int, IDHash> m_missedInfo { 101 };
+    XConcurrentListenerList<XProxyListener> m_addedListeners;
+    XConcurrentListenerList<XProxyListener> m_removedListeners;
+};

@@ -1,0 +1,346 @@
+// The Pellanor device proxy's network actions against a simulated device on loopback:
+// firmware loads verified by reading them back, the single UDP test supervised on the stepped
+// tick, and the UDP loop test with its reply-time buckets on a clock the test moves.
+#include "PellanorProxyNetTestSupport.h"
+
+#include "image/XOrvaneFirmware.h"
+#include "proxies/XProxyClock.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::Contains;
+using testing::Not;
+
+namespace
+{
+class XTestFirmware : public XOrvaneFirmware
+{
+public:
+    XTestFirmware(OrvaneFirmwareType type, const std::vector<uint8_t>& bytes)
+    {
+        m_firmwareType = type;
+        auto image = std::make_unique<unsigned char[]>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), image.get());
+        xsetImage(std::move(image), static_cast<unsigned int>(bytes.size()));
+    }
+};
+
+class PellanorDeviceProxyNet : public PellanorProxyNetTest
+{
+protected:
+    void TearDown() override
+    {
+        XProxyClock::XsetNowSource({});
+        PellanorProxyNetTest::TearDown();
+    }
+
+    int udpStatus(XPellanorDeviceProxy* proxy) const { return proxy->XgetDeviceUDPTestStatus(); }
+
+    /** The device answers the UDP test; waits until the manager has routed it. */
+    void udpReply()
+    {
+        const size_t before = heardCount("udpTest ");
+        ASSERT_TRUE(udp.broadcast(pellanor::C_udpPort, pellanor::cpuFrame(PellanorCPU_UDPTestReply, mac())));
+        ASSERT_TRUE(eventually([&] { return heardCount("udpTest ") > before; }));
+    }
+
+    size_t probes()
+    {
+        size_t count = 0;
+        for (const auto& frame : sim->datagrams())
+            if (frame.command == PellanorCPU_UDPTest)
+                ++count;
+        return count;
+    }
+
+    /** Listens to a proxy for the rest of the case: it is not taken off while the message
+        thread may be delivering to it. */
+    ActionRecorder actions;
+
+    static size_t occurrences(const std::vector<std::string>& messages, const std::string& message)
+    {
+        return static_cast<size_t>(std::count(messages.begin(), messages.end(), message));
+    }
+};
+
+/** Devices that stay online for the many ticks a UDP test waits. */
+class PellanorDeviceProxyNetLongOnline : public PellanorDeviceProxyNet
+{
+protected:
+    PellanorDeviceProxyNetLongOnline() { offlineTolerance = 1000; }
+};
+} // namespace
+
+TEST_F(PellanorDeviceProxyNet, FirmwareIsRunOnlyWhenItsReadBackMatchesByteForByte)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    const std::vector<uint8_t> image(2000, 0x12);
+    struct Case
+    {
+        int differentAt; // -1: the device keeps the image as loaded
+        bool result;
+    };
+    for (const Case c : { Case { 1000, false }, Case { -1, true } })
+    {
+        sim->clearRecords();
+        auto readBack = image;
+        if (c.differentAt >= 0)
+            readBack[static_cast<size_t>(c.differentAt)] = 0x13;
+        sim->setReadImage(PellanorCPU_FirmwareReadData, readBack);
+
+        bool result = !c.result;
+        const auto lines = capturedLog([&] {
+            result = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware,
+                                                  juce::var(new XTestFirmware(OrvaneFirmwareType_PellanorImage, image)));
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(sim->loaded(PellanorCPU_FirmwareLoadData), image);
+        EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+        const LoggedLine mismatch = errorLine(
+            "XPellanorDeviceProxy::xloadDeviceFirmware: Validation error at positoin :1000 value:18 device value:19");
+        const auto runRequested = [&] {
+            const auto commands = sim->commands();
+            return std::find(commands.begin(), commands.end(), PellanorCPU_RunFirmwareUpgrade) != commands.end();
+        };
+        if (c.result)
+        {
+            EXPECT_THAT(lines, Not(Contains(mismatch)));
+            // Sent without waiting for an answer: it may arrive after the command returned.
+            EXPECT_TRUE(eventually(runRequested));
+            EXPECT_TRUE(proxy->XisFirmwareUpgrading());
+        }
+        else
+        {
+            EXPECT_THAT(lines, Contains(mismatch));
+            EXPECT_FALSE(runRequested());
+            EXPECT_FALSE(proxy->XisFirmwareUpgrading());
+        }
+    }
+}
+
+TEST_F(PellanorDeviceProxyNetLongOnline, SingleUdpTestWithoutReplyFailsOnThe62ndTick)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    proxy->addActionListener(&actions);
+
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_UDPTest));
+    ASSERT_TRUE(eventually([&] { return probes() == 1; }));
+    EXPECT_EQ(udpStatus(proxy), OrvaneNetworkTest_Running);
+    tick(61);
+    EXPECT_EQ(udpStatus(proxy), OrvaneNetworkTest_Running);
+    tick();
+    EXPECT_EQ(udpStatus(proxy), OrvaneNetworkTest_Failed);
+    EXPECT_EQ(proxy->XgetDeviceUDPTestStatusMessage(), XLiteral::XgetString(static_cast<XLiteralID>(58)));
+    proxy->XsendActionMessage(XProxyAction_PhysicalDeviceAdded);
+    EXPECT_EQ(occurrences(actions.untilMarker("P"), "h"), 2u); // sent, then failed
+
+    // A reply to a new probe passes it.
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_UDPTest));
+    udpReply();
+    EXPECT_EQ(udpStatus(proxy), OrvaneNetworkTest_Passed);
+}
+
+TEST_F(PellanorDeviceProxyNetLongOnline, UdpLoopTestSortsReplyTimesAndCountsProbesLostOnTheFifthTick)
+{
+    std::atomic<std::int64_t> now { 50000 };
+    XProxyClock::XsetNowSource([&] { return now.load(); });
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_UDPTestOnInterface,
+                                             juce::var("127.0.0.1")));
+    now += 7;
+    udpReply(); // 7 ms: the 10 ms bucket
+    tick();     // the next probe
+    now += 2500;
+    udpReply(); // 2500 ms: the last bucket
+    tick();     // the third probe, never answered
+    tick(4);
+    int sent = 0;
+    int lost = 0;
+    proxy->XgetUDPLoopTestStatistic(sent, lost);
+    EXPECT_EQ(sent, 3);
+    EXPECT_EQ(lost, 0);
+    tick(); // the fifth tick after it left: lost, and the fourth probe leaves
+    const auto buckets = proxy->XgetUDPLoopTestStatistic(sent, lost);
+    EXPECT_EQ(sent, 4);
+    EXPECT_EQ(lost, 1);
+    std::array<int, 13> expected {};
+    expected[4] = 1;
+    expected[12] = 2;
+    EXPECT_EQ(buckets, expected);
+    EXPECT_TRUE(eventually([&] { return probes() == 4; }));
+
+    // Stopped: ready again, and the tick sends nothing more.
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ClearUDPTest));
+    EXPECT_EQ(udpStatus(proxy), OrvaneNetworkTest_Ready);
+    tick(10);
+    proxy->XgetUDPLoopTestStatistic(sent, lost);
+    EXPECT_EQ(sent, 4);
+}
+
+TEST_F(PellanorDeviceProxyNet, NetworkSetUpSendsTheDeviceInterfaceThenBothDanteInterfaces)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    XOrvaneNetworkConfig::Ptr config = new XOrvaneNetworkConfig();
+    const auto fill = [](unsigned char* bytes, unsigned char first) {
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<unsigned char>(first + i);
+    };
+    fill(config->ipAddress, 10);
+    fill(config->gateway, 20);
+    fill(config->subnetMask, 30);
+    config->dhcpEnabled = false;
+    fill(config->interfaceIPAddress[0], 40);
+    fill(config->interfaceGateway[0], 50);
+    fill(config->interfaceSubnetMask[0], 60);
+    config->interfaceDHCPEnabled[0] = true;
+    fill(config->interfaceIPAddress[1], 70);
+    fill(config->interfaceGateway[1], 80);
+    fill(config->interfaceSubnetMask[1], 90);
+    config->interfaceDHCPEnabled[1] = false;
+    sim->clearRecords();
+
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SetEthernetConfig,
+                                             juce::var(config.get())));
+    const auto requests = sim->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    auto bytes = requests[0].bytes;
+    XPellanorCPUEthernetInfoMessage frame;
+    uint16_t offset = 0;
+    ASSERT_TRUE(frame.XinitializeMessage(offset, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    uint8_t ip[4], gateway[4], mask[4], dhcp = 9;
+    const auto text = [&] {
+        std::string out;
+        for (const uint8_t* field : { ip, gateway, mask })
+            for (int i = 0; i < 4; ++i)
+                out += std::to_string(field[i]) + ".";
+        return out + std::to_string(dhcp);
+    };
+    frame.XreadDeviceIpSetup(ip, gateway, mask, &dhcp);
+    EXPECT_EQ(text(), "10.11.12.13.20.21.22.23.30.31.32.33.0");
+    frame.XreadDante1IpSetup(ip, gateway, mask, &dhcp);
+    EXPECT_EQ(text(), "40.41.42.43.50.51.52.53.60.61.62.63.1");
+    frame.XreadDante2IpSetup(ip, gateway, mask, &dhcp);
+    EXPECT_EQ(text(), "70.71.72.73.80.81.82.83.90.91.92.93.0");
+
+    // Any other value sends nothing.
+    EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SetEthernetConfig,
+                                              juce::var("10.11.12.13")));
+    EXPECT_EQ(sim->requestCount(), 1u);
+}
+
+TEST_F(PellanorDeviceProxyNet, TcpTestPassesOnTheDevicesReplyAndFailsOnAnError)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->XgetDeviceTCPTestStatus(), OrvaneNetworkTest_Ready);
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_TCPTest));
+    EXPECT_EQ(proxy->XgetDeviceTCPTestStatus(), OrvaneNetworkTest_Passed);
+    EXPECT_THAT(sim->commands(), Contains(uint16_t { PellanorCPU_TCPTest }));
+
+    sim->resultCode = 5;
+    capturedLog([&] { EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_TCPTest)); });
+    EXPECT_EQ(proxy->XgetDeviceTCPTestStatus(), OrvaneNetworkTest_Failed);
+    EXPECT_EQ(proxy->XgetDeviceTCPTestStatusMessage(), XLiteral::XgetString(static_cast<XLiteralID>(58)));
+}
+
+TEST_F(PellanorDeviceProxyNet, ClockSynchronisationMarksADeviceClockOutsideHalfAMinute)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    std::atomic<int> offsetSeconds { 0 };
+    sim->setResponder([&](const PellanorFrame& request) -> std::optional<std::vector<uint8_t>> {
+        if (request.command != PellanorCPU_ReadRTC)
+            return std::nullopt;
+        XPellanorCPURTCMessage reply;
+        uint16_t offset = 0;
+        reply.XinitializeMessage(offset, nullptr, 0);
+        reply.XloadCommand(PellanorCPU_ReadRTC, request.preset, request.sequence);
+        reply.XloadRTCString((juce::Time::getCurrentTime() + juce::RelativeTime::seconds(offsetSeconds.load()))
+                                 .formatted("%Y-%m-%d %H:%M:%S"));
+        return sim->finish(reply, request.source, 0);
+    });
+
+    struct Case
+    {
+        int offset;
+        std::uint32_t bits; // clock error 0x2, ahead 0x10
+    };
+    for (const Case c : { Case { 3600, 0x12 }, Case { 0, 0 }, Case { -3600, 0x2 } })
+    {
+        offsetSeconds = c.offset;
+        sim->clearRecords();
+        EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SyncRealTimeClock));
+        EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & 0x12u, c.bits) << c.offset;
+        EXPECT_EQ(sim->commands(), (std::vector<uint16_t> { PellanorCPU_SetRTC, PellanorCPU_ReadRTC })) << c.offset;
+    }
+
+    // A device that does not answer the read leaves the bits as they were.
+    offsetSeconds = 3600;
+    proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SyncRealTimeClock);
+    sim->resultCode = 5;
+    capturedLog([&] {
+        EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SyncRealTimeClock));
+    });
+    EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & 0x12u, 0x12u);
+}
+
+TEST_F(PellanorDeviceProxyNet, TimeZoneIsSetThenReadBackIntoTheRecordWithOneSettingsAction)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    const uint8_t dns[4] = { 9, 9, 9, 9 };
+    sim->setResponder([&](const PellanorFrame& request) -> std::optional<std::vector<uint8_t>> {
+        if (request.command != PellanorCPU_HalvatInfoRequest)
+            return std::nullopt;
+        XPellanorCPUDeviceHalvatInfoMessage reply;
+        uint16_t offset = 0;
+        reply.XinitializeMessage(offset, nullptr, 0);
+        reply.XloadCommand(PellanorCPU_HalvatInfoRequest, request.preset, request.sequence);
+        reply.XloadDNSIp(dns);
+        reply.XloadTimeZone(true, "Europe/Oslo");
+        return sim->finish(reply, request.source, 0);
+    });
+    proxy->addActionListener(&actions);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        sim->clearRecords();
+        EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SetTimeZone, juce::var(true),
+                                                 juce::var("Europe/Oslo")));
+        EXPECT_EQ(sim->commands(), (std::vector<uint16_t> { PellanorCPU_SetTimeZone, PellanorCPU_HalvatInfoRequest }));
+    }
+    EXPECT_EQ(proxy->XgetDeviceTimeZone(), "Europe/Oslo");
+    EXPECT_TRUE(proxy->XgetDeviceNTPEnabled());
+    EXPECT_EQ(std::vector<uint8_t>(proxy->XgetDeviceDNSIP(), proxy->XgetDeviceDNSIP() + 4),
+              std::vector<uint8_t>(dns, dns + 4));
+    proxy->XsendActionMessage(XProxyAction_PhysicalDeviceAdded);
+    EXPECT_EQ(occurrences(actions.untilMarker("P"), "k"), 1u) << "only the read that changed the record tells";
+}
+
+TEST_F(PellanorDeviceProxyNet, FirmwareLoadFailingHalfWayLeavesNeitherLoadingFlagNorProgressBehind)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    // The load takes requests 0 to 5 (begin, four segments, end); the read's begin fails.
+    sim->failRequestIndex = 6;
+    sim->clearRecords();
+    bool result = true;
+    const auto lines = capturedLog([&] {
+        result = proxy->XprocessRemoteCommand(
+            XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware,
+            juce::var(new XTestFirmware(OrvaneFirmwareType_PellanorImage, std::vector<uint8_t>(2000, 0x12))));
+    });
+    EXPECT_FALSE(result);
+    EXPECT_THAT(lines, Contains(errorLine("XPellanorDeviceProxy::xloadDeviceFirmware: error loading device firmware!")));
+    EXPECT_EQ(sim->loaded(PellanorCPU_FirmwareLoadData).size(), 2000u) << "the load itself went through";
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_FALSE(proxy->XgetDeviceIDObj()->XisDeviceActionInProgress());
+    EXPECT_EQ(proxy->XgetDeviceIDObj()->XgetDeviceCurrentProgress(), 0.0);
+    EXPECT_TRUE(proxy->XgetDeviceIDObj()->XgetDeviceCurrentProgressName().isEmpty());
+}

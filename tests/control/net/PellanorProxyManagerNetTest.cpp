@@ -1,0 +1,228 @@
+// The Pellanor device proxy manager against a simulated device speaking real frames on
+// loopback: requests for missed device information, proxies made of the model's class,
+// heartbeats that keep them online, replacement of an outdated model, removal of displaced
+// and offline proxies, never under a running command.
+#include "PellanorProxyNetTestSupport.h"
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+
+namespace
+{
+const std::string C_missedLine = "XPellanorDeviceProxyManager::XDeviceHeartBeatReceived: *** Sending missed device info request!";
+
+size_t linesWith(const std::vector<LoggedLine>& lines, const std::string& message)
+{
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                             [&](const LoggedLine& line) { return line.message == message; }));
+}
+
+/** Requests the device should have had after that many heartbeats without a proxy. */
+size_t expectedRequests(int heartbeats)
+{
+    size_t requests = 0;
+    for (int n = 1; n <= heartbeats; ++n)
+        if (n <= 128 ? (n & (n - 1)) == 0 : n % 128 == 0)
+            ++requests;
+    return requests;
+}
+} // namespace
+
+using PellanorProxyManager = PellanorProxyNetTest;
+
+TEST_F(PellanorProxyManager, DeviceWithoutProxyIsAskedForItsInformationAtPowersOfTwoThenEvery128thHeartbeat)
+{
+    const auto lines = capturedLog([&] {
+        for (int n = 1; n <= 384; ++n)
+        {
+            heartbeat();
+            // Each request due by now has arrived, and none beyond.
+            ASSERT_TRUE(eventually([&] { return infoRequests() >= expectedRequests(n); })) << "heartbeat " << n;
+            ASSERT_LE(infoRequests(), expectedRequests(n)) << "heartbeat " << n;
+        }
+    });
+    EXPECT_EQ(infoRequests(), 10u); // 1, 2, 4 ... 128, 256, 384
+    EXPECT_EQ(linesWith(lines, C_missedLine), 8u);
+    EXPECT_EQ(manager->XgetMissedInfoCount(static_cast<long long>(deviceID())), 384);
+
+    // Once a heartbeat is accepted the count is gone, and it starts from 1 when the proxy goes.
+    onlineProxy();
+    heartbeat();
+    EXPECT_EQ(manager->XgetMissedInfoCount(static_cast<long long>(deviceID())), 0);
+    manager->XsetDeviceProxyOffline(deviceID());
+    ASSERT_TRUE(manager->XremoveOfflineProxy(deviceID()));
+    heartbeat();
+    EXPECT_EQ(manager->XgetMissedInfoCount(static_cast<long long>(deviceID())), 1);
+    EXPECT_TRUE(eventually([&] { return infoRequests() == 11u; }));
+}
+
+TEST_F(PellanorProxyManager, DeviceInformationMakesTheModelsProxyOnceAndUpdatesItAfterwards)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(dynamic_cast<XPellanorDSPDeviceProxy*>(proxy), nullptr);
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+    ASSERT_NE(proxy->XgetDeviceDefinitionCache(), nullptr);
+    EXPECT_EQ(proxy->XgetDeviceModelBaseName(), "DSP8");
+    EXPECT_EQ(proxy->XgetDeviceIPAddressString(), "127.0.0.1");
+    EXPECT_EQ(manager->XgetPellanorDeviceProxy(juce::String("Foyer")), proxy);
+    EXPECT_EQ(manager->XgetPellanorDeviceIDObj(static_cast<long long>(deviceID())), proxy->XgetDeviceIDObj());
+    ASSERT_TRUE(eventually([&] { return proxies.count() == 1; }));
+
+    XPellanorDeviceID renamed;
+    renamed.XcopyFromIDObject(&device, false);
+    renamed.XsetDeviceName("Lobby");
+    tick(2);
+    deviceInfo(renamed);
+    EXPECT_EQ(manager->XgetPellanorDeviceProxy(static_cast<long long>(deviceID())), proxy);
+    EXPECT_EQ(proxy->XgetDeviceName(), "Lobby");
+    EXPECT_EQ(proxy->XgetOnlineCountdown(), 3) << "the second information reloads the countdown";
+    // The name index keeps the name the proxy was made with.
+    EXPECT_EQ(manager->XgetPellanorDeviceProxy(juce::String("Foyer")), proxy);
+    EXPECT_EQ(manager->XgetPellanorDeviceProxy(juce::String("Lobby")), nullptr);
+    EXPECT_EQ(proxies.count(), 1u);
+}
+
+TEST_F(PellanorProxyManager, BusyHeartbeatKeepsAnOnlineProxyButDoesNotBringAnOfflineOneBack)
+{
+    auto* proxy = onlineProxy();
+    heartbeat(DEVICE_STATUS_BUSY | DEVICE_STATUS_MUTE);
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+    EXPECT_TRUE(proxy->XisDeviceMute());
+
+    tick(4);
+    ASSERT_FALSE(proxy->XgetProxyOnlineStatus());
+    heartbeat(DEVICE_STATUS_BUSY);
+    EXPECT_FALSE(proxy->XgetProxyOnlineStatus());
+    EXPECT_EQ(manager->XgetMissedInfoCount(static_cast<long long>(deviceID())), 1);
+
+    heartbeat(0);
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+    EXPECT_FALSE(proxy->XisDeviceMute());
+    EXPECT_EQ(manager->XgetMissedInfoCount(static_cast<long long>(deviceID())), 0);
+}
+
+TEST_F(PellanorProxyManager, AnotherModelReplacesTheProxyOfAnOfflineDeviceOnlyAndSaysSo)
+{
+    auto* first = onlineProxy();
+    XPellanorDeviceID wall;
+    wall.XcopyFromIDObject(&device, false);
+    wall.XsetDeviceModelName("PELLANOR WALL4");
+
+    // Online: the proxy stays and takes the new record.
+    deviceInfo(wall);
+    EXPECT_EQ(manager->XgetPellanorDeviceProxy(static_cast<long long>(deviceID())), first);
+    EXPECT_EQ(first->XgetDeviceModelName(), "PELLANOR WALL4");
+
+    device.XsetDeviceModelName("PELLANOR DSP8");
+    manager->XsetDeviceProxyOffline(deviceID());
+    deviceInfo(device);
+    auto* second = manager->XgetPellanorDeviceProxy(static_cast<long long>(deviceID()));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(dynamic_cast<XPellanorDSPDeviceProxy*>(second), nullptr);
+    EXPECT_TRUE(second->XgetProxyOnlineStatus());
+    ASSERT_TRUE(eventually([&] { return proxies.count() == 3; }));
+    const auto events = proxies.events();
+    EXPECT_EQ(events[0], std::make_pair(std::string("added"), static_cast<XBaseProxy*>(first)));
+    EXPECT_EQ(events[1], std::make_pair(std::string("removed"), static_cast<XBaseProxy*>(first)));
+    EXPECT_EQ(events[2], std::make_pair(std::string("added"), static_cast<XBaseProxy*>(second)));
+}
+
+TEST_F(PellanorProxyManager, ModelsWithoutAPellanorProxyMakeNone)
+{
+    struct Case
+    {
+        juce::String model;
+        std::string line;
+    };
+    const uint64_t id = deviceID();
+    const Case cases[] = {
+        { "PL-9999", "XPellanorDeviceProxyManager::XDeviceInfoReceived: Unknown device model proxy object NOT created! "
+                     "Device Name=\"Foyer\" device Model \"PL-9999\"" },
+        { "DRAVIK VINT", "XPellanorDeviceProxyManager::XDeviceInfoReceived: Proxy object 300007 of device model "
+                         "\"DRAVIK VINT\" is not of the Pellanor family! Device " + std::to_string(id) + " ignored." },
+    };
+    for (const auto& c : cases)
+    {
+        device.XsetDeviceModelName(c.model);
+        const auto lines = capturedLog([&] { deviceInfo(device); });
+        EXPECT_EQ(linesWith(lines, c.line), 1u) << c.model;
+        EXPECT_EQ(manager->XgetPellanorDeviceProxy(static_cast<long long>(id)), nullptr) << c.model;
+    }
+    EXPECT_EQ(proxies.count(), 0u);
+}
+
+TEST_F(PellanorProxyManager, ProxyHeldOnlyByItsNameIsRemovedAndAnnouncedWhenAnotherTakesTheName)
+{
+    // A saved device whose ID does not go into the ID index is held by its name alone.
+    XPellanorDeviceID saved;
+    saved.XcopyFromIDObject(&device, false);
+    saved.XsetDeviceID(0x8000000000000001ULL);
+    manager->XcreateOfflineDeviceProxy(0x8000000000000001ULL, &saved);
+    auto* held = manager->XgetPellanorDeviceProxy(juce::String("Foyer"));
+    ASSERT_NE(held, nullptr);
+
+    const auto lines = capturedLog([&] { onlineProxy(); });
+    auto* proxy = manager->XgetPellanorDeviceProxy(static_cast<long long>(deviceID()));
+    EXPECT_EQ(manager->XgetPellanorDeviceProxy(juce::String("Foyer")), proxy);
+    EXPECT_EQ(linesWith(lines, "XPellanorDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device Name \""
+                                   + std::to_string(deviceID()) + "\" device Name \"Foyer\""),
+              1u);
+    ASSERT_TRUE(eventually([&] { return proxies.count() == 2; }));
+    EXPECT_EQ(proxies.events()[0], std::make_pair(std::string("removed"), static_cast<XBaseProxy*>(held)));
+    EXPECT_EQ(proxies.events()[1], std::make_pair(std::string("added"), static_cast<XBaseProxy*>(proxy)));
+}
+
+TEST_F(PellanorProxyManager, OfflineProxiesAreCreatedFromTheSavedListAndRemovedOnlyWhileOffline)
+{
+    XLogger::C_CurrentLogLevel = XLOG_WARNING;
+    manager->XcreateOfflineDeviceProxy(deviceID(), &device);
+    auto* proxy = manager->XgetPellanorDeviceProxy(static_cast<long long>(deviceID()));
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_FALSE(proxy->XgetProxyOnlineStatus());
+
+    heartbeat();
+    ASSERT_TRUE(proxy->XgetProxyOnlineStatus());
+    const std::string id = std::to_string(deviceID());
+    auto lines = capturedLog([&] { EXPECT_FALSE(manager->XremoveOfflineProxy(deviceID())); });
+    EXPECT_THAT(lines, ElementsAre(LoggedLine { "WARNING", "XPellanorDeviceProxyManager::XremoveOfflineProxy: Device is ONLINE! Device ID:" + id }));
+
+    manager->XcreateOfflineDeviceProxy(deviceID(), &device);
+    EXPECT_FALSE(proxy->XgetProxyOnlineStatus());
+    EXPECT_TRUE(manager->XremoveOfflineProxy(deviceID()));
+    EXPECT_EQ(manager->XgetPellanorDeviceProxy(static_cast<long long>(deviceID())), nullptr);
+    lines = capturedLog([&] { EXPECT_FALSE(manager->XremoveOfflineProxy(deviceID())); });
+    EXPECT_THAT(lines, ElementsAre(LoggedLine { "WARNING", "XPellanorDeviceProxyManager::XremoveOfflineProxy: Device Not found! Device ID:" + id }));
+}
+
+TEST_F(PellanorProxyManager, ProxyIsNotDeletedWhileACommandRunsOnIt)
+{
+    manager->XcreateOfflineDeviceProxy(deviceID(), &device);
+    auto* proxy = manager->XgetPellanorDeviceProxy(static_cast<long long>(deviceID()));
+    ASSERT_NE(proxy, nullptr);
+
+    Gate gate;
+    sim->setResponder([&](const PellanorFrame&) -> std::optional<std::vector<uint8_t>> {
+        gate.wait();
+        return std::nullopt;
+    });
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_TCPTest));
+    ASSERT_TRUE(gate.someoneWaits());
+
+    std::atomic<bool> removed { false };
+    std::thread remover([&] { removed = manager->XremoveOfflineProxy(deviceID()); });
+    // Announced at once, but deleted only after the command.
+    ASSERT_TRUE(eventually([&] { return proxies.count() == 1; }));
+    EXPECT_FALSE(removed.load());
+    EXPECT_EQ(proxy->XgetRunningCommandCount(), 1);
+
+    const auto lines = capturedLog([&] {
+        gate.release();
+        remover.join();
+    });
+    EXPECT_TRUE(removed.load());
+    EXPECT_EQ(linesWith(lines, "XBaseProxy->~XBaseProxy: Proxy deleted while 1 command(s) still run on it!"), 0u);
+}

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -486,10 +487,18 @@ TEST_F(GenericProtocolLibraryTest, ReadersOnOtherThreadsMeetAWholeLibraryDuringR
             }
         });
 
-    int reloads = 0;
-    for (; reloads < 20000 && (reloads < 200 || reads < 2000); ++reloads)
+    // Reload until the readers have met enough libraries. Each reload waits for a read after it,
+    // so that a loaded machine cannot let the reloads run while the readers get no time; the
+    // (scaled) wait limit bounds the whole.
+    const auto deadline = std::chrono::steady_clock::now() + scaled(C_WaitLimit);
+    for (int reloads = 0; (reloads < 200 || reads < 2000) && std::chrono::steady_clock::now() < deadline; ++reloads)
+    {
+        const int before = reads;
         if (! library.XreloadLibraryConfigFile(reloads % 2 == 0 ? secondPath : firstPath))
             ++misses;
+        while (reads == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
     stop = true;
     for (auto& reader : readers)
         reader.join();

@@ -282,16 +282,7 @@ bool XCompilableComponent::XreConstructIOPointsFromDefinition()
 
 bool XCompilableComponent::XcheckLinkLoop(XComponent* start, bool flag, unsigned int token)
 {
-    if (token == m_linkLoopToken)
-        return true;
-    m_linkLoopToken = token;
-    if (start == this)
-        return false;
-
-    for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
-        if (auto* point = XgetOutputPoint(i); point != nullptr && ! point->XcheckLinkLoop(start, flag, token))
-            return false;
-    return true;
+    return xcheckLinkLoopThroughOutputs(start, flag, token, m_linkLoopToken);
 }
 
 // ---- definition -----------------------------------------------------------------------------

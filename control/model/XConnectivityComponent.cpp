@@ -617,6 +617,21 @@ bool XConnectivityComponent::XcheckLinkLoop(XComponent*, bool, unsigned int)
     return true;
 }
 
+bool XConnectivityComponent::xcheckLinkLoopThroughOutputs(XComponent* start, bool flag, unsigned int token,
+                                                          unsigned int& visited)
+{
+    if (token == visited)
+        return true;
+    visited = token;
+    if (start == this)
+        return false;
+
+    for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
+        if (auto* point = XgetOutputPoint(i); point != nullptr && ! point->XcheckLinkLoop(start, flag, token))
+            return false;
+    return true;
+}
+
 XIO* XConnectivityComponent::xlabelPropagationTarget(bool propagate, XComponent* source, XComponent* origin) const
 {
     const auto* definition = dynamic_cast<XConnectivityObjectDefinition*>(XgetObjectDefinitionCache());

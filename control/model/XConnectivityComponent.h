@@ -98,6 +98,10 @@ public:
                                int& count) const;
 
 protected:
+    /** The loop walk of blocks that can form loops: false when start is reached again through
+        this block's outputs. A block visited already in this check (visited holds the check's
+        token) is not walked again. */
+    bool xcheckLinkLoopThroughOutputs(XComponent* start, bool flag, unsigned int token, unsigned int& visited);
     /** The element-name tables of the class (arrays of count names each, not owned). */
     void xsetElementNameTables(const juce::String* inputs, const juce::String* outputs, const juce::String* inOuts, int count);
     juce::Array<XIO*>& xinputPoints() { return m_inputs; }

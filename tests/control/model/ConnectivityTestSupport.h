@@ -55,15 +55,7 @@ public:
 
     bool XcheckLinkLoop(XComponent* start, bool flag, unsigned int token) override
     {
-        if (token == m_token)
-            return true;
-        m_token = token;
-        if (start == this)
-            return false;
-        for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
-            if (auto* point = XgetOutputPoint(i); point != nullptr && ! point->XcheckLinkLoop(start, flag, token))
-                return false;
-        return true;
+        return xcheckLinkLoopThroughOutputs(start, flag, token, m_token);
     }
 
 private:

@@ -57,6 +57,13 @@ void XDSPDravikNetlist::XinitializeNetlistHeader(unsigned long long deviceID, un
     XclearCardConfig();
 }
 
+void XDSPDravikNetlist::XclearNetlist()
+{
+    XDSPOrvaneNetlist::XclearNetlist();
+    m_targetFill = 0;
+    XclearCardConfig();
+}
+
 void XDSPDravikNetlist::XreAllocateMemory(unsigned int numOfCore)
 {
     numOfCore = juce::jmin(numOfCore, C_maxCores);

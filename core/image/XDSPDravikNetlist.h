@@ -53,6 +53,8 @@ public:
     /** Sizes the buffer for the cores (at most two) and resets ID lists, trigger slots,
         target area and card list. */
     void XinitializeNetlistHeader(unsigned long long deviceID, unsigned int numOfCore) override;
+    /** The base clearing, then the target area and the card list. */
+    void XclearNetlist() override;
     /** Keeps a buffer that already has the geometry, else allocates one filled with 0xFF. */
     void XreAllocateMemory(unsigned int numOfCore) override;
     /** The base rebuild; the target fill follows the filled length so that records appended

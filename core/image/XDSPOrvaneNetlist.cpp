@@ -44,6 +44,26 @@ void XDSPOrvaneNetlist::XinitializeNetlistHeader(unsigned long long deviceID, un
             std::memset(section, 0, C_coreHeaderSize);
 }
 
+void XDSPOrvaneNetlist::XclearNetlist()
+{
+    if (m_buffer != nullptr)
+        std::memset(m_buffer.get(), 0xFF, static_cast<size_t>(m_bufferSize));
+
+    m_hash.clear();
+    m_filledLength = 0;
+
+    for (unsigned int core = 0; core < C_maxCoreSlots; ++core)
+    {
+        m_writePosition[core] = C_coreHeaderSize;
+        m_moduleCount[core] = 0;
+    }
+
+    m_moduleNameMap.clear();
+    m_permToDynamicMap.clear();
+    m_permIDCount = 0;
+    m_dynamicIDCount = 0;
+}
+
 // ---- Places in the buffer -------------------------------------------------------------------
 
 unsigned int XDSPOrvaneNetlist::xsectionSize() const

@@ -43,6 +43,10 @@ public:
     virtual void XreAllocateMemory(unsigned int numOfCore) = 0;
     /** Writes each core's write position into its fill-length field. */
     virtual void XupdateNetlistSize();
+    /** Empties the image after a compile that failed: every byte 0xFF, nothing filled, no
+        hash, write positions and ID lists back at their start. Device ID and core count stay;
+        the image is filled again after XinitializeNetlistHeader. */
+    virtual void XclearNetlist();
     /** Rebuilds module counts and the permanent-to-dynamic map from the buffer after the
         first filledLength bytes were written from outside (cache, memory or device). */
     virtual void XUpdateCacheFromBuffer(unsigned int filledLength);

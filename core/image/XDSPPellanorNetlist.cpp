@@ -82,7 +82,13 @@ void XDSPPellanorNetlist::XinitializeNetlistHeader(unsigned long long deviceID, 
     m_maxModulesPerCore = C_maxModules;
     XreAllocateMemory(1);
     XDSPOrvaneNetlist::XinitializeNetlistHeader(deviceID, 1);
+    xresetParameterArrays();
+    m_permIDCount = 0;
+    m_dynamicIDCount = 0;
+}
 
+void XDSPPellanorNetlist::xresetParameterArrays()
+{
     m_moduleNumberCount = 0;
     m_channelNumberCount = 0;
     m_auxNumberCount = 0;
@@ -90,8 +96,12 @@ void XDSPPellanorNetlist::XinitializeNetlistHeader(unsigned long long deviceID, 
     m_moduleTypeCount = 0;
     m_defaultValueCount = 0;
     m_moduleNamePosition = 0;
-    m_permIDCount = 0;
-    m_dynamicIDCount = 0;
+}
+
+void XDSPPellanorNetlist::XclearNetlist()
+{
+    XDSPOrvaneNetlist::XclearNetlist();
+    xresetParameterArrays();
 }
 
 void XDSPPellanorNetlist::XreAllocateMemory(unsigned int)

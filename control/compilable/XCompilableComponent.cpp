@@ -285,6 +285,11 @@ bool XCompilableComponent::XcheckLinkLoop(XComponent* start, bool flag, unsigned
     return xcheckLinkLoopThroughOutputs(start, flag, token, m_linkLoopToken);
 }
 
+void XCompilableComponent::xsetEditingAttributes(std::unique_ptr<XComponentEditingAttributes> attributes)
+{
+    m_editingAttributes = std::move(attributes);
+}
+
 // ---- definition -----------------------------------------------------------------------------
 
 const XDSPModuleDefinition* XCompilableComponent::XgetModuleDefinition() const

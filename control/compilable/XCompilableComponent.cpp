@@ -285,9 +285,18 @@ bool XCompilableComponent::XcheckLinkLoop(XComponent* start, bool flag, unsigned
     return xcheckLinkLoopThroughOutputs(start, flag, token, m_linkLoopToken);
 }
 
-void XCompilableComponent::xsetEditingAttributes(std::unique_ptr<XComponentEditingAttributes> attributes)
+XComponentEditingAttributes* XCompilableComponent::xcreateEditingAttributes(OrvaneObjectID id)
 {
-    m_editingAttributes = std::move(attributes);
+    if (m_editingAttributes == nullptr)
+    {
+        std::unique_ptr<XBaseObject> made(XcreateObject(id, this, nullptr));
+        if (auto* attributes = dynamic_cast<XComponentEditingAttributes*>(made.get()))
+        {
+            made.release();
+            m_editingAttributes.reset(attributes);
+        }
+    }
+    return m_editingAttributes.get();
 }
 
 // ---- definition -----------------------------------------------------------------------------
@@ -392,7 +401,7 @@ bool XCompilableComponent::XcompileObject()
     if (! m_inputHopsResolved)
         return false;
 
-    m_outputHops = m_highestInputHops + 1;
+    m_outputHops = xcompiledOutputHopCount(m_highestInputHops);
     for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
         if (auto* point = connectedCompilable(XgetOutputPoint(i)))
             point->XsetOutputHopCount(m_outputHops);

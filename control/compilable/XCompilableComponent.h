@@ -212,8 +212,11 @@ protected:
     /** Tells every value listener, most recent first, then marks the module modified. */
     void xtellValueListeners(uint32_t key, bool all);
     const juce::Array<XModuleComponentListener*>& xgetValueListeners() const { return m_valueListeners; }
-    /** The editing attributes the module keeps from now on (replacing any). */
-    void xsetEditingAttributes(std::unique_ptr<XComponentEditingAttributes> attributes);
+    /** The module's editing attributes, made of the object ID through the factory the first
+        time (null when the factory makes none of that class). */
+    XComponentEditingAttributes* xcreateEditingAttributes(OrvaneObjectID id);
+    /** The output hop count of a module whose inputs are resolved: one above the highest. */
+    virtual int xcompiledOutputHopCount(int highestInputHops) const { return highestInputHops + 1; }
 
 private:
     /** An empty set made by the factory with this module as parent, or null. */

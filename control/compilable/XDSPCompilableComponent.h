@@ -140,16 +140,57 @@ private:
     std::array<double, C_memoryTypeCount> m_memoryShare {};
 };
 
-/** The block whose per-channel settings become the preset action triggers of a platform netlist. */
+/** The block whose per-channel settings become the preset action triggers of a platform
+    netlist: on channel i the values of module type 7, aux 0, parameter 7 (trigger type) and 8
+    (trigger value). */
 class XDSPActionTriggerCompilableComponent : public XDSPCompilableComponent
 {
 public:
     ~XDSPActionTriggerCompilableComponent() override = default;
+
+    /** Slot i takes the trigger of channel i when its type is 1; false for any other netlist
+        than a platform one, or when the netlist refuses a slot. */
+    bool XwriteActionTriggerParam(XDSPOrvaneNetlist* netlist);
 };
 
-/** The feedback block, the one way a DSP schematic may close a loop. */
+/** The feedback block, the one way a DSP schematic may close a loop. It stands twice in the
+    processing order: its source half at hop 1 reads channel i from number 128 + i, its sink
+    half at the last hop writes channel i to it. Its records go to core 0 (source half) and
+    core 1 (sink half). */
 class XDSPFeedbackModuleComponent : public XDSPCompilableComponent
 {
 public:
+    static constexpr unsigned short C_feedbackModuleType = 150;
+    static constexpr unsigned short C_firstFeedbackChannel = 128;
+
     ~XDSPFeedbackModuleComponent() override = default;
+
+    /** A loop through a feedback block is no loop. */
+    bool XcheckLinkLoop(XComponent* start, bool flag, unsigned int token) override;
+    /** Hop sequencing with output hop count 1 whatever its inputs. */
+    bool XcompileObject() override;
+    /** Hop 1: buffers for the outputs; its own hop: the empty buffer for unconnected inputs. */
+    void XassignIOBuffer(int hops, unsigned short& highestAudio, unsigned short& highestLogic) override;
+    /** Nothing: the block keeps its buffers until the compile ends. */
+    void XreleaseAllInputPointIOBuffers() override {}
+    /** Both halves count: two modules. */
+    bool XcompileInitialization(unsigned short& moduleCount, unsigned short& ioPinCount) override;
+    /** Counts the next half into its core (0, then 1). */
+    bool XupdateModuleCountAndIOPin(unsigned short* moduleCount, unsigned short* ioPinCount) override;
+    /** At hop 1 (the source half) and at its own hop (the sink half). */
+    void XfillInSequenceArray(int hop, juce::Array<XDSPCompilableComponent*>& sequence, int& sequenced,
+                              unsigned short& highestAudio, unsigned short& highestLogic) override;
+    /** Writes the next half's record (source half first). */
+    std::uint32_t XwriteNetlistData(XDSPOrvaneNetlist* netlist, bool remap, XIOBufferMap& audioMap, XIOBufferMap& logicMap) override;
+    /** Every connected output's buffer gets the next audio number. */
+    void XreMapInterCoreIOBuffers(XIOBufferMap& audioMap, unsigned short& nextAudio, XIOBufferMap& logicMap,
+                                  unsigned short& nextLogic) override;
+    void XreMapOtherIOBuffers(XIOBufferMap&, unsigned short&, XIOBufferMap&, unsigned short&) override {}
+
+protected:
+    int xcompiledOutputHopCount(int) const override { return 1; }
+
+private:
+    bool m_countFirstHalf = true;
+    bool m_writeFirstHalf = true;
 };

@@ -23,6 +23,7 @@ constexpr int C_audioPointType = 0;
 constexpr int C_logicPointType = 1;
 constexpr int C_controlPointType = 6;
 constexpr int C_dspSchematicContainerBit = 2;
+constexpr OrvaneObjectID C_dspEditingAttributesID = 231002;
 
 // Definitions that get entries of their own on the property page.
 constexpr unsigned int C_roomCombinerDefinition = 125;
@@ -259,16 +260,7 @@ juce::String XDSPModuleComponent::XgetModuleDefinitionName() const
 
 XComponentEditingAttributes* XDSPModuleComponent::XcreateEditingAttributes()
 {
-    if (XgetEditingAttributes() == nullptr)
-    {
-        std::unique_ptr<XBaseObject> made(XcreateObject(231002, this, nullptr));
-        if (auto* attributes = dynamic_cast<XComponentEditingAttributes*>(made.get()))
-        {
-            made.release();
-            xsetEditingAttributes(std::unique_ptr<XComponentEditingAttributes>(attributes));
-        }
-    }
-    return XgetEditingAttributes();
+    return xcreateEditingAttributes(C_dspEditingAttributesID);
 }
 
 // ---- IO buffers -----------------------------------------------------------------------------

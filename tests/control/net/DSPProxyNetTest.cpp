@@ -9,6 +9,7 @@
 
 #include "../../../platform/Startup/NetlistLoad.h"
 
+#include "foundation/XUtility.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxyManager.h"
 
@@ -178,6 +179,70 @@ TEST_F(DSPProxyOnTheNetwork, AProxyStillReferencedOrJustHandedOutSurvivesTheTick
     tick();
     EXPECT_EQ(manager->XgetExistingDSPProxyObject(static_cast<long long>(C_deviceID), &key), nullptr);
     kept->XremoveReference();
+}
+
+TEST_F(DSPProxyOnTheNetwork, AControllerValueGoesAsTheTextOfItsValueTypeAndIsReadBackWithIt)
+{
+    const std::string target = "/CTL/NIN____C/7/9/0/0/0"; // the numeric IO block: a double
+    ScriptedDevice control, update;
+    control.respond = [&](const std::string& f) {
+        return commandOf(f) == "GetStr" ? okString({ { target, "-1.25" } }) : okString();
+    };
+    knownDevice(C_deviceID, control.port(), update.port());
+    startManagedClient();
+    XDSPOrvaneProxy* proxy = proxyOf(C_deviceID, target);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->XgetProxyValueType(), OrvaneValueDataTypeDouble);
+
+    juce::var value(2.5);
+    ASSERT_TRUE(proxy->XupdateNetwork(value, false));
+    ASSERT_TRUE(control.waitForFrames(1));
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    const auto written = segmentsOf(control.frames()[0]);
+    EXPECT_EQ(commandOf(control.frames()[0]), "SetStr");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].first, target);
+    EXPECT_EQ(juce::String(written[0].second), XUtility::XconvertVarDataValueToString(value, OrvaneValueDataTypeDouble));
+
+    ASSERT_TRUE(proxy->XreadProxyDSPValueFromNetwork());
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    EXPECT_TRUE(proxy->XgetProxyDSPValue().isDouble());
+    EXPECT_DOUBLE_EQ(static_cast<double>(proxy->XgetProxyDSPValue()), -1.25);
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+    proxy->XremoveReference();
+}
+
+TEST_F(DSPProxyOnTheNetwork, AnUnknownProcessorTypeSendsNothingAndLeavesTheProxyReady)
+{
+    ScriptedDevice control, update;
+    knownDevice(C_deviceID, control.port(), update.port());
+    startManagedClient();
+    XDSPOrvaneParameterID key;
+    key.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    ASSERT_TRUE(key.XdecodeParameterFromControlString("/DSP/Gain_0/12/0/3/0/9"));
+    key.XsetDevicePhysicalID(C_deviceID);
+    key.XsetDravikProcessorType(static_cast<XDravikProcessType>(3));
+    XDSPProxy* proxy = manager->XgetDSPProxyObject(static_cast<long long>(C_deviceID), &key);
+    ASSERT_NE(proxy, nullptr);
+    proxy->XaddReference();
+
+    juce::var value(4);
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(proxy->XupdateNetwork(value, false));
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    });
+    bool logged = false;
+    for (const auto& line : lines)
+        logged = logged || line.message == "XDSPOrvaneProxy->xDSPWrite: Invalid processor type. Operation aborted!";
+    EXPECT_TRUE(logged);
+    // Not left "sending": a value from the device is taken.
+    EXPECT_EQ(proxy->XgetProxyNetworkState(), OrvaneDSPProxyNetworkState_Idle);
+    juce::var fromDevice(9);
+    proxy->XupdateUIObject(fromDevice);
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(9));
+    EXPECT_TRUE(control.frames().empty());
+    proxy->XremoveReference();
 }
 
 // ---- Beside the real daemon ---------------------------------------------------------------------

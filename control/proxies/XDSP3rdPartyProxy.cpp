@@ -6,17 +6,9 @@
 void XDSP3rdPartyProxy::XinitializeDSPProxyObject(XDSPParameterID* id)
 {
     XDSPProxy::XinitializeDSPProxyObject(id);
-    auto* key = dynamic_cast<XDSP3rdPartyParameterID*>(id);
-    if (key == nullptr)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XDSP3rdPartyProxy->XinitializeDSPProxyObject: Invalid DSP 3rd party Parameter.");
-        return;
-    }
-    auto copy = std::make_unique<XDSP3rdPartyParameterID>();
-    copy->XcopyFromIDObject(key);
-    copy->XregenerateProxyKey();
-    m_parameter = std::move(copy);
-    if (!xkey()->XgetReadEnable())
+    auto* key = xtakeKeyCopy<XDSP3rdPartyParameterID>(
+        id, "XDSP3rdPartyProxy->XinitializeDSPProxyObject: Invalid DSP 3rd party Parameter.");
+    if (key != nullptr && !key->XgetReadEnable())
         XsetProxyValueValidated(); // nothing to confirm: the device cannot be asked
 }
 

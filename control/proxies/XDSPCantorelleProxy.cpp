@@ -8,17 +8,9 @@
 void XDSPCantorelleProxy::XinitializeDSPProxyObject(XDSPParameterID* id)
 {
     XDSPProxy::XinitializeDSPProxyObject(id);
-    auto* key = dynamic_cast<XDSPCantorelleParameterID*>(id);
-    if (key == nullptr)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XDSPCantorelleProxy->XinitializeDSPProxyObject: Invalid DSP Parameter.");
-        return;
-    }
-    auto copy = std::make_unique<XDSPCantorelleParameterID>();
-    copy->XcopyFromIDObject(key);
-    copy->XregenerateProxyKey();
-    m_parameter = std::move(copy);
-    XgetDeviceIDCache();
+    if (xtakeKeyCopy<XDSPCantorelleParameterID>(id, "XDSPCantorelleProxy->XinitializeDSPProxyObject: Invalid DSP Parameter.")
+        != nullptr)
+        XgetDeviceIDCache();
 }
 
 XDeviceID* XDSPCantorelleProxy::XgetDeviceIDCache()

@@ -50,16 +50,9 @@ XDSPGenericProxy::~XDSPGenericProxy() = default;
 void XDSPGenericProxy::XinitializeDSPProxyObject(XDSPParameterID* id)
 {
     XDSPProxy::XinitializeDSPProxyObject(id);
-    auto* key = dynamic_cast<XDSPGenericParameterID*>(id);
+    auto* key = xtakeKeyCopy<XDSPGenericParameterID>(id, "XDSPGenericProxy->XinitializeDSPProxyObject: Invalid DSP Generic Parameter.");
     if (key == nullptr)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XDSPGenericProxy->XinitializeDSPProxyObject: Invalid DSP Generic Parameter.");
         return;
-    }
-    auto copy = std::make_unique<XDSPGenericParameterID>();
-    copy->XcopyFromIDObject(key);
-    copy->XregenerateProxyKey();
-    m_parameter = std::move(copy);
     m_protocolID = key->XgetProtocolID();
     XreInitializeGenericProtocolDescription();
 }
@@ -220,30 +213,11 @@ bool XDSPGenericProxy::xDSPWrite()
             const juce::ScopedLock lock(m_bindingLock);
             if (m_protocolDescription == nullptr || m_writeMessage == nullptr)
                 return SendResult::NotSent;
-            juce::Array<juce::var*> dynamicValues;
-            for (auto& dynamic : m_dynamicValues)
-                dynamicValues.add(dynamic.get());
-            auto* service = XGenericDSPService::XgetInstance();
-            switch (m_protocolDescription->XgetTransport())
-            {
-                case XGenericProtocolDescription::X_TRANSPORT_TCP:
-                    if (!service->XsendDSPTCPCommand(m_protocolDescription, m_writeMessage, m_writeReplyMessage, key,
-                                                     &dynamicValues, value))
-                    {
-                        XLogger::Xlog(XLOG_ERROR, "XDSPGenericProxy->xDSPWrite: Error sending Generic DSP TCP write command");
-                        return SendResult::Failed;
-                    }
-                    return SendResult::Sent;
-                case XGenericProtocolDescription::X_TRANSPORT_UDP:
-                    if (!service->XsendDSPUDPCommand(m_protocolDescription, m_writeMessage, key, &dynamicValues, value))
-                    {
-                        XLogger::Xlog(XLOG_ERROR, "XDSPGenericProxy->xDSPWrite: Error sending Generic DSP UDP write command");
-                        return SendResult::Failed;
-                    }
-                    return SendResult::Sent;
-                default:
-                    return SendResult::Sent; // no transport to send on
-            }
+            if (!xsendLocked(m_writeMessage, m_writeReplyMessage, key, value,
+                             "XDSPGenericProxy->xDSPWrite: Error sending Generic DSP TCP write command",
+                             "XDSPGenericProxy->xDSPWrite: Error sending Generic DSP UDP write command"))
+                return SendResult::Failed;
+            return SendResult::Sent;
         }
         if (isLuaDriver(m_protocolID))
         {
@@ -289,29 +263,33 @@ bool XDSPGenericProxy::xDSPRead()
         XLogger::Xlog(XLOG_ERROR, "XDSPGenericProxy->xDSPRead: Invalid protocol.");
         return false;
     }
+    // The scratch value is discarded: a read message carries no value.
+    return xsendLocked(m_readMessage, m_readReplyMessage, key, juce::var(),
+                       "XDSPGenericProxy->xDSPRead: Error sending Generic DSP TCP read command",
+                       "XDSPGenericProxy->xDSPRead: Error sending Generic DSP UDP read command");
+}
+
+bool XDSPGenericProxy::xsendLocked(XGenericMessageDescription* message, XGenericMessageDescription* reply,
+                                   XDSPGenericParameterID* key, const juce::var& value, const char* tcpFailure,
+                                   const char* udpFailure)
+{
     juce::Array<juce::var*> dynamicValues;
     for (auto& dynamic : m_dynamicValues)
         dynamicValues.add(dynamic.get());
-    const juce::var scratch;
     auto* service = XGenericDSPService::XgetInstance();
     switch (m_protocolDescription->XgetTransport())
     {
         case XGenericProtocolDescription::X_TRANSPORT_TCP:
-            if (!service->XsendDSPTCPCommand(m_protocolDescription, m_readMessage, m_readReplyMessage, key,
-                                             &dynamicValues, scratch))
-            {
-                XLogger::Xlog(XLOG_ERROR, "XDSPGenericProxy->xDSPRead: Error sending Generic DSP TCP read command");
-                return false;
-            }
-            return true;
+            if (service->XsendDSPTCPCommand(m_protocolDescription, message, reply, key, &dynamicValues, value))
+                return true;
+            XLogger::Xlog(XLOG_ERROR, tcpFailure);
+            return false;
         case XGenericProtocolDescription::X_TRANSPORT_UDP:
-            if (!service->XsendDSPUDPCommand(m_protocolDescription, m_readMessage, key, &dynamicValues, scratch))
-            {
-                XLogger::Xlog(XLOG_ERROR, "XDSPGenericProxy->xDSPRead: Error sending Generic DSP UDP read command");
-                return false;
-            }
-            return true;
+            if (service->XsendDSPUDPCommand(m_protocolDescription, message, key, &dynamicValues, value))
+                return true;
+            XLogger::Xlog(XLOG_ERROR, udpFailure);
+            return false;
         default:
-            return true;
+            return true; // no transport to send on
     }
 }

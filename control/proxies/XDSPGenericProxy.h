@@ -63,6 +63,11 @@ private:
     /** Fetches the current values of the dynamic parameters from their proxies; the binding
         lock is not held meanwhile (the manager's lock is taken). */
     void xupdateDynamicValues();
+    /** Sends the message by the protocol's transport with the dynamic values; the send lock
+        and the binding lock are held. False (the line of the transport logged) on failure. */
+    bool xsendLocked(XGenericMessageDescription* message, XGenericMessageDescription* reply,
+                     XDSPGenericParameterID* key, const juce::var& value, const char* tcpFailure,
+                     const char* udpFailure);
 
     juce::CriticalSection m_sendLock;
     // Guards the binding (definition, description, messages, dynamic keys and values): it is

@@ -21,19 +21,9 @@ const juce::String& emptyText()
 void XDSPOrvaneProxy::XinitializeDSPProxyObject(XDSPParameterID* id)
 {
     XDSPProxy::XinitializeDSPProxyObject(id);
-    if (auto* own = dynamic_cast<XDSPOrvaneParameterID*>(id))
-    {
-        auto copy = std::make_unique<XDSPOrvaneParameterID>();
-        copy->XcopyFromIDObject(own);
-        copy->XupdateOrvaneControlString();
-        copy->XregenerateProxyKey();
-        m_parameter = std::move(copy);
+    if (xtakeKeyCopy<XDSPOrvaneParameterID>(id, "XDSPOrvaneProxy->XinitializeDSPProxyObject: Invalid DSP Parameter.")
+        != nullptr)
         XgetDeviceIDCache();
-    }
-    else
-    {
-        XLogger::Xlog(XLOG_ERROR, "XDSPOrvaneProxy->XinitializeDSPProxyObject: Invalid DSP Parameter.");
-    }
     m_valueType = OrvaneValueDataTypeInteger;
     if (m_parameter != nullptr)
         m_valueType = static_cast<OrvaneValueDataType>(XDSPProxyManager::XgetInstance()->XgetCTLModuleParamDataType(

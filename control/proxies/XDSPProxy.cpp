@@ -33,6 +33,11 @@ std::unique_ptr<XDeviceID> copyAs(const XDeviceID* identity)
 
 XDSPProxy::~XDSPProxy() = default;
 
+void XDSPProxy::xlogError(const char* line)
+{
+    XLogger::Xlog(XLOG_ERROR, line);
+}
+
 void XDSPProxy::XobjectInitialize()
 {
     {

@@ -154,6 +154,26 @@ protected:
     /** The paced write around a subclass's send step: pause, take the pending value, send it
         with send, then hold the device values back for 200 ms. */
     bool xpacedWrite(const std::function<SendResult(const juce::var& value)>& send);
+    /** Makes the proxy's own copy of a key of the kind Key, its proxy key regenerated; null
+        (the line logged) for a key of another kind. */
+    template <class Key>
+    Key* xtakeKeyCopy(XDSPParameterID* id, const char* wrongKindLine)
+    {
+        auto* source = dynamic_cast<Key*>(id);
+        if (source == nullptr)
+        {
+            xlogError(wrongKindLine);
+            return nullptr;
+        }
+        auto copy = std::make_unique<Key>();
+        copy->XcopyFromIDObject(source);
+        copy->XregenerateProxyKey();
+        Key* key = copy.get();
+        m_parameter = std::move(copy);
+        return key;
+    }
+    static void xlogError(const char* line);
+
     /** The end of a successful read: store the value, optionally go online, validate and
         broadcast the settled state. */
     void xfinishRead(juce::var& value, bool setOnline);

@@ -17,6 +17,7 @@
 #include "service/XPellanorService.h"
 #include "setting/XSystemSetting.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -346,6 +347,14 @@ void XDSPProxyManager::XgetAllSubscriptionTargetForDevice(long long deviceID, ju
             out.add(target);
 }
 
+void XDSPProxyManager::xforEachProxyOfDevice(long long deviceID, const std::function<void(XDSPProxy&)>& action)
+{
+    const juce::ScopedLock lock(m_lock);
+    if (auto* map = m_proxies[deviceID])
+        for (auto it = map->begin(); it != map->end(); ++it)
+            action(*it.getValue());
+}
+
 void XDSPProxyManager::XgetAllDSPProxyDeviceID(juce::Array<juce::int64>& out)
 {
     const juce::ScopedLock lock(m_lock);
@@ -355,10 +364,7 @@ void XDSPProxyManager::XgetAllDSPProxyDeviceID(juce::Array<juce::int64>& out)
 
 void XDSPProxyManager::XupdateAllDSPProxyValueFromNetwork(long long deviceID)
 {
-    const juce::ScopedLock lock(m_lock);
-    if (auto* map = m_proxies[deviceID])
-        for (auto it = map->begin(); it != map->end(); ++it)
-            it.getValue()->XreadProxyDSPValueFromNetwork();
+    xforEachProxyOfDevice(deviceID, [](XDSPProxy& proxy) { proxy.XreadProxyDSPValueFromNetwork(); });
 }
 
 void XDSPProxyManager::XupdateAll3rdParyDSPProxyValueFromNetwork()
@@ -372,18 +378,12 @@ void XDSPProxyManager::XupdateAll3rdParyDSPProxyValueFromNetwork()
 
 void XDSPProxyManager::XupdateDSPProxyOnlineStatus(long long deviceID, bool online)
 {
-    const juce::ScopedLock lock(m_lock);
-    if (auto* map = m_proxies[deviceID])
-        for (auto it = map->begin(); it != map->end(); ++it)
-            it.getValue()->XsetProxyOnlineStatus(online);
+    xforEachProxyOfDevice(deviceID, [online](XDSPProxy& proxy) { proxy.XsetProxyOnlineStatus(online); });
 }
 
 void XDSPProxyManager::XclearAllProxyObjectDeviceIDCache(long long deviceID)
 {
-    const juce::ScopedLock lock(m_lock);
-    if (auto* map = m_proxies[deviceID])
-        for (auto it = map->begin(); it != map->end(); ++it)
-            it.getValue()->XclearDeviceIDCache();
+    xforEachProxyOfDevice(deviceID, [](XDSPProxy& proxy) { proxy.XclearDeviceIDCache(); });
 }
 
 void XDSPProxyManager::XreInitializeGenericProtocolDescription()
@@ -431,23 +431,22 @@ void XDSPProxyManager::xdeliver(XDSPProxy* proxy, juce::var& value, bool setOnli
 
 void XDSPProxyManager::XupdateDSPProxyValueFromNetwork(XDSPParameterID* key, juce::String& text)
 {
-    if (key == nullptr)
-        return;
-    const ProxyUse use(xuseOrCreate(static_cast<long long>(key->XgetDevicePhysicalID()), key));
-    if (use.get() == nullptr)
-        return;
-    juce::var value = valueFromText(use.get(), text);
-    xdeliver(use.get(), value, true);
+    xdeliverCurrentValue(key, [&text](XDSPProxy* proxy) { return valueFromText(proxy, text); });
 }
 
 void XDSPProxyManager::XupdateDSPProxyValueFromNetwork(XDSPParameterID* key, int number)
+{
+    xdeliverCurrentValue(key, [number](XDSPProxy*) { return juce::var(number); });
+}
+
+void XDSPProxyManager::xdeliverCurrentValue(XDSPParameterID* key, const std::function<juce::var(XDSPProxy*)>& valueFor)
 {
     if (key == nullptr)
         return;
     const ProxyUse use(xuseOrCreate(static_cast<long long>(key->XgetDevicePhysicalID()), key));
     if (use.get() == nullptr)
         return;
-    juce::var value(number);
+    juce::var value = valueFor(use.get());
     xdeliver(use.get(), value, true);
 }
 

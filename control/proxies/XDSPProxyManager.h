@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 /** How the manager and the Cantorelle parameter proxies learn of Cantorelle devices; set by
@@ -125,6 +126,10 @@ private:
     XDSPProxy* xuseOrCreate(long long deviceID, XDSPParameterID* key);
     /** Delivers a device value: store, online, validated. */
     static void xdeliver(XDSPProxy* proxy, juce::var& value, bool setOnline);
+    /** A current value a device proxy read: the proxy is made when missing. */
+    void xdeliverCurrentValue(XDSPParameterID* key, const std::function<juce::var(XDSPProxy*)>& valueFor);
+    /** Runs the action on every proxy of the device, the lock held. */
+    void xforEachProxyOfDevice(long long deviceID, const std::function<void(XDSPProxy&)>& action);
     void xgenericDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create, const char* nullLine);
     void xcleanup();
     void xreloadCountdown();

@@ -19,6 +19,7 @@
 #include "project/XProjectObjects.h"
 #include "project/XSystemComponent.h"
 #include "proxies/XDeviceProxy.h"
+#include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "registry/XPhysicalDevice.h"
 

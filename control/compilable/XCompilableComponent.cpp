@@ -3,6 +3,7 @@
 #include "compilable/XCompilableIO.h"
 #include "definitions/XDSPModuleDefinition.h"
 #include "foundation/XLogger.h"
+#include "foundation/XXMLUtility.h"
 #include "identity/XIOBufferID.h"
 #include "model/XComponentEditingAttributes.h"
 
@@ -283,6 +284,14 @@ bool XCompilableComponent::XreConstructIOPointsFromDefinition()
 bool XCompilableComponent::XcheckLinkLoop(XComponent* start, bool flag, unsigned int token)
 {
     return xcheckLinkLoopThroughOutputs(start, flag, token, m_linkLoopToken);
+}
+
+bool XCompilableComponent::xupdateComponentElement(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3,
+                                                   XBaseObject* child)
+{
+    return XXMLUtility::XappendText(stream, "\n<COMPONENT") && XCompilableComponent::XupdateXML(stream, flag1, flag2, flag3)
+           && (child == nullptr || child->XupdateXML(stream, flag1, flag2, flag3))
+           && XXMLUtility::XappendText(stream, "\n</COMPONENT>");
 }
 
 XComponentEditingAttributes* XCompilableComponent::xcreateEditingAttributes(OrvaneObjectID id)

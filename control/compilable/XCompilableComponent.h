@@ -215,6 +215,9 @@ protected:
     /** The module's editing attributes, made of the object ID through the factory the first
         time (null when the factory makes none of that class). */
     XComponentEditingAttributes* xcreateEditingAttributes(OrvaneObjectID id);
+    /** The module as a "COMPONENT" element: its own output, then the child's element (when
+        given), then the closing tag; false at the first failed write. */
+    bool xupdateComponentElement(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3, XBaseObject* child);
     /** The output hop count of a module whose inputs are resolved: one above the highest. */
     virtual int xcompiledOutputHopCount(int highestInputHops) const { return highestInputHops + 1; }
 

@@ -174,9 +174,7 @@ bool XDSPModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
 
 bool XDSPModuleComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
-    return XXMLUtility::XappendText(stream, "\n<COMPONENT") && XCompilableComponent::XupdateXML(stream, flag1, flag2, flag3)
-           && (m_3rdPartyList == nullptr || m_3rdPartyList->XupdateXML(stream, flag1, flag2, flag3))
-           && XXMLUtility::XappendText(stream, "\n</COMPONENT>");
+    return xupdateComponentElement(stream, flag1, flag2, flag3, m_3rdPartyList.get());
 }
 
 bool XDSPModuleComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)

@@ -136,8 +136,6 @@ class XDSPAudioIOModuleComponent : public XDSPModuleComponent {};
 class XDSPNetworkIOModuleComponent : public XDSPModuleComponent {};
 class XDSPLogicIOModuleComponent : public XDSPModuleComponent {};
 class XDSPControlIOModuleComponent : public XDSPModuleComponent {};
-/** A block whose processing is described by its definition. */
-class XAWDSPModuleComponent : public XDSPModuleComponent {};
 
 // The modules that stand for the cards of a device in its DSP schematic.
 class XDSPRelayPhysicalOutputCardComponent : public XDSPModuleComponent {};

@@ -8,6 +8,7 @@
 #include "model/XComponentEditingAttributes.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 const juce::String XCompilableComponent::C_moduleDSPTypeTag(" DSP_TYPE=\"");
@@ -108,6 +109,22 @@ unsigned short XCompilableComponent::xtakeBuffer(XIOBufferIDCommon* allocator, X
     if (buffer != C_noBuffer && buffer > highest)
         highest = buffer;
     return buffer;
+}
+
+bool XCompilableComponent::XisNumberText(const juce::String& text, bool integer)
+{
+    const auto bytes = text.trim().toStdString();
+    char* end = nullptr;
+    if (integer)
+        std::strtol(bytes.c_str(), &end, 10);
+    else
+        std::strtod(bytes.c_str(), &end);
+    return ! bytes.empty() && end != nullptr && *end == '\0';
+}
+
+bool XCompilableComponent::XisNumberOrAbsent(const juce::XmlElement& element, const char* name, bool integer)
+{
+    return ! element.hasAttribute(name) || XisNumberText(element.getStringAttribute(name), integer);
 }
 
 // ---- object ---------------------------------------------------------------------------------

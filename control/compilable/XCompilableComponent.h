@@ -181,6 +181,11 @@ public:
     /** The number of limited parameters' current values that are 1 (phantom power on). */
     int XcheckNumberOfLimitedPowerDSPParameter() const;
 
+    /** Whether the text reads whole as one number: a decimal integer, or else a double. */
+    static bool XisNumberText(const juce::String& text, bool integer);
+    /** Whether the attribute is absent or reads whole as one number. */
+    static bool XisNumberOrAbsent(const juce::XmlElement& element, const char* name, bool integer);
+
     bool XisReadyForAssignment() const { return m_readyForAssignment; }
     bool XisModuleCompiled() const { return m_moduleCompiled; }
 

@@ -69,17 +69,6 @@ bool isFir(unsigned int id)
     return id == C_firDefinition || id == C_coefficientFirDefinition;
 }
 
-/** A number attribute, when present, that reads whole as a double. */
-bool doubleOrAbsent(const juce::XmlElement& element, const char* name)
-{
-    if (! element.hasAttribute(name))
-        return true;
-    const auto text = element.getStringAttribute(name).trim().toStdString();
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    return ! text.empty() && end != nullptr && *end == '\0';
-}
-
 /** The memory shares as written: white-space separated doubles. */
 bool memoryOrAbsent(const juce::XmlElement& element)
 {
@@ -87,13 +76,8 @@ bool memoryOrAbsent(const juce::XmlElement& element)
     tokens.addTokens(element.getStringAttribute("Memory"), true);
     tokens.removeEmptyStrings();
     for (const auto& token : tokens)
-    {
-        const auto text = token.toStdString();
-        char* end = nullptr;
-        std::strtod(text.c_str(), &end);
-        if (end == nullptr || *end != '\0')
+        if (! XCompilableComponent::XisNumberText(token, false))
             return false;
-    }
     return true;
 }
 
@@ -121,6 +105,12 @@ bool selectedByPolicy(int policy, int c, int channels, int a, unsigned char& cha
     default:
         return false;
     }
+}
+
+/** A cost of the model in the 32 bits costs are kept in. */
+std::uint32_t costOf(juce::int64 cost)
+{
+    return static_cast<std::uint32_t>(cost);
 }
 
 int toInteger(const juce::var& value)
@@ -163,7 +153,7 @@ bool XDSPCompilableComponent::xcheckLoadableElement(const juce::XmlElement* elem
 {
     if (! XDSPModuleComponent::xcheckLoadableElement(element))
         return false;
-    if (! xisIntegerOrAbsent(*element, "CORE") || ! doubleOrAbsent(*element, "MIPS") || ! memoryOrAbsent(*element))
+    if (! XisNumberOrAbsent(*element, "CORE", true) || ! XisNumberOrAbsent(*element, "MIPS", false) || ! memoryOrAbsent(*element))
     {
         logError("XDSPCompilableComponent->XloadXML: Invalid core or resource share: CORE=\"" + element->getStringAttribute("CORE")
                  + "\" MIPS=\"" + element->getStringAttribute("MIPS") + "\" Memory=\"" + element->getStringAttribute("Memory") + "\"");
@@ -334,8 +324,8 @@ void XDSPCompilableComponent::XcalculateModuleResource(unsigned int deviceMIPS, 
             mipsChanged = false;
     }
     else
-        mips = static_cast<std::uint32_t>(definition->XgetMIPsBase(type) + definition->XgetMIPs1Channel(type)
-                                          + (channels - 1) * definition->XgetMIPsAddChannel(type));
+        mips = costOf(definition->XgetMIPsBase(type) + definition->XgetMIPs1Channel(type)
+                      + (channels - 1) * definition->XgetMIPsAddChannel(type));
     if (mipsChanged)
         m_mips = mips * static_cast<std::uint32_t>(rateFactor);
     if (deviceMIPS != 0)
@@ -347,8 +337,8 @@ void XDSPCompilableComponent::XcalculateModuleResource(unsigned int deviceMIPS, 
         std::uint32_t value = cost;
         bool changed = true;
         const auto modelled = [&] {
-            return static_cast<std::uint32_t>(definition->XgetMemBase(type, k) + definition->XgetMem1Channel(type, k)
-                                              + (channels - 1) * definition->XgetMemAddChannel(type, k));
+            return costOf(definition->XgetMemBase(type, k) + definition->XgetMem1Channel(type, k)
+                          + (channels - 1) * definition->XgetMemAddChannel(type, k));
         };
         if (single)
             value = static_cast<std::uint32_t>(definition->XgetMemBase(type, k) + definition->XgetMem1Channel(type, k));
@@ -440,6 +430,12 @@ bool XDSPCompilableComponent::XcompileInitialization(unsigned short& moduleCount
 
 bool XDSPCompilableComponent::XupdateModuleCountAndIOPin(unsigned short* moduleCount, unsigned short* ioPinCount)
 {
+    // The core comes from the schematic file; the counts exist only for the cores a netlist has.
+    if (m_core < 0 || m_core >= static_cast<int>(XDSPOrvaneNetlist::C_maxCoreSlots))
+    {
+        logError("XDSPCompilableComponent::XupdateModuleCountAndIOPin: Invalid core number:" + juce::String(m_core));
+        return false;
+    }
     const auto core = static_cast<size_t>(m_core);
     ++moduleCount[core];
     ioPinCount[core] = static_cast<unsigned short>(ioPinCount[core] + xpinCount());

@@ -52,6 +52,15 @@ TEST_F(AWDSPModuleComponentTest, TheChannelCountIsWrittenOnlyWhenItIsNotOne)
     ASSERT_TRUE(loaded->XloadXML(parsed(R"(<COMPONENT DEF_ID="2155"/>)").get()));
     EXPECT_EQ(loaded->XgetNumberOfChannel(), 1);
 
+    // A count that is no number fails the load before anything changes.
+    loaded->XsetNumberOfChannel(4);
+    loaded->XsetName("Kept");
+    bool accepted = true;
+    capturedLog([&] { accepted = loaded->XloadXML(parsed(R"(<COMPONENT DEF_ID="2155" NAME="Other" NUM_CH="four"/>)").get()); });
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(loaded->XgetNumberOfChannel(), 4);
+    EXPECT_EQ(loaded->XgetComponentName(), "Kept");
+
     auto copy = make<XAWDSPModuleComponent>(C_awBlockID);
     block->XobjectClone(copy.get(), false);
     EXPECT_EQ(copy->XgetNumberOfChannel(), 8);

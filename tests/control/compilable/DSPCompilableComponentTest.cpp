@@ -397,6 +397,24 @@ TEST_F(DSPCompilableComponentTest, ACompileCountsSequencesAndRenumbersBuffersTha
     EXPECT_EQ(perCorePins[0] + perCorePins[1], pins);
 }
 
+TEST_F(DSPCompilableComponentTest, ACoreOutsideTheNetlistsCoresIsRefusedWhenCounting)
+{
+    // The core comes from the schematic file; counting it must not write past the cores' counts.
+    auto* block = dspBlock(C_gainBlock, 1, 1);
+    ASSERT_TRUE(block->XloadXML(parsed(R"(<COMPONENT DEF_ID="5" DSP_TYPE="1" NUM_IN="1" NUM_OUT="1" CORE="7"/>)").get()));
+    unsigned short modules[8] = {};
+    unsigned short pins[8] = {};
+    bool counted = true;
+    const auto lines = capturedLog([&] { counted = block->XupdateModuleCountAndIOPin(modules, pins); });
+    EXPECT_FALSE(counted);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDSPCompilableComponent::XupdateModuleCountAndIOPin: Invalid core number:7")));
+    EXPECT_THAT(modules, testing::Each(0));
+    EXPECT_THAT(pins, testing::Each(0));
+    block->XsetDSPCore(1);
+    EXPECT_TRUE(block->XupdateModuleCountAndIOPin(modules, pins));
+    EXPECT_EQ(modules[1], 1);
+}
+
 TEST_F(DSPCompilableComponentTest, CompileInitialisationNeedsADefinitionAndPropertiesShowCoreFromOne)
 {
     auto* plain = addBlock<XDSPCompilableComponent>(9);

@@ -56,22 +56,35 @@ TEST_F(DSPModuleComponentTest, InvalidIsReadOnlyFromTRUEAndWrittenOnlyForAnInval
 
 TEST_F(DSPModuleComponentTest, AMalformedNumberFailsTheLoadBeforeTheBlockChanges)
 {
-    const char* cases[] = { R"(NUM_FRQ="three")", R"(CORE="1x")", R"(MIPS="fast")", R"(Memory="1.5 lots")" };
-    for (const char* attribute : cases)
+    struct Case
+    {
+        const char* attribute;
+        const char* child;
+    } cases[] = { { R"(NUM_FRQ="three")", "" },
+                  { R"(CORE="1x")", "" },
+                  { R"(MIPS="fast")", "" },
+                  { R"(Memory="1.5 lots")", "" },
+                  { "", R"(<DSP_3RDPARTY_LIST DEF_ID="230003" MAX_CONFIG="many"/>)" },
+                  { "", R"(<EDIT_ATTR DEF_ID="231002" GARPH_MIN="low"/>)" },
+                  { "", R"(<EDIT_ATTR DEF_ID="231002" GRAPH_SHOW_MAG="yes"/>)" } };
+    for (const auto& c : cases)
     {
         auto* block = dspBlock(C_gainBlock, 2, 1);
         block->XsetName("Before");
         block->XsetDSPCore(1);
-        const auto element = parsed(std::string(R"(<COMPONENT DEF_ID="5" NAME="After" DSP_TYPE="0" NUM_IN="3" )") + attribute
-                                    + R"(><PRESET ID="1000"><DSP_V P="1" V="4"/></PRESET></COMPONENT>)");
+        const auto element = parsed(std::string(R"(<COMPONENT DEF_ID="5" NAME="After" DSP_TYPE="0" NUM_IN="3" )") + c.attribute
+                                    + R"(><PRESET ID="1000"><DSP_V P="1" V="4"/></PRESET>)" + c.child + "</COMPONENT>");
         bool loaded = true;
         const auto lines = capturedLog([&] { loaded = block->XloadXML(element.get()); });
-        EXPECT_FALSE(loaded) << attribute;
-        EXPECT_EQ(lines.size(), 1u) << attribute;
-        EXPECT_EQ(block->XgetComponentName(), "Before") << attribute;
-        EXPECT_EQ(block->XgetNumberOfInGroup(), 2) << attribute;
-        EXPECT_EQ(block->XgetDSPDeviceType(), OrvaneDSPType_Dravik) << attribute;
-        EXPECT_EQ(block->XgetDSPCore(), 1) << attribute;
+        const std::string label = std::string(c.attribute) + c.child;
+        EXPECT_FALSE(loaded) << label;
+        EXPECT_EQ(lines.size(), 1u) << label;
+        EXPECT_EQ(block->XgetComponentName(), "Before") << label;
+        EXPECT_EQ(block->XgetNumberOfInGroup(), 2) << label;
+        EXPECT_EQ(block->XgetDSPDeviceType(), OrvaneDSPType_Dravik) << label;
+        EXPECT_EQ(block->XgetDSPCore(), 1) << label;
+        EXPECT_EQ(block->Xget3rdPartyControlList(), nullptr) << label;
+        EXPECT_EQ(block->XgetEditingAttributes(), nullptr) << label;
     }
 
     // The same element with readable numbers loads.

@@ -662,6 +662,30 @@ void XDSPCompilableComponent::xparameterShape(int& channels, int& aux, std::uint
     aux = XgetNumberOfOutGroup() >= 1 ? XgetNumberOfOutGroup() : std::max(1, XgetNumberOfFrequencyBand());
 }
 
+bool XDSPCompilableComponent::xwalkParameters(const XDSPModuleDefinition& definition, int channels, int auxCount,
+                                              const char* method, const ParameterVisitor& visit) const
+{
+    for (int c = 0; c <= channels; ++c)
+        for (int a = 0; a < auxCount; ++a)
+            for (auto param : definition.XgetParameterIDList())
+            {
+                const auto* parameter = dynamic_cast<const XDSPParameterDefinition*>(definition.XgetParameterDefinition(param));
+                if (parameter == nullptr)
+                {
+                    logError(juce::String("XDSPCompilableComponent::") + method + ": Not able to locate parameter Definition for ID:"
+                             + juce::String(static_cast<int>(param)));
+                    continue;
+                }
+                unsigned char channelByte = 0;
+                if (! parameter->XisCurrentValueParameter()
+                    || ! selectedByPolicy(parameter->XgetDuplicationPolicy(), c, channels, a, channelByte))
+                    continue;
+                if (! visit(*parameter, param, c, channelByte, static_cast<unsigned char>(a)))
+                    return false;
+            }
+    return true;
+}
+
 bool XDSPCompilableComponent::XwriteNetlistParam(std::uint32_t& parameterCount, std::uint32_t& meterCount, XDSPOrvaneNetlist* netlist)
 {
     const auto* definition = xdefinition();
@@ -683,83 +707,60 @@ bool XDSPCompilableComponent::XwriteNetlistParam(std::uint32_t& parameterCount, 
     XDSPOrvaneParameterID target;
     target.XsetDSPDeviceType(OrvaneDSPType_Dravik);
 
-    for (int c = 0; c <= channels; ++c)
-        for (int a = 0; a < auxCount; ++a)
-            for (auto param : definition->XgetParameterIDList())
+    const bool walked = xwalkParameters(*definition, channels, auxCount, "XwriteNetlistParam",
+        [&](const XDSPParameterDefinition& parameter, unsigned char param, int c, unsigned char channelByte, unsigned char auxByte) {
+            // Hardware parameters exist only on the channels the hardware has.
+            if ((parameter.XisHWMicPreParameter() && c >= m_micPreChannels)
+                || (parameter.XisHWLogicOutParameter() && c >= m_logicOutChannels)
+                || (parameter.XisHWUSBControlParameter() && (c >= m_micPreChannels || c % 2 != 0)))
+                return true;
+
+            // The limit is passed by one on purpose: the count before this parameter must exceed
+            // it (16385 entries fit on the current platform); the schematic reports the count.
+            if (parameterCount++ > parameterLimit)
+                return false;
+
+            const auto moduleType = static_cast<unsigned char>(parameter.XgetModType());
+            juce::var value;
+            if (! XgetCurrentValue(moduleType, channelByte, auxByte, param, value))
+                value = parameter.XgetDefaultRawValue();
+
+            bool written = false;
+            if (older != nullptr)
+                written = older->XwriteModuleNumber(XgetComponentID()) && older->XwriteModTye(moduleType)
+                          && older->XwriteChannelNumber(channelByte) && older->XwriteAuxNumber(auxByte)
+                          && older->XwriteParamNumber(param) && older->XwriteDefaultValue(toInteger(value));
+            else if (platform != nullptr)
             {
-                const auto* parameter = dynamic_cast<const XDSPParameterDefinition*>(definition->XgetParameterDefinition(param));
-                if (parameter == nullptr)
-                {
-                    logError("XDSPCompilableComponent::XwriteNetlistParam: Not able to locate parameter Definition for ID:"
-                             + juce::String(static_cast<int>(param)));
-                    continue;
-                }
-                if (! parameter->XisCurrentValueParameter())
-                    continue;
-                if ((parameter->XisHWMicPreParameter() && c >= m_micPreChannels)
-                    || (parameter->XisHWLogicOutParameter() && c >= m_logicOutChannels)
-                    || (parameter->XisHWUSBControlParameter() && (c >= m_micPreChannels || c % 2 != 0)))
-                    continue;
-                unsigned char channelByte = 0;
-                if (! selectedByPolicy(parameter->XgetDuplicationPolicy(), c, channels, a, channelByte))
-                    continue;
-
-                // The limit is passed by one on purpose: the count before this parameter must
-                // exceed it (16385 entries fit on the current platform); the schematic reports
-                // the count it finds.
-                if (parameterCount++ > parameterLimit)
-                    return false;
-
-                const auto moduleType = static_cast<unsigned char>(parameter->XgetModType());
-                const auto auxByte = static_cast<unsigned char>(a);
-                juce::var value;
-                if (! XgetCurrentValue(moduleType, channelByte, auxByte, param, value))
-                    value = parameter->XgetDefaultRawValue();
-
-                bool written = false;
-                if (older != nullptr)
-                    written = older->XwriteModuleNumber(XgetComponentID()) && older->XwriteModTye(moduleType)
-                              && older->XwriteChannelNumber(channelByte) && older->XwriteAuxNumber(auxByte)
-                              && older->XwriteParamNumber(param) && older->XwriteDefaultValue(toInteger(value));
-                else if (platform != nullptr)
-                {
-                    target.XsetDravikProcessorType(DravikProcessType_DSP);
-                    target.XsetModulePermID(XgetComponentID());
-                    target.XsetDSPModType(moduleType);
-                    target.XsetDSPChannelID(channelByte);
-                    target.XsetDSPAuxID(auxByte);
-                    target.XsetDSPParamID(param);
-                    target.XsetModuleDefinitionName(definition->XgetDefinitionName());
-                    const auto valueType = parameter->XgetDefaultValueType();
-                    if (valueType == OrvaneValueDataTypeInteger)
-                    {
-                        target.XregenerateProxyKey();
-                        target.XupdateOrvaneControlString();
-                        written = platform->XwriteParameterTarget(target.XgetProtocolTargetString(), toInteger(value));
-                    }
-                    else
-                    {
-                        if (valueType == OrvaneValueDataTypeBinary)
-                            target.XsetDravikProcessorType(DravikProcessType_Binary);
-                        target.XregenerateProxyKey();
-                        target.XupdateOrvaneControlString();
-                        juce::String text = XUtility::XconvertVarDataValueToString(value, valueType);
-                        if (text.isEmpty())
-                            text = " ";
-                        written = platform->XwriteParameterTarget(target.XgetProtocolTargetString(), text);
-                    }
-                }
+                const auto valueType = parameter.XgetDefaultValueType();
+                target.XsetDravikProcessorType(valueType == OrvaneValueDataTypeBinary ? DravikProcessType_Binary : DravikProcessType_DSP);
+                target.XsetModulePermID(XgetComponentID());
+                target.XsetDSPModType(moduleType);
+                target.XsetDSPChannelID(channelByte);
+                target.XsetDSPAuxID(auxByte);
+                target.XsetDSPParamID(param);
+                target.XsetModuleDefinitionName(definition->XgetDefinitionName());
+                target.XregenerateProxyKey();
+                target.XupdateOrvaneControlString();
+                if (valueType == OrvaneValueDataTypeInteger)
+                    written = platform->XwriteParameterTarget(target.XgetProtocolTargetString(), toInteger(value));
                 else
                 {
-                    logError("XDSPCompilableComponent::XwriteNetlistParam: Cannot determine what netlist to write to");
-                    return false;
+                    juce::String text = XUtility::XconvertVarDataValueToString(value, valueType);
+                    if (text.isEmpty())
+                        text = " ";
+                    written = platform->XwriteParameterTarget(target.XgetProtocolTargetString(), text);
                 }
-                if (! written)
-                    return false;
-
-                if ((moduleType == 1 || moduleType == 5 || moduleType == 9) && meterCount++ > meterLimit)
-                    return false;
             }
+            else
+                logError("XDSPCompilableComponent::XwriteNetlistParam: Cannot determine what netlist to write to");
+            if (! written)
+                return false;
+
+            return ! ((moduleType == 1 || moduleType == 5 || moduleType == 9) && meterCount++ > meterLimit);
+        });
+    if (! walked)
+        return false;
 
     if (! netlist->XwritePermID(XgetComponentID()) || ! netlist->XwriteDynamicID(XgetCompiledDynamicID())
         || (older != nullptr && ! older->XwriteModuleName(definition->XgetDefinitionName())))
@@ -795,42 +796,25 @@ bool XDSPCompilableComponent::XwritePresetData(int presetID, XDSPOrvanePreset* p
     target.XsetModulePermID(XgetComponentID());
     target.XsetModuleDefinitionName(definition->XgetDefinitionName());
 
-    for (int c = 0; c <= channels; ++c)
-        for (int a = 0; a < auxCount; ++a)
-            for (auto param : definition->XgetParameterIDList())
-            {
-                const auto* parameter = dynamic_cast<const XDSPParameterDefinition*>(definition->XgetParameterDefinition(param));
-                if (parameter == nullptr)
-                {
-                    logError("XDSPCompilableComponent::XwritePresetData: Not able to locate parameter Definition for ID:"
-                             + juce::String(static_cast<int>(param)));
-                    continue;
-                }
-                unsigned char channelByte = 0;
-                if (! parameter->XisCurrentValueParameter() || ! parameter->XsupportPresetSetting()
-                    || ! selectedByPolicy(parameter->XgetDuplicationPolicy(), c, channels, a, channelByte))
-                    continue;
-
-                const auto moduleType = static_cast<unsigned char>(parameter->XgetModType());
-                juce::var value;
-                const bool present = values != nullptr && values->XgetValue(moduleType, channelByte, static_cast<unsigned char>(a), param, value);
-                bool written = true;
-                if (older != nullptr)
-                    written = present ? older->XwriteNextPresetValue(id, toInteger(value)) : older->XwriteNextDisabledPresetValue(id);
-                else if (platform != nullptr && present)
-                {
-                    target.XsetDSPModType(moduleType);
-                    target.XsetDSPChannelID(channelByte);
-                    target.XsetDSPAuxID(static_cast<unsigned char>(a));
-                    target.XsetDSPParamID(param);
-                    target.XregenerateProxyKey();
-                    target.XupdateOrvaneControlString();
-                    written = platform->XwriteNextPresetValue(id, target.XgetProtocolTargetString(), toInteger(value));
-                }
-                if (! written)
-                    return false;
-            }
-    return true;
+    return xwalkParameters(*definition, channels, auxCount, "XwritePresetData",
+        [&](const XDSPParameterDefinition& parameter, unsigned char param, int, unsigned char channelByte, unsigned char auxByte) {
+            if (! parameter.XsupportPresetSetting())
+                return true;
+            const auto moduleType = static_cast<unsigned char>(parameter.XgetModType());
+            juce::var value;
+            const bool present = values != nullptr && values->XgetValue(moduleType, channelByte, auxByte, param, value);
+            if (older != nullptr)
+                return present ? older->XwriteNextPresetValue(id, toInteger(value)) : older->XwriteNextDisabledPresetValue(id);
+            if (platform == nullptr || ! present)
+                return true;
+            target.XsetDSPModType(moduleType);
+            target.XsetDSPChannelID(channelByte);
+            target.XsetDSPAuxID(auxByte);
+            target.XsetDSPParamID(param);
+            target.XregenerateProxyKey();
+            target.XupdateOrvaneControlString();
+            return platform->XwriteNextPresetValue(id, target.XgetProtocolTargetString(), toInteger(value));
+        });
 }
 
 bool XDSPCompilableComponent::Xwrite3rdPartyControlConfigData(XDSPOrvane3rdPartyControlConfig* image)

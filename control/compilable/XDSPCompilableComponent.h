@@ -14,8 +14,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class XDSPModuleDefinition;
+class XDSPParameterDefinition;
 class XDSPOrvane3rdPartyControlConfig;
 class XDSPOrvaneNetlist;
 class XDSPOrvanePreset;
@@ -122,6 +124,14 @@ protected:
     static void xmapBuffer(XIOBufferMap& map, unsigned short& next, unsigned short buffer);
 
 private:
+    /** Sees one parameter entry; false ends the walk. */
+    using ParameterVisitor = std::function<bool(const XDSPParameterDefinition& parameter, unsigned char param, int channel,
+                                                unsigned char channelByte, unsigned char auxByte)>;
+    /** Every current-value parameter entry of the definition, channel by channel (0 to
+        channels, the last one standing for the block as a whole), aux by aux, in the
+        definition's order, as its duplication policy places it; false when visit ends it. */
+    bool xwalkParameters(const XDSPModuleDefinition& definition, int channels, int auxCount, const char* method,
+                         const ParameterVisitor& visit) const;
     /** Channel count, parameter limit and meter limit for writing parameters. */
     void xparameterShape(int& channels, int& aux, std::uint32_t& parameterLimit, std::uint32_t& meterLimit);
     void xremapOutputs(bool otherCoresOnly, XIOBufferMap& audioMap, unsigned short& nextAudio, XIOBufferMap& logicMap,

@@ -171,11 +171,7 @@ TEST_F(CompilableIOTest, APhysicalModuleWritesTheCardBufferOrTheEmptyPinBesideEa
     in(network, 1)->XassignPointAndLinkIOBuffer(32);
     network->XwriteNetlistData(&netlist, false, audioMap, logicMap);
 
-    unsigned int size = 0;
-    const unsigned char* buffer = netlist.XgetEntireNetlistBuffer(size);
-    std::vector<unsigned> words;
-    for (unsigned int at = 24; at < netlist.XgetNetlistPos(0); at += 2)
-        words.push_back(static_cast<unsigned>(buffer[at] << 8 | buffer[at + 1]));
+    const auto words = netlistWords(netlist, 0);
     // An output module counts its inputs on both sides. Channel 0 leads to the card's point 3,
     // channel 1 nowhere; the device's own network IO numbers channels from 64.
     const unsigned empty = audio.XgetEmptyOutputPinID();

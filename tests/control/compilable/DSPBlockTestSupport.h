@@ -8,6 +8,9 @@
 #include "compilable/XCompilableObjects.h"
 #include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XDSPModuleObjects.h"
+#include "image/XDSPOrvaneNetlist.h"
+
+#include <vector>
 
 namespace dravik::test
 {
@@ -50,6 +53,17 @@ protected:
     static XCompilableIO* out(XConnectivityComponent* block, int index)
     {
         return dynamic_cast<XCompilableIO*>(block->XgetOutputPoint(index));
+    }
+
+    /** The 16-bit words of a core's section of a netlist from its first module record on. */
+    static std::vector<unsigned> netlistWords(XDSPOrvaneNetlist& netlist, unsigned int core, unsigned int sectionSize = 8192)
+    {
+        unsigned int size = 0;
+        const unsigned char* buffer = netlist.XgetEntireNetlistBuffer(size);
+        std::vector<unsigned> result;
+        for (unsigned int at = core * sectionSize + 24; at < core * sectionSize + netlist.XgetNetlistPos(core); at += 2)
+            result.push_back(static_cast<unsigned>(buffer[at] << 8 | buffer[at + 1]));
+        return result;
     }
 
     ScopedDSPFixtureLibrary dspLibrary;

@@ -52,17 +52,6 @@ protected:
         return costs;
     }
 
-    /** The 16-bit words of a core's section from the first module record on. */
-    static std::vector<unsigned> words(XDSPOrvaneNetlist& netlist, unsigned int core, unsigned int sectionSize)
-    {
-        unsigned int size = 0;
-        const unsigned char* buffer = netlist.XgetEntireNetlistBuffer(size);
-        std::vector<unsigned> result;
-        for (unsigned int at = core * sectionSize + 24; at < core * sectionSize + netlist.XgetNetlistPos(core); at += 2)
-            result.push_back(static_cast<unsigned>(buffer[at] << 8 | buffer[at + 1]));
-        return result;
-    }
-
     /** Every target record of the netlist: target string and value. */
     static std::vector<std::pair<std::string, int>> targets(XDSPDravikNetlist& netlist)
     {
@@ -168,7 +157,7 @@ TEST_F(DSPCompilableComponentTest, TheModuleRecordCarriesBuffersWithBit15ForLogi
     in(logic, 0)->XassignPointAndLinkIOBuffer(12);
     out(logic, 0)->XassignPointAndLinkIOBuffer(13);
     EXPECT_EQ(logic->XwriteNetlistData(&netlist, false, audioMap, logicMap), 36u);
-    EXPECT_THAT(words(netlist, 1, 8192), ElementsAre(6, 1, 1, 0, 0x800C, 0x800D));
+    EXPECT_THAT(netlistWords(netlist, 1), ElementsAre(6, 1, 1, 0, 0x800C, 0x800D));
 
     // Seven words: one 0 word follows.
     auto* mixed = dspBlock(C_mixedBlock, 1, 1);
@@ -176,7 +165,7 @@ TEST_F(DSPCompilableComponentTest, TheModuleRecordCarriesBuffersWithBit15ForLogi
     in(mixed, 1)->XassignPointAndLinkIOBuffer(4);
     out(mixed, 0)->XassignPointAndLinkIOBuffer(5);
     EXPECT_EQ(mixed->XwriteNetlistData(&netlist, false, audioMap, logicMap), 40u);
-    EXPECT_THAT(words(netlist, 0, 8192), ElementsAre(7, 2, 1, 0, 0x8003, 4, 5, 0));
+    EXPECT_THAT(netlistWords(netlist, 0), ElementsAre(7, 2, 1, 0, 0x8003, 4, 5, 0));
 
     // With the remap flag, buffers above 4095 take their map's number.
     audioMap.set(5000, 7);
@@ -186,8 +175,8 @@ TEST_F(DSPCompilableComponentTest, TheModuleRecordCarriesBuffersWithBit15ForLogi
     EXPECT_EQ(logic->XwriteNetlistData(&netlist, true, audioMap, logicMap), 48u);
     in(mixed, 1)->XassignPointAndLinkIOBuffer(5000);
     mixed->XwriteNetlistData(&netlist, true, audioMap, logicMap);
-    EXPECT_THAT(words(netlist, 1, 8192), ElementsAre(6, 1, 1, 0, 0x800C, 0x800D, 6, 1, 1, 0, 0x8009, 0x8000));
-    EXPECT_THAT(words(netlist, 0, 8192), ElementsAre(7, 2, 1, 0, 0x8003, 4, 5, 0, 7, 2, 1, 0, 0x8003, 7, 5, 0));
+    EXPECT_THAT(netlistWords(netlist, 1), ElementsAre(6, 1, 1, 0, 0x800C, 0x800D, 6, 1, 1, 0, 0x8009, 0x8000));
+    EXPECT_THAT(netlistWords(netlist, 0), ElementsAre(7, 2, 1, 0, 0x8003, 4, 5, 0, 7, 2, 1, 0, 0x8003, 7, 5, 0));
 
     const auto lines = capturedLog([&] { EXPECT_EQ(logic->XwriteNetlistData(nullptr, false, audioMap, logicMap), 0u); });
     EXPECT_THAT(lines, ElementsAre(errorLine("XDSPCompilableComponent::XwriteNetlistData: null netlist parameter")));

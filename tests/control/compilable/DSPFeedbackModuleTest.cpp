@@ -15,16 +15,6 @@ namespace
 {
 class DSPFeedbackModuleTest : public DSPBlockTest
 {
-protected:
-    static std::vector<unsigned> words(XDSPOrvaneNetlist& netlist, unsigned int core)
-    {
-        unsigned int size = 0;
-        const unsigned char* buffer = netlist.XgetEntireNetlistBuffer(size);
-        std::vector<unsigned> result;
-        for (unsigned int at = core * 8192 + 24; at < core * 8192 + netlist.XgetNetlistPos(core); at += 2)
-            result.push_back(static_cast<unsigned>(buffer[at] << 8 | buffer[at + 1]));
-        return result;
-    }
 };
 } // namespace
 
@@ -99,8 +89,8 @@ TEST_F(DSPFeedbackModuleTest, AFeedbackBlockStandsTwiceInTheOrderAndWritesOneHal
     XIOBufferMap logicMap;
     EXPECT_EQ(feedback->XwriteNetlistData(&netlist, false, audioMap, logicMap), 40u);
     EXPECT_EQ(feedback->XwriteNetlistData(&netlist, false, audioMap, logicMap), 40u);
-    EXPECT_THAT(words(netlist, 0), ElementsAre(150, 2, 2, 0, 128, b0, 129, b1));
-    EXPECT_THAT(words(netlist, 1), ElementsAre(150, 2, 2, 0, c0, 128, c1, 129));
+    EXPECT_THAT(netlistWords(netlist, 0), ElementsAre(150, 2, 2, 0, 128, b0, 129, b1));
+    EXPECT_THAT(netlistWords(netlist, 1), ElementsAre(150, 2, 2, 0, c0, 128, c1, 129));
 
     // A new compile starts again with the source half, even after a compile cut short.
     XDSPDravikNetlist scratch;
@@ -110,8 +100,8 @@ TEST_F(DSPFeedbackModuleTest, AFeedbackBlockStandsTwiceInTheOrderAndWritesOneHal
     XDSPDravikNetlist next;
     next.XinitializeNetlistHeader(1, 2);
     feedback->XwriteNetlistData(&next, false, audioMap, logicMap);
-    EXPECT_EQ(words(next, 1).size(), 0u);
-    EXPECT_EQ(words(next, 0)[4], 128u);
+    EXPECT_EQ(netlistWords(next, 1).size(), 0u);
+    EXPECT_EQ(netlistWords(next, 0)[4], 128u);
 }
 
 TEST_F(DSPFeedbackModuleTest, RenumberingMapsEveryConnectedOutputIntoTheAudioMapOnly)
@@ -140,7 +130,7 @@ TEST_F(DSPFeedbackModuleTest, RenumberingMapsEveryConnectedOutputIntoTheAudioMap
     out(feedback, 1)->XassignPointAndLinkIOBuffer(5000);
     out(feedback, 0)->XassignPointAndLinkIOBuffer(4);
     feedback->XwriteNetlistData(&netlist, true, audioMap, logicMap);
-    EXPECT_THAT(words(netlist, 0), ElementsAre(150, 2, 2, 0, 128, 4, 129, 10));
+    EXPECT_THAT(netlistWords(netlist, 0), ElementsAre(150, 2, 2, 0, 128, 4, 129, 10));
 
     // Buffers are given at hop 1 and at the block's own hop only.
     unsigned short audioHigh = 0;

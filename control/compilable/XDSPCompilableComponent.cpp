@@ -629,8 +629,9 @@ std::uint32_t XDSPCompilableComponent::XwriteNetlistData(XDSPOrvaneNetlist* netl
 
 // ---- parameters, presets, third-party names -------------------------------------------------
 
-void XDSPCompilableComponent::xparameterShape(int& channels, int& aux, std::uint32_t& parameterLimit, std::uint32_t& meterLimit)
+XDSPCompilableComponent::ParameterShape XDSPCompilableComponent::xparameterShape()
 {
+    ParameterShape shape;
     const int inGroups = std::max(1, XgetNumberOfInGroup());
     switch (XgetDSPDeviceType())
     {
@@ -639,34 +640,32 @@ void XDSPCompilableComponent::xparameterShape(int& channels, int& aux, std::uint
         const int physicalIn = XgetPhysicalInputConnection();
         const int physicalOut = XgetPhysicalOutputConnection();
         if (physicalIn > 0 && physicalIn != XgetNumberOfInputConnection())
-            channels = physicalIn;
+            shape.channels = physicalIn;
         else if (physicalOut > 0 && physicalOut != XgetNumberOfOutputConnection())
-            channels = physicalOut;
+            shape.channels = physicalOut;
         else
-            channels = inGroups;
-        parameterLimit = 4094;
-        meterLimit = 1024;
+            shape.channels = inGroups;
         break;
     }
     case OrvaneDSPType_Dravik:
-        channels = inGroups;
-        parameterLimit = 16384;
-        meterLimit = 2048;
+        shape.channels = inGroups;
+        shape.parameterLimit = 16384;
+        shape.meterLimit = 2048;
         break;
     default:
-        channels = 0;
-        parameterLimit = 4094;
-        meterLimit = 1024;
+        shape.channels = 0;
         break;
     }
-    aux = XgetNumberOfOutGroup() >= 1 ? XgetNumberOfOutGroup() : std::max(1, XgetNumberOfFrequencyBand());
+    shape.aux = XgetNumberOfOutGroup() >= 1 ? XgetNumberOfOutGroup() : std::max(1, XgetNumberOfFrequencyBand());
+    return shape;
 }
 
-bool XDSPCompilableComponent::xwalkParameters(const XDSPModuleDefinition& definition, int channels, int auxCount,
+bool XDSPCompilableComponent::xwalkParameters(const XDSPModuleDefinition& definition, const ParameterShape& shape,
                                               const char* method, const ParameterVisitor& visit) const
 {
+    const int channels = shape.channels;
     for (int c = 0; c <= channels; ++c)
-        for (int a = 0; a < auxCount; ++a)
+        for (int a = 0; a < shape.aux; ++a)
             for (auto param : definition.XgetParameterIDList())
             {
                 const auto* parameter = dynamic_cast<const XDSPParameterDefinition*>(definition.XgetParameterDefinition(param));
@@ -695,11 +694,7 @@ bool XDSPCompilableComponent::XwriteNetlistParam(std::uint32_t& parameterCount, 
         return false;
     }
 
-    int channels = 0;
-    int auxCount = 1;
-    std::uint32_t parameterLimit = 0;
-    std::uint32_t meterLimit = 0;
-    xparameterShape(channels, auxCount, parameterLimit, meterLimit);
+    const ParameterShape shape = xparameterShape();
 
     const OrvaneDSPType type = XgetDSPDeviceType();
     auto* older = type == OrvaneDSPType_Pellanor ? dynamic_cast<XDSPPellanorNetlist*>(netlist) : nullptr;
@@ -707,7 +702,7 @@ bool XDSPCompilableComponent::XwriteNetlistParam(std::uint32_t& parameterCount, 
     XDSPOrvaneParameterID target;
     target.XsetDSPDeviceType(OrvaneDSPType_Dravik);
 
-    const bool walked = xwalkParameters(*definition, channels, auxCount, "XwriteNetlistParam",
+    const bool walked = xwalkParameters(*definition, shape, "XwriteNetlistParam",
         [&](const XDSPParameterDefinition& parameter, unsigned char param, int c, unsigned char channelByte, unsigned char auxByte) {
             // Hardware parameters exist only on the channels the hardware has.
             if ((parameter.XisHWMicPreParameter() && c >= m_micPreChannels)
@@ -717,7 +712,7 @@ bool XDSPCompilableComponent::XwriteNetlistParam(std::uint32_t& parameterCount, 
 
             // The limit is passed by one on purpose: the count before this parameter must exceed
             // it (16385 entries fit on the current platform); the schematic reports the count.
-            if (parameterCount++ > parameterLimit)
+            if (parameterCount++ > shape.parameterLimit)
                 return false;
 
             const auto moduleType = static_cast<unsigned char>(parameter.XgetModType());
@@ -757,7 +752,7 @@ bool XDSPCompilableComponent::XwriteNetlistParam(std::uint32_t& parameterCount, 
             if (! written)
                 return false;
 
-            return ! ((moduleType == 1 || moduleType == 5 || moduleType == 9) && meterCount++ > meterLimit);
+            return ! ((moduleType == 1 || moduleType == 5 || moduleType == 9) && meterCount++ > shape.meterLimit);
         });
     if (! walked)
         return false;
@@ -780,11 +775,7 @@ bool XDSPCompilableComponent::XwritePresetData(int presetID, XDSPOrvanePreset* p
         return false;
     }
 
-    int channels = 0;
-    int auxCount = 1;
-    std::uint32_t parameterLimit = 0;
-    std::uint32_t meterLimit = 0;
-    xparameterShape(channels, auxCount, parameterLimit, meterLimit);
+    const ParameterShape shape = xparameterShape();
 
     const OrvaneDSPType type = XgetDSPDeviceType();
     auto* older = type == OrvaneDSPType_Pellanor ? dynamic_cast<XDSPPellanorPreset*>(preset) : nullptr;
@@ -796,7 +787,7 @@ bool XDSPCompilableComponent::XwritePresetData(int presetID, XDSPOrvanePreset* p
     target.XsetModulePermID(XgetComponentID());
     target.XsetModuleDefinitionName(definition->XgetDefinitionName());
 
-    return xwalkParameters(*definition, channels, auxCount, "XwritePresetData",
+    return xwalkParameters(*definition, shape, "XwritePresetData",
         [&](const XDSPParameterDefinition& parameter, unsigned char param, int, unsigned char channelByte, unsigned char auxByte) {
             if (! parameter.XsupportPresetSetting())
                 return true;

@@ -8,6 +8,7 @@
 #include "compilable/XCompilableObjects.h"
 #include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XDSPModuleObjects.h"
+#include "identity/XIOBufferID.h"
 #include "image/XDSPOrvaneNetlist.h"
 
 #include <vector>
@@ -65,6 +66,25 @@ protected:
             result.push_back(static_cast<unsigned>(buffer[at] << 8 | buffer[at + 1]));
         return result;
     }
+
+    /** The shared allocators of one compile and the counts of its initialisation. */
+    struct DSPCompile
+    {
+        XUniqueDravikAudioIOBufferID audio { 0 };
+        XUniqueDravikLogicIOBufferID logic { 0 };
+        XCompilableComponent::XCompileEnvironment environment { &audio, &logic };
+        unsigned short modules = 0;
+        unsigned short pins = 0;
+
+        /** The compile initialisation of every block; false at the first that fails. */
+        bool initialise(const std::vector<XDSPCompilableComponent*>& blocks)
+        {
+            for (auto* block : blocks)
+                if (! block->XcompileInitialization(modules, pins))
+                    return false;
+            return true;
+        }
+    };
 
     ScopedDSPFixtureLibrary dspLibrary;
 };

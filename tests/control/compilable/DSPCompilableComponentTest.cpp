@@ -336,15 +336,10 @@ TEST_F(DSPCompilableComponentTest, ACompileCountsSequencesAndRenumbersBuffersTha
     ASSERT_NE(connect(source, 1, logic, 0), nullptr);
     const std::vector<XDSPCompilableComponent*> blocks { source, gain, sink, logic };
 
-    XUniqueDravikAudioIOBufferID audio { 0 };
-    XUniqueDravikLogicIOBufferID logicIDs { 0 };
-    XCompilableComponent::XCompileEnvironment environment(&audio, &logicIDs);
-    unsigned short modules = 0;
-    unsigned short pins = 0;
-    for (auto* block : blocks)
-        ASSERT_TRUE(block->XcompileInitialization(modules, pins));
-    EXPECT_EQ(modules, 4);
-    EXPECT_EQ(pins, (2 + 2 + 1) + (1 + 1 + 1) + (1 + 1 + 1) + (1 + 1 + 1));
+    DSPCompile compile;
+    ASSERT_TRUE(compile.initialise(blocks));
+    EXPECT_EQ(compile.modules, 4);
+    EXPECT_EQ(compile.pins, (2 + 2 + 1) + (1 + 1 + 1) + (1 + 1 + 1) + (1 + 1 + 1));
 
     for (int pass = 0; pass < 4; ++pass)
         for (auto* block : blocks)
@@ -383,7 +378,7 @@ TEST_F(DSPCompilableComponentTest, ACompileCountsSequencesAndRenumbersBuffersTha
         ASSERT_TRUE(block->XupdateModuleCountAndIOPin(perCoreModules, perCorePins));
     EXPECT_EQ(perCoreModules[0], 2);
     EXPECT_EQ(perCoreModules[1], 2);
-    EXPECT_EQ(perCorePins[0] + perCorePins[1], pins);
+    EXPECT_EQ(perCorePins[0] + perCorePins[1], compile.pins);
 }
 
 TEST_F(DSPCompilableComponentTest, ACoreOutsideTheNetlistsCoresIsRefusedWhenCounting)

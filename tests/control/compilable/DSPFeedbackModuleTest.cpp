@@ -37,14 +37,9 @@ TEST_F(DSPFeedbackModuleTest, AFeedbackBlockStandsTwiceInTheOrderAndWritesOneHal
     EXPECT_TRUE(loop->XcheckLinkLoop(feedback, false, 7));
     EXPECT_TRUE(feedback->XcheckLinkLoop(loop, false, 8));
 
-    XUniqueDravikAudioIOBufferID audio { 0 };
-    XUniqueDravikLogicIOBufferID logic { 0 };
-    XCompilableComponent::XCompileEnvironment environment(&audio, &logic);
-    unsigned short modules = 0;
-    unsigned short pins = 0;
-    for (auto* block : blocks)
-        ASSERT_TRUE(block->XcompileInitialization(modules, pins));
-    EXPECT_EQ(modules, 5);
+    DSPCompile compile;
+    ASSERT_TRUE(compile.initialise(blocks));
+    EXPECT_EQ(compile.modules, 5);
 
     for (auto* block : blocks)
         if (block->XisSource())
@@ -72,7 +67,7 @@ TEST_F(DSPFeedbackModuleTest, AFeedbackBlockStandsTwiceInTheOrderAndWritesOneHal
     const unsigned c1 = in(feedback, 1)->XgetPointIOBuffer();
     EXPECT_EQ(c0, out(gain, 0)->XgetPointIOBuffer());
     EXPECT_EQ(c1, out(loop, 0)->XgetPointIOBuffer());
-    EXPECT_EQ(b1, audio.XgetEmptyOutputPinID());
+    EXPECT_EQ(b1, compile.audio.XgetEmptyOutputPinID());
     EXPECT_FALSE(out(gain, 0)->XisPointIOBufferReleased());
     EXPECT_NE(c0, c1);
 
@@ -96,7 +91,7 @@ TEST_F(DSPFeedbackModuleTest, AFeedbackBlockStandsTwiceInTheOrderAndWritesOneHal
     XDSPDravikNetlist scratch;
     scratch.XinitializeNetlistHeader(1, 2);
     feedback->XwriteNetlistData(&scratch, false, audioMap, logicMap);
-    ASSERT_TRUE(feedback->XcompileInitialization(modules, pins));
+    ASSERT_TRUE(feedback->XcompileInitialization(compile.modules, compile.pins));
     XDSPDravikNetlist next;
     next.XinitializeNetlistHeader(1, 2);
     feedback->XwriteNetlistData(&next, false, audioMap, logicMap);

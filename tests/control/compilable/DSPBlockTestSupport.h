@@ -84,6 +84,21 @@ protected:
                     return false;
             return true;
         }
+
+        /** Places the blocks in the processing order hop by hop, as the schematic does; the
+            blocks in the order they were placed. */
+        std::vector<XDSPCompilableComponent*> sequence(const std::vector<XDSPCompilableComponent*>& blocks, int hops)
+        {
+            for (int hop = 1; hop <= hops; ++hop)
+                for (auto* block : blocks)
+                    block->XfillInSequenceArray(hop, placed, sequenced, highestAudio, highestLogic);
+            return std::vector<XDSPCompilableComponent*>(placed.begin(), placed.end());
+        }
+
+        juce::Array<XDSPCompilableComponent*> placed;
+        int sequenced = 0;
+        unsigned short highestAudio = 0;
+        unsigned short highestLogic = 0;
     };
 
     ScopedDSPFixtureLibrary dspLibrary;

@@ -347,15 +347,9 @@ TEST_F(DSPCompilableComponentTest, ACompileCountsSequencesAndRenumbersBuffersTha
                 block->XcompileObject();
     EXPECT_EQ(sink->XgetComponentOutputHopCount(), 3);
 
-    juce::Array<XDSPCompilableComponent*> sequence;
-    int sequenced = 0;
-    unsigned short highestAudio = 0;
-    unsigned short highestLogic = 0;
-    for (int hop = 1; hop <= 3; ++hop)
-        for (auto* block : blocks)
-            block->XfillInSequenceArray(hop, sequence, sequenced, highestAudio, highestLogic);
-    EXPECT_EQ(sequenced, 4);
-    EXPECT_THAT(std::vector<XDSPCompilableComponent*>(sequence.begin(), sequence.end()), ElementsAre(source, gain, logic, sink));
+    const auto sequence = compile.sequence(blocks, 3);
+    EXPECT_EQ(compile.sequenced, 4);
+    EXPECT_THAT(sequence, ElementsAre(source, gain, logic, sink));
     EXPECT_EQ(in(gain, 0)->XgetPointIOBuffer(), out(source, 0)->XgetPointIOBuffer());
 
     XIOBufferMap audioMap;

@@ -49,15 +49,9 @@ TEST_F(DSPFeedbackModuleTest, AFeedbackBlockStandsTwiceInTheOrderAndWritesOneHal
     EXPECT_EQ(gain->XgetComponentOutputHopCount(), 2);
     feedback->XoverwriteComponentOutputHopCount(3); // the schematic moves it last
 
-    juce::Array<XDSPCompilableComponent*> sequence;
-    int sequenced = 0;
-    unsigned short highestAudio = 0;
-    unsigned short highestLogic = 0;
-    for (int hop = 1; hop <= 3; ++hop)
-        for (auto* block : blocks)
-            block->XfillInSequenceArray(hop, sequence, sequenced, highestAudio, highestLogic);
-    EXPECT_EQ(sequenced, 5);
-    EXPECT_THAT(std::vector<XDSPCompilableComponent*>(sequence.begin(), sequence.end()),
+    const auto sequence = compile.sequence(blocks, 3);
+    EXPECT_EQ(compile.sequenced, 5);
+    EXPECT_THAT(sequence,
                 ElementsAre(source, feedback, gain, loop, feedback));
 
     // The feedback block gives none of its buffers back: the loop's input still holds its own.

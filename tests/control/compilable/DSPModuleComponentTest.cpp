@@ -4,6 +4,7 @@
 #include "DSPBlockTestSupport.h"
 
 #include "identity/XIOBufferID.h"
+#include "identity/XUniqueName.h"
 #include "parameter/XPropertyData.h"
 
 #include <gmock/gmock.h>
@@ -266,4 +267,43 @@ TEST_F(DSPModuleComponentTest, ACloneTakesValidityBandsCoreAndSharesButNotCosts)
     auto notABlock = make<XModulePreset>(230000);
     const auto lines = capturedLog([&] { block->XobjectClone(notABlock.get(), false); });
     EXPECT_THAT(lines, testing::Contains(errorLine("XDSPModuleComponent::XobjectClone: Invalid object type!")));
+}
+
+TEST_F(DSPModuleComponentTest, ADocumentOfDSPBlocksReadsBackAsItWasWritten)
+{
+    XUniqueName names;
+    unsigned int count = 0;
+    auto* gain = dspBlock(C_gainBlock, 2, 1, OrvaneDSPType_Dravik, 5);
+    auto* sink = dspBlock(C_sinkBlock, 1, 0, OrvaneDSPType_Dravik, 6);
+    connect(gain, 0, sink, 0);
+    gain->XsetDSPCore(1);
+    gain->XsetModuleValid(false);
+    ASSERT_TRUE(gain->Xset3rdPartyConfig(0, 1, 0, 1, "Left \"gain\"", names, count));
+    ASSERT_TRUE(gain->XsetCurrentValue(0, 1, 0, 1, juce::var(-300)));
+    ASSERT_TRUE(gain->XsetCurrentValueToPreset(4));
+    ASSERT_NE(gain->XcreateEditingAttributes(), nullptr);
+    gain->XcalculateModuleResource(1000, nullptr, DSP_SAMPLING_RATE_48K);
+
+    // Values within a set come out in the order of their map, which a reload may change: the
+    // document is compared line by line whatever the order.
+    const auto lines = [](const std::string& text) {
+        juce::StringArray all;
+        all.addLines(juce::String(text));
+        all.sort(false);
+        return all;
+    };
+    const std::string first = save();
+    ASSERT_TRUE(load(first));
+    EXPECT_EQ(lines(save()), lines(first));
+    EXPECT_THAT(first, testing::HasSubstr(" INVALID=\"TRUE\" CORE=\"1\" MIPS=\"16\" Memory=\"0 0 0 0 0 0 0 \">"));
+
+    auto* read = block<XDSPCompilableComponent>(5);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->XisValidModule());
+    EXPECT_EQ(read->XgetDSPCore(), 1);
+    juce::String name;
+    EXPECT_TRUE(read->Xget3rdPartyConfigName(0, 1, 0, 1, name));
+    EXPECT_EQ(name, "Left \"gain\"");
+    EXPECT_TRUE(read->XhasPresetDefined(4));
+    EXPECT_TRUE(in(block<XDSPCompilableComponent>(6), 0)->XisConnected());
 }

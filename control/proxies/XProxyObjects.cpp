@@ -1,7 +1,10 @@
 #include "proxies/XProxyObjects.h"
 
 #include "proxies/XDeviceProxy.h"
+#include "proxies/XControlPanelDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XIP232DeviceProxy.h"
+#include "proxies/XPellanorPanelDeviceProxy.h"
 
 #include "model/XObjectFactory.h"
 

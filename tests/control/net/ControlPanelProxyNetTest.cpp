@@ -244,3 +244,22 @@ TEST_F(ControlPanelProxyNet, AWallControllerLooksForItsRuntimeLogOnlyInModeZero)
         EXPECT_FALSE(target->XhasLogfile());
     }
 }
+
+TEST_F(ControlPanelProxyNet, EachControllerUploadsFirmwareUnderItsOwnName)
+{
+    const std::string package(3000, 'F');
+    for (const auto& [kind, path] : { std::make_pair(&C_wall, std::string("/root/tmp/Firmware.zip")),
+                                      std::make_pair(&C_touchScreen, std::string("/./Firmware.zip")) })
+    {
+        SCOPED_TRACE(kind->name);
+        auto* target = controller(*kind);
+        ASSERT_NE(target, nullptr);
+        auto firmware = platformFirmware(package);
+        EXPECT_TRUE(target->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware,
+                                                  juce::var(firmware.get())));
+        EXPECT_TRUE(store.file(path) == package);
+        store.put(path, "");
+        EXPECT_TRUE(store.file("/root/tmp/Firmware.zip").empty() && store.file("/./Firmware.zip").empty())
+            << "the package went under one name only";
+    }
+}

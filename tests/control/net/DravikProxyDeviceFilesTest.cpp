@@ -31,16 +31,6 @@ protected:
         control.answer = [this](const auto& call, XDravikMessage* reply) { store.answer(call, reply); };
     }
 
-    XOrvaneFirmware::Ptr platformFirmware(const std::string& bytes)
-    {
-        const juce::File file = home.child("firmware.bin");
-        EXPECT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
-        XOrvaneFirmware::Ptr image = new XOrvaneFirmware();
-        juce::String error;
-        EXPECT_TRUE(image->XloadFirmwareFile(OrvaneFirmwareType_Dravik, file, error)) << error;
-        return image;
-    }
-
     bool firmwareRunRequested()
     {
         const auto calls = control.calls();

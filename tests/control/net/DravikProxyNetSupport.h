@@ -8,6 +8,7 @@
 #include "JuceMessageLoop.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
+#include "image/XOrvaneFirmware.h"
 #include "proxies/XDravikDeviceProxyManager.h"
 #include "proxies/XProxyObjects.h"
 #include "proxies/XProxyProcessorPool.h"
@@ -160,6 +161,17 @@ protected:
         ASSERT_TRUE(engine.XstartService(&clientIdentity, false, true, false, false, failed));
         engine.startThread();
         startedServices.push_back(&engine);
+    }
+
+    /** A firmware package of the own family made of the bytes. */
+    XOrvaneFirmware::Ptr platformFirmware(const std::string& bytes)
+    {
+        const juce::File file = home.child("firmware.bin");
+        EXPECT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+        XOrvaneFirmware::Ptr image = new XOrvaneFirmware();
+        juce::String error;
+        EXPECT_TRUE(image->XloadFirmwareFile(OrvaneFirmwareType_Dravik, file, error)) << error;
+        return image;
     }
 
     JuceMessageLoop loop;

@@ -5,6 +5,8 @@
 // spoil a read-back, report sizes of its own, refuse a request, or forget what it is told.
 #include "PellanorProxyNetTestSupport.h"
 
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
 #include "image/XImageCacheFile.h"
 #include "image/XPellanorPanelConfig.h"
 #include "pellanor/XPellanorCPUInfoMessages.h"
@@ -85,6 +87,25 @@ public:
                 if (keepInfo)
                     (request.command == PellanorCPU_LoadNetlistInfo ? config : schematic) = info;
                 return std::nullopt;
+            }
+            case PellanorCPU_ReadRTC:
+            {
+                XPellanorCPURTCMessage reply;
+                reply.XinitializeMessage(offset, nullptr, 0);
+                reply.XloadCommand(request.command, request.preset, request.sequence);
+                reply.XloadRTCString((juce::Time::getCurrentTime() + juce::RelativeTime::seconds(clockOffsetSeconds.load()))
+                                         .formatted("%Y-%m-%d %H:%M:%S"));
+                return sim.finish(reply, request.source, 0);
+            }
+            case PellanorCPU_HalvatInfoRequest:
+            {
+                XPellanorCPUDeviceHalvatInfoMessage reply;
+                reply.XinitializeMessage(offset, nullptr, 0);
+                reply.XloadCommand(request.command, request.preset, request.sequence);
+                const uint8_t dns[4] = { 9, 9, 9, 9 };
+                reply.XloadDNSIp(dns);
+                reply.XloadTimeZone(false, "UTC");
+                return sim.finish(reply, request.source, 0);
             }
             case PellanorCPU_PanelMiniLoadBegin: mark(PellanorCPU_PanelMiniLoadData); return std::nullopt;
             case PellanorCPU_SchematicLoadBegin: mark(PellanorCPU_SchematicLoadData); return std::nullopt;
@@ -196,6 +217,8 @@ public:
     /** Sizes reported instead of the kept ones (0: the kept ones). */
     std::atomic<uint32_t> reportedConfigSize { 0 };
     std::atomic<uint32_t> reportedSchematicSize { 0 };
+    /** How far the device's clock is ahead. */
+    std::atomic<int> clockOffsetSeconds { 0 };
     /** A request of this command is answered with result 5. */
     std::atomic<int> refusedCommand { -1 };
 
@@ -610,4 +633,62 @@ TEST_F(PanelProxyNet, ASiteMasterResourceThatDoesNotExistIsComparedAsNothingAndI
     EXPECT_EQ(store->file("web/logo.png"), "the device's logo");
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
     EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_2);
+}
+
+TEST_F(PanelProxyNet, ASiteMasterWhoseModelAsksForItChecksTheDeviceClockWhenItComesOnline)
+{
+    auto* proxy = unmanagedProxy<XPellanorSMDeviceProxy>();
+    struct Case
+    {
+        bool checked; // the model asks for the clock check
+        int offset;
+        std::uint32_t bits; // clock error 0x2, ahead 0x10
+    };
+    auto* checking = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition("DRAVIK VINT"));
+    ASSERT_NE(checking, nullptr);
+    ASSERT_TRUE(checking->XisOnlineCheckClock());
+    for (const Case& c : { Case { true, 3600, 0x12 }, Case { true, 0, 0 }, Case { true, -3600, 0x2 }, Case { false, 3600, 0x2 } })
+    {
+        SCOPED_TRACE(c.offset);
+        proxy->XsetDeviceDefinitionCache(c.checked ? checking : nullptr);
+        store->clockOffsetSeconds = c.offset;
+        sim->clearRecords();
+        EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline));
+        EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & 0x12u, c.bits);
+        EXPECT_EQ(steps(), c.checked ? (std::vector<uint16_t> { PellanorCPU_ReadRTC, PellanorCPU_HalvatInfoRequest })
+                                     : std::vector<uint16_t> {});
+        EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
+    }
+}
+
+TEST_F(PanelProxyNet, AMiniPanelOnlineCheckReadsOnlyWhatDiffersFromItsRecordAndRecordsIt)
+{
+    auto* deploying = unmanagedProxy<XPellanorMiniDeviceProxy>();
+    auto config = miniConfig(6);
+    auto schematic = schematicOf("<SCHEMATIC/>");
+    capturedLog([&] { ASSERT_TRUE(deploying->xloadDeviceMiniPanelConfig(config.get(), schematic.get(), "Stage", true)); });
+    unmanaged.reset();
+    XImageCacheFile::XgetCacheFile(deviceID(), "_MiniPanel.dat").deleteFile();
+
+    // The manager's proxy knows nothing of what the device holds.
+    auto* proxy = managedProxy<XPellanorMiniDeviceProxy>("PELLANOR WALL4");
+    ASSERT_NE(proxy, nullptr);
+    proxy->addActionListener(&actions);
+    sim->clearRecords();
+    EXPECT_TRUE(proxy->xcheckMiniDeviceOnlineAction(false, true));
+    EXPECT_THAT(steps(), Contains(uint16_t { PellanorCPU_PanelMiniReadBegin }));
+    EXPECT_THAT(steps(), Contains(uint16_t { PellanorCPU_SchematicReadBegin }));
+    auto* record = dynamic_cast<XPellanorDeviceID*>(proxy->XgetDeviceIDObj());
+    EXPECT_EQ(record->XgetDeviceNetlistHash(), config->XgetHash());
+    EXPECT_EQ(record->XgetDeviceNetlistSize(), 1024u);
+    EXPECT_EQ(record->XgetDeviceSchematicHash(), schematic->XgetHash());
+    EXPECT_EQ(cached("_MiniPanel.dat"), bytesOf(*config));
+    EXPECT_EQ(cached("_Schematic.xml"), "<SCHEMATIC/>");
+    proxy->XsendActionMessage(XProxyAction_PhysicalDeviceAdded);
+    EXPECT_THAT(actions.untilMarker("P"), Contains("i"));
+
+    // Now the record says what the device holds: nothing is read.
+    sim->clearRecords();
+    EXPECT_TRUE(proxy->xcheckMiniDeviceOnlineAction(false, true));
+    EXPECT_EQ(steps(), (std::vector<uint16_t> { PellanorCPU_NetlistInfoRequest, PellanorCPU_SchematicInfoRequest }));
 }

@@ -611,6 +611,9 @@ TEST_F(PanelProxyNet, ASiteMasterIsSentOnlyWhatDiffersFromItsCopies)
     EXPECT_EQ(store->file("images/PanelImage_2"), "picture");
     EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    // The missing file counted no step, so the steps never reached their total: the
+    // deployment's end clears the progress all the same.
+    EXPECT_FALSE(proxy->XgetDeviceIDObj()->XisDeviceActionInProgress());
 }
 
 TEST_F(PanelProxyNet, ASiteMasterResourceThatDoesNotExistIsComparedAsNothingAndItsUploadFails)

@@ -55,6 +55,16 @@ const PanelNames C_pcNames { "XPellanorPCDeviceProxy", "PCPanel.xml", "error wri
 const PanelNames C_touchNames { "XPellanorTouchDeviceProxy", "TouchPanel.xml",
                                 "error writing Panel Schematic to cache file!" };
 
+bool onlineAction(XPellanorPCDeviceProxy& proxy)
+{
+    return proxy.xcheckPCDeviceOnlineAction();
+}
+
+bool onlineAction(XPellanorTouchDeviceProxy& proxy)
+{
+    return proxy.xcheckTouchDeviceOnlineAction();
+}
+
 /** The commands of the PC and touch panels: 6 and 7 without arguments, 17 with three. */
 template <class Proxy>
 bool panelCommand(Proxy& proxy, XProxyCommandType command, const juce::var* arguments, int count, bool& served)
@@ -62,8 +72,9 @@ bool panelCommand(Proxy& proxy, XProxyCommandType command, const juce::var* argu
     served = true;
     if (count == 0 && command == XProxyCommand_DeviceOnline)
     {
+        const bool result = onlineAction(proxy);
         proxy.XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
-        return true;
+        return result;
     }
     if (count == 0 && command == XProxyCommand_DeviceOffline)
         return true;

@@ -196,3 +196,31 @@ TEST_F(RO232ProxyNet, AProxyWithoutAnRO232RecordAnswersTheDefaults)
     EXPECT_EQ(plain.XgetDeviceTargetIPString(), "0.0.0.0");
     EXPECT_EQ(plain.XgetDeviceImageName(), "device_ro232_png");
 }
+
+TEST_F(RO232ProxyNet, TheManagerIsFreeWhileItWaitsForTheMessageThreadToAnnounceAProxy)
+{
+    Gate busy;
+    juce::MessageManager::callAsync([&] { busy.wait(); });
+    ASSERT_TRUE(busy.someoneWaits());
+
+    std::unique_ptr<XIP232DeviceID> reply(gatewayRecord(4001));
+    std::thread discovery([&] { manager->XIP232DeviceInfoReceived(C_gatewayID, reply.get(), true); });
+    // The reply waits for the message thread to announce the proxy; the manager keeps
+    // answering meanwhile (a lookup on the message thread would otherwise never end).
+    std::atomic<int> answers { 0 };
+    std::atomic<bool> released { false };
+    std::thread lookup([&] {
+        while (!released)
+            if (proxy() != nullptr)
+                ++answers;
+    });
+    EXPECT_TRUE(eventually([&] { return answers.load() >= 20000; }));
+    EXPECT_EQ(proxies.count(), 0u) << "announced on the message thread only";
+
+    released = true;
+    busy.release();
+    lookup.join();
+    discovery.join();
+    EXPECT_TRUE(eventually([&] { return proxies.count() == 1; }));
+    EXPECT_TRUE(proxy()->XgetProxyOnlineStatus());
+}

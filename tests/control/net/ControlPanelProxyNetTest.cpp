@@ -39,9 +39,12 @@ protected:
     {
         DravikProxyDiscovery::SetUp();
         control.answer = [this](const auto& call, XDravikMessage* reply) {
-            store.answer(call, reply);
-            if (call.operation == "target" && refusedTarget == call.target)
+            if (refusedTarget == call.target)
+            {
                 reply->XsetMessageResultCode(5);
+                return;
+            }
+            store.answer(call, reply);
         };
     }
     void TearDown() override
@@ -184,10 +187,16 @@ TEST_F(ControlPanelProxyNet, AFailedStepEndsTheDeploymentWithItsLineAndStatusTwo
         unsigned long long panelDevice; // 0: the panel cannot be cached
         std::string line;
         bool nameSent;
+        std::string generic = "";
     };
     auto* target = controller(C_touchScreen);
     ASSERT_NE(target, nullptr);
     for (const Case& c : {
+             Case { C_touchScreen.genericFile, C_deviceID,
+                    "XLorrinDeviceProxy::xloadDevicePanelConfig: error updating device generic protocol definition!", false,
+                    "<PROTOCOLS/>" },
+             Case { C_touchScreen.genericFile, C_deviceID,
+                    "XLorrinDeviceProxy::xloadDevicePanelConfig: error deleting device generic protocol definition!", false },
              Case { "/Dev/Name", C_deviceID, "XLorrinDeviceProxy::xloadDevicePanelConfig: error setting device name!", true },
              Case { "/Dev/NetlistRun", C_deviceID,
                     "XLorrinDeviceProxy::xloadDevicePanelConfig: error sending netwlist run command to device!", true },
@@ -197,7 +206,7 @@ TEST_F(ControlPanelProxyNet, AFailedStepEndsTheDeploymentWithItsLineAndStatusTwo
         refusedTarget = c.refused;
         const auto namesBefore = control.count("target");
         bool result = true;
-        const auto lines = capturedLog([&] { result = deploy(target, panel("<P/>", "", c.panelDevice).get(), "", "Lobby"); });
+        const auto lines = capturedLog([&] { result = deploy(target, panel("<P/>", c.generic, c.panelDevice).get(), "", "Lobby"); });
         EXPECT_FALSE(result);
         EXPECT_THAT(lines, Contains(errorLine(c.line)));
         EXPECT_EQ(store.file("/./ControlPanelConfig.xml"), "<P/>") << "what was uploaded stays";
@@ -262,4 +271,20 @@ TEST_F(ControlPanelProxyNet, EachControllerUploadsFirmwareUnderItsOwnName)
         EXPECT_TRUE(store.file("/root/tmp/Firmware.zip").empty() && store.file("/./Firmware.zip").empty())
             << "the package went under one name only";
     }
+}
+
+TEST_F(ControlPanelProxyNet, ADriverTheDeviceRefusesIsLoggedAndTheDeploymentGoesOn)
+{
+    localDriver(12, "driver twelve");
+    localDriver(7, "driver seven");
+    auto* target = controller(C_touchScreen);
+    ASSERT_NE(target, nullptr);
+    refusedTarget = C_touchScreen.driverPrefix + "12.xml";
+    bool result = false;
+    const auto lines = capturedLog([&] { result = deploy(target, panel("<P/>", "").get(), "12 7"); });
+    EXPECT_TRUE(result);
+    EXPECT_THAT(lines, Contains(errorLine("XLorrinDeviceProxy::xloadDevicePanelConfig: error updating Lua device driver definition!")));
+    EXPECT_FALSE(store.has(C_touchScreen.driverPrefix + "12.xml"));
+    EXPECT_EQ(store.file(C_touchScreen.driverPrefix + "7.xml"), "driver seven");
+    EXPECT_EQ(target->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
 }

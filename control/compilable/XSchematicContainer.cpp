@@ -1,8 +1,10 @@
 #include "compilable/XSchematicContainer.h"
 
-#include "compilable/XDSPModuleComponent.h"
+
+#include "compilable/XAWDSPModuleComponent.h"
 
 #include "model/XCardConnectivityComponent.h"
+#include "model/XIO.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/BinaryData.h"
@@ -113,7 +115,7 @@ void XSchematicContainer::XsetHardwareModuleNumberOfIO(unsigned short hw, unsign
     if (m_hardwareModule != nullptr)
     {
         m_hardwareModule->XsetNumberOfInGroup(hw);
-        xsetModuleHardwareChannels(m_hardwareModule.get(), micPre, logicOut);
+        m_hardwareModule->XsetModuleHardwareChannels(micPre, logicOut);
     }
 
     for (auto* module : { m_systemModule.get(), m_systemModuleCore2.get() })
@@ -146,8 +148,8 @@ void XSchematicContainer::XgetAvailablePhysicalIO(int ioType, int& a, int& b) co
 }
 
 void XSchematicContainer::XgetSchematicMicPreModules(juce::String& panelName, XDSPModuleComponent*& micPre,
-                                                     XDSPModuleComponent*& hardware, XDSPModuleComponent*& system,
-                                                     XDSPModuleComponent*& cpu) const
+                                                     XDSPCompilableComponent*& hardware, XDSPCompilableComponent*& system,
+                                                     XDSPCompilableComponent*& cpu) const
 {
     micPre = nullptr;
 
@@ -164,7 +166,7 @@ void XSchematicContainer::XgetSchematicMicPreModules(juce::String& panelName, XD
     panelName = m_hardwarePanelName;
 }
 
-void XSchematicContainer::XgetSchematicMIPsModules(XDSPModuleComponent*& system, XDSPModuleComponent*& systemCore2) const
+void XSchematicContainer::XgetSchematicMIPsModules(XDSPCompilableComponent*& system, XDSPCompilableComponent*& systemCore2) const
 {
     system = m_systemModule.get();
     systemCore2 = m_systemModuleCore2.get();
@@ -433,7 +435,7 @@ bool XSchematicContainer::XloadXML(const juce::XmlElement* element)
     {
         visited = true;
         const juce::String tag = child->getTagName();
-        std::unique_ptr<XDSPModuleComponent>* held = xsystemModuleFor(tag);
+        std::unique_ptr<XDSPCompilableComponent>* held = xsystemModuleFor(tag);
 
         if (held == nullptr)
             continue;
@@ -444,7 +446,7 @@ bool XSchematicContainer::XloadXML(const juce::XmlElement* element)
             {
                 std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XgetXMLObjectType(component), this, nullptr));
 
-                if (auto* module = dynamic_cast<XDSPModuleComponent*>(made.get()))
+                if (auto* module = dynamic_cast<XDSPCompilableComponent*>(made.get()))
                 {
                     made.release();
                     held->reset(module);
@@ -471,7 +473,7 @@ bool XSchematicContainer::XloadXML(const juce::XmlElement* element)
     return true;
 }
 
-std::unique_ptr<XDSPModuleComponent>* XSchematicContainer::xsystemModuleFor(const juce::String& tag)
+std::unique_ptr<XDSPCompilableComponent>* XSchematicContainer::xsystemModuleFor(const juce::String& tag)
 {
     if (tag == C_cpuTag)
         return &m_cpuModule;
@@ -558,7 +560,7 @@ bool XSchematicContainer::XupdateXML(juce::FileOutputStream* stream, bool flag1,
     if (! XXMLUtility::XappendText(stream, "\n<" + C_elementName) || ! XDocumentContainer::XupdateXML(stream, flag1, flag2, flag3))
         return false;
 
-    const std::pair<const juce::String*, XDSPModuleComponent*> modules[] = { { &C_cpuTag, m_cpuModule.get() },
+    const std::pair<const juce::String*, XDSPCompilableComponent*> modules[] = { { &C_cpuTag, m_cpuModule.get() },
                                                                             { &C_hardwareTag, m_hardwareModule.get() },
                                                                             { &C_systemTag, m_systemModule.get() },
                                                                             { &C_systemCore2Tag, m_systemModuleCore2.get() } };
@@ -750,7 +752,7 @@ bool XSchematicContainer::XcontainerClone(XBaseContainer* target)
 
     schematic->m_dspType = m_dspType;
 
-    const std::pair<XDSPModuleComponent*, std::unique_ptr<XDSPModuleComponent>*> modules[] = {
+    const std::pair<XDSPCompilableComponent*, std::unique_ptr<XDSPCompilableComponent>*> modules[] = {
         { m_hardwareModule.get(), &schematic->m_hardwareModule },
         { m_systemModule.get(), &schematic->m_systemModule },
         { m_systemModuleCore2.get(), &schematic->m_systemModuleCore2 },
@@ -764,7 +766,7 @@ bool XSchematicContainer::XcontainerClone(XBaseContainer* target)
 
         std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(module.first->XgetObjectID(), schematic, nullptr));
 
-        if (auto* copy = dynamic_cast<XDSPModuleComponent*>(made.get()))
+        if (auto* copy = dynamic_cast<XDSPCompilableComponent*>(made.get()))
         {
             made.release();
             module.first->XobjectClone(copy, true);
@@ -849,4 +851,79 @@ void XSchematicContainer::XcurrentValueUpdatedHandler(uint32_t, bool)
 
 void XSchematicContainer::XnumOfFrequencyBandUpdatedHandler(uint32_t)
 {
+}
+
+// ---- JSON module list -----------------------------------------------------------------------------
+
+bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char* data, unsigned int size)
+{
+    const auto fail = [](const juce::String& cause) {
+        XLogger::Xlog(XLOG_ERROR, "XSchematicContainer::XloadContainerAWJsonFromDataBuffer: " + cause);
+        return false;
+    };
+
+    if (data == nullptr || size == 0 || size > C_maxFileSize)
+        return false;
+
+    const juce::String text = XUtility::XunescapeString(juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size)));
+    juce::var list;
+
+    if (juce::JSON::parse(text, list).failed())
+        return false;
+
+    if (! list.isArray())
+        return true;
+
+    // Every entry is made and checked before the first is added: a list that cannot be taken
+    // whole leaves the schematic as it was.
+    std::vector<std::unique_ptr<XAWDSPModuleComponent>> modules;
+    juce::StringArray names;
+    int index = 0;
+
+    for (const auto& entry : *list.getArray())
+    {
+        ++index;
+
+        if (! entry.hasProperty("mod_name") || ! entry.hasProperty("classID"))
+            continue;
+
+        const auto id = static_cast<OrvaneObjectID>(entry["classID"].toString().getHexValue32() & 0xFFFF);
+        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
+        std::unique_ptr<XAWDSPModuleComponent> module(dynamic_cast<XAWDSPModuleComponent*>(made.get()));
+
+        if (module == nullptr)
+            return fail("Entry " + juce::String(index) + " is no definition-driven module: class ID " + juce::String(id));
+
+        made.release();
+        int channels = 0;
+        const juce::var controls = entry["ctrlList"];
+
+        if (controls.isArray())
+            for (const auto& control : *controls.getArray())
+                if (control.hasProperty("ctrl_name") && control.hasProperty("size")
+                    && control["ctrl_name"].toString() == module->XgetChannelParameterName())
+                    channels = control["size"].toString().getHexValue32();
+
+        if (channels < 0 || channels > XIO::C_maxPointsPerSide)
+            return fail("Entry " + juce::String(index) + " asks for " + juce::String(channels) + " channels, more than "
+                        + juce::String(XIO::C_maxPointsPerSide));
+
+        module->XsetNumberOfChannel(channels);
+        names.add(entry["mod_name"].toString());
+        modules.push_back(std::move(module));
+    }
+
+    int y = 10;
+
+    for (size_t i = 0; i < modules.size(); ++i)
+    {
+        XAWDSPModuleComponent* module = modules[i].release();
+        module->XsetComponentPosition(10, y);
+        module->XsetComponentSize(100, 60);
+        module->XsetName(names[static_cast<int>(i)]);
+        XaddChild(module);
+        y += 70;
+    }
+
+    return true;
 }

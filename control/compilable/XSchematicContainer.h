@@ -30,6 +30,7 @@
 // A compile holds the process-wide IO-buffer allocators of the compilable modules for its
 // whole run: a second compile, on any thread, waits for the first one.
 #include "compilable/OrvaneResultStatus.h"
+#include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XModulePreset.h"
 #include "compilable/XSchematicHosts.h"
 #include "compilable/XSchematicResource.h"
@@ -44,9 +45,6 @@
 #include <array>
 #include <memory>
 
-class XCompilableComponent;
-class XDSPModuleComponent;
-class XDSPCompilableComponent;
 class XPhysicalDevice;
 class XUniqueName;
 
@@ -89,13 +87,13 @@ public:
     /** Records a and b for the IO type (0 to 20; others are ignored). */
     void XsetAvailablePhysicalIO(int ioType, int a, int b);
     void XgetAvailablePhysicalIO(int ioType, int& a, int& b) const;
-    void XgetSchematicMicPreModules(juce::String& panelName, XDSPModuleComponent*& micPre, XDSPModuleComponent*& hardware,
-                                    XDSPModuleComponent*& system, XDSPModuleComponent*& cpu) const;
-    void XgetSchematicMIPsModules(XDSPModuleComponent*& system, XDSPModuleComponent*& systemCore2) const;
-    XDSPModuleComponent* XgetHardwareModule() const { return m_hardwareModule.get(); }
-    XDSPModuleComponent* XgetCPUModule() const { return m_cpuModule.get(); }
-    XDSPModuleComponent* XgetSystemModule() const { return m_systemModule.get(); }
-    XDSPModuleComponent* XgetSystemModuleCore2() const { return m_systemModuleCore2.get(); }
+    void XgetSchematicMicPreModules(juce::String& panelName, XDSPModuleComponent*& micPre, XDSPCompilableComponent*& hardware,
+                                    XDSPCompilableComponent*& system, XDSPCompilableComponent*& cpu) const;
+    void XgetSchematicMIPsModules(XDSPCompilableComponent*& system, XDSPCompilableComponent*& systemCore2) const;
+    XDSPCompilableComponent* XgetHardwareModule() const { return m_hardwareModule.get(); }
+    XDSPCompilableComponent* XgetCPUModule() const { return m_cpuModule.get(); }
+    XDSPCompilableComponent* XgetSystemModule() const { return m_systemModule.get(); }
+    XDSPCompilableComponent* XgetSystemModuleCore2() const { return m_systemModuleCore2.get(); }
 
     // ---- figures -------------------------------------------------------------------------------
     double XgetMIPsFigure(unsigned int core) const { return core < C_maxCores ? m_figures.mips[core] : 0.0; }
@@ -168,13 +166,24 @@ public:
     // ---- presets and current values ------------------------------------------------------------
     bool XhasPresetDefined(unsigned short preset) const;
     bool XsetCurrentValueToPreset(unsigned short preset);
-    bool XsetCurrentValueFromPhysicalDevice(juce::uint64 deviceID);
     bool XcopyPresetValues(unsigned short from, unsigned short to);
     bool XremovePresetValues(unsigned short preset);
     bool XapplyOfflinePreset(unsigned short preset);
     void XfillSchematicPresetList(juce::Array<XModuleValue*>& list, unsigned short preset, const juce::String& deviceName) const;
     bool XsetDataValueToPreset(unsigned short preset, unsigned short componentID, unsigned char moduleType,
                                unsigned char channel, unsigned char aux, unsigned char parameter, const juce::var& value);
+
+    // ---- third-party control configs --------------------------------------------------------
+    bool Xhas3rdPartyConfigDefined() const;
+    void Xcheck3rdPartyControlConfigCount(unsigned int& count) const;
+    void Xregenerate3rdPartyControlNameChecker(XUniqueName& names) const;
+    void XfillSchematic3rdPartyControlConfigList(juce::Array<XDSP3rdPartyConfigData*>& list, int& sequence,
+                                                 unsigned short deviceComponentID, const juce::String& deviceName);
+    bool Xset3rdPartyControlConfig(int index, unsigned short componentID, const juce::String& name, XUniqueName& names,
+                                   unsigned int& count);
+    bool Xremove3rdPartyControlConfig(int index, unsigned short componentID, XUniqueName& names, unsigned int& count);
+    bool Xremove3rdPartyControlConfig(unsigned short componentID, XUniqueName& names, unsigned int& count);
+    bool Xremove3rdPartyControlConfig(XUniqueName& names, unsigned int& count);
 
     // ---- card modules --------------------------------------------------------------------------
     bool XgetCardModuleDetail(unsigned int slot, OrvaneObjectID& card, bool& inputCard, unsigned int& pointsPerCard, int& x,
@@ -197,6 +206,36 @@ public:
 private:
     /** The platform the accounting works against. */
     XSchematicCapacity xcapacity() const;
+    struct XCompileRun;
+    /** The allocators of a compile or validation for the DSP type, held through the compile
+        environment, and the card buffer offsets; false (status and message set) without. */
+    bool xstartCompileRun(XSchematicDevice& device, XCompileRun& run, bool seedMaps, const char* method,
+                          OrvaneResultStatus& status, juce::String& message);
+    bool xcompile(XSchematicDevice& device, XDSPOrvaneNetlist& netlist, XDSPOrvanePreset* preset,
+                  XDSPOrvane3rdPartyControlConfig* config, OrvaneResultStatus& status, juce::String& message);
+    bool xpreCompileSchematic(XSchematicDevice* device, juce::Array<XDSPCompilableComponent*>& sequence,
+                              unsigned short& moduleCount, unsigned short& pinCount, unsigned short& nextAudio,
+                              unsigned short& nextLogic, unsigned short& lastInterCoreAudio, unsigned short& lastInterCoreLogic,
+                              bool& multiCore, XIOBufferMap& audioMap, XIOBufferMap& logicMap, bool checkLimits,
+                              OrvaneResultStatus& status, juce::String& message);
+    bool xgenerateSchematicNetlist(XSchematicDevice* device, const juce::Array<XDSPCompilableComponent*>& sequence,
+                                   const juce::Array<XDSPCompilableComponent*>& sorted, XDSPOrvaneNetlist* netlist,
+                                   unsigned int cores, unsigned short nextAudio, unsigned short nextLogic,
+                                   unsigned short lastInterCoreAudio, unsigned short lastInterCoreLogic, bool multiCore,
+                                   XIOBufferMap& audioMap, XIOBufferMap& logicMap, OrvaneResultStatus& status,
+                                   juce::String& message);
+    bool xgeneratePresetData(XSchematicDevice* device, const juce::Array<XDSPCompilableComponent*>& sorted,
+                             XDSPOrvanePreset* preset, OrvaneResultStatus& status, juce::String& message);
+    bool xgenerate3rdPartyConfigData(XSchematicDevice* device, const juce::Array<XDSPCompilableComponent*>& sorted,
+                                     XDSPOrvane3rdPartyControlConfig* config, OrvaneResultStatus& status, juce::String& message);
+    void xupdatePhysicalIOCardIOBufferPosition(unsigned short maxAudio, unsigned short maxNetworkAudio,
+                                               unsigned short maxLogic, unsigned short maxControl, unsigned short maxTrigger);
+    void xsetSystemModuleDynamicIDs();
+    /** CPU, hardware, system, second-core system: the order the image writers go. */
+    juce::Array<XDSPCompilableComponent*> xsystemModulesInWriteOrder() const;
+    /** Marks every DSP module valid, then checks it; one line per module that fails. */
+    bool xcheckModules(const juce::String& processor, bool checkRate, juce::String& message);
+
     /** The DSP compilable children in child order. */
     juce::Array<XDSPCompilableComponent*> xdspCompilableChildren() const;
     /** The accounting's view of the modules (recalculated first when asked). */
@@ -208,7 +247,7 @@ private:
     void xregenerateFigures(bool recalculate, int audioBuffers, int logicBuffers);
 
     /** The system module held for a tag, by reference. */
-    std::unique_ptr<XDSPModuleComponent>* xsystemModuleFor(const juce::String& tag);
+    std::unique_ptr<XDSPCompilableComponent>* xsystemModuleFor(const juce::String& tag);
     /** Every physical IO card child learns the current hardware, system and CPU modules. */
     void xupdateCardSystemModules();
     /** Builds the schematic of the element aside and takes it over when all of it loaded. */
@@ -219,11 +258,10 @@ private:
     std::unique_ptr<XSchematicContainer> xmakeScratch() const;
     bool xwriteFile(juce::FileOutputStream& stream, bool withValues);
     /** The system modules and DSP module children in the order of the preset operations. */
-    juce::Array<XCompilableComponent*> xallModules() const;
-    XCompilableComponent* xfindModule(unsigned short componentID) const;
+    juce::Array<XDSPModuleComponent*> xallModules() const;
+    XDSPModuleComponent* xfindModule(unsigned short componentID) const;
 
     // The ties to the module classes (XSchematicModules.cpp).
-    void xsetModuleHardwareChannels(XDSPModuleComponent* module, unsigned short micPre, unsigned short logicOut);
     /** Every DSP IO module of the type takes its physical counts. */
     void xapplyAvailablePhysicalIO(int ioType, int a, int b);
     static bool xisDSPIOModule(const XBaseObject* object);
@@ -233,10 +271,10 @@ private:
     /** A DSP module reports its resource changes to this schematic instead of previous. */
     void xlistenToModule(XBaseObject* child, XModuleComponentListener* previous);
 
-    std::unique_ptr<XDSPModuleComponent> m_hardwareModule;
-    std::unique_ptr<XDSPModuleComponent> m_cpuModule;
-    std::unique_ptr<XDSPModuleComponent> m_systemModule;
-    std::unique_ptr<XDSPModuleComponent> m_systemModuleCore2;
+    std::unique_ptr<XDSPCompilableComponent> m_hardwareModule;
+    std::unique_ptr<XDSPCompilableComponent> m_cpuModule;
+    std::unique_ptr<XDSPCompilableComponent> m_systemModule;
+    std::unique_ptr<XDSPCompilableComponent> m_systemModuleCore2;
     juce::String m_hardwarePanelName;
     std::array<std::array<int, C_ioTypeCount>, 2> m_availableIO {};
     OrvaneDSPType m_dspType = OrvaneDSPType_Pellanor;

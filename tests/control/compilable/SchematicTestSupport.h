@@ -15,15 +15,9 @@ namespace dravik::test
 {
 constexpr OrvaneObjectID C_testSchematicBlockID = 7100301;
 
-/** A DSP block without a definition, written as a "COMPONENT" element. */
+/** A DSP block without a definition. */
 class XTestSchematicBlock : public XDSPCompilableComponent
 {
-public:
-    bool XupdateXML(juce::FileOutputStream* stream, bool a, bool b, bool c) override
-    {
-        return XXMLUtility::XappendText(stream, "\n<COMPONENT") && XDSPCompilableComponent::XupdateXML(stream, a, b, c)
-               && XXMLUtility::XappendText(stream, "\n</COMPONENT>");
-    }
 };
 
 class SchematicTest : public ModelTest

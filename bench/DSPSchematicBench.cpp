@@ -2,6 +2,7 @@
 // one-in/one-out gain blocks on the two-core fixture processor, in a project with 200 named
 // presets, with third-party control names on the first 1,000 blocks.
 #include "DSPFixtureLibrary.h"
+#include "SchematicFixtureDevice.h"
 
 #include "compilable/XSchematicContainer.h"
 #include "identity/XUniqueName.h"
@@ -22,20 +23,6 @@ constexpr OrvaneObjectID C_source = 1;
 constexpr OrvaneObjectID C_gain = 5;
 constexpr OrvaneObjectID C_logic = 6;
 constexpr OrvaneObjectID C_sink = 8;
-
-/** The IO ranges of the fixture processor. */
-class XBenchDevice : public XSchematicDevice
-{
-public:
-    std::uint16_t XgetDeviceMaxAudioIO() const override { return 64; }
-    std::uint16_t XgetDeviceMaxNetworkAudioIO() const override { return 32; }
-    std::uint16_t XgetDeviceMaxLogicIO() const override { return 16; }
-    std::uint16_t XgetDeviceMaxControlIO() const override { return 8; }
-    std::uint16_t XgetDeviceMaxTriggerIO() const override { return 4; }
-    std::uint16_t XgetDeviceMaxReservedIO() const override { return 2; }
-    juce::String XgetDevicePhysicalProcessorName() const override { return "SHARC_2C"; }
-    juce::String XgetDeviceDisplayName() const override { return "Bench"; }
-};
 
 struct Engine
 {
@@ -112,7 +99,7 @@ struct Design
 
     std::unique_ptr<XProjectContainer> project;
     std::unique_ptr<XSchematicContainer> schematic;
-    XBenchDevice device;
+    dravik::test::XFixtureSchematicDevice device;
 };
 
 /** The images of the device, made once as a device design keeps them between compiles. */
@@ -160,7 +147,7 @@ void BM_DSPSchematicCompile(benchmark::State& state)
 void BM_DSPSchematicValidate(benchmark::State& state)
 {
     // Chains of 50 blocks: the hop walk follows a chain link by link.
-    Design design(static_cast<int>(state.range(0)), 50, static_cast<int>(state.range(0)));
+    Design design(static_cast<int>(state.range(0)), 50);
 
     for (auto _ : state)
     {

@@ -92,6 +92,13 @@ struct XSchematicContainer::XCompileRun
     unsigned short nextLogic = 0;
     XIOBufferMap audioMap { 101 };
     XIOBufferMap logicMap { 101 };
+    // What the pre-compile leaves.
+    juce::Array<XDSPCompilableComponent*> sequence;
+    unsigned short moduleCount = 0;
+    unsigned short pinCount = 0;
+    unsigned short lastInterCoreAudio = 0;
+    unsigned short lastInterCoreLogic = 0;
+    bool multiCore = false;
 
     /** False for a DSP type without allocators. */
     bool start(const XSchematicDevice& device, OrvaneDSPType type, bool seedMaps)
@@ -178,29 +185,29 @@ bool XSchematicContainer::XcompileSchematic(XSchematicDevice* device, XDSPOrvane
     return compiled;
 }
 
+bool XSchematicContainer::xrunPreCompile(XSchematicDevice& device, XCompileRun& run, bool checkLimits, const char* method,
+                                         OrvaneResultStatus& status, juce::String& message)
+{
+    return xstartCompileRun(device, run, checkLimits, method, status, message)
+           && xpreCompileSchematic(&device, run.sequence, run.moduleCount, run.pinCount, run.nextAudio, run.nextLogic,
+                                   run.lastInterCoreAudio, run.lastInterCoreLogic, run.multiCore, run.audioMap, run.logicMap,
+                                   checkLimits, status, message);
+}
+
 bool XSchematicContainer::xcompile(XSchematicDevice& device, XDSPOrvaneNetlist& netlist, XDSPOrvanePreset* preset,
                                    XDSPOrvane3rdPartyControlConfig* config, OrvaneResultStatus& status, juce::String& message)
 {
+    // The maps of a compile start with the empty pins, which keep their numbers.
     XCompileRun run;
 
-    if (! xstartCompileRun(device, run, true, "XcompileSchematic", status, message))
+    if (! xrunPreCompile(device, run, true, "XcompileSchematic", status, message))
         return false;
 
-    juce::Array<XDSPCompilableComponent*> sequence;
-    unsigned short moduleCount = 0;
-    unsigned short pinCount = 0;
-    unsigned short lastAudio = 0;
-    unsigned short lastLogic = 0;
-    bool multiCore = false;
+    const auto sorted = sortedByComponentID(run.sequence);
 
-    if (! xpreCompileSchematic(&device, sequence, moduleCount, pinCount, run.nextAudio, run.nextLogic, lastAudio, lastLogic,
-                               multiCore, run.audioMap, run.logicMap, true, status, message))
-        return false;
-
-    const auto sorted = sortedByComponentID(sequence);
-
-    if (! xgenerateSchematicNetlist(&device, sequence, sorted, &netlist, m_cores, run.nextAudio, run.nextLogic, lastAudio, lastLogic,
-                                    multiCore, run.audioMap, run.logicMap, status, message)
+    if (! xgenerateSchematicNetlist(&device, run.sequence, sorted, &netlist, m_cores, run.nextAudio, run.nextLogic,
+                                    run.lastInterCoreAudio, run.lastInterCoreLogic, run.multiCore, run.audioMap, run.logicMap,
+                                    status, message)
         || ! xgeneratePresetData(&device, sorted, preset, status, message)
         || ! xgenerate3rdPartyConfigData(&device, sorted, config, status, message))
         return false;
@@ -583,17 +590,7 @@ bool XSchematicContainer::XvalidateSchematic(XSchematicDevice* device, OrvaneRes
         return false;
     }
 
+    // No limits are tested and the maps are not seeded: nothing is written.
     XCompileRun run;
-
-    if (! xstartCompileRun(*device, run, false, "XvalidateSchematic", status, message))
-        return false;
-
-    juce::Array<XDSPCompilableComponent*> sequence;
-    unsigned short moduleCount = 0;
-    unsigned short pinCount = 0;
-    unsigned short lastAudio = 0;
-    unsigned short lastLogic = 0;
-    bool multiCore = false;
-    return xpreCompileSchematic(device, sequence, moduleCount, pinCount, run.nextAudio, run.nextLogic, lastAudio, lastLogic,
-                                multiCore, run.audioMap, run.logicMap, false, status, message);
+    return xrunPreCompile(*device, run, false, "XvalidateSchematic", status, message);
 }

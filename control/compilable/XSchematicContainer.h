@@ -211,6 +211,10 @@ private:
         environment, and the card buffer offsets; false (status and message set) without. */
     bool xstartCompileRun(XSchematicDevice& device, XCompileRun& run, bool seedMaps, const char* method,
                           OrvaneResultStatus& status, juce::String& message);
+    /** Starts the run (maps seeded for a compile, that is with the limits checked) and runs the
+        pre-compile into it. */
+    bool xrunPreCompile(XSchematicDevice& device, XCompileRun& run, bool checkLimits, const char* method,
+                        OrvaneResultStatus& status, juce::String& message);
     bool xcompile(XSchematicDevice& device, XDSPOrvaneNetlist& netlist, XDSPOrvanePreset* preset,
                   XDSPOrvane3rdPartyControlConfig* config, OrvaneResultStatus& status, juce::String& message);
     bool xpreCompileSchematic(XSchematicDevice* device, juce::Array<XDSPCompilableComponent*>& sequence,

@@ -2,6 +2,7 @@
 // limits with their codes and texts, the three images, a failed compile that leaves nothing to
 // deploy, and compiles that share the process-wide IO-buffer allocators.
 #include "DSPFixtureLibrary.h"
+#include "SchematicFixtureDevice.h"
 #include "SchematicTestSupport.h"
 
 #include "compilable/XDSPCompilableComponent.h"
@@ -26,24 +27,6 @@ constexpr OrvaneObjectID C_source = 1;
 constexpr OrvaneObjectID C_gain = 5;
 constexpr OrvaneObjectID C_sink = 8;
 constexpr OrvaneObjectID C_feedback = 64000;
-
-/** The device a schematic is compiled for: the IO ranges of the fixture processor. */
-class XTestDevice : public XSchematicDevice
-{
-public:
-    std::uint16_t XgetDeviceMaxAudioIO() const override { return 64; }
-    std::uint16_t XgetDeviceMaxNetworkAudioIO() const override { return 32; }
-    std::uint16_t XgetDeviceMaxLogicIO() const override { return 16; }
-    std::uint16_t XgetDeviceMaxControlIO() const override { return 8; }
-    std::uint16_t XgetDeviceMaxTriggerIO() const override { return 4; }
-    std::uint16_t XgetDeviceMaxReservedIO() const override { return 2; }
-    juce::String XgetDevicePhysicalProcessorName() const override { return processor; }
-    std::uint16_t XgetDeviceMaxPhantom() const override { return phantom; }
-    juce::String XgetDeviceDisplayName() const override { return "Rack 1"; }
-
-    juce::String processor = "SHARC_2C";
-    std::uint16_t phantom = 0;
-};
 
 /** The three images of a device, as the device design prepares them. */
 struct Images
@@ -140,7 +123,7 @@ protected:
     }
 
     ScopedDSPFixtureLibrary library;
-    XTestDevice device;
+    XFixtureSchematicDevice device;
     std::unique_ptr<XProjectContainer> project;
     std::unique_ptr<XSchematicContainer> schematic;
     OrvaneResultStatus status = OrvaneResultStatus_None;

@@ -1,7 +1,9 @@
 #include "compilable/XCompilableObjects.h"
 
 #include "compilable/XDSPCompilableComponent.h"
+#include "compilable/XDSPIOModuleComponent.h"
 #include "compilable/XDSPModuleObjects.h"
+#include "compilable/XDSPPhysicalIOCardComponent.h"
 #include "compilable/XSchematicContainer.h"
 
 #include "compilable/XCompilableIO.h"

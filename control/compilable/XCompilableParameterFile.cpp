@@ -63,6 +63,8 @@ bool XCompilableComponent::XexportCurrentValueToFile(const juce::File& target, j
     if (! temporary.existsAsFile())
         return fail(error, "DSP0009");
 
+    bool complete = false;
+    juce::int64 written = 0;
     {
         juce::FileOutputStream stream(temporary, C_streamBufferSize);
         if (stream.failedToOpen())
@@ -91,16 +93,19 @@ bool XCompilableComponent::XexportCurrentValueToFile(const juce::File& target, j
                                                     + XXMLUtility::C_sgt + XXMLUtility::C_snewline))
             return fail(error, "DSP0006");
 
-        // The stream buffers: a full disk shows only once the buffer goes out, and a file cut
-        // short must not replace the target.
-        const bool footerWritten = XXMLUtility::XwriteXMLFooter(&stream);
-        if (footerWritten)
+        // The stream buffers: a full disk shows only once the buffer goes out, and then as a
+        // short write that the stream takes for success. What is on disk is what counts: a
+        // file cut short must not replace the target.
+        complete = XXMLUtility::XwriteXMLFooter(&stream);
+        if (complete)
             stream.flush();
-        if (! footerWritten || stream.getStatus().failed())
-        {
-            logError("XCompilableComponent::XexportCurrentValueToFile: Error writing footer");
-            return fail(error, "DSP0007");
-        }
+        written = stream.getPosition();
+        complete = complete && ! stream.getStatus().failed();
+    }
+    if (! complete || temporary.getSize() != written)
+    {
+        logError("XCompilableComponent::XexportCurrentValueToFile: Error writing footer");
+        return fail(error, "DSP0007");
     }
 
     if (! temporary.moveFileTo(target))

@@ -1,5 +1,6 @@
 // The parameter file of a compilable module: export, import from a file and from an embedded
 // resource, and the factory parameters of a module kind that has them.
+#include "../../core/ImageTestSupport.h"
 #include "../model/ModelTestSupport.h"
 
 #include "compilable/XCompilableObjects.h"
@@ -286,4 +287,22 @@ TEST_F(ParameterFileTest, AModuleKindWithoutItsEmbeddedParametersKeepsItsDefault
     XTestParameterBlock bare;
     EXPECT_FALSE(bare.XimportCurrentValueFromResource("NoSuch_Param_xml", error));
     EXPECT_EQ(error.toStdString(), coded("DSP0010"));
+}
+
+TEST_F(ParameterFileTest, AnExportCutShortLeavesTheTargetAsItWas)
+{
+    // The writes go to a buffer; a full disk shows only when it goes out, and the cut file must
+    // not replace the target.
+    ASSERT_TRUE(writeText(file, "old"));
+    auto module = block();
+    ASSERT_TRUE(module->XsetCurrentValue(key(0, 255, 0, 5), juce::String::repeatedString("x", 2000)));
+    juce::String error;
+    std::vector<LoggedLine> log;
+    {
+        FileSizeLimit limit(512);
+        log = capturedLog([&] { EXPECT_FALSE(module->XexportCurrentValueToFile(file, error)); });
+    }
+    EXPECT_EQ(error.toStdString(), coded("DSP0007"));
+    EXPECT_THAT(log, testing::Contains(errorLine("XCompilableComponent::XexportCurrentValueToFile: Error writing footer")));
+    EXPECT_EQ(readText(file), "old");
 }

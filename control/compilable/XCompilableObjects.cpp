@@ -1,5 +1,6 @@
 #include "compilable/XCompilableObjects.h"
 
+#include "compilable/XAWDSPModuleComponent.h"
 #include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XDSPIOModuleComponent.h"
 #include "compilable/XDSPModuleObjects.h"

@@ -66,6 +66,20 @@ void XDSPPhysicalIOCardComponent::XobjectClone(XBaseObject* target, bool flag)
     card->XsetSystemModules(nullptr, nullptr, nullptr);
 }
 
+bool XDSPPhysicalIOCardComponent::xcheckLoadableElement(const juce::XmlElement* element) const
+{
+    if (! XDSPModuleComponent::xcheckLoadableElement(element))
+        return false;
+    for (const char* name : { C_slotAttribute, C_pointsPerCardAttribute, C_typeOrderAttribute })
+        if (! XisNumberOrAbsent(*element, name, true))
+        {
+            XLogger::Xlog(XLOG_ERROR, juce::String("XDSPPhysicalIOCardComponent->XloadXML: Invalid ") + name + ": "
+                                          + element->getStringAttribute(name));
+            return false;
+        }
+    return true;
+}
+
 bool XDSPPhysicalIOCardComponent::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XDSPModuleComponent::XloadXMLAttribute(element))

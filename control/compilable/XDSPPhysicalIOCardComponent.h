@@ -78,6 +78,9 @@ public:
 protected:
     explicit XDSPPhysicalIOCardComponent(int ioType) : m_ioType(ioType) {}
 
+    /** Also checks Slot, PointsPerCard and TypeOrder, as the other numbers of a block. */
+    bool xcheckLoadableElement(const juce::XmlElement* element) const override;
+
     /** The card type name by the input flag. */
     void xsetCardTypeName(const juce::String& input, const juce::String& output);
     void xsetCardTypeName(const juce::String& name) { m_cardTypeName = name; }

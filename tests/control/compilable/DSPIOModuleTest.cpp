@@ -297,6 +297,12 @@ TEST_F(DSPIOModuleTest, ACardKeepsSlotChannelsNameAndOrderInItsElement)
     EXPECT_EQ(loaded->XgetCardNameOverride(), "Desk \"A\" & B");
     EXPECT_EQ(loaded->XgetInOutIOBufferOffset(), 0) << "set by the schematic, never saved";
 
+    // A number that does not read refuses the load before anything of the card changed.
+    auto broken = parsed(written);
+    broken->setAttribute("Slot", "two");
+    EXPECT_FALSE(loaded->XloadXML(broken.get()));
+    EXPECT_EQ(loaded->XgetCardSlotNumber(), 2u);
+
     // The name comes back as it went out.
     const std::string again = writtenBy([&](juce::FileOutputStream* s) { return loaded->XupdateXML(s, true, false, false); }).text;
     auto reread = parsed(again);

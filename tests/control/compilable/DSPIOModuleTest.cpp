@@ -388,3 +388,26 @@ TEST_F(DSPIOModuleTest, ACardHandsALabelToTheDevicesPointAtItsPlaceAmongTheCards
     EXPECT_TRUE(trigger->XtriggerConnectivityComponentCheckLabelName(false, trigger->XgetInputPoint(0), nullptr, empty, reason));
     EXPECT_TRUE(device.handed.empty());
 }
+
+TEST_F(DSPIOModuleTest, TheTriggerModuleResetsTheCPUModulesTriggerChannelsItDoesNotHave)
+{
+    auto* cpu = dspBlock(C_gainBlock, 64, 1);
+    ASSERT_NE(cpu, nullptr);
+    for (int channel = 0; channel < 64; ++channel)
+        ASSERT_TRUE(cpu->XsetCurrentValue(9, static_cast<unsigned char>(channel), 0, 3, 55));
+    const auto level = [cpu](int channel) {
+        juce::var value;
+        cpu->XgetCurrentValue(9, static_cast<unsigned char>(channel), 0, 3, value);
+        return static_cast<int>(value);
+    };
+
+    auto trigger = module<XDSPPhysicalIOCardComponent>(65520);
+    trigger->XsetSystemModules(nullptr, nullptr, cpu);
+    trigger->XsetCardSlotNumber(1, 4);
+    EXPECT_EQ(level(3), 55);
+    EXPECT_EQ(level(4), 0);
+    EXPECT_EQ(level(63), 0);
+
+    trigger->XresetSystemModuleParameters();
+    EXPECT_EQ(level(0), 0) << "leaving its slot, every trigger channel";
+}

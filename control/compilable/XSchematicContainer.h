@@ -45,8 +45,10 @@
 #include <array>
 #include <memory>
 
+class XDSPPhysicalIOCardComponent;
 class XPhysicalDevice;
 class XUniqueName;
+struct XCardLayout;
 
 class XSchematicContainer : public XDocumentContainer, public XModuleComponentListener
 {
@@ -266,6 +268,14 @@ private:
     XDSPModuleComponent* xfindModule(unsigned short componentID) const;
 
     // The ties to the module classes (XSchematicModules.cpp).
+    /** The physical IO card modules among the children, in child order. */
+    juce::Array<XDSPPhysicalIOCardComponent*> xcardModules() const;
+    /** A card made by the factory for the slot, placed, told the system modules and added. */
+    XDSPPhysicalIOCardComponent* xplaceCard(OrvaneObjectID id, unsigned int slot, unsigned int channels, int x, int y);
+    /** Places a new card (at the matched card's place, else after the cards of its side) and
+        the output card that comes with it, if any. */
+    bool xplaceCards(OrvaneObjectID id, OrvaneObjectID outputID, unsigned int slot, unsigned int channels, bool input,
+                     bool matched, int matchX, int matchY, const XCardLayout& layout);
     /** Every DSP IO module of the type takes its physical counts. */
     void xapplyAvailablePhysicalIO(int ioType, int a, int b);
     static bool xisDSPIOModule(const XBaseObject* object);

@@ -97,27 +97,6 @@ void XSchematicContainer::xtakeCoreAssignment(const juce::Array<XDSPCompilableCo
     }
 }
 
-void XSchematicContainer::xupdateCardSystemModules()
-{
-}
-
-void XSchematicContainer::xapplyAvailablePhysicalIO(int, int, int)
-{
-}
-
-void XSchematicContainer::xupdatePhysicalIOCardIOBufferPosition(unsigned short, unsigned short, unsigned short, unsigned short,
-                                                                unsigned short)
-{
-}
-
-bool XSchematicContainer::xisDSPIOModule(const XBaseObject* object)
-{
-    return dynamic_cast<const XDSPAudioIOModuleComponent*>(object) != nullptr
-           || dynamic_cast<const XDSPNetworkIOModuleComponent*>(object) != nullptr
-           || dynamic_cast<const XDSPLogicIOModuleComponent*>(object) != nullptr
-           || dynamic_cast<const XDSPControlIOModuleComponent*>(object) != nullptr;
-}
-
 // ---- presets and current values -------------------------------------------------------------------
 
 juce::Array<XDSPModuleComponent*> XSchematicContainer::xallModules() const

@@ -213,6 +213,10 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
     const juce::int64 proxyKey = key->XgenerateProxyKey();
     auto* own = dynamic_cast<XDSPOrvaneParameterID*>(key);
     const bool subscribeCapable = own != nullptr && own->XsupportUpdateSubscription();
+    // A key of no kind a proxy exists for makes no device entry either.
+    if (own == nullptr && dynamic_cast<XDSPCantorelleParameterID*>(key) == nullptr
+        && dynamic_cast<XDSP3rdPartyParameterID*>(key) == nullptr && dynamic_cast<XDSPGenericParameterID*>(key) == nullptr)
+        return nullptr;
 
     {
         const juce::ScopedLock lock(m_lock);
@@ -283,6 +287,17 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
 bool XDSPProxyManager::XhasDSPProxy(long long deviceID, XDSPParameterID* key)
 {
     return XgetExistingDSPProxyObject(deviceID, key) != nullptr;
+}
+
+bool XDSPProxyManager::XgetExistingDSPProxyValue(long long deviceID, XDSPParameterID* key, juce::var& value)
+{
+    if (key == nullptr)
+        return false;
+    const ProxyUse use(xuseExisting(deviceID, key->XgenerateProxyKey()));
+    if (use.get() == nullptr)
+        return false;
+    value = use.get()->XgetProxyDSPValue();
+    return true;
 }
 
 XDSPProxy* XDSPProxyManager::XgetExistingDSPProxyObject(long long deviceID, XDSPParameterID* key)

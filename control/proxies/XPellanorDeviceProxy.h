@@ -209,12 +209,6 @@ private:
     std::atomic<bool> m_usbUpgradeInProgress { false };
 };
 
-class XPellanorDSPDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
 class XPellanorMiniDeviceProxy : public XPellanorDeviceProxy
 {
 public:
@@ -238,3 +232,6 @@ class XPellanorSMDeviceProxy : public XPellanorDeviceProxy
 public:
     using XPellanorDeviceProxy::XPellanorDeviceProxy;
 };
+
+// The DSP processor's proxy, with its images and value reads.
+#include "proxies/XPellanorDSPDeviceProxy.h"

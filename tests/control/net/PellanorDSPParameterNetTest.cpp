@@ -1,10 +1,14 @@
 // Own-family parameter proxies of a Pellanor device (DSP type 0) against the simulated device
-// on loopback: paced writes and reads through the Pellanor service, and a device whose DSP
-// broadcasts are wanted while it has parameter proxies.
+// on loopback: paced writes and reads through the Pellanor service, a device whose DSP
+// broadcasts are wanted while it has parameter proxies, and the DSP device proxy reading the
+// values of the parameters in use.
 #include "PellanorProxyNetTestSupport.h"
 
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxyManager.h"
+#include "proxies/XPellanorDSPDeviceProxy.h"
+#include "pellanor/XPellanorCPUInfoMessages.h"
+#include "pellanor/XPellanorCPUMessage.h"
 
 using namespace dravik::test;
 
@@ -93,5 +97,123 @@ TEST_F(PellanorParameterProxy, WithoutTheDevicesProxyNothingIsSentAndTheWriteIsD
     for (const auto& request : sim->requests())
         EXPECT_NE(request.payloadType, PellanorPayloadType_DSP);
     proxy->XremoveReference();
+}
+
+/** A reply frame of the kind, loaded by fill, answering the request with result 0. */
+template <class Message>
+std::vector<uint8_t> replyOf(PellanorDeviceSim& sim, const PellanorFrame& request, const std::function<void(Message&)>& fill)
+{
+    Message reply;
+    uint16_t offset = 0;
+    reply.XinitializeMessage(offset, nullptr, 0);
+    reply.XloadCommand(XPellanorCPUMessage::XgetReplyCommand(request.command), request.preset, request.sequence);
+    fill(reply);
+    return sim.finish(reply, request.source, 0);
+}
+
+size_t multiReads(PellanorDeviceSim& sim)
+{
+    size_t count = 0;
+    for (const auto& request : sim.requests())
+        if (request.payloadType == PellanorPayloadType_MultiDSP)
+            ++count;
+    return count;
+}
+
+TEST_F(PellanorParameterProxy, ThePartialReadAsksForTheParametersInUseAndTheirValuesReachTheProxies)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    auto used = keyOf(7), loose = keyOf(9);
+    XDSPProxy* proxy = parameters->XgetDSPProxyObject(static_cast<long long>(deviceID()), &used);
+    proxy->XaddReference();
+    parameters->XgetDSPProxyObject(static_cast<long long>(deviceID()), &loose);
+    sim->setDSPValue(7, 21);
+    sim->setDSPValue(9, 5);
+
+    ASSERT_TRUE(device->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadAllDSPValues));
+    EXPECT_EQ(multiReads(*sim), 1u);
+    EXPECT_TRUE(eventually([&] { return proxy->XgetProxyDSPValue() == juce::var(21); }))
+        << proxy->XgetProxyDSPValue().toString();
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
+    // Only the parameter in use was asked for.
+    auto* unused = parameters->XgetExistingDSPProxyObject(static_cast<long long>(deviceID()), &loose);
+    ASSERT_NE(unused, nullptr);
+    EXPECT_TRUE(unused->XgetProxyDSPValue().isVoid());
+    proxy->XremoveReference();
+}
+
+TEST_F(PellanorParameterProxy, AReadStartedWhileOneRunsEndsAtOnceWithoutAskingTheDevice)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    auto used = keyOf(7);
+    XDSPProxy* proxy = parameters->XgetDSPProxyObject(static_cast<long long>(deviceID()), &used);
+    proxy->XaddReference();
+
+    Gate reply;
+    sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+        if (frame.payloadType == PellanorPayloadType_MultiDSP)
+            reply.wait();
+        return std::nullopt;
+    });
+    std::thread first([&] { EXPECT_TRUE(device->XupdateAllDSPValueFromNetwork()); });
+    ASSERT_TRUE(reply.someoneWaits());
+    EXPECT_TRUE(device->XupdateAllDSPValueFromNetwork());
+    reply.release();
+    first.join();
+    EXPECT_EQ(multiReads(*sim), 1u);
+
+    // Once it has ended, the next read runs.
+    ASSERT_TRUE(device->XupdateAllDSPValueFromNetwork());
+    EXPECT_EQ(multiReads(*sim), 2u);
+    sim->setResponder({});
+    proxy->XremoveReference();
+}
+
+TEST_F(PellanorParameterProxy, ADeviceWithoutNetlistAndSchematicIsNotReadyAndKeepsItsPresets)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+        if (frame.command == PellanorCPU_NetlistInfoRequest)
+            return replyOf<XPellanorCPUNetlistInfoMessage>(*sim, frame, [](auto& m) { m.XloadNetlistInfo(0xFFFFFFFFu, "0"); });
+        return std::nullopt;
+    });
+    std::vector<LoggedLine> lines;
+    XLogger::C_CurrentLogLevel = XLOG_INFO;
+    lines = capturedLog([&] { EXPECT_FALSE(device->xcheckDSPDeviceOnlineAction(false, true, true)); });
+    bool told = false;
+    for (const auto& line : lines)
+        told = told || line.message == "XPellanorDSPDeviceProxy->xcheckDSPDeviceOnlineAction: Empty Netlist and Schematic";
+    EXPECT_TRUE(told);
+    EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_3);
+    for (const auto& request : sim->requests())
+        EXPECT_NE(request.command, PellanorCPU_PresetInfoRequest);
+    sim->setResponder({});
+}
+
+TEST_F(PellanorParameterProxy, ASchematicSizeBeyondTheLimitIsRefusedBeforeAnythingIsRead)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+        if (frame.command == PellanorCPU_SchematicInfoRequest)
+            return replyOf<XPellanorCPUSchematicInfoMessage>(*sim, frame, [](auto& m) {
+                m.XloadSchematicInfo(XPellanorDSPDeviceProxy::C_maxSchematicSize + 1, "abc");
+            });
+        if (frame.command == PellanorCPU_NetlistInfoRequest)
+            return replyOf<XPellanorCPUNetlistInfoMessage>(*sim, frame, [](auto& m) { m.XloadNetlistInfo(4096, ""); });
+        return std::nullopt;
+    });
+    const auto lines = capturedLog([&] { EXPECT_FALSE(device->xcheckDSPDeviceOnlineAction(false, false, false)); });
+    bool told = false;
+    for (const auto& line : lines)
+        told = told || line.message == "XPellanorDSPDeviceProxy->xcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!";
+    EXPECT_TRUE(told);
+    EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_2);
+    for (const auto& request : sim->requests())
+        EXPECT_NE(request.command, PellanorCPU_SchematicReadBegin);
+    sim->setResponder({});
 }
 } // namespace

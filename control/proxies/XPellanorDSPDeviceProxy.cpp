@@ -12,6 +12,7 @@
 #include "setting/XSystemSetting.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -168,6 +169,22 @@ bool XPellanorDSPDeviceProxy::XperformRemoteCommand(XProxyCommandType command, c
         return XPellanorDeviceProxy::XperformRemoteCommand(command, a1);
     return XPellanorService::XgetInstance()->XsendDevicePresetRecallRequest(XgetDeviceIDObj(),
                                                                            static_cast<unsigned short>(static_cast<int>(a1)));
+}
+
+bool XPellanorDSPDeviceProxy::XperformRemoteCommand(XProxyCommandType command, const juce::var& a1,
+                                                    const juce::var& a2, const juce::var& a3, const juce::var& a4,
+                                                    const juce::var& a5)
+{
+    if (command != XProxyCommand_LoadNetlistPresetSchematic && command != XProxyCommand_ForceLoadNetlistPresetSchematic)
+        return XPellanorDeviceProxy::XperformRemoteCommand(command, a1, a2, a3, a4, a5);
+    auto* netlist = dynamic_cast<XDSPOrvaneNetlist*>(a1.getObject());
+    auto* schematic = dynamic_cast<XDSPOrvaneSchematic*>(a2.getObject());
+    auto* presets = dynamic_cast<XDSPOrvanePreset*>(a3.getObject());
+    auto* config = dynamic_cast<XDSPOrvane3rdPartyControlConfig*>(a4.getObject());
+    if (netlist == nullptr || schematic == nullptr || presets == nullptr || config == nullptr)
+        return false;
+    return xloadDeviceNetlistPresetSchematic(netlist, presets, schematic, config, a5.toString(),
+                                             command == XProxyCommand_ForceLoadNetlistPresetSchematic);
 }
 
 bool XPellanorDSPDeviceProxy::xcameOnline()
@@ -440,6 +457,166 @@ void XPellanorDSPDeviceProxy::xdeReferenceAllDSPProxyObject()
     for (auto* proxy : m_referencedProxies)
         proxy->XremoveReference();
     m_referencedProxies.clear();
+}
+
+// ---- Deployment ---------------------------------------------------------------------------------
+
+bool XPellanorDSPDeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlist* netlist, XDSPOrvanePreset* presets,
+                                                                XDSPOrvaneSchematic* schematic,
+                                                                XDSPOrvane3rdPartyControlConfig* config,
+                                                                const juce::String& name, bool force)
+{
+    const juce::String line("XPellanorDSPDeviceProxy->xloadDeviceNetlistPresetSchematic: ");
+    if (netlist == nullptr || presets == nullptr || schematic == nullptr || config == nullptr)
+    {
+        logError(line + "Null netlist, preset, schematic or config passed in!");
+        return false;
+    }
+    auto* identity = xidentity();
+    if (identity == nullptr)
+    {
+        logError(line + "Invalid Device ID object");
+        return false;
+    }
+    auto* service = XPellanorService::XgetInstance();
+    const auto fail = [this, &line](const juce::String& text) {
+        logError(line + text);
+        m_loadingInProgress = false;
+        return false;
+    };
+
+    unsigned int netlistSize = 0;
+    const unsigned char* netlistBuffer = netlist->XgetFilledNetlistBuffer(netlistSize);
+    std::uint32_t schematicSize = 0;
+    const unsigned char* schematicBuffer = schematic->XgetSchematicBuffer(schematicSize);
+    const juce::String netlistHash = netlist->XgenerateHash();
+    const juce::String schematicHash = schematic->XgenerateHash();
+
+    bool loadNetlist = true;
+    if (!force)
+    {
+        unsigned int deviceNetlistSize = 0, deviceSchematicSize = 0;
+        juce::String deviceNetlistHash, deviceSchematicHash;
+        if (!service->XsendNetlistInfoRequest(identity, &deviceNetlistSize, deviceNetlistHash)
+            || !service->XsendSchematicInfoRequest(identity, &deviceSchematicSize, deviceSchematicHash))
+        {
+            logError(line + "error reading Netlist or Schematic info!");
+            return false;
+        }
+        if (netlistHash == deviceNetlistHash && schematicSize == deviceSchematicSize && schematicHash == deviceSchematicHash)
+        {
+            XLogger::Xlog(XLOG_INFO, line + "No need to load same netlist to device. Return.");
+            loadNetlist = false;
+        }
+    }
+
+    juce::String held[C_presetCount];
+    {
+        const juce::ScopedLock images(m_imageLock);
+        for (int n = 0; n < C_presetCount; ++n)
+            held[n] = m_presets.XgetHash(static_cast<std::uint16_t>(n));
+    }
+    presets->XgenerateAllHash();
+    unsigned char mask[C_presetCount];
+    std::vector<std::uint16_t> changed;
+    for (int n = 0; n < C_presetCount; ++n)
+    {
+        const auto preset = static_cast<std::uint16_t>(n);
+        const bool present = presets->XhasPreset(preset);
+        mask[n] = present ? 0 : 0xFF;
+        if (present && presets->XgetHash(preset) != held[n])
+            changed.push_back(preset);
+    }
+    std::uint32_t configSize = 0;
+    const unsigned char* configBuffer = config->XgetNumOfConfig() > 0 ? config->XgetConfigBuffer(configSize) : nullptr;
+    const bool sendConfig = configBuffer != nullptr && configSize != 0;
+
+    if (loadNetlist || !changed.empty() || sendConfig)
+    {
+        m_progressStepTotal = (loadNetlist ? 5 : 1) + 2 * static_cast<int>(changed.size()) + (sendConfig ? 2 : 0);
+        m_progressStepDone = 0;
+        m_loadingInProgress = true;
+
+        if (loadNetlist
+            && !(service->XloadNetlistInfoToDevice(identity, 0, juce::String())
+                 && service->XloadSchematicInfoToDevice(identity, 0, juce::String())
+                 && service->XloadNetlistToDevice(identity, netlistBuffer, netlistSize)
+                 && service->XloadSchematicToDevice(identity, schematicBuffer, schematicSize)
+                 && service->XloadNetlistInfoToDevice(identity, XDSPPellanorNetlist::C_sectionSize, netlistHash)
+                 && service->XloadSchematicInfoToDevice(identity, schematicSize, schematicHash)))
+            return fail("error updating device Netlist/Schematic!");
+
+        for (const auto preset : changed)
+        {
+            unsigned int length = 0;
+            const unsigned char* data = presets->XgetFilledPresetBuffer(preset, length);
+            if (data == nullptr || length == 0 || !service->XloadPresetDataToDevice(identity, preset, data, length))
+                return fail("error loading preset data for Preset ID:" + juce::String(preset));
+        }
+        if (sendConfig && !service->Xload3rdPartyConfigToDevice(identity, configBuffer, configSize))
+            return fail("error updating device 3rd Party Config!");
+
+        // Verified by reading back what the device now holds.
+        if (!xcheckDSPDeviceOnlineAction(loadNetlist, false, false))
+            return fail("Netlist verification error");
+        {
+            const juce::ScopedLock images(m_imageLock);
+            if (m_netlist.XgetHash() != netlistHash || m_schematic.XgetHash() != schematicHash)
+                return fail("Netlist verification error");
+            m_presets.XgenerateAllHash();
+            for (int n = 0; n < C_presetCount; ++n)
+            {
+                const auto preset = static_cast<std::uint16_t>(n);
+                if (presets->XhasPreset(preset) && presets->XgetHash(preset) != m_presets.XgetHash(preset))
+                    return fail("Preset:" + juce::String(n) + " verification error!");
+            }
+        }
+        if (sendConfig)
+        {
+            std::vector<unsigned char> readBack(configSize, 0);
+            if (!service->Xread3rdPartyConfigFromDevice(identity, readBack.data(), configSize)
+                || std::memcmp(readBack.data(), configBuffer, configSize) != 0)
+                return fail("3rd party config verification error!");
+        }
+
+        const juce::ScopedLock images(m_imageLock);
+        if (!m_netlist.XwriteToCacheFile() || !m_schematic.XwriteToCacheFile() || !m_presets.XwriteToCacheFile())
+        {
+            // The loading flag stays set: the device holds the new design, the mirror does not.
+            logError(line + "error saving netlist, schematic, preset or 3rd party config to cache file!");
+            return false;
+        }
+        identity->XsetDeviceNetlistHash(netlistHash);
+        identity->XsetDeviceNetlistSize(XDSPPellanorNetlist::C_sectionSize);
+        identity->XsetDeviceSchematicHash(schematicHash);
+        identity->XsetDeviceSchematicSize(static_cast<std::uint32_t>(m_schematic.XgetSchematicSize()));
+        XsendActionMessage(XProxyAction_DSPConfiguration);
+    }
+
+    if (!service->XloadPresetMaskToDevice(identity, mask))
+        return fail("error loading preset mask");
+    if (!service->XsendDeviceNameChangeRequest(identity, name))
+    {
+        logError(line + "error setting device name!");
+        return false;
+    }
+    if (!service->XsendDeviceSetConsoleAppRequest(identity, CONSOLE_APP_DRAVIK_CONSOLE))
+    {
+        logError(line + "error initializing device!");
+        return false;
+    }
+    if (loadNetlist && !service->XsendDeviceNetlistRunRequest(identity))
+    {
+        logError(line + "error issuing netlist run command to device!");
+        return false;
+    }
+    if (!XupdateAllDSPValueFromNetwork())
+    {
+        logError(line + "error reading back current value from device!");
+        return false;
+    }
+    XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
+    return true;
 }
 
 // ---- Definition and tick ------------------------------------------------------------------------

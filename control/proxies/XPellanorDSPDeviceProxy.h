@@ -12,6 +12,7 @@
 #include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XPellanorDeviceProxy.h"
 
+#include "image/XDSPOrvane3rdPartyControlConfig.h"
 #include "image/XDSPOrvaneSchematic.h"
 #include "image/XDSPPellanorNetlist.h"
 #include "image/XDSPPellanorPreset.h"
@@ -46,6 +47,10 @@ public:
     bool XperformRemoteCommand(XProxyCommandType command) override;
     /** 21 preset recall. */
     bool XperformRemoteCommand(XProxyCommandType command, const juce::var& a1) override;
+    /** 13 and 14: deploys (netlist, schematic, presets, third-party configuration, name); 14
+        forces the netlist and schematic over. Arguments of another kind: false, nothing sent. */
+    bool XperformRemoteCommand(XProxyCommandType command, const juce::var& a1, const juce::var& a2,
+                               const juce::var& a3, const juce::var& a4, const juce::var& a5) override;
 
     void XtimerCallback() override;
     void XsetDeviceDefinitionCache(XDravikDeviceDefinition* definition) override;
@@ -68,6 +73,12 @@ public:
     /** Applies a current-value buffer of C_currentValueBufferSize bytes. */
     bool xapplyDeviceCurrentValueToDSPProxy(const unsigned char* buffer);
     void xdeReferenceAllDSPProxyObject();
+    /** Loads what differs into the device, verifies it by reading it back, then sets the
+        preset mask, the name and the console application flag, runs the netlist and reads the
+        values. */
+    bool xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlist* netlist, XDSPOrvanePreset* presets,
+                                           XDSPOrvaneSchematic* schematic, XDSPOrvane3rdPartyControlConfig* config,
+                                           const juce::String& name, bool force);
 
     int XgetPeriodicReadCounter() const { return m_periodicReadCounter.load(); }
     int XgetNumberOfReferencedDSPProxies() const;

@@ -1,14 +1,17 @@
 // Own-family parameter proxies of a Pellanor device (DSP type 0) against the simulated device
 // on loopback: paced writes and reads through the Pellanor service, a device whose DSP
 // broadcasts are wanted while it has parameter proxies, and the DSP device proxy reading the
-// values of the parameters in use.
+// values of the parameters in use, checking the device and deploying a design into it.
 #include "PellanorProxyNetTestSupport.h"
 
+#include "image/XDSPOrvane3rdPartyControlConfig.h"
 #include "parameter/XDSPOrvaneParameterID.h"
-#include "proxies/XDSPProxyManager.h"
-#include "proxies/XPellanorDSPDeviceProxy.h"
 #include "pellanor/XPellanorCPUInfoMessages.h"
 #include "pellanor/XPellanorCPUMessage.h"
+#include "proxies/XDSPProxyManager.h"
+#include "proxies/XPellanorDSPDeviceProxy.h"
+
+#include <cstring>
 
 using namespace dravik::test;
 
@@ -214,6 +217,61 @@ TEST_F(PellanorParameterProxy, ASchematicSizeBeyondTheLimitIsRefusedBeforeAnythi
     EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_2);
     for (const auto& request : sim->requests())
         EXPECT_NE(request.command, PellanorCPU_SchematicReadBegin);
+    sim->setResponder({});
+}
+
+bool sent(PellanorDeviceSim& sim, uint16_t command)
+{
+    for (const auto& request : sim.requests())
+        if (request.command == command)
+            return true;
+    return false;
+}
+
+TEST_F(PellanorParameterProxy, ADeploymentWithArgumentsOfAnotherKindSendsNothing)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    sim->clearRecords();
+    juce::var netlist(new XDSPPellanorNetlist());
+    juce::var schematic(new XDSPOrvaneSchematic());
+    juce::var config(new XDSPPellanor3rdPartyControlConfig());
+    // A schematic where the presets belong.
+    EXPECT_FALSE(device->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic, netlist,
+                                               schematic, schematic, config, juce::var("Foyer")));
+    EXPECT_EQ(sim->requestCount(), 0u);
+}
+
+TEST_F(PellanorParameterProxy, ADeploymentOfWhatTheDeviceHoldsTransfersNothingAndStillNamesAndRunsIt)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    auto* netlist = new XDSPPellanorNetlist();
+    netlist->XinitializeNetlistHeader(deviceID(), 1);
+    auto* schematic = new XDSPOrvaneSchematic();
+    auto* bytes = schematic->XcreateSchematicBuffer(4);
+    std::memcpy(bytes, "<S/>", 4);
+    juce::var netlistArgument(netlist), schematicArgument(schematic);
+    juce::var presets(new XDSPPellanorPreset()), config(new XDSPPellanor3rdPartyControlConfig());
+    const juce::String netlistHash = netlist->XgenerateHash(), schematicHash = schematic->XgenerateHash();
+    sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+        if (frame.command == PellanorCPU_NetlistInfoRequest)
+            return replyOf<XPellanorCPUNetlistInfoMessage>(*sim, frame, [&](auto& m) { m.XloadNetlistInfo(4096, netlistHash); });
+        if (frame.command == PellanorCPU_SchematicInfoRequest)
+            return replyOf<XPellanorCPUSchematicInfoMessage>(*sim, frame, [&](auto& m) { m.XloadSchematicInfo(4, schematicHash); });
+        return std::nullopt;
+    });
+    sim->clearRecords();
+
+    ASSERT_TRUE(device->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic,
+                                              netlistArgument, schematicArgument, presets, config, juce::var("Foyer")));
+    for (const uint16_t load : { PellanorCPU_NetlistLoadBegin, PellanorCPU_SchematicLoadBegin, PellanorCPU_PresetLoadBegin,
+                                 PellanorCPU_RunNetlist })
+        EXPECT_FALSE(sent(*sim, load)) << load;
+    for (const uint16_t asked : { PellanorCPU_LoadPresetEnableMask, PellanorCPU_SetDeviceName, PellanorCPU_SetConsoleApplication })
+        EXPECT_TRUE(sent(*sim, asked)) << asked;
+    EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
+    EXPECT_FALSE(device->XisDeviceLoadingInProgress());
     sim->setResponder({});
 }
 } // namespace

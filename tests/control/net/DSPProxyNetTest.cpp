@@ -232,10 +232,7 @@ TEST_F(DSPProxyOnTheNetwork, AnUnknownProcessorTypeSendsNothingAndLeavesTheProxy
         ASSERT_TRUE(proxy->XupdateNetwork(value, false));
         ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
     });
-    bool logged = false;
-    for (const auto& line : lines)
-        logged = logged || line.message == "XDSPOrvaneProxy->xDSPWrite: Invalid processor type. Operation aborted!";
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(containsMessage(lines, "XDSPOrvaneProxy->xDSPWrite: Invalid processor type. Operation aborted!"));
     // Not left "sending": a value from the device is taken.
     EXPECT_EQ(proxy->XgetProxyNetworkState(), OrvaneDSPProxyNetworkState_Idle);
     juce::var fromDevice(9);

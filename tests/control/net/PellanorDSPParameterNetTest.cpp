@@ -102,18 +102,6 @@ TEST_F(PellanorParameterProxy, WithoutTheDevicesProxyNothingIsSentAndTheWriteIsD
     proxy->XremoveReference();
 }
 
-/** A reply frame of the kind, loaded by fill, answering the request with result 0. */
-template <class Message>
-std::vector<uint8_t> replyOf(PellanorDeviceSim& sim, const PellanorFrame& request, const std::function<void(Message&)>& fill)
-{
-    Message reply;
-    uint16_t offset = 0;
-    reply.XinitializeMessage(offset, nullptr, 0);
-    reply.XloadCommand(XPellanorCPUMessage::XgetReplyCommand(request.command), request.preset, request.sequence);
-    fill(reply);
-    return sim.finish(reply, request.source, 0);
-}
-
 size_t multiReads(PellanorDeviceSim& sim)
 {
     size_t count = 0;
@@ -186,10 +174,7 @@ TEST_F(PellanorParameterProxy, ADeviceWithoutNetlistAndSchematicIsNotReadyAndKee
     std::vector<LoggedLine> lines;
     XLogger::C_CurrentLogLevel = XLOG_INFO;
     lines = capturedLog([&] { EXPECT_FALSE(device->xcheckDSPDeviceOnlineAction(false, true, true)); });
-    bool told = false;
-    for (const auto& line : lines)
-        told = told || line.message == "XPellanorDSPDeviceProxy->xcheckDSPDeviceOnlineAction: Empty Netlist and Schematic";
-    EXPECT_TRUE(told);
+    EXPECT_TRUE(containsMessage(lines, "XPellanorDSPDeviceProxy->xcheckDSPDeviceOnlineAction: Empty Netlist and Schematic"));
     EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_3);
     for (const auto& request : sim->requests())
         EXPECT_NE(request.command, PellanorCPU_PresetInfoRequest);
@@ -210,10 +195,7 @@ TEST_F(PellanorParameterProxy, ASchematicSizeBeyondTheLimitIsRefusedBeforeAnythi
         return std::nullopt;
     });
     const auto lines = capturedLog([&] { EXPECT_FALSE(device->xcheckDSPDeviceOnlineAction(false, false, false)); });
-    bool told = false;
-    for (const auto& line : lines)
-        told = told || line.message == "XPellanorDSPDeviceProxy->xcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!";
-    EXPECT_TRUE(told);
+    EXPECT_TRUE(containsMessage(lines, "XPellanorDSPDeviceProxy->xcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!"));
     EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_2);
     for (const auto& request : sim->requests())
         EXPECT_NE(request.command, PellanorCPU_SchematicReadBegin);

@@ -57,18 +57,11 @@ juce::var valueFromText(XDSPProxy* proxy, const juce::String& text)
     return value;
 }
 
-/** Deletes a proxy once nothing runs on it. JUCE lets a broadcaster go only on the message
-    thread or under its lock; without a message loop nobody delivers anything. */
+/** Deletes a proxy once nothing runs on it. */
 void deleteProxy(XDSPProxy* proxy)
 {
     proxy->XwaitForRunningCommands(-1);
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        delete proxy;
-        return;
-    }
-    const juce::MessageManagerLock messageLock;
-    delete proxy;
+    XBaseProxy::XdeleteOnMessageThreadTerms(proxy);
 }
 } // namespace
 

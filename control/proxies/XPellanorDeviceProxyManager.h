@@ -98,8 +98,6 @@ private:
     /** Without the lock: tells the removed listeners, then deletes the proxy once nothing runs
         on it. */
     void xdisposeProxies(const std::vector<XPellanorDeviceProxy*>& proxies, bool announce);
-    /** Deletes the proxy with the message thread held. */
-    static void xdeleteOnMessageThreadTerms(XPellanorDeviceProxy* proxy);
     /** Under the lock: whether the proxy is in either index. */
     bool xisIndexed(XPellanorDeviceProxy* proxy) const;
     /** Builds the proxy of the model; null (logged) when the model has none of this family. */

@@ -242,6 +242,29 @@ TEST_F(DSPProxyOnTheNetwork, AnUnknownProcessorTypeSendsNothingAndLeavesTheProxy
     proxy->XremoveReference();
 }
 
+TEST_F(DSPProxyOnTheNetwork, ARemovedDeviceIsForgottenByItsParameterProxiesAndNothingIsSentToIt)
+{
+    ScriptedDevice control, update;
+    knownDevice(C_deviceID, control.port(), update.port());
+    startManagedClient();
+    XDSPOrvaneProxy* proxy = proxyOf(C_deviceID, "/DSP/Gain_0/12/0/3/0/9");
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_NE(proxy->XgetDeviceIDCache(), nullptr);
+
+    // The family manager deletes the identity with the device proxy: the parameter proxy
+    // must not hold on to it.
+    ASSERT_TRUE(XDravikDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(C_deviceID));
+    EXPECT_EQ(proxy->XgetDeviceIDCache(), nullptr);
+    juce::var value(3);
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(proxy->XupdateNetwork(value, false));
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    });
+    EXPECT_TRUE(containsMessage(lines, "XDSPOrvaneProxy->xDSPWrite: Null device ID object or Null parameter ID."));
+    EXPECT_TRUE(control.frames().empty());
+    proxy->XremoveReference();
+}
+
 // ---- Beside the real daemon ---------------------------------------------------------------------
 
 /** The netlist file as an upload leaves it, with the parameter records given. */

@@ -251,101 +251,105 @@ bool XPellanorDSPDeviceProxy::xcheckDSPDeviceOnlineAction(bool force, bool readV
         return false;
     }
 
-    const juce::ScopedLock images(m_imageLock);
-    if (force || netlistHash != identity->XgetDeviceNetlistHash())
     {
-        unsigned int length = 0;
-        unsigned char* buffer = m_netlist.XgetEntireNetlistBuffer(length);
-        if (buffer == nullptr || !service->XreadNetlistFromDevice(identity, buffer, length))
+        const juce::ScopedLock images(m_imageLock);
+        if (force || netlistHash != identity->XgetDeviceNetlistHash())
         {
-            logError(C_check + "error reading Netlist Data from Device!");
-            XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_2);
-            return false;
-        }
-        m_netlist.XUpdateCacheFromBuffer(length);
-        m_netlist.XgenerateHash();
-        if (updateCache)
-        {
-            identity->XsetDeviceNetlistHash(m_netlist.XgetHash());
-            identity->XsetDeviceNetlistSize(XDSPPellanorNetlist::C_sectionSize);
-            configurationChanged = true;
-            if (!m_netlist.XwriteToCacheFile())
-                logError(C_check + "error writing Netlist to cache file!");
-        }
-    }
-
-    if (force || identity->XgetDeviceSchematicSize() != schematicSize || schematicHash != identity->XgetDeviceSchematicHash())
-    {
-        // The size comes from the device: it is checked before a buffer is made for it.
-        unsigned char* buffer = schematicSize <= C_maxSchematicSize ? m_schematic.XcreateSchematicBuffer(schematicSize) : nullptr;
-        if (buffer == nullptr || !service->XreadSchematicFromDevice(identity, buffer, schematicSize)
-            || (updateCache && !m_schematic.XwriteToCacheFile()))
-        {
-            logError(C_check + "error reading Schematic Data from Device!");
-            XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_2);
-            return false;
-        }
-        m_schematic.XgenerateHash();
-        if (updateCache)
-        {
-            identity->XsetDeviceSchematicHash(m_schematic.XgetHash());
-            identity->XsetDeviceSchematicSize(schematicSize);
-            configurationChanged = true;
-            if (!m_schematic.XwriteToCacheFile())
+            unsigned int length = 0;
+            unsigned char* buffer = m_netlist.XgetEntireNetlistBuffer(length);
+            if (buffer == nullptr || !service->XreadNetlistFromDevice(identity, buffer, length))
             {
-                logError(C_check + "error writing Schematic to cache file!");
+                logError(C_check + "error reading Netlist Data from Device!");
+                XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_2);
                 return false;
             }
+            m_netlist.XUpdateCacheFromBuffer(length);
+            m_netlist.XgenerateHash();
+            if (updateCache)
+            {
+                identity->XsetDeviceNetlistHash(m_netlist.XgetHash());
+                identity->XsetDeviceNetlistSize(XDSPPellanorNetlist::C_sectionSize);
+                configurationChanged = true;
+                if (!m_netlist.XwriteToCacheFile())
+                    logError(C_check + "error writing Netlist to cache file!");
+            }
         }
-    }
 
-    unsigned char present[C_presetCount] = {};
-    juce::String names[C_presetCount];
-    juce::String reported[C_presetCount];
-    if (!service->XsendPresetInfoRequest(identity, present, names, reported))
-    {
-        logError(C_check + "error reading preset info!");
-        return false;
-    }
-    juce::String held[C_presetCount];
-    for (int n = 0; n < C_presetCount; ++n)
-        held[n] = m_presets.XgetHash(static_cast<std::uint16_t>(n));
-    for (int n = 0; n < C_presetCount; ++n)
-    {
-        const auto preset = static_cast<std::uint16_t>(n);
-        if (present[n] == 0xFF)
+        if (force || identity->XgetDeviceSchematicSize() != schematicSize || schematicHash != identity->XgetDeviceSchematicHash())
         {
-            if (m_presets.XhasPreset(preset))
+            // The size comes from the device: it is checked before a buffer is made for it.
+            unsigned char* buffer =
+                schematicSize <= C_maxSchematicSize ? m_schematic.XcreateSchematicBuffer(schematicSize) : nullptr;
+            if (buffer == nullptr || !service->XreadSchematicFromDevice(identity, buffer, schematicSize)
+                || (updateCache && !m_schematic.XwriteToCacheFile()))
+            {
+                logError(C_check + "error reading Schematic Data from Device!");
+                XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_2);
+                return false;
+            }
+            m_schematic.XgenerateHash();
+            if (updateCache)
+            {
+                identity->XsetDeviceSchematicHash(m_schematic.XgetHash());
+                identity->XsetDeviceSchematicSize(schematicSize);
+                configurationChanged = true;
+                if (!m_schematic.XwriteToCacheFile())
+                {
+                    logError(C_check + "error writing Schematic to cache file!");
+                    return false;
+                }
+            }
+        }
+
+        unsigned char present[C_presetCount] = {};
+        juce::String names[C_presetCount];
+        juce::String reported[C_presetCount];
+        if (!service->XsendPresetInfoRequest(identity, present, names, reported))
+        {
+            logError(C_check + "error reading preset info!");
+            return false;
+        }
+        juce::String held[C_presetCount];
+        for (int n = 0; n < C_presetCount; ++n)
+            held[n] = m_presets.XgetHash(static_cast<std::uint16_t>(n));
+        for (int n = 0; n < C_presetCount; ++n)
+        {
+            const auto preset = static_cast<std::uint16_t>(n);
+            if (present[n] == 0xFF)
+            {
+                if (m_presets.XhasPreset(preset))
+                {
+                    m_presets.XclearPreset(preset);
+                    presetsChanged = true;
+                }
+            }
+            else if (held[n] != reported[n] && reported[n].isNotEmpty())
+            {
+                unsigned int size = 0;
+                unsigned char* segment = m_presets.XgetEntirePresetBuffer(preset, size);
+                if (segment == nullptr || !service->XreadPresetDataFromDevice(identity, preset, segment, size))
+                {
+                    logError(C_check + "error reading preset data!");
+                    return false;
+                }
+                m_presets.XgenerateHash(preset);
+                presetsChanged = true;
+            }
+            else if (held[n] != reported[n] && held[n].isNotEmpty())
             {
                 m_presets.XclearPreset(preset);
                 presetsChanged = true;
             }
         }
-        else if (held[n] != reported[n] && reported[n].isNotEmpty())
-        {
-            unsigned int size = 0;
-            unsigned char* segment = m_presets.XgetEntirePresetBuffer(preset, size);
-            if (segment == nullptr || !service->XreadPresetDataFromDevice(identity, preset, segment, size))
-            {
-                logError(C_check + "error reading preset data!");
-                return false;
-            }
-            m_presets.XgenerateHash(preset);
-            presetsChanged = true;
-        }
-        else if (held[n] != reported[n] && held[n].isNotEmpty())
-        {
-            m_presets.XclearPreset(preset);
-            presetsChanged = true;
-        }
+        if (presetsChanged && updateCache)
+            m_presets.XwriteToCacheFile();
+        identity->XclearAllPresetHash();
+        for (int n = 0; n < C_presetCount; ++n)
+            if (m_presets.XhasPreset(static_cast<std::uint16_t>(n)) && reported[n].isNotEmpty())
+                identity->XsetDevicePresetHash(static_cast<unsigned short>(n), reported[n]);
     }
-    if (presetsChanged && updateCache)
-        m_presets.XwriteToCacheFile();
-    identity->XclearAllPresetHash();
-    for (int n = 0; n < C_presetCount; ++n)
-        if (m_presets.XhasPreset(static_cast<std::uint16_t>(n)) && reported[n].isNotEmpty())
-            identity->XsetDevicePresetHash(static_cast<unsigned short>(n), reported[n]);
 
+    // Without the image lock: the values go to the parameter proxies through their manager.
     if (readValues && !XupdateAllDSPValueFromNetwork())
     {
         logError(C_check + "error reading or applying Current Value from Device!");
@@ -413,27 +417,35 @@ bool XPellanorDSPDeviceProxy::xapplyDeviceCurrentValueToDSPProxy(const unsigned 
         logError("XPellanorDSPDeviceProxy->xapplyDeviceCurrentValueToDSPProxy: Cannot obtian DSP Proxy manager");
         return false;
     }
-    const juce::ScopedLock images(m_imageLock);
-    if (m_netlist.XgetTotalNumberOfModules() == 0)
-    {
-        logError("XPellanorDSPDeviceProxy->xapplyDeviceCurrentValueToDSPProxy: Invalid Netlist Data");
-        return false;
-    }
-    if (buffer[0] != 0)
-    {
-        logError("XPellanorDSPDeviceProxy->xapplyDeviceCurrentValueToDSPProxy: Current Preset Value not enabled");
-        return false;
-    }
+    // The keys are taken from the netlist under the image lock, the values delivered after it:
+    // the manager takes its own lock and the family manager's.
     const auto deviceID = static_cast<long long>(XgetDeviceID());
-    for (unsigned int i = 0; i < C_maxParameterIndex; ++i)
+    std::vector<std::pair<XDSPOrvaneParameterID, int>> entries;
     {
-        XDSPOrvaneParameterID key;
-        unsigned int index = i;
-        if (!m_netlist.XobtainParamIDFromIndex(index, key))
-            break;
-        key.XsetDevicePhysicalID(static_cast<juce::uint64>(deviceID));
-        key.XregenerateProxyKey();
-        const int value = bigEndian32(buffer + C_currentValueOffset + 4 * i);
+        const juce::ScopedLock images(m_imageLock);
+        if (m_netlist.XgetTotalNumberOfModules() == 0)
+        {
+            logError("XPellanorDSPDeviceProxy->xapplyDeviceCurrentValueToDSPProxy: Invalid Netlist Data");
+            return false;
+        }
+        if (buffer[0] != 0)
+        {
+            logError("XPellanorDSPDeviceProxy->xapplyDeviceCurrentValueToDSPProxy: Current Preset Value not enabled");
+            return false;
+        }
+        for (unsigned int i = 0; i < C_maxParameterIndex; ++i)
+        {
+            XDSPOrvaneParameterID key;
+            unsigned int index = i;
+            if (!m_netlist.XobtainParamIDFromIndex(index, key))
+                break;
+            key.XsetDevicePhysicalID(static_cast<juce::uint64>(deviceID));
+            key.XregenerateProxyKey();
+            entries.emplace_back(key, bigEndian32(buffer + C_currentValueOffset + 4 * i));
+        }
+    }
+    for (auto& [key, value] : entries)
+    {
         if (!manager->XhasDSPProxy(deviceID, &key))
         {
             XDSPProxy* proxy = manager->XgetDSPProxyObject(deviceID, &key);

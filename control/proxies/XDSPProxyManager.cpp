@@ -241,8 +241,8 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
     else if (dynamic_cast<XDSPCantorelleParameterID*>(key) != nullptr)
     {
         made.reset(dynamic_cast<XDSPProxy*>(XBaseObject::XcreateObject(310004, nullptr, nullptr)));
-        if (auto* lookup = XgetCantorelleDeviceLookup())
-            lookup->XgetDeviceOnlineStatus(deviceID, online);
+        if (auto* lookup = XgetCantorelleDeviceLookup(); lookup != nullptr && !lookup->XgetDeviceOnlineStatus(deviceID, online))
+            online = false;
     }
     else if (dynamic_cast<XDSP3rdPartyParameterID*>(key) != nullptr)
     {

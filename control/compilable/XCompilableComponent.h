@@ -89,6 +89,9 @@ public:
         that feed this module. */
     virtual void XreleaseAllInputPointIOBuffers();
     virtual XComponentEditingAttributes* XcreateEditingAttributes() { return nullptr; }
+    /** The fixed IO buffer a card module gives the point at index (the card modules override
+        it); 0xFFFF for every other module, so a link asks any module at its end. */
+    virtual unsigned short XgetIOBufferForPhysicalPoint(int /*pointIndex*/) { return C_noBuffer; }
 
     /** The shared allocators of a compile, held for its life; a second compile waits in its
         constructor until the first one's ended. */
@@ -181,6 +184,11 @@ public:
     /** The number of limited parameters' current values that are 1 (phantom power on). */
     int XcheckNumberOfLimitedPowerDSPParameter() const;
 
+    /** Whether the text reads whole as one number: a decimal integer, or else a double. */
+    static bool XisNumberText(const juce::String& text, bool integer);
+    /** Whether the attribute is absent or reads whole as one number. */
+    static bool XisNumberOrAbsent(const juce::XmlElement& element, const char* name, bool integer);
+
     bool XisReadyForAssignment() const { return m_readyForAssignment; }
     bool XisModuleCompiled() const { return m_moduleCompiled; }
 
@@ -211,6 +219,17 @@ protected:
         no reset) every value takes what the device's mirror of it holds, or its default when
         there is no mirror; no mirror is made. */
     void xreGenerateCurrentValueList(bool reset, bool fromDevice = false, std::uint64_t deviceID = 0);
+    /** Tells every value listener, most recent first, then marks the module modified. */
+    void xtellValueListeners(uint32_t key, bool all);
+    const juce::Array<XModuleComponentListener*>& xgetValueListeners() const { return m_valueListeners; }
+    /** The module's editing attributes, made of the object ID through the factory the first
+        time (null when the factory makes none of that class). */
+    XComponentEditingAttributes* xcreateEditingAttributes(OrvaneObjectID id);
+    /** The module as a "COMPONENT" element: its own output, then the child's element (when
+        given), then the closing tag; false at the first failed write. */
+    bool xupdateComponentElement(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3, XBaseObject* child);
+    /** The output hop count of a module whose inputs are resolved: one above the highest. */
+    virtual int xcompiledOutputHopCount(int highestInputHops) const { return highestInputHops + 1; }
 
 private:
     /** An empty set made by the factory with this module as parent, or null. */
@@ -220,8 +239,6 @@ private:
     XModulePreset* xcreateEmptyPreset(int slot);
     /** The slot's set, created when missing; null (logged) when that fails. */
     XModulePreset* xpresetForStoring(int slot);
-    /** Tells every value listener, most recent first, then marks the module modified. */
-    void xtellValueListeners(uint32_t key, bool all);
     /** The shape of the current values after a load or a layout change. */
     void xtakeCurrentValueShape();
     bool xcheckPresetElements(const juce::XmlElement* element) const;

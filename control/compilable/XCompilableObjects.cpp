@@ -1,6 +1,7 @@
 #include "compilable/XCompilableObjects.h"
 
-#include "compilable/XDSPModuleComponent.h"
+#include "compilable/XAWDSPModuleComponent.h"
+#include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XDSPModuleObjects.h"
 #include "compilable/XSchematicContainer.h"
 

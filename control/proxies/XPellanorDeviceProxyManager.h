@@ -14,6 +14,8 @@
 #include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XPellanorDeviceProxy.h"
 
+#include "proxies/XProxyLifetime.h"
+
 #include "network/XConcurrentListenerList.h"
 #include "service/XPellanorDeviceServiceListener.h"
 
@@ -106,13 +108,7 @@ private:
         device's; false when it was not told. */
     bool xtellAdded(long long deviceID, XPellanorDeviceProxy* proxy);
 
-    struct IDHash
-    {
-        static int generateHash(long long key, int upperLimit) noexcept
-        {
-            return static_cast<int>(static_cast<unsigned long long>(key) % static_cast<unsigned long long>(upperLimit));
-        }
-    };
+    using IDHash = XProxyIDHash;
 
     juce::CriticalSection m_lock;
     juce::HashMap<long long, XPellanorDeviceProxy*, IDHash> m_idIndex { 101 };

@@ -4,7 +4,8 @@
 // the lines logged for IDs that build nothing.
 #include "../model/ModelTestSupport.h"
 
-#include "compilable/XDSPModuleComponent.h"
+#include "compilable/XAWDSPModuleComponent.h"
+#include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XDSPModuleObjects.h"
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XIOBoardDefinition.h"

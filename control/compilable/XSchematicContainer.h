@@ -168,6 +168,8 @@ public:
     // ---- presets and current values ------------------------------------------------------------
     bool XhasPresetDefined(unsigned short preset) const;
     bool XsetCurrentValueToPreset(unsigned short preset);
+    /** Every module reads its current values back from the device's parameter proxies. */
+    bool XsetCurrentValueFromPhysicalDevice(juce::uint64 deviceID);
     bool XcopyPresetValues(unsigned short from, unsigned short to);
     bool XremovePresetValues(unsigned short preset);
     bool XapplyOfflinePreset(unsigned short preset);

@@ -141,6 +141,15 @@ bool XSchematicContainer::XsetCurrentValueToPreset(unsigned short preset)
     return true;
 }
 
+bool XSchematicContainer::XsetCurrentValueFromPhysicalDevice(juce::uint64 deviceID)
+{
+    for (auto* module : xallModules())
+        if (! module->XsetCurrentValueFromPhysicalDevice(deviceID))
+            return false;
+
+    return true;
+}
+
 bool XSchematicContainer::XcopyPresetValues(unsigned short from, unsigned short to)
 {
     for (auto* module : xallModules())

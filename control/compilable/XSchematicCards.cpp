@@ -257,10 +257,11 @@ bool XSchematicContainer::xplaceCards(OrvaneObjectID id, OrvaneObjectID outputID
     return true;
 }
 
-bool XSchematicContainer::XreplaceCardModuleToSchematic(OrvaneObjectID id, unsigned int slot, unsigned int channels)
+bool XSchematicContainer::xremoveOrRefuseCard(OrvaneObjectID id, unsigned int slot, const char* method, bool& done)
 {
-    const bool input = XDSPPhysicalIOCardComponent::XisObjectAnInputCard(id);
+    done = true;
 
+    // No card: the slot is emptied.
     if (id == C_noCard)
     {
         if (! xclearCardModuleFromSchematic(slot))
@@ -271,9 +272,21 @@ bool XSchematicContainer::XreplaceCardModuleToSchematic(OrvaneObjectID id, unsig
 
     if (m_dspType != OrvaneDSPType_Dravik)
     {
-        logError("XSchematicContainer::XreplaceCardModuleToSchematic: Not supported for NON Dravik system. Abort!");
+        logError(juce::String("XSchematicContainer::") + method + ": Not supported for NON Dravik system. Abort!");
         return false;
     }
+
+    done = false;
+    return false;
+}
+
+bool XSchematicContainer::XreplaceCardModuleToSchematic(OrvaneObjectID id, unsigned int slot, unsigned int channels)
+{
+    const bool input = XDSPPhysicalIOCardComponent::XisObjectAnInputCard(id);
+    bool done = false;
+
+    if (const bool result = xremoveOrRefuseCard(id, slot, "XreplaceCardModuleToSchematic", done); done)
+        return result;
 
     if (slot > C_maxSlot && slot != 32)
     {
@@ -307,20 +320,10 @@ bool XSchematicContainer::XreplaceCardModuleToSchematic(OrvaneObjectID id, unsig
 bool XSchematicContainer::XreplaceNetworkCardModuleToSchematic(OrvaneObjectID id, unsigned int slot, unsigned int channels)
 {
     const bool input = XDSPPhysicalIOCardComponent::XisObjectAnInputCard(id);
+    bool done = false;
 
-    if (id == C_noCard)
-    {
-        if (! xclearCardModuleFromSchematic(slot))
-            return false;
-        xreOrderCardModulesInSchematic();
-        return true;
-    }
-
-    if (m_dspType != OrvaneDSPType_Dravik)
-    {
-        logError("XSchematicContainer::XreplaceNetworkCardModuleToSchematic: Not supported for NON Dravik system. Abort!");
-        return false;
-    }
+    if (const bool result = xremoveOrRefuseCard(id, slot, "XreplaceNetworkCardModuleToSchematic", done); done)
+        return result;
 
     if (! isNetworkSlot(slot))
     {

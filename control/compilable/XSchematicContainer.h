@@ -272,6 +272,9 @@ private:
     // The ties to the module classes (XSchematicModules.cpp).
     /** The physical IO card modules among the children, in child order. */
     juce::Array<XDSPPhysicalIOCardComponent*> xcardModules() const;
+    /** The part of both card replacements that ends them: no card empties the slot, another
+        platform is refused. done tells whether the result is the replacement's. */
+    bool xremoveOrRefuseCard(OrvaneObjectID id, unsigned int slot, const char* method, bool& done);
     /** A card made by the factory for the slot, placed, told the system modules and added. */
     XDSPPhysicalIOCardComponent* xplaceCard(OrvaneObjectID id, unsigned int slot, unsigned int channels, int x, int y);
     /** Places a new card (at the matched card's place, else after the cards of its side) and

@@ -274,3 +274,22 @@ TEST_F(SchematicDocumentTest, AddingAChildMarksTheFiguresOutOfDate)
     schematic->XremoveChild(module);
     EXPECT_TRUE(schematic->XisResourceOutOfDate());
 }
+
+TEST_F(SchematicDocumentTest, ACloneTakesTheChildrenTheTypeAndCopiesOfTheSystemModules)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 2);
+    ASSERT_TRUE(schematic->XloadSchematicXML(envelopeFile("<SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\" NUM_DSP_CORE=\"2\">" + block(4, "M")
+                                                          + "\n<SYS_COMP>" + block(0, "SYS") + "</SYS_COMP>\n</SCHEMATIC>")));
+    auto copy = makeSchematic(OrvaneDSPType_Pellanor, 1);
+    ASSERT_TRUE(schematic->XcontainerClone(copy.get()));
+
+    EXPECT_EQ(copy->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+    // Only the type: the core count stays the target's.
+    EXPECT_EQ(copy->XgetNumberOfDSPCore(), 1u);
+    EXPECT_EQ(copy->XgetNumberOfChild(), 1);
+    ASSERT_NE(copy->XgetSystemModule(), nullptr);
+    EXPECT_NE(copy->XgetSystemModule(), schematic->XgetSystemModule());
+    EXPECT_EQ(copy->XgetSystemModule()->XgetComponentName(), "SYS");
+    EXPECT_EQ(copy->XgetSystemModule()->XgetParent(), dynamic_cast<XBaseObject*>(copy.get()));
+    EXPECT_EQ(copy->XgetCPUModule(), nullptr);
+}

@@ -403,3 +403,34 @@ TEST_F(SchematicCompileTest, CountsAndExclusiveTypes)
     EXPECT_FALSE(schematic->XvalidateDSPModuleExclusiveID({ 5 }, name));
     EXPECT_EQ(name, "Test gain");
 }
+
+TEST_F(SchematicCompileTest, PhantomPowerBeyondTheBudgetIsAWarningOnly)
+{
+    std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\"><HW_COMP><COMPONENT DEF_ID=\"5\" COMP_ID=\"2\" NUM_IN=\"2\"/>"
+                       "</HW_COMP></SCHEMATIC></ORVANE>";
+    auto withHardware = makeIn(OrvaneDSPType_Dravik, 1, 400000);
+    ASSERT_TRUE(withHardware->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                              static_cast<unsigned int>(text.size())));
+    // The device design gives the platform again after a load, the system modules with it.
+    withHardware->XsetDSPDeviceType(OrvaneDSPType_Dravik, 1);
+    chain(withHardware.get());
+    auto* hardware = withHardware->XgetHardwareModule();
+    ASSERT_NE(hardware, nullptr);
+    // Phantom power (parameter 4, limited) on both channels of the hardware module.
+    ASSERT_TRUE(hardware->XsetCurrentValue(0, 0, 0, 4, juce::var(1)));
+    ASSERT_TRUE(hardware->XsetCurrentValue(0, 1, 0, 4, juce::var(1)));
+    EXPECT_EQ(withHardware->XcheckNumberOfLimitedPowerDSPParameter(), 2);
+
+    // Without a budget there is no figure; with one of 1 the design needs 200 % of it.
+    Images first(1);
+    ASSERT_TRUE(compile(first, withHardware.get())) << message;
+    EXPECT_EQ(status, OrvaneResultStatus_None);
+    EXPECT_EQ(withHardware->XgetPhantomFigure(), -1.0);
+
+    device.phantom = 1;
+    Images second(1);
+    ASSERT_TRUE(compile(second, withHardware.get())) << message;
+    EXPECT_EQ(status, OrvaneResultStatus_Warning);
+    EXPECT_EQ(withHardware->XgetPhantomFigure(), 200.0);
+    EXPECT_FALSE(second.netlist->XgetHash().isEmpty());
+}

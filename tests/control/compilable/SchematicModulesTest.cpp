@@ -183,3 +183,20 @@ TEST_F(SchematicModulesTest, ThirdPartyNamesByComponentIDAndForAll)
     EXPECT_FALSE(schematic->Xhas3rdPartyConfigDefined());
     EXPECT_FALSE(schematic->Xremove3rdPartyControlConfig(static_cast<unsigned short>(999), names, count));
 }
+
+TEST_F(SchematicModulesTest, AFileAskingForMorePointsThanABlockHoldsChangesNothing)
+{
+    auto* kept = gain();
+    ASSERT_NE(kept, nullptr);
+    std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"0\"><COMPONENT DEF_ID=\"5\" COMP_ID=\"7\" NUM_IN=\"2\"/>"
+                       "<COMPONENT DEF_ID=\"5\" COMP_ID=\"8\" NUM_IN=\"300\"/></SCHEMATIC></ORVANE>";
+    bool loaded = true;
+    const auto lines = capturedLog([&] {
+        loaded = schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()), static_cast<unsigned int>(text.size()));
+    });
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(schematic->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 1);
+    EXPECT_EQ(schematic->XgetAllChildrenArray()[0], dynamic_cast<XBaseObject*>(kept));
+}

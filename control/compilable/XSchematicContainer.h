@@ -236,6 +236,7 @@ private:
                              XDSPOrvanePreset* preset, OrvaneResultStatus& status, juce::String& message);
     bool xgenerate3rdPartyConfigData(XSchematicDevice* device, const juce::Array<XDSPCompilableComponent*>& sorted,
                                      XDSPOrvane3rdPartyControlConfig* config, OrvaneResultStatus& status, juce::String& message);
+    /** Every card module takes the first buffer of its kind's range (the maxima are not needed). */
     void xupdatePhysicalIOCardIOBufferPosition(unsigned short maxAudio, unsigned short maxNetworkAudio,
                                                unsigned short maxLogic, unsigned short maxControl, unsigned short maxTrigger);
     void xsetSystemModuleDynamicIDs();
@@ -269,7 +270,7 @@ private:
     juce::Array<XDSPModuleComponent*> xallModules() const;
     XDSPModuleComponent* xfindModule(unsigned short componentID) const;
 
-    // The ties to the module classes (XSchematicModules.cpp).
+    // The ties to the module and card classes (XSchematicModules.cpp, XSchematicCards.cpp).
     /** The physical IO card modules among the children, in child order. */
     juce::Array<XDSPPhysicalIOCardComponent*> xcardModules() const;
     /** The part of both card replacements that ends them: no card empties the slot, another

@@ -3,12 +3,22 @@
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "identity/XIOBufferID.h"
+#include "definitions/XDefinitionLibraryManager.h"
+#include "parameter/XDSP3rdPartyParameterID.h"
+#include "parameter/XDSPGenericParameterID.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "definition/XGenericProtocolDefinition.h"
+
+#include <ctime>
 
 #include <algorithm>
 #include <iterator>
 
 const juce::String XCTLModuleComponent::C_compileModIDTag(" COMPILED_ID=\"");
 const juce::String XCTLModuleComponent::C_elementName("COMPONENT");
+bool XCTLModuleComponent::C_updatePending = false;
+juce::CriticalSection XCTLModuleComponent::C_updatePendingLock;
+const juce::MemoryBlock XCTLModuleComponent::C_emptyMemoryBlock;
 const juce::String XCTLCompilableComponent::C_dynamicIDTag(" DYNAMIC_ID=\"");
 const juce::String XCTLCompilableComponent::C_inBufferPrefix(" IN_BUF_");
 const juce::String XCTLCompilableComponent::C_outBufferPrefix(" OUT_BUF_");
@@ -49,6 +59,178 @@ const BufferAttributeNames& bufferAttributeNames()
 
 // ---- XCTLModuleComponent --------------------------------------------------------------------
 
+namespace
+{
+juce::int64 monotonicMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<juce::int64>(now.tv_sec) * 1000 + static_cast<juce::int64>(now.tv_nsec) / 1000000;
+}
+
+std::atomic<XCTLModuleComponent::XClockSource> clockSource { &monotonicMilliseconds };
+
+/** A fresh parameter of the source's kind, or null for a kind a block cannot bind. */
+std::unique_ptr<XDSPParameterID> makeParameterLike(const XDSPParameterID* source)
+{
+    if (dynamic_cast<const XDSPOrvaneParameterID*>(source) != nullptr)
+        return std::make_unique<XDSPOrvaneParameterID>();
+    if (dynamic_cast<const XDSP3rdPartyParameterID*>(source) != nullptr)
+        return std::make_unique<XDSP3rdPartyParameterID>();
+    if (dynamic_cast<const XDSPGenericParameterID*>(source) != nullptr)
+        return std::make_unique<XDSPGenericParameterID>();
+    return nullptr;
+}
+
+std::unique_ptr<XDSPParameterID> copyParameter(const XDSPParameterID* source)
+{
+    auto copy = makeParameterLike(source);
+    if (copy != nullptr)
+    {
+        copy->XcopyFromIDObject(source);
+        copy->XregenerateProxyKey();
+    }
+    return copy;
+}
+} // namespace
+
+juce::int64 XCTLModuleComponent::XgetNowMilliseconds()
+{
+    return clockSource.load()();
+}
+
+void XCTLModuleComponent::XsetClockSource(XClockSource source)
+{
+    clockSource.store(source != nullptr ? source : &monotonicMilliseconds);
+}
+
+XCTLModuleComponent::~XCTLModuleComponent() = default;
+
+void XCTLModuleComponent::XinitializeProcessControl()
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    m_needsProcessing = true;
+}
+
+bool XCTLModuleComponent::XneedToProcessModule(bool*)
+{
+    return false;
+}
+
+void XCTLModuleComponent::XprocessControlModule(juce::var**, bool*, bool*, int, juce::Array<juce::String*>&,
+                                                juce::StringArray&)
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    m_needsProcessing = false;
+}
+
+void XCTLModuleComponent::XupdateModuleParamFromNetwork(unsigned char, unsigned char, unsigned char, juce::String&)
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    m_needsProcessing = true;
+}
+
+void XCTLModuleComponent::XaddModuleChangeRequestListener(XCTLModuleListener* listener)
+{
+    if (listener != nullptr)
+        m_changeListeners.add(listener); // a second registration is ignored by the list
+}
+
+void XCTLModuleComponent::XremoveModuleChangeRequestListener(XCTLModuleListener* listener)
+{
+    m_changeListeners.remove(listener);
+}
+
+void XCTLModuleComponent::xrequestControllerProcessing()
+{
+    m_changeListeners.call([](XCTLModuleListener& listener) { listener.XrequestControllerProcessing(); });
+}
+
+juce::String XCTLModuleComponent::xmakeTarget(unsigned char channel, unsigned char param, unsigned char modType) const
+{
+    return XDSPOrvaneParameterID::XgenerateProtocolTargetString(DravikProcessType_Control, XgetModuleDefinitionName(),
+                                                               XgetComponentID(), modType, channel, 0, param);
+}
+
+juce::String XCTLModuleComponent::XgetModuleDefinitionName() const
+{
+    return XgetModuleDefinition() != nullptr ? XgetObjectDefinitionName() : juce::String();
+}
+
+void XCTLModuleComponent::xbind(std::unique_ptr<XDSPParameterID> parameter)
+{
+    m_parameter = std::move(parameter);
+    XpropagateParentModifiedState(true);
+}
+
+bool XCTLModuleComponent::XaddDSPParameter(const XDSPParameterID* source)
+{
+    if (m_parameter != nullptr)
+        return false;
+
+    auto copy = copyParameter(source);
+    if (copy == nullptr)
+        return false;
+
+    xbind(std::move(copy));
+    return true;
+}
+
+void XCTLModuleComponent::XclearDSPParameter()
+{
+    xbind(nullptr);
+}
+
+juce::String XCTLModuleComponent::XgetDSPParameterDescriptionName() const
+{
+    return m_parameter != nullptr ? m_parameter->XgetParameterDescriptionName() : juce::String();
+}
+
+bool XCTLModuleComponent::XloadXML(const juce::XmlElement* element)
+{
+    if (! XCompilableComponent::XloadXML(element))
+        return false;
+
+    struct Kind
+    {
+        const char* tag;
+        std::unique_ptr<XDSPParameterID> (*make)();
+        const char* error;
+    };
+    static const Kind kinds[] = {
+        { "DSP_CONTROL", [] { return std::unique_ptr<XDSPParameterID>(new XDSPOrvaneParameterID()); },
+          "XCTLModuleComponent->XloadXML: Error loading parameter ID from XML. XML read aborted!" },
+        { "THIRD_PARTY_CONTROL", [] { return std::unique_ptr<XDSPParameterID>(new XDSP3rdPartyParameterID()); },
+          "XCTLModuleComponent->XloadXML: Error loading 3rd party parameter ID from XML. XML read aborted!" },
+        { "3RD_PARTY_CONTROL", [] { return std::unique_ptr<XDSPParameterID>(new XDSP3rdPartyParameterID()); },
+          "XCTLModuleComponent->XloadXML: Error loading 3rd party parameter ID from XML. XML read aborted!" },
+        { "GENERIC_CONTROL", [] { return std::unique_ptr<XDSPParameterID>(new XDSPGenericParameterID()); },
+          "XCTLModuleComponent->XloadXML: Error loading generic parameter ID from XML. XML read aborted!" },
+    };
+
+    for (const auto& kind : kinds)
+        for (auto* child : element->getChildWithTagNameIterator(kind.tag))
+        {
+            auto parameter = kind.make();
+            if (! parameter->XloadDSPParamXML(child))
+            {
+                XLogger::Xlog(XLOG_ERROR, kind.error);
+                return false;
+            }
+
+            if (auto* generic = dynamic_cast<XDSPGenericParameterID*>(parameter.get()))
+                if (auto* protocol = dynamic_cast<XGenericProtocolDefinition*>(
+                        XDefinitionLibraryManager::XgetInstance()->XgetDefinition(generic->XgetProtocolID())))
+                    generic->XsetGenericValueLookupTable(
+                        protocol->XgetLookupTable(generic->XgetWriteMessageID(), generic->XgetWriteReplyMessageID(),
+                                                  generic->XgetReadMessageID(), generic->XgetReadReplyMessageID()));
+
+            m_parameter = std::move(parameter);
+        }
+
+    return true;
+}
+
 void XCTLModuleComponent::XobjectInitialize()
 {
     m_compiledID = 0;
@@ -65,8 +247,16 @@ void XCTLModuleComponent::XobjectClone(XBaseObject* target, bool flag)
 {
     XCompilableComponent::XobjectClone(target, flag);
 
-    if (auto* module = dynamic_cast<XCTLModuleComponent*>(target))
-        module->m_compiledID = m_compiledID;
+    auto* module = dynamic_cast<XCTLModuleComponent*>(target);
+    if (module == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCTLModuleComponent::XobjectClone: Invalid object type!");
+        return;
+    }
+
+    module->m_compiledID = m_compiledID;
+    if (m_parameter != nullptr)
+        module->m_parameter = copyParameter(m_parameter.get());
 }
 
 bool XCTLModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
@@ -87,6 +277,7 @@ bool XCTLModuleComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bo
 bool XCTLModuleComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
     return XXMLUtility::XappendText(stream, "\n<" + C_elementName) && XCompilableComponent::XupdateXML(stream, flag1, flag2, flag3)
+           && (m_parameter == nullptr || m_parameter->XupdateDSPParamXML(stream))
            && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
 }
 
@@ -156,6 +347,14 @@ bool XCTLCompilableComponent::XloadXML(const juce::XmlElement* element)
     // "NUM_IN_IO" and "NUM_OUT_IO" claim (a file may leave them out).
     const auto& names = bufferAttributeNames();
 
+    if (xneedsEveryPointBuffered()
+        && (XgetNumberOfInputConnection() > C_buffered || XgetNumberOfOutputConnection() > C_buffered))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCTLCompilableComponent::XloadXML: " + XgetComponentName() + " needs more than "
+                                      + juce::String(C_buffered) + " IO buffers on one side. XML read aborted!");
+        return false;
+    }
+
     for (int k = 0; k < bufferedPoints(XgetNumberOfInputConnection()); ++k)
         m_inputBuffers[k] = element->getIntAttribute(names.input[k], 0);
 
@@ -209,6 +408,28 @@ bool XCTLCompilableComponent::XvalidateIOBuffer(int count) const
     return true;
 }
 
+bool XCTLCompilableComponent::XneedToProcessModule(bool* changed)
+{
+    if (XisProcessingNeeded())
+        return true;
+
+    for (int k = 0; k < XgetBufferedInputCount(); ++k)
+        if (changed[m_inputBuffers[k]])
+            return true;
+
+    return false;
+}
+
+int XCTLCompilableComponent::XgetBufferedInputCount() const
+{
+    return bufferedPoints(XgetNumberOfInputConnection());
+}
+
+int XCTLCompilableComponent::XgetBufferedOutputCount() const
+{
+    return bufferedPoints(XgetNumberOfOutputConnection());
+}
+
 int XCTLCompilableComponent::XgetInputIOBuffer(int index) const
 {
     return index >= 0 && index < C_buffered ? m_inputBuffers[index] : 0;
@@ -252,4 +473,16 @@ void XCTLCompilableUserDefinedComponent::XobjectInitialize()
 bool XCTLFeedbackModuleComponent::XcheckLinkLoop(XComponent*, bool, unsigned int)
 {
     return true;
+}
+
+bool XCTLFeedbackModuleComponent::XneedToProcessModule(bool*)
+{
+    return false;
+}
+
+void XCTLFeedbackModuleComponent::XpostProcessControlModule(juce::var** values, bool* valid, bool* changed, int count,
+                                                            juce::Array<juce::String*>& reportTargets,
+                                                            juce::StringArray& reportValues)
+{
+    XCTLModuleComponent::XprocessControlModule(values, valid, changed, count, reportTargets, reportValues);
 }

@@ -1,6 +1,8 @@
 #include "modules/XModuleObjects.h"
 
+#include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"
+#include "modules/XCTLNumericBlocks.h"
 #include "modules/XControlSchematicContainer.h"
 #include "modules/XLuaDriverContainer.h"
 

@@ -206,13 +206,6 @@ public:
                                            juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues);
 };
 
-/** The blocks that exchange values with a device (logic, numeric and binary IO). */
-class XCTLIOModuleComponent : public XCTLCompilableComponent
-{
-public:
-    XCTLIOModuleComponent() = default;
-    ~XCTLIOModuleComponent() override = default;
-};
 
 /** The block kind of one object ID. */
 template <OrvaneObjectID ID, class Base = XCTLCompilableComponent>
@@ -227,13 +220,11 @@ constexpr OrvaneObjectID C_firstControlBlockID = 800000;
 constexpr OrvaneObjectID C_lastControlBlockID = 800800;
 
 // IO modules and device blocks.
-using XCTLLogicIOModuleComponent = XCTLBlockComponent<800000, XCTLIOModuleComponent>;
-using XCTLNumericIOModuleComponent = XCTLBlockComponent<800001, XCTLIOModuleComponent>;
+// The IO modules (800000, 800001, 800006): modules/XCTLIOModules.h.
 using XCTLBTCPIN_CComponent = XCTLBlockComponent<800002>;
 using XCTLBUDPIN_CComponent = XCTLBlockComponent<800003>;
 using XCTLBTCPOUTCComponent = XCTLBlockComponent<800004>;
 using XCTLBUDPOUTCComponent = XCTLBlockComponent<800005>;
-using XCTLBinaryIOModuleComponent = XCTLBlockComponent<800006, XCTLIOModuleComponent>;
 using XCTLBUDPIO_CComponent = XCTLBlockComponent<800007>;
 // Logic and the computing numeric blocks: modules/XCTLLogicBlocks.h, modules/XCTLNumericBlocks.h.
 // Numeric flow.

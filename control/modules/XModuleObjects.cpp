@@ -1,5 +1,6 @@
 #include "modules/XModuleObjects.h"
 
+#include "modules/XCTLIOModules.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"
 #include "modules/XCTLNumericBlocks.h"

@@ -6,6 +6,7 @@
 #include "ControlSchematicTestSupport.h"
 
 #include "foundation/XDevicePath.h"
+#include "modules/XCTLIOModules.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLNumericBlocks.h"
 #include <juce_cryptography/juce_cryptography.h>

@@ -12,6 +12,7 @@
 #include "design/XBaseDevice.h"
 #include "elements/XControlBaseComponent.h"
 #include "model/XDeviceIOCard.h"
+#include "modules/XCTLIOModules.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"
 #include "modules/XCTLNumericBlocks.h"

@@ -4,6 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+int XCTLBlockBase::XsaturatedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
 
 void XCTLBlockBase::xwrite(XCTLPassBuffers& pass, int k, const juce::var& value, bool setValid) const
 {

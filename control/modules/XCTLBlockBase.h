@@ -22,6 +22,9 @@ class XCTLBlockBase : public XCTLCompilableComponent
 public:
     ~XCTLBlockBase() override = default;
 
+    /** A double truncated toward zero into 32 bits: the range limit beyond it, 0 for NaN. */
+    static int XsaturatedInt(double value);
+
 protected:
     /** The buffer of input k: whether it was ever written, and whether in this pass. */
     bool xinputValid(const XCTLPassBuffers& pass, int k) const { return pass.valid[XgetInputIOBuffer(k)]; }

@@ -109,13 +109,7 @@ int XCTLIOModuleComponent::XconvertUIToRaw(double value) const
         return m_dspMin;
 
     const double raw = static_cast<double>(m_dspMin) + std::trunc(dspSpan * (value - m_uiMin) / uiSpan);
-    if (std::isnan(raw))
-        return m_dspMin;
-    if (raw >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (raw <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(raw);
+    return std::isnan(raw) ? m_dspMin : XsaturatedInt(raw);
 }
 
 double XCTLIOModuleComponent::XconvertRawToUI(int raw) const

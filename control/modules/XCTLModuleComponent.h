@@ -227,13 +227,7 @@ using XCTLBTCPOUTCComponent = XCTLBlockComponent<800004>;
 using XCTLBUDPOUTCComponent = XCTLBlockComponent<800005>;
 using XCTLBUDPIO_CComponent = XCTLBlockComponent<800007>;
 // Logic and the computing numeric blocks: modules/XCTLLogicBlocks.h, modules/XCTLNumericBlocks.h.
-// Numeric flow.
-using XCTLNIF____CComponent = XCTLBlockComponent<800302>;
-using XCTLNDELAY_CComponent = XCTLBlockComponent<800303>;
-using XCTLNBUFFERCComponent = XCTLBlockComponent<800311>;
-using XCTLNINSEL_CComponent = XCTLBlockComponent<800312>;
-using XCTLNOUTSELCComponent = XCTLBlockComponent<800313>;
-using XCTLNQUEUE_CComponent = XCTLBlockComponent<800314>;
+// Numeric flow: modules/XCTLNumericFlowBlocks.h.
 // Byte streams.
 using XCTLBCONST_CComponent = XCTLBlockComponent<800400>;
 using XCTLBEXTRA_CComponent = XCTLBlockComponent<800401>;

@@ -29,13 +29,7 @@ XCTLCombiningNumericComponent::~XCTLCombiningNumericComponent()
 
 int XCTLCombiningNumericComponent::XtruncateQuotient(double quotient)
 {
-    if (std::isnan(quotient))
-        return 0;
-    if (quotient >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (quotient <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(quotient);
+    return XsaturatedInt(quotient);
 }
 
 void XCTLCombiningNumericComponent::XinitializeProcessControl()

@@ -9,6 +9,7 @@
 #include "modules/XCTLIOModules.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLNumericBlocks.h"
+#include "modules/XCTLNumericFlowBlocks.h"
 #include <juce_cryptography/juce_cryptography.h>
 #include "program/XProgramProfile.h"
 #include "foundation/XOem.h"

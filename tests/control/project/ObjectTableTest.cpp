@@ -16,6 +16,7 @@
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"
 #include "modules/XCTLNumericBlocks.h"
+#include "modules/XCTLNumericFlowBlocks.h"
 #include "modules/XControlSchematicContainer.h"
 #include "modules/XLuaDriverContainer.h"
 #include "panels/XControlPanelContainer.h"

@@ -220,12 +220,8 @@ constexpr OrvaneObjectID C_firstControlBlockID = 800000;
 constexpr OrvaneObjectID C_lastControlBlockID = 800800;
 
 // IO modules and device blocks.
-// The IO modules (800000, 800001, 800006): modules/XCTLIOModules.h.
-using XCTLBTCPIN_CComponent = XCTLBlockComponent<800002>;
-using XCTLBUDPIN_CComponent = XCTLBlockComponent<800003>;
-using XCTLBTCPOUTCComponent = XCTLBlockComponent<800004>;
-using XCTLBUDPOUTCComponent = XCTLBlockComponent<800005>;
-using XCTLBUDPIO_CComponent = XCTLBlockComponent<800007>;
+// The IO modules (800000, 800001, 800006): modules/XCTLIOModules.h; the network byte-stream
+// blocks (800002 to 800005, 800007): modules/XCTLNetworkBlocks.h.
 // Logic and the computing numeric blocks: modules/XCTLLogicBlocks.h, modules/XCTLNumericBlocks.h.
 // Numeric flow: modules/XCTLNumericFlowBlocks.h.
 // Byte streams.

@@ -15,6 +15,7 @@
 #include "modules/XCTLIOModules.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"
+#include "modules/XCTLNetworkBlocks.h"
 #include "modules/XCTLNumericBlocks.h"
 #include "modules/XCTLNumericFlowBlocks.h"
 #include "modules/XControlSchematicContainer.h"

@@ -208,6 +208,12 @@ int XCTLBTCPIN_CComponent::XgetListeningPort() const
     return m_server != nullptr ? m_server->XgetPort() : 0;
 }
 
+int XCTLBTCPIN_CComponent::XgetConnectionCount() const
+{
+    const juce::ScopedLock lock(m_receiveLock);
+    return static_cast<int>(m_connections.size());
+}
+
 bool XCTLBTCPIN_CComponent::XneedToProcessModule(bool* changed)
 {
     return XgetQueuedMessageCount() > 0 || (XgetBufferedInputCount() > 0 && changed[XgetInputIOBuffer(0)]);

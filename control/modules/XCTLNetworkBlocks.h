@@ -84,6 +84,8 @@ public:
 
     /** The port listened on, 0 without a server. */
     int XgetListeningPort() const;
+    /** The connections the block knows by ID. */
+    int XgetConnectionCount() const;
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;

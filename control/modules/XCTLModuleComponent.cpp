@@ -8,6 +8,11 @@
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "definition/XGenericProtocolDefinition.h"
+#include "compilable/XCompilableIO.h"
+#include "definitions/XDSPModuleDefinition.h"
+#include "definitions/XParameterDefinition.h"
+#include "foundation/XUtility.h"
+#include "image/XDSPDravikNetlist.h"
 
 #include <ctime>
 
@@ -281,22 +286,42 @@ bool XCTLModuleComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1,
            && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
 }
 
-unsigned short XCTLModuleComponent::XgetNextIOBuffer(int, unsigned short&, unsigned short& highestLogic)
+namespace
 {
-    return xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::Next, highestLogic);
+/** Control-logic points only: logic, numeric and byte stream. */
+bool isControlPointType(int ioType, const char* method)
+{
+    if (ioType == 17 || ioType == 18 || ioType == 19)
+        return true;
+    XLogger::Xlog(XLOG_ERROR, juce::String("XCTLCompilableComponent::") + method + ": Invalid point type!");
+    return false;
+}
+} // namespace
+
+unsigned short XCTLModuleComponent::XgetNextIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
+{
+    return isControlPointType(ioType, "XgetNextIOBuffer") ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::Next, highestLogic) : 0;
 }
 
-unsigned short XCTLModuleComponent::XgetEmptyInputIOBuffer(int, unsigned short&, unsigned short& highestLogic)
+unsigned short XCTLModuleComponent::XgetEmptyInputIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
 {
-    return xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyInput, highestLogic);
+    return isControlPointType(ioType, "XgetEmptyInputIOBuffer")
+               ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyInput, highestLogic)
+               : 0;
 }
 
-unsigned short XCTLModuleComponent::XgetEmptyOutputIOBuffer(int, unsigned short&, unsigned short& highestLogic)
+unsigned short XCTLModuleComponent::XgetEmptyOutputIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
 {
-    return xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyOutput, highestLogic);
+    return isControlPointType(ioType, "XgetEmptyOutputIOBuffer")
+               ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyOutput, highestLogic)
+               : 0;
 }
 
-void XCTLModuleComponent::XreleaseIOBuffer(int, unsigned short) {}
+// Nothing is released, so that no buffer number is shared by two writers in one schematic.
+void XCTLModuleComponent::XreleaseIOBuffer(int ioType, unsigned short)
+{
+    isControlPointType(ioType, "XreleaseIOBuffer");
+}
 
 XDravikProcessType XCTLModuleComponent::XdetermineDravikProcessType(OrvaneValueDataType) const
 {
@@ -418,6 +443,115 @@ bool XCTLCompilableComponent::XneedToProcessModule(bool* changed)
             return true;
 
     return false;
+}
+
+bool XCTLCompilableComponent::XcompileInitialization(unsigned short& moduleCount, unsigned short& pinCount)
+{
+    if (XgetModuleDefinition() == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCTLCompilableComponent::XcompileInitialization: Connot obtain module definition!");
+        return false;
+    }
+    XupdateModuleCountAndIOPin(moduleCount, pinCount);
+    XresetCompileState();
+    return xinitializeCompilePoints("XCTLCompilableComponent::XcompileInitialization: Input point array size invalid",
+                                    "XCTLCompilableComponent::XcompileInitialization: Output point array size invalid");
+}
+
+bool XCTLCompilableComponent::XupdateModuleCountAndIOPin(unsigned short& moduleCount, unsigned short& pinCount)
+{
+    ++moduleCount;
+    pinCount = static_cast<unsigned short>(pinCount + xcompilePinCount());
+    return true;
+}
+
+void XCTLCompilableComponent::XfillInSequenceArray(int level, juce::Array<XCTLCompilableComponent*>& sequence, int& placed,
+                                                   unsigned short& ignored, unsigned short& maxBuffer)
+{
+    if (XgetComponentOutputHopCount() != level)
+        return;
+    ++placed;
+    XmarkReadyForAssignment();
+    sequence.add(this);
+    XassignIOBuffer(level, ignored, maxBuffer);
+}
+
+bool XCTLCompilableComponent::XupdateNetlistData(int& nextDynamicID)
+{
+    XsetComponentDynamicModuleID(static_cast<unsigned short>(nextDynamicID++));
+    for (int k = 0; k < XgetBufferedInputCount(); ++k)
+        if (auto* point = dynamic_cast<XCompilableIO*>(XgetInputPoint(k)))
+            m_inputBuffers[k] = point->XgetPointIOBuffer();
+    for (int k = 0; k < XgetBufferedOutputCount(); ++k)
+        if (auto* point = dynamic_cast<XCompilableIO*>(XgetOutputPoint(k)))
+            m_outputBuffers[k] = point->XgetPointIOBuffer();
+    return true;
+}
+
+bool XCTLCompilableComponent::XwriteNetlistParam(unsigned int& parameterCount, unsigned int& meterCount, XDSPOrvaneNetlist* netlist)
+{
+    const auto* definition = XgetModuleDefinition();
+    auto* platform = dynamic_cast<XDSPDravikNetlist*>(netlist);
+    if (definition == nullptr || platform == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCTLCompilableComponent::XwriteNetlistParam: Cannot obtain Module Definition. Netlist build failed");
+        return false;
+    }
+
+    const int channels = std::max(1, XgetNumberOfInGroup());
+    const int aux = std::max(1, XgetNumberOfOutGroup());
+    XDSPOrvaneParameterID key;
+    key.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    key.XsetDravikProcessorType(DravikProcessType_Control);
+    key.XsetModulePermID(XgetComponentID());
+    key.XsetModuleDefinitionName(definition->XgetDefinitionName());
+
+    for (int i = 0; i <= channels; ++i)
+        for (int j = 0; j < aux; ++j)
+            for (auto param : definition->XgetParameterIDList())
+            {
+                const auto* parameter = dynamic_cast<const XCTLParameterDefinition*>(definition->XgetParameterDefinition(param));
+                if (parameter == nullptr)
+                {
+                    XLogger::Xlog(XLOG_ERROR, "XCTLCompilableComponent::XwriteNetlistParam: Not able to locate parameter Definition for ID:"
+                                                  + juce::String(static_cast<int>(param)));
+                    continue;
+                }
+                unsigned char channel = 0;
+                if (! parameter->XisCurrentValueParameter()
+                    || ! XselectedByDuplicationPolicy(parameter->XgetDuplicationPolicy(), i, channels, j, channel))
+                    continue;
+
+                // The count before this parameter must exceed the limit: 16385 fit.
+                if (parameterCount > C_parameterLimit)
+                    return false;
+                ++parameterCount;
+
+                const auto modType = static_cast<unsigned char>(parameter->XgetModType());
+                juce::var value;
+                if (! XgetCurrentValue(modType, channel, static_cast<unsigned char>(j), param, value))
+                    value = parameter->XgetDefaultRawValue();
+                juce::String text = XUtility::XconvertVarDataValueToString(value, parameter->XgetDefaultValueType());
+                if (text.isEmpty())
+                    text = " ";
+
+                key.XsetDSPModType(modType);
+                key.XsetDSPChannelID(channel);
+                key.XsetDSPAuxID(static_cast<unsigned char>(j));
+                key.XsetDSPParamID(param);
+                key.XregenerateProxyKey();
+                key.XupdateOrvaneControlString();
+                if (! platform->XwriteParameterTarget(key.XgetProtocolTargetString(), text))
+                    return false;
+
+                if (modType == 1 || modType == 5 || modType == 9)
+                {
+                    if (meterCount > C_meterLimit)
+                        return false;
+                    ++meterCount;
+                }
+            }
+    return true;
 }
 
 int XCTLCompilableComponent::XgetBufferedInputCount() const

@@ -15,6 +15,7 @@
 #include <memory>
 
 class XDSPParameterID;
+class XDSPOrvaneNetlist;
 
 /** What a block calls, outside its own locks, when it learns of new data outside a pass: the
     controller then runs a pass early. */
@@ -153,6 +154,22 @@ public:
 
     /** False (logged) when a buffer number of a point lies outside 0 to count - 1. */
     bool XvalidateIOBuffer(int count) const;
+
+    // ---- compile (design side): the schematic compiler calls these in this order -------------
+    /** Counts the block and its pins and resets its compile state; false without a definition
+        or when a point fails. */
+    bool XcompileInitialization(unsigned short& moduleCount, unsigned short& pinCount);
+    bool XupdateModuleCountAndIOPin(unsigned short& moduleCount, unsigned short& pinCount);
+    /** At the block's hop count: placed in the sequence and its points given buffers. */
+    void XfillInSequenceArray(int level, juce::Array<XCTLCompilableComponent*>& sequence, int& placed,
+                              unsigned short& ignored, unsigned short& maxBuffer);
+    /** The next dynamic ID, and the buffer number of each point from its compiled buffer. */
+    bool XupdateNetlistData(int& nextDynamicID);
+    /** The block's current-value parameters into the platform netlist; false past 16385
+        parameters or 2049 meters, or when a write fails. */
+    bool XwriteNetlistParam(unsigned int& parameterCount, unsigned int& meterCount, XDSPOrvaneNetlist* netlist);
+    static constexpr unsigned int C_parameterLimit = 16384;
+    static constexpr unsigned int C_meterLimit = 2048;
     /** The needs-processing flag, or a changed flag of an input's buffer; takes no lock. */
     bool XneedToProcessModule(bool* changed) override;
 

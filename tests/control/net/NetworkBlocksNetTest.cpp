@@ -72,6 +72,43 @@ TEST_F(NetworkBlocksTest, DatagramsAreForwardedFromTheUDPServerToTheUDPClientOne
     EXPECT_EQ(peer.receiveOne(C_WaitLimit), std::optional<std::string>("B"));
 }
 
+/** Counts the early passes a block asks for. */
+struct CountingListener : XCTLModuleListener
+{
+    void XrequestControllerProcessing() override { ++requests; }
+    std::atomic<int> requests { 0 };
+};
+
+TEST_F(NetworkBlocksTest, EveryDeliveryAndEveryMessageLeftWaitingAsksForAnEarlyPass)
+{
+    UdpPeer peer;
+    ASSERT_TRUE(kit.load(blockElement(800003, 1, 0, "NUM_IN=\"1\"" + bufferAttributes(0, 0, 1, 2),
+                                      pointElements({}, { 19 }) + currentValues({ setting(1, 2, juce::String(C_udpInPort)) })),
+                         2));
+    auto* in = kit.block<XCTLBUDPIN_CComponent>(1);
+    ASSERT_NE(in, nullptr);
+    CountingListener listener;
+    in->XaddModuleChangeRequestListener(&listener);
+    in->XaddModuleChangeRequestListener(&listener); // registered once
+    in->XaddModuleChangeRequestListener(nullptr);
+
+    ASSERT_TRUE(peer.sendTo(C_udpInPort, std::string("x")));
+    ASSERT_TRUE(eventually([&] { return listener.requests == 1; }));
+    kit.pass();
+    EXPECT_EQ(in->XgetQueuedMessageCount(), 0);
+    EXPECT_EQ(listener.requests, 1);
+
+    ASSERT_TRUE(peer.sendTo(C_udpInPort, std::string("a")));
+    ASSERT_TRUE(peer.sendTo(C_udpInPort, std::string("b")));
+    ASSERT_TRUE(eventually([&] { return in->XgetQueuedMessageCount() == 2; }));
+    const int before = listener.requests;
+    kit.pass(); // one delivered, one waits: another early pass is asked for
+    EXPECT_EQ(listener.requests, before + 1);
+    kit.pass();
+    EXPECT_EQ(listener.requests, before + 1);
+    in->XremoveModuleChangeRequestListener(&listener);
+}
+
 TEST_F(NetworkBlocksTest, TheReceiveQueueIsBoundedAndCountsWhatItDrops)
 {
     UdpPeer peer;

@@ -5,6 +5,7 @@
 #include "identity/XIOBufferID.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "parameter/XDSP3rdPartyParameterID.h"
+#include "parameter/XPropertyData.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "definition/XGenericProtocolDefinition.h"
@@ -602,6 +603,60 @@ void XCTLCompilableUserDefinedComponent::XobjectInitialize()
 {
     XCTLCompilableComponent::XobjectInitialize();
     xsetUserDefinedPoints(true);
+}
+
+namespace
+{
+/** The user point-count properties: ID, input or output, IO type. */
+struct UserPointProperty
+{
+    int id;
+    bool input;
+    int type;
+};
+constexpr UserPointProperty C_userPointProperties[] = { { 193, true, 17 },  { 194, false, 17 }, { 195, true, 18 },
+                                                        { 196, false, 18 }, { 197, true, 19 },  { 198, false, 19 } };
+} // namespace
+
+bool XCTLCompilableUserDefinedComponent::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XCTLCompilableComponent::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    const auto inGroups = static_cast<OrvanePropertyID>(10);
+    const auto* groups = list.XgetPropertyDataObject(inGroups);
+    const bool editable = groups != nullptr ? groups->XisEditable() : (flag1 && flag2 && XisEditable());
+    list.XremovePropertyData(inGroups);
+    list.XremovePropertyData(static_cast<OrvanePropertyID>(11));
+    for (const auto& property : C_userPointProperties)
+    {
+        const int count = property.input ? XgetNumberOfUserInputs(property.type) : XgetNumberOfUserOutputs(property.type);
+        list.XaddPropertyData(static_cast<OrvanePropertyID>(property.id), editable, juce::var(count + 1));
+    }
+    return true;
+}
+
+bool XCTLCompilableUserDefinedComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XCTLCompilableComponent::XupdatePropertyAttributes(id, value))
+        return true;
+
+    for (const auto& property : C_userPointProperties)
+        if (property.id == static_cast<int>(id))
+        {
+            const int count = property.input ? XgetNumberOfUserInputs(property.type) : XgetNumberOfUserOutputs(property.type);
+            const int selection = static_cast<int>(value);
+            if (selection == count + 1 || selection < 1)
+                return false;
+            if (property.input)
+                XsetNumberOfUserInputs(property.type, selection - 1);
+            else
+                XsetNumberOfUserOutputs(property.type, selection - 1);
+            XreConstructIOPointsFromDefinition();
+            XpropagateParentModifiedState(true);
+            return true;
+        }
+    return false;
 }
 
 bool XCTLFeedbackModuleComponent::XcheckLinkLoop(XComponent*, bool, unsigned int)

@@ -206,6 +206,13 @@ class XCTLCompilableUserDefinedComponent : public XCTLCompilableComponent
 {
 public:
     void XobjectInitialize() override;
+    /** The base properties without the group counts (10, 11), and instead the user's point
+        counts as one-based selections: 193/194 logic in/out, 195/196 numeric, 197/198 byte
+        stream. */
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    /** 193 to 198: a selection v other than count + 1 makes v - 1 points of that kind and
+        lays the points out again (true); the same selection changes nothing (false). */
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
 
 protected:
     bool xneedsEveryPointBuffered() const override { return false; }

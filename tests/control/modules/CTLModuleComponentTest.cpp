@@ -7,6 +7,7 @@
 #include "modules/XCTLNumericBlocks.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
+#include "parameter/XPropertyData.h"
 
 #include <gmock/gmock.h>
 
@@ -115,5 +116,33 @@ TEST_F(CTLModuleComponentTest, BlocksRunInDynamicIDOrderWhateverTheirOrderInTheF
     ASSERT_EQ(kit.modules.size(), 2);
     EXPECT_EQ(kit.modules[0]->XgetComponentID(), 8);
     EXPECT_EQ(kit.modules[1]->XgetComponentID(), 4);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CTLModuleComponentTest, AScriptBlockCountsItsPinsThroughOneBasedProperties)
+{
+    ASSERT_TRUE(kit.load(blockElement(800800, 4, 1, "U_IN_17=\"1\" U_IN_18=\"1\" U_OUT_18=\"1\"",
+                                      "<CL_IN DEF_ID=\"280017\" IO=\"0\" NU=\"0\"></CL_IN><CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"1\"></CN_IN>"
+                                      "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"),
+                         1));
+    auto* script = kit.block(4);
+    ASSERT_NE(script, nullptr);
+    XPropertyDataList list;
+    ASSERT_TRUE(script->XloadPropertyAttributes(list, true, true));
+    EXPECT_FALSE(list.XhasData(static_cast<OrvanePropertyID>(10)));
+    ASSERT_TRUE(list.XhasData(static_cast<OrvanePropertyID>(193)));
+    EXPECT_EQ(static_cast<int>(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(193))->XgetValue()), 2);
+    EXPECT_EQ(static_cast<int>(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(198))->XgetValue()), 1);
+
+    juce::var same(2);
+    EXPECT_FALSE(script->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(193), same));
+    juce::var none(1);
+    ASSERT_TRUE(script->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(193), none));
+    EXPECT_EQ(script->XgetNumberOfInputConnection(), 1);
+    juce::var threeBytes(4);
+    ASSERT_TRUE(script->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(198), threeBytes));
+    EXPECT_EQ(script->XgetNumberOfOutputConnection(), 4);
 }
 } // namespace

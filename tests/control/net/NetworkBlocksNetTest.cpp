@@ -128,6 +128,29 @@ TEST_F(NetworkBlocksTest, TheReceiveQueueIsBoundedAndCountsWhatItDrops)
     EXPECT_EQ(in->XgetDroppedMessageCount(), 20);
 }
 
+TEST_F(NetworkBlocksTest, TheUDPServerThatSendsAnswersFromItsOwnPort)
+{
+    constexpr int localPort = 20103;
+    UdpPeer peer;
+    // BUDPIO_C (5): Tx on buffer 2, Rx on buffer 3.
+    ASSERT_TRUE(kit.load(blockElement(800007, 5, 0, "NUM_IN=\"1\"" + bufferAttributes(1, 2, 1, 3),
+                                      pointElements({ 19 }, { 19 })
+                                          + currentValues({ setting(2, 3, "127.0.0.1"), setting(3, 2, juce::String(peer.port())),
+                                                            setting(4, 2, juce::String(localPort)) })),
+                         3));
+    auto* block = kit.block<XCTLBUDPIO_CComponent>(5);
+    ASSERT_NE(block, nullptr);
+    kit.pass();
+
+    ASSERT_TRUE(peer.sendTo(localPort, std::string("hi")));
+    ASSERT_TRUE(eventually([&] { return block->XgetQueuedMessageCount() == 1; }));
+    EXPECT_THAT(BlockTestKit::reportedUnder(kit.pass(), kit.target(5, 255, 1)), ElementsAre("6869"));
+
+    kit.write(2, juce::MemoryBlock("ok", 2));
+    EXPECT_THAT(BlockTestKit::reportedUnder(kit.pass(), kit.target(5, 255, 0)), ElementsAre("6f6b"));
+    EXPECT_EQ(peer.receiveOne(C_WaitLimit), std::optional<std::string>("ok"));
+}
+
 class TCPServerBlockTest : public NetworkBlocksTest
 {
 protected:

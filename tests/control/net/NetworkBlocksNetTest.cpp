@@ -57,7 +57,10 @@ TEST_F(NetworkBlocksTest, DatagramsAreForwardedFromTheUDPServerToTheUDPClientOne
     ASSERT_NE(in, nullptr);
     kit.pass();
 
+    // One after the other: the server's pool threads may hand over two datagrams of a burst in
+    // either order.
     ASSERT_TRUE(peer.sendTo(C_udpInPort, std::string("A\r")));
+    ASSERT_TRUE(eventually([&] { return in->XgetQueuedMessageCount() == 1; }));
     ASSERT_TRUE(peer.sendTo(C_udpInPort, std::string("B")));
     ASSERT_TRUE(eventually([&] { return in->XgetQueuedMessageCount() == 2; }));
 

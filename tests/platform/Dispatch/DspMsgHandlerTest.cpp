@@ -133,6 +133,17 @@ protected:
         }
     }
 
+    /** Boots, loads the netlist and verifies it, its console lines left out. */
+    void runNetlist(const std::vector<Param>& params)
+    {
+        boot();
+        ASSERT_NO_FATAL_FAILURE(loadNetlist(params));
+        testing::internal::CaptureStdout();
+        const bool verified = dsp->verify_netlist();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(verified);
+    }
+
     void startThread()
     {
         dsp->start(nullptr);
@@ -236,11 +247,7 @@ TEST_F(DspMsgHandlerTest, WriteThroughTheDispatcherReachesTheCoreAndAPollReadsIt
 
 TEST_F(DspMsgHandlerTest, ReadIsAnsweredOnTheCallersThreadOnlyWithNothingQueuedBeforeIt)
 {
-    boot();
-    loadNetlist({C_Gain});
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(dsp->verify_netlist());
-    testing::internal::GetCapturedStdout();
+    ASSERT_NO_FATAL_FAILURE(runNetlist({C_Gain}));
 
     // The thread is not running yet: a write waits in the queue, and a read dispatched after
     // it must not pass it by.
@@ -304,11 +311,7 @@ TEST_F(DspMsgHandlerTest, ReadIsAnsweredOnTheCallersThreadOnlyWithNothingQueuedB
 
 TEST_F(DspMsgHandlerTest, WriteIsCarriedOutOnTheCallersThreadOnlyWithNothingQueuedBeforeIt)
 {
-    boot();
-    loadNetlist({C_Gain});
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(dsp->verify_netlist());
-    testing::internal::GetCapturedStdout();
+    ASSERT_NO_FATAL_FAILURE(runNetlist({C_Gain}));
     const uint32_t word0 = word0Of(C_Gain.packed());
     const uint32_t word1 = word1Of(C_Gain.packed());
 

@@ -292,7 +292,8 @@ TEST_F(DspMsgHandlerTest, ReadIsAnsweredOnTheCallersThreadOnlyWithNothingQueuedB
     };
     EXPECT_TRUE(eventually(answeredHere));
 
-    // A write never is: it is carried out by the handler's thread.
+    // A write dispatched plainly never is: it is carried out by the handler's thread (only
+    // dispatch_write may carry one out on the caller's thread).
     std::atomic<bool> wroteHere{false};
     std::atomic<bool> wrote{false};
     const auto caller = std::this_thread::get_id();

@@ -82,6 +82,8 @@ void XDSPPellanorNetlist::XinitializeNetlistHeader(unsigned long long deviceID, 
     m_maxModulesPerCore = C_maxModules;
     XreAllocateMemory(1);
     XDSPOrvaneNetlist::XinitializeNetlistHeader(deviceID, 1);
+    // The whole buffer is what is sent, also after a clearing emptied it.
+    m_filledLength = m_bufferSize;
     xresetParameterArrays();
     m_permIDCount = 0;
     m_dynamicIDCount = 0;

@@ -46,6 +46,10 @@ XDSPCompilableComponent* add(XSchematicContainer& schematic, OrvaneObjectID id, 
         return nullptr;
     }
     block->XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    // A name of its own: the container's name checker would otherwise try one generated name
+    // after the other for each block.
+    static int named = 0;
+    block->XsetName("B" + juce::String(++named));
     if (inGroups > 0)
         block->XsetNumberOfInGroup(inGroups);
     if (outGroups > 0)

@@ -1,5 +1,7 @@
 #include "modules/XModuleObjects.h"
 
+#include "modules/XCTLByteStreamBlocks.h"
+#include "modules/XCTLConverterBlocks.h"
 #include "modules/XCTLIOModules.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"

@@ -6,6 +6,8 @@
 #include "ControlSchematicTestSupport.h"
 
 #include "foundation/XDevicePath.h"
+#include "modules/XCTLByteStreamBlocks.h"
+#include "modules/XCTLConverterBlocks.h"
 #include "modules/XCTLIOModules.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLNumericBlocks.h"

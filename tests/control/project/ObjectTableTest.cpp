@@ -12,6 +12,8 @@
 #include "design/XBaseDevice.h"
 #include "elements/XControlBaseComponent.h"
 #include "model/XDeviceIOCard.h"
+#include "modules/XCTLByteStreamBlocks.h"
+#include "modules/XCTLConverterBlocks.h"
 #include "modules/XCTLIOModules.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"

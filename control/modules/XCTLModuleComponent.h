@@ -249,13 +249,7 @@ constexpr OrvaneObjectID C_lastControlBlockID = 800800;
 // Logic and the computing numeric blocks: modules/XCTLLogicBlocks.h, modules/XCTLNumericBlocks.h.
 // Numeric flow: modules/XCTLNumericFlowBlocks.h.
 // Byte streams: modules/XCTLByteStreamBlocks.h. Conversions: modules/XCTLConverterBlocks.h.
-// Feedback and stores.
-using XCTLLFB____CComponent = XCTLBlockComponent<800600, XCTLFeedbackModuleComponent>;
-using XCTLNFB____CComponent = XCTLBlockComponent<800601, XCTLFeedbackModuleComponent>;
-using XCTLBFB____CComponent = XCTLBlockComponent<800602, XCTLFeedbackModuleComponent>;
-using XCTLLSTORE_CComponent = XCTLBlockComponent<800603>;
-using XCTLNSTORE_CComponent = XCTLBlockComponent<800604>;
-using XCTLBSTORE_CComponent = XCTLBlockComponent<800605>;
+// Feedback and stores: modules/XCTLFeedbackBlocks.h.
 // User interface and user-defined (Lua) blocks.
 using XCTLUIBTN__CComponent = XCTLBlockComponent<800700>;
 using XCTLUISLID_CComponent = XCTLBlockComponent<800701>;

@@ -8,6 +8,7 @@
 #include "foundation/XDevicePath.h"
 #include "modules/XCTLByteStreamBlocks.h"
 #include "modules/XCTLConverterBlocks.h"
+#include "modules/XCTLFeedbackBlocks.h"
 #include "modules/XCTLIOModules.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLNumericBlocks.h"

@@ -14,6 +14,7 @@
 #include "model/XDeviceIOCard.h"
 #include "modules/XCTLByteStreamBlocks.h"
 #include "modules/XCTLConverterBlocks.h"
+#include "modules/XCTLFeedbackBlocks.h"
 #include "modules/XCTLIOModules.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"

@@ -251,8 +251,5 @@ constexpr OrvaneObjectID C_lastControlBlockID = 800800;
 // Byte streams: modules/XCTLByteStreamBlocks.h. Conversions: modules/XCTLConverterBlocks.h.
 // Feedback and stores: modules/XCTLFeedbackBlocks.h.
 // User interface and user-defined (Lua) blocks.
-using XCTLUIBTN__CComponent = XCTLBlockComponent<800700>;
-using XCTLUISLID_CComponent = XCTLBlockComponent<800701>;
-using XCTLUIMBTN_CComponent = XCTLBlockComponent<800702>;
-using XCTLUIRBTN_CComponent = XCTLBlockComponent<800703>;
+// The panel control blocks (800700 to 800703): modules/XCTLPanelBlocks.h.
 using XCTLULUA___CComponent = XCTLBlockComponent<800800, XCTLCompilableUserDefinedComponent>;

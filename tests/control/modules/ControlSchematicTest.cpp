@@ -10,6 +10,7 @@
 #include "modules/XCTLConverterBlocks.h"
 #include "modules/XCTLFeedbackBlocks.h"
 #include "modules/XCTLIOModules.h"
+#include "modules/XCTLPanelBlocks.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLNumericBlocks.h"
 #include "modules/XCTLNumericFlowBlocks.h"

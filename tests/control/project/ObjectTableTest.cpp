@@ -16,6 +16,7 @@
 #include "modules/XCTLConverterBlocks.h"
 #include "modules/XCTLFeedbackBlocks.h"
 #include "modules/XCTLIOModules.h"
+#include "modules/XCTLPanelBlocks.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"
 #include "modules/XCTLNetworkBlocks.h"

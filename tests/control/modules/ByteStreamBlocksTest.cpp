@@ -214,6 +214,35 @@ TEST_F(ByteStreamBlocksTest, DelayReleasesEachStreamAfterItsDelayOnePerPass)
     EXPECT_EQ(kit.block<XCTLBDELAY_CComponent>(4)->XgetDroppedCount(), 0);
 }
 
+TEST_F(ByteStreamBlocksTest, DelayBoundsWhatWaitsAndLetsTheRestOut)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800404, 4, "2", 19, 2, 19, 2, currentValues({ { 0, 255, 2, 0, "600000" } })), 5));
+    kit.write(2, stream({ 9 }));
+    kit.pass();
+    BlockTestKit::now() += 600000;
+    kit.pass();
+    EXPECT_EQ(hexAt(4), "09");
+    EXPECT_FALSE(kit.isValid(5));
+
+    // A stream per pass for longer than the delay can hold: the waiting list stops growing.
+    auto* delay = kit.block<XCTLBDELAY_CComponent>(4);
+    const int written = XCTLByteQueue::C_maxMessages + 44;
+    for (int i = 0; i < written; ++i)
+    {
+        kit.write(3, stream({ i & 0xff, i >> 8 }));
+        kit.pass();
+    }
+    EXPECT_EQ(delay->XgetDroppedCount(), written - XCTLByteQueue::C_maxMessages);
+    BlockTestKit::now() += 600000;
+    int released = 0;
+    for (int i = 0; i < written; ++i)
+    {
+        kit.pass();
+        released += kit.wasChanged(5) ? 1 : 0;
+    }
+    EXPECT_EQ(released, XCTLByteQueue::C_maxMessages);
+}
+
 TEST_F(ByteStreamBlocksTest, HolderCopiesOnTheEnablingWriteOrWhileEnabledInLevelMode)
 {
     for (const bool level : { false, true })

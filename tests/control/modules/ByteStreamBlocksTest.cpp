@@ -93,6 +93,16 @@ TEST_F(ByteStreamBlocksTest, ExtractorCutsOnlyWhatLiesInsideTheInput)
     // The same bytes without the changed flag: the block does not run.
     kit.pass();
     EXPECT_FALSE(kit.wasChanged(3));
+
+    // Writes of the pin values only cut again; a setting on 255 or past the channels is ignored.
+    for (const auto& [channel, param, cut] : { std::tuple { 255, 2, false }, std::tuple { 1, 3, false }, std::tuple { 0, 0, false },
+                                               std::tuple { 255, 0, true }, std::tuple { 0, 1, true } })
+    {
+        write(4, channel, param, "1");
+        kit.pass();
+        EXPECT_EQ(kit.wasChanged(3), cut) << channel << "/" << param;
+        EXPECT_EQ(hexAt(3), "0102030405");
+    }
 }
 
 TEST_F(ByteStreamBlocksTest, SplitterCutsAtTerminatorsOrWidthsWithTheCursorOnTheTerminator)

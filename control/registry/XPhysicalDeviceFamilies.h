@@ -1,0 +1,32 @@
+#pragma once
+// The physical devices of the device families, each built by the factory under its object ID
+// (XRegistryObjects.cpp) with the proxy of its family.
+#include "registry/XPhysicalDevice.h"
+
+#define DRAVIK_PHYSICAL_DEVICE(name, base)                                                                             \
+    class name : public base                                                                                           \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        using base::base;                                                                                              \
+    };
+
+/** The devices of the older family. */
+DRAVIK_PHYSICAL_DEVICE(XPellanorPhysicalDevice, XPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XPellanorDSPPhysicalDevice, XPellanorPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XPellanorMiniPhysicalDevice, XPellanorPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XPellanorTouchPhysicalDevice, XPellanorPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XPellanorPCPhysicalDevice, XPellanorPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XPellanorSMPhysicalDevice, XPellanorPhysicalDevice)
+// The own family's devices, Dante devices and the devices of other makers.
+DRAVIK_PHYSICAL_DEVICE(XDantePhysicalDevice, XPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XDravikDSPPhysicalDevice, XPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XDravikControlPhysicalDevice, XPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XIP232PhysicalDevice, XPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XLorrinPhysicalDevice, XPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XTevrinPhysicalDevice, XPhysicalDevice)
+/** The second wall-panel model is a wall controller of its own name. */
+DRAVIK_PHYSICAL_DEVICE(XZVROmeldaPhysicalDevice, XTevrinPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XDravikZVRIOPhysicalDevice, XPhysicalDevice)
+DRAVIK_PHYSICAL_DEVICE(XCantorelleDSPPhysicalDevice, XPhysicalDevice)
+
+#undef DRAVIK_PHYSICAL_DEVICE

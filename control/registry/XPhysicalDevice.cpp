@@ -290,3 +290,30 @@ int XPhysicalDevice::XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behavio
 {
     return m_proxy != nullptr ? m_proxy->XgetNumIOPoints(type, behavior) : 0;
 }
+
+// ---- The Dante part --------------------------------------------------------------------------------
+
+int XPhysicalDevice::XgetDanteNumOfInterface() const
+{
+    return 0;
+}
+
+const unsigned char* XPhysicalDevice::XgetDanteDeviceIp(int) const
+{
+    return nullptr;
+}
+
+const unsigned char* XPhysicalDevice::XgetDanteDeviceSubnetMask(int) const
+{
+    return nullptr;
+}
+
+const unsigned char* XPhysicalDevice::XgetDanteDeviceGateway(int) const
+{
+    return nullptr;
+}
+
+bool XPhysicalDevice::XgetDanteDeviceDHCP(int) const
+{
+    return false;
+}

@@ -111,6 +111,13 @@ public:
     virtual juce::String XgetDeviceFullVersionString() const;
     virtual int XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behavior) const;
 
+    // ---- The Dante part: the attached Dante proxy's values (defaults without one) ---------------
+    virtual int XgetDanteNumOfInterface() const;
+    virtual const unsigned char* XgetDanteDeviceIp(int interface) const;
+    virtual const unsigned char* XgetDanteDeviceSubnetMask(int interface) const;
+    virtual const unsigned char* XgetDanteDeviceGateway(int interface) const;
+    virtual bool XgetDanteDeviceDHCP(int interface) const;
+
 protected:
     /** The cached online flag and ready status, which the relay compares with the proxy's. */
     bool xcachedOnline() const { return m_online; }
@@ -137,6 +144,3 @@ private:
     juce::ListenerList<XPhysicalDeviceStatusListener> m_onlineListeners;
     juce::ListenerList<XPhysicalDeviceStatusListener> m_nameListeners;
 };
-
-// The families' physical devices, on this base.
-#include "registry/XPhysicalDeviceFamilies.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The physical devices of the device families, each built by the factory under its object ID
 // (XRegistryObjects.cpp) with the proxy of its family.
-#include "registry/XPhysicalDevice.h"
+#include "registry/XPellanorPhysicalDevice.h"
 
 #define DRAVIK_PHYSICAL_DEVICE(name, base)                                                                             \
     class name : public base                                                                                           \
@@ -10,17 +10,9 @@
         using base::base;                                                                                              \
     };
 
-/** The devices of the older family. */
-DRAVIK_PHYSICAL_DEVICE(XPellanorPhysicalDevice, XPhysicalDevice)
-DRAVIK_PHYSICAL_DEVICE(XPellanorDSPPhysicalDevice, XPellanorPhysicalDevice)
-DRAVIK_PHYSICAL_DEVICE(XPellanorMiniPhysicalDevice, XPellanorPhysicalDevice)
-DRAVIK_PHYSICAL_DEVICE(XPellanorTouchPhysicalDevice, XPellanorPhysicalDevice)
-DRAVIK_PHYSICAL_DEVICE(XPellanorPCPhysicalDevice, XPellanorPhysicalDevice)
-DRAVIK_PHYSICAL_DEVICE(XPellanorSMPhysicalDevice, XPellanorPhysicalDevice)
 // The own family's devices, Dante devices and the devices of other makers.
 DRAVIK_PHYSICAL_DEVICE(XDantePhysicalDevice, XPhysicalDevice)
 DRAVIK_PHYSICAL_DEVICE(XDravikDSPPhysicalDevice, XPhysicalDevice)
-DRAVIK_PHYSICAL_DEVICE(XDravikControlPhysicalDevice, XPhysicalDevice)
 DRAVIK_PHYSICAL_DEVICE(XIP232PhysicalDevice, XPhysicalDevice)
 DRAVIK_PHYSICAL_DEVICE(XLorrinPhysicalDevice, XPhysicalDevice)
 DRAVIK_PHYSICAL_DEVICE(XTevrinPhysicalDevice, XPhysicalDevice)

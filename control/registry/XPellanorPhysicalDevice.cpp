@@ -8,7 +8,9 @@
 #include "image/XDSPOrvaneSchematic.h"
 #include "image/XPellanorMiniPanelConfig.h"
 #include "image/XPellanorPanelConfig.h"
+#include "proxies/XControlPanelDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XPellanorPanelDeviceProxy.h"
 #include "registry/XPhysicalDeviceManager.h"
 
 #include <cstring>

@@ -4,12 +4,16 @@
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "identity/XDravikDeviceID.h"
+#include "identity/XIP232DeviceID.h"
 #include "identity/XIdentityFileAccess.h"
 #include "identity/XPellanorDeviceID.h"
 #include "model/XObjectFactory.h"
+#include "proxies/XControlPanelDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "proxies/XDravikDeviceProxyManager.h"
+#include "proxies/XIP232DeviceProxyManager.h"
 #include "proxies/XPellanorDeviceProxyManager.h"
+#include "proxies/XPellanorPanelDeviceProxy.h"
 #include "setting/XSystemSetting.h"
 
 #include <memory>
@@ -128,6 +132,9 @@ void XPhysicalDeviceManager::XstartService(bool persistent)
     auto* dravik = XDravikDeviceProxyManager::XgetInstance();
     dravik->XaddDravikProxyAddedListener(this);
     dravik->XaddDravikProxyRemovedListener(this);
+    auto* ro232 = XIP232DeviceProxyManager::XgetInstance();
+    ro232->XaddRO232ProxyAddedListener(this);
+    ro232->XaddRO232ProxyRemovedListener(this);
 
     m_persistent = persistent;
     if (m_persistent)
@@ -146,6 +153,9 @@ void XPhysicalDeviceManager::XstopService()
     auto* dravik = XDravikDeviceProxyManager::XgetInstance();
     dravik->XremoveDravikProxyAddedListener(this);
     dravik->XremoveDravikProxyRemovedListener(this);
+    auto* ro232 = XIP232DeviceProxyManager::XgetInstance();
+    ro232->XremoveRO232ProxyAddedListener(this);
+    ro232->XremoveRO232ProxyRemovedListener(this);
 }
 
 bool XPhysicalDeviceManager::XupdateSystemDeviceList()
@@ -220,7 +230,9 @@ bool XPhysicalDeviceManager::XremoveOfflinePhysicalDevice(std::uint64_t id)
 {
     if (XPellanorDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(id))
         return true;
-    return XDravikDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(id);
+    if (XDravikDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(id))
+        return true;
+    return XIP232DeviceProxyManager::XgetInstance()->XremoveOfflineProxy(id);
 }
 
 // ---- Devices in and out ------------------------------------------------------------------------------
@@ -472,6 +484,7 @@ void XPhysicalDeviceManager::xloadDeviceListXML()
     // while the list is read; no lock is held here, the additions take their own.
     XPellanorDeviceID pellanor;
     XDravikDeviceID dravik;
+    XIP232DeviceID ro232;
     for (auto* devices = root->getChildByName(C_devicesTag); devices != nullptr;
          devices = devices->getNextElementWithTagName(C_devicesTag))
     {
@@ -481,5 +494,8 @@ void XPhysicalDeviceManager::xloadDeviceListXML()
         for (auto* element : devices->getChildWithTagNameIterator(XDravikDeviceID::C_elementTag))
             if (dravik.XloadDeviceIDXML(element))
                 XDravikDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(dravik.XgetDeviceID(), &dravik);
+        for (auto* element : devices->getChildWithTagNameIterator(XIP232DeviceID::C_elementTag))
+            if (ro232.XloadDeviceIDXML(element))
+                XIP232DeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(ro232.XgetDeviceID(), &ro232);
     }
 }

@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Classes, RegistryClassTable,
                                          ClassCase { 300015, 320014 }, ClassCase { 300012, 320012 },
                                          ClassCase { 300011, 320011 }, ClassCase { 300002, 320002 },
                                          ClassCase { 300003, 320003 }, ClassCase { 300004, 320004 },
-                                         ClassCase { 300005, 320005 }, ClassCase { 300008, 320006 }));
+                                         ClassCase { 300005, 320005 }, ClassCase { 300008, 320006 },
+                                         ClassCase { 300009, 320009 }, ClassCase { 300010, 320010 }));
 
 TEST_F(Registry, AProxyOfNoListedClassIsLoggedWithItsObjectID)
 {

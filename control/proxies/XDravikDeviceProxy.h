@@ -122,9 +122,13 @@ protected:
     juce::String m_firmwareUploadPath { "/root/tmp/Firmware.zip" };
     std::atomic<bool> m_hasLogFile { false };
 
-private:
+    /** Uploads the bytes as the device file, reads them back and compares them; a failure is
+        logged under the prefix, a differing byte with the image's label ("CPU FW ") before
+        "Validation error". */
     bool xuploadAndVerify(const juce::String& path, const unsigned char* bytes, unsigned int size,
-                          const juce::String& logPrefix);
+                          const juce::String& logPrefix, const juce::String& imageLabel = {});
+
+private:
 
     int m_ioPoints[C_numIOTypes][C_numIOBehaviors] = {};
     std::atomic<long long> m_lastTCPReconnectTime { 0 };

@@ -2,6 +2,7 @@
 
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XControlPanelDeviceProxy.h"
+#include "proxies/XZVROmeldaDeviceProxy.h"
 #include "proxies/XDSP3rdPartyProxy.h"
 #include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDSPGenericProxy.h"

@@ -10,6 +10,7 @@
 #include "image/XPellanorPanelConfig.h"
 #include "proxies/XControlPanelDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XPellanorDSPDeviceProxy.h"
 #include "proxies/XPellanorPanelDeviceProxy.h"
 #include "registry/XPhysicalDeviceManager.h"
 
@@ -394,6 +395,42 @@ bool XPellanorDSPPhysicalDevice::XloadDeviceNetlistSchematic(XDSPOrvaneNetlist* 
 bool XPellanorDSPPhysicalDevice::XrecallDevicePreset(std::uint16_t preset)
 {
     return xcommand<XPellanorDSPDeviceProxy>(XProxyCommand_RecallPreset, static_cast<int>(preset));
+}
+
+juce::String XPellanorDSPPhysicalDevice::XgetPhysicalDeviceNetlistHash() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceNetlistHash() : juce::String();
+}
+
+juce::String XPellanorDSPPhysicalDevice::XgetPhysicalDeviceSchematicHash() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceSchematicHash() : juce::String();
+}
+
+juce::String XPellanorDSPPhysicalDevice::XgetPhysicalDevicePresetHash(std::uint16_t preset) const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDevicePresetHash(preset) : juce::String();
+}
+
+juce::String XPellanorDSPPhysicalDevice::XgetPhysicalDeviceSchematicFileName() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceSchematicFileName() : juce::String();
+}
+
+const unsigned char* XPellanorDSPPhysicalDevice::XgetPhysicalDeviceSchematicBuffer(unsigned int* size) const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceSchematicBuffer(size) : nullptr;
+}
+
+bool XPellanorDSPPhysicalDevice::XexportDeviceSchematicToFile(juce::File& file)
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr && proxy->XexportDeviceSchematicToFile(file);
 }
 
 bool XPellanorMiniPhysicalDevice::XloadDeviceMiniPanelConfig(XPellanorMiniPanelConfig* config, XDSPOrvaneSchematic* schematic,

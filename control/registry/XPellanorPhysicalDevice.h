@@ -11,7 +11,7 @@
 #include "foundation/XLiteral.h"
 #include "image/OrvaneFirmwareTypes.h"
 #include "image/XOrvaneFirmware.h"
-#include "proxies/XPellanorDeviceProxy.h"
+#include "proxies/XPellanorDSPDeviceProxy.h"
 
 class XDSPOrvaneNetlist;
 class XDSPOrvanePreset;
@@ -175,6 +175,18 @@ public:
     bool XloadDeviceNetlistSchematic(XDSPOrvaneNetlist* netlist, XDSPOrvanePreset* presets, XDSPOrvaneSchematic* schematic,
                                      XDSPOrvane3rdPartyControlConfig* config, const juce::String& deviceName, bool force);
     bool XrecallDevicePreset(std::uint16_t preset);
+
+    /** What the device reports of the design it holds (empty without a Pellanor DSP proxy). */
+    juce::String XgetPhysicalDeviceNetlistHash() const;
+    juce::String XgetPhysicalDeviceSchematicHash() const;
+    juce::String XgetPhysicalDevicePresetHash(std::uint16_t preset) const;
+    /** The schematic file the proxy keeps. */
+    juce::String XgetPhysicalDeviceSchematicFileName() const;
+    const unsigned char* XgetPhysicalDeviceSchematicBuffer(unsigned int* size) const;
+    bool XexportDeviceSchematicToFile(juce::File& file);
+
+private:
+    XPellanorDSPDeviceProxy* xdspProxy() const { return dynamic_cast<XPellanorDSPDeviceProxy*>(XgetDeviceProxy()); }
 };
 
 class XPellanorMiniPhysicalDevice : public XPellanorPhysicalDevice

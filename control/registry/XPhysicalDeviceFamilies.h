@@ -1,6 +1,7 @@
 #pragma once
 // The physical devices of the device families, each built by the factory under its object ID
 // (XRegistryObjects.cpp) with the proxy of its family.
+#include "registry/XIP232PhysicalDevice.h"
 #include "registry/XPellanorPhysicalDevice.h"
 
 #define DRAVIK_PHYSICAL_DEVICE(name, base)                                                                             \
@@ -13,7 +14,6 @@
 // The own family's devices, Dante devices and the devices of other makers.
 DRAVIK_PHYSICAL_DEVICE(XDantePhysicalDevice, XPhysicalDevice)
 DRAVIK_PHYSICAL_DEVICE(XDravikDSPPhysicalDevice, XPhysicalDevice)
-DRAVIK_PHYSICAL_DEVICE(XIP232PhysicalDevice, XPhysicalDevice)
 DRAVIK_PHYSICAL_DEVICE(XLorrinPhysicalDevice, XPhysicalDevice)
 DRAVIK_PHYSICAL_DEVICE(XTevrinPhysicalDevice, XPhysicalDevice)
 /** The second wall-panel model is a wall controller of its own name. */

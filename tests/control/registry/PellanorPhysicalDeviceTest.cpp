@@ -19,61 +19,6 @@ using testing::ElementsAre;
 
 namespace
 {
-/** Records each command handed on (mode, number, arguments as text or as the object they
-    carry) and accepts it or not, as the test says; nothing reaches a device. */
-template <class Base>
-class XRecordingProxy : public Base
-{
-public:
-    using Base::Base;
-    using Base::XprocessRemoteCommand;
-
-    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command) override
-    {
-        return xrecord(mode, command, {});
-    }
-    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command, const juce::var& a1) override
-    {
-        return xrecord(mode, command, { a1 });
-    }
-    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command, const juce::var& a1,
-                               const juce::var& a2) override
-    {
-        return xrecord(mode, command, { a1, a2 });
-    }
-    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command, const juce::var& a1,
-                               const juce::var& a2, const juce::var& a3) override
-    {
-        return xrecord(mode, command, { a1, a2, a3 });
-    }
-    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command, const juce::var& a1,
-                               const juce::var& a2, const juce::var& a3, const juce::var& a4) override
-    {
-        return xrecord(mode, command, { a1, a2, a3, a4 });
-    }
-    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command, const juce::var& a1,
-                               const juce::var& a2, const juce::var& a3, const juce::var& a4,
-                               const juce::var& a5) override
-    {
-        return xrecord(mode, command, { a1, a2, a3, a4, a5 });
-    }
-
-    struct Command
-    {
-        int mode, number;
-        std::vector<juce::var> arguments;
-    };
-    std::vector<Command> commands;
-    bool accept = true;
-
-private:
-    bool xrecord(XProxyProcessingMode mode, XProxyCommandType command, std::vector<juce::var> arguments)
-    {
-        commands.push_back({ mode, command, std::move(arguments) });
-        return accept;
-    }
-};
-
 using XRecordingDSPProxy = XRecordingProxy<XPellanorDSPDeviceProxy>;
 
 class PellanorPhysical : public RegistryTest

@@ -136,6 +136,67 @@ inline std::unique_ptr<XDeviceProxy> proxyOfClass(int objectID, std::uint64_t id
     return proxy;
 }
 
+/** Records each command handed on (mode, number, arguments as text or as the object they
+    carry) and accepts it or not, as the test says; nothing reaches a device. */
+template <class Base>
+class XRecordingProxy : public Base
+{
+public:
+    using Base::Base;
+    using Base::XprocessRemoteCommand;
+
+    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command) override
+    {
+        return xrecord(mode, command, {});
+    }
+    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command, const juce::var& a1) override
+    {
+        return xrecord(mode, command, { a1 });
+    }
+    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command, const juce::var& a1,
+                               const juce::var& a2) override
+    {
+        return xrecord(mode, command, { a1, a2 });
+    }
+    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command, const juce::var& a1,
+                               const juce::var& a2, const juce::var& a3) override
+    {
+        return xrecord(mode, command, { a1, a2, a3 });
+    }
+    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command, const juce::var& a1,
+                               const juce::var& a2, const juce::var& a3, const juce::var& a4) override
+    {
+        return xrecord(mode, command, { a1, a2, a3, a4 });
+    }
+    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command, const juce::var& a1,
+                               const juce::var& a2, const juce::var& a3, const juce::var& a4,
+                               const juce::var& a5) override
+    {
+        return xrecord(mode, command, { a1, a2, a3, a4, a5 });
+    }
+    bool XprocessRemoteCommand(XProxyProcessingMode mode, XProxyCommandType command, const juce::var& a1,
+                               const juce::var& a2, const juce::var& a3, const juce::var& a4, const juce::var& a5,
+                               const juce::var& a6, const juce::var& a7) override
+    {
+        return xrecord(mode, command, { a1, a2, a3, a4, a5, a6, a7 });
+    }
+
+    struct Command
+    {
+        int mode, number;
+        std::vector<juce::var> arguments;
+    };
+    std::vector<Command> commands;
+    bool accept = true;
+
+private:
+    bool xrecord(XProxyProcessingMode mode, XProxyCommandType command, std::vector<juce::var> arguments)
+    {
+        commands.push_back({ mode, command, std::move(arguments) });
+        return accept;
+    }
+};
+
 /** The tick of the proxy tests, a message thread, the definition libraries, the physical
     devices' factory rows and a settings folder of the test's own. */
 class RegistryTest : public ProxyTickTest

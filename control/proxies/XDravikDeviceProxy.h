@@ -143,12 +143,6 @@ public:
     using XDravikDeviceProxy::XDravikDeviceProxy;
 };
 
-class XDravikZVRIODeviceProxy : public XDravikDSPDeviceProxy
-{
-public:
-    using XDravikDSPDeviceProxy::XDravikDSPDeviceProxy;
-};
-
 class XDravikWanDeviceProxy : public XDravikDeviceProxy
 {
 public:

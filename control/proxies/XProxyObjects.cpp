@@ -9,6 +9,7 @@
 #include "proxies/XDSPOrvaneProxy.h"
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikZVRIODeviceProxy.h"
 #include "proxies/XIP232DeviceProxy.h"
 #include "proxies/XPellanorPanelDeviceProxy.h"
 

@@ -8,6 +8,7 @@
 
 #include "proxies/XControlPanelDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikZVRIODeviceProxy.h"
 
 class XDravikPhysicalDevice : public XPellanorPhysicalDevice
 {

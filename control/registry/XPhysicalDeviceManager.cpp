@@ -10,6 +10,7 @@
 #include "model/XObjectFactory.h"
 #include "proxies/XControlPanelDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikZVRIODeviceProxy.h"
 #include "proxies/XDravikDeviceProxyManager.h"
 #include "proxies/XIP232DeviceProxyManager.h"
 #include "proxies/XPellanorDeviceProxyManager.h"

@@ -158,6 +158,10 @@ bool XDravikPhysicalDevice::xupgradeFromPackage(OrvaneFirmwareType type, OrvaneD
     return proxy->XloadFirmwareFile(firmware, errorText);
 }
 
+// The IO boxes follow the same rule with their own proxy.
+template bool XDravikPhysicalDevice::xupgradeFromPackage<XDravikZVRIODeviceProxy>(OrvaneFirmwareType, OrvaneDravikFWUpgradeType,
+                                                                                  juce::File&, juce::String&);
+
 bool XZVROmeldaPhysicalDevice::XperformDeviceFirmwareUpgrade(OrvaneFirmwareType type, OrvaneDravikFWUpgradeType upgradeType,
                                                              juce::File& file, juce::String& errorText)
 {

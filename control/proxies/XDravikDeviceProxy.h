@@ -62,6 +62,19 @@ public:
     bool XisFirmwareUpgrading() const;
     juce::String XgetDeviceTimeZone() const;
     bool XgetDeviceNTPEnabled() const;
+    /** The Dante interfaces and the DNS server of the own family's record (the older family's
+        record keeps them elsewhere); null or false without one. */
+    const unsigned char* XgetDeviceDante1MacAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1Mac); }
+    const unsigned char* XgetDeviceDante1IPAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1IP); }
+    const unsigned char* XgetDeviceDante1SubnetMaskAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1SubnetMask); }
+    const unsigned char* XgetDeviceDante1GatewayAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1Gateway); }
+    bool XgetDeviceDante1DHCPEnableFlag() const override { return xdravikID() != nullptr && xdravikID()->XgetDeviceDante1DHCPEnabled(); }
+    const unsigned char* XgetDeviceDante2MacAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2Mac); }
+    const unsigned char* XgetDeviceDante2IPAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2IP); }
+    const unsigned char* XgetDeviceDante2SubnetMaskAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2SubnetMask); }
+    const unsigned char* XgetDeviceDante2GatewayAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2Gateway); }
+    bool XgetDeviceDante2DHCPEnableFlag() const override { return xdravikID() != nullptr && xdravikID()->XgetDeviceDante2DHCPEnabled(); }
+    const unsigned char* XgetDeviceDNSIP() const override { return xrecord(&XDravikDeviceID::XgetDeviceDNSIP); }
 
     // ---- Passwords (compared in constant time, never logged) ------------------------------------
     bool XisDeviceHasPassword() const;
@@ -118,6 +131,11 @@ public:
 
 protected:
     XDravikDeviceID* xdravikID() const { return dynamic_cast<XDravikDeviceID*>(XgetDeviceIDObj()); }
+    const unsigned char* xrecord(const unsigned char* (XDravikDeviceID::*field)() const) const
+    {
+        const auto* id = xdravikID();
+        return id != nullptr ? (id->*field)() : nullptr;
+    }
 
     juce::String m_firmwareUploadPath { "/root/tmp/Firmware.zip" };
     std::atomic<bool> m_hasLogFile { false };

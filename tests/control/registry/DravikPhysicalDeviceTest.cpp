@@ -160,3 +160,19 @@ TEST_F(DravikPhysical, OnlyAWanDeviceReconnectsAndItSaysSoEvenWhenNoWorkerTookIt
     ASSERT_EQ(proxy->commands.size(), 1u);
     EXPECT_EQ(proxy->commands[0].number, 39);
 }
+
+TEST_F(DravikPhysical, ANetworkSetUpKeepsTheDanteAddressesAndTheDNSServerOfTheOwnFamilysRecord)
+{
+    const unsigned char dns[4] = { 10, 1, 1, 53 }, dante[4] = { 169, 254, 7, 7 };
+    identity->XsetDeviceDNSIP(dns);
+    identity->XsetDeviceDante1IP(dante);
+    const unsigned char ip[4] = { 10, 1, 1, 9 }, mask[4] = { 255, 255, 255, 0 }, gateway[4] = { 10, 1, 1, 1 };
+    ASSERT_TRUE(device->XsetDeviceEthernet(ip, mask, gateway, false, dns));
+    ASSERT_TRUE(device->XsetDeviceDanteEthernet(dante, mask, gateway, false, dante, mask, gateway, false));
+    ASSERT_EQ(proxy->commands.size(), 2u);
+    auto* first = dynamic_cast<XOrvaneNetworkConfig*>(proxy->commands[0].arguments[0].getObject());
+    auto* second = dynamic_cast<XOrvaneNetworkConfig*>(proxy->commands[1].arguments[0].getObject());
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    EXPECT_EQ(std::memcmp(first->interfaceIPAddress[0], dante, 4), 0);
+    EXPECT_EQ(std::memcmp(second->dnsServer, dns, 4), 0);
+}

@@ -67,9 +67,15 @@ protected:
     }
 
     /** The images of a type-4 package for this device: the CPU image always, the main board
-        when its version differs from the device's; false (logged) for a missing image. */
+        when its version differs from the device's; false (logged) without an own-family
+        identity and model boot ID, or for a missing image. */
     bool xpackageImages(XDravikFirmware& package, juce::Array<Image>& images, bool& mainBoard, const juce::String& prefix)
     {
+        if (xmodelBootID() == 0)
+        {
+            XLogger::Xlog(XLOG_ERROR, prefix + ": Invalid Device ID object");
+            return false;
+        }
         Image cpu { nullptr, 0, "/root/tmp/Firmware.zip", "CPU FW " };
         cpu.bytes = package.XgetFirmwareBuffer(cpu.size);
         if (cpu.bytes == nullptr || cpu.size == 0)

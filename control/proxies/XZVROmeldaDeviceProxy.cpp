@@ -26,11 +26,6 @@ bool XZVROmeldaDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
     auto* package = dynamic_cast<XDravikFirmware*>(firmware);
     if (package == nullptr || package->XgetFirmwareType() != OrvaneFirmwareType_Dravik)
         return XDravikDeviceProxy::xloadDeviceFirmware(firmware);
-    if (xmodelBootID() == 0)
-    {
-        XLogger::Xlog(XLOG_ERROR, C_firmwarePrefix + ": Invalid Device ID object");
-        return false;
-    }
     juce::Array<Image> images;
     bool mainBoard = false;
     if (! xpackageImages(*package, images, mainBoard, C_firmwarePrefix))

@@ -132,11 +132,7 @@ protected:
 TEST_F(DeviceListWrite, AWriteTheDiskRefusesFailsAndKeepsTheOldList)
 {
     registry->XstartService(false);
-    XDravikDeviceID identity;
-    identity.XsetDeviceID(0x001DC1000601ULL);
-    identity.XsetDeviceName("Kept");
-    identity.XsetDeviceModelName("DRAVIK MOSK1");
-    XDravikDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(0x001DC1000601ULL, &identity);
+    recreateOfflineDevice(0x001DC1000601ULL, "Kept");
     ASSERT_TRUE(registry->XupdateSystemDeviceList());
     const auto list = XPhysicalDeviceManager::XgetDeviceListFile();
     const auto before = readText(list);

@@ -162,12 +162,7 @@ TEST_F(Registry, LookUpsByModelMacAndName)
 TEST_F(Registry, WithPersistenceEveryAdditionRemovalAndRenameRewritesTheOwnerOnlyList)
 {
     registry->XstartService(true);
-    XDravikDeviceID identity;
-    identity.XsetDeviceID(0x001DC1000301ULL);
-    identity.XsetDeviceName("Hall");
-    identity.XsetDeviceModelName("DRAVIK MOSK1");
-    identity.XsetDevicePassword("secret");
-    XDravikDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(0x001DC1000301ULL, &identity);
+    recreateOfflineDevice(0x001DC1000301ULL, "Hall", "secret");
     ASSERT_NE(registry->XgetDevice(0x001DC1000301LL), nullptr);
     EXPECT_THAT(listText().toStdString(), HasSubstr("Hall"));
 
@@ -224,11 +219,7 @@ TEST_F(Registry, ARestartRecreatesTheListedDevicesAsOfflineProxies)
 TEST_F(Registry, WithoutPersistenceOnlyTheExplicitUpdateWritesTheList)
 {
     registry->XstartService(false);
-    XDravikDeviceID identity;
-    identity.XsetDeviceID(0x001DC1000501ULL);
-    identity.XsetDeviceName("Quiet");
-    identity.XsetDeviceModelName("DRAVIK MOSK1");
-    XDravikDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(0x001DC1000501ULL, &identity);
+    recreateOfflineDevice(0x001DC1000501ULL, "Quiet");
     ASSERT_NE(registry->XgetDevice(0x001DC1000501LL), nullptr);
     EXPECT_FALSE(listFile().exists());
     EXPECT_TRUE(registry->XupdateSystemDeviceList());

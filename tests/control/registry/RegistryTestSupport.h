@@ -9,6 +9,7 @@
 #include "identity/XDravikDeviceID.h"
 #include "identity/XPellanorDeviceID.h"
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikDeviceProxyManager.h"
 #include "registry/XPhysicalDeviceManager.h"
 #include "registry/XRegistryObjects.h"
 #include "setting/XSystemSetting.h"
@@ -116,6 +117,18 @@ inline XDravikDeviceID* dravikIdentity(std::uint64_t id, const juce::String& nam
     record->XsetDeviceName(name);
     record->XsetDeviceModelName(model);
     return record;
+}
+
+/** A saved own-family device as the device list brings it back: an offline proxy of the
+    process's manager, announced to its listeners. */
+inline void recreateOfflineDevice(std::uint64_t id, const juce::String& name, const juce::String& password = {})
+{
+    XDravikDeviceID identity;
+    identity.XsetDeviceID(id);
+    identity.XsetDeviceName(name);
+    identity.XsetDeviceModelName("DRAVIK MOSK1");
+    identity.XsetDevicePassword(password);
+    XDravikDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(id, &identity);
 }
 
 /** A proxy of the class of the object ID with an own-family identity, as the manager builds

@@ -33,7 +33,7 @@
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
-#include "registry/XPhysicalDevice.h"
+#include "registry/XPhysicalDeviceFamilies.h"
 
 #include "identity/XDravikDeviceID.h"
 

@@ -35,6 +35,13 @@ public:
     /** Leaves the network tick first. */
     ~XDeviceProxy() override;
 
+    /** Deletes a proxy that no manager map holds any more: once no command runs on it, and
+        with the message thread held, since that thread may be delivering one of its
+        broadcasts (JUCE lets a broadcaster go only there or under its lock). Without a
+        message loop nobody delivers, and a stopping loop delivers nothing more either. The
+        caller holds no lock of its own. */
+    static void XdeleteRemovedProxy(XDeviceProxy* proxy);
+
     /** Countdown -1, not ready, then offline through the base. */
     void XobjectInitialize() override;
 
@@ -131,6 +138,9 @@ public:
     void XupdateDeviceIDLocalProgress(bool firstSegment, bool lastSegment, const juce::String& text, double fraction);
 
 protected:
+    /** Brings the tick registration in line with the online flag (see the .cpp); for the
+        families whose online flag changes without XsetDeviceOnlineStatus. */
+    void xsyncTimerRegistration();
     /** Marks the came-online check as running; false (with a warning) when one already runs. */
     bool xstartOnlineCheckProcess();
     void xfinishOnlineCheckProcess();
@@ -145,8 +155,6 @@ private:
     bool xhas(bool (XDeviceID::*test)() const) const { return m_identity != nullptr && (m_identity.get()->*test)(); }
     /** Loads the countdown with the offline tolerance plus the special delay. */
     void xreloadOnlineCountdown();
-    /** Brings the tick registration in line with the online flag (see the .cpp). */
-    void xsyncTimerRegistration();
 
     std::unique_ptr<XDeviceID> m_identity;
     std::atomic<int> m_onlineCountdown { -1 };
@@ -157,7 +165,7 @@ private:
     bool m_onlineCheckInProgress = false;
 };
 
-// Dante devices, the control device and the devices of other makers (the own family's are in
+// The control device and the devices of other makers (the own family's are in
 // XDravikDeviceProxy.h, the older family's in XPellanorDeviceProxy.h).
 #define DRAVIK_DEVICE_PROXY(name)                                                                                      \
     class name : public XDeviceProxy                                                                                   \
@@ -166,7 +174,6 @@ private:
         using XDeviceProxy::XDeviceProxy;                                                                              \
     };
 
-DRAVIK_DEVICE_PROXY(XDanteDeviceProxy)
 DRAVIK_DEVICE_PROXY(XDravikControlDeviceProxy)
 DRAVIK_DEVICE_PROXY(XIP232DeviceProxy)
 DRAVIK_DEVICE_PROXY(XCantorelleDSPDeviceProxy)

@@ -237,17 +237,7 @@ void XPellanorDeviceProxyManager::xdisposeProxies(const std::vector<XPellanorDev
 
 void XPellanorDeviceProxyManager::xdeleteOnMessageThreadTerms(XPellanorDeviceProxy* proxy)
 {
-    // The message thread may be delivering one of the proxy's broadcasts: JUCE lets a
-    // broadcaster go only on that thread or under its lock. Without a message loop there is
-    // nobody to deliver, and when the loop is stopping the lock is not gained and nothing is
-    // delivered any more either.
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        delete proxy;
-        return;
-    }
-    const juce::MessageManagerLock messageLock;
-    delete proxy;
+    XDeviceProxy::XdeleteRemovedProxy(proxy);
 }
 
 void XPellanorDeviceProxyManager::xremoveDeviceProxy(long long deviceID)

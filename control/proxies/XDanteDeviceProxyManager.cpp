@@ -1,0 +1,258 @@
+#include "proxies/XDanteDeviceProxyManager.h"
+
+#include "foundation/XLogger.h"
+
+#include <algorithm>
+
+std::atomic<XDanteDeviceProxyManager*> XDanteDeviceProxyManager::C_Singleton { nullptr };
+std::mutex XDanteDeviceProxyManager::C_singletonLock;
+
+namespace
+{
+juce::String describe(long long id, const juce::String& name)
+{
+    return "\"" + juce::String(id) + "\" device Name \"" + name + "\"";
+}
+} // namespace
+
+XDanteDeviceProxyManager* XDanteDeviceProxyManager::XgetInstance()
+{
+    if (auto* instance = C_Singleton.load())
+        return instance;
+    const std::lock_guard<std::mutex> guard(C_singletonLock);
+    if (C_Singleton.load() == nullptr)
+        C_Singleton = new XDanteDeviceProxyManager();
+    return C_Singleton.load();
+}
+
+void XDanteDeviceProxyManager::XclearInstance()
+{
+    const std::lock_guard<std::mutex> guard(C_singletonLock);
+    delete C_Singleton.exchange(nullptr);
+}
+
+XDanteDeviceProxyManager::~XDanteDeviceProxyManager()
+{
+    std::vector<XDanteDeviceProxy*> all;
+    {
+        const juce::ScopedLock lock(m_lock);
+        for (auto it = m_proxiesByName.begin(); it != m_proxiesByName.end(); ++it)
+            all.push_back(it.getValue());
+        for (auto it = m_proxiesByID.begin(); it != m_proxiesByID.end(); ++it)
+            all.push_back(it.getValue());
+        m_proxiesByID.clear();
+        m_proxiesByName.clear();
+    }
+    // A proxy may sit in both maps: each is deleted once.
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    for (auto* proxy : all)
+    {
+        proxy->XwaitForRunningCommands(-1);
+        delete proxy;
+    }
+}
+
+// ---- Listeners ----------------------------------------------------------------------------------
+
+void XDanteDeviceProxyManager::XaddDanteProxyAddedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_addedListeners.add(listener);
+}
+
+void XDanteDeviceProxyManager::XaddDanteProxyRemovedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_removedListeners.add(listener);
+}
+
+void XDanteDeviceProxyManager::XremoveDanteProxyAddedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_addedListeners.remove(listener);
+}
+
+void XDanteDeviceProxyManager::XremoveDanteProxyRemovedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_removedListeners.remove(listener);
+}
+
+void XDanteDeviceProxyManager::XannounceAddedProxy(XDanteDeviceProxy* proxy)
+{
+    if (proxy == nullptr)
+        return;
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyAddedHandler(proxy); });
+}
+
+// ---- Look-ups -----------------------------------------------------------------------------------
+
+XDanteDeviceProxy* XDanteDeviceProxyManager::XgetDanteDeviceProxy(long long id) const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_proxiesByID[id];
+}
+
+XDanteDeviceProxy* XDanteDeviceProxyManager::XgetDanteDeviceProxy(const juce::String& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    const juce::ScopedLock lock(m_lock);
+    return m_proxiesByName[name.hashCode64()];
+}
+
+// ---- Registering ----------------------------------------------------------------------------------
+
+bool XDanteDeviceProxyManager::xisIndexedLocked(XDanteDeviceProxy* proxy) const
+{
+    return m_proxiesByID.containsValue(proxy) || m_proxiesByName.containsValue(proxy);
+}
+
+void XDanteDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String& name, XDanteDeviceProxy* proxy,
+                                               bool& announce)
+{
+    announce = false;
+    if (proxy == nullptr)
+        return;
+
+    std::vector<XDanteDeviceProxy*> displaced;
+    {
+        const juce::ScopedLock lock(m_lock);
+        const auto ready = [proxy] { return proxy->XisNumIOReady() && proxy->XisProductTypeReady(); };
+        if (id <= C_maxDeviceID)
+        {
+            auto* old = m_proxiesByID[id];
+            if (old == nullptr || old == proxy)
+            {
+                m_proxiesByID.set(id, proxy);
+                if (!proxy->XisProxyAddedToManager() && ready())
+                {
+                    announce = true;
+                    proxy->XsetProxyAddedToManager();
+                }
+            }
+            else
+            {
+                XLogger::Xlog(XLOG_WARNING, "XDanteDeviceProxyManager->xaddDeviceProxy: try to add in duplicate device ID "
+                                                + describe(id, name));
+                // The older proxy is no longer the device's: it leaves the name map too, or it
+                // would stay findable (and owned) by a name that is no longer its device's.
+                m_proxiesByName.removeValue(old);
+                displaced.push_back(old);
+                m_proxiesByID.set(id, proxy);
+            }
+        }
+
+        if (name.isNotEmpty())
+        {
+            const juce::int64 hash = name.hashCode64();
+            auto* old = m_proxiesByName[hash];
+            if (old == nullptr)
+            {
+                XLogger::Xlog(XLOG_DEBUG, "XDanteDeviceProxyManager->xaddDeviceProxy: Add in Name list device ID "
+                                              + describe(id, name));
+                m_proxiesByName.set(hash, proxy);
+            }
+            else if (old != proxy)
+            {
+                XLogger::Xlog(XLOG_WARNING, "XDanteDeviceProxyManager->xaddDeviceProxy: try to add in duplicate device Name "
+                                                + describe(id, name));
+                m_proxiesByName.set(hash, proxy);
+                // Another device of the same name keeps its proxy under its own ID; one that
+                // no map holds any more goes.
+                if (!xisIndexedLocked(old) && std::find(displaced.begin(), displaced.end(), old) == displaced.end())
+                    displaced.push_back(old);
+            }
+        }
+    }
+
+    for (auto* old : displaced)
+        xdisposeRemoved(static_cast<long long>(old->XgetDeviceID()), old);
+}
+
+// ---- Removing -------------------------------------------------------------------------------------
+
+void XDanteDeviceProxyManager::xremoveDeviceProxy(long long id)
+{
+    XDanteDeviceProxy* proxy = nullptr;
+    {
+        const juce::ScopedLock lock(m_lock);
+        proxy = m_proxiesByID[id];
+        if (proxy == nullptr)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XDanteDeviceProxyManager::xremoveDeviceProxy: Cannot find Dante Device Proxy to delete");
+            return;
+        }
+        m_proxiesByID.removeValue(proxy);
+        m_proxiesByName.removeValue(proxy);
+    }
+    xdisposeRemoved(id, proxy);
+}
+
+void XDanteDeviceProxyManager::xdisposeRemoved(long long, XDanteDeviceProxy* proxy)
+{
+    {
+        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+        m_removedListeners.call([proxy](XProxyListener& l) { l.XproxyRemovedHandler(proxy); });
+    }
+    // A worker may still run a command on it; nobody can start a new one, it is in no map.
+    XDeviceProxy::XdeleteRemovedProxy(proxy);
+}
+
+bool XDanteDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)
+{
+    XDanteDeviceProxy* proxy = nullptr;
+    {
+        const juce::ScopedLock lock(m_lock);
+        proxy = m_proxiesByID[static_cast<long long>(id)];
+        if (proxy == nullptr)
+        {
+            XLogger::Xlog(XLOG_WARNING, "XDanteDeviceProxyManager::XremoveOfflineProxy: Device Not found! Device ID:" + juce::String(id));
+            return false;
+        }
+        // Asked under the lock: the proxy cannot be deleted by another removal meanwhile.
+        if (proxy->XgetProxyOnlineStatus())
+        {
+            XLogger::Xlog(XLOG_WARNING, "XDanteDeviceProxyManager::XremoveOfflineProxy: Device is ONLINE! Device ID:" + juce::String(id));
+            return false;
+        }
+    }
+    xremoveDeviceProxy(static_cast<long long>(id));
+    return true;
+}
+
+void XDanteDeviceProxyManager::XsetDeviceProxyOffline(std::uint64_t id)
+{
+    XDanteDeviceProxy* proxy = nullptr;
+    {
+        const juce::ScopedLock lock(m_lock);
+        proxy = m_proxiesByID[static_cast<long long>(id)];
+        // Counted as a running command, so that a removal on another thread waits for it.
+        if (proxy != nullptr)
+            proxy->XremoteCommandStarted();
+    }
+    if (proxy == nullptr)
+        return;
+    proxy->XsetDeviceOnlineStatus(false);
+    proxy->XremoteCommandEnded();
+}
+
+// ---- Renaming -------------------------------------------------------------------------------------
+
+bool XDanteDeviceProxyManager::XrenameDanteDeviceProxy(XDanteDeviceProxy* proxy, const juce::String& oldName,
+                                                       const juce::String& newName)
+{
+    if (proxy == nullptr || oldName.isEmpty() || newName.isEmpty())
+        return false;
+    const juce::ScopedLock lock(m_lock);
+    const juce::int64 oldHash = oldName.hashCode64();
+    const juce::int64 newHash = newName.hashCode64();
+    if (!m_proxiesByName.contains(oldHash) || m_proxiesByName.contains(newHash) || m_proxiesByName[oldHash] != proxy)
+        return false;
+    m_proxiesByName.remove(oldHash);
+    m_proxiesByName.set(newHash, proxy);
+    proxy->XsetDeviceName(newName);
+    return true;
+}

@@ -1,6 +1,7 @@
 #include "proxies/XDravikDeviceProxyManager.h"
 
 #include "proxies/XProxyClock.h"
+#include "proxies/XProxyManagerSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
@@ -15,35 +16,7 @@ std::atomic<XDravikDeviceProxyManager*> XDravikDeviceProxyManager::C_Singleton {
 std::mutex XDravikDeviceProxyManager::C_singletonLock;
 std::atomic<OrvaneDSPDeviceProxyBehaviour> XDravikDeviceProxyManager::C_proxyBehaviour { OrvaneDSPDeviceProxyBehaviour_ReadAll };
 
-namespace
-{
-/** Runs fn holding the message-thread lock; false (fn not run) when it cannot be gained: no
-    message loop, or the calling thread is being stopped. */
-template <class Fn>
-bool underMessageLock(Fn&& fn)
-{
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return false;
-    const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
-    if (!lock.lockWasGained())
-        return false;
-    fn();
-    return true;
-}
-
-/** Every proxy of the maps once. */
-template <class Map1, class Map2>
-std::vector<XDravikDeviceProxy*> uniqueProxies(const Map1& byID, const Map2& byName)
-{
-    std::vector<XDravikDeviceProxy*> all;
-    for (auto it = byID.begin(); it != byID.end(); ++it)
-        all.push_back(it.getValue());
-    for (auto it = byName.begin(); it != byName.end(); ++it)
-        if (std::find(all.begin(), all.end(), it.getValue()) == all.end())
-            all.push_back(it.getValue());
-    return all;
-}
-} // namespace
+using namespace XProxyManagerSupport;
 
 XDravikDeviceProxyManager* XDravikDeviceProxyManager::XgetInstance()
 {
@@ -66,7 +39,7 @@ XDravikDeviceProxyManager::~XDravikDeviceProxyManager()
     std::vector<XDravikDeviceProxy*> all;
     {
         const juce::ScopedLock lock(m_lock);
-        all = uniqueProxies(m_proxiesByID, m_proxiesByName);
+        all = XuniqueProxies<XDravikDeviceProxy>(m_proxiesByID, m_proxiesByName);
         m_proxiesByID.clear();
         m_proxiesByName.clear();
     }
@@ -150,7 +123,7 @@ XDeviceID* XDravikDeviceProxyManager::XgetDravikDeviceIDObj(long long id) const
 void XDravikDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
 {
     const juce::ScopedLock lock(m_lock);
-    for (auto* proxy : uniqueProxies(m_proxiesByID, m_proxiesByName))
+    for (auto* proxy : XuniqueProxies<XDravikDeviceProxy>(m_proxiesByID, m_proxiesByName))
         if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(proxy))
             dsp->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_ReadAllDSPValues);
 }
@@ -244,7 +217,7 @@ void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
         const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
         m_removedListeners.call([proxy](XProxyListener& l) { l.XproxyRemovedHandler(proxy); });
     };
-    if (!underMessageLock(tell))
+    if (!XunderMessageLock(tell))
         tell();
     // A worker may still run a command on it; nobody can start a new one, it is in no map.
     proxy->XwaitForRunningCommands(-1);
@@ -315,18 +288,7 @@ void XDravikDeviceProxyManager::XNewDeviceHeartBeatReceived(std::uint64_t id, co
     if (model.isEmpty())
         return;
     XDravikDeviceID identity;
-    identity.XsetDeviceID(id);
-    identity.XsetDeviceModelName(model);
-    unsigned char bytes[6] = {};
-    XUtility::XconvertCorrectIDToMacAddress(static_cast<long long>(id), bytes);
-    identity.XsetDeviceMac(bytes);
-    if (XUtility::XconvertStringToIPAddress(ip, bytes))
-        identity.XsetDeviceIP(bytes);
-    if (XUtility::XconvertStringToIPAddress(gateway, bytes))
-        identity.XsetDeviceGateway(bytes);
-    if (XUtility::XconvertStringToIPAddress(mask, bytes))
-        identity.XsetDeviceSubnetMask(bytes);
-    identity.XsetDeviceDHCPEnabled(dhcp);
+    XfillHeartbeatIdentity(identity, id, model, ip, gateway, mask, dhcp);
     XDeviceInfoReceived(id, &identity, false, false);
 }
 
@@ -446,7 +408,7 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
             xstoreNameLocked(key, proxy->XgetDeviceName(), proxy, displaced);
     }
 
-    underMessageLock([&] {
+    XunderMessageLock([&] {
         const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
         if (added)
             m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyAddedHandler(proxy); });

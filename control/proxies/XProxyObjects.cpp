@@ -1,5 +1,6 @@
 #include "proxies/XProxyObjects.h"
 
+#include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XDanteDeviceProxy.h"
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"

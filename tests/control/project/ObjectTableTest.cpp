@@ -18,6 +18,7 @@
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 #include "project/XSystemComponent.h"
+#include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "registry/XPhysicalDevice.h"

@@ -1,0 +1,357 @@
+#include "proxies/XCantorelleDeviceProxyManager.h"
+
+#include "proxies/XProxyManagerSupport.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
+#include "foundation/XLogger.h"
+
+#include <algorithm>
+#include <memory>
+
+using namespace XProxyManagerSupport;
+
+std::atomic<XCantorelleDeviceProxyManager*> XCantorelleDeviceProxyManager::C_Singleton { nullptr };
+std::mutex XCantorelleDeviceProxyManager::C_singletonLock;
+
+XCantorelleDeviceProxyManager* XCantorelleDeviceProxyManager::XgetInstance()
+{
+    if (auto* instance = C_Singleton.load())
+        return instance;
+    const std::lock_guard<std::mutex> guard(C_singletonLock);
+    if (C_Singleton.load() == nullptr)
+        C_Singleton = new XCantorelleDeviceProxyManager();
+    return C_Singleton.load();
+}
+
+void XCantorelleDeviceProxyManager::XclearInstance()
+{
+    const std::lock_guard<std::mutex> guard(C_singletonLock);
+    delete C_Singleton.exchange(nullptr);
+}
+
+XCantorelleDeviceProxyManager::~XCantorelleDeviceProxyManager()
+{
+    std::vector<XCantorelleDeviceProxy*> all;
+    {
+        const juce::ScopedLock lock(m_lock);
+        all = XuniqueProxies<XCantorelleDeviceProxy>(m_proxiesByID, m_proxiesByName);
+        m_proxiesByID.clear();
+        m_proxiesByName.clear();
+    }
+    for (auto* proxy : all)
+    {
+        proxy->XwaitForRunningCommands(-1);
+        delete proxy;
+    }
+}
+
+void XCantorelleDeviceProxyManager::XstartService(int)
+{
+    XCantorelleService::XgetInstance()->XaddDeviceServiceListener(this);
+}
+
+void XCantorelleDeviceProxyManager::XstopService()
+{
+    XCantorelleService::XgetInstance()->XremoveDeviceServiceListener(this);
+}
+
+// ---- Listeners ----------------------------------------------------------------------------------
+
+void XCantorelleDeviceProxyManager::XaddCantorelleProxyAddedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_addedListeners.add(listener);
+}
+
+void XCantorelleDeviceProxyManager::XaddCantorelleProxyRemovedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_removedListeners.add(listener);
+}
+
+void XCantorelleDeviceProxyManager::XremoveCantorelleProxyAddedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_addedListeners.remove(listener);
+}
+
+void XCantorelleDeviceProxyManager::XremoveCantorelleProxyRemovedListener(XProxyListener* listener)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+    m_removedListeners.remove(listener);
+}
+
+// ---- Look-ups -----------------------------------------------------------------------------------
+
+XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::XgetCantorelleDeviceProxy(long long id) const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_proxiesByID[id];
+}
+
+XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::XgetCantorelleDeviceProxy(const juce::String& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    const juce::ScopedLock lock(m_lock);
+    return m_proxiesByName[name.hashCode()];
+}
+
+XDeviceID* XCantorelleDeviceProxyManager::XgetCantorelleDeviceIDObj(long long id) const
+{
+    const juce::ScopedLock lock(m_lock);
+    auto* proxy = m_proxiesByID[id];
+    return proxy != nullptr ? proxy->XgetDeviceIDObj() : nullptr;
+}
+
+XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::xuseLocked(long long id) const
+{
+    auto* proxy = m_proxiesByID[id];
+    if (proxy != nullptr)
+        proxy->XremoteCommandStarted();
+    return proxy;
+}
+
+void XCantorelleDeviceProxyManager::xrelease(XCantorelleDeviceProxy* proxy)
+{
+    if (proxy != nullptr)
+        proxy->XremoteCommandEnded();
+}
+
+void XCantorelleDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
+{
+    // The command is counted on the proxy before the lock goes: no removal deletes it under
+    // the worker.
+    const juce::ScopedLock lock(m_lock);
+    for (auto it = m_proxiesByName.begin(); it != m_proxiesByName.end(); ++it)
+        it.getValue()->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_ReadAllDSPValues);
+}
+
+void XCantorelleDeviceProxyManager::XsetDeviceProxyOffline(std::uint64_t id)
+{
+    XCantorelleDeviceProxy* proxy = nullptr;
+    {
+        const juce::ScopedLock lock(m_lock);
+        proxy = xuseLocked(static_cast<long long>(id));
+    }
+    if (proxy != nullptr)
+        proxy->XsetDeviceOnlineStatus(false);
+    xrelease(proxy);
+}
+
+// ---- Adding and removing ------------------------------------------------------------------------
+
+void XCantorelleDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String& name,
+                                                    XCantorelleDeviceProxy* proxy, bool& added,
+                                                    std::vector<XCantorelleDeviceProxy*>& displaced)
+{
+    const juce::ScopedLock lock(m_lock);
+    added = false;
+    const juce::String tail = "\"" + juce::String(id) + "\" device Name \"" + name + "\"";
+    if (id >= 0)
+    {
+        auto* old = m_proxiesByID[id];
+        if (old == nullptr)
+        {
+            added = true;
+        }
+        else if (old != proxy)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device ID " + tail);
+            // No longer the device's proxy: it leaves the name map as well and goes.
+            m_proxiesByID.removeValue(old);
+            m_proxiesByName.removeValue(old);
+            displaced.push_back(old);
+        }
+        m_proxiesByID.set(id, proxy);
+    }
+    if (name.isEmpty() || m_proxiesByName[name.hashCode()] == proxy)
+        return;
+    auto* old = m_proxiesByName[name.hashCode()];
+    if (old != nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device Name " + tail);
+        // Another device of the same name keeps its proxy under its own ID; one that no map
+        // would hold any more goes.
+        if (!m_proxiesByID.containsValue(old) && std::find(displaced.begin(), displaced.end(), old) == displaced.end())
+            displaced.push_back(old);
+    }
+    m_proxiesByName.set(name.hashCode(), proxy);
+}
+
+void XCantorelleDeviceProxyManager::xremoveDeviceProxy(long long id)
+{
+    XCantorelleDeviceProxy* proxy = nullptr;
+    {
+        const juce::ScopedLock lock(m_lock);
+        proxy = m_proxiesByID[id];
+        if (proxy == nullptr)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::xremoveDeviceProxy: Cannot find Pellanor Device Proxy to delete");
+            return;
+        }
+        m_proxiesByID.removeValue(proxy);
+        m_proxiesByName.removeValue(proxy);
+    }
+    xdisposeRemoved(proxy);
+}
+
+void XCantorelleDeviceProxyManager::xdisposeRemoved(XCantorelleDeviceProxy* proxy)
+{
+    // Told under the message-thread lock when there is one to gain (the listeners are views and
+    // the registry); a removal is told in any case, so that nobody keeps the pointer.
+    auto tell = [this, proxy] {
+        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+        m_removedListeners.call([proxy](XProxyListener& l) { l.XproxyRemovedHandler(proxy); });
+    };
+    if (!XunderMessageLock(tell))
+        tell();
+    // In no map, nobody starts a new command on it; what runs ends first.
+    XDeviceProxy::XdeleteRemovedProxy(proxy);
+}
+
+bool XCantorelleDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)
+{
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto* proxy = m_proxiesByID[static_cast<long long>(id)];
+        if (proxy == nullptr)
+        {
+            XLogger::Xlog(XLOG_WARNING, "XCantorelleDeviceProxyManager::XremoveOfflineProxy: Device Not found! Device ID:" + juce::String(id));
+            return false;
+        }
+        if (proxy->XgetProxyOnlineStatus())
+        {
+            XLogger::Xlog(XLOG_WARNING, "XCantorelleDeviceProxyManager::XremoveOfflineProxy: Device is ONLINE! Device ID:" + juce::String(id));
+            return false;
+        }
+    }
+    xremoveDeviceProxy(static_cast<long long>(id));
+    return true;
+}
+
+// ---- The service's calls ------------------------------------------------------------------------
+
+void XCantorelleDeviceProxyManager::XDeviceHeartBeatReceived(std::uint64_t id, bool& isNew)
+{
+    const juce::ScopedLock lock(m_lock);
+    isNew = m_proxiesByID[static_cast<long long>(id)] == nullptr;
+}
+
+void XCantorelleDeviceProxyManager::XNewDeviceHeartBeatReceived(std::uint64_t id, const juce::String& model,
+                                                                const juce::String& ip, const juce::String& gateway,
+                                                                const juce::String& mask, bool dhcp)
+{
+    if (model.isEmpty())
+        return;
+    XCantorelleDeviceID identity;
+    XfillHeartbeatIdentity(identity, id, model, ip, gateway, mask, dhcp);
+    XDeviceInfoReceived(id, &identity, false);
+}
+
+void XCantorelleDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsigned int statusFlags)
+{
+    XCantorelleDeviceProxy* proxy = nullptr;
+    {
+        const juce::ScopedLock lock(m_lock);
+        proxy = xuseLocked(static_cast<long long>(id));
+    }
+    if (proxy == nullptr)
+        return;
+    proxy->XsetDeviceOnlineStatus(true);
+    proxy->XsetDeviceIDStatusFlag(statusFlags);
+    xrelease(proxy);
+}
+
+XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::xcreateProxy(XCantorelleDeviceID* received)
+{
+    const juce::String modelName = received->XgetDeviceModelName();
+    auto* definition = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(modelName));
+    if (definition == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::XDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name=\""
+                                      + received->XgetDeviceName() + "\" device Model \"" + modelName + "\"");
+        return nullptr;
+    }
+
+    auto* identity = new XCantorelleDeviceID();
+    identity->XcopyFromIDObject(received, false);
+    const auto objectID = definition->XgetDeviceProxyObjectID();
+    std::unique_ptr<XBaseObject> object(XBaseObject::XcreateObject(objectID, nullptr, identity));
+    if (object == nullptr)
+        delete identity; // nothing took it over
+    auto* proxy = dynamic_cast<XCantorelleDeviceProxy*>(object.get());
+    if (proxy == nullptr)
+    {
+        // The object (if any) deletes the identity with itself.
+        XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::XDeviceInfoReceived: Model \"" + modelName + "\" names proxy object "
+                                      + juce::String(objectID) + ", not a proxy of the family; proxy object NOT created!");
+        return nullptr;
+    }
+    object.release();
+    proxy->XsetDeviceDefinitionCache(definition);
+    return proxy;
+}
+
+void XCantorelleDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XCantorelleDeviceID* identity, bool online)
+{
+    if (identity == nullptr)
+        return;
+    const auto key = static_cast<long long>(id);
+
+    // A device that came back offline with another model gets a new proxy. The old one leaves
+    // the maps before the message-thread lock is asked for: the manager's lock is never held
+    // while waiting for it.
+    bool modelChanged = false;
+    {
+        const juce::ScopedLock lock(m_lock);
+        const auto* proxy = m_proxiesByID[key];
+        modelChanged = proxy != nullptr && !proxy->XgetProxyOnlineStatus() && !proxy->XcheckDeviceModelValid(identity);
+    }
+    if (modelChanged)
+        xremoveDeviceProxy(key);
+
+    XCantorelleDeviceProxy* proxy = nullptr;
+    bool added = false;
+    bool created = false;
+    std::vector<XCantorelleDeviceProxy*> displaced;
+    {
+        const juce::ScopedLock lock(m_lock);
+        proxy = m_proxiesByID[key];
+        if (proxy == nullptr)
+        {
+            proxy = xcreateProxy(identity);
+            if (proxy == nullptr)
+                return;
+            created = true;
+            xaddDeviceProxy(key, identity->XgetDeviceName(), proxy, added, displaced);
+            if (!m_proxiesByID.containsValue(proxy) && !m_proxiesByName.containsValue(proxy))
+            {
+                // Neither a usable ID nor a name: nothing could find or delete it later.
+                XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::XDeviceInfoReceived: Device ID " + juce::String(key)
+                                              + " without name cannot be kept; proxy object NOT created!");
+                delete proxy;
+                return;
+            }
+        }
+        // Counted as in use until this call is done with it, so that no removal deletes it.
+        proxy->XremoteCommandStarted();
+    }
+
+    if (!created)
+        proxy->XcheckAndUpdateDeviceID(identity);
+
+    XunderMessageLock([&] {
+        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+        if (added)
+            m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyAddedHandler(proxy); });
+        else
+            m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyUpdatedHandler(proxy); });
+    });
+    for (auto* old : displaced)
+        xdisposeRemoved(old);
+
+    proxy->XsetDeviceOnlineStatus(online);
+    xrelease(proxy);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The process's registry of the Cantorelle family's proxies. It listens to the family's
+// service: a device reported by discovery gets the proxy its model definition names (offline
+// at first), the report's online count brings it online and keeps it so, and information of a
+// device that came back offline with another model replaces its proxy. Proxy listeners are
+// told of additions, updates and removals.
+//
+// Locks: the manager's lock guards the maps only. It is never held while the message-thread
+// lock is asked for (the message thread may be waiting for the manager's lock), while a proxy
+// is told something or while one is deleted; a proxy is deleted only once no command, nor the
+// manager's own use of it, runs on it any more.
+#include "proxies/XCantorelleDeviceProxy.h"
+
+#include "identity/XCantorelleDeviceID.h"
+#include "service/XCantorelleService.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class XCantorelleDeviceProxyManager : public XCantorelleDeviceServiceListener
+{
+public:
+    static XCantorelleDeviceProxyManager* XgetInstance();
+    static void XclearInstance();
+
+    XCantorelleDeviceProxyManager() = default;
+    /** Deletes every proxy (once no command runs on it); they are not announced as removed. */
+    ~XCantorelleDeviceProxyManager() override;
+
+    /** Listens to the Cantorelle service; the DSP read behaviour does not concern the family. */
+    void XstartService(int behaviour = 0);
+    void XstopService();
+
+    void XaddCantorelleProxyAddedListener(XProxyListener* listener);
+    void XaddCantorelleProxyRemovedListener(XProxyListener* listener);
+    void XremoveCantorelleProxyAddedListener(XProxyListener* listener);
+    void XremoveCantorelleProxyRemovedListener(XProxyListener* listener);
+
+    XCantorelleDeviceProxy* XgetCantorelleDeviceProxy(long long id) const;
+    /** Null for an empty name. */
+    XCantorelleDeviceProxy* XgetCantorelleDeviceProxy(const juce::String& name) const;
+    XDeviceID* XgetCantorelleDeviceIDObj(long long id) const;
+    /** Queues command 15 (read all DSP values) on every proxy kept by name. */
+    void XsynchAllRemoteDSPDeviceData();
+    /** Saved devices of the family get no proxy. */
+    void XcreateOfflineDeviceProxy(std::uint64_t, XDeviceID*) {}
+    /** Removes the proxy of an offline device; false (with a warning) when unknown or online. */
+    bool XremoveOfflineProxy(std::uint64_t id);
+    void XsetDeviceProxyOffline(std::uint64_t id);
+
+    // ---- The service's calls ---------------------------------------------------------------------
+    void XDeviceHeartBeatReceived(std::uint64_t id, bool& isNew) override;
+    void XNewDeviceHeartBeatReceived(std::uint64_t id, const juce::String& model, const juce::String& ip,
+                                     const juce::String& gateway, const juce::String& mask, bool dhcp) override;
+    void XupdateDeviceOnlineCount(std::uint64_t id, unsigned int statusFlags) override;
+    void XDeviceInfoReceived(std::uint64_t id, XCantorelleDeviceID* identity, bool online) override;
+
+protected:
+    /** Stores the proxy under its ID (unless negative as a signed number) and its name (unless
+        empty). A proxy it displaces from the ID map leaves the name map too and is appended
+        to displaced, as is one displaced from the name map that no map holds any more. */
+    void xaddDeviceProxy(long long id, const juce::String& name, XCantorelleDeviceProxy* proxy, bool& added,
+                         std::vector<XCantorelleDeviceProxy*>& displaced);
+    /** Takes the proxy of the ID out of the maps, tells the removed listeners and deletes it. */
+    void xremoveDeviceProxy(long long id);
+
+private:
+    /** The ID's proxy, counted as in use (a running command) until release; the lock is held. */
+    XCantorelleDeviceProxy* xuseLocked(long long id) const;
+    static void xrelease(XCantorelleDeviceProxy* proxy);
+    /** Tells the removed listeners and deletes the proxy once nothing runs on it. */
+    void xdisposeRemoved(XCantorelleDeviceProxy* proxy);
+    /** Builds the proxy the model definition names; null (logged) when it names none of the
+        family. */
+    XCantorelleDeviceProxy* xcreateProxy(XCantorelleDeviceID* received);
+
+    mutable juce::CriticalSection m_lock;
+    juce::HashMap<long long, XCantorelleDeviceProxy*> m_proxiesByID { 101 };
+    juce::HashMap<int, XCantorelleDeviceProxy*> m_proxiesByName { 101 };
+    juce::ListenerList<XProxyListener> m_addedListeners;
+    juce::ListenerList<XProxyListener> m_removedListeners;
+    // The listener lists are edited and called from several threads.
+    mutable std::recursive_mutex m_listenerLock;
+
+    static std::atomic<XCantorelleDeviceProxyManager*> C_Singleton;
+    static std::mutex C_singletonLock;
+
+    JUCE_DECLARE_NON_COPYABLE(XCantorelleDeviceProxyManager)
+};

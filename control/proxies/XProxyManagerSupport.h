@@ -1,0 +1,46 @@
+#pragma once
+// What the family proxy managers share: telling listeners under the message-thread lock, every
+// proxy of the two maps once, and the identity a family builds from a new device's heartbeat.
+#include "identity/XDeviceID.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace XProxyManagerSupport
+{
+/** Runs fn holding the message-thread lock; false (fn not run) when it cannot be gained: no
+    message loop, or the calling thread is being stopped. The caller holds no lock of its own
+    (the message thread may be waiting for it). */
+template <class Fn>
+bool XunderMessageLock(Fn&& fn)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return false;
+    const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
+    if (!lock.lockWasGained())
+        return false;
+    fn();
+    return true;
+}
+
+/** Every proxy of the two maps once. */
+template <class Proxy, class Map1, class Map2>
+std::vector<Proxy*> XuniqueProxies(const Map1& byID, const Map2& byName)
+{
+    std::vector<Proxy*> all;
+    for (auto it = byID.begin(); it != byID.end(); ++it)
+        all.push_back(it.getValue());
+    for (auto it = byName.begin(); it != byName.end(); ++it)
+        if (std::find(all.begin(), all.end(), it.getValue()) == all.end())
+            all.push_back(it.getValue());
+    return all;
+}
+
+/** Fills the identity of a device known only from its heartbeat: ID, model, the MAC the ID
+    is made of, the addresses that parse and the DHCP flag. */
+void XfillHeartbeatIdentity(XDeviceID& identity, std::uint64_t id, const juce::String& model, const juce::String& ip,
+                            const juce::String& gateway, const juce::String& mask, bool dhcp);
+} // namespace XProxyManagerSupport

@@ -190,10 +190,12 @@ TEST_F(CantorelleManager, AModelChangedWhileOfflineReplacesTheProxyWithoutTheMap
 TEST_F(CantorelleManager, InformationOfAnOnlineDeviceUpdatesItsProxy)
 {
     auto first = identity(41, "Stage");
-    capturedLog([&] { manager->XDeviceInfoReceived(41, first.get(), true); });
+    capturedLog([&] {
+        manager->XDeviceInfoReceived(41, first.get(), true);
+        settle(manager->XgetCantorelleDeviceProxy(41LL));
+    });
     XCantorelleDeviceProxy* proxy = manager->XgetCantorelleDeviceProxy(41LL);
     ASSERT_NE(proxy, nullptr);
-    settle(proxy);
 
     auto renamed = identity(41, "Lobby");
     manager->XDeviceInfoReceived(41, renamed.get(), true);
@@ -240,7 +242,10 @@ TEST_F(CantorelleManager, ANamelessDeviceWhoseIDIsTakenOverIsRemovedAndAnnounced
 TEST_F(CantorelleManager, OnlyAnOfflineProxyIsRemovedAndTheRemovalWaitsForItsCommand)
 {
     auto record = identity(71, "Foyer");
-    capturedLog([&] { manager->XDeviceInfoReceived(71, record.get(), true); });
+    capturedLog([&] {
+        manager->XDeviceInfoReceived(71, record.get(), true);
+        settle(manager->XgetCantorelleDeviceProxy(71LL));
+    });
     XCantorelleDeviceProxy* proxy = manager->XgetCantorelleDeviceProxy(71LL);
     ASSERT_NE(proxy, nullptr);
 

@@ -30,22 +30,6 @@ void XCantorelleDeviceProxyManager::XclearInstance()
     delete C_Singleton.exchange(nullptr);
 }
 
-XCantorelleDeviceProxyManager::~XCantorelleDeviceProxyManager()
-{
-    std::vector<XCantorelleDeviceProxy*> all;
-    {
-        const juce::ScopedLock lock(m_lock);
-        all = XuniqueProxies<XCantorelleDeviceProxy>(m_proxiesByID, m_proxiesByName);
-        m_proxiesByID.clear();
-        m_proxiesByName.clear();
-    }
-    for (auto* proxy : all)
-    {
-        proxy->XwaitForRunningCommands(-1);
-        delete proxy;
-    }
-}
-
 void XCantorelleDeviceProxyManager::XstartService(int)
 {
     XCantorelleService::XgetInstance()->XaddDeviceServiceListener(this);
@@ -60,63 +44,39 @@ void XCantorelleDeviceProxyManager::XstopService()
 
 void XCantorelleDeviceProxyManager::XaddCantorelleProxyAddedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_addedListeners.add(listener);
+    xaddListener(m_addedListeners, listener);
 }
 
 void XCantorelleDeviceProxyManager::XaddCantorelleProxyRemovedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_removedListeners.add(listener);
+    xaddListener(m_removedListeners, listener);
 }
 
 void XCantorelleDeviceProxyManager::XremoveCantorelleProxyAddedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_addedListeners.remove(listener);
+    xremoveListener(m_addedListeners, listener);
 }
 
 void XCantorelleDeviceProxyManager::XremoveCantorelleProxyRemovedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_removedListeners.remove(listener);
+    xremoveListener(m_removedListeners, listener);
 }
 
 // ---- Look-ups -----------------------------------------------------------------------------------
 
 XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::XgetCantorelleDeviceProxy(long long id) const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_proxiesByID[id];
+    return xproxyByID(id);
 }
 
 XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::XgetCantorelleDeviceProxy(const juce::String& name) const
 {
-    if (name.isEmpty())
-        return nullptr;
-    const juce::ScopedLock lock(m_lock);
-    return m_proxiesByName[name.hashCode()];
+    return xproxyByName(name);
 }
 
 XDeviceID* XCantorelleDeviceProxyManager::XgetCantorelleDeviceIDObj(long long id) const
 {
-    const juce::ScopedLock lock(m_lock);
-    auto* proxy = m_proxiesByID[id];
-    return proxy != nullptr ? proxy->XgetDeviceIDObj() : nullptr;
-}
-
-XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::xuseLocked(long long id) const
-{
-    auto* proxy = m_proxiesByID[id];
-    if (proxy != nullptr)
-        proxy->XremoteCommandStarted();
-    return proxy;
-}
-
-void XCantorelleDeviceProxyManager::xrelease(XCantorelleDeviceProxy* proxy)
-{
-    if (proxy != nullptr)
-        proxy->XremoteCommandEnded();
+    return xidentityByID(id);
 }
 
 void XCantorelleDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
@@ -130,11 +90,7 @@ void XCantorelleDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
 
 void XCantorelleDeviceProxyManager::XsetDeviceProxyOffline(std::uint64_t id)
 {
-    XCantorelleDeviceProxy* proxy = nullptr;
-    {
-        const juce::ScopedLock lock(m_lock);
-        proxy = xuseLocked(static_cast<long long>(id));
-    }
+    auto* proxy = xuse(static_cast<long long>(id));
     if (proxy != nullptr)
         proxy->XsetDeviceOnlineStatus(false);
     xrelease(proxy);
@@ -160,39 +116,32 @@ void XCantorelleDeviceProxyManager::xaddDeviceProxy(long long id, const juce::St
         {
             XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device ID " + tail);
             // No longer the device's proxy: it leaves the name map as well and goes.
-            m_proxiesByID.removeValue(old);
-            m_proxiesByName.removeValue(old);
+            xunindexLocked(old);
             displaced.push_back(old);
         }
         m_proxiesByID.set(id, proxy);
     }
-    if (name.isEmpty() || m_proxiesByName[name.hashCode()] == proxy)
+    if (name.isEmpty() || m_proxiesByName[xnameKey(name)] == proxy)
         return;
-    auto* old = m_proxiesByName[name.hashCode()];
+    auto* old = m_proxiesByName[xnameKey(name)];
     if (old != nullptr)
     {
         XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device Name " + tail);
         // Another device of the same name keeps its proxy under its own ID; one that no map
         // would hold any more goes.
-        if (!m_proxiesByID.containsValue(old) && std::find(displaced.begin(), displaced.end(), old) == displaced.end())
-            displaced.push_back(old);
+        if (!m_proxiesByID.containsValue(old))
+            xnoteDisplaced(displaced, old);
     }
-    m_proxiesByName.set(name.hashCode(), proxy);
+    m_proxiesByName.set(xnameKey(name), proxy);
 }
 
 void XCantorelleDeviceProxyManager::xremoveDeviceProxy(long long id)
 {
-    XCantorelleDeviceProxy* proxy = nullptr;
+    auto* proxy = xtakeOut(id);
+    if (proxy == nullptr)
     {
-        const juce::ScopedLock lock(m_lock);
-        proxy = m_proxiesByID[id];
-        if (proxy == nullptr)
-        {
-            XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::xremoveDeviceProxy: Cannot find Pellanor Device Proxy to delete");
-            return;
-        }
-        m_proxiesByID.removeValue(proxy);
-        m_proxiesByName.removeValue(proxy);
+        XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::xremoveDeviceProxy: Cannot find Pellanor Device Proxy to delete");
+        return;
     }
     xdisposeRemoved(proxy);
 }
@@ -201,10 +150,7 @@ void XCantorelleDeviceProxyManager::xdisposeRemoved(XCantorelleDeviceProxy* prox
 {
     // Told under the message-thread lock when there is one to gain (the listeners are views and
     // the registry); a removal is told in any case, so that nobody keeps the pointer.
-    auto tell = [this, proxy] {
-        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-        m_removedListeners.call([proxy](XProxyListener& l) { l.XproxyRemovedHandler(proxy); });
-    };
+    auto tell = [this, proxy] { xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler); };
     if (!XunderMessageLock(tell))
         tell();
     // In no map, nobody starts a new command on it; what runs ends first.
@@ -252,11 +198,7 @@ void XCantorelleDeviceProxyManager::XNewDeviceHeartBeatReceived(std::uint64_t id
 
 void XCantorelleDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsigned int statusFlags)
 {
-    XCantorelleDeviceProxy* proxy = nullptr;
-    {
-        const juce::ScopedLock lock(m_lock);
-        proxy = xuseLocked(static_cast<long long>(id));
-    }
+    auto* proxy = xuse(static_cast<long long>(id));
     if (proxy == nullptr)
         return;
     proxy->XsetDeviceOnlineStatus(true);
@@ -343,11 +285,7 @@ void XCantorelleDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XCanto
         proxy->XcheckAndUpdateDeviceID(identity);
 
     XunderMessageLock([&] {
-        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-        if (added)
-            m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyAddedHandler(proxy); });
-        else
-            m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyUpdatedHandler(proxy); });
+        xtell(m_addedListeners, proxy, added ? &XProxyListener::XproxyAddedHandler : &XProxyListener::XproxyUpdatedHandler);
     });
     for (auto* old : displaced)
         xdisposeRemoved(old);

@@ -10,6 +10,7 @@
 // is told something or while one is deleted; a proxy is deleted only once no command, nor the
 // manager's own use of it, runs on it any more.
 #include "proxies/XCantorelleDeviceProxy.h"
+#include "proxies/XProxyRegistry.h"
 
 #include "identity/XCantorelleDeviceID.h"
 #include "service/XCantorelleService.h"
@@ -21,7 +22,8 @@
 #include <mutex>
 #include <vector>
 
-class XCantorelleDeviceProxyManager : public XCantorelleDeviceServiceListener
+class XCantorelleDeviceProxyManager : public XCantorelleDeviceServiceListener,
+                                      private XProxyRegistry<XCantorelleDeviceProxy>
 {
 public:
     static XCantorelleDeviceProxyManager* XgetInstance();
@@ -29,7 +31,7 @@ public:
 
     XCantorelleDeviceProxyManager() = default;
     /** Deletes every proxy (once no command runs on it); they are not announced as removed. */
-    ~XCantorelleDeviceProxyManager() override;
+    ~XCantorelleDeviceProxyManager() override = default;
 
     /** Listens to the Cantorelle service; the DSP read behaviour does not concern the family. */
     void XstartService(int behaviour = 0);
@@ -69,25 +71,13 @@ protected:
     void xremoveDeviceProxy(long long id);
 
 private:
-    /** The ID's proxy, counted as in use (a running command) until release; the lock is held. */
-    XCantorelleDeviceProxy* xuseLocked(long long id) const;
-    static void xrelease(XCantorelleDeviceProxy* proxy);
     /** Tells the removed listeners and deletes the proxy once nothing runs on it. */
     void xdisposeRemoved(XCantorelleDeviceProxy* proxy);
     /** Builds the proxy the model definition names; null (logged) when it names none of the
         family. */
     XCantorelleDeviceProxy* xcreateProxy(XCantorelleDeviceID* received);
 
-    mutable juce::CriticalSection m_lock;
-    juce::HashMap<long long, XCantorelleDeviceProxy*> m_proxiesByID { 101 };
-    juce::HashMap<int, XCantorelleDeviceProxy*> m_proxiesByName { 101 };
-    juce::ListenerList<XProxyListener> m_addedListeners;
-    juce::ListenerList<XProxyListener> m_removedListeners;
-    // The listener lists are edited and called from several threads.
-    mutable std::recursive_mutex m_listenerLock;
-
     static std::atomic<XCantorelleDeviceProxyManager*> C_Singleton;
     static std::mutex C_singletonLock;
 
-    JUCE_DECLARE_NON_COPYABLE(XCantorelleDeviceProxyManager)
 };

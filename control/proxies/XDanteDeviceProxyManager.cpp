@@ -31,84 +31,47 @@ void XDanteDeviceProxyManager::XclearInstance()
     delete C_Singleton.exchange(nullptr);
 }
 
-XDanteDeviceProxyManager::~XDanteDeviceProxyManager()
-{
-    std::vector<XDanteDeviceProxy*> all;
-    {
-        const juce::ScopedLock lock(m_lock);
-        for (auto it = m_proxiesByName.begin(); it != m_proxiesByName.end(); ++it)
-            all.push_back(it.getValue());
-        for (auto it = m_proxiesByID.begin(); it != m_proxiesByID.end(); ++it)
-            all.push_back(it.getValue());
-        m_proxiesByID.clear();
-        m_proxiesByName.clear();
-    }
-    // A proxy may sit in both maps: each is deleted once.
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    for (auto* proxy : all)
-    {
-        proxy->XwaitForRunningCommands(-1);
-        delete proxy;
-    }
-}
-
 // ---- Listeners ----------------------------------------------------------------------------------
 
 void XDanteDeviceProxyManager::XaddDanteProxyAddedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_addedListeners.add(listener);
+    xaddListener(m_addedListeners, listener);
 }
 
 void XDanteDeviceProxyManager::XaddDanteProxyRemovedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_removedListeners.add(listener);
+    xaddListener(m_removedListeners, listener);
 }
 
 void XDanteDeviceProxyManager::XremoveDanteProxyAddedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_addedListeners.remove(listener);
+    xremoveListener(m_addedListeners, listener);
 }
 
 void XDanteDeviceProxyManager::XremoveDanteProxyRemovedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_removedListeners.remove(listener);
+    xremoveListener(m_removedListeners, listener);
 }
 
 void XDanteDeviceProxyManager::XannounceAddedProxy(XDanteDeviceProxy* proxy)
 {
-    if (proxy == nullptr)
-        return;
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyAddedHandler(proxy); });
+    if (proxy != nullptr)
+        xtell(m_addedListeners, proxy, &XProxyListener::XproxyAddedHandler);
 }
 
 // ---- Look-ups -----------------------------------------------------------------------------------
 
 XDanteDeviceProxy* XDanteDeviceProxyManager::XgetDanteDeviceProxy(long long id) const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_proxiesByID[id];
+    return xproxyByID(id);
 }
 
 XDanteDeviceProxy* XDanteDeviceProxyManager::XgetDanteDeviceProxy(const juce::String& name) const
 {
-    if (name.isEmpty())
-        return nullptr;
-    const juce::ScopedLock lock(m_lock);
-    return m_proxiesByName[name.hashCode64()];
+    return xproxyByName(name);
 }
 
 // ---- Registering ----------------------------------------------------------------------------------
-
-bool XDanteDeviceProxyManager::xisIndexedLocked(XDanteDeviceProxy* proxy) const
-{
-    return m_proxiesByID.containsValue(proxy) || m_proxiesByName.containsValue(proxy);
-}
 
 void XDanteDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String& name, XDanteDeviceProxy* proxy,
                                                bool& announce)
@@ -147,7 +110,7 @@ void XDanteDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String&
 
         if (name.isNotEmpty())
         {
-            const juce::int64 hash = name.hashCode64();
+            const juce::int64 hash = xnameKey(name);
             auto* old = m_proxiesByName[hash];
             if (old == nullptr)
             {
@@ -162,8 +125,8 @@ void XDanteDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String&
                 m_proxiesByName.set(hash, proxy);
                 // Another device of the same name keeps its proxy under its own ID; one that
                 // no map holds any more goes.
-                if (!xisIndexedLocked(old) && std::find(displaced.begin(), displaced.end(), old) == displaced.end())
-                    displaced.push_back(old);
+                if (!xisIndexedLocked(old))
+                    xnoteDisplaced(displaced, old);
             }
         }
     }
@@ -176,27 +139,18 @@ void XDanteDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String&
 
 void XDanteDeviceProxyManager::xremoveDeviceProxy(long long id)
 {
-    XDanteDeviceProxy* proxy = nullptr;
+    auto* proxy = xtakeOut(id);
+    if (proxy == nullptr)
     {
-        const juce::ScopedLock lock(m_lock);
-        proxy = m_proxiesByID[id];
-        if (proxy == nullptr)
-        {
-            XLogger::Xlog(XLOG_ERROR, "XDanteDeviceProxyManager::xremoveDeviceProxy: Cannot find Dante Device Proxy to delete");
-            return;
-        }
-        m_proxiesByID.removeValue(proxy);
-        m_proxiesByName.removeValue(proxy);
+        XLogger::Xlog(XLOG_ERROR, "XDanteDeviceProxyManager::xremoveDeviceProxy: Cannot find Dante Device Proxy to delete");
+        return;
     }
     xdisposeRemoved(id, proxy);
 }
 
 void XDanteDeviceProxyManager::xdisposeRemoved(long long, XDanteDeviceProxy* proxy)
 {
-    {
-        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-        m_removedListeners.call([proxy](XProxyListener& l) { l.XproxyRemovedHandler(proxy); });
-    }
+    xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler);
     // A worker may still run a command on it; nobody can start a new one, it is in no map.
     XDeviceProxy::XdeleteRemovedProxy(proxy);
 }
@@ -225,18 +179,11 @@ bool XDanteDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)
 
 void XDanteDeviceProxyManager::XsetDeviceProxyOffline(std::uint64_t id)
 {
-    XDanteDeviceProxy* proxy = nullptr;
-    {
-        const juce::ScopedLock lock(m_lock);
-        proxy = m_proxiesByID[static_cast<long long>(id)];
-        // Counted as a running command, so that a removal on another thread waits for it.
-        if (proxy != nullptr)
-            proxy->XremoteCommandStarted();
-    }
-    if (proxy == nullptr)
-        return;
-    proxy->XsetDeviceOnlineStatus(false);
-    proxy->XremoteCommandEnded();
+    // Counted as in use, so that a removal on another thread waits for it.
+    auto* proxy = xuse(static_cast<long long>(id));
+    if (proxy != nullptr)
+        proxy->XsetDeviceOnlineStatus(false);
+    xrelease(proxy);
 }
 
 // ---- Renaming -------------------------------------------------------------------------------------
@@ -247,8 +194,8 @@ bool XDanteDeviceProxyManager::XrenameDanteDeviceProxy(XDanteDeviceProxy* proxy,
     if (proxy == nullptr || oldName.isEmpty() || newName.isEmpty())
         return false;
     const juce::ScopedLock lock(m_lock);
-    const juce::int64 oldHash = oldName.hashCode64();
-    const juce::int64 newHash = newName.hashCode64();
+    const juce::int64 oldHash = xnameKey(oldName);
+    const juce::int64 newHash = xnameKey(newName);
     if (!m_proxiesByName.contains(oldHash) || m_proxiesByName.contains(newHash) || m_proxiesByName[oldHash] != proxy)
         return false;
     m_proxiesByName.remove(oldHash);

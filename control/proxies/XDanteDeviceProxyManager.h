@@ -8,6 +8,7 @@
 // while a proxy is told it went offline or while one is deleted; a proxy is deleted only once
 // no command runs on it any more. The manager takes no message-thread lock.
 #include "proxies/XDanteDeviceProxy.h"
+#include "proxies/XProxyRegistry.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -16,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-class XDanteDeviceProxyManager
+class XDanteDeviceProxyManager : private XProxyRegistry<XDanteDeviceProxy, juce::int64>
 {
 public:
     /** Device IDs above this (48 bits: a MAC) are kept by name only. */
@@ -27,7 +28,7 @@ public:
 
     XDanteDeviceProxyManager() = default;
     /** Deletes every proxy once (after the commands running on it), telling nobody. */
-    ~XDanteDeviceProxyManager();
+    ~XDanteDeviceProxyManager() = default;
 
     /** Nothing to start or stop: no source of Dante devices runs in the programs. */
     void XstartService() {}
@@ -65,22 +66,11 @@ public:
     void xremoveDeviceProxy(long long id);
 
 private:
-    /** Under the lock: whether any map holds the proxy. */
-    bool xisIndexedLocked(XDanteDeviceProxy* proxy) const;
     /** Without the lock: tells the removed listeners, forgets the device's parameter-proxy
         identity cache and deletes the proxy once no command runs on it. */
     void xdisposeRemoved(long long id, XDanteDeviceProxy* proxy);
 
-    mutable juce::CriticalSection m_lock;
-    juce::HashMap<long long, XDanteDeviceProxy*> m_proxiesByID { 101 };
-    juce::HashMap<juce::int64, XDanteDeviceProxy*> m_proxiesByName { 101 };
-    juce::ListenerList<XProxyListener> m_addedListeners;
-    juce::ListenerList<XProxyListener> m_removedListeners;
-    // Listeners may be told from any thread that registers or removes a proxy.
-    mutable std::recursive_mutex m_listenerLock;
-
     static std::atomic<XDanteDeviceProxyManager*> C_Singleton;
     static std::mutex C_singletonLock;
 
-    JUCE_DECLARE_NON_COPYABLE(XDanteDeviceProxyManager)
 };

@@ -34,22 +34,6 @@ void XDravikDeviceProxyManager::XclearInstance()
     delete C_Singleton.exchange(nullptr);
 }
 
-XDravikDeviceProxyManager::~XDravikDeviceProxyManager()
-{
-    std::vector<XDravikDeviceProxy*> all;
-    {
-        const juce::ScopedLock lock(m_lock);
-        all = XuniqueProxies<XDravikDeviceProxy>(m_proxiesByID, m_proxiesByName);
-        m_proxiesByID.clear();
-        m_proxiesByName.clear();
-    }
-    for (auto* proxy : all)
-    {
-        proxy->XwaitForRunningCommands(-1);
-        delete proxy;
-    }
-}
-
 void XDravikDeviceProxyManager::XstartService(OrvaneDSPDeviceProxyBehaviour behaviour, OrvaneDravikDeviceProxyMode mode)
 {
     C_proxyBehaviour = behaviour;
@@ -66,42 +50,34 @@ void XDravikDeviceProxyManager::XstopService()
 
 void XDravikDeviceProxyManager::XaddDravikProxyAddedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_addedListeners.add(listener);
+    xaddListener(m_addedListeners, listener);
 }
 
 void XDravikDeviceProxyManager::XaddDravikProxyRemovedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_removedListeners.add(listener);
+    xaddListener(m_removedListeners, listener);
 }
 
 void XDravikDeviceProxyManager::XremoveDravikProxyAddedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_addedListeners.remove(listener);
+    xremoveListener(m_addedListeners, listener);
 }
 
 void XDravikDeviceProxyManager::XremoveDravikProxyRemovedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_removedListeners.remove(listener);
+    xremoveListener(m_removedListeners, listener);
 }
 
 // ---- Look-ups -----------------------------------------------------------------------------------
 
 XDravikDeviceProxy* XDravikDeviceProxyManager::XgetDravikDeviceProxy(long long id) const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_proxiesByID[id];
+    return xproxyByID(id);
 }
 
 XDravikDeviceProxy* XDravikDeviceProxyManager::XgetDravikDeviceProxy(const juce::String& name) const
 {
-    if (name.isEmpty())
-        return nullptr;
-    const juce::ScopedLock lock(m_lock);
-    return m_proxiesByName[name.hashCode()];
+    return xproxyByName(name);
 }
 
 bool XDravikDeviceProxyManager::XgetDravikDSPDeviceProxyList(juce::Array<XDravikDSPDeviceProxy*>& out) const
@@ -115,9 +91,7 @@ bool XDravikDeviceProxyManager::XgetDravikDSPDeviceProxyList(juce::Array<XDravik
 
 XDeviceID* XDravikDeviceProxyManager::XgetDravikDeviceIDObj(long long id) const
 {
-    const juce::ScopedLock lock(m_lock);
-    auto* proxy = m_proxiesByID[id];
-    return proxy != nullptr ? proxy->XgetDeviceIDObj() : nullptr;
+    return xidentityByID(id);
 }
 
 void XDravikDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
@@ -142,12 +116,6 @@ void XDravikDeviceProxyManager::XsetDeviceProxyOffline(std::uint64_t id)
 
 // ---- Adding and removing ------------------------------------------------------------------------
 
-void XDravikDeviceProxyManager::xforgetLocked(XDravikDeviceProxy* proxy)
-{
-    m_proxiesByID.removeValue(proxy);
-    m_proxiesByName.removeValue(proxy);
-}
-
 void XDravikDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String& name, XDravikDeviceProxy* proxy,
                                                 bool& added, std::vector<XDravikDeviceProxy*>& displaced)
 {
@@ -165,7 +133,7 @@ void XDravikDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String
             XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device ID \""
                                           + juce::String(id) + "\" device Name \"" + name + "\"");
             // The older proxy is no longer reachable by its ID: it goes altogether.
-            xforgetLocked(old);
+            xunindexLocked(old);
             displaced.push_back(old);
         }
         m_proxiesByID.set(id, proxy);
@@ -195,16 +163,11 @@ void XDravikDeviceProxyManager::xstoreNameLocked(long long id, const juce::Strin
 
 void XDravikDeviceProxyManager::xremoveDeviceProxy(long long id)
 {
-    XDravikDeviceProxy* proxy = nullptr;
+    auto* proxy = xtakeOut(id);
+    if (proxy == nullptr)
     {
-        const juce::ScopedLock lock(m_lock);
-        proxy = m_proxiesByID[id];
-        if (proxy == nullptr)
-        {
-            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xremoveDeviceProxy: Cannot find Pellanor Device Proxy to delete");
-            return;
-        }
-        xforgetLocked(proxy);
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xremoveDeviceProxy: Cannot find Pellanor Device Proxy to delete");
+        return;
     }
     xdeleteRemoved(proxy);
 }
@@ -213,10 +176,7 @@ void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
 {
     // Told under the message-thread lock when there is one to gain (the listeners are views and
     // the registry); a removal is told in any case, so that nobody keeps the pointer.
-    auto tell = [this, proxy] {
-        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-        m_removedListeners.call([proxy](XProxyListener& l) { l.XproxyRemovedHandler(proxy); });
-    };
+    auto tell = [this, proxy] { xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler); };
     if (!XunderMessageLock(tell))
         tell();
     // A worker may still run a command on it; nobody can start a new one, it is in no map.
@@ -409,11 +369,7 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
     }
 
     XunderMessageLock([&] {
-        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-        if (added)
-            m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyAddedHandler(proxy); });
-        else
-            m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyUpdatedHandler(proxy); });
+        xtell(m_addedListeners, proxy, added ? &XProxyListener::XproxyAddedHandler : &XProxyListener::XproxyUpdatedHandler);
     });
     for (auto* old : displaced)
         xdeleteRemoved(old);

@@ -159,20 +159,8 @@ void XCantorelleDeviceProxyManager::xdisposeRemoved(XCantorelleDeviceProxy* prox
 
 bool XCantorelleDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)
 {
-    {
-        const juce::ScopedLock lock(m_lock);
-        auto* proxy = m_proxiesByID[static_cast<long long>(id)];
-        if (proxy == nullptr)
-        {
-            XLogger::Xlog(XLOG_WARNING, "XCantorelleDeviceProxyManager::XremoveOfflineProxy: Device Not found! Device ID:" + juce::String(id));
-            return false;
-        }
-        if (proxy->XgetProxyOnlineStatus())
-        {
-            XLogger::Xlog(XLOG_WARNING, "XCantorelleDeviceProxyManager::XremoveOfflineProxy: Device is ONLINE! Device ID:" + juce::String(id));
-            return false;
-        }
-    }
+    if (!xisRemovableOffline(id, "XCantorelleDeviceProxyManager"))
+        return false;
     xremoveDeviceProxy(static_cast<long long>(id));
     return true;
 }
@@ -208,32 +196,9 @@ void XCantorelleDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, u
 
 XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::xcreateProxy(XCantorelleDeviceID* received)
 {
-    const juce::String modelName = received->XgetDeviceModelName();
-    auto* definition = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(modelName));
-    if (definition == nullptr)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::XDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name=\""
-                                      + received->XgetDeviceName() + "\" device Model \"" + modelName + "\"");
-        return nullptr;
-    }
-
-    auto* identity = new XCantorelleDeviceID();
-    identity->XcopyFromIDObject(received, false);
-    const auto objectID = definition->XgetDeviceProxyObjectID();
-    std::unique_ptr<XBaseObject> object(XBaseObject::XcreateObject(objectID, nullptr, identity));
-    if (object == nullptr)
-        delete identity; // nothing took it over
-    auto* proxy = dynamic_cast<XCantorelleDeviceProxy*>(object.get());
-    if (proxy == nullptr)
-    {
-        // The object (if any) deletes the identity with itself.
-        XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::XDeviceInfoReceived: Model \"" + modelName + "\" names proxy object "
-                                      + juce::String(objectID) + ", not a proxy of the family; proxy object NOT created!");
-        return nullptr;
-    }
-    object.release();
-    proxy->XsetDeviceDefinitionCache(definition);
-    return proxy;
+    return XcreateFamilyProxy<XCantorelleDeviceProxy, XCantorelleDeviceID>(
+        "XCantorelleDeviceProxyManager", received, received->XgetDeviceModelName(),
+        [](XCantorelleDeviceID*, XDravikDeviceDefinition*) {});
 }
 
 void XCantorelleDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XCantorelleDeviceID* identity, bool online)

@@ -157,22 +157,8 @@ void XDanteDeviceProxyManager::xdisposeRemoved(long long, XDanteDeviceProxy* pro
 
 bool XDanteDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)
 {
-    XDanteDeviceProxy* proxy = nullptr;
-    {
-        const juce::ScopedLock lock(m_lock);
-        proxy = m_proxiesByID[static_cast<long long>(id)];
-        if (proxy == nullptr)
-        {
-            XLogger::Xlog(XLOG_WARNING, "XDanteDeviceProxyManager::XremoveOfflineProxy: Device Not found! Device ID:" + juce::String(id));
-            return false;
-        }
-        // Asked under the lock: the proxy cannot be deleted by another removal meanwhile.
-        if (proxy->XgetProxyOnlineStatus())
-        {
-            XLogger::Xlog(XLOG_WARNING, "XDanteDeviceProxyManager::XremoveOfflineProxy: Device is ONLINE! Device ID:" + juce::String(id));
-            return false;
-        }
-    }
+    if (!xisRemovableOffline(id, "XDanteDeviceProxyManager"))
+        return false;
     xremoveDeviceProxy(static_cast<long long>(id));
     return true;
 }

@@ -186,20 +186,8 @@ void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
 
 bool XDravikDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)
 {
-    {
-        const juce::ScopedLock lock(m_lock);
-        auto* proxy = m_proxiesByID[static_cast<long long>(id)];
-        if (proxy == nullptr)
-        {
-            XLogger::Xlog(XLOG_WARNING, "XDravikDeviceProxyManager::XremoveOfflineProxy: Device Not found! Device ID:" + juce::String(id));
-            return false;
-        }
-        if (proxy->XgetProxyOnlineStatus())
-        {
-            XLogger::Xlog(XLOG_WARNING, "XDravikDeviceProxyManager::XremoveOfflineProxy: Device is ONLINE! Device ID:" + juce::String(id));
-            return false;
-        }
-    }
+    if (!xisRemovableOffline(id, "XDravikDeviceProxyManager"))
+        return false;
     xremoveDeviceProxy(static_cast<long long>(id));
     return true;
 }
@@ -282,33 +270,9 @@ void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, boo
 
 XDravikDeviceProxy* XDravikDeviceProxyManager::xcreateProxy(XDeviceID* received, const juce::String& modelName)
 {
-    auto* definition = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(modelName));
-    if (definition == nullptr)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::XDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name=\""
-                                      + received->XgetDeviceName() + "\" device Model \"" + modelName + "\"");
-        return nullptr;
-    }
-
-    auto* identity = new XDravikDeviceID();
-    identity->XcopyFromIDObject(received, false);
-    XDravikDeviceProxy::xmapCardIDs(identity, definition);
-
-    const auto objectID = definition->XgetDeviceProxyObjectID();
-    std::unique_ptr<XBaseObject> object(XBaseObject::XcreateObject(objectID, nullptr, identity));
-    if (object == nullptr)
-        delete identity; // nothing took it over
-    auto* proxy = dynamic_cast<XDravikDeviceProxy*>(object.get());
-    if (proxy == nullptr)
-    {
-        // The object (if any) deletes the identity with itself.
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::XDeviceInfoReceived: Model \"" + modelName + "\" names proxy object "
-                                      + juce::String(objectID) + ", not a proxy of the family; proxy object NOT created!");
-        return nullptr;
-    }
-    object.release();
-    proxy->XsetDeviceDefinitionCache(definition);
-    return proxy;
+    return XcreateFamilyProxy<XDravikDeviceProxy, XDravikDeviceID>(
+        "XDravikDeviceProxyManager", received, modelName,
+        [](XDravikDeviceID* identity, XDravikDeviceDefinition* definition) { XDravikDeviceProxy::xmapCardIDs(identity, definition); });
 }
 
 void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID* identity, bool online, bool wanBased)

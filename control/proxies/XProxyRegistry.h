@@ -7,6 +7,8 @@
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XProxyManagerSupport.h"
 
+#include "foundation/XLogger.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -116,6 +118,21 @@ protected:
     {
         if (std::find(displaced.begin(), displaced.end(), proxy) == displaced.end())
             displaced.push_back(proxy);
+    }
+
+    /** Whether the ID has a proxy and it is offline, so that it may be removed; otherwise logs
+        why not (a warning beginning with the manager's name) and answers false. */
+    bool xisRemovableOffline(std::uint64_t id, const char* manager) const
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto* proxy = m_proxiesByID[static_cast<long long>(id)];
+        const char* refusal = proxy == nullptr ? "::XremoveOfflineProxy: Device Not found! Device ID:"
+                              : proxy->XgetProxyOnlineStatus() ? "::XremoveOfflineProxy: Device is ONLINE! Device ID:"
+                                                               : nullptr;
+        if (refusal == nullptr)
+            return true;
+        XLogger::Xlog(XLOG_WARNING, juce::String(manager) + refusal + juce::String(id));
+        return false;
     }
 
     /** Takes the ID's proxy out of both maps; null (nothing changed) when there is none. */

@@ -30,7 +30,18 @@ void XCantorelleDeviceProxyManager::XclearInstance()
     delete C_Singleton.exchange(nullptr);
 }
 
-void XCantorelleDeviceProxyManager::XstartService(int)
+XCantorelleDeviceProxyManager::XCantorelleDeviceProxyManager()
+{
+    XDSPProxyManager::XsetCantorelleDeviceLookup(this);
+}
+
+XCantorelleDeviceProxyManager::~XCantorelleDeviceProxyManager()
+{
+    if (XDSPProxyManager::XgetCantorelleDeviceLookup() == this)
+        XDSPProxyManager::XsetCantorelleDeviceLookup(nullptr);
+}
+
+void XCantorelleDeviceProxyManager::XstartService(OrvaneDSPDeviceProxyBehaviour)
 {
     XCantorelleService::XgetInstance()->XaddDeviceServiceListener(this);
 }
@@ -77,6 +88,16 @@ XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::XgetCantorelleDeviceProxy
 XDeviceID* XCantorelleDeviceProxyManager::XgetCantorelleDeviceIDObj(long long id) const
 {
     return xidentityByID(id);
+}
+
+bool XCantorelleDeviceProxyManager::XgetDeviceOnlineStatus(long long id, bool& online)
+{
+    const juce::ScopedLock lock(m_lock);
+    auto* proxy = m_proxiesByID[id];
+    if (proxy == nullptr)
+        return false;
+    online = proxy->XgetProxyOnlineStatus();
+    return true;
 }
 
 void XCantorelleDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
@@ -153,6 +174,8 @@ void XCantorelleDeviceProxyManager::xdisposeRemoved(XCantorelleDeviceProxy* prox
     auto tell = [this, proxy] { xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler); };
     if (!XunderMessageLock(tell))
         tell();
+    // The parameter proxies let go of its identity (a send that copied it keeps the copy).
+    XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
     // In no map, nobody starts a new command on it; what runs ends first.
     XDeviceProxy::XdeleteRemovedProxy(proxy);
 }

@@ -9,7 +9,9 @@
 // lock is asked for (the message thread may be waiting for the manager's lock), while a proxy
 // is told something or while one is deleted; a proxy is deleted only once no command, nor the
 // manager's own use of it, runs on it any more.
+#include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XCantorelleDeviceProxy.h"
+#include "proxies/XDSPProxyManager.h"
 #include "proxies/XProxyRegistry.h"
 
 #include "identity/XCantorelleDeviceID.h"
@@ -23,18 +25,20 @@
 #include <vector>
 
 class XCantorelleDeviceProxyManager : public XCantorelleDeviceServiceListener,
+                                      public XDSPDeviceLookup,
                                       private XProxyRegistry<XCantorelleDeviceProxy>
 {
 public:
     static XCantorelleDeviceProxyManager* XgetInstance();
     static void XclearInstance();
 
-    XCantorelleDeviceProxyManager() = default;
+    /** Becomes where the parameter proxies find Cantorelle devices. */
+    XCantorelleDeviceProxyManager();
     /** Deletes every proxy (once no command runs on it); they are not announced as removed. */
-    ~XCantorelleDeviceProxyManager() override = default;
+    ~XCantorelleDeviceProxyManager() override;
 
     /** Listens to the Cantorelle service; the DSP read behaviour does not concern the family. */
-    void XstartService(int behaviour = 0);
+    void XstartService(OrvaneDSPDeviceProxyBehaviour behaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll);
     void XstopService();
 
     void XaddCantorelleProxyAddedListener(XProxyListener* listener);
@@ -46,6 +50,10 @@ public:
     /** Null for an empty name. */
     XCantorelleDeviceProxy* XgetCantorelleDeviceProxy(const juce::String& name) const;
     XDeviceID* XgetCantorelleDeviceIDObj(long long id) const;
+
+    // ---- The parameter proxies' look-up ------------------------------------------------------------
+    XDeviceID* XgetDeviceIDObj(long long id) override { return XgetCantorelleDeviceIDObj(id); }
+    bool XgetDeviceOnlineStatus(long long id, bool& online) override;
     /** Queues command 15 (read all DSP values) on every proxy kept by name. */
     void XsynchAllRemoteDSPDeviceData();
     /** Saved devices of the family get no proxy. */

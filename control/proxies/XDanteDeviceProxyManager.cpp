@@ -148,9 +148,11 @@ void XDanteDeviceProxyManager::xremoveDeviceProxy(long long id)
     xdisposeRemoved(id, proxy);
 }
 
-void XDanteDeviceProxyManager::xdisposeRemoved(long long, XDanteDeviceProxy* proxy)
+void XDanteDeviceProxyManager::xdisposeRemoved(long long id, XDanteDeviceProxy* proxy)
 {
     xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler);
+    // The parameter proxies forget the identity they took from it.
+    XDSPProxyManager::XclearDeviceIDCaches(static_cast<std::uint64_t>(id));
     // A worker may still run a command on it; nobody can start a new one, it is in no map.
     XDeviceProxy::XdeleteRemovedProxy(proxy);
 }

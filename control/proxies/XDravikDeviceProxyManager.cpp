@@ -1,5 +1,6 @@
 #include "proxies/XDravikDeviceProxyManager.h"
 
+#include "proxies/XDSPProxyManager.h"
 #include "proxies/XProxyClock.h"
 #include "proxies/XProxyManagerSupport.h"
 
@@ -179,6 +180,8 @@ void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
     auto tell = [this, proxy] { xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler); };
     if (!XunderMessageLock(tell))
         tell();
+    // The parameter proxies let go of its identity (a send that copied it keeps the copy).
+    XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
     // A worker may still run a command on it; nobody can start a new one, it is in no map.
     proxy->XwaitForRunningCommands(-1);
     delete proxy;

@@ -3,6 +3,10 @@
 #include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XDanteDeviceProxy.h"
 #include "proxies/XDeviceProxy.h"
+#include "proxies/XDSP3rdPartyProxy.h"
+#include "proxies/XDSPCantorelleProxy.h"
+#include "proxies/XDSPGenericProxy.h"
+#include "proxies/XDSPOrvaneProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
 
 #include "model/XObjectFactory.h"

@@ -4,6 +4,7 @@
 // lock that guards the two maps, and the listeners told of added and removed proxies.
 //
 // The lock guards the maps only; listeners are called, and proxies deleted, without it.
+#include "proxies/XDSPProxyManager.h"
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XProxyManagerSupport.h"
 
@@ -24,7 +25,8 @@ public:
     XProxyRegistry& operator=(const XProxyRegistry&) = delete;
 
 protected:
-    /** Deletes every proxy once, after the commands running on it, telling nobody. */
+    /** Deletes every proxy once, after the commands running on it, telling nobody; the
+        parameter proxies let go of its identity first. */
     ~XProxyRegistry()
     {
         std::vector<Proxy*> all;
@@ -36,6 +38,7 @@ protected:
         }
         for (auto* proxy : all)
         {
+            XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
             proxy->XwaitForRunningCommands(-1);
             delete proxy;
         }

@@ -4,7 +4,7 @@
 // the lines logged for IDs that build nothing.
 #include "../model/ModelTestSupport.h"
 
-#include "compilable/XDSPModuleComponent.h"
+#include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XDSPModuleObjects.h"
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XIOBoardDefinition.h"
@@ -20,6 +20,7 @@
 #include "project/XSystemComponent.h"
 #include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XDeviceProxy.h"
+#include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "registry/XPhysicalDevice.h"
 

@@ -217,6 +217,39 @@ TEST_F(CantorelleProxyNet, ASecondReadWhileOneRunsAnswersAtOnceWithoutReading)
     EXPECT_EQ(requestsByTarget().at(target(5)), 2);
 }
 
+TEST_F(CantorelleProxyNet, OfReadsStartedTogetherExactlyOneReads)
+{
+    XCantorelleDSPDeviceProxy* proxy = bringOnline();
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_TRUE(eventually([&] { return proxy->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready; }));
+    ASSERT_TRUE(settled(proxy));
+    ASSERT_EQ(requestsByTarget().at(target(0)), 1);
+
+    // The busy flag is tested and set in one step: of readers let go at the same moment only
+    // one gets past it, the others answer at once.
+    server.hold(target(0));
+    constexpr int readers = 8;
+    std::atomic<bool> go { false };
+    std::atomic<int> answered { 0 };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < readers; ++i)
+        threads.emplace_back([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            if (proxy->XupdateAllDSPValueFromNetwork())
+                ++answered;
+        });
+    go = true;
+    EXPECT_TRUE(eventually([&] { return answered.load() == readers - 1; }));
+    EXPECT_TRUE(eventually([&] { return requestsByTarget().at(target(0)) == 2; }));
+    server.release();
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(answered.load(), readers);
+    EXPECT_EQ(requestsByTarget().at(target(0)), 2);
+    EXPECT_EQ(requestsByTarget().at(target(15)), 2);
+}
+
 TEST_F(CantorelleProxyNet, ADeviceThatComesBackIsReadAgainOnTheSameParameterProxies)
 {
     XCantorelleDSPDeviceProxy* proxy = bringOnline();

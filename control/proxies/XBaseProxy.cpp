@@ -260,6 +260,20 @@ void XBaseProxy::XremoteCommandEnded()
     m_commandsEnded.notify_all();
 }
 
+void XBaseProxy::XdeleteWhenIdle(XBaseProxy* proxy)
+{
+    if (proxy == nullptr)
+        return;
+    proxy->XwaitForRunningCommands(-1);
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        delete proxy;
+        return;
+    }
+    const juce::MessageManagerLock messageLock;
+    delete proxy;
+}
+
 // ---- Online status and broadcasts ---------------------------------------------------------------
 
 bool XBaseProxy::XsetProxyOnlineStatus(bool online)

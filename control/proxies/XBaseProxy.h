@@ -217,6 +217,13 @@ public:
     void XremoteCommandStarted();
     void XremoteCommandEnded();
 
+    /** Deletes a proxy that no registry holds any more: once no command runs on it, and with
+        the message thread held, since that thread may be delivering one of its broadcasts
+        (JUCE lets a broadcaster go only there or under its lock). Without a message loop
+        nobody delivers, and a stopping loop delivers nothing more either. The caller holds
+        no lock of its own. */
+    static void XdeleteWhenIdle(XBaseProxy* proxy);
+
 private:
     bool xprocess(XProxyProcessingMode mode, XProxyCommandType command, std::initializer_list<juce::var> arguments);
     bool xunknownCommand(XProxyCommandType command, int count);

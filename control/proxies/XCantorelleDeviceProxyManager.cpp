@@ -177,7 +177,7 @@ void XCantorelleDeviceProxyManager::xdisposeRemoved(XCantorelleDeviceProxy* prox
     // The parameter proxies let go of its identity (a send that copied it keeps the copy).
     XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
     // In no map, nobody starts a new command on it; what runs ends first.
-    XDeviceProxy::XdeleteRemovedProxy(proxy);
+    XBaseProxy::XdeleteWhenIdle(proxy);
 }
 
 bool XCantorelleDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)

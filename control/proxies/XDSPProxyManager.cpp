@@ -56,20 +56,6 @@ juce::var valueFromText(XDSPProxy* proxy, const juce::String& text)
         value = text.getIntValue();
     return value;
 }
-
-/** Deletes a proxy once nothing runs on it. JUCE lets a broadcaster go only on the message
-    thread or under its lock; without a message loop nobody delivers anything. */
-void deleteProxy(XDSPProxy* proxy)
-{
-    proxy->XwaitForRunningCommands(-1);
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        delete proxy;
-        return;
-    }
-    const juce::MessageManagerLock messageLock;
-    delete proxy;
-}
 } // namespace
 
 // ---- Singleton ----------------------------------------------------------------------------------
@@ -119,7 +105,7 @@ XDSPProxyManager::~XDSPProxyManager()
         m_valueTypes.clear();
     }
     for (auto* proxy : proxies)
-        deleteProxy(proxy);
+        XBaseProxy::XdeleteWhenIdle(proxy);
 }
 
 void XDSPProxyManager::xreloadCountdown()
@@ -685,7 +671,7 @@ void XDSPProxyManager::xcleanup()
         XDSPProxy::C_needDSPProxyCleanup = true;
 
     for (auto* proxy : removed)
-        deleteProxy(proxy);
+        XBaseProxy::XdeleteWhenIdle(proxy);
     for (auto* map : emptyMaps)
         delete map;
     for (auto* list : emptyLists)

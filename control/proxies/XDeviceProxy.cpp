@@ -20,20 +20,6 @@ XDeviceProxy::~XDeviceProxy()
             timer->XremoveTimerListener(this);
 }
 
-void XDeviceProxy::XdeleteRemovedProxy(XDeviceProxy* proxy)
-{
-    if (proxy == nullptr)
-        return;
-    proxy->XwaitForRunningCommands(-1);
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        delete proxy;
-        return;
-    }
-    const juce::MessageManagerLock messageLock;
-    delete proxy;
-}
-
 void XDeviceProxy::XobjectInitialize()
 {
     m_onlineCountdown = -1;

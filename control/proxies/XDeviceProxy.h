@@ -35,13 +35,6 @@ public:
     /** Leaves the network tick first. */
     ~XDeviceProxy() override;
 
-    /** Deletes a proxy that no manager map holds any more: once no command runs on it, and
-        with the message thread held, since that thread may be delivering one of its
-        broadcasts (JUCE lets a broadcaster go only there or under its lock). Without a
-        message loop nobody delivers, and a stopping loop delivers nothing more either. The
-        caller holds no lock of its own. */
-    static void XdeleteRemovedProxy(XDeviceProxy* proxy);
-
     /** Countdown -1, not ready, then offline through the base. */
     void XobjectInitialize() override;
 

@@ -240,7 +240,7 @@ void XPellanorDeviceProxyManager::xdisposeProxies(const std::vector<XPellanorDev
 
 void XPellanorDeviceProxyManager::xdeleteOnMessageThreadTerms(XPellanorDeviceProxy* proxy)
 {
-    XDeviceProxy::XdeleteRemovedProxy(proxy);
+    XBaseProxy::XdeleteWhenIdle(proxy);
 }
 
 void XPellanorDeviceProxyManager::xremoveDeviceProxy(long long deviceID)

@@ -21,36 +21,6 @@ namespace
 {
 constexpr const char* C_model = "CANTORELLE DSP16";
 
-class RecordingListener : public XProxyListener
-{
-public:
-    void XproxyAddedHandler(XBaseProxy* p) override { xrecord("added", p); }
-    void XproxyRemovedHandler(XBaseProxy* p) override { xrecord("removed", p); }
-    void XproxyUpdatedHandler(XBaseProxy* p) override { xrecord("updated", p); }
-
-    std::vector<std::string> events() const
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return recorded;
-    }
-
-    /** Runs on every call, after it was recorded. */
-    std::function<void()> probe;
-
-private:
-    void xrecord(const char* what, XBaseProxy* p)
-    {
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            recorded.push_back(std::string(what) + " " + dynamic_cast<XDeviceProxy*>(p)->XgetDeviceName().toStdString());
-        }
-        if (probe)
-            probe();
-    }
-    mutable std::mutex lock;
-    std::vector<std::string> recorded;
-};
-
 class XOpenManager : public XCantorelleDeviceProxyManager
 {
 public:
@@ -102,7 +72,7 @@ protected:
     static int scaledMs(std::chrono::milliseconds limit) { return static_cast<int>(scaled(limit).count()); }
 
     JuceMessageLoop loop;
-    RecordingListener listener;
+    ProxyEventRecorder listener;
     std::unique_ptr<XOpenManager> manager;
 };
 

@@ -46,35 +46,6 @@ private:
     std::atomic<int>& deletions;
 };
 
-class Listener : public XProxyListener
-{
-public:
-    void XproxyAddedHandler(XBaseProxy* p) override { record("added", p); }
-    void XproxyRemovedHandler(XBaseProxy* p) override { record("removed", p); }
-    void XproxyUpdatedHandler(XBaseProxy* p) override { record("updated", p); }
-
-    std::vector<std::string> events() const
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return recorded;
-    }
-
-    std::function<void()> onRemoved;
-
-private:
-    void record(const char* what, XBaseProxy* p)
-    {
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            recorded.push_back(std::string(what) + " " + dynamic_cast<XDeviceProxy*>(p)->XgetDeviceName().toStdString());
-        }
-        if (std::string(what) == "removed" && onRemoved)
-            onRemoved();
-    }
-    mutable std::mutex lock;
-    std::vector<std::string> recorded;
-};
-
 class DanteManager : public ProxyTickTest
 {
 protected:
@@ -101,7 +72,7 @@ protected:
     }
 
     std::atomic<int> deleted { 0 };
-    Listener listener;
+    ProxyEventRecorder listener;
     std::unique_ptr<XDanteDeviceProxyManager> manager;
 };
 
@@ -228,7 +199,7 @@ TEST_F(DanteManager, RenamingMovesTheNameEntryOnlyWhenBothNamesAllowIt)
 
 TEST_F(DanteManager, OnlyAnOfflineProxyIsRemovedAndEveryRemovedListenerIsToldOnce)
 {
-    Listener second;
+    ProxyEventRecorder second;
     manager->XaddDanteProxyRemovedListener(&second);
     manager->XaddDanteProxyRemovedListener(&second); // not twice
     auto* proxy = make(41, "Foyer");
@@ -281,7 +252,7 @@ TEST_F(DanteManager, ListenersAreToldWithoutTheMapsLocked)
     std::atomic<bool> answered { false };
     std::atomic<bool> answeredInTime { false };
     std::thread other;
-    listener.onRemoved = [&] {
+    listener.probe = [&] {
         // Another thread looks a proxy up meanwhile, as the message thread may. It is joined
         // only after the removal, so that a lock held here fails the test instead of hanging it.
         other = std::thread([&] {

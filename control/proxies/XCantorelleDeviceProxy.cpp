@@ -23,11 +23,7 @@ bool XCantorelleDeviceProxy::XsetDeviceOnlineStatus(bool online)
 
 bool XCantorelleDeviceProxy::XsetProxyOnlineStatus(bool online)
 {
-    if (!XDeviceProxy::XsetProxyOnlineStatus(online))
-        return false;
-    XsendActionMessage(XProxyAction_OnlineStatus);
-    xsyncTimerRegistration();
-    return true;
+    return xsetOnlineStatusOnTick(online, XProxyAction_OnlineStatus);
 }
 
 // ---- The DSP proxy ------------------------------------------------------------------------------

@@ -65,12 +65,7 @@ XDanteDeviceID* XDanteDeviceProxy::xdante() const
 
 bool XDanteDeviceProxy::XsetProxyOnlineStatus(bool online)
 {
-    if (!XDeviceProxy::XsetProxyOnlineStatus(online))
-        return false;
-    XsendActionMessage(XProxyAction_DanteOnline);
-    // Joins the tick while online, leaves it when offline (nothing once the tick is gone).
-    xsyncTimerRegistration();
-    return true;
+    return xsetOnlineStatusOnTick(online, XProxyAction_DanteOnline);
 }
 
 const unsigned char* XDanteDeviceProxy::XgetDeviceMacAddress() const

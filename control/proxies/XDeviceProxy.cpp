@@ -154,6 +154,15 @@ void XDeviceProxy::xsyncTimerRegistration()
     }
 }
 
+bool XDeviceProxy::xsetOnlineStatusOnTick(bool online, XProxyActionType announcement)
+{
+    if (!XDeviceProxy::XsetProxyOnlineStatus(online))
+        return false;
+    XsendActionMessage(announcement);
+    xsyncTimerRegistration();
+    return true;
+}
+
 bool XDeviceProxy::XsetDeviceOnlineStatus(bool online)
 {
     const bool changed = XsetProxyOnlineStatus(online);

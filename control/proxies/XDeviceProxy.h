@@ -131,9 +131,12 @@ public:
     void XupdateDeviceIDLocalProgress(bool firstSegment, bool lastSegment, const juce::String& text, double fraction);
 
 protected:
-    /** Brings the tick registration in line with the online flag (see the .cpp); for the
-        families whose online flag changes without XsetDeviceOnlineStatus. */
+    /** Brings the tick registration in line with the online flag (see the .cpp). */
     void xsyncTimerRegistration();
+    /** For the families whose online flag also changes without XsetDeviceOnlineStatus: sets
+        it, and on a change announces it with the family's action and joins the tick
+        (online) or leaves it (offline). Answers whether it changed. */
+    bool xsetOnlineStatusOnTick(bool online, XProxyActionType announcement);
     /** Marks the came-online check as running; false (with a warning) when one already runs. */
     bool xstartOnlineCheckProcess();
     void xfinishOnlineCheckProcess();

@@ -8,6 +8,7 @@
 #include "parameter/XDSPCantorelleParameterID.h"
 #include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XDSPProxyManager.h"
+#include "setting/XSystemSetting.h"
 
 #include <gmock/gmock.h>
 
@@ -142,6 +143,33 @@ TEST_F(CantorelleDSPProxy, TheProxyGivesItsReferencesBackWhenItGoes)
     EXPECT_EQ(first->XgetReferenceCount(), 1);
     proxy.reset();
     EXPECT_EQ(first->XgetReferenceCount(), 0);
+}
+
+TEST_F(CantorelleDSPProxy, OnlineChangesAreAnnouncedFollowTheTickAndQueueTheCameOnlineWork)
+{
+    JuceMessageLoop loop;
+    ActionRecorder recorder;
+    proxy->addActionListener(&recorder);
+    XSystemSetting::XgetInstance()->m_offlineTolerance = 2;
+
+    // No service runs: the came-online work fails its three attempts (the pauses return at
+    // once) and leaves the proxy not ready.
+    int onTick = 0; // the proxy and the worker pool its command made
+    const auto lines = capturedLog([&] {
+        EXPECT_TRUE(proxy->XsetDeviceOnlineStatus(true));
+        EXPECT_FALSE(proxy->XsetDeviceOnlineStatus(true));
+        onTick = timer->XgetNumberOfListeners();
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(10000));
+        tick(3); // the countdown of 2 runs out on the third tick
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(10000));
+    });
+    EXPECT_FALSE(proxy->XgetProxyOnlineStatus());
+    EXPECT_EQ(timer->XgetNumberOfListeners(), onTick - 1) << "offline, the proxy left the tick";
+    EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_NotReady);
+    EXPECT_THAT(lines, testing::Contains(errorLine("XCantorelleDSPDeviceProxy->XperformRemoteCommand: Online Full Read action failed after all retry.")));
+    proxy->XsendActionMessage(XProxyAction_Firmware);
+    EXPECT_THAT(recorder.untilMarker("j"), ElementsAre("c", "c"));
+    proxy->removeActionListener(&recorder);
 }
 
 TEST_F(CantorelleDSPProxy, CommandsOtherThanOnlineAndOfflineAreTheBases)

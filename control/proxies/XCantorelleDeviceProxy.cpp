@@ -72,14 +72,7 @@ bool XCantorelleDSPDeviceProxy::xcheckDSPDeviceOnlineAction()
     }
     XinterpretDSPControlList(controlList);
 
-    // The reply's text in full, as its UTF-8 bytes.
-    const size_t bytes = reply.getNumBytesAsUTF8();
-    m_schematic.XsetDeviceID(XgetDeviceID(), {}, XDSPOrvaneSchematic::C_defaultPowerOnPreset);
-    if (auto* buffer = m_schematic.XcreateSchematicBuffer(static_cast<std::uint32_t>(bytes)); buffer != nullptr)
-    {
-        std::memcpy(buffer, reply.toRawUTF8(), bytes);
-        m_schematic.XwriteToCacheFile(); // a cache that cannot be written is only not kept
-    }
+    xkeepSchematicImage(reply);
 
     if (!XupdateAllDSPValueFromNetwork())
     {
@@ -87,6 +80,19 @@ bool XCantorelleDSPDeviceProxy::xcheckDSPDeviceOnlineAction()
         return false;
     }
     return true;
+}
+
+void XCantorelleDSPDeviceProxy::xkeepSchematicImage(const juce::String& reply)
+{
+    // The reply's text in full, as its UTF-8 bytes.
+    const size_t bytes = reply.getNumBytesAsUTF8();
+    const juce::ScopedLock lock(m_schematicLock);
+    m_schematic.XsetDeviceID(XgetDeviceID(), {}, XDSPOrvaneSchematic::C_defaultPowerOnPreset);
+    if (auto* buffer = m_schematic.XcreateSchematicBuffer(static_cast<std::uint32_t>(bytes)); buffer != nullptr)
+    {
+        std::memcpy(buffer, reply.toRawUTF8(), bytes);
+        m_schematic.XwriteToCacheFile(); // a cache that cannot be written is only not kept
+    }
 }
 
 bool XCantorelleDSPDeviceProxy::XinterpretDSPControlList(const juce::var& controlList)
@@ -182,11 +188,13 @@ void XCantorelleDSPDeviceProxy::xdeReferenceAllDSPProxyObject()
 
 juce::String XCantorelleDSPDeviceProxy::XgetDeviceSchematicFileName()
 {
+    const juce::ScopedLock lock(m_schematicLock);
     return m_schematic.XgetSchematicFileName();
 }
 
 unsigned char* XCantorelleDSPDeviceProxy::XgetDeviceSchematicBuffer(std::uint32_t& size) const
 {
+    const juce::ScopedLock lock(m_schematicLock);
     return m_schematic.XgetSchematicBuffer(size);
 }
 

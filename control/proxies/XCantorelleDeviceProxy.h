@@ -75,12 +75,17 @@ protected:
         values; false (logged) when the fetch or the read fails. */
     bool xcheckDSPDeviceOnlineAction();
     bool xperformDSPDeviceOfflineAction() { return true; }
+    /** Keeps the control list's text as the schematic image and writes its cache file. */
+    void xkeepSchematicImage(const juce::String& reply);
     /** Gives back every reference this proxy holds and empties its list. */
     void xdeReferenceAllDSPProxyObject();
 
 private:
     std::atomic<bool> m_readBusy { false };
     juce::CriticalSection m_readLock;
+    // Two came-online runs may overlap when the device flaps: the image is replaced under its
+    // own lock, so that one run never copies into a buffer the other has just freed.
+    mutable juce::CriticalSection m_schematicLock;
     XDSPOrvaneSchematic m_schematic;
     mutable juce::CriticalSection m_proxyListLock;
     juce::Array<XDSPProxy*> m_proxyList;

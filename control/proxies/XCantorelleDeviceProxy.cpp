@@ -14,11 +14,7 @@ XCantorelleDeviceProxy::XCantorelleDeviceProxy(XDeviceID* identity) : XDevicePro
 
 bool XCantorelleDeviceProxy::XsetDeviceOnlineStatus(bool online)
 {
-    const bool before = XgetProxyOnlineStatus();
-    const bool result = XDeviceProxy::XsetDeviceOnlineStatus(online);
-    if (XgetProxyOnlineStatus() != before)
-        XprocessRemoteCommand(XProxyProcessingMode_Async, online ? XProxyCommand_DeviceOnline : XProxyCommand_DeviceOffline);
-    return result;
+    return xsetDeviceOnlineStatusQueueingWork(online);
 }
 
 bool XCantorelleDeviceProxy::XsetProxyOnlineStatus(bool online)

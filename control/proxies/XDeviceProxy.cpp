@@ -163,6 +163,15 @@ bool XDeviceProxy::xsetOnlineStatusOnTick(bool online, XProxyActionType announce
     return true;
 }
 
+bool XDeviceProxy::xsetDeviceOnlineStatusQueueingWork(bool online)
+{
+    const bool before = XgetProxyOnlineStatus();
+    const bool result = XDeviceProxy::XsetDeviceOnlineStatus(online);
+    if (XgetProxyOnlineStatus() != before)
+        return XprocessRemoteCommand(XProxyProcessingMode_Async, online ? XProxyCommand_DeviceOnline : XProxyCommand_DeviceOffline);
+    return result;
+}
+
 bool XDeviceProxy::XsetDeviceOnlineStatus(bool online)
 {
     const bool changed = XsetProxyOnlineStatus(online);

@@ -137,6 +137,10 @@ protected:
         it, and on a change announces it with the family's action and joins the tick
         (online) or leaves it (offline). Answers whether it changed. */
     bool xsetOnlineStatusOnTick(bool online, XProxyActionType announcement);
+    /** XsetDeviceOnlineStatus for the families whose every change of the online state queues
+        command 6 (came online) or 7 (went offline) on a worker of the pool: answers the
+        queueing's result on a change, else the base's. */
+    bool xsetDeviceOnlineStatusQueueingWork(bool online);
     /** Marks the came-online check as running; false (with a warning) when one already runs. */
     bool xstartOnlineCheckProcess();
     void xfinishOnlineCheckProcess();

@@ -1,5 +1,6 @@
 #include "proxies/XCantorelleDeviceProxyManager.h"
 
+#include "proxies/XProxyLifetime.h"
 #include "proxies/XProxyManagerSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
@@ -177,7 +178,7 @@ void XCantorelleDeviceProxyManager::xdisposeRemoved(XCantorelleDeviceProxy* prox
     // The parameter proxies let go of its identity (a send that copied it keeps the copy).
     XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
     // In no map, nobody starts a new command on it; what runs ends first.
-    XBaseProxy::XdeleteWhenIdle(proxy);
+    XProxyLifetime::XdeleteRemovedProxy(proxy);
 }
 
 bool XCantorelleDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)

@@ -1,5 +1,7 @@
 #include "proxies/XDanteDeviceProxyManager.h"
 
+#include "proxies/XProxyLifetime.h"
+
 #include "foundation/XLogger.h"
 
 #include <algorithm>
@@ -154,7 +156,7 @@ void XDanteDeviceProxyManager::xdisposeRemoved(long long id, XDanteDeviceProxy* 
     // The parameter proxies forget the identity they took from it.
     XDSPProxyManager::XclearDeviceIDCaches(static_cast<std::uint64_t>(id));
     // A worker may still run a command on it; nobody can start a new one, it is in no map.
-    XBaseProxy::XdeleteWhenIdle(proxy);
+    XProxyLifetime::XdeleteRemovedProxy(proxy);
 }
 
 bool XDanteDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)

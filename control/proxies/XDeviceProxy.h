@@ -165,19 +165,5 @@ private:
     bool m_onlineCheckInProgress = false;
 };
 
-// The control device and the devices of other makers (the own family's are in
-// XDravikDeviceProxy.h, the older family's in XPellanorDeviceProxy.h).
-#define DRAVIK_DEVICE_PROXY(name)                                                                                      \
-    class name : public XDeviceProxy                                                                                   \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        using XDeviceProxy::XDeviceProxy;                                                                              \
-    };
-
-DRAVIK_DEVICE_PROXY(XDravikControlDeviceProxy)
-DRAVIK_DEVICE_PROXY(XIP232DeviceProxy)
-
-#undef DRAVIK_DEVICE_PROXY
-
 // The older family's proxies, on which the own family's build.
 #include "proxies/XPellanorDeviceProxy.h"

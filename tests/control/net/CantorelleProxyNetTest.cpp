@@ -161,6 +161,37 @@ TEST_F(CantorelleProxyNet, ASizeOf10Gives16ParameterProxiesEachReadWithOneGet)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(image), size), C_list);
 }
 
+TEST_F(CantorelleProxyNet, AKnownDeviceThatDiscoveryReportsGoesOnlineAndIsRead)
+{
+    // Known offline from its information (a saved device), then announced by discovery.
+    XCantorelleDeviceID info;
+    info.XsetDeviceID(C_deviceID);
+    info.XsetDeviceName("Rack");
+    info.XsetDeviceModelName("CANTORELLE DSP16");
+    const unsigned char loopback[4] = { 127, 0, 0, 1 };
+    info.XsetDeviceIP(loopback);
+    manager->XDeviceInfoReceived(C_deviceID, &info, false);
+    auto* proxy = dynamic_cast<XCantorelleDSPDeviceProxy*>(manager->XgetCantorelleDeviceProxy(static_cast<long long>(C_deviceID)));
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_FALSE(proxy->XgetProxyOnlineStatus());
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    XCantorelleService::Service announced;
+    announced.instanceID = "rack";
+    announced.description = "CANTORELLE_DSP-00:11:22:33:44:55";
+    announced.address = juce::IPAddress("127.0.0.1");
+    announced.port = 8000;
+    announced.lastSeen = juce::Time::getCurrentTime();
+    service->XsetDiscoveryAddressPrefix("127.");
+    service->XprocessDiscoveredServices({ announced }, juce::Time::currentTimeMillis());
+
+    ASSERT_TRUE(eventually([&] { return proxy->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready; }));
+    ASSERT_TRUE(settled(proxy));
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+    EXPECT_EQ(proxy->XgetNumOfDSPProxy(), 16);
+    EXPECT_EQ(server.requestCount(), 17u);
+}
+
 TEST_F(CantorelleProxyNet, ADeviceThatNeverAnswersTheListFailsAfterThreeAttemptsAndPauses)
 {
     server.setReply(C_listTarget, HttpReply::json(503, "{}"));

@@ -245,6 +245,17 @@ bool XBaseProxy::XwaitForRunningCommands(int timeoutMs) const
     return m_commandsEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
 }
 
+void XBaseProxy::XdeleteOnMessageThreadTerms(XBaseProxy* proxy)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        delete proxy;
+        return;
+    }
+    const juce::MessageManagerLock messageLock;
+    delete proxy;
+}
+
 void XBaseProxy::XremoteCommandStarted()
 {
     const std::lock_guard<std::mutex> guard(m_commandLock);
@@ -258,20 +269,6 @@ void XBaseProxy::XremoteCommandEnded()
     const std::lock_guard<std::mutex> guard(m_commandLock);
     --m_runningCommands;
     m_commandsEnded.notify_all();
-}
-
-void XBaseProxy::XdeleteWhenIdle(XBaseProxy* proxy)
-{
-    if (proxy == nullptr)
-        return;
-    proxy->XwaitForRunningCommands(-1);
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        delete proxy;
-        return;
-    }
-    const juce::MessageManagerLock messageLock;
-    delete proxy;
 }
 
 // ---- Online status and broadcasts ---------------------------------------------------------------

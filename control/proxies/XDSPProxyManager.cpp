@@ -56,6 +56,13 @@ juce::var valueFromText(XDSPProxy* proxy, const juce::String& text)
         value = text.getIntValue();
     return value;
 }
+
+/** Deletes a proxy once nothing runs on it. */
+void deleteProxy(XDSPProxy* proxy)
+{
+    proxy->XwaitForRunningCommands(-1);
+    XBaseProxy::XdeleteOnMessageThreadTerms(proxy);
+}
 } // namespace
 
 // ---- Singleton ----------------------------------------------------------------------------------
@@ -105,7 +112,7 @@ XDSPProxyManager::~XDSPProxyManager()
         m_valueTypes.clear();
     }
     for (auto* proxy : proxies)
-        XBaseProxy::XdeleteWhenIdle(proxy);
+        deleteProxy(proxy);
 }
 
 void XDSPProxyManager::xreloadCountdown()
@@ -199,6 +206,10 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
     const juce::int64 proxyKey = key->XgenerateProxyKey();
     auto* own = dynamic_cast<XDSPOrvaneParameterID*>(key);
     const bool subscribeCapable = own != nullptr && own->XsupportUpdateSubscription();
+    // A key of no kind a proxy exists for makes no device entry either.
+    if (own == nullptr && dynamic_cast<XDSPCantorelleParameterID*>(key) == nullptr
+        && dynamic_cast<XDSP3rdPartyParameterID*>(key) == nullptr && dynamic_cast<XDSPGenericParameterID*>(key) == nullptr)
+        return nullptr;
 
     {
         const juce::ScopedLock lock(m_lock);
@@ -230,8 +241,8 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
     else if (dynamic_cast<XDSPCantorelleParameterID*>(key) != nullptr)
     {
         made.reset(dynamic_cast<XDSPProxy*>(XBaseObject::XcreateObject(310004, nullptr, nullptr)));
-        if (auto* lookup = XgetCantorelleDeviceLookup())
-            lookup->XgetDeviceOnlineStatus(deviceID, online);
+        if (auto* lookup = XgetCantorelleDeviceLookup(); lookup != nullptr && !lookup->XgetDeviceOnlineStatus(deviceID, online))
+            online = false;
     }
     else if (dynamic_cast<XDSP3rdPartyParameterID*>(key) != nullptr)
     {
@@ -269,6 +280,17 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
 bool XDSPProxyManager::XhasDSPProxy(long long deviceID, XDSPParameterID* key)
 {
     return XgetExistingDSPProxyObject(deviceID, key) != nullptr;
+}
+
+bool XDSPProxyManager::XgetExistingDSPProxyValue(long long deviceID, XDSPParameterID* key, juce::var& value)
+{
+    if (key == nullptr)
+        return false;
+    const ProxyUse use(xuseExisting(deviceID, key->XgenerateProxyKey()));
+    if (use.get() == nullptr)
+        return false;
+    value = use.get()->XgetProxyDSPValue();
+    return true;
 }
 
 XDSPProxy* XDSPProxyManager::XgetExistingDSPProxyObject(long long deviceID, XDSPParameterID* key)
@@ -671,7 +693,7 @@ void XDSPProxyManager::xcleanup()
         XDSPProxy::C_needDSPProxyCleanup = true;
 
     for (auto* proxy : removed)
-        XBaseProxy::XdeleteWhenIdle(proxy);
+        deleteProxy(proxy);
     for (auto* map : emptyMaps)
         delete map;
     for (auto* list : emptyLists)

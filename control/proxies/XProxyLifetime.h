@@ -61,6 +61,9 @@ inline void XdeleteRemovedProxy(XDeviceProxy* proxy)
 {
     proxy->XwaitForRunningCommands(-1);
     proxy->XDeviceProxy::XsetDeviceOnlineStatus(false);
-    XBaseProxy::XdeleteWhenIdle(proxy);
+    proxy->XwaitForRunningCommands(-1);
+    // The message thread may be delivering one of the proxy's broadcasts: JUCE lets a
+    // broadcaster go only on that thread or under its lock.
+    XBaseProxy::XdeleteOnMessageThreadTerms(proxy);
 }
 } // namespace XProxyLifetime

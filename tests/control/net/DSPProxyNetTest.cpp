@@ -232,15 +232,35 @@ TEST_F(DSPProxyOnTheNetwork, AnUnknownProcessorTypeSendsNothingAndLeavesTheProxy
         ASSERT_TRUE(proxy->XupdateNetwork(value, false));
         ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
     });
-    bool logged = false;
-    for (const auto& line : lines)
-        logged = logged || line.message == "XDSPOrvaneProxy->xDSPWrite: Invalid processor type. Operation aborted!";
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(containsMessage(lines, "XDSPOrvaneProxy->xDSPWrite: Invalid processor type. Operation aborted!"));
     // Not left "sending": a value from the device is taken.
     EXPECT_EQ(proxy->XgetProxyNetworkState(), OrvaneDSPProxyNetworkState_Idle);
     juce::var fromDevice(9);
     proxy->XupdateUIObject(fromDevice);
     EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(9));
+    EXPECT_TRUE(control.frames().empty());
+    proxy->XremoveReference();
+}
+
+TEST_F(DSPProxyOnTheNetwork, ARemovedDeviceIsForgottenByItsParameterProxiesAndNothingIsSentToIt)
+{
+    ScriptedDevice control, update;
+    knownDevice(C_deviceID, control.port(), update.port());
+    startManagedClient();
+    XDSPOrvaneProxy* proxy = proxyOf(C_deviceID, "/DSP/Gain_0/12/0/3/0/9");
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_NE(proxy->XgetDeviceIDCache(), nullptr);
+
+    // The family manager deletes the identity with the device proxy: the parameter proxy
+    // must not hold on to it.
+    ASSERT_TRUE(XDravikDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(C_deviceID));
+    EXPECT_EQ(proxy->XgetDeviceIDCache(), nullptr);
+    juce::var value(3);
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(proxy->XupdateNetwork(value, false));
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    });
+    EXPECT_TRUE(containsMessage(lines, "XDSPOrvaneProxy->xDSPWrite: Null device ID object or Null parameter ID."));
     EXPECT_TRUE(control.frames().empty());
     proxy->XremoveReference();
 }

@@ -18,7 +18,6 @@
 #include "setting/XSystemSetting.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 

@@ -353,4 +353,65 @@ TEST_F(DSPProxyBesideDaemon, PacedWritesChangeTheDaemonsKeyAndPushedUpdatesReach
     EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
     proxy->XremoveReference();
 }
+
+/** What the engine's service hears pushed on its update connections. */
+class PushedValues : public XDravikDSPServiceListener
+{
+public:
+    void XDSPDravikDataUpdated(uint64_t, juce::int64 targetHash, const juce::String& value) override
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        pushed.emplace_back(targetHash, value.toStdString());
+    }
+    bool heard(const std::string& target, const std::string& value) const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        const auto hash = juce::String(target).hashCode64();
+        return std::find(pushed.begin(), pushed.end(), std::make_pair(hash, value)) != pushed.end();
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<std::pair<juce::int64, std::string>> pushed;
+};
+
+TEST_F(DSPProxyBesideDaemon, AfterTheCleanUpsUnsubscriptionTheDaemonPushesNoMoreOfThatTarget)
+{
+    const std::string released = "/DSP/Gain_0/12/1/3/0/9", kept = "/DSP/Gain_0/12/1/4/0/9",
+                      later = "/DSP/Gain_0/12/1/5/0/9";
+    const auto daemon = bootWith(released + ":0;" + kept + ":0;" + later + ":4;");
+    knownDevice(C_daemonID, 19150, 19151);
+    PushedValues pushed;
+    XDravikService::XgetInstance()->XaddDSPServiceListener(&pushed);
+    // Taken off again however the case ends.
+    const std::unique_ptr<PushedValues, void (*)(PushedValues*)> listening(
+        &pushed, [](PushedValues* l) { XDravikService::XgetInstance()->XremoveDSPServiceListener(l); });
+    startManagedClient();
+    XDSPOrvaneProxy* first = proxyOf(C_daemonID, released);
+    XDSPOrvaneProxy* second = proxyOf(C_daemonID, kept);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->XsubscribeDSPNetworkUpdate(true);
+    second->XsubscribeDSPNetworkUpdate(true);
+
+    TcpPeer other(19150);
+    ASSERT_EQ(commandOf(request(other, numericFrame(DravikCommand_Set, { { released, "3" } }))), "Ok") << daemon->out();
+    ASSERT_TRUE(eventually([&] { return pushed.heard(released, "3"); })) << daemon->out();
+
+    first->XremoveReference();
+    tick(); // deleted, its target unsubscribed
+    // A subscription after it on the same connection: once its value comes back, the daemon
+    // has handled the unsubscription before it.
+    XDSPOrvaneProxy* third = proxyOf(C_daemonID, later);
+    third->XsubscribeDSPNetworkUpdate(true);
+    ASSERT_TRUE(eventually([&] { return pushed.heard(later, "4"); })) << daemon->out();
+
+    ASSERT_EQ(commandOf(request(other, numericFrame(DravikCommand_Set, { { released, "11" } }))), "Ok");
+    ASSERT_EQ(commandOf(request(other, numericFrame(DravikCommand_Set, { { kept, "22" } }))), "Ok");
+    ASSERT_TRUE(eventually([&] { return pushed.heard(kept, "22"); })) << daemon->out();
+    EXPECT_FALSE(pushed.heard(released, "11"));
+
+    second->XremoveReference();
+    third->XremoveReference();
+}
 } // namespace

@@ -49,7 +49,8 @@ public:
     static constexpr int C_onlineRetryPauseMs = 5000;
 
     explicit XCantorelleDSPDeviceProxy(XDeviceID* identity);
-    /** Gives the references on its parameter proxies back. */
+    /** Gives the references on its parameter proxies back (the parameter-proxy manager, which
+        owns them, is still there: it goes after the family managers). */
     ~XCantorelleDSPDeviceProxy() override;
 
     using XCantorelleDeviceProxy::XperformRemoteCommand;

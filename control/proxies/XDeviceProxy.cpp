@@ -154,6 +154,24 @@ void XDeviceProxy::xsyncTimerRegistration()
     }
 }
 
+bool XDeviceProxy::xsetOnlineStatusOnTick(bool online, XProxyActionType announcement)
+{
+    if (!XDeviceProxy::XsetProxyOnlineStatus(online))
+        return false;
+    XsendActionMessage(announcement);
+    xsyncTimerRegistration();
+    return true;
+}
+
+bool XDeviceProxy::xsetDeviceOnlineStatusQueueingWork(bool online)
+{
+    const bool before = XgetProxyOnlineStatus();
+    const bool result = XDeviceProxy::XsetDeviceOnlineStatus(online);
+    if (XgetProxyOnlineStatus() != before)
+        return XprocessRemoteCommand(XProxyProcessingMode_Async, online ? XProxyCommand_DeviceOnline : XProxyCommand_DeviceOffline);
+    return result;
+}
+
 bool XDeviceProxy::XsetDeviceOnlineStatus(bool online)
 {
     const bool changed = XsetProxyOnlineStatus(online);

@@ -131,6 +131,16 @@ public:
     void XupdateDeviceIDLocalProgress(bool firstSegment, bool lastSegment, const juce::String& text, double fraction);
 
 protected:
+    /** Brings the tick registration in line with the online flag (see the .cpp). */
+    void xsyncTimerRegistration();
+    /** For the families whose online flag also changes without XsetDeviceOnlineStatus: sets
+        it, and on a change announces it with the family's action and joins the tick
+        (online) or leaves it (offline). Answers whether it changed. */
+    bool xsetOnlineStatusOnTick(bool online, XProxyActionType announcement);
+    /** XsetDeviceOnlineStatus for the families whose every change of the online state queues
+        command 6 (came online) or 7 (went offline) on a worker of the pool: answers the
+        queueing's result on a change, else the base's. */
+    bool xsetDeviceOnlineStatusQueueingWork(bool online);
     /** Marks the came-online check as running; false (with a warning) when one already runs. */
     bool xstartOnlineCheckProcess();
     void xfinishOnlineCheckProcess();
@@ -145,8 +155,6 @@ private:
     bool xhas(bool (XDeviceID::*test)() const) const { return m_identity != nullptr && (m_identity.get()->*test)(); }
     /** Loads the countdown with the offline tolerance plus the special delay. */
     void xreloadOnlineCountdown();
-    /** Brings the tick registration in line with the online flag (see the .cpp). */
-    void xsyncTimerRegistration();
 
     std::unique_ptr<XDeviceID> m_identity;
     std::atomic<int> m_onlineCountdown { -1 };
@@ -156,20 +164,6 @@ private:
     juce::CriticalSection m_onlineCheckLock;
     bool m_onlineCheckInProgress = false;
 };
-
-// Dante devices, the control device and the devices of other makers (the own family's are in
-// XDravikDeviceProxy.h, the older family's in XPellanorDeviceProxy.h).
-#define DRAVIK_DEVICE_PROXY(name)                                                                                      \
-    class name : public XDeviceProxy                                                                                   \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        using XDeviceProxy::XDeviceProxy;                                                                              \
-    };
-
-DRAVIK_DEVICE_PROXY(XDanteDeviceProxy)
-DRAVIK_DEVICE_PROXY(XCantorelleDSPDeviceProxy)
-
-#undef DRAVIK_DEVICE_PROXY
 
 // The older family's proxies, on which the own family's build.
 #include "proxies/XPellanorDeviceProxy.h"

@@ -2,6 +2,7 @@
 
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XProxyClock.h"
+#include "proxies/XProxyManagerSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
@@ -16,35 +17,7 @@ std::atomic<XDravikDeviceProxyManager*> XDravikDeviceProxyManager::C_Singleton {
 std::mutex XDravikDeviceProxyManager::C_singletonLock;
 std::atomic<OrvaneDSPDeviceProxyBehaviour> XDravikDeviceProxyManager::C_proxyBehaviour { OrvaneDSPDeviceProxyBehaviour_ReadAll };
 
-namespace
-{
-/** Runs fn holding the message-thread lock; false (fn not run) when it cannot be gained: no
-    message loop, or the calling thread is being stopped. */
-template <class Fn>
-bool underMessageLock(Fn&& fn)
-{
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return false;
-    const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
-    if (!lock.lockWasGained())
-        return false;
-    fn();
-    return true;
-}
-
-/** Every proxy of the maps once. */
-template <class Map1, class Map2>
-std::vector<XDravikDeviceProxy*> uniqueProxies(const Map1& byID, const Map2& byName)
-{
-    std::vector<XDravikDeviceProxy*> all;
-    for (auto it = byID.begin(); it != byID.end(); ++it)
-        all.push_back(it.getValue());
-    for (auto it = byName.begin(); it != byName.end(); ++it)
-        if (std::find(all.begin(), all.end(), it.getValue()) == all.end())
-            all.push_back(it.getValue());
-    return all;
-}
-} // namespace
+using namespace XProxyManagerSupport;
 
 XDravikDeviceProxyManager* XDravikDeviceProxyManager::XgetInstance()
 {
@@ -60,23 +33,6 @@ void XDravikDeviceProxyManager::XclearInstance()
 {
     const std::lock_guard<std::mutex> guard(C_singletonLock);
     delete C_Singleton.exchange(nullptr);
-}
-
-XDravikDeviceProxyManager::~XDravikDeviceProxyManager()
-{
-    std::vector<XDravikDeviceProxy*> all;
-    {
-        const juce::ScopedLock lock(m_lock);
-        all = uniqueProxies(m_proxiesByID, m_proxiesByName);
-        m_proxiesByID.clear();
-        m_proxiesByName.clear();
-    }
-    for (auto* proxy : all)
-    {
-        XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
-        proxy->XwaitForRunningCommands(-1);
-        delete proxy;
-    }
 }
 
 void XDravikDeviceProxyManager::XstartService(OrvaneDSPDeviceProxyBehaviour behaviour, OrvaneDravikDeviceProxyMode mode)
@@ -95,42 +51,34 @@ void XDravikDeviceProxyManager::XstopService()
 
 void XDravikDeviceProxyManager::XaddDravikProxyAddedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_addedListeners.add(listener);
+    xaddListener(m_addedListeners, listener);
 }
 
 void XDravikDeviceProxyManager::XaddDravikProxyRemovedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_removedListeners.add(listener);
+    xaddListener(m_removedListeners, listener);
 }
 
 void XDravikDeviceProxyManager::XremoveDravikProxyAddedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_addedListeners.remove(listener);
+    xremoveListener(m_addedListeners, listener);
 }
 
 void XDravikDeviceProxyManager::XremoveDravikProxyRemovedListener(XProxyListener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-    m_removedListeners.remove(listener);
+    xremoveListener(m_removedListeners, listener);
 }
 
 // ---- Look-ups -----------------------------------------------------------------------------------
 
 XDravikDeviceProxy* XDravikDeviceProxyManager::XgetDravikDeviceProxy(long long id) const
 {
-    const juce::ScopedLock lock(m_lock);
-    return m_proxiesByID[id];
+    return xproxyByID(id);
 }
 
 XDravikDeviceProxy* XDravikDeviceProxyManager::XgetDravikDeviceProxy(const juce::String& name) const
 {
-    if (name.isEmpty())
-        return nullptr;
-    const juce::ScopedLock lock(m_lock);
-    return m_proxiesByName[name.hashCode()];
+    return xproxyByName(name);
 }
 
 bool XDravikDeviceProxyManager::XgetDravikDSPDeviceProxyList(juce::Array<XDravikDSPDeviceProxy*>& out) const
@@ -144,15 +92,13 @@ bool XDravikDeviceProxyManager::XgetDravikDSPDeviceProxyList(juce::Array<XDravik
 
 XDeviceID* XDravikDeviceProxyManager::XgetDravikDeviceIDObj(long long id) const
 {
-    const juce::ScopedLock lock(m_lock);
-    auto* proxy = m_proxiesByID[id];
-    return proxy != nullptr ? proxy->XgetDeviceIDObj() : nullptr;
+    return xidentityByID(id);
 }
 
 void XDravikDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
 {
     const juce::ScopedLock lock(m_lock);
-    for (auto* proxy : uniqueProxies(m_proxiesByID, m_proxiesByName))
+    for (auto* proxy : XuniqueProxies<XDravikDeviceProxy>(m_proxiesByID, m_proxiesByName))
         if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(proxy))
             dsp->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_ReadAllDSPValues);
 }
@@ -171,12 +117,6 @@ void XDravikDeviceProxyManager::XsetDeviceProxyOffline(std::uint64_t id)
 
 // ---- Adding and removing ------------------------------------------------------------------------
 
-void XDravikDeviceProxyManager::xforgetLocked(XDravikDeviceProxy* proxy)
-{
-    m_proxiesByID.removeValue(proxy);
-    m_proxiesByName.removeValue(proxy);
-}
-
 void XDravikDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String& name, XDravikDeviceProxy* proxy,
                                                 bool& added, std::vector<XDravikDeviceProxy*>& displaced)
 {
@@ -194,7 +134,7 @@ void XDravikDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String
             XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device ID \""
                                           + juce::String(id) + "\" device Name \"" + name + "\"");
             // The older proxy is no longer reachable by its ID: it goes altogether.
-            xforgetLocked(old);
+            xunindexLocked(old);
             displaced.push_back(old);
         }
         m_proxiesByID.set(id, proxy);
@@ -224,16 +164,11 @@ void XDravikDeviceProxyManager::xstoreNameLocked(long long id, const juce::Strin
 
 void XDravikDeviceProxyManager::xremoveDeviceProxy(long long id)
 {
-    XDravikDeviceProxy* proxy = nullptr;
+    auto* proxy = xtakeOut(id);
+    if (proxy == nullptr)
     {
-        const juce::ScopedLock lock(m_lock);
-        proxy = m_proxiesByID[id];
-        if (proxy == nullptr)
-        {
-            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xremoveDeviceProxy: Cannot find Pellanor Device Proxy to delete");
-            return;
-        }
-        xforgetLocked(proxy);
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xremoveDeviceProxy: Cannot find Pellanor Device Proxy to delete");
+        return;
     }
     xdeleteRemoved(proxy);
 }
@@ -242,11 +177,8 @@ void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
 {
     // Told under the message-thread lock when there is one to gain (the listeners are views and
     // the registry); a removal is told in any case, so that nobody keeps the pointer.
-    auto tell = [this, proxy] {
-        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-        m_removedListeners.call([proxy](XProxyListener& l) { l.XproxyRemovedHandler(proxy); });
-    };
-    if (!underMessageLock(tell))
+    auto tell = [this, proxy] { xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler); };
+    if (!XunderMessageLock(tell))
         tell();
     // The parameter proxies let go of its identity (a send that copied it keeps the copy).
     XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
@@ -257,20 +189,8 @@ void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
 
 bool XDravikDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)
 {
-    {
-        const juce::ScopedLock lock(m_lock);
-        auto* proxy = m_proxiesByID[static_cast<long long>(id)];
-        if (proxy == nullptr)
-        {
-            XLogger::Xlog(XLOG_WARNING, "XDravikDeviceProxyManager::XremoveOfflineProxy: Device Not found! Device ID:" + juce::String(id));
-            return false;
-        }
-        if (proxy->XgetProxyOnlineStatus())
-        {
-            XLogger::Xlog(XLOG_WARNING, "XDravikDeviceProxyManager::XremoveOfflineProxy: Device is ONLINE! Device ID:" + juce::String(id));
-            return false;
-        }
-    }
+    if (!xisRemovableOffline(id, "XDravikDeviceProxyManager"))
+        return false;
     xremoveDeviceProxy(static_cast<long long>(id));
     return true;
 }
@@ -319,18 +239,7 @@ void XDravikDeviceProxyManager::XNewDeviceHeartBeatReceived(std::uint64_t id, co
     if (model.isEmpty())
         return;
     XDravikDeviceID identity;
-    identity.XsetDeviceID(id);
-    identity.XsetDeviceModelName(model);
-    unsigned char bytes[6] = {};
-    XUtility::XconvertCorrectIDToMacAddress(static_cast<long long>(id), bytes);
-    identity.XsetDeviceMac(bytes);
-    if (XUtility::XconvertStringToIPAddress(ip, bytes))
-        identity.XsetDeviceIP(bytes);
-    if (XUtility::XconvertStringToIPAddress(gateway, bytes))
-        identity.XsetDeviceGateway(bytes);
-    if (XUtility::XconvertStringToIPAddress(mask, bytes))
-        identity.XsetDeviceSubnetMask(bytes);
-    identity.XsetDeviceDHCPEnabled(dhcp);
+    XfillHeartbeatIdentity(identity, id, model, ip, gateway, mask, dhcp);
     XDeviceInfoReceived(id, &identity, false, false);
 }
 
@@ -364,33 +273,9 @@ void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, boo
 
 XDravikDeviceProxy* XDravikDeviceProxyManager::xcreateProxy(XDeviceID* received, const juce::String& modelName)
 {
-    auto* definition = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(modelName));
-    if (definition == nullptr)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::XDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name=\""
-                                      + received->XgetDeviceName() + "\" device Model \"" + modelName + "\"");
-        return nullptr;
-    }
-
-    auto* identity = new XDravikDeviceID();
-    identity->XcopyFromIDObject(received, false);
-    XDravikDeviceProxy::xmapCardIDs(identity, definition);
-
-    const auto objectID = definition->XgetDeviceProxyObjectID();
-    std::unique_ptr<XBaseObject> object(XBaseObject::XcreateObject(objectID, nullptr, identity));
-    if (object == nullptr)
-        delete identity; // nothing took it over
-    auto* proxy = dynamic_cast<XDravikDeviceProxy*>(object.get());
-    if (proxy == nullptr)
-    {
-        // The object (if any) deletes the identity with itself.
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::XDeviceInfoReceived: Model \"" + modelName + "\" names proxy object "
-                                      + juce::String(objectID) + ", not a proxy of the family; proxy object NOT created!");
-        return nullptr;
-    }
-    object.release();
-    proxy->XsetDeviceDefinitionCache(definition);
-    return proxy;
+    return XcreateFamilyProxy<XDravikDeviceProxy, XDravikDeviceID>(
+        "XDravikDeviceProxyManager", received, modelName,
+        [](XDravikDeviceID* identity, XDravikDeviceDefinition* definition) { XDravikDeviceProxy::xmapCardIDs(identity, definition); });
 }
 
 void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID* identity, bool online, bool wanBased)
@@ -450,12 +335,8 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
             xstoreNameLocked(key, proxy->XgetDeviceName(), proxy, displaced);
     }
 
-    underMessageLock([&] {
-        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
-        if (added)
-            m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyAddedHandler(proxy); });
-        else
-            m_addedListeners.call([proxy](XProxyListener& l) { l.XproxyUpdatedHandler(proxy); });
+    XunderMessageLock([&] {
+        xtell(m_addedListeners, proxy, added ? &XProxyListener::XproxyAddedHandler : &XProxyListener::XproxyUpdatedHandler);
     });
     for (auto* old : displaced)
         xdeleteRemoved(old);

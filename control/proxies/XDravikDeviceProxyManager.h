@@ -11,6 +11,7 @@
 // command runs on it any more.
 #include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XProxyRegistry.h"
 
 #include "service/XDravikDeviceServiceListener.h"
 
@@ -22,7 +23,7 @@
 #include <vector>
 
 
-class XDravikDeviceProxyManager : public XDravikDeviceServiceListener
+class XDravikDeviceProxyManager : public XDravikDeviceServiceListener, private XProxyRegistry<XDravikDeviceProxy>
 {
 public:
     /** Two heartbeats of a device closer than this are one. */
@@ -41,7 +42,7 @@ public:
 
     XDravikDeviceProxyManager() = default;
     /** Deletes every proxy (once no command runs on it); they are not announced as removed. */
-    ~XDravikDeviceProxyManager() override;
+    ~XDravikDeviceProxyManager() override = default;
 
     void XstartService(OrvaneDSPDeviceProxyBehaviour behaviour, OrvaneDravikDeviceProxyMode mode);
     void XstopService();
@@ -93,25 +94,15 @@ private:
         displaces that no map holds any more is appended to displaced. The lock is held. */
     void xstoreNameLocked(long long id, const juce::String& name, XDravikDeviceProxy* proxy,
                           std::vector<XDravikDeviceProxy*>& displaced);
-    /** Removes every entry of the proxy from both maps; the lock is held. */
-    void xforgetLocked(XDravikDeviceProxy* proxy);
     /** Tells the removed listeners, waits until no command runs on the proxy and deletes it. */
     void xdeleteRemoved(XDravikDeviceProxy* proxy);
     /** Builds the proxy the model definition names; null (logged) when it names no class of
         the family. */
     XDravikDeviceProxy* xcreateProxy(XDeviceID* received, const juce::String& modelName);
 
-    mutable juce::CriticalSection m_lock;
-    juce::HashMap<long long, XDravikDeviceProxy*> m_proxiesByID { 101 };
-    juce::HashMap<int, XDravikDeviceProxy*> m_proxiesByName { 101 };
     juce::HashMap<long long, std::int64_t> m_lastHeartbeat { 101 };
-    juce::ListenerList<XProxyListener> m_addedListeners;
-    juce::ListenerList<XProxyListener> m_removedListeners;
-    // The listener lists are edited and called from several threads.
-    mutable std::recursive_mutex m_listenerLock;
 
     static std::atomic<XDravikDeviceProxyManager*> C_Singleton;
     static std::mutex C_singletonLock;
 
-    JUCE_DECLARE_NON_COPYABLE(XDravikDeviceProxyManager)
 };

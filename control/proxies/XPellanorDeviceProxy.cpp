@@ -180,12 +180,7 @@ bool XPellanorDeviceProxy::XsetProxyOnlineStatus(bool online)
 
 bool XPellanorDeviceProxy::XsetDeviceOnlineStatus(bool online)
 {
-    const bool before = XgetProxyOnlineStatus();
-    const bool result = XDeviceProxy::XsetDeviceOnlineStatus(online);
-    if (XgetProxyOnlineStatus() != before)
-        return XprocessRemoteCommand(XProxyProcessingMode_Async,
-                                     online ? XProxyCommand_DeviceOnline : XProxyCommand_DeviceOffline);
-    return result;
+    return xsetDeviceOnlineStatusQueueingWork(online);
 }
 
 bool XPellanorDeviceProxy::XcheckAndUpdateDeviceID(XDeviceID* incoming)

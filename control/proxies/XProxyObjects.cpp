@@ -1,5 +1,7 @@
 #include "proxies/XProxyObjects.h"
 
+#include "proxies/XCantorelleDeviceProxy.h"
+#include "proxies/XDanteDeviceProxy.h"
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XControlPanelDeviceProxy.h"
 #include "proxies/XZVROmeldaDeviceProxy.h"

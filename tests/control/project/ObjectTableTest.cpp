@@ -30,6 +30,7 @@
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 #include "project/XSystemComponent.h"
+#include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDravikDeviceProxy.h"

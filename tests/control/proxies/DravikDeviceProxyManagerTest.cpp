@@ -22,38 +22,6 @@ namespace
 {
 constexpr const char* C_hostModel = "DRAVIK MOSK1";
 
-/** Records what the manager announces, by device name at the time of the call. */
-class RecordingListener : public XProxyListener
-{
-public:
-    void XproxyAddedHandler(XBaseProxy* p) override { xrecord("added", p); }
-    void XproxyRemovedHandler(XBaseProxy* p) override { xrecord("removed", p); }
-    void XproxyUpdatedHandler(XBaseProxy* p) override { xrecord("updated", p); }
-
-    std::vector<std::string> events() const
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return recorded;
-    }
-    std::vector<XBaseProxy*> removed() const
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return removedProxies;
-    }
-
-private:
-    void xrecord(const char* what, XBaseProxy* p)
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        recorded.push_back(std::string(what) + " " + dynamic_cast<XDeviceProxy*>(p)->XgetDeviceName().toStdString());
-        if (std::string(what) == "removed")
-            removedProxies.push_back(p);
-    }
-    mutable std::mutex lock;
-    std::vector<std::string> recorded;
-    std::vector<XBaseProxy*> removedProxies;
-};
-
 /** Opens the add step, to meet a duplicate ID that only racing replies can give otherwise. */
 class XOpenManager : public XDravikDeviceProxyManager
 {
@@ -116,7 +84,7 @@ protected:
 
     JuceMessageLoop loop;
     std::atomic<std::int64_t> now { 1000000 };
-    RecordingListener listener;
+    ProxyEventRecorder listener;
     std::unique_ptr<XOpenManager> manager;
 };
 

@@ -33,6 +33,8 @@ protected:
     }
     void TearDown() override
     {
+        // The came-online and went-offline work a test's online changes queued ends first.
+        proxy->XwaitForRunningCommands(-1);
         proxy.reset();
         ProxyTickTest::TearDown();
     }

@@ -8,6 +8,7 @@
 
 #include "network/XNetworkTimerManager.h"
 #include "proxies/XBaseProxy.h"
+#include "proxies/XDeviceProxy.h"
 #include "proxies/XProxyClock.h"
 #include "proxies/XProxyObjects.h"
 #include "proxies/XProxyProcessorPool.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -81,6 +83,46 @@ public:
 private:
     mutable std::mutex lock;
     std::vector<std::string> messages;
+};
+
+/** Records what a proxy manager announces, as "added", "removed" or "updated" and the device
+    name at the time of the call, and the removed proxies. */
+class ProxyEventRecorder : public XProxyListener
+{
+public:
+    void XproxyAddedHandler(XBaseProxy* p) override { xrecord("added", p); }
+    void XproxyRemovedHandler(XBaseProxy* p) override { xrecord("removed", p); }
+    void XproxyUpdatedHandler(XBaseProxy* p) override { xrecord("updated", p); }
+
+    std::vector<std::string> events() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return recorded;
+    }
+    std::vector<XBaseProxy*> removed() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return removedProxies;
+    }
+
+    /** Runs on every call, after it was recorded (on the announcing thread). */
+    std::function<void()> probe;
+
+private:
+    void xrecord(const char* what, XBaseProxy* p)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            recorded.push_back(std::string(what) + " " + dynamic_cast<XDeviceProxy*>(p)->XgetDeviceName().toStdString());
+            if (std::string(what) == "removed")
+                removedProxies.push_back(p);
+        }
+        if (probe)
+            probe();
+    }
+    mutable std::mutex lock;
+    std::vector<std::string> recorded;
+    std::vector<XBaseProxy*> removedProxies;
 };
 
 /** Holds whoever waits on it until it is opened. */

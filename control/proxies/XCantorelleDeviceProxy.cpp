@@ -1,0 +1,201 @@
+#include "proxies/XCantorelleDeviceProxy.h"
+
+#include "proxies/XDSPProxyManager.h"
+#include "proxies/XProxyClock.h"
+
+#include "foundation/XLogger.h"
+#include "parameter/XDSPCantorelleParameterID.h"
+#include "service/XCantorelleService.h"
+
+#include <cstring>
+#include <vector>
+
+XCantorelleDeviceProxy::XCantorelleDeviceProxy(XDeviceID* identity) : XDeviceProxy(identity) {}
+
+bool XCantorelleDeviceProxy::XsetDeviceOnlineStatus(bool online)
+{
+    return xsetDeviceOnlineStatusQueueingWork(online);
+}
+
+bool XCantorelleDeviceProxy::XsetProxyOnlineStatus(bool online)
+{
+    return xsetOnlineStatusOnTick(online, XProxyAction_OnlineStatus);
+}
+
+// ---- The DSP proxy ------------------------------------------------------------------------------
+
+XCantorelleDSPDeviceProxy::XCantorelleDSPDeviceProxy(XDeviceID* identity) : XCantorelleDeviceProxy(identity) {}
+
+XCantorelleDSPDeviceProxy::~XCantorelleDSPDeviceProxy()
+{
+    xdeReferenceAllDSPProxyObject();
+}
+
+bool XCantorelleDSPDeviceProxy::XperformRemoteCommand(XProxyCommandType command)
+{
+    const auto id = static_cast<juce::int64>(XgetDeviceID());
+    if (command == XProxyCommand_DeviceOnline)
+    {
+        XDSPProxyManager::XgetInstance()->XupdateDSPProxyOnlineStatus(id, true);
+        for (int attempt = 0; attempt < C_onlineAttempts; ++attempt)
+        {
+            if (xcheckDSPDeviceOnlineAction())
+            {
+                XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
+                return true;
+            }
+            XProxyClock::XsleepMs(C_onlineRetryPauseMs);
+        }
+        XLogger::Xlog(XLOG_ERROR, "XCantorelleDSPDeviceProxy->XperformRemoteCommand: Online Full Read action failed after all retry.");
+        return false;
+    }
+    if (command == XProxyCommand_DeviceOffline)
+    {
+        XDSPProxyManager::XgetInstance()->XupdateDSPProxyOnlineStatus(id, false);
+        return xperformDSPDeviceOfflineAction();
+    }
+    return XCantorelleDeviceProxy::XperformRemoteCommand(command);
+}
+
+bool XCantorelleDSPDeviceProxy::xcheckDSPDeviceOnlineAction()
+{
+    juce::String reply;
+    juce::var controlList;
+    if (!XCantorelleService::XgetInstance()->XgetDeviceControlList(XgetDeviceIDObj(), reply, controlList))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCantorelleDSPDeviceProxy->xcheckDSPDeviceOnlineAction: error reading control list from device.!");
+        return false;
+    }
+    XinterpretDSPControlList(controlList);
+
+    xkeepSchematicImage(reply);
+
+    if (!XupdateAllDSPValueFromNetwork())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCantorelleDSPDeviceProxy->xcheckDSPDeviceOnlineAction: error reading or applying Current Value from Device!");
+        return false;
+    }
+    return true;
+}
+
+void XCantorelleDSPDeviceProxy::xkeepSchematicImage(const juce::String& reply)
+{
+    // The reply's text in full, as its UTF-8 bytes.
+    const size_t bytes = reply.getNumBytesAsUTF8();
+    const juce::ScopedLock lock(m_schematicLock);
+    m_schematic.XsetDeviceID(XgetDeviceID(), {}, XDSPOrvaneSchematic::C_defaultPowerOnPreset);
+    if (auto* buffer = m_schematic.XcreateSchematicBuffer(static_cast<std::uint32_t>(bytes)); buffer != nullptr)
+    {
+        std::memcpy(buffer, reply.toRawUTF8(), bytes);
+        m_schematic.XwriteToCacheFile(); // a cache that cannot be written is only not kept
+    }
+}
+
+bool XCantorelleDSPDeviceProxy::XinterpretDSPControlList(const juce::var& controlList)
+{
+    const auto* modules = controlList.getArray();
+    if (modules == nullptr)
+        return true;
+
+    auto* manager = XDSPProxyManager::XgetInstance();
+    const auto deviceID = static_cast<juce::int64>(XgetDeviceID());
+    XDSPCantorelleParameterID key;
+    key.XsetDevicePhysicalID(XgetDeviceID());
+    for (const auto& module : *modules)
+    {
+        key.XsetAWModuleName(module.getProperty("mod_name", juce::var()).toString());
+        const auto* controls = module.getProperty("ctrlList", juce::var()).getArray();
+        if (controls == nullptr)
+            continue;
+        for (const auto& control : *controls)
+        {
+            key.XsetAWHandle(control.getProperty("ctrl_name", juce::var()).toString());
+            const juce::int64 count = control.getProperty("size", juce::var()).toString().getHexValue64();
+            if (count < 0 || count > C_maxControlElements)
+            {
+                XLogger::Xlog(XLOG_ERROR, "XCantorelleDSPDeviceProxy->XinterpretDSPControlList: control \"" + key.XgetAWHandle()
+                                              + "\" of module \"" + key.XgetAWModuleName() + "\" names " + juce::String(count)
+                                              + " elements, more than " + juce::String(C_maxControlElements) + "; skipped");
+                continue;
+            }
+            for (int offset = 0; offset < static_cast<int>(count); ++offset)
+            {
+                key.XsetAWOffset(offset);
+                key.XregenerateProxyKey();
+                if (manager->XhasDSPProxy(deviceID, &key))
+                    continue; // made (and referenced) by its users, or by an earlier list
+                if (auto* proxy = manager->XgetDSPProxyObject(deviceID, &key))
+                {
+                    const juce::ScopedLock lock(m_proxyListLock);
+                    if (!m_proxyList.contains(proxy))
+                    {
+                        m_proxyList.add(proxy);
+                        proxy->XaddReference();
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool XCantorelleDSPDeviceProxy::XupdateAllDSPValueFromNetwork()
+{
+    auto* service = XCantorelleService::XgetInstance();
+    auto* manager = XDSPProxyManager::XgetInstance();
+    if (service == nullptr || manager == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCantorelleDSPDeviceProxy->XupdateAllDSPValueFromNetwork: Cannot obtian DSP Proxy manager or Cantorelle Service");
+        return false;
+    }
+    // One step: of two reads at once exactly one reads, the other answers at once.
+    if (m_readBusy.exchange(true))
+        return true;
+    const juce::ScopedLock lock(m_readLock);
+
+    // Copies of the keys: a key belongs to its proxy, which may go while a request runs.
+    juce::Array<XDSPParameterID*> parameters;
+    manager->XgetAllDSPProxyParametersForDevice(static_cast<juce::int64>(XgetDeviceID()), parameters);
+    std::vector<XDSPCantorelleParameterID> keys;
+    for (auto* parameter : parameters)
+        if (auto* cantorelle = dynamic_cast<XDSPCantorelleParameterID*>(parameter))
+            keys.push_back(*cantorelle);
+
+    for (auto& key : keys)
+    {
+        juce::String value;
+        if (service->XsendDSPRead(XgetDeviceIDObj(), key.XgetProtocolTargetString(), value))
+            manager->XupdateDSPProxyValueFromNetwork(&key, value);
+        else
+            XLogger::Xlog(XLOG_ERROR, "XCantorelleDSPDeviceProxy->XupdateAllDSPValueFromNetwork: error reading or applying Target : "
+                                          + key.XgetProtocolTargetString());
+    }
+    m_readBusy = false;
+    return true;
+}
+
+void XCantorelleDSPDeviceProxy::xdeReferenceAllDSPProxyObject()
+{
+    const juce::ScopedLock lock(m_proxyListLock);
+    for (auto* proxy : m_proxyList)
+        proxy->XremoveReference();
+    m_proxyList.clear();
+}
+
+juce::String XCantorelleDSPDeviceProxy::XgetDeviceSchematicFileName()
+{
+    const juce::ScopedLock lock(m_schematicLock);
+    return m_schematic.XgetSchematicFileName();
+}
+
+unsigned char* XCantorelleDSPDeviceProxy::XgetDeviceSchematicBuffer(std::uint32_t& size) const
+{
+    const juce::ScopedLock lock(m_schematicLock);
+    return m_schematic.XgetSchematicBuffer(size);
+}
+
+int XCantorelleDSPDeviceProxy::XgetNumOfDSPProxy() const
+{
+    const juce::ScopedLock lock(m_proxyListLock);
+    return m_proxyList.size();
+}

@@ -1,0 +1,284 @@
+#include "proxies/XCantorelleDeviceProxyManager.h"
+
+#include "proxies/XProxyLifetime.h"
+#include "proxies/XProxyManagerSupport.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
+#include "foundation/XLogger.h"
+
+#include <algorithm>
+#include <memory>
+
+using namespace XProxyManagerSupport;
+
+std::atomic<XCantorelleDeviceProxyManager*> XCantorelleDeviceProxyManager::C_Singleton { nullptr };
+std::mutex XCantorelleDeviceProxyManager::C_singletonLock;
+
+XCantorelleDeviceProxyManager* XCantorelleDeviceProxyManager::XgetInstance()
+{
+    if (auto* instance = C_Singleton.load())
+        return instance;
+    const std::lock_guard<std::mutex> guard(C_singletonLock);
+    if (C_Singleton.load() == nullptr)
+        C_Singleton = new XCantorelleDeviceProxyManager();
+    return C_Singleton.load();
+}
+
+void XCantorelleDeviceProxyManager::XclearInstance()
+{
+    const std::lock_guard<std::mutex> guard(C_singletonLock);
+    delete C_Singleton.exchange(nullptr);
+}
+
+XCantorelleDeviceProxyManager::XCantorelleDeviceProxyManager()
+{
+    XDSPProxyManager::XsetCantorelleDeviceLookup(this);
+}
+
+XCantorelleDeviceProxyManager::~XCantorelleDeviceProxyManager()
+{
+    if (XDSPProxyManager::XgetCantorelleDeviceLookup() == this)
+        XDSPProxyManager::XsetCantorelleDeviceLookup(nullptr);
+}
+
+void XCantorelleDeviceProxyManager::XstartService(OrvaneDSPDeviceProxyBehaviour)
+{
+    XCantorelleService::XgetInstance()->XaddDeviceServiceListener(this);
+}
+
+void XCantorelleDeviceProxyManager::XstopService()
+{
+    XCantorelleService::XgetInstance()->XremoveDeviceServiceListener(this);
+}
+
+// ---- Listeners ----------------------------------------------------------------------------------
+
+void XCantorelleDeviceProxyManager::XaddCantorelleProxyAddedListener(XProxyListener* listener)
+{
+    xaddListener(m_addedListeners, listener);
+}
+
+void XCantorelleDeviceProxyManager::XaddCantorelleProxyRemovedListener(XProxyListener* listener)
+{
+    xaddListener(m_removedListeners, listener);
+}
+
+void XCantorelleDeviceProxyManager::XremoveCantorelleProxyAddedListener(XProxyListener* listener)
+{
+    xremoveListener(m_addedListeners, listener);
+}
+
+void XCantorelleDeviceProxyManager::XremoveCantorelleProxyRemovedListener(XProxyListener* listener)
+{
+    xremoveListener(m_removedListeners, listener);
+}
+
+// ---- Look-ups -----------------------------------------------------------------------------------
+
+XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::XgetCantorelleDeviceProxy(long long id) const
+{
+    return xproxyByID(id);
+}
+
+XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::XgetCantorelleDeviceProxy(const juce::String& name) const
+{
+    return xproxyByName(name);
+}
+
+XDeviceID* XCantorelleDeviceProxyManager::XgetCantorelleDeviceIDObj(long long id) const
+{
+    return xidentityByID(id);
+}
+
+bool XCantorelleDeviceProxyManager::XgetDeviceOnlineStatus(long long id, bool& online)
+{
+    const juce::ScopedLock lock(m_lock);
+    auto* proxy = m_proxiesByID[id];
+    if (proxy == nullptr)
+        return false;
+    online = proxy->XgetProxyOnlineStatus();
+    return true;
+}
+
+void XCantorelleDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
+{
+    // The command is counted on the proxy before the lock goes: no removal deletes it under
+    // the worker.
+    const juce::ScopedLock lock(m_lock);
+    for (auto it = m_proxiesByName.begin(); it != m_proxiesByName.end(); ++it)
+        it.getValue()->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_ReadAllDSPValues);
+}
+
+void XCantorelleDeviceProxyManager::XsetDeviceProxyOffline(std::uint64_t id)
+{
+    auto* proxy = xuse(static_cast<long long>(id));
+    if (proxy != nullptr)
+        proxy->XsetDeviceOnlineStatus(false);
+    xrelease(proxy);
+}
+
+// ---- Adding and removing ------------------------------------------------------------------------
+
+void XCantorelleDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String& name,
+                                                    XCantorelleDeviceProxy* proxy, bool& added,
+                                                    std::vector<XCantorelleDeviceProxy*>& displaced)
+{
+    const juce::ScopedLock lock(m_lock);
+    added = false;
+    const juce::String tail = "\"" + juce::String(id) + "\" device Name \"" + name + "\"";
+    if (id >= 0)
+    {
+        auto* old = m_proxiesByID[id];
+        if (old == nullptr)
+        {
+            added = true;
+        }
+        else if (old != proxy)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device ID " + tail);
+            // No longer the device's proxy: it leaves the name map as well and goes.
+            xunindexLocked(old);
+            displaced.push_back(old);
+        }
+        m_proxiesByID.set(id, proxy);
+    }
+    if (name.isEmpty() || m_proxiesByName[xnameKey(name)] == proxy)
+        return;
+    auto* old = m_proxiesByName[xnameKey(name)];
+    if (old != nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device Name " + tail);
+        // Another device of the same name keeps its proxy under its own ID; one that no map
+        // would hold any more goes.
+        if (!m_proxiesByID.containsValue(old))
+            xnoteDisplaced(displaced, old);
+    }
+    m_proxiesByName.set(xnameKey(name), proxy);
+}
+
+void XCantorelleDeviceProxyManager::xremoveDeviceProxy(long long id)
+{
+    auto* proxy = xtakeOut(id);
+    if (proxy == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::xremoveDeviceProxy: Cannot find Pellanor Device Proxy to delete");
+        return;
+    }
+    xdisposeRemoved(proxy);
+}
+
+void XCantorelleDeviceProxyManager::xdisposeRemoved(XCantorelleDeviceProxy* proxy)
+{
+    // Told under the message-thread lock when there is one to gain (the listeners are views and
+    // the registry); a removal is told in any case, so that nobody keeps the pointer.
+    auto tell = [this, proxy] { xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler); };
+    if (!XunderMessageLock(tell))
+        tell();
+    // The parameter proxies let go of its identity (a send that copied it keeps the copy).
+    XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
+    // In no map, nobody starts a new command on it; what runs ends first.
+    XProxyLifetime::XdeleteRemovedProxy(proxy);
+}
+
+bool XCantorelleDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)
+{
+    if (!xisRemovableOffline(id, "XCantorelleDeviceProxyManager"))
+        return false;
+    xremoveDeviceProxy(static_cast<long long>(id));
+    return true;
+}
+
+// ---- The service's calls ------------------------------------------------------------------------
+
+void XCantorelleDeviceProxyManager::XDeviceHeartBeatReceived(std::uint64_t id, bool& isNew)
+{
+    const juce::ScopedLock lock(m_lock);
+    isNew = m_proxiesByID[static_cast<long long>(id)] == nullptr;
+}
+
+void XCantorelleDeviceProxyManager::XNewDeviceHeartBeatReceived(std::uint64_t id, const juce::String& model,
+                                                                const juce::String& ip, const juce::String& gateway,
+                                                                const juce::String& mask, bool dhcp)
+{
+    if (model.isEmpty())
+        return;
+    XCantorelleDeviceID identity;
+    XfillHeartbeatIdentity(identity, id, model, ip, gateway, mask, dhcp);
+    XDeviceInfoReceived(id, &identity, false);
+}
+
+void XCantorelleDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsigned int statusFlags)
+{
+    auto* proxy = xuse(static_cast<long long>(id));
+    if (proxy == nullptr)
+        return;
+    proxy->XsetDeviceOnlineStatus(true);
+    proxy->XsetDeviceIDStatusFlag(statusFlags);
+    xrelease(proxy);
+}
+
+XCantorelleDeviceProxy* XCantorelleDeviceProxyManager::xcreateProxy(XCantorelleDeviceID* received)
+{
+    return XcreateFamilyProxy<XCantorelleDeviceProxy, XCantorelleDeviceID>(
+        "XCantorelleDeviceProxyManager", received, received->XgetDeviceModelName(),
+        [](XCantorelleDeviceID*, XDravikDeviceDefinition*) {});
+}
+
+void XCantorelleDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XCantorelleDeviceID* identity, bool online)
+{
+    if (identity == nullptr)
+        return;
+    const auto key = static_cast<long long>(id);
+
+    // A device that came back offline with another model gets a new proxy. The old one leaves
+    // the maps before the message-thread lock is asked for: the manager's lock is never held
+    // while waiting for it.
+    bool modelChanged = false;
+    {
+        const juce::ScopedLock lock(m_lock);
+        const auto* proxy = m_proxiesByID[key];
+        modelChanged = proxy != nullptr && !proxy->XgetProxyOnlineStatus() && !proxy->XcheckDeviceModelValid(identity);
+    }
+    if (modelChanged)
+        xremoveDeviceProxy(key);
+
+    XCantorelleDeviceProxy* proxy = nullptr;
+    bool added = false;
+    bool created = false;
+    std::vector<XCantorelleDeviceProxy*> displaced;
+    {
+        const juce::ScopedLock lock(m_lock);
+        proxy = m_proxiesByID[key];
+        if (proxy == nullptr)
+        {
+            proxy = xcreateProxy(identity);
+            if (proxy == nullptr)
+                return;
+            created = true;
+            xaddDeviceProxy(key, identity->XgetDeviceName(), proxy, added, displaced);
+            if (!m_proxiesByID.containsValue(proxy) && !m_proxiesByName.containsValue(proxy))
+            {
+                // Neither a usable ID nor a name: nothing could find or delete it later.
+                XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::XDeviceInfoReceived: Device ID " + juce::String(key)
+                                              + " without name cannot be kept; proxy object NOT created!");
+                delete proxy;
+                return;
+            }
+        }
+        // Counted as in use until this call is done with it, so that no removal deletes it.
+        proxy->XremoteCommandStarted();
+    }
+
+    if (!created)
+        proxy->XcheckAndUpdateDeviceID(identity);
+
+    XunderMessageLock([&] {
+        xtell(m_addedListeners, proxy, added ? &XProxyListener::XproxyAddedHandler : &XProxyListener::XproxyUpdatedHandler);
+    });
+    for (auto* old : displaced)
+        xdisposeRemoved(old);
+
+    proxy->XsetDeviceOnlineStatus(online);
+    xrelease(proxy);
+}

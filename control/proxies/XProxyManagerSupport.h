@@ -1,0 +1,89 @@
+#pragma once
+// What the family proxy managers share: telling listeners under the message-thread lock, every
+// proxy of the two maps once, and the identity a family builds from a new device's heartbeat.
+#include "model/XBaseObject.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
+#include "foundation/XLogger.h"
+#include "identity/XDeviceID.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace XProxyManagerSupport
+{
+/** Runs fn holding the message-thread lock; false (fn not run) when it cannot be gained: no
+    message loop, or the calling thread is being stopped. The caller holds no lock of its own
+    (the message thread may be waiting for it). */
+template <class Fn>
+bool XunderMessageLock(Fn&& fn)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return false;
+    const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
+    if (!lock.lockWasGained())
+        return false;
+    fn();
+    return true;
+}
+
+/** Every proxy of the two maps once. */
+template <class Proxy, class Map1, class Map2>
+std::vector<Proxy*> XuniqueProxies(const Map1& byID, const Map2& byName)
+{
+    std::vector<Proxy*> all;
+    for (auto it = byID.begin(); it != byID.end(); ++it)
+        all.push_back(it.getValue());
+    for (auto it = byName.begin(); it != byName.end(); ++it)
+        if (std::find(all.begin(), all.end(), it.getValue()) == all.end())
+            all.push_back(it.getValue());
+    return all;
+}
+
+/** Builds the proxy the model's definition names, on a copy of the received identity (of the
+    family's identity class, which prepare(identity, definition) may complete), and gives it
+    the definition. Null, logged with the manager's name, when the model has no device
+    definition or names no proxy of the family. */
+template <class Proxy, class Identity, class Prepare>
+Proxy* XcreateFamilyProxy(const char* manager, XDeviceID* received, const juce::String& modelName, Prepare prepare)
+{
+    const juce::String prefix = juce::String(manager) + "::XDeviceInfoReceived: ";
+    auto* definition = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(modelName));
+    if (definition == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + "Unknown device model proxy object NOT created! Device Name=\""
+                                      + received->XgetDeviceName() + "\" device Model \"" + modelName + "\"");
+        return nullptr;
+    }
+
+    auto* identity = new Identity();
+    identity->XcopyFromIDObject(received, false);
+    prepare(identity, definition);
+
+    const auto objectID = definition->XgetDeviceProxyObjectID();
+    std::unique_ptr<XBaseObject> object(XBaseObject::XcreateObject(objectID, nullptr, identity));
+    if (object == nullptr)
+        delete identity; // nothing took it over
+    auto* proxy = dynamic_cast<Proxy*>(object.get());
+    if (proxy == nullptr)
+    {
+        // The object (if any) deletes the identity with itself.
+        XLogger::Xlog(XLOG_ERROR, prefix + "Model \"" + modelName + "\" names proxy object " + juce::String(objectID)
+                                      + ", not a proxy of the family; proxy object NOT created!");
+        return nullptr;
+    }
+    object.release();
+    proxy->XsetDeviceDefinitionCache(definition);
+    return proxy;
+}
+
+/** Fills the identity of a device known only from its heartbeat: ID, model, the MAC the ID
+    is made of, the addresses that parse and the DHCP flag. */
+void XfillHeartbeatIdentity(XDeviceID& identity, std::uint64_t id, const juce::String& model, const juce::String& ip,
+                            const juce::String& gateway, const juce::String& mask, bool dhcp);
+} // namespace XProxyManagerSupport

@@ -1,0 +1,158 @@
+#pragma once
+// The part every family proxy manager has alike: the proxies it owns, by device ID and by the
+// hash of the device name (32-bit for most families, 64-bit where the family asks for it), the
+// lock that guards the two maps, and the listeners told of added and removed proxies.
+//
+// The lock guards the maps only; listeners are called, and proxies deleted, without it.
+#include "proxies/XDSPProxyManager.h"
+#include "proxies/XDeviceProxy.h"
+#include "proxies/XProxyManagerSupport.h"
+
+#include "foundation/XLogger.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+template <class Proxy, class NameKey = int>
+class XProxyRegistry
+{
+public:
+    XProxyRegistry() = default;
+    XProxyRegistry(const XProxyRegistry&) = delete;
+    XProxyRegistry& operator=(const XProxyRegistry&) = delete;
+
+protected:
+    /** Deletes every proxy once, after the commands running on it, telling nobody; the
+        parameter proxies let go of its identity first. */
+    ~XProxyRegistry()
+    {
+        std::vector<Proxy*> all;
+        {
+            const juce::ScopedLock lock(m_lock);
+            all = XProxyManagerSupport::XuniqueProxies<Proxy>(m_proxiesByID, m_proxiesByName);
+            m_proxiesByID.clear();
+            m_proxiesByName.clear();
+        }
+        for (auto* proxy : all)
+        {
+            XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
+            proxy->XwaitForRunningCommands(-1);
+            delete proxy;
+        }
+    }
+
+    static NameKey xnameKey(const juce::String& name)
+    {
+        if constexpr (sizeof(NameKey) == sizeof(juce::int64))
+            return name.hashCode64();
+        else
+            return name.hashCode();
+    }
+
+    void xaddListener(juce::ListenerList<XProxyListener>& list, XProxyListener* listener)
+    {
+        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+        list.add(listener);
+    }
+    void xremoveListener(juce::ListenerList<XProxyListener>& list, XProxyListener* listener)
+    {
+        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+        list.remove(listener);
+    }
+    /** Calls every listener of the list with the proxy, on the calling thread. */
+    template <class Handler>
+    void xtell(juce::ListenerList<XProxyListener>& list, Proxy* proxy, Handler handler)
+    {
+        const std::lock_guard<std::recursive_mutex> guard(m_listenerLock);
+        list.call([proxy, handler](XProxyListener& l) { (l.*handler)(proxy); });
+    }
+
+    Proxy* xproxyByID(long long id) const
+    {
+        const juce::ScopedLock lock(m_lock);
+        return m_proxiesByID[id];
+    }
+    /** Null for an empty name. */
+    Proxy* xproxyByName(const juce::String& name) const
+    {
+        if (name.isEmpty())
+            return nullptr;
+        const juce::ScopedLock lock(m_lock);
+        return m_proxiesByName[xnameKey(name)];
+    }
+    XDeviceID* xidentityByID(long long id) const
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto* proxy = m_proxiesByID[id];
+        return proxy != nullptr ? proxy->XgetDeviceIDObj() : nullptr;
+    }
+
+    /** The ID's proxy counted as in use (as a running command) until xrelease, so that no
+        removal deletes it meanwhile; null when there is none. */
+    Proxy* xuse(long long id) const
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto* proxy = m_proxiesByID[id];
+        if (proxy != nullptr)
+            proxy->XremoteCommandStarted();
+        return proxy;
+    }
+    static void xrelease(Proxy* proxy)
+    {
+        if (proxy != nullptr)
+            proxy->XremoteCommandEnded();
+    }
+
+    /** Under the lock: whether either map holds the proxy, and taking it out of both. */
+    bool xisIndexedLocked(Proxy* proxy) const
+    {
+        return m_proxiesByID.containsValue(proxy) || m_proxiesByName.containsValue(proxy);
+    }
+    void xunindexLocked(Proxy* proxy)
+    {
+        m_proxiesByID.removeValue(proxy);
+        m_proxiesByName.removeValue(proxy);
+    }
+    /** Under the lock: appends the proxy unless it is listed already. */
+    static void xnoteDisplaced(std::vector<Proxy*>& displaced, Proxy* proxy)
+    {
+        if (std::find(displaced.begin(), displaced.end(), proxy) == displaced.end())
+            displaced.push_back(proxy);
+    }
+
+    /** Whether the ID has a proxy and it is offline, so that it may be removed; otherwise logs
+        why not (a warning beginning with the manager's name) and answers false. */
+    bool xisRemovableOffline(std::uint64_t id, const char* manager) const
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto* proxy = m_proxiesByID[static_cast<long long>(id)];
+        const char* refusal = proxy == nullptr ? "::XremoveOfflineProxy: Device Not found! Device ID:"
+                              : proxy->XgetProxyOnlineStatus() ? "::XremoveOfflineProxy: Device is ONLINE! Device ID:"
+                                                               : nullptr;
+        if (refusal == nullptr)
+            return true;
+        XLogger::Xlog(XLOG_WARNING, juce::String(manager) + refusal + juce::String(id));
+        return false;
+    }
+
+    /** Takes the ID's proxy out of both maps; null (nothing changed) when there is none. */
+    Proxy* xtakeOut(long long id)
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto* proxy = m_proxiesByID[id];
+        if (proxy != nullptr)
+            xunindexLocked(proxy);
+        return proxy;
+    }
+
+    mutable juce::CriticalSection m_lock;
+    juce::HashMap<long long, Proxy*> m_proxiesByID { 101 };
+    juce::HashMap<NameKey, Proxy*> m_proxiesByName { 101 };
+    juce::ListenerList<XProxyListener> m_addedListeners;
+    juce::ListenerList<XProxyListener> m_removedListeners;
+    // The listener lists are edited and called from several threads.
+    mutable std::recursive_mutex m_listenerLock;
+};

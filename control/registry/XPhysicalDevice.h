@@ -7,6 +7,7 @@
 // online flag and ready status are cached only so that listeners hear of real changes.
 #include "model/XNamedComponent.h"
 
+#include "proxies/XDanteDeviceProxy.h"
 #include "proxies/XDeviceProxy.h"
 
 #include <cstdint>

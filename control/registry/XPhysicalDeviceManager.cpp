@@ -8,6 +8,7 @@
 #include "identity/XIdentityFileAccess.h"
 #include "identity/XPellanorDeviceID.h"
 #include "model/XObjectFactory.h"
+#include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XControlPanelDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "proxies/XDravikZVRIODeviceProxy.h"

@@ -29,12 +29,41 @@ public:
     virtual void XdeviceDestroyedHandler(XComponent*) {}
 };
 
+/** What a design device learns of the Dante part of the physical device it is mapped to.
+    confirmed is false for a changed value and true for a value that came back unchanged after
+    a request to change it. */
+class XPhysicalDanteDeviceStatusListener
+{
+public:
+    virtual ~XPhysicalDanteDeviceStatusListener() = default;
+    virtual void XdeviceDanteIdentityChangedHandler(const juce::String&, const juce::String&, const juce::String&) {}
+    virtual void XdeviceDanteInterfaceChangedHandler(int, int, const unsigned char*, const unsigned char*) {}
+    virtual void XdeviceDanteDeviceOnlineStatusChangedHandler(XComponent*, bool) {}
+    virtual void XdeviceDanteInterfaceOnlineStatusChangedHandler(int, bool, int) {}
+    virtual void XdeviceDanteDeviceDetailChangedHandler() {}
+    virtual void XdeviceDanteNumberIOChangedHandler(int, int) {}
+    virtual void XdeviceDanteTransmitNameChanged(bool, int, const juce::String&) {}
+    virtual void XdeviceDanteTransmitLabelChanged(bool, int, const juce::String&) {}
+    virtual void XdeviceDanteTransmitEnabledChanged(bool, int, bool) {}
+    virtual void XdeviceDanteTransmitMuteChanged(bool, int, bool) {}
+    virtual void XdeviceDanteTransmitSamplingChanged(int, int) {}
+    virtual void XdeviceDanteReceiveNameChanged(bool, int, const juce::String&) {}
+    virtual void XdeviceDanteReceiveMuteChanged(bool, int, bool) {}
+    virtual void XdeviceDanteReceiveConnectionChanged(bool, int, const juce::String&) {}
+    virtual void XdeviceDanteReceiveSamplingChanged(int, int) {}
+    virtual void XdeviceDanteUnicastLatencyChanged() {}
+    virtual void XdeviceDanteClockingStatusChanged() {}
+    virtual void XdeviceDanteIfstatChanged(int) {}
+};
+
 class XPhysicalDevice : public XNamedComponent
 {
 public:
     static const juce::String C_3rdPartyVendorName;     // "Unknown"
     static const juce::String C_deviceDefaultImageName; // "device_default_png"
     static constexpr int C_defaultNetworkViewGUIObjectID = 410000;
+    /** What the lists of available rates and encodings are without a Dante proxy. */
+    static const XDanteDeviceID::NumberList C_emptyAvailableList;
 
     /** Listens to the proxy's change and action messages; the proxy may be null. */
     explicit XPhysicalDevice(XDeviceProxy* proxy);
@@ -53,6 +82,10 @@ public:
     void XremoveOnlineStatusChangedListener(XPhysicalDeviceStatusListener* l) { m_onlineListeners.remove(l); }
     void XaddNameChangedListener(XPhysicalDeviceStatusListener* l) { m_nameListeners.add(l); }
     void XremoveNameChangedListener(XPhysicalDeviceStatusListener* l) { m_nameListeners.remove(l); }
+    void XaddDanteUpdatedListener(XPhysicalDanteDeviceStatusListener* l) { m_danteListeners.add(l); }
+    void XremoveDanteUpdatedListener(XPhysicalDanteDeviceStatusListener* l) { m_danteListeners.remove(l); }
+    void XaddDanteDetailUpdatedListener(XPhysicalDanteDeviceStatusListener* l) { m_danteDetailListeners.add(l); }
+    void XremoveDanteDetailUpdatedListener(XPhysicalDanteDeviceStatusListener* l) { m_danteDetailListeners.remove(l); }
 
     // ---- Proxies --------------------------------------------------------------------------------
     XDeviceProxy* XgetDeviceProxy() const { return m_proxy; }
@@ -112,14 +145,93 @@ public:
     virtual juce::String XgetDeviceFullVersionString() const;
     virtual int XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behavior) const;
 
-    // ---- The Dante part: the attached Dante proxy's values (defaults without one) ---------------
+    // ---- The Dante part: the values of the Dante proxy (defaults without one). The getters of an
+    // ---- interface take 0 and 1 only; another number is logged and answers the default.
+    virtual juce::String XgetDanteDeviceName() const;
+    virtual juce::String XgetDanteDeviceVendor() const;
+    virtual juce::String XgetDanteDeviceProductType() const;
+    virtual juce::String XgetDanteDeviceProductVersion() const;
+    virtual juce::String XgetDanteDeviceModelName() const;
+    virtual juce::String XgetDanteDeviceSWVersion() const;
+    virtual juce::String XgetDanteDeviceFWVersion() const;
+    virtual std::uint64_t XgetDanteDeviceSRate() const;
+    virtual std::uint64_t XgetDanteDeviceEnc() const;
+    virtual std::uint64_t XgetDanteDeviceUnicastLatency() const;
+    virtual std::uint64_t XgetDanteDeviceLatencyFPP() const;
+    virtual std::uint64_t XgetDanteDeviceLatencyMin() const;
+    virtual std::uint32_t XgetDanteDeviceCapability() const;
+    virtual OrvaneDanteClockServoState XgetDanteDeviceClockServoState() const;
+    virtual juce::String XgetDanteDeviceClockServoStateName() const;
+    virtual bool XgetDanteDeviceClockPreferredMaster() const;
+    virtual std::int32_t XgetDanteDeviceClockDrift() const;
+    virtual std::int32_t XgetDanteDeviceClockMaxDrift() const;
+    virtual std::uint16_t XgetDanteDeviceClockCapabilityFlag() const;
     virtual int XgetDanteNumOfInterface() const;
+    virtual int XgetDanteNumOfInput() const;
+    virtual int XgetDanteNumOfOutput() const;
+    virtual const XDanteDeviceID::NumberList& XgetDanteDeviceAvailableSRate() const;
+    virtual const XDanteDeviceID::NumberList& XgetDanteDeviceAvailabeEnc() const;
+    virtual OrvaneDanteClockState XgetDanteDeviceClockState(int interface) const;
+    virtual juce::String XgetDanteDeviceClockStateName(int interface) const;
+    virtual bool XgetDanteInterfaceOnline(int interface) const;
     virtual const unsigned char* XgetDanteDeviceIp(int interface) const;
     virtual const unsigned char* XgetDanteDeviceSubnetMask(int interface) const;
     virtual const unsigned char* XgetDanteDeviceGateway(int interface) const;
+    virtual const unsigned char* XgetDanteDeviceDNS(int interface) const;
     virtual bool XgetDanteDeviceDHCP(int interface) const;
+    virtual const unsigned char* XgetDanteDeviceMac(int interface) const;
+    virtual std::uint32_t XgetDanteInterfaceSpeed(int interface) const;
+    virtual std::uint32_t XgetDanteInterfaceTxUtil(int interface) const;
+    virtual std::uint32_t XgetDanteInterfaceTxError(int interface) const;
+    virtual std::uint32_t XgetDanteInterfaceRxUtil(int interface) const;
+    virtual std::uint32_t XgetDanteInterfaceRxError(int interface) const;
+    virtual std::uint16_t XgetDanteInterfaceFlags(int interface) const;
+    virtual const juce::String* XgetDanteTransmitChannelNames() const;
+    virtual const juce::String* XgetDanteTransmitChannelLabels() const;
+    virtual const bool* XgetDanteTransmitChannelMuteStates() const;
+    virtual const bool* XgetDanteTransmitChannelEnableStates() const;
+    virtual const std::uint32_t* XgetDanteTransmitChannelSamplingRates() const;
+    virtual const juce::String* XgetDanteReceiveChannelNames() const;
+    virtual const juce::String* XgetDanteReceiveConnectionNames() const;
+    virtual const bool* XgetDanteReceiveChannelMuteStates() const;
+    virtual const std::uint32_t* XgetDanteReceiveChannelSamplingRates() const;
+    virtual juce::String XgetDanteTransmitChannelName(int channel) const;
+    virtual juce::String XgetDanteTransmitChannelLabel(int channel) const;
+    virtual bool XgetDanteTransmitChannelMuteState(int channel) const;
+    virtual bool XgetDanteTransmitChannelEnableState(int channel) const;
+    virtual std::uint32_t XgetDanteTransmitChannelSamplingRate(int channel) const;
+    virtual juce::String XgetDanteReceiveChannelName(int channel) const;
+    virtual juce::String XgetDanteReceiveConnectionName(int channel) const;
+    virtual bool XgetDanteReceiveChannelMuteState(int channel) const;
+    virtual std::uint32_t XgetDanteReceiveChannelSamplingRate(int channel) const;
+    virtual void XenableDanteIfstatPeriodicQuery(bool enable);
+    virtual void XcleanupAndDisconnectDevice();
+    virtual void XsendDeviceSoftReset();
+    virtual void XsendDeviceIdentify();
+    virtual void XsendDeviceIfstatQuery();
+    virtual void XsendDeviceIfstatClearError();
+    virtual void XconfigDeviceClockingPerferredMaster(bool on);
+    virtual void XconfigDeviceClockingSlaveOnly(bool on);
+    virtual void XconfigDeviceSamplingRate(std::uint64_t rate);
+    virtual void XconfigDeviceEncodingFormat(std::uint64_t encoding);
+    virtual void XconfigDeviceInterfaceDynamic(int interface);
+    virtual void XconfigDeviceInterfaceStatic(int interface, int ip, int mask, int gateway, int dns);
+    virtual void XconfigDeviceUnicastPerformance(std::uint64_t latency, std::uint64_t fpp);
+    virtual void XconfigConnectDeviceReceiveChannel(std::uint32_t channel, const juce::String& txChannel, const juce::String& txDevice);
+    virtual void XconfigClearDeviceReceiveChannel(std::uint32_t channel);
+    virtual void XconfigSetDeviceReceiveChannelName(std::uint32_t channel, const juce::String& name);
+    virtual void XconfigSetDeviceTransmitChannelLabel(std::uint32_t channel, const juce::String& label);
+    virtual void XconfigSetDeviceReceiveChannelMute(std::uint32_t channel, bool mute);
+    virtual void XconfigSetDeviceTransmitChannelMute(std::uint32_t channel, bool mute);
+    virtual void XconfigSetDeviceTransmitChannelEnable(std::uint32_t channel, bool enable);
+    virtual void XconfigSetDeviceName(const juce::String& name);
 
 protected:
+    /** The Dante proxy: the device proxy itself for a stand-alone Dante device, else the
+        attached one; null without either. */
+    XDanteDeviceProxy* xdanteProxy() const;
+    /** How the refusal of an interface number names the getter's class. */
+    virtual juce::String xinterfaceLogPrefix() const;
     /** The cached online flag and ready status, which the relay compares with the proxy's. */
     bool xcachedOnline() const { return m_online; }
     /** Calls the operation on every online-status listener. */
@@ -134,6 +246,8 @@ private:
     void xdetachDanteProxy();
     /** The letters of the Dante part (see the .cpp). */
     void xrelayDanteAction(const juce::String& message);
+    /** Interface 0 or 1; another is logged under the prefix and the getter's name. */
+    bool xvalidInterface(int interface, const juce::String& prefix, const char* getter) const;
 
     /** The status test of the proxy, or false without one. */
     bool xtest(bool (XDeviceProxy::*test)() const) const { return m_proxy != nullptr && (m_proxy->*test)(); }
@@ -144,4 +258,6 @@ private:
     OrvaneDeviceReadyStatus m_readyStatus = OrvaneDeviceReadyStatus_NotReady;
     juce::ListenerList<XPhysicalDeviceStatusListener> m_onlineListeners;
     juce::ListenerList<XPhysicalDeviceStatusListener> m_nameListeners;
+    juce::ListenerList<XPhysicalDanteDeviceStatusListener> m_danteListeners;
+    juce::ListenerList<XPhysicalDanteDeviceStatusListener> m_danteDetailListeners;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The physical devices of the device families, each built by the factory under its object ID
 // (XRegistryObjects.cpp) with the proxy of its family.
+#include "registry/XCantorelleDSPPhysicalDevice.h"
+#include "registry/XDantePhysicalDevice.h"
 #include "registry/XDravikPhysicalDevice.h"
 #include "registry/XDravikZVRIOPhysicalDevice.h"
 #include "registry/XIP232PhysicalDevice.h"
@@ -14,7 +16,5 @@
     };
 
 // Dante devices and the devices of the HTTP family.
-DRAVIK_PHYSICAL_DEVICE(XDantePhysicalDevice, XPhysicalDevice)
-DRAVIK_PHYSICAL_DEVICE(XCantorelleDSPPhysicalDevice, XPhysicalDevice)
 
 #undef DRAVIK_PHYSICAL_DEVICE

@@ -1,15 +1,19 @@
 #include "registry/XPhysicalDeviceManager.h"
 
+#include "registry/XDantePhysicalDevice.h"
+
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "identity/XDravikDeviceID.h"
+#include "identity/XDanteDeviceID.h"
 #include "identity/XIP232DeviceID.h"
 #include "identity/XIdentityFileAccess.h"
 #include "identity/XPellanorDeviceID.h"
 #include "model/XObjectFactory.h"
 #include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XControlPanelDeviceProxy.h"
+#include "proxies/XDanteDeviceProxyManager.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "proxies/XDravikZVRIODeviceProxy.h"
 #include "proxies/XDravikDeviceProxyManager.h"
@@ -50,6 +54,8 @@ XDravikDeviceDefinition* definitionOf(XDeviceProxy* proxy)
         return dravik->XgetDeviceDefinitionCache();
     if (auto* pellanor = dynamic_cast<XPellanorDeviceProxy*>(proxy))
         return pellanor->XgetDeviceDefinitionCache();
+    if (auto* cantorelle = dynamic_cast<XCantorelleDeviceProxy*>(proxy))
+        return cantorelle->XgetDeviceDefinitionCache();
     return nullptr;
 }
 
@@ -112,9 +118,18 @@ XPhysicalDeviceManager::~XPhysicalDeviceManager()
         {
             if (auto* proxy = it.getValue()->XgetDeviceProxy())
                 proxy->removeActionListener(this);
+            if (auto* dante = it.getValue()->XgetAuxDanteProxy())
+                dante->removeActionListener(this);
             delete it.getValue();
         }
         m_devices.clear();
+    }
+    {
+        // The waiting modules must not keep a listener that is gone.
+        const juce::ScopedLock guard(m_danteLock);
+        for (auto* map : { &m_danteByMac, &m_danteByName })
+            for (juce::HashMap<juce::int64, XDanteDeviceProxy*>::Iterator it(*map); it.next();)
+                it.getValue()->removeActionListener(this);
     }
     removeActionListener(this);
 }
@@ -128,6 +143,9 @@ juce::File XPhysicalDeviceManager::XgetDeviceListFile()
 
 void XPhysicalDeviceManager::XstartService(bool persistent)
 {
+    auto* dante = XDanteDeviceProxyManager::XgetInstance();
+    dante->XaddDanteProxyAddedListener(this);
+    dante->XaddDanteProxyRemovedListener(this);
     auto* pellanor = XPellanorDeviceProxyManager::XgetInstance();
     pellanor->XaddPellanorProxyAddedListener(this);
     pellanor->XaddPellanorProxyRemovedListener(this);
@@ -149,6 +167,9 @@ void XPhysicalDeviceManager::XstopService()
         const juce::ScopedLock guard(m_deviceLock);
         m_pendingAnnouncements.clear();
     }
+    auto* dante = XDanteDeviceProxyManager::XgetInstance();
+    dante->XremoveDanteProxyAddedListener(this);
+    dante->XremoveDanteProxyRemovedListener(this);
     auto* pellanor = XPellanorDeviceProxyManager::XgetInstance();
     pellanor->XremovePellanorProxyAddedListener(this);
     pellanor->XremovePellanorProxyRemovedListener(this);
@@ -219,6 +240,23 @@ bool XPhysicalDeviceManager::XgetDeviceListForModel(const juce::String& model, j
     return found;
 }
 
+bool XPhysicalDeviceManager::XgetDeviceListForDante(unsigned int inputs, unsigned int outputs, juce::Array<long long>& ids)
+{
+    const juce::ScopedLock guard(m_deviceLock);
+    bool found = false;
+    for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
+    {
+        auto* dante = dynamic_cast<XDantePhysicalDevice*>(it.getValue());
+        if (dante != nullptr && static_cast<unsigned int>(dante->XgetDanteNumOfInput()) == inputs
+            && static_cast<unsigned int>(dante->XgetDanteNumOfOutput()) == outputs)
+        {
+            ids.add(it.getKey());
+            found = true;
+        }
+    }
+    return found;
+}
+
 bool XPhysicalDeviceManager::XcheckAvailableDeviceName(const juce::String& name)
 {
     const juce::ScopedLock guard(m_deviceLock);
@@ -233,6 +271,8 @@ bool XPhysicalDeviceManager::XremoveOfflinePhysicalDevice(std::uint64_t id)
     if (XPellanorDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(id))
         return true;
     if (XDravikDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(id))
+        return true;
+    if (XDanteDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(id))
         return true;
     return XIP232DeviceProxyManager::XgetInstance()->XremoveOfflineProxy(id);
 }
@@ -426,7 +466,46 @@ void XPhysicalDeviceManager::xforgetDanteProxy(XDanteDeviceProxy* dante)
 
 void XPhysicalDeviceManager::xaddDanteProxy(XDanteDeviceProxy* dante)
 {
-    juce::ignoreUnused(dante);
+    const auto name = dante->XgetDeviceName().toUpperCase();
+    const auto* macBytes = dante->XgetDeviceMacAddress();
+    const auto mac = macBytes != nullptr ? XUtility::XconvertMacAddressToString(macBytes).toUpperCase() : juce::String();
+    const auto productType = dante->XgetDanteDeviceProductType();
+    bool builtIn = false;
+    for (const char* type : { "Dravik Module", "ZVR2 Module", "Pemdra Device", "Vessa Device" })
+        builtIn = builtIn || productType == type;
+    const bool namedAfterHost = ! builtIn && XUtility::XisOrvaneDanteName(name);
+
+    if (! builtIn && ! namedAfterHost)
+    {
+        // A stand-alone Dante device: a physical device of its own.
+        auto* device = dynamic_cast<XPhysicalDevice*>(XBaseObject::XcreateObject(320007, nullptr, dante));
+        if (device != nullptr)
+        {
+            dante->addActionListener(this);
+            const juce::ScopedLock guard(m_deviceLock);
+            if (! xaddDevice(static_cast<long long>(dante->XgetDeviceID()), device))
+                delete device;
+        }
+        xwriteWhenPersistent();
+        return;
+    }
+
+    auto* host = builtIn ? XgetDeviceWithDanteMac(mac) : XgetDeviceWithMacName(name);
+    if (host != nullptr)
+    {
+        xattachDanteProxy(host, dante);
+        m_addedListeners.call([host](XPhysicalDeviceListener& l) { l.XphysicalDeviceUpdatedHandler(host); });
+    }
+    else
+    {
+        // The host is not known yet: the module waits until it comes (an entry already waiting
+        // under the key stays).
+        const juce::ScopedLock guard(m_danteLock);
+        auto& map = builtIn ? m_danteByMac : m_danteByName;
+        const auto key = keyOf(builtIn ? mac : name);
+        if (! map.contains(key))
+            map.set(key, dante);
+    }
     xwriteWhenPersistent();
 }
 
@@ -487,6 +566,7 @@ void XPhysicalDeviceManager::xloadDeviceListXML()
     XPellanorDeviceID pellanor;
     XDravikDeviceID dravik;
     XIP232DeviceID ro232;
+    XDanteDeviceID dante;
     for (auto* devices = root->getChildByName(C_devicesTag); devices != nullptr;
          devices = devices->getNextElementWithTagName(C_devicesTag))
     {
@@ -496,6 +576,9 @@ void XPhysicalDeviceManager::xloadDeviceListXML()
         for (auto* element : devices->getChildWithTagNameIterator(XDravikDeviceID::C_elementTag))
             if (dravik.XloadDeviceIDXML(element))
                 XDravikDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(dravik.XgetDeviceID(), &dravik);
+        for (auto* element : devices->getChildWithTagNameIterator(XDanteDeviceID::C_elementTag))
+            if (dante.XloadDeviceIDXML(element))
+                XDanteDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(dante.XgetDeviceID(), &dante);
         for (auto* element : devices->getChildWithTagNameIterator(XIP232DeviceID::C_elementTag))
             if (ro232.XloadDeviceIDXML(element))
                 XIP232DeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(ro232.XgetDeviceID(), &ro232);

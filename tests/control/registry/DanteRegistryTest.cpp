@@ -1,0 +1,206 @@
+// The Dante part of the registry and of its devices: a module announced before its host waits
+// and is attached when the host comes (the host's updated event before its added one), one
+// announced after is attached at once, a stand-alone Dante device gets its own device, a
+// module its manager removes leaves its host and the waiting maps; the Dante letters reach the
+// Dante listeners with their channel, and interface numbers other than 0 and 1 are refused.
+#include "RegistryTestSupport.h"
+
+#include "identity/XDanteDeviceID.h"
+#include "registry/XDantePhysicalDevice.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::Contains;
+using testing::ElementsAre;
+
+namespace
+{
+const unsigned char C_hostDanteMac[6] = { 0x00, 0x1D, 0xC1, 0xAA, 0x00, 0x01 };
+const unsigned char C_hostMac[6] = { 0x00, 0x1D, 0xC1, 0x00, 0x0A, 0x02 };
+
+std::unique_ptr<XDanteDeviceProxy> danteProxy(std::uint64_t id, const juce::String& name, const juce::String& productType,
+                                              const unsigned char* mac, std::uint64_t manufacturer = 0)
+{
+    auto* identity = new XDanteDeviceID();
+    identity->XsetDeviceID(id);
+    identity->XsetDeviceName(name);
+    identity->XsetDanteNumOfInterface(1);
+    identity->XsetDanteDeviceMac(0, mac);
+    auto proxy = std::make_unique<XDanteDeviceProxy>(identity);
+    proxy->XdeviceIdentityUpdate(name, "Vendor", manufacturer, productType, 7, "1.2.3");
+    return proxy;
+}
+
+/** Records the Dante events as text. */
+class DanteRecorder : public XPhysicalDanteDeviceStatusListener
+{
+public:
+    void XdeviceDanteTransmitNameChanged(bool confirmed, int channel, const juce::String& name) override
+    {
+        xrecord("txname " + std::to_string(confirmed) + " " + std::to_string(channel) + " " + name.toStdString());
+    }
+    void XdeviceDanteDeviceDetailChangedHandler() override { xrecord("detail"); }
+    void XdeviceDanteIfstatChanged(int) override { xrecord("ifstat"); }
+    void XdeviceDanteNumberIOChangedHandler(int inputs, int outputs) override
+    {
+        xrecord("io " + std::to_string(inputs) + " " + std::to_string(outputs));
+    }
+    std::vector<std::string> until(const std::string& marker) const
+    {
+        EXPECT_TRUE(eventually([&] {
+            const std::lock_guard<std::mutex> guard(lock);
+            return std::find(recorded.begin(), recorded.end(), marker) != recorded.end();
+        }));
+        const std::lock_guard<std::mutex> guard(lock);
+        return recorded;
+    }
+
+private:
+    void xrecord(const std::string& event)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        recorded.push_back(event);
+    }
+    mutable std::mutex lock;
+    std::vector<std::string> recorded;
+};
+
+class DanteRegistry : public RegistryTest
+{
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        registry = std::make_unique<XPhysicalDeviceManager>();
+        registry->XaddDeviceAddedListener(&devices);
+    }
+    void TearDown() override
+    {
+        registry.reset();
+        proxies.clear();
+        RegistryTest::TearDown();
+    }
+    template <class P>
+    P* keep(std::unique_ptr<P> proxy)
+    {
+        auto* raw = proxy.get();
+        proxies.push_back(std::move(proxy));
+        return raw;
+    }
+    void announce(XDeviceProxy* proxy)
+    {
+        const juce::MessageManagerLock lock;
+        registry->XproxyAddedHandler(proxy);
+    }
+    XDeviceProxy* host()
+    {
+        auto proxy = proxyOfClass(300007, 0x001DC1000A02ULL, "Host");
+        auto* identity = dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj());
+        identity->XsetDeviceDante1Mac(C_hostDanteMac);
+        identity->XsetDeviceMac(C_hostMac);
+        return keep(std::move(proxy));
+    }
+
+    std::unique_ptr<XPhysicalDeviceManager> registry;
+    DeviceRecorder devices;
+    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+};
+} // namespace
+
+TEST_F(DanteRegistry, AModuleAnnouncedBeforeItsHostIsAttachedWhenTheHostComes)
+{
+    auto* module = keep(danteProxy(0x8000000000000001ULL, "module", "Dravik Module", C_hostDanteMac));
+    announce(module);
+    EXPECT_EQ(registry->XgetDevice(0x8000000000000001LL), nullptr);
+    auto* hostProxy = host();
+    announce(hostProxy);
+    auto* device = registry->XgetDevice(0x001DC1000A02LL);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->XgetAuxDanteProxy(), module);
+    ASSERT_TRUE(devices.has("added Host"));
+    EXPECT_THAT(devices.events(), ElementsAre("updated Host", "added Host"));
+}
+
+TEST_F(DanteRegistry, AModuleNamedAfterItsHostAndAnnouncedAfterItIsAttachedAtOnce)
+{
+    announce(host());
+    auto* module = keep(danteProxy(0x8000000000000002ULL, "00-1d-c1-00-0a-02", "Other", C_hostDanteMac));
+    announce(module);
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000A02LL)->XgetAuxDanteProxy(), module);
+    EXPECT_TRUE(devices.has("updated Host"));
+}
+
+TEST_F(DanteRegistry, AStandAloneDanteDeviceGetsItsOwnDevice)
+{
+    auto* alone = keep(danteProxy(0x001DC1000A03ULL, "Stage box", "Other", C_hostMac));
+    announce(alone);
+    auto* device = registry->XgetDevice(0x001DC1000A03LL);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->XgetObjectID(), 320007);
+}
+
+TEST_F(DanteRegistry, AModuleItsManagerRemovesLeavesItsHostAndTheWaitingMap)
+{
+    auto* waiting = keep(danteProxy(0x8000000000000004ULL, "module", "Dravik Module", C_hostDanteMac));
+    announce(waiting);
+    registry->XproxyRemovedHandler(waiting);
+    announce(host());
+    auto* device = registry->XgetDevice(0x001DC1000A02LL);
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->XhasDanteProxy());
+
+    auto* attached = keep(danteProxy(0x8000000000000005ULL, "module", "Dravik Module", C_hostDanteMac));
+    announce(attached);
+    EXPECT_EQ(device->XgetAuxDanteProxy(), attached);
+    registry->XproxyRemovedHandler(attached);
+    EXPECT_FALSE(device->XhasDanteProxy());
+    EXPECT_NE(registry->XgetDevice(0x001DC1000A02LL), nullptr);
+}
+
+TEST_F(DanteRegistry, DanteLettersReachTheDanteListenersWithTheirChannel)
+{
+    auto* hostProxy = host();
+    auto* module = keep(danteProxy(0x8000000000000006ULL, "module", "Dravik Module", C_hostDanteMac));
+    XPhysicalDevice device(hostProxy);
+    DanteRecorder dante, detail;
+    device.XaddDanteUpdatedListener(&dante);
+    device.XaddDanteDetailUpdatedListener(&detail);
+    device.XsetDanteAuxDeviceProxy(module);
+
+    module->XdeviceNumberOfDanteIOUpdate(4, 4);
+    module->XdeviceDanteTransmitChannelNameChanged(3, "Out 3", "");
+    module->XsendActionMessage(XProxyAction_DanteTxNameConfirmed, 3);
+    module->XsendActionMessage(XProxyAction_DanteInterfaceStatistics, 1);
+    EXPECT_THAT(detail.until("detail"), ElementsAre("detail"));
+    EXPECT_THAT(dante.until("txname 1 3 Out 3"), ElementsAre("io 4 4", "txname 0 3 Out 3", "txname 1 3 Out 3"));
+
+    std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_EQ(device.XgetDanteDeviceIp(2), nullptr); });
+    EXPECT_THAT(lines, ElementsAre(errorLine("XPhysicalDevice->XgetDanteDeviceIp: Invalid interface Number 2")));
+    EXPECT_NE(device.XgetDanteDeviceIp(0), nullptr);
+    device.XsetDanteAuxDeviceProxy(nullptr);
+}
+
+TEST_F(DanteRegistry, AStandAloneDeviceShowsTheLogoOfAKnownMakerOnly)
+{
+    constexpr std::uint64_t bose = 0x426F736500000000ULL;
+    auto* known = keep(danteProxy(0x001DC1000A07ULL, "Known", "Other", C_hostMac, bose));
+    XDantePhysicalDevice device(known);
+    EXPECT_EQ(device.XgetDeviceImageName(), "device_bose_png");
+    EXPECT_EQ(device.XgetDeviceVendor(), "Vendor");
+    EXPECT_EQ(XDantePhysicalDevice::XgetDanteVendorLogoImageName(0x65736F42ULL), "");
+
+    auto* unknown = keep(danteProxy(0x001DC1000A08ULL, "Unknown", "Other", C_hostMac, 0));
+    XDantePhysicalDevice plain(unknown);
+    EXPECT_EQ(plain.XgetDeviceImageName(), unknown->XgetDeviceImageName());
+    const auto lines = capturedLog([&] {
+        plain.XgetDanteDeviceMac(2);
+        plain.XgetDanteDeviceClockState(2);
+    });
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDanteDevice->XgetDanteDeviceMac: Invalid interface Number 2"),
+                                   errorLine("XPhysicalDevice->XgetDanteDeviceClockState: Invalid interface Number 2")));
+
+    XDantePhysicalDevice wrong(host());
+    EXPECT_EQ(wrong.XgetDeviceVendor(), "Unknown");
+    EXPECT_EQ(wrong.XgetDanteDeviceClockServoState(), OrvaneDanteClockServoState_None);
+}

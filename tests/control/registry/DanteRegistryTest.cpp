@@ -6,6 +6,7 @@
 #include "RegistryTestSupport.h"
 
 #include "identity/XDanteDeviceID.h"
+#include "proxies/XDanteDeviceProxyManager.h"
 #include "registry/XDantePhysicalDevice.h"
 
 #include <gmock/gmock.h>
@@ -79,6 +80,7 @@ protected:
     {
         registry.reset();
         proxies.clear();
+        XDanteDeviceProxyManager::XclearInstance();
         RegistryTest::TearDown();
     }
     template <class P>
@@ -203,4 +205,38 @@ TEST_F(DanteRegistry, AStandAloneDeviceShowsTheLogoOfAKnownMakerOnly)
     XDantePhysicalDevice wrong(host());
     EXPECT_EQ(wrong.XgetDeviceVendor(), "Unknown");
     EXPECT_EQ(wrong.XgetDanteDeviceClockServoState(), OrvaneDanteClockServoState_None);
+}
+
+TEST_F(DanteRegistry, AModuleRemovedThroughItsManagerLeavesItsHostBeforeItIsDeleted)
+{
+    registry->XstartService(false);
+    auto* manager = XDanteDeviceProxyManager::XgetInstance();
+    StatusRecorder status;
+    announce(host());
+    auto* device = registry->XgetDevice(0x001DC1000A02LL);
+    ASSERT_NE(device, nullptr);
+    device->XaddOnlineStatusChangedListener(&status);
+
+    // The manager owns the module from here and deletes it when it removes it.
+    auto* module = danteProxy(0x001DC1000B01ULL, "module", "Dravik Module", C_hostDanteMac).release();
+    // As the Dante service marks a module once its counts and product type came in.
+    module->XsetNumIOReady();
+    module->XsetProductTypeReady();
+    bool added = false;
+    manager->xaddDeviceProxy(0x001DC1000B01LL, "module", module, added);
+    ASSERT_TRUE(added);
+    {
+        const juce::MessageManagerLock lock;
+        manager->XannounceAddedProxy(module);
+    }
+    ASSERT_EQ(device->XgetAuxDanteProxy(), module);
+
+    capturedLog([&] { EXPECT_TRUE(registry->XremoveOfflinePhysicalDevice(0x001DC1000B01ULL)); });
+    EXPECT_EQ(manager->XgetDanteDeviceProxy(0x001DC1000B01LL), nullptr);
+    EXPECT_FALSE(device->XhasDanteProxy());
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000A02LL), device);
+    // Attached, then left: the design side hears of both.
+    EXPECT_THAT(status.events(), ElementsAre("dante", "dante"));
+    device->XremoveOnlineStatusChangedListener(&status);
+    registry->XstopService();
 }

@@ -240,3 +240,69 @@ TEST_F(DanteRegistry, AModuleRemovedThroughItsManagerLeavesItsHostBeforeItIsDele
     device->XremoveOnlineStatusChangedListener(&status);
     registry->XstopService();
 }
+
+namespace
+{
+/** A module announced before its host, and whether the host picks it up when it comes: a
+    built-in module is looked for by a DSP host's Dante MAC, a module named after its host by
+    the host's own MAC, and only where the host's class looks. */
+struct WaitingCase
+{
+    const char* productType;
+    const char* moduleName;
+    int hostObjectID;
+    bool attached;
+};
+
+class DanteWaiting : public DanteRegistry, public testing::WithParamInterface<WaitingCase>
+{
+};
+} // namespace
+
+TEST_P(DanteWaiting, TheHostPicksUpTheModuleWhereItsClassLooks)
+{
+    const auto& row = GetParam();
+    auto* module = keep(danteProxy(0x8000000000000009ULL, row.moduleName, row.productType, C_hostDanteMac));
+    announce(module);
+    EXPECT_EQ(registry->XgetDevice(0x8000000000000009LL), nullptr);
+
+    auto proxy = proxyOfClass(row.hostObjectID, 0x001DC1000A02ULL, "Host");
+    ASSERT_NE(proxy, nullptr);
+    auto* identity = dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj());
+    identity->XsetDeviceDante1Mac(C_hostDanteMac);
+    identity->XsetDeviceMac(C_hostMac);
+    announce(keep(std::move(proxy)));
+    auto* device = registry->XgetDevice(0x001DC1000A02LL);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(devices.has("added Host"));
+    if (row.attached)
+    {
+        EXPECT_EQ(device->XgetAuxDanteProxy(), module);
+        EXPECT_THAT(devices.events(), ElementsAre("updated Host", "added Host"));
+    }
+    else
+    {
+        EXPECT_FALSE(device->XhasDanteProxy());
+        EXPECT_THAT(devices.events(), ElementsAre("added Host"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, DanteWaiting,
+                         testing::Values(WaitingCase { "Dravik Module", "module", 300007, true },
+                                         WaitingCase { "ZVR2 Module", "module", 300013, true },
+                                         WaitingCase { "Vessa Device", "module", 300002, false },
+                                         WaitingCase { "Other", "00-1d-c1-00-0a-02", 300002, true },
+                                         WaitingCase { "Other", "00-1d-c1-00-0a-02", 300007, false }));
+
+TEST_F(DanteRegistry, OfTwoModulesWaitingForOneHostTheFirstStaysAndIsAttached)
+{
+    auto* first = keep(danteProxy(0x800000000000000AULL, "first", "Pemdra Device", C_hostDanteMac));
+    auto* second = keep(danteProxy(0x800000000000000BULL, "second", "Dravik Module", C_hostDanteMac));
+    announce(first);
+    announce(second);
+    announce(host());
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000A02LL)->XgetAuxDanteProxy(), first);
+    // The second never waited: removing it leaves the host's module in place.
+    registry->XproxyRemovedHandler(second);
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000A02LL)->XgetAuxDanteProxy(), first);
+}

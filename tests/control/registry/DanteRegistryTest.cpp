@@ -306,3 +306,30 @@ TEST_F(DanteRegistry, OfTwoModulesWaitingForOneHostTheFirstStaysAndIsAttached)
     registry->XproxyRemovedHandler(second);
     EXPECT_EQ(registry->XgetDevice(0x001DC1000A02LL)->XgetAuxDanteProxy(), first);
 }
+
+TEST_F(DanteRegistry, TheDanteListForACountPairNamesOnlyStandAloneDevicesOfThoseCounts)
+{
+    const struct
+    {
+        std::uint64_t id;
+        int inputs, outputs;
+    } rows[] = { { 0x001DC1000D01ULL, 8, 8 }, { 0x001DC1000D02ULL, 8, 2 }, { 0x001DC1000D03ULL, 8, 8 } };
+    for (const auto& row : rows)
+    {
+        auto* proxy = keep(danteProxy(row.id, "Box " + juce::String(static_cast<juce::int64>(row.id)), "Other", C_hostMac));
+        proxy->XdeviceNumberOfDanteIOUpdate(row.inputs, row.outputs);
+        announce(proxy);
+    }
+    // A host with an 8 x 8 module is not a Dante device of its own.
+    announce(host());
+    auto* module = keep(danteProxy(0x800000000000000CULL, "module", "Dravik Module", C_hostDanteMac));
+    module->XdeviceNumberOfDanteIOUpdate(8, 8);
+    announce(module);
+
+    juce::Array<long long> ids { 42 };
+    EXPECT_TRUE(registry->XgetDeviceListForDante(8, 8, ids));
+    ids.sort();
+    EXPECT_EQ(ids, juce::Array<long long>({ 42, 0x001DC1000D01LL, 0x001DC1000D03LL }));
+    EXPECT_FALSE(registry->XgetDeviceListForDante(2, 8, ids));
+    EXPECT_EQ(ids.size(), 3);
+}

@@ -333,3 +333,33 @@ TEST_F(DanteRegistry, TheDanteListForACountPairNamesOnlyStandAloneDevicesOfThose
     EXPECT_FALSE(registry->XgetDeviceListForDante(2, 8, ids));
     EXPECT_EQ(ids.size(), 3);
 }
+
+TEST_F(DanteRegistry, AHostWhoseDanteMacArrivesLaterPicksUpItsWaitingModuleOnTheUpdate)
+{
+    auto proxy = proxyOfClass(300007, 0x001DC1000A02ULL, "Host");
+    auto* identity = dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj());
+    auto* hostProxy = keep(std::move(proxy));
+    announce(hostProxy);
+    auto* module = keep(danteProxy(0x800000000000000DULL, "module", "Dravik Module", C_hostDanteMac));
+    announce(module);
+    auto* device = registry->XgetDevice(0x001DC1000A02LL);
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->XhasDanteProxy());
+
+    identity->XsetDeviceDante1Mac(C_hostDanteMac);
+    {
+        const juce::MessageManagerLock lock;
+        registry->XproxyUpdatedHandler(hostProxy);
+    }
+    EXPECT_EQ(device->XgetAuxDanteProxy(), module);
+    ASSERT_TRUE(devices.has("added Host"));
+    EXPECT_THAT(devices.events(), Contains("updated Host"));
+
+    // Taken out of the waiting map: a second update attaches nothing again.
+    const auto before = devices.events().size();
+    {
+        const juce::MessageManagerLock lock;
+        registry->XproxyUpdatedHandler(hostProxy);
+    }
+    EXPECT_EQ(devices.events().size(), before);
+}

@@ -140,6 +140,11 @@ TEST_F(DanteRegistry, AStandAloneDanteDeviceGetsItsOwnDevice)
     auto* device = registry->XgetDevice(0x001DC1000A03LL);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->XgetObjectID(), 320007);
+    EXPECT_FALSE(device->XhasDanteProxy());
+    EXPECT_EQ(device->XgetDanteDeviceName(), "Stage box");
+
+    registry->XproxyRemovedHandler(alone);
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000A03LL), nullptr);
 }
 
 TEST_F(DanteRegistry, AModuleItsManagerRemovesLeavesItsHostAndTheWaitingMap)

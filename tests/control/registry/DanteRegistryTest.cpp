@@ -34,7 +34,7 @@ std::unique_ptr<XDanteDeviceProxy> danteProxy(std::uint64_t id, const juce::Stri
 }
 
 /** Records the Dante events as text. */
-class DanteRecorder : public XPhysicalDanteDeviceStatusListener
+class DanteRecorder : public XPhysicalDanteDeviceStatusListener, public EventList
 {
 public:
     void XdeviceDanteTransmitNameChanged(bool confirmed, int channel, const juce::String& name) override
@@ -47,24 +47,6 @@ public:
     {
         xrecord("io " + std::to_string(inputs) + " " + std::to_string(outputs));
     }
-    std::vector<std::string> until(const std::string& marker) const
-    {
-        EXPECT_TRUE(eventually([&] {
-            const std::lock_guard<std::mutex> guard(lock);
-            return std::find(recorded.begin(), recorded.end(), marker) != recorded.end();
-        }));
-        const std::lock_guard<std::mutex> guard(lock);
-        return recorded;
-    }
-
-private:
-    void xrecord(const std::string& event)
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        recorded.push_back(event);
-    }
-    mutable std::mutex lock;
-    std::vector<std::string> recorded;
 };
 
 class DanteRegistry : public RegistryTest
@@ -179,8 +161,10 @@ TEST_F(DanteRegistry, DanteLettersReachTheDanteListenersWithTheirChannel)
     module->XdeviceDanteTransmitChannelNameChanged(3, "Out 3", "");
     module->XsendActionMessage(XProxyAction_DanteTxNameConfirmed, 3);
     module->XsendActionMessage(XProxyAction_DanteInterfaceStatistics, 1);
-    EXPECT_THAT(detail.until("detail"), ElementsAre("detail"));
-    EXPECT_THAT(dante.until("txname 1 3 Out 3"), ElementsAre("io 4 4", "txname 0 3 Out 3", "txname 1 3 Out 3"));
+    EXPECT_THAT(detail.until("detail"), testing::IsEmpty());
+    EXPECT_THAT(detail.events(), ElementsAre("detail"));
+    EXPECT_THAT(dante.until("txname 1 3 Out 3"), ElementsAre("io 4 4", "txname 0 3 Out 3"));
+    EXPECT_THAT(dante.events(), ElementsAre("io 4 4", "txname 0 3 Out 3", "txname 1 3 Out 3"));
 
     std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_EQ(device.XgetDanteDeviceIp(2), nullptr); });
     EXPECT_THAT(lines, ElementsAre(errorLine("XPhysicalDevice->XgetDanteDeviceIp: Invalid interface Number 2")));

@@ -21,22 +21,10 @@
 
 namespace dravik::test
 {
-/** Records every status event as "<event> <value>". */
-class StatusRecorder : public XPhysicalDeviceStatusListener
+/** The events a recorder heard, as text, from whichever thread they came. */
+class EventList
 {
 public:
-    void XdeviceOnlineStatusChangedHandler(XComponent*, bool online) override { xrecord("online " + std::to_string(online)); }
-    void XdeviceReadyStatusChangedHandler(XComponent*, OrvaneDeviceReadyStatus s) override { xrecord("ready " + std::to_string(s)); }
-    void XdeviceDanteComponentAddedHandler(XComponent*) override { xrecord("dante"); }
-    void XdeviceStatusFlagChangedHandler(XComponent*) override { xrecord("status"); }
-    void XdeviceLocalStatusFlagChangedHandler(XComponent*) override { xrecord("local"); }
-    void XdeviceNetworkTestResultChangedHandler(XComponent*) override { xrecord("test"); }
-    void XdeviceUSBStatusChangedHandler(XComponent*, bool a, bool b) override
-    {
-        xrecord("usb " + std::to_string(a) + std::to_string(b));
-    }
-    void XdeviceDestroyedHandler(XComponent*) override { xrecord("destroyed"); }
-
     std::vector<std::string> events() const
     {
         const std::lock_guard<std::mutex> guard(lock);
@@ -55,7 +43,7 @@ public:
         return all;
     }
 
-private:
+protected:
     void xrecord(const std::string& event)
     {
         const std::lock_guard<std::mutex> guard(lock);
@@ -63,6 +51,23 @@ private:
     }
     mutable std::mutex lock;
     std::vector<std::string> recorded;
+};
+
+/** Records every status event as "<event> <value>". */
+class StatusRecorder : public XPhysicalDeviceStatusListener, public EventList
+{
+public:
+    void XdeviceOnlineStatusChangedHandler(XComponent*, bool online) override { xrecord("online " + std::to_string(online)); }
+    void XdeviceReadyStatusChangedHandler(XComponent*, OrvaneDeviceReadyStatus s) override { xrecord("ready " + std::to_string(s)); }
+    void XdeviceDanteComponentAddedHandler(XComponent*) override { xrecord("dante"); }
+    void XdeviceStatusFlagChangedHandler(XComponent*) override { xrecord("status"); }
+    void XdeviceLocalStatusFlagChangedHandler(XComponent*) override { xrecord("local"); }
+    void XdeviceNetworkTestResultChangedHandler(XComponent*) override { xrecord("test"); }
+    void XdeviceUSBStatusChangedHandler(XComponent*, bool a, bool b) override
+    {
+        xrecord("usb " + std::to_string(a) + std::to_string(b));
+    }
+    void XdeviceDestroyedHandler(XComponent*) override { xrecord("destroyed"); }
 };
 
 /** Records the registry's announcements as "<event> <device name>" and whether each came on

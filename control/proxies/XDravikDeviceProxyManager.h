@@ -9,7 +9,7 @@
 // lock is asked for (the message thread may be waiting for the manager's lock), and never while
 // a proxy is deleted: a proxy leaves the maps under the lock and is deleted after it, once no
 // command runs on it any more.
-#include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
 
 #include "service/XDravikDeviceServiceListener.h"
 

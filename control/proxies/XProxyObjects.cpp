@@ -1,7 +1,7 @@
 #include "proxies/XProxyObjects.h"
 
 #include "proxies/XDeviceProxy.h"
-#include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
 
 #include "model/XObjectFactory.h"
 

@@ -19,7 +19,7 @@
 #include "project/XProjectObjects.h"
 #include "project/XSystemComponent.h"
 #include "proxies/XDeviceProxy.h"
-#include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
 #include "registry/XPhysicalDevice.h"
 
 #include "identity/XDravikDeviceID.h"

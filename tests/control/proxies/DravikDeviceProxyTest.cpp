@@ -5,7 +5,7 @@
 
 #include "foundation/XLogger.h"
 #include "identity/XDravikDeviceID.h"
-#include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>

@@ -1,0 +1,250 @@
+// The DSP processor's proxy against the real DravikDsp on the host board: its usage read, the
+// deployment of a configuration built with the image writers and verified by reading it back,
+// the daemon then running it, and an unchanged redeployment that moves only what changed.
+#include "DravikDaemonProxySupport.h"
+
+#include "CapturedLog.h"
+#include "definitions/XDravikDeviceDefinition.h"
+#include "foundation/XLogger.h"
+#include "foundation/XDevicePath.h"
+#include "protocol/XDravikMessage.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::Contains;
+using testing::Not;
+
+namespace
+{
+const juce::String C_gain = "/DSP/Gain_0/12/0/3/0/9";
+const juce::String C_processorFile = "/engine/TestProcessors.xml";
+
+class DravikDSPProxyBesideDaemon : public DravikProxyBesideDaemon
+{
+protected:
+    void SetUp() override
+    {
+        DravikProxyBesideDaemon::SetUp();
+        giveTheBoardsProcessorItsTwoCores();
+        // As the engine starts the manager: values of proxied parameters only, no device files.
+        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+        XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_None;
+    }
+    void TearDown() override
+    {
+        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+        XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
+        XLogger::C_CurrentLogLevel = XLOG_ERROR;
+        DravikProxyBesideDaemon::TearDown();
+    }
+
+    XDravikDSPDeviceProxy* dspProxy()
+    {
+        daemon = startDaemon();
+        startManagedClient();
+        auto* proxy = dynamic_cast<XDravikDSPDeviceProxy*>(informedProxy(*daemon));
+        // The came-online work has ended: a check of its own would hold the online-check flag.
+        EXPECT_TRUE(proxy != nullptr && eventually([&] { return proxy->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready; }));
+        return proxy;
+    }
+
+    /** The engine's libraries carry no processor definitions; the board's processor has two
+        DSP cores, whose images the daemon expects in a netlist, and the proxy sizes its netlist
+        mirror by the model's processor. */
+    void giveTheBoardsProcessorItsTwoCores()
+    {
+        const juce::File file(XgetDevicePath(C_processorFile));
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ORVANE>
+  <ORVANE_HEADER XML_TYPE="4" XML_MOD_TIME="Thu Dec 17 10:00:00 2026"/>
+  <LIBRARY>
+    <DEFINITION ID="260002" NAME="DRAVIK_DSP_P2" DESC="Dravik DSP platform 2" NUM_OF_DSP_CORE="2" MAX_MIPS="1000"
+                MAX_MEM="1 1 1 1 1 1 1" SAMPLE_RATES="0"/>
+  </LIBRARY>
+</ORVANE>
+)"));
+        auto* manager = XDefinitionLibraryManager::XgetInstance();
+        ASSERT_TRUE(manager->XgetLibrary(OrvaneDefintionLibraryType_DeviceProcessor)->XloadLibraryConfigFile(C_processorFile));
+        auto* devices = manager->XgetLibrary(OrvaneDefintionLibraryType_DravikDevice);
+        devices->XcleanupLibraries();
+        capturedLog([&] { devices->XloadLibraryXML("OrvaneDravikDeviceComponentConf_xml"); });
+        auto* model = dynamic_cast<XDravikDeviceDefinition*>(manager->XgetDefinition(juce::String("DRAVIK MOSK1")));
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->XgetDeviceNumberOfDSPCore(), 2);
+    }
+
+    /** What the daemon answers to a "Get" of the target. */
+    int get(XDravikDSPDeviceProxy* proxy, const juce::String& target)
+    {
+        juce::int64 key = 0;
+        XDravikMessage::XdetermineTargetID(target.toRawUTF8(), static_cast<uint32_t>(target.getNumBytesAsUTF8()), key);
+        int value = -12345;
+        EXPECT_TRUE(XDravikService::XgetInstance()->XsendDSPRead(proxy->XgetDeviceIDObj(), target, key, value)) << target;
+        return value;
+    }
+
+    juce::String getText(XDravikDSPDeviceProxy* proxy, const juce::String& target)
+    {
+        juce::int64 key = 0;
+        XDravikMessage::XdetermineTargetID(target.toRawUTF8(), static_cast<uint32_t>(target.getNumBytesAsUTF8()), key);
+        juce::String value;
+        EXPECT_TRUE(XDravikService::XgetInstance()->XsendCTLRead(proxy->XgetDeviceIDObj(), target, key, value)) << target;
+        return value;
+    }
+
+    /** A netlist of the board's two cores with one gain parameter. */
+    XDSPDravikNetlist::Ptr netlist(int gain)
+    {
+        constexpr unsigned int cores = 2;
+        XDSPDravikNetlist::Ptr image = new XDSPDravikNetlist();
+        image->XinitializeNetlistHeader(C_daemonID, cores);
+        for (unsigned int core = 0; core < cores; ++core)
+            for (std::uint16_t word : { std::uint16_t(1), std::uint16_t(0xAABB), std::uint16_t(core + 1) })
+                EXPECT_TRUE(image->XwriteBinaryDataArray(core, word));
+        EXPECT_TRUE(image->XwritePermID(12));
+        EXPECT_TRUE(image->XwriteDynamicID(5));
+        EXPECT_TRUE(image->XwriteParameterTarget(C_gain, gain));
+        image->XupdateNetlistSize();
+        return image;
+    }
+
+    XDSPOrvaneSchematic::Ptr schematic(const std::string& text, std::uint16_t powerOn)
+    {
+        XDSPOrvaneSchematic::Ptr image = new XDSPOrvaneSchematic();
+        image->XsetDeviceID(C_daemonID, "P1", powerOn);
+        unsigned char* bytes = image->XcreateSchematicBuffer(static_cast<std::uint32_t>(text.size()));
+        std::memcpy(bytes, text.data(), text.size());
+        image->XsetProjectGroupID({ 7, 0x0102030405060708LL });
+        return image;
+    }
+
+    /** Presets by number, each with one value of the gain. */
+    XDSPDravikPreset::Ptr presets(const std::map<std::uint16_t, int>& values)
+    {
+        XDSPDravikPreset::Ptr image = new XDSPDravikPreset();
+        image->XinitializePresetHeader(C_daemonID);
+        for (const auto& [number, value] : values)
+        {
+            EXPECT_TRUE(image->XenablePreset(number, "P" + juce::String(number), false));
+            EXPECT_TRUE(image->XwriteNextPresetValue(number, C_gain, value));
+        }
+        return image;
+    }
+
+    XDSPDravik3rdPartyControlConfig::Ptr thirdParty()
+    {
+        XDSPDravik3rdPartyControlConfig::Ptr image = new XDSPDravik3rdPartyControlConfig();
+        image->XinitializeBuffer();
+        image->XsetDeviceID(C_daemonID);
+        EXPECT_TRUE(image->XwriteDravikNextConfigValue("Main Gain", 0, 0, 1, 1, -100, 12, C_gain));
+        return image;
+    }
+
+    bool deploy(XDravikDSPDeviceProxy* proxy, XProxyCommandType command, XDSPDravikNetlist* n, XDSPOrvaneSchematic* s,
+                XDSPDravikPreset* p, XDSPDravik3rdPartyControlConfig* c, const juce::String& name)
+    {
+        return proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, command, juce::var(n), juce::var(s), juce::var(p),
+                                            juce::var(c), false, name, juce::String());
+    }
+
+    std::unique_ptr<DeviceProgram> daemon;
+};
+
+TEST_F(DravikDSPProxyBesideDaemon, TheUsageReadHoldsWhatTheDaemonAnswersToTheSameGets)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadUsage)) << daemon->out();
+
+    int dm1 = -1, dm2 = -1, pm1 = -1, pm2 = -1, em1 = -1, em2 = -1;
+    proxy->XgetDeviceMemoryUsage(dm1, dm2, pm1, pm2, em1, em2);
+    EXPECT_EQ(dm1, get(proxy, "/CPU/DMDA/Used/1"));
+    EXPECT_EQ(dm2, get(proxy, "/CPU/DMDA/Used/2"));
+    EXPECT_EQ(pm1, get(proxy, "/CPU/PMDA/Used/1"));
+    EXPECT_EQ(pm2, get(proxy, "/CPU/PMDA/Used/2"));
+    EXPECT_EQ(em1, get(proxy, "/CPU/ExtMem/Used/1"));
+    EXPECT_EQ(em2, get(proxy, "/CPU/ExtMem/Used/2"));
+    EXPECT_EQ(proxy->XgetDeviceTemperature(), get(proxy, "/CPU/Temperature"));
+    EXPECT_EQ(proxy->XgetDeviceDSPWriteErrorCount(), get(proxy, "/CPU/DspErr/Write"));
+}
+
+TEST_F(DravikDSPProxyBesideDaemon, ADeployedConfigurationIsVerifiedAndRunByTheDaemon)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    auto n = netlist(-6);
+    auto s = schematic("<SCHEMATIC NAME=\"Hall\"/>", 3);
+    auto p = presets({ { 3, -3 }, { 5, -9 } });
+    auto c = thirdParty();
+
+    const auto lines = capturedLog([&] {
+        EXPECT_TRUE(deploy(proxy, XProxyCommand_LoadNetlistPresetSchematic, n.get(), s.get(), p.get(), c.get(), "Stage Left"));
+    });
+    EXPECT_THAT(lines, Not(Contains(testing::Field(&LoggedLine::level, "ERROR  ")))) << daemon->out();
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
+    EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & LOCAL_STATUS_LOAD_ERROR, 0u);
+
+    // The mirror holds what was read back, and the identity the verified hashes.
+    XDSPDravikNetlist* mirrorNetlist = nullptr;
+    XDSPOrvaneSchematic* mirrorSchematic = nullptr;
+    XDSPDravikPreset* mirrorPreset = nullptr;
+    proxy->XobtainDeviceSchematicAndPresetData(mirrorNetlist, mirrorSchematic, mirrorPreset);
+    EXPECT_EQ(mirrorNetlist->XgetHash(), n->XgetHash());
+    EXPECT_EQ(mirrorSchematic->XgetHash(), s->XgetHash());
+    EXPECT_EQ(proxy->XgetDeviceNetlistHash(), n->XgetHash());
+    EXPECT_EQ(proxy->XgetDevicePresetHash(3), p->XgetHash(3));
+    EXPECT_EQ(proxy->XgetDevicePresetHash(5), p->XgetHash(5));
+    EXPECT_TRUE(mirrorNetlist->XgetCacheFile().existsAsFile());
+
+    // The daemon runs the new netlist under its new name and power-on preset.
+    EXPECT_TRUE(eventually([&] { return get(proxy, C_gain) == -6; }, std::chrono::milliseconds(20000))) << daemon->out();
+    EXPECT_EQ(getText(proxy, "/Dev/Name"), "Stage Left");
+    EXPECT_EQ(get(proxy, "/Dev/PowerOnPreset"), 3);
+}
+
+TEST_F(DravikDSPProxyBesideDaemon, AnUnchangedRedeploymentSendsOnlyChangedPresetsAndDeletesRemovedOnes)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    auto n = netlist(-6);
+    auto s = schematic("<SCHEMATIC NAME=\"Hall\"/>", 3);
+    auto c = thirdParty();
+    ASSERT_TRUE(deploy(proxy, XProxyCommand_LoadNetlistPresetSchematic, n.get(), s.get(), presets({ { 3, -3 }, { 5, -9 } }).get(),
+                       c.get(), "Stage Left")) << daemon->out();
+
+    // Preset 3 changes, 5 goes, 4 comes.
+    auto next = presets({ { 3, -1 }, { 4, -2 } });
+    const size_t before = daemon->out().size();
+    XLogger::C_CurrentLogLevel = XLOG_INFO;
+    const auto lines = capturedLog([&] {
+        EXPECT_TRUE(deploy(proxy, XProxyCommand_LoadNetlistPresetSchematic, n.get(), s.get(), next.get(), c.get(), "Stage Left"));
+    });
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+    EXPECT_THAT(lines, Contains(LoggedLine { "INFO   ", "XDravikDSPDeviceProxy->xloadDeviceNetlistPresetSchematic: No need to load same "
+                                                      "netlist to device. Return." }));
+    EXPECT_EQ(proxy->XgetDevicePresetHash(3), next->XgetHash(3));
+    EXPECT_EQ(proxy->XgetDevicePresetHash(4), next->XgetHash(4));
+    EXPECT_EQ(proxy->XgetDevicePresetHash(5), "");
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    // What the daemon took meanwhile (it prints every command): the changed and the new
+    // preset (numbered from 1 on the wire), one deletion, no netlist or schematic.
+    const std::string taken = daemon->out().substr(before);
+    const auto count = [&taken](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = taken.find(line); at != std::string::npos; at = taken.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Command: Upload               Target: /Dev/Preset/"), 2u) << taken;
+    EXPECT_EQ(count("Target: /Dev/Preset/4\n"), 1u) << taken;
+    EXPECT_EQ(count("Target: /Dev/Preset/5\n"), 1u) << taken;
+    EXPECT_EQ(count("Command: Set               Target: /Dev/PresetDelete\n"), 1u) << taken;
+    EXPECT_EQ(count("Target: /Dev/Netlist"), 0u) << taken;
+    EXPECT_EQ(count("Target: /Dev/Schematic"), 0u) << taken;
+    EXPECT_EQ(count("Target: /Dev/NetlistRun"), 0u) << taken;
+}
+} // namespace
+

@@ -7,11 +7,15 @@
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLogger.h"
 #include "foundation/XDevicePath.h"
+#include "image/XDravikFirmware.h"
+#include "micro/SimulatedMicro.h"
+#include "upgrade/UpgradeFixture.h"
 #include "protocol/XDravikMessage.h"
 
 #include <gmock/gmock.h>
 
 using namespace dravik::test;
+using namespace dravik::host;
 using testing::Contains;
 using testing::Not;
 
@@ -248,3 +252,113 @@ TEST_F(DravikDSPProxyBesideDaemon, AnUnchangedRedeploymentSendsOnlyChangedPreset
 }
 } // namespace
 
+
+namespace
+{
+TEST_F(DravikDSPProxyBesideDaemon, ADeploymentThatFailsAfterTheVerificationLeavesNoLoadingShownAndMarksTheLoadError)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    // The netlist's cache file cannot be written: a folder stands in its place.
+    XDSPDravikNetlist* mirrorNetlist = nullptr;
+    XDSPOrvaneSchematic* mirrorSchematic = nullptr;
+    XDSPDravikPreset* mirrorPreset = nullptr;
+    proxy->XobtainDeviceSchematicAndPresetData(mirrorNetlist, mirrorSchematic, mirrorPreset);
+    ASSERT_TRUE(mirrorNetlist->XgetCacheFile().createDirectory());
+
+    bool deployed = true;
+    const auto lines = capturedLog([&] {
+        deployed = deploy(proxy, XProxyCommand_LoadNetlistPresetSchematic, netlist(-6).get(),
+                          schematic("<SCHEMATIC NAME=\"Hall\"/>", 3).get(), presets({ { 3, -3 } }).get(), thirdParty().get(),
+                          "Stage Left");
+    });
+    EXPECT_FALSE(deployed);
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDSPDeviceProxy->xloadDeviceNetlistPresetSchematic: error saving netlist, "
+                                          "schematic, preset or 3rd party config to cache file!")))
+        << daemon->out();
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & LOCAL_STATUS_LOAD_ERROR, static_cast<std::uint32_t>(LOCAL_STATUS_LOAD_ERROR));
+    EXPECT_EQ(XDravikDSPDeviceProxy::XgetConcurrentProcessingCount(), 0);
+}
+} // namespace
+
+namespace
+{
+/** A firmware package of the board (boot ID 0x5021): the CPU image and the main-board image
+    of the given version. */
+juce::File firmwarePackage(const juce::File& folder, const upgradetest::Bytes& mainBoard, const juce::String& mainVersion)
+{
+    // The CPU image: CRC-32 of everything behind it, the length behind the length field, the
+    // boot ID, the payload; zipped.
+    upgradetest::Bytes cpu = { 0, 0, 0, 0, 0, 0, 0, 0, 0x50, 0x21, 1, 2, 3, 4, 5, 6 };
+    const auto length = static_cast<std::uint32_t>(cpu.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        cpu[static_cast<size_t>(4 + i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    const auto crc = static_cast<std::uint32_t>(::crc32(0, cpu.data() + 4, static_cast<uInt>(cpu.size() - 4)));
+    for (int i = 0; i < 4; ++i)
+        cpu[static_cast<size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+
+    auto zip = [](const juce::File& target, const std::vector<std::pair<juce::String, upgradetest::Bytes>>& entries) {
+        juce::ZipFile::Builder builder;
+        for (const auto& [name, bytes] : entries)
+            builder.addEntry(new juce::MemoryInputStream(bytes.data(), bytes.size(), true), 9, name, juce::Time::getCurrentTime());
+        target.deleteFile();
+        juce::FileOutputStream out(target);
+        return out.openedOk() && builder.writeToStream(out, nullptr);
+    };
+    const juce::File cpuZip = folder.getChildFile("cpu.zip");
+    EXPECT_TRUE(zip(cpuZip, { { "image.bin", cpu } }));
+    juce::MemoryBlock zippedCpu;
+    EXPECT_TRUE(cpuZip.loadFileAsData(zippedCpu));
+    const auto* begin = static_cast<const std::uint8_t*>(zippedCpu.getData());
+    const juce::File package = folder.getChildFile("package.zip");
+    EXPECT_TRUE(zip(package, { { "dravik_unified_v4.11.0.zip", upgradetest::Bytes(begin, begin + zippedCpu.getSize()) },
+                               { "dravik_mosk1_v" + mainVersion + ".xfw", mainBoard } }));
+    return package;
+}
+
+TEST_F(DravikDSPProxyBesideDaemon, AMainBoardImageIsHandedToTheUpgradeToolWhichFlashesTheBoard)
+{
+    // A board whose main board takes network upgrades, with the upgrade tool in "/root".
+    MicroBoardInfo board;
+    board.mainBoardVersion = { 4, 1 };
+    ASSERT_TRUE(SimulatedMicro::writeBoardInfo(device.path().toStdString(), board));
+    ASSERT_TRUE(juce::File(DRAVIK_UPGRADE_BINARY).copyFileTo(device.child("root/DravikUpgrade2")));
+    ASSERT_TRUE(device.child("root/DravikUpgrade2").setExecutePermission(true));
+
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    const upgradetest::Bytes blocks = upgradetest::imageBlocks(3);
+    const upgradetest::Bytes image = upgradetest::xfwFile(0x5021, blocks);
+    XDravikFirmware::Ptr firmware = new XDravikFirmware();
+    const juce::File package = firmwarePackage(home.file(), image, "4.2");
+    juce::String error;
+    ASSERT_TRUE(firmware->XisFirmwareIncludeCPUAndMain(0x5021, package, error)) << error;
+    ASSERT_TRUE(firmware->XloadFirmwareIncludeCPUAndMain(0x5021, OrvaneFirmwareType_Dravik, OrvaneDravikFWUpgradeType_MainBoard,
+                                                         package));
+
+    bool loaded = false;
+    const auto lines = capturedLog([&] {
+        loaded = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware,
+                                              juce::var(firmware.get()));
+    });
+    EXPECT_TRUE(loaded) << daemon->out();
+    EXPECT_THAT(lines, Not(Contains(testing::Field(&LoggedLine::level, "ERROR  "))));
+
+    // The daemon became the upgrade tool, which flashed the board and rebooted it.
+    const ProgramRun end = daemon->wait(std::chrono::seconds(120));
+    ASSERT_TRUE(end.exited) << daemon->out();
+    EXPECT_NE(end.out.find("[DEBUG] execl: /root/DravikUpgrade2 0 /root/tmp/board/mainboard.xfw DRAVIK MOSK1"), std::string::npos)
+        << end.out;
+    EXPECT_TRUE(readText(device.child("root/tmp/board/mainboard.xfw")) == std::string(image.begin(), image.end()));
+    SimulatedMicro::powerCycle(device.path().toStdString());
+    const auto flash = SimulatedMicro::forRoot(device.path().toStdString())->flashImage(MicroFlashArea::mainBoard);
+    EXPECT_EQ(flash.bootId, 0x5021);
+    EXPECT_TRUE(flash.blocks == blocks);
+
+    // The next start reports the upgrade.
+    DeviceProgram next(DRAVIK_DSP_BINARY, device.path(), { "0" }, { { "DRAVIK_MAC", "02-11-22-33-44-55" } });
+    EXPECT_TRUE(next.waitFor("Network Upgrade Result: [Mainboard][5021] Update Successful", std::chrono::seconds(60)))
+        << next.out();
+}
+} // namespace

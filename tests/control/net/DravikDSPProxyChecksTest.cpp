@@ -1,0 +1,212 @@
+// The DSP processor's proxy against a device built on the class library's service, which can
+// answer what the real daemon never would: a main-board read-back that differs, and sizes of a
+// netlist or schematic beyond what the proxy reads into memory.
+#include "DravikProxyNetSupport.h"
+
+#include "CapturedLog.h"
+#include "image/XDravikFirmware.h"
+#include "upgrade/UpgradeFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <zlib.h>
+
+#include <map>
+
+using namespace dravik::test;
+using testing::Contains;
+
+namespace
+{
+/** The device's files and the texts it answers to "GetStr" reads; it can spoil the last byte
+    of a file it sends back. */
+class ScriptedFiles
+{
+public:
+    void answer(const RecordingControlListener::Call& call, XDravikMessage* reply)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (call.operation == "upload")
+        {
+            std::string& file = files[call.target];
+            if (call.numbers[0] == 0)
+                file.clear();
+            file.resize(call.numbers[0]);
+            file += call.data;
+        }
+        else if (call.operation == "download")
+        {
+            const std::string& file = files[call.target];
+            const uint32_t start = call.numbers[0], end = call.numbers[1];
+            if (end > file.size())
+                return;
+            std::string chunk = file.substr(start, end - start);
+            if (spoilLastByte && end == file.size() && !chunk.empty())
+                chunk.back() = static_cast<char>(chunk.back() ^ 0x5A);
+            const std::string target = call.target + "[" + std::to_string(start) + " " + std::to_string(end) + " "
+                                       + std::to_string(call.numbers[2]) + "]";
+            static_cast<XDravikBinaryMessage*>(reply)->XaddBinarySegment(DravikCommand_Ok, juce::String(target), chunk.data(),
+                                                                         uint32_t(chunk.size()));
+        }
+        else if (call.operation == "target" && call.command == DravikCommand_GetStr && texts.count(call.target) != 0)
+        {
+            static_cast<XDravikStringMessage*>(reply)->XaddStringSegment(DravikCommand_Ok, call.target, texts[call.target]);
+        }
+        reply->XsetMessageResultCode(0);
+    }
+
+    std::map<std::string, std::string> texts;
+    std::atomic<bool> spoilLastByte { false };
+
+private:
+    std::mutex lock;
+    std::map<std::string, std::string> files;
+};
+
+class DravikDSPProxyChecks : public DravikProxyDiscovery
+{
+protected:
+    void SetUp() override
+    {
+        DravikProxyDiscovery::SetUp();
+        control.answer = [this](const auto& call, XDravikMessage* reply) { device.answer(call, reply); };
+        XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_None;
+        // The engine's came-online read: the full check is run by the cases themselves.
+        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+    }
+    void TearDown() override
+    {
+        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+        XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
+        DravikProxyDiscovery::TearDown();
+    }
+
+    XDravikDSPDeviceProxy* dspProxy()
+    {
+        auto* proxy = dynamic_cast<XDravikDSPDeviceProxy*>(discoveredProxy());
+        // The came-online work has ended and the online-check flag is free again.
+        EXPECT_TRUE(proxy != nullptr && eventually([&] { return proxy->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready; }));
+        return proxy;
+    }
+
+    size_t requestsFor(const std::string& target)
+    {
+        const auto calls = control.calls();
+        return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.target == target; }));
+    }
+
+    ScriptedFiles device;
+};
+
+/** Runs the full online check as the design software's came-online command does. */
+class OnlineCheckingProxy : public XDravikDSPDeviceProxy
+{
+public:
+    static bool check(XDravikDSPDeviceProxy* proxy)
+    {
+        return (proxy->*(&OnlineCheckingProxy::xcheckDSPDeviceOnlineAction))(false, false, true);
+    }
+};
+
+struct SizeCase
+{
+    const char* name;
+    const char* netlistSize;
+    const char* schematicSize;
+    std::string line;
+    const char* target;
+};
+
+class DravikDSPProxySizes : public DravikDSPProxyChecks, public testing::WithParamInterface<SizeCase>
+{
+};
+
+TEST_P(DravikDSPProxySizes, AReportedSizeBeyondTheLimitIsRefusedBeforeAnythingIsRead)
+{
+    const SizeCase& c = GetParam();
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    device.texts = { { "/Dev/ProjectID", "P" },
+                     { "/Dev/Netlist/Hash", "0123456789abcdef0123456789abcdef" },
+                     { "/Dev/Netlist/Size", c.netlistSize },
+                     { "/Dev/Schematic/Hash", "fedcba9876543210fedcba9876543210" },
+                     { "/Dev/Schematic/Size", c.schematicSize } };
+
+    bool checked = true;
+    const auto lines = capturedLog([&] { checked = OnlineCheckingProxy::check(proxy); });
+    EXPECT_FALSE(checked);
+    EXPECT_THAT(lines, Contains(errorLine(c.line)));
+    EXPECT_EQ(requestsFor(c.target), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DravikDSPProxySizes,
+    testing::Values(SizeCase { "netlist", "4294967040", "0",
+                               "XDravikDSPDeviceProxy->xcheckDSPDeviceOnlineAction: device reports a netlist of 4294967040 bytes, "
+                               "more than the "
+                                   + std::to_string([] {
+                                         XDSPDravikNetlist n;
+                                         n.XinitializeNetlistHeader(1, 1);
+                                         unsigned int size = 0;
+                                         n.XgetEntireNetlistBuffer(size);
+                                         return size;
+                                     }())
+                                   + " a netlist holds",
+                               "/Dev/Netlist" },
+                    SizeCase { "schematic", "0", "4294967040",
+                               "XDravikDSPDeviceProxy->xcheckDSPDeviceOnlineAction: device reports a schematic of 4294967040 "
+                               "bytes, more than the 16777216 read into memory",
+                               "/Dev/Schematic" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DravikDSPProxyChecks, AMainBoardReadBackThatDiffersNamesThePositionAndBothBytes)
+{
+    // A device whose main board and CPU firmware take network upgrades.
+    own->XsetDeviceMainBoardVersion("4.1");
+    own->XsetDeviceVersion(juce::String("4.10.0"));
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_EQ(proxy->XgetDeviceFullVersionString(), "CPU (4.10.0) Main Board (4.1)");
+
+    const upgradetest::Bytes image = upgradetest::xfwFile(0x5021, upgradetest::imageBlocks(5));
+    XDravikFirmware::Ptr firmware = new XDravikFirmware();
+    {
+        upgradetest::Bytes cpu = { 0, 0, 0, 0, 0, 0, 0, 2, 0x50, 0x21 };
+        const auto crc = static_cast<std::uint32_t>(::crc32(0, cpu.data() + 4, 6));
+        for (int i = 0; i < 4; ++i)
+            cpu[static_cast<size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        juce::MemoryOutputStream zippedCpu;
+        {
+            juce::ZipFile::Builder inner;
+            inner.addEntry(new juce::MemoryInputStream(cpu.data(), cpu.size(), true), 9, "image.bin", juce::Time::getCurrentTime());
+            inner.writeToStream(zippedCpu, nullptr);
+        }
+        juce::ZipFile::Builder outer;
+        outer.addEntry(new juce::MemoryInputStream(zippedCpu.getData(), zippedCpu.getDataSize(), true), 9,
+                       "dravik_unified_v4.11.0.zip", juce::Time::getCurrentTime());
+        outer.addEntry(new juce::MemoryInputStream(image.data(), image.size(), true), 9, "dravik_mosk1_v4.2.xfw",
+                       juce::Time::getCurrentTime());
+        const juce::File package = home.child("package.zip");
+        juce::FileOutputStream out(package);
+        ASSERT_TRUE(outer.writeToStream(out, nullptr));
+        out.flush();
+        juce::String error;
+        ASSERT_TRUE(firmware->XisFirmwareIncludeCPUAndMain(0x5021, package, error)) << error;
+        ASSERT_TRUE(firmware->XloadFirmwareIncludeCPUAndMain(0x5021, OrvaneFirmwareType_Dravik,
+                                                             OrvaneDravikFWUpgradeType_MainBoard, package));
+    }
+    device.spoilLastByte = true;
+
+    bool loaded = true;
+    const auto lines = capturedLog([&] {
+        loaded = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get()));
+    });
+    EXPECT_FALSE(loaded);
+    const int local = image.back();
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDSPDeviceProxy::xloadDeviceFirmware: Main board Validation error at positoin :"
+                                          + std::to_string(image.size() - 1) + " value:" + std::to_string(local)
+                                          + " device value:" + std::to_string(local ^ 0x5A))));
+    EXPECT_EQ(requestsFor("/Dev/FirmwareRun"), 0u);
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+}
+} // namespace

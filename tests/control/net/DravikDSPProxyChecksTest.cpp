@@ -8,6 +8,7 @@
 #include "upgrade/UpgradeFixture.h"
 
 #include <gmock/gmock.h>
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <zlib.h>
 
@@ -48,11 +49,25 @@ public:
             static_cast<XDravikBinaryMessage*>(reply)->XaddBinarySegment(DravikCommand_Ok, juce::String(target), chunk.data(),
                                                                          uint32_t(chunk.size()));
         }
+        else if (call.operation == "fileInfo")
+        {
+            if (files.count(call.target) == 0)
+                return; // no such file: no answer
+            const std::string& file = files[call.target];
+            static_cast<XDravikStringMessage*>(reply)->XaddStringFileInfoSegment(
+                DravikCommand_Ok, "/CPU/File/Info", uint32_t(file.size()), juce::MD5(file.data(), file.size()).toHexString());
+        }
         else if (call.operation == "target" && call.command == DravikCommand_GetStr && texts.count(call.target) != 0)
         {
             static_cast<XDravikStringMessage*>(reply)->XaddStringSegment(DravikCommand_Ok, call.target, texts[call.target]);
         }
         reply->XsetMessageResultCode(0);
+    }
+
+    void put(const std::string& path, const std::string& content)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        files[path] = content;
     }
 
     std::map<std::string, std::string> texts;
@@ -98,13 +113,18 @@ protected:
     ScriptedFiles device;
 };
 
-/** Runs the full online check as the design software's came-online command does. */
+/** Runs the proxy's checks as its commands do. */
 class OnlineCheckingProxy : public XDravikDSPDeviceProxy
 {
 public:
+    /** The full online check as the design software's came-online command runs it. */
     static bool check(XDravikDSPDeviceProxy* proxy)
     {
         return (proxy->*(&OnlineCheckingProxy::xcheckDSPDeviceOnlineAction))(false, false, true);
+    }
+    static bool checkFiles(XDravikDSPDeviceProxy* proxy, bool& changed)
+    {
+        return (proxy->*(&OnlineCheckingProxy::xcheckDSPDeviceConfigFileStatus))(changed);
     }
 };
 
@@ -158,6 +178,51 @@ INSTANTIATE_TEST_SUITE_P(
                                "bytes, more than the 16777216 read into memory",
                                "/Dev/Schematic" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DravikDSPProxyChecks, TheDeviceFilesAskedForFollowTheModeAndTheirHashesReportAChange)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    const std::string backup = "<PROJECT/>", lorrin = "<LORRIN/>";
+    device.put("/root/report", "report");
+    device.put("/root/data/ProjectFileBackup.xml", backup);
+    device.put("/root/data/LorrinConfig.xml", lorrin);
+    const juce::String backupHash = juce::MD5(backup.data(), backup.size()).toHexString();
+    const juce::String lorrinHash = juce::MD5(lorrin.data(), lorrin.size()).toHexString();
+
+    // Mode 1: the touch-panel configuration only.
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
+    bool changed = false;
+    EXPECT_TRUE(OnlineCheckingProxy::checkFiles(proxy, changed));
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(proxy->XhasLorrinConfigFile());
+    EXPECT_FALSE(proxy->XhasDiagnosticResult());
+    EXPECT_FALSE(proxy->XhasProjectBackupFile());
+    EXPECT_EQ(proxy->XgetDeviceLorrinConfigFileHash(), lorrinHash);
+    EXPECT_EQ(requestsFor("/root/report"), 0u);
+
+    // Mode 0: all four; the same hashes again report no change.
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_All;
+    changed = false;
+    EXPECT_TRUE(OnlineCheckingProxy::checkFiles(proxy, changed));
+    EXPECT_TRUE(changed); // the backup's hash is new
+    EXPECT_TRUE(proxy->XhasDiagnosticResult() && proxy->XhasProjectBackupFile() && proxy->XhasLorrinConfigFile());
+    EXPECT_FALSE(proxy->XhasLogfile()); // not on the device
+    EXPECT_EQ(proxy->XgetDeviceProjectFileHash(), backupHash);
+    changed = false;
+    EXPECT_TRUE(OnlineCheckingProxy::checkFiles(proxy, changed));
+    EXPECT_FALSE(changed);
+
+    // Mode 2: nothing is asked; the hashes held become empty, which is a change.
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_None;
+    const size_t asked = control.count("fileInfo");
+    EXPECT_TRUE(OnlineCheckingProxy::checkFiles(proxy, changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(control.count("fileInfo"), asked);
+    EXPECT_EQ(proxy->XgetDeviceProjectFileHash(), "");
+    EXPECT_EQ(proxy->XgetDeviceLorrinConfigFileHash(), "");
+    EXPECT_FALSE(proxy->XhasLorrinConfigFile());
+}
 
 TEST_F(DravikDSPProxyChecks, AMainBoardReadBackThatDiffersNamesThePositionAndBothBytes)
 {

@@ -362,3 +362,62 @@ TEST_F(DravikDSPProxyBesideDaemon, AMainBoardImageIsHandedToTheUpgradeToolWhichF
         << next.out();
 }
 } // namespace
+
+namespace
+{
+/** Runs the full online check as the design software's came-online command does. */
+class FullCheck : public XDravikDSPDeviceProxy
+{
+public:
+    static bool run(XDravikDSPDeviceProxy* proxy, bool force)
+    {
+        return (proxy->*(&FullCheck::xcheckDSPDeviceOnlineAction))(force, false, true);
+    }
+};
+
+TEST_F(DravikDSPProxyBesideDaemon, TheFullCheckReadsTheConfigurationOnlyWhenItsHashesDifferAndCachesIt)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    auto n = netlist(-6);
+    auto s = schematic("<SCHEMATIC NAME=\"Hall\"/>", 3);
+    auto p = presets({ { 3, -3 }, { 5, -9 } });
+    ASSERT_TRUE(deploy(proxy, XProxyCommand_LoadNetlistPresetSchematic, n.get(), s.get(), p.get(), thirdParty().get(), "Stage Left"))
+        << daemon->out();
+
+    // The mirror is lost: its cache files and presets go, its netlist is spoiled, and the
+    // definition set again finds no cache and forgets the hashes.
+    XDSPDravikNetlist* mirrorNetlist = nullptr;
+    XDSPOrvaneSchematic* mirrorSchematic = nullptr;
+    XDSPDravikPreset* mirrorPreset = nullptr;
+    proxy->XobtainDeviceSchematicAndPresetData(mirrorNetlist, mirrorSchematic, mirrorPreset);
+    for (const auto& file : { mirrorNetlist->XgetCacheFile(), mirrorSchematic->XgetCacheFile(), mirrorPreset->XgetCacheFile() })
+        ASSERT_TRUE(file.deleteFile());
+    mirrorPreset->XclearAllPreset();
+    auto spoilNetlist = [&] {
+        unsigned int size = 0;
+        mirrorNetlist->XgetEntireNetlistBuffer(size)[0] ^= 0xFF;
+    };
+    spoilNetlist();
+    capturedLog([&] { proxy->XsetDeviceDefinitionCache(proxy->XgetDeviceDefinitionCache()); });
+    EXPECT_EQ(proxy->XgetDeviceNetlistHash(), "");
+    EXPECT_EQ(proxy->XgetDeviceSchematicHash(), "");
+
+    // Everything differs: all is read and cached.
+    EXPECT_TRUE(FullCheck::run(proxy, false)) << daemon->out();
+    EXPECT_EQ(mirrorNetlist->XgetHash(), n->XgetHash());
+    EXPECT_EQ(mirrorSchematic->XgetHash(), s->XgetHash());
+    EXPECT_EQ(mirrorPreset->XgetHash(3), p->XgetHash(3));
+    EXPECT_EQ(mirrorPreset->XgetHash(5), p->XgetHash(5));
+    EXPECT_EQ(proxy->XgetDevicePresetHash(5), p->XgetHash(5));
+    for (const auto& file : { mirrorNetlist->XgetCacheFile(), mirrorSchematic->XgetCacheFile(), mirrorPreset->XgetCacheFile() })
+        EXPECT_TRUE(file.existsAsFile()) << file.getFullPathName();
+
+    // Nothing differs: the spoiled netlist is not read again, until force asks for it.
+    spoilNetlist();
+    EXPECT_TRUE(FullCheck::run(proxy, false));
+    EXPECT_NE(mirrorNetlist->XgenerateHash(), n->XgetHash());
+    EXPECT_TRUE(FullCheck::run(proxy, true));
+    EXPECT_EQ(mirrorNetlist->XgenerateHash(), n->XgetHash());
+}
+} // namespace

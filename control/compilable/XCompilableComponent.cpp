@@ -285,6 +285,20 @@ bool XCompilableComponent::XcheckLinkLoop(XComponent* start, bool flag, unsigned
     return xcheckLinkLoopThroughOutputs(start, flag, token, m_linkLoopToken);
 }
 
+XComponentEditingAttributes* XCompilableComponent::xcreateEditingAttributes(OrvaneObjectID id)
+{
+    if (m_editingAttributes == nullptr)
+    {
+        std::unique_ptr<XBaseObject> made(XcreateObject(id, this, nullptr));
+        if (auto* attributes = dynamic_cast<XComponentEditingAttributes*>(made.get()))
+        {
+            made.release();
+            m_editingAttributes.reset(attributes);
+        }
+    }
+    return m_editingAttributes.get();
+}
+
 // ---- definition -----------------------------------------------------------------------------
 
 const XDSPModuleDefinition* XCompilableComponent::XgetModuleDefinition() const
@@ -387,7 +401,7 @@ bool XCompilableComponent::XcompileObject()
     if (! m_inputHopsResolved)
         return false;
 
-    m_outputHops = m_highestInputHops + 1;
+    m_outputHops = xcompiledOutputHopCount(m_highestInputHops);
     for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
         if (auto* point = connectedCompilable(XgetOutputPoint(i)))
             point->XsetOutputHopCount(m_outputHops);

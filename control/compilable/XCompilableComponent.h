@@ -89,6 +89,9 @@ public:
         that feed this module. */
     virtual void XreleaseAllInputPointIOBuffers();
     virtual XComponentEditingAttributes* XcreateEditingAttributes() { return nullptr; }
+    /** The fixed IO buffer a card module gives the point at index (the card modules override
+        it); 0xFFFF for every other module, so a link asks any module at its end. */
+    virtual unsigned short XgetIOBufferForPhysicalPoint(int /*pointIndex*/) { return C_noBuffer; }
 
     /** The shared allocators of a compile, held for its life; a second compile waits in its
         constructor until the first one's ended. */
@@ -206,6 +209,14 @@ protected:
         and with reset all do; a new shape rebuilds the set, keeping the values it still has,
         and strips the keys it lost from every preset. */
     void xreGenerateCurrentValueList(bool reset);
+    /** Tells every value listener, most recent first, then marks the module modified. */
+    void xtellValueListeners(uint32_t key, bool all);
+    const juce::Array<XModuleComponentListener*>& xgetValueListeners() const { return m_valueListeners; }
+    /** The module's editing attributes, made of the object ID through the factory the first
+        time (null when the factory makes none of that class). */
+    XComponentEditingAttributes* xcreateEditingAttributes(OrvaneObjectID id);
+    /** The output hop count of a module whose inputs are resolved: one above the highest. */
+    virtual int xcompiledOutputHopCount(int highestInputHops) const { return highestInputHops + 1; }
 
 private:
     /** An empty set made by the factory with this module as parent, or null. */
@@ -215,8 +226,6 @@ private:
     XModulePreset* xcreateEmptyPreset(int slot);
     /** The slot's set, created when missing; null (logged) when that fails. */
     XModulePreset* xpresetForStoring(int slot);
-    /** Tells every value listener, most recent first, then marks the module modified. */
-    void xtellValueListeners(uint32_t key, bool all);
     /** The shape of the current values after a load or a layout change. */
     void xtakeCurrentValueShape();
     bool xcheckPresetElements(const juce::XmlElement* element) const;

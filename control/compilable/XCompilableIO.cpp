@@ -216,9 +216,39 @@ void XCompilableLink::XsetLinkIOBuffer(unsigned short buffer)
     m_released = false;
 }
 
+unsigned short XCompilableLink::XgetLinkSourcePhysicalCardIOBuffer() const
+{
+    auto* source = compilableOf(XgetSourceComponent());
+    return source != nullptr ? source->XgetIOBufferForPhysicalPoint(XgetSourceIndex()) : XCompilableIO::C_noBuffer;
+}
+
+unsigned short XCompilableLink::XgetLinkDestPhysicalCardIOBuffer() const
+{
+    auto* destination = compilableOf(XgetDestinationComponent());
+    return destination != nullptr ? destination->XgetIOBufferForPhysicalPoint(XgetDestIndex()) : XCompilableIO::C_noBuffer;
+}
+
 void XCompilableLink::XreleaseLinkIOBuffer()
 {
     m_released = true;
     if (auto* source = compilableOf(XgetSourceComponent()))
         source->XreleaseAllInputPointIOBuffers();
+}
+
+// ---- physical points ------------------------------------------------------------------------
+
+unsigned short XDSPPhysicalIO::XgetInputLinkPhysicalCardIOBuffer() const
+{
+    if (XgetPointBehavior() != OrvaneIOBehavior_Input)
+        return XCompilableIO::C_noBuffer;
+    auto* link = dynamic_cast<XCompilableLink*>(XgetInputLink());
+    return link != nullptr ? link->XgetLinkSourcePhysicalCardIOBuffer() : XCompilableIO::C_noBuffer;
+}
+
+unsigned short XDSPPhysicalIO::XgetOutputLinkPhysicalCardIOBuffer() const
+{
+    if (XgetPointBehavior() != OrvaneIOBehavior_Output || XgetOutputLinks().isEmpty())
+        return XCompilableIO::C_noBuffer;
+    auto* link = dynamic_cast<XCompilableLink*>(XgetOutputLinks().getFirst());
+    return link != nullptr ? link->XgetLinkDestPhysicalCardIOBuffer() : XCompilableIO::C_noBuffer;
 }

@@ -49,12 +49,20 @@ private:
     bool m_destinationsCompiled = false;
 };
 
-/** A point of a DSP card module. */
+/** A point of a DSP module that connects to a card module: it finds the card's fixed buffer
+    across its link. */
 class XDSPPhysicalIO : public XIO
 {
 public:
     XDSPPhysicalIO() = default;
     ~XDSPPhysicalIO() override = default;
+
+    /** An input fed by a compilable link: the buffer the card module at the link's source
+        fixes for that point; else 0xFFFF. */
+    unsigned short XgetInputLinkPhysicalCardIOBuffer() const;
+    /** An output whose first link is a compilable link: the buffer the card module at that
+        link's destination fixes for that point; else 0xFFFF. */
+    unsigned short XgetOutputLinkPhysicalCardIOBuffer() const;
 };
 
 /** A link of a compilable module (objects 90001, 90003): it carries the buffer of its source
@@ -78,6 +86,11 @@ public:
     void XreleaseLinkIOBuffer();
     bool XisLinkIOBufferReleased() const { return m_released; }
     unsigned short XgetLinkIOBuffer() const { return m_buffer; }
+    /** The buffer a card module at the source fixes for the source point; 0xFFFF when the
+        source is no card module. */
+    unsigned short XgetLinkSourcePhysicalCardIOBuffer() const;
+    /** The same for the destination and its point. */
+    unsigned short XgetLinkDestPhysicalCardIOBuffer() const;
 
 private:
     bool m_released = true;

@@ -1,6 +1,6 @@
 #include "compilable/XCompilableObjects.h"
 
-#include "compilable/XDSPModuleComponent.h"
+#include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XDSPModuleObjects.h"
 #include "compilable/XSchematicContainer.h"
 

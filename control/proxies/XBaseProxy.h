@@ -238,10 +238,3 @@ public:
     virtual void XproxyRemovedHandler(XBaseProxy* proxy) = 0;
     virtual void XproxyUpdatedHandler(XBaseProxy* proxy) = 0;
 };
-
-// DSP parameter proxies: one parameter of an own-family DSP, of a device driven by
-// third-party text commands, of a device of a described protocol, and of an HTTP/JSON DSP.
-class XDSPOrvaneProxy : public XBaseProxy {};
-class XDSP3rdPartyProxy : public XBaseProxy {};
-class XDSPGenericProxy : public XBaseProxy {};
-class XDSPCantorelleProxy : public XBaseProxy {};

@@ -160,10 +160,10 @@ private:
     void xendLoading();
     /** The parameter keys of this device's proxied parameters that need periodic queries. */
     juce::Array<XDSPParameterID*> xproxiedParameters();
-    /** The own family's keys: "/CTL/" targets to controller, the others to dsp; keys of other
-        kinds are left out. */
-    static void xsplitProxiedParameters(const juce::Array<XDSPParameterID*>& proxied, juce::Array<XDSPParameterID*>& dsp,
-                                        juce::Array<XDSPParameterID*>& controller);
+    /** Copies of the own family's keys: "/CTL/" targets to controller, the others to dsp;
+        keys of other kinds are left out. */
+    static void xsplitProxiedParameters(const juce::Array<XDSPParameterID*>& proxied, juce::OwnedArray<XDSPParameterID>& dsp,
+                                        juce::OwnedArray<XDSPParameterID>& controller);
     /** Marks the device's DSP parameter proxies online or offline. */
     void xupdateParameterProxiesOnline(bool online);
 

@@ -4,6 +4,7 @@
 
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
+#include "parameter/XDSPParameterID.h"
 #include "proxies/XDravikDeviceProxyManager.h"
 #include "service/XDravikService.h"
 #include "setting/XSystemSetting.h"
@@ -397,12 +398,13 @@ bool XDravikDSPDeviceProxy::XupdateAllDSPValueFromNetwork()
     }
     if (behaviour == OrvaneDSPDeviceProxyBehaviour_ReadProxied)
     {
-        juce::Array<XDSPParameterID*> dsp, controller;
+        juce::OwnedArray<XDSPParameterID> dsp, controller;
         xsplitProxiedParameters(proxied, dsp, controller);
         bool read = true;
-        if (!dsp.isEmpty() && !service()->XsendDeviceDSPMultipleRead(id, dsp))
+        if (!dsp.isEmpty() && !service()->XsendDeviceDSPMultipleRead(id, juce::Array<XDSPParameterID*>(dsp.begin(), dsp.size())))
             read = false;
-        if (!controller.isEmpty() && !service()->XsendDeviceCTLMultipleRead(id, controller))
+        if (!controller.isEmpty()
+            && !service()->XsendDeviceCTLMultipleRead(id, juce::Array<XDSPParameterID*>(controller.begin(), controller.size())))
             read = false;
         return read;
     }

@@ -1,5 +1,6 @@
 #include "proxies/XDravikDeviceProxyManager.h"
 
+#include "proxies/XDSPProxyManager.h"
 #include "proxies/XProxyClock.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
@@ -72,6 +73,7 @@ XDravikDeviceProxyManager::~XDravikDeviceProxyManager()
     }
     for (auto* proxy : all)
     {
+        XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
         proxy->XwaitForRunningCommands(-1);
         delete proxy;
     }
@@ -246,6 +248,8 @@ void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
     };
     if (!underMessageLock(tell))
         tell();
+    // The parameter proxies let go of its identity (a send that copied it keeps the copy).
+    XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
     // A worker may still run a command on it; nobody can start a new one, it is in no map.
     proxy->XwaitForRunningCommands(-1);
     delete proxy;

@@ -9,6 +9,7 @@
 // lock is asked for (the message thread may be waiting for the manager's lock), and never while
 // a proxy is deleted: a proxy leaves the maps under the lock and is deleted after it, once no
 // command runs on it any more.
+#include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
 
 #include "service/XDravikDeviceServiceListener.h"
@@ -20,12 +21,6 @@
 #include <mutex>
 #include <vector>
 
-/** How the DSP proxies read a device's current values when it comes online. */
-enum OrvaneDSPDeviceProxyBehaviour : int
-{
-    OrvaneDSPDeviceProxyBehaviour_ReadAll = 0,
-    OrvaneDSPDeviceProxyBehaviour_ReadProxied = 1
-};
 
 class XDravikDeviceProxyManager : public XDravikDeviceServiceListener
 {

@@ -1,5 +1,6 @@
 #include "proxies/XPellanorDeviceProxyManager.h"
 
+#include "proxies/XDSPProxyManager.h"
 #include "proxies/XDravikDeviceProxy.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
@@ -228,6 +229,8 @@ void XPellanorDeviceProxyManager::xdisposeProxies(const std::vector<XPellanorDev
         // Out of both indexes nothing of the manager starts work on it any more; what runs
         // ends first. Leaving the tick without the came-offline work means no new command
         // either, and a command the tick started meanwhile is waited for as well.
+        // The parameter proxies let go of its identity (a send that copied it keeps the copy).
+        XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
         proxy->XwaitForRunningCommands(-1);
         proxy->XDeviceProxy::XsetDeviceOnlineStatus(false);
         proxy->XwaitForRunningCommands(-1);

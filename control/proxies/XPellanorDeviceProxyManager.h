@@ -11,6 +11,7 @@
 // called. A proxy is deleted only after no command runs on it any more; the manager counts its
 // own use of a proxy the same way, so a proxy looked up by an event handler is not deleted
 // under it.
+#include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XPellanorDeviceProxy.h"
 
 #include "network/XConcurrentListenerList.h"
@@ -21,12 +22,6 @@
 #include <cstdint>
 #include <vector>
 
-/** How a DSP proxy reads its values when its device comes online. */
-enum OrvaneDSPDeviceProxyBehaviour : int
-{
-    OrvaneDSPDeviceProxyBehaviour_FullRead = 0,
-    OrvaneDSPDeviceProxyBehaviour_PartialRead = 1
-};
 
 class XPellanorDeviceProxyManager : public XPellanorDeviceServiceListener
 {

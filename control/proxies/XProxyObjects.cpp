@@ -1,6 +1,10 @@
 #include "proxies/XProxyObjects.h"
 
 #include "proxies/XDeviceProxy.h"
+#include "proxies/XDSP3rdPartyProxy.h"
+#include "proxies/XDSPCantorelleProxy.h"
+#include "proxies/XDSPGenericProxy.h"
+#include "proxies/XDSPOrvaneProxy.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
 
 #include "model/XObjectFactory.h"

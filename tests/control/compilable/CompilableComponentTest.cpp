@@ -357,7 +357,7 @@ TEST_F(CompilableComponentTest, TheModuleWritesItsValueSetsOnlyWhenAskedAndContr
 
     const auto bare = writtenBy([&](juce::FileOutputStream* s) { return block->XupdateXML(s, false, false, false); });
     EXPECT_THAT(bare.text, testing::Not(testing::HasSubstr("PRESET")));
-    EXPECT_THAT(bare.text, testing::HasSubstr(" DSP_TYPE=\"1\">"));
+    EXPECT_THAT(bare.text, testing::HasSubstr(" DSP_TYPE=\"1\" NUM_FRQ=\"0\">"));
 
     auto* control = ctl(1, 1);
     const auto written = writtenBy([&](juce::FileOutputStream* s) { return control->XupdateXML(s, true, false, false); });

@@ -4,7 +4,7 @@
 // the lines logged for IDs that build nothing.
 #include "../model/ModelTestSupport.h"
 
-#include "compilable/XDSPModuleComponent.h"
+#include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XDSPModuleObjects.h"
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XIOBoardDefinition.h"
@@ -19,6 +19,7 @@
 #include "project/XProjectObjects.h"
 #include "project/XSystemComponent.h"
 #include "proxies/XDeviceProxy.h"
+#include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
 #include "registry/XPhysicalDevice.h"
 

@@ -1,0 +1,336 @@
+// The own family's parameter proxies over real sockets in the test's network namespace, with
+// the engine's Dravik service as a client: the subscriptions and unsubscriptions a device's
+// update port receives (a scripted device that records every frame), and paced writes and
+// pushed updates beside the real DravikDsp on the host board, reached on loopback.
+#include "DravikProxyNetSupport.h"
+#include "DravikRequestTestSupport.h"
+
+#include "DeviceProgram.h"
+
+#include "../../../platform/Startup/NetlistLoad.h"
+
+#include "foundation/XUtility.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XDSPProxyManager.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+
+namespace
+{
+constexpr std::uint64_t C_daemonID = 0x021122334455ULL;
+constexpr std::uint64_t C_secondID = 0x02000000000DULL;
+
+class DSPProxyOnTheNetwork : public DravikProxyDiscovery
+{
+protected:
+    void SetUp() override
+    {
+        DravikProxyDiscovery::SetUp();
+        manager = XDSPProxyManager::XgetInstance();
+        manager->XstartService();
+    }
+    void TearDown() override
+    {
+        manager->XstopService();
+        XDSPProxyManager::XclearInstance();
+        XDravikDeviceProxyManager::XclearInstance();
+        DravikProxyDiscovery::TearDown();
+    }
+
+    /** A device of the host model known to the family manager at loopback and the ports. */
+    void knownDevice(std::uint64_t id, int controlPort, int updatePort)
+    {
+        XDravikDeviceID identity;
+        const unsigned char ip[4] = { 127, 0, 0, 1 };
+        identity.XsetDeviceID(id);
+        identity.XsetDeviceIP(ip);
+        identity.XsetDeviceName("Device " + juce::String::toHexString(static_cast<juce::int64>(id)));
+        identity.XsetDeviceModelName("DRAVIK MOSK1");
+        identity.XsetControlPort(static_cast<std::uint32_t>(controlPort));
+        identity.XsetUpdatePort(static_cast<std::uint32_t>(updatePort));
+        XDravikDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(id, &identity);
+        ASSERT_NE(XDravikDeviceProxyManager::XgetInstance()->XgetDravikDeviceIDObj(static_cast<long long>(id)), nullptr);
+    }
+
+    /** The referenced proxy of a DSP target of the device. */
+    XDSPOrvaneProxy* proxyOf(std::uint64_t id, const std::string& target)
+    {
+        XDSPOrvaneParameterID key;
+        key.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+        EXPECT_TRUE(key.XdecodeParameterFromControlString(juce::String(target)));
+        key.XsetDevicePhysicalID(id);
+        key.XregenerateProxyKey();
+        auto* proxy = dynamic_cast<XDSPOrvaneProxy*>(manager->XgetDSPProxyObject(static_cast<long long>(id), &key));
+        if (proxy != nullptr)
+            proxy->XaddReference();
+        return proxy;
+    }
+
+    static std::vector<std::string> commandsOf(const std::vector<std::string>& frames)
+    {
+        std::vector<std::string> out;
+        for (const auto& f : frames)
+        {
+            std::string line = commandOf(f);
+            for (const auto& [target, data] : segmentsOf(f))
+                line += " " + target;
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    XDSPProxyManager* manager = nullptr;
+};
+
+TEST_F(DSPProxyOnTheNetwork, TwoSubscribesAndOneUnsubscribeSubscribeOnceAndTheCleanUpUnsubscribes)
+{
+    ScriptedDevice control, update;
+    knownDevice(C_deviceID, control.port(), update.port());
+    startManagedClient();
+    const std::string target = "/DSP/Gain_0/12/1/3/0/9";
+    XDSPOrvaneProxy* proxy = proxyOf(C_deviceID, target);
+    ASSERT_NE(proxy, nullptr);
+
+    proxy->XsubscribeDSPNetworkUpdate(true);
+    proxy->XsubscribeDSPNetworkUpdate(true);
+    proxy->XsubscribeDSPNetworkUpdate(false);
+    EXPECT_EQ(proxy->XgetSubscriptionCount(), 1);
+    ASSERT_TRUE(update.waitForFrames(1));
+    juce::StringArray subscribed;
+    manager->XgetAllSubscriptionTargetForDevice(static_cast<long long>(C_deviceID), subscribed);
+    EXPECT_EQ(subscribed, juce::StringArray(target.c_str()));
+
+    // Let go: the next tick deletes it and unsubscribes its target.
+    proxy->XremoveReference();
+    tick();
+    ASSERT_TRUE(update.waitForFrames(2));
+    EXPECT_THAT(commandsOf(update.frames()), ElementsAre("Subscribe " + target, "Unsubscribe " + target));
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(static_cast<long long>(C_deviceID),
+                                                 juce::String(target).hashCode64()),
+              nullptr);
+    juce::Array<juce::int64> devices;
+    manager->XgetAllDSPProxyDeviceID(devices);
+    EXPECT_TRUE(devices.isEmpty());
+    EXPECT_TRUE(control.frames().empty());
+}
+
+TEST_F(DSPProxyOnTheNetwork, TheCleanUpOfTwoDevicesUnsubscribesEachFromItsOwnTargets)
+{
+    ScriptedDevice control1, update1, control2, update2;
+    knownDevice(C_deviceID, control1.port(), update1.port());
+    knownDevice(C_secondID, control2.port(), update2.port());
+    startManagedClient();
+    const std::vector<std::string> first { "/DSP/Gain_0/12/1/3/0/9", "/DSP/Gain_0/12/1/4/0/9" };
+    const std::string second = "/CTL/Logic_0/7/9/0/0/1";
+    std::vector<XDSPOrvaneProxy*> proxies;
+    for (const auto& target : first)
+        proxies.push_back(proxyOf(C_deviceID, target));
+    proxies.push_back(proxyOf(C_secondID, second));
+    for (auto* proxy : proxies)
+    {
+        ASSERT_NE(proxy, nullptr);
+        proxy->XsubscribeDSPNetworkUpdate(true);
+    }
+    ASSERT_TRUE(update1.waitForFrames(2));
+    ASSERT_TRUE(update2.waitForFrames(1));
+
+    for (auto* proxy : proxies)
+        proxy->XremoveReference();
+    tick();
+    ASSERT_TRUE(update1.waitForFrames(3));
+    ASSERT_TRUE(update2.waitForFrames(2));
+    const auto one = commandsOf(update1.frames());
+    const auto two = commandsOf(update2.frames());
+    ASSERT_EQ(one.size(), 3u);
+    // One message for the device with both targets, in whatever order its map holds them.
+    EXPECT_TRUE(one[2] == "Unsubscribe " + first[0] + " " + first[1] || one[2] == "Unsubscribe " + first[1] + " " + first[0])
+        << one[2];
+    EXPECT_THAT(two, ElementsAre("Subscribe " + second, "Unsubscribe " + second));
+}
+
+TEST_F(DSPProxyOnTheNetwork, AProxyStillReferencedOrJustHandedOutSurvivesTheTick)
+{
+    ScriptedDevice control, update;
+    knownDevice(C_deviceID, control.port(), update.port());
+    startManagedClient();
+    XDSPOrvaneProxy* kept = proxyOf(C_deviceID, "/DSP/Gain_0/12/1/3/0/9");
+    XDSPOrvaneProxy* released = proxyOf(C_deviceID, "/DSP/Gain_0/12/1/4/0/9");
+    released->XremoveReference();
+    // Handed out without a reference yet: its caller gets one tick to take it.
+    XDSPOrvaneParameterID key;
+    key.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    ASSERT_TRUE(key.XdecodeParameterFromControlString("/DSP/Gain_0/12/1/5/0/9"));
+    key.XsetDevicePhysicalID(C_deviceID);
+    key.XregenerateProxyKey();
+    XDSPProxy* handedOut = manager->XgetDSPProxyObject(static_cast<long long>(C_deviceID), &key);
+    ASSERT_NE(handedOut, nullptr);
+
+    tick();
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(static_cast<long long>(C_deviceID), &key), handedOut);
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(static_cast<long long>(C_deviceID),
+                                                 kept->XgetProxyDSPParameter()->XgenerateProxyKey()),
+              kept);
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(static_cast<long long>(C_deviceID),
+                                                 juce::String("/DSP/Gain_0/12/1/4/0/9").hashCode64()),
+              nullptr);
+    tick();
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(static_cast<long long>(C_deviceID), &key), nullptr);
+    kept->XremoveReference();
+}
+
+TEST_F(DSPProxyOnTheNetwork, AControllerValueGoesAsTheTextOfItsValueTypeAndIsReadBackWithIt)
+{
+    const std::string target = "/CTL/NIN____C/7/9/0/0/0"; // the numeric IO block: a double
+    ScriptedDevice control, update;
+    control.respond = [&](const std::string& f) {
+        return commandOf(f) == "GetStr" ? okString({ { target, "-1.25" } }) : okString();
+    };
+    knownDevice(C_deviceID, control.port(), update.port());
+    startManagedClient();
+    XDSPOrvaneProxy* proxy = proxyOf(C_deviceID, target);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->XgetProxyValueType(), OrvaneValueDataTypeDouble);
+
+    juce::var value(2.5);
+    ASSERT_TRUE(proxy->XupdateNetwork(value, false));
+    ASSERT_TRUE(control.waitForFrames(1));
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    const auto written = segmentsOf(control.frames()[0]);
+    EXPECT_EQ(commandOf(control.frames()[0]), "SetStr");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].first, target);
+    EXPECT_EQ(juce::String(written[0].second), XUtility::XconvertVarDataValueToString(value, OrvaneValueDataTypeDouble));
+
+    ASSERT_TRUE(proxy->XreadProxyDSPValueFromNetwork());
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    EXPECT_TRUE(proxy->XgetProxyDSPValue().isDouble());
+    EXPECT_DOUBLE_EQ(static_cast<double>(proxy->XgetProxyDSPValue()), -1.25);
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+    proxy->XremoveReference();
+}
+
+TEST_F(DSPProxyOnTheNetwork, AnUnknownProcessorTypeSendsNothingAndLeavesTheProxyReady)
+{
+    ScriptedDevice control, update;
+    knownDevice(C_deviceID, control.port(), update.port());
+    startManagedClient();
+    XDSPOrvaneParameterID key;
+    key.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    ASSERT_TRUE(key.XdecodeParameterFromControlString("/DSP/Gain_0/12/0/3/0/9"));
+    key.XsetDevicePhysicalID(C_deviceID);
+    key.XsetDravikProcessorType(static_cast<XDravikProcessType>(3));
+    XDSPProxy* proxy = manager->XgetDSPProxyObject(static_cast<long long>(C_deviceID), &key);
+    ASSERT_NE(proxy, nullptr);
+    proxy->XaddReference();
+
+    juce::var value(4);
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(proxy->XupdateNetwork(value, false));
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    });
+    bool logged = false;
+    for (const auto& line : lines)
+        logged = logged || line.message == "XDSPOrvaneProxy->xDSPWrite: Invalid processor type. Operation aborted!";
+    EXPECT_TRUE(logged);
+    // Not left "sending": a value from the device is taken.
+    EXPECT_EQ(proxy->XgetProxyNetworkState(), OrvaneDSPProxyNetworkState_Idle);
+    juce::var fromDevice(9);
+    proxy->XupdateUIObject(fromDevice);
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(9));
+    EXPECT_TRUE(control.frames().empty());
+    proxy->XremoveReference();
+}
+
+// ---- Beside the real daemon ---------------------------------------------------------------------
+
+/** The netlist file as an upload leaves it, with the parameter records given. */
+std::vector<char> netlistWith(const std::string& records)
+{
+    using namespace netlist_file;
+    std::vector<char> file(C_RecordOffset, 0);
+    const auto put16 = [&file](size_t at, int value) {
+        file[at] = static_cast<char>((value >> 8) & 0xFF);
+        file[at + 1] = static_cast<char>(value & 0xFF);
+    };
+    for (const size_t image : { C_Image1Offset, C_Image2Offset })
+    {
+        put16(image + C_ModuleCountOffset, 1);
+        put16(image + C_ImageLengthOffset, 8);
+    }
+    for (int i = 0; i < C_ModuleTableEntries; ++i)
+    {
+        put16(C_ModuleIdOffset + 2 * size_t(i), i == 0 ? 12 : 0xFFFF);
+        put16(C_PlacementOffset + 2 * size_t(i), i == 0 ? 0x005 : 0xFFFF);
+    }
+    std::fill(file.begin() + long(C_TriggerOffset), file.begin() + long(C_RecordOffset), char(0xFF));
+    file.insert(file.end(), records.begin(), records.end());
+    return file;
+}
+
+class DSPProxyBesideDaemon : public DSPProxyOnTheNetwork
+{
+protected:
+    void SetUp() override
+    {
+        DSPProxyOnTheNetwork::SetUp();
+        for (const char* folder : { "root/tmp", "root/data", "etc", "dev" })
+            ASSERT_TRUE(device.child(folder).createDirectory());
+    }
+
+    std::unique_ptr<DeviceProgram> bootWith(const std::string& records)
+    {
+        const auto bytes = netlistWith(records);
+        EXPECT_TRUE(device.child("root/data/dravik_netlist").replaceWithData(bytes.data(), bytes.size()));
+        auto daemon = std::make_unique<DeviceProgram>(
+            DRAVIK_DSP_BINARY, device.path(), std::vector<std::string> { "0" },
+            DeviceProgram::Environment { { "DRAVIK_MAC", "02-11-22-33-44-55" }, { "DRAVIK_NET_IF", "lo" } });
+        EXPECT_TRUE(daemon->waitFor("Device unmuted", std::chrono::seconds(60))) << daemon->out();
+        return daemon;
+    }
+
+    /** The key's value as the daemon answers a "Get" on a connection of its own. */
+    static std::string daemonValue(const std::string& target)
+    {
+        TcpPeer peer(19150);
+        const auto reply = segmentsOf(request(peer, numericFrame(DravikCommand_Get, { { target, "0" } })));
+        for (const auto& [key, value] : reply)
+            if (key == target)
+                return value;
+        return {};
+    }
+
+    TempFolder device;
+};
+
+TEST_F(DSPProxyBesideDaemon, PacedWritesChangeTheDaemonsKeyAndPushedUpdatesReachTheSubscribedProxy)
+{
+    const std::string gain = "/DSP/Gain_0/12/1/3/0/9";
+    const auto daemon = bootWith(gain + ":0;");
+    knownDevice(C_daemonID, 19150, 19151);
+    startManagedClient();
+    XDSPOrvaneProxy* proxy = proxyOf(C_daemonID, gain);
+    ASSERT_NE(proxy, nullptr);
+    proxy->XsubscribeDSPNetworkUpdate(true);
+
+    for (int value : { 5, 6, 7 })
+    {
+        juce::var v(value);
+        EXPECT_TRUE(proxy->XupdateNetwork(v, false));
+    }
+    EXPECT_TRUE(eventually([&] { return daemonValue(gain) == "7"; })) << daemonValue(gain) << daemon->out();
+    EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+
+    // Another client changes the key: the daemon pushes it to the engine's update connection.
+    TcpPeer other(19150);
+    ASSERT_EQ(commandOf(request(other, numericFrame(DravikCommand_Set, { { gain, "-12" } }))), "Ok") << daemon->out();
+    EXPECT_TRUE(eventually([&] { return proxy->XgetProxyDSPValue() == juce::var(-12); }))
+        << proxy->XgetProxyDSPValue().toString() << daemon->out();
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+    proxy->XremoveReference();
+}
+} // namespace

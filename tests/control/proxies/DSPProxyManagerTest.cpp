@@ -1,0 +1,351 @@
+// The parameter proxy registry without a network: one proxy per (device, key) also when two
+// threads ask at once, the kinds it makes and their online status, the Pellanor devices whose
+// broadcasts are wanted, deliveries that create nothing or create a generic proxy, the
+// clean-up on the tick, the subscription list, and the periodic read setting.
+#include "DSPProxyTestSupport.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "identity/XDravikDeviceID.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XDSP3rdPartyProxy.h"
+#include "proxies/XDSPGenericProxy.h"
+#include "proxies/XDSPProxyManager.h"
+#include "proxies/XDravikDeviceProxyManager.h"
+#include "proxies/XPellanorDeviceProxyManager.h"
+#include "service/XPellanorService.h"
+#include "setting/XSystemSetting.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+
+namespace
+{
+constexpr long long C_device = 0x020000000031LL;
+constexpr long long C_other = 0x020000000032LL;
+
+std::unique_ptr<XDSPOrvaneParameterID> orvaneKey(long long device, const char* target,
+                                                 OrvaneDSPType type = OrvaneDSPType_Dravik)
+{
+    auto key = std::make_unique<XDSPOrvaneParameterID>();
+    key->XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    EXPECT_TRUE(key->XdecodeParameterFromControlString(juce::String(target)));
+    key->XsetDSPDeviceType(type);
+    key->XsetDevicePhysicalID(static_cast<juce::uint64>(device));
+    key->XregenerateProxyKey();
+    return key;
+}
+
+std::unique_ptr<XDSPGenericParameterID> genericKey(unsigned int address, unsigned int attribute,
+                                                   unsigned int protocol = XDSPGenericProxy::C_noProtocol)
+{
+    auto key = std::make_unique<XDSPGenericParameterID>();
+    bool changed = false;
+    key->XsetProtocolID(protocol, changed);
+    key->XsetDevicePhysicalID(address);
+    key->XaddKeyAttr(attribute);
+    key->XregenerateProxyKey();
+    return key;
+}
+
+class DSPProxyManagerTest : public ProxyTickTest
+{
+protected:
+    void SetUp() override
+    {
+        ProxyTickTest::SetUp();
+        clock.install();
+        XDSPProxy::C_needDSPProxyCleanup = false;
+        manager = std::make_unique<XDSPProxyManager>();
+        timer->XaddTimerListener(manager.get());
+    }
+    void TearDown() override
+    {
+        timer->XremoveTimerListener(manager.get());
+        manager.reset();
+        XDSPProxyManager::XclearInstance();
+        XDravikDeviceProxyManager::XclearInstance();
+        XPellanorDeviceProxyManager::XclearInstance();
+        ProxyTickTest::TearDown();
+    }
+
+    XDSPProxy* take(long long device, XDSPParameterID* key)
+    {
+        XDSPProxy* proxy = manager->XgetDSPProxyObject(device, key);
+        if (proxy != nullptr)
+            proxy->XaddReference();
+        return proxy;
+    }
+
+    JuceMessageLoop loop;
+    SteppedClock clock;
+    std::unique_ptr<XDSPProxyManager> manager;
+};
+
+TEST_F(DSPProxyManagerTest, OneProxyPerDeviceAndKeyOfTheKindOfTheKey)
+{
+    auto gain = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    auto mute = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/1");
+    XDSPProxy* first = take(C_device, gain.get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(take(C_device, gain.get()), first);
+    EXPECT_NE(dynamic_cast<XDSPOrvaneProxy*>(first), nullptr);
+    // The proxy holds a copy of the key.
+    EXPECT_NE(first->XgetProxyDSPParameter(), gain.get());
+    EXPECT_EQ(first->XgetProxyDSPParameter()->XgenerateProxyKey(), gain->XgenerateProxyKey());
+
+    XDSPProxy* second = take(C_device, mute.get());
+    EXPECT_NE(second, first);
+    juce::Array<juce::int64> devices;
+    manager->XgetAllDSPProxyDeviceID(devices);
+    EXPECT_EQ(devices, juce::Array<juce::int64>(C_device));
+    EXPECT_TRUE(manager->XhasDSPProxy(C_device, mute.get()));
+    EXPECT_FALSE(manager->XhasDSPProxy(C_other, mute.get()));
+
+    // A device the family managers do not know: offline; generic proxies are online.
+    EXPECT_FALSE(first->XgetProxyOnlineStatus());
+    auto generic = genericKey(0x0A000007, 1);
+    XDSPProxy* described = take(static_cast<long long>(generic->XgetDevicePhysicalID()), generic.get());
+    ASSERT_NE(dynamic_cast<XDSPGenericProxy*>(described), nullptr);
+    EXPECT_TRUE(described->XgetProxyOnlineStatus());
+    EXPECT_TRUE(described->XgetProxyValueValidatedState());
+
+    struct OtherKind : XDSPParameterID
+    {
+    } plain;
+    EXPECT_EQ(manager->XgetDSPProxyObject(C_device, &plain), nullptr);
+}
+
+TEST_F(DSPProxyManagerTest, TwoThreadsAskingForANewKeyGetTheSameProxy)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        auto key = orvaneKey(C_device, ("/DSP/Gain_0/12/1/3/0/" + std::to_string(round)).c_str());
+        XDSPProxy* got[2] = {};
+        std::thread a([&] { got[0] = manager->XgetDSPProxyObject(C_device, key.get()); });
+        std::thread b([&] { got[1] = manager->XgetDSPProxyObject(C_device, key.get()); });
+        a.join();
+        b.join();
+        ASSERT_NE(got[0], nullptr);
+        EXPECT_EQ(got[0], got[1]);
+        EXPECT_EQ(manager->XgetExistingDSPProxyObject(C_device, key.get()), got[0]);
+    }
+}
+
+TEST_F(DSPProxyManagerTest, APellanorDeviceIsWantedForBroadcastsWhileItHasProxies)
+{
+    auto* pellanor = XPellanorService::XgetInstance();
+    auto key = orvaneKey(C_other, "/DSP/Gain_0/12/1/3/0/9", OrvaneDSPType_Pellanor);
+    XDSPProxy* proxy = take(C_other, key.get());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_TRUE(pellanor->XisInterestedDSPBroadcastDeviceID(static_cast<uint64_t>(C_other)));
+    bool interested = false;
+    manager->XDSPQueryInterestedInDevice(static_cast<uint64_t>(C_other), interested);
+    EXPECT_TRUE(interested);
+
+    proxy->XremoveReference();
+    tick();
+    EXPECT_FALSE(pellanor->XisInterestedDSPBroadcastDeviceID(static_cast<uint64_t>(C_other)));
+    manager->XDSPQueryInterestedInDevice(static_cast<uint64_t>(C_other), interested);
+    EXPECT_FALSE(interested);
+}
+
+TEST_F(DSPProxyManagerTest, ADravikValueReachesOnlyAnExistingProxyAndMakesItValidAndOnline)
+{
+    auto key = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    manager->XDSPDravikDataUpdated(static_cast<uint64_t>(C_device), key->XgenerateProxyKey(), "5");
+    EXPECT_FALSE(manager->XhasDSPProxy(C_device, key.get()));
+
+    XDSPProxy* proxy = take(C_device, key.get());
+    manager->XDSPDravikDataUpdated(static_cast<uint64_t>(C_device), key->XgenerateProxyKey(), "5");
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(5));
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+}
+
+TEST_F(DSPProxyManagerTest, ACurrentValueOfADeviceProxyMakesTheProxyItIsFor)
+{
+    auto key = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    juce::String text("-3");
+    manager->XupdateDSPProxyValueFromNetwork(key.get(), text);
+    XDSPProxy* proxy = manager->XgetExistingDSPProxyObject(C_device, key.get());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(-3));
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
+}
+
+TEST_F(DSPProxyManagerTest, AGenericValueCreatesAValidatedOnlineProxyOnlyWhenAskedTo)
+{
+    auto key = genericKey(0x0A000007, 4);
+    const long long device = static_cast<long long>(key->XgetDevicePhysicalID());
+    manager->XDSPGenericDataUpdated(key.get(), juce::var(11), false);
+    EXPECT_FALSE(manager->XhasDSPProxy(device, key.get()));
+
+    manager->XDSPGenericDataUpdated(key.get(), juce::var(11), true);
+    XDSPProxy* proxy = manager->XgetExistingDSPProxyObject(device, key.get());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(11));
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+
+    juce::var state;
+    manager->XLuaDeviceDriverDataGetState(key.get(), state);
+    EXPECT_EQ(state, juce::var(11));
+    auto unknown = genericKey(0x0A000007, 5);
+    manager->XLuaDeviceDriverDataGetState(unknown.get(), state);
+    EXPECT_EQ(state, juce::var(juce::String()));
+
+    const auto lines = capturedLog([&] { manager->XDSPGenericDataUpdated(nullptr, juce::var(1), true); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "XDSPProxyManager->XDSPGenericDataUpdated: Generic Parameter Parameter ID not valid");
+}
+
+TEST_F(DSPProxyManagerTest, AnUnreferencedProxyGoesOnTheNextTickAndItsTargetLeavesTheList)
+{
+    auto key = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    auto* proxy = dynamic_cast<XDSPOrvaneProxy*>(take(C_device, key.get()));
+    ASSERT_NE(proxy, nullptr);
+    // The device is unknown: nothing is sent, but the subscription is listed for start-up.
+    proxy->XsubscribeDSPNetworkUpdate(true);
+    juce::Array<const juce::String*> startup;
+    manager->XObtainStartupSubscriptionList(static_cast<uint64_t>(C_device), startup);
+    ASSERT_EQ(startup.size(), 1);
+    EXPECT_EQ(*startup[0], "/DSP/Gain_0/12/1/3/0/9");
+
+    tick();
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(C_device, key.get()), proxy) << "still referenced";
+    proxy->XremoveReference();
+    EXPECT_TRUE(XDSPProxy::C_needDSPProxyCleanup.load());
+    tick();
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(C_device, key.get()), nullptr);
+    EXPECT_FALSE(XDSPProxy::C_needDSPProxyCleanup.load());
+    juce::StringArray targets;
+    manager->XgetAllSubscriptionTargetForDevice(C_device, targets);
+    EXPECT_TRUE(targets.isEmpty());
+    juce::Array<juce::int64> devices;
+    manager->XgetAllDSPProxyDeviceID(devices);
+    EXPECT_TRUE(devices.isEmpty());
+}
+
+TEST_F(DSPProxyManagerTest, AProxyAWorkerRunsOnIsNotDeletedUnderIt)
+{
+    auto key = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    XDSPProxy* proxy = take(C_device, key.get());
+    // A write held in its pause: the proxy's last user lets go meanwhile.
+    Gate pause;
+    clock.holdPausesAt(&pause);
+    clock.now = 50; // within 100 ms of the (never made) last write
+    juce::var value(3);
+    ASSERT_TRUE(proxy->XupdateNetwork(value, false));
+    ASSERT_TRUE(pause.someoneWaits());
+    proxy->XremoveReference();
+    tick(2);
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(C_device, key.get()), proxy);
+
+    clock.holdPausesAt(nullptr);
+    const auto lines = capturedLog([&] {
+        pause.release();
+        EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    });
+    // The device is unknown: the write is not made, and the proxy is idle again.
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "XDSPOrvaneProxy->xDSPWrite: Null device ID object or Null parameter ID.");
+    EXPECT_EQ(proxy->XgetProxyNetworkState(), OrvaneDSPProxyNetworkState_Idle);
+    tick();
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(C_device, key.get()), nullptr);
+}
+
+TEST_F(DSPProxyManagerTest, SubscriptionsAreCountedAndAKeyWithoutThemChangesNothing)
+{
+    auto key = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    auto* proxy = dynamic_cast<XDSPOrvaneProxy*>(take(C_device, key.get()));
+    proxy->XsubscribeDSPNetworkUpdate(true);
+    proxy->XsubscribeDSPNetworkUpdate(true);
+    proxy->XsubscribeDSPNetworkUpdate(false);
+    EXPECT_EQ(proxy->XgetSubscriptionCount(), 1);
+    juce::StringArray targets;
+    manager->XgetAllSubscriptionTargetForDevice(C_device, targets);
+    EXPECT_EQ(targets, juce::StringArray("/DSP/Gain_0/12/1/3/0/9"));
+    proxy->XsubscribeDSPNetworkUpdate(false);
+    manager->XgetAllSubscriptionTargetForDevice(C_device, targets);
+    EXPECT_TRUE(targets.isEmpty());
+
+    // Module type 0 pushes nothing: no subscription.
+    auto plain = orvaneKey(C_device, "/DSP/Gain_0/12/0/3/0/9");
+    auto* other = dynamic_cast<XDSPOrvaneProxy*>(take(C_device, plain.get()));
+    EXPECT_FALSE(other->XsupportUpdateSubscription());
+    other->XsubscribeDSPNetworkUpdate(true);
+    EXPECT_EQ(other->XgetSubscriptionCount(), 0);
+    manager->XgetAllSubscriptionTargetForDevice(C_device, targets);
+    EXPECT_TRUE(targets.isEmpty());
+}
+
+TEST_F(DSPProxyManagerTest, OnlyReferencedProxiesAreListedForTheDevicesRead)
+{
+    auto kept = orvaneKey(C_device, "/DSP/Gain_0/12/0/3/0/9");
+    auto loose = orvaneKey(C_device, "/DSP/Gain_0/12/0/3/0/8");
+    // Module type 1 pushes its values: it is not read.
+    auto pushed = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    XDSPProxy* proxy = take(C_device, kept.get());
+    manager->XgetDSPProxyObject(C_device, loose.get());
+    take(C_device, pushed.get());
+    juce::Array<XDSPParameterID*> keys;
+    manager->XgetAllDSPProxyParametersForDevice(C_device, keys);
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys[0], proxy->XgetProxyDSPParameter());
+}
+
+TEST_F(DSPProxyManagerTest, OnlineStatusGoesToEveryProxyOfTheDevice)
+{
+    auto a = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    auto b = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/8");
+    auto c = orvaneKey(C_other, "/DSP/Gain_0/12/1/3/0/9");
+    XDSPProxy* pa = take(C_device, a.get());
+    XDSPProxy* pb = take(C_device, b.get());
+    XDSPProxy* pc = take(C_other, c.get());
+    manager->XupdateDSPProxyOnlineStatus(C_device, true);
+    EXPECT_TRUE(pa->XgetProxyOnlineStatus());
+    EXPECT_TRUE(pb->XgetProxyOnlineStatus());
+    EXPECT_FALSE(pc->XgetProxyOnlineStatus());
+}
+
+TEST_F(DSPProxyManagerTest, WithoutAPeriodicReadSettingTheCountdownIs5sAndNoReadRuns)
+{
+    XSystemSetting::XgetInstance()->m_thirdPartyPeriodicRead = 0;
+    manager->Xenable3rdPartyProxyPeriodicSync(true);
+    EXPECT_EQ(manager->XgetPeriodicReadCountdown(), 5000);
+    tick(6);
+    EXPECT_EQ(manager->XgetPeriodicReadCountdown(), 5000);
+
+    XSystemSetting::XgetInstance()->m_thirdPartyPeriodicRead = 2;
+    manager->Xenable3rdPartyProxyPeriodicSync(true);
+    EXPECT_EQ(manager->XgetPeriodicReadCountdown(), 2000);
+    tick();
+    EXPECT_EQ(manager->XgetPeriodicReadCountdown(), 1000);
+    tick();
+    EXPECT_EQ(manager->XgetPeriodicReadCountdown(), 2000) << "read and reloaded";
+}
+
+TEST_F(DSPProxyManagerTest, NullKeysFromTheServicesAreLoggedAndIgnored)
+{
+    juce::MemoryBlock data;
+    juce::var out;
+    const auto lines = capturedLog([&] {
+        manager->XDSPPellanorDataUpdated(1, nullptr, 3);
+        manager->XDSP3rdPartyDataUpdated(nullptr, data);
+        manager->XLuaDeviceDriverDataUpdated(nullptr, juce::var(1), true);
+        manager->XLuaDeviceDriverDataGetState(nullptr, out);
+    });
+    std::vector<std::string> messages;
+    for (const auto& line : lines)
+        messages.push_back(line.message);
+    EXPECT_THAT(messages,
+                testing::ElementsAre("XDSPProxyManager->XDSPPellanorDataUpdated: Parameter ID not valid",
+                                     "XDSPProxyManager->XDSP3rdPartyDataUpdated: 3rd Parameter Parameter ID not valid",
+                                     "XDSPProxyManager->XLuaDeviceDriverDataUpdated: Generic Parameter Parameter ID not valid",
+                                     "XDSPProxyManager->XLuaDeviceDriverDataGetState: Generic Parameter Parameter ID not valid"));
+    juce::Array<juce::int64> devices;
+    manager->XgetAllDSPProxyDeviceID(devices);
+    EXPECT_TRUE(devices.isEmpty());
+}
+} // namespace

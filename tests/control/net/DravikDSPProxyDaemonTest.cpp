@@ -9,6 +9,9 @@
 #include "foundation/XDevicePath.h"
 #include "image/XDravikFirmware.h"
 #include "micro/SimulatedMicro.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XDSPProxy.h"
+#include "proxies/XDSPProxyManager.h"
 #include "upgrade/UpgradeFixture.h"
 #include "protocol/XDravikMessage.h"
 
@@ -23,6 +26,7 @@ namespace
 {
 const juce::String C_gain = "/DSP/Gain_0/12/0/3/0/9";
 const juce::String C_processorFile = "/engine/TestProcessors.xml";
+const juce::String C_otherGain = "/DSP/Gain_0/12/1/3/0/9";
 
 class DravikDSPProxyBesideDaemon : public DravikProxyBesideDaemon
 {
@@ -110,6 +114,7 @@ protected:
         EXPECT_TRUE(image->XwritePermID(12));
         EXPECT_TRUE(image->XwriteDynamicID(5));
         EXPECT_TRUE(image->XwriteParameterTarget(C_gain, gain));
+        EXPECT_TRUE(image->XwriteParameterTarget(C_otherGain, gain - 1));
         image->XupdateNetlistSize();
         return image;
     }
@@ -419,5 +424,105 @@ TEST_F(DravikDSPProxyBesideDaemon, TheFullCheckReadsTheConfigurationOnlyWhenItsH
     EXPECT_NE(mirrorNetlist->XgenerateHash(), n->XgetHash());
     EXPECT_TRUE(FullCheck::run(proxy, true));
     EXPECT_EQ(mirrorNetlist->XgenerateHash(), n->XgetHash());
+}
+} // namespace
+
+namespace
+{
+/** The DSP parameter proxies, as the engine starts them. */
+class DravikDSPProxyValuesBesideDaemon : public DravikDSPProxyBesideDaemon
+{
+protected:
+    void SetUp() override
+    {
+        DravikDSPProxyBesideDaemon::SetUp();
+        XDSPProxyManager::XgetInstance()->XstartService();
+    }
+    void TearDown() override
+    {
+        for (auto* held : references)
+            held->XremoveReference();
+        XDSPProxyManager::XgetInstance()->XstopService();
+        DravikDSPProxyBesideDaemon::TearDown();
+        XDSPProxyManager::XclearInstance();
+    }
+
+    static XDSPOrvaneParameterID key(const juce::String& target)
+    {
+        XDSPOrvaneParameterID id;
+        id.XsetDevicePhysicalID(C_daemonID);
+        id.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+        EXPECT_TRUE(id.XdecodeParameterFromControlString(target)) << target;
+        id.XregenerateProxyKey();
+        return id;
+    }
+
+    /** The parameter proxy of the target, with a reference held as an IO module holds one. */
+    XDSPProxy* referenced(const juce::String& target)
+    {
+        auto id = key(target);
+        XDSPProxy* proxy = XDSPProxyManager::XgetInstance()->XgetDSPProxyObject(static_cast<long long>(C_daemonID), &id);
+        EXPECT_NE(proxy, nullptr);
+        if (proxy != nullptr)
+        {
+            proxy->XaddReference();
+            references.push_back(proxy);
+        }
+        return proxy;
+    }
+
+    XDSPProxy* existing(const juce::String& target)
+    {
+        auto id = key(target);
+        return XDSPProxyManager::XgetInstance()->XgetExistingDSPProxyObject(static_cast<long long>(C_daemonID), &id);
+    }
+
+    /** The daemon runs a netlist in which the gains start at the value given. */
+    XDravikDSPDeviceProxy* deployed(int gain)
+    {
+        auto* proxy = dspProxy();
+        if (proxy != nullptr)
+            EXPECT_TRUE(deploy(proxy, XProxyCommand_LoadNetlistPresetSchematic, netlist(gain).get(),
+                               schematic("<SCHEMATIC NAME=\"Hall\"/>", 1000).get(), presets({}).get(), thirdParty().get(), "Hall"))
+                << daemon->out();
+        return proxy;
+    }
+
+    std::vector<XDSPProxy*> references;
+};
+
+TEST_F(DravikDSPProxyValuesBesideDaemon, ThePartialReadGivesTheProxiedParametersTheDaemonsValues)
+{
+    auto* proxy = deployed(-6);
+    ASSERT_NE(proxy, nullptr);
+    XDSPProxy* gain = referenced(C_gain);
+    ASSERT_NE(gain, nullptr);
+
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadAllDSPValues));
+    EXPECT_TRUE(eventually([&] { return gain->XgetProxyDSPValue() == juce::var(-6); })) << gain->XgetProxyDSPValue().toString();
+    // Only what is proxied is read.
+    EXPECT_EQ(existing(C_otherGain), nullptr);
+}
+
+TEST_F(DravikDSPProxyValuesBesideDaemon, TheFullReadAppliesTheWholeValueBufferAndHoldsTheProxiesItMade)
+{
+    auto* proxy = deployed(-6);
+    ASSERT_NE(proxy, nullptr);
+    XDSPProxy* gain = referenced(C_gain);
+    ASSERT_NE(gain, nullptr);
+
+    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadAllDSPValues)) << daemon->out();
+    EXPECT_EQ(gain->XgetProxyDSPValue(), juce::var(-6));
+    XDSPProxy* other = existing(C_otherGain);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->XgetProxyDSPValue(), juce::var(-7));
+    EXPECT_EQ(other->XgetReferenceCount(), 1); // the device proxy's
+    EXPECT_EQ(gain->XgetReferenceCount(), 1);  // the test's only
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+
+    // A second full read takes no second reference.
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadAllDSPValues));
+    EXPECT_EQ(other->XgetReferenceCount(), 1);
 }
 } // namespace

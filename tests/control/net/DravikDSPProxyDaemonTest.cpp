@@ -526,3 +526,33 @@ TEST_F(DravikDSPProxyValuesBesideDaemon, TheFullReadAppliesTheWholeValueBufferAn
     EXPECT_EQ(other->XgetReferenceCount(), 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(DravikDSPProxyValuesBesideDaemon, ANetlistRunOnTheDeviceReReadsTheValuesWhenItsLoadingBitFalls)
+{
+    auto* proxy = deployed(-6);
+    ASSERT_NE(proxy, nullptr);
+    XDSPProxy* gain = referenced(C_gain);
+    ASSERT_NE(gain, nullptr);
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadAllDSPValues));
+    ASSERT_TRUE(eventually([&] { return gain->XgetProxyDSPValue() == juce::var(-6); }));
+
+    // Someone else loads another netlist into the device; its heartbeats show the load.
+    auto* service = XDravikService::XgetInstance();
+    auto* id = proxy->XgetDeviceIDObj();
+    ASSERT_TRUE(service->XsendDeviceNetlistInitRequest(id));
+    EXPECT_TRUE(eventually([&] { return (proxy->XgetDeviceStatusFlag() & DEVICE_STATUS_LOADING_NETLIST) != 0; },
+                           std::chrono::milliseconds(10000)));
+    auto next = netlist(-2);
+    unsigned int size = 0;
+    const unsigned char* bytes = next->XgetFilledNetlistBuffer(size);
+    ASSERT_TRUE(service->XloadDeviceNetlist(id, bytes, size));
+    ASSERT_TRUE(service->XsendDeviceNetlistRunRequest(id));
+
+    // The bit falls with the run; the proxy reads the values again.
+    EXPECT_TRUE(eventually([&] { return gain->XgetProxyDSPValue() == juce::var(-2); }, std::chrono::milliseconds(20000)))
+        << gain->XgetProxyDSPValue().toString() << daemon->out();
+    EXPECT_EQ(proxy->XgetDeviceStatusFlag() & DEVICE_STATUS_LOADING_NETLIST, 0u);
+}
+} // namespace

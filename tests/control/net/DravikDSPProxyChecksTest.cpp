@@ -5,6 +5,9 @@
 
 #include "CapturedLog.h"
 #include "image/XDravikFirmware.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XDSPProxy.h"
+#include "proxies/XDSPProxyManager.h"
 #include "upgrade/UpgradeFixture.h"
 
 #include <gmock/gmock.h>
@@ -222,6 +225,46 @@ TEST_F(DravikDSPProxyChecks, TheDeviceFilesAskedForFollowTheModeAndTheirHashesRe
     EXPECT_EQ(proxy->XgetDeviceProjectFileHash(), "");
     EXPECT_EQ(proxy->XgetDeviceLorrinConfigFileHash(), "");
     EXPECT_FALSE(proxy->XhasLorrinConfigFile());
+}
+
+TEST_F(DravikDSPProxyChecks, ThePartialReadAsksForExactlyTheProxiedDSPAndControlTargets)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    auto* manager = XDSPProxyManager::XgetInstance();
+    manager->XstartService();
+    const auto deviceID = static_cast<long long>(C_deviceID);
+    std::vector<XDSPProxy*> held;
+    for (const char* target : { "/DSP/Gain_0/12/0/3/0/9", "/CTL/LOGIC/4/2/1/0/3", "/DSP/Mute_0/14/0/3/0/2" })
+    {
+        XDSPOrvaneParameterID id;
+        id.XsetDevicePhysicalID(C_deviceID);
+        id.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+        ASSERT_TRUE(id.XdecodeParameterFromControlString(juce::String(target)));
+        id.XregenerateProxyKey();
+        auto* parameter = manager->XgetDSPProxyObject(deviceID, &id);
+        ASSERT_NE(parameter, nullptr);
+        // The mute has no reference: nobody uses it, it is not read.
+        if (juce::String(target).contains("Gain") || juce::String(target).startsWith("/CTL/"))
+        {
+            parameter->XaddReference();
+            held.push_back(parameter);
+        }
+    }
+    const size_t before = control.calls().size();
+
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadAllDSPValues));
+    std::vector<std::pair<int, std::string>> asked;
+    const auto calls = control.calls();
+    for (size_t i = before; i < calls.size(); ++i)
+        if (calls[i].operation == "target")
+            asked.emplace_back(calls[i].command, calls[i].target);
+    EXPECT_THAT(asked, testing::UnorderedElementsAre(std::make_pair(int(DravikCommand_Get), std::string("/DSP/Gain_0/12/0/3/0/9")),
+                                                     std::make_pair(int(DravikCommand_GetStr), std::string("/CTL/LOGIC/4/2/1/0/3"))));
+    for (auto* parameter : held)
+        parameter->XremoveReference();
+    manager->XstopService();
+    XDSPProxyManager::XclearInstance();
 }
 
 TEST_F(DravikDSPProxyChecks, AMainBoardReadBackThatDiffersNamesThePositionAndBothBytes)

@@ -15,7 +15,9 @@
 
 #include <zlib.h>
 
+#include <condition_variable>
 #include <map>
+#include <thread>
 
 using namespace dravik::test;
 using testing::Contains;
@@ -29,6 +31,12 @@ class ScriptedFiles
 public:
     void answer(const RecordingControlListener::Call& call, XDravikMessage* reply)
     {
+        if (call.target == "/Dev/CurrentValue" && holdCurrentValue)
+        {
+            // Keeps the reader waiting for its answer until the case lets it go.
+            std::unique_lock<std::mutex> hold(holdLock);
+            held.wait_for(hold, scaled(std::chrono::milliseconds(10000)), [this] { return !holdCurrentValue; });
+        }
         const std::lock_guard<std::mutex> guard(lock);
         if (call.operation == "upload")
         {
@@ -73,8 +81,20 @@ public:
         files[path] = content;
     }
 
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(holdLock);
+            holdCurrentValue = false;
+        }
+        held.notify_all();
+    }
+
     std::map<std::string, std::string> texts;
     std::atomic<bool> spoilLastByte { false };
+    std::atomic<bool> holdCurrentValue { false };
+    std::mutex holdLock;
+    std::condition_variable held;
 
 private:
     std::mutex lock;
@@ -265,6 +285,43 @@ TEST_F(DravikDSPProxyChecks, ThePartialReadAsksForExactlyTheProxiedDSPAndControl
         parameter->XremoveReference();
     manager->XstopService();
     XDSPProxyManager::XclearInstance();
+}
+
+TEST_F(DravikDSPProxyChecks, OfReadsStartedTogetherOnlyOneReadsTheOthersEndAtOnce)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikService::XgetInstance()->XconstructNewProxyObjectMode(true);
+    constexpr int readers = 12;
+
+    for (int round = 0; round < 10; ++round)
+    {
+        device.holdCurrentValue = true;
+        const size_t before = requestsFor("/Dev/CurrentValue");
+        std::atomic<int> ready { 0 }, returned { 0 }, succeeded { 0 };
+        std::vector<std::thread> threads;
+        for (int i = 0; i < readers; ++i)
+            threads.emplace_back([&] {
+                ++ready;
+                while (ready.load() < readers)
+                    std::this_thread::yield();
+                // Those that find a read running succeed at once; the reader's own result is
+                // the device's (which answers no values here).
+                if (proxy->XupdateAllDSPValueFromNetwork())
+                    ++succeeded;
+                ++returned;
+            });
+        // All but the one that reads end at once; the one waits for the device.
+        EXPECT_TRUE(eventually([&] { return returned.load() == readers - 1; }));
+        EXPECT_FALSE(eventually([&] { return returned.load() == readers; }, std::chrono::milliseconds(50)));
+        device.release();
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(requestsFor("/Dev/CurrentValue") - before, 1u) << "round " << round;
+        EXPECT_GE(succeeded.load(), readers - 1);
+    }
+    XDravikService::XgetInstance()->XconstructNewProxyObjectMode(false);
 }
 
 TEST_F(DravikDSPProxyChecks, AMainBoardReadBackThatDiffersNamesThePositionAndBothBytes)

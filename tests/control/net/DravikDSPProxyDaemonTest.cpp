@@ -556,3 +556,41 @@ TEST_F(DravikDSPProxyValuesBesideDaemon, ANetlistRunOnTheDeviceReReadsTheValuesW
     EXPECT_EQ(proxy->XgetDeviceStatusFlag() & DEVICE_STATUS_LOADING_NETLIST, 0u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(DravikDSPProxyBesideDaemon, TheDevicesFilesAreFetchedIntoLocalFilesTheBackupUnzipped)
+{
+    const std::string report = "diagnostic report\n", lorrin = "<LORRIN/>", project = "<PROJECT NAME=\"Hall\"/>";
+    ASSERT_TRUE(writeText(device.child("root/report"), report));
+    ASSERT_TRUE(writeText(device.child("root/data/LorrinConfig.xml"), lorrin));
+    {
+        // The backup is kept zipped on the device.
+        juce::ZipFile::Builder zip;
+        zip.addEntry(new juce::MemoryInputStream(project.data(), project.size(), true), 9, "ProjectFileBackup.xml",
+                     juce::Time::getCurrentTime());
+        juce::FileOutputStream out(device.child("root/data/ProjectFileBackup.xml"));
+        ASSERT_TRUE(out.openedOk() && zip.writeToStream(out, nullptr));
+    }
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+
+    struct Case
+    {
+        XProxyCommandType command;
+        const char* local;
+        std::string content;
+    } cases[] = {
+        { XProxyCommand_FetchDiagnosticFile, "report.txt", report },
+        { XProxyCommand_FetchProjectBackup, "backup.xml", project },
+        { XProxyCommand_FetchTouchPanelConfig, "lorrin.xml", lorrin },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::File local = home.child(c.local);
+        EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, c.command, local.getFullPathName())) << c.local;
+        EXPECT_TRUE(readText(local) == c.content) << c.local << ": " << readText(local);
+    }
+    EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_FetchDiagnosticFile, juce::String()));
+}
+} // namespace

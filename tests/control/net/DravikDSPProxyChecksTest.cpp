@@ -35,6 +35,7 @@ public:
         {
             // Keeps the reader waiting for its answer until the case lets it go.
             std::unique_lock<std::mutex> hold(holdLock);
+            ++holding;
             held.wait_for(hold, scaled(std::chrono::milliseconds(10000)), [this] { return !holdCurrentValue; });
         }
         const std::lock_guard<std::mutex> guard(lock);
@@ -93,6 +94,8 @@ public:
     std::map<std::string, std::string> texts;
     std::atomic<bool> spoilLastByte { false };
     std::atomic<bool> holdCurrentValue { false };
+    /** Reads of the current values that reached the device while it held them. */
+    std::atomic<int> holding { 0 };
     std::mutex holdLock;
     std::condition_variable held;
 
@@ -321,6 +324,29 @@ TEST_F(DravikDSPProxyChecks, OfReadsStartedTogetherOnlyOneReadsTheOthersEndAtOnc
         EXPECT_EQ(requestsFor("/Dev/CurrentValue") - before, 1u) << "round " << round;
         EXPECT_GE(succeeded.load(), readers - 1);
     }
+    XDravikService::XgetInstance()->XconstructNewProxyObjectMode(false);
+}
+
+TEST_F(DravikDSPProxyChecks, ValuesTheDevicePushesWaitUntilARunningReadHasEnded)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikService::XgetInstance()->XconstructNewProxyObjectMode(true);
+    device.holdCurrentValue = true;
+    std::thread reader([&] { proxy->XupdateAllDSPValueFromNetwork(); });
+    ASSERT_TRUE(eventually([&] { return device.holding.load() == 1; }));
+
+    std::atomic<bool> allowed { false };
+    std::thread pushed([&] {
+        managed->XDeviceCheckDSPAllowUpdate(C_deviceID);
+        allowed = true;
+    });
+    EXPECT_FALSE(eventually([&] { return allowed.load(); }, std::chrono::milliseconds(200)));
+    device.release();
+    EXPECT_TRUE(eventually([&] { return allowed.load(); }));
+    reader.join();
+    pushed.join();
     XDravikService::XgetInstance()->XconstructNewProxyObjectMode(false);
 }
 

@@ -17,6 +17,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <set>
 #include <thread>
 
 using namespace dravik::test;
@@ -39,6 +40,11 @@ public:
             held.wait_for(hold, scaled(std::chrono::milliseconds(10000)), [this] { return !holdCurrentValue; });
         }
         const std::lock_guard<std::mutex> guard(lock);
+        if (refused.count(call.target) != 0)
+        {
+            reply->XsetMessageResultCode(1);
+            return;
+        }
         if (call.operation == "upload")
         {
             std::string& file = files[call.target];
@@ -92,6 +98,8 @@ public:
     }
 
     std::map<std::string, std::string> texts;
+    /** Targets the device answers with an error. */
+    std::set<std::string> refused;
     std::atomic<bool> spoilLastByte { false };
     std::atomic<bool> holdCurrentValue { false };
     /** Reads of the current values that reached the device while it held them. */
@@ -348,6 +356,38 @@ TEST_F(DravikDSPProxyChecks, ValuesTheDevicePushesWaitUntilARunningReadHasEnded)
     reader.join();
     pushed.join();
     XDravikService::XgetInstance()->XconstructNewProxyObjectMode(false);
+}
+
+TEST_F(DravikDSPProxyChecks, ASamplingRateIsSetAfterTheUserDataWereClearedAndNotWhenClearingFailed)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    XDSPDravikNetlist* netlist = nullptr;
+    XDSPOrvaneSchematic* schematic = nullptr;
+    XDSPDravikPreset* presets = nullptr;
+    proxy->XobtainDeviceSchematicAndPresetData(netlist, schematic, presets);
+    presets->XinitializePresetHeader(C_deviceID);
+    ASSERT_TRUE(presets->XenablePreset(4, "P4", false));
+    ASSERT_TRUE(presets->XwriteNextPresetValue(4, "/DSP/Gain_0/12/0/3/0/9", -3));
+    ASSERT_TRUE(presets->XhasPreset(4));
+
+    device.refused = { "/Dev/ClearData" };
+    EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SetSamplingRate, 1));
+    EXPECT_EQ(requestsFor("/Dev/SamplingRate"), 0u);
+    EXPECT_TRUE(presets->XhasPreset(4));
+
+    device.refused.clear();
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SetSamplingRate, 1));
+    // The rate goes without waiting for an answer: the device may restart on it.
+    ASSERT_TRUE(eventually([&] { return requestsFor("/Dev/SamplingRate") == 1; }));
+    const auto calls = control.calls();
+    const auto clear = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.target == "/Dev/ClearData"; });
+    const auto rate = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.target == "/Dev/SamplingRate"; });
+    ASSERT_NE(rate, calls.end());
+    EXPECT_LT(clear - calls.begin(), rate - calls.begin());
+    EXPECT_EQ(rate->data, "1");
+    EXPECT_FALSE(presets->XhasPreset(4)); // the mirror of the cleared device
+    EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_3);
 }
 
 TEST_F(DravikDSPProxyChecks, AMainBoardReadBackThatDiffersNamesThePositionAndBothBytes)

@@ -3,10 +3,12 @@
 #include "compilable/XCompilableIO.h"
 #include "definitions/XDSPModuleDefinition.h"
 #include "foundation/XLogger.h"
+#include "foundation/XXMLUtility.h"
 #include "identity/XIOBufferID.h"
 #include "model/XComponentEditingAttributes.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 const juce::String XCompilableComponent::C_moduleDSPTypeTag(" DSP_TYPE=\"");
@@ -107,6 +109,22 @@ unsigned short XCompilableComponent::xtakeBuffer(XIOBufferIDCommon* allocator, X
     if (buffer != C_noBuffer && buffer > highest)
         highest = buffer;
     return buffer;
+}
+
+bool XCompilableComponent::XisNumberText(const juce::String& text, bool integer)
+{
+    const auto bytes = text.trim().toStdString();
+    char* end = nullptr;
+    if (integer)
+        std::strtol(bytes.c_str(), &end, 10);
+    else
+        std::strtod(bytes.c_str(), &end);
+    return ! bytes.empty() && end != nullptr && *end == '\0';
+}
+
+bool XCompilableComponent::XisNumberOrAbsent(const juce::XmlElement& element, const char* name, bool integer)
+{
+    return ! element.hasAttribute(name) || XisNumberText(element.getStringAttribute(name), integer);
 }
 
 // ---- object ---------------------------------------------------------------------------------
@@ -283,6 +301,14 @@ bool XCompilableComponent::XreConstructIOPointsFromDefinition()
 bool XCompilableComponent::XcheckLinkLoop(XComponent* start, bool flag, unsigned int token)
 {
     return xcheckLinkLoopThroughOutputs(start, flag, token, m_linkLoopToken);
+}
+
+bool XCompilableComponent::xupdateComponentElement(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3,
+                                                   XBaseObject* child)
+{
+    return XXMLUtility::XappendText(stream, "\n<COMPONENT") && XCompilableComponent::XupdateXML(stream, flag1, flag2, flag3)
+           && (child == nullptr || child->XupdateXML(stream, flag1, flag2, flag3))
+           && XXMLUtility::XappendText(stream, "\n</COMPONENT>");
 }
 
 XComponentEditingAttributes* XCompilableComponent::xcreateEditingAttributes(OrvaneObjectID id)

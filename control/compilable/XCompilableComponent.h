@@ -181,6 +181,11 @@ public:
     /** The number of limited parameters' current values that are 1 (phantom power on). */
     int XcheckNumberOfLimitedPowerDSPParameter() const;
 
+    /** Whether the text reads whole as one number: a decimal integer, or else a double. */
+    static bool XisNumberText(const juce::String& text, bool integer);
+    /** Whether the attribute is absent or reads whole as one number. */
+    static bool XisNumberOrAbsent(const juce::XmlElement& element, const char* name, bool integer);
+
     bool XisReadyForAssignment() const { return m_readyForAssignment; }
     bool XisModuleCompiled() const { return m_moduleCompiled; }
 
@@ -215,6 +220,9 @@ protected:
     /** The module's editing attributes, made of the object ID through the factory the first
         time (null when the factory makes none of that class). */
     XComponentEditingAttributes* xcreateEditingAttributes(OrvaneObjectID id);
+    /** The module as a "COMPONENT" element: its own output, then the child's element (when
+        given), then the closing tag; false at the first failed write. */
+    bool xupdateComponentElement(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3, XBaseObject* child);
     /** The output hop count of a module whose inputs are resolved: one above the highest. */
     virtual int xcompiledOutputHopCount(int highestInputHops) const { return highestInputHops + 1; }
 

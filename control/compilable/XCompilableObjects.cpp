@@ -1,5 +1,6 @@
 #include "compilable/XCompilableObjects.h"
 
+#include "compilable/XAWDSPModuleComponent.h"
 #include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XDSPModuleObjects.h"
 #include "compilable/XSchematicContainer.h"

@@ -69,17 +69,6 @@ bool isFir(unsigned int id)
     return id == C_firDefinition || id == C_coefficientFirDefinition;
 }
 
-/** A number attribute, when present, that reads whole as a double. */
-bool doubleOrAbsent(const juce::XmlElement& element, const char* name)
-{
-    if (! element.hasAttribute(name))
-        return true;
-    const auto text = element.getStringAttribute(name).trim().toStdString();
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    return ! text.empty() && end != nullptr && *end == '\0';
-}
-
 /** The memory shares as written: white-space separated doubles. */
 bool memoryOrAbsent(const juce::XmlElement& element)
 {
@@ -87,13 +76,8 @@ bool memoryOrAbsent(const juce::XmlElement& element)
     tokens.addTokens(element.getStringAttribute("Memory"), true);
     tokens.removeEmptyStrings();
     for (const auto& token : tokens)
-    {
-        const auto text = token.toStdString();
-        char* end = nullptr;
-        std::strtod(text.c_str(), &end);
-        if (end == nullptr || *end != '\0')
+        if (! XCompilableComponent::XisNumberText(token, false))
             return false;
-    }
     return true;
 }
 
@@ -121,6 +105,12 @@ bool selectedByPolicy(int policy, int c, int channels, int a, unsigned char& cha
     default:
         return false;
     }
+}
+
+/** A cost of the model in the 32 bits costs are kept in. */
+std::uint32_t costOf(juce::int64 cost)
+{
+    return static_cast<std::uint32_t>(cost);
 }
 
 int toInteger(const juce::var& value)
@@ -163,7 +153,7 @@ bool XDSPCompilableComponent::xcheckLoadableElement(const juce::XmlElement* elem
 {
     if (! XDSPModuleComponent::xcheckLoadableElement(element))
         return false;
-    if (! xisIntegerOrAbsent(*element, "CORE") || ! doubleOrAbsent(*element, "MIPS") || ! memoryOrAbsent(*element))
+    if (! XisNumberOrAbsent(*element, "CORE", true) || ! XisNumberOrAbsent(*element, "MIPS", false) || ! memoryOrAbsent(*element))
     {
         logError("XDSPCompilableComponent->XloadXML: Invalid core or resource share: CORE=\"" + element->getStringAttribute("CORE")
                  + "\" MIPS=\"" + element->getStringAttribute("MIPS") + "\" Memory=\"" + element->getStringAttribute("Memory") + "\"");
@@ -334,8 +324,8 @@ void XDSPCompilableComponent::XcalculateModuleResource(unsigned int deviceMIPS, 
             mipsChanged = false;
     }
     else
-        mips = static_cast<std::uint32_t>(definition->XgetMIPsBase(type) + definition->XgetMIPs1Channel(type)
-                                          + (channels - 1) * definition->XgetMIPsAddChannel(type));
+        mips = costOf(definition->XgetMIPsBase(type) + definition->XgetMIPs1Channel(type)
+                      + (channels - 1) * definition->XgetMIPsAddChannel(type));
     if (mipsChanged)
         m_mips = mips * static_cast<std::uint32_t>(rateFactor);
     if (deviceMIPS != 0)
@@ -347,8 +337,8 @@ void XDSPCompilableComponent::XcalculateModuleResource(unsigned int deviceMIPS, 
         std::uint32_t value = cost;
         bool changed = true;
         const auto modelled = [&] {
-            return static_cast<std::uint32_t>(definition->XgetMemBase(type, k) + definition->XgetMem1Channel(type, k)
-                                              + (channels - 1) * definition->XgetMemAddChannel(type, k));
+            return costOf(definition->XgetMemBase(type, k) + definition->XgetMem1Channel(type, k)
+                          + (channels - 1) * definition->XgetMemAddChannel(type, k));
         };
         if (single)
             value = static_cast<std::uint32_t>(definition->XgetMemBase(type, k) + definition->XgetMem1Channel(type, k));
@@ -440,6 +430,12 @@ bool XDSPCompilableComponent::XcompileInitialization(unsigned short& moduleCount
 
 bool XDSPCompilableComponent::XupdateModuleCountAndIOPin(unsigned short* moduleCount, unsigned short* ioPinCount)
 {
+    // The core comes from the schematic file; the counts exist only for the cores a netlist has.
+    if (m_core < 0 || m_core >= static_cast<int>(XDSPOrvaneNetlist::C_maxCoreSlots))
+    {
+        logError("XDSPCompilableComponent::XupdateModuleCountAndIOPin: Invalid core number:" + juce::String(m_core));
+        return false;
+    }
     const auto core = static_cast<size_t>(m_core);
     ++moduleCount[core];
     ioPinCount[core] = static_cast<unsigned short>(ioPinCount[core] + xpinCount());
@@ -633,8 +629,9 @@ std::uint32_t XDSPCompilableComponent::XwriteNetlistData(XDSPOrvaneNetlist* netl
 
 // ---- parameters, presets, third-party names -------------------------------------------------
 
-void XDSPCompilableComponent::xparameterShape(int& channels, int& aux, std::uint32_t& parameterLimit, std::uint32_t& meterLimit)
+XDSPCompilableComponent::ParameterShape XDSPCompilableComponent::xparameterShape()
 {
+    ParameterShape shape;
     const int inGroups = std::max(1, XgetNumberOfInGroup());
     switch (XgetDSPDeviceType())
     {
@@ -643,27 +640,49 @@ void XDSPCompilableComponent::xparameterShape(int& channels, int& aux, std::uint
         const int physicalIn = XgetPhysicalInputConnection();
         const int physicalOut = XgetPhysicalOutputConnection();
         if (physicalIn > 0 && physicalIn != XgetNumberOfInputConnection())
-            channels = physicalIn;
+            shape.channels = physicalIn;
         else if (physicalOut > 0 && physicalOut != XgetNumberOfOutputConnection())
-            channels = physicalOut;
+            shape.channels = physicalOut;
         else
-            channels = inGroups;
-        parameterLimit = 4094;
-        meterLimit = 1024;
+            shape.channels = inGroups;
         break;
     }
     case OrvaneDSPType_Dravik:
-        channels = inGroups;
-        parameterLimit = 16384;
-        meterLimit = 2048;
+        shape.channels = inGroups;
+        shape.parameterLimit = 16384;
+        shape.meterLimit = 2048;
         break;
     default:
-        channels = 0;
-        parameterLimit = 4094;
-        meterLimit = 1024;
+        shape.channels = 0;
         break;
     }
-    aux = XgetNumberOfOutGroup() >= 1 ? XgetNumberOfOutGroup() : std::max(1, XgetNumberOfFrequencyBand());
+    shape.aux = XgetNumberOfOutGroup() >= 1 ? XgetNumberOfOutGroup() : std::max(1, XgetNumberOfFrequencyBand());
+    return shape;
+}
+
+bool XDSPCompilableComponent::xwalkParameters(const XDSPModuleDefinition& definition, const ParameterShape& shape,
+                                              const char* method, const ParameterVisitor& visit) const
+{
+    const int channels = shape.channels;
+    for (int c = 0; c <= channels; ++c)
+        for (int a = 0; a < shape.aux; ++a)
+            for (auto param : definition.XgetParameterIDList())
+            {
+                const auto* parameter = dynamic_cast<const XDSPParameterDefinition*>(definition.XgetParameterDefinition(param));
+                if (parameter == nullptr)
+                {
+                    logError(juce::String("XDSPCompilableComponent::") + method + ": Not able to locate parameter Definition for ID:"
+                             + juce::String(static_cast<int>(param)));
+                    continue;
+                }
+                unsigned char channelByte = 0;
+                if (! parameter->XisCurrentValueParameter()
+                    || ! selectedByPolicy(parameter->XgetDuplicationPolicy(), c, channels, a, channelByte))
+                    continue;
+                if (! visit(*parameter, param, c, channelByte, static_cast<unsigned char>(a)))
+                    return false;
+            }
+    return true;
 }
 
 bool XDSPCompilableComponent::XwriteNetlistParam(std::uint32_t& parameterCount, std::uint32_t& meterCount, XDSPOrvaneNetlist* netlist)
@@ -675,11 +694,7 @@ bool XDSPCompilableComponent::XwriteNetlistParam(std::uint32_t& parameterCount, 
         return false;
     }
 
-    int channels = 0;
-    int auxCount = 1;
-    std::uint32_t parameterLimit = 0;
-    std::uint32_t meterLimit = 0;
-    xparameterShape(channels, auxCount, parameterLimit, meterLimit);
+    const ParameterShape shape = xparameterShape();
 
     const OrvaneDSPType type = XgetDSPDeviceType();
     auto* older = type == OrvaneDSPType_Pellanor ? dynamic_cast<XDSPPellanorNetlist*>(netlist) : nullptr;
@@ -687,83 +702,60 @@ bool XDSPCompilableComponent::XwriteNetlistParam(std::uint32_t& parameterCount, 
     XDSPOrvaneParameterID target;
     target.XsetDSPDeviceType(OrvaneDSPType_Dravik);
 
-    for (int c = 0; c <= channels; ++c)
-        for (int a = 0; a < auxCount; ++a)
-            for (auto param : definition->XgetParameterIDList())
+    const bool walked = xwalkParameters(*definition, shape, "XwriteNetlistParam",
+        [&](const XDSPParameterDefinition& parameter, unsigned char param, int c, unsigned char channelByte, unsigned char auxByte) {
+            // Hardware parameters exist only on the channels the hardware has.
+            if ((parameter.XisHWMicPreParameter() && c >= m_micPreChannels)
+                || (parameter.XisHWLogicOutParameter() && c >= m_logicOutChannels)
+                || (parameter.XisHWUSBControlParameter() && (c >= m_micPreChannels || c % 2 != 0)))
+                return true;
+
+            // The limit is passed by one on purpose: the count before this parameter must exceed
+            // it (16385 entries fit on the current platform); the schematic reports the count.
+            if (parameterCount++ > shape.parameterLimit)
+                return false;
+
+            const auto moduleType = static_cast<unsigned char>(parameter.XgetModType());
+            juce::var value;
+            if (! XgetCurrentValue(moduleType, channelByte, auxByte, param, value))
+                value = parameter.XgetDefaultRawValue();
+
+            bool written = false;
+            if (older != nullptr)
+                written = older->XwriteModuleNumber(XgetComponentID()) && older->XwriteModTye(moduleType)
+                          && older->XwriteChannelNumber(channelByte) && older->XwriteAuxNumber(auxByte)
+                          && older->XwriteParamNumber(param) && older->XwriteDefaultValue(toInteger(value));
+            else if (platform != nullptr)
             {
-                const auto* parameter = dynamic_cast<const XDSPParameterDefinition*>(definition->XgetParameterDefinition(param));
-                if (parameter == nullptr)
-                {
-                    logError("XDSPCompilableComponent::XwriteNetlistParam: Not able to locate parameter Definition for ID:"
-                             + juce::String(static_cast<int>(param)));
-                    continue;
-                }
-                if (! parameter->XisCurrentValueParameter())
-                    continue;
-                if ((parameter->XisHWMicPreParameter() && c >= m_micPreChannels)
-                    || (parameter->XisHWLogicOutParameter() && c >= m_logicOutChannels)
-                    || (parameter->XisHWUSBControlParameter() && (c >= m_micPreChannels || c % 2 != 0)))
-                    continue;
-                unsigned char channelByte = 0;
-                if (! selectedByPolicy(parameter->XgetDuplicationPolicy(), c, channels, a, channelByte))
-                    continue;
-
-                // The limit is passed by one on purpose: the count before this parameter must
-                // exceed it (16385 entries fit on the current platform); the schematic reports
-                // the count it finds.
-                if (parameterCount++ > parameterLimit)
-                    return false;
-
-                const auto moduleType = static_cast<unsigned char>(parameter->XgetModType());
-                const auto auxByte = static_cast<unsigned char>(a);
-                juce::var value;
-                if (! XgetCurrentValue(moduleType, channelByte, auxByte, param, value))
-                    value = parameter->XgetDefaultRawValue();
-
-                bool written = false;
-                if (older != nullptr)
-                    written = older->XwriteModuleNumber(XgetComponentID()) && older->XwriteModTye(moduleType)
-                              && older->XwriteChannelNumber(channelByte) && older->XwriteAuxNumber(auxByte)
-                              && older->XwriteParamNumber(param) && older->XwriteDefaultValue(toInteger(value));
-                else if (platform != nullptr)
-                {
-                    target.XsetDravikProcessorType(DravikProcessType_DSP);
-                    target.XsetModulePermID(XgetComponentID());
-                    target.XsetDSPModType(moduleType);
-                    target.XsetDSPChannelID(channelByte);
-                    target.XsetDSPAuxID(auxByte);
-                    target.XsetDSPParamID(param);
-                    target.XsetModuleDefinitionName(definition->XgetDefinitionName());
-                    const auto valueType = parameter->XgetDefaultValueType();
-                    if (valueType == OrvaneValueDataTypeInteger)
-                    {
-                        target.XregenerateProxyKey();
-                        target.XupdateOrvaneControlString();
-                        written = platform->XwriteParameterTarget(target.XgetProtocolTargetString(), toInteger(value));
-                    }
-                    else
-                    {
-                        if (valueType == OrvaneValueDataTypeBinary)
-                            target.XsetDravikProcessorType(DravikProcessType_Binary);
-                        target.XregenerateProxyKey();
-                        target.XupdateOrvaneControlString();
-                        juce::String text = XUtility::XconvertVarDataValueToString(value, valueType);
-                        if (text.isEmpty())
-                            text = " ";
-                        written = platform->XwriteParameterTarget(target.XgetProtocolTargetString(), text);
-                    }
-                }
+                const auto valueType = parameter.XgetDefaultValueType();
+                target.XsetDravikProcessorType(valueType == OrvaneValueDataTypeBinary ? DravikProcessType_Binary : DravikProcessType_DSP);
+                target.XsetModulePermID(XgetComponentID());
+                target.XsetDSPModType(moduleType);
+                target.XsetDSPChannelID(channelByte);
+                target.XsetDSPAuxID(auxByte);
+                target.XsetDSPParamID(param);
+                target.XsetModuleDefinitionName(definition->XgetDefinitionName());
+                target.XregenerateProxyKey();
+                target.XupdateOrvaneControlString();
+                if (valueType == OrvaneValueDataTypeInteger)
+                    written = platform->XwriteParameterTarget(target.XgetProtocolTargetString(), toInteger(value));
                 else
                 {
-                    logError("XDSPCompilableComponent::XwriteNetlistParam: Cannot determine what netlist to write to");
-                    return false;
+                    juce::String text = XUtility::XconvertVarDataValueToString(value, valueType);
+                    if (text.isEmpty())
+                        text = " ";
+                    written = platform->XwriteParameterTarget(target.XgetProtocolTargetString(), text);
                 }
-                if (! written)
-                    return false;
-
-                if ((moduleType == 1 || moduleType == 5 || moduleType == 9) && meterCount++ > meterLimit)
-                    return false;
             }
+            else
+                logError("XDSPCompilableComponent::XwriteNetlistParam: Cannot determine what netlist to write to");
+            if (! written)
+                return false;
+
+            return ! ((moduleType == 1 || moduleType == 5 || moduleType == 9) && meterCount++ > shape.meterLimit);
+        });
+    if (! walked)
+        return false;
 
     if (! netlist->XwritePermID(XgetComponentID()) || ! netlist->XwriteDynamicID(XgetCompiledDynamicID())
         || (older != nullptr && ! older->XwriteModuleName(definition->XgetDefinitionName())))
@@ -783,11 +775,7 @@ bool XDSPCompilableComponent::XwritePresetData(int presetID, XDSPOrvanePreset* p
         return false;
     }
 
-    int channels = 0;
-    int auxCount = 1;
-    std::uint32_t parameterLimit = 0;
-    std::uint32_t meterLimit = 0;
-    xparameterShape(channels, auxCount, parameterLimit, meterLimit);
+    const ParameterShape shape = xparameterShape();
 
     const OrvaneDSPType type = XgetDSPDeviceType();
     auto* older = type == OrvaneDSPType_Pellanor ? dynamic_cast<XDSPPellanorPreset*>(preset) : nullptr;
@@ -799,42 +787,25 @@ bool XDSPCompilableComponent::XwritePresetData(int presetID, XDSPOrvanePreset* p
     target.XsetModulePermID(XgetComponentID());
     target.XsetModuleDefinitionName(definition->XgetDefinitionName());
 
-    for (int c = 0; c <= channels; ++c)
-        for (int a = 0; a < auxCount; ++a)
-            for (auto param : definition->XgetParameterIDList())
-            {
-                const auto* parameter = dynamic_cast<const XDSPParameterDefinition*>(definition->XgetParameterDefinition(param));
-                if (parameter == nullptr)
-                {
-                    logError("XDSPCompilableComponent::XwritePresetData: Not able to locate parameter Definition for ID:"
-                             + juce::String(static_cast<int>(param)));
-                    continue;
-                }
-                unsigned char channelByte = 0;
-                if (! parameter->XisCurrentValueParameter() || ! parameter->XsupportPresetSetting()
-                    || ! selectedByPolicy(parameter->XgetDuplicationPolicy(), c, channels, a, channelByte))
-                    continue;
-
-                const auto moduleType = static_cast<unsigned char>(parameter->XgetModType());
-                juce::var value;
-                const bool present = values != nullptr && values->XgetValue(moduleType, channelByte, static_cast<unsigned char>(a), param, value);
-                bool written = true;
-                if (older != nullptr)
-                    written = present ? older->XwriteNextPresetValue(id, toInteger(value)) : older->XwriteNextDisabledPresetValue(id);
-                else if (platform != nullptr && present)
-                {
-                    target.XsetDSPModType(moduleType);
-                    target.XsetDSPChannelID(channelByte);
-                    target.XsetDSPAuxID(static_cast<unsigned char>(a));
-                    target.XsetDSPParamID(param);
-                    target.XregenerateProxyKey();
-                    target.XupdateOrvaneControlString();
-                    written = platform->XwriteNextPresetValue(id, target.XgetProtocolTargetString(), toInteger(value));
-                }
-                if (! written)
-                    return false;
-            }
-    return true;
+    return xwalkParameters(*definition, shape, "XwritePresetData",
+        [&](const XDSPParameterDefinition& parameter, unsigned char param, int, unsigned char channelByte, unsigned char auxByte) {
+            if (! parameter.XsupportPresetSetting())
+                return true;
+            const auto moduleType = static_cast<unsigned char>(parameter.XgetModType());
+            juce::var value;
+            const bool present = values != nullptr && values->XgetValue(moduleType, channelByte, auxByte, param, value);
+            if (older != nullptr)
+                return present ? older->XwriteNextPresetValue(id, toInteger(value)) : older->XwriteNextDisabledPresetValue(id);
+            if (platform == nullptr || ! present)
+                return true;
+            target.XsetDSPModType(moduleType);
+            target.XsetDSPChannelID(channelByte);
+            target.XsetDSPAuxID(auxByte);
+            target.XsetDSPParamID(param);
+            target.XregenerateProxyKey();
+            target.XupdateOrvaneControlString();
+            return platform->XwriteNextPresetValue(id, target.XgetProtocolTargetString(), toInteger(value));
+        });
 }
 
 bool XDSPCompilableComponent::Xwrite3rdPartyControlConfigData(XDSPOrvane3rdPartyControlConfig* image)

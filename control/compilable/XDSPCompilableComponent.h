@@ -14,8 +14,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class XDSPModuleDefinition;
+class XDSPParameterDefinition;
 class XDSPOrvane3rdPartyControlConfig;
 class XDSPOrvaneNetlist;
 class XDSPOrvanePreset;
@@ -122,8 +124,24 @@ protected:
     static void xmapBuffer(XIOBufferMap& map, unsigned short& next, unsigned short buffer);
 
 private:
-    /** Channel count, parameter limit and meter limit for writing parameters. */
-    void xparameterShape(int& channels, int& aux, std::uint32_t& parameterLimit, std::uint32_t& meterLimit);
+    /** How a block's parameters are laid out for writing: channels 0 to channels (the last
+        standing for the block as a whole), aux values 0 to aux - 1, and the platform's limits. */
+    struct ParameterShape
+    {
+        int channels = 0;
+        int aux = 1;
+        std::uint32_t parameterLimit = 4094;
+        std::uint32_t meterLimit = 1024;
+    };
+    /** Sees one parameter entry; false ends the walk. */
+    using ParameterVisitor = std::function<bool(const XDSPParameterDefinition& parameter, unsigned char param, int channel,
+                                                unsigned char channelByte, unsigned char auxByte)>;
+    /** Every current-value parameter entry of the definition, channel by channel, aux by aux,
+        in the definition's order, as its duplication policy places it; false when visit ends it. */
+    bool xwalkParameters(const XDSPModuleDefinition& definition, const ParameterShape& shape, const char* method,
+                         const ParameterVisitor& visit) const;
+    /** The layout by DSP type: the older platform counts the physical connections of IO modules. */
+    ParameterShape xparameterShape();
     void xremapOutputs(bool otherCoresOnly, XIOBufferMap& audioMap, unsigned short& nextAudio, XIOBufferMap& logicMap,
                        unsigned short& nextLogic, const char* method);
     bool xwriteBufferWord(XDSPOrvaneNetlist* netlist, XIO* point, int type, bool input, bool remap, XIOBufferMap& audioMap,

@@ -113,31 +113,27 @@ void XDSPModuleComponent::XobjectClone(XBaseObject* target, bool flag)
         module->xclear3rdPartyControlConfig();
 }
 
-bool XDSPModuleComponent::xisIntegerOrAbsent(const juce::XmlElement& element, const char* name)
-{
-    if (! element.hasAttribute(name))
-        return true;
-    const juce::String text = element.getStringAttribute(name).trim();
-    char* end = nullptr;
-    const auto utf8 = text.toStdString();
-    std::strtol(utf8.c_str(), &end, 10);
-    return ! utf8.empty() && end != nullptr && *end == '\0';
-}
-
 bool XDSPModuleComponent::xcheckLoadableElement(const juce::XmlElement* element) const
 {
     if (element == nullptr)
         return false;
-    if (! xisIntegerOrAbsent(*element, "NUM_FRQ"))
+    if (! XisNumberOrAbsent(*element, "NUM_FRQ", true))
     {
         logError("XDSPModuleComponent->XloadXML: Invalid number of frequency band: " + element->getStringAttribute("NUM_FRQ"));
         return false;
     }
-    if (const auto* list = element->getChildByName(XDSP3rdPartyControlList::C_elementName); list != nullptr && ! xisIntegerOrAbsent(*list, "MAX_CONFIG"))
+    if (const auto* list = element->getChildByName(XDSP3rdPartyControlList::C_elementName); list != nullptr && ! XisNumberOrAbsent(*list, "MAX_CONFIG", true))
     {
         logError("XDSPModuleComponent->XloadXML: Error loading 3rd Party Config data!");
         return false;
     }
+    for (const auto* attributes : element->getChildWithTagNameIterator(XComponentEditingAttributes::C_elementName))
+        if (! (XisNumberOrAbsent(*attributes, "GRAPH_MAX", false) && XisNumberOrAbsent(*attributes, "GARPH_MIN", false)
+               && XisNumberOrAbsent(*attributes, "GRAPH_SHOW_MAG", true) && XisNumberOrAbsent(*attributes, "GRAPH_SHOW_PHASE", true)))
+        {
+            logError("XDSPModuleComponent->XloadXML: Invalid graph attribute!");
+            return false;
+        }
     return true;
 }
 
@@ -174,9 +170,7 @@ bool XDSPModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
 
 bool XDSPModuleComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
-    return XXMLUtility::XappendText(stream, "\n<COMPONENT") && XCompilableComponent::XupdateXML(stream, flag1, flag2, flag3)
-           && (m_3rdPartyList == nullptr || m_3rdPartyList->XupdateXML(stream, flag1, flag2, flag3))
-           && XXMLUtility::XappendText(stream, "\n</COMPONENT>");
+    return xupdateComponentElement(stream, flag1, flag2, flag3, m_3rdPartyList.get());
 }
 
 bool XDSPModuleComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)

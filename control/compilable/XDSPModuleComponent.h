@@ -112,8 +112,6 @@ protected:
     /** Checks what a load would read before anything changes: false (logged) for a value that
         cannot be read as written. Derived blocks add their own attributes. */
     virtual bool xcheckLoadableElement(const juce::XmlElement* element) const;
-    /** An attribute that, when present, holds one decimal integer. */
-    static bool xisIntegerOrAbsent(const juce::XmlElement& element, const char* name);
     /** The block's band count, kept in the compilable component's. */
     void xsetBandCount(int bands) { xsetNumberOfFrequencyBand(bands); }
     XDSP3rdPartyControlList* xcreateEmpty3rdPartyControlConfig();
@@ -136,8 +134,6 @@ class XDSPAudioIOModuleComponent : public XDSPModuleComponent {};
 class XDSPNetworkIOModuleComponent : public XDSPModuleComponent {};
 class XDSPLogicIOModuleComponent : public XDSPModuleComponent {};
 class XDSPControlIOModuleComponent : public XDSPModuleComponent {};
-/** A block whose processing is described by its definition. */
-class XAWDSPModuleComponent : public XDSPModuleComponent {};
 
 // The modules that stand for the cards of a device in its DSP schematic.
 class XDSPRelayPhysicalOutputCardComponent : public XDSPModuleComponent {};

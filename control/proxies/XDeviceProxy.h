@@ -167,8 +167,6 @@ private:
     };
 
 DRAVIK_DEVICE_PROXY(XDanteDeviceProxy)
-DRAVIK_DEVICE_PROXY(XDravikControlDeviceProxy)
-DRAVIK_DEVICE_PROXY(XIP232DeviceProxy)
 DRAVIK_DEVICE_PROXY(XCantorelleDSPDeviceProxy)
 
 #undef DRAVIK_DEVICE_PROXY

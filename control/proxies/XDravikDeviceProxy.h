@@ -139,21 +139,3 @@ class XDravikWanDeviceProxy : public XDravikDeviceProxy
 public:
     using XDravikDeviceProxy::XDravikDeviceProxy;
 };
-
-class XLorrinDeviceProxy : public XDravikDeviceProxy
-{
-public:
-    using XDravikDeviceProxy::XDravikDeviceProxy;
-};
-
-class XTevrinDeviceProxy : public XDravikDeviceProxy
-{
-public:
-    using XDravikDeviceProxy::XDravikDeviceProxy;
-};
-
-class XZVROmeldaDeviceProxy : public XTevrinDeviceProxy
-{
-public:
-    using XTevrinDeviceProxy::XTevrinDeviceProxy;
-};

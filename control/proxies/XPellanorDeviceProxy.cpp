@@ -35,36 +35,28 @@ XOrvaneFirmware* firmwareOf(const juce::var& value)
 }
 } // namespace
 
-/** Sets the loading flag and the step counters of a network load, and clears them on whatever
-    path the load leaves by: a load that failed half-way must not leave the device looking busy
-    or a progress bar standing. */
-class XPellanorDeviceProxy::LoadScope
+// Sets the loading flag and the step counters of a network load, and clears them on whatever
+// path the load leaves by: a load that failed half-way must not leave the device looking busy
+// or a progress bar standing.
+XPellanorDeviceProxy::LoadScope::LoadScope(XPellanorDeviceProxy& proxy, int steps) : m_proxy(proxy)
 {
-public:
-    LoadScope(XPellanorDeviceProxy& proxy, int steps) : m_proxy(proxy)
-    {
-        m_proxy.m_progressStepTotal = steps;
-        m_proxy.m_progressStepDone = 0;
-        m_proxy.m_loadingInProgress = true;
-    }
-    ~LoadScope()
-    {
-        // A transfer that failed half-way reported no last segment: its share stays shown.
-        if (auto* id = m_proxy.XgetDeviceIDObj(); id != nullptr && id->XisDeviceActionInProgress())
-        {
-            id->XclearDeviceCurrentProgress();
-            m_proxy.XsendActionMessage(XProxyAction_LocalStatus);
-        }
-        m_proxy.m_loadingInProgress = false;
-        m_proxy.m_progressStepTotal = 0;
-        m_proxy.m_progressStepDone = 0;
-    }
-    LoadScope(const LoadScope&) = delete;
-    LoadScope& operator=(const LoadScope&) = delete;
+    m_proxy.m_progressStepTotal = steps;
+    m_proxy.m_progressStepDone = 0;
+    m_proxy.m_loadingInProgress = true;
+}
 
-private:
-    XPellanorDeviceProxy& m_proxy;
-};
+XPellanorDeviceProxy::LoadScope::~LoadScope()
+{
+    // A transfer that failed half-way reported no last segment: its share stays shown.
+    if (auto* id = m_proxy.XgetDeviceIDObj(); id != nullptr && id->XisDeviceActionInProgress())
+    {
+        id->XclearDeviceCurrentProgress();
+        m_proxy.XsendActionMessage(XProxyAction_LocalStatus);
+    }
+    m_proxy.m_loadingInProgress = false;
+    m_proxy.m_progressStepTotal = 0;
+    m_proxy.m_progressStepDone = 0;
+}
 
 XPellanorDeviceProxy::~XPellanorDeviceProxy() = default;
 

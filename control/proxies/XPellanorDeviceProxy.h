@@ -186,8 +186,12 @@ private:
     void xprobeSent(bool sent);
     /** Queues a firmware command; the literal 214 on refusal. */
     bool xqueueFirmware(XProxyCommandType command, XOrvaneFirmware* firmware, juce::String& errorText);
+
+protected:
     /** Frames a network load: counters and the loading flag set here, cleared on every exit. */
     class LoadScope;
+
+private:
 
     std::atomic<int> m_tcpTestStatus { OrvaneNetworkTest_Ready };
 
@@ -209,31 +213,19 @@ private:
     std::atomic<bool> m_usbUpgradeInProgress { false };
 };
 
+class XPellanorDeviceProxy::LoadScope
+{
+public:
+    LoadScope(XPellanorDeviceProxy& proxy, int steps);
+    ~LoadScope();
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+private:
+    XPellanorDeviceProxy& m_proxy;
+};
+
 class XPellanorDSPDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorMiniDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorTouchDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorPCDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
-
-class XPellanorSMDeviceProxy : public XPellanorDeviceProxy
 {
 public:
     using XPellanorDeviceProxy::XPellanorDeviceProxy;

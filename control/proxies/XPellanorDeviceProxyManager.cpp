@@ -2,6 +2,7 @@
 
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XProxyLifetime.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
@@ -39,38 +40,10 @@ bool isPowerOfTwo(int count)
 
 /** Counts the manager's use of a proxy as a running command, from the look-up under the lock
     until the handler is done with it, so that nobody deletes it meanwhile. */
-class XPellanorDeviceProxyManager::Use
+class XPellanorDeviceProxyManager::Use : public XProxyUse<XPellanorDeviceProxy>
 {
 public:
-    explicit Use(XPellanorDeviceProxy* proxy = nullptr) { xtake(proxy); }
-    ~Use() { xrelease(); }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-
-    /** Under the manager's lock. */
-    void take(XPellanorDeviceProxy* proxy)
-    {
-        xrelease();
-        xtake(proxy);
-    }
-    XPellanorDeviceProxy* get() const { return m_proxy; }
-    void release() { xrelease(); }
-
-private:
-    void xtake(XPellanorDeviceProxy* proxy)
-    {
-        m_proxy = proxy;
-        if (m_proxy != nullptr)
-            m_proxy->XremoteCommandStarted();
-    }
-    void xrelease()
-    {
-        if (m_proxy != nullptr)
-            m_proxy->XremoteCommandEnded();
-        m_proxy = nullptr;
-    }
-
-    XPellanorDeviceProxy* m_proxy = nullptr;
+    using XProxyUse<XPellanorDeviceProxy>::XProxyUse;
 };
 
 XPellanorDeviceProxyManager* XPellanorDeviceProxyManager::XgetInstance()
@@ -231,26 +204,8 @@ void XPellanorDeviceProxyManager::xdisposeProxies(const std::vector<XPellanorDev
         // either, and a command the tick started meanwhile is waited for as well.
         // The parameter proxies let go of its identity (a send that copied it keeps the copy).
         XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
-        proxy->XwaitForRunningCommands(-1);
-        proxy->XDeviceProxy::XsetDeviceOnlineStatus(false);
-        proxy->XwaitForRunningCommands(-1);
-        xdeleteOnMessageThreadTerms(proxy);
+        XProxyLifetime::XdeleteRemovedProxy(proxy);
     }
-}
-
-void XPellanorDeviceProxyManager::xdeleteOnMessageThreadTerms(XPellanorDeviceProxy* proxy)
-{
-    // The message thread may be delivering one of the proxy's broadcasts: JUCE lets a
-    // broadcaster go only on that thread or under its lock. Without a message loop there is
-    // nobody to deliver, and when the loop is stopping the lock is not gained and nothing is
-    // delivered any more either.
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        delete proxy;
-        return;
-    }
-    const juce::MessageManagerLock messageLock;
-    delete proxy;
 }
 
 void XPellanorDeviceProxyManager::xremoveDeviceProxy(long long deviceID)

@@ -14,6 +14,8 @@
 #include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XPellanorDeviceProxy.h"
 
+#include "proxies/XProxyLifetime.h"
+
 #include "network/XConcurrentListenerList.h"
 #include "service/XPellanorDeviceServiceListener.h"
 
@@ -98,8 +100,6 @@ private:
     /** Without the lock: tells the removed listeners, then deletes the proxy once nothing runs
         on it. */
     void xdisposeProxies(const std::vector<XPellanorDeviceProxy*>& proxies, bool announce);
-    /** Deletes the proxy with the message thread held. */
-    static void xdeleteOnMessageThreadTerms(XPellanorDeviceProxy* proxy);
     /** Under the lock: whether the proxy is in either index. */
     bool xisIndexed(XPellanorDeviceProxy* proxy) const;
     /** Builds the proxy of the model; null (logged) when the model has none of this family. */
@@ -108,13 +108,7 @@ private:
         device's; false when it was not told. */
     bool xtellAdded(long long deviceID, XPellanorDeviceProxy* proxy);
 
-    struct IDHash
-    {
-        static int generateHash(long long key, int upperLimit) noexcept
-        {
-            return static_cast<int>(static_cast<unsigned long long>(key) % static_cast<unsigned long long>(upperLimit));
-        }
-    };
+    using IDHash = XProxyIDHash;
 
     juce::CriticalSection m_lock;
     juce::HashMap<long long, XPellanorDeviceProxy*, IDHash> m_idIndex { 101 };

@@ -1,11 +1,14 @@
 #include "proxies/XProxyObjects.h"
 
 #include "proxies/XDeviceProxy.h"
+#include "proxies/XControlPanelDeviceProxy.h"
 #include "proxies/XDSP3rdPartyProxy.h"
 #include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDSPGenericProxy.h"
 #include "proxies/XDSPOrvaneProxy.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
+#include "proxies/XIP232DeviceProxy.h"
+#include "proxies/XPellanorPanelDeviceProxy.h"
 
 #include "model/XObjectFactory.h"
 

@@ -3,6 +3,9 @@
 // across a link.
 #include "DSPBlockTestSupport.h"
 
+#include "identity/XIOBufferID.h"
+#include "image/XDSPDravikNetlist.h"
+
 #include <gmock/gmock.h>
 
 using namespace dravik::test;
@@ -13,6 +16,8 @@ namespace
 constexpr OrvaneObjectID C_countingBlockID = 7100401; // two audio inputs, one audio output
 constexpr OrvaneObjectID C_cardID = 7100402;          // four audio inputs, like a card module
 constexpr OrvaneObjectID C_physicalBlockID = 7100403; // one physical audio point each way
+constexpr OrvaneObjectID C_outputModuleID = 7100404;  // per channel a local input and a physical output
+constexpr OrvaneObjectID C_networkModuleID = 7100405; // the same on the device's own network IO
 
 /** A block that counts how often it is asked to compile. */
 class XCountingBlock : public XDSPCompilableComponent
@@ -44,10 +49,14 @@ protected:
 
     std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XCountingBlock>(C_countingBlockID, C_countingBlockID),
                                           XObjectFactory::XclassRow<XTestCard>(C_cardID, C_cardID),
-                                          XObjectFactory::XclassRow<XDSPCompilableComponent>(C_physicalBlockID, C_physicalBlockID) };
+                                          XObjectFactory::XclassRow<XDSPCompilableComponent>(C_physicalBlockID, C_networkModuleID) };
     ScopedBlockDefinition countingDefinition { C_countingBlockID, "G_0_T_0_IN=\"2\" G_0_T_0_OUT=\"1\" IN_1_TO_64=\"TRUE\" OUT_1_TO_64=\"TRUE\"" };
     ScopedBlockDefinition cardDefinition { C_cardID, "G_0_T_0_IN=\"4\" G_0_T_0_OUT=\"4\" IN_1_TO_64=\"TRUE\" OUT_1_TO_64=\"TRUE\"" };
     ScopedBlockDefinition physicalDefinition { C_physicalBlockID, "G_0_T_14_IN=\"1\" G_0_T_14_OUT=\"1\" IN_1_TO_64=\"TRUE\" OUT_1_TO_64=\"TRUE\"" };
+    ScopedBlockDefinition outputModule { C_outputModuleID, "G_1_T_0_IN=\"1\" G_1_T_14_OUT=\"1\" IN_1_TO_64=\"TRUE\" OUT_1_TO_64=\"TRUE\"",
+                                         "IS_PHYSICAL_IO=\"TRUE\" IS_SIGNAL_OUTPUT=\"TRUE\"" };
+    ScopedBlockDefinition networkModule { C_networkModuleID, "G_1_T_0_IN=\"1\" G_1_T_14_OUT=\"1\" IN_1_TO_64=\"TRUE\" OUT_1_TO_64=\"TRUE\"",
+                                          "IS_PHYSICAL_IO=\"TRUE\" IS_SIGNAL_OUTPUT=\"TRUE\" IS_XIO_NETWORK_IO=\"TRUE\"" };
 };
 } // namespace
 
@@ -137,4 +146,35 @@ TEST_F(CompilableIOTest, ALinkFindsTheBufferACardModuleFixesAtEitherEnd)
     // Each asks only its own direction.
     EXPECT_EQ(input->XgetOutputLinkPhysicalCardIOBuffer(), 0xFFFF);
     EXPECT_EQ(output->XgetInputLinkPhysicalCardIOBuffer(), 0xFFFF);
+}
+
+TEST_F(CompilableIOTest, APhysicalModuleWritesTheCardBufferOrTheEmptyPinBesideEachLocalBuffer)
+{
+    XUniqueDravikAudioIOBufferID audio { 0 };
+    XUniqueDravikLogicIOBufferID logic { 0 };
+    XCompilableComponent::XCompileEnvironment environment(&audio, &logic);
+    auto* card = dspBlock<XTestCard>(C_cardID, 0, 0);
+    auto* module = dspBlock(C_outputModuleID, 2, 0);
+    ASSERT_EQ(module->XgetNumberOfInputConnection(), 2);
+    ASSERT_EQ(module->XgetNumberOfOutputConnection(), 2);
+    connect(module, 0, card, 3);
+    in(module, 0)->XassignPointAndLinkIOBuffer(21);
+    in(module, 1)->XassignPointAndLinkIOBuffer(22);
+
+    XDSPDravikNetlist netlist;
+    netlist.XinitializeNetlistHeader(1, 1);
+    XIOBufferMap audioMap;
+    XIOBufferMap logicMap;
+    module->XwriteNetlistData(&netlist, false, audioMap, logicMap);
+    auto* network = dspBlock(C_networkModuleID, 2, 0);
+    in(network, 0)->XassignPointAndLinkIOBuffer(31);
+    in(network, 1)->XassignPointAndLinkIOBuffer(32);
+    network->XwriteNetlistData(&netlist, false, audioMap, logicMap);
+
+    const auto words = netlistWords(netlist, 0);
+    // An output module counts its inputs on both sides. Channel 0 leads to the card's point 3,
+    // channel 1 nowhere; the device's own network IO numbers channels from 64.
+    const unsigned empty = audio.XgetEmptyOutputPinID();
+    EXPECT_THAT(words, ElementsAre(C_outputModuleID & 0xFFFF, 2, 2, 0, 21, 903, 22, empty,
+                                   C_networkModuleID & 0xFFFF, 2, 2, 0, 31, 64, 32, 65));
 }

@@ -8,6 +8,10 @@
 #include "compilable/XCompilableObjects.h"
 #include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XDSPModuleObjects.h"
+#include "identity/XIOBufferID.h"
+#include "image/XDSPOrvaneNetlist.h"
+
+#include <vector>
 
 namespace dravik::test
 {
@@ -51,6 +55,51 @@ protected:
     {
         return dynamic_cast<XCompilableIO*>(block->XgetOutputPoint(index));
     }
+
+    /** The 16-bit words of a core's section of a netlist from its first module record on. */
+    static std::vector<unsigned> netlistWords(XDSPOrvaneNetlist& netlist, unsigned int core, unsigned int sectionSize = 8192)
+    {
+        unsigned int size = 0;
+        const unsigned char* buffer = netlist.XgetEntireNetlistBuffer(size);
+        std::vector<unsigned> result;
+        for (unsigned int at = core * sectionSize + 24; at < core * sectionSize + netlist.XgetNetlistPos(core); at += 2)
+            result.push_back(static_cast<unsigned>(buffer[at] << 8 | buffer[at + 1]));
+        return result;
+    }
+
+    /** The shared allocators of one compile and the counts of its initialisation. */
+    struct DSPCompile
+    {
+        XUniqueDravikAudioIOBufferID audio { 0 };
+        XUniqueDravikLogicIOBufferID logic { 0 };
+        XCompilableComponent::XCompileEnvironment environment { &audio, &logic };
+        unsigned short modules = 0;
+        unsigned short pins = 0;
+
+        /** The compile initialisation of every block; false at the first that fails. */
+        bool initialise(const std::vector<XDSPCompilableComponent*>& blocks)
+        {
+            for (auto* block : blocks)
+                if (! block->XcompileInitialization(modules, pins))
+                    return false;
+            return true;
+        }
+
+        /** Places the blocks in the processing order hop by hop, as the schematic does; the
+            blocks in the order they were placed. */
+        std::vector<XDSPCompilableComponent*> sequence(const std::vector<XDSPCompilableComponent*>& blocks, int hops)
+        {
+            for (int hop = 1; hop <= hops; ++hop)
+                for (auto* block : blocks)
+                    block->XfillInSequenceArray(hop, placed, sequenced, highestAudio, highestLogic);
+            return std::vector<XDSPCompilableComponent*>(placed.begin(), placed.end());
+        }
+
+        juce::Array<XDSPCompilableComponent*> placed;
+        int sequenced = 0;
+        unsigned short highestAudio = 0;
+        unsigned short highestLogic = 0;
+    };
 
     ScopedDSPFixtureLibrary dspLibrary;
 };

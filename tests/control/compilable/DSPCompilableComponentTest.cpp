@@ -52,17 +52,6 @@ protected:
         return costs;
     }
 
-    /** The 16-bit words of a core's section from the first module record on. */
-    static std::vector<unsigned> words(XDSPOrvaneNetlist& netlist, unsigned int core, unsigned int sectionSize)
-    {
-        unsigned int size = 0;
-        const unsigned char* buffer = netlist.XgetEntireNetlistBuffer(size);
-        std::vector<unsigned> result;
-        for (unsigned int at = core * sectionSize + 24; at < core * sectionSize + netlist.XgetNetlistPos(core); at += 2)
-            result.push_back(static_cast<unsigned>(buffer[at] << 8 | buffer[at + 1]));
-        return result;
-    }
-
     /** Every target record of the netlist: target string and value. */
     static std::vector<std::pair<std::string, int>> targets(XDSPDravikNetlist& netlist)
     {
@@ -168,7 +157,7 @@ TEST_F(DSPCompilableComponentTest, TheModuleRecordCarriesBuffersWithBit15ForLogi
     in(logic, 0)->XassignPointAndLinkIOBuffer(12);
     out(logic, 0)->XassignPointAndLinkIOBuffer(13);
     EXPECT_EQ(logic->XwriteNetlistData(&netlist, false, audioMap, logicMap), 36u);
-    EXPECT_THAT(words(netlist, 1, 8192), ElementsAre(6, 1, 1, 0, 0x800C, 0x800D));
+    EXPECT_THAT(netlistWords(netlist, 1), ElementsAre(6, 1, 1, 0, 0x800C, 0x800D));
 
     // Seven words: one 0 word follows.
     auto* mixed = dspBlock(C_mixedBlock, 1, 1);
@@ -176,7 +165,7 @@ TEST_F(DSPCompilableComponentTest, TheModuleRecordCarriesBuffersWithBit15ForLogi
     in(mixed, 1)->XassignPointAndLinkIOBuffer(4);
     out(mixed, 0)->XassignPointAndLinkIOBuffer(5);
     EXPECT_EQ(mixed->XwriteNetlistData(&netlist, false, audioMap, logicMap), 40u);
-    EXPECT_THAT(words(netlist, 0, 8192), ElementsAre(7, 2, 1, 0, 0x8003, 4, 5, 0));
+    EXPECT_THAT(netlistWords(netlist, 0), ElementsAre(7, 2, 1, 0, 0x8003, 4, 5, 0));
 
     // With the remap flag, buffers above 4095 take their map's number.
     audioMap.set(5000, 7);
@@ -186,8 +175,8 @@ TEST_F(DSPCompilableComponentTest, TheModuleRecordCarriesBuffersWithBit15ForLogi
     EXPECT_EQ(logic->XwriteNetlistData(&netlist, true, audioMap, logicMap), 48u);
     in(mixed, 1)->XassignPointAndLinkIOBuffer(5000);
     mixed->XwriteNetlistData(&netlist, true, audioMap, logicMap);
-    EXPECT_THAT(words(netlist, 1, 8192), ElementsAre(6, 1, 1, 0, 0x800C, 0x800D, 6, 1, 1, 0, 0x8009, 0x8000));
-    EXPECT_THAT(words(netlist, 0, 8192), ElementsAre(7, 2, 1, 0, 0x8003, 4, 5, 0, 7, 2, 1, 0, 0x8003, 7, 5, 0));
+    EXPECT_THAT(netlistWords(netlist, 1), ElementsAre(6, 1, 1, 0, 0x800C, 0x800D, 6, 1, 1, 0, 0x8009, 0x8000));
+    EXPECT_THAT(netlistWords(netlist, 0), ElementsAre(7, 2, 1, 0, 0x8003, 4, 5, 0, 7, 2, 1, 0, 0x8003, 7, 5, 0));
 
     const auto lines = capturedLog([&] { EXPECT_EQ(logic->XwriteNetlistData(nullptr, false, audioMap, logicMap), 0u); });
     EXPECT_THAT(lines, ElementsAre(errorLine("XDSPCompilableComponent::XwriteNetlistData: null netlist parameter")));
@@ -347,15 +336,10 @@ TEST_F(DSPCompilableComponentTest, ACompileCountsSequencesAndRenumbersBuffersTha
     ASSERT_NE(connect(source, 1, logic, 0), nullptr);
     const std::vector<XDSPCompilableComponent*> blocks { source, gain, sink, logic };
 
-    XUniqueDravikAudioIOBufferID audio { 0 };
-    XUniqueDravikLogicIOBufferID logicIDs { 0 };
-    XCompilableComponent::XCompileEnvironment environment(&audio, &logicIDs);
-    unsigned short modules = 0;
-    unsigned short pins = 0;
-    for (auto* block : blocks)
-        ASSERT_TRUE(block->XcompileInitialization(modules, pins));
-    EXPECT_EQ(modules, 4);
-    EXPECT_EQ(pins, (2 + 2 + 1) + (1 + 1 + 1) + (1 + 1 + 1) + (1 + 1 + 1));
+    DSPCompile compile;
+    ASSERT_TRUE(compile.initialise(blocks));
+    EXPECT_EQ(compile.modules, 4);
+    EXPECT_EQ(compile.pins, (2 + 2 + 1) + (1 + 1 + 1) + (1 + 1 + 1) + (1 + 1 + 1));
 
     for (int pass = 0; pass < 4; ++pass)
         for (auto* block : blocks)
@@ -363,15 +347,9 @@ TEST_F(DSPCompilableComponentTest, ACompileCountsSequencesAndRenumbersBuffersTha
                 block->XcompileObject();
     EXPECT_EQ(sink->XgetComponentOutputHopCount(), 3);
 
-    juce::Array<XDSPCompilableComponent*> sequence;
-    int sequenced = 0;
-    unsigned short highestAudio = 0;
-    unsigned short highestLogic = 0;
-    for (int hop = 1; hop <= 3; ++hop)
-        for (auto* block : blocks)
-            block->XfillInSequenceArray(hop, sequence, sequenced, highestAudio, highestLogic);
-    EXPECT_EQ(sequenced, 4);
-    EXPECT_THAT(std::vector<XDSPCompilableComponent*>(sequence.begin(), sequence.end()), ElementsAre(source, gain, logic, sink));
+    const auto sequence = compile.sequence(blocks, 3);
+    EXPECT_EQ(compile.sequenced, 4);
+    EXPECT_THAT(sequence, ElementsAre(source, gain, logic, sink));
     EXPECT_EQ(in(gain, 0)->XgetPointIOBuffer(), out(source, 0)->XgetPointIOBuffer());
 
     XIOBufferMap audioMap;
@@ -394,7 +372,25 @@ TEST_F(DSPCompilableComponentTest, ACompileCountsSequencesAndRenumbersBuffersTha
         ASSERT_TRUE(block->XupdateModuleCountAndIOPin(perCoreModules, perCorePins));
     EXPECT_EQ(perCoreModules[0], 2);
     EXPECT_EQ(perCoreModules[1], 2);
-    EXPECT_EQ(perCorePins[0] + perCorePins[1], pins);
+    EXPECT_EQ(perCorePins[0] + perCorePins[1], compile.pins);
+}
+
+TEST_F(DSPCompilableComponentTest, ACoreOutsideTheNetlistsCoresIsRefusedWhenCounting)
+{
+    // The core comes from the schematic file; counting it must not write past the cores' counts.
+    auto* block = dspBlock(C_gainBlock, 1, 1);
+    ASSERT_TRUE(block->XloadXML(parsed(R"(<COMPONENT DEF_ID="5" DSP_TYPE="1" NUM_IN="1" NUM_OUT="1" CORE="7"/>)").get()));
+    unsigned short modules[8] = {};
+    unsigned short pins[8] = {};
+    bool counted = true;
+    const auto lines = capturedLog([&] { counted = block->XupdateModuleCountAndIOPin(modules, pins); });
+    EXPECT_FALSE(counted);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDSPCompilableComponent::XupdateModuleCountAndIOPin: Invalid core number:7")));
+    EXPECT_THAT(modules, testing::Each(0));
+    EXPECT_THAT(pins, testing::Each(0));
+    block->XsetDSPCore(1);
+    EXPECT_TRUE(block->XupdateModuleCountAndIOPin(modules, pins));
+    EXPECT_EQ(modules[1], 1);
 }
 
 TEST_F(DSPCompilableComponentTest, CompileInitialisationNeedsADefinitionAndPropertiesShowCoreFromOne)

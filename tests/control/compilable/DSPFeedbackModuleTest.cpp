@@ -15,16 +15,6 @@ namespace
 {
 class DSPFeedbackModuleTest : public DSPBlockTest
 {
-protected:
-    static std::vector<unsigned> words(XDSPOrvaneNetlist& netlist, unsigned int core)
-    {
-        unsigned int size = 0;
-        const unsigned char* buffer = netlist.XgetEntireNetlistBuffer(size);
-        std::vector<unsigned> result;
-        for (unsigned int at = core * 8192 + 24; at < core * 8192 + netlist.XgetNetlistPos(core); at += 2)
-            result.push_back(static_cast<unsigned>(buffer[at] << 8 | buffer[at + 1]));
-        return result;
-    }
 };
 } // namespace
 
@@ -47,14 +37,9 @@ TEST_F(DSPFeedbackModuleTest, AFeedbackBlockStandsTwiceInTheOrderAndWritesOneHal
     EXPECT_TRUE(loop->XcheckLinkLoop(feedback, false, 7));
     EXPECT_TRUE(feedback->XcheckLinkLoop(loop, false, 8));
 
-    XUniqueDravikAudioIOBufferID audio { 0 };
-    XUniqueDravikLogicIOBufferID logic { 0 };
-    XCompilableComponent::XCompileEnvironment environment(&audio, &logic);
-    unsigned short modules = 0;
-    unsigned short pins = 0;
-    for (auto* block : blocks)
-        ASSERT_TRUE(block->XcompileInitialization(modules, pins));
-    EXPECT_EQ(modules, 5);
+    DSPCompile compile;
+    ASSERT_TRUE(compile.initialise(blocks));
+    EXPECT_EQ(compile.modules, 5);
 
     for (auto* block : blocks)
         if (block->XisSource())
@@ -64,15 +49,9 @@ TEST_F(DSPFeedbackModuleTest, AFeedbackBlockStandsTwiceInTheOrderAndWritesOneHal
     EXPECT_EQ(gain->XgetComponentOutputHopCount(), 2);
     feedback->XoverwriteComponentOutputHopCount(3); // the schematic moves it last
 
-    juce::Array<XDSPCompilableComponent*> sequence;
-    int sequenced = 0;
-    unsigned short highestAudio = 0;
-    unsigned short highestLogic = 0;
-    for (int hop = 1; hop <= 3; ++hop)
-        for (auto* block : blocks)
-            block->XfillInSequenceArray(hop, sequence, sequenced, highestAudio, highestLogic);
-    EXPECT_EQ(sequenced, 5);
-    EXPECT_THAT(std::vector<XDSPCompilableComponent*>(sequence.begin(), sequence.end()),
+    const auto sequence = compile.sequence(blocks, 3);
+    EXPECT_EQ(compile.sequenced, 5);
+    EXPECT_THAT(sequence,
                 ElementsAre(source, feedback, gain, loop, feedback));
 
     // The feedback block gives none of its buffers back: the loop's input still holds its own.
@@ -82,7 +61,7 @@ TEST_F(DSPFeedbackModuleTest, AFeedbackBlockStandsTwiceInTheOrderAndWritesOneHal
     const unsigned c1 = in(feedback, 1)->XgetPointIOBuffer();
     EXPECT_EQ(c0, out(gain, 0)->XgetPointIOBuffer());
     EXPECT_EQ(c1, out(loop, 0)->XgetPointIOBuffer());
-    EXPECT_EQ(b1, audio.XgetEmptyOutputPinID());
+    EXPECT_EQ(b1, compile.audio.XgetEmptyOutputPinID());
     EXPECT_FALSE(out(gain, 0)->XisPointIOBufferReleased());
     EXPECT_NE(c0, c1);
 
@@ -99,19 +78,19 @@ TEST_F(DSPFeedbackModuleTest, AFeedbackBlockStandsTwiceInTheOrderAndWritesOneHal
     XIOBufferMap logicMap;
     EXPECT_EQ(feedback->XwriteNetlistData(&netlist, false, audioMap, logicMap), 40u);
     EXPECT_EQ(feedback->XwriteNetlistData(&netlist, false, audioMap, logicMap), 40u);
-    EXPECT_THAT(words(netlist, 0), ElementsAre(150, 2, 2, 0, 128, b0, 129, b1));
-    EXPECT_THAT(words(netlist, 1), ElementsAre(150, 2, 2, 0, c0, 128, c1, 129));
+    EXPECT_THAT(netlistWords(netlist, 0), ElementsAre(150, 2, 2, 0, 128, b0, 129, b1));
+    EXPECT_THAT(netlistWords(netlist, 1), ElementsAre(150, 2, 2, 0, c0, 128, c1, 129));
 
     // A new compile starts again with the source half, even after a compile cut short.
     XDSPDravikNetlist scratch;
     scratch.XinitializeNetlistHeader(1, 2);
     feedback->XwriteNetlistData(&scratch, false, audioMap, logicMap);
-    ASSERT_TRUE(feedback->XcompileInitialization(modules, pins));
+    ASSERT_TRUE(feedback->XcompileInitialization(compile.modules, compile.pins));
     XDSPDravikNetlist next;
     next.XinitializeNetlistHeader(1, 2);
     feedback->XwriteNetlistData(&next, false, audioMap, logicMap);
-    EXPECT_EQ(words(next, 1).size(), 0u);
-    EXPECT_EQ(words(next, 0)[4], 128u);
+    EXPECT_EQ(netlistWords(next, 1).size(), 0u);
+    EXPECT_EQ(netlistWords(next, 0)[4], 128u);
 }
 
 TEST_F(DSPFeedbackModuleTest, RenumberingMapsEveryConnectedOutputIntoTheAudioMapOnly)
@@ -140,7 +119,7 @@ TEST_F(DSPFeedbackModuleTest, RenumberingMapsEveryConnectedOutputIntoTheAudioMap
     out(feedback, 1)->XassignPointAndLinkIOBuffer(5000);
     out(feedback, 0)->XassignPointAndLinkIOBuffer(4);
     feedback->XwriteNetlistData(&netlist, true, audioMap, logicMap);
-    EXPECT_THAT(words(netlist, 0), ElementsAre(150, 2, 2, 0, 128, 4, 129, 10));
+    EXPECT_THAT(netlistWords(netlist, 0), ElementsAre(150, 2, 2, 0, 128, 4, 129, 10));
 
     // Buffers are given at hop 1 and at the block's own hop only.
     unsigned short audioHigh = 0;

@@ -4,6 +4,7 @@
 #include "DSPBlockTestSupport.h"
 
 #include "identity/XIOBufferID.h"
+#include "identity/XUniqueName.h"
 #include "parameter/XPropertyData.h"
 
 #include <gmock/gmock.h>
@@ -56,22 +57,35 @@ TEST_F(DSPModuleComponentTest, InvalidIsReadOnlyFromTRUEAndWrittenOnlyForAnInval
 
 TEST_F(DSPModuleComponentTest, AMalformedNumberFailsTheLoadBeforeTheBlockChanges)
 {
-    const char* cases[] = { R"(NUM_FRQ="three")", R"(CORE="1x")", R"(MIPS="fast")", R"(Memory="1.5 lots")" };
-    for (const char* attribute : cases)
+    struct Case
+    {
+        const char* attribute;
+        const char* child;
+    } cases[] = { { R"(NUM_FRQ="three")", "" },
+                  { R"(CORE="1x")", "" },
+                  { R"(MIPS="fast")", "" },
+                  { R"(Memory="1.5 lots")", "" },
+                  { "", R"(<DSP_3RDPARTY_LIST DEF_ID="230003" MAX_CONFIG="many"/>)" },
+                  { "", R"(<EDIT_ATTR DEF_ID="231002" GARPH_MIN="low"/>)" },
+                  { "", R"(<EDIT_ATTR DEF_ID="231002" GRAPH_SHOW_MAG="yes"/>)" } };
+    for (const auto& c : cases)
     {
         auto* block = dspBlock(C_gainBlock, 2, 1);
         block->XsetName("Before");
         block->XsetDSPCore(1);
-        const auto element = parsed(std::string(R"(<COMPONENT DEF_ID="5" NAME="After" DSP_TYPE="0" NUM_IN="3" )") + attribute
-                                    + R"(><PRESET ID="1000"><DSP_V P="1" V="4"/></PRESET></COMPONENT>)");
+        const auto element = parsed(std::string(R"(<COMPONENT DEF_ID="5" NAME="After" DSP_TYPE="0" NUM_IN="3" )") + c.attribute
+                                    + R"(><PRESET ID="1000"><DSP_V P="1" V="4"/></PRESET>)" + c.child + "</COMPONENT>");
         bool loaded = true;
         const auto lines = capturedLog([&] { loaded = block->XloadXML(element.get()); });
-        EXPECT_FALSE(loaded) << attribute;
-        EXPECT_EQ(lines.size(), 1u) << attribute;
-        EXPECT_EQ(block->XgetComponentName(), "Before") << attribute;
-        EXPECT_EQ(block->XgetNumberOfInGroup(), 2) << attribute;
-        EXPECT_EQ(block->XgetDSPDeviceType(), OrvaneDSPType_Dravik) << attribute;
-        EXPECT_EQ(block->XgetDSPCore(), 1) << attribute;
+        const std::string label = std::string(c.attribute) + c.child;
+        EXPECT_FALSE(loaded) << label;
+        EXPECT_EQ(lines.size(), 1u) << label;
+        EXPECT_EQ(block->XgetComponentName(), "Before") << label;
+        EXPECT_EQ(block->XgetNumberOfInGroup(), 2) << label;
+        EXPECT_EQ(block->XgetDSPDeviceType(), OrvaneDSPType_Dravik) << label;
+        EXPECT_EQ(block->XgetDSPCore(), 1) << label;
+        EXPECT_EQ(block->Xget3rdPartyControlList(), nullptr) << label;
+        EXPECT_EQ(block->XgetEditingAttributes(), nullptr) << label;
     }
 
     // The same element with readable numbers loads.
@@ -253,4 +267,43 @@ TEST_F(DSPModuleComponentTest, ACloneTakesValidityBandsCoreAndSharesButNotCosts)
     auto notABlock = make<XModulePreset>(230000);
     const auto lines = capturedLog([&] { block->XobjectClone(notABlock.get(), false); });
     EXPECT_THAT(lines, testing::Contains(errorLine("XDSPModuleComponent::XobjectClone: Invalid object type!")));
+}
+
+TEST_F(DSPModuleComponentTest, ADocumentOfDSPBlocksReadsBackAsItWasWritten)
+{
+    XUniqueName names;
+    unsigned int count = 0;
+    auto* gain = dspBlock(C_gainBlock, 2, 1, OrvaneDSPType_Dravik, 5);
+    auto* sink = dspBlock(C_sinkBlock, 1, 0, OrvaneDSPType_Dravik, 6);
+    connect(gain, 0, sink, 0);
+    gain->XsetDSPCore(1);
+    gain->XsetModuleValid(false);
+    ASSERT_TRUE(gain->Xset3rdPartyConfig(0, 1, 0, 1, "Left \"gain\"", names, count));
+    ASSERT_TRUE(gain->XsetCurrentValue(0, 1, 0, 1, juce::var(-300)));
+    ASSERT_TRUE(gain->XsetCurrentValueToPreset(4));
+    ASSERT_NE(gain->XcreateEditingAttributes(), nullptr);
+    gain->XcalculateModuleResource(1000, nullptr, DSP_SAMPLING_RATE_48K);
+
+    // Values within a set come out in the order of their map, which a reload may change: the
+    // document is compared line by line whatever the order.
+    const auto lines = [](const std::string& text) {
+        juce::StringArray all;
+        all.addLines(juce::String(text));
+        all.sort(false);
+        return all;
+    };
+    const std::string first = save();
+    ASSERT_TRUE(load(first));
+    EXPECT_EQ(lines(save()), lines(first));
+    EXPECT_THAT(first, testing::HasSubstr(" INVALID=\"TRUE\" CORE=\"1\" MIPS=\"16\" Memory=\"0 0 0 0 0 0 0 \">"));
+
+    auto* read = block<XDSPCompilableComponent>(5);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->XisValidModule());
+    EXPECT_EQ(read->XgetDSPCore(), 1);
+    juce::String name;
+    EXPECT_TRUE(read->Xget3rdPartyConfigName(0, 1, 0, 1, name));
+    EXPECT_EQ(name, "Left \"gain\"");
+    EXPECT_TRUE(read->XhasPresetDefined(4));
+    EXPECT_TRUE(in(block<XDSPCompilableComponent>(6), 0)->XisConnected());
 }

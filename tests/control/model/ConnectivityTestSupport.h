@@ -72,11 +72,11 @@ using XTestDSPModule = XTestBlock<Tables::dsp>;
 class ScopedBlockDefinition
 {
 public:
-    ScopedBlockDefinition(OrvaneObjectID id, const std::string& ioAttributes)
+    ScopedBlockDefinition(OrvaneObjectID id, const std::string& ioAttributes, const std::string& definitionAttributes = "")
         : library(XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_ControlBlock)), id(id)
     {
         const auto element = parsed("<DEFINITION ID=\"" + std::to_string(id) + "\" NAME=\"TEST" + std::to_string(id)
-                                    + "\" DESC=\"Test block\"><IO " + ioAttributes + "/></DEFINITION>");
+                                    + "\" DESC=\"Test block\" " + definitionAttributes + "><IO " + ioAttributes + "/></DEFINITION>");
         auto definition = std::make_unique<XDSPModuleDefinition>();
         EXPECT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(id));
         EXPECT_TRUE(library->XreplaceDefinition(static_cast<unsigned int>(id), definition.release()));

@@ -7,9 +7,6 @@
 
 #include <gmock/gmock.h>
 
-#include <juce_cryptography/juce_cryptography.h>
-
-#include <map>
 
 using namespace dravik::test;
 using testing::Contains;
@@ -17,62 +14,6 @@ using testing::Not;
 
 namespace
 {
-/** The device's files by path; it can spoil the last byte it sends back or report a size of
-    its own instead of the file's. */
-class DeviceFiles
-{
-public:
-    void answer(const RecordingControlListener::Call& call, XDravikMessage* reply)
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        std::string& file = files[call.target];
-        if (call.operation == "upload")
-        {
-            if (call.numbers[0] == 0)
-                file.clear();
-            file.resize(call.numbers[0]);
-            file += call.data;
-        }
-        else if (call.operation == "download")
-        {
-            const uint32_t start = call.numbers[0], end = call.numbers[1];
-            if (end > file.size())
-                return;
-            std::string chunk = file.substr(start, end - start);
-            if (spoilLastByte && end == file.size() && !chunk.empty())
-                chunk.back() = static_cast<char>(chunk.back() ^ 0x5A);
-            const std::string target = call.target + "[" + std::to_string(start) + " " + std::to_string(end) + " "
-                                       + std::to_string(call.numbers[2]) + "]";
-            static_cast<XDravikBinaryMessage*>(reply)->XaddBinarySegment(DravikCommand_Ok, juce::String(target), chunk.data(),
-                                                                         uint32_t(chunk.size()));
-        }
-        else if (call.operation == "fileInfo")
-        {
-            const uint32_t size = reportedSize.load() != 0 ? reportedSize.load() : uint32_t(file.size());
-            static_cast<XDravikStringMessage*>(reply)->XaddStringFileInfoSegment(
-                DravikCommand_Ok, "/CPU/File/Info", size, juce::MD5(file.data(), file.size()).toHexString());
-        }
-        reply->XsetMessageResultCode(0);
-    }
-    std::string file(const std::string& path)
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return files[path];
-    }
-    void put(const std::string& path, const std::string& content)
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        files[path] = content;
-    }
-
-    std::atomic<bool> spoilLastByte { false };
-    std::atomic<uint32_t> reportedSize { 0 };
-
-private:
-    std::mutex lock;
-    std::map<std::string, std::string> files;
-};
-
 std::string bytesOfLength(size_t length)
 {
     std::string bytes(length, '\0');
@@ -88,16 +29,6 @@ protected:
     {
         DravikProxyDiscovery::SetUp();
         control.answer = [this](const auto& call, XDravikMessage* reply) { store.answer(call, reply); };
-    }
-
-    XOrvaneFirmware::Ptr platformFirmware(const std::string& bytes)
-    {
-        const juce::File file = home.child("firmware.bin");
-        EXPECT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
-        XOrvaneFirmware::Ptr image = new XOrvaneFirmware();
-        juce::String error;
-        EXPECT_TRUE(image->XloadFirmwareFile(OrvaneFirmwareType_Dravik, file, error)) << error;
-        return image;
     }
 
     bool firmwareRunRequested()

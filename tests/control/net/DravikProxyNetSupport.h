@@ -8,13 +8,18 @@
 #include "JuceMessageLoop.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
+#include "image/XOrvaneFirmware.h"
 #include "proxies/XDravikDeviceProxyManager.h"
 #include "proxies/XProxyObjects.h"
 #include "proxies/XProxyProcessorPool.h"
 
 #include <gtest/gtest.h>
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <algorithm>
+#include <map>
+#include <string>
 
 namespace dravik::test
 {
@@ -23,6 +28,81 @@ class ChangeCounter : public juce::ChangeListener
 public:
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
     std::atomic<int> count { 0 };
+};
+
+/** The device's files by path; it can spoil the last byte it sends back or report a size of
+    its own instead of the file's. */
+class DeviceFiles
+{
+public:
+    void answer(const RecordingControlListener::Call& call, XDravikMessage* reply)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        reply->XsetMessageResultCode(0);
+        if (call.operation == "delete")
+        {
+            files.erase(call.target);
+            return;
+        }
+        if (call.operation != "upload" && files.count(call.target) == 0)
+        {
+            // Nothing stored: a read finds an empty file.
+            if (call.operation == "fileInfo")
+                static_cast<XDravikStringMessage*>(reply)->XaddStringFileInfoSegment(DravikCommand_Ok, "/CPU/File/Info",
+                                                                                      reportedSize.load(), "");
+            return;
+        }
+        std::string& file = files[call.target];
+        if (call.operation == "upload")
+        {
+            if (call.numbers[0] == 0)
+                file.clear();
+            file.resize(call.numbers[0]);
+            file += call.data;
+        }
+        else if (call.operation == "download")
+        {
+            const uint32_t start = call.numbers[0], end = call.numbers[1];
+            if (end > file.size())
+                return;
+            std::string chunk = file.substr(start, end - start);
+            if (spoilLastByte && end == file.size() && !chunk.empty())
+                chunk.back() = static_cast<char>(chunk.back() ^ 0x5A);
+            const std::string target = call.target + "[" + std::to_string(start) + " " + std::to_string(end) + " "
+                                       + std::to_string(call.numbers[2]) + "]";
+            static_cast<XDravikBinaryMessage*>(reply)->XaddBinarySegment(DravikCommand_Ok, juce::String(target), chunk.data(),
+                                                                         uint32_t(chunk.size()));
+        }
+        else if (call.operation == "fileInfo")
+        {
+            const uint32_t size = reportedSize.load() != 0 ? reportedSize.load() : uint32_t(file.size());
+            static_cast<XDravikStringMessage*>(reply)->XaddStringFileInfoSegment(
+                DravikCommand_Ok, "/CPU/File/Info", size, juce::MD5(file.data(), file.size()).toHexString());
+        }
+        reply->XsetMessageResultCode(0);
+    }
+    bool has(const std::string& path)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return files.count(path) != 0;
+    }
+    std::string file(const std::string& path)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return files[path];
+    }
+    void put(const std::string& path, const std::string& content)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        files[path] = content;
+    }
+
+    std::atomic<bool> spoilLastByte { false };
+    std::atomic<uint32_t> reportedSize { 0 };
+
+private:
+    std::mutex lock;
+    std::map<std::string, std::string> files;
 };
 
 class DravikProxyDiscovery : public DravikServiceTest
@@ -81,6 +161,17 @@ protected:
         ASSERT_TRUE(engine.XstartService(&clientIdentity, false, true, false, false, failed));
         engine.startThread();
         startedServices.push_back(&engine);
+    }
+
+    /** A firmware package of the own family made of the bytes. */
+    XOrvaneFirmware::Ptr platformFirmware(const std::string& bytes)
+    {
+        const juce::File file = home.child("firmware.bin");
+        EXPECT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+        XOrvaneFirmware::Ptr image = new XOrvaneFirmware();
+        juce::String error;
+        EXPECT_TRUE(image->XloadFirmwareFile(OrvaneFirmwareType_Dravik, file, error)) << error;
+        return image;
     }
 
     JuceMessageLoop loop;

@@ -4,6 +4,7 @@
 // the lines logged for IDs that build nothing.
 #include "../model/ModelTestSupport.h"
 
+#include "compilable/XAWDSPModuleComponent.h"
 #include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XDSPModuleObjects.h"
 #include "compilable/XSchematicContainer.h"

@@ -1,0 +1,77 @@
+#pragma once
+// How the proxy managers keep a proxy alive while they use it and let it go when they remove
+// it. A manager's use of a proxy counts as a running command from the look-up under the
+// manager's lock until the handler is done with it, and a removed proxy is deleted only after
+// every command on it has ended, so that nobody deletes a proxy under a worker or a handler.
+#include "proxies/XDeviceProxy.h"
+
+#include <juce_events/juce_events.h>
+
+/** One use of a proxy, counted as a running command while it is held. */
+template <class Proxy>
+class XProxyUse
+{
+public:
+    explicit XProxyUse(Proxy* proxy = nullptr) { xtake(proxy); }
+    ~XProxyUse() { xrelease(); }
+    XProxyUse(const XProxyUse&) = delete;
+    XProxyUse& operator=(const XProxyUse&) = delete;
+
+    /** Under the manager's lock. */
+    void take(Proxy* proxy)
+    {
+        xrelease();
+        xtake(proxy);
+    }
+    Proxy* get() const { return m_proxy; }
+    void release() { xrelease(); }
+
+private:
+    void xtake(Proxy* proxy)
+    {
+        m_proxy = proxy;
+        if (m_proxy != nullptr)
+            m_proxy->XremoteCommandStarted();
+    }
+    void xrelease()
+    {
+        if (m_proxy != nullptr)
+            m_proxy->XremoteCommandEnded();
+        m_proxy = nullptr;
+    }
+
+    Proxy* m_proxy = nullptr;
+};
+
+/** The hash of the managers' device-ID indexes. */
+struct XProxyIDHash
+{
+    static int generateHash(long long key, int upperLimit) noexcept
+    {
+        return static_cast<int>(static_cast<unsigned long long>(key) % static_cast<unsigned long long>(upperLimit));
+    }
+};
+
+namespace XProxyLifetime
+{
+/** Deletes a proxy that no index holds any more: waits for the commands running on it, takes
+    it off the tick without the came-offline work (so no new command starts), waits again, and
+    deletes it with the message thread held. The caller holds no lock. */
+inline void XdeleteRemovedProxy(XDeviceProxy* proxy)
+{
+    proxy->XwaitForRunningCommands(-1);
+    proxy->XDeviceProxy::XsetDeviceOnlineStatus(false);
+    proxy->XwaitForRunningCommands(-1);
+    // The message thread may be delivering one of the proxy's broadcasts: JUCE lets a
+    // broadcaster go only on that thread or under its lock. Without a message loop there is
+    // nobody to deliver, and when the loop is stopping the lock is not gained and nothing is
+    // delivered any more either.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        delete proxy;
+        return;
+    }
+    const juce::MessageManagerLock messageLock;
+    delete proxy;
+}
+} // namespace XProxyLifetime

@@ -4,16 +4,14 @@
 #include "DravikProxyNetSupport.h"
 
 #include "CapturedLog.h"
-#include "image/XDravikFirmware.h"
+#include "DravikFirmwarePackage.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
-#include "upgrade/UpgradeFixture.h"
 
 #include <gmock/gmock.h>
 #include <juce_cryptography/juce_cryptography.h>
 
-#include <zlib.h>
 
 #include <condition_variable>
 #include <map>
@@ -400,32 +398,7 @@ TEST_F(DravikDSPProxyChecks, AMainBoardReadBackThatDiffersNamesThePositionAndBot
     ASSERT_EQ(proxy->XgetDeviceFullVersionString(), "CPU (4.10.0) Main Board (4.1)");
 
     const upgradetest::Bytes image = upgradetest::xfwFile(0x5021, upgradetest::imageBlocks(5));
-    XDravikFirmware::Ptr firmware = new XDravikFirmware();
-    {
-        upgradetest::Bytes cpu = { 0, 0, 0, 0, 0, 0, 0, 2, 0x50, 0x21 };
-        const auto crc = static_cast<std::uint32_t>(::crc32(0, cpu.data() + 4, 6));
-        for (int i = 0; i < 4; ++i)
-            cpu[static_cast<size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-        juce::MemoryOutputStream zippedCpu;
-        {
-            juce::ZipFile::Builder inner;
-            inner.addEntry(new juce::MemoryInputStream(cpu.data(), cpu.size(), true), 9, "image.bin", juce::Time::getCurrentTime());
-            inner.writeToStream(zippedCpu, nullptr);
-        }
-        juce::ZipFile::Builder outer;
-        outer.addEntry(new juce::MemoryInputStream(zippedCpu.getData(), zippedCpu.getDataSize(), true), 9,
-                       "dravik_unified_v4.11.0.zip", juce::Time::getCurrentTime());
-        outer.addEntry(new juce::MemoryInputStream(image.data(), image.size(), true), 9, "dravik_mosk1_v4.2.xfw",
-                       juce::Time::getCurrentTime());
-        const juce::File package = home.child("package.zip");
-        juce::FileOutputStream out(package);
-        ASSERT_TRUE(outer.writeToStream(out, nullptr));
-        out.flush();
-        juce::String error;
-        ASSERT_TRUE(firmware->XisFirmwareIncludeCPUAndMain(0x5021, package, error)) << error;
-        ASSERT_TRUE(firmware->XloadFirmwareIncludeCPUAndMain(0x5021, OrvaneFirmwareType_Dravik,
-                                                             OrvaneDravikFWUpgradeType_MainBoard, package));
-    }
+    auto firmware = loadedPlatformFirmware(home.file(), image, "4.2", OrvaneDravikFWUpgradeType_MainBoard);
     device.spoilLastByte = true;
 
     bool loaded = true;

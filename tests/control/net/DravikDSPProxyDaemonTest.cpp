@@ -7,12 +7,11 @@
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLogger.h"
 #include "foundation/XDevicePath.h"
-#include "image/XDravikFirmware.h"
+#include "DravikFirmwarePackage.h"
 #include "micro/SimulatedMicro.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
-#include "upgrade/UpgradeFixture.h"
 #include "protocol/XDravikMessage.h"
 
 #include <gmock/gmock.h>
@@ -289,39 +288,6 @@ TEST_F(DravikDSPProxyBesideDaemon, ADeploymentThatFailsAfterTheVerificationLeave
 
 namespace
 {
-/** A firmware package of the board (boot ID 0x5021): the CPU image and the main-board image
-    of the given version. */
-juce::File firmwarePackage(const juce::File& folder, const upgradetest::Bytes& mainBoard, const juce::String& mainVersion)
-{
-    // The CPU image: CRC-32 of everything behind it, the length behind the length field, the
-    // boot ID, the payload; zipped.
-    upgradetest::Bytes cpu = { 0, 0, 0, 0, 0, 0, 0, 0, 0x50, 0x21, 1, 2, 3, 4, 5, 6 };
-    const auto length = static_cast<std::uint32_t>(cpu.size() - 8);
-    for (int i = 0; i < 4; ++i)
-        cpu[static_cast<size_t>(4 + i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
-    const auto crc = static_cast<std::uint32_t>(::crc32(0, cpu.data() + 4, static_cast<uInt>(cpu.size() - 4)));
-    for (int i = 0; i < 4; ++i)
-        cpu[static_cast<size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-
-    auto zip = [](const juce::File& target, const std::vector<std::pair<juce::String, upgradetest::Bytes>>& entries) {
-        juce::ZipFile::Builder builder;
-        for (const auto& [name, bytes] : entries)
-            builder.addEntry(new juce::MemoryInputStream(bytes.data(), bytes.size(), true), 9, name, juce::Time::getCurrentTime());
-        target.deleteFile();
-        juce::FileOutputStream out(target);
-        return out.openedOk() && builder.writeToStream(out, nullptr);
-    };
-    const juce::File cpuZip = folder.getChildFile("cpu.zip");
-    EXPECT_TRUE(zip(cpuZip, { { "image.bin", cpu } }));
-    juce::MemoryBlock zippedCpu;
-    EXPECT_TRUE(cpuZip.loadFileAsData(zippedCpu));
-    const auto* begin = static_cast<const std::uint8_t*>(zippedCpu.getData());
-    const juce::File package = folder.getChildFile("package.zip");
-    EXPECT_TRUE(zip(package, { { "dravik_unified_v4.11.0.zip", upgradetest::Bytes(begin, begin + zippedCpu.getSize()) },
-                               { "dravik_mosk1_v" + mainVersion + ".xfw", mainBoard } }));
-    return package;
-}
-
 TEST_F(DravikDSPProxyBesideDaemon, AMainBoardImageIsHandedToTheUpgradeToolWhichFlashesTheBoard)
 {
     // A board whose main board takes network upgrades, with the upgrade tool in "/root".
@@ -335,12 +301,7 @@ TEST_F(DravikDSPProxyBesideDaemon, AMainBoardImageIsHandedToTheUpgradeToolWhichF
     ASSERT_NE(proxy, nullptr);
     const upgradetest::Bytes blocks = upgradetest::imageBlocks(3);
     const upgradetest::Bytes image = upgradetest::xfwFile(0x5021, blocks);
-    XDravikFirmware::Ptr firmware = new XDravikFirmware();
-    const juce::File package = firmwarePackage(home.file(), image, "4.2");
-    juce::String error;
-    ASSERT_TRUE(firmware->XisFirmwareIncludeCPUAndMain(0x5021, package, error)) << error;
-    ASSERT_TRUE(firmware->XloadFirmwareIncludeCPUAndMain(0x5021, OrvaneFirmwareType_Dravik, OrvaneDravikFWUpgradeType_MainBoard,
-                                                         package));
+    auto firmware = loadedPlatformFirmware(home.file(), image, "4.2", OrvaneDravikFWUpgradeType_MainBoard);
 
     bool loaded = false;
     const auto lines = capturedLog([&] {

@@ -413,4 +413,87 @@ TEST_F(DravikDSPProxyChecks, AMainBoardReadBackThatDiffersNamesThePositionAndBot
     EXPECT_EQ(requestsFor("/Dev/FirmwareRun"), 0u);
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
 }
+
+struct PartsCase
+{
+    const char* name;
+    const char* cpuVersion;  // the device's CPU firmware
+    const char* mainVersion; // the device's main board
+    OrvaneDravikFWUpgradeType type;
+    std::vector<std::string> files; // transferred, in order
+    const char* announced;          // the upgrade type of the set request, or null for none
+    bool run;                       // the older run request sent
+};
+
+class DravikDSPProxyFirmwareParts : public DravikDSPProxyChecks, public testing::WithParamInterface<PartsCase>
+{
+};
+
+TEST_P(DravikDSPProxyFirmwareParts, TheFirmwarePartsFollowTheUpgradeTypeAndTheDevicesVersions)
+{
+    const PartsCase& c = GetParam();
+    own->XsetDeviceVersion(juce::String(c.cpuVersion));
+    own->XsetDeviceMainBoardVersion(c.mainVersion);
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    const upgradetest::Bytes image = upgradetest::xfwFile(0x5021, upgradetest::imageBlocks(9));
+    XDravikFirmware::Ptr firmware;
+    if (c.type == OrvaneDravikFWUpgradeType_FrontPanelOrIOCard)
+    {
+        firmware = new XDravikFirmware();
+        const juce::File xfw = home.child("panel.xfw");
+        ASSERT_TRUE(upgradetest::writeFile(xfw, image));
+        juce::String error;
+        ASSERT_TRUE(firmware->XloadXFWFirmwareFile(c.type, xfw, error)) << error;
+    }
+    else
+    {
+        firmware = loadedPlatformFirmware(home.file(), image, "4.2", c.type);
+    }
+    const size_t before = control.calls().size();
+    const size_t requestsBefore = requestsFor("/Dev/FirmwareRun");
+
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
+    std::vector<std::string> uploaded;
+    std::string announced;
+    bool run = false;
+    // Requests sent without waiting for their answer reach the device a little later.
+    if (c.announced != nullptr || c.run)
+        EXPECT_TRUE(eventually([&] { return requestsFor("/Dev/FirmwareRun") > requestsBefore; }));
+    const auto calls = control.calls();
+    for (size_t i = before; i < calls.size(); ++i)
+    {
+        if (calls[i].operation == "upload" && calls[i].numbers[0] == 0)
+            uploaded.push_back(calls[i].target);
+        if (calls[i].target == "/Dev/FirmwareRun")
+        {
+            if (calls[i].command == DravikCommand_SetStr)
+                announced = calls[i].data;
+            else
+                run = true;
+        }
+    }
+    EXPECT_EQ(uploaded, c.files);
+    EXPECT_EQ(announced, c.announced == nullptr ? "" : c.announced);
+    EXPECT_EQ(run, c.run);
+    EXPECT_EQ(proxy->XisDeviceLoadingInProgress(), true); // the device now restarts into the upgrade
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DravikDSPProxyFirmwareParts,
+    testing::Values(
+        PartsCase { "cpuAndMain", "4.10.0", "4.1", OrvaneDravikFWUpgradeType_CPUAndMainBoard,
+                    { "/root/tmp/Firmware.zip", "/root/tmp/board/mainboard.xfw" }, "2", false },
+        PartsCase { "cpuAndMainOfTheSameVersion", "4.10.0", "4.2", OrvaneDravikFWUpgradeType_CPUAndMainBoard,
+                    { "/root/tmp/Firmware.zip" }, "1", false },
+        PartsCase { "cpuAndMainOnABoardWithoutNetworkUpgrade", "4.10.0", "3.4", OrvaneDravikFWUpgradeType_CPUAndMainBoard,
+                    { "/root/tmp/Firmware.zip" }, "1", false },
+        PartsCase { "mainOfTheSameVersion", "4.10.0", "4.2", OrvaneDravikFWUpgradeType_MainBoard, {}, "0", false },
+        PartsCase { "mainOfTheSameVersionOlderCPU", "4.0.0", "4.2", OrvaneDravikFWUpgradeType_MainBoard, {}, nullptr, false },
+        PartsCase { "cpuOlderCPU", "4.0.0", "4.2", OrvaneDravikFWUpgradeType_CPU, { "/root/tmp/Firmware.zip" }, nullptr, true },
+        PartsCase { "panelOlderCPU", "4.0.0", "4.2", OrvaneDravikFWUpgradeType_FrontPanelOrIOCard,
+                    { "/root/tmp/board/io-fp.xfw" }, nullptr, false },
+        PartsCase { "panel", "4.10.0", "4.2", OrvaneDravikFWUpgradeType_FrontPanelOrIOCard,
+                    { "/root/tmp/board/io-fp.xfw" }, "3", false }),
+    [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -496,4 +496,86 @@ INSTANTIATE_TEST_SUITE_P(
         PartsCase { "panel", "4.10.0", "4.2", OrvaneDravikFWUpgradeType_FrontPanelOrIOCard,
                     { "/root/tmp/board/io-fp.xfw" }, "3", false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+class DravikDSPProxyDeployment : public DravikDSPProxyChecks
+{
+protected:
+    /** Deploys with force a netlist, a schematic with the group IDs, one preset and no
+        third-party names to the scripted device. */
+    bool deploy(XDravikDSPDeviceProxy* proxy, const juce::Array<juce::int64>& groups, std::vector<LoggedLine>& lines)
+    {
+        XDSPDravikNetlist::Ptr netlist = new XDSPDravikNetlist();
+        netlist->XinitializeNetlistHeader(C_deviceID, 1);
+        netlist->XwriteParameterTarget("/DSP/Gain_0/12/0/3/0/9", 1);
+        XDSPOrvaneSchematic::Ptr schematic = new XDSPOrvaneSchematic();
+        schematic->XsetDeviceID(C_deviceID, "P", 1000);
+        std::memcpy(schematic->XcreateSchematicBuffer(4), "<S/>", 4);
+        schematic->XsetProjectGroupID(groups);
+        XDSPDravikPreset::Ptr preset = new XDSPDravikPreset();
+        preset->XinitializePresetHeader(C_deviceID);
+        EXPECT_TRUE(preset->XenablePreset(2, "P2", false));
+        EXPECT_TRUE(preset->XwriteNextPresetValue(2, "/DSP/Gain_0/12/0/3/0/9", -1));
+        XDSPDravik3rdPartyControlConfig::Ptr config = new XDSPDravik3rdPartyControlConfig();
+        config->XinitializeBuffer();
+        bool deployed = false;
+        lines = capturedLog([&] {
+            deployed = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ForceLoadNetlistPresetSchematic,
+                                                    juce::var(netlist.get()), juce::var(schematic.get()), juce::var(preset.get()),
+                                                    juce::var(config.get()), false, "Hall", "");
+        });
+        return deployed;
+    }
+
+    std::vector<RecordingControlListener::Call> callsFor(const std::string& target)
+    {
+        std::vector<RecordingControlListener::Call> found;
+        for (const auto& call : control.calls())
+            if (call.target == target)
+                found.push_back(call);
+        return found;
+    }
+};
+
+TEST_F(DravikDSPProxyDeployment, AtMost256GroupIDsGoAsEightByteBigEndianValues)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    juce::Array<juce::int64> groups;
+    for (int i = 0; i < 300; ++i)
+        groups.add(0x0102030405060700LL + i);
+    std::vector<LoggedLine> lines;
+    deploy(proxy, groups, lines); // the scripted device cannot be verified; the IDs went before
+
+    // The device's service takes the buffer apart into the IDs it holds.
+    std::vector<RecordingControlListener::Call> sent;
+    for (const auto& call : control.calls())
+        if (call.operation == "updateGroup")
+            sent.push_back(call);
+    ASSERT_EQ(sent.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_EQ(sent[0].connectionID, 256);
+    juce::StringArray ids = juce::StringArray::fromTokens(juce::String(sent[0].target), false);
+    ids.removeEmptyStrings();
+    ASSERT_EQ(ids.size(), 256);
+    EXPECT_EQ(ids[0], "102030405060700");
+    EXPECT_EQ(ids[255], "1020304050607ff");
+    // Sent with the third-party names as two zero bytes, as the configuration has none.
+    const auto names = callsFor("/Dev/3rdPartyConfig");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].data, std::string(2, '\0'));
+}
+
+TEST_F(DravikDSPProxyDeployment, WithoutGroupIDsItFailsAfterNetlistAndPresetsWentAndShowsNoLoading)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    std::vector<LoggedLine> lines;
+    EXPECT_FALSE(deploy(proxy, {}, lines));
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDSPDeviceProxy->xloadDeviceNetlistPresetSchematic: error updating empty device group ID!")));
+    EXPECT_EQ(callsFor("/Dev/Netlist").size(), 1u);
+    EXPECT_EQ(callsFor("/Dev/Preset/3").size(), 1u); // preset 2, numbered from 1 on the wire
+    const auto calls = control.calls();
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const auto& c) { return c.operation == "updateGroup"; }));
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & LOCAL_STATUS_LOAD_ERROR, static_cast<std::uint32_t>(LOCAL_STATUS_LOAD_ERROR));
+}
 } // namespace

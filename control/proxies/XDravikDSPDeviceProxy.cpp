@@ -35,7 +35,7 @@ bool fail(const juce::String& line)
 
 juce::File settingsFile(const juce::String& name)
 {
-    return juce::File(XSystemSetting::XgetInstance()->m_settingsFolder).getChildFile(name);
+    return juce::File(XSystemSetting::XgetInstance()->XgetSettingsFilePath(name));
 }
 
 /** A random start of the periodic read: -(r mod range), so that proxies made together do not

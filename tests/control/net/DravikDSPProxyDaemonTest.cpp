@@ -7,6 +7,7 @@
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLogger.h"
 #include "foundation/XDevicePath.h"
+#include "setting/XSystemSetting.h"
 #include "DravikFirmwarePackage.h"
 #include "micro/SimulatedMicro.h"
 #include "parameter/XDSPOrvaneParameterID.h"
@@ -553,5 +554,34 @@ TEST_F(DravikDSPProxyBesideDaemon, TheDevicesFilesAreFetchedIntoLocalFilesTheBac
         EXPECT_TRUE(readText(local) == c.content) << c.local << ": " << readText(local);
     }
     EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_FetchDiagnosticFile, juce::String()));
+}
+} // namespace
+
+namespace
+{
+TEST_F(DravikDSPProxyBesideDaemon, SchedulerAndControllerFilesGoWithTheDeploymentAndAnOldProtocolGoes)
+{
+    ASSERT_TRUE(writeText(device.child("root/data/CustomGenericProtocolConf.xml"), "<OLD/>"));
+    const std::string scheduler = "scheduler lines\n", control = "<CONTROL_SCHEMATIC/>", backup = "PK zipped project";
+    ASSERT_TRUE(writeText(juce::File(XSystemSetting::XgetInstance()->XgetSettingsFilePath("systemScheduler.conf")), scheduler));
+    ASSERT_TRUE(writeText(juce::File(XSystemSetting::XgetInstance()->XgetSettingsFilePath("ProjectControlSchematic.xml")), control));
+    ASSERT_TRUE(writeText(juce::File(XSystemSetting::XgetInstance()->XgetSettingsFilePath("TempProjectXML.zip")), backup));
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    auto n = netlist(-6);
+    n->XenableDravikDSPOptions(false, true, true);
+
+    const auto lines = capturedLog([&] {
+        EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic, juce::var(n.get()),
+                                                 juce::var(schematic("<SCHEMATIC/>", 1000).get()), juce::var(presets({}).get()),
+                                                 juce::var(thirdParty().get()), false, "Hall", "Hall.xml"));
+    });
+    EXPECT_THAT(lines, Not(Contains(testing::Field(&LoggedLine::level, "ERROR  ")))) << daemon->out();
+    EXPECT_TRUE(readText(device.child("root/data/scheduler.conf")) == scheduler);
+    EXPECT_TRUE(readText(device.child("root/data/ProjectControlSchematic.xml")) == control);
+    EXPECT_TRUE(readText(device.child("root/data/ProjectFileBackup.xml")) == backup);
+    EXPECT_FALSE(device.child("root/data/CustomGenericProtocolConf.xml").exists());
+    EXPECT_EQ(get(proxy, "/Dev/Scheduler/Enable"), 1);
+    EXPECT_EQ(get(proxy, "/Dev/Controller/Enable"), 1);
 }
 } // namespace

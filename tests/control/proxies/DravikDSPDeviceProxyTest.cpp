@@ -6,6 +6,8 @@
 #include "identity/XDravikDeviceID.h"
 #include "image/XDravikFirmware.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
+#include "proxies/XDravikDeviceProxyManager.h"
+#include "setting/XSystemSetting.h"
 
 #include <gmock/gmock.h>
 
@@ -103,5 +105,45 @@ TEST(DravikDSPProxyWithoutIdentity, AccessorsAnswerEmptyAndLeaveTheMemoryFigures
     EXPECT_EQ(proxy.XgetDeviceNetlistHash(), "");
     EXPECT_FALSE(proxy.XhasDanteOptionCardInstalled());
     EXPECT_FALSE(proxy.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadUsage));
+}
+
+TEST_F(DravikDSPProxy, AnOnlineDeviceIsReadEveryPeriodPlusTwoTicksFromARandomPhase)
+{
+    // Coming online reads nothing here: no device files, no proxied values.
+    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_None;
+    auto* settings = XSystemSetting::XgetInstance();
+    const int period = settings->m_dspPeriodicRead;
+    settings->m_dspPeriodicRead = 10;
+    EXPECT_LE(proxy->XgetPeriodicReadCounter(), 0);
+
+    std::vector<int> resets;
+    for (int t = 0; t < 120; ++t)
+    {
+        proxy->XsetDeviceOnlineStatus(true); // its heartbeat
+        tick();
+        if (proxy->XgetPeriodicReadCounter() == 0)
+            resets.push_back(t);
+    }
+    ASSERT_GE(resets.size(), 4u);
+    EXPECT_LE(resets.front(), 71); // a phase of at most 59 ticks, then 12
+    for (size_t i = 1; i < resets.size(); ++i)
+        EXPECT_EQ(resets[i] - resets[i - 1], 12) << i;
+
+    // Offline, the counter goes back to a random phase.
+    if (proxy->XgetPeriodicReadCounter() == 0)
+    {
+        proxy->XsetDeviceOnlineStatus(true);
+        tick();
+    }
+    ASSERT_GT(proxy->XgetPeriodicReadCounter(), 0);
+    proxy->XsetDeviceOnlineStatus(false);
+    proxy->XtimerCallback();
+    EXPECT_LE(proxy->XgetPeriodicReadCounter(), 0);
+    EXPECT_GT(proxy->XgetPeriodicReadCounter(), -10);
+    EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
+    settings->m_dspPeriodicRead = period;
+    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
 }
 } // namespace

@@ -3,6 +3,8 @@
 // for a proxy without its model definition, and the accessors without a definition.
 #include "ProxyTestSupport.h"
 
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
 #include "identity/XDravikDeviceID.h"
 #include "image/XDravikFirmware.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
@@ -145,5 +147,75 @@ TEST_F(DravikDSPProxy, AnOnlineDeviceIsReadEveryPeriodPlusTwoTicksFromARandomPha
     settings->m_dspPeriodicRead = period;
     XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
     XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
+}
+
+class DravikDSPProxyDefinitionCache : public DravikDSPProxy
+{
+protected:
+    void SetUp() override
+    {
+        DravikDSPProxy::SetUp();
+        capturedLog([] { XDefinitionLibraryManager::XgetInstance()->XinitLibraries(OrvaneLibraryMode_ControlEngine); });
+        definition = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(juce::String("DRAVIK MOSK1")));
+        ASSERT_NE(definition, nullptr);
+    }
+    void TearDown() override
+    {
+        DravikDSPProxy::TearDown();
+        XDefinitionLibraryManager::XgetInstance()->XcleanupLibraries();
+    }
+
+    /** A proxy of the same device, made as the manager makes one from the device's identity. */
+    std::unique_ptr<XDravikDSPDeviceProxy> another()
+    {
+        auto* record = new XDravikDeviceID();
+        record->XcopyFromIDObject(proxy->XgetDeviceIDObj(), false);
+        auto made = std::make_unique<XDravikDSPDeviceProxy>(record);
+        made->XobjectInitialize();
+        return made;
+    }
+
+    XDravikDeviceDefinition* definition = nullptr;
+};
+
+TEST_F(DravikDSPProxyDefinitionCache, CacheFilesThatMatchTheIdentityAreTakenAndOneThatDoesNotClearsItsHash)
+{
+    // The mirror of a device as a deployment leaves it: images, cache files, identity hashes.
+    capturedLog([&] { proxy->XsetDeviceDefinitionCache(definition); });
+    XDSPDravikNetlist* netlist = nullptr;
+    XDSPOrvaneSchematic* schematic = nullptr;
+    XDSPDravikPreset* presets = nullptr;
+    proxy->XobtainDeviceSchematicAndPresetData(netlist, schematic, presets);
+    ASSERT_TRUE(netlist->XwriteParameterTarget("/DSP/Gain_0/12/0/3/0/9", -4));
+    std::memcpy(schematic->XcreateSchematicBuffer(6), "<S/>\n\n", 6);
+    ASSERT_TRUE(presets->XenablePreset(7, "P7", false));
+    ASSERT_TRUE(presets->XwriteNextPresetValue(7, "/DSP/Gain_0/12/0/3/0/9", -1));
+    ASSERT_TRUE(netlist->XwriteToCacheFile() && schematic->XwriteToCacheFile() && presets->XwriteToCacheFile());
+    auto* record = dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj());
+    record->XsetDeviceNetlistHash(netlist->XgenerateHash());
+    record->XsetDeviceSchematicHash(schematic->XgenerateHash());
+    record->XsetDeviceSchematicSize(6);
+
+    auto same = another();
+    auto lines = capturedLog([&] { same->XsetDeviceDefinitionCache(definition); });
+    EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
+    EXPECT_EQ(same->XgetDeviceNetlistHash(), netlist->XgetHash());
+    EXPECT_EQ(same->XgetDeviceSchematicHash(), schematic->XgetHash());
+    XDSPDravikNetlist* sameNetlist = nullptr;
+    XDSPOrvaneSchematic* sameSchematic = nullptr;
+    XDSPDravikPreset* samePresets = nullptr;
+    same->XobtainDeviceSchematicAndPresetData(sameNetlist, sameSchematic, samePresets);
+    EXPECT_TRUE(samePresets->XhasPreset(7));
+    EXPECT_EQ(samePresets->XgetHash(7), presets->XgenerateHash(7));
+
+    // The schematic's cache no longer matches the size the device reported.
+    record->XsetDeviceSchematicSize(7);
+    auto stale = another();
+    lines = capturedLog([&] { stale->XsetDeviceDefinitionCache(definition); });
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDSPDeviceProxy::XsetDeviceDefinitionCache: schematic local cache and hash "
+                                             "mismatch. Device : " + record->XgetDeviceName().toStdString()),
+                                   errorLine("XDravikDSPDeviceProxy::XsetDeviceDefinitionCache: clearing device ID schematic hash value")));
+    EXPECT_EQ(stale->XgetDeviceSchematicHash(), "");
+    EXPECT_EQ(stale->XgetDeviceNetlistHash(), netlist->XgetHash());
 }
 } // namespace

@@ -151,6 +151,9 @@ public:
     void XremoveValueChangedListener(XModuleComponentListener* listener) { m_valueListeners.removeAllInstancesOf(listener); }
     /** Every current value back to its default; tells the listeners (0, true). */
     void XapplyDefaultValueToModule();
+    /** Every current value from the device's mirror of it (its default without one); tells
+        the listeners (0, true). Always true. */
+    bool XsetCurrentValueFromPhysicalDevice(std::uint64_t deviceID);
     /** The channel's values of parameters without presets (policies 2 and 5, aux 0) back to
         their defaults; tells the listeners (0, true). */
     void XresetNoPresetValueParamToModule(unsigned char channel);
@@ -212,8 +215,10 @@ protected:
 
     /** Builds the current values for the module's shape: missing ones take their defaults,
         and with reset all do; a new shape rebuilds the set, keeping the values it still has,
-        and strips the keys it lost from every preset. */
-    void xreGenerateCurrentValueList(bool reset);
+        and strips the keys it lost from every preset. With fromDevice (and a device ID, and
+        no reset) every value takes what the device's mirror of it holds, or its default when
+        there is no mirror; no mirror is made. */
+    void xreGenerateCurrentValueList(bool reset, bool fromDevice = false, std::uint64_t deviceID = 0);
     /** Tells every value listener, most recent first, then marks the module modified. */
     void xtellValueListeners(uint32_t key, bool all);
     const juce::Array<XModuleComponentListener*>& xgetValueListeners() const { return m_valueListeners; }

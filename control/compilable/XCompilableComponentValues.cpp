@@ -3,8 +3,11 @@
 // parameters.
 #include "compilable/XCompilableComponent.h"
 
+#include "compilable/XDeviceParameterValues.h"
+
 #include "definitions/XDSPModuleDefinition.h"
 #include "foundation/XLogger.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 
 namespace
 {
@@ -72,7 +75,7 @@ void XCompilableComponent::xtellValueListeners(uint32_t key, bool all)
     XpropagateParentModifiedState(true);
 }
 
-void XCompilableComponent::xreGenerateCurrentValueList(bool reset)
+void XCompilableComponent::xreGenerateCurrentValueList(bool reset, bool fromDevice, std::uint64_t deviceID)
 {
     const auto* definition = XgetModuleDefinition();
     if (definition == nullptr)
@@ -86,6 +89,12 @@ void XCompilableComponent::xreGenerateCurrentValueList(bool reset)
     const auto& parameters = definition->XgetParameterIDList();
     const bool rebuild = m_currentValues == nullptr || m_shapeChannels != channels || m_shapeAux != aux
                          || m_shapeParams != parameters.size();
+    // The read-back looks each value up by the key the device's mirrors are kept under.
+    const bool readBack = ! reset && fromDevice && deviceID != 0;
+    XDeviceParameterValueSource* const source = readBack ? XDeviceParameterValueSource::XgetSource() : nullptr;
+    XDSPOrvaneParameterID key;
+    key.XsetModuleDefinitionName(XgetModuleDefinitionName());
+    key.XsetDSPDeviceType(XgetDSPDeviceType());
 
     std::unique_ptr<XModulePreset> rebuilt;
     if (rebuild)
@@ -112,7 +121,19 @@ void XCompilableComponent::xreGenerateCurrentValueList(bool reset)
 
                 const auto moduleType = static_cast<unsigned char>(parameter->XgetModType());
                 const auto auxByte = static_cast<unsigned char>(j);
-                const juce::var& candidate = parameter->XgetDefaultRawValue();
+                juce::var candidate = parameter->XgetDefaultRawValue();
+                if (source != nullptr)
+                {
+                    key.XsetDravikProcessorType(XdetermineDravikProcessType(parameter->XgetDefaultValueType()));
+                    key.XsetDevicePhysicalID(deviceID);
+                    key.XsetModulePermID(XgetComponentID());
+                    key.XsetDSPModType(moduleType);
+                    key.XsetDSPChannelID(channel);
+                    key.XsetDSPAuxID(auxByte);
+                    key.XsetDSPParamID(p);
+                    key.XregenerateProxyKey();
+                    source->XgetExistingParameterValue(deviceID, &key, candidate);
+                }
 
                 if (rebuild)
                 {
@@ -127,7 +148,7 @@ void XCompilableComponent::xreGenerateCurrentValueList(bool reset)
                     else
                         rebuilt->XsetValue(moduleType, channel, auxByte, p, candidate);
                 }
-                else if (reset || ! m_currentValues->XhasValueDefined(moduleType, channel, auxByte, p))
+                else if (reset || readBack || ! m_currentValues->XhasValueDefined(moduleType, channel, auxByte, p))
                     m_currentValues->XsetValue(moduleType, channel, auxByte, p, candidate);
             }
 
@@ -171,6 +192,13 @@ void XCompilableComponent::XapplyDefaultValueToModule()
 {
     xreGenerateCurrentValueList(true);
     xtellValueListeners(0, true);
+}
+
+bool XCompilableComponent::XsetCurrentValueFromPhysicalDevice(std::uint64_t deviceID)
+{
+    xreGenerateCurrentValueList(false, true, deviceID);
+    xtellValueListeners(0, true);
+    return true;
 }
 
 void XCompilableComponent::XresetNoPresetValueParamToModule(unsigned char channel)

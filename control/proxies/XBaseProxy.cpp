@@ -245,6 +245,17 @@ bool XBaseProxy::XwaitForRunningCommands(int timeoutMs) const
     return m_commandsEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
 }
 
+void XBaseProxy::XdeleteOnMessageThreadTerms(XBaseProxy* proxy)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        delete proxy;
+        return;
+    }
+    const juce::MessageManagerLock messageLock;
+    delete proxy;
+}
+
 void XBaseProxy::XremoteCommandStarted()
 {
     const std::lock_guard<std::mutex> guard(m_commandLock);

@@ -212,6 +212,12 @@ public:
     int XgetRunningCommandCount() const;
     /** Waits until no command runs on the proxy; false when the time ran out (-1: no limit). */
     bool XwaitForRunningCommands(int timeoutMs) const;
+    /** Deletes a proxy on which nothing runs any more. The message thread may be delivering
+        one of its broadcasts: JUCE lets a broadcaster go only on that thread or under its
+        lock, so the lock is held for the deletion (without a message loop nobody delivers,
+        and when the loop is stopping the lock is not gained and nothing is delivered either).
+        The caller holds no lock of its own meanwhile. */
+    static void XdeleteOnMessageThreadTerms(XBaseProxy* proxy);
     /** Bookkeeping of the pool worker: one command more is on its way, and one has ended (the
         proxy is not touched after that call, the waiting deleter may free it at once). */
     void XremoteCommandStarted();

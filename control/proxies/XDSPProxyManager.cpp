@@ -18,7 +18,6 @@
 #include "setting/XSystemSetting.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -57,18 +56,11 @@ juce::var valueFromText(XDSPProxy* proxy, const juce::String& text)
     return value;
 }
 
-/** Deletes a proxy once nothing runs on it. JUCE lets a broadcaster go only on the message
-    thread or under its lock; without a message loop nobody delivers anything. */
+/** Deletes a proxy once nothing runs on it. */
 void deleteProxy(XDSPProxy* proxy)
 {
     proxy->XwaitForRunningCommands(-1);
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        delete proxy;
-        return;
-    }
-    const juce::MessageManagerLock messageLock;
-    delete proxy;
+    XBaseProxy::XdeleteOnMessageThreadTerms(proxy);
 }
 } // namespace
 
@@ -213,6 +205,10 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
     const juce::int64 proxyKey = key->XgenerateProxyKey();
     auto* own = dynamic_cast<XDSPOrvaneParameterID*>(key);
     const bool subscribeCapable = own != nullptr && own->XsupportUpdateSubscription();
+    // A key of no kind a proxy exists for makes no device entry either.
+    if (own == nullptr && dynamic_cast<XDSPCantorelleParameterID*>(key) == nullptr
+        && dynamic_cast<XDSP3rdPartyParameterID*>(key) == nullptr && dynamic_cast<XDSPGenericParameterID*>(key) == nullptr)
+        return nullptr;
 
     {
         const juce::ScopedLock lock(m_lock);
@@ -244,8 +240,8 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
     else if (dynamic_cast<XDSPCantorelleParameterID*>(key) != nullptr)
     {
         made.reset(dynamic_cast<XDSPProxy*>(XBaseObject::XcreateObject(310004, nullptr, nullptr)));
-        if (auto* lookup = XgetCantorelleDeviceLookup())
-            lookup->XgetDeviceOnlineStatus(deviceID, online);
+        if (auto* lookup = XgetCantorelleDeviceLookup(); lookup != nullptr && !lookup->XgetDeviceOnlineStatus(deviceID, online))
+            online = false;
     }
     else if (dynamic_cast<XDSP3rdPartyParameterID*>(key) != nullptr)
     {
@@ -283,6 +279,17 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
 bool XDSPProxyManager::XhasDSPProxy(long long deviceID, XDSPParameterID* key)
 {
     return XgetExistingDSPProxyObject(deviceID, key) != nullptr;
+}
+
+bool XDSPProxyManager::XgetExistingDSPProxyValue(long long deviceID, XDSPParameterID* key, juce::var& value)
+{
+    if (key == nullptr)
+        return false;
+    const ProxyUse use(xuseExisting(deviceID, key->XgenerateProxyKey()));
+    if (use.get() == nullptr)
+        return false;
+    value = use.get()->XgetProxyDSPValue();
+    return true;
 }
 
 XDSPProxy* XDSPProxyManager::XgetExistingDSPProxyObject(long long deviceID, XDSPParameterID* key)

@@ -76,6 +76,9 @@ public:
         known kind. Handed out without a reference: the caller adds one. */
     XDSPProxy* XgetDSPProxyObject(long long deviceID, XDSPParameterID* key);
     bool XhasDSPProxy(long long deviceID, XDSPParameterID* key);
+    /** The value of the existing proxy of (deviceID, key); false when there is none. The
+        proxy is counted in use while it is read, so that the clean-up does not delete it. */
+    bool XgetExistingDSPProxyValue(long long deviceID, XDSPParameterID* key, juce::var& value);
     XDSPProxy* XgetExistingDSPProxyObject(long long deviceID, XDSPParameterID* key);
     XDSPProxy* XgetExistingDSPProxyObject(long long deviceID, juce::int64 proxyKey);
     /** Appends the keys of the device's referenced proxies that want a periodic query. The

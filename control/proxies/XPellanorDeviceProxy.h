@@ -225,8 +225,5 @@ private:
     XPellanorDeviceProxy& m_proxy;
 };
 
-class XPellanorDSPDeviceProxy : public XPellanorDeviceProxy
-{
-public:
-    using XPellanorDeviceProxy::XPellanorDeviceProxy;
-};
+// The DSP processor's proxy, with its images and value reads.
+#include "proxies/XPellanorDSPDeviceProxy.h"

@@ -89,6 +89,7 @@ XPellanorDeviceProxyManager::~XPellanorDeviceProxyManager()
 void XPellanorDeviceProxyManager::XstartService(OrvaneDSPDeviceProxyBehaviour behaviour)
 {
     C_proxyBehaviour = behaviour;
+    XPellanorDSPDeviceProxy::C_proxyBehaviour = behaviour;
     XPellanorService::XgetInstance()->XaddDeviceServiceListener(this);
 }
 

@@ -63,15 +63,7 @@ inline void XdeleteRemovedProxy(XDeviceProxy* proxy)
     proxy->XDeviceProxy::XsetDeviceOnlineStatus(false);
     proxy->XwaitForRunningCommands(-1);
     // The message thread may be delivering one of the proxy's broadcasts: JUCE lets a
-    // broadcaster go only on that thread or under its lock. Without a message loop there is
-    // nobody to deliver, and when the loop is stopping the lock is not gained and nothing is
-    // delivered any more either.
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        delete proxy;
-        return;
-    }
-    const juce::MessageManagerLock messageLock;
-    delete proxy;
+    // broadcaster go only on that thread or under its lock.
+    XBaseProxy::XdeleteOnMessageThreadTerms(proxy);
 }
 } // namespace XProxyLifetime

@@ -6,14 +6,26 @@
 #include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDSPGenericProxy.h"
 #include "proxies/XDSPOrvaneProxy.h"
+#include "proxies/XDSPProxyManager.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
 #include "proxies/XIP232DeviceProxy.h"
 #include "proxies/XPellanorPanelDeviceProxy.h"
 
+#include "compilable/XDeviceParameterValues.h"
 #include "model/XObjectFactory.h"
 
 namespace
 {
+/** The modules read the values of a device's parameters from the parameter proxies. */
+class XProxyParameterValues : public XDeviceParameterValueSource
+{
+public:
+    bool XgetExistingParameterValue(std::uint64_t deviceID, XDSPParameterID* key, juce::var& value) override
+    {
+        return XDSPProxyManager::XgetInstance()->XgetExistingDSPProxyValue(static_cast<long long>(deviceID), key, value);
+    }
+};
+
 template <class T>
 XObjectFactoryRow deviceProxy(OrvaneObjectID id)
 {
@@ -23,6 +35,9 @@ XObjectFactoryRow deviceProxy(OrvaneObjectID id)
 
 void XregisterProxyObjects()
 {
+    static XProxyParameterValues values;
+    XDeviceParameterValueSource::XsetSource(&values);
+
     XObjectFactory::XaddRows({
         deviceProxy<XDeviceProxy>(300000),
         deviceProxy<XPellanorDeviceProxy>(300001),

@@ -52,6 +52,15 @@ inline std::vector<LoggedLine> capturedLog(const std::function<void()>& action)
     return lines;
 }
 
+/** Whether one of the lines carries exactly the message. */
+inline bool containsMessage(const std::vector<LoggedLine>& lines, const std::string& message)
+{
+    for (const auto& line : lines)
+        if (line.message == message)
+            return true;
+    return false;
+}
+
 inline LoggedLine errorLine(const std::string& message)
 {
     return { "ERROR  ", message };

@@ -5,10 +5,13 @@
 #include "compilable/XCompilableIO.h"
 #include "compilable/XCompilableObjects.h"
 #include "compilable/XDSPModuleComponent.h"
+#include "compilable/XDeviceParameterValues.h"
 #include "definitions/XDSPModuleDefinition.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <set>
 
 using namespace dravik::test;
@@ -304,3 +307,102 @@ TEST_F(CompilableValuesTest, LimitedParametersThatAreOnAreCounted)
     ASSERT_TRUE(module->XsetCurrentValue(0, 1, 0, 3, 1)); // not limited
     EXPECT_EQ(module->XcheckNumberOfLimitedPowerDSPParameter(), 2);
 }
+
+namespace
+{
+/** A device's parameter values as the layer above would hold them, by the key's target and
+    device; records every key it is asked for. */
+class FakeDeviceValues : public XDeviceParameterValueSource
+{
+public:
+    bool XgetExistingParameterValue(std::uint64_t deviceID, XDSPParameterID* key, juce::var& value) override
+    {
+        auto* own = dynamic_cast<XDSPOrvaneParameterID*>(key);
+        if (own == nullptr)
+            return false;
+        asked.push_back({ deviceID, own->XgetDevicePhysicalID(), own->XgetModulePermID(), own->XgetDSPModType(),
+                          own->XgetDSPChannelID(), own->XgetDSPAuxID(), own->XgetDSPParamID() });
+        const auto found = held.find({ own->XgetDSPChannelID(), own->XgetDSPParamID() });
+        if (deviceID != C_device || found == held.end())
+            return false;
+        value = found->second;
+        return true;
+    }
+
+    struct Asked
+    {
+        std::uint64_t device, keyDevice;
+        int module, type, channel, aux, param;
+    };
+    static constexpr std::uint64_t C_device = 0x020000000077ULL;
+    std::map<std::pair<int, int>, juce::var> held; // (channel, parameter) -> value
+    std::vector<Asked> asked;
+};
+
+class DeviceReadBack : public CompilableValuesTest
+{
+protected:
+    void SetUp() override
+    {
+        CompilableValuesTest::SetUp();
+        previous = XDeviceParameterValueSource::XgetSource();
+        XDeviceParameterValueSource::XsetSource(&device);
+    }
+    void TearDown() override
+    {
+        XDeviceParameterValueSource::XsetSource(previous);
+        CompilableValuesTest::TearDown();
+    }
+
+    FakeDeviceValues device;
+    XDeviceParameterValueSource* previous = nullptr;
+};
+
+TEST_F(DeviceReadBack, EachValueTakesWhatTheDevicesMirrorHoldsOrItsDefault)
+{
+    auto module = block(2, 1);
+    module->XsetComponentID(31);
+    ASSERT_TRUE(module->XsetCurrentValue(0, 1, 0, 3, 55)); // changed since: the device's default wins
+    device.held[{ 0, 3 }] = 42;
+    device.held[{ 255, 4 }] = 0;
+
+    std::vector<std::string> calls;
+    RecordingValueListener listener(calls, "listener");
+    module->XaddValueChangedListener(&listener);
+    EXPECT_TRUE(module->XsetCurrentValueFromPhysicalDevice(FakeDeviceValues::C_device));
+
+    juce::var value;
+    ASSERT_TRUE(module->XgetCurrentValue(key(0, 0, 0, 3), value));
+    EXPECT_EQ(value, juce::var(42));
+    ASSERT_TRUE(module->XgetCurrentValue(key(0, 1, 0, 3), value));
+    EXPECT_EQ(value, juce::var(7)) << "no mirror: the default";
+    ASSERT_TRUE(module->XgetCurrentValue(key(2, 255, 0, 4), value));
+    EXPECT_EQ(value, juce::var(0));
+    EXPECT_THAT(calls, ElementsAre("listener:0:all"));
+
+    // Each key names the device, the module by its component ID and the value's four bytes.
+    ASSERT_FALSE(device.asked.empty());
+    bool gainAsked = false;
+    for (const auto& a : device.asked)
+    {
+        EXPECT_EQ(a.device, FakeDeviceValues::C_device);
+        EXPECT_EQ(a.keyDevice, FakeDeviceValues::C_device);
+        EXPECT_EQ(a.module, 31);
+        gainAsked = gainAsked || (a.channel == 0 && a.aux == 0 && a.param == 3 && a.type == 0);
+    }
+    EXPECT_TRUE(gainAsked);
+}
+
+TEST_F(DeviceReadBack, NoDeviceAndOtherGenerationsAskNothing)
+{
+    auto module = block(1, 1);
+    ASSERT_TRUE(module->XsetCurrentValue(0, 0, 0, 3, 55));
+    device.held[{ 0, 3 }] = 42;
+    EXPECT_TRUE(module->XsetCurrentValueFromPhysicalDevice(0));
+    module->XapplyDefaultValueToModule();
+    EXPECT_TRUE(device.asked.empty());
+    juce::var value;
+    ASSERT_TRUE(module->XgetCurrentValue(key(0, 0, 0, 3), value));
+    EXPECT_EQ(value, juce::var(7));
+}
+} // namespace

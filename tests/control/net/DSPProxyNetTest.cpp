@@ -232,15 +232,35 @@ TEST_F(DSPProxyOnTheNetwork, AnUnknownProcessorTypeSendsNothingAndLeavesTheProxy
         ASSERT_TRUE(proxy->XupdateNetwork(value, false));
         ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
     });
-    bool logged = false;
-    for (const auto& line : lines)
-        logged = logged || line.message == "XDSPOrvaneProxy->xDSPWrite: Invalid processor type. Operation aborted!";
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(containsMessage(lines, "XDSPOrvaneProxy->xDSPWrite: Invalid processor type. Operation aborted!"));
     // Not left "sending": a value from the device is taken.
     EXPECT_EQ(proxy->XgetProxyNetworkState(), OrvaneDSPProxyNetworkState_Idle);
     juce::var fromDevice(9);
     proxy->XupdateUIObject(fromDevice);
     EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(9));
+    EXPECT_TRUE(control.frames().empty());
+    proxy->XremoveReference();
+}
+
+TEST_F(DSPProxyOnTheNetwork, ARemovedDeviceIsForgottenByItsParameterProxiesAndNothingIsSentToIt)
+{
+    ScriptedDevice control, update;
+    knownDevice(C_deviceID, control.port(), update.port());
+    startManagedClient();
+    XDSPOrvaneProxy* proxy = proxyOf(C_deviceID, "/DSP/Gain_0/12/0/3/0/9");
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_NE(proxy->XgetDeviceIDCache(), nullptr);
+
+    // The family manager deletes the identity with the device proxy: the parameter proxy
+    // must not hold on to it.
+    ASSERT_TRUE(XDravikDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(C_deviceID));
+    EXPECT_EQ(proxy->XgetDeviceIDCache(), nullptr);
+    juce::var value(3);
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(proxy->XupdateNetwork(value, false));
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    });
+    EXPECT_TRUE(containsMessage(lines, "XDSPOrvaneProxy->xDSPWrite: Null device ID object or Null parameter ID."));
     EXPECT_TRUE(control.frames().empty());
     proxy->XremoveReference();
 }
@@ -332,5 +352,66 @@ TEST_F(DSPProxyBesideDaemon, PacedWritesChangeTheDaemonsKeyAndPushedUpdatesReach
     EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
     EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
     proxy->XremoveReference();
+}
+
+/** What the engine's service hears pushed on its update connections. */
+class PushedValues : public XDravikDSPServiceListener
+{
+public:
+    void XDSPDravikDataUpdated(uint64_t, juce::int64 targetHash, const juce::String& value) override
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        pushed.emplace_back(targetHash, value.toStdString());
+    }
+    bool heard(const std::string& target, const std::string& value) const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        const auto hash = juce::String(target).hashCode64();
+        return std::find(pushed.begin(), pushed.end(), std::make_pair(hash, value)) != pushed.end();
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<std::pair<juce::int64, std::string>> pushed;
+};
+
+TEST_F(DSPProxyBesideDaemon, AfterTheCleanUpsUnsubscriptionTheDaemonPushesNoMoreOfThatTarget)
+{
+    const std::string released = "/DSP/Gain_0/12/1/3/0/9", kept = "/DSP/Gain_0/12/1/4/0/9",
+                      later = "/DSP/Gain_0/12/1/5/0/9";
+    const auto daemon = bootWith(released + ":0;" + kept + ":0;" + later + ":4;");
+    knownDevice(C_daemonID, 19150, 19151);
+    PushedValues pushed;
+    XDravikService::XgetInstance()->XaddDSPServiceListener(&pushed);
+    // Taken off again however the case ends.
+    const std::unique_ptr<PushedValues, void (*)(PushedValues*)> listening(
+        &pushed, [](PushedValues* l) { XDravikService::XgetInstance()->XremoveDSPServiceListener(l); });
+    startManagedClient();
+    XDSPOrvaneProxy* first = proxyOf(C_daemonID, released);
+    XDSPOrvaneProxy* second = proxyOf(C_daemonID, kept);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->XsubscribeDSPNetworkUpdate(true);
+    second->XsubscribeDSPNetworkUpdate(true);
+
+    TcpPeer other(19150);
+    ASSERT_EQ(commandOf(request(other, numericFrame(DravikCommand_Set, { { released, "3" } }))), "Ok") << daemon->out();
+    ASSERT_TRUE(eventually([&] { return pushed.heard(released, "3"); })) << daemon->out();
+
+    first->XremoveReference();
+    tick(); // deleted, its target unsubscribed
+    // A subscription after it on the same connection: once its value comes back, the daemon
+    // has handled the unsubscription before it.
+    XDSPOrvaneProxy* third = proxyOf(C_daemonID, later);
+    third->XsubscribeDSPNetworkUpdate(true);
+    ASSERT_TRUE(eventually([&] { return pushed.heard(later, "4"); })) << daemon->out();
+
+    ASSERT_EQ(commandOf(request(other, numericFrame(DravikCommand_Set, { { released, "11" } }))), "Ok");
+    ASSERT_EQ(commandOf(request(other, numericFrame(DravikCommand_Set, { { kept, "22" } }))), "Ok");
+    ASSERT_TRUE(eventually([&] { return pushed.heard(kept, "22"); })) << daemon->out();
+    EXPECT_FALSE(pushed.heard(released, "11"));
+
+    second->XremoveReference();
+    third->XremoveReference();
 }
 } // namespace

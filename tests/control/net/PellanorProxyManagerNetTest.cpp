@@ -215,7 +215,11 @@ TEST_F(PellanorProxyManager, ProxyIsNotDeletedWhileACommandRunsOnIt)
     std::atomic<bool> removed { false };
     std::thread remover([&] { removed = manager->XremoveOfflineProxy(deviceID()); });
     // Announced at once, but deleted only after the command.
-    ASSERT_TRUE(eventually([&] { return proxies.count() == 1; }));
+    // (The offline proxy's addition was announced before: the removal is the event after it.)
+    ASSERT_TRUE(eventually([&] {
+        const auto events = proxies.events();
+        return std::any_of(events.begin(), events.end(), [](const auto& e) { return e.first == "removed"; });
+    }));
     EXPECT_FALSE(removed.load());
     EXPECT_EQ(proxy->XgetRunningCommandCount(), 1);
 

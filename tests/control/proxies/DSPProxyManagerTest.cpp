@@ -4,6 +4,7 @@
 // clean-up on the tick, the subscription list, and the periodic read setting.
 #include "DSPProxyTestSupport.h"
 
+#include "compilable/XDeviceParameterValues.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "identity/XDravikDeviceID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
@@ -113,7 +114,13 @@ TEST_F(DSPProxyManagerTest, OneProxyPerDeviceAndKeyOfTheKindOfTheKey)
     struct OtherKind : XDSPParameterID
     {
     } plain;
-    EXPECT_EQ(manager->XgetDSPProxyObject(C_device, &plain), nullptr);
+    EXPECT_EQ(manager->XgetDSPProxyObject(C_other, &plain), nullptr);
+    bool interested = true;
+    manager->XDSPQueryInterestedInDevice(static_cast<uint64_t>(C_other), interested);
+    EXPECT_FALSE(interested);
+    devices.clear();
+    manager->XgetAllDSPProxyDeviceID(devices);
+    EXPECT_FALSE(devices.contains(C_other));
 }
 
 TEST_F(DSPProxyManagerTest, TwoThreadsAskingForANewKeyGetTheSameProxy)
@@ -347,5 +354,25 @@ TEST_F(DSPProxyManagerTest, NullKeysFromTheServicesAreLoggedAndIgnored)
     juce::Array<juce::int64> devices;
     manager->XgetAllDSPProxyDeviceID(devices);
     EXPECT_TRUE(devices.isEmpty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(DSPProxyManagerTest, ModulesReadTheValueOfAnExistingProxyOfTheProcessAndMakeNone)
+{
+    auto* source = XDeviceParameterValueSource::XgetSource();
+    ASSERT_NE(source, nullptr) << "the proxies' registration sets the source";
+    auto* process = XDSPProxyManager::XgetInstance();
+    auto key = orvaneKey(C_device, "/DSP/Gain_0/12/0/3/0/9");
+    juce::var value(1);
+    EXPECT_FALSE(source->XgetExistingParameterValue(static_cast<uint64_t>(C_device), key.get(), value));
+    EXPECT_FALSE(process->XhasDSPProxy(C_device, key.get()));
+    EXPECT_EQ(value, juce::var(1));
+
+    juce::String text("-6");
+    process->XupdateDSPProxyValueFromNetwork(key.get(), text);
+    EXPECT_TRUE(source->XgetExistingParameterValue(static_cast<uint64_t>(C_device), key.get(), value));
+    EXPECT_EQ(value, juce::var(-6));
 }
 } // namespace

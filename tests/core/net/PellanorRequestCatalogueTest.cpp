@@ -34,19 +34,6 @@ std::vector<uint8_t> be32(uint32_t v)
     return { uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) };
 }
 
-/** A reply frame of the kind, loaded by fill, answering the request with result 0. */
-template <class Message>
-std::vector<uint8_t> replyOf(PellanorDeviceSim& sim, const PellanorFrame& request,
-                             const std::function<void(Message&)>& fill)
-{
-    Message reply;
-    uint16_t offset = 0;
-    reply.XinitializeMessage(offset, nullptr, 0);
-    reply.XloadCommand(XPellanorCPUMessage::XgetReplyCommand(request.command), request.preset, request.sequence);
-    fill(reply);
-    return sim.finish(reply, request.source, 0);
-}
-
 XDSPOrvaneParameterID parameterOf(unsigned short perm, unsigned char channel)
 {
     XDSPOrvaneParameterID parameter;

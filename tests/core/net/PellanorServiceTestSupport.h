@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,19 @@ namespace dravik::test
 {
 inline const char* const C_ownMacText = "00-11-22-33-44-55";
 inline constexpr uint64_t C_ownID = 0x001122334455ULL;
+
+/** A reply frame of the kind, loaded by fill, answering the request with result 0. */
+template <class Message>
+std::vector<uint8_t> replyOf(PellanorDeviceSim& sim, const PellanorFrame& request,
+                             const std::function<void(Message&)>& fill)
+{
+    Message reply;
+    uint16_t offset = 0;
+    reply.XinitializeMessage(offset, nullptr, 0);
+    reply.XloadCommand(XPellanorCPUMessage::XgetReplyCommand(request.command), request.preset, request.sequence);
+    fill(reply);
+    return sim.finish(reply, request.source, 0);
+}
 
 /** Records what the device-service listener is told. */
 class PellanorDeviceRecorder : public XPellanorDeviceServiceListener

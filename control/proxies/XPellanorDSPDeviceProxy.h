@@ -1,0 +1,103 @@
+#pragma once
+// The proxy of one DSP processor of the older family. It mirrors the device's netlist (one core
+// of 4096 bytes), schematic, 70 presets and third-party control configuration, checks them
+// when the device comes online, reads the device's current parameter values into the DSP
+// parameter proxies and re-reads them periodically, all through XPellanorService.
+//
+// On the control engine's road (behaviour 1) a device coming online gets the partial read: one
+// multi-read request for the parameters whose proxy holds a reference and needs queries.
+//
+// A current-value read runs once at a time: a second one started meanwhile ends at once, and
+// the read holds the value-read lock for its whole length.
+#include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
+#include "proxies/XPellanorDeviceProxy.h"
+
+#include "image/XDSPOrvane3rdPartyControlConfig.h"
+#include "image/XDSPOrvaneSchematic.h"
+#include "image/XDSPPellanorNetlist.h"
+#include "image/XDSPPellanorPreset.h"
+
+#include <atomic>
+
+class XDSPProxy;
+
+class XPellanorDSPDeviceProxy : public XPellanorDeviceProxy
+{
+public:
+    /** The bytes of the current-value buffer, and where its values start (one big-endian
+        32-bit word per parameter index). */
+    static constexpr unsigned int C_currentValueBufferSize = 20992;
+    static constexpr unsigned int C_currentValueOffset = 4608;
+    static constexpr unsigned int C_maxParameterIndex = 4094;
+    /** The largest schematic a device may report; a larger size is refused before anything is
+        allocated for it. */
+    static constexpr unsigned int C_maxSchematicSize = 16 * 1024 * 1024;
+    /** The pause after a failed came-online attempt, and the attempts. */
+    static constexpr int C_onlineRetryPauseMs = 5000;
+    static constexpr int C_onlineAttempts = 3;
+
+    static std::atomic<OrvaneDSPDeviceProxyBehaviour> C_proxyBehaviour;
+
+    explicit XPellanorDSPDeviceProxy(XDeviceID* identity);
+    ~XPellanorDSPDeviceProxy() override;
+
+    using XPellanorDeviceProxy::XperformRemoteCommand;
+    /** 6 came online, 7 went offline, 8 one full read, 15 read all values; others go to the
+        family's base. */
+    bool XperformRemoteCommand(XProxyCommandType command) override;
+    /** 21 preset recall. */
+    bool XperformRemoteCommand(XProxyCommandType command, const juce::var& a1) override;
+    /** 13 and 14: deploys (netlist, schematic, presets, third-party configuration, name); 14
+        forces the netlist and schematic over. Arguments of another kind: false, nothing sent. */
+    bool XperformRemoteCommand(XProxyCommandType command, const juce::var& a1, const juce::var& a2,
+                               const juce::var& a3, const juce::var& a4, const juce::var& a5) override;
+
+    void XtimerCallback() override;
+    void XsetDeviceDefinitionCache(XDravikDeviceDefinition* definition) override;
+
+    juce::String XgetDeviceNetlistHash() const;
+    juce::String XgetDeviceSchematicHash() const;
+    juce::String XgetDevicePresetHash(unsigned short n) const;
+    juce::String XgetDeviceSchematicFileName();
+    unsigned char* XgetDeviceSchematicBuffer(unsigned int* size);
+    bool XexportDeviceSchematicToFile(juce::File& file);
+    void XobtainDeviceSchematicAndPresetData(XDSPOrvaneNetlist*& netlist, XDSPOrvaneSchematic*& schematic,
+                                             XDSPOrvanePreset*& presets);
+
+    /** Reads the current values by the behaviour; true when a read is already running. */
+    bool XupdateAllDSPValueFromNetwork();
+    /** The full check: netlist, schematic and presets against the mirror, then (readValues)
+        the values. True at once when another check runs. */
+    bool xcheckDSPDeviceOnlineAction(bool force, bool readValues, bool updateCache);
+    bool xcheckDSPDeviceOnlineParticalReadAction();
+    /** Applies a current-value buffer of C_currentValueBufferSize bytes. */
+    bool xapplyDeviceCurrentValueToDSPProxy(const unsigned char* buffer);
+    void xdeReferenceAllDSPProxyObject();
+    /** Loads what differs into the device, verifies it by reading it back, then sets the
+        preset mask, the name and the console application flag, runs the netlist and reads the
+        values. */
+    bool xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlist* netlist, XDSPOrvanePreset* presets,
+                                           XDSPOrvaneSchematic* schematic, XDSPOrvane3rdPartyControlConfig* config,
+                                           const juce::String& name, bool force);
+
+    int XgetPeriodicReadCounter() const { return m_periodicReadCounter.load(); }
+    int XgetNumberOfReferencedDSPProxies() const;
+
+private:
+    XPellanorDeviceID* xidentity() const;
+    bool xcameOnline();
+    int xrandomPhase(int period) const;
+
+    juce::CriticalSection m_referenceLock;
+    XDSPPellanorNetlist m_netlist;
+    XDSPOrvaneSchematic m_schematic;
+    XDSPPellanorPreset m_presets;
+    std::atomic<int> m_periodicReadCounter { 0 };
+    // One test-and-set: of two reads started at once exactly one runs.
+    std::atomic<bool> m_valueReadInProgress { false };
+    juce::CriticalSection m_valueReadLock;
+    // Guards the images and the identity's configuration fields between the online check,
+    // the definition cache and the accessors.
+    mutable juce::CriticalSection m_imageLock;
+    juce::Array<XDSPProxy*> m_referencedProxies;
+};

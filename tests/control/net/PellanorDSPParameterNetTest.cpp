@@ -1,0 +1,259 @@
+// Own-family parameter proxies of a Pellanor device (DSP type 0) against the simulated device
+// on loopback: paced writes and reads through the Pellanor service, a device whose DSP
+// broadcasts are wanted while it has parameter proxies, and the DSP device proxy reading the
+// values of the parameters in use, checking the device and deploying a design into it.
+#include "PellanorProxyNetTestSupport.h"
+
+#include "image/XDSPOrvane3rdPartyControlConfig.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "pellanor/XPellanorCPUInfoMessages.h"
+#include "pellanor/XPellanorCPUMessage.h"
+#include "proxies/XDSPProxyManager.h"
+#include "proxies/XPellanorDSPDeviceProxy.h"
+
+#include <cstring>
+
+using namespace dravik::test;
+
+namespace
+{
+class PellanorParameterProxy : public PellanorProxyNetTest
+{
+protected:
+    void SetUp() override
+    {
+        PellanorProxyNetTest::SetUp();
+        parameters = XDSPProxyManager::XgetInstance();
+        parameters->XstartService();
+    }
+    void TearDown() override
+    {
+        parameters->XstopService();
+        XDSPProxyManager::XclearInstance();
+        PellanorProxyNetTest::TearDown();
+    }
+
+    XDSPOrvaneParameterID keyOf(unsigned short permID)
+    {
+        XDSPOrvaneParameterID key;
+        key.XsetDSPDeviceType(OrvaneDSPType_Pellanor);
+        key.XsetModuleDefinitionName("GAIN");
+        key.XsetDevicePhysicalID(deviceID());
+        key.XsetModulePermID(permID);
+        key.XsetDSPModType(0);
+        key.XsetDSPChannelID(1);
+        key.XsetDSPAuxID(0);
+        key.XsetDSPParamID(2);
+        key.XregenerateProxyKey();
+        return key;
+    }
+
+    static bool settled(XDSPProxy* proxy)
+    {
+        return proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count()));
+    }
+
+    XDSPProxyManager* parameters = nullptr;
+};
+
+TEST_F(PellanorParameterProxy, AWriteReachesTheDeviceAndAReadBringsItsValue)
+{
+    ASSERT_NE(onlineProxy(), nullptr);
+    auto key = keyOf(7);
+    XDSPProxy* proxy = parameters->XgetDSPProxyObject(static_cast<long long>(deviceID()), &key);
+    ASSERT_NE(proxy, nullptr);
+    proxy->XaddReference();
+    EXPECT_TRUE(service->XisInterestedDSPBroadcastDeviceID(deviceID()));
+
+    juce::var value(33);
+    ASSERT_TRUE(proxy->XupdateNetwork(value, false));
+    ASSERT_TRUE(settled(proxy));
+    // The device answers a read with what it holds.
+    ASSERT_TRUE(proxy->XreadProxyDSPValueFromNetwork());
+    ASSERT_TRUE(settled(proxy));
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(33));
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
+    EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+
+    sim->setDSPValue(7, -40);
+    ASSERT_TRUE(proxy->XreadProxyDSPValueFromNetwork());
+    ASSERT_TRUE(settled(proxy));
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(-40));
+    proxy->XremoveReference();
+}
+
+TEST_F(PellanorParameterProxy, WithoutTheDevicesProxyNothingIsSentAndTheWriteIsDropped)
+{
+    auto key = keyOf(8);
+    XDSPProxy* proxy = parameters->XgetDSPProxyObject(static_cast<long long>(deviceID()), &key);
+    ASSERT_NE(proxy, nullptr);
+    proxy->XaddReference();
+    juce::var value(5);
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(proxy->XupdateNetwork(value, false));
+        ASSERT_TRUE(settled(proxy));
+    });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().message, "XDSPOrvaneProxy->xDSPWrite: Null device ID object or Null parameter ID.");
+    EXPECT_EQ(proxy->XgetProxyNetworkState(), OrvaneDSPProxyNetworkState_Idle);
+    EXPECT_TRUE(proxy->XgetProxyDSPValue().isVoid());
+    for (const auto& request : sim->requests())
+        EXPECT_NE(request.payloadType, PellanorPayloadType_DSP);
+    proxy->XremoveReference();
+}
+
+size_t multiReads(PellanorDeviceSim& sim)
+{
+    size_t count = 0;
+    for (const auto& request : sim.requests())
+        if (request.payloadType == PellanorPayloadType_MultiDSP)
+            ++count;
+    return count;
+}
+
+TEST_F(PellanorParameterProxy, ThePartialReadAsksForTheParametersInUseAndTheirValuesReachTheProxies)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    auto used = keyOf(7), loose = keyOf(9);
+    XDSPProxy* proxy = parameters->XgetDSPProxyObject(static_cast<long long>(deviceID()), &used);
+    proxy->XaddReference();
+    parameters->XgetDSPProxyObject(static_cast<long long>(deviceID()), &loose);
+    sim->setDSPValue(7, 21);
+    sim->setDSPValue(9, 5);
+
+    ASSERT_TRUE(device->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadAllDSPValues));
+    EXPECT_EQ(multiReads(*sim), 1u);
+    EXPECT_TRUE(eventually([&] { return proxy->XgetProxyDSPValue() == juce::var(21); }))
+        << proxy->XgetProxyDSPValue().toString();
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
+    // Only the parameter in use was asked for.
+    auto* unused = parameters->XgetExistingDSPProxyObject(static_cast<long long>(deviceID()), &loose);
+    ASSERT_NE(unused, nullptr);
+    EXPECT_TRUE(unused->XgetProxyDSPValue().isVoid());
+    proxy->XremoveReference();
+}
+
+TEST_F(PellanorParameterProxy, AReadStartedWhileOneRunsEndsAtOnceWithoutAskingTheDevice)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    auto used = keyOf(7);
+    XDSPProxy* proxy = parameters->XgetDSPProxyObject(static_cast<long long>(deviceID()), &used);
+    proxy->XaddReference();
+
+    Gate reply;
+    sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+        if (frame.payloadType == PellanorPayloadType_MultiDSP)
+            reply.wait();
+        return std::nullopt;
+    });
+    std::thread first([&] { EXPECT_TRUE(device->XupdateAllDSPValueFromNetwork()); });
+    ASSERT_TRUE(reply.someoneWaits());
+    EXPECT_TRUE(device->XupdateAllDSPValueFromNetwork());
+    reply.release();
+    first.join();
+    EXPECT_EQ(multiReads(*sim), 1u);
+
+    // Once it has ended, the next read runs.
+    ASSERT_TRUE(device->XupdateAllDSPValueFromNetwork());
+    EXPECT_EQ(multiReads(*sim), 2u);
+    sim->setResponder({});
+    proxy->XremoveReference();
+}
+
+TEST_F(PellanorParameterProxy, ADeviceWithoutNetlistAndSchematicIsNotReadyAndKeepsItsPresets)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+        if (frame.command == PellanorCPU_NetlistInfoRequest)
+            return replyOf<XPellanorCPUNetlistInfoMessage>(*sim, frame, [](auto& m) { m.XloadNetlistInfo(0xFFFFFFFFu, "0"); });
+        return std::nullopt;
+    });
+    std::vector<LoggedLine> lines;
+    XLogger::C_CurrentLogLevel = XLOG_INFO;
+    lines = capturedLog([&] { EXPECT_FALSE(device->xcheckDSPDeviceOnlineAction(false, true, true)); });
+    EXPECT_TRUE(containsMessage(lines, "XPellanorDSPDeviceProxy->xcheckDSPDeviceOnlineAction: Empty Netlist and Schematic"));
+    EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_3);
+    for (const auto& request : sim->requests())
+        EXPECT_NE(request.command, PellanorCPU_PresetInfoRequest);
+    sim->setResponder({});
+}
+
+TEST_F(PellanorParameterProxy, ASchematicSizeBeyondTheLimitIsRefusedBeforeAnythingIsRead)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+        if (frame.command == PellanorCPU_SchematicInfoRequest)
+            return replyOf<XPellanorCPUSchematicInfoMessage>(*sim, frame, [](auto& m) {
+                m.XloadSchematicInfo(XPellanorDSPDeviceProxy::C_maxSchematicSize + 1, "abc");
+            });
+        if (frame.command == PellanorCPU_NetlistInfoRequest)
+            return replyOf<XPellanorCPUNetlistInfoMessage>(*sim, frame, [](auto& m) { m.XloadNetlistInfo(4096, ""); });
+        return std::nullopt;
+    });
+    const auto lines = capturedLog([&] { EXPECT_FALSE(device->xcheckDSPDeviceOnlineAction(false, false, false)); });
+    EXPECT_TRUE(containsMessage(lines, "XPellanorDSPDeviceProxy->xcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!"));
+    EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_2);
+    for (const auto& request : sim->requests())
+        EXPECT_NE(request.command, PellanorCPU_SchematicReadBegin);
+    sim->setResponder({});
+}
+
+bool sent(PellanorDeviceSim& sim, uint16_t command)
+{
+    for (const auto& request : sim.requests())
+        if (request.command == command)
+            return true;
+    return false;
+}
+
+TEST_F(PellanorParameterProxy, ADeploymentWithArgumentsOfAnotherKindSendsNothing)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    sim->clearRecords();
+    juce::var netlist(new XDSPPellanorNetlist());
+    juce::var schematic(new XDSPOrvaneSchematic());
+    juce::var config(new XDSPPellanor3rdPartyControlConfig());
+    // A schematic where the presets belong.
+    EXPECT_FALSE(device->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic, netlist,
+                                               schematic, schematic, config, juce::var("Foyer")));
+    EXPECT_EQ(sim->requestCount(), 0u);
+}
+
+TEST_F(PellanorParameterProxy, ADeploymentOfWhatTheDeviceHoldsTransfersNothingAndStillNamesAndRunsIt)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    auto* netlist = new XDSPPellanorNetlist();
+    netlist->XinitializeNetlistHeader(deviceID(), 1);
+    auto* schematic = new XDSPOrvaneSchematic();
+    auto* bytes = schematic->XcreateSchematicBuffer(4);
+    std::memcpy(bytes, "<S/>", 4);
+    juce::var netlistArgument(netlist), schematicArgument(schematic);
+    juce::var presets(new XDSPPellanorPreset()), config(new XDSPPellanor3rdPartyControlConfig());
+    const juce::String netlistHash = netlist->XgenerateHash(), schematicHash = schematic->XgenerateHash();
+    sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+        if (frame.command == PellanorCPU_NetlistInfoRequest)
+            return replyOf<XPellanorCPUNetlistInfoMessage>(*sim, frame, [&](auto& m) { m.XloadNetlistInfo(4096, netlistHash); });
+        if (frame.command == PellanorCPU_SchematicInfoRequest)
+            return replyOf<XPellanorCPUSchematicInfoMessage>(*sim, frame, [&](auto& m) { m.XloadSchematicInfo(4, schematicHash); });
+        return std::nullopt;
+    });
+    sim->clearRecords();
+
+    ASSERT_TRUE(device->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic,
+                                              netlistArgument, schematicArgument, presets, config, juce::var("Foyer")));
+    for (const uint16_t load : { PellanorCPU_NetlistLoadBegin, PellanorCPU_SchematicLoadBegin, PellanorCPU_PresetLoadBegin,
+                                 PellanorCPU_RunNetlist })
+        EXPECT_FALSE(sent(*sim, load)) << load;
+    for (const uint16_t asked : { PellanorCPU_LoadPresetEnableMask, PellanorCPU_SetDeviceName, PellanorCPU_SetConsoleApplication })
+        EXPECT_TRUE(sent(*sim, asked)) << asked;
+    EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
+    EXPECT_FALSE(device->XisDeviceLoadingInProgress());
+    sim->setResponder({});
+}
+} // namespace

@@ -6,6 +6,7 @@
 #include "foundation/XUtility.h"
 #include "image/XDravikFirmware.h"
 #include "proxies/XDravikDeviceProxyManager.h"
+#include "proxies/XProxyClock.h"
 #include "service/XDravikService.h"
 #include "setting/XSystemSetting.h"
 
@@ -216,7 +217,7 @@ bool XDravikDSPDeviceProxy::xsetDeviceSamplingRate(OrvaneDSPSamplingRate rate)
     if (!xperformClearAllUserData())
         return false;
     // The device restarts its cores after clearing; the rate is only taken once it has.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    XProxyClock::XsleepMs(3000);
     return service()->XsendDeviceSamplingRateSetRequest(xid(), rate);
 }
 
@@ -440,7 +441,7 @@ void XDravikDSPDeviceProxy::XstartConcurrentProcessing()
                 counted = true;
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XProxyClock::XsleepMs(20);
         if (counted)
             return;
     }

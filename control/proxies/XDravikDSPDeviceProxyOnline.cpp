@@ -6,6 +6,7 @@
 #include "foundation/XUtility.h"
 #include "parameter/XDSPParameterID.h"
 #include "proxies/XDravikDeviceProxyManager.h"
+#include "proxies/XProxyClock.h"
 #include "service/XDravikService.h"
 #include "setting/XSystemSetting.h"
 
@@ -53,7 +54,7 @@ bool XDravikDSPDeviceProxy::xcameOnline()
             XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(C_onlineRetrySleepMs));
+        XProxyClock::XsleepMs(C_onlineRetrySleepMs);
     }
     return fail(C_command
                 + (behaviour == OrvaneDSPDeviceProxyBehaviour_ReadAll ? "Online Full Read action failed after all retry."

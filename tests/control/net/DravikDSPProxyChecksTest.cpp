@@ -8,6 +8,7 @@
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
+#include "proxies/XProxyClock.h"
 
 #include <gmock/gmock.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -577,5 +578,33 @@ TEST_F(DravikDSPProxyDeployment, WithoutGroupIDsItFailsAfterNetlistAndPresetsWen
     EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const auto& c) { return c.operation == "updateGroup"; }));
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
     EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & LOCAL_STATUS_LOAD_ERROR, static_cast<std::uint32_t>(LOCAL_STATUS_LOAD_ERROR));
+}
+
+TEST_F(DravikDSPProxyChecks, ADeviceThatCannotTellItsConfigurationFailsToComeOnlineAfterThreeAttempts)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    std::mutex lock;
+    std::vector<int> pauses;
+    XProxyClock::XsetSleepSource([&](int ms) {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            pauses.push_back(ms);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    // A device that cannot tell the size of its netlist.
+    device.texts = { { "/Dev/Netlist/Hash", "0123456789abcdef0123456789abcdef" }, { "/Dev/Netlist/Size", "-1" } };
+
+    bool online = true;
+    const auto lines = capturedLog([&] { online = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline); });
+    XProxyClock::XsetSleepSource({});
+    EXPECT_FALSE(online);
+    const auto configLine = errorLine("XDravikDSPDeviceProxy->xcheckDSPDeviceOnlineAction: error reading device config!");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), configLine), 3);
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDSPDeviceProxy->XperformRemoteCommand: Online Full Read action failed after all retry.")));
+    EXPECT_EQ(pauses, std::vector<int>({ 5000, 5000, 5000 }));
+    EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_2);
 }
 } // namespace

@@ -545,7 +545,9 @@ TEST_F(DravikDSPProxyDeployment, AtMost256GroupIDsGoAsEightByteBigEndianValues)
     for (int i = 0; i < 300; ++i)
         groups.add(0x0102030405060700LL + i);
     std::vector<LoggedLine> lines;
-    deploy(proxy, groups, lines); // the scripted device cannot be verified; the IDs went before
+    // The scripted device keeps no netlist to read back: the verification fails, after the IDs went.
+    EXPECT_FALSE(deploy(proxy, groups, lines));
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDSPDeviceProxy->xloadDeviceNetlistPresetSchematic: Netlist verification error")));
 
     // The device's service takes the buffer apart into the IDs it holds.
     std::vector<RecordingControlListener::Call> sent;

@@ -376,7 +376,11 @@ TEST_F(DravikDSPProxyChecks, ASamplingRateIsSetAfterTheUserDataWereClearedAndNot
     EXPECT_TRUE(presets->XhasPreset(4));
 
     device.refused.clear();
+    std::atomic<int> paused { 0 };
+    XProxyClock::XsetSleepSource([&](int ms) { paused += ms; });
     EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_SetSamplingRate, 1));
+    XProxyClock::XsetSleepSource({});
+    EXPECT_EQ(paused.load(), 3000); // the device restarts its cores after clearing
     // The rate goes without waiting for an answer: the device may restart on it.
     ASSERT_TRUE(eventually([&] { return requestsFor("/Dev/SamplingRate") == 1; }));
     const auto calls = control.calls();

@@ -9,6 +9,7 @@
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XProxyClock.h"
+#include "setting/XSystemSetting.h"
 
 #include <gmock/gmock.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -507,7 +508,8 @@ class DravikDSPProxyDeployment : public DravikDSPProxyChecks
 protected:
     /** Deploys with force a netlist, a schematic with the group IDs, one preset and no
         third-party names to the scripted device. */
-    bool deploy(XDravikDSPDeviceProxy* proxy, const juce::Array<juce::int64>& groups, std::vector<LoggedLine>& lines)
+    bool deploy(XDravikDSPDeviceProxy* proxy, const juce::Array<juce::int64>& groups, std::vector<LoggedLine>& lines,
+                bool lorrinConfig = false)
     {
         XDSPDravikNetlist::Ptr netlist = new XDSPDravikNetlist();
         netlist->XinitializeNetlistHeader(C_deviceID, 1);
@@ -526,7 +528,7 @@ protected:
         lines = capturedLog([&] {
             deployed = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ForceLoadNetlistPresetSchematic,
                                                     juce::var(netlist.get()), juce::var(schematic.get()), juce::var(preset.get()),
-                                                    juce::var(config.get()), false, "Hall", "");
+                                                    juce::var(config.get()), lorrinConfig, "Hall", "");
         });
         return deployed;
     }
@@ -612,5 +614,36 @@ TEST_F(DravikDSPProxyChecks, ADeviceThatCannotTellItsConfigurationFailsToComeOnl
     EXPECT_THAT(lines, Contains(errorLine("XDravikDSPDeviceProxy->XperformRemoteCommand: Online Full Read action failed after all retry.")));
     EXPECT_EQ(pauses, std::vector<int>({ 5000, 5000, 5000 }));
     EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_2);
+}
+
+TEST_F(DravikDSPProxyDeployment, TheTouchPanelConfigurationGoesOnlyWhenItDiffersAndIsDeletedWhenNoLongerUsed)
+{
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    const juce::File local(XSystemSetting::XgetInstance()->XgetSettingsFilePath(juce::String(C_deviceID) + "temp_LorrinConfig.xml"));
+    ASSERT_TRUE(local.replaceWithText("<LORRIN/>"));
+    const auto uploads = [this] {
+        const auto calls = control.calls();
+        return std::count_if(calls.begin(), calls.end(), [](const auto& c) {
+            return c.operation == "upload" && c.target == "/root/data/LorrinConfig.xml" && c.numbers[0] == 0;
+        });
+    };
+    std::vector<LoggedLine> lines;
+
+    deploy(proxy, { 1 }, lines, true);
+    EXPECT_EQ(uploads(), 1);
+    // The check that verifies the deployment has read the file's hash from the device.
+    EXPECT_EQ(proxy->XgetDeviceLorrinConfigFileHash(), XUtility::XgenerateFileHashCode(local));
+    EXPECT_TRUE(proxy->XhasLorrinConfigFile());
+    deploy(proxy, { 1 }, lines, true);
+    EXPECT_EQ(uploads(), 1);
+
+    deploy(proxy, { 1 }, lines, false);
+    const auto calls = control.calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const auto& c) { return c.operation == "delete" && c.target == "/root/data/LorrinConfig.xml"; }),
+              1);
+    EXPECT_EQ(uploads(), 1);
 }
 } // namespace

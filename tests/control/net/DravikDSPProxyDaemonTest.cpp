@@ -585,3 +585,19 @@ TEST_F(DravikDSPProxyBesideDaemon, SchedulerAndControllerFilesGoWithTheDeploymen
     EXPECT_EQ(get(proxy, "/Dev/Controller/Enable"), 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(DravikDSPProxyBesideDaemon, ARecalledPresetGivesTheDaemonItsValues)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_TRUE(deploy(proxy, XProxyCommand_LoadNetlistPresetSchematic, netlist(-6).get(), schematic("<SCHEMATIC/>", 1000).get(),
+                       presets({ { 3, -3 } }).get(), thirdParty().get(), "Hall"))
+        << daemon->out();
+    ASSERT_TRUE(eventually([&] { return get(proxy, C_gain) == -6; }, std::chrono::milliseconds(20000)));
+
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_RecallPreset, 3)) << daemon->out();
+    EXPECT_TRUE(eventually([&] { return get(proxy, C_gain) == -3; }, std::chrono::milliseconds(20000))) << daemon->out();
+}
+} // namespace

@@ -111,6 +111,59 @@ unsigned short XCompilableComponent::xtakeBuffer(XIOBufferIDCommon* allocator, X
     return buffer;
 }
 
+bool XCompilableComponent::XselectedByDuplicationPolicy(int policy, int c, int channels, int a, unsigned char& channelByte)
+{
+    switch (policy)
+    {
+    case 1:
+        channelByte = 255;
+        return c == channels && a == 0;
+    case 2:
+        channelByte = static_cast<unsigned char>(c);
+        return c < channels && a == 0;
+    case 3:
+        channelByte = 255;
+        return c == channels;
+    case 4:
+        channelByte = 0;
+        return c == channels;
+    case 5:
+        channelByte = static_cast<unsigned char>(c);
+        return c < channels;
+    default:
+        return false;
+    }
+}
+
+unsigned short XCompilableComponent::xcompilePinCount() const
+{
+    const int inputs = XgetNumberOfInputConnection();
+    const int outputs = XgetNumberOfOutputConnection();
+    return static_cast<unsigned short>((inputs != 0 ? inputs : outputs) + (outputs != 0 ? outputs : inputs) + 1);
+}
+
+bool XCompilableComponent::xinitializeCompilePoints(const char* inputMessage, const char* outputMessage)
+{
+    const struct
+    {
+        int count;
+        bool input;
+        const char* message;
+    } sides[] = { { XgetNumberOfInputConnection(), true, inputMessage }, { XgetNumberOfOutputConnection(), false, outputMessage } };
+    for (const auto& side : sides)
+    {
+        if (side.count == 0)
+            continue;
+        const auto pointAt = [&](int i) { return side.input ? XgetInputPoint(i) : XgetOutputPoint(i); };
+        if (pointAt(side.count - 1) == nullptr || pointAt(side.count) != nullptr)
+            XLogger::Xlog(XLOG_ERROR, side.message);
+        for (int i = 0; i < side.count; ++i)
+            if (auto* point = dynamic_cast<XCompilableIO*>(pointAt(i)); point != nullptr && ! point->XcompileInitialization())
+                return false;
+    }
+    return true;
+}
+
 bool XCompilableComponent::XisNumberText(const juce::String& text, bool integer)
 {
     const auto bytes = text.trim().toStdString();

@@ -198,7 +198,19 @@ public:
     /** Marks the module placed in the processing order. */
     void XmarkReadyForAssignment() { m_readyForAssignment = true; }
 
+    /** Whether a parameter of the duplication policy is written for channel c of 0..channels
+        (channels itself being the module-level round) and aux a, and the channel byte it is
+        written with. */
+    static bool XselectedByDuplicationPolicy(int policy, int c, int channels, int a, unsigned char& channelByte);
+
 protected:
+    /** The pins a module counts at compile: inputs (or outputs when none), outputs (or inputs
+        when none), and one. */
+    unsigned short xcompilePinCount() const;
+    /** The compile initialisation of every point; a point list whose size differs from its
+        count is logged with the message and tolerated. False when a point fails. */
+    bool xinitializeCompilePoints(const char* inputMessage, const char* outputMessage);
+
     /** Which buffer of an allocator a module takes. */
     enum class XBufferKind
     {

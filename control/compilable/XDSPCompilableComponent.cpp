@@ -81,32 +81,6 @@ bool memoryOrAbsent(const juce::XmlElement& element)
     return true;
 }
 
-/** The pairs (channel c of 0..C, aux a) that write a parameter of the policy, and the channel
-    byte they write; false when the pair writes nothing. */
-bool selectedByPolicy(int policy, int c, int channels, int a, unsigned char& channelByte)
-{
-    switch (policy)
-    {
-    case 1:
-        channelByte = 255;
-        return c == channels && a == 0;
-    case 2:
-        channelByte = static_cast<unsigned char>(c);
-        return c < channels && a == 0;
-    case 3:
-        channelByte = 255;
-        return c == channels;
-    case 4:
-        channelByte = 0;
-        return c == channels;
-    case 5:
-        channelByte = static_cast<unsigned char>(c);
-        return c < channels;
-    default:
-        return false;
-    }
-}
-
 /** A cost of the model in the 32 bits costs are kept in. */
 std::uint32_t costOf(juce::int64 cost)
 {
@@ -379,13 +353,6 @@ double XDSPCompilableComponent::XgetMemoryShare(int kind) const
 
 // ---- compile --------------------------------------------------------------------------------
 
-unsigned short XDSPCompilableComponent::xpinCount() const
-{
-    const int inputs = XgetNumberOfInputConnection();
-    const int outputs = XgetNumberOfOutputConnection();
-    return static_cast<unsigned short>((inputs != 0 ? inputs : outputs) + (outputs != 0 ? outputs : inputs) + 1);
-}
-
 bool XDSPCompilableComponent::xinitializeCompile()
 {
     XresetCompileState();
@@ -394,25 +361,8 @@ bool XDSPCompilableComponent::xinitializeCompile()
     m_mipsShare = 0.0;
     m_memoryShare.fill(0.0);
 
-    const struct
-    {
-        int count;
-        bool input;
-        const char* message;
-    } sides[] = { { XgetNumberOfInputConnection(), true, "XDSPCompilableComponent::XcompileInitialization: Input point array size invalid" },
-                  { XgetNumberOfOutputConnection(), false, "XDSPCompilableComponent::XcompileInitialization: Output point array size invalid" } };
-    for (const auto& side : sides)
-    {
-        if (side.count == 0)
-            continue;
-        const auto pointAt = [&](int i) { return side.input ? XgetInputPoint(i) : XgetOutputPoint(i); };
-        if (pointAt(side.count - 1) == nullptr || pointAt(side.count) != nullptr)
-            logError(side.message);
-        for (int i = 0; i < side.count; ++i)
-            if (auto* point = dynamic_cast<XCompilableIO*>(pointAt(i)); point != nullptr && ! point->XcompileInitialization())
-                return false;
-    }
-    return true;
+    return xinitializeCompilePoints("XDSPCompilableComponent::XcompileInitialization: Input point array size invalid",
+                                    "XDSPCompilableComponent::XcompileInitialization: Output point array size invalid");
 }
 
 bool XDSPCompilableComponent::XcompileInitialization(unsigned short& moduleCount, unsigned short& ioPinCount)
@@ -424,7 +374,7 @@ bool XDSPCompilableComponent::XcompileInitialization(unsigned short& moduleCount
         return false;
     }
     ++moduleCount;
-    ioPinCount = static_cast<unsigned short>(ioPinCount + xpinCount());
+    ioPinCount = static_cast<unsigned short>(ioPinCount + xcompilePinCount());
     return xinitializeCompile();
 }
 
@@ -438,7 +388,7 @@ bool XDSPCompilableComponent::XupdateModuleCountAndIOPin(unsigned short* moduleC
     }
     const auto core = static_cast<size_t>(m_core);
     ++moduleCount[core];
-    ioPinCount[core] = static_cast<unsigned short>(ioPinCount[core] + xpinCount());
+    ioPinCount[core] = static_cast<unsigned short>(ioPinCount[core] + xcompilePinCount());
     return true;
 }
 
@@ -677,7 +627,7 @@ bool XDSPCompilableComponent::xwalkParameters(const XDSPModuleDefinition& defini
                 }
                 unsigned char channelByte = 0;
                 if (! parameter->XisCurrentValueParameter()
-                    || ! selectedByPolicy(parameter->XgetDuplicationPolicy(), c, channels, a, channelByte))
+                    || ! XselectedByDuplicationPolicy(parameter->XgetDuplicationPolicy(), c, channels, a, channelByte))
                     continue;
                 if (! visit(*parameter, param, c, channelByte, static_cast<unsigned char>(a)))
                     return false;

@@ -117,7 +117,6 @@ protected:
     bool xinitializeCompile();
     /** Points + 1 as the core headers count them: inputs (or outputs when none) + outputs (or
         inputs when none) + 1. */
-    unsigned short xpinCount() const;
     /** Pads the core's section to a multiple of 4 bytes and answers the write position. */
     static std::uint32_t xfinishRecord(XDSPOrvaneNetlist* netlist, unsigned int core);
     /** Renumbers the point's buffer in map when it is not yet a key. */

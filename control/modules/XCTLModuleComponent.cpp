@@ -3,12 +3,28 @@
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "identity/XIOBufferID.h"
+#include "definitions/XDefinitionLibraryManager.h"
+#include "parameter/XDSP3rdPartyParameterID.h"
+#include "parameter/XPropertyData.h"
+#include "parameter/XDSPGenericParameterID.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "definition/XGenericProtocolDefinition.h"
+#include "compilable/XCompilableIO.h"
+#include "definitions/XDSPModuleDefinition.h"
+#include "definitions/XParameterDefinition.h"
+#include "foundation/XUtility.h"
+#include "image/XDSPDravikNetlist.h"
+
+#include <ctime>
 
 #include <algorithm>
 #include <iterator>
 
 const juce::String XCTLModuleComponent::C_compileModIDTag(" COMPILED_ID=\"");
 const juce::String XCTLModuleComponent::C_elementName("COMPONENT");
+bool XCTLModuleComponent::C_updatePending = false;
+juce::CriticalSection XCTLModuleComponent::C_updatePendingLock;
+const juce::MemoryBlock XCTLModuleComponent::C_emptyMemoryBlock;
 const juce::String XCTLCompilableComponent::C_dynamicIDTag(" DYNAMIC_ID=\"");
 const juce::String XCTLCompilableComponent::C_inBufferPrefix(" IN_BUF_");
 const juce::String XCTLCompilableComponent::C_outBufferPrefix(" OUT_BUF_");
@@ -49,6 +65,178 @@ const BufferAttributeNames& bufferAttributeNames()
 
 // ---- XCTLModuleComponent --------------------------------------------------------------------
 
+namespace
+{
+juce::int64 monotonicMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<juce::int64>(now.tv_sec) * 1000 + static_cast<juce::int64>(now.tv_nsec) / 1000000;
+}
+
+std::atomic<XCTLModuleComponent::XClockSource> clockSource { &monotonicMilliseconds };
+
+/** A fresh parameter of the source's kind, or null for a kind a block cannot bind. */
+std::unique_ptr<XDSPParameterID> makeParameterLike(const XDSPParameterID* source)
+{
+    if (dynamic_cast<const XDSPOrvaneParameterID*>(source) != nullptr)
+        return std::make_unique<XDSPOrvaneParameterID>();
+    if (dynamic_cast<const XDSP3rdPartyParameterID*>(source) != nullptr)
+        return std::make_unique<XDSP3rdPartyParameterID>();
+    if (dynamic_cast<const XDSPGenericParameterID*>(source) != nullptr)
+        return std::make_unique<XDSPGenericParameterID>();
+    return nullptr;
+}
+
+std::unique_ptr<XDSPParameterID> copyParameter(const XDSPParameterID* source)
+{
+    auto copy = makeParameterLike(source);
+    if (copy != nullptr)
+    {
+        copy->XcopyFromIDObject(source);
+        copy->XregenerateProxyKey();
+    }
+    return copy;
+}
+} // namespace
+
+juce::int64 XCTLModuleComponent::XgetNowMilliseconds()
+{
+    return clockSource.load()();
+}
+
+void XCTLModuleComponent::XsetClockSource(XClockSource source)
+{
+    clockSource.store(source != nullptr ? source : &monotonicMilliseconds);
+}
+
+XCTLModuleComponent::~XCTLModuleComponent() = default;
+
+void XCTLModuleComponent::XinitializeProcessControl()
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    m_needsProcessing = true;
+}
+
+bool XCTLModuleComponent::XneedToProcessModule(bool*)
+{
+    return false;
+}
+
+void XCTLModuleComponent::XprocessControlModule(juce::var**, bool*, bool*, int, juce::Array<juce::String*>&,
+                                                juce::StringArray&)
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    m_needsProcessing = false;
+}
+
+void XCTLModuleComponent::XupdateModuleParamFromNetwork(unsigned char, unsigned char, unsigned char, juce::String&)
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    m_needsProcessing = true;
+}
+
+void XCTLModuleComponent::XaddModuleChangeRequestListener(XCTLModuleListener* listener)
+{
+    if (listener != nullptr)
+        m_changeListeners.add(listener); // a second registration is ignored by the list
+}
+
+void XCTLModuleComponent::XremoveModuleChangeRequestListener(XCTLModuleListener* listener)
+{
+    m_changeListeners.remove(listener);
+}
+
+void XCTLModuleComponent::xrequestControllerProcessing()
+{
+    m_changeListeners.call([](XCTLModuleListener& listener) { listener.XrequestControllerProcessing(); });
+}
+
+juce::String XCTLModuleComponent::xmakeTarget(unsigned char channel, unsigned char param, unsigned char modType) const
+{
+    return XDSPOrvaneParameterID::XgenerateProtocolTargetString(DravikProcessType_Control, XgetModuleDefinitionName(),
+                                                               XgetComponentID(), modType, channel, 0, param);
+}
+
+juce::String XCTLModuleComponent::XgetModuleDefinitionName() const
+{
+    return XgetModuleDefinition() != nullptr ? XgetObjectDefinitionName() : juce::String();
+}
+
+void XCTLModuleComponent::xbind(std::unique_ptr<XDSPParameterID> parameter)
+{
+    m_parameter = std::move(parameter);
+    XpropagateParentModifiedState(true);
+}
+
+bool XCTLModuleComponent::XaddDSPParameter(const XDSPParameterID* source)
+{
+    if (m_parameter != nullptr)
+        return false;
+
+    auto copy = copyParameter(source);
+    if (copy == nullptr)
+        return false;
+
+    xbind(std::move(copy));
+    return true;
+}
+
+void XCTLModuleComponent::XclearDSPParameter()
+{
+    xbind(nullptr);
+}
+
+juce::String XCTLModuleComponent::XgetDSPParameterDescriptionName() const
+{
+    return m_parameter != nullptr ? m_parameter->XgetParameterDescriptionName() : juce::String();
+}
+
+bool XCTLModuleComponent::XloadXML(const juce::XmlElement* element)
+{
+    if (! XCompilableComponent::XloadXML(element))
+        return false;
+
+    struct Kind
+    {
+        const char* tag;
+        std::unique_ptr<XDSPParameterID> (*make)();
+        const char* error;
+    };
+    static const Kind kinds[] = {
+        { "DSP_CONTROL", [] { return std::unique_ptr<XDSPParameterID>(new XDSPOrvaneParameterID()); },
+          "XCTLModuleComponent->XloadXML: Error loading parameter ID from XML. XML read aborted!" },
+        { "THIRD_PARTY_CONTROL", [] { return std::unique_ptr<XDSPParameterID>(new XDSP3rdPartyParameterID()); },
+          "XCTLModuleComponent->XloadXML: Error loading 3rd party parameter ID from XML. XML read aborted!" },
+        { "3RD_PARTY_CONTROL", [] { return std::unique_ptr<XDSPParameterID>(new XDSP3rdPartyParameterID()); },
+          "XCTLModuleComponent->XloadXML: Error loading 3rd party parameter ID from XML. XML read aborted!" },
+        { "GENERIC_CONTROL", [] { return std::unique_ptr<XDSPParameterID>(new XDSPGenericParameterID()); },
+          "XCTLModuleComponent->XloadXML: Error loading generic parameter ID from XML. XML read aborted!" },
+    };
+
+    for (const auto& kind : kinds)
+        for (auto* child : element->getChildWithTagNameIterator(kind.tag))
+        {
+            auto parameter = kind.make();
+            if (! parameter->XloadDSPParamXML(child))
+            {
+                XLogger::Xlog(XLOG_ERROR, kind.error);
+                return false;
+            }
+
+            if (auto* generic = dynamic_cast<XDSPGenericParameterID*>(parameter.get()))
+                if (auto* protocol = dynamic_cast<XGenericProtocolDefinition*>(
+                        XDefinitionLibraryManager::XgetInstance()->XgetDefinition(generic->XgetProtocolID())))
+                    generic->XsetGenericValueLookupTable(
+                        protocol->XgetLookupTable(generic->XgetWriteMessageID(), generic->XgetWriteReplyMessageID(),
+                                                  generic->XgetReadMessageID(), generic->XgetReadReplyMessageID()));
+
+            m_parameter = std::move(parameter);
+        }
+
+    return true;
+}
+
 void XCTLModuleComponent::XobjectInitialize()
 {
     m_compiledID = 0;
@@ -65,8 +253,16 @@ void XCTLModuleComponent::XobjectClone(XBaseObject* target, bool flag)
 {
     XCompilableComponent::XobjectClone(target, flag);
 
-    if (auto* module = dynamic_cast<XCTLModuleComponent*>(target))
-        module->m_compiledID = m_compiledID;
+    auto* module = dynamic_cast<XCTLModuleComponent*>(target);
+    if (module == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCTLModuleComponent::XobjectClone: Invalid object type!");
+        return;
+    }
+
+    module->m_compiledID = m_compiledID;
+    if (m_parameter != nullptr)
+        module->m_parameter = copyParameter(m_parameter.get());
 }
 
 bool XCTLModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
@@ -87,25 +283,46 @@ bool XCTLModuleComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bo
 bool XCTLModuleComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
     return XXMLUtility::XappendText(stream, "\n<" + C_elementName) && XCompilableComponent::XupdateXML(stream, flag1, flag2, flag3)
+           && (m_parameter == nullptr || m_parameter->XupdateDSPParamXML(stream))
            && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
 }
 
-unsigned short XCTLModuleComponent::XgetNextIOBuffer(int, unsigned short&, unsigned short& highestLogic)
+namespace
 {
-    return xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::Next, highestLogic);
+/** Control-logic points only: logic, numeric and byte stream. */
+bool isControlPointType(int ioType, const char* method)
+{
+    if (ioType == 17 || ioType == 18 || ioType == 19)
+        return true;
+    XLogger::Xlog(XLOG_ERROR, juce::String("XCTLCompilableComponent::") + method + ": Invalid point type!");
+    return false;
+}
+} // namespace
+
+unsigned short XCTLModuleComponent::XgetNextIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
+{
+    return isControlPointType(ioType, "XgetNextIOBuffer") ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::Next, highestLogic) : 0;
 }
 
-unsigned short XCTLModuleComponent::XgetEmptyInputIOBuffer(int, unsigned short&, unsigned short& highestLogic)
+unsigned short XCTLModuleComponent::XgetEmptyInputIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
 {
-    return xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyInput, highestLogic);
+    return isControlPointType(ioType, "XgetEmptyInputIOBuffer")
+               ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyInput, highestLogic)
+               : 0;
 }
 
-unsigned short XCTLModuleComponent::XgetEmptyOutputIOBuffer(int, unsigned short&, unsigned short& highestLogic)
+unsigned short XCTLModuleComponent::XgetEmptyOutputIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
 {
-    return xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyOutput, highestLogic);
+    return isControlPointType(ioType, "XgetEmptyOutputIOBuffer")
+               ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyOutput, highestLogic)
+               : 0;
 }
 
-void XCTLModuleComponent::XreleaseIOBuffer(int, unsigned short) {}
+// Nothing is released, so that no buffer number is shared by two writers in one schematic.
+void XCTLModuleComponent::XreleaseIOBuffer(int ioType, unsigned short)
+{
+    isControlPointType(ioType, "XreleaseIOBuffer");
+}
 
 XDravikProcessType XCTLModuleComponent::XdetermineDravikProcessType(OrvaneValueDataType) const
 {
@@ -155,6 +372,14 @@ bool XCTLCompilableComponent::XloadXML(const juce::XmlElement* element)
     // Read once the points are: their number is that of the points the block has, not what
     // "NUM_IN_IO" and "NUM_OUT_IO" claim (a file may leave them out).
     const auto& names = bufferAttributeNames();
+
+    if (xneedsEveryPointBuffered()
+        && (XgetNumberOfInputConnection() > C_buffered || XgetNumberOfOutputConnection() > C_buffered))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCTLCompilableComponent::XloadXML: " + XgetComponentName() + " needs more than "
+                                      + juce::String(C_buffered) + " IO buffers on one side. XML read aborted!");
+        return false;
+    }
 
     for (int k = 0; k < bufferedPoints(XgetNumberOfInputConnection()); ++k)
         m_inputBuffers[k] = element->getIntAttribute(names.input[k], 0);
@@ -209,6 +434,137 @@ bool XCTLCompilableComponent::XvalidateIOBuffer(int count) const
     return true;
 }
 
+bool XCTLCompilableComponent::XneedToProcessModule(bool* changed)
+{
+    if (XisProcessingNeeded())
+        return true;
+
+    for (int k = 0; k < XgetBufferedInputCount(); ++k)
+        if (changed[m_inputBuffers[k]])
+            return true;
+
+    return false;
+}
+
+bool XCTLCompilableComponent::XcompileInitialization(unsigned short& moduleCount, unsigned short& pinCount)
+{
+    if (XgetModuleDefinition() == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCTLCompilableComponent::XcompileInitialization: Connot obtain module definition!");
+        return false;
+    }
+    XupdateModuleCountAndIOPin(moduleCount, pinCount);
+    XresetCompileState();
+    return xinitializeCompilePoints("XCTLCompilableComponent::XcompileInitialization: Input point array size invalid",
+                                    "XCTLCompilableComponent::XcompileInitialization: Output point array size invalid");
+}
+
+bool XCTLCompilableComponent::XupdateModuleCountAndIOPin(unsigned short& moduleCount, unsigned short& pinCount)
+{
+    ++moduleCount;
+    pinCount = static_cast<unsigned short>(pinCount + xcompilePinCount());
+    return true;
+}
+
+void XCTLCompilableComponent::XfillInSequenceArray(int level, juce::Array<XCTLCompilableComponent*>& sequence, int& placed,
+                                                   unsigned short& ignored, unsigned short& maxBuffer)
+{
+    if (XgetComponentOutputHopCount() != level)
+        return;
+    ++placed;
+    XmarkReadyForAssignment();
+    sequence.add(this);
+    XassignIOBuffer(level, ignored, maxBuffer);
+}
+
+bool XCTLCompilableComponent::XupdateNetlistData(int& nextDynamicID)
+{
+    XsetComponentDynamicModuleID(static_cast<unsigned short>(nextDynamicID++));
+    for (int k = 0; k < XgetBufferedInputCount(); ++k)
+        if (auto* point = dynamic_cast<XCompilableIO*>(XgetInputPoint(k)))
+            m_inputBuffers[k] = point->XgetPointIOBuffer();
+    for (int k = 0; k < XgetBufferedOutputCount(); ++k)
+        if (auto* point = dynamic_cast<XCompilableIO*>(XgetOutputPoint(k)))
+            m_outputBuffers[k] = point->XgetPointIOBuffer();
+    return true;
+}
+
+bool XCTLCompilableComponent::XwriteNetlistParam(unsigned int& parameterCount, unsigned int& meterCount, XDSPOrvaneNetlist* netlist)
+{
+    const auto* definition = XgetModuleDefinition();
+    auto* platform = dynamic_cast<XDSPDravikNetlist*>(netlist);
+    if (definition == nullptr || platform == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCTLCompilableComponent::XwriteNetlistParam: Cannot obtain Module Definition. Netlist build failed");
+        return false;
+    }
+
+    const int channels = std::max(1, XgetNumberOfInGroup());
+    const int aux = std::max(1, XgetNumberOfOutGroup());
+    XDSPOrvaneParameterID key;
+    key.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    key.XsetDravikProcessorType(DravikProcessType_Control);
+    key.XsetModulePermID(XgetComponentID());
+    key.XsetModuleDefinitionName(definition->XgetDefinitionName());
+
+    for (int i = 0; i <= channels; ++i)
+        for (int j = 0; j < aux; ++j)
+            for (auto param : definition->XgetParameterIDList())
+            {
+                const auto* parameter = dynamic_cast<const XCTLParameterDefinition*>(definition->XgetParameterDefinition(param));
+                if (parameter == nullptr)
+                {
+                    XLogger::Xlog(XLOG_ERROR, "XCTLCompilableComponent::XwriteNetlistParam: Not able to locate parameter Definition for ID:"
+                                                  + juce::String(static_cast<int>(param)));
+                    continue;
+                }
+                unsigned char channel = 0;
+                if (! parameter->XisCurrentValueParameter()
+                    || ! XselectedByDuplicationPolicy(parameter->XgetDuplicationPolicy(), i, channels, j, channel))
+                    continue;
+
+                // The count before this parameter must exceed the limit: 16385 fit.
+                if (parameterCount > C_parameterLimit)
+                    return false;
+                ++parameterCount;
+
+                const auto modType = static_cast<unsigned char>(parameter->XgetModType());
+                juce::var value;
+                if (! XgetCurrentValue(modType, channel, static_cast<unsigned char>(j), param, value))
+                    value = parameter->XgetDefaultRawValue();
+                juce::String text = XUtility::XconvertVarDataValueToString(value, parameter->XgetDefaultValueType());
+                if (text.isEmpty())
+                    text = " ";
+
+                key.XsetDSPModType(modType);
+                key.XsetDSPChannelID(channel);
+                key.XsetDSPAuxID(static_cast<unsigned char>(j));
+                key.XsetDSPParamID(param);
+                key.XregenerateProxyKey();
+                key.XupdateOrvaneControlString();
+                if (! platform->XwriteParameterTarget(key.XgetProtocolTargetString(), text))
+                    return false;
+
+                if (modType == 1 || modType == 5 || modType == 9)
+                {
+                    if (meterCount > C_meterLimit)
+                        return false;
+                    ++meterCount;
+                }
+            }
+    return true;
+}
+
+int XCTLCompilableComponent::XgetBufferedInputCount() const
+{
+    return bufferedPoints(XgetNumberOfInputConnection());
+}
+
+int XCTLCompilableComponent::XgetBufferedOutputCount() const
+{
+    return bufferedPoints(XgetNumberOfOutputConnection());
+}
+
 int XCTLCompilableComponent::XgetInputIOBuffer(int index) const
 {
     return index >= 0 && index < C_buffered ? m_inputBuffers[index] : 0;
@@ -249,7 +605,73 @@ void XCTLCompilableUserDefinedComponent::XobjectInitialize()
     xsetUserDefinedPoints(true);
 }
 
+namespace
+{
+/** The user point-count properties: ID, input or output, IO type. */
+struct UserPointProperty
+{
+    int id;
+    bool input;
+    int type;
+};
+constexpr UserPointProperty C_userPointProperties[] = { { 193, true, 17 },  { 194, false, 17 }, { 195, true, 18 },
+                                                        { 196, false, 18 }, { 197, true, 19 },  { 198, false, 19 } };
+} // namespace
+
+bool XCTLCompilableUserDefinedComponent::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XCTLCompilableComponent::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    const auto inGroups = static_cast<OrvanePropertyID>(10);
+    const auto* groups = list.XgetPropertyDataObject(inGroups);
+    const bool editable = groups != nullptr ? groups->XisEditable() : (flag1 && flag2 && XisEditable());
+    list.XremovePropertyData(inGroups);
+    list.XremovePropertyData(static_cast<OrvanePropertyID>(11));
+    for (const auto& property : C_userPointProperties)
+    {
+        const int count = property.input ? XgetNumberOfUserInputs(property.type) : XgetNumberOfUserOutputs(property.type);
+        list.XaddPropertyData(static_cast<OrvanePropertyID>(property.id), editable, juce::var(count + 1));
+    }
+    return true;
+}
+
+bool XCTLCompilableUserDefinedComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XCTLCompilableComponent::XupdatePropertyAttributes(id, value))
+        return true;
+
+    for (const auto& property : C_userPointProperties)
+        if (property.id == static_cast<int>(id))
+        {
+            const int count = property.input ? XgetNumberOfUserInputs(property.type) : XgetNumberOfUserOutputs(property.type);
+            const int selection = static_cast<int>(value);
+            if (selection == count + 1 || selection < 1)
+                return false;
+            if (property.input)
+                XsetNumberOfUserInputs(property.type, selection - 1);
+            else
+                XsetNumberOfUserOutputs(property.type, selection - 1);
+            XreConstructIOPointsFromDefinition();
+            XpropagateParentModifiedState(true);
+            return true;
+        }
+    return false;
+}
+
 bool XCTLFeedbackModuleComponent::XcheckLinkLoop(XComponent*, bool, unsigned int)
 {
     return true;
+}
+
+bool XCTLFeedbackModuleComponent::XneedToProcessModule(bool*)
+{
+    return false;
+}
+
+void XCTLFeedbackModuleComponent::XpostProcessControlModule(juce::var** values, bool* valid, bool* changed, int count,
+                                                            juce::Array<juce::String*>& reportTargets,
+                                                            juce::StringArray& reportValues)
+{
+    XCTLModuleComponent::XprocessControlModule(values, valid, changed, count, reportTargets, reportValues);
 }

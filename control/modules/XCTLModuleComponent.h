@@ -11,15 +11,76 @@
 // which is never written, is the buffer of an unconnected input).
 #include "compilable/XCompilableComponent.h"
 
+#include <atomic>
+#include <memory>
+
+class XDSPParameterID;
+class XDSPOrvaneNetlist;
+
+/** What a block calls, outside its own locks, when it learns of new data outside a pass: the
+    controller then runs a pass early. */
+class XCTLModuleListener
+{
+public:
+    virtual ~XCTLModuleListener() = default;
+    virtual void XrequestControllerProcessing() = 0;
+};
+
 /** The base of every control-logic block. */
 class XCTLModuleComponent : public XCompilableComponent
 {
 public:
     static const juce::String C_compileModIDTag; // " COMPILED_ID=\""
     static const juce::String C_elementName;     // "COMPONENT"
+    /** Some module or proxy asked for an early pass; written only under the lock below, which
+        the controller also holds for a whole pass. */
+    static bool C_updatePending;
+    static juce::CriticalSection C_updatePendingLock;
+    /** What a byte-stream block assigns to mean "no data". */
+    static const juce::MemoryBlock C_emptyMemoryBlock;
+
+    /** Milliseconds of CLOCK_MONOTONIC; the timed blocks read it once per pass. */
+    using XClockSource = juce::int64 (*)();
+    static juce::int64 XgetNowMilliseconds();
+    /** Replaces the clock of the timed blocks (null restores CLOCK_MONOTONIC), so that a
+        pass can be run at any time without waiting for it. */
+    static void XsetClockSource(XClockSource source);
 
     XCTLModuleComponent() = default;
-    ~XCTLModuleComponent() override = default;
+    ~XCTLModuleComponent() override;
+
+    // ---- the controller's protocol -------------------------------------------------------
+    /** Once after the schematic is loaded and the buffers exist: the block runs in the first
+        pass. Overrides prepare their run-time state and end with this. */
+    virtual void XinitializeProcessControl();
+    /** Once when the controller stops; overrides free their run-time state. */
+    virtual void XcleanupProcessControl() {}
+    /** Asked once per pass with the controller's changed flags. */
+    virtual bool XneedToProcessModule(bool* changed);
+    /** One pass; every override ends with this, which clears the needs-processing flag. */
+    virtual void XprocessControlModule(juce::var** values, bool* valid, bool* changed, int count,
+                                       juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues);
+    /** A write of one of the block's parameters by the daemon: the block runs in the next
+        pass. Overrides store the value and end with this. */
+    virtual void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
+                                               juce::String& value);
+    bool XisProcessingNeeded() const { return m_needsProcessing.load(); }
+
+    void XaddModuleChangeRequestListener(XCTLModuleListener* listener);
+    void XremoveModuleChangeRequestListener(XCTLModuleListener* listener);
+
+    // ---- the bound device parameter (IO modules) -----------------------------------------
+    bool XhasDSPParameter() const { return m_parameter != nullptr; }
+    /** Lent, not given: the block keeps it. */
+    XDSPParameterID* XgetDSPParameterID() const { return m_parameter.get(); }
+    /** A copy of the source (own-family, 3rd-party or generic) with its proxy key made anew;
+        false when one is bound already or the kind is unknown. */
+    bool XaddDSPParameter(const XDSPParameterID* source);
+    void XclearDSPParameter();
+    juce::String XgetDSPParameterDescriptionName() const;
+
+    /** The block's library name ("LIN____C"): the module name of every target it reports. */
+    juce::String XgetModuleDefinitionName() const override;
 
     /** The compilable initialisation, then the control-logic element-name tables (length 3). */
     void XobjectInitialize() override;
@@ -28,8 +89,11 @@ public:
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** The base chain, then "COMPILED_ID" (always). */
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
-    /** "\n<COMPONENT", the component with its points, "\n</COMPONENT>". */
+    /** "\n<COMPONENT", the component with its points, the bound parameter, "\n</COMPONENT>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
+    /** The component, then every "DSP_CONTROL", "THIRD_PARTY_CONTROL", "3RD_PARTY_CONTROL" and
+        "GENERIC_CONTROL" child in that order; the last one read stays bound. */
+    bool XloadXML(const juce::XmlElement* element) override;
 
     // Every point of a block takes its buffer from the logic allocator, and a block keeps the
     // buffers of its connected outputs: the engine reads each from its own slot.
@@ -43,7 +107,23 @@ public:
     unsigned short XgetCompiledModuleID() const { return m_compiledID; }
     void XsetCompiledModuleID(unsigned short id) { m_compiledID = id; }
 
+protected:
+    /** Asks every registered listener for an early pass; call it holding none of the block's
+        locks. */
+    void xrequestControllerProcessing();
+    /** The target of one of the block's values ("/CTL/..."), mod type 9 unless given. */
+    juce::String xmakeTarget(unsigned char channel, unsigned char param, unsigned char modType = 9) const;
+
+    /** Guards the run-time state against the controller thread and the thread that delivers
+        the daemon's writes. Recursive: an override takes it, then the base step again. */
+    juce::CriticalSection m_moduleLock;
+
 private:
+    void xbind(std::unique_ptr<XDSPParameterID> parameter);
+
+    std::unique_ptr<XDSPParameterID> m_parameter;
+    std::atomic<bool> m_needsProcessing { false };
+    juce::ListenerList<XCTLModuleListener> m_changeListeners;
     unsigned short m_compiledID = 0;
 };
 
@@ -75,10 +155,38 @@ public:
     /** False (logged) when a buffer number of a point lies outside 0 to count - 1. */
     bool XvalidateIOBuffer(int count) const;
 
+    // ---- compile (design side): the schematic compiler calls these in this order -------------
+    /** Counts the block and its pins and resets its compile state; false without a definition
+        or when a point fails. */
+    bool XcompileInitialization(unsigned short& moduleCount, unsigned short& pinCount);
+    bool XupdateModuleCountAndIOPin(unsigned short& moduleCount, unsigned short& pinCount);
+    /** At the block's hop count: placed in the sequence and its points given buffers. */
+    void XfillInSequenceArray(int level, juce::Array<XCTLCompilableComponent*>& sequence, int& placed,
+                              unsigned short& ignored, unsigned short& maxBuffer);
+    /** The next dynamic ID, and the buffer number of each point from its compiled buffer. */
+    bool XupdateNetlistData(int& nextDynamicID);
+    /** The block's current-value parameters into the platform netlist; false past 16385
+        parameters or 2049 meters, or when a write fails. */
+    bool XwriteNetlistParam(unsigned int& parameterCount, unsigned int& meterCount, XDSPOrvaneNetlist* netlist);
+    static constexpr unsigned int C_parameterLimit = 16384;
+    static constexpr unsigned int C_meterLimit = 2048;
+    /** The needs-processing flag, or a changed flag of an input's buffer; takes no lock. */
+    bool XneedToProcessModule(bool* changed) override;
+
     int XgetInputIOBuffer(int index) const;
+    /** The input and output points that have buffer numbers. */
+    int XgetBufferedInputCount() const;
+    int XgetBufferedOutputCount() const;
     int XgetOutputIOBuffer(int index) const;
     void XsetInputIOBuffer(int index, int buffer);
     void XsetOutputIOBuffer(int index, int buffer);
+
+protected:
+    /** Whether a block must have a buffer number for every point it has: a block that reads
+        each channel through its pin cannot run with channels beyond 64, so such a block is
+        refused when the schematic loads. A block whose pins the user counts takes the first
+        64 of each side. */
+    virtual bool xneedsEveryPointBuffered() const { return true; }
 
 private:
     int m_inputBuffers[C_bufferedPoints] = {};
@@ -98,6 +206,16 @@ class XCTLCompilableUserDefinedComponent : public XCTLCompilableComponent
 {
 public:
     void XobjectInitialize() override;
+    /** The base properties without the group counts (10, 11), and instead the user's point
+        counts as one-based selections: 193/194 logic in/out, 195/196 numeric, 197/198 byte
+        stream. */
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    /** 193 to 198: a selection v other than count + 1 makes v - 1 points of that kind and
+        lays the points out again (true); the same selection changes nothing (false). */
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+
+protected:
+    bool xneedsEveryPointBuffered() const override { return false; }
 };
 
 /** A block that carries values from one pass to the next: loops through it are allowed. */
@@ -105,15 +223,13 @@ class XCTLFeedbackModuleComponent : public XCTLCompilableComponent
 {
 public:
     bool XcheckLinkLoop(XComponent* start, bool flag, unsigned int token) override;
+    /** False: the controller runs a feedback block before and after the ordered step. */
+    bool XneedToProcessModule(bool* changed) override;
+    /** After the ordered step: takes the changed inputs for the next pass. */
+    virtual void XpostProcessControlModule(juce::var** values, bool* valid, bool* changed, int count,
+                                           juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues);
 };
 
-/** The blocks that exchange values with a device (logic, numeric and binary IO). */
-class XCTLIOModuleComponent : public XCTLCompilableComponent
-{
-public:
-    XCTLIOModuleComponent() = default;
-    ~XCTLIOModuleComponent() override = default;
-};
 
 /** The block kind of one object ID. */
 template <OrvaneObjectID ID, class Base = XCTLCompilableComponent>
@@ -128,38 +244,10 @@ constexpr OrvaneObjectID C_firstControlBlockID = 800000;
 constexpr OrvaneObjectID C_lastControlBlockID = 800800;
 
 // IO modules and device blocks.
-using XCTLLogicIOModuleComponent = XCTLBlockComponent<800000, XCTLIOModuleComponent>;
-using XCTLNumericIOModuleComponent = XCTLBlockComponent<800001, XCTLIOModuleComponent>;
-using XCTLBTCPIN_CComponent = XCTLBlockComponent<800002>;
-using XCTLBUDPIN_CComponent = XCTLBlockComponent<800003>;
-using XCTLBTCPOUTCComponent = XCTLBlockComponent<800004>;
-using XCTLBUDPOUTCComponent = XCTLBlockComponent<800005>;
-using XCTLBinaryIOModuleComponent = XCTLBlockComponent<800006, XCTLIOModuleComponent>;
-using XCTLBUDPIO_CComponent = XCTLBlockComponent<800007>;
-// Logic.
-using XCTLAND____CComponent = XCTLBlockComponent<800100>;
-using XCTLOR_____CComponent = XCTLBlockComponent<800101>;
-using XCTLNOT____CComponent = XCTLBlockComponent<800102>;
-using XCTLXOR____CComponent = XCTLBlockComponent<800103>;
-using XCTLLDELAY_CComponent = XCTLBlockComponent<800104>;
-using XCTLLTIMER_CComponent = XCTLBlockComponent<800105>;
-using XCTLLTRIG__CComponent = XCTLBlockComponent<800106>;
-using XCTLLFLICK_CComponent = XCTLBlockComponent<800107>;
-using XCTLLFLIPF_CComponent = XCTLBlockComponent<800108>;
-// Numeric.
-using XCTLNCONST_CComponent = XCTLBlockComponent<800300>;
-using XCTLNRCONV_CComponent = XCTLBlockComponent<800301>;
-using XCTLNIF____CComponent = XCTLBlockComponent<800302>;
-using XCTLNDELAY_CComponent = XCTLBlockComponent<800303>;
-using XCTLNADD___CComponent = XCTLBlockComponent<800304>;
-using XCTLNSUB___CComponent = XCTLBlockComponent<800305>;
-using XCTLNMULT__CComponent = XCTLBlockComponent<800306>;
-using XCTLNDIV___CComponent = XCTLBlockComponent<800307>;
-using XCTLNINC___CComponent = XCTLBlockComponent<800309>;
-using XCTLNBUFFERCComponent = XCTLBlockComponent<800311>;
-using XCTLNINSEL_CComponent = XCTLBlockComponent<800312>;
-using XCTLNOUTSELCComponent = XCTLBlockComponent<800313>;
-using XCTLNQUEUE_CComponent = XCTLBlockComponent<800314>;
+// The IO modules (800000, 800001, 800006): modules/XCTLIOModules.h; the network byte-stream
+// blocks (800002 to 800005, 800007): modules/XCTLNetworkBlocks.h.
+// Logic and the computing numeric blocks: modules/XCTLLogicBlocks.h, modules/XCTLNumericBlocks.h.
+// Numeric flow: modules/XCTLNumericFlowBlocks.h.
 // Byte streams.
 using XCTLBCONST_CComponent = XCTLBlockComponent<800400>;
 using XCTLBEXTRA_CComponent = XCTLBlockComponent<800401>;

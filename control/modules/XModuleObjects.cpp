@@ -1,6 +1,11 @@
 #include "modules/XModuleObjects.h"
 
+#include "modules/XCTLIOModules.h"
+#include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"
+#include "modules/XCTLNetworkBlocks.h"
+#include "modules/XCTLNumericBlocks.h"
+#include "modules/XCTLNumericFlowBlocks.h"
 #include "modules/XControlSchematicContainer.h"
 #include "modules/XLuaDriverContainer.h"
 

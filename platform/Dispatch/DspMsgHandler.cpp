@@ -152,6 +152,20 @@ bool DspMsgHandler::serve_read(std::unique_ptr<Msg>& msg)
     });
 }
 
+bool DspMsgHandler::serve_write(std::unique_ptr<Msg>& msg)
+{
+    if (!msg || msg->cmd != DravikCommand_Set)
+        return false;
+    return serve_between_passes(msg, [this](std::unique_ptr<Msg>& write) {
+        // Without a running netlist the thread answers it as not ready, with its other
+        // waiting messages.
+        if (!is_netlist_ok())
+            return false;
+        xexecute(write);
+        return true;
+    });
+}
+
 void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
 {
     DataModelContainer* data = DataModelContainer::GetInstance();

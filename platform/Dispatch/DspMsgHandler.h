@@ -108,9 +108,15 @@ public:
 
     /** A "Get" of a key is a read of the data model, which the thread answers in every
         state: answered on the caller's thread when the thread is between passes and nothing
-        waits in the queue (so no write queued before it, or under way, is passed over).
-        Writes always go through the thread. */
+        waits in the queue (so no write queued before it, or under way, is passed over). */
     bool serve_read(std::unique_ptr<Msg>& msg) override;
+    /** A "Set" of a key while the netlist runs is carried out on the caller's thread under
+        the same conditions as a read there (the thread between passes, nothing queued), so
+        that it neither passes a message queued before it nor runs beside a pass: it stores
+        the value and writes the command into the core's ring exactly as the thread would,
+        without the wake-up of the thread and the one back to the caller. Every other
+        message goes through the thread. */
+    bool serve_write(std::unique_ptr<Msg>& msg) override;
 
     /** Keys polled by the next cycle, for diagnostics and tests. */
     size_t master_map_size();

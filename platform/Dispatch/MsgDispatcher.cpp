@@ -35,25 +35,14 @@ int MsgDispatcher::get_queue_wait_limit()
 
 int MsgDispatcher::dispatch(MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key)
 {
-    if (!accepting)
-    {
-        DebugMsg::print_console("Not accepting new message: ", key);
-        return DISPATCH_REFUSED;
-    }
-    std::unique_ptr<Msg> msg(new Msg(std::move(reply_callback), SET_DATA_NONE, cmd, key, DataModelValue()));
-    return xroute(msg, false);
+    DataModelValue none;
+    return xdispatch(SET_DATA_NONE, std::move(reply_callback), cmd, key, none, ServeHere::Never);
 }
 
 int MsgDispatcher::dispatch(SetDataMode mode, MsgCallback reply_callback, OrvaneDravikCommandID cmd,
                             const std::string& key, DataModelValue& value)
 {
-    if (!accepting)
-    {
-        DebugMsg::print_console("Not accepting new message: ", key);
-        return DISPATCH_REFUSED;
-    }
-    std::unique_ptr<Msg> msg(new Msg(std::move(reply_callback), mode, cmd, key, std::move(value)));
-    return xroute(msg, false);
+    return xdispatch(mode, std::move(reply_callback), cmd, key, value, ServeHere::Never);
 }
 
 int MsgDispatcher::dispatch(SetDataMode mode, OrvaneDravikCommandID cmd, const std::string& key, DataModelValue& value)
@@ -81,16 +70,29 @@ int MsgDispatcher::dispatch_no_check(MsgCallback reply_callback, OrvaneDravikCom
 
 int MsgDispatcher::dispatch_read(MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key)
 {
+    DataModelValue none;
+    return xdispatch(SET_DATA_NONE, std::move(reply_callback), cmd, key, none, ServeHere::Read);
+}
+
+int MsgDispatcher::dispatch_write(SetDataMode mode, MsgCallback reply_callback, OrvaneDravikCommandID cmd,
+                                  const std::string& key, DataModelValue& value)
+{
+    return xdispatch(mode, std::move(reply_callback), cmd, key, value, ServeHere::Write);
+}
+
+int MsgDispatcher::xdispatch(SetDataMode mode, MsgCallback reply_callback, OrvaneDravikCommandID cmd,
+                             const std::string& key, DataModelValue& value, ServeHere here)
+{
     if (!accepting)
     {
         DebugMsg::print_console("Not accepting new message: ", key);
         return DISPATCH_REFUSED;
     }
-    std::unique_ptr<Msg> msg(new Msg(std::move(reply_callback), SET_DATA_NONE, cmd, key, DataModelValue()));
-    return xroute(msg, false, true);
+    std::unique_ptr<Msg> msg(new Msg(std::move(reply_callback), mode, cmd, key, std::move(value)));
+    return xroute(msg, false, here);
 }
 
-int MsgDispatcher::xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid, bool may_answer_now)
+int MsgDispatcher::xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid, ServeHere here)
 {
     const DataHandlerType type = DataModelContainer::GetInstance()->get_handler_type(msg->target);
     const HandlerSource source = (type > HANDLER_NONE && type < C_HandlerTypes) ? handler_sources[type].load() : nullptr;
@@ -107,8 +109,10 @@ int MsgDispatcher::xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid,
         return DISPATCH_NO_HANDLER;
     }
 
-    // A read answered here saves two thread hand-offs; it counts as queued and answered.
-    if (may_answer_now && handler->serve_read(msg))
+    // A message served here saves two thread hand-offs; it counts as queued and answered.
+    const bool served = (here == ServeHere::Read && handler->serve_read(msg))
+                        || (here == ServeHere::Write && handler->serve_write(msg));
+    if (served)
     {
         MsgHandler::reply(msg);
         msg.reset();

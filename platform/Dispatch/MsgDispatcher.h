@@ -50,6 +50,13 @@ public:
         would give next): the reply callback may run before this returns, so the caller must
         not hold anything the callback takes. Otherwise the message is queued as by dispatch. */
     int dispatch_read(MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key);
+    /** A write with a value that the key's handler may carry out at once on the calling
+        thread, when it is idle and nothing waits in its queue (exactly as its thread would
+        next): the reply callback, and the listeners of the key, may run before this returns,
+        so the caller must not hold anything they take. Otherwise the message is queued as by
+        dispatch. */
+    int dispatch_write(SetDataMode mode, MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key,
+                       DataModelValue& value);
 
     void AcceptNewMessage(bool accept) { accepting = accept; }
     bool IsAcceptingNewMessage() const { return accepting; }
@@ -70,7 +77,18 @@ public:
     static int get_queue_wait_limit();
 
 private:
-    int xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid, bool may_answer_now = false);
+    /** How a message may be served on the calling thread instead of being queued. */
+    enum class ServeHere
+    {
+        Never,
+        Read,
+        Write
+    };
+    /** Builds the message (the value moved into it) and routes it, unless new messages are
+        refused. */
+    int xdispatch(SetDataMode mode, MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key,
+                  DataModelValue& value, ServeHere here);
+    int xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid, ServeHere here = ServeHere::Never);
 
     std::atomic<bool> accepting{true};
 };

@@ -30,6 +30,16 @@ public:
         return false;
     }
 
+    /** Carries out a write on the calling thread when the handler can do so exactly as its
+        own thread would next (it is idle and nothing waits in its queue): fills in the result
+        and returns true; false leaves the message as it was, to be queued. A handler whose
+        writes need its thread keeps this one, which never carries one out. */
+    virtual bool serve_write(std::unique_ptr<Msg>& msg)
+    {
+        (void)msg;
+        return false;
+    }
+
     /** True when no message waits (callers poll it to learn that the handler has worked
         off its queue). */
     bool is_empty() { return num_available() == 0; }
@@ -59,11 +69,8 @@ public:
 
 protected:
     /** Answers a read on the calling thread with `answer` when the handler is between two
-        passes (its pass lock free) and nothing waits in its queue, so that the read cannot
-        overtake a message queued before it; `answer` runs under the pass lock and says
-        whether it answered (false leaves the read to be queued). Whatever data the read
-        carried is dropped first, as on the thread. Never a write: those stay with the thread,
-        the one owner of what they change.
+        passes (serve_between_passes). Whatever data the read carried is dropped first, as on
+        the thread.
         One read at a time is answered so: the reads that come meanwhile are queued, and the
         thread answers them in one pass. Reads of many connections answered side by side on
         their own threads (the lock shared among them) were slower at 16 connections than
@@ -73,16 +80,33 @@ protected:
     {
         if (!msg || !msg->is_read())
             return false;
-        // A thread that waits for its pass goes first: readers that keep coming must not hold
-        // the writes back.
+        return serve_between_passes(msg, [&answer](std::unique_ptr<Msg>& read) {
+            read->mode = SET_DATA_NONE;
+            read->value = DataModelValue();
+            return answer(read);
+        });
+    }
+
+    /** Runs `serve` on the calling thread for a message when the handler is between two
+        passes (its pass lock free, no thread waiting for it) and nothing waits in its queue,
+        so that the message cannot overtake one queued before it nor run beside a pass:
+        `serve` runs under the pass lock, as the thread's own pass would, and says whether it
+        took the message (false leaves it, unchanged, to be queued). A write carried out so
+        saves the two thread hand-offs of a queued one and keeps the handler the one place
+        where its writes happen, one at a time and in the order they came. */
+    template <typename Serve>
+    bool serve_between_passes(std::unique_ptr<Msg>& msg, Serve&& serve)
+    {
+        if (!msg)
+            return false;
+        // A thread that waits for its pass goes first: askers that keep coming must not hold
+        // the thread's own work back.
         if (passes_waiting.load() != 0)
             return false;
         std::unique_lock<std::mutex> pass(pass_mutex, std::try_to_lock);
         if (!pass.owns_lock() || num_available() != 0)
             return false;
-        msg->mode = SET_DATA_NONE;
-        msg->value = DataModelValue();
-        return answer(msg);
+        return serve(msg);
     }
 
     /** Holds the pass lock alone: the handler's thread for each pass over its queue, and
@@ -96,7 +120,7 @@ protected:
     }
 
 private:
-    /** Held for a pass (begin_pass), and by a read answered on an asker's thread. */
+    /** Held for a pass (begin_pass), and by a message served on an asker's thread. */
     std::mutex pass_mutex;
     std::atomic<int> passes_waiting{0};
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -42,22 +43,35 @@ std::string read_proc_file(pid_t pid, const char* entry)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-/** The state letter of /proc/<pid>/stat, or 0 when the process is gone. */
-char process_state(pid_t pid)
+/** The value of one "Name:" line of /proc/<pid>/status, or empty. */
+std::string status_field(const std::string& status, const char* name)
 {
-    const std::string stat = read_proc_file(pid, "stat");
-    // The name in parentheses may itself hold blanks and parentheses: the state follows the
-    // last closing one.
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size())
-        return 0;
-    return stat[close + 2];
+    const std::string key = std::string("\n") + name + ":";
+    const std::string text = "\n" + status;
+    const auto at = text.find(key);
+    if (at == std::string::npos)
+        return {};
+    auto start = text.find_first_not_of(" \t", at + key.size());
+    const auto end = text.find('\n', at + key.size());
+    if (start == std::string::npos || (end != std::string::npos && start > end))
+        return {};
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 bool has_ended(pid_t pid)
 {
-    const char state = process_state(pid);
-    return state == 0 || state == 'Z' || state == 'X' || state == 'x';
+    const std::string status = read_proc_file(pid, "status");
+    const std::string state = status_field(status, "State");
+    if (state.empty())
+        return true;
+    if (state[0] == 'X' || state[0] == 'x')
+        return true;
+    if (state[0] != 'Z')
+        return false;
+    // The state is the main thread's. A process of several threads shows its main thread as a
+    // zombie as soon as that thread is done, while the others may still run (and still use
+    // the shared segment); it has ended only when the main thread is all that is left of it.
+    return std::atoi(status_field(status, "Threads").c_str()) <= 1;
 }
 
 int open_pidfd(pid_t pid)

@@ -66,7 +66,9 @@ constexpr int C_EngineKillWaitMs = 1000;
     never 0, 1 or this process); -1 otherwise. */
 pid_t parse_engine_pid(const char* text, size_t length);
 
-/** True when the process runs (not ended, not a zombie) and is the control engine. */
+/** True when the process runs and is the control engine. A process has ended when it is gone
+    or only its zombie main thread is left; one whose main thread has ended while other threads
+    run on still runs. */
 bool is_engine_process(pid_t pid);
 
 /** When the pid file "./tmp/DravikControlDevice.pid" can be read: says so on the console,

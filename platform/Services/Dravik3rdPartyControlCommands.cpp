@@ -105,12 +105,15 @@ Dravik3rdPartyControl::Reply Dravik3rdPartyControl::request(OrvaneDravikCommandI
     MsgRequest requests;
     const MsgOutcome outcome = requests.ask(
         [&](MsgCallback callback) {
-            // A read may be answered at once by an idle handler (no lock here is one the
-            // answer takes); a write goes to the handler's thread.
+            // A read or a plain write may be carried out at once by an idle handler (no lock
+            // here is one the answer or the key's listeners take).
             if (mode == SET_DATA_NONE && cmd == DravikCommand_Get)
                 return dispatch_read(std::move(callback), cmd, key);
-            return mode == SET_DATA_NONE ? dispatch(std::move(callback), cmd, key)
-                                         : dispatch(mode, std::move(callback), cmd, key, value);
+            if (mode == SET_DATA_NONE)
+                return dispatch(std::move(callback), cmd, key);
+            if (cmd == DravikCommand_Set)
+                return dispatch_write(mode, std::move(callback), cmd, key, value);
+            return dispatch(mode, std::move(callback), cmd, key, value);
         },
         std::chrono::milliseconds(reply_wait_limit_ms.load()));
     Reply reply;

@@ -6,6 +6,10 @@
 #include "ControlSchematicTestSupport.h"
 
 #include "foundation/XDevicePath.h"
+#include "modules/XCTLIOModules.h"
+#include "modules/XCTLLogicBlocks.h"
+#include "modules/XCTLNumericBlocks.h"
+#include "modules/XCTLNumericFlowBlocks.h"
 #include <juce_cryptography/juce_cryptography.h>
 #include "program/XProgramProfile.h"
 #include "foundation/XOem.h"

@@ -6,11 +6,13 @@
 #include "DravikRequestTestSupport.h"
 
 #include "DeviceProgram.h"
+#include "../modules/BlockTestKit.h"
 
 #include "../../../platform/Startup/NetlistLoad.h"
 
 #include "foundation/XUtility.h"
 #include "parameter/XDSPOrvaneParameterID.h"
+#include "modules/XCTLIOModules.h"
 #include "proxies/XDSPProxyManager.h"
 
 #include <gmock/gmock.h>
@@ -413,5 +415,94 @@ TEST_F(DSPProxyBesideDaemon, AfterTheCleanUpsUnsubscriptionTheDaemonPushesNoMore
 
     second->XremoveReference();
     third->XremoveReference();
+}
+} // namespace
+
+// ---- IO modules of a control schematic, bound through the proxies to the daemon's keys ----------
+
+namespace
+{
+class IOModuleBesideDaemon : public DSPProxyBesideDaemon
+{
+protected:
+    ScopedControlEngineObjects objects;
+    BlockTestKit kit;
+
+    /** An IO module (component ID 12) with its input on buffer 2, output on buffer 3, bound to
+        the proxy of the daemon's key. */
+    XCTLIOModuleComponent* bind(int objectID, int type, const juce::String& range, XDSPProxy* proxy)
+    {
+        const bool ok = kit.load(blockElement(objectID, 12, 1, "NUM_IN=\"1\" " + range + bufferAttributes(1, 2, 1, 3),
+                                              pointElements({ type }, { type })),
+                                 3);
+        auto* module = ok ? kit.block<XCTLIOModuleComponent>(12) : nullptr;
+        if (module != nullptr)
+            module->XsetDSPProxy(proxy);
+        return module;
+    }
+};
+
+TEST_F(IOModuleBesideDaemon, ANumericModuleSetsTheDaemonsKeyInRawUnitsAndShowsItsValues)
+{
+    const std::string gain = "/DSP/Gain_0/12/1/3/0/9";
+    const auto daemon = bootWith(gain + ":0;");
+    knownDevice(C_daemonID, 19150, 19151);
+    startManagedClient();
+    XDSPOrvaneProxy* proxy = proxyOf(C_daemonID, gain);
+    ASSERT_NE(proxy, nullptr);
+    proxy->XsubscribeDSPNetworkUpdate(true);
+    ASSERT_TRUE(eventually([&] { return proxy->XgetProxyOnlineStatus(); }));
+    ASSERT_NE(bind(800001, 18, "UI_MIN=\"0\" UI_MAX=\"100\" DSP_MIN=\"0\" DSP_MAX=\"1000\"", proxy), nullptr);
+
+    kit.write(2, 12.34);
+    kit.pass();
+    EXPECT_TRUE(eventually([&] { return daemonValue(gain) == "123"; })) << daemonValue(gain) << daemon->out();
+    EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+
+    TcpPeer other(19150);
+    ASSERT_EQ(commandOf(request(other, numericFrame(DravikCommand_Set, { { gain, "500" } }))), "Ok") << daemon->out();
+    EXPECT_TRUE(eventually([&] {
+        kit.pass();
+        return static_cast<double>(kit.value(3)) == 50.0;
+    })) << kit.value(3).toString() << daemon->out();
+    // The value read is not written back: the module keeps showing what the daemon holds (the
+    // daemon may still settle its key from the core's read-back, which the proxy then brings).
+    for (int i = 0; i < 5; ++i)
+        kit.pass();
+    EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    EXPECT_TRUE(eventually([&] {
+        kit.pass();
+        return juce::String(juce::roundToInt(static_cast<double>(kit.value(3)) * 10)).toStdString() == daemonValue(gain);
+    })) << kit.value(3).toString() << " " << daemonValue(gain);
+    kit.modules[0]->XcleanupProcessControl();
+    proxy->XremoveReference();
+}
+
+TEST_F(IOModuleBesideDaemon, ALogicModuleTurnsADeviceValueOfFiveIntoOnAndNormalisesTheKey)
+{
+    const std::string mute = "/DSP/Gain_0/12/1/3/0/9";
+    const auto daemon = bootWith(mute + ":0;");
+    knownDevice(C_daemonID, 19150, 19151);
+    startManagedClient();
+    XDSPOrvaneProxy* proxy = proxyOf(C_daemonID, mute);
+    ASSERT_NE(proxy, nullptr);
+    proxy->XsubscribeDSPNetworkUpdate(true);
+    ASSERT_TRUE(eventually([&] { return proxy->XgetProxyOnlineStatus(); }));
+    ASSERT_NE(bind(800000, 17, "DSP_MIN=\"0\" DSP_MAX=\"1\"", proxy), nullptr);
+
+    TcpPeer other(19150);
+    ASSERT_EQ(commandOf(request(other, numericFrame(DravikCommand_Set, { { mute, "5" } }))), "Ok") << daemon->out();
+    std::vector<std::string> reported;
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& text : BlockTestKit::reportedUnder(kit.pass(), kit.target(12, 255, 0)))
+            reported.push_back(text);
+        return static_cast<bool>(kit.value(3));
+    })) << daemon->out();
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), "1");
+    EXPECT_TRUE(eventually([&] { return daemonValue(mute) == "1"; })) << daemonValue(mute) << daemon->out();
+    EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    kit.modules[0]->XcleanupProcessControl();
+    proxy->XremoveReference();
 }
 } // namespace

@@ -12,7 +12,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 using namespace dravik::test;
 using dravik::host::SharcFault;
@@ -131,6 +133,17 @@ protected:
         }
     }
 
+    /** Boots, loads the netlist and verifies it, its console lines left out. */
+    void runNetlist(const std::vector<Param>& params)
+    {
+        boot();
+        ASSERT_NO_FATAL_FAILURE(loadNetlist(params));
+        testing::internal::CaptureStdout();
+        const bool verified = dsp->verify_netlist();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(verified);
+    }
+
     void startThread()
     {
         dsp->start(nullptr);
@@ -234,11 +247,7 @@ TEST_F(DspMsgHandlerTest, WriteThroughTheDispatcherReachesTheCoreAndAPollReadsIt
 
 TEST_F(DspMsgHandlerTest, ReadIsAnsweredOnTheCallersThreadOnlyWithNothingQueuedBeforeIt)
 {
-    boot();
-    loadNetlist({C_Gain});
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(dsp->verify_netlist());
-    testing::internal::GetCapturedStdout();
+    ASSERT_NO_FATAL_FAILURE(runNetlist({C_Gain}));
 
     // The thread is not running yet: a write waits in the queue, and a read dispatched after
     // it must not pass it by.
@@ -283,7 +292,8 @@ TEST_F(DspMsgHandlerTest, ReadIsAnsweredOnTheCallersThreadOnlyWithNothingQueuedB
     };
     EXPECT_TRUE(eventually(answeredHere));
 
-    // A write never is: it is carried out by the handler's thread.
+    // A write dispatched plainly never is: it is carried out by the handler's thread (only
+    // dispatch_write may carry one out on the caller's thread).
     std::atomic<bool> wroteHere{false};
     std::atomic<bool> wrote{false};
     const auto caller = std::this_thread::get_id();
@@ -298,6 +308,76 @@ TEST_F(DspMsgHandlerTest, ReadIsAnsweredOnTheCallersThreadOnlyWithNothingQueuedB
     ASSERT_TRUE(eventually([&] { return wrote.load(); }));
     EXPECT_FALSE(wroteHere.load());
     EXPECT_EQ(9, data->get_data_to_int(C_Gain.key));
+}
+
+TEST_F(DspMsgHandlerTest, WriteIsCarriedOutOnTheCallersThreadOnlyWithNothingQueuedBeforeIt)
+{
+    ASSERT_NO_FATAL_FAILURE(runNetlist({C_Gain}));
+    const uint32_t word0 = word0Of(C_Gain.packed());
+    const uint32_t word1 = word1Of(C_Gain.packed());
+
+    // The thread is not running yet: a write waits in the queue, and a write of the same key
+    // dispatched after it must neither pass it nor be passed by it.
+    DataModelValue first(-7);
+    ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch(SET_DATA_NOTIFY, MsgCallback(), DravikCommand_Set, C_Gain.key, first));
+    std::atomic<bool> answered{false};
+    DataModelValue second(4);
+    ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch_write(
+                                   SET_DATA_NOTIFY, [&](std::unique_ptr<Msg>&) { answered = true; }, DravikCommand_Set,
+                                   C_Gain.key, second));
+    EXPECT_FALSE(answered.load()) << "carried out ahead of the queued write";
+    EXPECT_EQ(0, data->get_data_to_int(C_Gain.key));
+    startThread();
+    ASSERT_TRUE(eventually([&] { return answered.load(); }));
+    EXPECT_EQ(4, data->get_data_to_int(C_Gain.key));
+    ASSERT_TRUE(eventually([&] { return core(0).parameter(word0, word1) == std::optional<uint32_t>(4u); }));
+
+    // Idle with an empty queue: the write is stored, sent to the core and answered before the
+    // dispatch returns, on the caller's thread. (The thread may be finishing a pass when a
+    // write comes; that write goes through the queue, so the test writes again.)
+    int next = 10;
+    const auto carriedOutHere = [&] {
+        const auto caller = std::this_thread::get_id();
+        auto here = std::make_shared<std::atomic<bool>>(false);
+        auto result = std::make_shared<int32_t>(-1);
+        DataModelValue value(++next);
+        const int status = frontEnd.dispatch_write(
+            SET_DATA_NOTIFY,
+            [caller, here, result](std::unique_ptr<Msg>& msg) {
+                if (std::this_thread::get_id() != caller)
+                    return;
+                *result = msg->result;
+                here->store(true);
+            },
+            DravikCommand_Set, C_Gain.key, value);
+        return status == DISPATCH_QUEUED && here->load() && *result == DSP_MSG_DONE;
+    };
+    ASSERT_TRUE(eventually(carriedOutHere));
+    EXPECT_EQ(next, data->get_data_to_int(C_Gain.key));
+    ASSERT_TRUE(eventually([&] { return core(0).parameter(word0, word1) == std::optional<uint32_t>(uint32_t(next)); }));
+    EXPECT_EQ(0, dsp->get_write_err_count());
+
+    // Any other command, and every write while no netlist runs, goes to the thread.
+    const auto caller = std::this_thread::get_id();
+    const auto servedBy = [&](OrvaneDravikCommandID cmd, DataModelValue value) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto here = std::make_shared<std::atomic<bool>>(false);
+        auto result = std::make_shared<std::atomic<int32_t>>(-1);
+        EXPECT_EQ(DISPATCH_QUEUED, frontEnd.dispatch_write(
+                                       SET_DATA_NOTIFY,
+                                       [caller, done, here, result](std::unique_ptr<Msg>& msg) {
+                                           here->store(std::this_thread::get_id() == caller);
+                                           result->store(msg->result);
+                                           done->store(true);
+                                       },
+                                       cmd, C_Gain.key, value));
+        EXPECT_TRUE(eventually([&] { return done->load(); }));
+        return std::make_pair(here->load(), result->load());
+    };
+    EXPECT_EQ(std::make_pair(false, int32_t(DSP_MSG_UNSUPPORTED)), servedBy(DravikCommand_Upload, DataModelValue(3)));
+    dsp->clear_user_data();
+    data->create(C_Gain.key, -1000, 1000, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_DSP);
+    EXPECT_EQ(std::make_pair(false, int32_t(DSP_MSG_NOT_READY)), servedBy(DravikCommand_Set, DataModelValue(5)));
 }
 
 // With keys subscribed and subscriptions on, the thread used to wake every 20 ms for its poll

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace dravik::test;
@@ -257,44 +258,58 @@ TEST_F(CtlInterface2Test, ASegmentThatCannotBeCreatedTouchesNothingAndIsNotRemov
 
 // --- stopping the engine a previous daemon left running ------------------------------------
 
+// An engine is stopped as a whole process: one whose main thread has ended while another
+// thread still runs is running, and it has ended only when its last thread has.
+const std::vector<std::pair<const char*, bool>> C_OldEngineForms = {{"one thread", false},
+                                                                    {"main thread ended first", true}};
+
 TEST_F(CtlInterface2Test, TheOldEngineHasEndedBeforeTheNewOneIsStarted)
 {
     board.install_engine();
-    const pid_t old = board.spawn({true, true, false, false});
-    bool endedAtStart = false;
-    board.shell.on_run = [&](const std::string&) { endedAtStart = child_has_ended(old); };
+    for (const auto& [form, mainThreadEndsFirst] : C_OldEngineForms)
+    {
+        SCOPED_TRACE(form);
+        const pid_t old = board.spawn({true, true, false, false, mainThreadEndsFirst});
+        bool endedAtStart = false;
+        board.shell.on_run = [&](const std::string&) { endedAtStart = child_has_ended(old); };
 
-    std::unique_ptr<CtlInterface2> channel;
-    const std::string out = captured([&] { channel = std::make_unique<CtlInterface2>(); });
+        std::unique_ptr<CtlInterface2> channel;
+        const std::string out = captured([&] { channel = std::make_unique<CtlInterface2>(); });
 
-    EXPECT_TRUE(endedAtStart) << "the new engine was started while the old one still ran";
-    const int status = wait_child(old, 2000);
-    board.forget(old);
-    ASSERT_NE(status, -1);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_FALSE(board.pid_file().exists());
-    EXPECT_EQ(out, "[DEBUG] Stopping DravikControlDevice\n[DEBUG] Enabling Controller App ... \n");
-    EXPECT_EQ(board.shell.recorded(), std::vector<std::string>{"nice -n 3 ./DravikControlDevice &"});
+        EXPECT_TRUE(endedAtStart) << "the new engine was started while the old one still ran";
+        const int status = wait_child(old, 2000);
+        board.forget(old);
+        ASSERT_NE(status, -1);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        EXPECT_FALSE(board.pid_file().exists());
+        EXPECT_EQ(out, "[DEBUG] Stopping DravikControlDevice\n[DEBUG] Enabling Controller App ... \n");
+        EXPECT_EQ(board.shell.recorded().back(), "nice -n 3 ./DravikControlDevice &");
+    }
+    EXPECT_EQ(board.shell.recorded().size(), C_OldEngineForms.size());
 }
 
 TEST_F(CtlInterface2Test, AnOldEngineThatIgnoresSigtermIsKilledWithinABoundedTime)
 {
     board.install_engine();
-    const pid_t old = board.spawn({true, true, false, true});
-    bool endedAtStart = false;
-    board.shell.on_run = [&](const std::string&) { endedAtStart = child_has_ended(old); };
+    for (const auto& [form, mainThreadEndsFirst] : C_OldEngineForms)
+    {
+        SCOPED_TRACE(form);
+        const pid_t old = board.spawn({true, true, false, true, mainThreadEndsFirst});
+        bool endedAtStart = false;
+        board.shell.on_run = [&](const std::string&) { endedAtStart = child_has_ended(old); };
 
-    const auto start = Clock::now();
-    std::unique_ptr<CtlInterface2> channel;
-    run_bounded(15000, [&] { channel = std::make_unique<CtlInterface2>(); });
-    EXPECT_LT(elapsed_ms(start), C_EngineTermWaitMs + C_EngineKillWaitMs + 2000);
+        const auto start = Clock::now();
+        std::unique_ptr<CtlInterface2> channel;
+        run_bounded(15000, [&] { channel = std::make_unique<CtlInterface2>(); });
+        EXPECT_LT(elapsed_ms(start), C_EngineTermWaitMs + C_EngineKillWaitMs + scaled(std::chrono::milliseconds(2000)).count());
 
-    EXPECT_TRUE(endedAtStart);
-    const int status = wait_child(old, 2000);
-    board.forget(old);
-    ASSERT_NE(status, -1);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_TRUE(channel->is_active());
+        EXPECT_TRUE(endedAtStart);
+        const int status = wait_child(old, 2000);
+        board.forget(old);
+        ASSERT_NE(status, -1);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_TRUE(channel->is_active());
+    }
 }
 
 TEST_F(CtlInterface2Test, AStalePidFileNeverGetsAnotherProcessSignalled)

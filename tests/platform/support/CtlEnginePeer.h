@@ -19,6 +19,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,6 +254,9 @@ struct EngineProcessOptions
     bool serve = true;
     /** Ignores SIGTERM, so that only SIGKILL ends it. */
     bool ignore_term = false;
+    /** Serves from a second thread and ends its main thread, which then shows as a zombie
+        while the process runs on (as a program does whose main thread returns first). */
+    bool main_thread_ends_first = false;
 };
 
 /** Starts a separate process as described by the options; it runs until a signal ends it. Call
@@ -288,24 +292,57 @@ inline pid_t spawn_engine_process(const EngineProcessOptions& options = {})
             std::fclose(file);
         }
     }
-    const char byte = 1;
-    (void)!::write(ready[1], &byte, 1);
-    ::close(ready[1]);
-
-    CtlEnginePeer peer;
-    bool open = false;
-    for (int round = 0; round < 6000; ++round)
-    {
-        if (options.serve)
+    const auto serve = [options] {
+        CtlEnginePeer peer;
+        bool open = false;
+        for (int round = 0; round < 6000; ++round)
         {
-            if (!open)
-                open = peer.open();
-            if (open)
-                peer.serve_once();
+            if (options.serve)
+            {
+                if (!open)
+                    open = peer.open();
+                if (open)
+                    peer.serve_once();
+            }
+            ::usleep(10000);
         }
-        ::usleep(10000);
+        ::_exit(0);
+    };
+    const auto report_ready = [done = ready[1]] {
+        const char byte = 1;
+        (void)!::write(done, &byte, 1);
+        ::close(done);
+    };
+    if (!options.main_thread_ends_first)
+    {
+        report_ready();
+        serve();
     }
-    ::_exit(0);
+    const pid_t self = ::getpid();
+    std::thread([serve, report_ready, self] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+        // Ready once the main thread is seen as a zombie.
+        const std::string stat = "/proc/" + std::to_string(self) + "/stat";
+        for (;;)
+        {
+            std::string text;
+            if (FILE* file = std::fopen(stat.c_str(), "r"))
+            {
+                char buffer[512] = {};
+                text.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, file));
+                std::fclose(file);
+            }
+            const auto close = text.rfind(')');
+            if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z')
+                break;
+            ::usleep(1000);
+        }
+        report_ready();
+        serve();
+    }).detach();
+    // Ends this thread alone; the process lives on in the other one.
+    ::syscall(SYS_exit, 0);
+    ::_exit(1);
 }
 
 /** Waits for a child process to end (at most limitMs, scaled); its wait status, or -1 when it

@@ -1,0 +1,90 @@
+#include "modules/XCTLBlockBase.h"
+
+#include "foundation/XUtility.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+int XCTLBlockBase::XsaturatedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+void XCTLBlockBase::xwrite(XCTLPassBuffers& pass, int k, const juce::var& value, bool setValid) const
+{
+    // Never through a point the block does not have: that would be buffer 0, which is read as
+    // "not connected" by every unconnected input.
+    if (k < 0 || k >= XgetBufferedOutputCount())
+        return;
+    const int buffer = XgetOutputIOBuffer(k);
+    *pass.values[buffer] = value;
+    if (setValid)
+        pass.valid[buffer] = true;
+    pass.changed[buffer] = true;
+}
+
+juce::String* XCTLBlockBase::xaddTarget(unsigned char channel, unsigned char param, unsigned char modType)
+{
+    return m_targets.add(new juce::String(xmakeTarget(channel, param, modType)));
+}
+
+void XCTLBlockBase::xreport(XCTLPassBuffers& pass, juce::String* target, const juce::String& text)
+{
+    pass.reportTargets.add(target);
+    pass.reportValues.add(text);
+}
+
+void XCTLBlockBase::xreport(XCTLPassBuffers& pass, juce::String* target, bool state)
+{
+    xreport(pass, target, state ? XUtility::C_string1 : XUtility::C_string0);
+}
+
+void XCTLBlockBase::xreport(XCTLPassBuffers& pass, juce::String* target, double value)
+{
+    xreport(pass, target, juce::String(value));
+}
+
+juce::var XCTLBlockBase::xstartValue(unsigned char modType, unsigned char channel, unsigned char param) const
+{
+    juce::var value;
+    if (! XgetCurrentValue(modType, channel, 0, param, value))
+        return {};
+    return value;
+}
+
+int XCTLBlockBase::xstartTime(unsigned char param, int maximum) const
+{
+    const auto value = xstartValue(0, 255, param);
+    int time = C_minimumTime;
+    if (! value.isVoid() && xtimeFromText(value.toString(), maximum, time))
+        return time;
+    return C_minimumTime;
+}
+
+bool XCTLBlockBase::xtimeFromText(const juce::String& text, int maximum, int& time)
+{
+    if (! XisNumberText(text.trim(), false))
+        return false;
+
+    const double value = text.getDoubleValue();
+    if (std::isnan(value))
+        return false;
+    time = static_cast<int>(std::clamp(value, static_cast<double>(C_minimumTime), static_cast<double>(maximum)));
+    return true;
+}
+
+void XCTLBlockBase::XprocessControlModule(juce::var** values, bool* valid, bool* changed, int count,
+                                          juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues)
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    XCTLPassBuffers pass { values, valid, changed, reportTargets, reportValues };
+    xprocess(pass);
+    XCTLCompilableComponent::XprocessControlModule(values, valid, changed, count, reportTargets, reportValues);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// What the built-in blocks share for a pass: the reading of an input pin's buffer, the writing
+// of an output pin's buffer, the targets under which a block reports its values to the daemon
+// (owned by the block until it is cleaned up, since the controller sends them after the pass)
+// and the start values the schematic holds for them.
+#include "modules/XCTLModuleComponent.h"
+#include "model/XComponentEditingAttributes.h"
+#include "foundation/XUtility.h"
+
+/** The IO buffers of one pass as the controller hands them to a block. */
+struct XCTLPassBuffers
+{
+    juce::var** values;
+    bool* valid;
+    bool* changed;
+    juce::Array<juce::String*>& reportTargets;
+    juce::StringArray& reportValues;
+};
+
+class XCTLBlockBase : public XCTLCompilableComponent
+{
+public:
+    ~XCTLBlockBase() override = default;
+
+    /** A double truncated toward zero into 32 bits: the range limit beyond it, 0 for NaN. */
+    static int XsaturatedInt(double value);
+
+protected:
+    /** The buffer of input k: whether it was ever written, and whether in this pass. */
+    bool xinputValid(const XCTLPassBuffers& pass, int k) const { return pass.valid[XgetInputIOBuffer(k)]; }
+    bool xinputChanged(const XCTLPassBuffers& pass, int k) const { return pass.changed[XgetInputIOBuffer(k)]; }
+    const juce::var& xinput(const XCTLPassBuffers& pass, int k) const { return *pass.values[XgetInputIOBuffer(k)]; }
+    bool xoutputValid(const XCTLPassBuffers& pass, int k) const { return pass.valid[XgetOutputIOBuffer(k)]; }
+    /** Writes output k with its valid and, unless told otherwise, changed flags. */
+    void xwrite(XCTLPassBuffers& pass, int k, const juce::var& value, bool setValid = true) const;
+
+    /** A target the block keeps until it is cleaned up. */
+    juce::String* xaddTarget(unsigned char channel, unsigned char param, unsigned char modType = 9);
+    static void xreport(XCTLPassBuffers& pass, juce::String* target, const juce::String& text);
+    static void xreport(XCTLPassBuffers& pass, juce::String* target, bool state);
+    static void xreport(XCTLPassBuffers& pass, juce::String* target, double value);
+    void xfreeTargets() { m_targets.clear(); }
+
+    /** The schematic's current value of the parameter, or none (a void var). */
+    juce::var xstartValue(unsigned char modType, unsigned char channel, unsigned char param) const;
+    /** A time parameter of the library's range: a missing or non-numeric value gives the
+        library's default (the low end), and values outside the range are clamped. */
+    int xstartTime(unsigned char param, int maximum) const;
+    /** A time written by the daemon: false (nothing to store) for a text that is not a number;
+        otherwise the value clamped to the library's range. */
+    static bool xtimeFromText(const juce::String& text, int maximum, int& time);
+
+    /** The channel of a daemon's write is one of the block's (or 255, the module). */
+    static bool xisChannelOf(unsigned char channel, int channels) { return channel == 255 || channel < channels; }
+
+    /** The pass, once the block holds its lock, then the base step. */
+    void XprocessControlModule(juce::var** values, bool* valid, bool* changed, int count,
+                               juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues) override;
+    virtual void xprocess(XCTLPassBuffers& pass) = 0;
+
+    static constexpr int C_minimumTime = 200;
+
+private:
+    juce::OwnedArray<juce::String> m_targets;
+};

@@ -1,0 +1,254 @@
+#include "modules/XCTLIOModules.h"
+
+#include "foundation/XLogger.h"
+#include "foundation/XXMLUtility.h"
+#include "proxies/XDSPProxy.h"
+
+#include <cmath>
+#include <limits>
+
+const juce::String XCTLIOModuleComponent::C_uiMaxTag(" UI_MAX=\"");
+const juce::String XCTLIOModuleComponent::C_uiMinTag(" UI_MIN=\"");
+const juce::String XCTLIOModuleComponent::C_uiStepTag(" UI_STEP=\"");
+const juce::String XCTLIOModuleComponent::C_dspMaxTag(" DSP_MAX=\"");
+const juce::String XCTLIOModuleComponent::C_dspMinTag(" DSP_MIN=\"");
+
+void XCTLIOModuleComponent::XobjectInitialize()
+{
+    m_proxy = nullptr;
+    XsetDSPRange(-2147483647, 2147483647, -2147483647.0, 2147483647.0);
+    XCTLBlockBase::XobjectInitialize();
+}
+
+void XCTLIOModuleComponent::XsetDSPRange(int dspMin, int dspMax, double uiMin, double uiMax, double uiStep)
+{
+    m_dspMin = dspMin;
+    m_dspMax = dspMax;
+    m_uiMin = uiMin;
+    m_uiMax = uiMax;
+    m_uiStep = uiStep;
+}
+
+void XCTLIOModuleComponent::XobjectClone(XBaseObject* target, bool flag)
+{
+    XCTLBlockBase::XobjectClone(target, flag);
+    auto* module = dynamic_cast<XCTLIOModuleComponent*>(target);
+    if (module == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCTLIOModuleComponent::XobjectClone: Invalid object type!");
+        return;
+    }
+    module->XsetDSPRange(m_dspMin, m_dspMax, m_uiMin, m_uiMax, m_uiStep);
+}
+
+bool XCTLIOModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XCTLBlockBase::XloadXMLAttribute(element))
+        return false;
+
+    m_uiMax = element->getDoubleAttribute("UI_MAX", 2147483647.0);
+    m_uiMin = element->getDoubleAttribute("UI_MIN", -2147483647.0);
+    m_uiStep = element->getDoubleAttribute("UI_STEP", 2147483647.0);
+    m_dspMax = element->getIntAttribute("DSP_MAX", 2147483647);
+    m_dspMin = element->getIntAttribute("DSP_MIN", -2147483647);
+    return true;
+}
+
+bool XCTLIOModuleComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    if (! XCTLBlockBase::XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+
+    juce::String text;
+    text << C_uiMaxTag << juce::String(m_uiMax) << "\"" << C_uiMinTag << juce::String(m_uiMin) << "\"" << C_uiStepTag
+         << juce::String(m_uiStep) << "\"" << C_dspMaxTag << m_dspMax << "\"" << C_dspMinTag << m_dspMin << "\"";
+    return XXMLUtility::XappendText(stream, text);
+}
+
+bool XCTLIOModuleComponent::XneedToProcessModule(bool*)
+{
+    return true;
+}
+
+void XCTLIOModuleComponent::XinitializeProcessControl()
+{
+    XCTLIOModuleComponent::XcleanupProcessControl();
+    {
+        const juce::ScopedLock lock(m_moduleLock);
+        m_target = xaddTarget(255, 0);
+    }
+    XCTLBlockBase::XinitializeProcessControl();
+}
+
+void XCTLIOModuleComponent::XcleanupProcessControl()
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    m_target = nullptr;
+    xfreeTargets();
+    XCTLBlockBase::XcleanupProcessControl();
+}
+
+void XCTLIOModuleComponent::XsetDSPProxy(XDSPProxy* proxy)
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    m_proxy = proxy;
+}
+
+void XCTLIOModuleComponent::XsynchronizeWithRemoteDSPValue()
+{
+    if (m_proxy != nullptr)
+        m_proxy->XreadProxyDSPValueFromNetwork();
+}
+
+int XCTLIOModuleComponent::XconvertUIToRaw(double value) const
+{
+    // The default limits span 2^32 - 2: the difference is taken in 64 bits.
+    const double dspSpan = static_cast<double>(static_cast<juce::int64>(m_dspMax) - m_dspMin);
+    const double uiSpan = m_uiMax - m_uiMin;
+    if (uiSpan == 0.0 || ! std::isfinite(uiSpan))
+        return m_dspMin;
+
+    const double raw = static_cast<double>(m_dspMin) + std::trunc(dspSpan * (value - m_uiMin) / uiSpan);
+    return std::isnan(raw) ? m_dspMin : XsaturatedInt(raw);
+}
+
+double XCTLIOModuleComponent::XconvertRawToUI(int raw) const
+{
+    const juce::int64 dspSpan = static_cast<juce::int64>(m_dspMax) - m_dspMin;
+    if (dspSpan == 0)
+        return m_uiMin;
+    return m_uiMin
+           + (m_uiMax - m_uiMin) * static_cast<double>(static_cast<juce::int64>(raw) - m_dspMin) / static_cast<double>(dspSpan);
+}
+
+void XCTLIOModuleComponent::xsendToDevice(juce::var value)
+{
+    if (m_proxy != nullptr && m_proxy->XgetProxyOnlineStatus())
+        m_proxy->XupdateNetwork(value, false);
+}
+
+void XCTLIOModuleComponent::xprocess(XCTLPassBuffers& pass)
+{
+    if (m_proxy == nullptr || m_target == nullptr)
+        return;
+
+    const int in = XgetInputIOBuffer(0);
+    if (XgetBufferedInputCount() > 0 && in > 0 && pass.valid[in] && pass.changed[in])
+        xwritePath(pass, *pass.values[in]);
+
+    if (m_proxy->XgetProxyValueValidatedState())
+        xreadPath(pass, m_proxy->XgetProxyDSPValue());
+}
+
+// ---- logic ---------------------------------------------------------------------------------------
+
+void XCTLLogicIOModuleComponent::XinitializeProcessControl()
+{
+    XCTLIOModuleComponent::XinitializeProcessControl();
+    const juce::ScopedLock lock(m_moduleLock);
+    m_state = static_cast<bool>(xstartValue(9, 255, 0));
+}
+
+void XCTLLogicIOModuleComponent::xwritePath(XCTLPassBuffers& pass, const juce::var& input)
+{
+    const bool s = static_cast<bool>(input);
+    if (s != m_state)
+    {
+        m_state = s;
+        xwrite(pass, 0, m_state);
+        xreport(pass, m_target, m_state);
+    }
+    xsendToDevice(m_state ? XgetDSPMax() : XgetDSPMin());
+}
+
+void XCTLLogicIOModuleComponent::xreadPath(XCTLPassBuffers& pass, const juce::var& device)
+{
+    const bool old = m_state;
+    m_state = static_cast<int>(device) != XgetDSPMin();
+    const bool wasValid = xoutputValid(pass, 0);
+    if (! wasValid || m_state != old)
+    {
+        xwrite(pass, 0, m_state);
+        xreport(pass, m_target, m_state);
+    }
+    // A device value other than the two ends is normalised to "on".
+    xsendToDevice(m_state ? XgetDSPMax() : XgetDSPMin());
+}
+
+// ---- numeric -------------------------------------------------------------------------------------
+
+void XCTLNumericIOModuleComponent::XinitializeProcessControl()
+{
+    XCTLIOModuleComponent::XinitializeProcessControl();
+    const juce::ScopedLock lock(m_moduleLock);
+    const auto start = xstartValue(9, 255, 0);
+    m_value = start.isVoid() ? 0.0 : static_cast<double>(start);
+}
+
+void XCTLNumericIOModuleComponent::xwritePath(XCTLPassBuffers& pass, const juce::var& input)
+{
+    const double x = static_cast<double>(input);
+    if (x != m_value)
+    {
+        m_value = x;
+        xwrite(pass, 0, m_value);
+        xreport(pass, m_target, m_value);
+    }
+    xsendToDevice(XconvertUIToRaw(m_value));
+}
+
+void XCTLNumericIOModuleComponent::xreadPath(XCTLPassBuffers& pass, const juce::var& device)
+{
+    const double old = m_value;
+    m_value = XconvertRawToUI(static_cast<int>(device));
+    if (! xoutputValid(pass, 0) || m_value != old)
+    {
+        xwrite(pass, 0, m_value);
+        xreport(pass, m_target, m_value);
+    }
+    // Nothing is written back: the conversion truncates, so the device value read back and
+    // written again would walk down one step in every pass.
+}
+
+// ---- byte stream ---------------------------------------------------------------------------------
+
+void XCTLBinaryIOModuleComponent::XinitializeProcessControl()
+{
+    XCTLIOModuleComponent::XinitializeProcessControl();
+    const juce::ScopedLock lock(m_moduleLock);
+    m_data.reset();
+}
+
+void XCTLBinaryIOModuleComponent::XcleanupProcessControl()
+{
+    XCTLIOModuleComponent::XcleanupProcessControl();
+    const juce::ScopedLock lock(m_moduleLock);
+    m_data.reset();
+}
+
+void XCTLBinaryIOModuleComponent::xwritePath(XCTLPassBuffers& pass, const juce::var& input)
+{
+    const auto* block = input.getBinaryData();
+    if (block == nullptr)
+        return;
+
+    m_data = *block;
+    xreport(pass, m_target, XUtility::XconvertVarDataValueToString(input, OrvaneValueDataTypeBinary));
+    xwrite(pass, 0, m_data);
+    xsendToDevice(m_data);
+}
+
+void XCTLBinaryIOModuleComponent::xreadPath(XCTLPassBuffers& pass, const juce::var& device)
+{
+    const auto* block = device.getBinaryData();
+    if (block == nullptr)
+        return;
+
+    const bool differs = *block != m_data;
+    m_data = *block;
+    if (! xoutputValid(pass, 0) || differs)
+    {
+        xwrite(pass, 0, m_data);
+        xreport(pass, m_target, XUtility::XconvertVarDataValueToString(*pass.values[XgetOutputIOBuffer(0)], OrvaneValueDataTypeBinary));
+    }
+}

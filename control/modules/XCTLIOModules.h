@@ -1,0 +1,112 @@
+#pragma once
+// The IO modules: one parameter of a device joined to the schematic through the parameter's
+// proxy. A changed input is converted to the device's raw value and written through the proxy
+// (which coalesces, paces and drops values equal to what it holds); in every pass the proxy's
+// value is converted back and put on the output, so that changes made on the device by anyone
+// reach the schematic. Every value put on the output is reported under the module's target.
+//
+// The range maps UI values (the schematic's) onto raw device values: "UI_MIN".."UI_MAX" onto
+// "DSP_MIN".."DSP_MAX". The defaults span the whole 32-bit range, so differences are taken in
+// 64 bits; a range of no width maps everything to its low end.
+#include "modules/XCTLBlockBase.h"
+
+class XDSPProxy;
+
+class XCTLIOModuleComponent : public XCTLBlockBase
+{
+public:
+    static const juce::String C_uiMaxTag;  // " UI_MAX=\""
+    static const juce::String C_uiMinTag;  // " UI_MIN=\""
+    static const juce::String C_uiStepTag; // " UI_STEP=\""
+    static const juce::String C_dspMaxTag; // " DSP_MAX=\""
+    static const juce::String C_dspMinTag; // " DSP_MIN=\""
+
+    ~XCTLIOModuleComponent() override = default;
+
+    void XobjectInitialize() override;
+    void XobjectClone(XBaseObject* target, bool flag) override;
+    bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
+    /** Always: the device side can change at any time. */
+    bool XneedToProcessModule(bool* changed) override;
+    void XinitializeProcessControl() override;
+    void XcleanupProcessControl() override;
+
+    /** Set by the controller when it binds the schematic; not owned. */
+    void XsetDSPProxy(XDSPProxy* proxy);
+    XDSPProxy* XgetDSPProxy() const { return m_proxy; }
+    /** Asks the proxy to read its value from the device. */
+    void XsynchronizeWithRemoteDSPValue();
+
+    void XsetDSPRange(int dspMin, int dspMax, double uiMin, double uiMax, double uiStep = 2147483647.0);
+    int XgetDSPMax() const { return m_dspMax; }
+    int XgetDSPMin() const { return m_dspMin; }
+    double XgetUIMax() const { return m_uiMax; }
+    double XgetUIMin() const { return m_uiMin; }
+    double XgetUIStep() const { return m_uiStep; }
+
+    /** The raw device value of a UI value: truncated toward zero, kept within 32 bits. */
+    int XconvertUIToRaw(double value) const;
+    double XconvertRawToUI(int raw) const;
+
+protected:
+    void xprocess(XCTLPassBuffers& pass) override;
+    /** The leaf's paths; the proxy is set and the module lock held. */
+    virtual void xwritePath(XCTLPassBuffers& pass, const juce::var& input) = 0;
+    virtual void xreadPath(XCTLPassBuffers& pass, const juce::var& device) = 0;
+    /** Writes the raw value through the proxy, unless it is offline. */
+    void xsendToDevice(juce::var value);
+
+    juce::String* m_target = nullptr;
+
+private:
+    XDSPProxy* m_proxy = nullptr;
+    int m_dspMax = 2147483647;
+    int m_dspMin = -2147483647;
+    double m_uiMax = 2147483647.0;
+    double m_uiMin = -2147483647.0;
+    double m_uiStep = 2147483647.0;
+};
+
+/** A logic parameter: DSP_MAX is "on", DSP_MIN "off". */
+class XCTLLogicIOModuleComponent : public XCTLBlockComponent<800000, XCTLIOModuleComponent>
+{
+public:
+    void XinitializeProcessControl() override;
+
+protected:
+    void xwritePath(XCTLPassBuffers& pass, const juce::var& input) override;
+    void xreadPath(XCTLPassBuffers& pass, const juce::var& device) override;
+
+private:
+    bool m_state = false;
+};
+
+/** A numeric parameter over the module's range. */
+class XCTLNumericIOModuleComponent : public XCTLBlockComponent<800001, XCTLIOModuleComponent>
+{
+public:
+    void XinitializeProcessControl() override;
+
+protected:
+    void xwritePath(XCTLPassBuffers& pass, const juce::var& input) override;
+    void xreadPath(XCTLPassBuffers& pass, const juce::var& device) override;
+
+private:
+    double m_value = 0.0;
+};
+
+/** A byte-stream parameter. */
+class XCTLBinaryIOModuleComponent : public XCTLBlockComponent<800006, XCTLIOModuleComponent>
+{
+public:
+    void XinitializeProcessControl() override;
+    void XcleanupProcessControl() override;
+
+protected:
+    void xwritePath(XCTLPassBuffers& pass, const juce::var& input) override;
+    void xreadPath(XCTLPassBuffers& pass, const juce::var& device) override;
+
+private:
+    juce::MemoryBlock m_data;
+};

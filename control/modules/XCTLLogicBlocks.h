@@ -1,0 +1,192 @@
+#pragma once
+// The logic blocks: the gates AND, OR, exclusive OR and NOT, the set/reset flip-flop, and the
+// four that shape states in time (edge delay, interval timer, trigger queue, flicker filter).
+// States read from a buffer are the variant's truth; states are reported as "1" and "0". The
+// timed blocks read the engine's millisecond clock once per pass; a deadline takes effect at the
+// first pass that reaches it, and they run in every pass while one is pending.
+#include "modules/XCTLBlockBase.h"
+
+#include <vector>
+
+/** AND, OR and exclusive OR of 2 to 64 inputs into one output. */
+class XCTLCombiningGateComponent : public XCTLBlockBase
+{
+public:
+    enum class XGate { And, Or, Xor };
+    explicit XCTLCombiningGateComponent(XGate gate) : m_gate(gate) {}
+    ~XCTLCombiningGateComponent() override;
+
+    void XinitializeProcessControl() override;
+    void XcleanupProcessControl() override;
+
+protected:
+    void xprocess(XCTLPassBuffers& pass) override;
+
+private:
+    const XGate m_gate;
+    std::vector<juce::String*> m_inTargets;
+    std::vector<bool> m_inStates;
+    juce::String* m_outTarget = nullptr;
+    bool m_outState = false;
+};
+
+template <XCTLCombiningGateComponent::XGate G>
+class XCTLGateComponent : public XCTLCombiningGateComponent
+{
+public:
+    XCTLGateComponent() : XCTLCombiningGateComponent(G) {}
+};
+
+class XCTLAND____CComponent : public XCTLBlockComponent<800100, XCTLGateComponent<XCTLCombiningGateComponent::XGate::And>> {};
+class XCTLOR_____CComponent : public XCTLBlockComponent<800101, XCTLGateComponent<XCTLCombiningGateComponent::XGate::Or>> {};
+class XCTLXOR____CComponent : public XCTLBlockComponent<800103, XCTLGateComponent<XCTLCombiningGateComponent::XGate::Xor>> {};
+
+/** NOT of 1 to 64 channels. */
+class XCTLNOT____CComponent : public XCTLBlockComponent<800102, XCTLBlockBase>
+{
+public:
+    ~XCTLNOT____CComponent() override;
+    void XinitializeProcessControl() override;
+    void XcleanupProcessControl() override;
+
+protected:
+    void xprocess(XCTLPassBuffers& pass) override;
+
+private:
+    struct Channel
+    {
+        juce::String* inTarget;
+        juce::String* outTarget;
+        bool in;
+        bool out;
+    };
+    std::vector<Channel> m_channels;
+};
+
+/** Set/reset flip-flop with a toggle input; its state is the persistent "State" (parameter 4). */
+class XCTLLFLIPF_CComponent : public XCTLBlockComponent<800108, XCTLBlockBase>
+{
+public:
+    ~XCTLLFLIPF_CComponent() override;
+    void XinitializeProcessControl() override;
+    void XcleanupProcessControl() override;
+    void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
+                                       juce::String& value) override;
+
+protected:
+    void xprocess(XCTLPassBuffers& pass) override;
+
+private:
+    juce::String* m_inTargets[3] = {};
+    juce::String* m_stateTarget = nullptr;
+    bool m_inStates[3] = {};
+    bool m_state = false;
+};
+
+/** Replays every edge of each input on its output after the on-time or the off-time. */
+class XCTLLDELAY_CComponent : public XCTLBlockComponent<800104, XCTLBlockBase>
+{
+public:
+    static constexpr int C_maximumTime = 600000;
+    ~XCTLLDELAY_CComponent() override;
+    void XinitializeProcessControl() override;
+    void XcleanupProcessControl() override;
+    bool XneedToProcessModule(bool* changed) override;
+    void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
+                                       juce::String& value) override;
+
+protected:
+    void xprocess(XCTLPassBuffers& pass) override;
+
+private:
+    struct Channel
+    {
+        juce::String* inTarget;
+        juce::String* outTarget;
+        bool in;
+        bool out;
+        std::vector<juce::int64> on;
+        std::vector<juce::int64> off;
+    };
+    std::vector<Channel> m_channels;
+    int m_onTime = C_minimumTime;
+    int m_offTime = C_minimumTime;
+};
+
+/** While started, a one-pass pulse every trigger time. */
+class XCTLLTIMER_CComponent : public XCTLBlockComponent<800105, XCTLBlockBase>
+{
+public:
+    static constexpr int C_maximumTime = 600000;
+    ~XCTLLTIMER_CComponent() override;
+    void XinitializeProcessControl() override;
+    void XcleanupProcessControl() override;
+    bool XneedToProcessModule(bool* changed) override;
+    void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
+                                       juce::String& value) override;
+
+protected:
+    void xprocess(XCTLPassBuffers& pass) override;
+
+private:
+    juce::String* m_outTarget = nullptr;
+    std::atomic<bool> m_started { false };
+    bool m_pulse = false;
+    int m_triggerTime = C_minimumTime;
+    juce::int64 m_deadline = 0;
+};
+
+/** Every rising edge of any input becomes a pulse of fixed width, queued after the others. */
+class XCTLLTRIG__CComponent : public XCTLBlockComponent<800106, XCTLBlockBase>
+{
+public:
+    static constexpr int C_maximumTime = 60000;
+    ~XCTLLTRIG__CComponent() override;
+    void XinitializeProcessControl() override;
+    void XcleanupProcessControl() override;
+    bool XneedToProcessModule(bool* changed) override;
+    void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
+                                       juce::String& value) override;
+
+protected:
+    void xprocess(XCTLPassBuffers& pass) override;
+
+private:
+    std::vector<juce::String*> m_inTargets;
+    std::vector<bool> m_inStates;
+    juce::String* m_outTarget = nullptr;
+    bool m_outState = false;
+    int m_width = C_minimumTime;
+    std::vector<juce::int64> m_rises;
+    std::vector<juce::int64> m_falls;
+    juce::int64 m_lastFall = 0;
+};
+
+/** Passes a new input state only after it has held for the filter delay. */
+class XCTLLFLICK_CComponent : public XCTLBlockComponent<800107, XCTLBlockBase>
+{
+public:
+    static constexpr int C_maximumTime = 30000;
+    ~XCTLLFLICK_CComponent() override;
+    void XinitializeProcessControl() override;
+    void XcleanupProcessControl() override;
+    bool XneedToProcessModule(bool* changed) override;
+    void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
+                                       juce::String& value) override;
+
+protected:
+    void xprocess(XCTLPassBuffers& pass) override;
+
+private:
+    struct Channel
+    {
+        juce::String* inTarget;
+        juce::String* outTarget;
+        bool in;
+        bool out;
+        bool pending;
+        juce::int64 deadline;
+    };
+    std::vector<Channel> m_channels;
+    int m_delay = C_minimumTime;
+};

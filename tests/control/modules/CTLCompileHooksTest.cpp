@@ -1,0 +1,113 @@
+// The control blocks' side of a schematic compile: module and pin counts, the processing
+// sequence by hop count with the buffers it hands out (unconnected inputs 0, unconnected
+// outputs 1, connected outputs from 2), the dynamic IDs and buffer numbers written back, and
+// the parameter and meter limits of the netlist.
+#include "BlockTestKit.h"
+
+#include "identity/XIOBufferID.h"
+#include "image/XDSPDravikNetlist.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+
+namespace
+{
+class CTLCompileHooksTest : public ModelTest
+{
+protected:
+    ScopedControlEngineObjects objects;
+    BlockTestKit kit;
+    XUniqueDravikAudioIOBufferID audio { 0 };
+    XUniqueDravikLogicIOBufferID logic { 0 };
+
+    /** A constant block of two channels (component 1) whose first output feeds the first input
+        of an add block (component 2). */
+    void loadLinkedPair()
+    {
+        const juce::String constant = blockElement(
+            800300, 1, 0, "NUM_IN=\"2\"",
+            "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"><CN_LNK DEF_ID=\"290015\" SRCID=\"1\" SRCIDX=\"0\" DSTID=\"2\" DSTIDX=\"0\"></CN_LNK></CN_OUT>"
+            "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"1\"></CN_OUT>");
+        const juce::String add = blockElement(800304, 2, 1, "NUM_IN=\"2\"", pointElements({ 18, 18 }, { 18 }));
+        ASSERT_TRUE(kit.load(constant + add, 1));
+    }
+};
+
+TEST_F(CTLCompileHooksTest, ACompileCountsPinsAndGivesUnconnectedPointsTheReservedBuffers)
+{
+    loadLinkedPair();
+    auto* constant = kit.block(1);
+    auto* add = kit.block(2);
+    ASSERT_NE(constant, nullptr);
+    ASSERT_NE(add, nullptr);
+
+    XCompilableComponent::XCompileEnvironment environment(&audio, &logic);
+    unsigned short modules = 0;
+    unsigned short pins = 0;
+    ASSERT_TRUE(constant->XcompileInitialization(modules, pins));
+    EXPECT_EQ(pins, 5); // no inputs and two outputs: 2 + 2 + 1
+    ASSERT_TRUE(add->XcompileInitialization(modules, pins));
+    EXPECT_EQ(modules, 2);
+    EXPECT_EQ(pins, 5 + 2 + 1 + 1);
+
+    constant->XcompileObject();
+    juce::Array<XCTLCompilableComponent*> sequence;
+    int placed = 0;
+    unsigned short ignored = 0, maxBuffer = 0;
+    for (int level = 1; level <= modules && placed < 2; ++level)
+        for (auto* block : { constant, add })
+            block->XfillInSequenceArray(level, sequence, placed, ignored, maxBuffer);
+    ASSERT_EQ(sequence.size(), 2);
+    EXPECT_EQ(sequence[0], constant);
+
+    int next = 0;
+    for (auto* block : sequence)
+        ASSERT_TRUE(block->XupdateNetlistData(next));
+    EXPECT_EQ(constant->XgetComponentDynamicModuleID(), 0);
+    EXPECT_EQ(add->XgetComponentDynamicModuleID(), 1);
+    EXPECT_GE(constant->XgetOutputIOBuffer(0), 2);
+    EXPECT_EQ(add->XgetInputIOBuffer(0), constant->XgetOutputIOBuffer(0));
+    EXPECT_EQ(constant->XgetOutputIOBuffer(1), 1);
+    EXPECT_EQ(add->XgetInputIOBuffer(1), 0);
+    EXPECT_EQ(add->XgetOutputIOBuffer(0), 1);
+    EXPECT_EQ(maxBuffer, constant->XgetOutputIOBuffer(0));
+}
+
+TEST_F(CTLCompileHooksTest, ANetlistTakes16385ParametersAnd2049MetersAndNoMore)
+{
+    loadLinkedPair();
+    auto* constant = kit.block(1); // two channels of one metered parameter each
+    struct Case
+    {
+        unsigned int parameters;
+        unsigned int meters;
+        bool fits;
+    };
+    for (const Case& c : { Case { 16383, 0, true }, Case { 16384, 0, false }, Case { 0, 2047, true }, Case { 0, 2048, false } })
+    {
+        XDSPDravikNetlist netlist;
+        netlist.XinitializeNetlistHeader(1, 2);
+        unsigned int parameters = c.parameters;
+        unsigned int meters = c.meters;
+        EXPECT_EQ(constant->XwriteNetlistParam(parameters, meters, &netlist), c.fits) << c.parameters << " " << c.meters;
+        if (c.fits)
+        {
+            EXPECT_EQ(parameters, c.parameters + 2);
+            EXPECT_EQ(meters, c.meters + 2);
+        }
+    }
+}
+
+TEST_F(CTLCompileHooksTest, OnlyControlPointTypesTakeBuffers)
+{
+    loadLinkedPair();
+    XCompilableComponent::XCompileEnvironment environment(&audio, &logic);
+    unsigned short ignored = 0, maxBuffer = 0;
+    auto* block = kit.block(2);
+    EXPECT_EQ(block->XgetEmptyInputIOBuffer(18, ignored, maxBuffer), 0);
+    EXPECT_EQ(block->XgetEmptyOutputIOBuffer(17, ignored, maxBuffer), 1);
+    EXPECT_GE(block->XgetNextIOBuffer(19, ignored, maxBuffer), 2);
+    EXPECT_EQ(block->XgetNextIOBuffer(1, ignored, maxBuffer), 0);
+}
+} // namespace

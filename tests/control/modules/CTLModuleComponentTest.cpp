@@ -1,0 +1,148 @@
+// The part of every control block the controller relies on: the block element written and read
+// back with its compiled attributes and bound parameter, the check of its buffer numbers, and
+// the needs-processing flag that makes a block run once more.
+#include "BlockTestKit.h"
+
+#include "../../core/CapturedLog.h"
+#include "modules/XCTLNumericBlocks.h"
+#include "parameter/XDSPGenericParameterID.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "parameter/XPropertyData.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace
+{
+class CTLModuleComponentTest : public ModelTest
+{
+protected:
+    ScopedControlEngineObjects objects;
+    BlockTestKit kit;
+    TempFolder folder;
+
+    /** The block's element as the schematic file carries it. */
+    std::string written(XCTLModuleComponent* block)
+    {
+        const auto file = juce::File(folder.path()).getChildFile("block.xml");
+        {
+            file.deleteFile();
+            juce::FileOutputStream stream(file);
+            EXPECT_TRUE(block->XupdateXML(&stream, true, true, true));
+        }
+        return file.loadFileAsString().toStdString();
+    }
+};
+
+const juce::String C_boundIOModule = blockElement(
+    800001, 3, 6, "NUM_IN=\"1\" IN_BUF_0=\"0\" OUT_BUF_0=\"2\"",
+    pointElements({ 18 }, { 18 })
+        + "<DSP_CONTROL DSP_TYPE=\"1\" DVK_PROC_T=\"3\" MT=\"0\" C=\"1\" A=\"0\" P=\"2\" DESC_NAME=\"Gain\"></DSP_CONTROL>"
+          "<GENERIC_CONTROL IP=\"10.0.0.7\" PROTOCOL=\"2500001\" DESC_NAME=\"Volume\"></GENERIC_CONTROL>");
+
+TEST_F(CTLModuleComponentTest, ABlockElementReadsBackAsItWasWrittenWithTheLastParameterBound)
+{
+    ASSERT_TRUE(kit.load(C_boundIOModule, 2));
+    auto* block = kit.block<XCTLModuleComponent>(3);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(dynamic_cast<XDSPGenericParameterID*>(block->XgetDSPParameterID()), nullptr);
+    EXPECT_EQ(block->XgetDSPParameterDescriptionName(), "Volume");
+
+    const auto text = written(block);
+    EXPECT_THAT(text, HasSubstr(" DYNAMIC_ID=\"6\""));
+    EXPECT_THAT(text, HasSubstr(" COMPILED_ID=\"3\""));
+    EXPECT_THAT(text, HasSubstr(" OUT_BUF_0=\"2\""));
+    EXPECT_THAT(text, Not(HasSubstr("IN_BUF_0")));
+    EXPECT_THAT(text, HasSubstr("<GENERIC_CONTROL"));
+    EXPECT_THAT(text, Not(HasSubstr("<DSP_CONTROL")));
+
+    // Read back into a new block: the same element.
+    BlockTestKit again;
+    ASSERT_TRUE(again.load(juce::String(text).fromFirstOccurrenceOf("<COMPONENT", true, false), 2));
+    auto* copy = again.block<XCTLModuleComponent>(3);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(written(copy), text);
+
+    // A second binding is refused and keeps the first.
+    XDSPOrvaneParameterID other;
+    EXPECT_FALSE(block->XaddDSPParameter(&other));
+    EXPECT_EQ(block->XgetDSPParameterDescriptionName(), "Volume");
+    block->XclearDSPParameter();
+    EXPECT_TRUE(block->XaddDSPParameter(&other));
+    EXPECT_NE(dynamic_cast<XDSPOrvaneParameterID*>(block->XgetDSPParameterID()), nullptr);
+}
+
+TEST_F(CTLModuleComponentTest, ABufferNumberBeyondTheBuffersFailsValidationNamingThePoint)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800304, 4, "2", 18, 2, 18, 1), 4));
+    auto* block = kit.block(4);
+    block->XsetOutputIOBuffer(0, kit.count);
+    const auto lines = capturedLog([&] { EXPECT_FALSE(block->XvalidateIOBuffer(kit.count)); });
+    EXPECT_THAT(lines, Contains(errorLine("XCTLCompilableComponent::XvalidateIOBuffer : Invalid output buffer at point 0")));
+    block->XsetOutputIOBuffer(0, kit.count - 1);
+    block->XsetInputIOBuffer(1, -1);
+    const auto inputLines = capturedLog([&] { EXPECT_FALSE(block->XvalidateIOBuffer(kit.count)); });
+    EXPECT_THAT(inputLines, Contains(errorLine("XCTLCompilableComponent::XvalidateIOBuffer : Invalid input buffer at point 1")));
+}
+
+TEST_F(CTLModuleComponentTest, ABlockRunsOnceAfterInitialisationAndOnceAfterEachWrite)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800304, 4, "2", 18, 2, 18, 1), 4));
+    auto* block = kit.block(4);
+    EXPECT_TRUE(block->XisProcessingNeeded());
+    kit.pass();
+    EXPECT_FALSE(block->XisProcessingNeeded());
+    bool changed[4] = {};
+    EXPECT_FALSE(block->XneedToProcessModule(changed));
+    changed[3] = true; // its input 1
+    EXPECT_TRUE(block->XneedToProcessModule(changed));
+
+    juce::String text("5");
+    block->XupdateModuleParamFromNetwork(255, 0, 1, text); // no override: only the flag
+    EXPECT_TRUE(block->XisProcessingNeeded());
+    kit.pass();
+    EXPECT_FALSE(block->XisProcessingNeeded());
+}
+
+TEST_F(CTLModuleComponentTest, BlocksRunInDynamicIDOrderWhateverTheirOrderInTheFile)
+{
+    ASSERT_TRUE(kit.load(blockElement(800304, 4, 5, "NUM_IN=\"2\"", pointElements({ 18, 18 }, { 18 }))
+                             + blockElement(800304, 8, 3, "NUM_IN=\"2\"", pointElements({ 18, 18 }, { 18 })),
+                         1));
+    ASSERT_EQ(kit.modules.size(), 2);
+    EXPECT_EQ(kit.modules[0]->XgetComponentID(), 8);
+    EXPECT_EQ(kit.modules[1]->XgetComponentID(), 4);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CTLModuleComponentTest, AScriptBlockCountsItsPinsThroughOneBasedProperties)
+{
+    ASSERT_TRUE(kit.load(blockElement(800800, 4, 1, "U_IN_17=\"1\" U_IN_18=\"1\" U_OUT_18=\"1\"",
+                                      "<CL_IN DEF_ID=\"280017\" IO=\"0\" NU=\"0\"></CL_IN><CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"1\"></CN_IN>"
+                                      "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"),
+                         1));
+    auto* script = kit.block(4);
+    ASSERT_NE(script, nullptr);
+    XPropertyDataList list;
+    ASSERT_TRUE(script->XloadPropertyAttributes(list, true, true));
+    EXPECT_FALSE(list.XhasData(static_cast<OrvanePropertyID>(10)));
+    ASSERT_TRUE(list.XhasData(static_cast<OrvanePropertyID>(193)));
+    EXPECT_EQ(static_cast<int>(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(193))->XgetValue()), 2);
+    EXPECT_EQ(static_cast<int>(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(198))->XgetValue()), 1);
+
+    juce::var same(2);
+    EXPECT_FALSE(script->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(193), same));
+    juce::var none(1);
+    ASSERT_TRUE(script->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(193), none));
+    EXPECT_EQ(script->XgetNumberOfInputConnection(), 1);
+    juce::var threeBytes(4);
+    ASSERT_TRUE(script->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(198), threeBytes));
+    EXPECT_EQ(script->XgetNumberOfOutputConnection(), 4);
+}
+} // namespace

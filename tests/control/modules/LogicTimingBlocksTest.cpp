@@ -1,0 +1,152 @@
+// The timed logic blocks on the engine's settable clock: when each edge shows on the output,
+// with passes every 100 or 200 ms as the controller makes them, and what becomes of time
+// parameters written as no number, 0 or below.
+#include "BlockTestKit.h"
+
+#include "modules/XCTLLogicBlocks.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <map>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Pair;
+
+namespace
+{
+using Changes = std::vector<std::pair<juce::int64, bool>>;
+
+class LogicTimingBlocksTest : public ModelTest
+{
+protected:
+    ScopedControlEngineObjects objects;
+    BlockTestKit kit;
+    juce::int64 start = 0;
+
+    /** One channel block (input buffer 2, output buffer 3) with its time parameters. */
+    void loadChannelBlock(int objectID, const std::vector<StartValue>& values)
+    {
+        ASSERT_TRUE(kit.load(simpleBlock(objectID, 6, "1", 17, 1, 17, 1, currentValues(values)), 3));
+        start = BlockTestKit::now();
+    }
+
+    /** Passes every step ms until start + until; drive(t) may write inputs before the pass at
+        t (relative to start). The output's writes, relative to start. */
+    Changes run(juce::int64 until, juce::int64 step, int output, const std::map<juce::int64, std::function<void()>>& drive = {})
+    {
+        Changes changes;
+        for (juce::int64 t = BlockTestKit::now() - start; t <= until; t += step)
+        {
+            BlockTestKit::now() = start + t;
+            if (auto it = drive.find(t); it != drive.end())
+                it->second();
+            kit.pass();
+            if (kit.wasChanged(output))
+                changes.emplace_back(t, static_cast<bool>(kit.value(output)));
+        }
+        return changes;
+    }
+
+    std::function<void()> level(int buffer, bool value)
+    {
+        return [this, buffer, value] { kit.write(buffer, value); };
+    }
+};
+
+TEST_F(LogicTimingBlocksTest, DelayReplaysEachEdgeAfterItsTime)
+{
+    loadChannelBlock(800104, { { 0, 255, 2, 0, "1000" }, { 0, 255, 3, 0, "1000" } });
+    EXPECT_THAT(run(2000, 200, 3, { { 0, level(2, true) }, { 400, level(2, false) } }),
+                ElementsAre(Pair(1000, true), Pair(1400, false)));
+}
+
+TEST_F(LogicTimingBlocksTest, DelayNeverCancelsAnEdge)
+{
+    loadChannelBlock(800104, { { 0, 255, 2, 0, "3000" }, { 0, 255, 3, 0, "200" } });
+    EXPECT_THAT(run(4000, 200, 3, { { 0, level(2, true) }, { 400, level(2, false) } }),
+                ElementsAre(Pair(600, false), Pair(3000, true)));
+}
+
+TEST_F(LogicTimingBlocksTest, DelayTimesWrittenAsNoNumberOrBelowTheRangeAreIgnoredOrClamped)
+{
+    loadChannelBlock(800104, { { 0, 255, 2, 0, "1000" }, { 0, 255, 3, 0, "1000" } });
+    juce::String text("soon");
+    kit.block(6)->XupdateModuleParamFromNetwork(255, 0, 2, text);
+    kit.pass();
+    // Not a number: the on-time stays 1000.
+    EXPECT_THAT(run(1400, 100, 3, { { 200, level(2, true) } }), ElementsAre(Pair(1200, true)));
+
+    // Negative: the library's lowest time, 200 ms, not an edge replayed at once.
+    text = "-5000";
+    kit.block(6)->XupdateModuleParamFromNetwork(255, 0, 3, text);
+    const auto fallAt = BlockTestKit::now() - start + 100;
+    EXPECT_THAT(run(fallAt + 400, 100, 3, { { fallAt, level(2, false) } }),
+                ElementsAre(Pair(fallAt + 200, false)));
+}
+
+TEST_F(LogicTimingBlocksTest, TimerPulsesForOnePassAfterEachInterval)
+{
+    ASSERT_TRUE(kit.load(blockElement(800105, 6, 1, "NUM_IN=\"1\"" + bufferAttributes(0, 0, 1, 2),
+                                      pointElements({}, { 17 })
+                                          + currentValues({ { 0, 255, 1, 1, "1" }, { 0, 255, 2, 0, "1000" } })),
+                         2));
+    start = BlockTestKit::now();
+    EXPECT_THAT(run(2800, 200, 2), ElementsAre(Pair(1200, true), Pair(1400, false), Pair(2600, true), Pair(2800, false)));
+
+    // Stopped while the pulse is true: the pulse still ends, no further deadline.
+    juce::String stop("0");
+    kit.block(6)->XupdateModuleParamFromNetwork(255, 0, 1, stop);
+    EXPECT_THAT(run(6000, 200, 2), IsEmpty());
+}
+
+TEST_F(LogicTimingBlocksTest, TimerTriggerTimeOfZeroIsClampedAndNoNumberIsIgnored)
+{
+    ASSERT_TRUE(kit.load(blockElement(800105, 6, 1, "NUM_IN=\"1\"" + bufferAttributes(0, 0, 1, 2),
+                                      pointElements({}, { 17 }) + currentValues({ { 0, 255, 1, 1, "1" }, { 0, 255, 2, 0, "0" } })),
+                         2));
+    start = BlockTestKit::now();
+    // 0 in the schematic: 200 ms, the library's lowest.
+    EXPECT_THAT(run(400, 100, 2), ElementsAre(Pair(300, true), Pair(400, false)));
+
+    juce::String text("x");
+    kit.block(6)->XupdateModuleParamFromNetwork(255, 0, 2, text);
+    EXPECT_FALSE(kit.block(6)->XisProcessingNeeded());
+    text = "600000000";
+    kit.block(6)->XupdateModuleParamFromNetwork(255, 0, 2, text);
+    EXPECT_TRUE(kit.block(6)->XisProcessingNeeded());
+}
+
+TEST_F(LogicTimingBlocksTest, TriggerQueuesOnePulsePerRisingEdge)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800106, 6, "2", 17, 2, 17, 1, currentValues({ { 0, 255, 2, 0, "1000" } }), true), 4));
+    start = BlockTestKit::now();
+    EXPECT_THAT(run(6000, 100, 4,
+                    { { 0, [this] { kit.write(2, true); kit.write(3, true); } },
+                      { 1500, level(2, false) },
+                      { 2500, level(2, true) } }),
+                ElementsAre(Pair(0, true), Pair(1000, false), Pair(2000, true), Pair(3000, false), Pair(4000, true),
+                            Pair(5000, false)));
+}
+
+TEST_F(LogicTimingBlocksTest, FlickerFilterPassesOnlyStatesThatHold)
+{
+    loadChannelBlock(800107, { { 0, 255, 2, 0, "1000" } });
+    std::map<juce::int64, std::function<void()>> toggles;
+    for (juce::int64 t = 0; t < 3000; t += 400)
+        toggles[t] = level(2, (t / 400) % 2 == 0);
+    EXPECT_THAT(run(3000, 200, 3, toggles), IsEmpty());
+}
+
+TEST_F(LogicTimingBlocksTest, FlickerFilterWritesAStateThatReturnedAgain)
+{
+    loadChannelBlock(800107, { { 0, 255, 2, 0, "1000" } });
+    EXPECT_THAT(run(2000, 100, 3, { { 0, level(2, true) } }), ElementsAre(Pair(1000, true)));
+    // Out and back within the delay: the unchanged state is written again a delay after the return.
+    const auto t = BlockTestKit::now() - start + 100;
+    EXPECT_THAT(run(t + 1500, 100, 3, { { t, level(2, false) }, { t + 300, level(2, true) } }),
+                ElementsAre(Pair(t + 1300, true)));
+}
+} // namespace

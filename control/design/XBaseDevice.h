@@ -5,20 +5,37 @@
 // registry keeps its devices). The factory gives every device the container checkers of its
 // row. Devices of a family read their points by the device element-name tables, and every
 // component inside a device learns the device's project ID, its own component ID.
+#include "compilable/XSchematicHosts.h"
+
 #include "model/XBaseContainer.h"
 #include "model/XCardConnectivityComponent.h"
 #include "model/XConnectivityComponent.h"
 
+class XObjectDefinition;
 class XPhysicalDevice;
 
-/** The container part of a design device and the physical device it is mapped to. */
-class XBaseDevice : public XBaseContainer
+/** The container part of a design device and the physical device it is mapped to. What its
+    DSP schematic asks of it comes from the device's definition: the IO-buffer maxima and the
+    processor name (0 and empty for a definition that names none). */
+class XBaseDevice : public XBaseContainer, public XSchematicDevice
 {
 public:
     explicit XBaseDevice(XPhysicalDevice* device) : m_mappedDevice(device) {}
     ~XBaseDevice() override = default;
 
     XPhysicalDevice* XgetMappedPhysicalDevice() const { return m_mappedDevice; }
+
+    std::uint16_t XgetDeviceMaxAudioIO() const override;
+    std::uint16_t XgetDeviceMaxNetworkAudioIO() const override;
+    std::uint16_t XgetDeviceMaxLogicIO() const override;
+    std::uint16_t XgetDeviceMaxControlIO() const override;
+    std::uint16_t XgetDeviceMaxTriggerIO() const override;
+    std::uint16_t XgetDeviceMaxReservedIO() const override;
+    juce::String XgetDevicePhysicalProcessorName() const override;
+
+protected:
+    /** The device's definition, or null. */
+    virtual const XObjectDefinition* xdeviceDefinitionCache() const = 0;
 
 private:
     XPhysicalDevice* m_mappedDevice;
@@ -35,6 +52,10 @@ public:
 
     /** The device's own component ID. */
     unsigned short XgetAssociatedDeviceProjectID() override { return this->XgetComponentID(); }
+    juce::String XgetDeviceDisplayName() const override { return this->XgetComponentName(); }
+
+protected:
+    const XObjectDefinition* xdeviceDefinitionCache() const override { return this->XgetObjectDefinitionCache(); }
 };
 
 using XFamilyBaseDevice = XFamilyDevice<XConnectivityComponent>;
@@ -59,6 +80,8 @@ public:
     void XobjectInitialize() override;
     /** "\n<" and the class's element name, the card component's XML, "\n</", the name, ">". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
+    /** The phantom-power budget of the device's definition; 0 without one. */
+    std::uint16_t XgetDeviceMaxPhantom() const override;
 
 protected:
     /** The element the device is written as. */

@@ -170,6 +170,7 @@ protected:
     void xsetAllowedChildElementNames(const juce::String* names, int count);
     void xsetAllowedSizes(int count, const juce::String* names, const int* widths, const int* heights);
     void xsetContainerSizeAutoExpandable(bool expandable) { m_autoExpandable = expandable; }
+    void xsetChildPrintable(bool printable) { m_childPrintable = printable; }
     /** Stores the size without telling anybody (loading, cloning). */
     void xstoreContainerSize(int width, int height);
     /** This container as an object (its XBaseObject part), or null. */

@@ -51,6 +51,25 @@ void XCTLBlockBase::xreport(XCTLPassBuffers& pass, juce::String* target, double 
     xreport(pass, target, juce::String(value));
 }
 
+juce::String XCTLBlockBase::XhexText(const juce::MemoryBlock& bytes)
+{
+    return XUtility::XconvertVarDataValueToString(juce::var(bytes), OrvaneValueDataTypeBinary);
+}
+
+juce::MemoryBlock XCTLBlockBase::xstartBytes(unsigned char modType, unsigned char channel, unsigned char param) const
+{
+    const auto value = xstartValue(modType, channel, param);
+    const auto* bytes = xbytes(value);
+    return bytes != nullptr ? *bytes : juce::MemoryBlock();
+}
+
+juce::MemoryBlock XCTLBlockBase::xbytesFromHex(const juce::String& text)
+{
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString(text);
+    return bytes;
+}
+
 juce::var XCTLBlockBase::xstartValue(unsigned char modType, unsigned char channel, unsigned char param) const
 {
     juce::var value;

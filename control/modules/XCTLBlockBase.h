@@ -24,6 +24,8 @@ public:
 
     /** A double truncated toward zero into 32 bits: the range limit beyond it, 0 for NaN. */
     static int XsaturatedInt(double value);
+    /** A byte stream as the daemon is told it: lower-case hex, no separators. */
+    static juce::String XhexText(const juce::MemoryBlock& bytes);
 
 protected:
     /** The buffer of input k: whether it was ever written, and whether in this pass. */
@@ -40,6 +42,12 @@ protected:
     static void xreport(XCTLPassBuffers& pass, juce::String* target, bool state);
     static void xreport(XCTLPassBuffers& pass, juce::String* target, double value);
     void xfreeTargets() { m_targets.clear(); }
+    /** The stream a value holds, or null when it holds none. */
+    static const juce::MemoryBlock* xbytes(const juce::var& value) { return value.getBinaryData(); }
+    /** The stream of a start value; empty when it holds none. */
+    juce::MemoryBlock xstartBytes(unsigned char modType, unsigned char channel, unsigned char param) const;
+    /** The stream a daemon's hex text gives (pairs of hex digits, anything else skipped). */
+    static juce::MemoryBlock xbytesFromHex(const juce::String& text);
 
     /** The schematic's current value of the parameter, or none (a void var). */
     juce::var xstartValue(unsigned char modType, unsigned char channel, unsigned char param) const;

@@ -248,36 +248,8 @@ constexpr OrvaneObjectID C_lastControlBlockID = 800800;
 // blocks (800002 to 800005, 800007): modules/XCTLNetworkBlocks.h.
 // Logic and the computing numeric blocks: modules/XCTLLogicBlocks.h, modules/XCTLNumericBlocks.h.
 // Numeric flow: modules/XCTLNumericFlowBlocks.h.
-// Byte streams.
-using XCTLBCONST_CComponent = XCTLBlockComponent<800400>;
-using XCTLBEXTRA_CComponent = XCTLBlockComponent<800401>;
-using XCTLBCOMB__CComponent = XCTLBlockComponent<800402>;
-using XCTLBIF____CComponent = XCTLBlockComponent<800403>;
-using XCTLBDELAY_CComponent = XCTLBlockComponent<800404>;
-using XCTLBBUFFERCComponent = XCTLBlockComponent<800405>;
-using XCTLBINSEL_CComponent = XCTLBlockComponent<800406>;
-using XCTLBOUTSELCComponent = XCTLBlockComponent<800407>;
-using XCTLBEXVAR_CComponent = XCTLBlockComponent<800408>;
-using XCTLBQUEUE_CComponent = XCTLBlockComponent<800409>;
-// Conversions.
-using XCTLLTON___CComponent = XCTLBlockComponent<800501>;
-using XCTLLTOB___CComponent = XCTLBlockComponent<800502>;
-using XCTLNTOL___CComponent = XCTLBlockComponent<800503>;
-using XCTLNTOB___CComponent = XCTLBlockComponent<800504>;
-using XCTLNTOBS__CComponent = XCTLBlockComponent<800505>;
-using XCTLBTOL___CComponent = XCTLBlockComponent<800506>;
-using XCTLBTON___CComponent = XCTLBlockComponent<800507>;
-using XCTLBSTON__CComponent = XCTLBlockComponent<800508>;
-// Feedback and stores.
-using XCTLLFB____CComponent = XCTLBlockComponent<800600, XCTLFeedbackModuleComponent>;
-using XCTLNFB____CComponent = XCTLBlockComponent<800601, XCTLFeedbackModuleComponent>;
-using XCTLBFB____CComponent = XCTLBlockComponent<800602, XCTLFeedbackModuleComponent>;
-using XCTLLSTORE_CComponent = XCTLBlockComponent<800603>;
-using XCTLNSTORE_CComponent = XCTLBlockComponent<800604>;
-using XCTLBSTORE_CComponent = XCTLBlockComponent<800605>;
+// Byte streams: modules/XCTLByteStreamBlocks.h. Conversions: modules/XCTLConverterBlocks.h.
+// Feedback and stores: modules/XCTLFeedbackBlocks.h.
 // User interface and user-defined (Lua) blocks.
-using XCTLUIBTN__CComponent = XCTLBlockComponent<800700>;
-using XCTLUISLID_CComponent = XCTLBlockComponent<800701>;
-using XCTLUIMBTN_CComponent = XCTLBlockComponent<800702>;
-using XCTLUIRBTN_CComponent = XCTLBlockComponent<800703>;
+// The panel control blocks (800700 to 800703): modules/XCTLPanelBlocks.h.
 using XCTLULUA___CComponent = XCTLBlockComponent<800800, XCTLCompilableUserDefinedComponent>;

@@ -11,7 +11,7 @@ namespace
 {
 juce::String hexOf(const juce::MemoryBlock& bytes)
 {
-    return XUtility::XconvertVarDataValueToString(juce::var(bytes), OrvaneValueDataTypeBinary);
+    return XCTLBlockBase::XhexText(bytes);
 }
 
 /** Stops and frees a server: out of its listeners, its connections ended, its thread joined. */
@@ -48,7 +48,13 @@ std::unique_ptr<XUDPControllerServer> startUDPServer(int port, XServerListener* 
 int XCTLNetworkBlock::XgetQueuedMessageCount() const
 {
     const juce::ScopedLock lock(m_receiveLock);
-    return static_cast<int>(m_queue.size());
+    return m_queue.XgetSize();
+}
+
+juce::int64 XCTLNetworkBlock::XgetDroppedMessageCount() const
+{
+    const juce::ScopedLock lock(m_receiveLock);
+    return m_queue.XgetDroppedCount();
 }
 
 void XCTLNetworkBlock::XprocessControlModule(juce::var** values, bool* valid, bool* changed, int count,
@@ -64,20 +70,7 @@ void XCTLNetworkBlock::xreceived(const void* data, size_t size)
     if (size > 0)
     {
         const juce::ScopedLock lock(m_receiveLock);
-        if (m_queue.size() >= static_cast<size_t>(C_maxQueuedMessages) || m_queuedBytes + size > C_maxQueuedBytes)
-        {
-            ++m_dropped;
-            if (! m_dropping)
-                XLogger::Xlog(XLOG_ERROR, "XCTLNetworkBlock::xreceived: " + XgetComponentName()
-                                              + ": receive queue full, messages dropped (" + juce::String(m_dropped.load())
-                                              + " so far)");
-            m_dropping = true;
-        }
-        else
-        {
-            m_queue.emplace_back(data, size);
-            m_queuedBytes += size;
-        }
+        m_queue.XpushBack(juce::MemoryBlock(data, size), XgetComponentName());
     }
     xrequestControllerProcessing();
 }
@@ -89,16 +82,8 @@ void XCTLNetworkBlock::xdeliver(XCTLPassBuffers& pass, juce::String* rxTarget)
     bool more = false;
     {
         const juce::ScopedLock lock(m_receiveLock);
-        if (! m_queue.empty())
-        {
-            message = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_queuedBytes -= message.getSize();
-            taken = true;
-        }
-        more = ! m_queue.empty();
-        if (! more)
-            m_dropping = false; // the congestion is over: the next drop is logged again
+        taken = m_queue.XpopFront(message);
+        more = ! m_queue.XisEmpty();
     }
 
     if (taken)
@@ -126,9 +111,7 @@ bool XCTLNetworkBlock::xtakeTx(XCTLPassBuffers& pass, juce::String* txTarget, ju
 void XCTLNetworkBlock::xclearQueue()
 {
     const juce::ScopedLock lock(m_receiveLock);
-    m_queue.clear();
-    m_queuedBytes = 0;
-    m_dropping = false;
+    m_queue.Xclear();
 }
 
 juce::String XCTLNetworkBlock::xtextSetting(unsigned char param) const

@@ -9,6 +9,7 @@
 // dropped, counted on the block and logged once per congestion, so that a peer that sends
 // faster than the passes take its messages cannot grow the engine without end.
 #include "modules/XCTLBlockBase.h"
+#include "modules/XCTLByteQueue.h"
 
 #include "identity/XUniqueID.h"
 #include "network/XServerListener.h"
@@ -26,13 +27,13 @@
 class XCTLNetworkBlock : public XCTLBlockBase
 {
 public:
-    static constexpr int C_maxQueuedMessages = 256;
-    static constexpr size_t C_maxQueuedBytes = 256 * 1024;
+    static constexpr int C_maxQueuedMessages = XCTLByteQueue::C_maxMessages;
+    static constexpr size_t C_maxQueuedBytes = XCTLByteQueue::C_maxBytes;
 
     ~XCTLNetworkBlock() override = default;
 
     /** Messages dropped because the receive queue was full, since the block was made. */
-    juce::int64 XgetDroppedMessageCount() const { return m_dropped.load(); }
+    juce::int64 XgetDroppedMessageCount() const;
     /** Messages waiting for a pass. */
     int XgetQueuedMessageCount() const;
 
@@ -58,10 +59,7 @@ protected:
     juce::CriticalSection m_receiveLock;
 
 private:
-    std::deque<juce::MemoryBlock> m_queue;
-    size_t m_queuedBytes = 0;
-    std::atomic<juce::int64> m_dropped { 0 };
-    bool m_dropping = false;
+    XCTLByteQueue m_queue { "XCTLNetworkBlock::xreceived" };
 };
 
 /** A TCP server: sends Tx to every client or to the last one that sent. */

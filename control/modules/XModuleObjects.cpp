@@ -1,6 +1,10 @@
 #include "modules/XModuleObjects.h"
 
+#include "modules/XCTLByteStreamBlocks.h"
+#include "modules/XCTLConverterBlocks.h"
+#include "modules/XCTLFeedbackBlocks.h"
 #include "modules/XCTLIOModules.h"
+#include "modules/XCTLPanelBlocks.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"
 #include "modules/XCTLNetworkBlocks.h"

@@ -37,12 +37,6 @@ public:
                                 const juce::String& name);
 };
 
-class XZVROmeldaDeviceProxy : public XTevrinDeviceProxy
-{
-public:
-    using XTevrinDeviceProxy::XTevrinDeviceProxy;
-};
-
 class XLorrinDeviceProxy : public XDravikDeviceProxy
 {
 public:
@@ -82,3 +76,6 @@ public:
     /** The panel file as "ControlPanelConfig.xml", the cache, the name and a reset. */
     bool xloadDevicePanelConfig(XPellanorPanelConfig* panel, const juce::String& name);
 };
+
+// The second wall-panel model, a wall amplifier, with firmware paths of its own.
+#include "proxies/XZVROmeldaDeviceProxy.h"

@@ -185,9 +185,3 @@ private:
     static std::mutex C_deviceLoadingLock;
     static int C_concurrentProcessing;
 };
-
-class XDravikZVRIODeviceProxy : public XDravikDSPDeviceProxy
-{
-public:
-    using XDravikDSPDeviceProxy::XDravikDSPDeviceProxy;
-};

@@ -457,7 +457,7 @@ bool XDravikDeviceProxy::xsetTimeZone(bool ntp, const juce::String& zone)
 }
 
 bool XDravikDeviceProxy::xuploadAndVerify(const juce::String& path, const unsigned char* bytes, unsigned int size,
-                                          const juce::String& logPrefix)
+                                          const juce::String& logPrefix, const juce::String& imageLabel)
 {
     auto* id = xdravikID();
     juce::HeapBlock<unsigned char> readBack(size);
@@ -469,7 +469,7 @@ bool XDravikDeviceProxy::xuploadAndVerify(const juce::String& path, const unsign
     for (unsigned int i = 0; i < size; ++i)
         if (bytes[i] != readBack[i])
         {
-            XLogger::Xlog(XLOG_ERROR, logPrefix + ": Validation error at positoin :" + juce::String(i) + " value:"
+            XLogger::Xlog(XLOG_ERROR, logPrefix + ": " + imageLabel + "Validation error at positoin :" + juce::String(i) + " value:"
                                           + juce::String(static_cast<int>(bytes[i])) + " device value:"
                                           + juce::String(static_cast<int>(readBack[i])));
             return false;

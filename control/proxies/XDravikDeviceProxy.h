@@ -62,6 +62,19 @@ public:
     bool XisFirmwareUpgrading() const;
     juce::String XgetDeviceTimeZone() const;
     bool XgetDeviceNTPEnabled() const;
+    /** The Dante interfaces and the DNS server of the own family's record (the older family's
+        record keeps them elsewhere); null or false without one. */
+    const unsigned char* XgetDeviceDante1MacAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1Mac); }
+    const unsigned char* XgetDeviceDante1IPAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1IP); }
+    const unsigned char* XgetDeviceDante1SubnetMaskAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1SubnetMask); }
+    const unsigned char* XgetDeviceDante1GatewayAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1Gateway); }
+    bool XgetDeviceDante1DHCPEnableFlag() const override { return xdravikID() != nullptr && xdravikID()->XgetDeviceDante1DHCPEnabled(); }
+    const unsigned char* XgetDeviceDante2MacAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2Mac); }
+    const unsigned char* XgetDeviceDante2IPAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2IP); }
+    const unsigned char* XgetDeviceDante2SubnetMaskAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2SubnetMask); }
+    const unsigned char* XgetDeviceDante2GatewayAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2Gateway); }
+    bool XgetDeviceDante2DHCPEnableFlag() const override { return xdravikID() != nullptr && xdravikID()->XgetDeviceDante2DHCPEnabled(); }
+    const unsigned char* XgetDeviceDNSIP() const override { return xrecord(&XDravikDeviceID::XgetDeviceDNSIP); }
 
     // ---- Passwords (compared in constant time, never logged) ------------------------------------
     bool XisDeviceHasPassword() const;
@@ -118,13 +131,22 @@ public:
 
 protected:
     XDravikDeviceID* xdravikID() const { return dynamic_cast<XDravikDeviceID*>(XgetDeviceIDObj()); }
+    const unsigned char* xrecord(const unsigned char* (XDravikDeviceID::*field)() const) const
+    {
+        const auto* id = xdravikID();
+        return id != nullptr ? (id->*field)() : nullptr;
+    }
 
     juce::String m_firmwareUploadPath { "/root/tmp/Firmware.zip" };
     std::atomic<bool> m_hasLogFile { false };
 
-private:
+    /** Uploads the bytes as the device file, reads them back and compares them; a failure is
+        logged under the prefix, a differing byte with the image's label ("CPU FW ") before
+        "Validation error". */
     bool xuploadAndVerify(const juce::String& path, const unsigned char* bytes, unsigned int size,
-                          const juce::String& logPrefix);
+                          const juce::String& logPrefix, const juce::String& imageLabel = {});
+
+private:
 
     int m_ioPoints[C_numIOTypes][C_numIOBehaviors] = {};
     std::atomic<long long> m_lastTCPReconnectTime { 0 };

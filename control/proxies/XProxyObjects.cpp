@@ -2,12 +2,14 @@
 
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XControlPanelDeviceProxy.h"
+#include "proxies/XZVROmeldaDeviceProxy.h"
 #include "proxies/XDSP3rdPartyProxy.h"
 #include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDSPGenericProxy.h"
 #include "proxies/XDSPOrvaneProxy.h"
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
+#include "proxies/XDravikZVRIODeviceProxy.h"
 #include "proxies/XIP232DeviceProxy.h"
 #include "proxies/XPellanorPanelDeviceProxy.h"
 

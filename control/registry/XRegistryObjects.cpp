@@ -1,6 +1,6 @@
 #include "registry/XRegistryObjects.h"
 
-#include "registry/XPhysicalDevice.h"
+#include "registry/XPhysicalDeviceFamilies.h"
 
 #include "proxies/XDeviceProxy.h"
 

@@ -3,6 +3,7 @@
 #include "foundation/XLogger.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,4 +37,62 @@ bool XIdentityFileAccess::XrestrictToOwner(const juce::File& file)
     if (::stat(path.toRawUTF8(), &info) != 0)
         return false;
     return ::chmod(path.toRawUTF8(), info.st_mode & S_IRWXU) == 0;
+}
+
+juce::File XIdentityFileAccess::XtemporaryFileFor(const juce::File& target)
+{
+    return target.getSiblingFile("temp_" + target.getFileName());
+}
+
+namespace
+{
+constexpr int C_streamBufferSize = 32768;
+
+/** Syncs a file or a folder; the descriptor's close is checked too. */
+bool syncPath(const juce::File& path, int flags)
+{
+    const int fd = ::open(path.getFullPathName().toRawUTF8(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+} // namespace
+
+XIdentityFileAccess::ReplaceResult
+XIdentityFileAccess::XreplaceOwnerOnlyFile(const juce::File& target,
+                                           const std::function<bool(juce::FileOutputStream&)>& write)
+{
+    const auto temporary = XtemporaryFileFor(target);
+    if (! XcreateOwnerOnlyFile(temporary))
+        return ReplaceResult::CannotCreate;
+
+    bool written = false;
+    {
+        juce::FileOutputStream stream(temporary, C_streamBufferSize);
+        if (stream.failedToOpen())
+        {
+            temporary.deleteFile();
+            return ReplaceResult::CannotOpen;
+        }
+        written = write(stream);
+        // flush() writes the buffer out and syncs the file; a write the disk refused shows in
+        // the status, one it cut short only in the size of the file.
+        stream.flush();
+        written = written && stream.getStatus().wasOk() && temporary.getSize() == stream.getPosition();
+    }
+    if (! written || ! syncPath(temporary, O_RDONLY))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XIdentityFileAccess::XreplaceOwnerOnlyFile: write failed on " + temporary.getFullPathName());
+        temporary.deleteFile();
+        return ReplaceResult::WriteFailed;
+    }
+    if (::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        temporary.deleteFile();
+        return ReplaceResult::CannotCommit;
+    }
+    // The rename itself is on the disk only once the folder is.
+    return syncPath(target.getParentDirectory(), O_RDONLY | O_DIRECTORY) ? ReplaceResult::Replaced
+                                                                         : ReplaceResult::CannotCommit;
 }

@@ -6,6 +6,8 @@
 // byte is written to it.
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class XIdentityFileAccess
 {
 public:
@@ -17,4 +19,24 @@ public:
     static bool XcreateOwnerOnlyFile(const juce::File& file);
     /** Takes every permission of group and others away from an existing file. */
     static bool XrestrictToOwner(const juce::File& file);
+
+    /** The step at which a replacement stopped. */
+    enum class ReplaceResult
+    {
+        Replaced,
+        CannotCreate, // the temporary file could not be made
+        CannotOpen,   // no stream on it
+        WriteFailed,  // the writer said so, or not every byte reached the disk
+        CannotCommit  // the rename over the target, or a sync around it, failed
+    };
+
+    /** Replaces target with what write puts into a stream, so that a reader (or the next start
+        after a crash or a power cut) finds either the old file or the new one, whole: the body
+        goes into an owner-only "temp_" sibling, every byte is checked to be on the disk, the
+        file is renamed over the target and the folder synced. On any failure the target is
+        left as it was and the temporary file removed. */
+    static ReplaceResult XreplaceOwnerOnlyFile(const juce::File& target,
+                                               const std::function<bool(juce::FileOutputStream&)>& write);
+    /** The temporary sibling XreplaceOwnerOnlyFile writes: "temp_" and the target's name. */
+    static juce::File XtemporaryFileFor(const juce::File& target);
 };

@@ -27,7 +27,6 @@ constexpr unsigned int C_headerBands = 10;
 constexpr unsigned int C_headerInterCoreAudioBuffers = 14;
 constexpr unsigned int C_headerFIR = 16;
 constexpr unsigned int C_headerLogicIOBuffers = 20;
-constexpr unsigned int C_headerSamplingRate = 23;
 } // namespace
 
 XDSPOrvaneNetlist::XDSPOrvaneNetlist() = default;
@@ -42,6 +41,26 @@ void XDSPOrvaneNetlist::XinitializeNetlistHeader(unsigned long long deviceID, un
     for (unsigned int core = 0; core < juce::jmin(numOfCore, C_maxCoreSlots); ++core)
         if (unsigned char* section = xsection(core))
             std::memset(section, 0, C_coreHeaderSize);
+}
+
+void XDSPOrvaneNetlist::XclearNetlist()
+{
+    if (m_buffer != nullptr)
+        std::memset(m_buffer.get(), 0xFF, static_cast<size_t>(m_bufferSize));
+
+    m_hash.clear();
+    m_filledLength = 0;
+
+    for (unsigned int core = 0; core < C_maxCoreSlots; ++core)
+    {
+        m_writePosition[core] = C_coreHeaderSize;
+        m_moduleCount[core] = 0;
+    }
+
+    m_moduleNameMap.clear();
+    m_permToDynamicMap.clear();
+    m_permIDCount = 0;
+    m_dynamicIDCount = 0;
 }
 
 // ---- Places in the buffer -------------------------------------------------------------------
@@ -160,7 +179,7 @@ void XDSPOrvaneNetlist::XsetHeaderSamplingRate(unsigned int core, std::uint8_t v
         return;
 
     if (unsigned char* section = xsection(core))
-        section[C_headerSamplingRate] = value;
+        section[C_samplingRateOffset] = value;
 }
 
 // ---- Records and ID lists -------------------------------------------------------------------

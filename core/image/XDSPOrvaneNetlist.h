@@ -28,6 +28,7 @@ public:
     static constexpr unsigned int C_coreHeaderSize = 24;
     static constexpr unsigned int C_maxCoreSlots = 2;
     static constexpr unsigned int C_fillLengthFieldSize = 4;
+    static constexpr unsigned int C_samplingRateOffset = 23; // within a core header
     static const char* const C_cacheFileSuffix; // "_Netlist.dat"
 
     XDSPOrvaneNetlist();
@@ -43,6 +44,10 @@ public:
     virtual void XreAllocateMemory(unsigned int numOfCore) = 0;
     /** Writes each core's write position into its fill-length field. */
     virtual void XupdateNetlistSize();
+    /** Empties the image after a compile that failed: every byte 0xFF, nothing filled, no
+        hash, write positions and ID lists back at their start. Device ID and core count stay;
+        the image is filled again after XinitializeNetlistHeader. */
+    virtual void XclearNetlist();
     /** Rebuilds module counts and the permanent-to-dynamic map from the buffer after the
         first filledLength bytes were written from outside (cache, memory or device). */
     virtual void XUpdateCacheFromBuffer(unsigned int filledLength);
@@ -116,7 +121,9 @@ protected:
     bool xisValidCore(unsigned int core, const char* method) const;
     /** Start of the core's section in the buffer, null when there is none. */
     unsigned char* xsection(unsigned int core) const;
-    unsigned int xsectionSize() const;
+    /** Bytes of one core's section: the bytes of all sections shared by the cores, unless
+        the family fixes it. */
+    virtual unsigned int xsectionSize() const;
     /** Replaces the buffer by a new one of the size, filled with 0xFF; false when out of
         memory (no buffer then). */
     bool xallocateBuffer(int size);

@@ -82,7 +82,15 @@ void XDSPPellanorNetlist::XinitializeNetlistHeader(unsigned long long deviceID, 
     m_maxModulesPerCore = C_maxModules;
     XreAllocateMemory(1);
     XDSPOrvaneNetlist::XinitializeNetlistHeader(deviceID, 1);
+    // The whole buffer is what is sent, also after a clearing emptied it.
+    m_filledLength = m_bufferSize;
+    xresetParameterArrays();
+    m_permIDCount = 0;
+    m_dynamicIDCount = 0;
+}
 
+void XDSPPellanorNetlist::xresetParameterArrays()
+{
     m_moduleNumberCount = 0;
     m_channelNumberCount = 0;
     m_auxNumberCount = 0;
@@ -90,8 +98,12 @@ void XDSPPellanorNetlist::XinitializeNetlistHeader(unsigned long long deviceID, 
     m_moduleTypeCount = 0;
     m_defaultValueCount = 0;
     m_moduleNamePosition = 0;
-    m_permIDCount = 0;
-    m_dynamicIDCount = 0;
+}
+
+void XDSPPellanorNetlist::XclearNetlist()
+{
+    XDSPOrvaneNetlist::XclearNetlist();
+    xresetParameterArrays();
 }
 
 void XDSPPellanorNetlist::XreAllocateMemory(unsigned int)

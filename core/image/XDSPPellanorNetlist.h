@@ -51,6 +51,8 @@ public:
 
     /** The image has exactly one core: any other number is logged and changes nothing. */
     void XinitializeNetlistHeader(unsigned long long deviceID, unsigned int numOfCore) override;
+    /** The base clearing, then the parameter arrays and names. */
+    void XclearNetlist() override;
     /** Keeps a buffer of the family's geometry, else allocates one filled with 0xFF whose
         whole length is the filled length. The family has one core whatever is asked. */
     void XreAllocateMemory(unsigned int numOfCore) override;
@@ -77,6 +79,7 @@ public:
     bool XobtainParamIDFromIndex(unsigned int& index, XDSPOrvaneParameterID& param);
 
 private:
+    void xresetParameterArrays();
     bool xwriteEntry(std::uint16_t& count, unsigned int offset, unsigned int width, std::uint32_t value);
 
     std::uint16_t m_moduleNumberCount = 0;

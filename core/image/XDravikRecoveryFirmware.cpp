@@ -216,6 +216,8 @@ bool XDravikRecoveryFirmware::XloadDataFromFirmwareFile(OrvaneFirmwareType type,
     m_qspi = std::move(qspi);
     m_rootFS = std::move(rootFS);
     m_network = std::move(network);
+    // The proxies choose the recovery path by the image's firmware type.
+    m_firmwareType = type;
     return true;
 }
 

@@ -6,7 +6,11 @@
 #include "ControlSchematicTestSupport.h"
 
 #include "foundation/XDevicePath.h"
+#include "modules/XCTLByteStreamBlocks.h"
+#include "modules/XCTLConverterBlocks.h"
+#include "modules/XCTLFeedbackBlocks.h"
 #include "modules/XCTLIOModules.h"
+#include "modules/XCTLPanelBlocks.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLNumericBlocks.h"
 #include "modules/XCTLNumericFlowBlocks.h"

@@ -6,13 +6,19 @@
 
 #include "compilable/XAWDSPModuleComponent.h"
 #include "compilable/XDSPCompilableComponent.h"
+#include "compilable/XDSPIOModuleComponent.h"
 #include "compilable/XDSPModuleObjects.h"
+#include "compilable/XDSPPhysicalIOCardComponent.h"
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XIOBoardDefinition.h"
 #include "design/XBaseDevice.h"
 #include "elements/XControlBaseComponent.h"
 #include "model/XDeviceIOCard.h"
+#include "modules/XCTLByteStreamBlocks.h"
+#include "modules/XCTLConverterBlocks.h"
+#include "modules/XCTLFeedbackBlocks.h"
 #include "modules/XCTLIOModules.h"
+#include "modules/XCTLPanelBlocks.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLModuleComponent.h"
 #include "modules/XCTLNetworkBlocks.h"
@@ -27,7 +33,7 @@
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
-#include "registry/XPhysicalDevice.h"
+#include "registry/XPhysicalDeviceFamilies.h"
 
 #include "identity/XDravikDeviceID.h"
 

@@ -1,0 +1,929 @@
+#include "compilable/XSchematicContainer.h"
+
+
+#include "compilable/XAWDSPModuleComponent.h"
+
+#include "model/XCardConnectivityComponent.h"
+#include "model/XIO.h"
+#include "model/XObjectFactory.h"
+
+#include "foundation/BinaryData.h"
+#include "foundation/XLiteral.h"
+#include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
+#include "foundation/XXMLUtility.h"
+#include "setting/XSystemSetting.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+const juce::String XSchematicContainer::C_elementName("SCHEMATIC");
+const juce::String XSchematicContainer::C_temporaryFileName("temp_Schematic.xml");
+const juce::String XSchematicContainer::C_allowedXMLNode[1] = { "COMPONENT" };
+
+namespace
+{
+constexpr auto C_schematicTreeItem = static_cast<OrvaneSelectionPanelTreeItems>(2);
+constexpr OrvaneObjectID C_editorID = 220001;
+constexpr unsigned int C_pasteMask = 2;
+constexpr int C_streamBufferSize = 32768;
+constexpr auto C_invalidProjectFileText = static_cast<XLiteralID>(2);
+
+const juce::String C_cpuTag("CPU_COMP");
+const juce::String C_hardwareTag("HW_COMP");
+const juce::String C_systemTag("SYS_COMP");
+const juce::String C_systemCore2Tag("SYS_COMP_CORE2");
+const juce::String C_samplingRateNames[3] = { "48KHz", "96KHz", "192KHz" };
+
+void logError(const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, text);
+}
+
+/** A figure as text that reads back to the same double. */
+juce::String figureText(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof(text), "%.17g", value);
+    return text;
+}
+
+/** A token of a figure list read as a double ("inf" included). */
+double figureValue(const juce::String& token)
+{
+    return std::strtod(token.toRawUTF8(), nullptr);
+}
+
+/** The rate's name; empty for a code without one. */
+juce::String rateName(OrvaneDSPSamplingRate rate)
+{
+    return rate >= 0 && rate < 3 ? C_samplingRateNames[rate] : juce::String();
+}
+} // namespace
+
+XSchematicContainer::XSchematicContainer()
+{
+    xsetAllowedChildElementNames(C_allowedXMLNode, 1);
+    XoverrideComponentTreeType(C_schematicTreeItem);
+    xsetContainerSizeAutoExpandable(true);
+    xsetChildPrintable(true);
+}
+
+XSchematicContainer::~XSchematicContainer()
+{
+    m_hardwareModule.reset();
+    m_systemModule.reset();
+    m_systemModuleCore2.reset();
+    m_cpuModule.reset();
+}
+
+// ---- platform data --------------------------------------------------------------------------------
+
+void XSchematicContainer::XsetDSPDeviceType(OrvaneDSPType type, unsigned int cores)
+{
+    m_dspType = type;
+    m_cores = cores;
+
+    for (auto* module : { m_hardwareModule.get(), m_systemModule.get(), m_systemModuleCore2.get(), m_cpuModule.get() })
+        if (module != nullptr)
+            module->XsetDSPDeviceType(type);
+
+    for (auto* child : XgetAllChildrenArray())
+        if (auto* module = dynamic_cast<XDSPModuleComponent*>(child))
+            module->XsetDSPDeviceType(type);
+}
+
+void XSchematicContainer::XsetDeviceResource(unsigned int mips, const std::array<unsigned int, C_memoryKinds>& memory,
+                                             unsigned int maxAudioIO, unsigned int maxNetworkAudioIO,
+                                             const juce::Array<OrvaneDSPSamplingRate>& rates)
+{
+    m_mipsCapacity = mips;
+    m_memoryCapacity = memory;
+    m_maxAudioIO = maxAudioIO;
+    m_maxNetworkAudioIO = maxNetworkAudioIO;
+    m_supportedRates = rates;
+
+    if (! rates.isEmpty() && ! rates.contains(m_samplingRate))
+        m_samplingRate = rates.getFirst();
+
+    xregenerateFigures(true, 0, 0);
+}
+
+void XSchematicContainer::XsetHardwareModuleNumberOfIO(unsigned short hw, unsigned short sys, unsigned short cpu,
+                                                       unsigned short micPre, unsigned short logicOut)
+{
+    if (m_hardwareModule != nullptr)
+    {
+        m_hardwareModule->XsetNumberOfInGroup(hw);
+        m_hardwareModule->XsetModuleHardwareChannels(micPre, logicOut);
+    }
+
+    for (auto* module : { m_systemModule.get(), m_systemModuleCore2.get() })
+        if (module != nullptr)
+            module->XsetNumberOfInGroup(sys);
+
+    if (m_cpuModule != nullptr)
+        m_cpuModule->XsetNumberOfInGroup(cpu);
+}
+
+void XSchematicContainer::XsetAvailablePhysicalIO(int ioType, int a, int b)
+{
+    if (ioType < 0 || ioType >= C_ioTypeCount)
+        return;
+
+    m_availableIO[0][static_cast<size_t>(ioType)] = a;
+    m_availableIO[1][static_cast<size_t>(ioType)] = b;
+    xapplyAvailablePhysicalIO(ioType, a, b);
+}
+
+void XSchematicContainer::XgetAvailablePhysicalIO(int ioType, int& a, int& b) const
+{
+    a = b = 0;
+
+    if (ioType < 0 || ioType >= C_ioTypeCount)
+        return;
+
+    a = m_availableIO[0][static_cast<size_t>(ioType)];
+    b = m_availableIO[1][static_cast<size_t>(ioType)];
+}
+
+void XSchematicContainer::XgetSchematicMicPreModules(juce::String& panelName, XDSPModuleComponent*& micPre,
+                                                     XDSPCompilableComponent*& hardware, XDSPCompilableComponent*& system,
+                                                     XDSPCompilableComponent*& cpu) const
+{
+    micPre = nullptr;
+
+    for (auto* child : XgetAllChildrenArray())
+        if (child->XgetObjectID() == 3 && xisDSPIOModule(child))
+        {
+            micPre = dynamic_cast<XDSPModuleComponent*>(child);
+            break;
+        }
+
+    hardware = m_hardwareModule.get();
+    system = m_systemModule.get();
+    cpu = m_cpuModule.get();
+    panelName = m_hardwarePanelName;
+}
+
+void XSchematicContainer::XgetSchematicMIPsModules(XDSPCompilableComponent*& system, XDSPCompilableComponent*& systemCore2) const
+{
+    system = m_systemModule.get();
+    systemCore2 = m_systemModuleCore2.get();
+}
+
+double XSchematicContainer::XgetMemoryFigure(unsigned int core, int kind) const
+{
+    if (core >= C_maxCores || kind < 0 || kind >= C_memoryKinds)
+        return 0.0;
+
+    return m_figures.memory[core][static_cast<size_t>(kind)];
+}
+
+// ---- resource figures -----------------------------------------------------------------------------
+
+XSchematicCapacity XSchematicContainer::xcapacity() const
+{
+    XSchematicCapacity capacity;
+    capacity.dspType = m_dspType;
+    capacity.cores = m_cores;
+    capacity.mips = m_mipsCapacity;
+    capacity.memory = m_memoryCapacity;
+    capacity.maxAudioIO = m_maxAudioIO;
+    capacity.maxNetworkAudioIO = m_maxNetworkAudioIO;
+    return capacity;
+}
+
+juce::Array<XDSPCompilableComponent*> XSchematicContainer::xdspCompilableChildren() const
+{
+    juce::Array<XDSPCompilableComponent*> modules;
+
+    for (auto* child : XgetAllChildrenArray())
+        if (auto* module = dynamic_cast<XDSPCompilableComponent*>(child))
+            modules.add(module);
+
+    return modules;
+}
+
+void XSchematicContainer::xreGenerateSchematicResource(bool recalculate, int audioBuffers, int logicBuffers,
+                                                       unsigned int& total, std::array<unsigned int, C_memoryKinds>& sums)
+{
+    if (! m_resourceOutOfDate)
+        return;
+
+    const auto children = xdspCompilableChildren();
+    auto modules = xresourceModules(children, recalculate);
+    XSchematicResourceAccount account(xcapacity(), audioBuffers, logicBuffers);
+    account.XaccountWholeDevice(modules, m_figures, total, sums);
+    xtakeCoreAssignment(children, modules, false);
+    m_resourceOutOfDate = false;
+}
+
+void XSchematicContainer::xreGenerateSchematicMultiCoreResource(bool recalculate, int audioBuffers, int logicBuffers,
+                                                                const juce::Array<XDSPCompilableComponent*>& sequence,
+                                                                bool& error, juce::String& message)
+{
+    if (! m_resourceOutOfDate)
+        return;
+
+    // The whole-device pass counts the children in child order, the assignment the sequence in
+    // compile order; a module recalculates its figures once, before both.
+    if (recalculate)
+        for (auto* child : XgetAllChildrenArray())
+            xrecalculateModuleResource(child);
+
+    auto modules = xresourceModules(sequence, false);
+    XSchematicResourceAccount account(xcapacity(), audioBuffers, logicBuffers);
+    account.XassignCores(modules, m_figures, error, message);
+    xtakeCoreAssignment(sequence, modules, true);
+    m_resourceOutOfDate = false;
+}
+
+void XSchematicContainer::xregenerateFigures(bool recalculate, int audioBuffers, int logicBuffers)
+{
+    unsigned int total = 0;
+    std::array<unsigned int, C_memoryKinds> sums {};
+    xreGenerateSchematicResource(recalculate, audioBuffers, logicBuffers, total, sums);
+}
+
+void XSchematicContainer::XupdateSchematicResource()
+{
+    m_resourceOutOfDate = true;
+    xregenerateFigures(true, m_audioIOBuffers, m_logicIOBuffers);
+}
+
+// ---- files ----------------------------------------------------------------------------------------
+
+bool XSchematicContainer::XloadSchematicXML(const juce::File& file)
+{
+    if (! file.existsAsFile())
+    {
+        logError("XSchematicContainer::XloadSchematicXML: Schematic file does not exists!");
+        return false;
+    }
+
+    juce::String error;
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, C_maxFileSize, error);
+    const juce::XmlElement* schematic = root != nullptr ? root->getChildByName(C_elementName) : nullptr;
+
+    if (schematic == nullptr)
+    {
+        logError("XSchematicContainer::XloadSchematicXML: Schematic Node not found, Invalid XML file!");
+        return false;
+    }
+
+    return xloadWhole(*schematic);
+}
+
+bool XSchematicContainer::XloadSchematicXML(const juce::String& path)
+{
+    juce::String filePath(path);
+    juce::String consoleApp;
+    juce::String appVersion;
+    OrvaneOemID oem {};
+
+    if (XXMLUtility::XretrieverOrvaneXMLType(filePath, consoleApp, appVersion, oem) != ORVANE_XML_TYPE_SCHEMATIC)
+    {
+        xshowWarningMessage(XLiteral::XgetString(C_invalidProjectFileText));
+        return false;
+    }
+
+    return XloadSchematicXML(juce::File(path));
+}
+
+bool XSchematicContainer::XloadContainerXMLFromDataBuffer(unsigned char* data, unsigned int size)
+{
+    if (data == nullptr || size == 0)
+    {
+        logError("XSchematicContainer->XloadContainerXMLFromDataBuffer: No data.");
+        return false;
+    }
+
+    if (size > C_maxFileSize)
+    {
+        logError("XSchematicContainer->XloadContainerXMLFromDataBuffer: Cannot Parse XML from buffer. Buffer size:"
+                 + juce::String(size) + " *** Error : larger than " + juce::String(C_maxFileSize) + " bytes");
+        return false;
+    }
+
+    juce::XmlDocument document(juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size)));
+    const std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+
+    if (root == nullptr)
+    {
+        logError("XSchematicContainer->XloadContainerXMLFromDataBuffer: Cannot Parse XML from buffer. Buffer size:"
+                 + juce::String(size) + " *** Error : " + document.getLastParseError());
+        return false;
+    }
+
+    const juce::XmlElement* schematic = root->getChildByName(C_elementName);
+
+    if (schematic == nullptr)
+    {
+        logError("XSchematicContainer->XloadContainerXMLFromDataBuffer: Node NOT found:");
+        return false;
+    }
+
+    return xloadWhole(*schematic);
+}
+
+bool XSchematicContainer::XloadContainerXMLFromResource(const char* name)
+{
+    int size = 0;
+    const char* data = name != nullptr ? BinaryData::getNamedResource(name, size) : nullptr;
+    const juce::String text = data != nullptr ? juce::String::fromUTF8(data, size) : juce::String();
+    juce::XmlDocument document(text);
+    const std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+
+    if (root == nullptr)
+    {
+        logError("XSchematicContainer->XloadContainerXMLFromResource: Cannot Parse XML from resource:" + juce::String(name)
+                 + " *** Error : " + document.getLastParseError());
+        return false;
+    }
+
+    const juce::XmlElement* schematic = root->getChildByName(C_elementName);
+
+    if (schematic == nullptr)
+    {
+        logError("XSchematicContainer->XloadContainerXMLFromResource: Node NOT found:");
+        return false;
+    }
+
+    return xloadWhole(*schematic);
+}
+
+std::unique_ptr<XSchematicContainer> XSchematicContainer::xmakeScratch() const
+{
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XgetObjectID(), XgetParent(), nullptr));
+    auto* scratch = dynamic_cast<XSchematicContainer*>(made.get());
+
+    if (scratch == nullptr)
+        return nullptr;
+
+    made.release();
+    std::unique_ptr<XSchematicContainer> owned(scratch);
+    // What the device design gave, so that the modules are worked out against the same
+    // platform while they load.
+    owned->m_dspType = m_dspType;
+    owned->m_cores = m_cores;
+    owned->m_samplingRate = m_samplingRate;
+    owned->m_supportedRates = m_supportedRates;
+    owned->m_mipsCapacity = m_mipsCapacity;
+    owned->m_memoryCapacity = m_memoryCapacity;
+    owned->m_maxAudioIO = m_maxAudioIO;
+    owned->m_maxNetworkAudioIO = m_maxNetworkAudioIO;
+    owned->m_hardwarePanelName = m_hardwarePanelName;
+    owned->m_availableIO = m_availableIO;
+    owned->m_figures = m_figures;
+    return owned;
+}
+
+bool XSchematicContainer::xloadWhole(const juce::XmlElement& element)
+{
+    std::unique_ptr<XSchematicContainer> scratch = xmakeScratch();
+
+    if (scratch == nullptr)
+    {
+        logError("XSchematicContainer::XloadXML: Schematic not loaded, no schematic to load into");
+        return false;
+    }
+
+    if (! scratch->XloadXML(&element))
+        return false;
+
+    // All of it was read: it replaces what the schematic held. The undo history spoke of the
+    // old modules, which go with the scratch document.
+    XclearUndoBuffer();
+    XdisableUndo();
+    XloadXMLAttribute(&element);
+    XenableUndo();
+    xswapSchematic(*scratch);
+
+    if (scratch->XisModified())
+        XpropagateParentModifiedState(true);
+
+    return true;
+}
+
+void XSchematicContainer::xswapSchematic(XSchematicContainer& other)
+{
+    xswapContents(other);
+    std::swap(m_hardwareModule, other.m_hardwareModule);
+    std::swap(m_cpuModule, other.m_cpuModule);
+    std::swap(m_systemModule, other.m_systemModule);
+    std::swap(m_systemModuleCore2, other.m_systemModuleCore2);
+    m_resourceOutOfDate = true;
+
+    for (auto* module : { m_hardwareModule.get(), m_cpuModule.get(), m_systemModule.get(), m_systemModuleCore2.get() })
+        if (module != nullptr)
+            module->xreParentObject(this);
+
+    // The modules told the scratch document of their changes; from now on they tell this one.
+    for (auto* child : XgetAllChildrenArray())
+        xlistenToModule(child, &other);
+}
+
+bool XSchematicContainer::XloadXML(const juce::XmlElement* element)
+{
+    if (element == nullptr || ! XDocumentContainer::XloadXML(element))
+        return false;
+
+    bool visited = false;
+
+    for (const auto* child : element->getChildIterator())
+    {
+        visited = true;
+        const juce::String tag = child->getTagName();
+        std::unique_ptr<XDSPCompilableComponent>* held = xsystemModuleFor(tag);
+
+        if (held == nullptr)
+            continue;
+
+        for (const auto* component : child->getChildWithTagNameIterator(C_allowedXMLNode[0]))
+        {
+            if (*held == nullptr)
+            {
+                std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XgetXMLObjectType(component), this, nullptr));
+
+                if (auto* module = dynamic_cast<XDSPCompilableComponent*>(made.get()))
+                {
+                    made.release();
+                    held->reset(module);
+                }
+            }
+
+            if (*held == nullptr || ! (*held)->XloadXML(component))
+            {
+                const char* which = tag == C_cpuTag        ? "cpu module."
+                                    : tag == C_hardwareTag ? "hardward module."
+                                    : tag == C_systemTag   ? "system module."
+                                                           : "system module core2.";
+                logError(juce::String("XSchematicContainer::XloadXML: Error loading in ") + which);
+                return false;
+            }
+        }
+    }
+
+    // Every card module is told the system modules after each element; the last telling is the
+    // one that stands, so it is told once, after the last element.
+    if (visited)
+        xupdateCardSystemModules();
+
+    return true;
+}
+
+std::unique_ptr<XDSPCompilableComponent>* XSchematicContainer::xsystemModuleFor(const juce::String& tag)
+{
+    if (tag == C_cpuTag)
+        return &m_cpuModule;
+    if (tag == C_hardwareTag)
+        return &m_hardwareModule;
+    if (tag == C_systemTag)
+        return &m_systemModule;
+    if (tag == C_systemCore2Tag)
+        return &m_systemModuleCore2;
+    return nullptr;
+}
+
+bool XSchematicContainer::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XDocumentContainer::XloadXMLAttribute(element))
+        return false;
+
+    m_dspType = static_cast<OrvaneDSPType>(element->getIntAttribute("DSP_TYPE", 0));
+    m_cores = static_cast<unsigned int>(element->getIntAttribute("NUM_DSP_CORE", 1));
+    m_samplingRate = static_cast<OrvaneDSPSamplingRate>(element->getIntAttribute("SAMPLING_RATE", 0));
+    m_audioIOBuffers = element->getIntAttribute("AUDIO_IO_BUFFER", 0);
+    m_logicIOBuffers = element->getIntAttribute("LOGIC_IO_BUFFER", 0);
+    m_phantomFigure = element->getDoubleAttribute("Phatom", -1.0);
+
+    const auto readList = [element](const char* name, const std::function<void(unsigned int, double)>& store) {
+        juce::StringArray tokens;
+        tokens.addTokens(element->getStringAttribute(name), " ", juce::StringRef());
+        tokens.removeEmptyStrings();
+
+        for (int c = 0; c < tokens.size() && c < static_cast<int>(C_maxCores); ++c)
+            store(static_cast<unsigned int>(c), figureValue(tokens[c]));
+    };
+
+    readList("MIPS", [this](unsigned int core, double value) { m_figures.mips[core] = value; });
+
+    for (int k = 0; k < C_memoryKinds; ++k)
+        readList(("Memory" + juce::String(k + 1)).toRawUTF8(),
+                 [this, k](unsigned int core, double value) { m_figures.memory[core][static_cast<size_t>(k)] = value; });
+
+    return true;
+}
+
+bool XSchematicContainer::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    if (! XDocumentContainer::XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+
+    xregenerateFigures(false, m_audioIOBuffers, m_logicIOBuffers);
+    const unsigned int cores = std::min(m_cores, C_maxCores);
+
+    const auto list = [cores](const std::function<double(unsigned int)>& figure) {
+        juce::String text;
+
+        for (unsigned int c = 0; c < cores; ++c)
+            text << (c == 0 ? "" : " ") << figureText(figure(c));
+
+        return text;
+    };
+
+    if (! xappendAttribute(stream, "DSP_TYPE", juce::String(static_cast<int>(m_dspType)))
+        || ! xappendAttribute(stream, "NUM_DSP_CORE", juce::String(m_cores))
+        || ! xappendAttribute(stream, "SAMPLING_RATE", juce::String(static_cast<int>(m_samplingRate)))
+        || ! xappendAttribute(stream, "MIPS", list([this](unsigned int c) { return m_figures.mips[c]; })))
+        return false;
+
+    for (int k = 0; k < C_memoryKinds; ++k)
+        if (! xappendAttribute(stream, "Memory" + juce::String(k + 1),
+                               list([this, k](unsigned int c) { return m_figures.memory[c][static_cast<size_t>(k)]; })))
+            return false;
+
+    if (! xappendAttribute(stream, "AUDIO_IO_BUFFER", juce::String(m_audioIOBuffers))
+        || ! xappendAttribute(stream, "LOGIC_IO_BUFFER", juce::String(m_logicIOBuffers)))
+        return false;
+
+    if (m_phantomFigure >= 0.0 && ! xappendAttribute(stream, "Phatom", figureText(m_phantomFigure)))
+        return false;
+
+    // The file signature goes into the FILE_HASH slot later; this writer leaves it blank.
+    return xappendAttribute(stream, "MODEL", "Generic") && xappendAttribute(stream, "FILE_HASH", juce::String::repeatedString(" ", 32));
+}
+
+bool XSchematicContainer::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    if (! XXMLUtility::XappendText(stream, "\n<" + C_elementName) || ! XDocumentContainer::XupdateXML(stream, flag1, flag2, flag3))
+        return false;
+
+    const std::pair<const juce::String*, XDSPCompilableComponent*> modules[] = { { &C_cpuTag, m_cpuModule.get() },
+                                                                            { &C_hardwareTag, m_hardwareModule.get() },
+                                                                            { &C_systemTag, m_systemModule.get() },
+                                                                            { &C_systemCore2Tag, m_systemModuleCore2.get() } };
+
+    for (const auto& module : modules)
+        if (module.second != nullptr
+            && (! XXMLUtility::XappendText(stream, "\n<" + *module.first + ">") || ! module.second->XupdateXML(stream, flag1, flag2, flag3)
+                || ! XXMLUtility::XappendText(stream, "\n</" + *module.first + ">")))
+            return false;
+
+    return XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
+}
+
+bool XSchematicContainer::xwriteFile(juce::FileOutputStream& stream, bool withValues)
+{
+    if (! XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SCHEMATIC))
+    {
+        logError("XSchematicContainer::XsaveSchematicXML: Error writing header");
+        return false;
+    }
+
+    if (! XupdateXML(&stream, withValues, false, false))
+    {
+        logError("XSchematicContainer::XsaveSchematicXML: Error writing schematic XML");
+        return false;
+    }
+
+    if (! XXMLUtility::XwriteXMLFooter(&stream))
+    {
+        logError("XSchematicContainer::XsaveSchematicXML: Error writing footer");
+        return false;
+    }
+
+    // The stream buffers: a full disk shows only once the buffer goes out.
+    stream.flush();
+
+    if (stream.getStatus().failed())
+    {
+        logError("XSchematicContainer::XsaveSchematicXML: Error writing schematic XML");
+        return false;
+    }
+
+    return true;
+}
+
+bool XSchematicContainer::XsaveSchematicXML(const juce::File& target, bool withValues)
+{
+    const juce::File work(XSystemSetting::XgetInstance()->XgetSettingsFilePath(C_temporaryFileName));
+
+    if (work.existsAsFile())
+        work.deleteFile();
+
+    work.create();
+
+    if (! work.existsAsFile())
+    {
+        logError("XSchematicContainer::XsaveSchematicXML: Error creating temp file");
+        return false;
+    }
+
+    {
+        juce::FileOutputStream stream(work, C_streamBufferSize);
+
+        if (stream.failedToOpen())
+            return false;
+
+        if (! xwriteFile(stream, withValues))
+            return false;
+    }
+
+    // The target is replaced in one step: renamed over when the work file lies on the same file
+    // system, else copied beside the target first. It is never deleted before the new one is
+    // whole.
+    bool moved = std::rename(work.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+    if (! moved)
+    {
+        const juce::File beside = target.getSiblingFile(C_temporaryFileName);
+        moved = work.copyFileTo(beside)
+                && std::rename(beside.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+        if (! moved)
+            beside.deleteFile();
+        work.deleteFile();
+    }
+
+    if (! moved)
+    {
+        logError("XSchematicContainer::XsaveSchematicXML: Error copying temp file");
+        return false;
+    }
+
+    XpropagateChildModifiedState(false);
+    return true;
+}
+
+bool XSchematicContainer::XsaveSchematicXML(const juce::String& path, bool withValues)
+{
+    return XsaveSchematicXML(juce::File(path), withValues);
+}
+
+// ---- properties -----------------------------------------------------------------------------------
+
+bool XSchematicContainer::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XDocumentContainer::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    const bool editable = flag1 && flag2 && XisEditable();
+    xregenerateFigures(false, m_audioIOBuffers, m_logicIOBuffers);
+
+    for (unsigned int core = 0; core < std::min(m_cores, C_maxCores); ++core)
+    {
+        list.XaddPropertyData(static_cast<OrvanePropertyID>(44 + core), editable, juce::var(m_figures.mips[core]));
+
+        for (int k = 0; k < C_memoryKinds; ++k)
+            list.XaddPropertyData(static_cast<OrvanePropertyID>(46 + 2 * k + static_cast<int>(core)), editable,
+                                  juce::var(m_figures.memory[core][static_cast<size_t>(k)]));
+    }
+
+    if (m_phantomFigure >= 0.0)
+        list.XaddPropertyData(static_cast<OrvanePropertyID>(210), editable, juce::var(m_phantomFigure));
+
+    if (! m_supportedRates.isEmpty())
+    {
+        juce::StringArray texts;
+        juce::Array<int> values;
+
+        for (const auto rate : m_supportedRates)
+        {
+            texts.add(rateName(rate));
+            values.add(static_cast<int>(rate) + 1);
+        }
+
+        const auto id = static_cast<OrvanePropertyID>(43);
+        list.XaddPropertyData(id, editable, juce::var(static_cast<int>(m_samplingRate) + 1));
+        list.XsetPropertyOptions(id, texts, values);
+    }
+
+    if (m_dspType == OrvaneDSPType_Dravik)
+        if (auto* parent = dynamic_cast<XCardConnectivityComponent*>(XgetParent()))
+            parent->XloadIOCardConfigPropertyAttributes(list, flag1, flag2);
+
+    return true;
+}
+
+bool XSchematicContainer::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XDocumentContainer::XupdatePropertyAttributes(id, value))
+        return true;
+
+    bool updated = false;
+
+    if (id == 43)
+    {
+        const int option = static_cast<int>(value);
+
+        if (option != static_cast<int>(m_samplingRate) + 1)
+        {
+            m_samplingRate = static_cast<OrvaneDSPSamplingRate>(option - 1);
+            m_resourceOutOfDate = true;
+            xregenerateFigures(true, m_audioIOBuffers, m_logicIOBuffers);
+            updated = true;
+        }
+    }
+    else if (m_dspType == OrvaneDSPType_Dravik)
+    {
+        if (auto* parent = dynamic_cast<XCardConnectivityComponent*>(XgetParent()))
+            updated = parent->XupdateIOCardConfigPropertyAttributes(id, value);
+    }
+
+    if (updated)
+        XpropagateParentModifiedState(true);
+
+    return updated;
+}
+
+// ---- children -------------------------------------------------------------------------------------
+
+bool XSchematicContainer::XcontainerClone(XBaseContainer* target)
+{
+    if (! XDocumentContainer::XcontainerClone(target))
+        return false;
+
+    auto* schematic = dynamic_cast<XSchematicContainer*>(target);
+
+    if (schematic == nullptr)
+        return true;
+
+    schematic->m_dspType = m_dspType;
+
+    const std::pair<XDSPCompilableComponent*, std::unique_ptr<XDSPCompilableComponent>*> modules[] = {
+        { m_hardwareModule.get(), &schematic->m_hardwareModule },
+        { m_systemModule.get(), &schematic->m_systemModule },
+        { m_systemModuleCore2.get(), &schematic->m_systemModuleCore2 },
+        { m_cpuModule.get(), &schematic->m_cpuModule }
+    };
+
+    for (const auto& module : modules)
+    {
+        if (module.first == nullptr)
+            continue;
+
+        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(module.first->XgetObjectID(), schematic, nullptr));
+
+        if (auto* copy = dynamic_cast<XDSPCompilableComponent*>(made.get()))
+        {
+            made.release();
+            module.first->XobjectClone(copy, true);
+            module.second->reset(copy);
+        }
+    }
+
+    schematic->xupdateCardSystemModules();
+    return true;
+}
+
+bool XSchematicContainer::XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors)
+{
+    type = OrvaneEditingPanelType_None;
+
+    if (auto* editor = XBaseObject::XcreateObject(C_editorID, object, this))
+    {
+        editors.add(editor);
+        return true;
+    }
+
+    return false;
+}
+
+bool XSchematicContainer::XcreateObjectEditorForChild(XBaseObject* object, XBaseObject* child)
+{
+    if (! XgetAllChildrenArray().contains(child))
+    {
+        logError("XSchematicContainer->XcreateObjectEditorForChild: Child not found!");
+        return false;
+    }
+
+    std::unique_ptr<XBaseObject> editor(XBaseObject::XcreateObject(C_editorID, object, this));
+    return editor != nullptr;
+}
+
+bool XSchematicContainer::XallowComponentPaste(unsigned int mask)
+{
+    return (mask & C_pasteMask) != 0;
+}
+
+XBaseObject* XSchematicContainer::XgetChildComponent(unsigned short id)
+{
+    if (auto* child = XDocumentContainer::XgetChildComponent(id))
+        return child;
+
+    switch (id)
+    {
+        case 1: return m_cpuModule.get();
+        case 2: return m_hardwareModule.get();
+        case 3: return m_systemModule.get();
+        case 4: return m_systemModuleCore2.get();
+        default: return nullptr;
+    }
+}
+
+juce::String XSchematicContainer::XgetChildComponentName(unsigned short id)
+{
+    if (XDocumentContainer::XgetChildComponent(id) != nullptr)
+        return XDocumentContainer::XgetChildComponentName(id);
+
+    if (auto* module = dynamic_cast<XDSPCompilableComponent*>(XgetChildComponent(id)))
+        return module->XgetComponentName();
+
+    return {};
+}
+
+bool XSchematicContainer::XpropagateChildModifiedState(bool state)
+{
+    XDocumentContainer::XpropagateChildModifiedState(state);
+
+    for (auto* module : { m_hardwareModule.get(), m_systemModule.get(), m_systemModuleCore2.get(), m_cpuModule.get() })
+        if (module != nullptr)
+            module->XpropagateChildModifiedState(state);
+
+    return true;
+}
+
+void XSchematicContainer::XcurrentValueUpdatedHandler(uint32_t, bool)
+{
+}
+
+void XSchematicContainer::XnumOfFrequencyBandUpdatedHandler(uint32_t)
+{
+}
+
+// ---- JSON module list -----------------------------------------------------------------------------
+
+bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char* data, unsigned int size)
+{
+    const auto fail = [](const juce::String& cause) {
+        XLogger::Xlog(XLOG_ERROR, "XSchematicContainer::XloadContainerAWJsonFromDataBuffer: " + cause);
+        return false;
+    };
+
+    if (data == nullptr || size == 0 || size > C_maxFileSize)
+        return false;
+
+    const juce::String text = XUtility::XunescapeString(juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size)));
+    juce::var list;
+
+    if (juce::JSON::parse(text, list).failed())
+        return false;
+
+    if (! list.isArray())
+        return true;
+
+    // Every entry is made and checked before the first is added: a list that cannot be taken
+    // whole leaves the schematic as it was.
+    std::vector<std::unique_ptr<XAWDSPModuleComponent>> modules;
+    juce::StringArray names;
+    int index = 0;
+
+    for (const auto& entry : *list.getArray())
+    {
+        ++index;
+
+        if (! entry.hasProperty("mod_name") || ! entry.hasProperty("classID"))
+            continue;
+
+        const auto id = static_cast<OrvaneObjectID>(entry["classID"].toString().getHexValue32() & 0xFFFF);
+        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
+        std::unique_ptr<XAWDSPModuleComponent> module(dynamic_cast<XAWDSPModuleComponent*>(made.get()));
+
+        if (module == nullptr)
+            return fail("Entry " + juce::String(index) + " is no definition-driven module: class ID " + juce::String(id));
+
+        made.release();
+        int channels = 0;
+        const juce::var controls = entry["ctrlList"];
+
+        if (controls.isArray())
+            for (const auto& control : *controls.getArray())
+                if (control.hasProperty("ctrl_name") && control.hasProperty("size")
+                    && control["ctrl_name"].toString() == module->XgetChannelParameterName())
+                    channels = control["size"].toString().getHexValue32();
+
+        if (channels < 0 || channels > XIO::C_maxPointsPerSide)
+            return fail("Entry " + juce::String(index) + " asks for " + juce::String(channels) + " channels, more than "
+                        + juce::String(XIO::C_maxPointsPerSide));
+
+        module->XsetNumberOfChannel(channels);
+        names.add(entry["mod_name"].toString());
+        modules.push_back(std::move(module));
+    }
+
+    int y = 10;
+
+    for (size_t i = 0; i < modules.size(); ++i)
+    {
+        XAWDSPModuleComponent* module = modules[i].release();
+        module->XsetComponentPosition(10, y);
+        module->XsetComponentSize(100, 60);
+        module->XsetName(names[static_cast<int>(i)]);
+        XaddChild(module);
+        y += 70;
+    }
+
+    return true;
+}

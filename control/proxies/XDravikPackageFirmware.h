@@ -1,0 +1,161 @@
+#pragma once
+// What the wall amplifier and the IO boxes of the own family share in their firmware paths:
+// an upgrade package sends the CPU image always and the main-board (and front-panel) image only
+// when its version differs from the device's, all in one upgrade request whose mode names the
+// images sent; a recovery over a serial port writes the model's boot ID into the recovery
+// image first. Base is the family proxy the device's class derives from.
+#include "proxies/XDravikDeviceProxy.h"
+
+#include "definitions/XDravikDeviceDefinition.h"
+#include "foundation/XLogger.h"
+#include "image/XDravikFirmware.h"
+#include "image/XDravikRecoveryFirmware.h"
+#include "service/XDravikService.h"
+
+#include <atomic>
+
+/** The upgrade mode of one request by the images it sends. */
+inline int XdravikUpgradeMode(bool cpu, bool mainBoard, bool frontPanel)
+{
+    static const int modes[2][2][2] = { { { -1, 3 }, { 0, 5 } }, { { 1, 4 }, { 2, 6 } } };
+    return modes[cpu][mainBoard][frontPanel];
+}
+
+template <class Base>
+class XDravikPackageFirmware : public Base
+{
+public:
+    using Base::Base;
+
+    bool XisUSBRecoveryInProgress() const { return m_usbLoading.load(); }
+
+protected:
+    /** One image of a package, with what the log and the device call it. */
+    struct Image
+    {
+        const unsigned char* bytes = nullptr;
+        unsigned int size = 0;
+        const char* devicePath;
+        const char* label;
+    };
+
+    /** Uploads every image (each read back and compared, in the order given) and asks for the
+        upgrade of the mode; the loading flag stays on after a sent request, while the device
+        restarts to flash, and goes off on every failure. */
+    bool xsendPackage(const juce::Array<Image>& images, int mode, const juce::String& prefix)
+    {
+        auto* id = this->xdravikID();
+        this->m_progressStepTotal = 2 * images.size();
+        this->m_progressStepDone = 0;
+        this->m_loadingInProgress = true;
+        for (const auto& image : images)
+        {
+            if (! this->xuploadAndVerify(image.devicePath, image.bytes, image.size, prefix, image.label))
+            {
+                this->m_loadingInProgress = false;
+                return false;
+            }
+            this->m_progressStepDone += 2;
+        }
+        if (! XDravikService::XgetInstance()->XsendDeviceFirmwareUpgradeSetRequest(id, mode))
+        {
+            XLogger::Xlog(XLOG_ERROR, prefix + ": error sending upgrade SETSTR command!");
+            this->m_loadingInProgress = false;
+            return false;
+        }
+        return true;
+    }
+
+    /** The images of a type-4 package for this device: the CPU image always, the main board
+        when its version differs from the device's; false (logged) without an own-family
+        identity and model boot ID, or for a missing image. */
+    bool xpackageImages(XDravikFirmware& package, juce::Array<Image>& images, bool& mainBoard, const juce::String& prefix)
+    {
+        if (xmodelBootID() == 0)
+        {
+            XLogger::Xlog(XLOG_ERROR, prefix + ": Invalid Device ID object");
+            return false;
+        }
+        Image cpu { nullptr, 0, "/root/tmp/Firmware.zip", "CPU FW " };
+        cpu.bytes = package.XgetFirmwareBuffer(cpu.size);
+        if (cpu.bytes == nullptr || cpu.size == 0)
+        {
+            XLogger::Xlog(XLOG_ERROR, prefix + ": Invalid CPU firmware buffer size!");
+            return false;
+        }
+        images.add(cpu);
+        const auto deviceMain = this->xdravikID()->XextractMainBoardVersionFromVersionString();
+        const auto& packageMain = package.XgetMainFirmwareVersion();
+        mainBoard = packageMain.isNotEmpty() && deviceMain.isNotEmpty() && packageMain != deviceMain;
+        if (mainBoard)
+        {
+            Image main { nullptr, 0, "/root/tmp/board/mainboard.xfw", "Main board " };
+            main.bytes = package.XgetMainFirmwareBuffer(main.size);
+            if (main.bytes == nullptr || main.size == 0)
+            {
+                XLogger::Xlog(XLOG_ERROR, prefix + ": Invalid main board firmware buffer size!");
+                return false;
+            }
+            images.add(main);
+        }
+        return true;
+    }
+
+    /** The model's boot ID (its low 16 bits), or 0 without an own-family identity and model. */
+    std::uint16_t xmodelBootID() const
+    {
+        const auto* definition = this->XgetDeviceDefinitionCache();
+        return this->xdravikID() != nullptr && definition != nullptr ? static_cast<std::uint16_t>(definition->XgetBootID() & 0xFFFF)
+                                                                     : 0;
+    }
+
+    /** A recovery over a serial port: the image gets the boot ID; then the transfer, which this
+        system cannot make (see xtransferOverSerialPort). */
+    bool xrecoverOverSerialPort(XOrvaneFirmware* firmware, std::uint16_t bootID, const juce::String& prefix)
+    {
+        auto* recovery = dynamic_cast<XDravikRecoveryFirmware*>(firmware);
+        if (recovery == nullptr || recovery->XgetSerialPortName().isEmpty())
+        {
+            XLogger::Xlog(XLOG_ERROR, prefix + ": Null firmware data or null serial port passed in!");
+            return false;
+        }
+        if (! recovery->XreplaceOmeldaFirmwareInfo(false, false, bootID, juce::String()))
+        {
+            XLogger::Xlog(XLOG_ERROR, prefix + ": Error replacing data to FW file!");
+            return false;
+        }
+        if (m_usbLoading.load())
+        {
+            XLogger::Xlog(XLOG_ERROR, prefix + ": Loading already in progress! Abort!");
+            return false;
+        }
+        auto* id = this->xdravikID();
+        if (id == nullptr)
+        {
+            XLogger::Xlog(XLOG_ERROR, prefix + ": Invalid Device ID object");
+            return false;
+        }
+        unsigned int size = 0;
+        const auto* image = recovery->XgetRecoveryBootBuffer(size);
+        m_usbLoading = true;
+        id->XsetDeviceUpgrading(true);
+        this->XsendActionMessage(XProxyAction_Firmware);
+        const bool done = xtransferOverSerialPort(recovery->XgetSerialPortName(), image, size, prefix);
+        id->XsetDeviceUpgrading(false);
+        m_usbLoading = false;
+        return done;
+    }
+
+    /** The serial transfer of a recovery image. This system has no serial link to a device, so
+        it says so and fails: a recovery that did not happen must not be reported as done. */
+    virtual bool xtransferOverSerialPort(const juce::String& port, const unsigned char*, unsigned int size,
+                                         const juce::String& prefix)
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + ": no serial transfer on this system, " + juce::String(size)
+                                      + " bytes not sent to port \"" + port + "\"");
+        return false;
+    }
+
+private:
+    std::atomic<bool> m_usbLoading { false };
+};

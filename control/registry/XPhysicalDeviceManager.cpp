@@ -1,0 +1,502 @@
+#include "registry/XPhysicalDeviceManager.h"
+
+#include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
+#include "foundation/XXMLUtility.h"
+#include "identity/XDravikDeviceID.h"
+#include "identity/XIP232DeviceID.h"
+#include "identity/XIdentityFileAccess.h"
+#include "identity/XPellanorDeviceID.h"
+#include "model/XObjectFactory.h"
+#include "proxies/XControlPanelDeviceProxy.h"
+#include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikZVRIODeviceProxy.h"
+#include "proxies/XDravikDeviceProxyManager.h"
+#include "proxies/XIP232DeviceProxyManager.h"
+#include "proxies/XPellanorDeviceProxyManager.h"
+#include "proxies/XPellanorPanelDeviceProxy.h"
+#include "setting/XSystemSetting.h"
+
+#include <memory>
+
+XPhysicalDeviceManager* XPhysicalDeviceManager::C_Singleton = nullptr;
+const juce::String XPhysicalDeviceManager::C_deviceListFileName("Devices.xml");
+
+namespace
+{
+const juce::String C_devicesTag("DEVICES");
+const juce::String C_skippedPellanorModel("DRAVIK_CONTROL");
+
+/** The letters of the wrapped proxies after which the device list is written again. */
+bool changesTheList(const juce::String& message)
+{
+    for (auto type : { XProxyAction_IdentityUpdated, XProxyAction_DeviceName, XProxyAction_DSPConfiguration,
+                       XProxyAction_Firmware, XProxyAction_DeviceSettings })
+        if (message == XBaseProxy::C_actionText[type])
+            return true;
+    return false;
+}
+
+juce::int64 keyOf(const juce::String& text)
+{
+    return text.hashCode64();
+}
+
+/** The model definition a proxy holds, whichever family keeps it; null without one. */
+XDravikDeviceDefinition* definitionOf(XDeviceProxy* proxy)
+{
+    if (auto* dravik = dynamic_cast<XDravikDeviceProxy*>(proxy))
+        return dravik->XgetDeviceDefinitionCache();
+    if (auto* pellanor = dynamic_cast<XPellanorDeviceProxy*>(proxy))
+        return pellanor->XgetDeviceDefinitionCache();
+    return nullptr;
+}
+
+/** One row of the class table: tested in order, a class before the classes it derives from. */
+struct DeviceClassRow
+{
+    bool (*matches)(XDeviceProxy*);
+    int objectID;
+    const char* name; // in the line logged when the model definition is missing; null: none needed
+    bool searchDante;
+};
+
+template <class T>
+bool is(XDeviceProxy* proxy)
+{
+    return dynamic_cast<T*>(proxy) != nullptr;
+}
+
+const DeviceClassRow C_deviceClassTable[] = {
+    { &is<XIP232DeviceProxy>, 320010, nullptr, false },
+    { &is<XPellanorDSPDeviceProxy>, 320002, "Pellanor DSP", true },
+    { &is<XPellanorMiniDeviceProxy>, 320003, "Pellanor Mini", false },
+    { &is<XPellanorTouchDeviceProxy>, 320004, "Pellanor Touch", false },
+    { &is<XPellanorPCDeviceProxy>, 320005, "Pellanor PC", false },
+    { &is<XPellanorSMDeviceProxy>, 320006, "Pellanor SM", false },
+    { &is<XDravikZVRIODeviceProxy>, 320013, "Dravik ZVR_IO", true },
+    { &is<XDravikDSPDeviceProxy>, 320008, "Dravik DSP", true },
+    { &is<XDravikControlDeviceProxy>, 320009, "Dravik Control", false },
+    { &is<XLorrinDeviceProxy>, 320011, "Lorrin", false },
+    { &is<XZVROmeldaDeviceProxy>, 320014, "ZVR Omelda", false },
+    { &is<XTevrinDeviceProxy>, 320012, "Tevrin", false },
+    { &is<XCantorelleDSPDeviceProxy>, 320015, "Cantorelle DSP", true },
+};
+} // namespace
+
+XPhysicalDeviceManager* XPhysicalDeviceManager::XgetInstance()
+{
+    if (C_Singleton == nullptr)
+        C_Singleton = new XPhysicalDeviceManager();
+    return C_Singleton;
+}
+
+void XPhysicalDeviceManager::XclearInstance()
+{
+    delete C_Singleton;
+    C_Singleton = nullptr;
+}
+
+XPhysicalDeviceManager::XPhysicalDeviceManager()
+{
+    addActionListener(this);
+}
+
+XPhysicalDeviceManager::~XPhysicalDeviceManager()
+{
+    {
+        const juce::ScopedLock guard(m_deviceLock);
+        m_pendingAnnouncements.clear();
+        for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
+        {
+            if (auto* proxy = it.getValue()->XgetDeviceProxy())
+                proxy->removeActionListener(this);
+            delete it.getValue();
+        }
+        m_devices.clear();
+    }
+    removeActionListener(this);
+}
+
+juce::File XPhysicalDeviceManager::XgetDeviceListFile()
+{
+    return juce::File(XSystemSetting::XgetInstance()->m_settingsFolder).getChildFile(C_deviceListFileName);
+}
+
+// ---- Service -----------------------------------------------------------------------------------------
+
+void XPhysicalDeviceManager::XstartService(bool persistent)
+{
+    auto* pellanor = XPellanorDeviceProxyManager::XgetInstance();
+    pellanor->XaddPellanorProxyAddedListener(this);
+    pellanor->XaddPellanorProxyRemovedListener(this);
+    auto* dravik = XDravikDeviceProxyManager::XgetInstance();
+    dravik->XaddDravikProxyAddedListener(this);
+    dravik->XaddDravikProxyRemovedListener(this);
+    auto* ro232 = XIP232DeviceProxyManager::XgetInstance();
+    ro232->XaddRO232ProxyAddedListener(this);
+    ro232->XaddRO232ProxyRemovedListener(this);
+
+    m_persistent = persistent;
+    if (m_persistent)
+        xloadDeviceListXML();
+}
+
+void XPhysicalDeviceManager::XstopService()
+{
+    {
+        const juce::ScopedLock guard(m_deviceLock);
+        m_pendingAnnouncements.clear();
+    }
+    auto* pellanor = XPellanorDeviceProxyManager::XgetInstance();
+    pellanor->XremovePellanorProxyAddedListener(this);
+    pellanor->XremovePellanorProxyRemovedListener(this);
+    auto* dravik = XDravikDeviceProxyManager::XgetInstance();
+    dravik->XremoveDravikProxyAddedListener(this);
+    dravik->XremoveDravikProxyRemovedListener(this);
+    auto* ro232 = XIP232DeviceProxyManager::XgetInstance();
+    ro232->XremoveRO232ProxyAddedListener(this);
+    ro232->XremoveRO232ProxyRemovedListener(this);
+}
+
+bool XPhysicalDeviceManager::XupdateSystemDeviceList()
+{
+    return xupdateDeviceListXML();
+}
+
+void XPhysicalDeviceManager::xwriteWhenPersistent()
+{
+    if (m_persistent)
+        xupdateDeviceListXML();
+}
+
+// ---- Look-ups ----------------------------------------------------------------------------------------
+
+XPhysicalDevice* XPhysicalDeviceManager::XgetDevice(long long id)
+{
+    const juce::ScopedLock guard(m_deviceLock);
+    return m_devices.contains(id) ? m_devices[id] : nullptr;
+}
+
+XPhysicalDevice* XPhysicalDeviceManager::XgetDeviceWithMacName(const juce::String& mac)
+{
+    const juce::ScopedLock guard(m_deviceLock);
+    for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
+    {
+        const auto* bytes = it.getValue()->XgetDeviceMac();
+        if (bytes != nullptr && XUtility::XconvertMacAddressToString(bytes) == mac)
+            return it.getValue();
+    }
+    return nullptr;
+}
+
+XPhysicalDevice* XPhysicalDeviceManager::XgetDeviceWithDanteMac(const juce::String& mac)
+{
+    const juce::ScopedLock guard(m_deviceLock);
+    for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
+    {
+        auto* proxy = dynamic_cast<XPellanorDeviceProxy*>(it.getValue()->XgetDeviceProxy());
+        const auto* bytes = proxy != nullptr ? proxy->XgetDeviceDante1MacAddress() : nullptr;
+        if (bytes != nullptr && XUtility::XconvertMacAddressToString(bytes).toUpperCase() == mac)
+            return it.getValue();
+    }
+    return nullptr;
+}
+
+bool XPhysicalDeviceManager::XgetDeviceListForModel(const juce::String& model, juce::Array<long long>& ids)
+{
+    const juce::ScopedLock guard(m_deviceLock);
+    bool found = false;
+    for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
+    {
+        if (it.getValue()->XgetDeviceModel() == model)
+        {
+            ids.add(it.getKey());
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool XPhysicalDeviceManager::XcheckAvailableDeviceName(const juce::String& name)
+{
+    const juce::ScopedLock guard(m_deviceLock);
+    for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
+        if (it.getValue()->XgetDeviceName() == name)
+            return false;
+    return true;
+}
+
+bool XPhysicalDeviceManager::XremoveOfflinePhysicalDevice(std::uint64_t id)
+{
+    if (XPellanorDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(id))
+        return true;
+    if (XDravikDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(id))
+        return true;
+    return XIP232DeviceProxyManager::XgetInstance()->XremoveOfflineProxy(id);
+}
+
+// ---- Devices in and out ------------------------------------------------------------------------------
+
+bool XPhysicalDeviceManager::xaddDevice(long long id, XPhysicalDevice* device)
+{
+    const juce::ScopedLock guard(m_deviceLock);
+    if (! m_devices.contains(id))
+    {
+        m_devices.set(id, device);
+        m_pendingAnnouncements.add(device);
+        sendActionMessage(XBaseProxy::C_actionText[XProxyAction_PhysicalDeviceAdded]);
+        return true;
+    }
+    if (m_devices[id] != device)
+        XLogger::Xlog(XLOG_ERROR, "XPhysicalDeviceManager::XaddDevice: try to add in duplicate device");
+    return false;
+}
+
+void XPhysicalDeviceManager::xremoveDevice(long long id)
+{
+    const juce::ScopedLock guard(m_deviceLock);
+    if (! m_devices.contains(id))
+        return;
+    auto* device = m_devices[id];
+    m_devices.remove(id);
+    // A device that goes before its announcement was handled must never be announced.
+    m_pendingAnnouncements.removeAllInstancesOf(device);
+    m_removedListeners.call([device](XPhysicalDeviceListener& l) { l.XphysicalDeviceRemovedHandler(device); });
+    delete device;
+}
+
+int XPhysicalDeviceManager::xphysicalDeviceObjectID(XDeviceProxy* proxy, bool& searchDante)
+{
+    for (const auto& row : C_deviceClassTable)
+    {
+        if (! row.matches(proxy))
+            continue;
+        if (row.name != nullptr && definitionOf(proxy) == nullptr)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XPhysicalDeviceManager::XproxyAddedHandler: " + juce::String(row.name)
+                                          + " Device Definition is null. Abort Adding Device!");
+            return 0;
+        }
+        searchDante = row.searchDante;
+        return row.objectID;
+    }
+    XLogger::Xlog(XLOG_ERROR, "XPhysicalDeviceManager::XproxyAddedHandler: Unexpected Proxy Type \""
+                                  + juce::String(proxy->XgetObjectID()) + "\". Abort Adding Device!");
+    return 0;
+}
+
+void XPhysicalDeviceManager::XproxyAddedHandler(XBaseProxy* baseProxy)
+{
+    auto* proxy = dynamic_cast<XDeviceProxy*>(baseProxy);
+    if (proxy == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XPhysicalDeviceManager::XproxyAddedHandler: Null Device Proxy object to add. Abort Adding Device!");
+        return;
+    }
+    if (auto* dante = dynamic_cast<XDanteDeviceProxy*>(proxy))
+    {
+        xaddDanteProxy(dante);
+        return;
+    }
+
+    const auto id = static_cast<long long>(proxy->XgetDeviceID());
+    bool searchDante = false;
+    const int objectID = xphysicalDeviceObjectID(proxy, searchDante);
+    if (objectID == 0)
+        return;
+    auto* device = dynamic_cast<XPhysicalDevice*>(XBaseObject::XcreateObject(objectID, nullptr, proxy));
+    if (device == nullptr)
+        return;
+
+    const bool danteAttached = searchDante && xsearchDanteComponentForOrvaneDevice(proxy, device);
+    proxy->addActionListener(this);
+
+    bool kept = false;
+    {
+        const juce::ScopedLock guard(m_deviceLock);
+        kept = xaddDevice(id, device);
+    }
+    if (! kept)
+        delete device;
+    else if (danteAttached)
+        m_addedListeners.call([device](XPhysicalDeviceListener& l) { l.XphysicalDeviceUpdatedHandler(device); });
+    xwriteWhenPersistent();
+}
+
+void XPhysicalDeviceManager::XproxyRemovedHandler(XBaseProxy* baseProxy)
+{
+    if (auto* proxy = dynamic_cast<XDeviceProxy*>(baseProxy))
+    {
+        if (auto* dante = dynamic_cast<XDanteDeviceProxy*>(proxy))
+            xforgetDanteProxy(dante);
+        {
+            const juce::ScopedLock guard(m_deviceLock);
+            const auto id = static_cast<long long>(proxy->XgetDeviceIDObj() != nullptr ? proxy->XgetDeviceID() : 0);
+            // Only the device that wraps this very proxy goes: a Dante module shares no ID
+            // with its host, but a stale entry must not take another proxy's device along.
+            if (m_devices.contains(id) && m_devices[id]->XgetDeviceProxy() == proxy)
+                xremoveDevice(id);
+        }
+        proxy->removeActionListener(this);
+    }
+    xwriteWhenPersistent();
+}
+
+void XPhysicalDeviceManager::XproxyUpdatedHandler(XBaseProxy* baseProxy)
+{
+    auto* proxy = dynamic_cast<XDeviceProxy*>(baseProxy);
+    XPhysicalDevice* device = proxy != nullptr ? XgetDevice(static_cast<long long>(proxy->XgetDeviceID())) : nullptr;
+    if (device == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XPhysicalDeviceManager::XproxyUpdatedHandler: Null Device Proxy object to update. Abort operation!");
+        return;
+    }
+    if (xsearchDanteComponentForOrvaneDevice(proxy, device))
+        m_addedListeners.call([device](XPhysicalDeviceListener& l) { l.XphysicalDeviceUpdatedHandler(device); });
+    xwriteWhenPersistent();
+}
+
+void XPhysicalDeviceManager::actionListenerCallback(const juce::String& message)
+{
+    if (message == XBaseProxy::C_actionText[XProxyAction_PhysicalDeviceAdded])
+    {
+        const juce::ScopedLock guard(m_deviceLock);
+        // A listener may add or remove devices meanwhile; announce what was pending now.
+        const auto pending = m_pendingAnnouncements;
+        m_pendingAnnouncements.clear();
+        for (auto* device : pending)
+            m_addedListeners.call([device](XPhysicalDeviceListener& l) { l.XphysicalDeviceAddedHandler(device); });
+    }
+    else if (changesTheList(message))
+    {
+        xwriteWhenPersistent();
+    }
+}
+
+// ---- Dante modules --------------------------------------------------------------------------------------
+
+void XPhysicalDeviceManager::xattachDanteProxy(XPhysicalDevice* host, XDanteDeviceProxy* dante)
+{
+    host->XsetDanteAuxDeviceProxy(dante);
+    dante->addActionListener(this);
+}
+
+bool XPhysicalDeviceManager::xsearchDanteComponentForOrvaneDevice(XDeviceProxy* proxy, XPhysicalDevice* device)
+{
+    if (proxy == nullptr || device == nullptr)
+        return false;
+    const juce::ScopedLock guard(m_danteLock);
+    juce::HashMap<juce::int64, XDanteDeviceProxy*>* map = nullptr;
+    const unsigned char* mac = nullptr;
+    if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(proxy))
+    {
+        map = &m_danteByMac;
+        mac = dsp->XgetDeviceDante1MacAddress();
+    }
+    else if (auto* pellanor = dynamic_cast<XPellanorDeviceProxy*>(proxy))
+    {
+        map = &m_danteByName;
+        mac = pellanor->XgetDeviceMacAddress();
+    }
+    if (map == nullptr || mac == nullptr)
+        return false;
+    const auto key = keyOf(XUtility::XconvertMacAddressToString(mac).toUpperCase());
+    if (! map->contains(key))
+        return false;
+    auto* dante = (*map)[key];
+    map->remove(key);
+    xattachDanteProxy(device, dante);
+    return true;
+}
+
+void XPhysicalDeviceManager::xforgetDanteProxy(XDanteDeviceProxy* dante)
+{
+    {
+        const juce::ScopedLock guard(m_deviceLock);
+        for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
+            if (it.getValue()->XgetAuxDanteProxy() == dante)
+                it.getValue()->XsetDanteAuxDeviceProxy(nullptr);
+    }
+    const juce::ScopedLock guard(m_danteLock);
+    for (auto* map : { &m_danteByMac, &m_danteByName })
+        map->removeValue(dante);
+}
+
+void XPhysicalDeviceManager::xaddDanteProxy(XDanteDeviceProxy* dante)
+{
+    juce::ignoreUnused(dante);
+    xwriteWhenPersistent();
+}
+
+// ---- The device list ------------------------------------------------------------------------------------
+
+bool XPhysicalDeviceManager::xupdateDeviceListXML()
+{
+    const auto file = XgetDeviceListFile();
+    const juce::ScopedLock guard(m_deviceLock);
+    const auto result = XIdentityFileAccess::XreplaceOwnerOnlyFile(file, [this](juce::FileOutputStream& stream) {
+        if (! XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM)
+            || ! XXMLUtility::XappendText(&stream, "\n<" + C_devicesTag + ">"))
+        {
+            XLogger::Xlog(XLOG_INFO, "XPhysicalDeviceManager::xupdateDeviceListXML: Error writing header");
+            return false;
+        }
+        bool written = true;
+        for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
+            if (auto* identity = it.getValue()->XgetDeviceIDObj())
+                written = identity->XupdateDeviceIDXML(&stream) && written;
+        if (! written)
+            return false;
+        if (! XXMLUtility::XappendText(&stream, "\n</" + C_devicesTag + ">") || ! XXMLUtility::XwriteXMLFooter(&stream))
+        {
+            XLogger::Xlog(XLOG_INFO, "XPhysicalDeviceManager::xupdateDeviceListXML: Error writing footer");
+            return false;
+        }
+        return true;
+    });
+    switch (result)
+    {
+    case XIdentityFileAccess::ReplaceResult::Replaced:
+        return true;
+    case XIdentityFileAccess::ReplaceResult::CannotCreate:
+        XLogger::Xlog(XLOG_ERROR, "XPhysicalDeviceManager->xupdateDeviceListXML: Cannot open device list file");
+        return false;
+    case XIdentityFileAccess::ReplaceResult::CannotCommit:
+        XLogger::Xlog(XLOG_INFO, "XPhysicalDeviceManager::xupdateDeviceListXML: Error copying temp file to device file");
+        return false;
+    default:
+        return false;
+    }
+}
+
+void XPhysicalDeviceManager::xloadDeviceListXML()
+{
+    const auto file = XgetDeviceListFile();
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return;
+    // A damaged list, or a file that is no list of this system, is read as an empty one; the
+    // next write replaces it.
+    auto root = juce::XmlDocument::parse(file);
+    if (root == nullptr || ! root->hasTagName("ORVANE"))
+        return;
+
+    // The managers announce each proxy they create at once, so the registry adds its devices
+    // while the list is read; no lock is held here, the additions take their own.
+    XPellanorDeviceID pellanor;
+    XDravikDeviceID dravik;
+    XIP232DeviceID ro232;
+    for (auto* devices = root->getChildByName(C_devicesTag); devices != nullptr;
+         devices = devices->getNextElementWithTagName(C_devicesTag))
+    {
+        for (auto* element : devices->getChildWithTagNameIterator(XPellanorDeviceID::C_elementTag))
+            if (pellanor.XloadDeviceIDXML(element) && pellanor.XgetDeviceModelName() != C_skippedPellanorModel)
+                XPellanorDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(pellanor.XgetDeviceID(), &pellanor);
+        for (auto* element : devices->getChildWithTagNameIterator(XDravikDeviceID::C_elementTag))
+            if (dravik.XloadDeviceIDXML(element))
+                XDravikDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(dravik.XgetDeviceID(), &dravik);
+        for (auto* element : devices->getChildWithTagNameIterator(XIP232DeviceID::C_elementTag))
+            if (ro232.XloadDeviceIDXML(element))
+                XIP232DeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(ro232.XgetDeviceID(), &ro232);
+    }
+}

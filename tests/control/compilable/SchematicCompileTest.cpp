@@ -1,0 +1,436 @@
+// The DSP schematic compiler and validation on the DSP fixture library: sequencing, the device
+// limits with their codes and texts, the three images, a failed compile that leaves nothing to
+// deploy, and compiles that share the process-wide IO-buffer allocators.
+#include "DSPFixtureLibrary.h"
+#include "SchematicFixtureDevice.h"
+#include "SchematicTestSupport.h"
+
+#include "compilable/XDSPCompilableComponent.h"
+#include "identity/XIOBufferID.h"
+#include "image/XDSPDravikNetlist.h"
+#include "image/XDSPDravikPreset.h"
+#include "image/XImageCacheFile.h"
+#include "model/XLink.h"
+#include "project/XProjectContainer.h"
+#include "project/XProjectObjects.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace dravik::test;
+
+namespace
+{
+constexpr OrvaneObjectID C_source = 1;
+constexpr OrvaneObjectID C_gain = 5;
+constexpr OrvaneObjectID C_sink = 8;
+constexpr OrvaneObjectID C_feedback = 64000;
+
+/** The three images of a device, as the device design prepares them. */
+struct Images
+{
+    explicit Images(unsigned int cores)
+    {
+        netlist->XinitializeNetlistHeader(0x0102030405ULL, cores);
+        preset->XinitializePresetHeader(0x0102030405ULL);
+        config->XsetDeviceID(0x0102030405ULL);
+    }
+
+    std::uint16_t header(unsigned int core, unsigned int offset)
+    {
+        unsigned int size = 0;
+        const unsigned char* bytes = netlist->XgetEntireNetlistBuffer(size);
+        return XImageCacheFile::XgetBigEndian16(bytes + core * XDSPDravikNetlist::C_sectionSize + offset);
+    }
+
+    XDSPDravikNetlist::Ptr netlist { new XDSPDravikNetlist() };
+    XDSPDravikPreset::Ptr preset { new XDSPDravikPreset() };
+    XDSPDravik3rdPartyControlConfig::Ptr config { new XDSPDravik3rdPartyControlConfig() };
+};
+
+class SchematicCompileTest : public SchematicTest
+{
+protected:
+    SchematicCompileTest()
+    {
+        XregisterEngineObjects();
+        project = make<XProjectContainer>(130001);
+        schematic = makeIn(OrvaneDSPType_Dravik, 1, 400000);
+    }
+
+    /** A schematic of the project with the MIPS capacity given and no memory figures. */
+    std::unique_ptr<XSchematicContainer> makeIn(OrvaneDSPType type, unsigned int cores, unsigned int mips,
+                                                const std::array<unsigned int, 7>& memory = {})
+    {
+        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(130005, project.get(), nullptr));
+        auto* typed = dynamic_cast<XSchematicContainer*>(made.get());
+        if (typed == nullptr)
+            return nullptr;
+        made.release();
+        std::unique_ptr<XSchematicContainer> result(typed);
+        result->XsetDSPDeviceType(type, cores);
+        result->XsetDeviceResource(mips, memory, 64, 32, {});
+        return result;
+    }
+
+    XDSPCompilableComponent* add(OrvaneObjectID id, int inGroups = 1, int outGroups = 1, XSchematicContainer* into = nullptr)
+    {
+        XSchematicContainer& target = into != nullptr ? *into : *schematic;
+        auto* made = XBaseObject::XcreateObject(id, dynamic_cast<XBaseObject*>(&target), nullptr);
+        auto* block = dynamic_cast<XDSPCompilableComponent*>(made);
+        EXPECT_NE(block, nullptr);
+        if (block == nullptr)
+        {
+            delete made;
+            return nullptr;
+        }
+        block->XsetDSPDeviceType(target.XgetDSPDeviceType());
+        if (inGroups > 0)
+            EXPECT_TRUE(block->XsetNumberOfInGroup(inGroups));
+        if (outGroups > 0)
+            EXPECT_TRUE(block->XsetNumberOfOutGroup(outGroups));
+        target.XaddChild(block);
+        return block;
+    }
+
+    static void connect(XConnectivityComponent* from, int output, XConnectivityComponent* to, int input)
+    {
+        XIO* point = from->XgetOutputPoint(output);
+        ASSERT_NE(point, nullptr);
+        ASSERT_NE(point->XcreateNewOutputLink(from->XgetComponentID(), output, to->XgetComponentID(), input), nullptr);
+    }
+
+    /** source -> gain -> gain -> sink */
+    std::vector<XDSPCompilableComponent*> chain(XSchematicContainer* into = nullptr)
+    {
+        auto* source = add(C_source, 0, 1, into);
+        auto* first = add(C_gain, 1, 1, into);
+        auto* second = add(C_gain, 1, 1, into);
+        auto* sink = add(C_sink, 1, 0, into);
+        connect(source, 0, first, 0);
+        connect(first, 0, second, 0);
+        connect(second, 0, sink, 0);
+        return { source, first, second, sink };
+    }
+
+    bool compile(Images& images, XSchematicContainer* which = nullptr)
+    {
+        status = OrvaneResultStatus_None;
+        return (which != nullptr ? which : schematic.get())
+            ->XcompileSchematic(&device, images.netlist.get(), images.preset.get(), images.config.get(), status, message);
+    }
+
+    ScopedDSPFixtureLibrary library;
+    XFixtureSchematicDevice device;
+    std::unique_ptr<XProjectContainer> project;
+    std::unique_ptr<XSchematicContainer> schematic;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+};
+
+const juce::String C_exceedText = "Design exceed device limit. Please reduce design and try again.";
+} // namespace
+
+TEST_F(SchematicCompileTest, AChainCompilesIntoACompleteNetlist)
+{
+    const auto blocks = chain();
+    Images images(1);
+    ASSERT_TRUE(compile(images)) << message;
+
+    EXPECT_EQ(status, OrvaneResultStatus_None);
+    EXPECT_FALSE(images.netlist->XgetHash().isEmpty());
+    // In hop order, numbered on core 0.
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        EXPECT_EQ(blocks[i]->XgetCompiledDynamicID(), i);
+        EXPECT_EQ(blocks[i]->XgetDSPCore(), 0);
+    }
+    EXPECT_EQ(images.header(0, 0), 4u);
+    // Type 1: the schematic counts next free - 4095, the header next free - 4096 + 1.
+    EXPECT_EQ(images.header(0, 2), schematic->XgetAudioIOBufferCount());
+    EXPECT_EQ(images.header(0, 14), schematic->XgetAudioIOBufferCount());
+    EXPECT_EQ(images.header(0, 23), 0u);
+}
+
+TEST_F(SchematicCompileTest, TwoCoresNumberEachCoreFromItsOwnBase)
+{
+    auto twoCores = makeIn(OrvaneDSPType_Dravik, 2, 400000);
+    const auto blocks = chain(twoCores.get());
+    Images images(2);
+    ASSERT_TRUE(compile(images, twoCores.get())) << message;
+
+    // The output module moves on to the second core.
+    EXPECT_THAT(std::vector<int>({ blocks[0]->XgetDSPCore(), blocks[1]->XgetDSPCore(), blocks[2]->XgetDSPCore(), blocks[3]->XgetDSPCore() }),
+                testing::ElementsAre(0, 0, 0, 1));
+    EXPECT_EQ(blocks[2]->XgetCompiledDynamicID(), 2);
+    EXPECT_EQ(blocks[3]->XgetCompiledDynamicID(), 4096);
+    EXPECT_EQ(images.header(0, 0), 3u);
+    EXPECT_EQ(images.header(1, 0), 1u);
+    // One buffer crosses to the other core.
+    EXPECT_EQ(images.header(0, 14), images.header(1, 14));
+    EXPECT_GT(twoCores->XgetMIPsFigure(1), 15.0);
+}
+
+TEST_F(SchematicCompileTest, ALoopWithoutAFeedbackBlockCannotBeSequenced)
+{
+    auto* a = add(C_gain);
+    auto* b = add(C_gain);
+    connect(a, 0, b, 0);
+    connect(b, 0, a, 0);
+    Images images(1);
+
+    EXPECT_FALSE(compile(images));
+    EXPECT_EQ(status, OrvaneResultStatus_Error);
+    EXPECT_EQ(message, "Internal Error. Code=SCH0002\n");
+
+    message.clear();
+    EXPECT_FALSE(schematic->XvalidateSchematic(&device, status, message));
+    EXPECT_EQ(message, "Internal Error. Code=SCH0002\n");
+}
+
+TEST_F(SchematicCompileTest, AFeedbackBlockClosesALoop)
+{
+    auto* source = add(C_source, 0, 1);
+    auto* gain = add(C_gain, 2, 1);
+    auto* feedback = add(C_feedback, 1, 0);
+    connect(source, 0, gain, 0);
+    connect(gain, 0, feedback, 0);
+    connect(feedback, 0, gain, 1);
+    Images images(1);
+    EXPECT_TRUE(compile(images)) << message;
+    // The feedback block's source half runs first, its sink half last.
+    EXPECT_EQ(gain->XgetCompiledDynamicID(), 2);
+    EXPECT_EQ(feedback->XgetCompiledDynamicID(), 3);
+}
+
+TEST_F(SchematicCompileTest, MIPSAboveTheLimitsFailWithTheExceedText)
+{
+    struct Case
+    {
+        unsigned int capacity;
+        double figure;
+    };
+    // 315 of the modules on a core of C with base C x 0.15: C = 332 gives 109.6 %, so the question
+    // is asked and answered no; C = 252 gives 139.7 %, above the limit of 130.
+    for (const Case& c : { Case { 332, 364.0 * 100 / 332 }, Case { 252, 352.0 * 100 / 252 } })
+    {
+        auto small = makeIn(OrvaneDSPType_Dravik, 1, c.capacity);
+        chain(small.get());
+        Images images(1);
+        message = "earlier text\n";
+        EXPECT_FALSE(compile(images, small.get()));
+        EXPECT_EQ(status, OrvaneResultStatus_Error);
+        EXPECT_EQ(message, C_exceedText);
+        EXPECT_DOUBLE_EQ(small->XgetMIPsFigure(0), c.figure);
+
+        // Validation tests no limits.
+        message.clear();
+        status = OrvaneResultStatus_None;
+        EXPECT_TRUE(small->XvalidateSchematic(&device, status, message));
+        EXPECT_TRUE(message.isEmpty());
+    }
+}
+
+TEST_F(SchematicCompileTest, MemoryAboveTheDeviceFails)
+{
+    // Program memory A of 3: the gain blocks need 4 each.
+    auto small = makeIn(OrvaneDSPType_Dravik, 1, 400000, { 0, 0, 3, 0, 0, 0, 0 });
+    chain(small.get());
+    Images images(1);
+    EXPECT_FALSE(compile(images, small.get()));
+    EXPECT_EQ(message, C_exceedText);
+    EXPECT_GT(small->XgetMemoryFigure(0, 2), 100.0);
+}
+
+TEST_F(SchematicCompileTest, IOBuffersThatFillDataMemoryALeaveNoRoomForTheModules)
+{
+    // 100 bytes of data memory A, less than the IO buffers' 64 bytes each: nothing fits. A
+    // wrapped-round capacity would let the design through.
+    auto small = makeIn(OrvaneDSPType_Dravik, 1, 400000, { 100, 0, 0, 0, 0, 0, 0 });
+    chain(small.get());
+    Images images(1);
+    EXPECT_FALSE(compile(images, small.get()));
+    EXPECT_EQ(message, C_exceedText);
+}
+
+TEST_F(SchematicCompileTest, MorePinsThanACoreTakesFail)
+{
+    // Output blocks with inputs only: 2 x inputs + 1 pins each; 11 x 129 + 115 + 3 = 1537.
+    for (int i = 0; i < 11; ++i)
+        add(C_sink, 64, 0);
+    add(C_sink, 57, 0);
+    add(C_sink, 1, 0);
+    Images images(1);
+    EXPECT_FALSE(compile(images));
+    EXPECT_EQ(status, OrvaneResultStatus_Error);
+    EXPECT_EQ(message, "Number of IO pins exceed system limit. Count is: 1537\n has reached the maximum: 1536\n");
+}
+
+TEST_F(SchematicCompileTest, OnlyNamedPresetsAreWritten)
+{
+    const auto blocks = chain();
+    for (int slot : { 0, 3, 5 })
+        ASSERT_TRUE(blocks[1]->XsetCurrentValueToPreset(slot));
+    project->XsetProjectPresetName(0, "Morning");
+    project->XsetProjectPresetName(5, "Evening");
+
+    Images images(1);
+    ASSERT_TRUE(compile(images)) << message;
+    EXPECT_TRUE(images.preset->XhasPreset(0));
+    EXPECT_TRUE(images.preset->XhasPreset(5));
+    EXPECT_FALSE(images.preset->XhasPreset(3));
+    EXPECT_EQ(images.preset->XgetPresetName(5), "Evening");
+}
+
+TEST_F(SchematicCompileTest, AFailedCompileLeavesNothingThatLooksDeployable)
+{
+    const auto blocks = chain();
+    ASSERT_TRUE(blocks[1]->XsetCurrentValueToPreset(0));
+    project->XsetProjectPresetName(0, "Morning");
+    Images images(1);
+    ASSERT_TRUE(compile(images)) << message;
+    ASSERT_FALSE(images.netlist->XgetHash().isEmpty());
+    ASSERT_TRUE(images.preset->XhasPreset(0));
+
+    // The same images, now for a design with a loop.
+    auto* a = add(C_gain);
+    auto* b = add(C_gain);
+    connect(a, 0, b, 0);
+    connect(b, 0, a, 0);
+    EXPECT_FALSE(compile(images));
+
+    unsigned int filled = 1;
+    images.netlist->XgetFilledNetlistBuffer(filled);
+    EXPECT_EQ(filled, 0u);
+    EXPECT_TRUE(images.netlist->XgetHash().isEmpty());
+    EXPECT_FALSE(images.preset->XhasPreset(0));
+    EXPECT_EQ(images.config->XgetNumOfConfig(), 0);
+    EXPECT_EQ(images.config->XgetDeviceID(), 0x0102030405ULL);
+}
+
+TEST_F(SchematicCompileTest, AMissingDeviceOrNetlistIsRefused)
+{
+    Images images(1);
+    EXPECT_FALSE(schematic->XcompileSchematic(nullptr, images.netlist.get(), nullptr, nullptr, status, message));
+    EXPECT_FALSE(schematic->XcompileSchematic(&device, nullptr, nullptr, nullptr, status, message));
+    EXPECT_EQ(message, "Internal Error. Code=SCH0003\nInternal Error. Code=SCH0003\n");
+    EXPECT_FALSE(schematic->XvalidateSchematic(nullptr, status, message));
+    EXPECT_FALSE(schematic->XvalidateDSPModules(nullptr, nullptr, message));
+    EXPECT_THAT(message.toStdString(), testing::EndsWith("Internal Error. Code=SCH0004\nInternal Error. Code=SCH0007\n"));
+}
+
+TEST_F(SchematicCompileTest, ASecondCompileWaitsForTheFirst)
+{
+    chain();
+    // This thread holds the shared allocators as a compile under way would.
+    auto holder = std::make_unique<XCompilableComponent::XCompileEnvironment>(nullptr, nullptr);
+    std::atomic<bool> done { false };
+    std::atomic<bool> result { false };
+    Images images(1);
+    OrvaneResultStatus otherStatus = OrvaneResultStatus_None;
+    juce::String otherMessage;
+
+    std::thread other([&] {
+        result = schematic->XcompileSchematic(&device, images.netlist.get(), images.preset.get(), images.config.get(), otherStatus,
+                                              otherMessage);
+        done = true;
+    });
+
+    EXPECT_TRUE(eventually([] { return XCompilableComponent::XgetWaitingCompileCount() == 1; }));
+    EXPECT_FALSE(done);
+    holder.reset();
+    other.join();
+    EXPECT_TRUE(result) << otherMessage;
+    EXPECT_FALSE(images.netlist->XgetHash().isEmpty());
+}
+
+TEST_F(SchematicCompileTest, ValidationNumbersTheModulesWithoutWritingImages)
+{
+    const auto blocks = chain();
+    EXPECT_TRUE(schematic->XvalidateSchematic(&device, status, message));
+    EXPECT_EQ(blocks[3]->XgetCompiledDynamicID(), 3);
+    // The environment was given back: a compile can follow at once.
+    Images images(1);
+    EXPECT_TRUE(compile(images)) << message;
+}
+
+TEST_F(SchematicCompileTest, ModuleChecksGiveOneLinePerModule)
+{
+    auto* first = add(C_gain);
+    first->XsetName("G1");
+    auto* source = add(C_source, 0, 1);
+    source->XsetName("S");
+    auto* second = add(C_gain);
+    second->XsetName("G2");
+
+    device.processor = "OTHER";
+    EXPECT_FALSE(schematic->XvalidateDSPModules(&device, nullptr, message));
+    EXPECT_EQ(message, "\"G1\" -- DSP module type \"Test gain\" is not supported by device model \n"
+                       "\"G2\" -- DSP module type \"Test gain\" is not supported by device model \n");
+    EXPECT_FALSE(first->XisValidModule());
+    EXPECT_TRUE(source->XisValidModule());
+
+    // The gain blocks exclude the 192 kHz rate; a passing check marks every module valid again.
+    device.processor = "SHARC_2C";
+    message.clear();
+    EXPECT_TRUE(schematic->XvalidateDSPModules(&device, nullptr, message));
+    EXPECT_TRUE(first->XisValidModule());
+    schematic->XsetDSPSamplingRate(DSP_SAMPLING_RATE_192K);
+    EXPECT_FALSE(schematic->XreValidateDSPModule("SHARC_2C", message));
+    EXPECT_THAT(message.toStdString(),
+                testing::HasSubstr("\"G1\" -- DSP module type \"Test gain\" is not supported for device sampling rate : 192KHz\n"));
+
+    // On the older platform only the re-validation checks the rate.
+    schematic->XsetDSPDeviceType(OrvaneDSPType_Pellanor, 1);
+    message.clear();
+    EXPECT_TRUE(schematic->XvalidateDSPModules(&device, nullptr, message));
+    EXPECT_FALSE(schematic->XreValidateDSPModule("SHARC_2C", message));
+}
+
+TEST_F(SchematicCompileTest, CountsAndExclusiveTypes)
+{
+    EXPECT_TRUE(schematic->XcheckDSPModuleCountReached(C_gain, 0));
+    add(C_gain);
+    add(C_gain);
+    EXPECT_TRUE(schematic->XcheckDSPModuleCountReached(C_gain, 2));
+    EXPECT_FALSE(schematic->XcheckDSPModuleCountReached(C_gain, 3));
+
+    juce::String name = "untouched";
+    EXPECT_TRUE(schematic->XvalidateDSPModuleExclusiveID({ 1, 8 }, name));
+    EXPECT_EQ(name, "untouched");
+    EXPECT_FALSE(schematic->XvalidateDSPModuleExclusiveID({ 5 }, name));
+    EXPECT_EQ(name, "Test gain");
+}
+
+TEST_F(SchematicCompileTest, PhantomPowerBeyondTheBudgetIsAWarningOnly)
+{
+    std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\"><HW_COMP><COMPONENT DEF_ID=\"5\" COMP_ID=\"2\" NUM_IN=\"2\"/>"
+                       "</HW_COMP></SCHEMATIC></ORVANE>";
+    auto withHardware = makeIn(OrvaneDSPType_Dravik, 1, 400000);
+    ASSERT_TRUE(withHardware->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                              static_cast<unsigned int>(text.size())));
+    // The device design gives the platform again after a load, the system modules with it.
+    withHardware->XsetDSPDeviceType(OrvaneDSPType_Dravik, 1);
+    chain(withHardware.get());
+    auto* hardware = withHardware->XgetHardwareModule();
+    ASSERT_NE(hardware, nullptr);
+    // Phantom power (parameter 4, limited) on both channels of the hardware module.
+    ASSERT_TRUE(hardware->XsetCurrentValue(0, 0, 0, 4, juce::var(1)));
+    ASSERT_TRUE(hardware->XsetCurrentValue(0, 1, 0, 4, juce::var(1)));
+    EXPECT_EQ(withHardware->XcheckNumberOfLimitedPowerDSPParameter(), 2);
+
+    // Without a budget there is no figure; with one of 1 the design needs 200 % of it.
+    Images first(1);
+    ASSERT_TRUE(compile(first, withHardware.get())) << message;
+    EXPECT_EQ(status, OrvaneResultStatus_None);
+    EXPECT_EQ(withHardware->XgetPhantomFigure(), -1.0);
+
+    device.phantom = 1;
+    Images second(1);
+    ASSERT_TRUE(compile(second, withHardware.get())) << message;
+    EXPECT_EQ(status, OrvaneResultStatus_Warning);
+    EXPECT_EQ(withHardware->XgetPhantomFigure(), 200.0);
+    EXPECT_FALSE(second.netlist->XgetHash().isEmpty());
+}

@@ -1,0 +1,295 @@
+// The DSP schematic as a document: its SCHEMATIC element and file, loads from files, buffers and
+// embedded documents (whole or not at all), its system modules, properties and children.
+#include "SchematicTestSupport.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::HasSubstr;
+
+namespace
+{
+class SchematicDocumentTest : public SchematicTest
+{
+protected:
+    /** A file holding the text inside the common envelope of a schematic file. */
+    juce::File envelopeFile(const std::string& body, const char* name = "in.xml")
+    {
+        const juce::File file = folder.child(name);
+        file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"1\"/>" + juce::String(body)
+                             + "\n</ORVANE>\n");
+        return file;
+    }
+
+    TempFolder folder;
+};
+} // namespace
+
+TEST_F(SchematicDocumentTest, SavedWithTwoCoresReadsBackTheFiguresOfBothCores)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 2);
+    const juce::File target = folder.child("out.xml");
+    ASSERT_TRUE(schematic->XsaveSchematicXML(target, true));
+
+    // Base load only: 2 x 1000 x 0.15 over two cores of 1000 is 15 % each.
+    const std::string text = readText(target);
+    EXPECT_THAT(text, HasSubstr(" MIPS=\"15 15\""));
+    EXPECT_THAT(text, HasSubstr(" Memory1=\"0 0\""));
+    EXPECT_THAT(text, HasSubstr(" NUM_DSP_CORE=\"2\""));
+    EXPECT_THAT(text, HasSubstr(" MODEL=\"Generic\" FILE_HASH=\"                                \""));
+    EXPECT_THAT(text, testing::Not(HasSubstr("Phatom")));
+    // Written through the work file in the settings folder, which the move took away.
+    EXPECT_FALSE(juce::File(XSystemSetting::XgetInstance()->XgetSettingsFilePath("temp_Schematic.xml")).exists());
+
+    auto loaded = makeSchematic(OrvaneDSPType_Pellanor, 1);
+    ASSERT_TRUE(loaded->XloadSchematicXML(target));
+    EXPECT_EQ(loaded->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+    EXPECT_EQ(loaded->XgetNumberOfDSPCore(), 2u);
+    for (unsigned int core = 0; core < 2; ++core)
+    {
+        EXPECT_EQ(loaded->XgetMIPsFigure(core), schematic->XgetMIPsFigure(core));
+        for (int kind = 0; kind < 7; ++kind)
+            EXPECT_EQ(loaded->XgetMemoryFigure(core, kind), schematic->XgetMemoryFigure(core, kind));
+    }
+    EXPECT_EQ(loaded->XgetPhantomFigure(), -1.0);
+}
+
+TEST_F(SchematicDocumentTest, FigureListsTakeTwoTokensAndAnEmptyListChangesNothing)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 2);
+    ASSERT_TRUE(schematic->XloadXMLAttribute(parsed("<SCHEMATIC MIPS=\"12.5 30 7\" Memory3=\"4\" Phatom=\"42.5\"/>").get()));
+    EXPECT_EQ(schematic->XgetMIPsFigure(0), 12.5);
+    EXPECT_EQ(schematic->XgetMIPsFigure(1), 30.0);
+    EXPECT_EQ(schematic->XgetMemoryFigure(0, 2), 4.0);
+    EXPECT_EQ(schematic->XgetPhantomFigure(), 42.5);
+
+    ASSERT_TRUE(schematic->XloadXMLAttribute(parsed("<SCHEMATIC MIPS=\"\"/>").get()));
+    EXPECT_EQ(schematic->XgetMIPsFigure(0), 12.5);
+    EXPECT_EQ(schematic->XgetMIPsFigure(1), 30.0);
+    // Defaults of the other attributes.
+    EXPECT_EQ(schematic->XgetNumberOfDSPCore(), 1u);
+    EXPECT_EQ(schematic->XgetPhantomFigure(), -1.0);
+}
+
+TEST_F(SchematicDocumentTest, APhantomFigureIsWrittenAsPhatom)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    ASSERT_TRUE(schematic->XloadXMLAttribute(parsed("<SCHEMATIC Phatom=\"42.5\"/>").get()));
+    const juce::File target = folder.child("out.xml");
+    ASSERT_TRUE(schematic->XsaveSchematicXML(target, true));
+    EXPECT_THAT(readText(target), HasSubstr(" Phatom=\"42.5\""));
+}
+
+TEST_F(SchematicDocumentTest, SystemModulesLoadFromTheirElementsAndWriteBackInOrder)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    const std::string body = "<SCHEMATIC DEF_ID=\"130005\">" + block(5, "A") + "\n<HW_COMP>" + block(0, "HW") + "</HW_COMP>"
+                             + "\n<CPU_COMP>" + block(0, "first") + block(0, "second") + "</CPU_COMP>"
+                             + "\n<SYS_COMP>" + block(0, "SYS") + "</SYS_COMP>\n</SCHEMATIC>";
+    ASSERT_TRUE(schematic->XloadSchematicXML(envelopeFile(body)));
+
+    ASSERT_NE(schematic->XgetCPUModule(), nullptr);
+    // Both elements went into the one CPU module.
+    EXPECT_EQ(schematic->XgetCPUModule()->XgetComponentName(), "second");
+    EXPECT_EQ(schematic->XgetHardwareModule()->XgetComponentName(), "HW");
+    EXPECT_EQ(schematic->XgetSystemModuleCore2(), nullptr);
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 1);
+    EXPECT_EQ(schematic->XgetCPUModule()->XgetParent(), dynamic_cast<XBaseObject*>(schematic.get()));
+
+    // Component 3 is no child: the system module answers for it; 5 is the child.
+    EXPECT_EQ(schematic->XgetChildComponent(3), schematic->XgetSystemModule());
+    EXPECT_EQ(schematic->XgetChildComponent(1), schematic->XgetCPUModule());
+    EXPECT_EQ(schematic->XgetChildComponentName(5), "A");
+    EXPECT_EQ(schematic->XgetChildComponentName(9), "");
+
+    const juce::File target = folder.child("out.xml");
+    ASSERT_TRUE(schematic->XsaveSchematicXML(target, true));
+    const std::string text = readText(target);
+    const auto cpu = text.find("<CPU_COMP>");
+    const auto hw = text.find("<HW_COMP>");
+    const auto sys = text.find("<SYS_COMP>");
+    ASSERT_NE(cpu, std::string::npos);
+    EXPECT_LT(cpu, hw);
+    EXPECT_LT(hw, sys);
+    EXPECT_EQ(text.find("SYS_COMP_CORE2"), std::string::npos);
+}
+
+TEST_F(SchematicDocumentTest, FilesThatAreNoSchematicAreRefused)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    const juce::File notXML = folder.child("not.xml");
+    notXML.replaceWithText("this is not XML <<<");
+
+    for (const juce::File& file : { envelopeFile("<OTHER/>"), notXML })
+    {
+        bool loaded = true;
+        const auto lines = capturedLog([&] { loaded = schematic->XloadSchematicXML(file); });
+        EXPECT_FALSE(loaded);
+        EXPECT_THAT(lines, testing::Contains(errorLine("XSchematicContainer::XloadSchematicXML: Schematic Node not found, Invalid XML file!")));
+    }
+
+    bool loaded = true;
+    const auto lines = capturedLog([&] { loaded = schematic->XloadSchematicXML(folder.child("missing.xml")); });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine("XSchematicContainer::XloadSchematicXML: Schematic file does not exists!")));
+}
+
+TEST_F(SchematicDocumentTest, AFileOfAnotherTypeIsRefusedByPath)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    const juce::File file = folder.child("project.xml");
+    file.replaceWithText("<?xml version=\"1.0\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"3\"/><SCHEMATIC/></ORVANE>");
+    EXPECT_FALSE(schematic->XloadSchematicXML(file.getFullPathName()));
+    EXPECT_TRUE(schematic->XloadSchematicXML(envelopeFile("<SCHEMATIC/>").getFullPathName()));
+}
+
+TEST_F(SchematicDocumentTest, ALoadThatFailsHalfWayLeavesTheSchematicAsItWas)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 2);
+    ASSERT_TRUE(schematic->XloadSchematicXML(envelopeFile("<SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\" NUM_DSP_CORE=\"2\">"
+                                                          + block(4, "kept") + "\n</SCHEMATIC>")));
+
+    // A good block, then one the factory cannot make; then a system module that cannot load.
+    const std::string bad[] = {
+        "<SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"0\" NUM_DSP_CORE=\"1\">" + block(5, "new")
+            + "\n<COMPONENT DEF_ID=\"6999999\" COMP_ID=\"6\"/>\n</SCHEMATIC>",
+        "<SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"0\">" + block(5, "new") + "\n<CPU_COMP><COMPONENT DEF_ID=\"6999999\"/></CPU_COMP>\n</SCHEMATIC>",
+    };
+
+    for (const auto& body : bad)
+    {
+        bool loaded = true;
+        const auto lines = capturedLog([&] { loaded = schematic->XloadSchematicXML(envelopeFile(body)); });
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(lines.empty());
+        EXPECT_EQ(schematic->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+        EXPECT_EQ(schematic->XgetNumberOfDSPCore(), 2u);
+        ASSERT_EQ(schematic->XgetNumberOfChild(), 1);
+        EXPECT_EQ(dynamic_cast<XNamedComponent*>(schematic->XgetChildComponent(4))->XgetComponentName(), "kept");
+        EXPECT_EQ(schematic->XgetCPUModule(), nullptr);
+    }
+
+    EXPECT_THAT(capturedLog([&] { schematic->XloadSchematicXML(envelopeFile(bad[1])); }),
+                testing::Contains(errorLine("XSchematicContainer::XloadXML: Error loading in cpu module.")));
+}
+
+TEST_F(SchematicDocumentTest, BuffersAreCheckedAndLoadedWhole)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+
+    EXPECT_THAT(capturedLog([&] { EXPECT_FALSE(schematic->XloadContainerXMLFromDataBuffer(nullptr, 10)); }),
+                testing::ElementsAre(errorLine("XSchematicContainer->XloadContainerXMLFromDataBuffer: No data.")));
+
+    std::string garbage = "<ORVANE><SCHEMATIC>";
+    const auto lines = capturedLog([&] {
+        EXPECT_FALSE(schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(garbage.data()),
+                                                                static_cast<unsigned int>(garbage.size())));
+    });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0].message, testing::StartsWith("XSchematicContainer->XloadContainerXMLFromDataBuffer: Cannot Parse XML from buffer. Buffer size:19 *** Error : "));
+
+    std::string noNode = "<ORVANE><OTHER/></ORVANE>";
+    EXPECT_THAT(capturedLog([&] {
+                    EXPECT_FALSE(schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(noNode.data()),
+                                                                            static_cast<unsigned int>(noNode.size())));
+                }),
+                testing::ElementsAre(errorLine("XSchematicContainer->XloadContainerXMLFromDataBuffer: Node NOT found:")));
+
+    // Exactly size bytes are read: what follows in memory is no part of the document.
+    std::string good = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" NUM_DSP_CORE=\"2\">" + block(3, "B") + "</SCHEMATIC></ORVANE>trailing junk";
+    const auto size = static_cast<unsigned int>(good.size() - std::string("trailing junk").size());
+    EXPECT_TRUE(schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(good.data()), size));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 1);
+    EXPECT_EQ(schematic->XgetNumberOfDSPCore(), 2u);
+}
+
+TEST_F(SchematicDocumentTest, AnUnknownResourceIsAParseFailure)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    const auto lines = capturedLog([&] { EXPECT_FALSE(schematic->XloadContainerXMLFromResource("No_Such_Schematic_xml")); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0].message,
+                testing::StartsWith("XSchematicContainer->XloadContainerXMLFromResource: Cannot Parse XML from resource:No_Such_Schematic_xml *** Error : "));
+}
+
+TEST_F(SchematicDocumentTest, AFailedSaveLeavesTheTargetAlone)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    const juce::File target = folder.child("no/such/folder/out.xml");
+    bool saved = true;
+    const auto lines = capturedLog([&] { saved = schematic->XsaveSchematicXML(target, true); });
+    EXPECT_FALSE(saved);
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine("XSchematicContainer::XsaveSchematicXML: Error copying temp file")));
+    EXPECT_FALSE(target.exists());
+}
+
+TEST_F(SchematicDocumentTest, TheSamplingRateProperty)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    schematic->XsetDeviceResource(1000, {}, 0, 0, { DSP_SAMPLING_RATE_96K, DSP_SAMPLING_RATE_192K });
+    // The current rate was not offered: the first of the list is taken.
+    EXPECT_EQ(schematic->XgetDSPSamplingRate(), DSP_SAMPLING_RATE_96K);
+
+    XPropertyDataList list;
+    ASSERT_TRUE(schematic->XloadPropertyAttributes(list, true, true));
+    auto* rate = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(43));
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(static_cast<int>(rate->XgetValue()), 2);
+    EXPECT_EQ(rate->XgetOptionTexts(), juce::StringArray({ "96KHz", "192KHz" }));
+    EXPECT_EQ(rate->XgetOptionValues(), juce::Array<int>({ 2, 3 }));
+    EXPECT_TRUE(list.XhasData(static_cast<OrvanePropertyID>(44)));
+    EXPECT_FALSE(list.XhasData(static_cast<OrvanePropertyID>(45)));
+    EXPECT_FALSE(list.XhasData(static_cast<OrvanePropertyID>(210)));
+
+    juce::var same(2);
+    EXPECT_FALSE(schematic->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(43), same));
+    EXPECT_FALSE(schematic->XisResourceOutOfDate());
+    juce::var other(3);
+    EXPECT_TRUE(schematic->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(43), other));
+    EXPECT_EQ(schematic->XgetDSPSamplingRate(), DSP_SAMPLING_RATE_192K);
+}
+
+TEST_F(SchematicDocumentTest, PasteAndEditors)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    EXPECT_TRUE(schematic->XallowComponentPaste(2 | 256));
+    EXPECT_FALSE(schematic->XallowComponentPaste(1 | 256 | 512));
+
+    OrvaneEditingPanelType panel = static_cast<OrvaneEditingPanelType>(7);
+    juce::Array<XBaseObject*> editors;
+    EXPECT_FALSE(schematic->XcreateObjectEditor(nullptr, panel, editors));
+    EXPECT_EQ(panel, OrvaneEditingPanelType_None);
+    EXPECT_TRUE(editors.isEmpty());
+}
+
+TEST_F(SchematicDocumentTest, AddingAChildMarksTheFiguresOutOfDate)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    EXPECT_FALSE(schematic->XisResourceOutOfDate());
+    auto* module = addBlock(*schematic, "M");
+    EXPECT_TRUE(schematic->XisResourceOutOfDate());
+    EXPECT_EQ(module->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+    schematic->XupdateSchematicResource();
+    EXPECT_FALSE(schematic->XisResourceOutOfDate());
+    schematic->XremoveChild(module);
+    EXPECT_TRUE(schematic->XisResourceOutOfDate());
+}
+
+TEST_F(SchematicDocumentTest, ACloneTakesTheChildrenTheTypeAndCopiesOfTheSystemModules)
+{
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 2);
+    ASSERT_TRUE(schematic->XloadSchematicXML(envelopeFile("<SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\" NUM_DSP_CORE=\"2\">" + block(4, "M")
+                                                          + "\n<SYS_COMP>" + block(0, "SYS") + "</SYS_COMP>\n</SCHEMATIC>")));
+    auto copy = makeSchematic(OrvaneDSPType_Pellanor, 1);
+    ASSERT_TRUE(schematic->XcontainerClone(copy.get()));
+
+    EXPECT_EQ(copy->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+    // Only the type: the core count stays the target's.
+    EXPECT_EQ(copy->XgetNumberOfDSPCore(), 1u);
+    EXPECT_EQ(copy->XgetNumberOfChild(), 1);
+    ASSERT_NE(copy->XgetSystemModule(), nullptr);
+    EXPECT_NE(copy->XgetSystemModule(), schematic->XgetSystemModule());
+    EXPECT_EQ(copy->XgetSystemModule()->XgetComponentName(), "SYS");
+    EXPECT_EQ(copy->XgetSystemModule()->XgetParent(), dynamic_cast<XBaseObject*>(copy.get()));
+    EXPECT_EQ(copy->XgetCPUModule(), nullptr);
+}

@@ -1,0 +1,202 @@
+// The DSP schematic over its modules: the JSON module list of definition-driven blocks, the
+// preset and third-party operations over the system modules and the DSP modules.
+#include "DSPFixtureLibrary.h"
+#include "SchematicTestSupport.h"
+
+#include "compilable/XAWDSPModuleComponent.h"
+#include "definitions/XDSPModuleDefinition.h"
+#include "identity/XUniqueName.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+
+namespace
+{
+constexpr OrvaneObjectID C_awBlock = 2155;
+constexpr OrvaneObjectID C_gain = 5;
+
+class SchematicModulesTest : public SchematicTest
+{
+protected:
+    SchematicModulesTest()
+    {
+        const auto element = parsed(R"(<DEFINITION ID="2155" NAME="AW_EQ" DESC="Parametric EQ" CHANNEL_PARAM="Channels"/>)");
+        auto definition = std::make_unique<XAWDSPModuleDefinition>();
+        EXPECT_EQ(definition->XloadXML(element.get()), 2155u);
+        awDefinition = std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DefinitionDrivenDSPModule, C_awBlock,
+                                                          std::move(definition));
+        schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    }
+
+    bool loadJson(const std::string& text)
+    {
+        return schematic->XloadContainerAWJsonFromDataBuffer(reinterpret_cast<const unsigned char*>(text.data()),
+                                                             static_cast<unsigned int>(text.size()));
+    }
+
+    XDSPCompilableComponent* gain()
+    {
+        auto* made = XBaseObject::XcreateObject(C_gain, dynamic_cast<XBaseObject*>(schematic.get()), nullptr);
+        auto* block = dynamic_cast<XDSPCompilableComponent*>(made);
+        EXPECT_NE(block, nullptr);
+        if (block == nullptr)
+        {
+            delete made;
+            return nullptr;
+        }
+        EXPECT_TRUE(block->XsetNumberOfInGroup(1));
+        EXPECT_TRUE(block->XsetNumberOfOutGroup(1));
+        schematic->XaddChild(block);
+        return block;
+    }
+
+    /** A system module loaded into the schematic from its element. */
+    void loadSystemModule()
+    {
+        const std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\"><SYS_COMP><COMPONENT DEF_ID=\"5\" COMP_ID=\"3\"/></SYS_COMP>"
+                                 "</SCHEMATIC></ORVANE>";
+        std::string buffer(text);
+        ASSERT_TRUE(schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(buffer.data()),
+                                                               static_cast<unsigned int>(buffer.size())));
+        ASSERT_NE(schematic->XgetSystemModule(), nullptr);
+    }
+
+    ScopedDSPFixtureLibrary library;
+    std::unique_ptr<ScopedDefinition> awDefinition;
+    std::unique_ptr<XSchematicContainer> schematic;
+};
+
+XAWDSPModuleComponent* awAt(XSchematicContainer& schematic, int index)
+{
+    return dynamic_cast<XAWDSPModuleComponent*>(schematic.XgetAllChildrenArray()[index]);
+}
+} // namespace
+
+TEST_F(SchematicModulesTest, AJSONListBuildsItsModulesInARow)
+{
+    ASSERT_TRUE(loadJson(R"([{"mod_name":"EQ 1","classID":"86b","ctrlList":[{"ctrl_name":"Other","size":"4"},{"ctrl_name":"Channels","size":"a"}]},)"
+                         R"({"classID":"86b"},)"
+                         R"({"mod_name":"EQ 2","classID":"0x1086B","ctrlList":[{"ctrl_name":"Channels","size":"2"},{"ctrl_name":"Channels","size":"3"}]},)"
+                         R"({"mod_name":"EQ 3","classID":"86b"}])"));
+
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 3);
+    const struct
+    {
+        const char* name;
+        int channels;
+        int y;
+    } expected[] = { { "EQ 1", 10, 10 }, { "EQ 2", 3, 80 }, { "EQ 3", 0, 150 } };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* module = awAt(*schematic, i);
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->XgetComponentName(), expected[i].name);
+        EXPECT_EQ(module->XgetNumberOfChannel(), expected[i].channels);
+        EXPECT_EQ(module->XgetComponentX(), 10);
+        EXPECT_EQ(module->XgetComponentY(), expected[i].y);
+        EXPECT_EQ(module->XgetComponentWidth(), 100);
+        EXPECT_EQ(module->XgetComponentHeight(), 60);
+    }
+
+    // Not an array: nothing to add. Not JSON: false.
+    EXPECT_TRUE(loadJson(R"({"mod_name":"x"})"));
+    EXPECT_FALSE(loadJson("[{"));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 3);
+}
+
+TEST_F(SchematicModulesTest, AJSONListThatCannotBeTakenWholeChangesNothing)
+{
+    ASSERT_TRUE(loadJson(R"([{"mod_name":"kept","classID":"86b"}])"));
+
+    // The second entry names a DSP block, not a definition-driven one; the other one asks for
+    // more channels than a block can hold.
+    for (const char* list : { R"([{"mod_name":"A","classID":"86b"},{"mod_name":"B","classID":"5"}])",
+                              R"([{"mod_name":"A","classID":"86b"},{"mod_name":"B","classID":"86b","ctrlList":[{"ctrl_name":"Channels","size":"101"}]}])" })
+    {
+        bool loaded = true;
+        const auto lines = capturedLog([&] { loaded = loadJson(list); });
+        EXPECT_FALSE(loaded) << list;
+        EXPECT_EQ(lines.size(), 1u) << list;
+        ASSERT_EQ(schematic->XgetNumberOfChild(), 1) << list;
+        EXPECT_EQ(awAt(*schematic, 0)->XgetComponentName(), "kept");
+    }
+}
+
+TEST_F(SchematicModulesTest, PresetOperationsGoOverSystemModulesThenDSPModules)
+{
+    loadSystemModule();
+    auto* first = gain();
+    auto* second = gain();
+    ASSERT_NE(second, nullptr);
+
+    EXPECT_FALSE(schematic->XhasPresetDefined(4));
+    ASSERT_TRUE(schematic->XsetCurrentValueToPreset(4));
+    EXPECT_TRUE(schematic->XgetSystemModule()->XhasPresetDefined(4));
+    EXPECT_TRUE(second->XhasPresetDefined(4));
+    ASSERT_TRUE(schematic->XcopyPresetValues(4, 6));
+    EXPECT_TRUE(first->XhasPresetDefined(6));
+
+    // A value by component ID: the system module answers for 3, a DSP module for its own.
+    EXPECT_TRUE(schematic->XsetDataValueToPreset(6, 3, 0, 0, 0, 1, juce::var(-20)));
+    juce::var value;
+    EXPECT_TRUE(schematic->XgetSystemModule()->XgetPresetValue(6, 1 /* module type 0, channel 0, aux 0, parameter 1 */, value));
+    EXPECT_EQ(static_cast<int>(value), -20);
+    EXPECT_FALSE(schematic->XsetDataValueToPreset(6, 999, 0, 0, 0, 1, juce::var(1)));
+
+    juce::Array<XModuleValue*> list;
+    schematic->XfillSchematicPresetList(list, 6, "Rack");
+    EXPECT_FALSE(list.isEmpty());
+
+    ASSERT_TRUE(schematic->XremovePresetValues(4));
+    EXPECT_FALSE(schematic->XhasPresetDefined(4));
+    EXPECT_TRUE(schematic->XapplyOfflinePreset(6));
+}
+
+TEST_F(SchematicModulesTest, ThirdPartyNamesByComponentIDAndForAll)
+{
+    loadSystemModule();
+    auto* block = gain();
+    ASSERT_NE(block, nullptr);
+    XUniqueName names;
+    unsigned int count = 0;
+    const int key = 1 /* module type 0, channel 0, aux 0, parameter 1 */;
+
+    EXPECT_FALSE(schematic->Xhas3rdPartyConfigDefined());
+    EXPECT_TRUE(schematic->Xset3rdPartyControlConfig(key, block->XgetComponentID(), "Lobby", names, count));
+    EXPECT_TRUE(schematic->Xset3rdPartyControlConfig(key, 3, "System", names, count));
+    EXPECT_FALSE(schematic->Xset3rdPartyControlConfig(key, 999, "Nowhere", names, count));
+    EXPECT_TRUE(schematic->Xhas3rdPartyConfigDefined());
+
+    unsigned int configs = 0;
+    schematic->Xcheck3rdPartyControlConfigCount(configs);
+    EXPECT_EQ(configs, 2u);
+
+    XUniqueName rebuilt;
+    schematic->Xregenerate3rdPartyControlNameChecker(rebuilt);
+    EXPECT_TRUE(rebuilt.XisNameUsed("lobby"));
+    EXPECT_TRUE(rebuilt.XisNameUsed("SYSTEM"));
+
+    // Component 0 with -1: every config of every module, true even where a module has none.
+    EXPECT_TRUE(schematic->Xremove3rdPartyControlConfig(-1, 0, names, count));
+    EXPECT_FALSE(schematic->Xhas3rdPartyConfigDefined());
+    EXPECT_FALSE(schematic->Xremove3rdPartyControlConfig(static_cast<unsigned short>(999), names, count));
+}
+
+TEST_F(SchematicModulesTest, AFileAskingForMorePointsThanABlockHoldsChangesNothing)
+{
+    auto* kept = gain();
+    ASSERT_NE(kept, nullptr);
+    std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"0\"><COMPONENT DEF_ID=\"5\" COMP_ID=\"7\" NUM_IN=\"2\"/>"
+                       "<COMPONENT DEF_ID=\"5\" COMP_ID=\"8\" NUM_IN=\"300\"/></SCHEMATIC></ORVANE>";
+    bool loaded = true;
+    const auto lines = capturedLog([&] {
+        loaded = schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()), static_cast<unsigned int>(text.size()));
+    });
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(schematic->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 1);
+    EXPECT_EQ(schematic->XgetAllChildrenArray()[0], dynamic_cast<XBaseObject*>(kept));
+}

@@ -1,0 +1,353 @@
+// The byte-stream blocks in passes of the engine: constant, extractor, splitter, combiner,
+// comparator, delay, holder, queue and the two selectors. The extractor and the splitter are
+// also given ranges the daemon may write but the library does not offer (negative ones): they
+// must cut only what lies inside their input.
+#include "BlockTestKit.h"
+
+#include "modules/XCTLByteStreamBlocks.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace
+{
+juce::var stream(std::initializer_list<int> bytes)
+{
+    juce::MemoryBlock block;
+    for (int b : bytes)
+        block.append(&b, 1); // little-endian: the low byte first
+    return block;
+}
+
+class ByteStreamBlocksTest : public ModelTest
+{
+protected:
+    ScopedControlEngineObjects objects;
+    BlockTestKit kit;
+
+    /** The hex of a buffer's stream; "-" when never written, "?" when it holds no stream. */
+    std::string hexAt(int buffer) const
+    {
+        if (! kit.isValid(buffer))
+            return "-";
+        const auto* bytes = kit.value(buffer).getBinaryData();
+        return bytes == nullptr ? "?" : XCTLBlockBase::XhexText(*bytes).toStdString();
+    }
+    std::vector<std::string> hexes(int first, int count) const
+    {
+        std::vector<std::string> all;
+        for (int b = first; b < first + count; ++b)
+            all.push_back(hexAt(b));
+        return all;
+    }
+    void write(unsigned short block, int channel, int param, const juce::String& text)
+    {
+        juce::String value(text);
+        kit.block(block)->XupdateModuleParamFromNetwork(static_cast<unsigned char>(channel), 0,
+                                                         static_cast<unsigned char>(param), value);
+    }
+};
+
+TEST_F(ByteStreamBlocksTest, ConstantIsPutOutAfterStartAndAfterEachWriteOnly)
+{
+    ASSERT_TRUE(kit.load(blockElement(800400, 12, 1, "NUM_IN=\"2\"" + bufferAttributes(0, 0, 2, 2),
+                                      pointElements({}, { 19, 19 }) + currentValues({ { 9, 0, 0, 4, "0a0b" } })),
+                         3));
+    auto reports = kit.pass();
+    EXPECT_EQ(hexes(2, 2), (std::vector<std::string> { "0a0b", "" }));
+    EXPECT_THAT(BlockTestKit::reportedUnder(reports, "/CTL/BCONST_C/12/9/0/0/0"), ElementsAre("0a0b"));
+    EXPECT_THAT(BlockTestKit::reportedUnder(reports, "/CTL/BCONST_C/12/9/1/0/0"), ElementsAre(""));
+
+    EXPECT_THAT(kit.pass(), IsEmpty());
+    write(12, 1, 0, "ff");
+    write(12, 2, 0, "ee"); // no such channel
+    kit.pass();
+    EXPECT_EQ(hexes(2, 2), (std::vector<std::string> { "0a0b", "ff" }));
+    EXPECT_TRUE(kit.wasChanged(2));
+}
+
+TEST_F(ByteStreamBlocksTest, ExtractorCutsOnlyWhatLiesInsideTheInput)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800401, 4, "1", 19, 1, 19, 1), 3));
+    struct Case
+    {
+        int from;
+        int to;
+        const char* out;
+    };
+    // The last three are ranges only the daemon can write: nothing before the input's first
+    // byte is read.
+    for (const Case& c : { Case { 1, 3, "020304" }, Case { 3, 10, "0405" }, Case { 6, 10, "" }, Case { 2, 1, "" },
+                           Case { 0, 0, "01" }, Case { -2, 1, "0102" }, Case { -5, -1, "" }, Case { -100, 1000, "0102030405" } })
+    {
+        write(4, 0, 2, juce::String(c.from));
+        write(4, 0, 3, juce::String(c.to));
+        kit.write(2, stream({ 1, 2, 3, 4, 5 }));
+        kit.pass();
+        EXPECT_EQ(hexAt(3), c.out) << c.from << " to " << c.to;
+    }
+
+    // The same bytes without the changed flag: the block does not run.
+    kit.pass();
+    EXPECT_FALSE(kit.wasChanged(3));
+
+    // Writes of the pin values only cut again; a setting on 255 or past the channels is ignored.
+    for (const auto& [channel, param, cut] : { std::tuple { 255, 2, false }, std::tuple { 1, 3, false }, std::tuple { 0, 0, false },
+                                               std::tuple { 255, 0, true }, std::tuple { 0, 1, true } })
+    {
+        write(4, channel, param, "1");
+        kit.pass();
+        EXPECT_EQ(kit.wasChanged(3), cut) << channel << "/" << param;
+        EXPECT_EQ(hexAt(3), "0102030405");
+    }
+}
+
+TEST_F(ByteStreamBlocksTest, SplitterCutsAtTerminatorsOrWidthsWithTheCursorOnTheTerminator)
+{
+    struct Setting
+    {
+        int variable;
+        int width;
+        int terminator;
+    };
+    struct Case
+    {
+        std::vector<Setting> channels;
+        std::vector<std::string> out;
+    };
+    for (const Case& c : { Case { { { 1, 0, 13 }, { 0, 1, 0 }, { 1, 0, 13 } }, { "4142", "0d", "4344" } },
+                           Case { { { 1, 0, 13 }, { 1, 0, 13 } }, { "4142", "" } },
+                           Case { { { 1, 0, 0x7f } }, { "41420d43440d" } },
+                           Case { { { 0, 4, 0 }, { 0, 5, 0 } }, { "41420d43", "440d" } },
+                           // A negative width written by the daemon: nothing cut, the cursor stays.
+                           Case { { { 0, -3, 0 }, { 0, 2, 0 } }, { "", "4142" } } })
+    {
+        BlockTestKit local;
+        const int n = static_cast<int>(c.channels.size());
+        std::vector<StartValue> values;
+        for (int k = 0; k < n; ++k)
+        {
+            values.push_back({ 0, k, 2, 1, juce::String(c.channels[k].variable) });
+            values.push_back({ 0, k, 3, 0, juce::String(c.channels[k].width) });
+            values.push_back({ 0, k, 4, 0, juce::String(c.channels[k].terminator) });
+        }
+        ASSERT_TRUE(local.load(blockElement(800408, 4, 1, "NUM_IN=\"" + juce::String(n) + "\"" + bufferAttributes(1, 2, n, 3),
+                                            pointElements({ 19 }, std::vector<int>(static_cast<size_t>(n), 19))
+                                                + currentValues(values)),
+                               3 + n));
+        local.write(2, stream({ 0x41, 0x42, 0x0d, 0x43, 0x44, 0x0d }));
+        local.pass();
+        std::vector<std::string> out;
+        for (int k = 0; k < n; ++k)
+            out.push_back(XCTLBlockBase::XhexText(*local.value(3 + k).getBinaryData()).toStdString());
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST_F(ByteStreamBlocksTest, CombinerJoinsOnlyOnceEveryInputWasWritten)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800402, 4, "3", 19, 3, 19, 1), 5));
+    kit.write(2, stream({ 1 }));
+    kit.write(3, stream({ 2, 3 }));
+    kit.pass();
+    EXPECT_EQ(hexAt(5), "-");
+
+    kit.write(4, juce::var(0)); // valid without a stream: skipped
+    auto reports = kit.pass();
+    EXPECT_EQ(hexAt(5), "-"); // all valid now, but nothing new
+
+    kit.write(3, stream({ 2, 3 })); // the same bytes, written again
+    reports = kit.pass();
+    EXPECT_EQ(hexAt(5), "010203");
+    EXPECT_THAT(BlockTestKit::reportedUnder(reports, kit.target(4, 255, 1)), ElementsAre("010203"));
+
+    kit.write(3, stream({ 4 }));
+    kit.pass();
+    EXPECT_EQ(hexAt(5), "0104");
+}
+
+TEST_F(ByteStreamBlocksTest, ComparatorTurnsOnlyTheFirstMatchingChannelTrue)
+{
+    ASSERT_TRUE(kit.load(blockElement(800403, 4, 1, "NUM_IN=\"3\"" + bufferAttributes(1, 2, 4, 3),
+                                      pointElements({ 19 }, { 18, 17, 17, 17 })
+                                          + currentValues({ { 0, 0, 3, 4, "aa" }, { 0, 1, 3, 4, "bb" }, { 0, 2, 3, 4, "aa" } })),
+                         6));
+    struct Case
+    {
+        juce::var in;
+        std::vector<double> out; // Condition #, then the channels
+    };
+    for (const Case& c : { Case { stream({ 0xaa }), { 1, 1, 0, 0 } }, Case { stream({ 0xbb }), { 2, 0, 1, 0 } },
+                           Case { stream({ 0xcc }), { 0, 0, 0, 0 } } })
+    {
+        kit.write(2, c.in);
+        const auto reports = kit.pass();
+        std::vector<double> out;
+        for (int b = 3; b < 7; ++b)
+            out.push_back(static_cast<double>(kit.value(b)));
+        EXPECT_EQ(out, c.out);
+        EXPECT_THAT(BlockTestKit::reportedUnder(reports, kit.target(4, 255, 1)),
+                    ElementsAre(juce::String(c.out[0]).toStdString()));
+    }
+
+    // An empty constant matches an empty input; a write of a per-channel constant on 255 is ignored.
+    write(4, 255, 3, "");
+    write(4, 1, 3, "");
+    kit.write(2, stream({}));
+    kit.pass();
+    EXPECT_EQ(static_cast<double>(kit.value(3)), 2.0);
+}
+
+TEST_F(ByteStreamBlocksTest, DelayReleasesEachStreamAfterItsDelayOnePerPass)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800404, 4, "1", 19, 1, 19, 1, currentValues({ { 0, 255, 2, 0, "1000" } })), 3));
+    const auto start = BlockTestKit::now().load();
+    std::vector<std::pair<juce::int64, std::string>> left;
+    for (juce::int64 t = 0; t <= 2000; t += 200)
+    {
+        BlockTestKit::now() = start + t;
+        if (t == 200)
+            kit.write(2, stream({ 1 }));
+        if (t == 400)
+            kit.write(2, stream({ 2 }));
+        if (t == 600)
+            kit.write(2, stream({ 2 })); // the same bytes, written again: queued again
+        kit.pass();
+        if (kit.wasChanged(3))
+            left.emplace_back(t, hexAt(3));
+    }
+    EXPECT_THAT(left, ElementsAre(std::make_pair(1200LL, std::string("01")), std::make_pair(1400LL, std::string("02")),
+                                  std::make_pair(1600LL, std::string("02"))));
+    EXPECT_EQ(kit.block<XCTLBDELAY_CComponent>(4)->XgetDroppedCount(), 0);
+}
+
+TEST_F(ByteStreamBlocksTest, DelayBoundsWhatWaitsAndLetsTheRestOut)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800404, 4, "2", 19, 2, 19, 2, currentValues({ { 0, 255, 2, 0, "600000" } })), 5));
+    kit.write(2, stream({ 9 }));
+    kit.pass();
+    BlockTestKit::now() += 600000;
+    kit.pass();
+    EXPECT_EQ(hexAt(4), "09");
+    EXPECT_FALSE(kit.isValid(5));
+
+    // A stream per pass for longer than the delay can hold: the waiting list stops growing.
+    auto* delay = kit.block<XCTLBDELAY_CComponent>(4);
+    const int written = XCTLByteQueue::C_maxMessages + 44;
+    for (int i = 0; i < written; ++i)
+    {
+        kit.write(3, stream({ i & 0xff, i >> 8 }));
+        kit.pass();
+    }
+    EXPECT_EQ(delay->XgetDroppedCount(), written - XCTLByteQueue::C_maxMessages);
+    BlockTestKit::now() += 600000;
+    int released = 0;
+    for (int i = 0; i < written; ++i)
+    {
+        kit.pass();
+        released += kit.wasChanged(5) ? 1 : 0;
+    }
+    EXPECT_EQ(released, XCTLByteQueue::C_maxMessages);
+}
+
+TEST_F(ByteStreamBlocksTest, HolderCopiesOnTheEnablingWriteOrWhileEnabledInLevelMode)
+{
+    for (const bool level : { false, true })
+    {
+        BlockTestKit local;
+        ASSERT_TRUE(local.load(blockElement(800405, 4, 1, "NUM_IN=\"2\"" + bufferAttributes(3, 2, 2, 5),
+                                            pointElements({ 17, 19, 19 }, { 19, 19 })
+                                                + currentValues({ { 0, 255, 3, 1, level ? "1" : "0" },
+                                                                  { 9, 255, 0, 1, "1" } })),
+                               6));
+        // The stored enable state is 1, the input has no value yet: "0" is reported.
+        auto reports = local.pass();
+        EXPECT_THAT(BlockTestKit::reportedUnder(reports, local.target(4, 255, 0)), ElementsAre("0")) << level;
+
+        local.write(3, stream({ 1 }));
+        local.write(2, true);
+        local.pass();
+        EXPECT_EQ(XCTLBlockBase::XhexText(*local.value(5).getBinaryData()), "01");
+        EXPECT_FALSE(local.isValid(6));
+
+        local.write(3, stream({ 5 }));
+        local.write(4, stream({ 6 }));
+        local.pass();
+        EXPECT_EQ(local.wasChanged(5), level) << level;
+        EXPECT_EQ(local.wasChanged(6), level) << level;
+    }
+}
+
+TEST_F(ByteStreamBlocksTest, QueueLetsOneStreamOutPerPassAndIsBounded)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800409, 4, "3", 19, 3, 19, 1), 5));
+    kit.pass();
+    kit.write(2, stream({ 1 }));
+    kit.write(4, stream({ 3 }));
+    kit.pass();
+    EXPECT_EQ(hexAt(5), "01");
+    kit.pass();
+    EXPECT_EQ(hexAt(5), "03");
+    EXPECT_TRUE(kit.wasChanged(5));
+    kit.pass();
+    EXPECT_FALSE(kit.wasChanged(5));
+
+    // Three new streams per pass against one out: the queue fills and then drops, by count.
+    auto* queue = kit.block<XCTLBQUEUE_CComponent>(4);
+    for (int i = 0; i < 200; ++i)
+    {
+        kit.write(2, stream({ i, 0 }));
+        kit.write(3, stream({ i, 1 }));
+        kit.write(4, stream({ i, 2 }));
+        kit.pass();
+    }
+    // Full after the pushes of the last pass, one let out since.
+    EXPECT_EQ(queue->XgetQueuedCount(), XCTLByteQueue::C_maxMessages - 1);
+    EXPECT_EQ(queue->XgetDroppedCount(), 3 * 200 - 200 - (XCTLByteQueue::C_maxMessages - 1));
+
+    // And by bytes: one stream as large as the whole budget cannot be queued beside others.
+    const juce::MemoryBlock big(XCTLByteQueue::C_maxBytes, true);
+    const auto before = queue->XgetDroppedCount();
+    kit.write(2, big);
+    kit.pass();
+    EXPECT_EQ(queue->XgetDroppedCount(), before + 1);
+}
+
+TEST_F(ByteStreamBlocksTest, InputSelectorTakesTheTruncatedIndexFromOne)
+{
+    ASSERT_TRUE(kit.load(blockElement(800406, 4, 1, "NUM_IN=\"3\"" + bufferAttributes(4, 2, 1, 6),
+                                      pointElements({ 18, 19, 19, 19 }, { 19 })),
+                         6));
+    kit.write(3, stream({ 0x30 }));
+    kit.write(4, stream({ 0x40 }));
+    kit.write(5, stream({ 0x50 }));
+    struct Case
+    {
+        double select;
+        const char* out; // "" : nothing written in the pass
+    };
+    for (const Case& c : { Case { 0, "" }, Case { 1, "30" }, Case { 2.7, "40" }, Case { 4, "" }, Case { -1, "" } })
+    {
+        kit.write(2, c.select);
+        kit.pass();
+        EXPECT_EQ(kit.wasChanged(6) ? hexAt(6) : "", c.out) << c.select;
+    }
+}
+
+TEST_F(ByteStreamBlocksTest, OutputSelectorMovesWithoutClearingTheOldOutput)
+{
+    ASSERT_TRUE(kit.load(blockElement(800407, 4, 1, "NUM_IN=\"3\"" + bufferAttributes(2, 2, 3, 4),
+                                      pointElements({ 18, 19 }, { 19, 19, 19 })),
+                         6));
+    kit.write(3, stream({ 0xaa }));
+    kit.write(2, 3.0);
+    kit.pass();
+    EXPECT_EQ(hexes(4, 3), (std::vector<std::string> { "-", "-", "aa" }));
+    kit.write(2, 1.0);
+    kit.pass();
+    EXPECT_EQ(hexes(4, 3), (std::vector<std::string> { "aa", "-", "aa" }));
+}
+} // namespace

@@ -1,0 +1,123 @@
+// The wall amplifier's proxy against a simulated device of its model that keeps the files it
+// is sent: a package sends the CPU image always and the main-board image only when the device
+// runs another main-board version, each read back, in one upgrade request of mode 1 or 2; a
+// recovery over a serial port, which this system cannot make, fails.
+#include "DravikProxyNetSupport.h"
+#include "FirmwarePackageSupport.h"
+
+#include "foundation/XLogger.h"
+#include "image/XDravikFirmware.h"
+#include "image/XDravikRecoveryFirmware.h"
+#include "proxies/XZVROmeldaDeviceProxy.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::Contains;
+
+namespace
+{
+struct ModeCase
+{
+    const char* deviceMainBoard;
+    bool mainBoardSent;
+    const char* mode;
+};
+
+class OmeldaProxy : public DravikProxyDiscovery, public testing::WithParamInterface<ModeCase>
+{
+protected:
+    void SetUp() override
+    {
+        DravikProxyDiscovery::SetUp();
+        own->XsetDeviceModelName("OMELDA W2");
+        control.answer = [this](const auto& call, XDravikMessage* reply) { store.answer(call, reply); };
+    }
+
+    /** An upgrade package of the amplifier: CPU 4.2.0 and main board 4.3. */
+    XDravikFirmware::Ptr package()
+    {
+        const Bytes bytes = zipOf({ { "omelda_v4.2.0.zip", zippedCpu }, { "omelda_mainboard_v4.3.xfw", mainBoard } });
+        const juce::File file = home.child("omelda.zip");
+        EXPECT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+        XDravikFirmware::Ptr firmware = new XDravikFirmware();
+        juce::String error;
+        EXPECT_TRUE(firmware->XisFirmwareIncludeCPUAndMain(0x6120, file, error)) << error;
+        EXPECT_TRUE(firmware->XloadFirmwareIncludeCPUAndMain(0x6120, OrvaneFirmwareType_Dravik,
+                                                             OrvaneDravikFWUpgradeType_CPUAndMainBoard, file));
+        return firmware;
+    }
+    std::vector<std::string> upgradeRequests()
+    {
+        std::vector<std::string> modes;
+        for (const auto& call : control.calls())
+            if (call.target == "/Dev/FirmwareRun")
+                modes.push_back(call.data);
+        return modes;
+    }
+
+    DeviceFiles store;
+    const Bytes zippedCpu = zipOf({ { "cpu.img", cpuImage(0x6120) } });
+    const Bytes mainBoard = bytesOfText("main board image of the amplifier");
+};
+} // namespace
+
+TEST_P(OmeldaProxy, APackageSendsTheMainBoardOnlyWhenItsVersionDiffers)
+{
+    own->XsetDeviceMainBoardVersion(GetParam().deviceMainBoard);
+    auto* proxy = dynamic_cast<XZVROmeldaDeviceProxy*>(discoveredProxy());
+    ASSERT_NE(proxy, nullptr) << "the model's proxy is the amplifier's";
+    auto firmware = package();
+
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
+    EXPECT_TRUE(store.file("/root/tmp/Firmware.zip") == std::string(zippedCpu.begin(), zippedCpu.end()));
+    EXPECT_EQ(store.has("/root/tmp/board/mainboard.xfw"), GetParam().mainBoardSent);
+    EXPECT_TRUE(eventually([&] { return ! upgradeRequests().empty(); }));
+    EXPECT_THAT(upgradeRequests(), testing::ElementsAre(GetParam().mode));
+    // The device restarts to flash: the proxy stays loading meanwhile.
+    EXPECT_TRUE(proxy->XisDeviceLoadingInProgress());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, OmeldaProxy,
+                         testing::Values(ModeCase { "4.3-1.1", false, "1" }, ModeCase { "4.2-1.1", true, "2" }));
+
+TEST_F(OmeldaProxy, AReadBackThatDiffersStopsBeforeTheUpgradeRequest)
+{
+    own->XsetDeviceMainBoardVersion("4.3");
+    auto* proxy = dynamic_cast<XZVROmeldaDeviceProxy*>(discoveredProxy());
+    ASSERT_NE(proxy, nullptr);
+    store.spoilLastByte = true;
+    auto firmware = package();
+    std::vector<LoggedLine> lines;
+    lines = capturedLog([&] {
+        EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
+    });
+    const auto last = zippedCpu.size() - 1;
+    EXPECT_THAT(lines, Contains(errorLine("XZVROmeldaDeviceProxy::xloadDeviceFirmware: CPU FW Validation error at positoin :"
+                                          + std::to_string(last) + " value:" + std::to_string(zippedCpu[last])
+                                          + " device value:" + std::to_string(zippedCpu[last] ^ 0x5A))));
+    EXPECT_TRUE(upgradeRequests().empty());
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+}
+
+TEST_F(OmeldaProxy, ASerialRecoveryThisSystemCannotMakeFailsWithALine)
+{
+    auto* proxy = dynamic_cast<XZVROmeldaDeviceProxy*>(discoveredProxy());
+    ASSERT_NE(proxy, nullptr);
+    // A recovery file: a header of six bytes, then a boot image long enough to take a boot ID.
+    Bytes bytes = { 0, 0, 0, 0, 0x40, 0x40 };
+    bytes.resize(6 + XDravikRecoveryFirmware::C_bootIDPatchOffset + 2, 0x5A);
+    const juce::File file = home.child("recovery.bin");
+    ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+    XDravikRecoveryFirmware::Ptr recovery = new XDravikRecoveryFirmware(static_cast<OrvaneDravikRecoveryType>(2));
+    ASSERT_TRUE(recovery->XloadDataFromFirmwareFile(OrvaneFirmwareType_Dravik, file));
+    recovery->XsetSerialPortName("ttyUSB0");
+    const auto lines = capturedLog([&] {
+        EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadUSBFirmware, juce::var(recovery.get())));
+    });
+    EXPECT_THAT(lines, Contains(errorLine("XZVROmeldaDeviceProxy::xloadDeviceUSBFirmware: no serial transfer on this system, "
+                                          + std::to_string(XDravikRecoveryFirmware::C_bootIDPatchOffset + 2)
+                                          + " bytes not sent to port \"ttyUSB0\"")));
+    EXPECT_FALSE(proxy->XisUSBRecoveryInProgress());
+    EXPECT_FALSE(dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj())->XgetDeviceUpgrading());
+}

@@ -1,0 +1,238 @@
+// The registry makes the physical device of each announced proxy's class (a class tested
+// before the classes it derives from), announces additions on the message thread, keeps one
+// device per ID, never announces a device that went before its announcement, and keeps the
+// device list in the settings folder when persistence is on.
+#include "RegistryTestSupport.h"
+
+#include "foundation/XXMLUtility.h"
+#include "identity/XCantorelleDeviceID.h"
+#include "identity/XIdentityFileAccess.h"
+#include "proxies/XDravikDeviceProxyManager.h"
+#include "proxies/XPellanorDeviceProxyManager.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+
+using namespace dravik::test;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+namespace
+{
+class Registry : public RegistryTest
+{
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        registry = std::make_unique<XPhysicalDeviceManager>();
+        registry->XaddDeviceAddedListener(&devices);
+        registry->XaddDeviceRemovedListener(&devices);
+    }
+    void TearDown() override
+    {
+        registry->XstopService();
+        registry.reset();
+        proxies.clear();
+        XDravikDeviceProxyManager::XclearInstance();
+        XPellanorDeviceProxyManager::XclearInstance();
+        RegistryTest::TearDown();
+    }
+    XDeviceProxy* keep(std::unique_ptr<XDeviceProxy> proxy)
+    {
+        proxies.push_back(std::move(proxy));
+        return proxies.back().get();
+    }
+    /** Announces the proxy as its manager does: holding the message-manager lock. */
+    void announce(XDeviceProxy* proxy)
+    {
+        const juce::MessageManagerLock lock;
+        registry->XproxyAddedHandler(proxy);
+    }
+    juce::File listFile() const { return settings.child("Devices.xml"); }
+    juce::String listText() const { return listFile().loadFileAsString(); }
+
+    std::unique_ptr<XPhysicalDeviceManager> registry;
+    DeviceRecorder devices;
+    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+};
+
+struct ClassCase
+{
+    int proxyObjectID;
+    int deviceObjectID;
+};
+
+class RegistryClassTable : public Registry, public testing::WithParamInterface<ClassCase>
+{
+};
+} // namespace
+
+TEST_P(RegistryClassTable, EachProxyClassGetsItsPhysicalDevice)
+{
+    auto* proxy = keep(proxyOfClass(GetParam().proxyObjectID, 0x001DC1000201ULL, "Unit"));
+    ASSERT_NE(proxy, nullptr);
+    announce(proxy);
+    auto* device = registry->XgetDevice(0x001DC1000201LL);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->XgetObjectID(), GetParam().deviceObjectID);
+    EXPECT_EQ(device->XgetDeviceProxy(), proxy);
+    EXPECT_TRUE(devices.has("added Unit"));
+}
+
+// The IO box before the DSP processor it derives from, the second wall panel before the first.
+INSTANTIATE_TEST_SUITE_P(Classes, RegistryClassTable,
+                         testing::Values(ClassCase { 300013, 320013 }, ClassCase { 300007, 320008 },
+                                         ClassCase { 300015, 320014 }, ClassCase { 300012, 320012 },
+                                         ClassCase { 300011, 320011 }, ClassCase { 300002, 320002 },
+                                         ClassCase { 300003, 320003 }, ClassCase { 300004, 320004 },
+                                         ClassCase { 300005, 320005 }, ClassCase { 300008, 320006 },
+                                         ClassCase { 300009, 320009 }, ClassCase { 300010, 320010 }));
+
+TEST_F(Registry, AProxyOfNoListedClassIsLoggedWithItsObjectID)
+{
+    auto* proxy = keep(proxyOfClass(300014, 0x001DC1000202ULL, "Remote"));
+    const auto lines = capturedLog([&] { announce(proxy); });
+    EXPECT_THAT(lines, Contains(errorLine("XPhysicalDeviceManager::XproxyAddedHandler: Unexpected Proxy Type \"300014\". Abort Adding Device!")));
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000202LL), nullptr);
+}
+
+TEST_F(Registry, AProxyWithoutItsModelDefinitionAddsNothing)
+{
+    auto* proxy = keep(proxyOfClass(300007, 0x001DC1000203ULL, "Bare", "DRAVIK MOSK1", false));
+    const auto lines = capturedLog([&] { announce(proxy); });
+    EXPECT_THAT(lines, Contains(errorLine("XPhysicalDeviceManager::XproxyAddedHandler: Dravik DSP Device Definition is null. Abort Adding Device!")));
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000203LL), nullptr);
+}
+
+TEST_F(Registry, AdditionsAreAnnouncedOnTheMessageThreadInTheirOrder)
+{
+    announce(keep(proxyOfClass(300007, 0x001DC1000211ULL, "First")));
+    announce(keep(proxyOfClass(300007, 0x001DC1000212ULL, "Second")));
+    ASSERT_TRUE(devices.has("added Second"));
+    EXPECT_THAT(devices.events(), ElementsAre("added First", "added Second"));
+    EXPECT_THAT(devices.onMessageThread(), ElementsAre(true, true));
+}
+
+TEST_F(Registry, TwoAnnouncementsOfOneIDGiveOneDevice)
+{
+    auto* first = keep(proxyOfClass(300007, 0x001DC1000221ULL, "Twin"));
+    auto* second = keep(proxyOfClass(300007, 0x001DC1000221ULL, "Twin"));
+    announce(first);
+    const auto lines = capturedLog([&] { announce(second); });
+    EXPECT_THAT(lines, Contains(errorLine("XPhysicalDeviceManager::XaddDevice: try to add in duplicate device")));
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000221LL)->XgetDeviceProxy(), first);
+    ASSERT_TRUE(devices.has("added Twin"));
+    EXPECT_THAT(devices.events(), ElementsAre("added Twin"));
+}
+
+TEST_F(Registry, ADeviceRemovedBeforeItsAnnouncementIsNeverAnnounced)
+{
+    auto* gone = keep(proxyOfClass(300007, 0x001DC1000231ULL, "Gone"));
+    // Both on the message thread, so the announcement can only follow the removal.
+    onMessageThread([&] {
+        registry->XproxyAddedHandler(gone);
+        registry->XproxyRemovedHandler(gone);
+    });
+    announce(keep(proxyOfClass(300007, 0x001DC1000232ULL, "Stays")));
+    ASSERT_TRUE(devices.has("added Stays"));
+    EXPECT_THAT(devices.events(), ElementsAre("removed Gone", "added Stays"));
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000231LL), nullptr);
+}
+
+TEST_F(Registry, LookUpsByModelMacAndName)
+{
+    announce(keep(proxyOfClass(300007, 0x001DC1000241ULL, "Left")));
+    announce(keep(proxyOfClass(300013, 0x001DC1000242ULL, "Right", "DRAVIK MOSK2")));
+    juce::Array<long long> ids { 7 };
+    EXPECT_TRUE(registry->XgetDeviceListForModel("DRAVIK MOSK1", ids));
+    EXPECT_THAT(std::vector<long long>(ids.begin(), ids.end()), ElementsAre(7, 0x001DC1000241LL));
+    EXPECT_FALSE(registry->XgetDeviceListForModel("NONE", ids));
+    EXPECT_EQ(ids.size(), 2);
+    EXPECT_FALSE(registry->XcheckAvailableDeviceName("Right"));
+    EXPECT_TRUE(registry->XcheckAvailableDeviceName("Centre"));
+}
+
+// ---- The device list ----------------------------------------------------------------------------------
+
+TEST_F(Registry, WithPersistenceEveryAdditionRemovalAndRenameRewritesTheOwnerOnlyList)
+{
+    registry->XstartService(true);
+    recreateOfflineDevice(0x001DC1000301ULL, "Hall", "secret");
+    ASSERT_NE(registry->XgetDevice(0x001DC1000301LL), nullptr);
+    EXPECT_THAT(listText().toStdString(), HasSubstr("Hall"));
+
+    struct stat info {};
+    ASSERT_EQ(::stat(listFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    registry->XgetDevice(0x001DC1000301LL)->XgetDeviceProxy()->XsetDeviceName("Stage");
+    EXPECT_TRUE(eventually([&] { return listText().contains("Stage"); }));
+
+    EXPECT_TRUE(registry->XremoveOfflinePhysicalDevice(0x001DC1000301ULL));
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000301LL), nullptr);
+    EXPECT_THAT(listText().toStdString(), Not(HasSubstr("Stage")));
+    EXPECT_FALSE(XIdentityFileAccess::XtemporaryFileFor(listFile()).exists());
+}
+
+TEST_F(Registry, ARestartRecreatesTheListedDevicesAsOfflineProxies)
+{
+    XDravikDeviceID hall;
+    hall.XsetDeviceID(0x001DC1000401ULL);
+    hall.XsetDeviceName("Hall");
+    hall.XsetDeviceModelName("DRAVIK MOSK1");
+    XPellanorDeviceID engine;
+    engine.XsetDeviceID(0x001DC1000402ULL);
+    engine.XsetDeviceName("Engine");
+    engine.XsetDeviceModelName("DRAVIK_CONTROL");
+    XPellanorDeviceID old;
+    old.XsetDeviceID(0x001DC1000403ULL);
+    old.XsetDeviceName("Old");
+    old.XsetDeviceModelName("PELLANOR DSP8");
+    XCantorelleDeviceID other;
+    other.XsetDeviceID(0x001DC1000404ULL);
+    other.XsetDeviceName("Other");
+    other.XsetDeviceModelName("CANTORELLE DSP16");
+    ASSERT_EQ(XIdentityFileAccess::XreplaceOwnerOnlyFile(listFile(), [&](juce::FileOutputStream& stream) {
+                  bool ok = XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM)
+                            && XXMLUtility::XappendText(&stream, "\n<DEVICES>");
+                  for (XDeviceID* identity : std::initializer_list<XDeviceID*> { &hall, &engine, &old, &other })
+                      ok = ok && identity->XupdateDeviceIDXML(&stream);
+                  return ok && XXMLUtility::XappendText(&stream, "\n</DEVICES>") && XXMLUtility::XwriteXMLFooter(&stream);
+              }),
+              XIdentityFileAccess::ReplaceResult::Replaced);
+
+    registry->XstartService(true);
+    auto* hallDevice = registry->XgetDevice(0x001DC1000401LL);
+    ASSERT_NE(hallDevice, nullptr);
+    EXPECT_FALSE(hallDevice->XisDeviceOnline());
+    EXPECT_EQ(hallDevice->XgetDeviceName(), "Hall");
+    EXPECT_NE(registry->XgetDevice(0x001DC1000403LL), nullptr);
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000402LL), nullptr);
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000404LL), nullptr);
+}
+
+TEST_F(Registry, WithoutPersistenceOnlyTheExplicitUpdateWritesTheList)
+{
+    registry->XstartService(false);
+    recreateOfflineDevice(0x001DC1000501ULL, "Quiet");
+    ASSERT_NE(registry->XgetDevice(0x001DC1000501LL), nullptr);
+    EXPECT_FALSE(listFile().exists());
+    EXPECT_TRUE(registry->XupdateSystemDeviceList());
+    EXPECT_THAT(listText().toStdString(), HasSubstr("Quiet"));
+}
+
+TEST_F(Registry, ADamagedListIsReadAsEmptyAndReplacedAtTheNextWrite)
+{
+    ASSERT_TRUE(writeText(listFile(), "<ORVANE><DEVICES><DEVICE_DRAVIK DEVICE_ID=\"0x0"));
+    registry->XstartService(true);
+    EXPECT_EQ(registry->XgetDevice(0), nullptr);
+    ASSERT_TRUE(registry->XupdateSystemDeviceList());
+    auto root = juce::XmlDocument::parse(listFile());
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root->getChildByName("DEVICES"), nullptr);
+}

@@ -33,7 +33,7 @@
 #include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XDSPCantorelleProxy.h"
-#include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
 #include "registry/XPhysicalDeviceFamilies.h"
 
 #include "identity/XDravikDeviceID.h"

@@ -55,9 +55,37 @@ XLuaScriptValue bytes(const void* data, size_t length)
 }
 } // namespace
 
+namespace
+{
+std::mutex& defaultLimitsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+XLuaState::Limits& defaultLimits()
+{
+    static XLuaState::Limits limits;
+    return limits;
+}
+} // namespace
+
+void XLuaDeviceDriverProcessor::XsetDefaultLimits(const XLuaState::Limits& limits)
+{
+    const std::lock_guard<std::mutex> lock(defaultLimitsLock());
+    defaultLimits() = limits;
+}
+
+XLuaState::Limits XLuaDeviceDriverProcessor::XgetDefaultLimits()
+{
+    const std::lock_guard<std::mutex> lock(defaultLimitsLock());
+    return defaultLimits();
+}
+
 XLuaDeviceDriverProcessor::XLuaDeviceDriverProcessor(const juce::String& ip, XLuaDeviceDriverDefinition* definition,
                                                      XDeviceGenericParameterID* deviceParameters)
-    : juce::Thread("LuaDriverProcessor"), m_ip(ip), m_deviceParameters(deviceParameters), m_definition(definition)
+    : juce::Thread("LuaDriverProcessor"), m_ip(ip), m_deviceParameters(deviceParameters), m_definition(definition),
+      m_limits(XgetDefaultLimits())
 {
 }
 

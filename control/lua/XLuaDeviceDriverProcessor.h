@@ -120,8 +120,11 @@ public:
     void XSleep(const Args& a, Results& r);
     void XScriptConsoleLog(const Args& a, Results& r);
 
-    /** Bounds of every entry into this driver's script (tests shorten them). */
+    /** Bounds of every entry into this driver's script, from its next start. */
     void XsetLimits(const XLuaState::Limits& limits) { m_limits = limits; }
+    /** The bounds new processors start with. */
+    static void XsetDefaultLimits(const XLuaState::Limits& limits);
+    static XLuaState::Limits XgetDefaultLimits();
 
     static constexpr int C_minTimerIntervalMs = 50;
     static constexpr int C_timerRetryMs = 10;

@@ -2,7 +2,7 @@
 
 #include "modules/XCTLModuleComponent.h"
 #include "modules/XControlSchematicContainer.h"
-#include "modules/XLuaDriverContainer.h"
+#include "lua/XLuaDriverContainer.h"
 
 #include "model/XObjectFactory.h"
 

@@ -14,7 +14,7 @@
 #include "model/XDeviceIOCard.h"
 #include "modules/XCTLModuleComponent.h"
 #include "modules/XControlSchematicContainer.h"
-#include "modules/XLuaDriverContainer.h"
+#include "lua/XLuaDriverContainer.h"
 #include "panels/XControlPanelContainer.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"

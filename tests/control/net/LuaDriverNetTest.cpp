@@ -120,6 +120,31 @@ TEST_F(LuaDriverNet, ATCPServerSeesTheConnectionBeforeItsDataAndLargeSendsInPiec
     EXPECT_TRUE(eventually([&] { return listener.valuesOf("event").back() == "closed 1.0"; }));
 }
 
+TEST_F(LuaDriverNet, ATCPClientConnectsOnItsFirstSendAndSendsAndReceivesBytesWithZerosWhole)
+{
+    juce::StreamingSocket listening;
+    ASSERT_TRUE(listening.createListener(15014, "127.0.0.1"));
+    auto driver = start(C_init + R"(
+        C = XTCPClientSetup(PID, '127.0.0.1', 15014, 0)
+        report('before', tostring(XTCPClientIsConnected(PID, C)))
+        report('sent', tostring(XTCPClientSendMessage(PID, C, 'a\0b\0c')))
+        report('after', tostring(XTCPClientIsConnected(PID, C)))
+    end
+    function LuaTCPClientMessageReceivedCallback(c, data) report('received', #data .. ':' .. data:gsub('%z', '0')) end)");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_THAT(listener.valuesOf("before"), testing::ElementsAre("false"));
+    EXPECT_THAT(listener.valuesOf("sent"), testing::ElementsAre("true"));
+    EXPECT_THAT(listener.valuesOf("after"), testing::ElementsAre("true"));
+    std::unique_ptr<juce::StreamingSocket> peer(listening.waitForNextConnection());
+    ASSERT_NE(peer, nullptr);
+    char bytes[8] {};
+    ASSERT_EQ(peer->read(bytes, 5, true), 5);
+    EXPECT_EQ(std::string(bytes, 5), std::string("a\0b\0c", 5));
+    ASSERT_EQ(peer->write("x\0y", 3), 3);
+    ASSERT_TRUE(listener.waitFor("received"));
+    EXPECT_THAT(listener.valuesOf("received"), testing::ElementsAre("3:x0y"));
+}
+
 TEST_F(LuaDriverNet, TheJsonReadersFindTheFirstElementOfAnArrayMemberOfTheRightReply)
 {
     BeastHttpServer http;

@@ -74,6 +74,16 @@ TEST_F(LuaRuntimeTest, TheConsoleShowsTheBannerAndEachKindOfStartFailure)
                 testing::StartsWith(banner + "*** Error *** error detected when trying to call LuaDriverInitialization\n"));
 }
 
+TEST_F(LuaRuntimeTest, ARestartRunsTheGivenTextAndAnEmptyTextTheDefinitionsScriptAgain)
+{
+    auto driver = start(C_init + "report('ran', 'definition') end");
+    driver->XrestartProcessor(juce::String(C_init + "report('ran', 'override') end"));
+    driver->XrestartProcessor({});
+    EXPECT_THAT(listener.valuesOf("ran"), testing::ElementsAre("definition", "override", "definition"));
+    EXPECT_EQ(driver->XgetProcessorID(), 1);
+    EXPECT_THAT(driver->XgetConsoleMessage().toStdString(), testing::StartsWith("-------------------- Start of Lua Driver"));
+}
+
 TEST_F(LuaRuntimeTest, TheConsoleKeepsItsNewestPartAbove3000Characters)
 {
     auto driver = start(C_init + "end");

@@ -309,7 +309,9 @@ TEST_F(LuaRuntimeTest, TheTimerTicksEvery50MsAndAShorterIntervalLeavesItAsItWas)
     const auto started = std::chrono::steady_clock::now();
     driver->XUIChangedHandler(&key, juce::var(50));
     ASSERT_TRUE(listener.waitFor("tick", 3));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
+    // The first tick may come early (JUCE's timer thread counts from its last wake-up); the
+    // two after it come one interval after the callback before them ended.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(90));
     EXPECT_THAT(listener.valuesOf("tick"), testing::ElementsAre("1", "2", "3"));
 }
 

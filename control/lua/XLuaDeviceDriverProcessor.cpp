@@ -281,8 +281,8 @@ void XLuaDeviceDriverProcessor::XUIChangedHandler(XDSPGenericParameterID* id, ju
     id->XreadKeyAttr(0, key);
     if (!xenterForDelivery([] { return true; }))
         return;
+    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
     xcallCallbackLocked("LuaUIUpdatedCallback", { text(key), text(value.toString()) });
-    m_processorLock.unlock();
 }
 
 template <typename T>
@@ -328,16 +328,16 @@ void XLuaDeviceDriverProcessor::XtcpLuaConnectionCreatedHandler(int serverID, in
 {
     if (!xenterForDelivery([&] { return xisRegistered(m_tcpServers, serverID, static_cast<XTCPLuaServer*>(nullptr)); }))
         return;
+    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
     xcallCallbackLocked("LuaTCPServerConnectionCreatedCallback", { number(serverID), number(connectionID) });
-    m_processorLock.unlock();
 }
 
 void XLuaDeviceDriverProcessor::XtcpLuaConnectionRemovedHandler(int serverID, int connectionID, XTCPProcessor*, int)
 {
     if (!xenterForDelivery([&] { return xisRegistered(m_tcpServers, serverID, static_cast<XTCPLuaServer*>(nullptr)); }))
         return;
+    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
     xcallCallbackLocked("LuaTCPServerConnectionClosedCallback", { number(serverID), number(connectionID) });
-    m_processorLock.unlock();
 }
 
 void XLuaDeviceDriverProcessor::XtcpLuaMessageHandler(int serverID, int connectionID, const juce::MemoryBlock& data,
@@ -345,28 +345,28 @@ void XLuaDeviceDriverProcessor::XtcpLuaMessageHandler(int serverID, int connecti
 {
     if (!xenterForDelivery([&] { return xisRegistered(m_tcpServers, serverID, static_cast<XTCPLuaServer*>(nullptr)); }))
         return;
+    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
     const size_t used = std::min(static_cast<size_t>(length), data.getSize());
     xcallCallbackLocked("LuaTCPServerMessageReceivedCallback",
                         { number(serverID), number(connectionID), bytes(data.getData(), used) });
-    m_processorLock.unlock();
 }
 
 void XLuaDeviceDriverProcessor::XtcpLuaClientMessageHandler(int clientID, const void* data, int length)
 {
     if (!xenterForDelivery([&] { return xisRegistered(m_tcpClients, clientID, static_cast<XTCPLuaClient*>(nullptr)); }))
         return;
+    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
     xcallCallbackLocked("LuaTCPClientMessageReceivedCallback",
                         { number(clientID), bytes(data, static_cast<size_t>(std::max(length, 0))) });
-    m_processorLock.unlock();
 }
 
 void XLuaDeviceDriverProcessor::XudpLuaMessageHandler(int serverID, const juce::MemoryBlock& data, unsigned int length)
 {
     if (!xenterForDelivery([&] { return xisRegistered(m_udpServers, serverID, static_cast<XUDPLuaServer*>(nullptr)); }))
         return;
+    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
     const size_t used = std::min(static_cast<size_t>(length), data.getSize());
     xcallCallbackLocked("LuaUDPServerMessageReceivedCallback", { number(serverID), bytes(data.getData(), used) });
-    m_processorLock.unlock();
 }
 
 void XLuaDeviceDriverProcessor::XURLCompleted(int clientID, const juce::String&, bool, int status, bool& jsonOK,
@@ -376,10 +376,10 @@ void XLuaDeviceDriverProcessor::XURLCompleted(int clientID, const juce::String&,
             return xisRegistered(m_urlClients, clientID, static_cast<XURLClientConnection*>(nullptr));
         }))
         return;
+    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
     m_backgroundReply = true;
     xcallCallbackLocked("LuaURLReplyCallback", { number(clientID), text(reply), number(status), boolean(jsonOK) });
     m_backgroundReply = false;
-    m_processorLock.unlock();
 }
 
 void XLuaDeviceDriverProcessor::XHTTPAsyncMessageHandler(int clientID, int, const juce::String& reply)
@@ -390,10 +390,10 @@ void XLuaDeviceDriverProcessor::XHTTPAsyncMessageHandler(int clientID, int, cons
             return xisRegistered(m_httpClients, clientID, static_cast<XURLCurlClientConnection*>(nullptr));
         }))
         return;
+    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
     m_backgroundReply = true;
     xcallCallbackLocked("LuaHTTPReplyCallback", { number(clientID), text(reply), number(200) });
     m_backgroundReply = false;
-    m_processorLock.unlock();
 }
 
 void XLuaDeviceDriverProcessor::timerCallback()

@@ -17,6 +17,7 @@
 namespace
 {
 constexpr int C_deliveryPollMs = 10;
+constexpr int C_deliveryRetryMs = 2;
 constexpr int C_httpCloseSettleMs = 30;
 
 std::string utf8(const juce::String& text)
@@ -97,7 +98,7 @@ XLuaDeviceDriverProcessor::~XLuaDeviceDriverProcessor()
     xcleanupAllServersAndClients();
     stopThread(C_threadStopMs);
     // A script still running (a delivery that came in before the stop) ends before the state goes.
-    const std::lock_guard<std::recursive_timed_mutex> lock(m_processorLock);
+    const std::lock_guard<std::recursive_mutex> lock(m_processorLock);
     m_lua.XcloseState();
 }
 
@@ -105,7 +106,7 @@ XLuaDeviceDriverProcessor::~XLuaDeviceDriverProcessor()
 
 void XLuaDeviceDriverProcessor::XstartProcessor(int processorID)
 {
-    const std::lock_guard<std::recursive_timed_mutex> lock(m_processorLock);
+    const std::lock_guard<std::recursive_mutex> lock(m_processorLock);
     m_processorID = processorID;
     m_stop = false;
     m_stopEvent.reset();
@@ -167,7 +168,7 @@ void XLuaDeviceDriverProcessor::XrestartProcessor(const juce::String& script)
     XstopProcessor();
     stopThread(C_threadStopMs);
     {
-        const std::lock_guard<std::recursive_timed_mutex> lock(m_processorLock);
+        const std::lock_guard<std::recursive_mutex> lock(m_processorLock);
         m_overrideScript = script;
         m_timerInterval = 0;
     }
@@ -176,7 +177,7 @@ void XLuaDeviceDriverProcessor::XrestartProcessor(const juce::String& script)
 
 void XLuaDeviceDriverProcessor::XwaitUntilIdle()
 {
-    const std::lock_guard<std::recursive_timed_mutex> lock(m_processorLock);
+    const std::lock_guard<std::recursive_mutex> lock(m_processorLock);
 }
 
 void XLuaDeviceDriverProcessor::run()
@@ -246,8 +247,11 @@ bool XLuaDeviceDriverProcessor::xenterForDelivery(const std::function<bool()>& s
     {
         if (m_stop || !stillOpen())
             return false;
-        if (m_processorLock.try_lock_for(std::chrono::milliseconds(C_deliveryPollMs)))
+        // Polled rather than a timed wait: the timed lock is not seen by the thread checker of
+        // the tests, and a few milliseconds do not matter to a driver's event.
+        if (m_processorLock.try_lock())
             break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(C_deliveryRetryMs));
     }
     if (m_stop || !stillOpen() || !m_lua.XisOpen())
     {
@@ -281,7 +285,7 @@ void XLuaDeviceDriverProcessor::XUIChangedHandler(XDSPGenericParameterID* id, ju
     id->XreadKeyAttr(0, key);
     if (!xenterForDelivery([] { return true; }))
         return;
-    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
+    const std::unique_lock<std::recursive_mutex> held(m_processorLock, std::adopt_lock);
     xcallCallbackLocked("LuaUIUpdatedCallback", { text(key), text(value.toString()) });
 }
 
@@ -328,7 +332,7 @@ void XLuaDeviceDriverProcessor::XtcpLuaConnectionCreatedHandler(int serverID, in
 {
     if (!xenterForDelivery([&] { return xisRegistered(m_tcpServers, serverID, static_cast<XTCPLuaServer*>(nullptr)); }))
         return;
-    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
+    const std::unique_lock<std::recursive_mutex> held(m_processorLock, std::adopt_lock);
     xcallCallbackLocked("LuaTCPServerConnectionCreatedCallback", { number(serverID), number(connectionID) });
 }
 
@@ -336,7 +340,7 @@ void XLuaDeviceDriverProcessor::XtcpLuaConnectionRemovedHandler(int serverID, in
 {
     if (!xenterForDelivery([&] { return xisRegistered(m_tcpServers, serverID, static_cast<XTCPLuaServer*>(nullptr)); }))
         return;
-    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
+    const std::unique_lock<std::recursive_mutex> held(m_processorLock, std::adopt_lock);
     xcallCallbackLocked("LuaTCPServerConnectionClosedCallback", { number(serverID), number(connectionID) });
 }
 
@@ -345,7 +349,7 @@ void XLuaDeviceDriverProcessor::XtcpLuaMessageHandler(int serverID, int connecti
 {
     if (!xenterForDelivery([&] { return xisRegistered(m_tcpServers, serverID, static_cast<XTCPLuaServer*>(nullptr)); }))
         return;
-    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
+    const std::unique_lock<std::recursive_mutex> held(m_processorLock, std::adopt_lock);
     const size_t used = std::min(static_cast<size_t>(length), data.getSize());
     xcallCallbackLocked("LuaTCPServerMessageReceivedCallback",
                         { number(serverID), number(connectionID), bytes(data.getData(), used) });
@@ -355,7 +359,7 @@ void XLuaDeviceDriverProcessor::XtcpLuaClientMessageHandler(int clientID, const 
 {
     if (!xenterForDelivery([&] { return xisRegistered(m_tcpClients, clientID, static_cast<XTCPLuaClient*>(nullptr)); }))
         return;
-    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
+    const std::unique_lock<std::recursive_mutex> held(m_processorLock, std::adopt_lock);
     xcallCallbackLocked("LuaTCPClientMessageReceivedCallback",
                         { number(clientID), bytes(data, static_cast<size_t>(std::max(length, 0))) });
 }
@@ -364,7 +368,7 @@ void XLuaDeviceDriverProcessor::XudpLuaMessageHandler(int serverID, const juce::
 {
     if (!xenterForDelivery([&] { return xisRegistered(m_udpServers, serverID, static_cast<XUDPLuaServer*>(nullptr)); }))
         return;
-    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
+    const std::unique_lock<std::recursive_mutex> held(m_processorLock, std::adopt_lock);
     const size_t used = std::min(static_cast<size_t>(length), data.getSize());
     xcallCallbackLocked("LuaUDPServerMessageReceivedCallback", { number(serverID), bytes(data.getData(), used) });
 }
@@ -376,7 +380,7 @@ void XLuaDeviceDriverProcessor::XURLCompleted(int clientID, const juce::String&,
             return xisRegistered(m_urlClients, clientID, static_cast<XURLClientConnection*>(nullptr));
         }))
         return;
-    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
+    const std::unique_lock<std::recursive_mutex> held(m_processorLock, std::adopt_lock);
     m_backgroundReply = true;
     xcallCallbackLocked("LuaURLReplyCallback", { number(clientID), text(reply), number(status), boolean(jsonOK) });
     m_backgroundReply = false;
@@ -390,7 +394,7 @@ void XLuaDeviceDriverProcessor::XHTTPAsyncMessageHandler(int clientID, int, cons
             return xisRegistered(m_httpClients, clientID, static_cast<XURLCurlClientConnection*>(nullptr));
         }))
         return;
-    const std::unique_lock<std::recursive_timed_mutex> held(m_processorLock, std::adopt_lock);
+    const std::unique_lock<std::recursive_mutex> held(m_processorLock, std::adopt_lock);
     m_backgroundReply = true;
     xcallCallbackLocked("LuaHTTPReplyCallback", { number(clientID), text(reply), number(200) });
     m_backgroundReply = false;
@@ -398,7 +402,7 @@ void XLuaDeviceDriverProcessor::XHTTPAsyncMessageHandler(int clientID, int, cons
 
 void XLuaDeviceDriverProcessor::timerCallback()
 {
-    std::unique_lock<std::recursive_timed_mutex> lock(m_processorLock, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> lock(m_processorLock, std::try_to_lock);
     if (!lock.owns_lock())
     {
         // Another event of this driver runs: try again shortly rather than wait on the

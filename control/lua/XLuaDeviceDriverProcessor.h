@@ -184,6 +184,6 @@ private:
     juce::WaitableEvent m_stopEvent { true };
     bool m_backgroundReply = false;
     juce::String m_overrideScript;
-    std::recursive_timed_mutex m_processorLock;
+    std::recursive_mutex m_processorLock;
     XConcurrentListenerList<XLuaDeviceDriverListener> m_listeners;
 };

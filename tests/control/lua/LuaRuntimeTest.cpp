@@ -313,6 +313,9 @@ TEST_F(LuaRuntimeTest, TheTimerTicksEvery50MsAndAShorterIntervalLeavesItAsItWas)
     // two after it come one interval after the callback before them ended.
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(90));
     EXPECT_THAT(listener.valuesOf("tick"), testing::ElementsAre("1", "2", "3"));
+    // JUCE's timer thread would otherwise still run while the process's statics go.
+    XLuaDeviceDriverManager::XclearInstance();
+    juce::DeletedAtShutdown::deleteAll();
 }
 
 TEST_F(LuaRuntimeTest, ClearAllEmptiesTheRegistryWhileScriptsLookProcessorsUp)

@@ -43,6 +43,9 @@ void XLuaDeviceDriverManager::XclearInstance()
         C_Singleton = nullptr;
     }
     delete instance;
+    // Requests a stop let go of end within their clients' time-outs; the process's end waits
+    // for them, so none runs on while the statics go.
+    XLuaDeviceDriverProcessor::XwaitForDetachedRequests(XLuaDeviceDriverProcessor::C_detachedRequestBoundMs);
 }
 
 XLuaDeviceDriverManager::~XLuaDeviceDriverManager()

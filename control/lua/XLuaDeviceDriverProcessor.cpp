@@ -813,6 +813,43 @@ void XLuaDeviceDriverProcessor::XUDPClientSendMessage(const Args& a, Results& r)
 
 // ---- URL clients (HTTP with JSON replies) -------------------------------------------------------
 
+namespace
+{
+/** The requests that a stop left running on their own threads, counted so that the end of the
+    process can let them finish first. */
+struct DetachedRequests
+{
+    std::mutex lock;
+    std::condition_variable idle;
+    int running = 0;
+
+    void xbegin()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        ++running;
+    }
+    void xend()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        --running;
+        idle.notify_all();
+    }
+};
+
+DetachedRequests& detachedRequests()
+{
+    static DetachedRequests requests;
+    return requests;
+}
+} // namespace
+
+bool XLuaDeviceDriverProcessor::XwaitForDetachedRequests(int timeoutMs)
+{
+    DetachedRequests& requests = detachedRequests();
+    std::unique_lock<std::mutex> guard(requests.lock);
+    return requests.idle.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return requests.running == 0; });
+}
+
 bool XLuaDeviceDriverProcessor::xrunAbortable(std::function<void()> request)
 {
     // The request runs on a thread of its own, bounded by the client's time-outs; the script
@@ -824,8 +861,10 @@ bool XLuaDeviceDriverProcessor::xrunAbortable(std::function<void()> request)
         bool finished = false;
     };
     auto shared = std::make_shared<Shared>();
+    detachedRequests().xbegin();
     std::thread([shared, request = std::move(request)] {
         request();
+        detachedRequests().xend();
         const std::lock_guard<std::mutex> guard(shared->lock);
         shared->finished = true;
         shared->done.notify_all();

@@ -125,6 +125,11 @@ public:
     /** The bounds new processors start with. */
     static void XsetDefaultLimits(const XLuaState::Limits& limits);
     static XLuaState::Limits XgetDefaultLimits();
+    /** Waits (at most timeoutMs) until no blocking request that a stop left behind still runs;
+        each ends within its client's time-out. True when none runs. */
+    static bool XwaitForDetachedRequests(int timeoutMs);
+    /** Longest time such a request can run: the curl client's bound of a whole request. */
+    static constexpr int C_detachedRequestBoundMs = 31000;
 
     static constexpr int C_minTimerIntervalMs = 50;
     static constexpr int C_timerRetryMs = 10;

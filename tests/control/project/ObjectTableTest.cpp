@@ -25,7 +25,7 @@
 #include "modules/XCTLNumericBlocks.h"
 #include "modules/XCTLNumericFlowBlocks.h"
 #include "modules/XControlSchematicContainer.h"
-#include "modules/XLuaDriverContainer.h"
+#include "lua/XLuaDriverContainer.h"
 #include "panels/XControlPanelContainer.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"

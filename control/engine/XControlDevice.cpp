@@ -65,6 +65,11 @@ XControlDevice::XControlDevice(const char* segmentName) : m_channel(segmentName)
 
 XControlDevice::~XControlDevice() = default;
 
+bool XControlDevice::moreThanOneInstanceAllowed()
+{
+    return XgetDeviceRoot().isNotEmpty();
+}
+
 void XControlDevice::systemRequestedQuit()
 {
     log("XControlDevice::systemRequestedQuit");

@@ -25,7 +25,9 @@ public:
     void XModuleParameterUpdated(juce::Array<juce::String*>& targets, juce::StringArray& values) override;
     const juce::String getApplicationName() override { return "Dravik Control System"; }
     const juce::String getApplicationVersion() override { return "4.9.0"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    /** False on the board. JUCE's guard is one lock file for the whole machine, while a device
+        is its device root: devices simulated side by side on one machine each run an engine. */
+    bool moreThanOneInstanceAllowed() override;
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted(const juce::String&) override {}

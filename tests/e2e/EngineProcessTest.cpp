@@ -136,24 +136,31 @@ protected:
         return parse(control.ask(frame(DravikCommand_Get, key, "0")), DravikCommand_Get).second[key];
     }
 
+    /** A daemon that stays until the engines are gone: the engine, started in the background,
+        holds the daemon's output open, and a daemon's end waits for the end of its output. */
+    Daemon& startDaemon()
+    {
+        daemons.push_back(std::make_unique<Daemon>(root.path(), std::vector<std::string>{"0"}));
+        return *daemons.back();
+    }
+
     dravik::test::TempFolder root;
     std::vector<pid_t> engines;
+    std::vector<std::unique_ptr<Daemon>> daemons;
 };
 
 TEST_F(EngineProcessTest, TheDaemonStartsTheEngineWhoseCheckPassesAndTheNextStartReplacesIt)
 {
     placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-    pid_t first = -1;
-    {
-        Daemon daemon(root.path(), {"0"});
-        ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
-        first = enginePid();
-        ASSERT_TRUE(running(first)) << daemon.out();
-        EXPECT_NE(daemon.out().find("Received check command"), std::string::npos) << daemon.out();
-    }
-    // The daemon is gone; its engine runs on until the next daemon's start stops it.
+    Daemon& old = startDaemon();
+    ASSERT_TRUE(old.waitFor("Controller running normally.", std::chrono::seconds(60))) << old.out();
+    const pid_t first = enginePid();
+    ASSERT_TRUE(running(first)) << old.out();
+    EXPECT_TRUE(old.waitFor("Received check command", std::chrono::seconds(10))) << old.out();
+    // The daemon ends; its engine runs on until the next daemon's start stops it.
+    ::kill(old.id(), SIGKILL);
     ASSERT_TRUE(running(first));
-    Daemon daemon(root.path(), {"0"});
+    Daemon& daemon = startDaemon();
     ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
     const pid_t second = enginePid();
     EXPECT_NE(second, first);
@@ -164,7 +171,7 @@ TEST_F(EngineProcessTest, TheDaemonStartsTheEngineWhoseCheckPassesAndTheNextStar
 TEST_F(EngineProcessTest, ADeployedSchematicRunsAndAClientsWriteComesBackAsTheBlocksReport)
 {
     placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-    Daemon daemon(root.path(), {"0"});
+    Daemon& daemon = startDaemon();
     ASSERT_TRUE(daemon.waitFor("Device unmuted", std::chrono::seconds(60))) << daemon.out();
     Connection control(19150);
     ASSERT_TRUE(control.open());

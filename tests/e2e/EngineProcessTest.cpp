@@ -133,7 +133,8 @@ protected:
 
     std::string get(Connection& control, const std::string& key)
     {
-        return parse(control.ask(frame(DravikCommand_Get, key, "0")), DravikCommand_Get).second[key];
+        // Controller values are texts.
+        return parse(control.ask(frame(DravikCommand_GetStr, key, "")), DravikCommand_GetStr).second[key];
     }
 
     /** A daemon that stays until the engines are gone: the engine, started in the background,
@@ -183,7 +184,7 @@ TEST_F(EngineProcessTest, ADeployedSchematicRunsAndAClientsWriteComesBackAsTheBl
     EXPECT_TRUE(eventually([&] { return get(control, C_SumKey) == "3.5"; }, std::chrono::seconds(20))) << daemon.out();
 
     // A client's write reaches the constant block through the daemon; the sum it feeds comes back.
-    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Set, C_ConstantKey, "7")), DravikCommand_Set).first, DravikCommand_Ok);
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_SetStr, C_ConstantKey, "7")), DravikCommand_SetStr).first, DravikCommand_Ok);
     EXPECT_TRUE(eventually([&] { return get(control, C_SumKey) == "9.5"; }, std::chrono::seconds(20))) << daemon.out();
     const pid_t engine = enginePid();
 

@@ -348,6 +348,7 @@ bool XCompilableComponent::XreConstructIOPointsFromDefinition()
         return false;
     if (! m_controlSchematicFormat || m_currentValues != nullptr)
         xreGenerateCurrentValueList(false);
+    ximportDefinedParameters();
     return true;
 }
 

@@ -149,7 +149,8 @@ public:
                           const juce::var& value);
     void XaddValueChangedListener(XModuleComponentListener* listener) { m_valueListeners.addIfNotAlreadyThere(listener); }
     void XremoveValueChangedListener(XModuleComponentListener* listener) { m_valueListeners.removeAllInstancesOf(listener); }
-    /** Every current value back to its default; tells the listeners (0, true). */
+    /** Every current value back to its default (a kind with factory parameters then takes
+        those); tells the listeners (0, true). */
     void XapplyDefaultValueToModule();
     /** Every current value from the device's mirror of it (its default without one); tells
         the listeners (0, true). Always true. */
@@ -183,6 +184,22 @@ public:
     bool XsameAsGlobalParamCopyBuffer() const;
     /** The number of limited parameters' current values that are 1 (phantom power on). */
     int XcheckNumberOfLimitedPowerDSPParameter() const;
+
+    // ---- parameter file (defined in XCompilableParameterFile.cpp) ----
+    // A parameter file (XML type 12) keeps the current values of one block under a
+    // "DSP_PARAMETER" element naming the module kind and shape they belong to. Failures come
+    // back in error as the user's message; on success error stays as it was.
+
+    /** Writes the current values to target, through "temp_DSPParameter.xml" beside it, so
+        that target is only ever replaced by a whole file. */
+    bool XexportCurrentValueToFile(const juce::File& target, juce::String& error) const;
+    /** Replaces the current values from the first "DSP_PARAMETER" of the file that holds a
+        readable value set with ID 1000. The whole file is read and checked first: a file of
+        another type, another module kind or shape, or without such a set leaves the module
+        as it was. */
+    bool XimportCurrentValueFromFile(const juce::File& source, juce::String& error);
+    /** The same from a file embedded in the program (a module kind's factory parameters). */
+    bool XimportCurrentValueFromResource(const juce::String& name, juce::String& error);
 
     /** Whether the text reads whole as one number: a decimal integer, or else a double. */
     static bool XisNumberText(const juce::String& text, bool integer);
@@ -254,6 +271,10 @@ private:
     /** The shape of the current values after a load or a layout change. */
     void xtakeCurrentValueShape();
     bool xcheckPresetElements(const juce::XmlElement* element) const;
+    /** The import steps shared by file and resource, on the document's root element. */
+    bool ximportCurrentValueFromDocument(const juce::XmlElement& root, juce::String& error);
+    /** The factory parameters of a definition that has them ("DEFINED_PARAM"). */
+    void ximportDefinedParameters();
 
     unsigned short m_dynamicID = 0;
     int m_outputHops = -1;

@@ -191,6 +191,7 @@ void XCompilableComponent::xreGenerateNoPresetValueForChannel(unsigned char chan
 void XCompilableComponent::XapplyDefaultValueToModule()
 {
     xreGenerateCurrentValueList(true);
+    ximportDefinedParameters();
     xtellValueListeners(0, true);
 }
 

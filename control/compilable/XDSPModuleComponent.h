@@ -129,19 +129,3 @@ private:
     bool m_valid = true;
     juce::Array<XModuleComponentListener*> m_resourceListeners;
 };
-
-class XDSPAudioIOModuleComponent : public XDSPModuleComponent {};
-class XDSPNetworkIOModuleComponent : public XDSPModuleComponent {};
-class XDSPLogicIOModuleComponent : public XDSPModuleComponent {};
-class XDSPControlIOModuleComponent : public XDSPModuleComponent {};
-
-// The modules that stand for the cards of a device in its DSP schematic.
-class XDSPRelayPhysicalOutputCardComponent : public XDSPModuleComponent {};
-class XDSPSerialPhysicalIOCardComponent : public XDSPModuleComponent {};
-class XDSPNetworkControlPhysicalIOCardComponent : public XDSPModuleComponent {};
-class XDSPNetworkLogicPhysicalIOCardComponent : public XDSPModuleComponent {};
-class XDSPAudioPhysicalIOCardComponent : public XDSPModuleComponent {};
-class XDSPTriggerActionIOCardComponent : public XDSPModuleComponent {};
-class XDSPControlPhysicalIOCardComponent : public XDSPModuleComponent {};
-class XDSPLogicPhysicalIOCardComponent : public XDSPModuleComponent {};
-class XDSPNetworkPhysicalIOCardComponent : public XDSPModuleComponent {};

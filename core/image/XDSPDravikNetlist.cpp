@@ -55,13 +55,37 @@ void XDSPDravikNetlist::XinitializeNetlistHeader(unsigned long long deviceID, un
     m_dynamicIDCount = 0;
     m_filledLength = m_buffer != nullptr ? m_netlistSize + static_cast<int>(C_targetAreaStart) : 0;
     XclearCardConfig();
+    xwriteIdleSections();
+}
+
+void XDSPDravikNetlist::XupdateNetlistSize()
+{
+    XDSPOrvaneNetlist::XupdateNetlistSize();
+    xwriteIdleSections();
+}
+
+void XDSPDravikNetlist::xwriteIdleSections()
+{
+    if (m_buffer == nullptr || m_numOfCore == 0 || m_netlistSize < static_cast<int>(C_maxCores * C_sectionSize))
+        return;
+
+    const unsigned char* first = xsection(0);
+    for (unsigned int core = m_numOfCore; core < C_maxCores; ++core)
+    {
+        unsigned char* section = m_buffer.get() + core * C_sectionSize;
+        std::memset(section, 0, C_coreHeaderSize);
+        section[C_samplingRateOffset] = first != nullptr ? first[C_samplingRateOffset] : 0;
+        XImageCacheFile::XputBigEndian16(section + C_sectionSize - C_fillLengthFieldSize, C_coreHeaderSize);
+        XImageCacheFile::XputBigEndian16(section + C_sectionSize - 2, 0);
+    }
 }
 
 void XDSPDravikNetlist::XreAllocateMemory(unsigned int numOfCore)
 {
     numOfCore = juce::jmin(numOfCore, C_maxCores);
 
-    const int netlistSize = static_cast<int>(numOfCore * C_sectionSize);
+    // Both board cores' sections, also for a design on one core.
+    const int netlistSize = numOfCore == 0 ? 0 : static_cast<int>(C_maxCores * C_sectionSize);
     const int bufferSize = netlistSize + static_cast<int>(C_areasAfterSections);
 
     if (m_buffer == nullptr || m_netlistSize != netlistSize || m_bufferSize != bufferSize)

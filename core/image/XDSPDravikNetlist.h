@@ -1,12 +1,18 @@
 #pragma once
 // Netlist image of a current-family DSP device (one or two cores). Buffer, with
-// N = cores × 8192 and every multi-byte value big-endian:
+// N = 2 × 8192 and every multi-byte value big-endian:
 //
 //   0          core sections of 8192 bytes (fill-length field at c × 8192 + 8188)
 //   N          permanent module IDs, 2048 × 16 bit
 //   N + 4096   dynamic module IDs, entry i belonging to permanent entry i
 //   N + 8192   64 preset action-trigger slots of 256 bytes (type, 16-bit value, 0xFF...)
 //   N + 24576  parameter-target area, 1 MiB of target/value records
+//
+// The image is the file the daemon loads ("/root/data/dravik_netlist"), whose layout is the
+// same for every model: the board boots both SHARC cores on every model and the daemon sends
+// each its section and checks that both run. A design for one core therefore still has both
+// sections; the second is an idle core's (a bare header: no module, the design's sampling
+// rate, fill length 24), so that every area lies where the daemon reads it.
 //
 // The filled part (what is cached and sent) is everything up to the last written record.
 // Beside the buffer the image carries what is deployed with the netlist but is neither
@@ -51,10 +57,15 @@ public:
     ~XDSPDravikNetlist() override;
 
     /** Sizes the buffer for the cores (at most two) and resets ID lists, trigger slots,
-        target area and card list. */
+        target area and card list; a section no core of the design uses becomes an idle
+        core's. */
     void XinitializeNetlistHeader(unsigned long long deviceID, unsigned int numOfCore) override;
-    /** Keeps a buffer that already has the geometry, else allocates one filled with 0xFF. */
+    /** Keeps a buffer that already has the geometry, else allocates one filled with 0xFF.
+        The sections of both board cores are there whatever the number of cores. */
     void XreAllocateMemory(unsigned int numOfCore) override;
+    /** The fill lengths of the design's cores; an idle core's section takes the sampling
+        rate of the first core's header. */
+    void XupdateNetlistSize() override;
     /** The base rebuild; the target fill follows the filled length so that records appended
         after a load come after the loaded ones. */
     void XUpdateCacheFromBuffer(unsigned int filledLength) override;
@@ -114,7 +125,12 @@ public:
     /** Entry index of a table in host byte order, as left by a reload. */
     static void XgetHostOrderNetworkEntry(const unsigned char* table, int index, unsigned long long& deviceID, int& point);
 
+protected:
+    unsigned int xsectionSize() const override { return C_sectionSize; }
+
 private:
+    /** Writes the bare header and the fill length of every section no core of the design uses. */
+    void xwriteIdleSections();
     bool xappendTarget(const juce::String& target, const juce::String& value, bool textValue);
     unsigned int xtargetAreaLength() const;
     unsigned char* xtargetArea() const;

@@ -27,7 +27,6 @@ constexpr unsigned int C_headerBands = 10;
 constexpr unsigned int C_headerInterCoreAudioBuffers = 14;
 constexpr unsigned int C_headerFIR = 16;
 constexpr unsigned int C_headerLogicIOBuffers = 20;
-constexpr unsigned int C_headerSamplingRate = 23;
 } // namespace
 
 XDSPOrvaneNetlist::XDSPOrvaneNetlist() = default;
@@ -160,7 +159,7 @@ void XDSPOrvaneNetlist::XsetHeaderSamplingRate(unsigned int core, std::uint8_t v
         return;
 
     if (unsigned char* section = xsection(core))
-        section[C_headerSamplingRate] = value;
+        section[C_samplingRateOffset] = value;
 }
 
 // ---- Records and ID lists -------------------------------------------------------------------

@@ -28,6 +28,7 @@ public:
     static constexpr unsigned int C_coreHeaderSize = 24;
     static constexpr unsigned int C_maxCoreSlots = 2;
     static constexpr unsigned int C_fillLengthFieldSize = 4;
+    static constexpr unsigned int C_samplingRateOffset = 23; // within a core header
     static const char* const C_cacheFileSuffix; // "_Netlist.dat"
 
     XDSPOrvaneNetlist();
@@ -116,7 +117,9 @@ protected:
     bool xisValidCore(unsigned int core, const char* method) const;
     /** Start of the core's section in the buffer, null when there is none. */
     unsigned char* xsection(unsigned int core) const;
-    unsigned int xsectionSize() const;
+    /** Bytes of one core's section: the bytes of all sections shared by the cores, unless
+        the family fixes it. */
+    virtual unsigned int xsectionSize() const;
     /** Replaces the buffer by a new one of the size, filled with 0xFF; false when out of
         memory (no buffer then). */
     bool xallocateBuffer(int size);

@@ -82,7 +82,7 @@ class DravikNetlistImageTest : public ImageTest
 };
 } // namespace
 
-TEST_F(DravikNetlistImageTest, AreasLieAfterTheCoreSectionsForOneAndTwoCores)
+TEST_F(DravikNetlistImageTest, AreasLieAfterBothCoreSectionsForOneAndTwoCores)
 {
     struct Case
     {
@@ -93,7 +93,8 @@ TEST_F(DravikNetlistImageTest, AreasLieAfterTheCoreSectionsForOneAndTwoCores)
         unsigned int targets;
     };
 
-    for (const Case& c : { Case { 1, 8192, 12288, 16384, 32768 }, Case { 2, 16384, 20480, 24576, 40960 } })
+    // Where the daemon reads them for every model: a design on one core has the same layout.
+    for (const Case& c : { Case { 1, 16384, 20480, 24576, 40960 }, Case { 2, 16384, 20480, 24576, 40960 } })
     {
         SCOPED_TRACE(c.cores);
         XDSPDravikNetlist netlist;
@@ -101,7 +102,7 @@ TEST_F(DravikNetlistImageTest, AreasLieAfterTheCoreSectionsForOneAndTwoCores)
 
         unsigned int entire = 0;
         netlist.XgetEntireNetlistBuffer(entire);
-        EXPECT_EQ(entire, c.cores * 8192 + 1073152);
+        EXPECT_EQ(entire, 16384u + 1073152u);
         EXPECT_EQ(filledLength(netlist), c.targets);
 
         ASSERT_TRUE(netlist.XwritePermID(0x0102));
@@ -127,6 +128,40 @@ TEST_F(DravikNetlistImageTest, AreasLieAfterTheCoreSectionsForOneAndTwoCores)
         EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + section + 8188, bytes.begin() + section + 8192),
                   (std::vector<unsigned char> { 0x00, 0x1A, 0x00, 0x00 }));
     }
+}
+
+TEST_F(DravikNetlistImageTest, ADesignOnOneCoreGivesTheSecondBoardCoreAnIdleSection)
+{
+    XDSPDravikNetlist netlist;
+    netlist.XinitializeNetlistHeader(C_device, 1);
+    netlist.XsetHeaderNumOfModule(0, 3);
+    netlist.XsetHeaderSamplingRate(0, 2);
+    ASSERT_TRUE(netlist.XwriteBinaryDataArray(0, 0x0A0B));
+    // The second section is no core of the design: nothing of it is the design's to write.
+    errorsOf([&] {
+        netlist.XsetHeaderNumOfModule(1, 9);
+        EXPECT_FALSE(netlist.XwriteBinaryDataArray(1, 0x0C0D));
+    });
+    netlist.XupdateNetlistSize();
+
+    // As the daemon checks a section: module count at 0, the length it sends at 8188, 0 at 8190.
+    const auto bytes = filledBytes(netlist);
+    std::vector<unsigned char> idleHeader(24, 0);
+    idleHeader[23] = 2;
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 8192, bytes.begin() + 8216), idleHeader);
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 16380, bytes.begin() + 16384),
+              (std::vector<unsigned char> { 0x00, 0x18, 0x00, 0x00 }));
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 8188, bytes.begin() + 8192),
+              (std::vector<unsigned char> { 0x00, 0x1A, 0x00, 0x00 }));
+    EXPECT_EQ(bytes[1], 3);
+    EXPECT_EQ(netlist.XgetNumOfCore(), 1u);
+
+    // The hash covers both sections, the idle one included, as the device holds them.
+    const juce::String hash = netlist.XgenerateHash();
+    netlist.XsetHeaderSamplingRate(0, 1);
+    netlist.XupdateNetlistSize();
+    EXPECT_EQ(filledBytes(netlist)[8192 + 23], 1);
+    EXPECT_NE(netlist.XgenerateHash(), hash);
 }
 
 TEST_F(DravikNetlistImageTest, ThreeCoresAreRefusedAndTheImageStaysAsItWas)
@@ -157,16 +192,16 @@ TEST_F(DravikNetlistImageTest, TriggerSlotsRunFromZeroToSixtyThree)
     EXPECT_TRUE(netlist.XwritePresetActionTriggerParameter(62, OrvaneDSPActionTriggerType_PresetRecall, 0x0001));
 
     const auto bytes = entireBytes(netlist);
-    const unsigned int slot63 = 16384 + 63 * 256;
+    const unsigned int slot63 = 24576 + 63 * 256;
     EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + slot63, bytes.begin() + slot63 + 3),
               (std::vector<unsigned char> { 0x01, 0x12, 0x34 }));
     EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + slot63 + 3, bytes.begin() + slot63 + 256),
               std::vector<unsigned char>(253, 0xFF));
-    const unsigned int slot62 = 16384 + 62 * 256;
+    const unsigned int slot62 = 24576 + 62 * 256;
     EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + slot62, bytes.begin() + slot62 + 4),
               (std::vector<unsigned char> { 0x01, 0x00, 0x01, 0xFF }));
     // Nothing reached the target area that follows the last slot.
-    EXPECT_EQ(bytes[32768], 0xFF);
+    EXPECT_EQ(bytes[40960], 0xFF);
 
     XDSPDravikNetlist unsized;
     EXPECT_FALSE(unsized.XwritePresetActionTriggerParameter(0, OrvaneDSPActionTriggerType_PresetRecall, 1));
@@ -179,11 +214,11 @@ TEST_F(DravikNetlistImageTest, RecordsAreJoinedBySemicolonsAndOnlyTheLastEndsInC
 
     ASSERT_TRUE(netlist.XwriteParameterTarget("/A", 1));
     ASSERT_TRUE(netlist.XwriteParameterTarget("/B", 2));
-    EXPECT_EQ(filledLength(netlist), 32768u + 10u);
+    EXPECT_EQ(filledLength(netlist), 40960u + 10u);
     ASSERT_TRUE(netlist.XwriteParameterTarget("/CTL/LOGIC/4/2/1/0/3", juce::String("on")));
 
     const auto bytes = filledBytes(netlist);
-    EXPECT_EQ(std::string(bytes.begin() + 32768, bytes.end()), std::string("/A:1;/B:2;/CTL/LOGIC/4/2/1/0/3:on\0\r", 35));
+    EXPECT_EQ(std::string(bytes.begin() + 40960, bytes.end()), std::string("/A:1;/B:2;/CTL/LOGIC/4/2/1/0/3:on\0\r", 35));
     EXPECT_EQ(netlist.XgetTargetFill(), 35u);
 }
 
@@ -197,15 +232,15 @@ TEST_F(DravikNetlistImageTest, AFullTargetAreaRefusesTheNextRecordAndKeepsItsLen
     const std::string target = "/CTL/X/1/1/1/1/1";
     const juce::String text(std::string(1048576 - target.size() - 3, 'x'));
     ASSERT_TRUE(netlist.XwriteParameterTarget(target, text));
-    EXPECT_EQ(filledLength(netlist), 32768u + 1048576u);
+    EXPECT_EQ(filledLength(netlist), 40960u + 1048576u);
 
     EXPECT_FALSE(netlist.XwriteParameterTarget("/A", 1));
-    EXPECT_EQ(filledLength(netlist), 32768u + 1048576u);
+    EXPECT_EQ(filledLength(netlist), 40960u + 1048576u);
 
     XDSPDravikNetlist tooLong;
     tooLong.XinitializeNetlistHeader(C_device, 1);
     EXPECT_FALSE(tooLong.XwriteParameterTarget(target, text + "y"));
-    EXPECT_EQ(filledLength(tooLong), 32768u);
+    EXPECT_EQ(filledLength(tooLong), 40960u);
 }
 
 TEST_F(DravikNetlistImageTest, RecordsReadBackAsIdentitiesOfTheImagesDevice)
@@ -391,9 +426,9 @@ TEST_F(DravikNetlistImageTest, AnImageLoadedWithoutTargetAreaHasNoRecords)
     ASSERT_TRUE(netlist.XwriteParameterTarget("/DSP/DVKSYS10/3/1/0/0/9", 1));
     const auto sections = filledBytes(netlist);
 
-    // Just the core section: the buffer is kept, and the record written before still sits
+    // Just the core sections: the buffer is kept, and the record written before still sits
     // beyond the loaded length.
-    ASSERT_TRUE(netlist.XloadFromMemoryBuffer(sections.data(), 8192));
+    ASSERT_TRUE(netlist.XloadFromMemoryBuffer(sections.data(), 16384));
 
     std::vector<ReadRecord> records;
     errorsOf([&] { records = walk(netlist); });

@@ -440,7 +440,7 @@ TEST_F(NetlistImageTest, AWriteCutShortKeepsTheOldCacheFileAndLeavesNoPartialFil
     ASSERT_TRUE(netlist.XwriteToCacheFile());
     const juce::File file = netlist.XgetCacheFile();
     const auto old = fileBytes(file);
-    ASSERT_EQ(old.size(), 32768u + 26u);
+    ASSERT_EQ(old.size(), 40960u + 26u);
 
     ASSERT_TRUE(netlist.XwriteParameterTarget("/DSP/DVKSYS10/3/1/0/0/10", 2));
     bool written = true;

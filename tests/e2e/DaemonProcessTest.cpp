@@ -2,7 +2,7 @@
 // own, with the upgrade tool in its "/root": its boot options, the protocols it serves once
 // booted, and a main-board upgrade handed over to the real upgrade tool by exec, flashed into
 // the simulated board, rebooted and reported at the next start.
-#include "DaemonE2ESupport.h"
+#include "DaemonSession.h"
 #include "platform/support/NetlistTestBoard.h"
 #include "platform/support/TextControlTestSupport.h"
 #include "upgrade/UpgradeFixture.h"
@@ -35,6 +35,8 @@ using dravik::test::scaled;
 
 namespace
 {
+using namespace e2e;
+
 class DaemonProcessTest : public ::testing::Test
 {
 protected:

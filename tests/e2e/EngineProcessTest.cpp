@@ -2,7 +2,7 @@
 // from its "/root" as on the board, checked, given a control schematic the way the design side
 // deploys one, and spoken to through the daemon by a Dravik client; and on its own, when a
 // service cannot start.
-#include "DaemonE2ESupport.h"
+#include "DaemonSession.h"
 #include "platform/support/NetlistTestBoard.h"
 
 #include "TestSupport.h"
@@ -20,6 +20,8 @@
 
 namespace
 {
+using namespace e2e;
+
 const std::string C_SchematicPath = "root/data/ProjectControlSchematic.xml";
 const std::string C_ConstantKey = "/CTL/NCONST_C/4/9/0/0/0";
 const std::string C_SumKey = "/CTL/NADD___C/6/9/255/0/1";

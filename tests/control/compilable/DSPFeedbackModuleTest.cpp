@@ -149,7 +149,8 @@ TEST_F(DSPFeedbackModuleTest, TriggersOfType1FillTheirChannelsSlotOfAPlatformNet
     netlist.XinitializeNetlistHeader(1, 1);
     unsigned int size = 0;
     const unsigned char* buffer = netlist.XgetEntireNetlistBuffer(size);
-    const unsigned int slots = 8192 + 2 * XDSPDravikNetlist::C_idListSize;
+    // The slots follow both core sections and the two ID lists, also for a one-core design.
+    const unsigned int slots = 2 * XDSPDravikNetlist::C_sectionSize + 2 * XDSPDravikNetlist::C_idListSize;
     const std::vector<unsigned char> empty(buffer + slots + 256, buffer + slots + 512);
 
     ASSERT_TRUE(trigger->XwriteActionTriggerParam(&netlist));

@@ -6,7 +6,9 @@
 
 #include "compilable/XAWDSPModuleComponent.h"
 #include "compilable/XDSPCompilableComponent.h"
+#include "compilable/XDSPIOModuleComponent.h"
 #include "compilable/XDSPModuleObjects.h"
+#include "compilable/XDSPPhysicalIOCardComponent.h"
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XIOBoardDefinition.h"
 #include "design/XBaseDevice.h"

@@ -1,6 +1,6 @@
 #pragma once
-// What the end-to-end tests share: the real DravikDsp in a device root of its own, a TCP
-// connection to one of its ports, and the Dravik frames a client sends and reads.
+// What the end-to-end tests share: DravikDsp started as a process in a device root of its own,
+// a TCP connection to one of its ports on loopback, and the Dravik frames they exchange.
 #include "platform/support/NetlistTestBoard.h"
 
 #include "DeviceProgram.h"
@@ -19,14 +19,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+namespace e2e
+{
 using dravik::test::eventually;
 using dravik::test::scaled;
 
-namespace
-{
 using Clock = std::chrono::steady_clock;
-const char* const C_Mac = "02-11-22-33-44-55";
+inline const char* const C_Mac = "02-11-22-33-44-55";
 
 /** DravikDsp running in the device root, its output collected. */
 class Daemon : public dravik::test::DeviceProgram
@@ -92,7 +94,7 @@ private:
     int fd = -1;
 };
 
-std::unique_ptr<XDravikMessage> message_of_kind(OrvaneDravikCommandID command)
+inline std::unique_ptr<XDravikMessage> message_of_kind(OrvaneDravikCommandID command)
 {
     switch (XDravikMessage::C_protocolCommandMsgType[command])
     {
@@ -105,7 +107,7 @@ std::unique_ptr<XDravikMessage> message_of_kind(OrvaneDravikCommandID command)
     }
 }
 
-std::string frame(OrvaneDravikCommandID command, const std::string& key, const std::string& value)
+inline std::string frame(OrvaneDravikCommandID command, const std::string& key, const std::string& value)
 {
     std::unique_ptr<XDravikMessage> message = message_of_kind(command);
     message->XinitializeMessage(command);
@@ -116,7 +118,7 @@ std::string frame(OrvaneDravikCommandID command, const std::string& key, const s
 }
 
 /** The command and the segments of a frame; an "Ok" is read in the form of its request. */
-std::pair<OrvaneDravikCommandID, std::map<std::string, std::string>> parse(
+inline std::pair<OrvaneDravikCommandID, std::map<std::string, std::string>> parse(
     const std::string& bytes, OrvaneDravikCommandID request = DravikCommand_SetStr)
 {
     const OrvaneDravikCommandID command =
@@ -126,5 +128,4 @@ std::pair<OrvaneDravikCommandID, std::map<std::string, std::string>> parse(
     std::unique_ptr<XDravikMessage> reader = message_of_kind(command == DravikCommand_Ok ? request : command);
     return {command, dravik::test::segments_of(*reader, bytes)};
 }
-
-} // namespace
+} // namespace e2e

@@ -184,3 +184,22 @@ TEST_F(ControllerProcessorTest, TheUnconnectedBufferIsNeverValidNorChanged)
     EXPECT_TRUE(processor.XgetValue(0)->isInt());
     EXPECT_EQ(static_cast<int>(*processor.XgetValue(0)), 0);
 }
+
+TEST_F(ControllerProcessorTest, ASecondBlockWithTheSameModuleIDIsLoggedAndGetsNoWrites)
+{
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2) + constantBlock(4, 2, 4), 5);
+    bool started = false;
+    const auto lines = capturedLog([&] { started = processor.XstartProcess(path); });
+    ASSERT_TRUE(started) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(containsMessage(lines, "XControllerProcessor::XstartProcess: Duplicate module perm ID :4"))
+        << ::testing::PrintToString(lines);
+    ASSERT_TRUE(processor.XrunProcess());
+    startStepped();
+    EXPECT_TRUE(processor.XisValid(4)) << "the second block still runs";
+    juce::String value("9");
+    EXPECT_TRUE(processor.XprocessCTLParameterUpdate(4, 0, 0, 0, value));
+    step();
+    step();
+    EXPECT_EQ(static_cast<double>(*processor.XgetValue(2)), 9.0) << "the first block took the write";
+    EXPECT_EQ(static_cast<double>(*processor.XgetValue(4)), 1.5) << "the second did not";
+}

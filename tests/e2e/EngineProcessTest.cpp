@@ -66,6 +66,7 @@ protected:
     void TearDown() override
     {
         // The engine runs in the background, apart from the daemon: it must not outlive the test.
+        enginePid();
         for (pid_t pid : engines)
             if (running(pid))
             {
@@ -175,7 +176,7 @@ TEST_F(EngineProcessTest, ADeployedSchematicRunsAndAClientsWriteComesBackAsTheBl
 {
     placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
     Daemon& daemon = startDaemon();
-    ASSERT_TRUE(daemon.waitFor("Device unmuted", std::chrono::seconds(60))) << daemon.out();
+    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
     Connection control(19150);
     ASSERT_TRUE(control.open());
 

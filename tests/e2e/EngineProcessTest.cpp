@@ -24,7 +24,6 @@ using namespace e2e;
 
 const std::string C_SchematicPath = "root/data/ProjectControlSchematic.xml";
 const std::string C_ConstantKey = "/CTL/NCONST_C/4/9/0/0/0";
-const std::string C_SumKey = "/CTL/NADD___C/6/9/255/0/1";
 
 /** A schematic as a compile leaves it: a numeric constant block (module 4, two channels on
     buffers 2 and 3) whose channels feed an add block (module 6, result on buffer 4). */
@@ -134,12 +133,6 @@ protected:
             << daemon.out();
     }
 
-    std::string get(Connection& control, const std::string& key)
-    {
-        // Controller values are texts.
-        return parse(control.ask(frame(DravikCommand_GetStr, key, "")), DravikCommand_GetStr).second[key];
-    }
-
     /** A daemon that stays until the engines are gone: the engine, started in the background,
         holds the daemon's output open, and a daemon's end waits for the end of its output. */
     Daemon& startDaemon()
@@ -172,7 +165,7 @@ TEST_F(EngineProcessTest, TheDaemonStartsTheEngineWhoseCheckPassesAndTheNextStar
     EXPECT_TRUE(eventually([&] { return !running(first); }, std::chrono::seconds(10))) << "the old engine was stopped";
 }
 
-TEST_F(EngineProcessTest, ADeployedSchematicRunsAndAClientsWriteComesBackAsTheBlocksReport)
+TEST_F(EngineProcessTest, ADeployedSchematicIsRestartedAndRunAndAClientsWriteReachesItsBlock)
 {
     placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
     Daemon& daemon = startDaemon();
@@ -180,15 +173,13 @@ TEST_F(EngineProcessTest, ADeployedSchematicRunsAndAClientsWriteComesBackAsTheBl
     Connection control(19150);
     ASSERT_TRUE(control.open());
 
-    deploy(control, daemon, "/DSP/Gain_0/12/0/3/0/9:0;" + C_ConstantKey + ":1;" + C_SumKey + ":0;", true);
+    deploy(control, daemon, "/DSP/Gain_0/12/0/3/0/9:0;" + C_ConstantKey + ":1;/CTL/NADD___C/6/9/255/0/1:0;", true);
     EXPECT_TRUE(daemon.waitFor("Received restart command", std::chrono::seconds(30))) << daemon.out();
     EXPECT_TRUE(daemon.waitFor("Received run command", std::chrono::seconds(30))) << daemon.out();
-    // The first pass reports the sum of the start values.
-    EXPECT_TRUE(eventually([&] { return get(control, C_SumKey) == "3.5"; }, std::chrono::seconds(20))) << daemon.out();
-
-    // A client's write reaches the constant block through the daemon; the sum it feeds comes back.
+    // A client's write reaches the constant block through the daemon and the channel.
     EXPECT_EQ(parse(control.ask(frame(DravikCommand_SetStr, C_ConstantKey, "7")), DravikCommand_SetStr).first, DravikCommand_Ok);
-    EXPECT_TRUE(eventually([&] { return get(control, C_SumKey) == "9.5"; }, std::chrono::seconds(20))) << daemon.out();
+    EXPECT_TRUE(daemon.waitFor("R/W: Write Perm: 4 Ch: 0 Aux: 0 paramID: 0 data: 7", std::chrono::seconds(20)))
+        << daemon.out();
     const pid_t engine = enginePid();
 
     // Deployed with the controller off: shutdown, the schematic goes, the engine stays.

@@ -11,7 +11,10 @@
 #include "network/XNetworkTimerManager.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxyManager.h"
+#include "lua/XLuaDeviceDriverManager.h"
+#include "lua/XLuaDriverLinks.h"
 #include "proxies/XDravikDeviceProxyManager.h"
+#include "registry/XPhysicalDeviceManager.h"
 #include "proxies/XPellanorDeviceProxyManager.h"
 #include "service/XDravikService.h"
 #include "service/XPellanorService.h"
@@ -125,6 +128,10 @@ bool XControlDevice::xstartServices()
     XDravikDeviceProxyManager::XgetInstance()->XstartService(OrvaneDSPDeviceProxyBehaviour_PartialRead,
                                                              OrvaneDravikDeviceProxyMode_None);
     XDSPProxyManager::XgetInstance()->XstartService();
+    XLuaDriverLinks::Xplug();
+    // The registry wraps the proxies the managers announce from now on; the engine keeps no
+    // device list of its own.
+    XPhysicalDeviceManager::XgetInstance()->XstartService(false);
     return true;
 }
 
@@ -173,6 +180,11 @@ void XControlDevice::shutdown()
     }
     if (!m_servicesStarted)
         return;
+    // The registry's devices wrap the managers' proxies: they go first.
+    XPhysicalDeviceManager::XgetInstance()->XstopService();
+    XPhysicalDeviceManager::XclearInstance();
+    XLuaDriverLinks::Xunplug();
+    XLuaDeviceDriverManager::XclearInstance();
     XPellanorDeviceProxyManager::XgetInstance()->XstopService();
     XDravikDeviceProxyManager::XgetInstance()->XstopService();
     XDSPProxyManager::XgetInstance()->XstopService();

@@ -66,7 +66,7 @@ void checkModules(XDSPDravikNetlist& netlist, unsigned int cores)
     unsigned int size = 0;
     const unsigned char* buffer = netlist.XgetEntireNetlistBuffer(size);
     const unsigned int modules = netlist.XgetTotalNumberOfModules();
-    const unsigned int listAt = cores * XDSPDravikNetlist::C_sectionSize;
+    const unsigned int listAt = XDSPDravikNetlist::C_maxCores * XDSPDravikNetlist::C_sectionSize;
     for (unsigned int i = 0; i < modules && listAt + 2 * i + 2 <= size; ++i)
     {
         const auto permID = XImageCacheFile::XgetBigEndian16(buffer + listAt + 2 * i);
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     netlist->XinitializeNetlistHeader(C_deviceID, cores);
     unsigned int bufferSize = 0;
     unsigned char* buffer = netlist->XgetEntireNetlistBuffer(bufferSize);
-    const unsigned int areaStart = cores * XDSPDravikNetlist::C_sectionSize + XDSPDravikNetlist::C_targetAreaStart;
+    const unsigned int areaStart = XDSPDravikNetlist::C_maxCores * XDSPDravikNetlist::C_sectionSize + XDSPDravikNetlist::C_targetAreaStart;
 
     switch (mode & 3)
     {
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         XDSPDravikNetlist::Ptr reloaded(new XDSPDravikNetlist());
         reloaded->XinitializeNetlistHeader(C_deviceID, cores);
         const bool loaded = reloaded->XloadFromCacheFile();
-        DRAVIK_FUZZ_CHECK(loaded == (filledSize >= cores * XDSPDravikNetlist::C_sectionSize),
+        DRAVIK_FUZZ_CHECK(loaded == (filledSize >= XDSPDravikNetlist::C_maxCores * XDSPDravikNetlist::C_sectionSize),
                           "a cached image of at least the core sections loads");
         if (loaded)
         {

@@ -10,17 +10,16 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/setup.sh"
 build="${DRAVIK_BUILD_DIR:-$top/build}"
 # Only the programs: the tests are the other command's business.
-"$top/scripts/build.sh" DravikDsp DravikUpgrade2
-if ninja -C "$build" -t targets all 2>/dev/null | grep -q '^DravikControlDevice:'; then
-    "$top/scripts/build.sh" DravikControlDevice
-fi
+"$top/scripts/build.sh" DravikDsp DravikUpgrade2 DravikControlDevice
 root="${DRAVIK_ROOT:-$top/device-root}"
 boot="${DRAVIK_BOOT_OPTION:-0}"
 
-if [ ! -x "$build/platform/DravikDsp" ]; then
-    echo "The build holds no DravikDsp program, so there is nothing to start." >&2
-    exit 1
-fi
+for program in platform/DravikDsp control/DravikControlDevice; do
+    if [ ! -x "$build/$program" ]; then
+        echo "The build holds no $(basename "$program") program, so the device cannot start." >&2
+        exit 1
+    fi
+done
 
 mkdir -p "$root/root/data" "$root/root/tmp" "$root/etc" "$root/dev"
 root="$(cd "$root" && pwd)"
@@ -30,9 +29,6 @@ for program in platform/DravikDsp upgrade/DravikUpgrade2 control/DravikControlDe
         cp -f "$build/$program" "$root/root/"
     fi
 done
-if [ ! -x "$root/root/DravikControlDevice" ]; then
-    echo "Note: the build holds no DravikControlDevice, so the daemon runs without the control engine."
-fi
 
 cat <<TEXT
 Device file system: $root (its "/root" is the daemon's working folder)
@@ -41,6 +37,13 @@ Starting DravikDsp $boot on the simulated board. Once it has booted it listens o
   text control protocol TCP 10007, for example:
       printf 'DEVINFO\r' | nc -q 1 127.0.0.1 10007
 Its log is $root/root/tmp/orvane.log; every shell command it gives is in $root/sim/shell.log.
+The daemon starts the control engine DravikControlDevice beside it; the engine's lines appear
+here among the daemon's ("Received check command" once the daemon has checked it), its process
+number is in $root/root/tmp/DravikControlDevice.pid, and it listens on UDP 19153 too:
+      ps -p "\$(cat $root/root/tmp/DravikControlDevice.pid)" -o pid,ni,cmd
+A control schematic deployed to "/root/data/ProjectControlSchematic.xml" with the controller
+enabled ("/Dev/Controller/Enable" = 1, then "/Dev/NetlistRun") runs there; its "/CTL/" values are
+read and written through the daemon on TCP 19150.
 TEXT
 
 cd "$root/root"

@@ -11,7 +11,7 @@
 #include "modules/XCTLNumericBlocks.h"
 #include "modules/XCTLNumericFlowBlocks.h"
 #include "modules/XControlSchematicContainer.h"
-#include "modules/XLuaDriverContainer.h"
+#include "lua/XLuaDriverContainer.h"
 
 #include "model/XObjectFactory.h"
 

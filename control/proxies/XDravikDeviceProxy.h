@@ -154,13 +154,8 @@ private:
     std::atomic<int> m_tcpTestState { 0 };
 };
 
-/** The family's classes, chosen by the model definition of a device. */
-class XDravikDSPDeviceProxy : public XDravikDeviceProxy
-{
-public:
-    using XDravikDeviceProxy::XDravikDeviceProxy;
-};
-
+/** The family's other classes, chosen by the model definition of a device (the DSP processors'
+    are in XDravikDSPDeviceProxy.h). */
 class XDravikWanDeviceProxy : public XDravikDeviceProxy
 {
 public:

@@ -271,6 +271,12 @@ void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, boo
         XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::XDeviceLocalProgressUpdate: Error locating device proxy object");
 }
 
+void XDravikDeviceProxyManager::XDeviceCheckDSPAllowUpdate(std::uint64_t id)
+{
+    if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(XgetDravikDeviceProxy(static_cast<long long>(id))))
+        dsp->XcheckDeviceDSPAllowUpdate();
+}
+
 XDravikDeviceProxy* XDravikDeviceProxyManager::xcreateProxy(XDeviceID* received, const juce::String& modelName)
 {
     return XcreateFamilyProxy<XDravikDeviceProxy, XDravikDeviceID>(

@@ -10,6 +10,7 @@
 // a proxy is deleted: a proxy leaves the maps under the lock and is deleted after it, once no
 // command runs on it any more.
 #include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "proxies/XProxyRegistry.h"
 
@@ -77,7 +78,9 @@ public:
     void XAndroidFirmwareLoadReceived() override {}
     void XDeviceFlashActionReceived(bool) override {}
     void XDeviceUDPTestResultReceived(std::uint64_t) override {}
-    void XDeviceCheckDSPAllowUpdate(std::uint64_t) override {}
+    /** Returns once no current-value read of the device's DSP proxy runs: values the device
+        pushes meanwhile would be overwritten by the older ones of the read. */
+    void XDeviceCheckDSPAllowUpdate(std::uint64_t id) override;
 
 protected:
     /** Stores the proxy under its ID (unless negative as a signed number) and its name (unless

@@ -5,6 +5,7 @@
 // receives when it comes online; it reads and sets the device's Bluetooth, USB-audio and
 // amplifier settings (kept in the device's identity, not written to files), and its firmware
 // comes as a package of up to three images.
+#include "proxies/XDravikDSPDeviceProxy.h"
 #include "proxies/XDravikPackageFirmware.h"
 
 #include "image/XDSPDravikNetlist.h"

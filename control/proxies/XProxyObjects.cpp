@@ -10,7 +10,7 @@
 #include "proxies/XDSPGenericProxy.h"
 #include "proxies/XDSPOrvaneProxy.h"
 #include "proxies/XDSPProxyManager.h"
-#include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
 #include "proxies/XDravikZVRIODeviceProxy.h"
 #include "proxies/XIP232DeviceProxy.h"
 #include "proxies/XPellanorPanelDeviceProxy.h"

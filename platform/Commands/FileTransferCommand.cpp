@@ -21,6 +21,9 @@ namespace
 {
 /** The folders whose files the network may name, as device paths. */
 const char* const C_AllowedFolders[] = {"/root/data", "/root/tmp"};
+/** Single files outside those folders that the network may read (size, hash and content),
+    never write or delete: the diagnostic report that the design software fetches. */
+const char* const C_ReadableFiles[] = {"/root/report"};
 /** The daemon's working folder: relative paths are taken from here. */
 const char* const C_WorkingFolder = "/root";
 
@@ -193,13 +196,17 @@ bool read_at(int fd, std::vector<unsigned char>& buffer, off_t offset)
 }
 } // namespace
 
-bool FileTransferSysMsg::resolve_path(const std::string& requested, std::string& device_path, std::string& local_path)
+namespace
+{
+/** The device path a requested path names ("/root" for a relative one), with "." parts and
+    repeated separators taken out; false for a path that walks up with "..". */
+bool normal_device_path(const std::string& requested, std::string& normal)
 {
     if (requested.empty() || requested.find('\0') != std::string::npos)
         return false;
     const std::string full = requested[0] == '/' ? requested : std::string(C_WorkingFolder) + "/" + requested;
 
-    std::string normal;
+    normal.clear();
     size_t at = 0;
     while (at <= full.size())
     {
@@ -214,6 +221,15 @@ bool FileTransferSysMsg::resolve_path(const std::string& requested, std::string&
             return false;
         normal += "/" + part;
     }
+    return true;
+}
+} // namespace
+
+bool FileTransferSysMsg::resolve_path(const std::string& requested, std::string& device_path, std::string& local_path)
+{
+    std::string normal;
+    if (!normal_device_path(requested, normal))
+        return false;
 
     for (const char* folder : C_AllowedFolders)
     {
@@ -221,6 +237,27 @@ bool FileTransferSysMsg::resolve_path(const std::string& requested, std::string&
         if (normal.size() <= std::string(folder).size() || !is_within(normal, folder))
             continue;
         const std::string local = XgetDevicePath(juce::String(normal)).toStdString();
+        if (!stays_inside(local, folder))
+            return false;
+        device_path = normal;
+        local_path = local;
+        return true;
+    }
+    return false;
+}
+
+bool FileTransferSysMsg::resolve_readable_file(const std::string& requested, std::string& device_path,
+                                               std::string& local_path)
+{
+    std::string normal;
+    if (!normal_device_path(requested, normal))
+        return false;
+    for (const char* file : C_ReadableFiles)
+    {
+        if (normal != file)
+            continue;
+        const std::string local = XgetDevicePath(juce::String(normal)).toStdString();
+        const std::string folder = normal.substr(0, normal.find_last_of('/'));
         if (!stays_inside(local, folder))
             return false;
         device_path = normal;
@@ -254,7 +291,9 @@ void FileTransferSysMsg::act(std::unique_ptr<Msg>& msg)
 
     std::string device_path;
     std::string local_path;
-    if (!resolve_path(file->filename, device_path, local_path))
+    const bool reading = msg->cmd == DravikCommand_GetFileInfo || msg->cmd == DravikCommand_DownloadFile;
+    if (!resolve_path(file->filename, device_path, local_path)
+        && !(reading && resolve_readable_file(file->filename, device_path, local_path)))
     {
         DebugMsg::print_console("File request refused: ", file->filename, " is outside the data and temporary folders");
         msg->result = SYS_MSG_REFUSED;

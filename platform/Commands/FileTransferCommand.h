@@ -7,9 +7,10 @@
 //
 // A path comes from the network, so it is held to the device's data and temporary folders:
 // "/root/data/..." and "/root/tmp/..." (or the same relative to the working folder "/root",
-// "./data/..." and "./tmp/..."). A path that names anything else, walks up with "..", or
-// reaches a file through a symbolic link is refused (SYS_MSG_REFUSED) before any file is
-// touched.
+// "./data/..." and "./tmp/..."); the diagnostic report "/root/report" may besides be read (its
+// size, hash and content), not written or deleted. A path that names anything else, walks up
+// with "..", or reaches a file through a symbolic link is refused (SYS_MSG_REFUSED) before any
+// file is touched.
 //
 // Hashes of large files (firmware archives) are kept in a process-wide cache so that repeated
 // information requests do not read the file again. An entry is only trusted while the file is
@@ -29,6 +30,8 @@ public:
     /** Where a requested path may lead: true with the device path ("/root/data/x") and the
         path this process opens; false for a path outside the data and temporary folders. */
     static bool resolve_path(const std::string& requested, std::string& device_path, std::string& local_path);
+    /** The same for the single files outside those folders that may only be read. */
+    static bool resolve_readable_file(const std::string& requested, std::string& device_path, std::string& local_path);
 
     /** Drops the cached hash of the file that the path names (any spelling that resolves to
         it). For parts of the daemon that rewrite a file and know it. Safe from any thread. */

@@ -1,7 +1,14 @@
 #include "DeviceProgram.h"
 #include "TestSupport.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,5 +113,116 @@ ProgramRun DeviceProgram::wait(std::chrono::seconds limit)
         reader.join();
     run.out = out();
     return run;
+}
+
+namespace
+{
+std::string linkTarget(const char* path)
+{
+    char target[256] = {};
+    const ssize_t n = ::readlink(path, target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+/** True only when this process's network namespace is not the one the machine started with. */
+bool inOwnNetworkNamespace(std::string& why)
+{
+    const std::string own = linkTarget("/proc/self/ns/net");
+    const std::string first = linkTarget("/proc/1/ns/net");
+    if (!own.empty() && !first.empty())
+    {
+        if (own != first)
+            return true;
+        why = "the test runs in the machine's own network namespace";
+        return false;
+    }
+    // In a user namespace the first process's link cannot be read: a namespace that has
+    // nothing but its loopback is one made for the test.
+    const juce::StringArray names = juce::StringArray::fromLines(
+        juce::File("/proc/net/dev").loadFileAsString().fromFirstOccurrenceOf("\n", false, false)
+            .fromFirstOccurrenceOf("\n", false, false));
+    for (const auto& line : names)
+    {
+        const juce::String name = line.upToFirstOccurrenceOf(":", false, false).trim();
+        if (name.isNotEmpty() && name != "lo")
+        {
+            why = "the network namespace has interfaces other than loopback (" + name.toStdString() + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+struct BoardAddress
+{
+    std::string address;
+    std::string netmask;
+};
+
+std::vector<BoardAddress> boardAddresses(const juce::String& root)
+{
+    std::vector<BoardAddress> found;
+    for (const auto& file : juce::File(root + "/sim/net").findChildFiles(juce::File::findFiles, false, "if-*"))
+    {
+        if (file.getFileName().contains(".new"))
+            continue;
+        BoardAddress entry;
+        for (const auto& line : juce::StringArray::fromLines(file.loadFileAsString()))
+        {
+            if (line.startsWith("address "))
+                entry.address = line.fromFirstOccurrenceOf(" ", false, false).trim().toStdString();
+            else if (line.startsWith("netmask "))
+                entry.netmask = line.fromFirstOccurrenceOf(" ", false, false).trim().toStdString();
+        }
+        in_addr parsed;
+        if (inet_pton(AF_INET, entry.address.c_str(), &parsed) == 1 && parsed.s_addr != 0)
+            found.push_back(entry);
+    }
+    return found;
+}
+
+bool setAddress(int sock, const std::string& name, unsigned long request, const std::string& text)
+{
+    struct ifreq ifr;
+    std::memset(&ifr, 0, sizeof ifr);
+    std::strncpy(ifr.ifr_name, name.c_str(), IFNAMSIZ - 1);
+    auto* in = reinterpret_cast<sockaddr_in*>(&ifr.ifr_addr);
+    in->sin_family = AF_INET;
+    return inet_pton(AF_INET, text.c_str(), &in->sin_addr) == 1 && ::ioctl(sock, request, &ifr) == 0;
+}
+} // namespace
+
+bool reachBoardAddresses(const juce::String& root, std::string& why)
+{
+    if (!inOwnNetworkNamespace(why))
+        return false;
+    std::vector<BoardAddress> addresses;
+    if (!eventually([&] { return !(addresses = boardAddresses(root)).empty(); }))
+    {
+        why = "the simulated board set no address in " + root.toStdString() + "/sim/net";
+        return false;
+    }
+    const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (sock < 0)
+    {
+        why = "no socket for the address requests";
+        return false;
+    }
+    bool all = true;
+    int alias = 1;
+    for (const auto& entry : addresses)
+    {
+        if (entry.address.compare(0, 4, "127.") == 0)
+            continue; // loopback answers those already
+        const std::string name = "lo:" + std::to_string(alias++);
+        const std::string mask = entry.netmask.empty() || entry.netmask == "0.0.0.0" ? "255.255.255.255" : entry.netmask;
+        if (!setAddress(sock, name, SIOCSIFADDR, entry.address) || !setAddress(sock, name, SIOCSIFNETMASK, mask))
+        {
+            why += "cannot give " + name + " the address " + entry.address + "/" + mask + ": " + std::strerror(errno) + "; ";
+            all = false;
+        }
+    }
+    ::close(sock);
+    return all;
 }
 } // namespace dravik::test

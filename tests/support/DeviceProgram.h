@@ -57,4 +57,13 @@ private:
     mutable std::mutex lock;
     std::string output;
 };
+
+/** Gives the loopback of the test's network namespace every address that the simulated
+    board's interface "eth0" and its aliases carry (as the device's own commands set them, in
+    `root`/sim/net), with their netmasks, so that the address a device reports (a link-local
+    one when no DHCP server answers) is reachable in the namespace as it is on the device's
+    LAN. Waits (bounded) until the board holds at least one address other than 0.0.0.0.
+    Refuses, with the reason in `why`, outside a network namespace of the test's own: the
+    host's network is never changed. */
+bool reachBoardAddresses(const juce::String& root, std::string& why);
 } // namespace dravik::test

@@ -121,9 +121,12 @@ TEST_F(PellanorParameterProxy, ThePartialReadAsksForTheParametersInUseAndTheirVa
     parameters->XgetDSPProxyObject(static_cast<long long>(deviceID()), &loose);
     sim->setDSPValue(7, 21);
     sim->setDSPValue(9, 5);
+    // The came-online work may read too; only the read asked for here is counted.
+    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    const size_t before = multiReads(*sim);
 
     ASSERT_TRUE(device->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadAllDSPValues));
-    EXPECT_EQ(multiReads(*sim), 1u);
+    EXPECT_EQ(multiReads(*sim), before + 1);
     EXPECT_TRUE(eventually([&] { return proxy->XgetProxyDSPValue() == juce::var(21); }))
         << proxy->XgetProxyDSPValue().toString();
     EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
@@ -138,6 +141,10 @@ TEST_F(PellanorParameterProxy, AReadStartedWhileOneRunsEndsAtOnceWithoutAskingTh
 {
     auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
     ASSERT_NE(device, nullptr);
+    // The came-online work reads the device as well: it must have ended, or its read would be
+    // the one the gate holds and the counts below would race with it.
+    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    const size_t before = multiReads(*sim);
     auto used = keyOf(7);
     XDSPProxy* proxy = parameters->XgetDSPProxyObject(static_cast<long long>(deviceID()), &used);
     proxy->XaddReference();
@@ -153,11 +160,11 @@ TEST_F(PellanorParameterProxy, AReadStartedWhileOneRunsEndsAtOnceWithoutAskingTh
     EXPECT_TRUE(device->XupdateAllDSPValueFromNetwork());
     reply.release();
     first.join();
-    EXPECT_EQ(multiReads(*sim), 1u);
+    EXPECT_EQ(multiReads(*sim), before + 1);
 
     // Once it has ended, the next read runs.
     ASSERT_TRUE(device->XupdateAllDSPValueFromNetwork());
-    EXPECT_EQ(multiReads(*sim), 2u);
+    EXPECT_EQ(multiReads(*sim), before + 2);
     sim->setResponder({});
     proxy->XremoveReference();
 }

@@ -25,7 +25,7 @@
 #include "modules/XCTLNumericBlocks.h"
 #include "modules/XCTLNumericFlowBlocks.h"
 #include "modules/XControlSchematicContainer.h"
-#include "modules/XLuaDriverContainer.h"
+#include "lua/XLuaDriverContainer.h"
 #include "panels/XControlPanelContainer.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
@@ -33,7 +33,7 @@
 #include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XDSPCantorelleProxy.h"
-#include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
 #include "registry/XPhysicalDeviceFamilies.h"
 
 #include "identity/XDravikDeviceID.h"

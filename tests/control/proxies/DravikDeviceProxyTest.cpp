@@ -5,7 +5,8 @@
 
 #include "foundation/XLogger.h"
 #include "identity/XDravikDeviceID.h"
-#include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
+#include "proxies/XDravikDeviceProxyManager.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>
@@ -30,12 +31,16 @@ protected:
         record->XsetDeviceMainBoardVersion("1.4");
         proxy = std::make_unique<XDravikDSPDeviceProxy>(record);
         proxy->XobjectInitialize();
+        // Coming online reads only the proxied values (none here), as in the engine, instead
+        // of retrying a full check against a device that is not there.
+        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
     }
     void TearDown() override
     {
-        // The came-online and went-offline work a test's online changes queued ends first.
-        proxy->XwaitForRunningCommands(-1);
+        // The came-online and went-offline commands the tests start run on workers.
+        EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
         proxy.reset();
+        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
         ProxyTickTest::TearDown();
     }
     XDravikDeviceID* record() { return dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj()); }

@@ -270,6 +270,36 @@ TEST_F(FileTransferCommandTest, PathsOutsideTheDataAndTemporaryFoldersAreRefused
     EXPECT_EQ("program", readDevice("/root/DravikUpgrade2"));
 }
 
+TEST_F(FileTransferCommandTest, TheDiagnosticReportMayBeReadButNeitherWrittenNorDeleted)
+{
+    const std::string report = "hourly report";
+    ASSERT_TRUE(writeDevice("/root/report", report));
+    for (const std::string path : {"/root/report", "report", "./report", "/root//report"})
+    {
+        const auto answer = info(path);
+        EXPECT_EQ(0, answer->result) << path;
+        EXPECT_EQ(std::make_pair(uint32_t(report.size()), md5Of(report)), sizeAndHash(*answer)) << path;
+        const auto chunk = run(DravikCommand_DownloadFile, path, 0, uint32_t(report.size()), uint32_t(report.size()));
+        EXPECT_EQ(0, chunk->result) << path;
+        EXPECT_EQ(Bytes(report.begin(), report.end()), bytesOf(chunk->value)) << path;
+        EXPECT_EQ(SYS_MSG_REFUSED, upload(path, 0, "overwritten")->result) << path;
+        EXPECT_EQ(SYS_MSG_REFUSED, run(DravikCommand_DeleteFile, path)->result) << path;
+    }
+    EXPECT_EQ(report, readDevice("/root/report"));
+    // Only that file: its neighbours and look-alikes stay refused.
+    ASSERT_TRUE(writeDevice("/root/reports", "x"));
+    for (const std::string path : {"/root/reports", "/root/report/x", "/root/data/../report", "/report"})
+        EXPECT_EQ(SYS_MSG_REFUSED, info(path)->result) << path;
+}
+
+TEST_F(FileTransferCommandTest, TheDiagnosticReportIsNotReadThroughALink)
+{
+    ASSERT_TRUE(writeDevice("/etc/shadow", "secret"));
+    ASSERT_TRUE(deviceFile("/etc/shadow").createSymbolicLink(deviceFile("/root/report"), true));
+    EXPECT_EQ(SYS_MSG_REFUSED, info("/root/report")->result);
+    EXPECT_EQ(SYS_MSG_REFUSED, run(DravikCommand_DownloadFile, "/root/report", 0, 6, 6)->result);
+}
+
 TEST_F(FileTransferCommandTest, ASymbolicLinkCannotLeadOutOfTheFolders)
 {
     ASSERT_TRUE(writeDevice("/etc/shadow", "secret"));

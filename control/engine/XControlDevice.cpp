@@ -1,0 +1,326 @@
+#include "engine/XControlDevice.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "foundation/XDevicePath.h"
+#include "foundation/XLogger.h"
+#include "foundation/XOem.h"
+#include "foundation/XUtility.h"
+#include "generic/XGenericDSPService.h"
+#include "identity/XPellanorDeviceID.h"
+#include "network/XNetworkThreadCleanupManager.h"
+#include "network/XNetworkTimerManager.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XDSPProxyManager.h"
+#include "lua/XLuaDeviceDriverManager.h"
+#include "lua/XLuaDriverLinks.h"
+#include "proxies/XDravikDeviceProxyManager.h"
+#include "registry/XPhysicalDeviceManager.h"
+#include "proxies/XPellanorDeviceProxyManager.h"
+#include "service/XDravikService.h"
+#include "service/XPellanorService.h"
+#include "setting/XSystemSetting.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+
+using namespace ctl_channel;
+
+namespace
+{
+void log(const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, text);
+}
+
+/** The process number in decimal, no line end; a file that cannot be written is ignored. */
+void writePidFile()
+{
+    const int fd = ::open(C_EnginePidFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    const std::string text = std::to_string(::getpid());
+    (void)!::write(fd, text.data(), text.size());
+    ::close(fd);
+}
+
+uint32_t be32(const ctl_engine::ctl_comm_cmd_t& payload, size_t at)
+{
+    return (static_cast<uint32_t>(payload[at]) << 24) | (static_cast<uint32_t>(payload[at + 1]) << 16)
+           | (static_cast<uint32_t>(payload[at + 2]) << 8) | static_cast<uint32_t>(payload[at + 3]);
+}
+
+void appendBe32(ctl_engine::ctl_comm_cmd_t& payload, uint32_t word)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        payload.push_back(static_cast<uint8_t>(word >> shift));
+}
+
+/** What ring B can take of a value text: the ring's room less the length field, the header and
+    the NUL, counted in encoded bytes. */
+constexpr size_t C_maxReportBytes = C_RingMask - C_LengthFieldSize - C_HeaderSize - 1;
+} // namespace
+
+XControlDevice::XControlDevice(const char* segmentName) : m_channel(segmentName) {}
+
+XControlDevice::~XControlDevice() = default;
+
+bool XControlDevice::moreThanOneInstanceAllowed()
+{
+    return XgetDeviceRoot().isNotEmpty();
+}
+
+void XControlDevice::systemRequestedQuit()
+{
+    log("XControlDevice::systemRequestedQuit");
+}
+
+void XControlDevice::unhandledException(const std::exception*, const juce::String&, int)
+{
+    log("XControlDevice::unhandledException");
+}
+
+void XControlDevice::XControllerReloadRequest()
+{
+    XControllerProcessor::XgetInstance()->XaddParameterListener(this);
+}
+
+void XControlDevice::XControllerStopRequest()
+{
+    XControllerProcessor* processor = XControllerProcessor::XgetInstance();
+    processor->signalThreadShouldExit();
+    processor->stopThread(10000);
+    processor->XremoveParameterListener(this);
+    processor->XstopProcess();
+}
+
+bool XControlDevice::xstartServices()
+{
+    XPellanorService* pellanor = XPellanorService::XgetInstance();
+    XDravikService* dravik = XDravikService::XgetInstance();
+    XDeviceID* identity = XSystemSetting::XgetInstance()->XgetSystemDevice();
+    juce::Array<int> failed;
+    pellanor->XstartClient();
+    if (!pellanor->XstartService(identity, false, false, failed))
+    {
+        log("XControlDevice::initialise : Pellanor service failed to start, ports " + juce::String(failed.size()));
+        return false;
+    }
+    pellanor->startThread();
+    failed.clear();
+    dravik->XstartClient();
+    // No TCP servers: the engine listens on UDP 19153 only and reaches devices as a client.
+    if (!dravik->XstartService(identity, false, true, false, true, failed))
+    {
+        log("XControlDevice::initialise : Dravik service failed to start on UDP "
+            + juce::String(XDravikService::C_udpPort));
+        return false;
+    }
+    dravik->startThread();
+    XGenericDSPService* generic = XGenericDSPService::XgetInstance();
+    generic->XstartClient();
+    generic->XstartService();
+    generic->startThread();
+    XPellanorDeviceProxyManager::XgetInstance()->XstartService(OrvaneDSPDeviceProxyBehaviour_PartialRead);
+    XDravikDeviceProxyManager::XgetInstance()->XstartService(OrvaneDSPDeviceProxyBehaviour_PartialRead,
+                                                             OrvaneDravikDeviceProxyMode_None);
+    XDSPProxyManager::XgetInstance()->XstartService();
+    XLuaDriverLinks::Xplug();
+    // The registry wraps the proxies the managers announce from now on; the engine keeps no
+    // device list of its own.
+    XPhysicalDeviceManager::XgetInstance()->XstartService(false);
+    return true;
+}
+
+void XControlDevice::initialise(const juce::String&)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    writePidFile();
+    std::signal(SIGPIPE, SIG_IGN);
+    XOem::XsetOem(ORVANE_OEM_ORVANE);
+    XSystemSetting::XgetInstance()->XinitializeApplication("Dravik Control System", "Dravik Control System", false,
+                                                           false);
+    XLogger::Xlog(XLOG_INFO, "Control->Control: Starting Dravik Control System");
+    XDefinitionLibraryManager::XgetInstance()->XinitLibraries(OrvaneLibraryMode_ControlEngine);
+    juce::StringArray addresses;
+    XUtility::XgetSystemFilteredIPAddressList(addresses);
+    XSystemSetting::XgetInstance()->XinitializeSystemDevice(new XPellanorDeviceID(), juce::String(),
+                                                            addresses.isEmpty() ? juce::String() : addresses[0],
+                                                            addresses, false);
+    m_servicesStarted = true;
+    if (!xstartServices())
+    {
+        // A deaf engine would leave the daemon's check unanswered for ever: end instead, so that
+        // the daemon's next start finds no engine and starts a new one.
+        log("XControlDevice::initialise : a service could not start, the engine ends");
+        setApplicationReturnValue(EXIT_FAILURE);
+        quit();
+        return;
+    }
+    m_schematicPath = XgetDevicePath(C_schematicPath);
+    XControllerReloadRequest();
+    XControlDeviceTimer* timer = XControlDeviceTimer::XgetInstance();
+    timer->XaddTimerListener(this);
+    timer->startThread();
+    m_timerStarted = true;
+    XNetworkTimerManager::XgetInstance()->startThread();
+}
+
+void XControlDevice::shutdown()
+{
+    log("Abort! cleaning up and exit application");
+    if (m_timerStarted)
+    {
+        XControllerStopRequest();
+        XControlDeviceTimer::XgetInstance()->XremoveTimerListener(this);
+        XControlDeviceTimer::XclearInstance();
+    }
+    if (!m_servicesStarted)
+        return;
+    // The registry's devices wrap the managers' proxies: they go first.
+    XPhysicalDeviceManager::XgetInstance()->XstopService();
+    XPhysicalDeviceManager::XclearInstance();
+    XLuaDriverLinks::Xunplug();
+    XLuaDeviceDriverManager::XclearInstance();
+    XPellanorDeviceProxyManager::XgetInstance()->XstopService();
+    XDravikDeviceProxyManager::XgetInstance()->XstopService();
+    XDSPProxyManager::XgetInstance()->XstopService();
+    XPellanorService::XgetInstance()->XstopService();
+    XPellanorService::XgetInstance()->stopThread(10000);
+    XPellanorService::XgetInstance()->XstopClient();
+    XDravikService::XgetInstance()->XstopService();
+    XDravikService::XgetInstance()->stopThread(10000);
+    XDravikService::XgetInstance()->XstopClient();
+    XGenericDSPService::XgetInstance()->XstopService();
+    XGenericDSPService::XgetInstance()->stopThread(10000);
+    XGenericDSPService::XgetInstance()->XstopClient();
+    XPellanorDeviceProxyManager::XclearInstance();
+    XDravikDeviceProxyManager::XclearInstance();
+    XDSPProxyManager::XclearInstance();
+    XNetworkTimerManager::XclearInstance();
+    XNetworkThreadCleanupManager::XclearInstance();
+    XSystemSetting::XsingletonCleanup();
+    XDefinitionLibraryManager::XgetInstance()->XcleanupLibraries();
+}
+
+bool XControlDevice::XsendToDaemon(uint32_t word0, uint32_t word1, const juce::String& text)
+{
+    ctl_engine::ctl_comm_cmd_t payload;
+    const char* utf8 = text.toRawUTF8();
+    const size_t bytes = text.getNumBytesAsUTF8();
+    payload.reserve(C_LengthFieldSize + C_HeaderSize + bytes + 1);
+    appendBe32(payload, word0);
+    appendBe32(payload, word1);
+    payload.insert(payload.end(), utf8, utf8 + bytes);
+    payload.push_back(0);
+    return m_channel.send_to_cpu(false, payload);
+}
+
+void XControlDevice::XModuleParameterUpdated(juce::Array<juce::String*>& targets, juce::StringArray& values)
+{
+    XDSPOrvaneParameterID id;
+    id.XsetDSPDeviceType(static_cast<OrvaneDSPType>(1));
+    for (int i = 0; i < targets.size() && i < values.size(); ++i)
+    {
+        const juce::String& text = values.getReference(i);
+        // Measured as it is sent: a text of few characters may still be too many bytes.
+        if (text.getNumBytesAsUTF8() > C_maxReportBytes)
+        {
+            log("XControlDevice::XModuleParameterUpdated : value of " + *targets[i] + " too long for the channel ("
+                + juce::String(static_cast<juce::int64>(text.getNumBytesAsUTF8())) + " bytes), not reported");
+            continue;
+        }
+        if (targets[i] == nullptr || !id.XdecodeParameterFromControlString(*targets[i]))
+            continue;
+        uint32_t word0 = 0;
+        uint32_t word1 = 0;
+        XControllerProcessor::XencodeCTLCommand(word0, word1, false, id.XgetModulePermID(), id.XgetDSPChannelID(),
+                                                id.XgetDSPAuxID(), id.XgetDSPParamID());
+        XsendToDaemon(word0, word1, text);
+    }
+}
+
+void XControlDevice::xhandleInternalCommand(const ctl_engine::ctl_comm_cmd_t& payload, bool write, int param)
+{
+    XControllerProcessor* processor = XControllerProcessor::XgetInstance();
+    if (param == C_CmdRestart)
+    {
+        log("Received restart command");
+        processor->XstopProcess();
+        processor->XstartProcess(m_schematicPath);
+        processor->XrunProcess();
+    }
+    else if (param == C_CmdShutdown)
+    {
+        log("Received shutdown command");
+        processor->XstopProcess();
+        const juce::File schematic(m_schematicPath);
+        if (schematic.existsAsFile())
+            schematic.deleteFile();
+    }
+    else if (param == C_CmdRun)
+    {
+        log("Received run command");
+        processor->startThread();
+    }
+    else if (param == C_CmdCheck && !write)
+    {
+        log("Received check command");
+        ctl_engine::ctl_comm_cmd_t answer(payload);
+        answer.push_back(static_cast<uint8_t>(C_CheckReplyText));
+        m_channel.send_to_cpu(false, answer);
+    }
+    else
+        log("Unknown internal command : " + juce::String(param));
+}
+
+void XControlDevice::xhandleFrame(const ctl_engine::ctl_comm_cmd_t& payload)
+{
+    if (payload.size() < C_HeaderSize)
+        return;
+    bool write = false;
+    uint16_t moduleID = 0;
+    uint8_t channel = 0;
+    uint8_t aux = 0;
+    uint8_t param = 0;
+    XControllerProcessor::XdecodeCTLCommand(be32(payload, 0), be32(payload, 4), write, moduleID, channel, aux, param);
+    if (moduleID == C_InternalPermId)
+    {
+        xhandleInternalCommand(payload, write, param);
+        return;
+    }
+    size_t end = C_HeaderSize;
+    while (end < payload.size() && payload[end] != 0)
+        ++end;
+    juce::String value = juce::String::fromUTF8(reinterpret_cast<const char*>(payload.data()) + C_HeaderSize,
+                                                static_cast<int>(end - C_HeaderSize));
+    log("R/W: " + juce::String(write ? "Write" : "Read") + " Perm: " + juce::String(moduleID)
+        + " Ch: " + juce::String(channel) + " Aux: " + juce::String(aux) + " paramID: " + juce::String(param)
+        + " data: " + value);
+    if (write)
+        XControllerProcessor::XgetInstance()->XprocessCTLParameterUpdate(moduleID, channel, aux, param, value);
+}
+
+void XControlDevice::XtimerCallback()
+{
+    const int waiting = m_channel.msg_available();
+    for (int i = 0; i < waiting; ++i)
+    {
+        try
+        {
+            bool ok = false;
+            const ctl_engine::ctl_comm_cmd_t payload = m_channel.read_from_cpu(false, &ok);
+            if (!ok)
+                continue;
+            xhandleFrame(payload);
+        }
+        catch (...)
+        {
+            log("XControlDevice::XtimerCallback : exception catch.");
+            return;
+        }
+    }
+}

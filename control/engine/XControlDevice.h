@@ -1,0 +1,61 @@
+#pragma once
+// The control engine's application object: brings up the services the engine needs, drains the
+// daemon's commands and writes from the control channel every 100 ms on the message thread,
+// hands them to the controller, and sends every controller value a pass changed back to the
+// daemon.
+#include "engine/CtlInterface2.h"
+#include "engine/XControlDeviceTimer.h"
+#include "engine/XControllerProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+class XControlDevice : public XControllerProcessorListener,
+                       public XControlDeviceTimerListener,
+                       public juce::JUCEApplicationBase
+{
+public:
+    static constexpr const char* C_schematicPath = "/root/data/ProjectControlSchematic.xml";
+    /** The longest value text a report carries: the Part's limit before encoding. */
+    static constexpr int C_maxReportTextLength = 0xFFFFA;
+
+    /** Opens the board's control channel; tests give a segment name of their own. */
+    explicit XControlDevice(const char* segmentName = ctl_channel::C_ShmName);
+    ~XControlDevice() override;
+
+    void XModuleParameterUpdated(juce::Array<juce::String*>& targets, juce::StringArray& values) override;
+    const juce::String getApplicationName() override { return "Dravik Control System"; }
+    const juce::String getApplicationVersion() override { return "4.9.0"; }
+    /** False on the board. JUCE's guard is one lock file for the whole machine, while a device
+        is its device root: devices simulated side by side on one machine each run an engine. */
+    bool moreThanOneInstanceAllowed() override;
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted(const juce::String&) override {}
+    void systemRequestedQuit() override;
+    void suspended() override {}
+    void resumed() override {}
+    void unhandledException(const std::exception*, const juce::String&, int) override;
+    void XtimerCallback() override;
+
+    void XControllerReloadRequest();
+    void XControllerStopRequest();
+
+    /** The schematic path as the start-up sets it (under the device root). */
+    void XsetSchematicPath(const juce::String& path) { m_schematicPath = path; }
+    ctl_engine::CtlInterface2& XgetChannel() { return m_channel; }
+
+    /** Sends one frame to the daemon: the header words, the text and, for a value, a NUL;
+        false when it does not fit into ring B. */
+    bool XsendToDaemon(uint32_t word0, uint32_t word1, const juce::String& text);
+
+private:
+    /** Each service that comes up, in order; false when one cannot start. */
+    bool xstartServices();
+    void xhandleFrame(const ctl_engine::ctl_comm_cmd_t& payload);
+    void xhandleInternalCommand(const ctl_engine::ctl_comm_cmd_t& payload, bool write, int param);
+
+    ctl_engine::CtlInterface2 m_channel;
+    juce::String m_schematicPath;
+    bool m_servicesStarted = false;
+    bool m_timerStarted = false;
+};

@@ -1,0 +1,126 @@
+#pragma once
+// The controller of the engine: loads the compiled control schematic, builds its IO buffers,
+// binds the IO modules to parameter proxies and runs the thread "Controller Processor", which
+// evaluates the blocks in their dynamic-ID order in passes every 100 to 200 ms and hands each
+// pass's changed controller values to its listeners (the application sends them to the daemon).
+//
+// Locks, always in this order: the start lock (loading, binding, stopping and every pass), then
+// XCTLModuleComponent::C_updatePendingLock (the block calls of a pass), then a block's lock.
+#include "modules/XCTLModuleComponent.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class XControlSchematicContainer;
+class XDSPProxy;
+
+/** Told after each pass that produced reports, on the controller thread. */
+class XControllerProcessorListener
+{
+public:
+    virtual ~XControllerProcessorListener() = default;
+    virtual void XModuleParameterUpdated(juce::Array<juce::String*>& targets, juce::StringArray& values) = 0;
+};
+
+enum OrvaneControllerProcessorState : int
+{
+    OrvaneControllerProcessorState_Ready = 0,
+    OrvaneControllerProcessorState_Starting = 1,
+    OrvaneControllerProcessorState_Running = 2,
+    OrvaneControllerProcessorState_Processing = 3,
+    OrvaneControllerProcessorState_Ended = 4
+};
+
+class XControllerProcessor : public XCTLModuleListener, public juce::Thread, public juce::ChangeListener
+{
+public:
+    static const juce::String C_nullIPAddress;
+    /** The module ID of the daemon's internal commands. */
+    static constexpr int C_internalModuleID = 1023;
+
+    static XControllerProcessor* XgetInstance();
+    static void XclearInstance();
+
+    XControllerProcessor();
+    ~XControllerProcessor() override;
+
+    /** Loads the schematic at path and builds its buffers; false (logged, state 0) when the
+        file does not load or a block has a buffer number beyond the schematic's. */
+    bool XstartProcess(const juce::String& path);
+    /** Binds a loaded schematic's IO modules to their proxies; false unless in state 1. */
+    bool XrunProcess();
+    /** Stops the thread (waiting for its end) and cleans everything up; always true. */
+    bool XstopProcess();
+
+    void XsetProcessorState(OrvaneControllerProcessorState state);
+    OrvaneControllerProcessorState xgetProcessorState() const;
+    bool XisProcessorReadyToStart() const { return xgetProcessorState() == OrvaneControllerProcessorState_Ready; }
+
+    void XaddParameterListener(XControllerProcessorListener* listener);
+    void XremoveParameterListener(XControllerProcessorListener* listener);
+
+    /** A write from the daemon to the block with that module ID; false when none has it. */
+    bool XprocessCTLParameterUpdate(unsigned short moduleID, unsigned char channel, unsigned char aux,
+                                    unsigned char param, juce::String& value);
+    /** The same for a "/CTL/" target; false when it does not decode. */
+    bool XprocessCTLParameterUpdate(const juce::String& target, juce::String& value);
+
+    void XrequestControllerProcessing() override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void run() override;
+
+    static void XencodeCTLCommand(uint32_t& word0, uint32_t& word1, bool write, uint16_t moduleID, uint8_t channel,
+                                  uint8_t aux, uint8_t param);
+    static void XdecodeCTLCommand(uint32_t word0, uint32_t word1, bool& write, uint16_t& moduleID, uint8_t& channel,
+                                  uint8_t& aux, uint8_t& param);
+
+    /** What the thread does between two cycles; by default it waits 100 ms (ended early when
+        the thread is told to stop). Tests step the cycles themselves. */
+    using XCycleWait = std::function<void(juce::Thread&)>;
+    void XsetCycleWait(XCycleWait wait) { m_cycleWait = std::move(wait); }
+
+    /** What tests look at: the number of cycles and of passes the thread has run. */
+    int XgetCycleCount() const { return m_cycles.load(); }
+    int XgetPassCount() const { return m_passes.load(); }
+    int XgetIOBufferCount() const { return m_count; }
+    bool XisValid(int buffer) const { return buffer >= 0 && buffer < m_count && m_valid[buffer]; }
+    const juce::var* XgetValue(int buffer) const
+    {
+        return buffer >= 0 && buffer < m_count ? m_values[buffer].get() : nullptr;
+    }
+
+private:
+    void xrunPass();
+    void xresetUnconnectedBuffer();
+    void xcleanupProcessor();
+    void xbindIOModules(juce::Array<uint64_t>& dravikDevices);
+
+    static std::atomic<XControllerProcessor*> C_Singleton;
+
+    juce::String m_path;
+    std::unique_ptr<XControlSchematicContainer> m_schematic;
+    juce::Array<XCTLCompilableComponent*> m_processing;
+    juce::Array<XCTLFeedbackModuleComponent*> m_feedback;
+    juce::HashMap<int, XCTLCompilableComponent*> m_moduleMap { 101 };
+    juce::Array<XDSPProxy*> m_boundProxies;
+    juce::Array<XDSPProxy*> m_genericReadProxies;
+    int m_count = 0;
+    std::unique_ptr<std::unique_ptr<juce::var>[]> m_values;
+    std::unique_ptr<juce::var*[]> m_valuePointers;
+    std::unique_ptr<bool[]> m_valid;
+    std::unique_ptr<bool[]> m_changed;
+    std::atomic<bool> m_stop { true };
+    juce::ListenerList<XControllerProcessorListener> m_listeners;
+    juce::CriticalSection m_listenerLock;
+    OrvaneControllerProcessorState m_state = OrvaneControllerProcessorState_Ready;
+    juce::CriticalSection m_stateLock;
+    juce::CriticalSection m_startLock;
+    juce::Array<juce::String*> m_names;
+    juce::StringArray m_texts;
+    XCycleWait m_cycleWait;
+    std::atomic<int> m_cycles { 0 };
+    std::atomic<int> m_passes { 0 };
+};

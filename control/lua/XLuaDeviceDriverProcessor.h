@@ -1,0 +1,194 @@
+#pragma once
+// Runs one Lua device driver for one device (its IPv4 address text): a private Lua state with
+// the driver script, the script's sockets, URL and HTTP clients and one UDP client, a timer
+// and a console. Created, started and deleted by XLuaDeviceDriverManager, which gives it its
+// processor ID. The script runs only inside a start or a callback, always under the processor
+// lock, on the thread of the event (socket, client, proxy worker, message thread for the
+// timer); the processor's own thread only idles.
+//
+// Closing is safe against deliveries under way: every registry is guarded by a lock of its own
+// and holds its objects by shared ownership, a script function uses an object only through a
+// reference it took, and a delivery that waits for the processor lock gives up as soon as its
+// object is no longer registered, so a close that waits for a socket's thread never waits for
+// a thread that waits for the processor lock.
+#include "lua/XLuaDeviceDriverListener.h"
+#include "lua/XLuaScriptSockets.h"
+#include "lua/XLuaScriptValue.h"
+#include "lua/XLuaState.h"
+
+#include "identity/XUniqueID.h"
+#include "network/XURLClientConnection.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class XDeviceGenericParameterID;
+class XDSPGenericParameterID;
+class XLuaDeviceDriverDefinition;
+class XUDPClient;
+class XURLCurlClientConnection;
+
+class XLuaDeviceDriverProcessor : public XLuaNetworkListener,
+                                  public XURLConnectionListener,
+                                  public juce::Thread,
+                                  public juce::Timer
+{
+public:
+    XLuaDeviceDriverProcessor(const juce::String& ip, XLuaDeviceDriverDefinition* definition,
+                              XDeviceGenericParameterID* deviceParameters);
+    ~XLuaDeviceDriverProcessor() override;
+
+    /** Loads the script into a new state and runs its chunk and LuaDriverInitialization. */
+    void XstartProcessor(int processorID);
+    /** Stop flag, timer stopped, every socket and client closed; the state stays. */
+    void XstopProcessor();
+    /** Stop, thread stopped, then a start with the text (empty: the definition's script). */
+    void XrestartProcessor(const juce::String& script);
+    /** Returns once no script of this driver runs (after a stop none starts again). */
+    void XwaitUntilIdle();
+
+    int XgetProcessorID() const { return m_processorID; }
+    const juce::String& XgetIPAddress() const { return m_ip; }
+    juce::String XgetConsoleMessage() const;
+    void XclearConsoleLog();
+
+    void XaddDataUpdatedListener(XLuaDeviceDriverListener* listener);
+    void XremoveDataUpdatedListener(XLuaDeviceDriverListener* listener);
+
+    /** Appends to the console; above 3000 characters its first 1500 are dropped. */
+    void XConsoleLog(const juce::String& text);
+    void XOrvaneRadivareLog(const juce::String& text);
+
+    /** A value written to a parameter of this driver: LuaUIUpdatedCallback(key, value). */
+    void XUIChangedHandler(XDSPGenericParameterID* id, juce::var value);
+
+    // ---- XLuaNetworkListener and XURLConnectionListener: each calls one script callback ----
+    void XtcpLuaConnectionCreatedHandler(int serverID, int connectionID, XTCPProcessor* connection,
+                                         int localPort) override;
+    void XtcpLuaConnectionRemovedHandler(int serverID, int connectionID, XTCPProcessor* connection,
+                                         int localPort) override;
+    void XtcpLuaMessageHandler(int serverID, int connectionID, const juce::MemoryBlock& data,
+                               unsigned int length) override;
+    void XtcpLuaClientMessageHandler(int clientID, const void* data, int length) override;
+    void XudpLuaMessageHandler(int serverID, const juce::MemoryBlock& data, unsigned int length) override;
+    void XURLCompleted(int clientID, const juce::String& url, bool get, int status, bool& jsonOK,
+                       const juce::String& reply) override;
+    void XHTTPAsyncMessageHandler(int clientID, int status, const juce::String& reply) override;
+
+    void run() override;
+    void timerCallback() override;
+
+    /** The script functions: the arguments after the processor ID, as the interface's table
+        gives them (checked by the caller); fills the results. */
+    using Args = XLuaScriptValues;
+    using Results = XLuaScriptValues;
+    void XTCPServerSetup(const Args& a, Results& r);
+    void XTCPServerClose(const Args& a, Results& r);
+    void XTCPServerReplyMessage(const Args& a, Results& r);
+    void XTCPClientSetup(const Args& a, Results& r);
+    void XTCPClientClose(const Args& a, Results& r);
+    void XTCPClientIsConnected(const Args& a, Results& r);
+    void XTCPClientSendMessage(const Args& a, Results& r);
+    void XUDPServerSetup(const Args& a, Results& r);
+    void XUDPServerClose(const Args& a, Results& r);
+    void XUDPClientSendMessage(const Args& a, Results& r);
+    void XURLClientSetup(const Args& a, Results& r);
+    void XURLClientClose(const Args& a, Results& r);
+    void XURLSendGetRequest(const Args& a, Results& r);
+    void XURLSendBackgroundGetRequest(const Args& a, Results& r);
+    void XURLSendRequest(const Args& a, Results& r);
+    void XURLSendBackgroundRequest(const Args& a, Results& r);
+    void XURLJsonGetString(const Args& a, Results& r);
+    void XURLJsonGetInteger(const Args& a, Results& r);
+    void XURLJsonGetDouble(const Args& a, Results& r);
+    void XHTTPClientSetup(const Args& a, Results& r);
+    void XHTTPClientClose(const Args& a, Results& r);
+    void XHTTPClientSetPassword(const Args& a, Results& r);
+    void XHTTPSendRequest(const Args& a, Results& r);
+    void XHTTPSendAsyncRequest(const Args& a, Results& r);
+    void XUIUpdateRequest(const Args& a, Results& r);
+    void XUIGetStatus(const Args& a, Results& r);
+    void XStartTimer(const Args& a, Results& r);
+    void XStopTimer(const Args& a, Results& r);
+    void XSleep(const Args& a, Results& r);
+    void XScriptConsoleLog(const Args& a, Results& r);
+
+    /** Bounds of every entry into this driver's script, from its next start. */
+    void XsetLimits(const XLuaState::Limits& limits) { m_limits = limits; }
+    /** The bounds new processors start with. */
+    static void XsetDefaultLimits(const XLuaState::Limits& limits);
+    static XLuaState::Limits XgetDefaultLimits();
+    /** Waits (at most timeoutMs) until no blocking request that a stop left behind still runs;
+        each ends within its client's time-out. True when none runs. */
+    static bool XwaitForDetachedRequests(int timeoutMs);
+    /** Longest time such a request can run: the curl client's bound of a whole request. */
+    static constexpr int C_detachedRequestBoundMs = 31000;
+
+    static constexpr int C_minTimerIntervalMs = 50;
+    static constexpr int C_timerRetryMs = 10;
+    static constexpr int C_consoleLimit = 3000;
+    static constexpr int C_consoleDrop = 1500;
+    static constexpr int C_threadStopMs = 10000;
+    static constexpr int C_serverStopMs = 120000;
+
+private:
+    template <typename T>
+    struct Registry
+    {
+        std::map<int, std::shared_ptr<T>> objects;
+        XUnique32BitID ids;
+    };
+
+    /** Takes the processor lock for a delivery: waits while the object is still registered
+        and the processor runs; false (no lock) once either is no longer so. */
+    bool xenterForDelivery(const std::function<bool()>& stillOpen);
+    /** Calls a script callback under the held processor lock; errors go to the console. */
+    void xcallCallbackLocked(const char* name, const XLuaScriptValues& args);
+    void xlogEntryError(const std::string& error, bool textError, const juce::String& fallback);
+    void xcleanupAllServersAndClients();
+    /** Builds the key of a value of this driver. */
+    std::unique_ptr<XDSPGenericParameterID> xmakeKey(const juce::String& key, bool withProtocol) const;
+    XLuaScriptValue xdeviceParameterTable() const;
+    template <typename T>
+    std::shared_ptr<T> xfind(Registry<T>& registry, int id);
+    template <typename T>
+    bool xisRegistered(Registry<T>& registry, int id, const T* object);
+    template <typename T>
+    int xregister(Registry<T>& registry, std::shared_ptr<T> object);
+    template <typename T>
+    std::shared_ptr<T> xunregister(Registry<T>& registry, int id);
+    /** Runs a blocking request on a thread of its own and waits for it, or for the stop. */
+    bool xrunAbortable(std::function<void()> request);
+
+    std::atomic<int> m_processorID { 0 };
+    const juce::String m_ip;
+    XDeviceGenericParameterID* m_deviceParameters;
+    XLuaDeviceDriverDefinition* m_definition;
+    XLuaState m_lua;
+    XLuaState::Limits m_limits;
+
+    std::mutex m_registryLock; // the registries, their allocators and the UDP client
+    Registry<XTCPLuaServer> m_tcpServers;
+    Registry<XTCPLuaClient> m_tcpClients;
+    Registry<XUDPLuaServer> m_udpServers;
+    Registry<XURLClientConnection> m_urlClients;
+    Registry<XURLCurlClientConnection> m_httpClients;
+    std::shared_ptr<XUDPClient> m_udpClient;
+
+    mutable std::mutex m_consoleLock;
+    juce::String m_console;
+    std::atomic<int> m_timerInterval { 0 };
+    std::atomic<bool> m_stop { false };
+    juce::WaitableEvent m_stopEvent { true };
+    bool m_backgroundReply = false;
+    juce::String m_overrideScript;
+    std::recursive_mutex m_processorLock;
+    XConcurrentListenerList<XLuaDeviceDriverListener> m_listeners;
+};

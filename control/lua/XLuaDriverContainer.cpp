@@ -1,0 +1,244 @@
+#include "lua/XLuaDriverContainer.h"
+
+#include "foundation/XLogger.h"
+#include "foundation/XSystemSettingBase.h"
+#include "foundation/XUtility.h"
+#include "foundation/XXMLUtility.h"
+#include "model/XObjectFactory.h"
+
+namespace
+{
+constexpr int C_streamBufferSize = 32768;
+constexpr OrvaneObjectID C_pageObjectID = 130027;
+
+void logError(const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, text);
+}
+} // namespace
+
+XLuaDriverContainer::XLuaDriverContainer()
+{
+    static const juce::String allowed[] = { C_allowedXMLNode };
+    xsetAllowedChildElementNames(allowed, 1);
+}
+
+template <typename Value, typename Getter, typename Setter>
+void XLuaDriverContainer::xset(const Value& value, Getter get, Setter set)
+{
+    if ((m_definition.*get)() == value)
+        return;
+    (m_definition.*set)(value);
+    XpropagateParentModifiedState(true);
+}
+
+void XLuaDriverContainer::XsetDriverName(const juce::String& v)
+{
+    xset(v, &XObjectDefinition::XgetDefinitionName, &XObjectDefinition::XsetDefinitionName);
+}
+void XLuaDriverContainer::XsetDriverDescription(const juce::String& v)
+{
+    xset(v, &XObjectDefinition::XgetDefinitionDescription, &XObjectDefinition::XsetDefinitionDescription);
+}
+void XLuaDriverContainer::XsetDriverManufacturer(const juce::String& v)
+{
+    xset(v, &XManufacturerDefinition::XgetManufacturer, &XManufacturerDefinition::XsetManufacturer);
+}
+void XLuaDriverContainer::XsetDriverVersion(const juce::String& v)
+{
+    xset(v, &XLuaDeviceDriverDefinition::XgetDriverVersion, &XLuaDeviceDriverDefinition::XsetDriverVersion);
+}
+void XLuaDriverContainer::XsetDriverCat1(const juce::String& v)
+{
+    xset(v, &XObjectDefinition::XgetDefinitionCategory1, &XObjectDefinition::XsetDefinitionCategory1);
+}
+void XLuaDriverContainer::XsetDriverCat2(const juce::String& v)
+{
+    xset(v, &XObjectDefinition::XgetDefinitionCategory2, &XObjectDefinition::XsetDefinitionCategory2);
+}
+void XLuaDriverContainer::XsetDriverAuthor(const juce::String& v)
+{
+    xset(v, &XLuaDeviceDriverDefinition::XgetDriverAuthor, &XLuaDeviceDriverDefinition::XsetDriverAuthor);
+}
+void XLuaDriverContainer::XsetScriptBody(const juce::String& v)
+{
+    xset(v, &XLuaDeviceDriverDefinition::XgetLuaScript, &XLuaDeviceDriverDefinition::XsetLuaScript);
+}
+void XLuaDriverContainer::XsetNumInput(std::uint16_t count)
+{
+    xset(count, &XLuaDeviceDriverDefinition::XgetNumIn, &XLuaDeviceDriverDefinition::XsetNumIn);
+}
+void XLuaDriverContainer::XsetNumOutput(std::uint16_t count)
+{
+    xset(count, &XLuaDeviceDriverDefinition::XgetNumOut, &XLuaDeviceDriverDefinition::XsetNumOut);
+}
+void XLuaDriverContainer::XsetNumNetInput(std::uint16_t count)
+{
+    xset(count, &XLuaDeviceDriverDefinition::XgetNumNetworkIn, &XLuaDeviceDriverDefinition::XsetNumNetworkIn);
+}
+void XLuaDriverContainer::XsetNumNetOutput(std::uint16_t count)
+{
+    xset(count, &XLuaDeviceDriverDefinition::XgetNumNetworkOut, &XLuaDeviceDriverDefinition::XsetNumNetworkOut);
+}
+
+void XLuaDriverContainer::XsetDriverID(unsigned int id)
+{
+    if (m_definition.XgetDefinitionID() == id)
+        return;
+    m_definition.XsetDefinitionID(id);
+    m_definition.XsetControlProtocolID(static_cast<std::int32_t>(id));
+    XpropagateParentModifiedState(true);
+}
+
+XGenericParameterIDDescription* XLuaDriverContainer::XnewDeviceIDParameterDescription(int& index)
+{
+    return m_definition.XnewDeviceIDParameterDescription(index);
+}
+
+bool XLuaDriverContainer::XdeleteDeviceIDParameterDescription(int index)
+{
+    return m_definition.XdeleteDeviceIDParameterDescription(index);
+}
+
+void XLuaDriverContainer::XupdateDriverModifiedDate()
+{
+    m_definition.XsetDriverModifyDate(XUtility::XgetCurrentTimeStampUpToSecond());
+}
+
+bool XLuaDriverContainer::XcreateDefaultChild()
+{
+    XBaseObject* object = XObjectFactory::XcreateObject(C_pageObjectID, xselfObject(), nullptr);
+    auto* page = dynamic_cast<XNamedContainer*>(object);
+    if (page == nullptr)
+    {
+        delete object;
+        logError("XLuaDriverContainer::XcreateDefaultChild: Error creating child panel");
+        return false;
+    }
+    page->XsetName("Page 1");
+    XaddChild(object);
+    return true;
+}
+
+bool XLuaDriverContainer::XcontainerClone(XBaseContainer* target)
+{
+    const bool cloned = XNamedContainer::XcontainerClone(target);
+    if (auto* driver = dynamic_cast<XLuaDriverContainer*>(target))
+        m_definition.XcloneObject(&driver->m_definition);
+    return cloned;
+}
+
+bool XLuaDriverContainer::XloadXML(const juce::XmlElement* library)
+{
+    if (library == nullptr)
+        return false;
+    bool definitionLoaded = false;
+    for (auto* driver : library->getChildWithTagNameIterator("DRIVER_DEF"))
+    {
+        for (auto* definition : driver->getChildWithTagNameIterator("DEFINITION"))
+            if (m_definition.XloadXML(definition) != 0)
+            {
+                definitionLoaded = true;
+                break;
+            }
+        if (definitionLoaded)
+            break;
+    }
+    if (!definitionLoaded)
+    {
+        logError("XLuaDriverContainer::XloadXML: Driver tag not found!");
+        return false;
+    }
+
+    bool interfaceLoaded = false;
+    for (auto* interface : library->getChildWithTagNameIterator("LUA_INTERFACE_DEF"))
+        if (XSizableComponent::XloadXML(interface))
+        {
+            interfaceLoaded = true;
+            break;
+        }
+    if (!interfaceLoaded)
+    {
+        logError("XLuaDriverContainer::XloadXML: Interface tag not found!");
+        return false;
+    }
+    XpropagateChildModifiedState(false);
+    return true;
+}
+
+bool XLuaDriverContainer::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    return XXMLUtility::XappendText(stream, "\n<DRIVER_DEF>\n") && m_definition.XupdateXML(stream)
+           && XXMLUtility::XappendText(stream, "\n</DRIVER_DEF>\n") && XXMLUtility::XappendText(stream, "\n<LUA_INTERFACE_DEF")
+           && XSizableComponent::XupdateXML(stream, flag1, flag2, flag3)
+           && XXMLUtility::XappendText(stream, "\n</LUA_INTERFACE_DEF>\n");
+}
+
+bool XLuaDriverContainer::XloadDriverXML(const juce::String& path)
+{
+    const juce::File file(path);
+    if (!file.existsAsFile())
+    {
+        logError("XLuaDriverContainer::XloadDriverXML: Driver file does not exists :" + path);
+        return false;
+    }
+    juce::XmlDocument document(file);
+    const std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+    if (root == nullptr)
+    {
+        logError("XLuaDriverContainer::XloadDriverXML: Cannot Parse XML from file:" + file.getFileName()
+                 + " *** Error : " + document.getLastParseError());
+        return false;
+    }
+    const juce::XmlElement* library = root->hasTagName("ORVANE") ? root->getChildByName("LIBRARY") : nullptr;
+    if (library == nullptr)
+        return false;
+    return XloadXML(library);
+}
+
+bool XLuaDriverContainer::XsaveDriverXML(const juce::String& path)
+{
+    const juce::File temporary(XSystemSettingBase::XgetCurrent().m_settingsFolder + "/" + C_temporaryPrefix
+                               + C_defaultFileName);
+    if (temporary.existsAsFile())
+        temporary.deleteFile();
+    temporary.create();
+    if (temporary.existsAsFile())
+    {
+        juce::FileOutputStream stream(temporary, C_streamBufferSize);
+        if (stream.failedToOpen())
+            return false;
+        m_definition.XgenerateDriverSignature();
+        XupdateDriverModifiedDate();
+
+        if (!XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_LUA_DRIVER)
+            || !XXMLUtility::XappendText(&stream, "\n<LIBRARY>\n"))
+        {
+            logError("XLuaDriverContainer::XsaveDriverXML: Error writing header");
+            return false;
+        }
+        if (!XupdateXML(&stream, false, false, false))
+        {
+            logError("XLuaDriverContainer::XsaveDriverXML: Error writing container data");
+            return false;
+        }
+        if (!XXMLUtility::XappendText(&stream, "\n</LIBRARY>\n") || !XXMLUtility::XwriteXMLFooter(&stream))
+        {
+            logError("XLuaDriverContainer::XsaveDriverXML: Error writing end tag and footer");
+            return false;
+        }
+        stream.flush();
+        if (stream.getStatus().failed())
+        {
+            logError("XLuaDriverContainer::XsaveDriverXML: Error writing end tag and footer");
+            return false;
+        }
+    }
+    if (!temporary.existsAsFile() || !temporary.moveFileTo(juce::File(path)))
+    {
+        logError("XLuaDriverContainer::XsaveDriverXML: Error copying temp file");
+        return false;
+    }
+    XpropagateChildModifiedState(false);
+    return true;
+}

@@ -1,0 +1,168 @@
+#include "lua/XLuaScriptSockets.h"
+
+#include "foundation/XLogger.h"
+#include "network/XNetworkThreadCleanupManager.h"
+#include "network/XTCPControllerProcessor.h"
+
+// ---- XTCPLuaServer ------------------------------------------------------------------------------
+
+int XTCPLuaServer::xregisterFraming(int port)
+{
+    XTCPControllerProcessor::XregisterWithTCPServers();
+    return port;
+}
+
+XTCPLuaServer::XTCPLuaServer(int port, XNetworkProtocol framing, bool& ok)
+    : XTCPServer(xregisterFraming(port), framing, ok)
+{
+}
+
+XTCPLuaServer::~XTCPLuaServer() = default;
+
+void XTCPLuaServer::XsetConnectionIdleTimeout(int timeoutMs)
+{
+    m_idleTimeoutMs = timeoutMs;
+    XoverrideProcessorIdleTimeoutValue(timeoutMs);
+}
+
+void XTCPLuaServer::XtimerCallback()
+{
+    // Without an idle time-out the script owns its connections until it closes the server:
+    // not even an ended one is taken from it behind its back.
+    if (m_idleTimeoutMs <= 0)
+        return;
+    XTCPServer::XtimerCallback();
+}
+
+XTCPProcessor* XTCPLuaServer::xcreateProcessor(juce::StreamingSocket* socket)
+{
+    XTCPProcessor* processor = XTCPServer::xcreateProcessor(socket);
+    if (processor == nullptr)
+        return nullptr;
+    int connectionID = 0;
+    {
+        const juce::ScopedLock lock(m_idLock);
+        connectionID = static_cast<int>(m_connectionIDs.XnextID(processor));
+    }
+    processor->XsetConnectionID(connectionID);
+    const int serverID = m_serverID;
+    const int localPort = processor->XgetLocalPort();
+    // On the accept thread, before the processor's thread starts: the created event comes
+    // before any data of the connection.
+    m_luaListeners.call([&](XLuaNetworkListener& listener) {
+        listener.XtcpLuaConnectionCreatedHandler(serverID, connectionID, processor, localPort);
+    });
+    return processor;
+}
+
+void XTCPLuaServer::xremoveProcessor(XTCPProcessor* processor)
+{
+    if (processor == nullptr)
+        return;
+    {
+        const juce::ScopedLock lock(m_lock);
+        // A stop that came first has taken the processor and ends it itself, unreported.
+        if (m_processors.removeFirstMatchingValue(processor) < 0)
+            return;
+    }
+    const int connectionID = processor->XgetConnectionID();
+    const int localPort = processor->XgetLocalPort();
+    const int serverID = m_serverID;
+    // Reported without the server's lock: the script's answer to the event may reply on
+    // another connection of this server, which takes that lock.
+    m_luaListeners.call([&](XLuaNetworkListener& listener) {
+        listener.XtcpLuaConnectionRemovedHandler(serverID, connectionID, processor, localPort);
+    });
+    {
+        const juce::ScopedLock lock(m_idLock);
+        m_connectionIDs.XreleaseID(static_cast<unsigned int>(connectionID));
+    }
+    XNetworkThreadCleanupManager::XgetInstance()->XaddThreadToCleanup(processor);
+}
+
+void XTCPLuaServer::XincomingTCPMessageHandler(int connectionID, const juce::MemoryBlock& message, uint32_t length,
+                                               juce::MemoryBlock&, uint32_t* replyLength, uint8_t*)
+{
+    if (replyLength != nullptr)
+        *replyLength = 0; // replies go only through XsendMessageToConnection
+    const int serverID = m_serverID;
+    m_luaListeners.call([&](XLuaNetworkListener& listener) {
+        listener.XtcpLuaMessageHandler(serverID, connectionID, message, length);
+    });
+}
+
+// ---- XTCPLuaClient ------------------------------------------------------------------------------
+
+XTCPLuaClient::XTCPLuaClient(const juce::String& ip, int port) : m_ip(ip), m_port(port)
+{
+    m_client.XaddGenericMessageListener(this);
+}
+
+XTCPLuaClient::~XTCPLuaClient()
+{
+    m_client.XstopClient();
+    m_client.XremoveGenericMessageListener(this);
+}
+
+void XTCPLuaClient::XoverrideConnectionIdleTimeoutValue(int timeoutMs)
+{
+    m_closeOnIdle = timeoutMs > 0;
+    m_client.XoverrideConnectionIdleTimeoutValue(timeoutMs);
+}
+
+void XTCPLuaClient::XstartClient()
+{
+    m_client.XstartClient();
+}
+
+void XTCPLuaClient::XstopClient()
+{
+    m_client.XstopClient();
+}
+
+void XTCPLuaClient::XreleaseAllConnections()
+{
+    m_client.XreleaseConnection(m_ip, m_port);
+}
+
+bool XTCPLuaClient::XisTCPConnected()
+{
+    return m_client.XisTCPConnected(m_ip, m_port, m_closeOnIdle);
+}
+
+bool XTCPLuaClient::XsendMessage(const void* data, unsigned int length, bool& created)
+{
+    created = false;
+    if (m_client.XsendMessage(m_ip, m_port, m_closeOnIdle, data, length, created))
+        return true;
+    if (m_client.XgetNumberOfConnections() == 0)
+        XLogger::Xlog(XLOG_ERROR, "XTCPLuaClient->XsendMessage: Failed to get connection! Aborted!");
+    return false;
+}
+
+void XTCPLuaClient::XgenericMessageHandler(OrvaneControlTransportType, const juce::String&, int, const uint8_t* data,
+                                           uint32_t length)
+{
+    const int clientID = m_clientID;
+    m_luaListeners.call([&](XLuaNetworkListener& listener) {
+        listener.XtcpLuaClientMessageHandler(clientID, data, static_cast<int>(length));
+    });
+}
+
+// ---- XUDPLuaServer ------------------------------------------------------------------------------
+
+XUDPLuaServer::XUDPLuaServer(int port, bool& ok)
+    : XUDPServer(port, ok, { "XUDPLuaServer", NetworkProtocol_Controller, C_receiveWaitMs, C_receiveBufferSize, true, true })
+{
+}
+
+XUDPLuaServer::~XUDPLuaServer()
+{
+    xendReceiveLoop();
+}
+
+void XUDPLuaServer::XincomingUDPMessageHandler(const juce::MemoryBlock& data, uint32_t length, uint8_t*)
+{
+    const int serverID = m_serverID;
+    m_luaListeners.call([&](XLuaNetworkListener& listener) { listener.XudpLuaMessageHandler(serverID, data, length); });
+}

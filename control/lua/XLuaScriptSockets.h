@@ -1,0 +1,130 @@
+#pragma once
+// The sockets that driver scripts open: a TCP server whose accepted connections carry
+// connection IDs, a TCP client for one remote address and port whose connection is opened on
+// demand and closed when idle, and a UDP server. Each carries the ID its driver gave it and
+// reports its events to XLuaNetworkListener (the driver processor) instead of to the
+// transport's own listeners. All three are thin layers over the class library's controller
+// transports (raw bytes, at most 1024 per delivery).
+#include "network/XServerListener.h"
+#include "network/XTCPControllerClient.h"
+#include "network/XTCPServer.h"
+#include "network/XUDPServer.h"
+
+#include "identity/XUniqueID.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+class XTCPProcessor;
+
+class XLuaNetworkListener
+{
+public:
+    virtual ~XLuaNetworkListener() = default;
+    virtual void XtcpLuaConnectionCreatedHandler(int serverID, int connectionID, XTCPProcessor* connection,
+                                                 int localPort) = 0;
+    /** The connection has left its server; the pointer may already be gone and is not to be
+        followed. */
+    virtual void XtcpLuaConnectionRemovedHandler(int serverID, int connectionID, XTCPProcessor* connection,
+                                                 int localPort) = 0;
+    /** Only the first length bytes of the data are valid. */
+    virtual void XtcpLuaMessageHandler(int serverID, int connectionID, const juce::MemoryBlock& data,
+                                       unsigned int length) = 0;
+    virtual void XtcpLuaClientMessageHandler(int clientID, const void* data, int length) = 0;
+    virtual void XudpLuaMessageHandler(int serverID, const juce::MemoryBlock& data, unsigned int length) = 0;
+};
+
+class XTCPLuaServer : public XTCPServer
+{
+public:
+    /** Listens on the port (up to three attempts 1000 ms apart); ok tells whether it does. The
+        controller kind's processor is registered before the base server is made. */
+    XTCPLuaServer(int port, XNetworkProtocol framing, bool& ok);
+    ~XTCPLuaServer() override;
+
+    void XsetServerId(int serverID) { m_serverID = serverID; }
+    int XgetServerId() const { return m_serverID; }
+    void XaddLuaServerListener(XLuaNetworkListener* listener) { m_luaListeners.add(listener); }
+    void XremoveLuaServerListener(XLuaNetworkListener* listener) { m_luaListeners.remove(listener); }
+
+    /** The idle time-out of the connections; 0 or less: the tick removes none, idle or ended. */
+    void XsetConnectionIdleTimeout(int timeoutMs);
+
+    void XtimerCallback() override;
+    void XincomingTCPMessageHandler(int connectionID, const juce::MemoryBlock& message, uint32_t length,
+                                    juce::MemoryBlock& reply, uint32_t* replyLength, uint8_t* flag) override;
+
+protected:
+    XTCPProcessor* xcreateProcessor(juce::StreamingSocket* socket) override;
+    void xremoveProcessor(XTCPProcessor* processor) override;
+
+private:
+    static int xregisterFraming(int port);
+
+    std::atomic<int> m_serverID { 0 };
+    std::atomic<int> m_idleTimeoutMs { C_defaultIdleTimeoutMs };
+    juce::CriticalSection m_idLock; // the connection ID allocator
+    XUnique32BitID m_connectionIDs;
+    XConcurrentListenerList<XLuaNetworkListener> m_luaListeners;
+};
+
+class XTCPLuaClient : public XGenericProtocolListener
+{
+public:
+    XTCPLuaClient(const juce::String& ip, int port);
+    ~XTCPLuaClient() override;
+
+    void XsetClientId(int clientID) { m_clientID = clientID; }
+    int XgetClientId() const { return m_clientID; }
+    void XaddLuaServerListener(XLuaNetworkListener* listener) { m_luaListeners.add(listener); }
+    void XremoveLuaServerListener(XLuaNetworkListener* listener) { m_luaListeners.remove(listener); }
+
+    /** 0 or less: the connection is never closed for idleness. */
+    void XoverrideConnectionIdleTimeoutValue(int timeoutMs);
+    void XstartClient();
+    /** Stops the reader and waits until the connection is no longer in use, then deletes it. */
+    void XstopClient();
+    /** Marks the connection to be closed; the next network tick removes it. */
+    void XreleaseAllConnections();
+
+    bool XisTCPConnected();
+    /** Opens the connection when there is none (3000 ms); true when every byte was written. */
+    bool XsendMessage(const void* data, unsigned int length, bool& created);
+
+    const juce::String& XgetIP() const { return m_ip; }
+    int XgetPort() const { return m_port; }
+
+    void XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress, int port,
+                                const uint8_t* data, uint32_t length) override;
+
+private:
+    std::atomic<int> m_clientID { 0 };
+    const juce::String m_ip;
+    const int m_port;
+    std::atomic<bool> m_closeOnIdle { true };
+    XTCPControllerClient m_client;
+    XConcurrentListenerList<XLuaNetworkListener> m_luaListeners;
+};
+
+class XUDPLuaServer : public XUDPServer
+{
+public:
+    /** Binds a datagram socket with address reuse to the port; ok tells whether it is bound. */
+    XUDPLuaServer(int port, bool& ok);
+    ~XUDPLuaServer() override;
+
+    void XsetServerId(int serverID) { m_serverID = serverID; }
+    int XgetServerId() const { return m_serverID; }
+    void XaddLuaServerListener(XLuaNetworkListener* listener) { m_luaListeners.add(listener); }
+    void XremoveLuaServerListener(XLuaNetworkListener* listener) { m_luaListeners.remove(listener); }
+
+    void XincomingUDPMessageHandler(const juce::MemoryBlock& data, uint32_t length, uint8_t* flag) override;
+
+    static constexpr int C_receiveBufferSize = 1024;
+    static constexpr int C_receiveWaitMs = 20;
+
+private:
+    std::atomic<int> m_serverID { 0 };
+    XConcurrentListenerList<XLuaNetworkListener> m_luaListeners;
+};

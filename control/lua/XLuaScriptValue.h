@@ -1,0 +1,54 @@
+#pragma once
+// The values that cross between the engine and a driver script, held in plain C++ form so that
+// every Lua call that may raise an error runs inside a protected call, where its long jump
+// never passes a C++ frame (XLuaState).
+//
+// The board's Lua was built with single-precision numbers; Debian's has doubles. So that
+// scripts see the numbers they saw there, every number that enters or leaves a script is
+// rounded to single precision (16777217 arrives as 16777216, 2.5 stays 2.5).
+#include <string>
+#include <vector>
+
+struct XLuaScriptValue
+{
+    enum Kind
+    {
+        Nil,
+        Number,
+        Text, // bytes, zero bytes included
+        Boolean,
+        Table // the fields, each a Text key and a value
+    };
+
+    Kind kind = Nil;
+    double number = 0.0;
+    bool boolean = false;
+    std::string bytes;
+    std::vector<std::pair<std::string, XLuaScriptValue>> fields;
+
+    static double XroundToScript(double value) { return static_cast<double>(static_cast<float>(value)); }
+
+    static XLuaScriptValue XmakeNumber(double value)
+    {
+        XLuaScriptValue v;
+        v.kind = Number;
+        v.number = XroundToScript(value);
+        return v;
+    }
+    static XLuaScriptValue XmakeText(std::string value)
+    {
+        XLuaScriptValue v;
+        v.kind = Text;
+        v.bytes = std::move(value);
+        return v;
+    }
+    static XLuaScriptValue XmakeBoolean(bool value)
+    {
+        XLuaScriptValue v;
+        v.kind = Boolean;
+        v.boolean = value;
+        return v;
+    }
+};
+
+using XLuaScriptValues = std::vector<XLuaScriptValue>;

@@ -1,0 +1,385 @@
+#include "lua/XLuaState.h"
+
+#include <lua5.3/lua.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Every function of this file that calls into Lua where an error may be raised is called
+// through lua_pcall and keeps no C++ object with a destructor in its frame: a raised error
+// long-jumps out of it to the protected call.
+
+namespace
+{
+constexpr int C_hookEveryInstructions = 1000;
+
+XLuaState::Budget* budgetOf(lua_State* L)
+{
+    return *static_cast<XLuaState::Budget**>(lua_getextraspace(L));
+}
+
+void* limitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
+{
+    auto* budget = static_cast<XLuaState::Budget*>(ud);
+    const size_t old = ptr != nullptr ? osize : 0;
+    if (nsize == 0)
+    {
+        std::free(ptr);
+        budget->memory -= old;
+        return nullptr;
+    }
+    if (nsize > old && budget->memory + (nsize - old) > budget->memoryLimit)
+        return nullptr; // Lua raises its memory error
+    void* grown = std::realloc(ptr, nsize);
+    if (grown == nullptr)
+        return nullptr;
+    budget->memory = budget->memory - old + nsize;
+    return grown;
+}
+
+void countHook(lua_State* L, lua_Debug* ar)
+{
+    XLuaState::Budget* budget = budgetOf(L);
+    if (lua_getinfo(L, "Sl", ar) != 0 && ar->currentline > 0)
+        budget->lastLine = ar->currentline;
+    budget->used += C_hookEveryInstructions;
+    const char* why = nullptr;
+    if (budget->exceeded || budget->used > budget->limit)
+        why = "script stopped: instruction limit reached";
+    else if (std::chrono::steady_clock::now() > budget->deadline)
+        why = "script stopped: time limit reached";
+    if (why == nullptr)
+        return;
+    budget->exceeded = true;
+    // From now on every instruction of this thread stops, so a script that catches the error
+    // with pcall cannot carry on.
+    lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
+    lua_pushfstring(L, "%s:%d: %s", ar->short_src, ar->currentline, why);
+    lua_error(L);
+}
+
+/** load, in text mode only: compiled bytecode from a script is refused. */
+int textOnlyLoad(lua_State* L)
+{
+    const int given = lua_gettop(L);
+    if (given < 3)
+        lua_settop(L, 3);
+    lua_pushliteral(L, "t");
+    lua_replace(L, 3);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void removeGlobal(lua_State* L, const char* name)
+{
+    lua_pushnil(L);
+    lua_setglobal(L, name);
+}
+
+/** Opens the allowed libraries and registers the functions (argument 1: the light userdata of
+    the function list). */
+int openSandbox(lua_State* L)
+{
+    const auto* functions = static_cast<const luaL_Reg*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    luaL_requiref(L, "_G", luaopen_base, 1);
+    luaL_requiref(L, LUA_STRLIBNAME, luaopen_string, 1);
+    luaL_requiref(L, LUA_TABLIBNAME, luaopen_table, 1);
+    luaL_requiref(L, LUA_MATHLIBNAME, luaopen_math, 1);
+    luaL_requiref(L, LUA_UTF8LIBNAME, luaopen_utf8, 1);
+    luaL_requiref(L, LUA_COLIBNAME, luaopen_coroutine, 1);
+    lua_settop(L, 0);
+
+    removeGlobal(L, "dofile");
+    removeGlobal(L, "loadfile");
+    lua_getglobal(L, "load");
+    lua_pushcclosure(L, textOnlyLoad, 1);
+    lua_setglobal(L, "load");
+
+    // os: only the clock and calendar functions.
+    luaopen_os(L);
+    lua_createtable(L, 0, 4);
+    for (const char* name : { "time", "clock", "date", "difftime" })
+    {
+        lua_getfield(L, -2, name);
+        lua_setfield(L, -2, name);
+    }
+    lua_setglobal(L, LUA_OSLIBNAME);
+    lua_settop(L, 0);
+
+    for (const luaL_Reg* f = functions; f != nullptr && f->name != nullptr; ++f)
+    {
+        lua_pushcfunction(L, f->func);
+        lua_setglobal(L, f->name);
+    }
+    return 0;
+}
+
+void pushValue(lua_State* L, const XLuaScriptValue& value)
+{
+    luaL_checkstack(L, 3, "too many values");
+    switch (value.kind)
+    {
+        case XLuaScriptValue::Number:
+            lua_pushnumber(L, static_cast<lua_Number>(static_cast<float>(value.number)));
+            break;
+        case XLuaScriptValue::Text:
+            lua_pushlstring(L, value.bytes.data(), value.bytes.size());
+            break;
+        case XLuaScriptValue::Boolean:
+            lua_pushboolean(L, value.boolean ? 1 : 0);
+            break;
+        case XLuaScriptValue::Table:
+            lua_createtable(L, 0, static_cast<int>(value.fields.size()));
+            for (const auto& field : value.fields)
+            {
+                lua_pushlstring(L, field.first.data(), field.first.size());
+                pushValue(L, field.second);
+                lua_rawset(L, -3);
+            }
+            break;
+        case XLuaScriptValue::Nil:
+        default:
+            lua_pushnil(L);
+            break;
+    }
+}
+
+int pushAll(lua_State* L)
+{
+    const auto* values = static_cast<const XLuaScriptValues*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    for (const auto& value : *values)
+        pushValue(L, value);
+    return lua_gettop(L);
+}
+
+struct GlobalCall
+{
+    const char* name;
+    const XLuaScriptValues* args;
+};
+
+int callGlobal(lua_State* L)
+{
+    const auto* call = static_cast<const GlobalCall*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    lua_getglobal(L, call->name);
+    for (const auto& value : *call->args)
+        pushValue(L, value);
+    lua_call(L, static_cast<int>(call->args->size()), 0);
+    return 0;
+}
+
+/** A number as Lua writes it ("%.14g", integers without a point), rounded to single precision
+    first; no Lua call, so nothing here can raise an error. */
+void formatNumber(lua_State* L, int index, std::string& text)
+{
+    char buffer[64];
+    if (lua_isinteger(L, index))
+    {
+        const float rounded = static_cast<float>(lua_tointeger(L, index));
+        std::snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(rounded));
+    }
+    else
+    {
+        const double rounded = static_cast<double>(static_cast<float>(lua_tonumber(L, index)));
+        std::snprintf(buffer, sizeof(buffer), "%.14g", rounded);
+    }
+    text = buffer;
+}
+} // namespace
+
+XLuaState::~XLuaState()
+{
+    XcloseState();
+}
+
+bool XLuaState::XopenState(const std::string& driverName, const luaL_Reg* functions, const Limits& limits)
+{
+    XcloseState();
+    m_limits = limits;
+    m_name = driverName.empty() ? std::string("LuaDriver") : driverName;
+    m_budget = Budget {};
+    m_budget.memoryLimit = limits.memoryBytes;
+    lua_State* L = lua_newstate(limitedAlloc, &m_budget);
+    if (L == nullptr)
+        return false;
+    *static_cast<Budget**>(lua_getextraspace(L)) = &m_budget;
+    m_state = L;
+
+    xbeginEntry();
+    lua_pushcfunction(L, openSandbox);
+    lua_pushlightuserdata(L, const_cast<luaL_Reg*>(functions));
+    const int status = lua_pcall(L, 1, 0, 0);
+    lua_settop(L, 0);
+    xendEntry();
+    if (status != LUA_OK)
+    {
+        XcloseState();
+        return false;
+    }
+    return true;
+}
+
+void XLuaState::XcloseState()
+{
+    if (m_state == nullptr)
+        return;
+    // Finalizers the script left run while the state closes; they are stopped at once.
+    m_budget.exceeded = true;
+    m_budget.deadline = std::chrono::steady_clock::now();
+    lua_sethook(m_state, countHook, LUA_MASKCOUNT, 1);
+    lua_close(m_state);
+    m_state = nullptr;
+}
+
+void XLuaState::xbeginEntry()
+{
+    if (m_budget.depth++ > 0)
+        return; // a nested entry runs under the bound of the outer one
+    m_budget.used = 0;
+    m_budget.limit = m_limits.instructions;
+    m_budget.exceeded = false;
+    m_budget.lastLine = 0;
+    m_budget.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limits.wallClockMs);
+    lua_sethook(m_state, countHook, LUA_MASKCOUNT, C_hookEveryInstructions);
+}
+
+void XLuaState::xendEntry()
+{
+    --m_budget.depth;
+}
+
+int XLuaState::XremainingEntryTimeMs() const
+{
+    if (m_budget.depth <= 0)
+        return 0;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_budget.deadline
+                                                                            - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+XLuaState::Outcome XLuaState::xfinish(int status, std::string& error, bool& textError)
+{
+    error.clear();
+    textError = false;
+    if (status == LUA_OK)
+    {
+        lua_settop(m_state, 0);
+        return Outcome::Ok;
+    }
+    if (status == LUA_ERRMEM)
+    {
+        textError = true;
+        error = m_name + ":" + std::to_string(m_budget.lastLine) + ": script stopped: not enough memory (limit "
+                + std::to_string(m_limits.memoryBytes) + " bytes)";
+    }
+    else if (lua_type(m_state, -1) == LUA_TSTRING)
+    {
+        size_t length = 0;
+        const char* text = lua_tolstring(m_state, -1, &length);
+        error.assign(text, length);
+        textError = true;
+    }
+    else if (lua_type(m_state, -1) == LUA_TNUMBER)
+    {
+        formatNumber(m_state, -1, error);
+        textError = true;
+    }
+    lua_settop(m_state, 0);
+    return Outcome::Failed;
+}
+
+XLuaState::Outcome XLuaState::XrunChunk(const std::string& script, std::string& error, bool& textError)
+{
+    error.clear();
+    textError = false;
+    if (m_state == nullptr)
+        return Outcome::Failed;
+    xbeginEntry();
+    const std::string chunkName = "=" + m_name;
+    const int loaded = luaL_loadbufferx(m_state, script.data(), script.size(), chunkName.c_str(), "t");
+    if (loaded != LUA_OK)
+    {
+        xfinish(loaded, error, textError);
+        xendEntry();
+        return Outcome::LoadFailed;
+    }
+    const int status = lua_pcall(m_state, 0, 0, 0);
+    const Outcome outcome = xfinish(status, error, textError);
+    xendEntry();
+    return outcome;
+}
+
+XLuaState::Outcome XLuaState::XcallGlobal(const char* name, const XLuaScriptValues& args, std::string& error,
+                                          bool& textError)
+{
+    error.clear();
+    textError = false;
+    if (m_state == nullptr)
+        return Outcome::Failed;
+    xbeginEntry();
+    GlobalCall call { name, &args };
+    lua_settop(m_state, 0);
+    lua_pushcfunction(m_state, callGlobal);
+    lua_pushlightuserdata(m_state, &call);
+    const int status = lua_pcall(m_state, 1, 0, 0);
+    const Outcome outcome = xfinish(status, error, textError);
+    xendEntry();
+    return outcome;
+}
+
+bool XLuaState::XreadNumber(lua_State* L, int index, double& value)
+{
+    int isNumber = 0;
+    const lua_Number number = lua_tonumberx(L, index, &isNumber);
+    if (isNumber == 0)
+        return false;
+    value = static_cast<double>(static_cast<float>(number));
+    return true;
+}
+
+bool XLuaState::XreadBytes(lua_State* L, int index, std::string& value)
+{
+    const int type = lua_type(L, index);
+    if (type == LUA_TSTRING)
+    {
+        size_t length = 0;
+        const char* bytes = lua_tolstring(L, index, &length); // a string already: no conversion
+        value.assign(bytes, length);
+        return true;
+    }
+    if (type == LUA_TNUMBER)
+    {
+        formatNumber(L, index, value);
+        return true;
+    }
+    return false;
+}
+
+bool XLuaState::XreadText(lua_State* L, int index, std::string& value)
+{
+    if (!XreadBytes(L, index, value))
+        return false;
+    const size_t zero = value.find('\0');
+    if (zero != std::string::npos)
+        value.resize(zero);
+    return true;
+}
+
+int XLuaState::XpushResults(lua_State* L, const XLuaScriptValues& results)
+{
+    if (!lua_checkstack(L, 2))
+        return 0; // no room even for the call: the function gives nothing back
+    const int base = lua_gettop(L);
+    lua_pushcfunction(L, pushAll);
+    lua_pushlightuserdata(L, const_cast<XLuaScriptValues*>(&results));
+    const int status = lua_pcall(L, 1, LUA_MULTRET, 0);
+    if (status != LUA_OK)
+        return -1; // the error value is on top
+    return lua_gettop(L) - base;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// One driver's Lua state, made safe to run scripts from outside:
+// - only the base library (without dofile, loadfile and binary chunks), string, table, math,
+//   utf8, coroutine and os.time, os.clock, os.date and os.difftime are there: no files, no
+//   processes, no modules;
+// - every entry (chunk, call of a global) runs under a bound of instructions and of wall-clock
+//   time, and the state under a bound of memory; a script that loops, recurses or allocates
+//   without end is stopped with an error that names the driver and the script line;
+// - every Lua call that can raise an error runs inside a protected call whose frames hold no
+//   C++ object, so a Lua error never jumps over a C++ destructor, and the stack is empty after
+//   every entry.
+// The owner serialises every use (the driver processor's lock).
+#include "lua/XLuaScriptValue.h"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+struct lua_State;
+struct luaL_Reg;
+
+class XLuaState
+{
+public:
+    /** What bounds an entry and the state. */
+    struct Limits
+    {
+        long long instructions = 20000000;
+        int wallClockMs = 60000;
+        size_t memoryBytes = 16 * 1024 * 1024;
+    };
+
+    /** A closed state; XopenState makes it. */
+    XLuaState() = default;
+    ~XLuaState();
+    XLuaState(const XLuaState&) = delete;
+    XLuaState& operator=(const XLuaState&) = delete;
+
+    /** Closes an earlier state and opens a new sandboxed one named after the driver (error
+        texts read "<name>:<line>: ..."), with the functions registered as globals. False when
+        the state could not be made. */
+    bool XopenState(const std::string& driverName, const luaL_Reg* functions, const Limits& limits);
+    void XcloseState();
+    bool XisOpen() const { return m_state != nullptr; }
+
+    enum class Outcome
+    {
+        Ok,
+        LoadFailed, // the text did not compile
+        Failed      // it raised an error (or was stopped by a bound)
+    };
+
+    /** Compiles the text as one chunk (text only) and runs it without arguments. error holds
+        the error text and textError whether the error value was a text or a number. */
+    Outcome XrunChunk(const std::string& script, std::string& error, bool& textError);
+    /** Calls the global with the arguments, without results. */
+    Outcome XcallGlobal(const char* name, const XLuaScriptValues& args, std::string& error, bool& textError);
+
+    /** Milliseconds left of the running entry's wall-clock bound (0 outside an entry). */
+    int XremainingEntryTimeMs() const;
+    size_t XgetMemoryInUse() const { return m_budget.memory; }
+
+    // ---- For the registered functions (called from them, on the state's own stack) ----
+    /** Argument i as a number (a number, or a text that converts); false otherwise. */
+    static bool XreadNumber(lua_State* L, int index, double& value);
+    /** Argument i as text up to its first zero byte (a text, or a number); false otherwise. */
+    static bool XreadText(lua_State* L, int index, std::string& value);
+    /** Argument i as bytes with its full length (a text, or a number); false otherwise. */
+    static bool XreadBytes(lua_State* L, int index, std::string& value);
+    /** Pushes the results inside a protected call; their count, or -1 with the error value on
+        top of the stack, which the caller raises once its C++ objects are gone. */
+    static int XpushResults(lua_State* L, const XLuaScriptValues& results);
+
+    struct Budget
+    {
+        size_t memory = 0;
+        size_t memoryLimit = 0;
+        long long used = 0;
+        long long limit = 0;
+        bool exceeded = false;
+        int depth = 0;
+        int lastLine = 0;
+        std::chrono::steady_clock::time_point deadline {};
+    };
+
+private:
+    void xbeginEntry();
+    void xendEntry();
+    Outcome xfinish(int status, std::string& error, bool& textError);
+
+    lua_State* m_state = nullptr;
+    Budget m_budget;
+    Limits m_limits;
+    std::string m_name;
+};

@@ -1,0 +1,187 @@
+#pragma once
+// The proxy of a DSP processor of the own family. It mirrors the device's configuration
+// (netlist, schematic, presets, third-party control names), each image with its cache file in
+// the settings folder, checks the device against that mirror when it comes online, reads the
+// device's current values into the DSP parameter proxies, deploys a compiled configuration and
+// verifies it by reading it back, uploads platform firmware with a byte-for-byte read-back and
+// reads the device's resource usage.
+//
+// Sizes the device reports are checked against fixed maxima before anything is allocated or
+// read; a deployment or firmware upload that fails leaves the loading flag and the progress
+// cleared.
+#include "proxies/XDravikDeviceProxy.h"
+
+#include "image/XDSPDravikNetlist.h"
+#include "image/XDSPDravikPreset.h"
+#include "image/XDSPOrvane3rdPartyControlConfig.h"
+#include "image/XDSPOrvaneSchematic.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class XDSPParameterID;
+class XDSPProxy;
+
+class XDravikDSPDeviceProxy : public XDravikDeviceProxy
+{
+public:
+    static constexpr const char* C_reportFileName = "/root/report";
+    static constexpr const char* C_projectBackupFileName = "/root/data/ProjectFileBackup.xml";
+    static constexpr const char* C_lorrinConfigFileName = "/root/data/LorrinConfig.xml";
+    static constexpr const char* C_schedulerFileName = "/root/data/scheduler.conf";
+    static constexpr const char* C_controlSchematicFileName = "/root/data/ProjectControlSchematic.xml";
+    static constexpr const char* C_genericProtocolFileName = "/root/data/CustomGenericProtocolConf.xml";
+    static constexpr const char* C_luaDriverFolder = "/root/data/LuaDriverCache";
+    static constexpr const char* C_networkLogicFileName = "/root/data/NetworkLogicConfig.xml";
+    static constexpr const char* C_networkVoltageFileName = "/root/data/NetworkVoltageConfig.xml";
+    static constexpr const char* C_cpuFirmwareFileName = "/root/tmp/Firmware.zip";
+    static constexpr const char* C_mainBoardFirmwareFileName = "/root/tmp/board/mainboard.xfw";
+    static constexpr const char* C_xfwFirmwareFileName = "/root/tmp/board/io-fp.xfw";
+    static constexpr const char* C_allIOCardFirmwareFileName = "/root/tmp/board/io.zip";
+
+    static constexpr int C_maxConcurrentDeployments = 50;
+    static constexpr int C_maxGroupIDs = 256;
+    static constexpr std::uint32_t C_currentValueBufferSize = 1048576;
+    /** The largest schematic the proxy takes from a device: a reported size above it is
+        refused before a buffer is made for it. */
+    static constexpr std::uint32_t C_maxSchematicSize = 16u * 1024u * 1024u;
+
+    explicit XDravikDSPDeviceProxy(XDeviceID* identity);
+    /** Drops the references on the DSP parameter proxies. */
+    ~XDravikDSPDeviceProxy() override;
+
+    // ---- Identity accessors ("" or false without an own-family record) -------------------------
+    juce::String XgetDeviceNetlistHash() const;
+    juce::String XgetDeviceSchematicHash() const;
+    juce::String XgetDevicePresetHash(unsigned short n) const;
+    bool XgetDeviceSchedulerEnabled() const;
+    bool XgetDeviceControllerEnabled() const;
+    juce::String XgetDeviceSchedulerHash() const;
+    juce::String XgetDeviceControllerHash() const;
+    juce::String XgetDeviceProjectFileHash() const;
+    juce::String XgetDeviceLorrinConfigFileHash() const;
+
+    // ---- Images and device files -----------------------------------------------------------------
+    juce::String XgetDeviceSchematicFileName();
+    unsigned char* XgetDeviceSchematicBuffer(unsigned int* size);
+    bool XexportDeviceSchematicToFile(juce::File& file);
+    /** Pointers to the member images; the proxy keeps them. */
+    void XobtainDeviceSchematicAndPresetData(XDSPDravikNetlist*& netlist, XDSPOrvaneSchematic*& schematic,
+                                             XDSPDravikPreset*& preset);
+    bool XhasDiagnosticResult() const { return m_hasDiagnosticReport.load(); }
+    bool XhasProjectBackupFile() const { return m_hasProjectBackup.load(); }
+    bool XhasLorrinConfigFile() const { return m_hasLorrinConfig.load(); }
+
+    // ---- Usage ------------------------------------------------------------------------------------
+    int XgetDeviceTemperature() const;
+    int XgetDeviceDSPWriteErrorCount() const;
+    /** DM1, DM2, PM1, PM2, EM1, EM2; untouched without an own-family record. */
+    void XgetDeviceMemoryUsage(int& dm1, int& dm2, int& pm1, int& pm2, int& em1, int& em2) const;
+    OrvaneDSPSamplingRate XgetDeviceSamplingRate() const;
+    bool XhasDanteOptionCardInstalled() const;
+    const juce::Array<OrvaneDSPSamplingRate>& XgetDeviceSupportedSamplingRate() const;
+
+    // ---- Commands ---------------------------------------------------------------------------------
+    using XDravikDeviceProxy::XperformRemoteCommand;
+    bool XperformRemoteCommand(XProxyCommandType command) override;
+    bool XperformRemoteCommand(XProxyCommandType command, const juce::var& a1) override;
+    bool XperformRemoteCommand(XProxyCommandType command, const juce::var& a1, const juce::var& a2,
+                               const juce::var& a3, const juce::var& a4, const juce::var& a5, const juce::var& a6,
+                               const juce::var& a7) override;
+
+    // ---- Reactions -------------------------------------------------------------------------------
+    /** Prepares the mirror from the model definition and the cache files. */
+    void XsetDeviceDefinitionCache(XDravikDeviceDefinition* definition) override;
+    /** The family's reaction, then: a netlist the device finished loading (bit 0x20 falling)
+        re-reads the device files and all values; a configuration update that ended (0x80
+        falling) drops both connections. */
+    bool XsetDeviceIDStatusFlag(unsigned int flags) override;
+    /** The online countdown, then the periodic value read (setting DSP_PERIODIC_READ). */
+    void XtimerCallback() override;
+    /** Local bit 0x20 when the main board is below the model's minimum. */
+    void XupdateDeviceFirmwareStatus() override;
+    /** Returns once no current-value read of this proxy runs. */
+    void XcheckDeviceDSPAllowUpdate();
+
+    /** Reads the current values of the device's parameters into the DSP parameter proxies:
+        the whole value buffer (behaviour 0) or the proxied parameters only (behaviour 1). A
+        read started while one runs ends at once with success. */
+    virtual bool XupdateAllDSPValueFromNetwork();
+
+    // ---- Load limiter (all Dravik DSP proxies of the process) ----------------------------------
+    static void XstartConcurrentProcessing();
+    static void XreleaseConcurrentProcessing();
+    static int XgetConcurrentProcessingCount();
+
+    /** The number of the periodic-read counter (tests follow its phase). */
+    int XgetPeriodicReadCounter() const { return m_periodicReadCounter.load(); }
+
+protected:
+    /** The full online check: device files, configuration, netlist, schematic and presets
+        read where the hashes differ (or force), then the current values (readValues). */
+    virtual bool xcheckDSPDeviceOnlineAction(bool force, bool readValues, bool updateCache);
+    /** The device files, then the proxied values only. */
+    bool xcheckDSPDeviceOnlineParticalReadAction();
+    /** The device-file flags and hashes; sets changed when a hash changed, never clears it. */
+    bool xcheckDSPDeviceConfigFileStatus(bool& changed);
+    bool xperformDSPDeviceOfflineAction();
+    /** Hands the records of a current-value buffer to the DSP parameter proxies. */
+    bool xapplyDeviceCurrentValueToDSPProxy(unsigned char* buffer, unsigned int length);
+    void xdeReferenceAllDSPProxyObject();
+    /** Deploys a compiled configuration and verifies it by reading it back. */
+    virtual bool xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlist* netlist, XDSPOrvanePreset* preset,
+                                                   XDSPOrvaneSchematic* schematic, XDSPOrvane3rdPartyControlConfig* config,
+                                                   bool lorrinConfig, const juce::String& name,
+                                                   const juce::String& projectFileName, bool force);
+
+    bool xreadDeviceUsageInfo();
+    bool xsetDeviceSamplingRate(OrvaneDSPSamplingRate rate);
+
+public:
+    /** Clears the device's user data, then the preset mirror. */
+    bool xperformClearAllUserData() override;
+    /** Platform firmware (type 4) is uploaded part by part, each read back byte for byte,
+        before the upgrade is requested; other firmware goes to the family's upload. */
+    bool xloadDeviceFirmware(XOrvaneFirmware* firmware) override;
+
+private:
+    bool xcameOnline();
+    bool xwentOffline();
+    bool xdeploy(const juce::var* arguments, bool force);
+    bool xdeployFiles(XDravikDeviceID* id, XDSPOrvaneNetlist* netlist, bool lorrinConfig, const juce::String& projectFileName);
+    bool xverifyDeployment(const juce::String& netlistHash, const juce::String& schematicHash, XDSPOrvanePreset* preset,
+                           XDSPOrvane3rdPartyControlConfig* config, bool loadNetlist);
+    /** Reads a whole local file and sends it to the device file; a missing or unreadable local
+        file counts as sent. */
+    bool xsendLocalFile(XDravikDeviceID* id, const juce::File& local, const juce::String& deviceFile, bool& sent);
+    /** Sets the loading flag with the step plan; its end clears both. */
+    void xbeginLoading(int steps);
+    void xendLoading();
+    /** The parameter keys of this device's proxied parameters that need periodic queries. */
+    juce::Array<XDSPParameterID*> xproxiedParameters();
+    /** Copies of the own family's keys: "/CTL/" targets to controller, the others to dsp;
+        keys of other kinds are left out. */
+    static void xsplitProxiedParameters(const juce::Array<XDSPParameterID*>& proxied, juce::OwnedArray<XDSPParameterID>& dsp,
+                                        juce::OwnedArray<XDSPParameterID>& controller);
+    /** Marks the device's DSP parameter proxies online or offline. */
+    void xupdateParameterProxiesOnline(bool online);
+
+    XDravikDeviceID* xid() const { return xdravikID(); }
+
+    std::atomic<bool> m_valueReadInProgress { false };
+    juce::CriticalSection m_valueReadLock;
+    XDSPDravikNetlist m_netlist;
+    XDSPOrvaneSchematic m_schematic;
+    XDSPDravik3rdPartyControlConfig m_3rdPartyConfig;
+    XDSPDravikPreset m_preset;
+    juce::CriticalSection m_referenceLock;
+    std::atomic<int> m_periodicReadCounter { 0 };
+    std::atomic<bool> m_hasDiagnosticReport { false };
+    std::atomic<bool> m_hasProjectBackup { false };
+    std::atomic<bool> m_hasLorrinConfig { false };
+    juce::Array<XDSPProxy*> m_referencedProxies;
+
+    static std::mutex C_deviceLoadingLock;
+    static int C_concurrentProcessing;
+};

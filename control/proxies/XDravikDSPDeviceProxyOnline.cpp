@@ -1,0 +1,413 @@
+// The DSP proxy's side of a device coming online, going offline and changing its status: the
+// check of the device against the mirror, the device files, and the reads of current values.
+#include "proxies/XDravikDSPDeviceProxy.h"
+
+#include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
+#include "parameter/XDSPParameterID.h"
+#include "proxies/XDravikDeviceProxyManager.h"
+#include "proxies/XProxyClock.h"
+#include "service/XDravikService.h"
+#include "setting/XSystemSetting.h"
+
+#include <memory>
+#include <thread>
+
+namespace
+{
+XDravikService* service()
+{
+    return XDravikService::XgetInstance();
+}
+
+const juce::String C_online = "XDravikDSPDeviceProxy->xcheckDSPDeviceOnlineAction: ";
+const juce::String C_command = "XDravikDSPDeviceProxy->XperformRemoteCommand: ";
+constexpr int C_onlineAttempts = 3;
+constexpr int C_onlineRetrySleepMs = 5000;
+
+bool fail(const juce::String& line)
+{
+    XLogger::Xlog(XLOG_ERROR, line);
+    return false;
+}
+} // namespace
+
+// ---- Came online and went offline --------------------------------------------------------------
+
+bool XDravikDSPDeviceProxy::xcameOnline()
+{
+    auto* id = xid();
+    if (id == nullptr)
+        return false;
+    xupdateParameterProxiesOnline(true);
+
+    const auto behaviour = XDravikDeviceProxyManager::C_proxyBehaviour.load();
+    if (behaviour != OrvaneDSPDeviceProxyBehaviour_ReadAll && behaviour != OrvaneDSPDeviceProxyBehaviour_ReadProxied)
+        return fail(C_command + "Unknown proxy behaviour");
+
+    for (int attempt = 0; attempt < C_onlineAttempts; ++attempt)
+    {
+        const bool done = behaviour == OrvaneDSPDeviceProxyBehaviour_ReadAll ? xcheckDSPDeviceOnlineAction(false, true, true)
+                                                                              : xcheckDSPDeviceOnlineParticalReadAction();
+        if (done)
+        {
+            XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
+            return true;
+        }
+        XProxyClock::XsleepMs(C_onlineRetrySleepMs);
+    }
+    return fail(C_command
+                + (behaviour == OrvaneDSPDeviceProxyBehaviour_ReadAll ? "Online Full Read action failed after all retry."
+                                                                      : "Online Partial Read action failed after all retry."));
+}
+
+bool XDravikDSPDeviceProxy::xwentOffline()
+{
+    xupdateParameterProxiesOnline(false);
+    if (!xperformDSPDeviceOfflineAction())
+        return fail(C_command + "Error performing device offline action");
+    return true;
+}
+
+bool XDravikDSPDeviceProxy::xperformDSPDeviceOfflineAction()
+{
+    auto* id = xid();
+    const bool released = id != nullptr && service()->XdisconnectRemoteDevice(id, true, true);
+    XsetDeviceIDStatusFlag(0);
+    m_hasDiagnosticReport = false;
+    m_hasLogFile = false;
+    return released;
+}
+
+// ---- Full online check ----------------------------------------------------------------------------
+
+bool XDravikDSPDeviceProxy::xcheckDSPDeviceOnlineAction(bool force, bool readValues, bool updateCache)
+{
+    if (!xstartOnlineCheckProcess())
+        return true;
+    auto* id = xid();
+    if (id == nullptr)
+    {
+        xfinishOnlineCheckProcess();
+        return fail("XDravikDSPDeviceProxy->xcheckDSPDeviceOnlineAction: Invalid Device ID object");
+    }
+
+    bool configurationChanged = false, presetsChanged = false;
+    // Every way out after this point announces a change it made and lets the next check run.
+    struct Finish
+    {
+        XDravikDSPDeviceProxy& proxy;
+        bool& configuration;
+        bool& presets;
+        ~Finish()
+        {
+            if (configuration || presets)
+                proxy.XsendActionMessage(XProxyAction_DSPConfiguration);
+            proxy.xfinishOnlineCheckProcess();
+        }
+    } finish { *this, configurationChanged, presetsChanged };
+
+    juce::String clock;
+    if (service()->XreadDeviceRTClock(id, clock))
+    {
+        bool ahead = false;
+        const bool valid = XUtility::XvalidateTimeWithSystemClock(clock, ahead);
+        XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_RTC_ERROR, !valid);
+        XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_RTC_AHEAD, !valid && ahead);
+    }
+    else
+    {
+        XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_RTC_ERROR, true);
+        XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_RTC_AHEAD, false);
+    }
+
+    xcheckDSPDeviceConfigFileStatus(configurationChanged);
+
+    juce::String projectID, netlistHash, schematicHash;
+    std::uint32_t netlistSize = 0, schematicSize = 0;
+    if (!service()->XreadDeviceConfigInfo(id, projectID, netlistHash, netlistSize, schematicHash, schematicSize)
+        || netlistSize == 0xFFFFFFFFu || schematicSize == 0xFFFFFFFFu)
+    {
+        XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_2);
+        return fail(C_online + "error reading device config!");
+    }
+
+    bool schedulerEnabled = false, controllerEnabled = false;
+    juce::String schedulerHash, controllerHash;
+    if (!service()->XreadDeviceSchedulerInfo(id, C_schedulerFileName, schedulerEnabled, schedulerHash))
+        schedulerEnabled = false, schedulerHash.clear();
+    if (!service()->XreadDeviceControllerInfo(id, C_controlSchematicFileName, controllerEnabled, controllerHash))
+        controllerEnabled = false, controllerHash.clear();
+    if (schedulerEnabled != id->XgetSchedulerEnable() || schedulerHash != id->XgetSchedulerHash()
+        || controllerEnabled != id->XgetControllerEnable() || controllerHash != id->XgetControllerHash())
+    {
+        id->XsetSchedulerEnable(schedulerEnabled);
+        id->XsetSchedulerHash(schedulerHash);
+        id->XsetControllerEnable(controllerEnabled);
+        id->XsetControllerHash(controllerHash);
+        configurationChanged = true;
+    }
+
+    if (netlistSize != 0 && netlistHash.isNotEmpty() && (force || netlistHash != id->XgetDeviceNetlistHash()))
+    {
+        unsigned int capacity = 0;
+        unsigned char* buffer = m_netlist.XgetEntireNetlistBuffer(capacity);
+        // The reported size decides how much of the buffer counts: never more than it holds.
+        if (buffer == nullptr || netlistSize > capacity)
+            return fail(C_online + "device reports a netlist of " + juce::String(netlistSize) + " bytes, more than the "
+                        + juce::String(capacity) + " a netlist holds");
+        if (!service()->XreadDeviceNetlist(id, buffer, capacity))
+            return fail(C_online + "error reading Netlist Data from Device!");
+        m_netlist.XUpdateCacheFromBuffer(netlistSize);
+        m_netlist.XgenerateHash();
+        if (updateCache)
+        {
+            id->XsetDeviceNetlistHash(m_netlist.XgetHash());
+            id->XsetDeviceNetlistSize(netlistSize);
+            configurationChanged = true;
+            if (!m_netlist.XwriteToCacheFile())
+                XLogger::Xlog(XLOG_ERROR, C_online + "error writing Netlist to cache file!");
+        }
+    }
+    id->XsetDeviceNetlistHash(netlistHash);
+
+    if (schematicSize != 0 && schematicHash.isNotEmpty()
+        && (force || id->XgetDeviceSchematicSize() != schematicSize || schematicHash != id->XgetDeviceSchematicHash()))
+    {
+        if (schematicSize > C_maxSchematicSize)
+            return fail(C_online + "device reports a schematic of " + juce::String(schematicSize) + " bytes, more than the "
+                        + juce::String(C_maxSchematicSize) + " read into memory");
+        unsigned char* buffer = m_schematic.XcreateSchematicBuffer(schematicSize);
+        if (buffer == nullptr || !service()->XreadDeviceSchematic(id, buffer, schematicSize)
+            || (updateCache && !m_schematic.XwriteToCacheFile()))
+            return fail(C_online + "error reading Schematic Data from Device!");
+        m_schematic.XgenerateHash();
+        if (updateCache)
+        {
+            id->XsetDeviceSchematicHash(m_schematic.XgetHash());
+            id->XsetDeviceSchematicSize(schematicSize);
+            configurationChanged = true;
+            if (!m_schematic.XwriteToCacheFile())
+                return fail(C_online + "error writing Schematic to cache file!");
+        }
+    }
+
+    if (netlistSize == 0 || netlistHash.isEmpty() || schematicSize == 0 || schematicHash.isEmpty())
+    {
+        XLogger::Xlog(XLOG_DEBUG, C_online + "detected empty device!");
+        m_preset.XclearAllPreset();
+        if (updateCache)
+            m_preset.XwriteToCacheFile();
+        XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_3);
+        return false;
+    }
+
+    constexpr int count = static_cast<int>(XDSPOrvanePreset::C_maxSystemPreset);
+    std::uint8_t status[count] = {};
+    std::uint32_t sizes[count] = {};
+    juce::String names[count], hashes[count];
+    if (!service()->XreadDevicePresetInfo(id, status, sizes, names, hashes, count))
+        return fail(C_online + "error reading preset info!");
+
+    juce::StringArray mirrored;
+    for (int n = 0; n < count; ++n)
+        mirrored.add(m_preset.XgetHash(static_cast<std::uint16_t>(n)));
+    for (int n = 0; n < count; ++n)
+    {
+        const auto preset = static_cast<std::uint16_t>(n);
+        if (status[n] == 0xFF || sizes[n] < 1)
+        {
+            if (m_preset.XhasPreset(preset))
+            {
+                m_preset.XclearPreset(preset);
+                presetsChanged = true;
+            }
+        }
+        else if (mirrored[n] != hashes[n] && hashes[n].isNotEmpty())
+        {
+            unsigned int segment = 0;
+            unsigned char* buffer = m_preset.XgetEntirePresetBuffer(preset, segment);
+            if (buffer == nullptr || sizes[n] > segment)
+                return fail(C_online + "device reports preset " + juce::String(n) + " of " + juce::String(sizes[n])
+                            + " bytes, more than the " + juce::String(segment) + " a preset holds");
+            if (!service()->XreadDevicePresetData(id, preset, buffer, segment))
+                return fail(C_online + "error reading preset data!");
+            m_preset.XupdatePresetDataSize(preset, static_cast<int>(sizes[n]));
+            m_preset.XgenerateHash(preset);
+            presetsChanged = true;
+        }
+        else if (mirrored[n] != hashes[n])
+        {
+            m_preset.XclearPreset(preset);
+            presetsChanged = true;
+        }
+    }
+    if (presetsChanged && updateCache)
+        m_preset.XwriteToCacheFile();
+
+    id->XclearAllPresetHash();
+    for (int n = 0; n < count; ++n)
+        if (m_preset.XhasPreset(static_cast<std::uint16_t>(n)) && hashes[n].isNotEmpty())
+            id->XsetDevicePresetHash(static_cast<unsigned short>(n), hashes[n]);
+
+    if (readValues && !XupdateAllDSPValueFromNetwork())
+        return fail(C_online + "error reading or applying Current Value from Device!");
+    return true;
+}
+
+bool XDravikDSPDeviceProxy::xcheckDSPDeviceOnlineParticalReadAction()
+{
+    if (!xstartOnlineCheckProcess())
+        return true;
+    bool changed = false;
+    xcheckDSPDeviceConfigFileStatus(changed);
+    if (changed)
+        XsendActionMessage(XProxyAction_DSPConfiguration);
+    const bool read = XupdateAllDSPValueFromNetwork();
+    xfinishOnlineCheckProcess();
+    return read;
+}
+
+// ---- Device files -----------------------------------------------------------------------------------
+
+bool XDravikDSPDeviceProxy::xcheckDSPDeviceConfigFileStatus(bool& changed)
+{
+    auto* id = xid();
+    if (id == nullptr)
+        return false;
+    const auto mode = C_dravikDeviceProxyMode.load();
+
+    // Whether the file is there with a size other than 0, and its hash ("" when not asked).
+    auto ask = [id](const juce::String& file, bool asked, juce::String& hash) {
+        hash.clear();
+        if (!asked)
+            return false;
+        std::uint32_t size = 0;
+        if (!service()->XreadDeviceFileInfo(id, file, size, hash))
+        {
+            hash.clear();
+            return false;
+        }
+        return size != 0;
+    };
+    juce::String reportHash, logHash, backupHash, lorrinHash;
+    const bool all = mode == OrvaneDravikDeviceProxyMode_All;
+    m_hasDiagnosticReport = ask(C_reportFileName, all, reportHash);
+    m_hasLogFile = ask(C_logfileFileName, all, logHash);
+    m_hasProjectBackup = ask(C_projectBackupFileName, all, backupHash);
+    m_hasLorrinConfig = ask(C_lorrinConfigFileName, all || mode == OrvaneDravikDeviceProxyMode_LorrinOnly, lorrinHash);
+
+    if (id->XgetProjectFileHash() != backupHash || id->XgetLorrinConfigHash() != lorrinHash)
+    {
+        id->XsetProjectFileHash(backupHash);
+        id->XsetLorrinConfigHash(lorrinHash);
+        changed = true;
+    }
+    return true;
+}
+
+// ---- Status word and periodic read -------------------------------------------------------------------
+
+bool XDravikDSPDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
+{
+    const std::uint32_t before = XgetDeviceStatusFlag();
+    if (!XDravikDeviceProxy::XsetDeviceIDStatusFlag(flags))
+        return false;
+    auto* id = xid();
+    if (id == nullptr)
+        return true;
+    if ((before & DEVICE_STATUS_LOADING_NETLIST) != 0 && (flags & DEVICE_STATUS_LOADING_NETLIST) == 0)
+    {
+        // The device runs a new netlist: its keys and files may have changed.
+        service()->XdisconnectRemoteDevice(id, false, true);
+        bool changed = false;
+        xcheckDSPDeviceConfigFileStatus(changed);
+        service()->XreconnectRemoteDeviceUpdateConnection(id);
+        if (changed)
+            XsendActionMessage(XProxyAction_DSPConfiguration);
+        XupdateAllDSPValueFromNetwork();
+    }
+    if ((before & DEVICE_STATUS_UPDATING_CONFIG) != 0 && (flags & DEVICE_STATUS_UPDATING_CONFIG) == 0)
+        service()->XdisconnectRemoteDevice(id, true, true);
+    return true;
+}
+
+void XDravikDSPDeviceProxy::XtimerCallback()
+{
+    const int period = XSystemSetting::XgetInstance()->m_dspPeriodicRead;
+    XDravikDeviceProxy::XtimerCallback();
+    const int counter = m_periodicReadCounter.load();
+    if (period > 0 && XgetOnlineCountdown() > 0)
+    {
+        m_periodicReadCounter = counter + 1;
+        if (counter > period)
+        {
+            m_periodicReadCounter = 0;
+            if (!XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_ReadAllDSPValues))
+                XLogger::Xlog(XLOG_ERROR, "XDravikDSPDeviceProxy::timerCallback: Error trying to sync DSP data!");
+        }
+    }
+    else if (period > 0 && counter > 0)
+    {
+        m_periodicReadCounter = -(juce::Random::getSystemRandom().nextInt(period));
+    }
+    else if (period <= 0 && counter > 0)
+    {
+        m_periodicReadCounter = -(juce::Random::getSystemRandom().nextInt(60));
+    }
+}
+
+void XDravikDSPDeviceProxy::XcheckDeviceDSPAllowUpdate()
+{
+    const juce::ScopedLock lock(m_valueReadLock);
+}
+
+// ---- Current values ---------------------------------------------------------------------------------
+
+bool XDravikDSPDeviceProxy::XupdateAllDSPValueFromNetwork()
+{
+    // One atomic test-and-set: two reads can never both find the flag clear.
+    if (m_valueReadInProgress.exchange(true))
+        return true;
+    const juce::ScopedLock lock(m_valueReadLock);
+    struct ReadEnd
+    {
+        std::atomic<bool>& flag;
+        ~ReadEnd() { flag = false; }
+    } readEnd { m_valueReadInProgress };
+
+    auto* id = xid();
+    const juce::Array<XDSPParameterID*> proxied = xproxiedParameters();
+    const auto behaviour = XDravikDeviceProxyManager::C_proxyBehaviour.load();
+    if (behaviour == OrvaneDSPDeviceProxyBehaviour_ReadAll)
+    {
+        if (!m_loadingInProgress)
+        {
+            m_progressStepTotal = 1;
+            m_progressStepDone = 0;
+        }
+        bool read = true;
+        if (id != nullptr && (service()->XgetConstructNewProxyObjectMode() || !proxied.isEmpty()))
+        {
+            juce::HeapBlock<unsigned char> buffer(C_currentValueBufferSize, true);
+            std::uint32_t length = C_currentValueBufferSize;
+            read = service()->XreadDeviceCurrentDSPValue(id, buffer.get(), length)
+                   && length <= C_currentValueBufferSize && xapplyDeviceCurrentValueToDSPProxy(buffer.get(), length);
+        }
+        xendLoading();
+        return read;
+    }
+    if (behaviour == OrvaneDSPDeviceProxyBehaviour_ReadProxied)
+    {
+        juce::OwnedArray<XDSPParameterID> dsp, controller;
+        xsplitProxiedParameters(proxied, dsp, controller);
+        bool read = true;
+        if (!dsp.isEmpty() && !service()->XsendDeviceDSPMultipleRead(id, juce::Array<XDSPParameterID*>(dsp.begin(), dsp.size())))
+            read = false;
+        if (!controller.isEmpty()
+            && !service()->XsendDeviceCTLMultipleRead(id, juce::Array<XDSPParameterID*>(controller.begin(), controller.size())))
+            read = false;
+        return read;
+    }
+    return true;
+}

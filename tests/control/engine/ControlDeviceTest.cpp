@@ -1,0 +1,166 @@
+// The application's drain of ring A and its reports into ring B, against a segment laid out as
+// the daemon makes it; the control timer's watchdog.
+#include "EngineChannelSupport.h"
+#include "EngineTestSupport.h"
+
+#include "engine/XControlDevice.h"
+#include "engine/XControlDeviceTimer.h"
+
+#include <gtest/gtest.h>
+
+using namespace dravik::test;
+using namespace ctl_channel;
+
+namespace
+{
+std::vector<uint8_t> bytesOf(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+} // namespace
+
+class ControlDeviceTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(segment.ok());
+        device = std::make_unique<XControlDevice>(segment.segmentName());
+        ASSERT_TRUE(device->XgetChannel().is_mapped());
+    }
+    void TearDown() override
+    {
+        device.reset();
+        EngineTest::TearDown();
+    }
+
+    DaemonSideSegment segment;
+    std::unique_ptr<XControlDevice> device;
+};
+
+TEST_F(ControlDeviceTest, TheCheckIsAnsweredWithItsOwnHeaderAndTwo)
+{
+    segment.putRaw({0x00, 0x00, 0x00, 0x08, 0xE0, 0x00, 0x00, 0x00, 0x7F, 0xE0, 0x00, 0x00});
+    const auto lines = capturedLog([&] { device->XtimerCallback(); });
+    EXPECT_TRUE(containsMessage(lines, "Received check command"));
+    EXPECT_EQ(segment.takeRingB(),
+              (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x09, 0xE0, 0x00, 0x00, 0x00, 0x7F, 0xE0, 0x00, 0x00, 0x32}));
+    EXPECT_EQ(segment.index(C_RingAReadIndex), 12u);
+}
+
+TEST_F(ControlDeviceTest, UnknownInternalCommandsAreLoggedAndNotAnswered)
+{
+    // Check with the write flag set, and a parameter ID no command has.
+    segment.putRaw({0x00, 0x00, 0x00, 0x08, 0xE0, 0x00, 0x00, 0x00, 0xFF, 0xE0, 0x00, 0x00});
+    segment.putRaw({0x00, 0x00, 0x00, 0x08, 0x80, 0x00, 0x00, 0x00, 0xFF, 0xE0, 0x00, 0x00});
+    const auto lines = capturedLog([&] { device->XtimerCallback(); });
+    EXPECT_TRUE(containsMessage(lines, "Unknown internal command : 7")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(containsMessage(lines, "Unknown internal command : 4"));
+    EXPECT_TRUE(segment.takeRingB().empty());
+}
+
+TEST_F(ControlDeviceTest, FramesWaitingAtTheTickAreAllHandledAndAnEmptyRingSendsNothing)
+{
+    device->XtimerCallback();
+    EXPECT_TRUE(segment.takeRingB().empty());
+    const std::vector<uint8_t> check{0xE0, 0x00, 0x00, 0x00, 0x7F, 0xE0, 0x00, 0x00};
+    for (int i = 0; i < 3; ++i)
+        segment.put(check);
+    // A write for a module no schematic holds: logged, ignored.
+    std::vector<uint8_t> write{0x00, 0x00, 0x00, 0x00, 0x80, 0xA0, 0x20, 0x00};
+    const auto text = bytesOf("12");
+    write.insert(write.end(), text.begin(), text.end());
+    write.push_back(0);
+    segment.put(write);
+    const auto lines = capturedLog([&] { device->XtimerCallback(); });
+    EXPECT_TRUE(containsMessage(lines, "R/W: Write Perm: 5 Ch: 1 Aux: 0 paramID: 0 data: 12"))
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(segment.takeRingB().size(), 3u * 13u);
+    EXPECT_EQ(segment.index(C_RingAReadIndex), segment.index(C_RingAWriteIndex));
+}
+
+TEST_F(ControlDeviceTest, AReportIsMeasuredInEncodedBytesAgainstWhatRingBHolds)
+{
+    // What ring B holds: 0xFFFFF bytes, less length field, header and NUL.
+    const int largest = 0xFFFFF - 4 - 8 - 1;
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool sent;
+    };
+    const juce::String eAcute = juce::String::charToString(static_cast<juce::juce_wchar>(0xE9));
+    const Case cases[] = {
+        {"the largest that fits", juce::String::repeatedString("a", largest), true},
+        {"one byte more", juce::String::repeatedString("a", largest + 1), false},
+        {"the characters the Part allows", juce::String::repeatedString("a", XControlDevice::C_maxReportTextLength), false},
+        {"few characters of two bytes each", juce::String::repeatedString(eAcute, largest / 2 + 1), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::String target("/CTL/NCONST_C/5/9/2/1/9");
+        juce::Array<juce::String*> targets{&target};
+        juce::StringArray values{c.text};
+        const auto lines = capturedLog([&] { device->XModuleParameterUpdated(targets, values); });
+        const auto taken = segment.takeRingB();
+        if (c.sent)
+        {
+            ASSERT_EQ(taken.size(), static_cast<size_t>(largest) + 13u);
+            EXPECT_EQ(std::vector<uint8_t>(taken.begin(), taken.begin() + 12),
+                      (std::vector<uint8_t>{0x00, 0x0F, 0xFF, 0xFB, 0x20, 0, 0, 0, 0x00, 0xA0, 0x40, 0x21}));
+            EXPECT_EQ(taken.back(), 0);
+        }
+        else
+        {
+            EXPECT_TRUE(taken.empty());
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].message.find("too long for the channel"), std::string::npos) << lines[0];
+        }
+    }
+}
+
+TEST_F(ControlDeviceTest, ReportsGoAsValueFramesWithTheWriteFlagClear)
+{
+    juce::String a("/CTL/NCONST_C/5/9/2/1/9");
+    juce::String b("not a target");
+    juce::Array<juce::String*> targets{&a, &b, &a};
+    juce::StringArray values{"1.5", "x"};
+    device->XModuleParameterUpdated(targets, values);
+    EXPECT_EQ(segment.takeRingB(), (std::vector<uint8_t>{0, 0, 0, 12, 0x20, 0, 0, 0, 0x00, 0xA0, 0x40, 0x21, '1', '.', '5', 0}));
+}
+
+TEST_F(ControlDeviceTest, TheWatchdogRestartsATimerWhoseTicksStopped)
+{
+    // A quarter-second watchdog cycle: three cycles without a tick are 750 ms instead of 3 s.
+    XControlDeviceTimer::XsetWatchdogCycleMs(250);
+    struct Ticks : XControlDeviceTimerListener
+    {
+        void XtimerCallback() override { ++count; }
+        std::atomic<int> count { 0 };
+    } ticks;
+    XControlDeviceTimer* timer = XControlDeviceTimer::XgetInstance();
+    timer->XaddTimerListener(&ticks);
+    ASSERT_TRUE(eventually([&] { return ticks.count.load() > 2; }));
+
+    // Hold the message thread, as a long load does: no tick comes through.
+    std::atomic<bool> held { false };
+    std::atomic<bool> release { false };
+    juce::MessageManager::callAsync([&] {
+        held = true;
+        eventually([&] { return release.load(); }, std::chrono::milliseconds(30000));
+    });
+    ASSERT_TRUE(eventually([&] { return held.load(); }));
+    const int restartsBefore = timer->XgetRestartCount();
+    std::vector<LoggedLine> lines;
+    lines = capturedLog([&] {
+        EXPECT_TRUE(eventually([&] { return timer->XgetRestartCount() > restartsBefore; }));
+    });
+    EXPECT_TRUE(containsMessage(lines, "******* Detected failed controller timer, need to restart timer"));
+    release = true;
+    const int ticksAfter = ticks.count.load();
+    EXPECT_TRUE(eventually([&] { return ticks.count.load() > ticksAfter + 2; })) << "the restarted timer ticks";
+    timer->XremoveTimerListener(&ticks);
+    XControlDeviceTimer::XclearInstance();
+    XControlDeviceTimer::XsetWatchdogCycleMs(1000);
+}

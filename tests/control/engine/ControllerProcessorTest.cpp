@@ -1,0 +1,205 @@
+// The controller: loading, binding and stopping a schematic, and the thread's cycles and passes
+// stepped one cycle at a time.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+
+using namespace dravik::test;
+
+namespace
+{
+/** Records the reports of each pass. */
+struct PassRecorder : XControllerProcessorListener
+{
+    void XModuleParameterUpdated(juce::Array<juce::String*>& targets, juce::StringArray& values) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::pair<std::string, std::string>> pass;
+        for (int i = 0; i < targets.size(); ++i)
+            pass.emplace_back(targets[i]->toStdString(), values[i].toStdString());
+        passes.push_back(pass);
+    }
+    std::vector<std::vector<std::pair<std::string, std::string>>> taken()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return passes;
+    }
+    std::mutex mutex;
+    std::vector<std::vector<std::pair<std::string, std::string>>> passes;
+};
+} // namespace
+
+class ControllerProcessorTest : public EngineTest
+{
+protected:
+    void TearDown() override
+    {
+        gate.open();
+        processor.XstopProcess();
+        processor.stopThread(5000);
+        EngineTest::TearDown();
+    }
+
+    /** Starts the thread and waits for its first cycle. */
+    void startStepped()
+    {
+        processor.XsetCycleWait(gate.wait());
+        processor.startThread();
+        ASSERT_TRUE(eventually([&] { return processor.XgetCycleCount() == 1; }));
+    }
+    /** One more cycle; the passes run so far. */
+    int step()
+    {
+        const int before = processor.XgetCycleCount();
+        gate.release();
+        EXPECT_TRUE(eventually([&] { return processor.XgetCycleCount() == before + 1; }));
+        return processor.XgetPassCount();
+    }
+
+    CycleGate gate;
+    XControllerProcessor processor;
+    PassRecorder recorder;
+};
+
+TEST_F(ControllerProcessorTest, FirstCycleProcessesEveryBlockThenPassesEverySecondCycle)
+{
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2) + constantBlock(5, 2, 4), 5);
+    ASSERT_TRUE(processor.XstartProcess(path));
+    ASSERT_TRUE(processor.XrunProcess());
+    processor.XaddParameterListener(&recorder);
+    EXPECT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Running);
+    EXPECT_EQ(processor.XgetPassCount(), 0) << "binding starts no pass";
+
+    startStepped();
+    EXPECT_EQ(processor.XgetPassCount(), 1);
+    auto passes = recorder.taken();
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(passes[0].size(), 4u) << "every block ran and reported both channels";
+    EXPECT_TRUE(processor.XisValid(2));
+    EXPECT_TRUE(processor.XisValid(5));
+
+    // No update pending: a pass every second cycle.
+    std::vector<int> counts;
+    for (int i = 0; i < 6; ++i)
+        counts.push_back(step());
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 2, 3, 3, 4}));
+
+    // An update pending in every cycle: a pass in every cycle.
+    counts.clear();
+    const int base = processor.XgetPassCount();
+    for (int i = 0; i < 4; ++i)
+    {
+        processor.XrequestControllerProcessing();
+        counts.push_back(step() - base);
+    }
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(recorder.taken().size(), 1u) << "passes without reports tell nobody";
+}
+
+TEST_F(ControllerProcessorTest, AWriteFromTheDaemonReachesItsBlockByModuleID)
+{
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2), 3);
+    ASSERT_TRUE(processor.XstartProcess(path));
+    ASSERT_TRUE(processor.XrunProcess());
+    processor.XaddParameterListener(&recorder);
+    startStepped();
+
+    juce::String value("7");
+    EXPECT_FALSE(processor.XprocessCTLParameterUpdate(9, 1, 0, 0, value)) << "no block 9";
+    EXPECT_TRUE(processor.XprocessCTLParameterUpdate(4, 1, 0, 0, value));
+    step();
+    step();
+    auto passes = recorder.taken();
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_NE(std::find(passes[1].begin(), passes[1].end(), std::make_pair(std::string("/CTL/NCONST_C/4/9/1/0/0"), std::string("7"))),
+              passes[1].end());
+    EXPECT_FALSE(processor.XprocessCTLParameterUpdate("/CTL/NCONST_C/x/9/1/0/0", value));
+    EXPECT_TRUE(processor.XprocessCTLParameterUpdate("/CTL/NCONST_C/4/9/0/0/0", value));
+}
+
+TEST_F(ControllerProcessorTest, RestartTwiceWithoutRunCleansUpAtOnce)
+{
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2), 3);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        // As the daemon's restart command does it: stop, load, bind; no thread.
+        auto stopped = std::async(std::launch::async, [&] { return processor.XstopProcess(); });
+        ASSERT_EQ(stopped.wait_for(scaled(std::chrono::milliseconds(5000))), std::future_status::ready)
+            << "a stop waited for a thread that never ran";
+        EXPECT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Ready);
+        ASSERT_TRUE(processor.XstartProcess(path));
+        ASSERT_TRUE(processor.XrunProcess());
+    }
+    EXPECT_EQ(processor.XgetIOBufferCount(), 4);
+}
+
+TEST_F(ControllerProcessorTest, AStartThatFailsLeavesNothingLoadedAndTheBindRefuses)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String blocks;
+        int maxBuffer;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"buffer equal to the count", constantBlock(4, 1, 3), 3, "XControllerProcessor::XstartProcess: Invalid IO buffer. Abort!"},
+        {"no such file", {}, -1, "XControllerProcessor::XstartProcess: Error loading in Config file! Abort!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::String path = c.maxBuffer < 0 ? juce::String(home.path()) + "/missing.xml" : writeSchematic(c.blocks, c.maxBuffer);
+        bool started = true;
+        const auto lines = capturedLog([&] { started = processor.XstartProcess(path); });
+        EXPECT_FALSE(started);
+        EXPECT_TRUE(containsMessage(lines, c.line)) << ::testing::PrintToString(lines);
+        EXPECT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Ready);
+        EXPECT_EQ(processor.XgetIOBufferCount(), 0);
+        bool bound = true;
+        const auto runLines = capturedLog([&] { bound = processor.XrunProcess(); });
+        EXPECT_FALSE(bound);
+        EXPECT_TRUE(containsMessage(runLines, "In run Process : Not in starting state. operation aborted!"));
+    }
+}
+
+TEST_F(ControllerProcessorTest, TheUnconnectedBufferIsNeverValidNorChanged)
+{
+    // Channel 0 on buffer 2, channel 1 unconnected (buffer 0).
+    const juce::String block = blockElement(800300, 4, 1, "NUM_IN=\"2\" OUT_BUF_0=\"2\"",
+                                            pointElements({}, {18, 18}) + currentValues({{9, 0, 0, 2, "1.5"}, {9, 1, 0, 2, "2.5"}}));
+    const juce::String path = writeSchematic(block, 2);
+    ASSERT_TRUE(processor.XstartProcess(path));
+    ASSERT_TRUE(processor.XrunProcess());
+    processor.XaddParameterListener(&recorder);
+    startStepped();
+    ASSERT_EQ(processor.XgetPassCount(), 1);
+    EXPECT_TRUE(processor.XisValid(2));
+    EXPECT_EQ(static_cast<double>(*processor.XgetValue(2)), 1.5);
+    EXPECT_FALSE(processor.XisValid(0)) << "the write to the unconnected output was kept";
+    EXPECT_TRUE(processor.XgetValue(0)->isInt());
+    EXPECT_EQ(static_cast<int>(*processor.XgetValue(0)), 0);
+}
+
+TEST_F(ControllerProcessorTest, ASecondBlockWithTheSameModuleIDIsLoggedAndGetsNoWrites)
+{
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2) + constantBlock(4, 2, 4), 5);
+    bool started = false;
+    const auto lines = capturedLog([&] { started = processor.XstartProcess(path); });
+    ASSERT_TRUE(started) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(containsMessage(lines, "XControllerProcessor::XstartProcess: Duplicate module perm ID :4"))
+        << ::testing::PrintToString(lines);
+    ASSERT_TRUE(processor.XrunProcess());
+    startStepped();
+    EXPECT_TRUE(processor.XisValid(4)) << "the second block still runs";
+    juce::String value("9");
+    EXPECT_TRUE(processor.XprocessCTLParameterUpdate(4, 0, 0, 0, value));
+    step();
+    step();
+    EXPECT_EQ(static_cast<double>(*processor.XgetValue(2)), 9.0) << "the first block took the write";
+    EXPECT_EQ(static_cast<double>(*processor.XgetValue(4)), 1.5) << "the second did not";
+}

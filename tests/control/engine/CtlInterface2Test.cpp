@@ -1,0 +1,207 @@
+// The engine's end of the control channel against a segment laid out as the daemon makes it.
+#include "EngineChannelSupport.h"
+#include "../../core/CapturedLog.h"
+
+#include "engine/CtlInterface2.h"
+#include "engine/XControllerProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+using namespace ctl_channel;
+using ctl_engine::CtlInterface2;
+using ctl_engine::ctl_comm_cmd_t;
+using dravik::test::DaemonSideSegment;
+
+namespace
+{
+std::vector<uint8_t> payloadOf(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 7);
+    return bytes;
+}
+} // namespace
+
+class CtlInterface2Test : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(segment.ok()); }
+    DaemonSideSegment segment;
+};
+
+TEST_F(CtlInterface2Test, WithoutTheDaemonsSegmentNothingIsReadOrWritten)
+{
+    CtlInterface2 channel("/ctl_test_never_made");
+    EXPECT_FALSE(channel.is_mapped());
+    EXPECT_EQ(channel.msg_available(), 0);
+    bool ok = true;
+    EXPECT_TRUE(channel.read_from_cpu(false, &ok).empty());
+    EXPECT_FALSE(ok);
+    ctl_comm_cmd_t message{1, 2, 3};
+    EXPECT_FALSE(channel.send_to_cpu(false, message));
+}
+
+TEST_F(CtlInterface2Test, AnEmptyRingAGivesNothing)
+{
+    CtlInterface2 channel(segment.segmentName());
+    ASSERT_TRUE(channel.is_mapped());
+    EXPECT_EQ(channel.msg_available(), 0);
+    bool ok = true;
+    EXPECT_TRUE(channel.read_from_cpu(false, &ok).empty());
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(CtlInterface2Test, FramesWrappingAtAnyByteAreReadBackByteForByte)
+{
+    // The frame (4 + 11 bytes) starts 15 bytes before the end down to the last byte: the length
+    // field and the payload wrap at every position.
+    for (uint32_t back = 1; back <= 15; ++back)
+    {
+        SCOPED_TRACE(back);
+        segment.startRingAAt(C_RingSize - back);
+        const auto first = payloadOf(11, static_cast<uint8_t>(back));
+        const auto second = payloadOf(3, 0x40);
+        segment.put(first);
+        segment.put(second);
+        CtlInterface2 channel(segment.segmentName());
+        EXPECT_EQ(channel.msg_available(), 2);
+        bool ok = false;
+        EXPECT_EQ(channel.read_from_cpu(false, &ok), first);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(channel.read_from_cpu(false, &ok), second);
+        EXPECT_EQ(segment.index(C_RingAReadIndex), segment.index(C_RingAWriteIndex));
+        EXPECT_EQ(channel.msg_available(), 0);
+    }
+}
+
+TEST_F(CtlInterface2Test, FramesSentWrapAtAnyByteOfRingB)
+{
+    for (uint32_t back = 1; back <= 15; ++back)
+    {
+        SCOPED_TRACE(back);
+        segment.startRingBAt(C_RingSize - back);
+        CtlInterface2 channel(segment.segmentName());
+        auto payload = payloadOf(11, static_cast<uint8_t>(back));
+        const auto sent = payload;
+        ASSERT_TRUE(channel.send_to_cpu(false, payload));
+        std::vector<uint8_t> expected{0, 0, 0, 11};
+        expected.insert(expected.end(), sent.begin(), sent.end());
+        EXPECT_EQ(segment.takeRingB(), expected);
+        EXPECT_EQ(segment.index(C_RingBWriteIndex), (C_RingSize - back + 15) & C_RingMask);
+    }
+}
+
+TEST_F(CtlInterface2Test, AnEmptyRingBTakesAFrameOfAllButOneByteAndNoMore)
+{
+    CtlInterface2 channel(segment.segmentName());
+    segment.startRingBAt(12345);
+    EXPECT_TRUE(channel.buffer_available(0xFFFFF));
+    EXPECT_FALSE(channel.buffer_available(0x100000));
+    EXPECT_FALSE(channel.write(false, ctl_comm_cmd_t(0x100000, 0x55)));
+    EXPECT_FALSE(channel.write(true, ctl_comm_cmd_t(0x100000, 0x55))) << "never fits, even blocking";
+    EXPECT_EQ(segment.index(C_RingBWriteIndex), 12345u);
+    EXPECT_TRUE(channel.write(false, ctl_comm_cmd_t(0xFFFFF, 0x55)));
+    EXPECT_EQ(segment.index(C_RingBWriteIndex), (12345u + 0xFFFFF) & C_RingMask);
+    EXPECT_FALSE(channel.buffer_available(1)) << "full: one byte stays free";
+}
+
+TEST_F(CtlInterface2Test, WithDataInRingBAFrameFitsOnlyIntoTheFreeBytes)
+{
+    struct Case
+    {
+        uint32_t read, write;
+    };
+    for (const Case c : {Case{100, 200}, Case{200, 100}, Case{0, C_RingMask - 5}, Case{C_RingMask, 3}})
+    {
+        SCOPED_TRACE(std::to_string(c.read) + " " + std::to_string(c.write));
+        segment.setIndex(C_RingBReadIndex, c.read);
+        segment.setIndex(C_RingBWriteIndex, c.write);
+        CtlInterface2 channel(segment.segmentName());
+        const uint32_t free = (c.read - c.write - 1) & C_RingMask;
+        EXPECT_TRUE(channel.buffer_available(free));
+        EXPECT_FALSE(channel.buffer_available(free + 1));
+        EXPECT_FALSE(channel.write(false, ctl_comm_cmd_t(free + 1, 1)));
+        EXPECT_EQ(segment.index(C_RingBWriteIndex), c.write);
+    }
+}
+
+TEST_F(CtlInterface2Test, AFrameRunningPastTheWrittenBytesDropsRingAWithALogLine)
+{
+    // A length that claims more than the daemon wrote, behind one good frame.
+    segment.startRingAAt(500);
+    segment.put({1, 2, 3, 4, 5, 6, 7, 8});
+    segment.putRaw({0, 0, 0x10, 0, 9, 9});
+    CtlInterface2 channel(segment.segmentName());
+    ASSERT_EQ(channel.msg_available(), 2);
+    bool ok = false;
+    EXPECT_EQ(channel.read_from_cpu(false, &ok), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    std::vector<dravik::test::LoggedLine> lines;
+    ctl_comm_cmd_t damaged;
+    lines = dravik::test::capturedLog([&] { damaged = channel.read_from_cpu(false, &ok); });
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(damaged.empty());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].message.find("CtlInterface2::read : damaged frame"), std::string::npos) << lines[0];
+    EXPECT_EQ(segment.index(C_RingAReadIndex), segment.index(C_RingAWriteIndex)) << "the read index never passes the write index";
+    EXPECT_EQ(channel.msg_available(), 0);
+
+    // A partial length field is damage too.
+    segment.putRaw({0, 0});
+    EXPECT_EQ(channel.msg_available(), 1);
+    dravik::test::capturedLog([&] { channel.read_from_cpu(false, &ok); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(segment.index(C_RingAReadIndex), segment.index(C_RingAWriteIndex));
+}
+
+TEST_F(CtlInterface2Test, TheEngineNeverRemovesTheDaemonsSegment)
+{
+    {
+        CtlInterface2 channel(segment.segmentName());
+        ASSERT_TRUE(channel.is_mapped());
+    }
+    // The daemon owns the name: it may already hold the next engine's segment.
+    const int fd = ::shm_open(segment.segmentName(), O_RDWR, 0);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+TEST(CtlCommandHeaderTest, EncodesAndDecodesTheWordsOfTheChannel)
+{
+    struct Case
+    {
+        bool write;
+        uint16_t module;
+        uint8_t channel, aux, param;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {false, 1023, 0, 0, 7, {0xE0, 0, 0, 0, 0x7F, 0xE0, 0, 0}},
+        {true, 1023, 0, 0, 3, {0x60, 0, 0, 0, 0xFF, 0xE0, 0, 0}},
+        {false, 5, 2, 1, 9, {0x20, 0, 0, 0, 0x00, 0xA0, 0x40, 0x21}},
+        {true, 7, 255, 0, 3, {0x60, 0, 0, 0, 0x80, 0xFF, 0xE0, 0x00}},
+        {false, 0, 255, 255, 255, {0xE0, 0, 0, 0, 0x00, 0x1F, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases)
+    {
+        uint32_t word0 = 0, word1 = 0;
+        XControllerProcessor::XencodeCTLCommand(word0, word1, c.write, c.module, c.channel, c.aux, c.param);
+        const std::vector<uint8_t> bytes{static_cast<uint8_t>(word0 >> 24), static_cast<uint8_t>(word0 >> 16),
+                                         static_cast<uint8_t>(word0 >> 8),  static_cast<uint8_t>(word0),
+                                         static_cast<uint8_t>(word1 >> 24), static_cast<uint8_t>(word1 >> 16),
+                                         static_cast<uint8_t>(word1 >> 8),  static_cast<uint8_t>(word1)};
+        EXPECT_EQ(bytes, c.bytes) << c.module << "/" << int(c.param);
+        bool write = !c.write;
+        uint16_t module = 0;
+        uint8_t channel = 0, aux = 0, param = 0;
+        XControllerProcessor::XdecodeCTLCommand(word0 | 0x1FFFFFFFu, word1, write, module, channel, aux, param);
+        EXPECT_EQ(write, c.write);
+        EXPECT_EQ(module, c.module);
+        EXPECT_EQ(channel, c.channel);
+        EXPECT_EQ(aux, c.aux);
+        EXPECT_EQ(param, c.param);
+    }
+}

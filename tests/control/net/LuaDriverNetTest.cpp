@@ -1,0 +1,233 @@
+// Lua drivers on real sockets in the test's own network namespace: a script's UDP server turns a
+// datagram into a validated parameter proxy value and a proxy write reaches the script; a
+// script's TCP server sees the created event before data and a large send in pieces of at most
+// 1024 bytes; the JSON readers against an HTTP server; a driver's stop ends a request to a
+// silent peer; and a script that closes a socket while a delivery of it waits is not held.
+#include "../lua/LuaRuntimeTestSupport.h"
+
+#include "BeastHttpServer.h"
+
+#include "lua/XLuaDriverLinks.h"
+#include "proxies/XDSPGenericProxy.h"
+#include "proxies/XDSPProxyManager.h"
+#include "proxies/XProxyObjects.h"
+#include "proxies/XProxyProcessorPool.h"
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+using namespace dravik::test;
+
+namespace
+{
+const std::string C_init = std::string(C_prelude) + "function LuaDriverInitialization(pid, ip, params) PID = pid\n";
+
+bool sendDatagram(int port, const std::string& bytes)
+{
+    juce::DatagramSocket socket;
+    return socket.write("127.0.0.1", port, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+}
+
+class LuaDriverNet : public LuaRuntimeTest
+{
+protected:
+    void TearDown() override
+    {
+        LuaRuntimeTest::TearDown();
+        XLuaDriverLinks::Xunplug();
+        XDSPProxyManager::XclearInstance();
+        XProxyProcessorPool::XclearInstance();
+    }
+};
+
+TEST_F(LuaDriverNet, ADatagramBecomesAValidatedProxyValueAndAProxyWriteReachesTheScript)
+{
+    XregisterProxyObjects();
+    XLuaDriverLinks::Xplug();
+    auto driver = start(C_init + R"(
+        XUDPServerSetup(PID, 15010)
+    end
+    function LuaUDPServerMessageReceivedCallback(server, data) XUIUpdateRequest(PID, 'volume', data) end
+    function LuaUIUpdatedCallback(key, value) report('written', key .. '=' .. value) end)");
+    ASSERT_NE(driver, nullptr);
+
+    auto key = std::make_unique<XDSPGenericParameterID>();
+    definitions.back()->XinitializeLuaDriverParameterIDData(key.get());
+    key->XsetDevicePhysicalID(0x7F000001);
+    bool changed = false;
+    key->XsetProtocolID(definitions.back()->XgetDefinitionID(), changed);
+    key->XreplaceKeyAttr(0, juce::String("volume"));
+    key->XregenerateProxyKey();
+    const long long device = static_cast<long long>(key->XgetDevicePhysicalID());
+    auto* manager = XDSPProxyManager::XgetInstance();
+
+    ASSERT_TRUE(sendDatagram(15010, "-12.5"));
+    ASSERT_TRUE(eventually([&] { return manager->XgetExistingDSPProxyObject(device, key.get()) != nullptr; }));
+    auto* proxy = dynamic_cast<XDSPGenericProxy*>(manager->XgetDSPProxyObject(device, key.get()));
+    ASSERT_NE(proxy, nullptr);
+    proxy->XaddReference();
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
+    EXPECT_EQ(proxy->XgetProxyDSPValue().toString(), "-12.5");
+
+    // A write to the parameter, as an IO module makes it, reaches the script as text.
+    juce::var five(5);
+    ASSERT_TRUE(proxy->XupdateNetwork(five, false));
+    ASSERT_TRUE(listener.waitFor("written"));
+    EXPECT_THAT(listener.valuesOf("written"), testing::ElementsAre("volume=5"));
+    proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count()));
+    proxy->XremoveReference();
+}
+
+TEST_F(LuaDriverNet, ATCPServerSeesTheConnectionBeforeItsDataAndLargeSendsInPiecesOfAtMost1024Bytes)
+{
+    auto driver = start(C_init + R"(
+        XTCPServerSetup(PID, 15011, 5000)
+    end
+    function LuaTCPServerConnectionCreatedCallback(s, c) report('event', 'created ' .. c) end
+    function LuaTCPServerConnectionClosedCallback(s, c) report('event', 'closed ' .. c) end
+    function LuaTCPServerMessageReceivedCallback(s, c, data)
+        report('event', 'data') report('size', #data) report('bytes', data)
+        XTCPServerReplyMessage(PID, s, c, 'got ' .. #data .. '\n')
+    end)");
+    ASSERT_NE(driver, nullptr);
+    std::string sent;
+    for (int i = 0; i < 3000; ++i)
+        sent += static_cast<char>('a' + i % 26);
+    juce::StreamingSocket peer;
+    ASSERT_TRUE(peer.connect("127.0.0.1", 15011, 3000));
+    ASSERT_EQ(peer.write(sent.data(), static_cast<int>(sent.size())), 3000);
+    ASSERT_TRUE(eventually([&] {
+        size_t total = 0;
+        for (const auto& size : listener.valuesOf("size"))
+            total += static_cast<size_t>(std::stoi(size));
+        return total >= 3000;
+    }));
+    const auto events = listener.valuesOf("event");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "created 1.0");
+    for (const auto& size : listener.valuesOf("size"))
+        EXPECT_LE(std::stoi(size), 1024);
+    std::string received;
+    for (const auto& piece : listener.valuesOf("bytes"))
+        received += piece;
+    EXPECT_EQ(received, sent);
+    char reply[16] {};
+    EXPECT_GT(peer.read(reply, 4, true), 0);
+    EXPECT_EQ(std::string(reply, 4), "got ");
+
+    peer.close();
+    EXPECT_TRUE(eventually([&] { return listener.valuesOf("event").back() == "closed 1.0"; }));
+}
+
+TEST_F(LuaDriverNet, ATCPClientConnectsOnItsFirstSendAndSendsAndReceivesBytesWithZerosWhole)
+{
+    juce::StreamingSocket listening;
+    ASSERT_TRUE(listening.createListener(15014, "127.0.0.1"));
+    auto driver = start(C_init + R"(
+        C = XTCPClientSetup(PID, '127.0.0.1', 15014, 0)
+        report('before', tostring(XTCPClientIsConnected(PID, C)))
+        report('sent', tostring(XTCPClientSendMessage(PID, C, 'a\0b\0c')))
+        report('after', tostring(XTCPClientIsConnected(PID, C)))
+    end
+    function LuaTCPClientMessageReceivedCallback(c, data) report('received', #data .. ':' .. data:gsub('%z', '0')) end)");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_THAT(listener.valuesOf("before"), testing::ElementsAre("false"));
+    EXPECT_THAT(listener.valuesOf("sent"), testing::ElementsAre("true"));
+    EXPECT_THAT(listener.valuesOf("after"), testing::ElementsAre("true"));
+    std::unique_ptr<juce::StreamingSocket> peer(listening.waitForNextConnection());
+    ASSERT_NE(peer, nullptr);
+    char bytes[8] {};
+    ASSERT_EQ(peer->read(bytes, 5, true), 5);
+    EXPECT_EQ(std::string(bytes, 5), std::string("a\0b\0c", 5));
+    ASSERT_EQ(peer->write("x\0y", 3), 3);
+    ASSERT_TRUE(listener.waitFor("received"));
+    EXPECT_THAT(listener.valuesOf("received"), testing::ElementsAre("3:x0y"));
+}
+
+TEST_F(LuaDriverNet, TheJsonReadersFindTheFirstElementOfAnArrayMemberOfTheRightReply)
+{
+    BeastHttpServer http;
+    ASSERT_TRUE(http.isListening());
+    http.setReply("/array", HttpReply::json(200, R"({"volume":[12],"name":["Hall"],"gain":[3.5],"whole":[3]})"));
+    http.setReply("/bare", HttpReply::json(200, R"({"volume":12})"));
+    auto driver = start(C_init + "C = XURLClientSetup(PID)\n"
+                        "local b, s, j = XURLSendGetRequest(PID, C, '" + http.url("/array") + "')\n"
+                        R"(report('direct', s .. ',' .. tostring(j))
+        local f, v = XURLJsonGetInteger(PID, C, 'volume') report('volume', tostring(f) .. ',' .. v)
+        f, v = XURLJsonGetString(PID, C, 'name') report('name', tostring(f) .. ',' .. v)
+        f, v = XURLJsonGetDouble(PID, C, 'gain') report('gain', tostring(f) .. ',' .. v)
+        f, v = XURLJsonGetDouble(PID, C, 'whole') report('whole', tostring(f) .. ',' .. v)
+        XURLSendBackgroundGetRequest(PID, C, ')" + http.url("/bare") + R"(')
+    end
+    function LuaURLReplyCallback(c, body, status, json)
+        local f, v = XURLJsonGetInteger(PID, c, 'volume') report('background', tostring(f) .. ',' .. v)
+        XUIUpdateRequest(PID, 'done', 1)
+    end
+    function LuaUIUpdatedCallback(k, v)
+        local f, n = XURLJsonGetInteger(PID, C, 'volume') report('afterwards', tostring(f) .. ',' .. n)
+    end)");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_THAT(listener.valuesOf("direct"), testing::ElementsAre("200.0,true"));
+    EXPECT_THAT(listener.valuesOf("volume"), testing::ElementsAre("true,12.0"));
+    EXPECT_THAT(listener.valuesOf("name"), testing::ElementsAre("true,Hall"));
+    EXPECT_THAT(listener.valuesOf("gain"), testing::ElementsAre("true,3.5"));
+    EXPECT_THAT(listener.valuesOf("whole"), testing::ElementsAre("false,0.0"));
+    ASSERT_TRUE(listener.waitFor("done"));
+    EXPECT_THAT(listener.valuesOf("background"), testing::ElementsAre("false,0.0"));
+    // Outside the reply callback the readers see the last direct reply again.
+    XDSPGenericParameterID key;
+    key.XaddKeyAttr(juce::String("check"));
+    driver->XUIChangedHandler(&key, juce::var(1));
+    EXPECT_THAT(listener.valuesOf("afterwards"), testing::ElementsAre("true,12.0"));
+}
+
+TEST_F(LuaDriverNet, ADriversStopEndsItsRequestToASilentPeer)
+{
+    BeastHttpServer http;
+    ASSERT_TRUE(http.isListening());
+    http.setReply("/slow", HttpReply::json(200, R"({"volume":[1]})"));
+    http.hold("/slow");
+    auto driver = start(C_init + "C = XURLClientSetup(PID) end\n"
+                        "function LuaUIUpdatedCallback(k, v) local b, s = XURLSendGetRequest(PID, C, '"
+                        + http.url("/slow") + "') report('status', s) end");
+    ASSERT_NE(driver, nullptr);
+    std::thread writer([&] {
+        XDSPGenericParameterID key;
+        key.XaddKeyAttr(juce::String("go"));
+        driver->XUIChangedHandler(&key, juce::var(1));
+    });
+    ASSERT_TRUE(eventually([&] { return http.requestCount() >= 1; }));
+    const auto before = std::chrono::steady_clock::now();
+    juce::String error;
+    EXPECT_TRUE(manager->XunregisterLuaDeviceDriverProcessing("127.0.0.1", nullptr, error));
+    writer.join();
+    // The client's own time-out is 10 s: neither the stop nor the script waited for it.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, scaled(std::chrono::milliseconds(5000)));
+    EXPECT_THAT(listener.valuesOf("status"), testing::IsEmpty()); // its driver is gone when the request ends
+    http.release();
+}
+
+TEST_F(LuaDriverNet, AScriptThatClosesASocketIsNotHeldByADeliveryWaitingForTheDriver)
+{
+    auto driver = start(C_init + R"(
+        U = XUDPServerSetup(PID, 15012)
+        XTCPServerSetup(PID, 15013, 0)
+    end
+    function LuaTCPServerMessageReceivedCallback(s, c, data)
+        report('closing', 1)
+        XSleep(PID, 300)
+        report('closed', tostring(XUDPServerClose(PID, U)))
+    end
+    function LuaUDPServerMessageReceivedCallback(s, data) report('udp', data) end)");
+    ASSERT_NE(driver, nullptr);
+    juce::StreamingSocket peer;
+    ASSERT_TRUE(peer.connect("127.0.0.1", 15013, 3000));
+    ASSERT_EQ(peer.write("x", 1), 1);
+    ASSERT_TRUE(listener.waitFor("closing"));
+    ASSERT_TRUE(sendDatagram(15012, "late")); // its delivery waits for the script above
+    ASSERT_TRUE(listener.waitFor("closed"));
+    EXPECT_THAT(listener.valuesOf("closed"), testing::ElementsAre("true"));
+    EXPECT_THAT(listener.valuesOf("udp"), testing::IsEmpty());
+}
+} // namespace

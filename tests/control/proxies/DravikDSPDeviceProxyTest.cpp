@@ -1,0 +1,221 @@
+// The own family's DSP proxy where it needs no device: the load limiter of the process's
+// deployments, a deployment command whose images are of the wrong kind, a platform firmware
+// for a proxy without its model definition, and the accessors without a definition.
+#include "ProxyTestSupport.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
+#include "identity/XDravikDeviceID.h"
+#include "image/XDravikFirmware.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
+#include "proxies/XDravikDeviceProxyManager.h"
+#include "setting/XSystemSetting.h"
+
+#include <gmock/gmock.h>
+
+#include <thread>
+#include <vector>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+
+namespace
+{
+class DravikDSPProxy : public ProxyTickTest
+{
+protected:
+    void SetUp() override
+    {
+        ProxyTickTest::SetUp();
+        auto* record = new XDravikDeviceID();
+        record->XsetDeviceID(82);
+        record->XsetDeviceModelName("DRAVIK MOSK1");
+        proxy = std::make_unique<XDravikDSPDeviceProxy>(record);
+        proxy->XobjectInitialize();
+    }
+    void TearDown() override
+    {
+        proxy.reset();
+        ProxyTickTest::TearDown();
+    }
+
+    std::unique_ptr<XDravikDSPDeviceProxy> proxy;
+};
+
+TEST(DravikDSPProxyLoadLimiter, TheFiftyFirstDeploymentWaitsUntilOneOfTheFiftyHasEnded)
+{
+    for (int i = 0; i < XDravikDSPDeviceProxy::C_maxConcurrentDeployments; ++i)
+        XDravikDSPDeviceProxy::XstartConcurrentProcessing();
+    ASSERT_EQ(XDravikDSPDeviceProxy::XgetConcurrentProcessingCount(), 50);
+
+    std::atomic<bool> admitted { false };
+    std::thread fiftyFirst([&] {
+        XDravikDSPDeviceProxy::XstartConcurrentProcessing();
+        admitted = true;
+    });
+    // It keeps polling while fifty run.
+    EXPECT_FALSE(eventually([&] { return admitted.load(); }, std::chrono::milliseconds(300)));
+    EXPECT_EQ(XDravikDSPDeviceProxy::XgetConcurrentProcessingCount(), 50);
+
+    XDravikDSPDeviceProxy::XreleaseConcurrentProcessing();
+    EXPECT_TRUE(eventually([&] { return admitted.load(); }));
+    fiftyFirst.join();
+    EXPECT_EQ(XDravikDSPDeviceProxy::XgetConcurrentProcessingCount(), 50);
+
+    for (int i = 0; i < 51; ++i) // one more than counted: the count stays at 0
+        XDravikDSPDeviceProxy::XreleaseConcurrentProcessing();
+    EXPECT_EQ(XDravikDSPDeviceProxy::XgetConcurrentProcessingCount(), 0);
+}
+
+TEST_F(DravikDSPProxy, ADeploymentWithImagesOfTheWrongKindEndsAtOnceWithoutCountingOrMarking)
+{
+    XDSPDravikNetlist::Ptr netlist = new XDSPDravikNetlist();
+    XDSPOrvaneSchematic::Ptr schematic = new XDSPOrvaneSchematic();
+    XDSPDravikPreset::Ptr preset = new XDSPDravikPreset();
+    XDSPDravik3rdPartyControlConfig::Ptr config = new XDSPDravik3rdPartyControlConfig();
+    const auto before = proxy->XgetDeviceLocalStatusFlag();
+
+    // The preset image where the schematic belongs.
+    const auto lines = capturedLog([&] {
+        EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic,
+                                                  juce::var(netlist.get()), juce::var(preset.get()), juce::var(preset.get()),
+                                                  juce::var(config.get()), false, "Name", ""));
+    });
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(XDravikDSPDeviceProxy::XgetConcurrentProcessingCount(), 0);
+    EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag(), before);
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+}
+
+TEST_F(DravikDSPProxy, WithoutItsModelDefinitionAPlatformFirmwareIsRefusedAndNoRatesAreSupported)
+{
+    XDravikFirmware::Ptr firmware = new XDravikFirmware();
+    const auto lines = capturedLog([&] { EXPECT_FALSE(proxy->xloadDeviceFirmware(firmware.get())); });
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDSPDeviceProxy::xloadDeviceFirmware: Invalid Device ID object")));
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_TRUE(proxy->XgetDeviceSupportedSamplingRate().isEmpty());
+}
+
+TEST(DravikDSPProxyWithoutIdentity, AccessorsAnswerEmptyAndLeaveTheMemoryFiguresUntouched)
+{
+    XDravikDSPDeviceProxy proxy(nullptr);
+    proxy.XobjectInitialize();
+    int dm1 = 7, dm2 = 7, pm1 = 7, pm2 = 7, em1 = 7, em2 = 7;
+    proxy.XgetDeviceMemoryUsage(dm1, dm2, pm1, pm2, em1, em2);
+    EXPECT_EQ(std::vector<int>({ dm1, dm2, pm1, pm2, em1, em2 }), std::vector<int>(6, 7));
+    EXPECT_EQ(proxy.XgetDeviceTemperature(), 0);
+    EXPECT_EQ(proxy.XgetDeviceNetlistHash(), "");
+    EXPECT_FALSE(proxy.XhasDanteOptionCardInstalled());
+    EXPECT_FALSE(proxy.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadUsage));
+}
+
+TEST_F(DravikDSPProxy, AnOnlineDeviceIsReadEveryPeriodPlusTwoTicksFromARandomPhase)
+{
+    // Coming online reads nothing here: no device files, no proxied values.
+    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_None;
+    auto* settings = XSystemSetting::XgetInstance();
+    const int period = settings->m_dspPeriodicRead;
+    settings->m_dspPeriodicRead = 10;
+    EXPECT_LE(proxy->XgetPeriodicReadCounter(), 0);
+
+    std::vector<int> resets;
+    for (int t = 0; t < 120; ++t)
+    {
+        proxy->XsetDeviceOnlineStatus(true); // its heartbeat
+        tick();
+        if (proxy->XgetPeriodicReadCounter() == 0)
+            resets.push_back(t);
+    }
+    ASSERT_GE(resets.size(), 4u);
+    EXPECT_LE(resets.front(), 71); // a phase of at most 59 ticks, then 12
+    for (size_t i = 1; i < resets.size(); ++i)
+        EXPECT_EQ(resets[i] - resets[i - 1], 12) << i;
+
+    // Offline, the counter goes back to a random phase.
+    if (proxy->XgetPeriodicReadCounter() == 0)
+    {
+        proxy->XsetDeviceOnlineStatus(true);
+        tick();
+    }
+    ASSERT_GT(proxy->XgetPeriodicReadCounter(), 0);
+    proxy->XsetDeviceOnlineStatus(false);
+    proxy->XtimerCallback();
+    EXPECT_LE(proxy->XgetPeriodicReadCounter(), 0);
+    EXPECT_GT(proxy->XgetPeriodicReadCounter(), -10);
+    EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
+    settings->m_dspPeriodicRead = period;
+    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
+}
+
+class DravikDSPProxyDefinitionCache : public DravikDSPProxy
+{
+protected:
+    void SetUp() override
+    {
+        DravikDSPProxy::SetUp();
+        capturedLog([] { XDefinitionLibraryManager::XgetInstance()->XinitLibraries(OrvaneLibraryMode_ControlEngine); });
+        definition = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(juce::String("DRAVIK MOSK1")));
+        ASSERT_NE(definition, nullptr);
+    }
+    void TearDown() override
+    {
+        DravikDSPProxy::TearDown();
+        XDefinitionLibraryManager::XgetInstance()->XcleanupLibraries();
+    }
+
+    /** A proxy of the same device, made as the manager makes one from the device's identity. */
+    std::unique_ptr<XDravikDSPDeviceProxy> another()
+    {
+        auto* record = new XDravikDeviceID();
+        record->XcopyFromIDObject(proxy->XgetDeviceIDObj(), false);
+        auto made = std::make_unique<XDravikDSPDeviceProxy>(record);
+        made->XobjectInitialize();
+        return made;
+    }
+
+    XDravikDeviceDefinition* definition = nullptr;
+};
+
+TEST_F(DravikDSPProxyDefinitionCache, CacheFilesThatMatchTheIdentityAreTakenAndOneThatDoesNotClearsItsHash)
+{
+    // The mirror of a device as a deployment leaves it: images, cache files, identity hashes.
+    capturedLog([&] { proxy->XsetDeviceDefinitionCache(definition); });
+    XDSPDravikNetlist* netlist = nullptr;
+    XDSPOrvaneSchematic* schematic = nullptr;
+    XDSPDravikPreset* presets = nullptr;
+    proxy->XobtainDeviceSchematicAndPresetData(netlist, schematic, presets);
+    ASSERT_TRUE(netlist->XwriteParameterTarget("/DSP/Gain_0/12/0/3/0/9", -4));
+    std::memcpy(schematic->XcreateSchematicBuffer(6), "<S/>\n\n", 6);
+    ASSERT_TRUE(presets->XenablePreset(7, "P7", false));
+    ASSERT_TRUE(presets->XwriteNextPresetValue(7, "/DSP/Gain_0/12/0/3/0/9", -1));
+    ASSERT_TRUE(netlist->XwriteToCacheFile() && schematic->XwriteToCacheFile() && presets->XwriteToCacheFile());
+    auto* record = dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj());
+    record->XsetDeviceNetlistHash(netlist->XgenerateHash());
+    record->XsetDeviceSchematicHash(schematic->XgenerateHash());
+    record->XsetDeviceSchematicSize(6);
+
+    auto same = another();
+    auto lines = capturedLog([&] { same->XsetDeviceDefinitionCache(definition); });
+    EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
+    EXPECT_EQ(same->XgetDeviceNetlistHash(), netlist->XgetHash());
+    EXPECT_EQ(same->XgetDeviceSchematicHash(), schematic->XgetHash());
+    XDSPDravikNetlist* sameNetlist = nullptr;
+    XDSPOrvaneSchematic* sameSchematic = nullptr;
+    XDSPDravikPreset* samePresets = nullptr;
+    same->XobtainDeviceSchematicAndPresetData(sameNetlist, sameSchematic, samePresets);
+    EXPECT_TRUE(samePresets->XhasPreset(7));
+    EXPECT_EQ(samePresets->XgetHash(7), presets->XgenerateHash(7));
+
+    // The schematic's cache no longer matches the size the device reported.
+    record->XsetDeviceSchematicSize(7);
+    auto stale = another();
+    lines = capturedLog([&] { stale->XsetDeviceDefinitionCache(definition); });
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDSPDeviceProxy::XsetDeviceDefinitionCache: schematic local cache and hash "
+                                             "mismatch. Device : " + record->XgetDeviceName().toStdString()),
+                                   errorLine("XDravikDSPDeviceProxy::XsetDeviceDefinitionCache: clearing device ID schematic hash value")));
+    EXPECT_EQ(stale->XgetDeviceSchematicHash(), "");
+    EXPECT_EQ(stale->XgetDeviceNetlistHash(), netlist->XgetHash());
+}
+} // namespace

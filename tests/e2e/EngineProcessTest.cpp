@@ -1,0 +1,211 @@
+// The real control engine DravikControlDevice on the host board: started by the real DravikDsp
+// from its "/root" as on the board, checked, given a control schematic the way the design side
+// deploys one, and spoken to through the daemon by a Dravik client; and on its own, when a
+// service cannot start.
+#include "DaemonSession.h"
+#include "platform/support/NetlistTestBoard.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace
+{
+using namespace e2e;
+
+const std::string C_SchematicPath = "root/data/ProjectControlSchematic.xml";
+const std::string C_ConstantKey = "/CTL/NCONST_C/4/9/0/0/0";
+
+/** A schematic as a compile leaves it: a numeric constant block (module 4, two channels on
+    buffers 2 and 3) whose channels feed an add block (module 6, result on buffer 4). */
+std::string schematicText()
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n"
+           "<ORVANE_HEADER XML_TYPE=\"1\" XML_APP_VERSION=\"1.0.0\" XML_OEM_ID=\"0\"></ORVANE_HEADER>\n"
+           "<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"Deployed\" MAX_IO_BUF=\"4\">\n"
+           "<COMPONENT DEF_ID=\"800300\" COMP_ID=\"4\" NAME=\"Constant\" X=\"10\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" "
+           "DYNAMIC_ID=\"1\" COMPILED_ID=\"4\" NUM_IN=\"2\" OUT_BUF_0=\"2\" OUT_BUF_1=\"3\">"
+           "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT><CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"1\"></CN_OUT>"
+           "<PRESET DEF_ID=\"230000\" ID=\"1000\"><DSP_V MT=\"9\" C=\"0\" A=\"0\" P=\"0\" VT=\"2\" V=\"1\"/>"
+           "<DSP_V MT=\"9\" C=\"1\" A=\"0\" P=\"0\" VT=\"2\" V=\"2.5\"/></PRESET></COMPONENT>\n"
+           "<COMPONENT DEF_ID=\"800304\" COMP_ID=\"6\" NAME=\"Sum\" X=\"90\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" "
+           "DYNAMIC_ID=\"2\" COMPILED_ID=\"6\" NUM_IN=\"2\" IN_BUF_0=\"2\" IN_BUF_1=\"3\" OUT_BUF_0=\"4\">"
+           "<CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"0\"></CN_IN><CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"1\"></CN_IN>"
+           "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT></COMPONENT>\n"
+           "</CTL_SCHEMATIC>\n</ORVANE>\n";
+}
+
+bool running(pid_t pid)
+{
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+} // namespace
+
+class EngineProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* folder : {"root/tmp", "root/data", "etc", "dev"})
+            ASSERT_TRUE(root.child(folder).createDirectory());
+        // The daemon starts "./DravikControlDevice" in its "/root", as on the board.
+        const juce::File engine = root.child("root/DravikControlDevice");
+        ASSERT_TRUE(juce::File(DRAVIK_ENGINE_BINARY).copyFileTo(engine));
+        ASSERT_EQ(::chmod(engine.getFullPathName().toRawUTF8(), 0755), 0);
+    }
+    void TearDown() override
+    {
+        // The engine runs in the background, apart from the daemon: it must not outlive the test.
+        enginePid();
+        for (pid_t pid : engines)
+            if (running(pid))
+            {
+                ::kill(pid, SIGTERM);
+                if (!eventually([&] { return !running(pid); }, std::chrono::seconds(5)))
+                    ::kill(pid, SIGKILL);
+            }
+    }
+
+    std::string device(const std::string& path) const { return dravik::test::readText(root.child(path)); }
+
+    /** The engine named by its pid file, remembered for the clean-up; -1 without one. */
+    pid_t enginePid()
+    {
+        const std::string text = device("root/tmp/DravikControlDevice.pid");
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        const pid_t pid = static_cast<pid_t>(std::stol(text));
+        engines.push_back(pid);
+        return pid;
+    }
+
+    void placeNetlist(const std::string& records)
+    {
+        dravik::test::NetlistFile netlist;
+        netlist.records = records;
+        const auto bytes = netlist.bytes();
+        ASSERT_TRUE(root.child("root/data/dravik_netlist").replaceWithData(bytes.data(), bytes.size()));
+    }
+
+    /** Sends the file in chunks as the design software does. */
+    void upload(Connection& control, const std::string& path, const std::string& bytes)
+    {
+        const size_t chunk = 16384;
+        for (size_t start = 0; start < bytes.size(); start += chunk)
+        {
+            const size_t end = std::min(bytes.size(), start + chunk);
+            const std::string target = path + "[" + std::to_string(start) + " " + std::to_string(end) + " " +
+                                       std::to_string(bytes.size()) + "]";
+            const auto reply = parse(control.ask(frame(DravikCommand_UploadFile, target, bytes.substr(start, end - start))),
+                                     DravikCommand_UploadFile);
+            ASSERT_EQ(reply.first, DravikCommand_Ok) << path << " at " << start;
+        }
+    }
+
+    /** Deploys as the design side does: prepare, schematic, netlist, controller switch, run. */
+    void deploy(Connection& control, const Daemon& daemon, const std::string& netlistRecords, bool controller)
+    {
+        ASSERT_EQ(parse(control.ask(frame(DravikCommand_Run, "/Dev/NetlistInit", ""), 60000), DravikCommand_Run).first,
+                  DravikCommand_Ok)
+            << daemon.out();
+        if (controller)
+            upload(control, "/" + C_SchematicPath, schematicText());
+        dravik::test::NetlistFile netlist;
+        netlist.records = netlistRecords;
+        const auto bytes = netlist.bytes();
+        upload(control, "/root/data/dravik_netlist", std::string(bytes.begin(), bytes.end()));
+        ASSERT_EQ(parse(control.ask(frame(DravikCommand_Set, "/Dev/Controller/Enable", controller ? "1" : "0")),
+                        DravikCommand_Set)
+                      .first,
+                  DravikCommand_Ok)
+            << daemon.out();
+        ASSERT_EQ(parse(control.ask(frame(DravikCommand_Run, "/Dev/NetlistRun", ""), 60000), DravikCommand_Run).first,
+                  DravikCommand_Ok)
+            << daemon.out();
+    }
+
+    /** A daemon that stays until the engines are gone: the engine, started in the background,
+        holds the daemon's output open, and a daemon's end waits for the end of its output. */
+    Daemon& startDaemon()
+    {
+        daemons.push_back(std::make_unique<Daemon>(root.path(), std::vector<std::string>{"0"}));
+        return *daemons.back();
+    }
+
+    dravik::test::TempFolder root;
+    std::vector<pid_t> engines;
+    std::vector<std::unique_ptr<Daemon>> daemons;
+};
+
+TEST_F(EngineProcessTest, TheDaemonStartsTheEngineWhoseCheckPassesAndTheNextStartReplacesIt)
+{
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    Daemon& old = startDaemon();
+    ASSERT_TRUE(old.waitFor("Controller running normally.", std::chrono::seconds(60))) << old.out();
+    const pid_t first = enginePid();
+    ASSERT_TRUE(running(first)) << old.out();
+    EXPECT_TRUE(old.waitFor("Received check command", std::chrono::seconds(10))) << old.out();
+    // The daemon ends; its engine runs on until the next daemon's start stops it.
+    ::kill(old.id(), SIGKILL);
+    ASSERT_TRUE(running(first));
+    Daemon& daemon = startDaemon();
+    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    const pid_t second = enginePid();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(running(second));
+    EXPECT_TRUE(eventually([&] { return !running(first); }, std::chrono::seconds(10))) << "the old engine was stopped";
+}
+
+TEST_F(EngineProcessTest, ADeployedSchematicIsRestartedAndRunAndAClientsWriteReachesItsBlock)
+{
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    Daemon& daemon = startDaemon();
+    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Connection control(19150);
+    ASSERT_TRUE(control.open());
+
+    deploy(control, daemon, "/DSP/Gain_0/12/0/3/0/9:0;" + C_ConstantKey + ":1;/CTL/NADD___C/6/9/255/0/1:0;", true);
+    EXPECT_TRUE(daemon.waitFor("Received restart command", std::chrono::seconds(30))) << daemon.out();
+    EXPECT_TRUE(daemon.waitFor("Received run command", std::chrono::seconds(30))) << daemon.out();
+    // A client's write reaches the constant block through the daemon and the channel.
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_SetStr, C_ConstantKey, "7")), DravikCommand_SetStr).first, DravikCommand_Ok);
+    EXPECT_TRUE(daemon.waitFor("R/W: Write Perm: 4 Ch: 0 Aux: 0 paramID: 0 data: 7", std::chrono::seconds(20)))
+        << daemon.out();
+    const pid_t engine = enginePid();
+
+    // Deployed with the controller off: shutdown, the schematic goes, the engine stays.
+    deploy(control, daemon, "/DSP/Gain_0/12/0/3/0/9:0;", false);
+    EXPECT_TRUE(daemon.waitFor("Received shutdown command", std::chrono::seconds(30))) << daemon.out();
+    EXPECT_TRUE(eventually([&] { return !root.child(C_SchematicPath).exists(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(running(engine));
+    EXPECT_EQ(enginePid(), engine);
+}
+
+TEST(EngineAloneTest, AServiceThatCannotStartEndsTheEngineWithAFailure)
+{
+    dravik::test::TempFolder root;
+    for (const char* folder : {"root/tmp", "root/data", "etc", "dev"})
+        ASSERT_TRUE(root.child(folder).createDirectory());
+    // Someone holds the Dravik UDP port without sharing it.
+    const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(19153);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    dravik::test::DeviceProgram engine(DRAVIK_ENGINE_BINARY, root.path(), {});
+    const dravik::test::ProgramRun end = engine.wait(std::chrono::seconds(60));
+    ::close(holder);
+    ASSERT_TRUE(end.exited) << engine.out();
+    EXPECT_NE(end.status, 0);
+    EXPECT_NE(engine.out().find("Dravik service failed to start on UDP 19153"), std::string::npos) << engine.out();
+}

@@ -27,6 +27,9 @@ bool cardFits(int installed, int expected)
         XDefinitionLibraryManager::XgetInstance()->XgetDefinition(static_cast<unsigned int>(installed)));
     return board == nullptr || board->XisAffeliateCard(expected);
 }
+
+/** The rates a device without a DSP proxy supports: none. */
+const juce::Array<OrvaneDSPSamplingRate> C_noSamplingRates;
 } // namespace
 
 // ---- Cards, logs and recovery ------------------------------------------------------------------------
@@ -286,6 +289,134 @@ bool XDravikPhysicalDevice::XperformDeviceUSBFirmwareRecovery(OrvaneDravikRecove
     }
     recovery->XsetSerialPortName(portName);
     return proxy->XloadUSBFirmwareFile(recovery, errorText);
+}
+
+// ---- What the device reports ------------------------------------------------------------------------------
+
+juce::String XDravikDSPPhysicalDevice::XgetPhysicalDeviceNetlistHash() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceNetlistHash() : juce::String();
+}
+
+juce::String XDravikDSPPhysicalDevice::XgetPhysicalDeviceSchematicHash() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceSchematicHash() : juce::String();
+}
+
+bool XDravikDSPPhysicalDevice::XgetPhysicalDeviceSchedulerEnabled() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceSchedulerEnabled() : false;
+}
+
+bool XDravikDSPPhysicalDevice::XgetPhysicalDeviceControllerEnabled() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceControllerEnabled() : false;
+}
+
+juce::String XDravikDSPPhysicalDevice::XgetPhysicalDeviceSchedulerHash() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceSchedulerHash() : juce::String();
+}
+
+juce::String XDravikDSPPhysicalDevice::XgetPhysicalDeviceControllerHash() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceControllerHash() : juce::String();
+}
+
+juce::String XDravikDSPPhysicalDevice::XgetPhysicalDeviceProjectFileHash() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceProjectFileHash() : juce::String();
+}
+
+juce::String XDravikDSPPhysicalDevice::XgetPhysicalLorrinConfigFileHash() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceLorrinConfigFileHash() : juce::String();
+}
+
+bool XDravikDSPPhysicalDevice::XhasDiagnosticResult() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XhasDiagnosticResult() : false;
+}
+
+bool XDravikDSPPhysicalDevice::XhasProjectBackupFile() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XhasProjectBackupFile() : false;
+}
+
+bool XDravikDSPPhysicalDevice::XhasLorrinConfigFile() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XhasLorrinConfigFile() : false;
+}
+
+int XDravikDSPPhysicalDevice::XgetPhysicalDeviceTemperature() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceTemperature() : 0;
+}
+
+int XDravikDSPPhysicalDevice::XgetPhysicalDeviceDSPWriteErrroCount() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceDSPWriteErrorCount() : 0;
+}
+
+bool XDravikDSPPhysicalDevice::XhasDanteOptionCardInstalled() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XhasDanteOptionCardInstalled() : false;
+}
+
+juce::String XDravikDSPPhysicalDevice::XgetPhysicalDevicePresetHash(std::uint16_t preset) const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDevicePresetHash(preset) : juce::String();
+}
+
+juce::String XDravikDSPPhysicalDevice::XgetPhysicalDeviceSchematicFileName() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceSchematicFileName() : juce::String();
+}
+
+const unsigned char* XDravikDSPPhysicalDevice::XgetPhysicalDeviceSchematicBuffer(unsigned int* size) const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceSchematicBuffer(size) : nullptr;
+}
+
+void XDravikDSPPhysicalDevice::XgetPhysicalDeviceMemoryUsage(int& dm1, int& dm2, int& pm1, int& pm2, int& em1, int& em2) const
+{
+    if (auto* proxy = xdspProxy())
+        proxy->XgetDeviceMemoryUsage(dm1, dm2, pm1, pm2, em1, em2);
+}
+
+const juce::Array<OrvaneDSPSamplingRate>* XDravikDSPPhysicalDevice::XgetPhysicalDeviceSupportedSamplingRate() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? &proxy->XgetDeviceSupportedSamplingRate() : &C_noSamplingRates;
+}
+
+OrvaneDSPSamplingRate XDravikDSPPhysicalDevice::XgetPhysicalDeviceSamplingRate() const
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr ? proxy->XgetDeviceSamplingRate() : OrvaneDSPSamplingRate {};
+}
+
+bool XDravikDSPPhysicalDevice::XexportDeviceSchematicToFile(juce::File& file)
+{
+    auto* proxy = xdspProxy();
+    return proxy != nullptr && proxy->XexportDeviceSchematicToFile(file);
 }
 
 // ---- Design and panel loads ------------------------------------------------------------------------------

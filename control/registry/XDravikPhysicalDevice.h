@@ -7,6 +7,7 @@
 #include "registry/XPellanorPhysicalDevice.h"
 
 #include "proxies/XControlPanelDeviceProxy.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "proxies/XDravikZVRIODeviceProxy.h"
 
@@ -74,6 +75,32 @@ public:
     /** Type 4 only; the loader by the upgrade type (see the .cpp). */
     bool XperformDeviceFirmwareUpgrade(OrvaneFirmwareType type, OrvaneDravikFWUpgradeType upgradeType, juce::File& file,
                                        juce::String& errorText) override;
+
+    // ---- What the device reports of its design and usage (fallbacks without a DSP proxy) -------
+    juce::String XgetPhysicalDeviceNetlistHash() const;
+    juce::String XgetPhysicalDeviceSchematicHash() const;
+    bool XgetPhysicalDeviceSchedulerEnabled() const;
+    bool XgetPhysicalDeviceControllerEnabled() const;
+    juce::String XgetPhysicalDeviceSchedulerHash() const;
+    juce::String XgetPhysicalDeviceControllerHash() const;
+    juce::String XgetPhysicalDeviceProjectFileHash() const;
+    juce::String XgetPhysicalLorrinConfigFileHash() const;
+    bool XhasDiagnosticResult() const;
+    bool XhasProjectBackupFile() const;
+    bool XhasLorrinConfigFile() const;
+    int XgetPhysicalDeviceTemperature() const;
+    int XgetPhysicalDeviceDSPWriteErrroCount() const;
+    bool XhasDanteOptionCardInstalled() const;
+    juce::String XgetPhysicalDevicePresetHash(std::uint16_t preset) const;
+    juce::String XgetPhysicalDeviceSchematicFileName() const;
+    const unsigned char* XgetPhysicalDeviceSchematicBuffer(unsigned int* size) const;
+    void XgetPhysicalDeviceMemoryUsage(int& dm1, int& dm2, int& pm1, int& pm2, int& em1, int& em2) const;
+    const juce::Array<OrvaneDSPSamplingRate>* XgetPhysicalDeviceSupportedSamplingRate() const;
+    OrvaneDSPSamplingRate XgetPhysicalDeviceSamplingRate() const;
+    bool XexportDeviceSchematicToFile(juce::File& file);
+
+private:
+    XDravikDSPDeviceProxy* xdspProxy() const { return dynamic_cast<XDravikDSPDeviceProxy*>(XgetDeviceProxy()); }
 };
 
 class XTevrinPhysicalDevice : public XDravikPhysicalDevice

@@ -176,3 +176,69 @@ TEST_F(DravikPhysical, ANetworkSetUpKeepsTheDanteAddressesAndTheDNSServerOfTheOw
     EXPECT_EQ(std::memcmp(first->interfaceIPAddress[0], dante, 4), 0);
     EXPECT_EQ(std::memcmp(second->dnsServer, dns, 4), 0);
 }
+
+TEST_F(DravikPhysical, TheDesignAndUsageTheDeviceReportsAreReadAtTheTimeOfTheCall)
+{
+    identity->XsetDeviceNetlistHash("netlist-1");
+    identity->XsetDeviceSchematicHash("schematic-1");
+    identity->XsetSchedulerEnable(true);
+    identity->XsetControllerEnable(false);
+    identity->XsetSchedulerHash("scheduler-1");
+    identity->XsetControllerHash("controller-1");
+    identity->XsetProjectFileHash("project-1");
+    identity->XsetLorrinConfigHash("panel-1");
+    identity->XsetDeviceTemperature(47);
+    identity->XsetDeviceDSPWriteErrorCount(3);
+    identity->XsetDeviceMemoryUsage(11, 12, 21, 22, 31, 32);
+    identity->XsetDeviceSamplingRate(DSP_SAMPLING_RATE_96K);
+    identity->XsetCardDanteID(7);
+
+    EXPECT_EQ(device->XgetPhysicalDeviceNetlistHash(), "netlist-1");
+    EXPECT_EQ(device->XgetPhysicalDeviceSchematicHash(), "schematic-1");
+    EXPECT_TRUE(device->XgetPhysicalDeviceSchedulerEnabled());
+    EXPECT_FALSE(device->XgetPhysicalDeviceControllerEnabled());
+    EXPECT_EQ(device->XgetPhysicalDeviceSchedulerHash(), "scheduler-1");
+    EXPECT_EQ(device->XgetPhysicalDeviceControllerHash(), "controller-1");
+    EXPECT_EQ(device->XgetPhysicalDeviceProjectFileHash(), "project-1");
+    EXPECT_EQ(device->XgetPhysicalLorrinConfigFileHash(), "panel-1");
+    EXPECT_EQ(device->XgetPhysicalDeviceTemperature(), 47);
+    EXPECT_EQ(device->XgetPhysicalDeviceDSPWriteErrroCount(), 3);
+    int figures[6] = { -1, -1, -1, -1, -1, -1 };
+    device->XgetPhysicalDeviceMemoryUsage(figures[0], figures[1], figures[2], figures[3], figures[4], figures[5]);
+    EXPECT_THAT(figures, testing::ElementsAre(11, 12, 21, 22, 31, 32));
+    EXPECT_EQ(device->XgetPhysicalDeviceSamplingRate(), DSP_SAMPLING_RATE_96K);
+    EXPECT_TRUE(device->XhasDanteOptionCardInstalled());
+    EXPECT_EQ(device->XgetPhysicalDeviceSupportedSamplingRate(), &definitionFor("DRAVIK MOSK1")->XgetSupportedSamplingRate());
+
+    // A new report is seen at the next call: the physical device keeps nothing of its own.
+    identity->XsetDeviceNetlistHash("netlist-2");
+    identity->XsetCardDanteID(0);
+    EXPECT_EQ(device->XgetPhysicalDeviceNetlistHash(), "netlist-2");
+    EXPECT_FALSE(device->XhasDanteOptionCardInstalled());
+}
+
+TEST_F(DravikPhysical, WithoutADSPProxyTheReportsAreEmptyAndTheFiguresUntouched)
+{
+    auto other = proxyOfClass(300009, 0x001DC1000802ULL, "Panel");
+    for (XDeviceProxy* wrapped : { other.get(), static_cast<XDeviceProxy*>(nullptr) })
+    {
+        XDravikDSPPhysicalDevice bare(wrapped);
+        EXPECT_EQ(bare.XgetPhysicalDeviceNetlistHash(), "");
+        EXPECT_EQ(bare.XgetPhysicalDeviceSchematicHash(), "");
+        EXPECT_EQ(bare.XgetPhysicalDevicePresetHash(0), "");
+        EXPECT_FALSE(bare.XgetPhysicalDeviceSchedulerEnabled());
+        EXPECT_EQ(bare.XgetPhysicalDeviceProjectFileHash(), "");
+        EXPECT_EQ(bare.XgetPhysicalDeviceTemperature(), 0);
+        EXPECT_FALSE(bare.XhasDiagnosticResult());
+        EXPECT_FALSE(bare.XhasDanteOptionCardInstalled());
+        EXPECT_EQ(bare.XgetPhysicalDeviceSamplingRate(), OrvaneDSPSamplingRate {});
+        int figures[6] = { -1, -1, -1, -1, -1, -1 };
+        bare.XgetPhysicalDeviceMemoryUsage(figures[0], figures[1], figures[2], figures[3], figures[4], figures[5]);
+        EXPECT_THAT(figures, testing::Each(-1));
+        const auto* rates = bare.XgetPhysicalDeviceSupportedSamplingRate();
+        ASSERT_NE(rates, nullptr);
+        EXPECT_TRUE(rates->isEmpty());
+        unsigned int size = 9;
+        EXPECT_EQ(bare.XgetPhysicalDeviceSchematicBuffer(&size), nullptr);
+    }
+}

@@ -298,6 +298,20 @@ std::shared_ptr<T> XLuaDeviceDriverProcessor::xfind(Registry<T>& registry, int i
 }
 
 template <typename T>
+std::shared_ptr<T> XLuaDeviceDriverProcessor::xfindForScript(Registry<T>& registry, const Args& a, Results& r,
+                                                              const juce::String& notFound, Results failure)
+{
+    const int id = asInt(a[0]);
+    auto object = xfind(registry, id);
+    if (object == nullptr)
+    {
+        XConsoleLog(notFound + juce::String(id));
+        r = std::move(failure);
+    }
+    return object;
+}
+
+template <typename T>
 bool XLuaDeviceDriverProcessor::xisRegistered(Registry<T>& registry, int id, const T* object)
 {
     const std::lock_guard<std::mutex> lock(m_registryLock);
@@ -674,14 +688,9 @@ void XLuaDeviceDriverProcessor::XTCPServerClose(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XTCPServerReplyMessage(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto server = xfind(m_tcpServers, id);
+    auto server = xfindForScript(m_tcpServers, a, r, "XTCPServerReplyMessage: Error cannot find server ID : ", { boolean(false) });
     if (server == nullptr)
-    {
-        XConsoleLog("XTCPServerReplyMessage: Error cannot find server ID : " + juce::String(id));
-        r = { boolean(false) };
         return;
-    }
     const std::string& data = a[2].bytes;
     r = { boolean(server->XsendMessageToConnection(asInt(a[1]), data.data(), static_cast<uint32_t>(data.size()))) };
 }
@@ -723,27 +732,17 @@ void XLuaDeviceDriverProcessor::XTCPClientClose(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XTCPClientIsConnected(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_tcpClients, id);
+    auto client = xfindForScript(m_tcpClients, a, r, "XTCPClientIsConnected: Error cannot find client ID : ", { boolean(false) });
     if (client == nullptr)
-    {
-        XConsoleLog("XTCPClientIsConnected: Error cannot find client ID : " + juce::String(id));
-        r = { boolean(false) };
         return;
-    }
     r = { boolean(client->XisTCPConnected()) };
 }
 
 void XLuaDeviceDriverProcessor::XTCPClientSendMessage(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_tcpClients, id);
+    auto client = xfindForScript(m_tcpClients, a, r, "XTCPClientSendMessage: Error cannot find client ID : ", { boolean(false) });
     if (client == nullptr)
-    {
-        XConsoleLog("XTCPClientSendMessage: Error cannot find client ID : " + juce::String(id));
-        r = { boolean(false) };
         return;
-    }
     bool created = false;
     const std::string& data = a[1].bytes;
     r = { boolean(client->XsendMessage(data.data(), static_cast<unsigned int>(data.size()), created)) };
@@ -917,14 +916,9 @@ struct URLReply
 
 void XLuaDeviceDriverProcessor::XURLSendGetRequest(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_urlClients, id);
+    auto client = xfindForScript(m_urlClients, a, r, "XLuaDeviceDriverProcessor::XURLSendGetRequest: Error cannot find client ID : ", { text({}), number(400), boolean(false) });
     if (client == nullptr)
-    {
-        XConsoleLog("XLuaDeviceDriverProcessor::XURLSendGetRequest: Error cannot find client ID : " + juce::String(id));
-        r = { text({}), number(400), boolean(false) };
         return;
-    }
     auto reply = std::make_shared<URLReply>();
     const juce::String url = fromUTF8(a[1].bytes);
     if (!xrunAbortable([client, reply, url] { reply->body = client->XsendURLGetRequest(url, reply->status, reply->json); }))
@@ -937,14 +931,9 @@ void XLuaDeviceDriverProcessor::XURLSendGetRequest(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XURLSendRequest(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_urlClients, id);
+    auto client = xfindForScript(m_urlClients, a, r, "XLuaDeviceDriverProcessor::XURLSendRequest: Error cannot find client ID : ", { text({}), number(400), boolean(false) });
     if (client == nullptr)
-    {
-        XConsoleLog("XLuaDeviceDriverProcessor::XURLSendRequest: Error cannot find client ID : " + juce::String(id));
-        r = { text({}), number(400), boolean(false) };
         return;
-    }
     auto reply = std::make_shared<URLReply>();
     const juce::String url = fromUTF8(a[1].bytes), method = fromUTF8(a[2].bytes), headers = fromUTF8(a[3].bytes),
                        body = fromUTF8(a[4].bytes);
@@ -960,43 +949,26 @@ void XLuaDeviceDriverProcessor::XURLSendRequest(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XURLSendBackgroundGetRequest(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_urlClients, id);
+    auto client = xfindForScript(m_urlClients, a, r, "XLuaDeviceDriverProcessor::XURLSendBackgroundGetRequest: Error cannot find client ID : " , { boolean(false) });
     if (client == nullptr)
-    {
-        XConsoleLog("XLuaDeviceDriverProcessor::XURLSendBackgroundGetRequest: Error cannot find client ID : "
-                    + juce::String(id));
-        r = { boolean(false) };
         return;
-    }
     r = { boolean(client->XaddAsyncURLGetRequest(fromUTF8(a[1].bytes))) };
 }
 
 void XLuaDeviceDriverProcessor::XURLSendBackgroundRequest(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_urlClients, id);
+    auto client = xfindForScript(m_urlClients, a, r, "XLuaDeviceDriverProcessor::XURLSendBackgroundRequest: Error cannot find client ID : " , { boolean(false) });
     if (client == nullptr)
-    {
-        XConsoleLog("XLuaDeviceDriverProcessor::XURLSendBackgroundRequest: Error cannot find client ID : "
-                    + juce::String(id));
-        r = { boolean(false) };
         return;
-    }
     r = { boolean(client->XaddAsyncURLRequest(fromUTF8(a[1].bytes), fromUTF8(a[2].bytes), fromUTF8(a[3].bytes),
                                               fromUTF8(a[4].bytes))) };
 }
 
 void XLuaDeviceDriverProcessor::XURLJsonGetString(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_urlClients, id);
+    auto client = xfindForScript(m_urlClients, a, r, "XURLJsonGetString: Error cannot find client ID : ", { boolean(false), text({}) });
     if (client == nullptr)
-    {
-        XConsoleLog("XURLJsonGetString: Error cannot find client ID : " + juce::String(id));
-        r = { boolean(false), text({}) };
         return;
-    }
     juce::String value;
     const bool found = client->XgetJSONStringAttribute(fromUTF8(a[1].bytes), m_backgroundReply, value);
     r = { boolean(found), text(found ? value : juce::String()) };
@@ -1004,14 +976,9 @@ void XLuaDeviceDriverProcessor::XURLJsonGetString(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XURLJsonGetInteger(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_urlClients, id);
+    auto client = xfindForScript(m_urlClients, a, r, "XURLJsonGetInteger: Error cannot find client ID : ", { boolean(false), number(0) });
     if (client == nullptr)
-    {
-        XConsoleLog("XURLJsonGetInteger: Error cannot find client ID : " + juce::String(id));
-        r = { boolean(false), number(0) };
         return;
-    }
     int value = 0;
     const bool found = client->XgetJSONIntegerAttribute(fromUTF8(a[1].bytes), m_backgroundReply, value);
     r = { boolean(found), number(found ? value : 0) };
@@ -1019,14 +986,9 @@ void XLuaDeviceDriverProcessor::XURLJsonGetInteger(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XURLJsonGetDouble(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_urlClients, id);
+    auto client = xfindForScript(m_urlClients, a, r, "XURLJsonGetDouble: Error cannot find client ID : ", { boolean(false), number(0) });
     if (client == nullptr)
-    {
-        XConsoleLog("XURLJsonGetDouble: Error cannot find client ID : " + juce::String(id));
-        r = { boolean(false), number(0) };
         return;
-    }
     double value = 0.0;
     const bool found = client->XgetJSONDoubleAttribute(fromUTF8(a[1].bytes), m_backgroundReply, value);
     r = { boolean(found), number(found ? value : 0.0) };
@@ -1062,29 +1024,18 @@ void XLuaDeviceDriverProcessor::XHTTPClientClose(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XHTTPClientSetPassword(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_httpClients, id);
+    auto client = xfindForScript(m_httpClients, a, r, "XLuaDeviceDriverProcessor::XHTTPClientSetPassword: Error detected null URL client object for client ID : " , { boolean(false) });
     if (client == nullptr)
-    {
-        XConsoleLog("XLuaDeviceDriverProcessor::XHTTPClientSetPassword: Error detected null URL client object for client ID : "
-                    + juce::String(id));
-        r = { boolean(false) };
         return;
-    }
     client->XsetPassword(fromUTF8(a[1].bytes));
     r = { boolean(true) };
 }
 
 void XLuaDeviceDriverProcessor::XHTTPSendRequest(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_httpClients, id);
+    auto client = xfindForScript(m_httpClients, a, r, "XLuaDeviceDriverProcessor::XHTTPSendRequest: Error cannot find client ID : ", { text({}), number(400) });
     if (client == nullptr)
-    {
-        XConsoleLog("XLuaDeviceDriverProcessor::XHTTPSendRequest: Error cannot find client ID : " + juce::String(id));
-        r = { text({}), number(400) };
         return;
-    }
     auto reply = std::make_shared<URLReply>();
     const juce::String url = fromUTF8(a[1].bytes), method = fromUTF8(a[2].bytes), header = fromUTF8(a[3].bytes),
                        body = fromUTF8(a[4].bytes);
@@ -1100,15 +1051,9 @@ void XLuaDeviceDriverProcessor::XHTTPSendRequest(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XHTTPSendAsyncRequest(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xfind(m_httpClients, id);
+    auto client = xfindForScript(m_httpClients, a, r, "XLuaDeviceDriverProcessor::XHTTPSendAsyncRequest: Error detected null URL client object for client ID : " , { boolean(false) });
     if (client == nullptr)
-    {
-        XConsoleLog("XLuaDeviceDriverProcessor::XHTTPSendAsyncRequest: Error detected null URL client object for client ID : "
-                    + juce::String(id));
-        r = { boolean(false) };
         return;
-    }
     r = { boolean(client->XsendAsyncURLRequest(fromUTF8(a[1].bytes), fromUTF8(a[2].bytes), fromUTF8(a[3].bytes),
                                                fromUTF8(a[4].bytes))) };
 }

@@ -158,6 +158,11 @@ private:
     XLuaScriptValue xdeviceParameterTable() const;
     template <typename T>
     std::shared_ptr<T> xfind(Registry<T>& registry, int id);
+    /** The object a script names by the ID in its first argument; when there is none, logs the
+        message with the ID on the console and gives the script the failure results. */
+    template <typename T>
+    std::shared_ptr<T> xfindForScript(Registry<T>& registry, const Args& a, Results& r, const juce::String& notFound,
+                                      Results failure);
     template <typename T>
     bool xisRegistered(Registry<T>& registry, int id, const T* object);
     template <typename T>

@@ -9,28 +9,6 @@
 
 using namespace dravik::test;
 
-namespace
-{
-/** Records the reports of each pass. */
-struct PassRecorder : XControllerProcessorListener
-{
-    void XModuleParameterUpdated(juce::Array<juce::String*>& targets, juce::StringArray& values) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<std::pair<std::string, std::string>> pass;
-        for (int i = 0; i < targets.size(); ++i)
-            pass.emplace_back(targets[i]->toStdString(), values[i].toStdString());
-        passes.push_back(pass);
-    }
-    std::vector<std::vector<std::pair<std::string, std::string>>> taken()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return passes;
-    }
-    std::mutex mutex;
-    std::vector<std::vector<std::pair<std::string, std::string>>> passes;
-};
-} // namespace
 
 class ControllerProcessorTest : public EngineTest
 {

@@ -47,6 +47,26 @@ private:
     bool opened = false;
 };
 
+/** Records the reports of each pass. */
+struct PassRecorder : XControllerProcessorListener
+{
+    void XModuleParameterUpdated(juce::Array<juce::String*>& targets, juce::StringArray& values) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::pair<std::string, std::string>> pass;
+        for (int i = 0; i < targets.size(); ++i)
+            pass.emplace_back(targets[i]->toStdString(), values[i].toStdString());
+        passes.push_back(pass);
+    }
+    std::vector<std::vector<std::pair<std::string, std::string>>> taken()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return passes;
+    }
+    std::mutex mutex;
+    std::vector<std::vector<std::pair<std::string, std::string>>> passes;
+};
+
 class EngineTest : public LogCaptureTest
 {
 protected:
@@ -61,12 +81,8 @@ protected:
     /** The schematic file of the blocks, MAX_IO_BUF maxBuffer; its path. */
     juce::String writeSchematic(const juce::String& components, int maxBuffer)
     {
-        const juce::String text = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n"
-                                  "<ORVANE_HEADER XML_TYPE=\"1\" XML_APP_VERSION=\"1.0.0\" XML_OEM_ID=\"0\"></ORVANE_HEADER>\n"
-                                  "<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"Blocks\" MAX_IO_BUF=\""
-                                  + juce::String(maxBuffer) + "\">\n" + components + "</CTL_SCHEMATIC>\n</ORVANE>\n";
         const juce::File file = juce::File(home.path()).getChildFile("ProjectControlSchematic.xml");
-        EXPECT_TRUE(file.replaceWithText(text));
+        EXPECT_TRUE(file.replaceWithText(controlSchematicText(components, maxBuffer)));
         return file.getFullPathName();
     }
 

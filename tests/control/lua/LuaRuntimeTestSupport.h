@@ -29,6 +29,21 @@ inline std::unique_ptr<XLuaDeviceDriverDefinition> luaDriver(const std::string& 
     return definition;
 }
 
+/** The key under which a driver of the definition at 127.0.0.1 reports the UI object name: the
+    same a panel control or an IO module of the driver binds to. */
+inline std::unique_ptr<XDSPGenericParameterID> luaDriverParameter(XLuaDeviceDriverDefinition& definition,
+                                                                   const juce::String& name)
+{
+    auto key = std::make_unique<XDSPGenericParameterID>();
+    definition.XinitializeLuaDriverParameterIDData(key.get());
+    key->XsetDevicePhysicalID(0x7F000001);
+    bool changed = false;
+    key->XsetProtocolID(definition.XgetDefinitionID(), changed);
+    key->XreplaceKeyAttr(0, name);
+    key->XregenerateProxyKey();
+    return key;
+}
+
 /** Records every reported value by key (in order) and answers value requests from a table. */
 class RecordingDriverListener : public XLuaDeviceDriverListener
 {

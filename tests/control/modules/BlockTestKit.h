@@ -45,6 +45,15 @@ inline juce::String currentValues(const std::vector<StartValue>& values)
     return text + "</PRESET>";
 }
 
+/** A control schematic file holding the blocks, with MAX_IO_BUF maxBuffer. */
+inline juce::String controlSchematicText(const juce::String& components, int maxBuffer)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n"
+           "<ORVANE_HEADER XML_TYPE=\"1\" XML_APP_VERSION=\"1.0.0\" XML_OEM_ID=\"0\"></ORVANE_HEADER>\n"
+           "<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"Blocks\" MAX_IO_BUF=\""
+           + juce::String(maxBuffer) + "\">\n" + components + "</CTL_SCHEMATIC>\n</ORVANE>\n";
+}
+
 class BlockTestKit
 {
 public:
@@ -71,11 +80,7 @@ public:
     bool load(const juce::String& components, int maxBuffer)
     {
         const auto file = schematicFile.getFile();
-        const juce::String text = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n"
-                                  "<ORVANE_HEADER XML_TYPE=\"1\" XML_APP_VERSION=\"1.0.0\" XML_OEM_ID=\"0\"></ORVANE_HEADER>\n"
-                                  "<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"Blocks\" MAX_IO_BUF=\""
-                                  + juce::String(maxBuffer) + "\">\n" + components + "</CTL_SCHEMATIC>\n</ORVANE>\n";
-        if (! file.replaceWithText(text))
+        if (! file.replaceWithText(controlSchematicText(components, maxBuffer)))
             return false;
 
         schematic = makeSchematic();

@@ -52,13 +52,7 @@ TEST_F(LuaDriverNet, ADatagramBecomesAValidatedProxyValueAndAProxyWriteReachesTh
     function LuaUIUpdatedCallback(key, value) report('written', key .. '=' .. value) end)");
     ASSERT_NE(driver, nullptr);
 
-    auto key = std::make_unique<XDSPGenericParameterID>();
-    definitions.back()->XinitializeLuaDriverParameterIDData(key.get());
-    key->XsetDevicePhysicalID(0x7F000001);
-    bool changed = false;
-    key->XsetProtocolID(definitions.back()->XgetDefinitionID(), changed);
-    key->XreplaceKeyAttr(0, juce::String("volume"));
-    key->XregenerateProxyKey();
+    const auto key = luaDriverParameter(*definitions.back(), "volume");
     const long long device = static_cast<long long>(key->XgetDevicePhysicalID());
     auto* manager = XDSPProxyManager::XgetInstance();
 

@@ -1,15 +1,19 @@
 #include "lua/XLuaDriverContainer.h"
 
+#include "lua/XControlPanelLuaContainer.h"
+
 #include "foundation/XLogger.h"
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "model/XObjectFactory.h"
+#include "parameter/XPropertyData.h"
 
 namespace
 {
 constexpr int C_streamBufferSize = 32768;
 constexpr OrvaneObjectID C_pageObjectID = 130027;
+constexpr OrvanePropertyID C_uiObjectNamesProperty = static_cast<OrvanePropertyID>(203);
 
 void logError(const juce::String& text)
 {
@@ -120,6 +124,34 @@ bool XLuaDriverContainer::XcreateDefaultChild()
     return true;
 }
 
+bool XLuaDriverContainer::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XNamedContainer::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+    list.XaddPropertyData(C_uiObjectNamesProperty, true, juce::var(m_uiObjectNames));
+    for (int id : { 1, 3, 4, 5, 6, 7, 8, 9, 22 })
+        list.XremovePropertyData(static_cast<OrvanePropertyID>(id));
+    return true;
+}
+
+void XLuaDriverContainer::XupdateAllIntefaceObjectLuaDriverID()
+{
+    for (auto* child : XgetAllChildrenArray())
+        if (auto* page = dynamic_cast<XControlPanelLuaContainer*>(child))
+            page->XupdateUIObjectLuaDriverID(XgetDriverID());
+}
+
+void XLuaDriverContainer::XupdateAllUIObjectsNameList()
+{
+    juce::StringArray names;
+    for (auto* child : XgetAllChildrenArray())
+        if (auto* page = dynamic_cast<XControlPanelLuaContainer*>(child))
+            page->XgetAllNamedUIObjects(names);
+    m_uiObjectNames.clear();
+    for (const auto& name : names)
+        m_uiObjectNames << name << "\n";
+}
+
 bool XLuaDriverContainer::XcontainerClone(XBaseContainer* target)
 {
     const bool cloned = XNamedContainer::XcontainerClone(target);
@@ -210,6 +242,7 @@ bool XLuaDriverContainer::XsaveDriverXML(const juce::String& path)
             return false;
         m_definition.XgenerateDriverSignature();
         XupdateDriverModifiedDate();
+        XupdateAllIntefaceObjectLuaDriverID();
 
         if (!XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_LUA_DRIVER)
             || !XXMLUtility::XappendText(&stream, "\n<LIBRARY>\n"))

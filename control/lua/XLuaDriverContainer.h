@@ -42,6 +42,16 @@ public:
     bool XcontainerClone(XBaseContainer* target) override;
     /** A page (130027) named "Page 1"; false (logged) when none could be made. */
     bool XcreateDefaultChild() override;
+    /** The named component's properties, then 203, the UI object names; without the entries
+        of name, position, size and colours. */
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+
+    /** Every page's elements address this driver. */
+    void XupdateAllIntefaceObjectLuaDriverID();
+    /** The names of the named UI objects of all pages, in ascending order, each followed by
+        "\n". */
+    void XupdateAllUIObjectsNameList();
+    const juce::String& XgetUIObjectNames() const { return m_uiObjectNames; }
 
     XLuaDeviceDriverDefinition& XgetDefinition() { return m_definition; }
     unsigned int XgetDriverID() const { return m_definition.XgetDefinitionID(); }

@@ -1,15 +1,18 @@
 // The design side's Lua driver document: its driver file round trip through the temporary file
-// in the settings folder, the loads it refuses, and the setters that mark it modified.
-#include "../../core/CapturedLog.h"
-#include "TestSupport.h"
+// in the settings folder with its pages, the loads it refuses, the setters that mark it
+// modified, and the UI object names and driver ID it gathers from and gives to its pages.
+#include "LuaDriverPageSupport.h"
 
 #include "lua/XLuaDriverContainer.h"
 #include "model/XObjectFactory.h"
 #include "panels/XControlPanelContainer.h"
 #include "panels/XPanelObjects.h"
+#include "parameter/XPropertyData.h"
 #include "setting/XSystemSetting.h"
 
 #include <gmock/gmock.h>
+
+#include <regex>
 
 using namespace dravik::test;
 
@@ -37,6 +40,8 @@ protected:
     TempFolder files;
     juce::String previousFolder;
 };
+
+const std::string C_definition = R"(<DEFINITION ID="4500009" NAME="First" TYPE="2"/>)";
 
 TEST_F(LuaDriverDocument, ADriverFileRoundTripsThroughTheTemporaryFile)
 {
@@ -87,6 +92,51 @@ TEST_F(LuaDriverDocument, ANewDriverGetsItsFirstPage)
     EXPECT_TRUE(document.XisModified());
 }
 
+TEST_F(LuaDriverDocument, PagesKeepTheirBytesThroughSaveAndLoadAndTheirElementsAddressTheDriver)
+{
+    ScopedLuaPageRows pageRows;
+    const juce::String image = juce::MemoryBlock("\0\xff\n", 3).toBase64Encoding();
+    const juce::String pages = "<LUA_INTERFACE_DEF DEF_ID=\"130026\" NAME=\"Pages &amp; more\">"
+                               "<LUA_PANEL DEF_ID=\"130027\" COMP_ID=\"1\" NAME=\"Page 1\" PASSWORD=\"a&quot;&lt;b\" "
+                               "TIMEOUT_LOGOUT=\"TRUE\" BG_COLOR=\"x&amp;y\" BG_IMAGE=\"i.png\" BG_IMAGE_DATA=\"" + image + "\" SYS=\"TRUE\">"
+                               + uiObjectElement(1, "Volume") + uiObjectElement(2, "Mute") + "</LUA_PANEL>"
+                               "<LUA_PANEL DEF_ID=\"130027\" COMP_ID=\"2\" NAME=\"Page 2\">"
+                               + uiObjectElement(1, "Mute") + uiObjectElement(2, "Bass") + "</LUA_PANEL></LUA_INTERFACE_DEF>";
+    XLuaDriverContainer document;
+    ASSERT_TRUE(document.XloadDriverXML(write("<ORVANE><LIBRARY><DRIVER_DEF>" + C_definition + "</DRIVER_DEF>"
+                                              + pages.toStdString() + "</LIBRARY></ORVANE>")));
+    ASSERT_EQ(document.XgetNumberOfChild(), 2);
+
+    document.XupdateAllUIObjectsNameList();
+    EXPECT_EQ(document.XgetUIObjectNames(), "Bass\nMute\nVolume\n");
+    XPropertyDataList properties;
+    ASSERT_TRUE(document.XloadPropertyAttributes(properties, true, true));
+    EXPECT_EQ(properties.XgetData(static_cast<OrvanePropertyID>(203)).toString(), "Bass\nMute\nVolume\n");
+    EXPECT_FALSE(properties.XhasData(static_cast<OrvanePropertyID>(1)));
+
+    // A save gives every element of every page the driver ID.
+    const juce::String first = files.child("first.xml").getFullPathName();
+    ASSERT_TRUE(document.XsaveDriverXML(first));
+    for (auto* child : document.XgetAllChildrenArray())
+        for (auto* element : dynamic_cast<XControlPanelLuaContainer*>(child)->XgetAllChildrenArray())
+            EXPECT_EQ(dynamic_cast<XTestLuaUIObject*>(element)->driverID, 4500009u);
+
+    XLuaDriverContainer loaded;
+    ASSERT_TRUE(loaded.XloadDriverXML(first));
+    const juce::String second = files.child("second.xml").getFullPathName();
+    ASSERT_TRUE(loaded.XsaveDriverXML(second));
+    // Only the modification date may differ: the second save may fall in the next second.
+    const auto withoutDate = [](const juce::String& path) {
+        const std::string text = readText(juce::File(path));
+        return std::regex_replace(text, std::regex(" M_DATE=\"[^\"]*\""), "");
+    };
+    const std::string text = withoutDate(first);
+    EXPECT_EQ(withoutDate(second), text);
+    EXPECT_THAT(text, testing::HasSubstr(" PASSWORD=\"a&quot;&lt;b\" TIMEOUT_LOGOUT=\"TRUE\" BG_COLOR=\"x&amp;y\""));
+    EXPECT_THAT(text, testing::HasSubstr((" BG_IMAGE_DATA=\"" + image + "\"").toStdString()));
+    EXPECT_THAT(text, testing::HasSubstr("\n</LUA_PANEL>\n</LUA_INTERFACE_DEF>\n"));
+}
+
 TEST_F(LuaDriverDocument, SettingAValueItHoldsAlreadyLeavesItUnmodified)
 {
     XLuaDriverContainer document;
@@ -128,8 +178,6 @@ TEST_P(LuaDriverDocumentLoad, IsRefusedWithItsLine)
             line += path.toStdString();
     EXPECT_EQ(messages, expected);
 }
-
-const std::string C_definition = R"(<DEFINITION ID="4500009" NAME="First" TYPE="2"/>)";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LuaDriverDocumentLoad,

@@ -1,0 +1,127 @@
+#include "lua/XControlPanelLuaContainer.h"
+
+#include "foundation/XUtility.h"
+#include "foundation/XXMLUtility.h"
+
+const juce::String XControlPanelLuaContainer::C_allowedXMLNode("COMPONENT");
+const juce::String XControlPanelLuaContainer::C_allowSizeNames[10] = {
+    "Lorrin50 Landscape", "Lorrin80 Landscape", "Lorrin50 Portrait", "Lorrin80 Portrait", "360 x 640",
+    "800 x 480",          "1024 x 620",         "1024 x 768",        "1920 x 1080",       "1366 x 768"
+};
+const int XControlPanelLuaContainer::C_allowWidthList[10] = { 656, 963, 369, 601, 360, 800, 1024, 1024, 1920, 1366 };
+const int XControlPanelLuaContainer::C_allowHeightList[10] = { 369, 601, 656, 963, 640, 480, 620, 768, 1080, 768 };
+const juce::String XControlPanelLuaContainer::C_passwordTag(" PASSWORD=\"");
+const juce::String XControlPanelLuaContainer::C_autoLogoutTag(" AUTO_LOGOUT=\"");
+const juce::String XControlPanelLuaContainer::C_timeoutLogoutTag(" TIMEOUT_LOGOUT=\"");
+const juce::String XControlPanelLuaContainer::C_timeoutTimeTag(" TIMEOUT_TIME=\"");
+const juce::String XControlPanelLuaContainer::C_timeoutHomeTag(" TIMEOUT_HOME=\"");
+const juce::String XControlPanelLuaContainer::C_bgColorTag(" BG_COLOR=\"");
+const juce::String XControlPanelLuaContainer::C_imgNameTag(" BG_IMAGE=\"");
+const juce::String XControlPanelLuaContainer::C_imgDataTag(" BG_IMAGE_DATA=\"");
+const juce::String XControlPanelLuaContainer::C_imgLocationTag(" SYS=\"");
+
+XControlPanelLuaContainer::XControlPanelLuaContainer()
+{
+    xsetAllowedChildElementNames(&C_allowedXMLNode, 1);
+    XoverrideComponentTreeType(static_cast<OrvaneSelectionPanelTreeItems>(C_treeType));
+    xsetAllowedSizes(10, C_allowSizeNames, C_allowWidthList, C_allowHeightList);
+    xstoreContainerSize(C_allowWidthList[0], C_allowHeightList[0]);
+}
+
+void XControlPanelLuaContainer::XobjectInitialize()
+{
+    m_backgroundColour = C_transparentBlackName;
+    m_imageName = juce::String();
+    m_systemImage = true;
+    m_imageDataStale = false;
+    XUndoableContainer::XobjectInitialize();
+}
+
+bool XControlPanelLuaContainer::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XUndoableContainer::XloadXMLAttribute(element))
+        return false;
+
+    const auto flag = [element](const char* name) { return element->getStringAttribute(name) == XXMLUtility::C_strue; };
+    m_password = element->getStringAttribute("PASSWORD");
+    m_autoLogout = flag("AUTO_LOGOUT");
+    m_timeoutLogout = flag("TIMEOUT_LOGOUT");
+    m_timeoutHome = flag("TIMEOUT_HOME");
+    m_timeoutTime = element->getIntAttribute("TIMEOUT_TIME", C_defaultTimeoutTime);
+    m_backgroundColour = element->getStringAttribute("BG_COLOR", C_transparentBlackName);
+    m_imageName = element->getStringAttribute("BG_IMAGE");
+    const juce::String data = element->getStringAttribute("BG_IMAGE_DATA");
+    if (data.isNotEmpty())
+    {
+        // Decoded aside: a damaged text leaves the data the page had.
+        juce::MemoryBlock decoded;
+        if (decoded.fromBase64Encoding(data))
+            m_imageData = decoded;
+    }
+    m_systemImage = flag("SYS");
+    // Log-out needs a password to log in with again.
+    if (m_password.isEmpty())
+    {
+        m_autoLogout = false;
+        m_timeoutLogout = false;
+    }
+    return true;
+}
+
+bool XControlPanelLuaContainer::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    return XXMLUtility::XappendText(stream, "\n<" + juce::String(C_elementName))
+           && XUndoableContainer::XupdateXML(stream, flag1, flag2, flag3)
+           && XXMLUtility::XappendText(stream, "\n</" + juce::String(C_elementName) + ">");
+}
+
+bool XControlPanelLuaContainer::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    if (! XUndoableContainer::XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+
+    const auto text = [](const juce::String& value) { return XXMLUtility::XconvertTextForXML(value); };
+    const bool password = m_password.isNotEmpty();
+    // Every free text is escaped, the colour name too: a name with a quote would otherwise end
+    // the attribute and the page would not load again.
+    const struct
+    {
+        bool written;
+        const juce::String& tag;
+        juce::String value;
+    } attributes[] = {
+        { password, C_passwordTag, text(m_password) },
+        { password && m_autoLogout, C_autoLogoutTag, XXMLUtility::C_strue },
+        { password && m_timeoutLogout, C_timeoutLogoutTag, XXMLUtility::C_strue },
+        { m_timeoutHome, C_timeoutHomeTag, XXMLUtility::C_strue },
+        { m_timeoutTime != C_defaultTimeoutTime, C_timeoutTimeTag, juce::String(m_timeoutTime) },
+        { m_backgroundColour.isNotEmpty(), C_bgColorTag, text(m_backgroundColour) },
+        { m_imageName.isNotEmpty(), C_imgNameTag, text(m_imageName) },
+        // Data without a name could never be loaded again; a built-in image is found by its name.
+        { m_imageName.isNotEmpty() && ! XUtility::XisInternalResource(m_imageName) && m_imageData.getSize() > 0,
+          C_imgDataTag, m_imageData.toBase64Encoding() },
+        { m_systemImage, C_imgLocationTag, XXMLUtility::C_strue },
+    };
+    for (const auto& attribute : attributes)
+        if (attribute.written && ! XXMLUtility::XappendText(stream, attribute.tag + attribute.value + C_endQuote))
+            return false;
+    return true;
+}
+
+void XControlPanelLuaContainer::XupdateUIObjectLuaDriverID(unsigned int driverID)
+{
+    for (auto* child : XgetAllChildrenArray())
+        if (auto* element = dynamic_cast<XLuaDriverUIObject*>(child))
+            element->XupdateUIObjectLuaDriverID(driverID);
+}
+
+void XControlPanelLuaContainer::XgetAllNamedUIObjects(juce::StringArray& names) const
+{
+    for (auto* child : XgetAllChildrenArray())
+    {
+        const auto* element = dynamic_cast<const XLuaDriverUIObject*>(child);
+        juce::String name;
+        if (element != nullptr && element->XgetLuaDriverUIObjectName(name) && ! names.contains(name))
+            names.strings.addUsingDefaultSort(name);
+    }
+}

@@ -13,6 +13,9 @@ namespace
 {
 constexpr int C_streamBufferSize = 32768;
 constexpr OrvaneObjectID C_pageObjectID = 130027;
+constexpr OrvaneObjectID C_driverEditorIDs[] = { 220021, 220020 };
+constexpr OrvaneObjectID C_pageEditorID = 220008;
+constexpr OrvaneEditingPanelType C_driverEditorPanel = static_cast<OrvaneEditingPanelType>(1);
 constexpr OrvanePropertyID C_uiObjectNamesProperty = static_cast<OrvanePropertyID>(203);
 
 void logError(const juce::String& text)
@@ -132,6 +135,30 @@ bool XLuaDriverContainer::XloadPropertyAttributes(XPropertyDataList& list, bool 
     for (int id : { 1, 3, 4, 5, 6, 7, 8, 9, 22 })
         list.XremovePropertyData(static_cast<OrvanePropertyID>(id));
     return true;
+}
+
+bool XLuaDriverContainer::XcreateObjectEditor(XBaseObject*, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors)
+{
+    type = C_driverEditorPanel;
+    editors.clear();
+    const auto add = [&](OrvaneObjectID id, XBaseObject* target) {
+        if (XBaseObject* editor = XObjectFactory::XcreateObject(id, xselfObject(), target))
+            editors.add(editor);
+    };
+    for (const OrvaneObjectID id : C_driverEditorIDs)
+        add(id, xselfObject());
+    for (auto* child : XgetAllChildrenArray())
+        if (dynamic_cast<XControlPanelLuaContainer*>(child) != nullptr)
+            add(C_pageEditorID, child);
+    return true;
+}
+
+bool XLuaDriverContainer::XcreateObjectEditorForChild(XBaseObject*, XBaseObject* child)
+{
+    if (! XgetAllChildrenArray().contains(child) || dynamic_cast<XControlPanelLuaContainer*>(child) == nullptr)
+        return false;
+    std::unique_ptr<XBaseObject> editor(XObjectFactory::XcreateObject(C_pageEditorID, xselfObject(), child));
+    return editor != nullptr;
 }
 
 void XLuaDriverContainer::XupdateAllIntefaceObjectLuaDriverID()

@@ -46,6 +46,12 @@ public:
         of name, position, size and colours. */
     bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
 
+    /** Panel type 1; the editors of the driver (220021, 220020), then one page editor (220008)
+        per page, each as far as the factory builds it. True. */
+    bool XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors) override;
+    /** Whether a page editor (220008) was built for the child, a page of this document. */
+    bool XcreateObjectEditorForChild(XBaseObject* object, XBaseObject* child) override;
+
     /** Every page's elements address this driver. */
     void XupdateAllIntefaceObjectLuaDriverID();
     /** The names of the named UI objects of all pages, in ascending order, each followed by

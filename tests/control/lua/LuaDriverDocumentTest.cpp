@@ -137,6 +137,33 @@ TEST_F(LuaDriverDocument, PagesKeepTheirBytesThroughSaveAndLoadAndTheirElementsA
     EXPECT_THAT(text, testing::HasSubstr("\n</LUA_PANEL>\n</LUA_INTERFACE_DEF>\n"));
 }
 
+TEST_F(LuaDriverDocument, EditorsAreMadeForTheDriverAndEachPageAsFarAsTheFactoryBuildsThem)
+{
+    // Of the driver's two editors only 220020 is built here, and the page editor.
+    const std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XTestComponent>(220020, 220020),
+                                                XObjectFactory::XclassRow<XTestComponent>(220008, 220008) };
+    ASSERT_TRUE(XObjectFactory::XaddRows(rows));
+    XLuaDriverContainer document;
+    ASSERT_TRUE(document.XcreateDefaultChild());
+    ASSERT_TRUE(document.XcreateDefaultChild());
+    juce::Array<XBaseObject*> editors;
+    auto type = OrvaneEditingPanelType_None;
+    EXPECT_TRUE(document.XcreateObjectEditor(nullptr, type, editors));
+    EXPECT_EQ(static_cast<int>(type), 1);
+    std::vector<OrvaneObjectID> ids;
+    for (auto* editor : editors)
+        ids.push_back(editor->XgetObjectID());
+    EXPECT_EQ(ids, (std::vector<OrvaneObjectID> { 220020, 220008, 220008 }));
+    for (auto* editor : editors)
+        delete editor;
+
+    EXPECT_TRUE(document.XcreateObjectEditorForChild(nullptr, document.XgetAllChildrenArray()[1]));
+    XLuaDriverContainer other;
+    ASSERT_TRUE(other.XcreateDefaultChild());
+    EXPECT_FALSE(document.XcreateObjectEditorForChild(nullptr, other.XgetAllChildrenArray()[0]));
+    XObjectFactory::XremoveRows(rows);
+}
+
 TEST_F(LuaDriverDocument, SettingAValueItHoldsAlreadyLeavesItUnmodified)
 {
     XLuaDriverContainer document;

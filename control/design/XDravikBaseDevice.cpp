@@ -156,7 +156,8 @@ juce::String XDravikBaseDevice::XgetBOMOptionText() const
     juce::StringArray parts;
     for (int i = 0; i < skus.size(); ++i)
         parts.add(juce::String(counts[i]) + " x (" + skus[i] + ")");
-    if (definition->XisDanteOptionAvailable())
+    // An offered Dante option that no card fills (or a card without SKU) is nothing to order.
+    if (definition->XisDanteOptionAvailable() && XgetDanteOptionCardSKU().isNotEmpty())
         parts.add("1 x (" + XgetDanteOptionCardSKU() + ")");
     return parts.joinIntoString(", ");
 }

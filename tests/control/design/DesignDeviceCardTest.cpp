@@ -4,6 +4,8 @@
 #include "CardDeviceTestSupport.h"
 
 #include "foundation/XLiteral.h"
+#include "project/XSystemIO.h"
+#include "registry/XDantePhysicalDevice.h"
 #include "registry/XPhysicalDeviceManager.h"
 
 using namespace dravik::test;
@@ -335,5 +337,74 @@ TEST_F(DesignDeviceCardTest, DanteOutputLabelsMayNeitherBeEmptyNorRepeatAnotherD
     juce::var named { juce::String("Stage left") };
     EXPECT_TRUE(dante[0]->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(73), named));
     EXPECT_EQ(dante[0]->XgetPointLabel(), "Stage left");
+}
+
+/** A Dante device on the network under a name, without a proxy. */
+class XNamedDantePhysicalDevice : public XDantePhysicalDevice
+{
+public:
+    explicit XNamedDantePhysicalDevice(const juce::String& name) : XDantePhysicalDevice(nullptr), m_name(name) {}
+    juce::String XgetDanteDeviceName() const override { return m_name; }
+
+private:
+    juce::String m_name;
+};
+
+TEST_F(DesignDeviceCardTest, ADanteInputNamesTheDanteDeviceAndChannelItIsWiredTo)
+{
+    XNamedDantePhysicalDevice desk("Desk-01");
+    auto* source = dynamic_cast<XTestCardDevice*>(XBaseObject::XcreateObject(C_slotDeviceID, document.get(), &desk));
+    ASSERT_NE(source, nullptr);
+    source->XsetComponentID(2);
+    document->XaddChild(source);
+    auto* device = addDevice(C_slotDeviceID, 1);
+    ASSERT_TRUE(source->XupdateDanteSlotFromCardID(600006));
+    ASSERT_TRUE(device->XupdateDanteSlotFromCardID(600006));
+
+    auto danteSide = [](XTestCardDevice* d, bool input) {
+        std::vector<std::pair<int, XSystemNetworkAudioIO*>> found;
+        for (int i = 0; i < (input ? d->XgetNumberOfInputConnection() : d->XgetNumberOfOutputConnection()); ++i)
+            if (auto* p = dynamic_cast<XSystemNetworkAudioIO*>(input ? d->XgetInputPoint(i) : d->XgetOutputPoint(i)))
+                found.emplace_back(i, p);
+        return found;
+    };
+    const auto outputs = danteSide(source, false);
+    const auto inputs = danteSide(device, true);
+    ASSERT_GE(outputs.size(), 2u);
+    ASSERT_GE(inputs.size(), 2u);
+    outputs[1].second->XsetPointLabel("Mix L");
+    ASSERT_NE(connect(source, outputs[1].first, device, inputs[0].first), nullptr);
+
+    juce::String name = "stale", label = "stale";
+    inputs[0].second->XgetConnectedDanteSourceInfo(name, label);
+    EXPECT_EQ(name, "Desk-01");
+    EXPECT_EQ(label, "Mix L");
+    // The output end sees the input it feeds; the device there has no Dante device.
+    outputs[1].second->XgetConnectedDanteSourceInfo(name, label);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(label, inputs[0].second->XgetPointLabel());
+    // Unwired: both empty.
+    inputs[1].second->XgetConnectedDanteSourceInfo(name, label);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(label, "");
+
+    // The document outlives the physical device of this test.
+    source->XunMapPhysicalDevice();
+}
+} // namespace
+
+namespace
+{
+TEST_F(DesignDeviceCardTest, TheMappingAttributesFollowTheCardComponentsInTheDeviceElement)
+{
+    ASSERT_TRUE(load(R"(<DOC DEF_ID="1"><COMPONENT DEF_ID="7100312" COMP_ID="1" MAPPED_CONTROL_IP="10.0.0.5" MAPPED_DEVICE_ID="-4660"/></DOC>)"));
+    const std::string saved = save();
+    EXPECT_EQ(saved, "\n<DOCUMENT DEF_ID=\"7100011\" COMP_COLOR=\"black\" BORDER_COLOR=\"darkslategrey\" TEXT_COLOR=\"white\" "
+                     "CONTAINER_WIDTH=\"700\" CONTAINER_HEIGHT=\"700\">\n<COMPONENT DEF_ID=\"7100312\" COMP_ID=\"1\" "
+                     "DISPLAY_ORDER=\"0\" COMP_COLOR=\"black\" BORDER_COLOR=\"darkslategrey\" TEXT_COLOR=\"white\" "
+                     "CONTAINER_WIDTH=\"0\" CONTAINER_HEIGHT=\"0\" CH_OFFSET_DONE=\"TRUE\" MAPPED_DEVICE_ID=\"-4660\" "
+                     "MAPPED_CONTROL_IP=\"10.0.0.5\">\n</COMPONENT>\n</DOCUMENT>");
+    ASSERT_TRUE(load(saved));
+    EXPECT_EQ(save(), saved);
 }
 } // namespace

@@ -3,6 +3,8 @@
 // manufacturer and model properties, the Dante output labels and the bill of materials.
 #include "CardDeviceTestSupport.h"
 
+#include "compilable/XCompilableObjects.h"
+#include "compilable/XSchematicContainer.h"
 #include "foundation/XLiteral.h"
 #include "project/XSystemIO.h"
 #include "registry/XDantePhysicalDevice.h"
@@ -14,10 +16,16 @@ namespace
 {
 constexpr OrvaneObjectID C_makerDeviceID = 7100311;      // a maker's own device, configuration mapping
 constexpr OrvaneObjectID C_unknownMakerDeviceID = 7100312; // "Unknown" maker, control mapping
+constexpr OrvaneObjectID C_dspDeviceID = 7100313;           // a platform DSP device with slots and Dante option
+constexpr OrvaneObjectID C_fixedDSPDeviceID = 7100314;      // the same of fixed architecture
 
 const char* const C_mappingRows[] = {
     R"(<DEFINITION ID="7100311" NAME="MAKER_DEV" DESC="Maker device" MANUFACTURER="Maker" CONF_MAP="TRUE" IMAGE="maker_png"/>)",
     R"(<DEFINITION ID="7100312" NAME="OTHER_DEV" DESC="Other device" MANUFACTURER="Unknown" CTL_MAP="TRUE"/>)",
+    R"(<DEFINITION ID="7100313" NAME="DSP_DEV" DESC="DSP device" IOCARD_CONFIGURABLE="TRUE" IOCARD_MAX="4"
+         SLOT_TYPE="AIN4 AOUT4_96" DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="D&amp;8"/>)",
+    R"(<DEFINITION ID="7100314" NAME="FIXED_DSP" DESC="Fixed DSP" FIXED_ARCHI="TRUE" IOCARD_CONFIGURABLE="TRUE" IOCARD_MAX="4"
+         SLOT_TYPE="AIN4 AOUT4_96" DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="D&amp;8"/>)",
 };
 
 class DesignDeviceCardTest : public CardDeviceTest
@@ -42,8 +50,10 @@ protected:
     }
 
     std::vector<std::unique_ptr<ScopedDefinition>> held;
-    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRowWithData<XTestCardDevice, XPhysicalDevice>(C_makerDeviceID,
-                                                                                                          C_unknownMakerDeviceID) };
+    std::vector<XObjectFactoryRow> rows {
+        XObjectFactory::XclassRowWithData<XTestCardDevice, XPhysicalDevice>(C_makerDeviceID, C_unknownMakerDeviceID),
+        XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_dspDeviceID, C_fixedDSPDeviceID)
+    };
 };
 
 struct LoadCase
@@ -406,5 +416,43 @@ TEST_F(DesignDeviceCardTest, TheMappingAttributesFollowTheCardComponentsInTheDev
                      "MAPPED_CONTROL_IP=\"10.0.0.5\">\n</COMPONENT>\n</DOCUMENT>");
     ASSERT_TRUE(load(saved));
     EXPECT_EQ(save(), saved);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DesignDeviceCardTest, APlatformDSPDeviceTakesItsRateFromItsSchematicAndTellsItOfCardChanges)
+{
+    XregisterCompilableObjects();
+    const struct
+    {
+        OrvaneObjectID id;
+        bool networkCards;
+        unsigned short componentID;
+    } cases[] = { { C_dspDeviceID, true, 1 }, { C_fixedDSPDeviceID, false, 2 } };
+
+    for (const auto& c : cases)
+    {
+        auto* device = addDevice<XDravikDSPDevice>(c.id, c.componentID);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->XgetComponentSamplingRate(), 0);
+
+        // A schematic of the older platform refuses card modules, saying so: the request reached it.
+        auto schematic = make<XSchematicContainer>(130005, device);
+        ASSERT_NE(schematic, nullptr);
+        schematic->XsetDSPDeviceType(static_cast<OrvaneDSPType>(0), 1);
+        schematic->XsetDSPSamplingRate(DSP_SAMPLING_RATE_96K);
+        device->XaddChild(schematic.release());
+        EXPECT_EQ(device->XgetComponentSamplingRate(), DSP_SAMPLING_RATE_96K);
+
+        auto lines = capturedLog([&] { ASSERT_TRUE(device->XupdateCardSlotFromCardID(1, 600002)); });
+        EXPECT_TRUE(containsMessage(lines, "XSchematicContainer::XreplaceCardModuleToSchematic: Not supported for NON Dravik system. Abort!"))
+            << c.id;
+        lines = capturedLog([&] { ASSERT_TRUE(device->XupdateDanteSlotFromCardID(600006)); });
+        EXPECT_EQ(containsMessage(lines, "XSchematicContainer::XreplaceNetworkCardModuleToSchematic: Not supported for NON Dravik "
+                                         "system. Abort!"),
+                  c.networkCards)
+            << c.id;
+    }
 }
 } // namespace

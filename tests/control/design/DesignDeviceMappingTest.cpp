@@ -195,7 +195,8 @@ TEST_F(DesignDeviceMappingTest, TheOnlineStateIsRememberedWhenThePhysicalDeviceG
     EXPECT_FALSE(device.XgetDeviceOnline());
     EXPECT_FALSE(device.XisOnline());
 
-    proxies.front()->XsetDeviceOnlineStatus(true);
+    // Only the flag: no heartbeat or start-up work of a real device.
+    proxies.front()->XBaseProxy::XsetProxyOnlineStatus(true);
     EXPECT_TRUE(device.XisOnline());
     EXPECT_TRUE(device.XgetDeviceOnline());
 

@@ -6,7 +6,6 @@
 #include "definitions/XIOBoardDefinition.h"
 #include "image/XDravikFirmware.h"
 #include "image/XDravikRecoveryFirmware.h"
-#include "identity/XIdentityFileAccess.h"
 #include "image/XPellanorPanelConfig.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 
@@ -424,59 +423,32 @@ bool XDravikDSPPhysicalDevice::XexportDeviceSchematicToFile(juce::File& file)
 
 bool XDravikDSPPhysicalDevice::XexportDeviceSchamaticAndPresetToFile(juce::File& file)
 {
-    const juce::String prefix("XDravikDSPPhysicalDevice::XexportDeviceSchamaticAndPresetToFile: ");
     auto* proxy = xdspProxy();
-    std::unique_ptr<XSchematicContainer> container(
-        proxy != nullptr ? dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, nullptr, nullptr)) : nullptr);
-    if (container == nullptr)
-    {
-        XLogger::Xlog(XLOG_ERROR, prefix + "error creating schematic. Operation aborted!");
-        return false;
-    }
-
     XDSPDravikNetlist* netlist = nullptr;
     XDSPOrvaneSchematic* schematic = nullptr;
     XDSPDravikPreset* presets = nullptr;
-    proxy->XobtainDeviceSchematicAndPresetData(netlist, schematic, presets);
+    if (proxy != nullptr)
+        proxy->XobtainDeviceSchematicAndPresetData(netlist, schematic, presets);
     std::uint32_t size = 0;
     unsigned char* buffer = schematic != nullptr ? schematic->XgetSchematicBuffer(size) : nullptr;
-    if (netlist == nullptr || presets == nullptr || buffer == nullptr || size == 0)
-    {
-        XLogger::Xlog(XLOG_ERROR, prefix + "cannot obtain device schematic or preset data. operation aborted!");
-        return false;
-    }
 
-    if (! container->XloadContainerXMLFromDataBuffer(buffer, size)
-        || ! container->XsetCurrentValueFromPhysicalDevice(static_cast<juce::uint64>(proxy->XgetDeviceID())))
-    {
-        XLogger::Xlog(XLOG_ERROR, prefix + "Error updating schamatic with current value. operation aborted!");
-        return false;
-    }
-
-    XDSPOrvaneParameterID parameter;
-    parameter.XsetDSPDeviceType(OrvaneDSPType_Dravik);
-    for (std::uint16_t preset = 0; preset < XDSPOrvanePreset::C_maxSystemPreset; ++preset)
-    {
-        if (! presets->XhasPreset(preset))
-            continue;
-        unsigned int position = 0;
-        int value = 0;
-        while (presets->XobtainParamIDAndDateFromBuffer(preset, position, parameter, value))
-            container->XsetDataValueToPreset(preset, parameter.XgetModulePermID(), parameter.XgetDSPModType(),
-                                             parameter.XgetDSPChannelID(), parameter.XgetDSPAuxID(), parameter.XgetDSPParamID(),
-                                             juce::var(value));
-    }
-    container->XclearAllCardModuleFromSchematic();
-
-    // The exported file replaces an older one only once it is whole on the disk.
-    const auto written = XIdentityFileAccess::XreplaceOwnerOnlyFile(
-        file, [&container](juce::FileOutputStream& stream) { return container->XwriteSchematicXML(stream, true); });
-    if (written != XIdentityFileAccess::ReplaceResult::Replaced)
-    {
-        XLogger::Xlog(XLOG_ERROR, prefix + "Error saving schematic to file. operation aborted!");
-        return false;
-    }
-    return true;
+    auto writePresets = [presets](XSchematicContainer& container) {
+        XDSPOrvaneParameterID parameter;
+        parameter.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+        for (std::uint16_t preset = 0; preset < XDSPOrvanePreset::C_maxSystemPreset; ++preset)
+        {
+            if (! presets->XhasPreset(preset))
+                continue;
+            unsigned int position = 0;
+            int value = 0;
+            while (presets->XobtainParamIDAndDateFromBuffer(preset, position, parameter, value))
+                container.XsetDataValueToPreset(preset, parameter.XgetModulePermID(), parameter.XgetDSPModType(),
+                                                parameter.XgetDSPChannelID(), parameter.XgetDSPAuxID(),
+                                                parameter.XgetDSPParamID(), juce::var(value));
+        }
+    };
+    return xexportSchematicWithPresets("XDravikDSPPhysicalDevice", proxy, netlist != nullptr && presets != nullptr, buffer,
+                                       size, writePresets, true, file);
 }
 
 // ---- Design and panel loads ------------------------------------------------------------------------------

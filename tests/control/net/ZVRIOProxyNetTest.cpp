@@ -11,6 +11,7 @@
 #include "foundation/XLogger.h"
 #include "image/XDravikFirmware.h"
 #include "proxies/XDravikZVRIODeviceProxy.h"
+#include "proxies/XProxyClock.h"
 
 #include <gmock/gmock.h>
 
@@ -307,6 +308,27 @@ TEST_F(ZVRIODesign, AnEmptyBoxComingOnlineGetsTheDefaultNetlistAndShowsNoOtherNe
     EXPECT_FALSE(nonDefault(proxy));
     EXPECT_EQ(proxy->XgetDeviceNetlistHash(), proxy->XgetDefaultNetlistHash());
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+}
+
+TEST_F(ZVRIODesign, WithoutAnEmbeddedDefaultAnEmptyBoxIsSentNothing)
+{
+    // The test program embeds no default design of the USB box.
+    auto* proxy = discoveredBox("ZVR-IO-USB");
+    ASSERT_NE(proxy, nullptr);
+    int size = 0;
+    ASSERT_EQ(BinaryData::getNamedResource("PemdraUSB_Netlist_dat", size), nullptr);
+    EXPECT_EQ(proxy->XgetDefaultNetlistSize(), 0u);
+
+    // The came-online work tries three times; its pauses are not waited here.
+    XProxyClock::XsetSleepSource([](int) {});
+    bool online = true;
+    capturedLog([&] { online = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline); });
+    XProxyClock::XsetSleepSource({});
+    EXPECT_FALSE(online);
+    EXPECT_EQ(box.count("/Dev/NetlistInit"), 0u);
+    EXPECT_EQ(box.count("/Dev/Netlist"), 0u);
+    EXPECT_EQ(box.value("/Dev/Netlist/Size"), "0");
+    EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_3);
 }
 
 namespace

@@ -5,6 +5,7 @@
 #include "foundation/XLogger.h"
 #include "generic/XGenericDSPService.h"
 #include "modules/XCTLIOModules.h"
+#include "modules/XCTLLuaScriptBlock.h"
 #include "modules/XControlSchematicContainer.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
@@ -56,12 +57,14 @@ void XControllerProcessor::XclearInstance()
 XControllerProcessor::XControllerProcessor() : juce::Thread("Controller Processor")
 {
     m_cycleWait = [](juce::Thread& thread) { thread.wait(C_cycleMs); };
+    XCTLULUA___CComponent::XinitializeLua();
 }
 
 XControllerProcessor::~XControllerProcessor()
 {
     XstopProcess();
     stopThread(10000);
+    XCTLULUA___CComponent::XcleanupLua();
 }
 
 void XControllerProcessor::XsetProcessorState(OrvaneControllerProcessorState state)
@@ -389,6 +392,7 @@ void XControllerProcessor::run()
             std::fill(m_changed.get(), m_changed.get() + m_count, false);
         }
     }
+    XCTLULUA___CComponent::XloadParameterXML();
     try
     {
         while (!threadShouldExit() && !m_stop)

@@ -14,6 +14,7 @@
 #include "foundation/XXMLUtility.h"
 #include "image/XPellanorPanelConfig.h"
 #include "parameter/XDSPGenericParameterID.h"
+#include "parameter/XPropertyData.h"
 
 const juce::String XControlPanelContainer::C_allowedXMLNode[1] = { "COMPONENT" };
 const juce::String XControlPanelContainer::C_allowSizeNames[3] = { "800 x 600", "1000 x 750", "1200 x 900" };
@@ -179,6 +180,134 @@ bool XControlPanelContainer::XupdateXMLAttribute(juce::FileOutputStream* stream,
            && (m_imageName.isEmpty() || xappendTagged(stream, C_imgNameTag, XXMLUtility::XconvertTextForXML(m_imageName)))
            && (! embedded || xappendTagged(stream, C_imgDataTag, m_imageData.toBase64Encoding()))
            && (! m_systemImage || xappendTagged(stream, C_imgLocationTag, XXMLUtility::C_strue));
+}
+
+// ---- properties -------------------------------------------------------------------------------
+
+namespace
+{
+constexpr auto C_propPassword = static_cast<OrvanePropertyID>(70);
+constexpr auto C_propAutoLogout = static_cast<OrvanePropertyID>(152);
+constexpr auto C_propTimeoutLogout = static_cast<OrvanePropertyID>(153);
+constexpr auto C_propBackgroundColour = static_cast<OrvanePropertyID>(154);
+constexpr auto C_propBackgroundImage = static_cast<OrvanePropertyID>(155);
+constexpr auto C_propTimeoutHome = static_cast<OrvanePropertyID>(201);
+constexpr auto C_propTimeoutTime = static_cast<OrvanePropertyID>(209);
+
+void removeProperties(XPropertyDataList& list, std::initializer_list<int> ids)
+{
+    for (int id : ids)
+        list.XremovePropertyData(static_cast<OrvanePropertyID>(id));
+}
+} // namespace
+
+bool XControlPanelContainer::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XUndoableContainer::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    // A panel is edited as a page: its name, place and colours are not offered here.
+    removeProperties(list, { 0, 1, 3, 4, 5, 6, 7, 8, 9, 22 });
+
+    const bool editable = flag1 && flag2 && XisEditable();
+    const bool password = m_password.isNotEmpty();
+    list.XaddPropertyData(C_propPassword, editable, juce::var(m_password));
+
+    if (password)
+    {
+        list.XaddPropertyData(C_propAutoLogout, editable, juce::var(m_autoLogout));
+        list.XaddPropertyData(C_propTimeoutLogout, editable, juce::var(m_timeoutLogout));
+    }
+
+    if ((password && m_timeoutLogout) || m_timeoutHome)
+        list.XaddPropertyData(C_propTimeoutTime, editable, juce::var(m_timeoutTime));
+
+    list.XaddPropertyData(C_propTimeoutHome, editable, juce::var(m_timeoutHome));
+    xadjustPropertyList(list, editable);
+    return true;
+}
+
+bool XControlPanelContainer::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XUndoableContainer::XupdatePropertyAttributes(id, value))
+        return true;
+
+    switch (static_cast<int>(id))
+    {
+        case C_propPassword:
+            m_password = value.toString();
+            if (m_password.isEmpty())
+                m_autoLogout = m_timeoutLogout = false;
+            break;
+        case C_propAutoLogout: m_autoLogout = static_cast<bool>(value); break;
+        case C_propTimeoutLogout: m_timeoutLogout = static_cast<bool>(value); break;
+        case C_propTimeoutHome: m_timeoutHome = static_cast<bool>(value); break;
+        case C_propTimeoutTime:
+            m_timeoutTime = static_cast<int>(value);
+            if (m_timeoutTime < 1)
+                m_timeoutTime = C_defaultTimeoutTime;
+            break;
+        default: return false;
+    }
+
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+void XControlPanelContainer::xaddBackgroundProperties(XPropertyDataList& list, bool editable)
+{
+    list.XaddPropertyData(C_propBackgroundColour, editable, juce::var(m_bgColour));
+    list.XaddPropertyData(C_propBackgroundImage, editable, juce::var(m_imageName));
+}
+
+bool XControlPanelContainer::xupdateBackgroundProperty(OrvanePropertyID id, juce::var& value)
+{
+    if (id == C_propBackgroundColour)
+        XsetBackgroundColorName(value.toString());
+    else if (id == C_propBackgroundImage)
+        XsetBackgroundImageName(value.toString());
+    else
+        return false;
+
+    xaddedListeners().call([this](XContainerListener& listener) { listener.XcontainerBackgroundChangedHandler(m_bgColour, m_imageName); });
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+void XControlPanelMiniContainer::xadjustPropertyList(XPropertyDataList& list, bool)
+{
+    removeProperties(list, { C_propPassword });
+}
+
+void XControlPanelCANContainer::xadjustPropertyList(XPropertyDataList& list, bool)
+{
+    removeProperties(list, { C_propPassword });
+}
+
+void TevrinPanelContainer::xadjustPropertyList(XPropertyDataList& list, bool)
+{
+    removeProperties(list, { C_propPassword, C_propAutoLogout, C_propTimeoutLogout });
+}
+
+void XControlPanelLuaContainer::xadjustPropertyList(XPropertyDataList& list, bool editable)
+{
+    xaddBackgroundProperties(list, editable);
+    removeProperties(list, { C_propPassword, C_propAutoLogout, C_propTimeoutLogout, C_propTimeoutHome });
+}
+
+bool XControlPanelLuaContainer::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    return XControlPanelContainer::XupdatePropertyAttributes(id, value) || xupdateBackgroundProperty(id, value);
+}
+
+void XDravikControlPanelContainer::xadjustPropertyList(XPropertyDataList& list, bool editable)
+{
+    xaddBackgroundProperties(list, editable);
+}
+
+bool XDravikControlPanelContainer::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    return XControlPanelContainer::XupdatePropertyAttributes(id, value) || xupdateBackgroundProperty(id, value);
 }
 
 void XControlPanelContainer::XsetBackgroundColorName(const juce::String& name)

@@ -58,6 +58,12 @@ public:
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
     bool XallowComponentPaste(unsigned int mask) override { return (mask & xkind().pasteBit) != 0; }
+    /** Password (70), auto logout (152) and timeout logout (153) while there is a password,
+        timeout time (209) while it applies, timeout home (201); the geometry entries of the
+        bases are left out. Then the kind's own entries. */
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    /** An empty password turns both log-outs off; a timeout time below 1 is 120. */
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
 
     /** Every control element takes the physical devices of the maps. Always true. */
     virtual bool XcompilePanel(const XDeviceMaps& maps, OrvaneResultStatus& status, juce::String& message);
@@ -103,6 +109,11 @@ public:
 
 protected:
     virtual const XPanelKind& xkind() const;
+    /** The kind adds or removes entries of the document's property list. */
+    virtual void xadjustPropertyList(XPropertyDataList&, bool /*editable*/) {}
+    /** The screen panels' background entries: 154 colour and 155 picture name. */
+    void xaddBackgroundProperties(XPropertyDataList& list, bool editable);
+    bool xupdateBackgroundProperty(OrvanePropertyID id, juce::var& value);
     /** Whether the kind loads itself from built-in resources (the container's refusal else). */
     virtual bool xloadsFromResource() const { return false; }
 
@@ -132,6 +143,7 @@ class XControlPanelMiniContainer : public XControlPanelContainer
 {
 protected:
     const XPanelKind& xkind() const override;
+    void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
     bool xloadsFromResource() const override { return true; }
 };
 
@@ -166,9 +178,11 @@ public:
     /** Adds, in ascending order and once each, the names of the Lua-driver UI objects the
         page's controls address (key attribute 0 of their first parameter, when a text). */
     void XgetAllNamedUIObjects(juce::StringArray& names);
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
 
 protected:
     const XPanelKind& xkind() const override;
+    void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
 };
 
 /** The control panel of the own family's control devices, and of generic-protocol and Dante
@@ -181,9 +195,11 @@ public:
     static const int C_allowHeightList[10];
 
     XDravikControlPanelContainer();
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
 
 protected:
     const XPanelKind& xkind() const override;
+    void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
 };
 
 class XExpandableControlPanelContainer : public XControlPanelContainer
@@ -201,6 +217,7 @@ public:
 
 protected:
     const XPanelKind& xkind() const override;
+    void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
     bool xloadsFromResource() const override { return true; }
 };
 
@@ -227,6 +244,7 @@ public:
 protected:
     const XPanelKind& xkind() const override;
     bool xloadsFromResource() const override { return true; }
+    void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
 
 private:
     unsigned char m_busID = 0;

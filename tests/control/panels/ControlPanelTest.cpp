@@ -9,6 +9,7 @@
 #include "panels/XControlPanelContainer.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
+#include "parameter/XPropertyData.h"
 #include "project/XProjectObjects.h"
 #include "setting/XSystemSetting.h"
 
@@ -366,5 +367,70 @@ TEST_F(ControlPanelTest, CANPanelsComeOnlyFromTemplatesAndFreeBusIDs)
         << lines.front();
     EXPECT_EQ(controller->XgetNumberOfChild(), 0);
     EXPECT_FALSE(controller->XcreateDefaultChild());
+}
+} // namespace
+
+namespace
+{
+std::vector<int> listed(XControlPanelContainer& panel)
+{
+    XPropertyDataList list;
+    EXPECT_TRUE(panel.XloadPropertyAttributes(list, true, true));
+    std::vector<int> ids;
+    for (int id : { 0, 1, 3, 7, 22, 70, 152, 153, 154, 155, 201, 209 })
+        if (list.XhasData(static_cast<OrvanePropertyID>(id)))
+            ids.push_back(id);
+    return ids;
+}
+
+TEST_F(ControlPanelTest, EachKindListsItsPanelProperties)
+{
+    const std::string withPassword = " PASSWORD=\"pw\" TIMEOUT_LOGOUT=\"TRUE\"";
+    const struct
+    {
+        OrvaneObjectID id;
+        const char* tag;
+        std::string attributes;
+        std::vector<int> ids;
+    } cases[] = {
+        { 130007, "PC_PANEL", "", { 70, 201 } },
+        { 130007, "PC_PANEL", withPassword, { 70, 152, 153, 201, 209 } },
+        { 130007, "PC_PANEL", " TIMEOUT_HOME=\"TRUE\"", { 70, 201, 209 } },
+        { 130008, "MINI_PANEL", withPassword, { 152, 153, 201, 209 } },
+        { 130024, "CAN_PANEL", "", { 201 } },
+        { 130023, "TEVRIN_PANEL", withPassword, { 201, 209 } },
+        { 130027, "LUA_PANEL", withPassword + " TIMEOUT_HOME=\"TRUE\"", { 154, 155, 209 } },
+        { 130020, "DRAVIK_PANEL", "", { 70, 154, 155, 201 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto panel = loaded<XControlPanelContainer>(c.id, "<" + std::string(c.tag) + c.attributes + "/>");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(listed(*panel), c.ids) << c.tag << c.attributes;
+    }
+}
+
+TEST_F(ControlPanelTest, PropertyEditsKeepThePasswordRules)
+{
+    auto panel = loaded(130020, "<DRAVIK_PANEL PASSWORD=\"pw\" AUTO_LOGOUT=\"TRUE\" TIMEOUT_LOGOUT=\"TRUE\" TIMEOUT_HOME=\"TRUE\"/>");
+    const auto edit = [&](int id, juce::var value) { return panel->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(id), value); };
+
+    EXPECT_TRUE(edit(209, 0));
+    EXPECT_EQ(panel->XgetTimeoutTime(), 120);
+    EXPECT_TRUE(edit(209, 30));
+    EXPECT_EQ(panel->XgetTimeoutTime(), 30);
+    EXPECT_TRUE(edit(70, ""));
+    EXPECT_FALSE(panel->XisAutoLogout());
+    EXPECT_FALSE(panel->XisTimeoutLogout());
+    EXPECT_TRUE(panel->XisTimeoutHome()) << "timeout home does not need a password";
+
+    EXPECT_TRUE(edit(154, "DEFAULT"));
+    EXPECT_EQ(panel->XgetBackgroundColorName(), "");
+    EXPECT_FALSE(edit(4711, 1));
+
+    auto pc = loaded<XControlPanelContainer>(130007, "<PC_PANEL/>");
+    juce::var colour("red");
+    EXPECT_FALSE(pc->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(154), colour)) << "only the screen panels edit the background";
 }
 } // namespace

@@ -306,6 +306,72 @@ bool XControlBaseComponent::xloadGraphChildren(const juce::XmlElement* element)
         m_graphs[static_cast<size_t>(slot)] = std::move(graph);
     }
 
+    return xloadOlderGraphForm(element);
+}
+
+bool XControlBaseComponent::xloadOlderGraphForm(const juce::XmlElement* element)
+{
+    // Older files carry one graph binding in the element's own attributes.
+    const int type = element->getIntAttribute("GRAPH_TYPE", -1);
+    const auto moduleName = element->getStringAttribute("MOD_DEF_NAME");
+    const auto moduleID = static_cast<std::uint16_t>(element->getIntAttribute("DEVICE_PERM_ID", 0));
+
+    if (type == -1)
+        return true;
+
+    if (type == C_loudspeakerGraphType)
+    {
+        constexpr int slots[] = { 0, 5, 6 };
+
+        for (int slot : slots)
+            if (m_graphs[static_cast<size_t>(slot)] != nullptr)
+            {
+                XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->XloadXML: Error loading Quorrel LoudSpeaker Graph ID: Duplicate ID");
+                return false;
+            }
+
+        std::array<std::unique_ptr<XControlGraphID>, 3> graphs;
+
+        for (size_t i = 0; i < graphs.size(); ++i)
+        {
+            graphs[i] = std::make_unique<XControlGraphID>();
+            graphs[i]->XsetGraphType(slots[i]);
+
+            if (! graphs[i]->XloadControlGraphParamXML(element))
+            {
+                XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->XloadXML: Error loading Quorrel LoudSpeaker Graph ID:");
+                return false;
+            }
+
+            graphs[i]->XsetModuleDefName(moduleName);
+            graphs[i]->XsetModuleID(moduleID);
+        }
+
+        for (size_t i = 0; i < graphs.size(); ++i)
+            m_graphs[static_cast<size_t>(slots[i])] = std::move(graphs[i]);
+
+        return true;
+    }
+
+    auto graph = std::make_unique<XControlGraphID>();
+
+    if (! graph->XloadControlGraphParamXML(element))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->XloadXML: Error loading Quorrel graph ID from XML. XML read aborted!");
+        return false;
+    }
+
+    const int slot = graph->XgetGraphType();
+
+    if (slot < 0 || slot >= C_numOfGraphSlots || m_graphs[static_cast<size_t>(slot)] != nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->XloadXML: Duplicate Quorrel graph type definition ID:" + juce::String(slot));
+        return true;
+    }
+
+    graph->XsetModuleDefName(moduleName);
+    graph->XsetModuleID(moduleID);
+    m_graphs[static_cast<size_t>(slot)] = std::move(graph);
     return true;
 }
 

@@ -40,6 +40,8 @@ public:
     static constexpr int C_rawMaxSentinel = 2147483647;
     static constexpr int C_rawMinSentinel = -2147483647;
     static constexpr int C_numOfGraphSlots = 10;
+    /** The older form's loudspeaker graph: three bindings in slots 0, 5 and 6. */
+    static constexpr int C_loudspeakerGraphType = 100;
     /** Perm IDs standing for the project's scheduler and controller master devices. */
     static constexpr short C_schedulerMasterPermID = -1;
     static constexpr short C_controllerMasterPermID = -2;
@@ -124,6 +126,7 @@ private:
     void xobtainGenericCache();
     bool xloadParameterChildren(const juce::XmlElement* element);
     bool xloadGraphChildren(const juce::XmlElement* element);
+    bool xloadOlderGraphForm(const juce::XmlElement* element);
     void xexpandToAllDeviceDSPParameterList(const XDSPOrvaneParameterID* templ);
     void xremoveToAllDeviceDSPParameterList();
     XDSPGenericParameterID* xfirstGeneric() const;

@@ -5,6 +5,7 @@
 #include "../model/ModelTestSupport.h"
 
 #include "elements/XControlButtonComponent.h"
+#include "parameter/XControlGraphID.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 
@@ -356,5 +357,28 @@ TEST_F(ControlElementTest, CloneCopiesTheBindingAndNotThePointers)
     ASSERT_EQ(copy.XgetNumberOfDSPParameters(), 1);
     EXPECT_NE(copy.XgetFirstControlParamID(), element->XgetFirstControlParamID());
     EXPECT_EQ(written(copy), written(*element));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ControlElementTest, OlderGraphFormFillsItsSlotsUnlessTaken)
+{
+    auto speaker = loaded("<COMPONENT GRAPH_TYPE=\"100\" MOD_DEF_NAME=\"SPK\" DEVICE_PERM_ID=\"70000\"/>");
+    ASSERT_NE(speaker, nullptr);
+    for (int slot : { 0, 5, 6 })
+    {
+        ASSERT_NE(speaker->XgetControlGraph(slot), nullptr) << slot;
+        EXPECT_EQ(speaker->XgetControlGraph(slot)->XgetGraphType(), slot);
+        EXPECT_EQ(speaker->XgetControlGraph(slot)->XgetModuleDefName(), "SPK");
+        EXPECT_EQ(speaker->XgetControlGraph(slot)->XgetModuleID(), 70000 & 0xFFFF);
+    }
+
+    auto taken = std::make_unique<XControlButtonComponent>();
+    taken->XobjectInitialize();
+    const auto xml = parsed("<COMPONENT GRAPH_TYPE=\"100\"><GRAPH_CONTROL GRAPH_TYPE=\"5\"/></COMPONENT>");
+    const auto lines = capturedLog([&] { EXPECT_FALSE(taken->XloadXML(xml.get())); });
+    EXPECT_TRUE(containsMessage(lines, "XControlBaseComponent->XloadXML: Error loading Quorrel LoudSpeaker Graph ID: Duplicate ID"));
+    EXPECT_EQ(taken->XgetControlGraph(0), nullptr);
 }
 } // namespace

@@ -389,10 +389,10 @@ TEST_F(DesignDeviceCardTest, ADanteInputNamesTheDanteDeviceAndChannelItIsWiredTo
     inputs[0].second->XgetConnectedDanteSourceInfo(name, label);
     EXPECT_EQ(name, "Desk-01");
     EXPECT_EQ(label, "Mix L");
-    // The output end sees the input it feeds; the device there has no Dante device.
+    // Only an input has a source: the output end of the same cable answers nothing.
     outputs[1].second->XgetConnectedDanteSourceInfo(name, label);
     EXPECT_EQ(name, "");
-    EXPECT_EQ(label, inputs[0].second->XgetPointLabel());
+    EXPECT_EQ(label, "");
     // Unwired: both empty.
     inputs[1].second->XgetConnectedDanteSourceInfo(name, label);
     EXPECT_EQ(name, "");

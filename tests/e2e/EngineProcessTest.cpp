@@ -4,12 +4,14 @@
 // service cannot start.
 #include "DaemonSession.h"
 #include "image/XDSPDravikNetlist.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 #include "platform/support/NetlistTestBoard.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -64,6 +67,36 @@ std::string storeChainText(const std::string& constant)
            "DYNAMIC_ID=\"2\" COMPILED_ID=\"12\" NUM_IN=\"1\" IN_BUF_0=\"2\" OUT_BUF_0=\"3\">"
            "<CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"0\"></CN_IN><CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"
            "</COMPONENT>\n"
+           "</CTL_SCHEMATIC>\n</ORVANE>\n";
+}
+
+/** A constant (module 4, buffer 2) feeding a numeric IO module (module 14) bound to the DSP
+    key of this device, 1 to 1 between the schematic's values and the key's. */
+std::string ioModuleText(const std::string& constant, const std::string& dspKey)
+{
+    XDSPOrvaneParameterID parameter;
+    parameter.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    EXPECT_TRUE(parameter.XdecodeParameterFromControlString(juce::String(dspKey)));
+    parameter.XsetDevicePhysicalID(0x021122334455ull);
+    juce::TemporaryFile file;
+    {
+        juce::FileOutputStream stream(file.getFile());
+        EXPECT_TRUE(parameter.XupdateDSPParamXML(&stream));
+    }
+    const std::string bound = file.getFile().loadFileAsString().toStdString();
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n"
+           "<ORVANE_HEADER XML_TYPE=\"1\" XML_APP_VERSION=\"1.0.0\" XML_OEM_ID=\"0\"></ORVANE_HEADER>\n"
+           "<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"Deployed\" MAX_IO_BUF=\"3\">\n"
+           "<COMPONENT DEF_ID=\"800300\" COMP_ID=\"4\" NAME=\"Constant\" X=\"10\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" "
+           "DYNAMIC_ID=\"1\" COMPILED_ID=\"4\" NUM_IN=\"1\" OUT_BUF_0=\"2\">"
+           "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"
+           "<PRESET DEF_ID=\"230000\" ID=\"1000\"><DSP_V MT=\"9\" C=\"0\" A=\"0\" P=\"0\" VT=\"2\" V=\""
+           + constant + "\"/></PRESET></COMPONENT>\n"
+           "<COMPONENT DEF_ID=\"800001\" COMP_ID=\"14\" NAME=\"Gain\" X=\"90\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" "
+           "DYNAMIC_ID=\"2\" COMPILED_ID=\"14\" NUM_IN=\"1\" IN_BUF_0=\"2\" OUT_BUF_0=\"3\" "
+           "UI_MIN=\"-100\" UI_MAX=\"100\" DSP_MIN=\"-100\" DSP_MAX=\"100\">"
+           "<CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"0\"></CN_IN><CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"
+           + bound + "</COMPONENT>\n"
            "</CTL_SCHEMATIC>\n</ORVANE>\n";
 }
 
@@ -306,6 +339,47 @@ TEST_F(EngineProcessTest, TheEnginesReportsAreReadBackThroughTheDaemonAlsoAfterA
     }
     EXPECT_EQ(daemon.out().find("Invalid message target"), std::string::npos) << daemon.out();
     EXPECT_EQ(daemon.out().find("netlist failed"), std::string::npos) << daemon.out();
+}
+
+TEST_F(EngineProcessTest, AnIOModuleBoundToOneOfTheDaemonsDSPKeysChangesThatKey)
+{
+    // The engine reaches its device at the address the device announces: the simulated
+    // interface's link-local address for this MAC. In the test's own network namespace (where
+    // loopback is the only interface) that address is put on loopback; anywhere else the test
+    // does not run, so that it never changes a network it does not own.
+    std::vector<std::string> interfaces;
+    if (struct if_nameindex* names = ::if_nameindex())
+    {
+        for (struct if_nameindex* name = names; name->if_index != 0; ++name)
+            interfaces.emplace_back(name->if_name);
+        ::if_freenameindex(names);
+    }
+    if (interfaces != std::vector<std::string>{"lo"})
+        GTEST_SKIP() << "needs a network namespace of its own";
+    ASSERT_EQ(std::system("ip addr add 169.254.69.85/32 dev lo"), 0);
+
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    Daemon& daemon = startDaemon();
+    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Connection control(19150);
+    ASSERT_TRUE(control.open());
+    const std::string gain = "/DSP/Gain_0/12/0/3/0/9";
+    deployCompiled(control, daemon, compiledNetlist({{C_ConstantKey, "0"}, {"/CTL/NNIO___C/14/9/0/0/0", "0"}}),
+                   ioModuleText("-17", gain));
+    ASSERT_EQ(parse(control.ask(frame(DravikCommand_Get, gain, "0")), DravikCommand_Get).second[gain], "-6") << daemon.out();
+    // The engine's parameter proxy reaches the daemon over loopback as any Dravik client does.
+    auto lastAsked = Clock::now() - std::chrono::seconds(1);
+    std::string seen;
+    EXPECT_TRUE(eventually(
+        [&] {
+            if (Clock::now() - lastAsked < std::chrono::milliseconds(300))
+                return false;
+            lastAsked = Clock::now();
+            seen = parse(control.ask(frame(DravikCommand_Get, gain, "0")), DravikCommand_Get).second[gain];
+            return seen == "-17";
+        },
+        std::chrono::seconds(60)))
+        << seen << "\n" << daemon.out();
 }
 
 TEST(EngineAloneTest, AServiceThatCannotStartEndsTheEngineWithAFailure)

@@ -170,7 +170,9 @@ public:
         // Texts, characters and whole numbers are appended as the standard stream would write
         // them; a stream is made only for a line with other kinds: making one (its locale
         // look-ups) cost more than the rest of a control-port write's own work.
-        std::string line("[DEBUG] ");
+        std::string line;
+        line.reserve(128);
+        line += "[DEBUG] ";
         if constexpr ((plain_part<Args>() && ...))
             (void)std::initializer_list<int>{(append_plain(line, std::forward<Args>(args)), 0)...};
         else

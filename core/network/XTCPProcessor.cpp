@@ -108,8 +108,9 @@ int XTCPProcessor::xreadAvailable(void* buffer, size_t maxBytes, int waitMs)
     const int handle = xsocketHandle();
     if (waitMs != m_readWaitMs && waitMs > 0 && XSocketIO::XsetReadWait(handle, waitMs))
         m_readWaitMs = waitMs;
-    const int count = waitMs > 0 && waitMs == m_readWaitMs ? XSocketIO::XreadWaiting(handle, buffer, maxBytes)
-                                             : XSocketIO::XreadAvailable(handle, buffer, maxBytes, waitMs);
+    const bool readied = waitMs > 0 && waitMs == m_readWaitMs;
+    const int count = readied ? XSocketIO::XreadWaiting(handle, buffer, maxBytes)
+                              : XSocketIO::XreadAvailable(handle, buffer, maxBytes, waitMs);
     if (count < 0)
     {
         const juce::ScopedLock lock(m_lock);

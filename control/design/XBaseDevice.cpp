@@ -2,7 +2,26 @@
 
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XPellanorDeviceDefinition.h"
+#include "foundation/XLiteral.h"
+#include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
+#include "parameter/XDeviceGenericParameterID.h"
+#include "registry/XDantePhysicalDevice.h"
+#include "registry/XPellanorPhysicalDevice.h"
+#include "registry/XPhysicalDeviceManager.h"
+
+#include <algorithm>
+
+const juce::String XBaseDevice::C_deviceDefaultScreenName("Page 1");
+const juce::String XBaseDevice::C_allowedXMLNode[9] = { "SCHEMATIC",   "MINI_PANEL",          "TOUCH_PANEL",
+                                                        "PC_PANEL",    "WEB_SERVER",          "THIRD_PARTY_CONTROL",
+                                                        "SCHEDULER",   "DRAVIK_PANEL",        "EXPANABLE_PANEL" };
+const juce::String XBaseDevice::C_orvaneVendorName("Orvane");
+const juce::String XBaseDevice::C_deviceDefaultImageName("device_default_png");
+const juce::String XBaseDevice::C_3rdPartyVendorName("Unknown");
+const XDanteDeviceID::NumberList XBaseDevice::C_emptyAvailableList;
+const juce::StringArray XDravikBaseDevice::C_emptyStringArray;
 
 namespace
 {
@@ -18,7 +37,337 @@ std::uint16_t definitionMaximum(const XObjectDefinition* definition, Dravik drav
         return pellanor(*older);
     return 0;
 }
+
+bool isDante(const XPhysicalDevice* device)
+{
+    return device != nullptr && (dynamic_cast<const XDantePhysicalDevice*>(device) != nullptr || device->XhasDanteProxy());
+}
 } // namespace
+
+// ---- XBaseDevice: mapping -----------------------------------------------------------------------
+
+XBaseDevice::XBaseDevice(XPhysicalDevice* device)
+{
+    xsetAllowedChildElementNames(C_allowedXMLNode, 9);
+    if (device != nullptr)
+        xattach(device, static_cast<long long>(device->XgetDeviceID()));
+}
+
+XBaseDevice::~XBaseDevice()
+{
+    xdetach();
+    delete m_genericParameter;
+}
+
+void XBaseDevice::xattach(XPhysicalDevice* device, long long id)
+{
+    // The registry's lists hold a listener once, so attaching again after a detach registers once.
+    device->XaddOnlineStatusChangedListener(this);
+    if (isDante(device))
+    {
+        device->XaddDanteUpdatedListener(this);
+        device->XaddDanteDetailUpdatedListener(this);
+    }
+    m_physicalDevice = device;
+    m_mappedDeviceID = id;
+}
+
+void XBaseDevice::xdetach()
+{
+    if (m_physicalDevice != nullptr)
+    {
+        m_physicalDevice->XremoveOnlineStatusChangedListener(this);
+        if (isDante(m_physicalDevice))
+        {
+            m_physicalDevice->XremoveDanteUpdatedListener(this);
+            m_physicalDevice->XremoveDanteDetailUpdatedListener(this);
+        }
+    }
+    m_physicalDevice = nullptr;
+    m_mappedDeviceID = 0;
+}
+
+bool XBaseDevice::XmapPhysicalDevice(long long id)
+{
+    if (m_physicalDevice != nullptr)
+        XunMapPhysicalDevice();
+
+    XPhysicalDevice* device = XPhysicalDeviceManager::XgetInstance()->XgetDevice(id);
+    if (device == nullptr)
+        return false;
+
+    xattach(device, id);
+    return true;
+}
+
+bool XBaseDevice::XunMapPhysicalDevice()
+{
+    xdetach();
+    return true;
+}
+
+std::uint64_t XBaseDevice::XcontrolDeviceIDForAddress(const juce::String& address)
+{
+    return C_controlIDPrefix | XUtility::XconvertStringToIPAddress(address);
+}
+
+bool XBaseDevice::XsetControlDeviceID(const juce::String& address)
+{
+    // A text that is no IPv4 address would key the device by the pseudo ID every such text
+    // shares, so that unrelated devices met under one ID: it is refused and nothing changes.
+    unsigned char bytes[4];
+    if (! XUtility::XconvertStringToIPAddress(address, bytes))
+        return false;
+
+    m_controlDeviceIP = address;
+    m_controlMappedDeviceID = XcontrolDeviceIDForAddress(address);
+    return true;
+}
+
+bool XBaseDevice::XclearControlDeviceID()
+{
+    m_controlDeviceIP.clear();
+    m_controlMappedDeviceID = 0;
+    return true;
+}
+
+void XBaseDevice::xsetStoredMapping(long long mappedID, const juce::String& controlIP)
+{
+    m_mappedDeviceID = mappedID;
+    unsigned char bytes[4];
+    if (controlIP.isNotEmpty() && ! XUtility::XconvertStringToIPAddress(controlIP, bytes))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XBaseDevice::xsetStoredMapping: Control IP address is not an IPv4 address, left unset: "
+                                      + controlIP);
+        m_controlDeviceIP.clear();
+        m_controlMappedDeviceID = 0;
+        return;
+    }
+    m_controlDeviceIP = controlIP;
+    m_controlMappedDeviceID = controlIP.isNotEmpty() ? XcontrolDeviceIDForAddress(controlIP) : 0;
+}
+
+void XBaseDevice::XdeviceDestroyedHandler(XComponent* component)
+{
+    if (component != nullptr && component == m_physicalDevice)
+        XunMapPhysicalDevice();
+}
+
+void XBaseDevice::xsetGenericControlDeviceParameter(XDeviceGenericParameterID* parameter)
+{
+    if (parameter != m_genericParameter)
+        delete m_genericParameter;
+    m_genericParameter = parameter;
+}
+
+// ---- XBaseDevice: queries --------------------------------------------------------------------------
+
+juce::String XBaseDevice::XgetDeviceModel()
+{
+    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDeviceModel() : juce::String();
+}
+
+bool XBaseDevice::XisOnline()
+{
+    return m_mappedDeviceID != 0 && m_physicalDevice != nullptr && m_physicalDevice->XisDeviceOnline();
+}
+
+bool XBaseDevice::XcheckConfigIPUsed(const juce::String&, juce::String&)
+{
+    return false;
+}
+
+juce::String XBaseDevice::XgetDeviceImageName()
+{
+    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDeviceImageName() : C_deviceDefaultImageName;
+}
+
+int XBaseDevice::XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behavior)
+{
+    return m_physicalDevice != nullptr ? m_physicalDevice->XgetNumIOPoints(type, behavior) : 0;
+}
+
+std::uint64_t XBaseDevice::XgetDeviceID() const
+{
+    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDeviceID() : 0;
+}
+
+const unsigned char* XBaseDevice::XgetDeviceMac() const
+{
+    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDeviceMac() : nullptr;
+}
+
+const unsigned char* XBaseDevice::XgetDeviceIp() const
+{
+    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDeviceIp() : nullptr;
+}
+
+juce::String XBaseDevice::XgetDevicePhysicalName() const
+{
+    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDeviceName() : juce::String();
+}
+
+bool XBaseDevice::XgetDeviceOnline()
+{
+    if (m_physicalDevice != nullptr)
+        m_online = m_physicalDevice->XgetDeviceOnline();
+    return m_online;
+}
+
+bool XBaseDevice::XhasDanteProxy() const
+{
+    return isDante(m_physicalDevice);
+}
+
+XDeviceProject* XBaseDevice::XgetDeviceProject()
+{
+    XComponent* component = xdeviceComponent();
+    return component != nullptr ? dynamic_cast<XDeviceProject*>(component->XgetContainerProject()) : nullptr;
+}
+
+int XBaseDevice::XdanteChannelCount(const XPhysicalDevice& device, bool transmit)
+{
+    // The Dante proxy counts its transmit channels as outputs and its receive channels as
+    // inputs, and holds at most C_maxChannels of each.
+    const int count = transmit ? device.XgetDanteNumOfOutput() : device.XgetDanteNumOfInput();
+    const juce::String* names = transmit ? device.XgetDanteTransmitChannelNames() : device.XgetDanteReceiveChannelNames();
+    return names != nullptr ? juce::jlimit(0, XDanteDeviceProxy::C_maxChannels, count) : 0;
+}
+
+// ---- XBaseDevice: the pipeline steps every device shares ------------------------------------------
+
+void XBaseDevice::XsaveDevicePreProcessing(XDeviceIDMap&, XDeviceIDMap&, XDeviceGenericParameterMap&, XDeviceDSPTypeMap&) {}
+
+bool XBaseDevice::XcompileDevice(XDeviceIDMap&, XDeviceIDMap&, XDeviceGenericParameterMap&, XDeviceDSPTypeMap&, bool&,
+                                 juce::String&, bool&, OrvaneDSPNetlistModifiedType&, juce::String&, OrvaneResultStatus&)
+{
+    return true;
+}
+
+bool XBaseDevice::XvalidateDeviceForSave(OrvaneResultStatus&, juce::String&)
+{
+    return true;
+}
+
+bool XBaseDevice::XpushProjectPreProcessing(OrvaneResultStatus&, juce::String&)
+{
+    return true;
+}
+
+bool XBaseDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>&, bool, bool, juce::String&)
+{
+    return true;
+}
+
+bool XBaseDevice::XpushProjectPostProcessing(OrvaneResultStatus&, juce::String&)
+{
+    return true;
+}
+
+bool XBaseDevice::XretreveDataFromPhysicalDevice(OrvaneResultStatus&, juce::String&)
+{
+    return true;
+}
+
+void XBaseDevice::XupdateDanteIONamesFromPhysicalDevice(int&, int&) {}
+
+// ---- XBaseDevice: the Dante part of the attached device -------------------------------------------
+
+#define BASE_DEVICE_DANTE(type, name, fallback)                                                                        \
+    type XBaseDevice::name() const { return m_physicalDevice != nullptr ? static_cast<type>(m_physicalDevice->name()) : static_cast<type>(fallback); }
+#define BASE_DEVICE_DANTE_ARG(type, name, fallback)                                                                    \
+    type XBaseDevice::name(int index) const                                                                            \
+    {                                                                                                                  \
+        return m_physicalDevice != nullptr ? static_cast<type>(m_physicalDevice->name(index)) : static_cast<type>(fallback); \
+    }
+#define BASE_DEVICE_DANTE_INTERFACE(type, name)                                                                        \
+    type XBaseDevice::name(int interface) const                                                                        \
+    {                                                                                                                  \
+        const XPhysicalDevice* device = xinterfaceDevice(interface, #name);                                            \
+        return device != nullptr ? device->name(interface) : static_cast<type>(0);                                               \
+    }
+
+BASE_DEVICE_DANTE(juce::String, XgetDanteDeviceName, juce::String())
+BASE_DEVICE_DANTE(juce::String, XgetDanteDeviceVendor, juce::String())
+BASE_DEVICE_DANTE(juce::String, XgetDanteDeviceProductType, juce::String())
+BASE_DEVICE_DANTE(juce::String, XgetDanteDeviceProductVersion, juce::String())
+BASE_DEVICE_DANTE(juce::String, XgetDanteDeviceModelName, juce::String())
+BASE_DEVICE_DANTE(juce::String, XgetDanteDeviceSWVersion, juce::String())
+BASE_DEVICE_DANTE(juce::String, XgetDanteDeviceFWVersion, juce::String())
+BASE_DEVICE_DANTE(std::uint64_t, XgetDanteDeviceSRate, 0)
+BASE_DEVICE_DANTE(std::uint64_t, XgetDanteDeviceEnc, 0)
+BASE_DEVICE_DANTE(std::uint64_t, XgetDanteDeviceUnicastLatency, 0)
+BASE_DEVICE_DANTE(std::uint64_t, XgetDanteDeviceLatencyFPP, 0)
+BASE_DEVICE_DANTE(std::uint64_t, XgetDanteDeviceLatencyMin, 0)
+BASE_DEVICE_DANTE(std::uint32_t, XgetDanteDeviceCapability, 0)
+BASE_DEVICE_DANTE(OrvaneDanteClockServoState, XgetDanteDeviceClockServoState, C_unknownServoState)
+BASE_DEVICE_DANTE(juce::String, XgetDanteDeviceClockServoStateName, juce::String())
+BASE_DEVICE_DANTE(bool, XgetDanteDeviceClockPreferredMaster, false)
+BASE_DEVICE_DANTE(std::int32_t, XgetDanteDeviceClockDrift, 0)
+BASE_DEVICE_DANTE(std::int32_t, XgetDanteDeviceClockMaxDrift, 0)
+BASE_DEVICE_DANTE(std::uint16_t, XgetDanteDeviceClockCapabilityFlag, 0)
+BASE_DEVICE_DANTE(int, XgetDanteNumOfInterface, 0)
+BASE_DEVICE_DANTE(int, XgetDanteNumOfInput, 0)
+BASE_DEVICE_DANTE(int, XgetDanteNumOfOutput, 0)
+BASE_DEVICE_DANTE(const juce::String*, XgetDanteTransmitChannelNames, nullptr)
+BASE_DEVICE_DANTE(const juce::String*, XgetDanteTransmitChannelLabels, nullptr)
+BASE_DEVICE_DANTE(const bool*, XgetDanteTransmitChannelMuteStates, nullptr)
+BASE_DEVICE_DANTE(const bool*, XgetDanteTransmitChannelEnableStates, nullptr)
+BASE_DEVICE_DANTE(const std::uint32_t*, XgetDanteTransmitChannelSamplingRates, nullptr)
+BASE_DEVICE_DANTE(const juce::String*, XgetDanteReceiveChannelNames, nullptr)
+BASE_DEVICE_DANTE(const juce::String*, XgetDanteReceiveConnectionNames, nullptr)
+BASE_DEVICE_DANTE(const bool*, XgetDanteReceiveChannelMuteStates, nullptr)
+BASE_DEVICE_DANTE(const std::uint32_t*, XgetDanteReceiveChannelSamplingRates, nullptr)
+BASE_DEVICE_DANTE_ARG(OrvaneDanteClockState, XgetDanteDeviceClockState, 0)
+BASE_DEVICE_DANTE_ARG(juce::String, XgetDanteDeviceClockStateName, juce::String())
+BASE_DEVICE_DANTE_ARG(std::uint32_t, XgetDanteInterfaceTxUtil, 0)
+BASE_DEVICE_DANTE_ARG(std::uint32_t, XgetDanteInterfaceRxUtil, 0)
+BASE_DEVICE_DANTE_ARG(std::uint32_t, XgetDanteInterfaceTxError, 0)
+BASE_DEVICE_DANTE_ARG(std::uint32_t, XgetDanteInterfaceRxError, 0)
+BASE_DEVICE_DANTE_ARG(std::uint16_t, XgetDanteInterfaceFlags, 0)
+BASE_DEVICE_DANTE_ARG(juce::String, XgetDanteTransmitChannelName, juce::String())
+BASE_DEVICE_DANTE_ARG(juce::String, XgetDanteTransmitChannelLabel, juce::String())
+BASE_DEVICE_DANTE_ARG(bool, XgetDanteTransmitChannelMuteState, true)
+BASE_DEVICE_DANTE_ARG(bool, XgetDanteTransmitChannelEnableState, false)
+BASE_DEVICE_DANTE_ARG(std::uint32_t, XgetDanteTransmitChannelSamplingRate, 0)
+BASE_DEVICE_DANTE_ARG(juce::String, XgetDanteReceiveChannelName, juce::String())
+BASE_DEVICE_DANTE_ARG(juce::String, XgetDanteReceiveConnectionName, juce::String())
+BASE_DEVICE_DANTE_ARG(bool, XgetDanteReceiveChannelMuteState, true)
+BASE_DEVICE_DANTE_ARG(std::uint32_t, XgetDanteReceiveChannelSamplingRate, 0)
+BASE_DEVICE_DANTE_INTERFACE(bool, XgetDanteInterfaceOnline)
+BASE_DEVICE_DANTE_INTERFACE(const unsigned char*, XgetDanteDeviceIp)
+BASE_DEVICE_DANTE_INTERFACE(const unsigned char*, XgetDanteDeviceSubnetMask)
+BASE_DEVICE_DANTE_INTERFACE(const unsigned char*, XgetDanteDeviceGateway)
+BASE_DEVICE_DANTE_INTERFACE(const unsigned char*, XgetDanteDeviceDNS)
+BASE_DEVICE_DANTE_INTERFACE(bool, XgetDanteDeviceDHCP)
+BASE_DEVICE_DANTE_INTERFACE(const unsigned char*, XgetDanteDeviceMac)
+BASE_DEVICE_DANTE_INTERFACE(std::uint32_t, XgetDanteInterfaceSpeed)
+
+#undef BASE_DEVICE_DANTE
+#undef BASE_DEVICE_DANTE_ARG
+#undef BASE_DEVICE_DANTE_INTERFACE
+
+const XDanteDeviceID::NumberList& XBaseDevice::XgetDanteDeviceAvailableSRate() const
+{
+    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDanteDeviceAvailableSRate() : C_emptyAvailableList;
+}
+
+const XDanteDeviceID::NumberList& XBaseDevice::XgetDanteDeviceAvailabeEnc() const
+{
+    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDanteDeviceAvailabeEnc() : C_emptyAvailableList;
+}
+
+const XPhysicalDevice* XBaseDevice::xinterfaceDevice(int interface, const char* name) const
+{
+    if (m_physicalDevice == nullptr)
+        return nullptr;
+    if (interface == 0 || interface == 1)
+        return m_physicalDevice;
+    XLogger::Xlog(XLOG_ERROR, "XBaseDevice->" + juce::String(name) + ": Invalid interface Number " + juce::String(interface));
+    return nullptr;
+}
+
+// ---- XBaseDevice: what the DSP schematic asks --------------------------------------------------
 
 std::uint16_t XBaseDevice::XgetDeviceMaxAudioIO() const
 {
@@ -67,31 +416,13 @@ juce::String XBaseDevice::XgetDevicePhysicalProcessorName() const
     return {};
 }
 
-std::uint16_t XDravikBaseDevice::XgetDeviceMaxPhantom() const
-{
-    const auto* definition = dynamic_cast<const XDravikDeviceDefinition*>(xdeviceDefinitionCache());
-    return definition != nullptr ? definition->XgetMaxPhantom() : std::uint16_t { 0 };
-}
+// ---- Family initialisations ----------------------------------------------------------------------
 
 void XPellanorBaseDevice::XobjectInitialize()
 {
     XFamilyBaseDevice::XobjectInitialize();
     xsetElementNameTables(XIO::C_DeviceAllowedInputIO, XIO::C_DeviceAllowedOutputIO,
                           XIO::C_DeviceAllowedInputOutputIO, XIO::C_DeviceTableLength);
-}
-
-void XDravikBaseDevice::XobjectInitialize()
-{
-    XFamilyDevice::XobjectInitialize();
-    xsetElementNameTables(XIO::C_DeviceAllowedInputIO, XIO::C_DeviceAllowedOutputIO,
-                          XIO::C_DeviceAllowedInputOutputIO, XIO::C_DeviceTableLength);
-}
-
-bool XDravikBaseDevice::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
-{
-    const juce::String name(xdeviceElementName());
-    return XXMLUtility::XappendText(stream, "\n<" + name) && XCardConnectivityComponent::XupdateXML(stream, flag1, flag2, flag3)
-           && XXMLUtility::XappendText(stream, "\n</" + name + ">");
 }
 
 void XDanteDevice::XobjectInitialize()

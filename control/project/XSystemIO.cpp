@@ -1,5 +1,8 @@
 #include "project/XSystemIO.h"
 
+#include "design/XBaseDevice.h"
+
+#include "model/XLink.h"
 #include "model/XObjectFactory.h"
 
 void XSystemDanteConnectionDetailIO::XclearConnectionName()
@@ -43,4 +46,26 @@ void XregisterSystemIOObjects()
         F::XclassRow<XSystemDanteConnectionDetailLink>(290013, 290013, 501212),
         F::XclassRow<XSystemUSBLink>(290017, 290017, 501213),
     });
+}
+
+void XSystemNetworkAudioIO::XgetConnectedDanteSourceInfo(juce::String& deviceName, juce::String& label) const
+{
+    deviceName.clear();
+    label.clear();
+
+    const XComponent* linkComponent = XgetInputLink();
+    if (linkComponent == nullptr && ! XgetOutputLinks().isEmpty())
+        linkComponent = XgetOutputLinks().getFirst();
+    const auto* link = dynamic_cast<const XLink*>(linkComponent);
+    if (link == nullptr)
+        return;
+
+    const bool fromSource = linkComponent == XgetInputLink();
+    const XIO* other = fromSource ? link->XgetSourceIOObject() : link->XgetDestinationIOObject();
+    const auto* device = dynamic_cast<const XBaseDevice*>(fromSource ? link->XgetSourceComponent() : link->XgetDestinationComponent());
+    if (other == nullptr || other == this || ! other->XisDanteNetworkAudioPoint() || device == nullptr)
+        return;
+
+    deviceName = device->XgetDanteDeviceName();
+    label = other->XgetPointLabel();
 }

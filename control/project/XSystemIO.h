@@ -3,6 +3,8 @@
 // the network kinds, Ethernet, serial, potentiometer, USB and the Dante connection detail) and
 // their links. Each kind is its own class so that the factory builds it from its object ID;
 // what a kind changes of its base is in model/XIOKind.h.
+#include "design/XDeviceHosts.h"
+
 #include "model/XIOKind.h"
 
 /** A port of the system diagram (object 80002); makes system links (90002). */
@@ -23,7 +25,7 @@ public:
     ~XSystemLink() override = default;
 };
 
-class XSystemNetworkAudioIO : public XIOKind<XSystemIO, 2>
+class XSystemNetworkAudioIO : public XIOKind<XSystemIO, 2>, public XDeviceNetworkAudioPoint
 {
 public:
     XSystemNetworkAudioIO() : XIOKind("XSystemNetworkAudioIO") {}
@@ -31,7 +33,11 @@ public:
     /** The point's place among the network-audio points of its side: its Dante channel. */
     bool XisDanteNetworkAudioPoint() const override { return true; }
     void XsetPointDanteIndex(int index) override { m_danteIndex = index; }
-    int XgetPointDanteIndex() const { return m_danteIndex; }
+    int XgetPointDanteIndex() const override { return m_danteIndex; }
+    /** The Dante name of the device at the other end of the point's link (its source for an
+        input, the first destination for an output) and that point's label; both empty when
+        the other end is no network-audio point of a design device. */
+    void XgetConnectedDanteSourceInfo(juce::String& deviceName, juce::String& label) const override;
 
 private:
     int m_danteIndex = 0;

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         built<XProjectContainer>(130001, C_noClassFamilyCode, Checkers::NamesAndIDs),
         built<XControlPanelPCContainer>(130003, C_noClassFamilyCode, Checkers::None),
         built<XSchematicContainer>(130005, C_noClassFamilyCode, Checkers::NamesAndIDs),
-        built<XPellanorTouchDevice>(130012, 400004, Checkers::Names),
+        cardDevice<XPellanorTouchDevice>(130012, 400004, Checkers::Names),
         built<XControlSchematicContainer>(130022, C_noClassFamilyCode, Checkers::None),
         built<XLuaDriverContainer>(130026, C_noClassFamilyCode, Checkers::None),
         built<XControlPanelLuaContainer>(130027, C_noClassFamilyCode, Checkers::None), unknown(130028),
@@ -175,10 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
         dspProcessor(610008), dspProcessor(610017), unknown(610018),
         // Design devices.
         built<XQuorrelDevice>(200238, 400001, Checkers::Names), unknown(200239),
-        built<XPellanorPCDevice>(700100, 400005, Checkers::Names),
-        built<XPellanorDSPDevice>(700500, 400002, Checkers::None),
+        cardDevice<XPellanorPCDevice>(700100, 400005, Checkers::Names),
+        cardDevice<XPellanorDSPDevice>(700500, 400002, Checkers::None),
         cardDevice<XDravikDSPDevice>(701043, 400008, Checkers::Names), unknown(701044), unknown(701199),
-        cardDevice<XDravikDSPDevice>(701200, 400008, Checkers::Names), built<XPellanorDSPDevice>(701204, 400002, Checkers::None),
+        cardDevice<XDravikDSPDevice>(701200, 400008, Checkers::Names), cardDevice<XPellanorDSPDevice>(701204, 400002, Checkers::None),
         built<XCantorelleDSPDevice>(701501, 400015, Checkers::None),
         cardDevice<XDanteConnectionDetailDevice>(702000, 420001, Checkers::None),
         // Control-logic blocks: the IO modules, the gaps between the numeric blocks, the last block.

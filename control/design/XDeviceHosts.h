@@ -1,0 +1,53 @@
+#pragma once
+// What a design device needs of the objects above it: the project it belongs to and the
+// network-audio points of the system diagram. The project document and the diagram's points
+// live in a higher folder and implement these interfaces there; a device only ever sees them
+// through these, found by walking up its parents (the project) or by a cross cast (a point).
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+class XBaseObject;
+
+/** The project a design device belongs to, as far as the devices ask it. */
+class XDeviceProject
+{
+public:
+    /** The roles a device may hold for its project. */
+    enum OptionComponent
+    {
+        OptionComponent_Scheduler = 0,
+        OptionComponent_Controller = 1
+    };
+
+    virtual ~XDeviceProject() = default;
+
+    virtual juce::String XgetProjectID() const = 0;
+    virtual juce::String XgetProjectFileName() const = 0;
+    virtual unsigned short XgetProjectPowerOnPreset() const = 0;
+    /** The project's preset container and control schematic, null when it has none. */
+    virtual XBaseObject* XgetProjectPresetContainer() const = 0;
+    virtual XBaseObject* XgetProjectControlSchematicContainer() const = 0;
+    /** Adds the preset entries the devices' presets name but the project lacks. */
+    virtual void XregenerateMissingPresetEntry() = 0;
+    /** True when a direct child is a site manager. */
+    virtual bool XcheckSiteManagerDeviceExists() const = 0;
+    /** True when a device of the project holds the role. */
+    virtual bool XcheckProjectOptionComponentExists(OptionComponent role) const = 0;
+    /** Switches the role off on every device of the project. */
+    virtual void XclearAllProjectOptinoComponent(OptionComponent role) = 0;
+};
+
+/** A network-audio point of a device in the system diagram: one Dante channel. */
+class XDeviceNetworkAudioPoint
+{
+public:
+    virtual ~XDeviceNetworkAudioPoint() = default;
+
+    /** The point's Dante channel index (DANTE_IDX; 0 when absent). */
+    virtual int XgetPointDanteIndex() const = 0;
+    /** The Dante device name of the device at the other end of the point's system link and
+        the label of the point there; both empty when the point is not linked to a
+        network-audio point. */
+    virtual void XgetConnectedDanteSourceInfo(juce::String& deviceName, juce::String& label) const = 0;
+};

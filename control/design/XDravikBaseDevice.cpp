@@ -1,0 +1,520 @@
+#include "design/XBaseDevice.h"
+
+#include "definitions/XDravikDeviceDefinition.h"
+#include "foundation/XLiteral.h"
+#include "foundation/XLogger.h"
+#include "foundation/XXMLUtility.h"
+#include "registry/XDantePhysicalDevice.h"
+#include "registry/XPellanorPhysicalDevice.h"
+
+namespace
+{
+const juce::String& literal(int id)
+{
+    return XLiteral::XgetString(static_cast<XLiteralID>(id));
+}
+
+/** The network-audio points of one side, in order. */
+juce::Array<XIO*> danteAudioPoints(const XConnectivityComponent& device, bool outputs)
+{
+    juce::Array<XIO*> points;
+    const int count = outputs ? device.XgetNumberOfOutputConnection() : device.XgetNumberOfInputConnection();
+    for (int i = 0; i < count; ++i)
+        if (XIO* point = outputs ? device.XgetOutputPoint(i) : device.XgetInputPoint(i);
+            point != nullptr && point->XisDanteNetworkAudioPoint())
+            points.add(point);
+    return points;
+}
+
+/** A point's Dante channel (DANTE_IDX) where the diagram's point says it. */
+int danteIndex(const XIO* point)
+{
+    const auto* audio = dynamic_cast<const XDeviceNetworkAudioPoint*>(point);
+    return audio != nullptr ? audio->XgetPointDanteIndex() : 0;
+}
+} // namespace
+
+XDravikBaseDevice::XDravikBaseDevice(XPhysicalDevice* device) : XFamilyDevice(device)
+{
+    XsetComponentSize(200, 300);
+}
+
+const XDravikDeviceDefinition* XDravikBaseDevice::xdravikDefinition() const
+{
+    return dynamic_cast<const XDravikDeviceDefinition*>(XgetObjectDefinitionCache());
+}
+
+// ---- Object ------------------------------------------------------------------------------------------
+
+void XDravikBaseDevice::XobjectInitialize()
+{
+    m_autoMap = true;
+    XCardConnectivityComponent::XobjectInitialize();
+    xsetElementNameTables(XIO::C_DeviceAllowedInputIO, XIO::C_DeviceAllowedOutputIO,
+                          XIO::C_DeviceAllowedInputOutputIO, XIO::C_DeviceTableLength);
+    xsetAllowedContainerMask(XgetAllowedContainerMask() | 1);
+}
+
+void XDravikBaseDevice::XobjectClone(XBaseObject* target, bool flag)
+{
+    XCardConnectivityComponent::XobjectClone(target, flag);
+    if (dynamic_cast<XDravikBaseDevice*>(target) == nullptr)
+        XLogger::Xlog(XLOG_ERROR, "XDravikBaseDevice::XobjectClone: Invalid object type!");
+}
+
+bool XDravikBaseDevice::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XCardConnectivityComponent::XloadXMLAttribute(element))
+        return false;
+
+    xsetStoredMapping(element->getStringAttribute("MAPPED_DEVICE_ID").getLargeIntValue(),
+                      element->getStringAttribute("MAPPED_CONTROL_IP"));
+    return true;
+}
+
+bool XDravikBaseDevice::XloadXML(const juce::XmlElement* element)
+{
+    if (! XCardConnectivityComponent::XloadXML(element))
+        return false;
+
+    // A physical device not yet on the network keeps the stored ID: the load still succeeds.
+    if (m_autoMap && XgetMappedDeviceID() >= 1)
+        XmapPhysicalDevice(XgetMappedDeviceID());
+    return true;
+}
+
+bool XDravikBaseDevice::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    const juce::String name(xdeviceElementName());
+    return XXMLUtility::XappendText(stream, "\n<" + name) && XCardConnectivityComponent::XupdateXML(stream, flag1, flag2, flag3)
+           && XXMLUtility::XappendText(stream, "\n</" + name + ">");
+}
+
+bool XDravikBaseDevice::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    if (! XCardConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+    if (XgetMappedDeviceID() != 0
+        && ! XXMLUtility::XappendNumberAttribute(stream, " MAPPED_DEVICE_ID=\"", XgetMappedDeviceID()))
+        return false;
+    // Only IPv4 addresses are stored, so the text needs no escaping.
+    return XgetControlDeviceIP().isEmpty()
+           || XXMLUtility::XappendText(stream, " MAPPED_CONTROL_IP=\"" + XgetControlDeviceIP() + "\"");
+}
+
+bool XDravikBaseDevice::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XCardConnectivityComponent::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    const juce::String& manufacturerOverride = XgetOverrideManufacturer();
+    const juce::String& modelOverride = XgetOverrideModel();
+    juce::String manufacturer = manufacturerOverride, model = modelOverride;
+    bool editable = true;
+
+    if (const auto* definition = xdravikDefinition())
+    {
+        manufacturer = definition->XgetManufacturer();
+        model = definition->XgetDefinitionDescription();
+        editable = manufacturer == C_3rdPartyVendorName;
+        if (editable)
+        {
+            if (manufacturerOverride.isNotEmpty())
+                manufacturer = manufacturerOverride;
+            if (modelOverride.isNotEmpty())
+                model = modelOverride;
+        }
+    }
+
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(20), editable, juce::var(manufacturer));
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(42), editable, juce::var(model));
+    return true;
+}
+
+juce::String XDravikBaseDevice::XgetBOMOptionText() const
+{
+    const auto* definition = xdravikDefinition();
+    if (definition == nullptr)
+        return {};
+
+    juce::StringArray skus;
+    juce::Array<int> counts;
+    if (definition->XisIOCardConfigurable())
+        for (int slot = 0; slot < definition->XgetDeviceMaxIOSlots(); ++slot)
+            if (const juce::String& sku = XgetOptionCardSKU(slot); sku.isNotEmpty())
+            {
+                const int index = skus.indexOf(sku);
+                if (index < 0)
+                {
+                    skus.add(sku);
+                    counts.add(1);
+                }
+                else
+                    counts.set(index, counts[index] + 1);
+            }
+
+    juce::StringArray parts;
+    for (int i = 0; i < skus.size(); ++i)
+        parts.add(juce::String(counts[i]) + " x (" + skus[i] + ")");
+    // An offered Dante option that no card fills (or a card without SKU) is nothing to order.
+    if (definition->XisDanteOptionAvailable() && XgetDanteOptionCardSKU().isNotEmpty())
+        parts.add("1 x (" + XgetDanteOptionCardSKU() + ")");
+    return parts.joinIntoString(", ");
+}
+
+void XDravikBaseDevice::XfillBOMList(XBOMData* record, bool add, bool& added, juce::Array<XBOMData*>& list, bool primary,
+                                     int& primaryCount, int& secondaryCount)
+{
+    if (record == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDravikBaseDevice::XfillBOMList: null bomData");
+        return;
+    }
+
+    const auto* definition = xdravikDefinition();
+    record->m_manufacturer = XgetOverrideManufacturer().isNotEmpty() || definition == nullptr ? &XgetOverrideManufacturer()
+                                                                                              : &definition->XgetManufacturer();
+    record->m_modelDescription = XgetOverrideModel().isNotEmpty() || definition == nullptr ? &XgetOverrideModel()
+                                                                                           : &definition->XgetDefinitionDescription();
+
+    XConnectivityComponent::XfillBOMList(record, add, added, list, primary, primaryCount, secondaryCount);
+    record->m_text += XgetBOMOptionText();
+}
+
+bool XDravikBaseDevice::XpropagateChildModifiedState(bool state)
+{
+    XCardConnectivityComponent::XpropagateChildModifiedState(state);
+    XsetChildModifiedState(state);
+    return true;
+}
+
+bool XDravikBaseDevice::XtriggerConnectivityComponentCheckLabelName(bool input, XComponent* component, XComponent* point,
+                                                                    juce::String& label, juce::String& message)
+{
+    auto* renamed = dynamic_cast<XIO*>(component != nullptr ? component : point);
+    const juce::Array<XIO*> outputs = danteAudioPoints(*this, true);
+
+    if (renamed != nullptr && outputs.contains(renamed))
+    {
+        if (label.isEmpty())
+        {
+            message = literal(224);
+            return false;
+        }
+        for (XIO* other : outputs)
+            if (other != renamed && other->XgetPointLabel() == label)
+            {
+                message = literal(225) + label;
+                return false;
+            }
+    }
+
+    return XCardConnectivityComponent::XtriggerConnectivityComponentCheckLabelName(input, component, point, label, message);
+}
+
+// ---- The physical device's state -------------------------------------------------------------
+
+int XDravikBaseDevice::XgetPhysicalDeviceFirmwareStatus() const
+{
+    const XPhysicalDevice* device = XgetMappedPhysicalDevice();
+    if (const auto* own = dynamic_cast<const XPellanorPhysicalDevice*>(device))
+        return own->XgetDeviceFirmwareStatus();
+    return dynamic_cast<const XDantePhysicalDevice*>(device) != nullptr ? 2 : 0;
+}
+
+bool XDravikBaseDevice::XisPhysicalDeviceHasPassword() const
+{
+    const auto* own = dynamic_cast<const XPellanorPhysicalDevice*>(XgetMappedPhysicalDevice());
+    return own != nullptr && own->XisDeviceHasPassword();
+}
+
+bool XDravikBaseDevice::XisPhysicalDevicePasswordValid() const
+{
+    const auto* own = dynamic_cast<const XPellanorPhysicalDevice*>(XgetMappedPhysicalDevice());
+    return own != nullptr && own->XisDevicePasswordValid();
+}
+
+// ---- Answers of the definition -----------------------------------------------------------------
+
+#define CARD_DEVICE_ANSWER(type, name, query, fallback)                                                                \
+    type XDravikBaseDevice::name()                                                                                     \
+    {                                                                                                                  \
+        const auto* definition = xdravikDefinition();                                                                  \
+        return definition != nullptr ? type(definition->query()) : type(fallback);                                     \
+    }
+#define CARD_DEVICE_CONST_ANSWER(type, name, query, fallback)                                                          \
+    type XDravikBaseDevice::name() const                                                                               \
+    {                                                                                                                  \
+        const auto* definition = xdravikDefinition();                                                                  \
+        return definition != nullptr ? type(definition->query()) : type(fallback);                                     \
+    }
+
+CARD_DEVICE_ANSWER(OrvaneDSPType, XgetDSPDeviceType, XgetOrvaneDSPDeviceType, 0)
+CARD_DEVICE_ANSWER(bool, XisSupportImportDesign, XisSupportImportDesign, false)
+CARD_DEVICE_ANSWER(bool, XisSupportExportDesign, XisSupportExportDesign, false)
+CARD_DEVICE_ANSWER(bool, XisSupportControlMapping, XisSupportControlMapping, false)
+CARD_DEVICE_ANSWER(juce::String, XgetDevicePhysicalModelName, XgetPhysicalModel, juce::String())
+CARD_DEVICE_ANSWER(bool, XisDeviceFixedArchitecture, XisFixedArchitecture, true)
+CARD_DEVICE_ANSWER(bool, XisDeviceFixedModules, XisFixedModules, false)
+CARD_DEVICE_ANSWER(int, XgetDeviceMaxHWChannel, XgetMaxHWChannel, 0)
+CARD_DEVICE_ANSWER(int, XgetDeviceHWModuleID, XgetHWModuleID, 0)
+CARD_DEVICE_ANSWER(int, XgetDeviceMaxCPUChannel, XgetMaxCPUChannel, 0)
+CARD_DEVICE_ANSWER(int, XgetDeviceCPUModuleID, XgetCPUModuleID, 0)
+CARD_DEVICE_ANSWER(int, XgetDeviceMaxSysChannel, XgetMaxSysChannel, 0)
+CARD_DEVICE_ANSWER(int, XgetDeviceSysModuleID, XgetSysModuleID, 0)
+CARD_DEVICE_CONST_ANSWER(int, XgetControlDriverType, XgetControlDriverType, 0)
+CARD_DEVICE_CONST_ANSWER(int, XgetControlProtocolID, XgetControlProtocolID, C_noObjectID)
+CARD_DEVICE_CONST_ANSWER(juce::String, XgetExcludeProjectList, XgetExcludeProjectList, juce::String())
+CARD_DEVICE_CONST_ANSWER(bool, XisSupportScheduler, XisSupportScheduler, false)
+CARD_DEVICE_CONST_ANSWER(bool, XisSupportController, XisSupportController, false)
+CARD_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxPhantom, XgetMaxPhantom, 0)
+
+#undef CARD_DEVICE_ANSWER
+#undef CARD_DEVICE_CONST_ANSWER
+
+bool XDravikBaseDevice::XisSupportConfigMapping()
+{
+    const auto* definition = xdravikDefinition();
+    return definition != nullptr && (definition->XisSupportConfigMapping() || XhasDanteIODefined());
+}
+
+juce::String XDravikBaseDevice::XgetDeviceModel()
+{
+    const auto* definition = xdravikDefinition();
+    return definition != nullptr ? definition->XgetDefinitionName() : XBaseDevice::XgetDeviceModel();
+}
+
+juce::String XDravikBaseDevice::XgetDevicePhysicalProcessorName() const
+{
+    const auto* definition = xdravikDefinition();
+    return definition != nullptr ? definition->XgetProcessorName() : juce::String();
+}
+
+const juce::StringArray& XDravikBaseDevice::XgetDevicePhysicalModelSeriesModelNames() const
+{
+    const auto* definition = xdravikDefinition();
+    return definition != nullptr ? definition->XgetSeriesModels() : C_emptyStringArray;
+}
+
+juce::String XDravikBaseDevice::XgetDeviceImageName()
+{
+    if (XgetMappedPhysicalDevice() != nullptr)
+        return XgetMappedPhysicalDevice()->XgetDeviceImageName();
+    const auto* definition = xdravikDefinition();
+    if (definition != nullptr && definition->XgetDefinitionImageFile().isNotEmpty())
+        return definition->XgetDefinitionImageFile();
+    return C_deviceDefaultImageName;
+}
+
+OrvaneObjectID XDravikBaseDevice::XgetNetworkViewGUIObjectID()
+{
+    if (const auto* definition = xdravikDefinition())
+        return definition->XgetDeviceNetworkViewObjectID();
+    XLogger::Xlog(XLOG_WARNING, "XDravikBaseDevice::XgetNetworkViewGUIObjectID: Cannot obtain Network View Object ID! Trying Generic Object");
+    return XPhysicalDevice::C_defaultNetworkViewGUIObjectID;
+}
+
+int XDravikBaseDevice::XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behavior)
+{
+    return XgetNumberOfPointForType(type, behavior);
+}
+
+bool XDravikBaseDevice::XcheckConfigIPUsed(const juce::String& address, juce::String& message)
+{
+    if (XgetControlDeviceIP() != address)
+        return false;
+    message = literal(233) + address + literal(234) + XgetComponentName() + literal(235);
+    return true;
+}
+
+// ---- Mapping --------------------------------------------------------------------------------------
+
+bool XDravikBaseDevice::XmapPhysicalDevice(long long id)
+{
+    if (! XBaseDevice::XmapPhysicalDevice(id))
+        return false;
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+bool XDravikBaseDevice::XunMapPhysicalDevice()
+{
+    if (! XBaseDevice::XunMapPhysicalDevice())
+        return false;
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+bool XDravikBaseDevice::XsetControlDeviceID(const juce::String& address)
+{
+    if (! XBaseDevice::XsetControlDeviceID(address))
+        return false;
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+bool XDravikBaseDevice::XclearControlDeviceID()
+{
+    if (! XBaseDevice::XclearControlDeviceID())
+        return false;
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+// ---- Pipeline -----------------------------------------------------------------------------------------
+
+bool XDravikBaseDevice::XcompileDevice(XDeviceIDMap&, XDeviceIDMap&, XDeviceGenericParameterMap&, XDeviceDSPTypeMap&, bool& push,
+                                       juce::String& targetName, bool& targetOnline,
+                                       OrvaneDSPNetlistModifiedType& netlistChange, juce::String&, OrvaneResultStatus& status)
+{
+    const bool configMapping = XisSupportConfigMapping();
+
+    if (configMapping && ! XisDeviceMappedAndConnected())
+    {
+        push = false;
+        status = OrvaneResultStatus_Warning;
+        return true;
+    }
+    if (XisSupportControlMapping() && XgetControlMappedDeviceID() == 0)
+    {
+        push = false;
+        netlistChange = OrvaneDSPNetlistModifiedType_ControlIPOnly;
+        status = OrvaneResultStatus_Warning;
+        return true;
+    }
+
+    push = true;
+    if (configMapping)
+    {
+        netlistChange = OrvaneDSPNetlistModifiedType_NotCompared;
+        targetOnline = XgetMappedPhysicalDevice()->XisDeviceOnline();
+        targetName = XgetMappedPhysicalDevice()->XgetDeviceName();
+    }
+    else if (XgetControlMappedDeviceID() != 0)
+    {
+        netlistChange = OrvaneDSPNetlistModifiedType_ControlIPOnly;
+        targetOnline = false;
+        targetName = XgetControlDeviceIP();
+    }
+    return true;
+}
+
+void XDravikBaseDevice::xsetDanteTransmitMute(bool muted)
+{
+    XPhysicalDevice* device = XgetMappedPhysicalDevice();
+    if (! XhasDanteProxy())
+        return;
+    std::uint32_t channel = 0;
+    for (int i = 0; i < danteAudioPoints(*this, true).size(); ++i)
+        device->XconfigSetDeviceTransmitChannelMute(channel++, muted);
+}
+
+bool XDravikBaseDevice::XpushProjectPreProcessing(OrvaneResultStatus& status, juce::String& message)
+{
+    XBaseDevice::XpushProjectPreProcessing(status, message);
+    xsetDanteTransmitMute(true);
+    return true;
+}
+
+bool XDravikBaseDevice::XpushProjectPostProcessing(OrvaneResultStatus& status, juce::String& message)
+{
+    XBaseDevice::XpushProjectPostProcessing(status, message);
+    xsetDanteTransmitMute(false);
+    return true;
+}
+
+void XDravikBaseDevice::xconfigureDanteChannels()
+{
+    XPhysicalDevice* device = XgetMappedPhysicalDevice();
+
+    // Transmit channels carry the labels of the network-audio outputs, in order.
+    const int transmitCount = XdanteChannelCount(*device, true);
+    const juce::String* transmitNames = device->XgetDanteTransmitChannelNames();
+    int channel = 0;
+    for (XIO* point : danteAudioPoints(*this, true))
+    {
+        if (channel >= transmitCount)
+            break;
+        if (point->XgetPointLabel() != transmitNames[channel])
+            device->XconfigSetDeviceTransmitChannelLabel(static_cast<std::uint32_t>(channel), point->XgetPointLabel());
+        ++channel;
+    }
+    for (; channel < transmitCount; ++channel)
+        device->XconfigSetDeviceTransmitChannelLabel(static_cast<std::uint32_t>(channel), juce::String());
+
+    // Receive channels take the input labels and subscribe to what the diagram links them to.
+    const int receiveCount = XdanteChannelCount(*device, false);
+    const juce::String* receiveNames = device->XgetDanteReceiveChannelNames();
+    channel = 0;
+    for (XIO* point : danteAudioPoints(*this, false))
+    {
+        if (channel >= receiveCount)
+            break;
+        const auto index = static_cast<std::uint32_t>(channel);
+        if (point->XgetPointLabel() != receiveNames[channel])
+            device->XconfigSetDeviceReceiveChannelName(index, point->XgetPointLabel());
+
+        juce::String sourceDevice, sourceLabel;
+        if (const auto* audio = dynamic_cast<const XDeviceNetworkAudioPoint*>(point))
+            audio->XgetConnectedDanteSourceInfo(sourceDevice, sourceLabel);
+        if (sourceDevice.isNotEmpty())
+            device->XconfigConnectDeviceReceiveChannel(index, sourceDevice, sourceLabel);
+        else
+            device->XconfigClearDeviceReceiveChannel(index);
+        ++channel;
+    }
+    for (; channel < receiveCount; ++channel)
+        device->XconfigClearDeviceReceiveChannel(static_cast<std::uint32_t>(channel));
+}
+
+bool XDravikBaseDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>& pushed, bool force, bool skipDante,
+                                                     juce::String& message)
+{
+    XBaseDevice::XpushProjectToPhysicalDevice(pushed, force, skipDante, message);
+    if (! skipDante && XhasDanteProxy())
+        xconfigureDanteChannels();
+    return true;
+}
+
+void XDravikBaseDevice::XupdateDanteIONamesFromPhysicalDevice(int& inputs, int& outputs)
+{
+    if (! XhasDanteProxy())
+    {
+        XLogger::Xlog(XLOG_WARNING, "XDravikBaseDevice::XupdateDanteIONamesFromPhysicalDevice: NON Dante device called. Ignored");
+        return;
+    }
+    XPhysicalDevice* device = XgetMappedPhysicalDevice();
+
+    inputs = device->XgetDanteNumOfInput();
+    if (const juce::String* names = device->XgetDanteReceiveChannelNames())
+    {
+        const int count = XdanteChannelCount(*device, false);
+        for (XIO* point : danteAudioPoints(*this, false))
+            if (const int index = danteIndex(point); index >= 0 && index < count)
+                point->XsetPointLabel(names[index]);
+    }
+
+    outputs = device->XgetDanteNumOfOutput();
+    const juce::String* names = device->XgetDanteTransmitChannelNames();
+    const juce::String* labels = device->XgetDanteTransmitChannelLabels();
+    if (names != nullptr && labels != nullptr)
+    {
+        const int count = XdanteChannelCount(*device, true);
+        for (XIO* point : danteAudioPoints(*this, true))
+            if (const int index = danteIndex(point); index >= 0 && index < count)
+                point->XsetPointLabel(labels[index].isNotEmpty() ? labels[index] : names[index]);
+    }
+}
+
+// ---- The older family's base ------------------------------------------------------------------------
+
+XPellanorDevice::XPellanorDevice(XPhysicalDevice* device) : XDravikBaseDevice(device)
+{
+    XsetComponentSize(250, 120);
+}
+
+juce::String XPellanorDevice::XgetDeviceVendor()
+{
+    const auto* definition = xdravikDefinition();
+    return definition != nullptr ? definition->XgetManufacturer() : C_orvaneVendorName;
+}

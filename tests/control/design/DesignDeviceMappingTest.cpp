@@ -1,0 +1,420 @@
+// A design device and the registry's physical devices: attaching at construction, mapping by
+// ID (a remap attaches once, an unknown ID leaves the device unmapped), forgetting a physical
+// device that goes, the online state it remembers, the Dante queries with and without a
+// device, and the Dante channels a push configures on a Dante physical device.
+#include "../model/ModelTestSupport.h"
+#include "../registry/RegistryTestSupport.h"
+
+#include "design/XBaseDevice.h"
+#include "registry/XDantePhysicalDevice.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+
+namespace
+{
+/** What the call returns, with its log lines kept out of the test's output. */
+template <class Call>
+auto capturedValue(Call call)
+{
+    decltype(call()) value {};
+    capturedLog([&] { value = call(); });
+    return value;
+}
+
+/** A card-based device without definition that counts what its physical device tells it. */
+class XCountingDevice : public XDravikBaseDevice
+{
+public:
+    using XDravikBaseDevice::XDravikBaseDevice;
+
+    void XdeviceDestroyedHandler(XComponent* component) override
+    {
+        ++destroyedCalls;
+        XDravikBaseDevice::XdeviceDestroyedHandler(component);
+    }
+    bool XunMapPhysicalDevice() override
+    {
+        ++unmapCalls;
+        return XDravikBaseDevice::XunMapPhysicalDevice();
+    }
+
+    /** Takes a point of the test (owned from now on) on a side. */
+    void addPoint(XIO* point, bool output)
+    {
+        point->XgetIOIDPtr()->m_ioBehavior = output ? OrvaneIOBehavior_Output : OrvaneIOBehavior_Input;
+        (output ? xoutputPoints() : xinputPoints()).add(point);
+        xsetPointCounts(xinputPoints().size(), xoutputPoints().size());
+    }
+
+    int destroyedCalls = 0;
+    int unmapCalls = 0;
+
+protected:
+    const char* xdeviceElementName() const override { return "TEST_DEVICE"; }
+};
+
+class DesignDeviceMappingTest : public RegistryTest
+{
+protected:
+    void TearDown() override
+    {
+        XPhysicalDeviceManager::XclearInstance();
+        proxies.clear();
+        XDravikDeviceProxyManager::XclearInstance();
+        RegistryTest::TearDown();
+    }
+
+    /** A proxy announced to the registry; its physical device. */
+    XPhysicalDevice* announce(std::uint64_t id, const juce::String& name)
+    {
+        proxies.push_back(proxyOfClass(300007, id, name));
+        XDeviceProxy* proxy = proxies.back().get();
+        EXPECT_NE(proxy, nullptr);
+        {
+            const juce::MessageManagerLock lock;
+            XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(proxy);
+        }
+        return XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(id));
+    }
+    /** The proxy leaves: the registry deletes its physical device. */
+    void remove(std::uint64_t id)
+    {
+        for (auto& proxy : proxies)
+            if (proxy->XgetDeviceID() == id)
+            {
+                const juce::MessageManagerLock lock;
+                XPhysicalDeviceManager::XgetInstance()->XproxyRemovedHandler(proxy.get());
+            }
+    }
+
+    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+};
+
+constexpr std::uint64_t C_first = 0x001DC1000101ULL;
+constexpr std::uint64_t C_second = 0x001DC1000102ULL;
+
+TEST_F(DesignDeviceMappingTest, ADeviceMadeWithAPhysicalDeviceIsAttachedToItAtOnce)
+{
+    XPhysicalDevice* physical = announce(C_first, "Stage");
+    ASSERT_NE(physical, nullptr);
+    XCountingDevice device(physical);
+    EXPECT_TRUE(device.XisDeviceMappedAndConnected());
+    EXPECT_EQ(device.XgetMappedDeviceID(), static_cast<long long>(C_first));
+    EXPECT_EQ(device.XgetDeviceID(), C_first);
+    EXPECT_EQ(device.XgetDevicePhysicalName(), "Stage");
+    EXPECT_EQ(device.XgetControlMappedDeviceID(), 0u);
+    EXPECT_EQ(device.XgetMappedPhysicalDevice(), physical);
+}
+
+TEST_F(DesignDeviceMappingTest, MappingChangesFollowTheRegistry)
+{
+    XPhysicalDevice* first = announce(C_first, "Stage");
+    XPhysicalDevice* second = announce(C_second, "Foyer");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    struct Step
+    {
+        const char* what;
+        long long id;
+        bool result;
+        long long mappedAfter;
+        XPhysicalDevice* attachedAfter;
+    };
+    const Step steps[] = {
+        { "map first", static_cast<long long>(C_first), true, static_cast<long long>(C_first), first },
+        { "remap first", static_cast<long long>(C_first), true, static_cast<long long>(C_first), first },
+        { "map second", static_cast<long long>(C_second), true, static_cast<long long>(C_second), second },
+        // An unknown ID drops the attachment first: the device ends unmapped.
+        { "map unknown", 0x1234, false, 0, nullptr },
+    };
+
+    XCountingDevice device(nullptr);
+    device.XobjectInitialize();
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(device.XmapPhysicalDevice(step.id), step.result) << step.what;
+        EXPECT_EQ(device.XgetMappedDeviceID(), step.mappedAfter) << step.what;
+        EXPECT_EQ(device.XgetMappedPhysicalDevice(), step.attachedAfter) << step.what;
+    }
+    // Each mapping while attached unmapped through the virtual table first.
+    EXPECT_EQ(device.unmapCalls, 3);
+
+    // The first device went through a remap: its going tells the device nothing now.
+    remove(C_first);
+    EXPECT_EQ(device.destroyedCalls, 0);
+}
+
+TEST_F(DesignDeviceMappingTest, ARemapAttachesOnceSoTheDeviceHearsOfItsGoingOnce)
+{
+    XPhysicalDevice* physical = announce(C_first, "Stage");
+    ASSERT_NE(physical, nullptr);
+    XCountingDevice device(nullptr);
+    device.XobjectInitialize();
+    ASSERT_TRUE(device.XmapPhysicalDevice(static_cast<long long>(C_first)));
+    ASSERT_TRUE(device.XmapPhysicalDevice(static_cast<long long>(C_first)));
+    ASSERT_TRUE(device.XmapPhysicalDevice(static_cast<long long>(C_first)));
+
+    remove(C_first);
+    EXPECT_EQ(device.destroyedCalls, 1);
+    EXPECT_EQ(XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(C_first)), nullptr);
+    // The device forgot the physical device and its ID.
+    EXPECT_FALSE(device.XisDeviceMappedAndConnected());
+    EXPECT_EQ(device.XgetMappedDeviceID(), 0);
+    EXPECT_EQ(device.XgetMappedPhysicalDevice(), nullptr);
+}
+
+TEST_F(DesignDeviceMappingTest, AnUnknownIDWithoutAnAttachmentKeepsTheStoredID)
+{
+    XCountingDevice device(nullptr);
+    device.XobjectInitialize();
+    const auto element = parsed(R"(<TEST_DEVICE MAPPED_DEVICE_ID="4660"/>)");
+    ASSERT_TRUE(device.XloadXMLAttribute(element.get()));
+    EXPECT_FALSE(device.XmapPhysicalDevice(4660));
+    EXPECT_EQ(device.XgetMappedDeviceID(), 4660);
+    EXPECT_EQ(device.unmapCalls, 0);
+
+    // Once the device is in the registry, the next map attaches it and marks the design modified.
+    XPhysicalDevice* physical = announce(4660, "Late");
+    ASSERT_NE(physical, nullptr);
+    EXPECT_FALSE(device.XisModified());
+    EXPECT_TRUE(device.XmapPhysicalDevice(4660));
+    EXPECT_EQ(device.XgetMappedPhysicalDevice(), physical);
+    EXPECT_TRUE(device.XisModified());
+}
+
+TEST_F(DesignDeviceMappingTest, TheOnlineStateIsRememberedWhenThePhysicalDeviceGoes)
+{
+    XPhysicalDevice* physical = announce(C_first, "Stage");
+    ASSERT_NE(physical, nullptr);
+    XCountingDevice device(physical);
+    EXPECT_FALSE(device.XgetDeviceOnline());
+    EXPECT_FALSE(device.XisOnline());
+
+    proxies.front()->XsetDeviceOnlineStatus(true);
+    EXPECT_TRUE(device.XisOnline());
+    EXPECT_TRUE(device.XgetDeviceOnline());
+
+    remove(C_first);
+    EXPECT_FALSE(device.XisOnline());
+    EXPECT_TRUE(device.XgetDeviceOnline());
+}
+
+TEST_F(DesignDeviceMappingTest, DanteQueriesAnswerTheirDefaultsWithoutADevice)
+{
+    XCountingDevice device(nullptr);
+    EXPECT_EQ(device.XgetDanteDeviceClockServoState(), 6);
+    EXPECT_TRUE(device.XgetDanteTransmitChannelMuteState(0));
+    EXPECT_TRUE(device.XgetDanteReceiveChannelMuteState(0));
+    EXPECT_TRUE(device.XgetDanteDeviceAvailableSRate().isEmpty());
+    EXPECT_TRUE(device.XgetDanteDeviceAvailabeEnc().isEmpty());
+    EXPECT_EQ(device.XgetDanteTransmitChannelNames(), nullptr);
+    EXPECT_EQ(device.XgetDanteDeviceName(), "");
+    EXPECT_EQ(device.XgetDanteNumOfInput(), 0);
+    EXPECT_EQ(device.XgetDeviceImageName(), "device_default_png");
+    EXPECT_EQ(device.XgetDeviceVendor(), "Unknown");
+    EXPECT_EQ(device.XgetDeviceMac(), nullptr);
+    // Without a device no interface number is logged.
+    const auto lines = capturedLog([&] { EXPECT_EQ(device.XgetDanteDeviceIp(2), nullptr); });
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(DesignDeviceMappingTest, InterfaceQueriesTakeInterfacesZeroAndOneOnly)
+{
+    XPhysicalDevice* physical = announce(C_first, "Stage");
+    ASSERT_NE(physical, nullptr);
+    XCountingDevice device(physical);
+
+    const struct
+    {
+        int interface;
+        bool logged;
+    } cases[] = { { 0, false }, { 1, false }, { 2, true }, { -1, true } };
+    for (const auto& c : cases)
+    {
+        const unsigned char* ip = nullptr;
+        const auto lines = capturedLog([&] { ip = device.XgetDanteDeviceIp(c.interface); });
+        if (c.logged)
+            EXPECT_EQ(ip, nullptr) << c.interface;
+        else
+            EXPECT_EQ(ip, capturedValue([&] { return physical->XgetDanteDeviceIp(c.interface); })) << c.interface;
+        const std::string line = "XBaseDevice->XgetDanteDeviceIp: Invalid interface Number " + std::to_string(c.interface);
+        EXPECT_EQ(containsMessage(lines, line), c.logged) << c.interface;
+    }
+}
+
+/** A Dante physical device without proxy that reports the channels a test gives it and records
+    the configuration it is sent. */
+class XRecordingDantePhysicalDevice : public XDantePhysicalDevice
+{
+public:
+    XRecordingDantePhysicalDevice() : XDantePhysicalDevice(nullptr) {}
+
+    int XgetDanteNumOfInput() const override { return inputs; }
+    int XgetDanteNumOfOutput() const override { return outputs; }
+    const juce::String* XgetDanteTransmitChannelNames() const override { return txNames.data(); }
+    const juce::String* XgetDanteTransmitChannelLabels() const override { return txLabels.data(); }
+    const juce::String* XgetDanteReceiveChannelNames() const override { return rxNames.data(); }
+    void XconfigSetDeviceTransmitChannelMute(std::uint32_t channel, bool mute) override
+    {
+        calls.push_back("mute " + std::to_string(channel) + (mute ? " on" : " off"));
+    }
+    void XconfigSetDeviceTransmitChannelLabel(std::uint32_t channel, const juce::String& label) override
+    {
+        calls.push_back("tx " + std::to_string(channel) + " '" + label.toStdString() + "'");
+    }
+    void XconfigSetDeviceReceiveChannelName(std::uint32_t channel, const juce::String& name) override
+    {
+        calls.push_back("rx " + std::to_string(channel) + " '" + name.toStdString() + "'");
+    }
+    void XconfigConnectDeviceReceiveChannel(std::uint32_t channel, const juce::String& device, const juce::String& label) override
+    {
+        calls.push_back("connect " + std::to_string(channel) + " " + device.toStdString() + "/" + label.toStdString());
+    }
+    void XconfigClearDeviceReceiveChannel(std::uint32_t channel) override { calls.push_back("clear " + std::to_string(channel)); }
+
+    int inputs = 0, outputs = 0;
+    std::array<juce::String, XDanteDeviceProxy::C_maxChannels> txNames, txLabels, rxNames;
+    std::vector<std::string> calls;
+};
+
+/** A network-audio point of the diagram with a source the test names. */
+class XTestNetworkAudioIO : public XIO, public XDeviceNetworkAudioPoint
+{
+public:
+    XTestNetworkAudioIO(const juce::String& label, int index, const juce::String& sourceDevice = {},
+                        const juce::String& sourceLabel = {})
+        : m_index(index), m_sourceDevice(sourceDevice), m_sourceLabel(sourceLabel)
+    {
+        XsetPointLabel(label);
+    }
+    bool XisDanteNetworkAudioPoint() const override { return true; }
+    int XgetPointDanteIndex() const override { return m_index; }
+    void XgetConnectedDanteSourceInfo(juce::String& device, juce::String& label) const override
+    {
+        device = m_sourceDevice;
+        label = m_sourceLabel;
+    }
+
+private:
+    int m_index;
+    juce::String m_sourceDevice, m_sourceLabel;
+};
+
+class DanteChannelTest : public DesignDeviceMappingTest
+{
+protected:
+    void SetUp() override
+    {
+        DesignDeviceMappingTest::SetUp();
+        device = std::make_unique<XCountingDevice>(&dante);
+        device->XobjectInitialize();
+    }
+    void TearDown() override
+    {
+        device.reset();
+        DesignDeviceMappingTest::TearDown();
+    }
+
+    XRecordingDantePhysicalDevice dante;
+    std::unique_ptr<XCountingDevice> device;
+};
+
+TEST_F(DanteChannelTest, TransmitChannelsOfTheNetworkAudioOutputsAreMutedBeforeAndUnmutedAfterThePush)
+{
+    device->addPoint(new XTestNetworkAudioIO("Out A", 0), true);
+    device->addPoint(new XIO(), true); // not a network-audio point
+    device->addPoint(new XTestNetworkAudioIO("Out B", 1), true);
+    device->addPoint(new XTestNetworkAudioIO("In A", 0), false);
+
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    EXPECT_TRUE(device->XpushProjectPreProcessing(status, message));
+    EXPECT_THAT(dante.calls, ElementsAre("mute 0 on", "mute 1 on"));
+    dante.calls.clear();
+    EXPECT_TRUE(device->XpushProjectPostProcessing(status, message));
+    EXPECT_THAT(dante.calls, ElementsAre("mute 0 off", "mute 1 off"));
+    EXPECT_EQ(status, OrvaneResultStatus_None);
+    EXPECT_EQ(message, "");
+}
+
+TEST_F(DanteChannelTest, ThePushLabelsTransmitChannelsNamesReceiveChannelsAndSubscribesThem)
+{
+    dante.outputs = 3;
+    dante.inputs = 3;
+    dante.txNames[0] = "Out A"; // already so: not sent
+    dante.rxNames[1] = "In B";
+    device->addPoint(new XTestNetworkAudioIO("Out A", 0), true);
+    device->addPoint(new XTestNetworkAudioIO("Out B", 1), true);
+    device->addPoint(new XTestNetworkAudioIO("In A", 0, "Desk", "Mix L"), false);
+    device->addPoint(new XTestNetworkAudioIO("In B", 1), false);
+
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    EXPECT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, false, message));
+    EXPECT_THAT(dante.calls, ElementsAre("tx 1 'Out B'", "tx 2 ''", "rx 0 'In A'", "connect 0 Desk/Mix L", "clear 1", "clear 2"));
+    EXPECT_EQ(message, "");
+
+    // The skip flag leaves the Dante channels alone.
+    dante.calls.clear();
+    EXPECT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_TRUE(dante.calls.empty());
+}
+
+TEST_F(DanteChannelTest, ChannelCountsBeyondTheChannelListsAreBoundedByThem)
+{
+    // A device reporting more channels than any list holds: only the listed channels are touched.
+    dante.outputs = XDanteDeviceProxy::C_maxChannels + 50;
+    dante.inputs = -3;
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    EXPECT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, false, message));
+    EXPECT_EQ(dante.calls.size(), static_cast<size_t>(XDanteDeviceProxy::C_maxChannels));
+    EXPECT_EQ(dante.calls.back(), "tx " + std::to_string(XDanteDeviceProxy::C_maxChannels - 1) + " ''");
+}
+
+TEST_F(DanteChannelTest, ReadingNamesBackLabelsThePointsByTheirDanteIndex)
+{
+    dante.inputs = 2;
+    dante.outputs = 2;
+    dante.rxNames[0] = "Rx zero";
+    dante.rxNames[1] = "Rx one";
+    dante.txNames[0] = "Tx zero";
+    dante.txNames[1] = "Tx one";
+    dante.txLabels[1] = "Label one";
+    auto* inOne = new XTestNetworkAudioIO("in", 1);
+    auto* inFar = new XTestNetworkAudioIO("far", 5);
+    auto* outZero = new XTestNetworkAudioIO("out", 0);
+    auto* outOne = new XTestNetworkAudioIO("out", 1);
+    device->addPoint(inOne, false);
+    device->addPoint(inFar, false);
+    device->addPoint(outZero, true);
+    device->addPoint(outOne, true);
+
+    int inputs = -1, outputs = -1;
+    device->XupdateDanteIONamesFromPhysicalDevice(inputs, outputs);
+    EXPECT_EQ(inputs, 2);
+    EXPECT_EQ(outputs, 2);
+    EXPECT_EQ(inOne->XgetPointLabel(), "Rx one");
+    EXPECT_EQ(inFar->XgetPointLabel(), "far");
+    EXPECT_EQ(outZero->XgetPointLabel(), "Tx zero");
+    EXPECT_EQ(outOne->XgetPointLabel(), "Label one");
+}
+
+TEST_F(DesignDeviceMappingTest, ANonDanteDeviceReadsNoNamesBackAndConfiguresNoChannels)
+{
+    XPhysicalDevice* physical = announce(C_first, "Stage");
+    ASSERT_NE(physical, nullptr);
+    XCountingDevice device(physical);
+    int inputs = -1, outputs = -1;
+    XLogger::C_CurrentLogLevel = XLOG_WARNING;
+    const auto lines = capturedLog([&] { device.XupdateDanteIONamesFromPhysicalDevice(inputs, outputs); });
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+    EXPECT_EQ(lines, std::vector<LoggedLine>({ { "WARNING", "XDravikBaseDevice::XupdateDanteIONamesFromPhysicalDevice: NON Dante device called. Ignored" } }));
+    EXPECT_EQ(inputs, -1);
+    EXPECT_EQ(outputs, -1);
+}
+} // namespace

@@ -335,6 +335,44 @@ bool XProjectContainer::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
            && (m_powerOnPreset == C_noPowerOnPreset || xappendTagged(stream, C_powerOnPresetTag, juce::String(m_powerOnPreset)));
 }
 
+// ---- Properties -----------------------------------------------------------------------------------------
+
+namespace
+{
+constexpr auto C_powerOnPresetProperty = static_cast<OrvanePropertyID>(113);
+}
+
+bool XProjectContainer::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XDocumentContainer::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    if (m_presets != nullptr && m_projectType == 1)
+    {
+        list.XaddPropertyData(C_powerOnPresetProperty, flag1 && flag2 && XisEditable(),
+                              juce::var(m_presets->XgetPresetName(m_powerOnPreset)));
+        list.XsetPropertyOptions(C_powerOnPresetProperty, m_presets->XgetpresetOptionNameList(),
+                                 m_presets->XgetpresetOptionIDList());
+    }
+    return true;
+}
+
+bool XProjectContainer::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XDocumentContainer::XupdatePropertyAttributes(id, value))
+        return true;
+    if (id != C_powerOnPresetProperty || m_presets == nullptr)
+        return false;
+
+    const auto preset = static_cast<unsigned short>(m_presets->XgetPresetIDByName(value.toString()));
+    if (preset == m_powerOnPreset)
+        return false;
+
+    m_powerOnPreset = preset;
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
 // ---- Pipeline -------------------------------------------------------------------------------------------
 
 void XProjectContainer::XbuildDeviceMaps(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,

@@ -135,6 +135,15 @@ public:
         PROJECT_TYPE always, POWERON_PRESET unless 1000. */
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
 
+    // ---- Properties ------------------------------------------------------------------------------------
+    /** The document's properties; a project of type 1 also offers 113, the power-on preset by
+        name among the preset list's options (read-only unless both flags are set and the project
+        is editable). */
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    /** The document's; 113 takes the preset of that name (1000 for a name no preset has): true,
+        and the project marked modified, only when the power-on preset changed. */
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+
     // ---- Pipeline ----------------------------------------------------------------------------------------
     /** The four maps over the devices, keyed by component ID: the device ID (the control pseudo ID
         for a device controlled by address), the same and the DSP type for DSP devices, and every

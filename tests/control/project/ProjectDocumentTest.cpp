@@ -198,3 +198,37 @@ TEST_F(ProjectDocumentTest, TheKeyMarksTheProjectModifiedAndTheIDIsTheTimeInMill
     EXPECT_LE(id.getLargeIntValue(), juce::Time::currentTimeMillis());
     EXPECT_EQ(project->XgetProjectID(), id);
 }
+
+TEST_F(ProjectDocumentTest, OnlyAProjectOfTypeOneOffersThePowerOnPresetByName)
+{
+    const auto property = static_cast<OrvanePropertyID>(113);
+    project->XsetProjectPresetName(2, "Two");
+    XPropertyDataList none;
+    ASSERT_TRUE(project->XloadPropertyAttributes(none, true, true));
+    EXPECT_FALSE(none.XhasData(property));
+
+    project->XsetProjectType(1);
+    XPropertyDataList list;
+    ASSERT_TRUE(project->XloadPropertyAttributes(list, true, true));
+    ASSERT_TRUE(list.XhasData(property));
+    const XPropertyData* data = list.XgetPropertyDataObject(property);
+    EXPECT_EQ(data->XgetValue().toString(), "Last Power Off Value");
+    EXPECT_TRUE(data->XisEditable());
+    EXPECT_EQ(data->XgetOptionTexts(), juce::StringArray({ "Last Power Off Value", "Two" }));
+    EXPECT_EQ(data->XgetOptionValues(), juce::Array<int>({ 201, 3 }));
+    XPropertyDataList readOnly;
+    ASSERT_TRUE(project->XloadPropertyAttributes(readOnly, true, false));
+    EXPECT_FALSE(readOnly.XgetPropertyDataObject(property)->XisEditable());
+
+    project->XsetModifiedState(false);
+    juce::var two("Two");
+    EXPECT_TRUE(project->XupdatePropertyAttributes(property, two));
+    EXPECT_EQ(project->XgetProjectPowerOnPreset(), 2);
+    EXPECT_TRUE(project->XisModified());
+    EXPECT_FALSE(project->XupdatePropertyAttributes(property, two));
+    // A name no preset has means no preset.
+    juce::var unknown("Nobody");
+    EXPECT_TRUE(project->XupdatePropertyAttributes(property, unknown));
+    EXPECT_EQ(project->XgetProjectPowerOnPreset(), 1000);
+    EXPECT_FALSE(project->XupdatePropertyAttributes(property, unknown));
+}

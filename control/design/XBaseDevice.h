@@ -9,6 +9,7 @@
 #include "compilable/OrvaneResultStatus.h"
 #include "compilable/XSchematicHosts.h"
 
+#include "design/XDSPBaseDevice.h"
 #include "design/XDeviceHosts.h"
 
 #include "model/OrvaneObjectID.h"

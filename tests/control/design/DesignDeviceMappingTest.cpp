@@ -7,6 +7,7 @@
 
 #include "design/XBaseDevice.h"
 #include "registry/XDantePhysicalDevice.h"
+#include "registry/XPellanorPhysicalDevice.h"
 
 #include <gmock/gmock.h>
 
@@ -194,7 +195,8 @@ TEST_F(DesignDeviceMappingTest, TheOnlineStateIsRememberedWhenThePhysicalDeviceG
     EXPECT_FALSE(device.XgetDeviceOnline());
     EXPECT_FALSE(device.XisOnline());
 
-    proxies.front()->XsetDeviceOnlineStatus(true);
+    // Only the flag: no heartbeat or start-up work of a real device.
+    proxies.front()->XBaseProxy::XsetProxyOnlineStatus(true);
     EXPECT_TRUE(device.XisOnline());
     EXPECT_TRUE(device.XgetDeviceOnline());
 
@@ -244,6 +246,45 @@ TEST_F(DesignDeviceMappingTest, InterfaceQueriesTakeInterfacesZeroAndOneOnly)
         const std::string line = "XBaseDevice->XgetDanteDeviceIp: Invalid interface Number " + std::to_string(c.interface);
         EXPECT_EQ(containsMessage(lines, line), c.logged) << c.interface;
     }
+}
+
+TEST_F(DesignDeviceMappingTest, ThePasswordStateIsThatOfAnOwnFamilyPhysicalDevice)
+{
+    XPhysicalDevice* physical = announce(C_first, "Stage");
+    ASSERT_NE(physical, nullptr);
+    auto* proxy = dynamic_cast<XPellanorDeviceProxy*>(proxies.front().get());
+    ASSERT_NE(proxy, nullptr);
+    auto* identity = dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj());
+    ASSERT_NE(identity, nullptr);
+    XCountingDevice device(physical);
+
+    const struct
+    {
+        const char* password;
+        const char* login; // null: no login
+        bool has;
+        bool valid;
+    } cases[] = { { "", nullptr, false, true }, { "1234", nullptr, true, false }, { "1234", "4321", true, false },
+                  { "1234", "1234", true, true } };
+    for (const auto& c : cases)
+    {
+        identity->XsetDevicePassword(juce::String(c.password));
+        if (c.login != nullptr)
+            proxy->XloginToDevice(c.login, false);
+        EXPECT_EQ(device.XisPhysicalDeviceHasPassword(), c.has) << c.password;
+        EXPECT_EQ(device.XisPhysicalDevicePasswordValid(), c.valid) << c.password << " " << (c.login ? c.login : "-");
+    }
+    EXPECT_EQ(device.XgetPhysicalDeviceFirmwareStatus(), dynamic_cast<XPellanorPhysicalDevice*>(physical)->XgetDeviceFirmwareStatus());
+
+    // Unmapped, and a Dante device (firmware counts as matching, no password).
+    XCountingDevice unmapped(nullptr);
+    EXPECT_FALSE(unmapped.XisPhysicalDeviceHasPassword());
+    EXPECT_FALSE(unmapped.XisPhysicalDevicePasswordValid());
+    EXPECT_EQ(unmapped.XgetPhysicalDeviceFirmwareStatus(), 0);
+    XDantePhysicalDevice dante(nullptr);
+    XCountingDevice danteDevice(&dante);
+    EXPECT_EQ(danteDevice.XgetPhysicalDeviceFirmwareStatus(), 2);
+    EXPECT_FALSE(danteDevice.XisPhysicalDeviceHasPassword());
 }
 
 /** A Dante physical device without proxy that reports the channels a test gives it and records

@@ -168,11 +168,11 @@ public:
     void XgetDSPModuleParameterRange(unsigned short, unsigned char, double&, double&, int&, int&, juce::String&) override {}
     bool XactivateDevicePreset(bool, unsigned short) override { return false; }
     bool Xhas3rdPartyConfigDefined() override { return false; }
-    void XsetCurrentValueToPreset(unsigned short) override {}
-    void XcopyPresetValues(unsigned short, unsigned short) override {}
-    void XremovePresetValues(unsigned short) override {}
+    bool XsetCurrentValueToPreset(unsigned short) override { return false; }
+    bool XcopyPresetValues(unsigned short, unsigned short) override { return false; }
+    bool XremovePresetValues(unsigned short) override { return false; }
     bool Xcheck3rdPartyControlConfigName(juce::String&) override { return true; }
-    void Xcheck3rdPartyControlConfigCount(int&) override {}
+    void Xcheck3rdPartyControlConfigCount(unsigned int&) override {}
     void Xregenerate3rdPartyControlNameChecker() override {}
     void XfillDevice3rdPartyControlConfigList(juce::Array<XDSP3rdPartyConfigData*>&) override {}
     void XfillDevicePresetList(juce::Array<XModuleValue*>&, unsigned short) override {}

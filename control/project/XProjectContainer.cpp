@@ -39,8 +39,8 @@ XDravikDSPDevice* platformDSP(XBaseObject* child)
     return dynamic_cast<XDravikDSPDevice*>(child);
 }
 
-/** A device that keeps DSP presets: the older-family DSP, the console or the platform DSP device. */
-XDSPBaseDevice* presetDevice(XBaseObject* child)
+/** A DSP device of the project: the older-family DSP, the console or the platform DSP device. */
+XDSPBaseDevice* dspDevice(XBaseObject* child)
 {
     if (dynamic_cast<XPellanorDSPDevice*>(child) == nullptr && dynamic_cast<XQuorrelDevice*>(child) == nullptr
         && platformDSP(child) == nullptr)
@@ -150,7 +150,7 @@ void XProjectContainer::XregenerateMissingPresetEntry()
 
         for (auto* child : XgetAllChildrenArray())
         {
-            auto* device = presetDevice(child);
+            auto* device = dspDevice(child);
             if (device != nullptr && device->XhasPresetDefined(id))
             {
                 m_presets->XaddProjectPresetData(id, "Preset " + juce::String(preset + 1), true);
@@ -195,6 +195,33 @@ int XProjectContainer::XgetProjectOptionMasterDevicePermID(int role) const
 {
     auto* device = dynamic_cast<XDravikDSPDevice*>(XgetProjectOptionComponentDevice(role));
     return device != nullptr ? device->XgetComponentID() : 0;
+}
+
+juce::String XProjectContainer::XgetProjectDeviceModuleName(unsigned short deviceID, unsigned short moduleID)
+{
+    auto* device = dspDevice(XgetChildComponent(deviceID));
+    return device != nullptr ? device->XgetDSPModuleName(moduleID) : juce::String();
+}
+
+juce::String XProjectContainer::XgetProjectDeviceModuleParamName(unsigned short deviceID, unsigned short moduleID,
+                                                               unsigned char parameterID)
+{
+    auto* device = dspDevice(XgetChildComponent(deviceID));
+    return device != nullptr ? device->XgetDSPModuleParamName(moduleID, parameterID) : juce::String();
+}
+
+bool XProjectContainer::XgetProjectDeviceModuleParamRange(unsigned short deviceID, unsigned short moduleID,
+                                                          unsigned char parameterID, double& minimum, double& maximum,
+                                                          int& first, int& second, juce::String& unit)
+{
+    auto* child = XgetChildComponent(deviceID);
+    if (platformDSP(child) != nullptr)
+        return false;
+    auto* device = dspDevice(child);
+    if (device == nullptr)
+        return false;
+    device->XgetDSPModuleParameterRange(moduleID, parameterID, minimum, maximum, first, second, unit);
+    return true;
 }
 
 void XProjectContainer::XpresetModified(XBaseObject* source)

@@ -109,6 +109,15 @@ public:
     /** The component ID of the first platform DSP device holding the role; 0 when none does. */
     int XgetProjectOptionMasterDevicePermID(int role) const;
     XBaseDevice* XgetProjectOptionComponentDevice(int role) const;
+    /** The name of a module (or of one of its parameters) in the DSP device with that
+        component ID; empty for another child or none. */
+    juce::String XgetProjectDeviceModuleName(unsigned short deviceID, unsigned short moduleID);
+    juce::String XgetProjectDeviceModuleParamName(unsigned short deviceID, unsigned short moduleID, unsigned char parameterID);
+    /** A parameter's limits, integer properties and unit from an older-family DSP device or a
+        console; false, with the outputs untouched, for any other child (the platform DSP device
+        included) or none. */
+    bool XgetProjectDeviceModuleParamRange(unsigned short deviceID, unsigned short moduleID, unsigned char parameterID,
+                                           double& minimum, double& maximum, int& first, int& second, juce::String& unit);
     /** The preset list removed the power-on preset: the project falls back to 1000. */
     void XpresetModified(XBaseObject* source) override;
 

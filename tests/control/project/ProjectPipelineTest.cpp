@@ -23,6 +23,7 @@ constexpr OrvaneObjectID C_controlID = 7100402;
 constexpr OrvaneObjectID C_dspID = 7100403;
 constexpr OrvaneObjectID C_plainDSPID = 7100404;
 constexpr OrvaneObjectID C_siteMasterID = 7100405;
+constexpr OrvaneObjectID C_olderDSPID = 7100406;
 
 const char* const C_definitionRows[] = {
     R"(<DEFINITION ID="7100401" NAME="PLAIN" DESC="Plain device"/>)",
@@ -30,6 +31,7 @@ const char* const C_definitionRows[] = {
     R"(<DEFINITION ID="7100403" NAME="DSP_ROLES" DESC="DSP device with roles" SCHEDULER="TRUE" CONTROLLER="TRUE"/>)",
     R"(<DEFINITION ID="7100404" NAME="DSP_PLAIN" DESC="DSP device without roles"/>)",
     R"(<DEFINITION ID="7100405" NAME="SITE_MASTER" DESC="Site master"/>)",
+    R"(<DEFINITION ID="7100406" NAME="OLDER_DSP" DESC="Older-family DSP device"/>)",
 };
 
 /** What a recording device answers, step by step. */
@@ -152,20 +154,32 @@ private:
 using XPlainDevice = XRecording<XDravikBaseDevice>;
 using XControlDevice = XRecording<XDravikControlDevice>;
 
-/** A platform DSP device with presets the test names. */
-class XDSPDevice : public XRecording<XDravikDSPDevice>, public XDSPBaseDevice
+/** A DSP device with presets the test names, and module names made of the numbers. */
+template <class Base>
+class XDSPRecording : public XRecording<Base>, public XDSPBaseDevice
 {
 public:
-    using XRecording<XDravikDSPDevice>::XRecording;
+    using XRecording<Base>::XRecording;
 
     std::set<unsigned short> presets;
 
     bool XhasPresetDefined(unsigned short preset) override { return presets.count(preset) != 0; }
+    juce::String XgetDSPModuleName(unsigned short module) override { return juce::String(this->tag) + " module " + juce::String(module); }
+    juce::String XgetDSPModuleParamName(unsigned short module, unsigned char parameter) override
+    {
+        return XgetDSPModuleName(module) + " parameter " + juce::String(parameter);
+    }
+    void XgetDSPModuleParameterRange(unsigned short module, unsigned char parameter, double& minimum, double& maximum,
+                                     int& first, int& second, juce::String& unit) override
+    {
+        minimum = -module;
+        maximum = parameter;
+        first = 1;
+        second = 2;
+        unit = "dB";
+    }
     bool XexportSchematic(juce::File&) override { return false; }
     bool XimportSchematic(juce::File&, juce::String&) override { return false; }
-    juce::String XgetDSPModuleName(unsigned short) override { return {}; }
-    juce::String XgetDSPModuleParamName(unsigned short, unsigned char) override { return {}; }
-    void XgetDSPModuleParameterRange(unsigned short, unsigned char, double&, double&, int&, int&, juce::String&) override {}
     bool XactivateDevicePreset(bool, unsigned short) override { return false; }
     bool Xhas3rdPartyConfigDefined() override { return false; }
     bool XsetCurrentValueToPreset(unsigned short) override { return false; }
@@ -180,6 +194,9 @@ public:
     bool Xset3rdPartyControlConfig(int, unsigned short, juce::String&) override { return false; }
     bool Xremove3rdPartyControlConfig(int, unsigned short) override { return false; }
 };
+
+using XDSPDevice = XDSPRecording<XDravikDSPDevice>;
+using XOlderDSPDevice = XDSPRecording<XPellanorDSPDevice>;
 
 enum class Kind
 {
@@ -266,7 +283,9 @@ protected:
             return plain->script;
         if (auto* control = dynamic_cast<XControlDevice*>(device))
             return control->script;
-        return dynamic_cast<XDSPDevice*>(device)->script;
+        if (auto* dsp = dynamic_cast<XDSPDevice*>(device))
+            return dsp->script;
+        return dynamic_cast<XOlderDSPDevice*>(device)->script;
     }
 
     std::vector<std::unique_ptr<ScopedDefinition>> held;
@@ -274,7 +293,8 @@ protected:
         XObjectFactory::XclassRowWithData<XPlainDevice, XPhysicalDevice>(C_plainID, C_plainID),
         XObjectFactory::XclassRowWithData<XControlDevice, XPhysicalDevice>(C_controlID, C_controlID),
         XObjectFactory::XclassRowWithData<XDSPDevice, XPhysicalDevice>(C_dspID, C_plainDSPID),
-        XObjectFactory::XclassRowWithData<XPellanorSMDevice, XPhysicalDevice>(C_siteMasterID, C_siteMasterID)
+        XObjectFactory::XclassRowWithData<XPellanorSMDevice, XPhysicalDevice>(C_siteMasterID, C_siteMasterID),
+        XObjectFactory::XclassRowWithData<XOlderDSPDevice, XPhysicalDevice>(C_olderDSPID, C_olderDSPID)
     };
     std::unique_ptr<XProjectContainer> project;
 };
@@ -586,5 +606,33 @@ TEST_F(ProjectPipelineTest, MissingPresetsThatADeviceDefinesAreAddedUnderTheirNu
     EXPECT_EQ(presets->XgetPresetName(7), "Preset 8");
     EXPECT_TRUE(presets->XgetProjectPreset(7)->XgetPresetMuteAction());
     EXPECT_EQ(presets->XgetProjectPreset(5), nullptr);
+}
+
+// ---- Look-ups by component ID ------------------------------------------------------------------------------
+
+TEST_F(ProjectPipelineTest, ModuleNamesComeFromTheDSPDeviceOfThatComponentIDAndRangesOnlyFromOlderOnes)
+{
+    auto* plain = add<XPlainDevice>(C_plainID, "plain");
+    auto* dsp = add<XDSPDevice>(C_plainDSPID, "dsp");
+    auto* older = add<XOlderDSPDevice>(C_olderDSPID, "older");
+    const auto id = [](XBaseObject* device) { return device->XgetComponentID(); };
+
+    EXPECT_EQ(project->XgetProjectDeviceModuleName(id(dsp), 7), "dsp module 7");
+    EXPECT_EQ(project->XgetProjectDeviceModuleParamName(id(older), 7, 3), "older module 7 parameter 3");
+    EXPECT_EQ(project->XgetProjectDeviceModuleName(id(plain), 7), "");
+    EXPECT_EQ(project->XgetProjectDeviceModuleParamName(999, 7, 3), "");
+
+    double minimum = 100, maximum = 100;
+    int first = 0, second = 0;
+    juce::String unit("none");
+    EXPECT_FALSE(project->XgetProjectDeviceModuleParamRange(id(dsp), 7, 3, minimum, maximum, first, second, unit));
+    EXPECT_FALSE(project->XgetProjectDeviceModuleParamRange(id(plain), 7, 3, minimum, maximum, first, second, unit));
+    EXPECT_EQ(unit, "none");
+    EXPECT_EQ(minimum, 100);
+    ASSERT_TRUE(project->XgetProjectDeviceModuleParamRange(id(older), 7, 3, minimum, maximum, first, second, unit));
+    EXPECT_EQ(minimum, -7);
+    EXPECT_EQ(maximum, 3);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(unit, "dB");
 }
 } // namespace

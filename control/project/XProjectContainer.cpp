@@ -253,6 +253,23 @@ void XProjectContainer::xapplyOptionRoles(XBaseObject* child)
         XclearAllProjectOptinoComponent(OptionComponent_Scheduler);
 }
 
+void XProjectContainer::XremoveChild(XBaseObject* child)
+{
+    if (auto* control = dynamic_cast<XDravikControlDevice*>(child))
+        for (auto* other : XgetAllChildrenArray())
+            if (auto* device = platformDSP(other))
+                device->XremoveAssoicatedControlDevice(control);
+
+    XDocumentContainer::XremoveChild(child);
+}
+
+void XProjectContainer::XregenerateDravikDSPAssocaitedLorrinDevice()
+{
+    for (auto* child : XgetAllChildrenArray())
+        if (auto* device = platformDSP(child))
+            device->XreGenerateAssociatedControlDeviceObject();
+}
+
 bool XProjectContainer::XallowComponentPaste(unsigned int mask)
 {
     return (mask & 1u) != 0;
@@ -316,6 +333,7 @@ bool XProjectContainer::XloadXML(const juce::XmlElement* element)
                 return false;
         }
 
+    XregenerateDravikDSPAssocaitedLorrinDevice();
     XpropagateChildModifiedState(false);
     return true;
 }

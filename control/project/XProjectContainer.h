@@ -125,7 +125,11 @@ public:
     /** Adds as a document does; then a new platform DSP device is offered the roles nobody
         holds, and a site master takes the scheduler role from every platform DSP device. */
     void XaddChild(XBaseObject* child) override;
+    /** A leaving platform control device is first dropped by every platform DSP device. */
+    void XremoveChild(XBaseObject* child) override;
     using XDocumentContainer::XremoveChild;
+    /** Every platform DSP device rebuilds its control devices from what it keeps. */
+    void XregenerateDravikDSPAssocaitedLorrinDevice();
     /** Bit 0 (1) of the mask. */
     bool XallowComponentPaste(unsigned int mask) override;
     /** The children, then the preset list and the control schematic. */
@@ -135,7 +139,8 @@ public:
 
     // ---- XML -----------------------------------------------------------------------------------------------
     /** The document, its children, the presets (a PROJECT_PRESET_LIST, else the PROJECT_PRESET
-        elements of older files), the control schematic; then nothing counts as modified. */
+        elements of older files), the control schematic; the platform DSP devices find their
+        control devices; then nothing counts as modified. */
     bool XloadXML(const juce::XmlElement* element) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** "\n<PROJECT", attributes, children, the presets, the control schematic, "\n</PROJECT>". */

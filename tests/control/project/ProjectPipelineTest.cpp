@@ -143,6 +143,12 @@ public:
     bool XhasControllerOption() override { return controller; }
     void XsetScheduleOption(bool on) override { scheduler = on; }
     void XsetControllerOption(bool on) override { controller = on; }
+    void XremoveAssoicatedControlDevice(XBaseDevice* device) override
+    {
+        auto* control = dynamic_cast<XRecording<XDravikControlDevice>*>(device);
+        note(("unassociate " + (control != nullptr ? control->tag : std::string("?"))).c_str());
+    }
+    void XreGenerateAssociatedControlDeviceObject() override { note("regenerate"); }
 
 protected:
     const char* xdeviceElementName() const override { return "COMPONENT"; }
@@ -634,5 +640,31 @@ TEST_F(ProjectPipelineTest, ModuleNamesComeFromTheDSPDeviceOfThatComponentIDAndR
     EXPECT_EQ(maximum, 3);
     EXPECT_EQ(second, 2);
     EXPECT_EQ(unit, "dB");
+}
+
+// ---- Control devices of the platform DSP devices -------------------------------------------------------------
+
+TEST_F(ProjectPipelineTest, ALeavingControlDeviceIsDroppedByEveryPlatformDSPDeviceFirst)
+{
+    add<XDSPDevice>(C_plainDSPID, "A");
+    add<XPlainDevice>(C_plainID, "plain");
+    auto* control = add<XControlDevice>(C_controlID, "ctl");
+    add<XDSPDevice>(C_plainDSPID, "B");
+    auto* plain = add<XPlainDevice>(C_plainID, "other");
+
+    project->XremoveChild(plain);
+    EXPECT_TRUE(g_journal.empty());
+    project->XremoveChild(control);
+    EXPECT_THAT(g_journal, testing::ElementsAre("unassociate ctl:A", "unassociate ctl:B"));
+    EXPECT_EQ(project->XgetNumberOfChild(), 3);
+}
+
+TEST_F(ProjectPipelineTest, ALoadedProjectLetsItsPlatformDSPDevicesFindTheirControlDevices)
+{
+    const auto element = parsed(R"(<PROJECT DEF_ID="130001"><COMPONENT DEF_ID="7100404" COMP_ID="1"/>
+        <COMPONENT DEF_ID="7100401" COMP_ID="2"/><COMPONENT DEF_ID="7100404" COMP_ID="3"/></PROJECT>)");
+    ASSERT_TRUE(project->XloadXML(element.get()));
+    EXPECT_EQ(project->XgetNumberOfChild(), 3);
+    EXPECT_THAT(g_journal, testing::ElementsAre("regenerate:", "regenerate:"));
 }
 } // namespace

@@ -380,6 +380,68 @@ bool XProjectContainer::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
            && (m_powerOnPreset == C_noPowerOnPreset || xappendTagged(stream, C_powerOnPresetTag, juce::String(m_powerOnPreset)));
 }
 
+// ---- Third-party control names ------------------------------------------------------------------------
+
+XDSPBaseDevice* XProjectContainer::xdspDeviceByID(unsigned short deviceID) const
+{
+    for (auto* child : XgetAllChildrenArray())
+    {
+        auto* device = dynamic_cast<XBaseDevice*>(child);
+        auto* dsp = dynamic_cast<XDSPBaseDevice*>(child);
+        if (device != nullptr && dsp != nullptr && device->XisDSPDevice() && child->XgetComponentID() == deviceID)
+            return dsp;
+    }
+    return nullptr;
+}
+
+bool XProjectContainer::XpropagateParentCheck3rdPartyControlConfigNameRequest(unsigned short deviceID, juce::String& name)
+{
+    auto* device = xdspDeviceByID(deviceID);
+    return device != nullptr && device->Xcheck3rdPartyControlConfigName(name);
+}
+
+int XProjectContainer::XpropagateParentCheck3rdPartyControlConfigCountRequest(unsigned short deviceID)
+{
+    auto* device = xdspDeviceByID(deviceID);
+    return device != nullptr ? device->Xget3rdPartyControlConfigCount() : 0;
+}
+
+bool XProjectContainer::XpropagateParentSet3rdPartyControlConfigRequest(int key, unsigned short deviceID, unsigned short moduleID,
+                                                                        juce::String& name)
+{
+    auto* device = xdspDeviceByID(deviceID);
+    if (device == nullptr || ! device->Xset3rdPartyControlConfig(key, moduleID, name))
+        return false;
+    xinvoke3rdPartyConfigModifiedCallback();
+    return true;
+}
+
+bool XProjectContainer::XpropagateParentRemove3rdPartyControlConfigRequest(int key, unsigned short deviceID, unsigned short moduleID)
+{
+    auto* device = xdspDeviceByID(deviceID);
+    if (device == nullptr || ! device->Xremove3rdPartyControlConfig(key, moduleID))
+        return false;
+    xinvoke3rdPartyConfigModifiedCallback();
+    return true;
+}
+
+void XProjectContainer::XaddProject3rdPartyConfigModifiedListener(XProject3rdPartyConfigListener* listener)
+{
+    m_configListeners.addIfNotAlreadyThere(listener);
+}
+
+void XProjectContainer::XremoveProject3rdPartyConfigModifiedListener(XProject3rdPartyConfigListener* listener)
+{
+    m_configListeners.removeFirstMatchingValue(listener);
+}
+
+void XProjectContainer::xinvoke3rdPartyConfigModifiedCallback()
+{
+    for (int i = m_configListeners.size(); --i >= 0;)
+        if (i < m_configListeners.size())
+            m_configListeners.getUnchecked(i)->X3rdPartyConfigModified();
+}
+
 // ---- Properties -----------------------------------------------------------------------------------------
 
 namespace

@@ -39,6 +39,14 @@ struct XProjectDeviceStep
     bool force = false;
 };
 
+/** Told after a third-party control configuration changed through the project. */
+class XProject3rdPartyConfigListener
+{
+public:
+    virtual ~XProject3rdPartyConfigListener() = default;
+    virtual void X3rdPartyConfigModified() = 0;
+};
+
 class XProjectContainer : public XDocumentContainer,
                           public XSchematicProject,
                           public XDeviceProject,
@@ -158,6 +166,19 @@ public:
         and the project marked modified, only when the power-on preset changed. */
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
 
+    // ---- Third-party control names, asked from inside a DSP device's schematic -------------------
+    // The device meant is the first DSP device with the component ID; without one the requests
+    // answer false (a count of 0) and nothing is called.
+    bool XpropagateParentCheck3rdPartyControlConfigNameRequest(unsigned short deviceID, juce::String& name) override;
+    int XpropagateParentCheck3rdPartyControlConfigCountRequest(unsigned short deviceID) override;
+    /** On success the listeners are told. */
+    bool XpropagateParentSet3rdPartyControlConfigRequest(int key, unsigned short deviceID, unsigned short moduleID,
+                                                         juce::String& name) override;
+    bool XpropagateParentRemove3rdPartyControlConfigRequest(int key, unsigned short deviceID, unsigned short moduleID) override;
+    /** A listener is held once; listeners are told newest first. */
+    void XaddProject3rdPartyConfigModifiedListener(XProject3rdPartyConfigListener* listener);
+    void XremoveProject3rdPartyConfigModifiedListener(XProject3rdPartyConfigListener* listener);
+
     // ---- Pipeline ----------------------------------------------------------------------------------------
     /** The four maps over the devices, keyed by component ID: the device ID (the control pseudo ID
         for a device controlled by address), the same and the DSP type for DSP devices, and every
@@ -182,6 +203,9 @@ public:
 
 private:
     void xapplyOptionRoles(XBaseObject* child);
+    /** The first DSP device (XisDSPDevice and the DSP interface) with the component ID, or null. */
+    XDSPBaseDevice* xdspDeviceByID(unsigned short deviceID) const;
+    void xinvoke3rdPartyConfigModifiedCallback();
 
     int m_projectType = 0;
     juce::String m_projectID;
@@ -196,6 +220,7 @@ private:
     XProjectPresetContainer* m_presets = nullptr;
     XControlSchematicContainer* m_controlSchematic = nullptr;
     mutable juce::StringArray m_presetNames;
+    juce::Array<XProject3rdPartyConfigListener*> m_configListeners;
 };
 
 class XProjectScheduleContainer : public XNamedContainer {};

@@ -191,14 +191,27 @@ public:
     bool XsetCurrentValueToPreset(unsigned short) override { return false; }
     bool XcopyPresetValues(unsigned short, unsigned short) override { return false; }
     bool XremovePresetValues(unsigned short) override { return false; }
-    bool Xcheck3rdPartyControlConfigName(juce::String&) override { return true; }
+    bool XisDSPDevice() override { return dsp; }
+    bool Xcheck3rdPartyControlConfigName(juce::String& name) override { return name != "used"; }
     void Xcheck3rdPartyControlConfigCount(unsigned int&) override {}
     void Xregenerate3rdPartyControlNameChecker() override {}
     void XfillDevice3rdPartyControlConfigList(juce::Array<XDSP3rdPartyConfigData*>&) override {}
     void XfillDevicePresetList(juce::Array<XModuleValue*>&, unsigned short) override {}
-    int Xget3rdPartyControlConfigCount() override { return 0; }
-    bool Xset3rdPartyControlConfig(int, unsigned short, juce::String&) override { return false; }
-    bool Xremove3rdPartyControlConfig(int, unsigned short) override { return false; }
+    int Xget3rdPartyControlConfigCount() override { return configCount; }
+    bool Xset3rdPartyControlConfig(int key, unsigned short module, juce::String& name) override
+    {
+        g_journal.push_back("set " + std::to_string(key) + " " + std::to_string(module) + " " + name.toStdString() + ":" + this->tag);
+        return acceptsNames;
+    }
+    bool Xremove3rdPartyControlConfig(int key, unsigned short module) override
+    {
+        g_journal.push_back("remove " + std::to_string(key) + " " + std::to_string(module) + ":" + this->tag);
+        return acceptsNames;
+    }
+
+    bool dsp = true;
+    bool acceptsNames = true;
+    int configCount = 5;
 };
 
 using XDSPDevice = XDSPRecording<XDravikDSPDevice>;
@@ -666,5 +679,49 @@ TEST_F(ProjectPipelineTest, ALoadedProjectLetsItsPlatformDSPDevicesFindTheirCont
     ASSERT_TRUE(project->XloadXML(element.get()));
     EXPECT_EQ(project->XgetNumberOfChild(), 3);
     EXPECT_THAT(g_journal, testing::ElementsAre("regenerate:", "regenerate:"));
+}
+
+// ---- Third-party control names asked from inside a DSP device ----------------------------------------------
+
+class CountingConfigListener : public XProject3rdPartyConfigListener
+{
+public:
+    void X3rdPartyConfigModified() override { ++calls; }
+    int calls = 0;
+};
+
+TEST_F(ProjectPipelineTest, ThirdPartyRequestsReachTheFirstDSPDeviceOfThatComponentID)
+{
+    auto* notDSP = add<XDSPDevice>(C_plainDSPID, "notDSP");
+    notDSP->dsp = false;
+    auto* dsp = add<XDSPDevice>(C_plainDSPID, "dsp");
+    auto* plain = add<XPlainDevice>(C_plainID, "plain");
+    CountingConfigListener listener;
+    project->XaddProject3rdPartyConfigModifiedListener(&listener);
+    project->XaddProject3rdPartyConfigModifiedListener(&listener);
+    const auto id = [](XBaseObject* device) { return device->XgetComponentID(); };
+
+    juce::String used("used"), free("free");
+    EXPECT_TRUE(project->XpropagateParentCheck3rdPartyControlConfigNameRequest(id(dsp), free));
+    EXPECT_FALSE(project->XpropagateParentCheck3rdPartyControlConfigNameRequest(id(dsp), used));
+    EXPECT_EQ(project->XpropagateParentCheck3rdPartyControlConfigCountRequest(id(dsp)), 5);
+    // A device that is no DSP device, another child or none: nobody is asked.
+    EXPECT_EQ(project->XpropagateParentCheck3rdPartyControlConfigCountRequest(id(notDSP)), 0);
+    EXPECT_FALSE(project->XpropagateParentCheck3rdPartyControlConfigNameRequest(id(plain), free));
+    EXPECT_FALSE(project->XpropagateParentSet3rdPartyControlConfigRequest(9, id(notDSP), 4, free));
+    EXPECT_FALSE(project->XpropagateParentRemove3rdPartyControlConfigRequest(9, 999, 4));
+    EXPECT_TRUE(g_journal.empty());
+    EXPECT_EQ(listener.calls, 0);
+
+    EXPECT_TRUE(project->XpropagateParentSet3rdPartyControlConfigRequest(9, id(dsp), 4, free));
+    EXPECT_TRUE(project->XpropagateParentRemove3rdPartyControlConfigRequest(9, id(dsp), 4));
+    EXPECT_THAT(g_journal, testing::ElementsAre("set 9 4 free:dsp", "remove 9 4:dsp"));
+    EXPECT_EQ(listener.calls, 2);
+
+    // A refused name tells nobody.
+    dsp->acceptsNames = false;
+    EXPECT_FALSE(project->XpropagateParentSet3rdPartyControlConfigRequest(9, id(dsp), 4, free));
+    EXPECT_EQ(listener.calls, 2);
+    project->XremoveProject3rdPartyConfigModifiedListener(&listener);
 }
 } // namespace

@@ -239,13 +239,7 @@ protected:
         g_journal.clear();
         XregisterEngineObjects();
         for (const char* row : C_definitionRows)
-        {
-            const auto element = parsed(row);
-            auto definition = std::make_unique<XDravikDeviceDefinition>();
-            const auto id = static_cast<OrvaneObjectID>(definition->XloadXML(element.get()));
-            EXPECT_NE(id, 0) << row;
-            held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, id, std::move(definition)));
-        }
+            held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice, row));
         EXPECT_TRUE(XObjectFactory::XaddRows(rows));
         project = make<XProjectContainer>(130001);
     }

@@ -34,13 +34,7 @@ protected:
     DesignDeviceCardTest()
     {
         for (const char* row : C_mappingRows)
-        {
-            const auto element = parsed(row);
-            auto definition = std::make_unique<XDravikDeviceDefinition>();
-            const auto id = static_cast<OrvaneObjectID>(definition->XloadXML(element.get()));
-            EXPECT_NE(id, 0) << row;
-            held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, id, std::move(definition)));
-        }
+            held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice, row));
         EXPECT_TRUE(XObjectFactory::XaddRows(rows));
     }
     ~DesignDeviceCardTest() override

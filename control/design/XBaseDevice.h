@@ -236,8 +236,16 @@ protected:
     virtual XComponent* xdeviceComponent() = 0;
     /** Replaces the generic control parameter (the device owns it). */
     void xsetGenericControlDeviceParameter(XDeviceGenericParameterID* parameter);
-    /** Loading: the stored mapping, without attaching and without marking anything. */
-    void xsetStoredMapping(long long mappedID, const juce::String& controlIP);
+    /** Loading: the stored mapping, without attaching and without marking anything. A control
+        address that is no IPv4 address is logged and left unset; without formControlID a
+        valid one is kept as text only and its pseudo ID stays 0. */
+    void xsetStoredMapping(long long mappedID, const juce::String& controlIP, bool formControlID = true);
+    /** Loading: MAPPED_DEVICE_ID (missing gives 0) and MAPPED_CONTROL_IP of the element, as
+        xsetStoredMapping takes them. */
+    void xloadMappingAttributes(const juce::XmlElement* element, bool formControlID = true);
+    /** Writing: MAPPED_DEVICE_ID when the mapped ID is not 0, MAPPED_CONTROL_IP when the text
+        is not empty; false at the first failed append. */
+    bool xappendMappingAttributes(juce::FileOutputStream* stream) const;
 
 private:
     void xattach(XPhysicalDevice* device, long long id);
@@ -506,10 +514,6 @@ DRAVIK_CARD_DEVICE(XDravikZVRIODevice, XDravikDSPDevice, "DRAVIK_DSP_DEVICE")
 DRAVIK_CARD_DEVICE(XTevrinDevice, XDravikBaseDevice, "TEVRIN_DEVICE")
 /** The second wall-panel model: a wall controller of its own class. */
 DRAVIK_CARD_DEVICE(XZVROmeldaDevice, XTevrinDevice, "TEVRIN_DEVICE")
-/** A device driven by a protocol described in XML. */
-DRAVIK_CARD_DEVICE(XGenericDevice, XDravikBaseDevice, "GENERIC_DEVICE")
-/** A device driven by third-party text commands. */
-DRAVIK_CARD_DEVICE(X3rdPartyDevice, XDravikBaseDevice, "THIRD_PARTY_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorDSPDevice, XPellanorDevice, "PELLANOR_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorMiniDevice, XPellanorDevice, "TAMSEL_MINI_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorTouchDevice, XPellanorDevice, "TAMSEL_TOUCH_DEVICE")
@@ -517,13 +521,6 @@ DRAVIK_CARD_DEVICE(XPellanorPCDevice, XPellanorDevice, "TAMSEL_PC_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorSMDevice, XPellanorDevice, "PELLANOR_SITE_MASTER_DEVICE")
 
 #undef DRAVIK_CARD_DEVICE
-
-/** The HTTP/JSON DSPs: they read no point elements (their points come from their definition). */
-class XCantorelleBasedDevice : public XFamilyBaseDevice
-{
-public:
-    using XFamilyBaseDevice::XFamilyBaseDevice;
-};
 
 #define DRAVIK_DESIGN_DEVICE(name, base)                                                                               \
     class name : public base                                                                                           \
@@ -533,6 +530,5 @@ public:
     };
 
 DRAVIK_DESIGN_DEVICE(XQuorrelDevice, XPellanorBaseDevice)
-DRAVIK_DESIGN_DEVICE(XCantorelleDSPDevice, XCantorelleBasedDevice)
 
 #undef DRAVIK_DESIGN_DEVICE

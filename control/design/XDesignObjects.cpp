@@ -1,6 +1,8 @@
 #include "design/XDesignObjects.h"
 
 #include "design/XBaseDevice.h"
+#include "design/XCantorelleDSPDevice.h"
+#include "design/XGenericDevice.h"
 
 #include "registry/XPhysicalDevice.h"
 

@@ -67,8 +67,7 @@ bool XDravikBaseDevice::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XCardConnectivityComponent::XloadXMLAttribute(element))
         return false;
 
-    xsetStoredMapping(element->getStringAttribute("MAPPED_DEVICE_ID").getLargeIntValue(),
-                      element->getStringAttribute("MAPPED_CONTROL_IP"));
+    xloadMappingAttributes(element);
     return true;
 }
 
@@ -92,14 +91,7 @@ bool XDravikBaseDevice::XupdateXML(juce::FileOutputStream* stream, bool flag1, b
 
 bool XDravikBaseDevice::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    if (! XCardConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3))
-        return false;
-    if (XgetMappedDeviceID() != 0
-        && ! XXMLUtility::XappendNumberAttribute(stream, " MAPPED_DEVICE_ID=\"", XgetMappedDeviceID()))
-        return false;
-    // Only IPv4 addresses are stored, so the text needs no escaping.
-    return XgetControlDeviceIP().isEmpty()
-           || XXMLUtility::XappendText(stream, " MAPPED_CONTROL_IP=\"" + XgetControlDeviceIP() + "\"");
+    return XCardConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3) && xappendMappingAttributes(stream);
 }
 
 bool XDravikBaseDevice::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)

@@ -278,6 +278,13 @@ public:
 protected:
     const XObjectDefinition* xdeviceDefinitionCache() const override { return this->XgetObjectDefinitionCache(); }
     XComponent* xdeviceComponent() override { return this; }
+    /** A mapping change made through the device class marks the device modified. */
+    bool xmarkModifiedWhen(bool changed)
+    {
+        if (changed)
+            this->XpropagateParentModifiedState(true);
+        return changed;
+    }
 };
 
 using XFamilyBaseDevice = XFamilyDevice<XConnectivityComponent>;

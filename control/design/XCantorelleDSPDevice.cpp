@@ -71,18 +71,12 @@ juce::String XCantorelleBasedDevice::XgetDevicePhysicalModelName()
 
 bool XCantorelleBasedDevice::XmapPhysicalDevice(long long id)
 {
-    if (! XBaseDevice::XmapPhysicalDevice(id))
-        return false;
-    XpropagateParentModifiedState(true);
-    return true;
+    return xmarkModifiedWhen(XBaseDevice::XmapPhysicalDevice(id));
 }
 
 bool XCantorelleBasedDevice::XunMapPhysicalDevice()
 {
-    if (! XBaseDevice::XunMapPhysicalDevice())
-        return false;
-    XpropagateParentModifiedState(true);
-    return true;
+    return xmarkModifiedWhen(XBaseDevice::XunMapPhysicalDevice());
 }
 
 void XCantorelleBasedDevice::XgetSystemModules(XDSPCompilableComponent*& hardware, XDSPCompilableComponent*& system,

@@ -323,34 +323,22 @@ bool XDravikBaseDevice::XcheckConfigIPUsed(const juce::String& address, juce::St
 
 bool XDravikBaseDevice::XmapPhysicalDevice(long long id)
 {
-    if (! XBaseDevice::XmapPhysicalDevice(id))
-        return false;
-    XpropagateParentModifiedState(true);
-    return true;
+    return xmarkModifiedWhen(XBaseDevice::XmapPhysicalDevice(id));
 }
 
 bool XDravikBaseDevice::XunMapPhysicalDevice()
 {
-    if (! XBaseDevice::XunMapPhysicalDevice())
-        return false;
-    XpropagateParentModifiedState(true);
-    return true;
+    return xmarkModifiedWhen(XBaseDevice::XunMapPhysicalDevice());
 }
 
 bool XDravikBaseDevice::XsetControlDeviceID(const juce::String& address)
 {
-    if (! XBaseDevice::XsetControlDeviceID(address))
-        return false;
-    XpropagateParentModifiedState(true);
-    return true;
+    return xmarkModifiedWhen(XBaseDevice::XsetControlDeviceID(address));
 }
 
 bool XDravikBaseDevice::XclearControlDeviceID()
 {
-    if (! XBaseDevice::XclearControlDeviceID())
-        return false;
-    XpropagateParentModifiedState(true);
-    return true;
+    return xmarkModifiedWhen(XBaseDevice::XclearControlDeviceID());
 }
 
 // ---- Pipeline -----------------------------------------------------------------------------------------

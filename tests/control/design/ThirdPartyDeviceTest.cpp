@@ -3,8 +3,8 @@
 // and saves to the same bytes, the control address (an address that is no IPv4 address is
 // refused, and read from a file as unset), the generic device's panels from its template file,
 // the family base's mapping and the DSP device's schematic from its template.
-#include "../model/ModelTestSupport.h"
-#include "../registry/RegistryTestSupport.h"
+#include "CardDeviceTestSupport.h"
+#include "DesignDeviceRegistrySupport.h"
 
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XDravikDeviceDefinition.h"
@@ -56,43 +56,20 @@ std::string panel(const std::string& name, const std::string& children = "")
 // A panel whose child cannot be built: its load fails.
 const std::string C_brokenPanel = panel("Broken", "<COMPONENT DEF_ID=\"7999999\" COMP_ID=\"1\"/>");
 
-class ThirdPartyDeviceTest : public RegistryTest
+class ThirdPartyDeviceTest : public DesignDeviceRegistryTest
 {
 protected:
     void SetUp() override
     {
-        RegistryTest::SetUp();
+        DesignDeviceRegistryTest::SetUp();
         XregisterEngineObjects();
         for (const char* row : C_definitions)
-        {
-            const auto element = parsed(row);
-            ASSERT_NE(element, nullptr) << row;
-            auto definition = std::make_unique<XDravikDeviceDefinition>();
-            const auto id = static_cast<OrvaneObjectID>(definition->XloadXML(element.get()));
-            ASSERT_NE(id, 0) << row;
-            held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, id, std::move(definition)));
-        }
+            held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice, row));
     }
     void TearDown() override
     {
         held.clear();
-        XPhysicalDeviceManager::XclearInstance();
-        proxies.clear();
-        XDravikDeviceProxyManager::XclearInstance();
-        RegistryTest::TearDown();
-    }
-
-    /** A proxy of a platform device announced to the registry; its physical device. */
-    XPhysicalDevice* announce(std::uint64_t id, const juce::String& name)
-    {
-        proxies.push_back(proxyOfClass(300007, id, name));
-        XDeviceProxy* proxy = proxies.back().get();
-        EXPECT_NE(proxy, nullptr);
-        {
-            const juce::MessageManagerLock lock;
-            XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(proxy);
-        }
-        return XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(id));
+        DesignDeviceRegistryTest::TearDown();
     }
 
     /** The device an element describes, built by its DEF_ID and loaded (null when either fails). */
@@ -141,7 +118,6 @@ protected:
     }
 
     std::vector<std::unique_ptr<ScopedDefinition>> held;
-    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
 };
 } // namespace
 
@@ -415,12 +391,8 @@ TEST_F(ThirdPartyDeviceTest, TheTemplateGivesTheGenericDeviceItsPanelsInFileOrde
 TEST_F(ThirdPartyDeviceTest, ATemplateNameReachesNoFileOutsideTheTemplateFolder)
 {
     // A definition may come from outside; its template name names a file of the folder only.
-    held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, C_generic, [] {
-        auto definition = std::make_unique<XDravikDeviceDefinition>();
-        const auto element = parsed(R"(<DEFINITION ID="701004" NAME="GEN_BOX" DESC="Generic box" CHILD="../Outside.xml"/>)");
-        EXPECT_NE(definition->XloadXML(element.get()), 0u);
-        return definition;
-    }()));
+    held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice,
+                                  R"(<DEFINITION ID="701004" NAME="GEN_BOX" DESC="Generic box" CHILD="../Outside.xml"/>)"));
     ASSERT_TRUE(juce::File(settings.path()).getChildFile("Outside.xml").replaceWithText(templateText(4, panel("Main"))));
     writeTemplate(templateText(4, panel("Inside")));
 

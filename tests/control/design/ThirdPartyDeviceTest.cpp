@@ -7,6 +7,7 @@
 #include "DesignDeviceRegistrySupport.h"
 
 #include "compilable/XSchematicContainer.h"
+#include "definitions/XDeviceModelDefinition.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "design/XCantorelleDSPDevice.h"
 #include "design/XGenericDevice.h"
@@ -322,7 +323,20 @@ TEST_F(ThirdPartyDeviceTest, AControlMappedDeviceCompilesToItsAddress)
 
 TEST_F(ThirdPartyDeviceTest, AGenericDeviceIsShownAsTheGenericViewAndCreatesNoControlPanel)
 {
-    auto device = make<XGenericDevice>(C_generic);
+    // A definition whose model names another network-view object.
+    XDefinitionLookup::XsetCurrent(XDefinitionLibraryManager::XgetInstance());
+    held.push_back(heldDefinition<XDeviceModelDefinition>(
+        OrvaneDefintionLibraryType_DeviceModel, R"(<DEFINITION ID="245900" NAME="MODEL_GEN" BOOT_ID="0x2F31" NV_GUI="400010"/>)"));
+    held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice,
+                                  R"(<DEFINITION ID="701007" NAME="GEN_VIEW" DESC="Generic view" BOOT_ID="0x2F31"/>)"));
+    held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice,
+                                  R"(<DEFINITION ID="701003" NAME="CTL_VIEW" DESC="Control view" BOOT_ID="0x2F31"/>)"));
+    XDefinitionLookup::XsetCurrent(nullptr);
+    auto card = make<XDravikBaseDevice>(701003);
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->XgetNetworkViewGUIObjectID(), 400010);
+
+    auto device = make<XGenericDevice>(701007);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->XgetNetworkViewGUIObjectID(), 410000);
     juce::Array<XBaseObject*> panels;

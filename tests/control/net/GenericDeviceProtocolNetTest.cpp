@@ -6,6 +6,7 @@
 #include "../model/ModelTestSupport.h"
 #include "ClientPoolTestSupport.h"
 #include "NetTestSupport.h"
+#include "generic/net/GenericServiceTestSupport.h"
 
 #include "definition/XGenericProtocolDefinition.h"
 #include "definitions/XDravikDeviceDefinition.h"
@@ -67,15 +68,11 @@ protected:
         held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, C_otherGenericDevice,
                                                           deviceDefinition(C_otherGenericDevice, C_otherProtocolID)));
         service = std::make_unique<XGenericDSPService>();
-        ASSERT_TRUE(service->XstartClient());
-        ASSERT_TRUE(service->XstartService());
-        service->startThread();
+        ASSERT_TRUE(startTestService(*service));
     }
     void TearDown() override
     {
-        service->XstopService();
-        service->stopThread(5000);
-        service->XstopClient();
+        stopTestService(*service);
         service.reset();
         held.clear();
         SteppedTickTest::TearDown();

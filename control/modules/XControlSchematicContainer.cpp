@@ -175,16 +175,35 @@ juce::String XControlSchematicContainer::xcheckBlockElements(const juce::XmlElem
         if (id == C_noObjectID)
             continue;
 
-        if (id < C_firstControlBlockID || id > C_lastControlBlockID)
-            return "Component " + juce::String(index) + " is no control-logic block: object ID " + juce::String(id);
-
         XObjectFactoryRow row;
+        const bool built = XObjectFactory::XfindRow(id, row) && row.kind == XObjectFactoryRowKind::XbuildsClass;
 
-        if (! XObjectFactory::XfindRow(id, row) || row.kind != XObjectFactoryRowKind::XbuildsClass)
+        if (id < C_firstControlBlockID || id > C_lastControlBlockID)
+        {
+            if (! built || ! xisDrawingElement(id))
+                return "Component " + juce::String(index) + " is no control-logic block: object ID " + juce::String(id);
+
+            continue;
+        }
+
+        if (! built)
             return "Component " + juce::String(index) + " has an unknown object ID " + juce::String(id);
     }
 
     return {};
+}
+
+bool XControlSchematicContainer::xisDrawingElement(OrvaneObjectID id)
+{
+    // Built without a parent and let go again: only its class says whether it may stand on a
+    // control schematic. Drawings (labels, shapes) may; they hold no points, so the blocks and
+    // their links stay all the controller runs.
+    const std::unique_ptr<XBaseObject> probe(XBaseObject::XcreateObject(id, nullptr, nullptr));
+    const auto* element = dynamic_cast<const XSizableComponent*>(probe.get());
+
+    return element != nullptr && dynamic_cast<const XConnectivityComponent*>(element) == nullptr
+           && dynamic_cast<const XBaseContainer*>(element) == nullptr
+           && (static_cast<unsigned int>(element->XgetAllowedContainerMask()) & C_pasteMask) != 0;
 }
 
 bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* element)

@@ -25,6 +25,8 @@
 
 #include "model/XDocumentContainer.h"
 
+struct XObjectFactoryRow;
+
 class XControlSchematicContainer : public XDocumentContainer
 {
 public:
@@ -89,8 +91,10 @@ private:
     bool xloadWhole(const juce::XmlElement& element, const juce::String& source);
     /** Why the element cannot become this schematic's children; empty when it can. */
     juce::String xcheckBlockElements(const juce::XmlElement& element) const;
-    /** Whether the object ID builds a drawing element that may stand on a control schematic. */
-    static bool xisDrawingElement(OrvaneObjectID id);
+    /** Whether the factory row builds a drawing that may stand on a control schematic. */
+    static bool xisDrawingRow(const XObjectFactoryRow& row);
+    /** Why a child that is no block may not stay; empty when every one may. */
+    juce::String xcheckDrawings() const;
     /** Why a link of the blocks is not bound to an input; empty when all are. */
     juce::String xcheckLinksBound() const;
     /** One level-1 line: the cause, and the file when the load reads one. */

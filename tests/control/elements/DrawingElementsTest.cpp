@@ -11,6 +11,7 @@
 #include "elements/XDrawingPageButtonComponent.h"
 #include "elements/XDrawingShapes.h"
 #include "foundation/XLiteral.h"
+#include "foundation/XSystemSettingBase.h"
 #include "image/XPellanorPanelConfig.h"
 #include "project/XProjectObjects.h"
 #include "project/XSystemComponent.h"
@@ -488,5 +489,29 @@ TEST_F(DrawingElementsTest, PicturesJoinThePanelImageList)
 
     const std::string text = written(*first);
     EXPECT_NE(text.find(" IMAGE=\"PanelImage_1\" IMAGE_DATA=\"3.AUXF\" SYS=\"TRUE\">"), std::string::npos) << text;
+}
+TEST_F(DrawingElementsTest, AnImageLoadsByNameFromTheSettingsFolder)
+{
+    auto image = loaded<XDrawingImageComponent>(112101, " IMAGE=\"old.png\" IMAGE_DATA=\"3.AUXF\"");
+    juce::var renamed("stage-plan.png");
+    ASSERT_TRUE(image->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(31), renamed));
+    ASSERT_FALSE(image->XhasImageData());
+
+    juce::String message;
+    const juce::String inSettings = XSystemSettingBase::XgetCurrent().XgetSettingsFilePath("stage-plan.png");
+    EXPECT_FALSE(image->XloadImageDataFromImageName(message));
+    EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(80)) + inSettings);
+    EXPECT_EQ(image->XgetImageDataPtr()->getSize(), 3u) << "a failed load leaves the bytes";
+
+    ASSERT_TRUE(juce::File(inSettings).getParentDirectory().createDirectory());
+    ASSERT_TRUE(juce::File(inSettings).replaceWithText("plan"));
+    EXPECT_TRUE(image->XloadImageDataFromImageName(message));
+    EXPECT_TRUE(image->XhasImageData());
+    EXPECT_EQ(image->XgetImageDataPtr()->toString(), "plan");
+
+    const juce::File large(home.child("large.png"));
+    ASSERT_TRUE(large.replaceWithData(std::string(3000000, 'z').data(), 3000000));
+    EXPECT_FALSE(image->XloadImageDataFromFile(large.getFullPathName(), message));
+    EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(81)) + "3000000");
 }
 } // namespace

@@ -2,11 +2,9 @@
 
 #include "elements/XImageData.h"
 
-#include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
-#include "image/XPellanorPanelConfig.h"
 
 namespace
 {
@@ -177,21 +175,6 @@ bool XDrawingPicture::XloadImageDataFromFile(const juce::String& path, juce::Str
 
 bool XDrawingPicture::XgenerateImageList(XPellanorPanelImageConfig* list, OrvaneResultStatus& status, juce::String& message)
 {
-    if (m_name.isNotEmpty() && m_data.getSize() == 0)
-    {
-        if (status == OrvaneResultStatus_None)
-            status = OrvaneResultStatus_Warning;
-
-        message << XLiteral::XgetString(static_cast<XLiteralID>(84)) << m_name << "\n";
-        return true;
-    }
-
-    if (list != nullptr)
-    {
-        // The list keeps a reference to the bytes: the element stays until the list is sent.
-        m_name = list->XsetNextImage(&m_data);
-        m_stored = true;
-    }
-
+    XImageData::XaddToImageList(list, m_name, m_data, m_stored, status, message);
     return true;
 }

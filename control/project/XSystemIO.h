@@ -22,8 +22,8 @@ protected:
     /** Reads the cable children of an output or in/out port (an input reads none: cables belong
         to their source end). A child without DEF_ID is skipped. A child must name this port's
         own cable kind: the file comes from outside, and an object of any other class would be
-        held as a cable. Anything else, a cable that cannot be read or taken, fails the load
-        with refusal (logged); the cables read before it stay. */
+        held as a cable. Any other ID, or a cable that cannot be taken, fails the load with the
+        refusal line; a cable that cannot be read fails it too. The cables read before stay. */
     bool xloadCables(const juce::XmlElement* element, const juce::String& refusal);
 };
 

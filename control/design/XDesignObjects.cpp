@@ -1,6 +1,7 @@
 #include "design/XDesignObjects.h"
 
 #include "design/XBaseDevice.h"
+#include "design/XDravikDSPDevice.h"
 
 #include "registry/XPhysicalDevice.h"
 

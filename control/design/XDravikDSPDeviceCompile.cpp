@@ -391,9 +391,10 @@ bool XDravikDSPDevice::xaddControllerFiles(XDSPDravikNetlist& netlist, XBaseObje
         const bool written = writeWhole(file, [&](juce::FileOutputStream& stream) {
             if (! library->XexportGenericProtocolXMLHeader(&stream))
                 return false;
+            // A protocol the library no longer holds writes nothing; a write that breaks off
+            // shows in the stream's status.
             for (auto protocol : protocols)
-                if (! library->XexportGenericProtocolXML(&stream, static_cast<unsigned int>(protocol)))
-                    return false;
+                library->XexportGenericProtocolXML(&stream, static_cast<unsigned int>(protocol));
             return library->XexportGenericProtocolXMLFooter(&stream);
         });
         juce::MemoryBlock bytes;

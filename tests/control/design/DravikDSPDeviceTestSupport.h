@@ -4,6 +4,7 @@
 // factory with the physical device it maps to, its DSP schematic as first child.
 #include "../model/ModelTestSupport.h"
 
+#include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XSchematicContainer.h"
 #include "design/XDeviceHosts.h"
 #include "design/XDravikDSPDevice.h"
@@ -109,6 +110,41 @@ inline XSchematicContainer* schematicOf(XDravikDSPDevice& device)
 {
     const auto& children = device.XgetAllChildrenArray();
     return children.isEmpty() ? nullptr : dynamic_cast<XSchematicContainer*>(children.getFirst());
+}
+
+/** A DSP block of the fixture library (tests/control/resources/DSPModuleFixtureLibrary.xml)
+    added to the schematic with the groups given. */
+inline XDSPCompilableComponent* addModule(XSchematicContainer& schematic, OrvaneObjectID id, int inGroups, int outGroups,
+                                          const juce::String& name)
+{
+    auto* made = XBaseObject::XcreateObject(id, dynamic_cast<XBaseObject*>(&schematic), nullptr);
+    auto* block = dynamic_cast<XDSPCompilableComponent*>(made);
+    if (block == nullptr)
+    {
+        delete made;
+        return nullptr;
+    }
+    block->XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    block->XsetName(name);
+    if (inGroups > 0)
+        block->XsetNumberOfInGroup(inGroups);
+    if (outGroups > 0)
+        block->XsetNumberOfOutGroup(outGroups);
+    schematic.XaddChild(block);
+    return block;
+}
+
+/** A source, a gain and an output of the fixture library in a chain; the gain, or null. */
+inline XDSPCompilableComponent* addGainChain(XSchematicContainer& schematic, const juce::String& name)
+{
+    auto* source = addModule(schematic, 1, 0, 1, name + " in");
+    auto* gain = addModule(schematic, 5, 1, 1, name);
+    auto* sink = addModule(schematic, 8, 1, 0, name + " out");
+    if (source == nullptr || gain == nullptr || sink == nullptr)
+        return nullptr;
+    source->XgetOutputPoint(0)->XcreateNewOutputLink(source->XgetComponentID(), 0, gain->XgetComponentID(), 0);
+    gain->XgetOutputPoint(0)->XcreateNewOutputLink(gain->XgetComponentID(), 0, sink->XgetComponentID(), 0);
+    return gain;
 }
 
 /** One compile as the project runs it, with its outputs. */

@@ -129,14 +129,30 @@ bool XDravikDSPDevice::XcompileDevice(XDeviceIDMap&, XDeviceIDMap& dspDeviceIDs,
 
     const long long id = XgetMappedDeviceID();
     const auto deviceID = static_cast<unsigned long long>(id);
-    m_netlist = new XDSPDravikNetlist();
+    // The images of an earlier compile that nothing else holds (no push took them) are filled
+    // again rather than made anew: the preset image alone is 200 segments of 1 MiB. An image
+    // a proxy still transfers is left to it.
+    if (m_netlist == nullptr || m_netlist->getReferenceCount() > 1)
+        m_netlist = new XDSPDravikNetlist();
+    else
+        m_netlist->XclearNetlist();
     m_netlist->XinitializeNetlistHeader(deviceID, static_cast<unsigned int>(definition->XgetDeviceNumberOfDSPCore()));
-    m_preset = new XDSPDravikPreset();
-    m_preset->XinitializePresetHeader(deviceID);
+    if (m_preset == nullptr || m_preset->getReferenceCount() > 1)
+    {
+        m_preset = new XDSPDravikPreset();
+        m_preset->XinitializePresetHeader(deviceID);
+    }
+    else
+    {
+        // Every preset is enabled afresh or cleared below; refilling 200 MiB first would be
+        // the most of the compile.
+        m_preset->XsetDeviceID(deviceID);
+    }
     m_schematic = new XDSPOrvaneSchematic();
     m_schematic->XsetDeviceID(static_cast<juce::uint64>(id), project->XgetProjectID(), project->XgetProjectPowerOnPreset());
     m_schematic->XsetProjectGroupID(groupIDs);
-    m_3rdPartyConfig = new XDSPDravik3rdPartyControlConfig();
+    if (m_3rdPartyConfig == nullptr || m_3rdPartyConfig->getReferenceCount() > 1)
+        m_3rdPartyConfig = new XDSPDravik3rdPartyControlConfig();
     m_3rdPartyConfig->XinitializeBuffer();
     m_3rdPartyConfig->XsetDeviceID(static_cast<juce::uint64>(id));
 

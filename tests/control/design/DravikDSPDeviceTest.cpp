@@ -231,6 +231,37 @@ TEST_F(DravikDSPDeviceTest, TheCompileTellsWhatDiffersFromWhatTheDeviceReports)
     }
 }
 
+TEST_F(DravikDSPDeviceTest, ACompileAgainRefillsImagesNobodyElseHoldsAndLeavesHeldOnesAlone)
+{
+    Physical physical(C_physicalID, "Rack");
+    auto* device = dspDevice(physical.device.get());
+    ASSERT_NE(addGainChain(*schematicOf(*device), "Main"), nullptr);
+    ASSERT_TRUE(device->XsetCurrentValueToPreset(0));
+    ASSERT_TRUE(device->XsetCurrentValueToPreset(199));
+    ASSERT_TRUE(compile(*device).result);
+    XDSPDravikPreset* first = device->XgetCompiledPreset();
+    first->XgenerateAllHash();
+    const juce::String netlistHash = device->XgetCompiledDSPNetlistHash();
+    const juce::String night = first->XgetHash(199);
+    ASSERT_NE(night, "");
+
+    // Preset 199 goes from the project: refilled in place, it is gone from the image.
+    project->presets.erase(199);
+    ASSERT_TRUE(compile(*device).result);
+    EXPECT_EQ(device->XgetCompiledPreset(), first);
+    EXPECT_EQ(device->XgetCompiledDSPNetlistHash(), netlistHash);
+    EXPECT_FALSE(first->XhasPreset(199));
+
+    // Back again, while a transfer still holds the image: a new one, the held one untouched.
+    project->presets[199] = { "Night", true };
+    XDSPDravikPreset::Ptr held = first;
+    ASSERT_TRUE(compile(*device).result);
+    EXPECT_NE(device->XgetCompiledPreset(), held.get());
+    EXPECT_FALSE(held->XhasPreset(199));
+    device->XgetCompiledPreset()->XgenerateAllHash();
+    EXPECT_EQ(device->XgetCompiledPreset()->XgetHash(199), night);
+}
+
 TEST_F(DravikDSPDeviceTest, TheControlDevicesConfigurationIsWrittenWholeAndItsHashIsTheFilesMD5)
 {
     Physical physical(C_physicalID, "Rack");

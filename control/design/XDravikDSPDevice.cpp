@@ -2,7 +2,10 @@
 
 #include "compilable/XDSPModuleComponent.h"
 #include "compilable/XSchematicContainer.h"
+#include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
+#include "definitions/XIOBoardDefinition.h"
+#include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
@@ -549,4 +552,264 @@ void XDravikDSPDevice::xpostNetworkLogicCardSlotChangedAction(OrvaneObjectID mod
 void XDravikDSPDevice::xpostNetworkControlCardSlotChangedAction(OrvaneObjectID moduleID, int points)
 {
     xreplaceNetworkCard(C_networkControlSlot, moduleID, points);
+}
+
+// ---- Properties ------------------------------------------------------------------------------------
+
+namespace
+{
+constexpr int C_enableAsMasterLabel = 721;
+constexpr int C_disableLabel = 269;
+constexpr OrvanePropertyID C_schedulerProperty = static_cast<OrvanePropertyID>(166);
+constexpr OrvanePropertyID C_controllerProperty = static_cast<OrvanePropertyID>(167);
+constexpr OrvaneObjectID C_schematicEditorID = 220001;
+constexpr OrvaneObjectID C_presetTriggerModule = 65520;
+constexpr unsigned int C_presetTriggerPoints = 8;
+
+juce::String label(int id)
+{
+    return XLabelText::XgetLabel(static_cast<XLabelTextID>(id));
+}
+} // namespace
+
+bool XDravikDSPDevice::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XDravikDevice::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+    const bool editable = flag1 && flag2 && XisEditable();
+    const auto state = [](bool on) { return juce::var(label(on ? C_enableAsMasterLabel : C_disableLabel)); };
+    if (XisSupportScheduler())
+        list.XaddPropertyData(C_schedulerProperty, editable, state(m_scheduleOption));
+    if (XisSupportController())
+        list.XaddPropertyData(C_controllerProperty, editable, state(m_controllerOption));
+    return true;
+}
+
+bool XDravikDSPDevice::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XCardConnectivityComponent::XupdatePropertyAttributes(id, value))
+        return true;
+    if (id != C_schedulerProperty && id != C_controllerProperty)
+        return false;
+
+    const bool scheduler = id == C_schedulerProperty;
+    const bool on = value.toString() == label(C_enableAsMasterLabel);
+    bool& option = scheduler ? m_scheduleOption : m_controllerOption;
+    XDeviceProject* project = XgetDeviceProject();
+    if (on == option || project == nullptr)
+        return false;
+
+    if (on)
+    {
+        if (scheduler && project->XcheckSiteManagerDeviceExists())
+        {
+            xshowWarningMessage(XLiteral::XgetString(static_cast<XLiteralID>(286)));
+            return false;
+        }
+        const auto role = scheduler ? XDeviceProject::OptionComponent_Scheduler : XDeviceProject::OptionComponent_Controller;
+        if (project->XcheckProjectOptionComponentExists(role))
+        {
+            if (! xshowYesNoMessage(XLiteral::XgetString(static_cast<XLiteralID>(scheduler ? 282 : 283))))
+                return false;
+        }
+        project->XclearAllProjectOptinoComponent(role);
+    }
+    else
+    {
+        project->XclearAllProjectOptinoComponent(scheduler ? XDeviceProject::OptionComponent_Scheduler
+                                                           : XDeviceProject::OptionComponent_Controller);
+    }
+    option = on;
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+// ---- Default child, clone, editors ----------------------------------------------------------------
+
+void XDravikDSPDevice::xupdateSchematicPhysicalIO()
+{
+    const auto* definition = xdravikDefinition();
+    if (definition == nullptr)
+        return;
+    std::array<unsigned int, XSchematicContainer::C_memoryKinds> memory {};
+    const std::uint32_t* figures = definition->XgetDeviceMemory();
+    for (size_t kind = 0; kind < memory.size() && figures != nullptr; ++kind)
+        memory[kind] = figures[kind];
+    for (auto* schematic : xschematics())
+    {
+        schematic->XsetHardwarePanelName(definition->XgetHWPanelName());
+        schematic->XsetHardwareModuleNumberOfIO(definition->XgetMaxHWChannel(), definition->XgetMaxSysChannel(),
+                                                definition->XgetMaxCPUChannel(), definition->XgetMaxHWMicPreChannel(),
+                                                definition->XgetMaxHWLogicOutChannel());
+        schematic->XsetDSPDeviceType(definition->XgetOrvaneDSPDeviceType(),
+                                     static_cast<unsigned int>(definition->XgetDeviceNumberOfDSPCore()));
+        schematic->XsetDeviceResource(static_cast<unsigned int>(definition->XgetDeviceMIPs()), memory, definition->XgetMaxAudioIO(),
+                                      definition->XgetMaxNetworkIO(), definition->XgetSupportedSamplingRate());
+    }
+}
+
+XSchematicContainer* XDravikDSPDevice::xcreateDefaultSchematic(bool withGPIO, const char* failure)
+{
+    const auto* definition = xdravikDefinition();
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(130005, this, nullptr));
+    auto* schematic = dynamic_cast<XSchematicContainer*>(made.get());
+    if (definition == nullptr || schematic == nullptr || definition->XgetChildContainerTemplate().isEmpty()
+        || ! schematic->XloadContainerXMLFromResource(definition->XgetChildContainerTemplate().toRawUTF8()))
+    {
+        XLogger::Xlog(XLOG_ERROR, failure);
+        return nullptr;
+    }
+    made.release();
+    XaddChild(schematic);
+    xupdateSchematicPhysicalIO();
+
+    // A network card module in its slot, its point count brought into the card's range.
+    const auto placeNetworkCard = [&](const juce::String& cardName, juce::uint32 points, unsigned int slot) {
+        const auto* board = dynamic_cast<const XIOBoardDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(cardName));
+        if (board == nullptr || definition->XisFixedArchitecture())
+            return;
+        int count = static_cast<int>(points);
+        if (count < board->XgetMinNumberOfPoints())
+            count = board->XgetMinNumberOfPoints();
+        else if (count > board->XgetNumberOfPoints())
+            count = board->XgetNumberOfPoints();
+        schematic->XreplaceNetworkCardModuleToSchematic(static_cast<OrvaneObjectID>(board->XgetCardModuleID()), slot,
+                                                        static_cast<unsigned int>(juce::jmax(0, count)));
+    };
+    if (! definition->XisDanteOptionAvailable())
+        placeNetworkCard(definition->XgetDanteDefaultCardName(static_cast<int>(XgetComponentSamplingRate())), XgetDantePointCount(),
+                         C_danteSlot);
+    if (withGPIO && ! definition->XisFixedArchitecture() && definition->XisNetworkGPIOAvailable())
+    {
+        placeNetworkCard(definition->XgetNetworkLogicCardName(), XgetNetworkLogicPointCount(), C_networkLogicSlot);
+        placeNetworkCard(definition->XgetNetworkControlCardName(), XgetNetworkControlPointCount(), C_networkControlSlot);
+    }
+    if (withGPIO && ! definition->XisFixedModules() && definition->XisSupportPresetTrigger())
+        schematic->XreplaceCardModuleToSchematic(C_presetTriggerModule, C_presetTriggerSlot, C_presetTriggerPoints);
+    return schematic;
+}
+
+bool XDravikDSPDevice::XcreateDefaultChild()
+{
+    return xcreateDefaultSchematic(true, "XDravikDSPDevice::XcreateDefaultChild: Error creating child schematic") != nullptr;
+}
+
+bool XDravikZVRIODevice::XcreateDefaultChild()
+{
+    return xcreateDefaultSchematic(false, "XDravikZVRIODevice::XcreateDefaultChild: Error creating child schematic") != nullptr;
+}
+
+void XDravikZVRIODevice::XgetSystemModules(XDSPCompilableComponent*& hardware, XDSPCompilableComponent*& system,
+                                           XDSPCompilableComponent*& cpu)
+{
+    hardware = system = cpu = nullptr;
+    if (XSchematicContainer* schematic = xfirstSchematic())
+    {
+        juce::String panel;
+        XDSPModuleComponent* micPre = nullptr;
+        schematic->XgetSchematicMicPreModules(panel, micPre, hardware, system, cpu);
+    }
+}
+
+bool XDravikDSPDevice::XcontainerClone(XBaseContainer* target)
+{
+    const bool cloned = XDravikDevice::XcontainerClone(target);
+    auto* other = dynamic_cast<XDravikDSPDevice*>(target);
+    if (other != nullptr && m_defaultControlDevice != nullptr && other->m_defaultControlDevice != nullptr)
+        m_defaultControlDevice->XcontainerClone(other->m_defaultControlDevice.get());
+    return cloned;
+}
+
+bool XDravikDSPDevice::XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors)
+{
+    type = static_cast<OrvaneEditingPanelType>(0);
+    XSchematicContainer* schematic = xfirstSchematic();
+    if (schematic == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice::XcreateObjectEditor: Not able to obtain schematic for device");
+        return false;
+    }
+    XBaseObject* editor = XBaseObject::XcreateObject(C_schematicEditorID, object, dynamic_cast<XBaseObject*>(schematic));
+    if (editor == nullptr)
+        return false;
+    editors.add(editor);
+    return true;
+}
+
+bool XDravikDSPDevice::XcreateObjectEditorForChild(XBaseObject* object, XBaseObject* child)
+{
+    if (XgetAllChildrenArray().contains(child) && dynamic_cast<XSchematicContainer*>(child) != nullptr)
+        return XBaseObject::XcreateObject(C_schematicEditorID, object, child) != nullptr;
+    XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice->XcreateObjectEditorForChild: Child not found!");
+    return false;
+}
+
+bool XDravikDSPDevice::xconstructCardPoints(XDeviceIOCard* card, juce::uint32 limit, int slotNumber,
+                                            OrvaneIOCardAvailableType cardType, OrvaneIOType ioType, OrvaneIOBehavior behavior,
+                                            juce::Array<XIO*>& oldPoints, juce::Array<XIO*>& newPoints, int& oldCursor,
+                                            int& newCount)
+{
+    if (! XDravikDevice::xconstructCardPoints(card, limit, slotNumber, cardType, ioType, behavior, oldPoints, newPoints, oldCursor,
+                                              newCount))
+        return false;
+    xupdateSchematicPhysicalIO();
+    return true;
+}
+
+// ---- Point labels ------------------------------------------------------------------------------------
+
+bool XDravikDSPDevice::XtriggerConnectivityComponentLabelChange(bool, XComponent* point, XComponent*, bool byType,
+                                                               juce::String& label)
+{
+    const auto* io = dynamic_cast<const XIO*>(point);
+    if (io == nullptr)
+        return false;
+    const auto behavior = io->XgetPointBehavior();
+    if (behavior != OrvaneIOBehavior_Input && behavior != OrvaneIOBehavior_Output)
+        return false;
+    const bool input = behavior == OrvaneIOBehavior_Input;
+    const int count = input ? XgetNumberOfInputConnection() : XgetNumberOfOutputConnection();
+    const int index = io->XgetPointIndex();
+    XIO* found = nullptr;
+    if (byType)
+    {
+        int seen = 0;
+        for (int i = 0; i < count && found == nullptr; ++i)
+            if (XIO* candidate = input ? XgetInputPoint(i) : XgetOutputPoint(i);
+                candidate != nullptr && candidate->XgetPointType() == io->XgetPointType() && seen++ == index)
+                found = candidate;
+    }
+    else
+    {
+        found = input ? XgetInputPoint(index) : XgetOutputPoint(index);
+    }
+    if (found == nullptr)
+        return false;
+    found->XsetPointLabel(label);
+    XinvokeDataModelUpdatedCallback();
+    return true;
+}
+
+bool XDravikDSPDevice::XtriggerConnectivityComponentPostLabelChangeProcessing(bool, XComponent* point, XComponent*,
+                                                                             juce::String& label)
+{
+    const auto* io = dynamic_cast<const XIO*>(point);
+    XSchematicContainer* schematic = xfirstSchematic();
+    if (io == nullptr || schematic == nullptr)
+        return true;
+    const bool input = io->XgetPointBehavior() == OrvaneIOBehavior_Input;
+    const int count = input ? XgetNumberOfInputConnection() : XgetNumberOfOutputConnection();
+    int position = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const XIO* candidate = input ? XgetInputPoint(i) : XgetOutputPoint(i);
+        if (candidate == io)
+        {
+            schematic->XsetPhysicalIOCardModulePointLabel(io->XgetPointType(), io->XgetPointBehavior(), position, label);
+            break;
+        }
+        if (candidate != nullptr && candidate->XgetPointType() == io->XgetPointType())
+            ++position;
+    }
+    return true;
 }

@@ -27,6 +27,7 @@
 #include "identity/XUniqueName.h"
 
 class XDanteDeviceProxy;
+class XDSPCompilableComponent;
 class XDravikDSPPhysicalDevice;
 
 class XDravikDSPDevice : public XDravikDevice, public XDSPBaseDevice
@@ -65,6 +66,25 @@ public:
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
     bool XpropagateChildModifiedState(bool state) override;
+    /** The card-based properties, then 166 (scheduler) and 167 (controller) where the model
+        supports them: label 721 when the option is set, else 269. */
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    /** 166 and 167 switch the project's scheduler and controller role to this device; a role
+        another device holds moves only when the user answers yes (the engine answers no). */
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+    /** The schematic from the model's template, the built-in Dante card, the network GPIO
+        cards and the preset trigger module in their schematic slots. */
+    bool XcreateDefaultChild() override;
+    bool XcontainerClone(XBaseContainer* target) override;
+    bool XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors) override;
+    bool XcreateObjectEditorForChild(XBaseObject* object, XBaseObject* child) override;
+    /** The label of the point (by its place among the points of its type and direction with
+        byType, else by its place in the list). */
+    bool XtriggerConnectivityComponentLabelChange(bool propagate, XComponent* point, XComponent* origin, bool byType,
+                                                 juce::String& label) override;
+    /** The label of the schematic's card module point that stands for the device's point. */
+    bool XtriggerConnectivityComponentPostLabelChangeProcessing(bool propagate, XComponent* point, XComponent* origin,
+                                                                juce::String& label) override;
     bool XpropagateParentCheck3rdPartyControlConfigNameRequest(unsigned short deviceID, juce::String& name) override;
     int XpropagateParentCheck3rdPartyControlConfigCountRequest(unsigned short deviceID) override;
     bool XpropagateParentSet3rdPartyControlConfigRequest(int index, unsigned short deviceID, unsigned short componentID,
@@ -174,6 +194,10 @@ public:
     void xpostDanteCardSlotChangedAction(OrvaneObjectID moduleID, int points) override;
     void xpostNetworkLogicCardSlotChangedAction(OrvaneObjectID moduleID, int points) override;
     void xpostNetworkControlCardSlotChangedAction(OrvaneObjectID moduleID, int points) override;
+    /** The base's points, then the schematics take the model's IO figures again. */
+    bool xconstructCardPoints(XDeviceIOCard* card, juce::uint32 limit, int slotNumber, OrvaneIOCardAvailableType cardType,
+                              OrvaneIOType ioType, OrvaneIOBehavior behavior, juce::Array<XIO*>& oldPoints,
+                              juce::Array<XIO*>& newPoints, int& oldCursor, int& newCount) override;
 
 protected:
     const char* xdeviceElementName() const override { return "DRAVIK_DSP_DEVICE"; }
@@ -183,6 +207,11 @@ protected:
     XSchematicContainer* xanySchematic() const;
     /** Every child that is a DSP schematic, in order. */
     juce::Array<XSchematicContainer*> xschematics() const;
+    /** The model's panel, IO figures, DSP type and resources into every schematic. */
+    void xupdateSchematicPhysicalIO();
+    /** The schematic of XcreateDefaultChild; the network GPIO cards and the preset trigger
+        only with withGPIO. Null (the failure logged) without a template. */
+    XSchematicContainer* xcreateDefaultSchematic(bool withGPIO, const char* failure);
 
 private:
     void xreplaceNetworkCard(unsigned int slot, OrvaneObjectID moduleID, int points);
@@ -211,9 +240,14 @@ private:
     juce::String m_lorrinConfigHash;
 };
 
-/** The wall-panel IO models: the platform DSP device in every respect. */
+/** The wall-panel IO models: the platform DSP device but for its default schematic, which has
+    neither network GPIO cards nor a preset trigger. */
 class XDravikZVRIODevice : public XDravikDSPDevice
 {
 public:
     using XDravikDSPDevice::XDravikDSPDevice;
+
+    bool XcreateDefaultChild() override;
+    /** The hardware, system and CPU modules of the first schematic; null without one. */
+    void XgetSystemModules(XDSPCompilableComponent*& hardware, XDSPCompilableComponent*& system, XDSPCompilableComponent*& cpu);
 };

@@ -12,6 +12,7 @@
 
 #include "definitions/XDefinitionLookup.h"
 #include "definitions/XIOBoardDefinition.h"
+#include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XUtility.h"
 #include "modules/XControlSchematicContainer.h"
@@ -534,5 +535,62 @@ TEST_F(DravikDSPDeviceTest, OptionsAndControlDeviceIDsAreWrittenOnlyWhenSetAndRe
     EXPECT_EQ(loaded->XgetAssociatedControlDeviceIDList(), juce::Array<std::uint16_t>({ 3, 7 }));
     const auto back = writtenBy([&](juce::FileOutputStream* stream) { return loaded->XupdateXML(stream, true, false, false); });
     EXPECT_THAT(back.text, HasSubstr(" SCHEDULE_OPTION=\"TRUE\" LORRIN_ID=\"3 7\""));
+}
+} // namespace
+
+namespace
+{
+TEST_F(DravikDSPDeviceTest, TheSchedulerAndControllerRolesMoveOnlyWhereNothingStandsInTheWay)
+{
+    const juce::String on = XLabelText::XgetLabel(static_cast<XLabelTextID>(721));
+    const juce::String off = XLabelText::XgetLabel(static_cast<XLabelTextID>(269));
+    struct Case
+    {
+        const char* what;
+        int property;
+        bool siteManager;
+        bool heldElsewhere;
+        bool switched;
+    };
+    const Case cases[] = {
+        { "scheduler, free", 166, false, false, true },
+        { "scheduler, a site manager in the project", 166, true, false, false },
+        { "scheduler, held by another device (the engine answers no)", 166, false, true, false },
+        { "controller, free", 167, false, false, true },
+        { "controller, a site manager does not matter", 167, true, false, true },
+        { "controller, held by another device", 167, false, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        project->siteManager = c.siteManager;
+        project->rolesHeld.clear();
+        project->cleared.clear();
+        const auto role = c.property == 166 ? XDeviceProject::OptionComponent_Scheduler : XDeviceProject::OptionComponent_Controller;
+        if (c.heldElsewhere)
+            project->rolesHeld.insert(role);
+        auto* device = dspDevice(nullptr, c.what);
+        juce::var value(on);
+        EXPECT_EQ(device->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(c.property), value), c.switched) << c.what;
+        EXPECT_EQ(c.property == 166 ? device->XhasScheduleOption() : device->XhasControllerOption(), c.switched) << c.what;
+        EXPECT_EQ(project->cleared.size(), c.switched ? 1u : 0u) << c.what;
+
+        XPropertyDataList list;
+        ASSERT_TRUE(device->XloadPropertyAttributes(list, true, true));
+        const auto* entry = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(c.property));
+        ASSERT_NE(entry, nullptr) << c.what;
+        EXPECT_EQ(entry->XgetValue().toString(), c.switched ? on : off) << c.what;
+        project->XremoveChild(device);
+    }
+}
+
+TEST_F(DravikDSPDeviceTest, ADefaultChildNeedsTheModelsTemplate)
+{
+    auto device = make<XDravikDSPDevice>(C_gpioDevice);
+    ASSERT_NE(device, nullptr);
+    bool created = true;
+    const auto lines = capturedLog([&] { created = device->XcreateDefaultChild(); });
+    EXPECT_FALSE(created);
+    EXPECT_THAT(lines, testing::Contains(errorLine("XDravikDSPDevice::XcreateDefaultChild: Error creating child schematic")));
+    EXPECT_EQ(device->XgetNumberOfChild(), 0);
 }
 } // namespace

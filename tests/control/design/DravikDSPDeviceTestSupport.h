@@ -12,6 +12,8 @@
 #include "model/XObjectFactory.h"
 
 #include <map>
+#include <set>
+#include <vector>
 #include <memory>
 
 namespace dravik::test
@@ -47,9 +49,13 @@ public:
         return true;
     }
     void XregenerateMissingPresetEntry() override {}
-    bool XcheckSiteManagerDeviceExists() const override { return false; }
-    bool XcheckProjectOptionComponentExists(OptionComponent) const override { return false; }
-    void XclearAllProjectOptinoComponent(OptionComponent) override {}
+    bool XcheckSiteManagerDeviceExists() const override { return siteManager; }
+    bool XcheckProjectOptionComponentExists(OptionComponent role) const override { return rolesHeld.count(role) != 0; }
+    void XclearAllProjectOptinoComponent(OptionComponent role) override
+    {
+        rolesHeld.erase(role);
+        cleared.push_back(role);
+    }
 
     const juce::StringArray* XgetProjectPresetNames() const override
     {
@@ -68,6 +74,9 @@ public:
     bool withPresets = true;
     std::map<unsigned short, Preset> presets;
     XBaseObject* controlSchematic = nullptr;
+    bool siteManager = false;
+    std::set<OptionComponent> rolesHeld;
+    std::vector<OptionComponent> cleared;
 
 private:
     mutable juce::StringArray names;

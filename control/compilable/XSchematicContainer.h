@@ -114,6 +114,9 @@ public:
     bool XloadSchematicXML(const juce::String& path);
     bool XsaveSchematicXML(const juce::File& target, bool withValues);
     bool XsaveSchematicXML(const juce::String& path, bool withValues);
+    /** The schematic file's content into a stream the caller opened (and replaces the target
+        with); false when a write failed. */
+    bool XwriteSchematicXML(juce::FileOutputStream& stream, bool withValues) { return xwriteFile(stream, withValues); }
     bool XloadContainerXMLFromDataBuffer(unsigned char* data, unsigned int size) override;
     bool XloadContainerXMLFromResource(const char* name) override;
     /** Builds definition-driven modules from a JSON module list. */

@@ -243,16 +243,15 @@ bool XDravikDSPDevice::XaddAssociatedControlDevice(XBaseDevice* device)
     return true;
 }
 
-bool XDravikDSPDevice::XremoveAssoicatedControlDevice(XBaseDevice* device)
+void XDravikDSPDevice::XremoveAssoicatedControlDevice(XBaseDevice* device)
 {
     auto* control = dynamic_cast<XDravikControlDevice*>(device);
     if (control == nullptr || ! m_associatedDevices.contains(device) || ! m_associatedIDs.contains(control->XgetComponentID()))
-        return false;
+        return;
     m_associatedIDs.removeFirstMatchingValue(control->XgetComponentID());
     m_associatedDevices.removeFirstMatchingValue(device);
     XinvokeDataModelUpdatedCallback();
     XpropagateParentModifiedState(true);
-    return true;
 }
 
 void XDravikDSPDevice::XreGenerateAssociatedControlDeviceObject()

@@ -94,12 +94,12 @@ public:
 
     // ---- Options -------------------------------------------------------------------------------
     void XsetWebOption(bool on);
-    void XsetScheduleOption(bool on);
-    void XsetControllerOption(bool on);
+    void XsetScheduleOption(bool on) override;
+    void XsetControllerOption(bool on) override;
     bool XhasWebOption() const { return m_webOption; }
-    bool XhasScheduleOption() const { return m_scheduleOption; }
-    bool XhasControllerOption() const { return m_controllerOption; }
-    bool XneedToCheckCreateOption() const { return m_needToCheckCreateOption; }
+    bool XhasScheduleOption() override { return m_scheduleOption; }
+    bool XhasControllerOption() override { return m_controllerOption; }
+    bool XneedToCheckCreateOption() override { return m_needToCheckCreateOption; }
     bool XhasCANControlOption() const;
 
     // ---- Associated control devices ------------------------------------------------------------
@@ -109,9 +109,10 @@ public:
     bool XcheckIncludedControlDevice(XBaseDevice* device) const { return m_associatedDevices.contains(device); }
     /** A control device held by neither list is appended to both. */
     bool XaddAssociatedControlDevice(XBaseDevice* device);
-    bool XremoveAssoicatedControlDevice(XBaseDevice* device);
+    /** A control device held by both lists leaves both. */
+    void XremoveAssoicatedControlDevice(XBaseDevice* device) override;
     /** The resolved list from the IDs against the parent container (null where none resolves). */
-    void XreGenerateAssociatedControlDeviceObject();
+    void XreGenerateAssociatedControlDeviceObject() override;
     XDravikBaseDevice* XgetDefaultControlDevice() const { return m_defaultControlDevice.get(); }
 
     // ---- Schematic and compiled data -----------------------------------------------------------

@@ -780,10 +780,15 @@ bool XDravikDSPDeviceProxy::xverifyDeployment(const juce::String& netlistHash, c
         if (preset->XhasPreset(n) && preset->XgetHash(n) != m_preset.XgetHash(n))
             return fail(C_deploy + "Preset:" + juce::String(n) + " verification error!");
 
-    std::uint32_t size = 0;
-    auto* buffer = const_cast<unsigned char*>(m_3rdPartyConfig.XgetConfigBuffer(size));
-    if (!service()->XreadDevice3rdPartyConfig(xid(), buffer, size) || config->XgetNumOfConfig() != m_3rdPartyConfig.XgetNumOfConfig()
-        || (config->XgetNumOfConfig() != 0 && config->XgenerateHash() != m_3rdPartyConfig.XgenerateHash()))
+    if (!xreadBack3rdPartyConfig(config))
         return fail(C_deploy + "3rd party config verification error!");
     return true;
+}
+
+bool XDravikDSPDeviceProxy::xreadBack3rdPartyConfig(XDSPOrvane3rdPartyControlConfig* config)
+{
+    std::uint32_t size = 0;
+    auto* buffer = const_cast<unsigned char*>(m_3rdPartyConfig.XgetConfigBuffer(size));
+    return service()->XreadDevice3rdPartyConfig(xid(), buffer, size) && config->XgetNumOfConfig() == m_3rdPartyConfig.XgetNumOfConfig()
+           && (config->XgetNumOfConfig() == 0 || config->XgenerateHash() == m_3rdPartyConfig.XgenerateHash());
 }

@@ -138,6 +138,23 @@ protected:
     bool xreadDeviceUsageInfo();
     bool xsetDeviceSamplingRate(OrvaneDSPSamplingRate rate);
 
+    /** Sets the loading flag with the step plan; its end clears both. */
+    void xbeginLoading(int steps);
+    void xendLoading();
+    /** Reads the device's netlist of the reported size into the mirror (its size checked
+        against what the mirror holds first) and, with updateCache, keeps its hash and size in
+        the identity and writes the cache file. Lines begin with the caller's prefix. */
+    bool xreadDeviceNetlistIntoMirror(XDravikDeviceID* id, std::uint32_t netlistSize, bool updateCache, bool& changed,
+                                      const juce::String& linePrefix);
+
+    /** Reads the device's third-party configuration into the mirror: true when it holds as
+        many entries as the one deployed and, with entries, the same ones. */
+    bool xreadBack3rdPartyConfig(XDSPOrvane3rdPartyControlConfig* config);
+
+    XDSPDravikNetlist m_netlist;
+    XDSPDravik3rdPartyControlConfig m_3rdPartyConfig;
+    XDSPDravikPreset m_preset;
+
 public:
     /** Clears the device's user data, then the preset mirror. */
     bool xperformClearAllUserData() override;
@@ -155,9 +172,6 @@ private:
     /** Reads a whole local file and sends it to the device file; a missing or unreadable local
         file counts as sent. */
     bool xsendLocalFile(XDravikDeviceID* id, const juce::File& local, const juce::String& deviceFile, bool& sent);
-    /** Sets the loading flag with the step plan; its end clears both. */
-    void xbeginLoading(int steps);
-    void xendLoading();
     /** The parameter keys of this device's proxied parameters that need periodic queries. */
     juce::Array<XDSPParameterID*> xproxiedParameters();
     /** Copies of the own family's keys: "/CTL/" targets to controller, the others to dsp;
@@ -171,10 +185,7 @@ private:
 
     std::atomic<bool> m_valueReadInProgress { false };
     juce::CriticalSection m_valueReadLock;
-    XDSPDravikNetlist m_netlist;
     XDSPOrvaneSchematic m_schematic;
-    XDSPDravik3rdPartyControlConfig m_3rdPartyConfig;
-    XDSPDravikPreset m_preset;
     juce::CriticalSection m_referenceLock;
     std::atomic<int> m_periodicReadCounter { 0 };
     std::atomic<bool> m_hasDiagnosticReport { false };

@@ -148,27 +148,9 @@ bool XDravikDSPDeviceProxy::xcheckDSPDeviceOnlineAction(bool force, bool readVal
         configurationChanged = true;
     }
 
-    if (netlistSize != 0 && netlistHash.isNotEmpty() && (force || netlistHash != id->XgetDeviceNetlistHash()))
-    {
-        unsigned int capacity = 0;
-        unsigned char* buffer = m_netlist.XgetEntireNetlistBuffer(capacity);
-        // The reported size decides how much of the buffer counts: never more than it holds.
-        if (buffer == nullptr || netlistSize > capacity)
-            return fail(C_online + "device reports a netlist of " + juce::String(netlistSize) + " bytes, more than the "
-                        + juce::String(capacity) + " a netlist holds");
-        if (!service()->XreadDeviceNetlist(id, buffer, capacity))
-            return fail(C_online + "error reading Netlist Data from Device!");
-        m_netlist.XUpdateCacheFromBuffer(netlistSize);
-        m_netlist.XgenerateHash();
-        if (updateCache)
-        {
-            id->XsetDeviceNetlistHash(m_netlist.XgetHash());
-            id->XsetDeviceNetlistSize(netlistSize);
-            configurationChanged = true;
-            if (!m_netlist.XwriteToCacheFile())
-                XLogger::Xlog(XLOG_ERROR, C_online + "error writing Netlist to cache file!");
-        }
-    }
+    if (netlistSize != 0 && netlistHash.isNotEmpty() && (force || netlistHash != id->XgetDeviceNetlistHash())
+        && !xreadDeviceNetlistIntoMirror(id, netlistSize, updateCache, configurationChanged, C_online))
+        return false;
     id->XsetDeviceNetlistHash(netlistHash);
 
     if (schematicSize != 0 && schematicHash.isNotEmpty()
@@ -252,6 +234,30 @@ bool XDravikDSPDeviceProxy::xcheckDSPDeviceOnlineAction(bool force, bool readVal
 
     if (readValues && !XupdateAllDSPValueFromNetwork())
         return fail(C_online + "error reading or applying Current Value from Device!");
+    return true;
+}
+
+bool XDravikDSPDeviceProxy::xreadDeviceNetlistIntoMirror(XDravikDeviceID* id, std::uint32_t netlistSize, bool updateCache,
+                                                         bool& changed, const juce::String& linePrefix)
+{
+    unsigned int capacity = 0;
+    unsigned char* buffer = m_netlist.XgetEntireNetlistBuffer(capacity);
+    // The reported size decides how much of the buffer counts: never more than it holds.
+    if (buffer == nullptr || netlistSize > capacity)
+        return fail(linePrefix + "device reports a netlist of " + juce::String(netlistSize) + " bytes, more than the "
+                    + juce::String(capacity) + " a netlist holds");
+    if (!service()->XreadDeviceNetlist(id, buffer, capacity))
+        return fail(linePrefix + "error reading Netlist Data from Device!");
+    m_netlist.XUpdateCacheFromBuffer(netlistSize);
+    m_netlist.XgenerateHash();
+    if (updateCache)
+    {
+        id->XsetDeviceNetlistHash(m_netlist.XgetHash());
+        id->XsetDeviceNetlistSize(netlistSize);
+        changed = true;
+        if (!m_netlist.XwriteToCacheFile())
+            XLogger::Xlog(XLOG_ERROR, linePrefix + "error writing Netlist to cache file!");
+    }
     return true;
 }
 

@@ -3,12 +3,24 @@
 #include "foundation/BinaryData.h"
 
 #include <cstring>
+#include <optional>
 
 namespace
 {
 const juce::String C_proxyPrefix("XDravikZVRIODeviceProxy->");
 const juce::String C_firmwarePrefix("XDravikZVRIODeviceProxy::xloadDeviceFirmware");
 const juce::String C_usbPrefix("XDravikZVRIODeviceProxy::xloadDeviceUSBFirmware");
+const juce::String C_online("XDravikZVRIODeviceProxy->xcheckDSPDeviceOnlineAction: ");
+const juce::String C_reload("XDravikZVRIODeviceProxy->xreloadDefaultNetlistSchematic: ");
+const juce::String C_deploy("XDravikZVRIODeviceProxy->xloadDeviceNetlistPresetSchematic: ");
+/** Hashes of blanks and sizes of 0: the configuration is being replaced. */
+const juce::String C_blankHash = juce::String::repeatedString(" ", 32);
+
+bool fail(const juce::String& line)
+{
+    XLogger::Xlog(XLOG_ERROR, line);
+    return false;
+}
 
 /** The embedded default files of a model and the information block it has. */
 struct ModelDefaults
@@ -99,13 +111,17 @@ void XDravikZVRIODeviceProxy::XsetDeviceDefinitionCache(XDravikDeviceDefinition*
     if (definition == nullptr)
         return;
 
-    // A missing embedded file leaves its default empty (size 0).
+    // A missing embedded file leaves its default empty (size 0): a bare header is no default
+    // netlist an empty device could be given.
     int size = 0;
+    m_defaultNetlistSize = 0;
     m_defaultNetlist.XinitializeNetlistHeader(id->XgetDeviceID(), static_cast<unsigned int>(definition->XgetDeviceNumberOfDSPCore()));
-    if (const char* netlist = BinaryData::getNamedResource(defaults->netlist, size); netlist != nullptr && size > 0)
-        m_defaultNetlist.XloadFromMemoryBuffer(reinterpret_cast<const unsigned char*>(netlist), size);
+    const char* netlist = BinaryData::getNamedResource(defaults->netlist, size);
+    const bool loaded = netlist != nullptr && size > 0
+                        && m_defaultNetlist.XloadFromMemoryBuffer(reinterpret_cast<const unsigned char*>(netlist), size);
     m_defaultNetlistHash = m_defaultNetlist.XgenerateHash();
-    m_defaultNetlist.XgetFilledNetlistBuffer(m_defaultNetlistSize);
+    if (loaded)
+        m_defaultNetlist.XgetFilledNetlistBuffer(m_defaultNetlistSize);
 
     size = 0;
     if (const char* schematic = BinaryData::getNamedResource(defaults->schematic, size); schematic != nullptr && size > 0)
@@ -385,4 +401,210 @@ bool XDravikZVRIODeviceProxy::xloadDeviceUSBFirmware(XOrvaneFirmware* firmware)
         return false;
     }
     return xrecoverOverSerialPort(recovery, bootID, C_usbPrefix);
+}
+
+// ---- Online check ----------------------------------------------------------------------------------------
+
+bool XDravikZVRIODeviceProxy::xreadConfigInfo(XDravikDeviceID* id, std::uint32_t& netlistSize, juce::String& netlistHash)
+{
+    juce::String projectID, schematicHash;
+    std::uint32_t schematicSize = 0;
+    return xservice()->XreadDeviceConfigInfo(id, projectID, netlistHash, netlistSize, schematicHash, schematicSize)
+           && netlistSize != 0xFFFFFFFFu;
+}
+
+bool XDravikZVRIODeviceProxy::xcheckDSPDeviceOnlineAction(bool readNetlist, bool readValues, bool updateCache)
+{
+    if (! xstartOnlineCheckProcess())
+        return true;
+    auto* id = xdravikID();
+    if (id == nullptr)
+    {
+        xfinishOnlineCheckProcess();
+        return fail(C_online + "Invalid Device ID object");
+    }
+    bool changed = false;
+    // Ends the check with the configuration message: always after a failure, after success
+    // only when something changed.
+    auto finish = [this, &changed](bool result, bool announce) {
+        if (announce || changed)
+            XsendActionMessage(XProxyAction_DSPConfiguration);
+        xfinishOnlineCheckProcess();
+        return result;
+    };
+
+    std::uint32_t netlistSize = 0;
+    juce::String netlistHash;
+    if (! xreadConfigInfo(id, netlistSize, netlistHash))
+    {
+        XLogger::Xlog(XLOG_ERROR, C_online + "error reading device config!");
+        XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_2);
+        return finish(false, true);
+    }
+
+    xcheckDSPDeviceConfigFileStatus(changed);
+    if (m_hasBluetooth)
+        xreadDeviceBluetoothInfo();
+    if (m_hasUSBAudio)
+        xreadDeviceUSBInfo();
+    if (m_hasAmplifier)
+        xreadDeviceAmpInfo();
+
+    if (netlistSize != 0 && netlistHash.isNotEmpty() && (readNetlist || netlistHash != id->XgetDeviceNetlistHash())
+        && ! xreadDeviceNetlistIntoMirror(id, netlistSize, updateCache, changed, C_online))
+        return finish(false, true);
+    id->XsetDeviceNetlistHash(netlistHash);
+
+    if (netlistSize == 0 || netlistHash.isEmpty())
+    {
+        if (xreloadDefaultNetlistSchematic())
+            XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_NETLIST_MISMATCH, false);
+        if (! xreadConfigInfo(id, netlistSize, netlistHash))
+        {
+            XLogger::Xlog(XLOG_ERROR, C_online + "error reading device config!");
+            XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_2);
+            return finish(false, true);
+        }
+    }
+    else
+    {
+        XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_NETLIST_MISMATCH, netlistHash != m_defaultNetlistHash);
+    }
+
+    if (netlistSize == 0 || netlistHash.isEmpty())
+    {
+        XLogger::Xlog(XLOG_DEBUG, C_online + "detected empty device!");
+        m_preset.XclearAllPreset();
+        if (updateCache)
+            m_preset.XwriteToCacheFile();
+        XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_3);
+        return finish(false, false);
+    }
+
+    id->XclearAllPresetHash();
+    bool read = true;
+    if (readValues && ! XupdateAllDSPValueFromNetwork())
+    {
+        XLogger::Xlog(XLOG_ERROR, C_online + "error reading or applying Current Value from Device!");
+        read = false;
+    }
+    return finish(read, false);
+}
+
+// ---- Default netlist ---------------------------------------------------------------------------------------
+
+bool XDravikZVRIODeviceProxy::xsendNetlist(XDravikDeviceID* id, const unsigned char* bytes, unsigned int size,
+                                           const juce::String& projectID, const juce::String& netlistHash,
+                                           const juce::String& schematicHash, unsigned int schematicSize)
+{
+    return xservice()->XsendDeviceNetlistInitRequest(id) && xservice()->XsetDeviceConfigInfo(id, {}, C_blankHash, 0, C_blankHash, 0)
+           && xservice()->XloadDeviceNetlist(id, bytes, size)
+           && xservice()->XsetDeviceConfigInfo(id, projectID, netlistHash, size, schematicHash, schematicSize);
+}
+
+bool XDravikZVRIODeviceProxy::xreloadDefaultNetlistSchematic()
+{
+    auto* id = xdravikID();
+    if (id == nullptr)
+        return fail(C_reload + "Invalid Device ID object");
+    // Without the model's embedded netlist there is nothing to give the device: an init
+    // request would only clear what it holds.
+    unsigned int size = 0;
+    const unsigned char* bytes = m_defaultNetlistSize != 0 ? m_defaultNetlist.XgetFilledNetlistBuffer(size) : nullptr;
+    if (bytes == nullptr || size == 0)
+        return fail(C_reload + "no default netlist for model " + id->XgetDeviceModelName());
+
+    struct LoadingEnd
+    {
+        XDravikZVRIODeviceProxy& proxy;
+        ~LoadingEnd() { proxy.xendLoading(); }
+    };
+    xbeginLoading(m_progressStepTotal);
+    const LoadingEnd loadingEnd { *this };
+    if (! xsendNetlist(id, bytes, size, {}, m_defaultNetlistHash, m_defaultSchematicHash, m_defaultSchematicSize))
+        return fail(C_reload + "error updating device Netlist!");
+    id->XsetDeviceNetlistHash(m_defaultNetlistHash);
+    id->XsetDeviceNetlistSize(size);
+    XsendActionMessage(XProxyAction_DSPConfiguration);
+    if (! xservice()->XsendDeviceNetlistRunRequest(id))
+        return fail(C_reload + "error issuing netlist run command to device!");
+    return true;
+}
+
+// ---- Deployment -------------------------------------------------------------------------------------------
+
+bool XDravikZVRIODeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlist* netlist, XDSPOrvanePreset* preset,
+                                                                XDSPOrvaneSchematic* schematic,
+                                                                XDSPOrvane3rdPartyControlConfig* config, bool, const juce::String& name,
+                                                                const juce::String&, bool force)
+{
+    if (netlist == nullptr || preset == nullptr || schematic == nullptr || config == nullptr)
+        return fail(C_deploy + "Null netlist, preset, schematic or config passed in!");
+    auto* id = xdravikID();
+    if (id == nullptr)
+        return fail(C_deploy + "Invalid Device ID object");
+
+    unsigned int netlistSize = 0;
+    const unsigned char* netlistBytes = netlist->XgetFilledNetlistBuffer(netlistSize);
+    std::uint32_t schematicSize = 0;
+    schematic->XgetSchematicBuffer(schematicSize);
+    const juce::String netlistHash = netlist->XgenerateHash();
+    const juce::String schematicHash = schematic->XgenerateHash();
+
+    bool load = force;
+    if (! force)
+    {
+        // What the device holds is only compared: the deployed schematic keeps its own project.
+        juce::String deviceProjectID, deviceNetlistHash, deviceSchematicHash;
+        std::uint32_t deviceNetlistSize = 0, deviceSchematicSize = 0;
+        if (! xservice()->XreadDeviceConfigInfo(id, deviceProjectID, deviceNetlistHash, deviceNetlistSize, deviceSchematicHash,
+                                                deviceSchematicSize))
+            return fail(C_deploy + "error reading Netlist or Schematic info!");
+        load = deviceNetlistHash != netlistHash;
+        if (! load)
+            XLogger::Xlog(XLOG_INFO, C_deploy + "No need to load same netlist to device. Return.");
+    }
+
+    std::uint32_t configSize = 2;
+    const unsigned char noConfig[2] = { 0, 0 };
+    const unsigned char* configBytes = noConfig;
+    if (config->XgetNumOfConfig() != 0)
+        configBytes = config->XgetConfigBuffer(configSize);
+
+    struct LoadingEnd
+    {
+        XDravikZVRIODeviceProxy& proxy;
+        ~LoadingEnd() { proxy.xendLoading(); }
+    };
+    std::optional<LoadingEnd> loadingEnd;
+    xbeginLoading(load ? 3 : 1);
+    loadingEnd.emplace(LoadingEnd { *this });
+
+    if (load && ! xsendNetlist(id, netlistBytes, netlistSize, schematic->XgetProjectID(), netlistHash, schematicHash, schematicSize))
+        return fail(C_deploy + "error updating device Netlist!");
+
+    const bool thirdParty = id->XgetDeviceSupport3rdPartyControl();
+    if (thirdParty && configSize != 0 && ! xservice()->XloadDevice3rdPartyConfig(id, configBytes, configSize))
+        return fail(C_deploy + "error updating device 3rd Party Config!");
+
+    if (! xcheckDSPDeviceOnlineAction(load, false, false) || m_netlist.XgetHash() != netlistHash)
+        return fail(C_deploy + "Netlist verification error");
+    if (thirdParty && ! xreadBack3rdPartyConfig(config))
+        return fail(C_deploy + "3rd party config verification error!");
+    if (! m_netlist.XwriteToCacheFile() || ! m_3rdPartyConfig.XwriteToCacheFile())
+        return fail(C_deploy + "error saving netlist, preset or 3rd party config to cache file!");
+
+    id->XsetDeviceNetlistHash(m_netlist.XgetHash());
+    id->XsetDeviceNetlistSize(netlistSize);
+    XsendActionMessage(XProxyAction_DSPConfiguration);
+    loadingEnd.reset();
+
+    if (! xservice()->XsendDeviceNameChangeRequest(id, name))
+        return fail(C_deploy + "error setting device name!");
+    if (load && ! xservice()->XsendDeviceNetlistRunRequest(id))
+        return fail(C_deploy + "error issuing netlist run command to device!");
+    if (! XupdateAllDSPValueFromNetwork())
+        return fail(C_deploy + "error reading back current value from device!");
+    XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
+    return true;
 }

@@ -99,7 +99,32 @@ public:
     bool xreadDeviceUSBInfo();
     bool xreadDeviceAmpInfo();
 
+    /** Loads the model's default netlist into the device, with the default schematic's hash
+        and size in its configuration (the schematic itself stays here), and runs it. Without
+        an embedded default nothing is sent. */
+    bool xreloadDefaultNetlistSchematic();
+
+protected:
+    /** The device's configuration; an empty device gets the model's default netlist. Local
+        bit 0x80 tells whether the device runs another netlist than the default. */
+    bool xcheckDSPDeviceOnlineAction(bool readNetlist, bool readValues, bool updateCache) override;
+    /** The netlist (unless the device runs it already and force is off) and the third-party
+        configuration, verified by reading back, then the name. A box gets no presets, no
+        touch-panel configuration and no project file. The configuration sent names the
+        deployed schematic's project; the schematic passed in is left as it is. */
+    bool xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlist* netlist, XDSPOrvanePreset* preset,
+                                           XDSPOrvaneSchematic* schematic, XDSPOrvane3rdPartyControlConfig* config,
+                                           bool lorrinConfig, const juce::String& name,
+                                           const juce::String& projectFileName, bool force) override;
+
 private:
+    /** The configuration's five values; false (and a size of all ones counts as a failure) when
+        the device cannot tell them. */
+    bool xreadConfigInfo(XDravikDeviceID* id, std::uint32_t& netlistSize, juce::String& netlistHash);
+    /** Init, blank configuration, the netlist, then the configuration that names it. */
+    bool xsendNetlist(XDravikDeviceID* id, const unsigned char* bytes, unsigned int size, const juce::String& projectID,
+                      const juce::String& netlistHash, const juce::String& schematicHash, unsigned int schematicSize);
+
     XDravikService* xservice() const { return XDravikService::XgetInstance(); }
 
     XDSPDravikNetlist m_defaultNetlist;

@@ -1,11 +1,13 @@
 #include "registry/XDravikPhysicalDevice.h"
 
+#include "compilable/XSchematicContainer.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XIOBoardDefinition.h"
 #include "image/XDravikFirmware.h"
 #include "image/XDravikRecoveryFirmware.h"
 #include "image/XPellanorPanelConfig.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 
 namespace
 {
@@ -417,6 +419,36 @@ bool XDravikDSPPhysicalDevice::XexportDeviceSchematicToFile(juce::File& file)
 {
     auto* proxy = xdspProxy();
     return proxy != nullptr && proxy->XexportDeviceSchematicToFile(file);
+}
+
+bool XDravikDSPPhysicalDevice::XexportDeviceSchamaticAndPresetToFile(juce::File& file)
+{
+    auto* proxy = xdspProxy();
+    XDSPDravikNetlist* netlist = nullptr;
+    XDSPOrvaneSchematic* schematic = nullptr;
+    XDSPDravikPreset* presets = nullptr;
+    if (proxy != nullptr)
+        proxy->XobtainDeviceSchematicAndPresetData(netlist, schematic, presets);
+    std::uint32_t size = 0;
+    unsigned char* buffer = schematic != nullptr ? schematic->XgetSchematicBuffer(size) : nullptr;
+
+    auto writePresets = [presets](XSchematicContainer& container) {
+        XDSPOrvaneParameterID parameter;
+        parameter.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+        for (std::uint16_t preset = 0; preset < XDSPOrvanePreset::C_maxSystemPreset; ++preset)
+        {
+            if (! presets->XhasPreset(preset))
+                continue;
+            unsigned int position = 0;
+            int value = 0;
+            while (presets->XobtainParamIDAndDateFromBuffer(preset, position, parameter, value))
+                container.XsetDataValueToPreset(preset, parameter.XgetModulePermID(), parameter.XgetDSPModType(),
+                                                parameter.XgetDSPChannelID(), parameter.XgetDSPAuxID(),
+                                                parameter.XgetDSPParamID(), juce::var(value));
+        }
+    };
+    return xexportSchematicWithPresets("XDravikDSPPhysicalDevice", proxy, netlist != nullptr && presets != nullptr, buffer,
+                                       size, writePresets, true, file);
 }
 
 // ---- Design and panel loads ------------------------------------------------------------------------------

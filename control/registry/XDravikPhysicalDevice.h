@@ -98,6 +98,9 @@ public:
     const juce::Array<OrvaneDSPSamplingRate>* XgetPhysicalDeviceSupportedSamplingRate() const;
     OrvaneDSPSamplingRate XgetPhysicalDeviceSamplingRate() const;
     bool XexportDeviceSchematicToFile(juce::File& file);
+    /** The device's schematic with its present values and every stored preset, without IO-card
+        modules, written to the file; the old file stays until the new one is whole. */
+    bool XexportDeviceSchamaticAndPresetToFile(juce::File& file);
 
 private:
     XDravikDSPDeviceProxy* xdspProxy() const { return dynamic_cast<XDravikDSPDeviceProxy*>(XgetDeviceProxy()); }

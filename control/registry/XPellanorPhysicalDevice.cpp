@@ -1,8 +1,13 @@
 #include "registry/XPellanorPhysicalDevice.h"
 
+#include "compilable/XSchematicContainer.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XUtility.h"
+#include "identity/XIdentityFileAccess.h"
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
+#include "image/XDSPPellanorNetlist.h"
+#include "image/XDSPPellanorPreset.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 #include "image/XDSPOrvaneNetlist.h"
 #include "image/XDSPOrvanePreset.h"
 #include "image/XDSPOrvaneSchematic.h"
@@ -461,4 +466,89 @@ bool XPellanorSMPhysicalDevice::XloadDeviceWebConfig(XPellanorWebFileListConfig*
 bool XDravikControlPhysicalDevice::XloadDevicePanelConfig(XPellanorPanelConfig* config, const juce::String& deviceName)
 {
     return xloaded(xcommand<XDravikControlDeviceProxy>(XProxyCommand_LoadControlPanelConfig, xshare(config), deviceName));
+}
+
+// ---- Export of a DSP device's design --------------------------------------------------------------
+
+bool XPellanorPhysicalDevice::xexportSchematicWithPresets(const juce::String& className, XDeviceProxy* proxy, bool hasImages,
+                                                          unsigned char* schematic, unsigned int size,
+                                                          const std::function<void(XSchematicContainer&)>& writePresets,
+                                                          bool withoutCards, juce::File& file)
+{
+    const juce::String prefix = className + "::XexportDeviceSchamaticAndPresetToFile: ";
+    std::unique_ptr<XSchematicContainer> container(
+        proxy != nullptr ? dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, nullptr, nullptr)) : nullptr);
+    if (container == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + "error creating schematic. Operation aborted!");
+        return false;
+    }
+    if (! hasImages || schematic == nullptr || size == 0)
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + "cannot obtain device schematic or preset data. operation aborted!");
+        return false;
+    }
+    if (! container->XloadContainerXMLFromDataBuffer(schematic, size)
+        || ! container->XsetCurrentValueFromPhysicalDevice(static_cast<juce::uint64>(proxy->XgetDeviceID())))
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + "Error updating schamatic with current value. operation aborted!");
+        return false;
+    }
+    writePresets(*container);
+    if (withoutCards)
+        container->XclearAllCardModuleFromSchematic();
+
+    // The exported file replaces an older one only once it is whole on the disk.
+    const auto written = XIdentityFileAccess::XreplaceOwnerOnlyFile(
+        file, [&container](juce::FileOutputStream& stream) { return container->XwriteSchematicXML(stream, true); });
+    if (written != XIdentityFileAccess::ReplaceResult::Replaced)
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + "Error saving schematic to file. operation aborted!");
+        return false;
+    }
+    return true;
+}
+
+bool XPellanorDSPPhysicalDevice::XexportDeviceSchamaticAndPresetToFile(juce::File& file)
+{
+    auto* proxy = xdspProxy();
+    XDSPOrvaneNetlist* netlist = nullptr;
+    XDSPOrvaneSchematic* schematic = nullptr;
+    XDSPOrvanePreset* presets = nullptr;
+    if (proxy != nullptr)
+        proxy->XobtainDeviceSchematicAndPresetData(netlist, schematic, presets);
+    auto* pellanorNetlist = dynamic_cast<XDSPPellanorNetlist*>(netlist);
+    auto* pellanorPresets = dynamic_cast<XDSPPellanorPreset*>(presets);
+    unsigned int size = 0;
+    unsigned char* buffer = nullptr;
+    if (schematic != nullptr)
+    {
+        std::uint32_t length = 0;
+        buffer = schematic->XgetSchematicBuffer(length);
+        size = length;
+    }
+
+    // Presets by the netlist's parameter slots: slot i of a preset holds the value of the
+    // netlist's parameter i.
+    constexpr unsigned int lastIndex = 4093;
+    constexpr std::uint16_t presetCount = 70;
+    auto writePresets = [pellanorNetlist, pellanorPresets](XSchematicContainer& container) {
+        XDSPOrvaneParameterID parameter;
+        for (unsigned int index = 0; index <= lastIndex; ++index)
+        {
+            unsigned int slot = index;
+            if (! pellanorNetlist->XobtainParamIDFromIndex(slot, parameter))
+                break;
+            for (std::uint16_t preset = 0; preset < presetCount; ++preset)
+            {
+                int value = 0;
+                if (pellanorPresets->XgetPresetDataValue(preset, index, value))
+                    container.XsetDataValueToPreset(preset, parameter.XgetModulePermID(), parameter.XgetDSPModType(),
+                                                    parameter.XgetDSPChannelID(), parameter.XgetDSPAuxID(),
+                                                    parameter.XgetDSPParamID(), juce::var(value));
+            }
+        }
+    };
+    return xexportSchematicWithPresets("XPellanorDSPPhysicalDevice", proxy, pellanorNetlist != nullptr && pellanorPresets != nullptr,
+                                       buffer, size, writePresets, false, file);
 }

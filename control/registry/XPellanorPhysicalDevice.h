@@ -10,6 +10,10 @@
 
 #include "foundation/XLiteral.h"
 #include "image/OrvaneFirmwareTypes.h"
+
+#include <functional>
+
+class XSchematicContainer;
 #include "image/XOrvaneFirmware.h"
 #include "proxies/XPellanorDSPDeviceProxy.h"
 
@@ -152,6 +156,15 @@ protected:
         return false;
     }
     static const juce::String& xliteral(int id) { return XLiteral::XgetString(static_cast<XLiteralID>(id)); }
+    /** The export both DSP families share: the device's schematic file loaded into a new
+        schematic with the device's present values, the stored presets written in by
+        writePresets, IO-card modules removed when asked, and the file replaced only once the
+        new one is whole on the disk. hasImages tells whether the proxy holds the images the
+        family needs; every line names the class. */
+    static bool xexportSchematicWithPresets(const juce::String& className, XDeviceProxy* proxy, bool hasImages,
+                                            unsigned char* schematic, unsigned int size,
+                                            const std::function<void(XSchematicContainer&)>& writePresets,
+                                            bool withoutCards, juce::File& file);
 
     XOrvaneNetworkConfig::Ptr m_networkConfig;
     XOrvaneFirmware::Ptr m_firmware;
@@ -184,6 +197,9 @@ public:
     juce::String XgetPhysicalDeviceSchematicFileName() const;
     const unsigned char* XgetPhysicalDeviceSchematicBuffer(unsigned int* size) const;
     bool XexportDeviceSchematicToFile(juce::File& file);
+    /** The device's schematic with its present values and its 70 stored presets, written to
+        the file; the old file stays until the new one is whole. */
+    bool XexportDeviceSchamaticAndPresetToFile(juce::File& file);
 
 private:
     XPellanorDSPDeviceProxy* xdspProxy() const { return dynamic_cast<XPellanorDSPDeviceProxy*>(XgetDeviceProxy()); }

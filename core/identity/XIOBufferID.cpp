@@ -2,6 +2,8 @@
 
 #include "foundation/XLogger.h"
 
+#include <algorithm>
+
 namespace
 {
 void xlogError(const char* className, const char* method, const juce::String& text)
@@ -14,6 +16,75 @@ XIOBufferIDRange xrangeAt(int first, unsigned short count)
     return { static_cast<unsigned short>(first), count };
 }
 } // namespace
+
+// ---- ID bitmap -----------------------------------------------------------------------------
+
+bool XIOBufferIDBitmap::XcontainsID(unsigned short id) const
+{
+    return ! used.empty() && (used[id >> 6] >> (id & 63) & 1) != 0;
+}
+
+void XIOBufferIDBitmap::XaddID(unsigned short id)
+{
+    if (used.empty())
+    {
+        used.assign(C_words, 0);
+        fullWords.assign(C_words / 64, 0);
+    }
+    const int word = id >> 6;
+    used[word] |= std::uint64_t(1) << (id & 63);
+    if (used[word] == ~std::uint64_t(0))
+        fullWords[word >> 6] |= std::uint64_t(1) << (word & 63);
+}
+
+void XIOBufferIDBitmap::XremoveID(unsigned short id)
+{
+    if (used.empty())
+        return;
+    const int word = id >> 6;
+    used[word] &= ~(std::uint64_t(1) << (id & 63));
+    fullWords[word >> 6] &= ~(std::uint64_t(1) << (word & 63));
+}
+
+void XIOBufferIDBitmap::XclearIDs()
+{
+    std::fill(used.begin(), used.end(), 0);
+    std::fill(fullWords.begin(), fullWords.end(), 0);
+}
+
+int XIOBufferIDBitmap::xfindNonFullWord(int word) const
+{
+    for (int summary = word >> 6; summary < C_words / 64; ++summary)
+    {
+        std::uint64_t open = ~fullWords[static_cast<size_t>(summary)];
+        if (summary == word >> 6)
+            open &= ~std::uint64_t(0) << (word & 63);
+        if (open != 0)
+            return summary * 64 + __builtin_ctzll(open);
+    }
+    return -1;
+}
+
+int XIOBufferIDBitmap::XfindLowestFree(int first, int end) const
+{
+    end = std::min(end, 65536);
+    if (first < 0 || first >= end)
+        return -1;
+    if (used.empty())
+        return first;
+
+    int word = first >> 6;
+    std::uint64_t open = ~used[static_cast<size_t>(word)] & (~std::uint64_t(0) << (first & 63));
+    while (open == 0)
+    {
+        word = xfindNonFullWord(word + 1);
+        if (word < 0)
+            return -1;
+        open = ~used[static_cast<size_t>(word)];
+    }
+    const int found = word * 64 + __builtin_ctzll(open);
+    return found < end ? found : -1;
+}
 
 // ---- Shared part ---------------------------------------------------------------------------
 
@@ -31,15 +102,12 @@ void XIOBufferIDCommon::xplacePins(unsigned short start)
 
 unsigned short XIOBufferIDCommon::XgetNextIOBufferID()
 {
-    for (int n = dynamicStart; n < C_dynamicLimit; ++n)
-    {
-        const auto key = static_cast<short>(n);
+    const int free = dynamicIDs.XfindLowestFree(dynamicStart, C_dynamicLimit);
 
-        if (! dynamicIDs.contains(key))
-        {
-            dynamicIDs.set(key, static_cast<unsigned short>(n));
-            return static_cast<unsigned short>(n);
-        }
+    if (free >= 0)
+    {
+        dynamicIDs.XaddID(static_cast<unsigned short>(free));
+        return static_cast<unsigned short>(free);
     }
 
     xlogError(baseClassName, "XgetNextIOBufferID", "Object ID exceed maximum count");
@@ -48,11 +116,10 @@ unsigned short XIOBufferIDCommon::XgetNextIOBufferID()
 
 unsigned short XIOBufferIDCommon::XgetLargestIOBufferID()
 {
-    for (int j = dynamicStart; j < C_dynamicLimit; ++j)
-    {
-        if (! dynamicIDs.contains(static_cast<short>(j)))
-            return static_cast<unsigned short>(j - 1);
-    }
+    const int free = dynamicIDs.XfindLowestFree(dynamicStart, C_dynamicLimit);
+
+    if (free >= 0)
+        return static_cast<unsigned short>(free - 1);
 
     xlogError(baseClassName, "XgetLargestIOBufferID", "Object ID exceed maximum count");
     return C_noID;
@@ -60,37 +127,29 @@ unsigned short XIOBufferIDCommon::XgetLargestIOBufferID()
 
 void XIOBufferIDCommon::XaddObjectID(unsigned short id)
 {
-    const auto key = static_cast<short>(id);
-
-    if (dynamicIDs.contains(key))
+    if (dynamicIDs.XcontainsID(id))
     {
         xlogError(baseClassName, "XaddObjectID", "Duplicate. Cannot add ID:" + juce::String(id));
         return;
     }
 
-    dynamicIDs.set(key, id);
+    dynamicIDs.XaddID(id);
 }
 
 void XIOBufferIDCommon::XreleaseIOBufferID(unsigned short id)
 {
-    dynamicIDs.remove(static_cast<short>(id));
+    dynamicIDs.XremoveID(id);
 }
 
 unsigned short XIOBufferIDCommon::xtakeFromRange(const XIOBufferIDRange& range, IDSet& taken,
                                                  const char* className, const char* getterName)
 {
-    const int end = range.first + range.count;
+    const int free = taken.XfindLowestFree(range.first, range.first + range.count);
 
-    for (int n = range.first; n < end; ++n)
+    if (free >= 0)
     {
-        const auto id = static_cast<unsigned short>(n);
-        const auto key = static_cast<short>(id);
-
-        if (! taken.contains(key))
-        {
-            taken.set(key, id);
-            return id;
-        }
+        taken.XaddID(static_cast<unsigned short>(free));
+        return static_cast<unsigned short>(free);
     }
 
     xlogError(className, getterName, "Object ID exceed maximum count");
@@ -113,10 +172,10 @@ XUniqueAudioIOBufferID::XUniqueAudioIOBufferID(unsigned short, unsigned short, u
 void XUniqueAudioIOBufferID::XCleanup()
 {
     xclearDynamic();
-    analogInputIDs.clear();
-    analogOutputIDs.clear();
-    networkInputIDs.clear();
-    networkOutputIDs.clear();
+    analogInputIDs.XclearIDs();
+    analogOutputIDs.XclearIDs();
+    networkInputIDs.XclearIDs();
+    networkOutputIDs.XclearIDs();
 }
 
 XUniqueLogicIOBufferID::XUniqueLogicIOBufferID(unsigned short, unsigned short, unsigned short, unsigned short)
@@ -127,11 +186,11 @@ XUniqueLogicIOBufferID::XUniqueLogicIOBufferID(unsigned short, unsigned short, u
 void XUniqueLogicIOBufferID::XCleanup()
 {
     xclearDynamic();
-    logicInputIDs.clear();
-    logicOutputIDs.clear();
-    controlInputIDs.clear();
-    controlOutputIDs.clear();
-    triggerOutputIDs.clear();
+    logicInputIDs.XclearIDs();
+    logicOutputIDs.XclearIDs();
+    controlInputIDs.XclearIDs();
+    controlOutputIDs.XclearIDs();
+    triggerOutputIDs.XclearIDs();
 }
 
 // ---- Older family --------------------------------------------------------------------------

@@ -7,11 +7,40 @@
 // 0xFFFF answers "no ID"; 0xFFF4 to 0xFFFF are never handed out as dynamic IDs.
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <vector>
+
 /** A run of fixed IDs of one kind of physical IO point; empty when count is 0. */
 struct XIOBufferIDRange
 {
     unsigned short first = 0;
     unsigned short count = 0;
+};
+
+/** A set of 16-bit IDs as a bitmap of 64-bit words, with a summary bit per word that is full,
+    so that the lowest free ID of a span is found in a few word scans whatever the number of
+    IDs in use: a compile asks for the lowest free buffer once per link, and a linear search
+    from the start of the span made a schematic's validation grow faster than its size. */
+class XIOBufferIDBitmap
+{
+public:
+    bool XcontainsID(unsigned short id) const;
+    void XaddID(unsigned short id);
+    void XremoveID(unsigned short id);
+    void XclearIDs();
+
+    /** The lowest ID of [first, end) not in the set; -1 when every one is. */
+    int XfindLowestFree(int first, int end) const;
+
+private:
+    static constexpr int C_words = 65536 / 64;
+    /** The first word at or after word that is not full; -1 when none is. */
+    int xfindNonFullWord(int word) const;
+
+    /** Both made on the first ID added: a family without fixed ranges never fills its
+        per-kind sets. */
+    std::vector<std::uint64_t> used;
+    std::vector<std::uint64_t> fullWords;
 };
 
 /** Shared part of both allocator families: the empty-pin IDs and the dynamic IDs. */
@@ -39,7 +68,7 @@ public:
     void XreleaseIOBufferID(unsigned short id);
 
 protected:
-    using IDSet = juce::HashMap<short, unsigned short>;
+    using IDSet = XIOBufferIDBitmap;
 
     explicit XIOBufferIDCommon(const char* className);
     ~XIOBufferIDCommon() = default;
@@ -54,14 +83,14 @@ protected:
     /** Places the two empty-pin IDs at start and start + 1 and the dynamic IDs above them. */
     void xplacePins(unsigned short start);
 
-    void xclearDynamic() { dynamicIDs.clear(); }
+    void xclearDynamic() { dynamicIDs.XclearIDs(); }
 
 private:
     const char* baseClassName;
     unsigned short emptyInputPinID = 0;
     unsigned short emptyOutputPinID = 0;
     unsigned short dynamicStart = 0;
-    IDSet dynamicIDs { 101 };
+    IDSet dynamicIDs;
 };
 
 /** Audio buffers: analog and network inputs and outputs. */
@@ -82,10 +111,10 @@ protected:
     /** The counts belong to the subclasses; the base only creates the sets. */
     XUniqueAudioIOBufferID(unsigned short analogCount, unsigned short networkCount, unsigned short reservedCount);
 
-    IDSet analogInputIDs { 101 };
-    IDSet analogOutputIDs { 101 };
-    IDSet networkInputIDs { 101 };
-    IDSet networkOutputIDs { 101 };
+    IDSet analogInputIDs;
+    IDSet analogOutputIDs;
+    IDSet networkInputIDs;
+    IDSet networkOutputIDs;
     XIOBufferIDRange analogInputs;
     XIOBufferIDRange networkInputs;
     XIOBufferIDRange analogOutputs;
@@ -111,11 +140,11 @@ protected:
     XUniqueLogicIOBufferID(unsigned short logicCount, unsigned short controlCount, unsigned short triggerCount,
                            unsigned short reservedCount);
 
-    IDSet logicInputIDs { 101 };
-    IDSet logicOutputIDs { 101 };
-    IDSet controlInputIDs { 101 };
-    IDSet controlOutputIDs { 101 };
-    IDSet triggerOutputIDs { 101 };
+    IDSet logicInputIDs;
+    IDSet logicOutputIDs;
+    IDSet controlInputIDs;
+    IDSet controlOutputIDs;
+    IDSet triggerOutputIDs;
     XIOBufferIDRange logicInputs;
     XIOBufferIDRange controlInputs;
     XIOBufferIDRange logicOutputs;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 using dravik::test::capturedLog;
@@ -269,4 +271,98 @@ TEST_F(IOBufferID, UsableThroughTheFamilyBase)
     EXPECT_EQ(audio->XgetNextNetworkOutputID(), 20);
     EXPECT_EQ(audio->XgetNextIOBufferID(), 28);
     EXPECT_EQ(logic->XgetNextIOBufferID(), 2);
+}
+
+namespace
+{
+/** The dynamic IDs as the allocator handed them out before its bitmap: a set searched from the
+    start of the dynamic area upwards. */
+struct LinearDynamicIDs
+{
+    int start;
+    std::set<int> used;
+
+    /** The first number from the start that the set does not hold, walking the set upwards. */
+    int lowestFree() const
+    {
+        int n = start;
+        for (auto it = used.lower_bound(start); it != used.end() && *it == n && n < 0xFFF4; ++it)
+            ++n;
+        return n < 0xFFF4 ? n : -1;
+    }
+    int next()
+    {
+        const int free = lowestFree();
+        if (free < 0)
+            return noID;
+        used.insert(free);
+        return free;
+    }
+    int largest() const
+    {
+        const int free = lowestFree();
+        return free < 0 ? noID : free - 1;
+    }
+};
+} // namespace
+
+TEST_F(IOBufferID, LowestFreeOrderMatchesTheLinearSearchAcrossWordAndSummaryBoundaries)
+{
+    // Start 4094: the dynamic area begins two IDs before a word boundary; blocks of used IDs
+    // fill whole words and a whole summary word (64 words = 4096 IDs), with holes at the edges.
+    XUniqueDravikAudioIOBufferID ids(4094);
+    LinearDynamicIDs reference { 4096, {} };
+    for (int i = 0; i < 9000; ++i)
+        ASSERT_EQ(ids.XgetNextIOBufferID(), reference.next());
+
+    std::uint32_t seed = 12345;
+    const auto random = [&seed](int bound) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(bound));
+    };
+    const int holes[] = { 4096, 4159, 4160, 4223, 8191, 8192, 8193, 12000, 13095 };
+    for (int round = 0; round < 200; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Some rounds free edge IDs, the others random ones; then a mix of takes and adds.
+        const int freed = round % 3 == 0 ? holes[round % 9] : 4096 + random(9500);
+        ids.XreleaseIOBufferID(static_cast<unsigned short>(freed));
+        reference.used.erase(freed);
+        if (round % 5 == 0)
+        {
+            const int added = 4096 + random(12000);
+            if (reference.used.insert(added).second)
+                ids.XaddObjectID(static_cast<unsigned short>(added));
+        }
+        ASSERT_EQ(ids.XgetLargestIOBufferID(), reference.largest());
+        if (round % 2 == 0)
+        {
+            ASSERT_EQ(ids.XgetNextIOBufferID(), reference.next());
+        }
+    }
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(ids.XgetNextIOBufferID(), reference.next());
+    EXPECT_EQ(ids.XgetLargestIOBufferID(), reference.largest());
+
+    // After a clean-up the numbering starts again from the bottom.
+    ids.XCleanup();
+    EXPECT_EQ(ids.XgetLargestIOBufferID(), 4095);
+    EXPECT_EQ(ids.XgetNextIOBufferID(), 4096);
+}
+
+TEST_F(IOBufferID, AFullDynamicAreaFindsTheOneFreedIDAnywhere)
+{
+    XUniqueDravikLogicIOBufferID ids(0);
+    for (int n = 2; n < 0xFFF4; ++n)
+        ASSERT_EQ(ids.XgetNextIOBufferID(), n);
+    capturedLog([&] { EXPECT_EQ(ids.XgetNextIOBufferID(), noID); });
+
+    for (const int freed : { 2, 63, 64, 4095, 4096, 40000, 0xFFF3 })
+    {
+        SCOPED_TRACE(freed);
+        ids.XreleaseIOBufferID(static_cast<unsigned short>(freed));
+        EXPECT_EQ(ids.XgetLargestIOBufferID(), freed - 1);
+        EXPECT_EQ(ids.XgetNextIOBufferID(), freed);
+        capturedLog([&] { EXPECT_EQ(ids.XgetNextIOBufferID(), noID); });
+    }
 }

@@ -2,7 +2,7 @@
 // leaves it and loaded by the real DravikDsp on the host board: on a one-core model and on a
 // two-core model the daemon finds the module table, the triggers and the records where the
 // image put them, both cores take their sections and run them, and the keys take values.
-#include "DaemonSession.h"
+#include "DesignDeployment.h"
 
 #include "image/XDSPDravikNetlist.h"
 #include "micro/SimulatedMicro.h"
@@ -53,11 +53,7 @@ std::vector<std::uint8_t> compiledDesign(unsigned int cores)
 class CompiledNetlistTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const char* folder : {"root/tmp", "root/data", "etc", "dev"})
-            ASSERT_TRUE(root.child(folder).createDirectory());
-    }
+    void SetUp() override { makeDeviceFolders(root); }
 
     void useModel(const std::string& id, const std::string& name)
     {

@@ -3,72 +3,19 @@
 // per preset, netlist run. Afterwards every parameter target the netlist names is a key holding
 // its compiled value, a Set takes and reads back, and each preset recalled gives its values.
 //
-// The images come from core/image's writers; a compiled schematic feeds the same Design.
-#include "DaemonSession.h"
-
-#include "image/XDSPDravikNetlist.h"
-#include "image/XDSPDravikPreset.h"
-#include "parameter/XDSPOrvaneParameterID.h"
+// The images come from core/image's writers; CompiledSchematicDeploymentTest deploys the
+// DSP schematic compiler's own images the same way (DesignDeployment.h).
+#include "DesignDeployment.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <utility>
-#include <vector>
 
 using namespace e2e;
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
-
-/** What a compile hands to a deployment: the netlist and the preset images. */
-struct Design
-{
-    XDSPDravikNetlist::Ptr netlist = new XDSPDravikNetlist();
-    XDSPDravikPreset::Ptr presets = new XDSPDravikPreset();
-
-    Bytes netlistBytes() const
-    {
-        unsigned int size = 0;
-        const unsigned char* bytes = netlist->XgetFilledNetlistBuffer(size);
-        return bytes != nullptr ? Bytes(bytes, bytes + size) : Bytes();
-    }
-
-    Bytes presetBytes(std::uint16_t preset) const
-    {
-        unsigned int size = 0;
-        const unsigned char* bytes = presets->XgetFilledPresetBuffer(preset, size);
-        return bytes != nullptr ? Bytes(bytes, bytes + size) : Bytes();
-    }
-
-    /** The parameter targets of the netlist with their values, read back from the image. */
-    std::vector<std::pair<std::string, int>> netlistTargets() const
-    {
-        std::vector<std::pair<std::string, int>> targets;
-        XDSPOrvaneParameterID param;
-        param.XsetDSPDeviceType(OrvaneDSPType_Dravik);
-        unsigned int index = 0;
-        int value = 0;
-        while (netlist->XobtainParamIDAndValueFromBuffer(index, param, value))
-            targets.emplace_back(param.XgetProtocolTargetString().toStdString(), value);
-        return targets;
-    }
-
-    std::vector<std::pair<std::string, int>> presetValues(std::uint16_t preset) const
-    {
-        std::vector<std::pair<std::string, int>> values;
-        XDSPOrvaneParameterID param;
-        param.XsetDSPDeviceType(OrvaneDSPType_Dravik);
-        unsigned int index = 0;
-        int value = 0;
-        while (presets->XobtainParamIDAndDateFromBuffer(preset, index, param, value))
-            values.emplace_back(param.XgetProtocolTargetString().toStdString(), value);
-        return values;
-    }
-};
-
 /** A small design on both cores: two gains, a mute and a meter, and two presets. */
 Design smallDesign()
 {
@@ -109,30 +56,7 @@ Design smallDesign()
 class DeploymentTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const char* folder : {"root/tmp", "root/data", "etc", "dev"})
-            ASSERT_TRUE(root.child(folder).createDirectory());
-    }
-
-    /** The requests of a deployment, each answered "Ok". */
-    void deploy(Connection& control, const Design& design, const std::vector<std::uint16_t>& presets)
-    {
-        const auto ok = [&control](OrvaneDravikCommandID command, const std::string& key, const Bytes& data) {
-            auto reply = parse(control.ask(frame(command, key, std::string(data.begin(), data.end())), 60000), command);
-            EXPECT_EQ(reply.first, DravikCommand_Ok) << key << ": error " << reply.second["/Int/Error"];
-        };
-        ok(DravikCommand_Run, "/Dev/NetlistInit", {});
-        ok(DravikCommand_Upload, "/Dev/Netlist", design.netlistBytes());
-        for (const std::uint16_t preset : presets)
-            ok(DravikCommand_Upload, "/Dev/Preset/" + std::to_string(preset + 1), design.presetBytes(preset));
-        ok(DravikCommand_Run, "/Dev/NetlistRun", {});
-    }
-
-    std::string get(Connection& control, const std::string& key)
-    {
-        return parse(control.ask(frame(DravikCommand_Get, key, "0")), DravikCommand_Get).second[key];
-    }
+    void SetUp() override { makeDeviceFolders(root); }
 
     dravik::test::TempFolder root;
 };
@@ -172,10 +96,7 @@ TEST_F(DeploymentTest, ADeployedDesignHoldsItsValuesTakesWritesAndRecallsItsPres
     for (const std::uint16_t preset : {0, 1})
     {
         SCOPED_TRACE(preset);
-        EXPECT_EQ(parse(control.ask(frame(DravikCommand_Set, "/Dev/CurrentPreset", std::to_string(preset)), 60000),
-                        DravikCommand_Set)
-                      .first,
-                  DravikCommand_Ok);
+        EXPECT_TRUE(recall(control, preset));
         const auto values = design.presetValues(preset);
         ASSERT_EQ(values.size(), 2u);
         for (const auto& [target, value] : values)

@@ -4,6 +4,10 @@
 #include "DravikDaemonProxySupport.h"
 
 #include "CapturedLog.h"
+#include "compilable/XCompilableComponent.h"
+#include "compilable/XCompilableObjects.h"
+#include "compilable/XSchematicContainer.h"
+#include "registry/XDravikPhysicalDevice.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLogger.h"
 #include "foundation/XDevicePath.h"
@@ -185,6 +189,46 @@ TEST_F(DravikDSPProxyBesideDaemon, ADeployedConfigurationIsVerifiedAndRunByTheDa
     EXPECT_TRUE(eventually([&] { return get(proxy, C_gain) == -6; }, std::chrono::milliseconds(20000))) << daemon->out();
     EXPECT_EQ(getText(proxy, "/Dev/Name"), "Stage Left");
     EXPECT_EQ(get(proxy, "/Dev/PowerOnPreset"), 3);
+}
+
+TEST_F(DravikDSPProxyBesideDaemon, TheExportOfItsPhysicalDeviceHoldsThePresetsTheDaemonStores)
+{
+    XregisterCompilableObjects();
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    // The system module (component 3) carries parameter 1; presets 3 and 5 hold values of it.
+    const juce::String level = "/DSP/System_0/3/0/0/0/1";
+    auto n = netlist(-6);
+    ASSERT_TRUE(n->XwriteParameterTarget(level, 0));
+    n->XupdateNetlistSize();
+    auto s = schematic("<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\"><SYS_COMP><COMPONENT DEF_ID=\"5\" COMP_ID=\"3\"/>"
+                       "</SYS_COMP></SCHEMATIC></ORVANE>",
+                       3);
+    XDSPDravikPreset::Ptr p = new XDSPDravikPreset();
+    p->XinitializePresetHeader(C_daemonID);
+    for (const auto& [number, value] : std::map<std::uint16_t, int> { { 3, -30 }, { 5, -50 } })
+    {
+        ASSERT_TRUE(p->XenablePreset(number, "P" + juce::String(number), false));
+        ASSERT_TRUE(p->XwriteNextPresetValue(number, level, value));
+    }
+    auto c = thirdParty();
+    ASSERT_TRUE(deploy(proxy, XProxyCommand_LoadNetlistPresetSchematic, n.get(), s.get(), p.get(), c.get(), "Stage Left"))
+        << daemon->out();
+
+    // What the proxy read back from the daemon is what the file holds.
+    XDravikDSPPhysicalDevice device(proxy);
+    juce::File file = home.child("Exported.xml");
+    ASSERT_TRUE(device.XexportDeviceSchamaticAndPresetToFile(file));
+    std::unique_ptr<XSchematicContainer> exported(dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, nullptr, nullptr)));
+    ASSERT_NE(exported, nullptr);
+    ASSERT_TRUE(exported->XloadSchematicXML(file)) << file.loadFileAsString();
+    for (const auto& [number, expected] : std::map<std::uint16_t, int> { { 3, -30 }, { 5, -50 } })
+    {
+        juce::var value;
+        EXPECT_TRUE(exported->XgetSystemModule()->XgetPresetValue(number, 1, value)) << number << file.loadFileAsString();
+        EXPECT_EQ(static_cast<int>(value), expected) << number;
+    }
+    EXPECT_FALSE(exported->XhasPresetDefined(4));
 }
 
 TEST_F(DravikDSPProxyBesideDaemon, AnUnchangedRedeploymentSendsOnlyChangedPresetsAndDeletesRemovedOnes)

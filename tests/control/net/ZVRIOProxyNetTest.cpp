@@ -6,8 +6,12 @@
 #include "DravikProxyNetSupport.h"
 #include "FirmwarePackageSupport.h"
 
+#include "CapturedLog.h"
+#include "foundation/BinaryData.h"
+#include "foundation/XLogger.h"
 #include "image/XDravikFirmware.h"
 #include "proxies/XDravikZVRIODeviceProxy.h"
+#include "proxies/XProxyClock.h"
 
 #include <gmock/gmock.h>
 
@@ -184,3 +188,244 @@ INSTANTIATE_TEST_SUITE_P(
                     PackageCase { "4.3-1.6", { "/root/tmp/Firmware.zip", "/root/tmp/board/frontpanel.bin" }, "4" },
                     PackageCase { "4.2-1.6", { "/root/tmp/Firmware.zip", "/root/tmp/board/mainboard.xfw", "/root/tmp/board/frontpanel.bin" },
                                   "6" }));
+
+// ---- Online check and deployment against a box that keeps its configuration ----------------------
+
+namespace
+{
+const char* const C_configTargets[] = { "/Dev/ProjectID", "/Dev/Netlist/Hash", "/Dev/Netlist/Size", "/Dev/Schematic/Hash",
+                                        "/Dev/Schematic/Size" };
+
+/** The box's side of a design: the five configuration values, the netlist and the
+    third-party configuration it was sent, and every request in the order it came. */
+class BoxConfiguration
+{
+public:
+    void answer(const RecordingControlListener::Call& call, XDravikMessage* reply)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        reply->XsetMessageResultCode(0);
+        if (call.operation != "target")
+            return;
+        requests.push_back(call.target);
+        const bool configuration = std::find(std::begin(C_configTargets), std::end(C_configTargets), call.target) != std::end(C_configTargets);
+        if (call.command == DravikCommand_GetStr && configuration)
+            static_cast<XDravikStringMessage*>(reply)->XaddStringSegment(DravikCommand_Ok, call.target, values[call.target]);
+        else if (call.command == DravikCommand_SetStr && configuration)
+            values[call.target] = call.data;
+        else if (call.command == DravikCommand_Upload)
+            images[call.target] = call.data;
+        else if (call.command == DravikCommand_Download && images.count(call.target) != 0)
+            if (auto* binary = dynamic_cast<XDravikBinaryMessage*>(reply))
+                binary->XaddBinarySegment(DravikCommand_Ok, call.target, images[call.target].data(),
+                                          uint32_t(images[call.target].size()));
+    }
+    /** The box runs these netlist bytes under the hash. */
+    void runs(const std::string& netlist, const juce::String& hash, const juce::String& project)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        images["/Dev/Netlist"] = netlist;
+        values["/Dev/ProjectID"] = project.toStdString();
+        values["/Dev/Netlist/Hash"] = hash.toStdString();
+        values["/Dev/Netlist/Size"] = std::to_string(netlist.size());
+        values["/Dev/Schematic/Hash"] = "fedcba9876543210fedcba9876543210";
+        values["/Dev/Schematic/Size"] = "100";
+    }
+    std::string value(const std::string& target)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return values[target];
+    }
+    std::string image(const std::string& target)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return images[target];
+    }
+    /** How often the target was asked for, in any command. */
+    size_t count(const std::string& target)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return size_t(std::count(requests.begin(), requests.end(), target));
+    }
+    /** The position of the first request of the target, or -1. */
+    long first(const std::string& target)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        const auto found = std::find(requests.begin(), requests.end(), target);
+        return found == requests.end() ? -1 : long(found - requests.begin());
+    }
+
+private:
+    std::mutex lock;
+    std::map<std::string, std::string> values { { "/Dev/Netlist/Size", "0" }, { "/Dev/Schematic/Size", "0" } };
+    std::map<std::string, std::string> images;
+    std::vector<std::string> requests;
+};
+
+class ZVRIODesign : public ZVRIOProxy
+{
+protected:
+    void SetUp() override
+    {
+        ZVRIOProxy::SetUp();
+        control.answer = [this](const auto& call, XDravikMessage* reply) { box.answer(call, reply); };
+    }
+
+    /** The Bluetooth box's embedded default netlist. */
+    static std::string defaultNetlist()
+    {
+        int size = 0;
+        const char* bytes = BinaryData::getNamedResource("PemdraBT_Netlist_dat", size);
+        return bytes != nullptr ? std::string(bytes, size_t(size)) : std::string();
+    }
+    bool nonDefault(XDravikZVRIODeviceProxy* proxy)
+    {
+        return (proxy->XgetDeviceLocalStatusFlag() & XDravikZVRIODeviceProxy::C_nonDefaultNetlistFlag) != 0;
+    }
+
+    BoxConfiguration box;
+};
+} // namespace
+
+TEST_F(ZVRIODesign, AnEmptyBoxComingOnlineGetsTheDefaultNetlistAndShowsNoOtherNetlist)
+{
+    auto* proxy = discoveredBox();
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_FALSE(defaultNetlist().empty());
+    ASSERT_EQ(proxy->XgetDefaultNetlistSize(), defaultNetlist().size());
+    proxy->XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_NETLIST_MISMATCH, true);
+
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline));
+
+    EXPECT_EQ(box.image("/Dev/Netlist"), defaultNetlist());
+    EXPECT_EQ(box.value("/Dev/Netlist/Hash"), proxy->XgetDefaultNetlistHash().toStdString());
+    EXPECT_EQ(box.value("/Dev/Netlist/Size"), std::to_string(defaultNetlist().size()));
+    EXPECT_EQ(box.value("/Dev/ProjectID"), "");
+    // Init, the netlist, then the run; the schematic itself never goes to a box.
+    EXPECT_LT(box.first("/Dev/NetlistInit"), box.first("/Dev/Netlist"));
+    EXPECT_LT(box.first("/Dev/Netlist"), box.first("/Dev/NetlistRun"));
+    EXPECT_EQ(box.count("/Dev/Schematic"), 0u);
+    EXPECT_FALSE(nonDefault(proxy));
+    EXPECT_EQ(proxy->XgetDeviceNetlistHash(), proxy->XgetDefaultNetlistHash());
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+}
+
+TEST_F(ZVRIODesign, WithoutAnEmbeddedDefaultAnEmptyBoxIsSentNothing)
+{
+    // The test program embeds no default design of the USB box.
+    auto* proxy = discoveredBox("ZVR-IO-USB");
+    ASSERT_NE(proxy, nullptr);
+    int size = 0;
+    ASSERT_EQ(BinaryData::getNamedResource("PemdraUSB_Netlist_dat", size), nullptr);
+    EXPECT_EQ(proxy->XgetDefaultNetlistSize(), 0u);
+
+    // The came-online work tries three times; its pauses are not waited here.
+    XProxyClock::XsetSleepSource([](int) {});
+    bool online = true;
+    capturedLog([&] { online = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline); });
+    XProxyClock::XsetSleepSource({});
+    EXPECT_FALSE(online);
+    EXPECT_EQ(box.count("/Dev/NetlistInit"), 0u);
+    EXPECT_EQ(box.count("/Dev/Netlist"), 0u);
+    EXPECT_EQ(box.value("/Dev/Netlist/Size"), "0");
+    EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_3);
+}
+
+namespace
+{
+struct RunningCase
+{
+    const char* name;
+    bool runsDefault;
+};
+class ZVRIORunning : public ZVRIODesign, public testing::WithParamInterface<RunningCase>
+{
+};
+} // namespace
+
+TEST_P(ZVRIORunning, ABoxThatRunsANetlistKeepsItAndShowsWhetherItIsTheDefault)
+{
+    auto* proxy = discoveredBox();
+    ASSERT_NE(proxy, nullptr);
+    std::string netlist = defaultNetlist();
+    ASSERT_FALSE(netlist.empty());
+    juce::String hash = proxy->XgetDefaultNetlistHash();
+    if (! GetParam().runsDefault)
+    {
+        netlist.back() = char(netlist.back() ^ 0x5A);
+        hash = "0123456789abcdef0123456789abcdef";
+    }
+    box.runs(netlist, hash, "P1");
+    proxy->XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_NETLIST_MISMATCH, GetParam().runsDefault);
+
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline));
+
+    EXPECT_EQ(nonDefault(proxy), ! GetParam().runsDefault);
+    EXPECT_EQ(box.count("/Dev/NetlistInit"), 0u);
+    EXPECT_EQ(box.image("/Dev/Netlist"), netlist);
+    EXPECT_EQ(proxy->XgetDeviceNetlistHash(), hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(Netlists, ZVRIORunning,
+                         testing::Values(RunningCase { "Default", true }, RunningCase { "Other", false }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZVRIODesign, ADeploymentNamesTheDeployedProjectAndLeavesTheSchematicAsItWas)
+{
+    auto* proxy = discoveredBox();
+    ASSERT_NE(proxy, nullptr);
+    auto* identity = dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj());
+    identity->XsetDeviceSupport3rdPartyControl(true);
+    box.runs(defaultNetlist(), proxy->XgetDefaultNetlistHash(), "OLD-PROJECT");
+
+    // A design of its own: the default netlist with another parameter value.
+    XDSPDravikNetlist::Ptr netlist = new XDSPDravikNetlist();
+    netlist->XinitializeNetlistHeader(identity->XgetDeviceID(), 1);
+    for (std::uint16_t word : { std::uint16_t(1), std::uint16_t(0x1234), std::uint16_t(1) })
+        ASSERT_TRUE(netlist->XwriteBinaryDataArray(0, word));
+    ASSERT_TRUE(netlist->XwritePermID(3));
+    ASSERT_TRUE(netlist->XwriteDynamicID(3));
+    ASSERT_TRUE(netlist->XwriteParameterTarget("/DSP/Gain_0/3/0/3/0/9", 7));
+    netlist->XupdateNetlistSize();
+    XDSPOrvaneSchematic::Ptr schematic = new XDSPOrvaneSchematic();
+    schematic->XsetDeviceID(identity->XgetDeviceID(), "NEW-PROJECT", 0);
+    const std::string text = "<SCHEMATIC/>";
+    std::memcpy(schematic->XcreateSchematicBuffer(uint32_t(text.size())), text.data(), text.size());
+    XDSPDravikPreset::Ptr presets = new XDSPDravikPreset();
+    presets->XinitializePresetHeader(identity->XgetDeviceID());
+    XDSPDravik3rdPartyControlConfig::Ptr config = new XDSPDravik3rdPartyControlConfig();
+    config->XinitializeBuffer();
+    config->XsetDeviceID(identity->XgetDeviceID());
+
+    auto deploy = [&] {
+        return proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic,
+                                            juce::var(netlist.get()), juce::var(schematic.get()), juce::var(presets.get()),
+                                            juce::var(config.get()), false, juce::String("Lobby Box"), juce::String());
+    };
+    ASSERT_TRUE(deploy());
+
+    EXPECT_EQ(box.value("/Dev/ProjectID"), "NEW-PROJECT");
+    EXPECT_EQ(schematic->XgetProjectID(), "NEW-PROJECT");
+    unsigned int size = 0;
+    const unsigned char* bytes = netlist->XgetFilledNetlistBuffer(size);
+    EXPECT_EQ(box.image("/Dev/Netlist"), std::string(reinterpret_cast<const char*>(bytes), size));
+    EXPECT_EQ(box.image("/Dev/3rdPartyConfig"), std::string(2, '\0'));
+    EXPECT_EQ(box.value("/Dev/Schematic/Hash"), schematic->XgenerateHash().toStdString());
+    EXPECT_EQ(box.count("/Dev/Schematic"), 0u);
+    EXPECT_EQ(box.count("/Dev/NetlistRun"), 1u);
+    EXPECT_EQ(box.count("/Dev/Name"), 1u);
+    // The box now runs a netlist of its own.
+    EXPECT_TRUE(nonDefault(proxy));
+    EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+
+    // Unchanged, without force: no netlist, and the name is still set.
+    const size_t names = box.count("/Dev/Name");
+    XLogger::C_CurrentLogLevel = XLOG_INFO;
+    const auto lines = capturedLog([&] { EXPECT_TRUE(deploy()); });
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+    EXPECT_EQ(box.count("/Dev/NetlistInit"), 1u);
+    EXPECT_EQ(box.count("/Dev/NetlistRun"), 1u);
+    EXPECT_EQ(box.count("/Dev/Name"), names + 1);
+    EXPECT_TRUE(containsMessage(lines, "XDravikZVRIODeviceProxy->xloadDeviceNetlistPresetSchematic: No need to load same netlist to device. Return."));
+}

@@ -373,3 +373,36 @@ TEST_F(DravikManager, NoAnnouncementIsMadeWhileTheMapsAreLocked)
     manager->XremoveDravikProxyAddedListener(&probe);
     manager->XremoveDravikProxyRemovedListener(&probe);
 }
+
+TEST_F(DravikManager, AWanDeviceStaysOnlineTenTicksLongerThanALocalOne)
+{
+    auto local = identity(51, "Local");
+    auto remote = identity(52, "Remote");
+    manager->XDeviceInfoReceived(51, local.get(), true, false);
+    manager->XDeviceInfoReceived(52, remote.get(), true, true);
+    XDravikDeviceProxy* localProxy = manager->XgetDravikDeviceProxy(51LL);
+    XDravikDeviceProxy* remoteProxy = manager->XgetDravikDeviceProxy(52LL);
+    ASSERT_NE(localProxy, nullptr);
+    ASSERT_NE(remoteProxy, nullptr);
+    ASSERT_TRUE(localProxy->XgetProxyOnlineStatus() && remoteProxy->XgetProxyOnlineStatus());
+
+    // Tolerance 3: the local device goes on the 4th tick without a heartbeat, the WAN one on
+    // the 14th.
+    tick(3);
+    EXPECT_TRUE(localProxy->XgetProxyOnlineStatus());
+    tick();
+    EXPECT_FALSE(localProxy->XgetProxyOnlineStatus());
+    EXPECT_TRUE(remoteProxy->XgetProxyOnlineStatus());
+    tick(9);
+    EXPECT_TRUE(remoteProxy->XgetProxyOnlineStatus());
+    tick();
+    EXPECT_FALSE(remoteProxy->XgetProxyOnlineStatus());
+
+    // A heartbeat brings it back with the same ten ticks: its WAN flag stays.
+    manager->XupdateDeviceOnlineCount(52, 0);
+    EXPECT_TRUE(remoteProxy->XgetProxyOnlineStatus());
+    tick(13);
+    EXPECT_TRUE(remoteProxy->XgetProxyOnlineStatus());
+    tick();
+    EXPECT_FALSE(remoteProxy->XgetProxyOnlineStatus());
+}

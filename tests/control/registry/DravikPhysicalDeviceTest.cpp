@@ -3,10 +3,14 @@
 // comparison and the WAN reconnection.
 #include "RegistryTestSupport.h"
 
+#include "compilable/XCompilableObjects.h"
+#include "compilable/XCompilableComponent.h"
+#include "compilable/XSchematicContainer.h"
 #include "foundation/XLiteral.h"
 #include "image/XDSPDravikNetlist.h"
 #include "image/XDSPDravikPreset.h"
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
+#include "identity/XIdentityFileAccess.h"
 #include "image/XDSPOrvaneSchematic.h"
 #include "registry/XDravikPhysicalDevice.h"
 
@@ -241,4 +245,40 @@ TEST_F(DravikPhysical, WithoutADSPProxyTheReportsAreEmptyAndTheFiguresUntouched)
         unsigned int size = 9;
         EXPECT_EQ(bare.XgetPhysicalDeviceSchematicBuffer(&size), nullptr);
     }
+}
+
+TEST_F(DravikPhysical, TheExportHoldsTheStoredPresetsAndReplacesAnOlderFileWhole)
+{
+    XregisterCompilableObjects();
+    XDSPDravikNetlist* netlist = nullptr;
+    XDSPOrvaneSchematic* schematic = nullptr;
+    XDSPDravikPreset* presets = nullptr;
+    proxy->XobtainDeviceSchematicAndPresetData(netlist, schematic, presets);
+    ASSERT_TRUE(netlist != nullptr && schematic != nullptr && presets != nullptr);
+
+    const juce::File target = settings.child("Export.xml");
+    // Without the device's schematic nothing is written.
+    juce::File file(target);
+    EXPECT_FALSE(device->XexportDeviceSchamaticAndPresetToFile(file));
+    EXPECT_FALSE(target.existsAsFile());
+
+    const std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\"><SYS_COMP><COMPONENT DEF_ID=\"5\" COMP_ID=\"3\"/>"
+                             "</SYS_COMP></SCHEMATIC></ORVANE>";
+    std::memcpy(schematic->XcreateSchematicBuffer(uint32_t(text.size())), text.data(), text.size());
+    presets->XinitializePresetHeader(identity->XgetDeviceID());
+    ASSERT_TRUE(presets->XenablePreset(4, "P4", false));
+    ASSERT_TRUE(presets->XwriteNextPresetValue(4, "/DSP/System_0/3/0/0/0/1", -20));
+    ASSERT_TRUE(writeText(target, "older export"));
+
+    ASSERT_TRUE(device->XexportDeviceSchamaticAndPresetToFile(file));
+    EXPECT_FALSE(XIdentityFileAccess::XtemporaryFileFor(target).existsAsFile());
+
+    std::unique_ptr<XSchematicContainer> exported(dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, nullptr, nullptr)));
+    ASSERT_NE(exported, nullptr);
+    ASSERT_TRUE(exported->XloadSchematicXML(target)) << target.loadFileAsString();
+    ASSERT_NE(exported->XgetSystemModule(), nullptr);
+    juce::var value;
+    EXPECT_TRUE(exported->XgetSystemModule()->XgetPresetValue(4, 1, value)) << target.loadFileAsString();
+    EXPECT_EQ(static_cast<int>(value), -20);
+    EXPECT_FALSE(exported->XhasPresetDefined(5));
 }

@@ -4,6 +4,13 @@
 // network set-up keeps every field it does not change.
 #include "RegistryTestSupport.h"
 
+#include "compilable/XCompilableComponent.h"
+#include "compilable/XCompilableObjects.h"
+#include "compilable/XSchematicContainer.h"
+#include "image/XDSPPellanorNetlist.h"
+#include "image/XDSPPellanorPreset.h"
+#include "image/XDSPOrvaneSchematic.h"
+
 #include "foundation/XLiteral.h"
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
 #include "foundation/XUtility.h"
@@ -184,4 +191,44 @@ TEST_F(PellanorPhysical, WithoutAProxyTheFallbacksOfTheTable)
     EXPECT_FALSE(bare.XreconnectWanDevice());
     EXPECT_FALSE(bare.XremoteResetDevice());
     EXPECT_EQ(bare.XgetNetworkViewGUIObjectID(), 410001);
+}
+
+TEST_F(PellanorPhysical, TheExportHoldsThePresetValuesOfTheNetlistsParameters)
+{
+    XregisterCompilableObjects();
+    XDSPOrvaneNetlist* image = nullptr;
+    XDSPOrvaneSchematic* schematic = nullptr;
+    XDSPOrvanePreset* presetImage = nullptr;
+    proxy->XobtainDeviceSchematicAndPresetData(image, schematic, presetImage);
+    auto* netlist = dynamic_cast<XDSPPellanorNetlist*>(image);
+    auto* presets = dynamic_cast<XDSPPellanorPreset*>(presetImage);
+    ASSERT_TRUE(netlist != nullptr && schematic != nullptr && presets != nullptr);
+
+    const juce::File target = settings.child("Export.xml");
+    juce::File file(target);
+    EXPECT_FALSE(device->XexportDeviceSchamaticAndPresetToFile(file));
+    EXPECT_FALSE(target.existsAsFile());
+
+    // Parameter 0 of the netlist is parameter 1 of the system module (component 3); preset 6
+    // holds a value for it, preset 7 none.
+    const std::uint64_t id = proxy->XgetDeviceIDObj()->XgetDeviceID();
+    netlist->XinitializeNetlistHeader(id, 1);
+    ASSERT_TRUE(netlist->XwriteModuleNumber(3) && netlist->XwriteChannelNumber(0) && netlist->XwriteAuxNumber(0)
+                && netlist->XwriteParamNumber(1) && netlist->XwriteModTye(0) && netlist->XwriteDefaultValue(0));
+    presets->XinitializePresetHeader(id);
+    ASSERT_TRUE(presets->XenablePreset(6, "P6", false));
+    ASSERT_TRUE(presets->XwriteNextPresetValue(6, -20));
+    const std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"0\"><SYS_COMP><COMPONENT DEF_ID=\"5\" COMP_ID=\"3\"/>"
+                             "</SYS_COMP></SCHEMATIC></ORVANE>";
+    std::memcpy(schematic->XcreateSchematicBuffer(uint32_t(text.size())), text.data(), text.size());
+
+    ASSERT_TRUE(device->XexportDeviceSchamaticAndPresetToFile(file));
+    std::unique_ptr<XSchematicContainer> exported(dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, nullptr, nullptr)));
+    ASSERT_NE(exported, nullptr);
+    ASSERT_TRUE(exported->XloadSchematicXML(target)) << target.loadFileAsString();
+    ASSERT_NE(exported->XgetSystemModule(), nullptr);
+    juce::var value;
+    EXPECT_TRUE(exported->XgetSystemModule()->XgetPresetValue(6, 1, value)) << target.loadFileAsString();
+    EXPECT_EQ(static_cast<int>(value), -20);
+    EXPECT_FALSE(exported->XhasPresetDefined(7));
 }

@@ -16,6 +16,7 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XUtility.h"
 #include "modules/XControlSchematicContainer.h"
+#include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 #include "registry/XDravikPhysicalDevice.h"
 
@@ -592,5 +593,48 @@ TEST_F(DravikDSPDeviceTest, ADefaultChildNeedsTheModelsTemplate)
     EXPECT_FALSE(created);
     EXPECT_THAT(lines, testing::Contains(errorLine("XDravikDSPDevice::XcreateDefaultChild: Error creating child schematic")));
     EXPECT_EQ(device->XgetNumberOfChild(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DravikDSPDeviceTest, TheProjectCompilesAndPushesTheDeviceAndThenFindsItTheSame)
+{
+    std::unique_ptr<XProjectContainer> real(dynamic_cast<XProjectContainer*>(XBaseObject::XcreateObject(130001, nullptr, nullptr)));
+    ASSERT_NE(real, nullptr);
+    ASSERT_NE(real->XgetProjectPresetList(), nullptr);
+    ASSERT_TRUE(real->XgetProjectPresetList()->XaddProjectPresetData(0, "Morning", true));
+    ASSERT_TRUE(real->XgetProjectPresetList()->XaddProjectPresetData(199, "Night", false));
+    real->XsetProjectID("PRJ-REAL");
+    Physical physical(C_physicalID, "Rack");
+    physical.proxy->XsetProxyOnlineStatus(true);
+    auto* device = addDSPDevice(*real, C_gpioDevice, physical.device.get(), 2, "Hall DSP");
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(addGainChain(*schematicOf(*device), "Main"), nullptr);
+    ASSERT_TRUE(device->XsetCurrentValueToPreset(199));
+
+    std::vector<XProjectDeviceStep> steps;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    ASSERT_TRUE(real->XcompileProjectDevices(steps, status, message)) << message;
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_TRUE(steps[0].push);
+    EXPECT_TRUE(steps[0].targetOnline);
+    EXPECT_EQ(steps[0].netlistChange, OrvaneDSPNetlistModifiedType_Modified);
+    XDSPDravikPreset::Ptr presets = device->XgetCompiledPreset();
+    EXPECT_EQ(presets->XgetPresetName(0), "Morning");
+    EXPECT_EQ(presets->XgetPresetName(199), "Night");
+    EXPECT_EQ(device->XgetCompiledSchematic()->XgetProjectID(), "PRJ-REAL");
+    reportCompiled(*device, physical.identity());
+
+    juce::Array<XPhysicalDevice*> pushed;
+    ASSERT_TRUE(real->XpushProjectDevices(steps, true, pushed, status, message)) << message;
+    EXPECT_NE(loadCommand(physical), nullptr);
+    EXPECT_FALSE(device->XhasCompiledImages());
+
+    steps.clear();
+    ASSERT_TRUE(real->XcompileProjectDevices(steps, status, message)) << message;
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].netlistChange, OrvaneDSPNetlistModifiedType_Same);
 }
 } // namespace

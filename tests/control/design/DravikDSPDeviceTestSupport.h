@@ -97,8 +97,9 @@ private:
 
 /** A DSP device of the project mapped to the physical device, with an empty schematic of the
     platform (DSP type 1) on the cores given as its first child. */
-inline XDravikDSPDevice* addDSPDevice(XTestDeviceProject& project, OrvaneObjectID id, XPhysicalDevice* physical,
-                                      unsigned int cores, const juce::String& name)
+template <class Project>
+XDravikDSPDevice* addDSPDevice(Project& project, OrvaneObjectID id, XPhysicalDevice* physical, unsigned int cores,
+                               const juce::String& name)
 {
     auto* device = dynamic_cast<XDravikDSPDevice*>(XBaseObject::XcreateObject(id, &project, physical));
     if (device == nullptr)

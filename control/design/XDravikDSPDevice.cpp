@@ -390,13 +390,31 @@ bool XDravikDSPDevice::XimportSchematic(juce::File& source, juce::String& messag
         XremoveChild(child);
     made.release();
     XaddChild(loaded);
+    xupdateSchematicPhysicalIO();
+    if (auto* project = XgetDeviceProject())
+        project->XregenerateMissingPresetEntry();
+
+    // The device's cards into the imported schematic's slots.
+    const auto* definition = xdravikDefinition();
+    for (int slot = 0; slot < static_cast<int>(XDSPDravikNetlist::C_maxCards); ++slot)
+        if (const auto* board = dynamic_cast<const XIOBoardDefinition*>(
+                XDefinitionLibraryManager::XgetInstance()->XgetDefinition(XgetOptionCardName(slot))))
+            loaded->XreplaceCardModuleToSchematic(static_cast<OrvaneObjectID>(board->XgetCardModuleID()), static_cast<unsigned int>(slot + 1),
+                                                  static_cast<unsigned int>(juce::jmax(0, board->XgetNumberOfPoints())));
+    if (definition->XisDanteOptionAvailable())
+        xplaceNetworkCard(*loaded, XgetDanteOptionCardName(), static_cast<int>(XgetDantePointCount()), C_danteSlot, false);
+    else
+        xplaceNetworkCard(*loaded, definition->XgetDanteDefaultCardName(static_cast<int>(rate)), -1, C_danteSlot, false);
+    xplaceGPIOAndTrigger(*loaded);
+
     if (loaded->XgetDSPSamplingRate() != rate)
     {
         loaded->XsetDSPSamplingRate(rate);
+        XremoveReplaceInvalidIOCardConfig(rate);
         loaded->XupdateSchematicResource();
+        juce::String invalid;
+        loaded->XreValidateDSPModule(XgetDevicePhysicalProcessorName(), invalid);
     }
-    if (auto* project = XgetDeviceProject())
-        project->XregenerateMissingPresetEntry();
     xaddDefaultControlDeviceToAssociateList();
     return true;
 }
@@ -662,30 +680,44 @@ XSchematicContainer* XDravikDSPDevice::xcreateDefaultSchematic(bool withGPIO, co
     XaddChild(schematic);
     xupdateSchematicPhysicalIO();
 
-    // A network card module in its slot, its point count brought into the card's range.
-    const auto placeNetworkCard = [&](const juce::String& cardName, juce::uint32 points, unsigned int slot) {
-        const auto* board = dynamic_cast<const XIOBoardDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(cardName));
-        if (board == nullptr || definition->XisFixedArchitecture())
-            return;
-        int count = static_cast<int>(points);
-        if (count < board->XgetMinNumberOfPoints())
-            count = board->XgetMinNumberOfPoints();
-        else if (count > board->XgetNumberOfPoints())
-            count = board->XgetNumberOfPoints();
-        schematic->XreplaceNetworkCardModuleToSchematic(static_cast<OrvaneObjectID>(board->XgetCardModuleID()), slot,
-                                                        static_cast<unsigned int>(juce::jmax(0, count)));
-    };
     if (! definition->XisDanteOptionAvailable())
-        placeNetworkCard(definition->XgetDanteDefaultCardName(static_cast<int>(XgetComponentSamplingRate())), XgetDantePointCount(),
-                         C_danteSlot);
-    if (withGPIO && ! definition->XisFixedArchitecture() && definition->XisNetworkGPIOAvailable())
-    {
-        placeNetworkCard(definition->XgetNetworkLogicCardName(), XgetNetworkLogicPointCount(), C_networkLogicSlot);
-        placeNetworkCard(definition->XgetNetworkControlCardName(), XgetNetworkControlPointCount(), C_networkControlSlot);
-    }
-    if (withGPIO && ! definition->XisFixedModules() && definition->XisSupportPresetTrigger())
-        schematic->XreplaceCardModuleToSchematic(C_presetTriggerModule, C_presetTriggerSlot, C_presetTriggerPoints);
+        xplaceNetworkCard(*schematic, definition->XgetDanteDefaultCardName(static_cast<int>(XgetComponentSamplingRate())),
+                          static_cast<int>(XgetDantePointCount()), C_danteSlot, true);
+    if (withGPIO)
+        xplaceGPIOAndTrigger(*schematic);
     return schematic;
+}
+
+void XDravikDSPDevice::xplaceNetworkCard(XSchematicContainer& schematic, const juce::String& cardName, int points,
+                                         unsigned int slot, bool clamp) const
+{
+    const auto* definition = xdravikDefinition();
+    const auto* board = dynamic_cast<const XIOBoardDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(cardName));
+    if (definition == nullptr || board == nullptr || definition->XisFixedArchitecture())
+        return;
+    int count = points < 0 ? board->XgetNumberOfPoints() : points;
+    if (clamp && count < board->XgetMinNumberOfPoints())
+        count = board->XgetMinNumberOfPoints();
+    else if (clamp && count > board->XgetNumberOfPoints())
+        count = board->XgetNumberOfPoints();
+    schematic.XreplaceNetworkCardModuleToSchematic(static_cast<OrvaneObjectID>(board->XgetCardModuleID()), slot,
+                                                   static_cast<unsigned int>(juce::jmax(0, count)));
+}
+
+void XDravikDSPDevice::xplaceGPIOAndTrigger(XSchematicContainer& schematic) const
+{
+    const auto* definition = xdravikDefinition();
+    if (definition == nullptr)
+        return;
+    if (! definition->XisFixedArchitecture() && definition->XisNetworkGPIOAvailable())
+    {
+        xplaceNetworkCard(schematic, definition->XgetNetworkLogicCardName(), static_cast<int>(XgetNetworkLogicPointCount()),
+                          C_networkLogicSlot, true);
+        xplaceNetworkCard(schematic, definition->XgetNetworkControlCardName(), static_cast<int>(XgetNetworkControlPointCount()),
+                          C_networkControlSlot, true);
+    }
+    if (! definition->XisFixedModules() && definition->XisSupportPresetTrigger())
+        schematic.XreplaceCardModuleToSchematic(C_presetTriggerModule, C_presetTriggerSlot, C_presetTriggerPoints);
 }
 
 bool XDravikDSPDevice::XcreateDefaultChild()

@@ -213,6 +213,13 @@ protected:
     /** The schematic of XcreateDefaultChild; the network GPIO cards and the preset trigger
         only with withGPIO. Null (the failure logged) without a template. */
     XSchematicContainer* xcreateDefaultSchematic(bool withGPIO, const char* failure);
+    /** A network card's module into its slot of the schematic (not on a model of fixed
+        architecture): with points below 0 the card's own count, else points, brought into the
+        card's range with clamp. */
+    void xplaceNetworkCard(XSchematicContainer& schematic, const juce::String& cardName, int points, unsigned int slot,
+                           bool clamp) const;
+    /** The network GPIO cards (slots 33, 34) and the preset trigger (slot 32) as the model has them. */
+    void xplaceGPIOAndTrigger(XSchematicContainer& schematic) const;
 
 private:
     void xreplaceNetworkCard(unsigned int slot, OrvaneObjectID moduleID, int points);

@@ -638,3 +638,34 @@ TEST_F(DravikDSPDeviceTest, TheProjectCompilesAndPushesTheDeviceAndThenFindsItTh
     EXPECT_EQ(steps[0].netlistChange, OrvaneDSPNetlistModifiedType_Same);
 }
 } // namespace
+
+namespace
+{
+TEST_F(DravikDSPDeviceTest, AnExportedDesignImportsIntoAnotherDeviceAndOneOfTheOlderPlatformDoesNot)
+{
+    auto* source = dspDevice(nullptr, "Source");
+    ASSERT_NE(addGainChain(*schematicOf(*source), "Main"), nullptr);
+    juce::File exported = settings.child("design.xml");
+    ASSERT_TRUE(source->XexportSchematic(exported));
+    EXPECT_THAT(exported.loadFileAsString().toStdString(), HasSubstr("XML_TYPE=\"1\""));
+
+    auto* target = dspDevice(nullptr, "Target");
+    juce::String message;
+    ASSERT_TRUE(target->XimportSchematic(exported, message)) << message;
+    ASSERT_EQ(target->XgetNumberOfChild(), 1);
+    EXPECT_EQ(schematicOf(*target)->XgetNumberOfChild(), schematicOf(*source)->XgetNumberOfChild());
+
+    // A design of the older platform leaves the device's own in place.
+    schematicOf(*source)->XsetDSPDeviceType(OrvaneDSPType_Pellanor, 1);
+    ASSERT_TRUE(source->XexportSchematic(exported));
+    XSchematicContainer* kept = schematicOf(*target);
+    EXPECT_FALSE(target->XimportSchematic(exported, message));
+    EXPECT_EQ(message, literal(261));
+    EXPECT_EQ(schematicOf(*target), kept);
+
+    juce::File missing = settings.child("none.xml");
+    EXPECT_FALSE(target->XimportSchematic(missing, message));
+    EXPECT_EQ(message, literal(260));
+    EXPECT_EQ(schematicOf(*target), kept);
+}
+} // namespace

@@ -485,39 +485,7 @@ public:
 
 /** A Dante device that shows the connections of its channels. */
 DRAVIK_CARD_DEVICE(XDanteConnectionDetailDevice, XDanteDevice, "DANTE_DEVICE")
-/** The platform DSP device: its first child is its DSP schematic, which keeps one card module
-    per IO card of the device. */
-class XDravikDSPDevice : public XDravikDevice
-{
-public:
-    using XDravikDevice::XDravikDevice;
-
-    /** The sampling rate of the device's schematic; 0 without one. */
-    OrvaneDSPSamplingRate XgetComponentSamplingRate() override;
-    /** The card module of the slot (1 to 24) in the schematic follows the slot's card. */
-    void xpostCardSlotChangedAction(unsigned int slotNumber, OrvaneObjectID moduleID, int points) override;
-    /** The network card modules (slots 31, 33, 34) follow the cards, unless the model's
-        architecture is fixed. */
-    void xpostDanteCardSlotChangedAction(OrvaneObjectID moduleID, int points) override;
-    void xpostNetworkLogicCardSlotChangedAction(OrvaneObjectID moduleID, int points) override;
-    void xpostNetworkControlCardSlotChangedAction(OrvaneObjectID moduleID, int points) override;
-
-    /** The schematic slots of the network cards. */
-    static constexpr unsigned int C_danteSlot = 31;
-    static constexpr unsigned int C_networkLogicSlot = 33;
-    static constexpr unsigned int C_networkControlSlot = 34;
-
-protected:
-    const char* xdeviceElementName() const override { return "DRAVIK_DSP_DEVICE"; }
-    /** The first child when it is the DSP schematic, else null. */
-    XSchematicContainer* xfirstSchematic() const;
-
-private:
-    void xreplaceNetworkCard(unsigned int slot, OrvaneObjectID moduleID, int points);
-};
-
 DRAVIK_CARD_DEVICE(XDravikControlDevice, XDravikBaseDevice, "DRAVIK_CONTROL_DEVICE")
-DRAVIK_CARD_DEVICE(XDravikZVRIODevice, XDravikDSPDevice, "DRAVIK_DSP_DEVICE")
 DRAVIK_CARD_DEVICE(XTevrinDevice, XDravikBaseDevice, "TEVRIN_DEVICE")
 /** The second wall-panel model: a wall controller of its own class. */
 DRAVIK_CARD_DEVICE(XZVROmeldaDevice, XTevrinDevice, "TEVRIN_DEVICE")

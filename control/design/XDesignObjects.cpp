@@ -3,6 +3,7 @@
 #include "design/XBaseDevice.h"
 #include "design/XCantorelleDSPDevice.h"
 #include "design/XGenericDevice.h"
+#include "design/XDravikDSPDevice.h"
 
 #include "registry/XPhysicalDevice.h"
 

@@ -8,6 +8,7 @@
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
+#include "parameter/XDSPGenericParameterID.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -443,6 +444,47 @@ void XControlSchematicContainer::XgetListOfLocallyInstalledLuaDriverID(juce::Arr
 {
     for (const unsigned int id : m_installedDrivers)
         ids.addIfNotAlreadyThere(id);
+}
+
+void XControlSchematicContainer::XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& protocolIDs) const
+{
+    for (auto* child : XgetAllChildrenArray())
+        if (const auto* block = dynamic_cast<const XCTLModuleComponent*>(child))
+            if (const auto* generic = dynamic_cast<const XDSPGenericParameterID*>(block->XgetDSPParameterID()))
+                protocolIDs.addIfNotAlreadyThere(static_cast<OrvaneObjectID>(generic->XgetProtocolID()));
+}
+
+bool XControlSchematicContainer::XgenerateNetlistParam(unsigned int& parameterCount, unsigned int& meterCount, int parameterLimit,
+                                                       int meterLimit, XDSPOrvaneNetlist* netlist, OrvaneResultStatus& status,
+                                                       juce::String& message)
+{
+    const auto literal = [](int id) { return XLiteral::XgetString(static_cast<XLiteralID>(id)); };
+    for (auto* child : XgetAllChildrenArray())
+    {
+        auto* block = dynamic_cast<XCTLCompilableComponent*>(child);
+        if (block == nullptr || block->XwriteNetlistParam(parameterCount, meterCount, netlist))
+            continue;
+        if (parameterCount > static_cast<unsigned int>(parameterLimit))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::XgenerateNetlistParam: Parameter count exceed system limit. Count is:"
+                                          + juce::String(parameterCount));
+            message += literal(65) + juce::String(parameterCount) + "\n" + literal(164) + juce::String(parameterLimit) + "\n";
+        }
+        else if (meterCount > static_cast<unsigned int>(meterLimit))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::XgenerateNetlistParam: Meter count exceed system limit. Count is:"
+                                          + juce::String(meterCount));
+            message += literal(66) + juce::String(meterCount) + "\n" + literal(164) + juce::String(meterLimit) + "\n";
+        }
+        else
+        {
+            XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::XgenerateNetlistParam: Unknown compile error!");
+            message += literal(71) + "SCH0006\n";
+        }
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+    return true;
 }
 
 bool XControlSchematicContainer::XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type,

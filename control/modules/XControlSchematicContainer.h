@@ -23,6 +23,8 @@
 // the whole new one.
 #include "modules/XCTLModuleComponent.h"
 
+#include "compilable/OrvaneResultStatus.h"
+
 #include "model/XDocumentContainer.h"
 
 struct XObjectFactoryRow;
@@ -66,6 +68,14 @@ public:
     /** Appends each installed driver ID that ids does not hold yet. */
     void XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned int>& ids) const;
     void XclearLocallyInstalledLuaDriverID() { m_installedDrivers.clear(); }
+    /** Appends the protocol ID of every block bound to a parameter of a described protocol,
+        each once, in child order. */
+    void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& protocolIDs) const;
+    /** Every control-logic block writes its parameters and meters into the device netlist; at
+        the first failure the message says which limit was passed (literals 65/66 with 164) or
+        gives the internal error "SCH0006" (literal 71). */
+    bool XgenerateNetlistParam(unsigned int& parameterCount, unsigned int& meterCount, int parameterLimit, int meterLimit,
+                               XDSPOrvaneNetlist* netlist, OrvaneResultStatus& status, juce::String& message);
     /** Appends an ID that the list does not hold yet. */
     void XaddLocallyInstalledLuaDriverID(unsigned int id) { m_installedDrivers.addIfNotAlreadyThere(id); }
 

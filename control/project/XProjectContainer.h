@@ -110,6 +110,8 @@ public:
     /** Adds "Preset <n+1>" (mute true) for each number 0 to 199 the list lacks and a DSP device
         defines; numbers the list holds stay as they are. */
     void XregenerateMissingPresetEntry() override;
+    /** The preset list's entry of that number: its name and mute action. */
+    bool XgetProjectPresetEntry(unsigned short preset, juce::String& name, bool& muteAction) const override;
     /** A direct child is a site master. */
     bool XcheckSiteManagerDeviceExists() const override;
     bool XcheckProjectOptionComponentExists(OptionComponent role) const override;

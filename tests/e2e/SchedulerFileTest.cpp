@@ -120,6 +120,14 @@ protected:
         return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
     }
 
+    static int occurrences(const std::string& out, const std::string& text)
+    {
+        int count = 0;
+        for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
     dravik::test::TempFolder root;
     dravik::test::TempFolder files;
     std::unique_ptr<XProjectScheduleContainer> list;
@@ -191,8 +199,11 @@ TEST_P(SchedulerFileTest, TheDeviceRecallsTheWrittenEntriesAtTheirLocalMinuteAnd
 
     // Switched off, the Tuesday minute passes without a recall.
     ASSERT_TRUE(ok(control, DravikCommand_Set, "/Dev/Scheduler/Enable", "0")) << daemon.out();
+    // The recall of a client is printed too: it must be read before the watch begins.
+    const int speeches = occurrences(daemon.out(), C_speechRecall);
     ASSERT_TRUE(ok(control, DravikCommand_Set, "/Dev/CurrentPreset", "0")) << daemon.out();
     ASSERT_TRUE(eventually([&] { return get(control, C_gain) == C_speech; })) << daemon.out();
+    ASSERT_TRUE(daemon.waitFor(C_speechRecall, std::chrono::seconds(10), speeches + 1)) << daemon.out();
     const size_t offAt = daemon.out().size();
     ASSERT_TRUE(ok(control, DravikCommand_SetStr, "/Sys/Clock", "2024-03-26 07:29:58"));
     ASSERT_TRUE(eventually(

@@ -11,6 +11,8 @@
 // pushes, and post-processes; going offline reads back. A step of one device never decides
 // for another unless the order says it stops.
 #include "project/XProjectPresetContainer.h"
+#include "project/XProjectScheduleComponent.h"
+#include "project/XProjectThirdPartyControlComponent.h"
 
 #include "design/XBaseDevice.h"
 #include "design/XDeviceHosts.h"
@@ -228,8 +230,3 @@ private:
 class XProjectScheduleContainer : public XNamedContainer {};
 class XProjectThirdPartyControlContainer : public XNamedContainer {};
 class XProjectWebServerContainer : public XNamedContainer {};
-
-/** One entry of the project's schedule. */
-class XProjectScheduleComponent : public XNamedComponent {};
-/** One third-party control configuration of the project. */
-class XProjectThirdPartyControlComponent : public XNamedComponent {};

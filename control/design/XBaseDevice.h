@@ -93,6 +93,8 @@ public:
     virtual bool XsetControlDeviceID(const juce::String& address);
     virtual bool XclearControlDeviceID();
     virtual bool XisDSPDevice() { return false; }
+    /** The hash of the netlist the device's last compile holds; empty without one. */
+    virtual juce::String XgetCompiledDSPNetlistHash() const { return {}; }
     virtual bool XisSupportImportDesign() { return false; }
     virtual bool XisSupportExportDesign() { return false; }
     /** Mapped to a physical device for its configuration. */
@@ -489,11 +491,7 @@ private:
     void xreplaceNetworkCard(unsigned int slot, OrvaneObjectID moduleID, int points);
 };
 
-DRAVIK_CARD_DEVICE(XDravikControlDevice, XDravikBaseDevice, "DRAVIK_CONTROL_DEVICE")
 DRAVIK_CARD_DEVICE(XDravikZVRIODevice, XDravikDSPDevice, "DRAVIK_DSP_DEVICE")
-DRAVIK_CARD_DEVICE(XTevrinDevice, XDravikBaseDevice, "TEVRIN_DEVICE")
-/** The second wall-panel model: a wall controller of its own class. */
-DRAVIK_CARD_DEVICE(XZVROmeldaDevice, XTevrinDevice, "TEVRIN_DEVICE")
 /** A device driven by a protocol described in XML. */
 DRAVIK_CARD_DEVICE(XGenericDevice, XDravikBaseDevice, "GENERIC_DEVICE")
 /** A device driven by third-party text commands. */

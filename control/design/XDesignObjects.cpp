@@ -1,6 +1,8 @@
 #include "design/XDesignObjects.h"
 
 #include "design/XBaseDevice.h"
+#include "design/XDravikControlDevice.h"
+#include "design/XTevrinDevice.h"
 
 #include "registry/XPhysicalDevice.h"
 

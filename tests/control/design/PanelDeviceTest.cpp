@@ -4,14 +4,13 @@
 // proxy that records what it is asked (the uploaded document is the file the device writes;
 // a file that cannot be written whole stops the push with its text; the transfer copy leaves
 // the modified state alone).
+#include "PanelDeviceTestSupport.h"
+
 #include "../registry/RegistryTestSupport.h"
 
-#include "design/XDevicePanel.h"
 #include "design/XDravikControlDevice.h"
 #include "design/XTevrinDevice.h"
-#include "foundation/XDevicePath.h"
 #include "foundation/XXMLUtility.h"
-#include "model/XNamedContainer.h"
 #include "registry/XDravikPhysicalDevice.h"
 #include "registry/XPellanorPhysicalDevice.h"
 
@@ -23,31 +22,6 @@ using testing::Not;
 
 namespace
 {
-/** A page that reports what the test gives it and writes a small element of its own. */
-class XTestPage : public XNamedContainer, public XDevicePanel
-{
-public:
-    bool XupdateXML(juce::FileOutputStream* stream, bool, bool, bool) override
-    {
-        return XXMLUtility::XappendText(stream, "\n<DRAVIK_PANEL NAME=\"" + XgetComponentName() + "\"/>");
-    }
-    bool XcompileDevicePanel(XDeviceIDMap&, XDeviceIDMap&, XDeviceGenericParameterMap&, XDeviceDSPTypeMap&,
-                             OrvaneResultStatus&, juce::String&) override
-    {
-        ++compiles;
-        return true;
-    }
-    void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& ids) override { ids.addArray(protocols); }
-    void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) override { ids.addArray(drivers); }
-    void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids) override { ids.addArray(devices); }
-    void XupdateDravikControlObjectTargetDeviceID(unsigned short, juce::int64) override {}
-    void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>&) override {}
-
-    juce::Array<OrvaneObjectID> protocols, drivers;
-    juce::Array<unsigned long long> devices;
-    int compiles = 0;
-};
-
 /** A platform DSP device holding the hash of a compile the test names. */
 class XHashedDSPDevice : public XDravikDSPDevice
 {
@@ -60,7 +34,6 @@ public:
 constexpr std::uint64_t C_panelID = 0x001DC1000201ULL;
 constexpr std::uint64_t C_firstDSP = 0x001DC1000301ULL;
 constexpr std::uint64_t C_secondDSP = 0x001DC1000302ULL;
-constexpr unsigned int C_protocolID = 2500001;
 
 template <class Device>
 std::string xmlOf(Device& device)
@@ -136,21 +109,6 @@ protected:
         const auto* generic = config->XgetPanelGenericProtocolBuffer(&genericSize);
         return { std::string(reinterpret_cast<const char*>(bytes), size),
                  generic != nullptr ? std::string(reinterpret_cast<const char*>(generic), genericSize) : std::string() };
-    }
-
-    /** One custom protocol in the library, which the export can write. */
-    void protocolInLibrary()
-    {
-        const juce::String path("/root/data/TestProtocols.xml");
-        const juce::File file(XgetDevicePath(path));
-        ASSERT_TRUE(file.getParentDirectory().createDirectory());
-        ASSERT_TRUE(file.replaceWithText(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n<LIBRARY>\n<DEFINITION ID=\""
-            + juce::String(C_protocolID) + "\" NAME=\"Projector\" CUSTOM=\"TRUE\" TRANSPORT=\"0\" REMOTE_PORT=\"4001\"/>\n</LIBRARY>\n</ORVANE>\n"));
-        ASSERT_TRUE(XDefinitionLibraryManager::XgetInstance()
-                        ->XgetLibrary(OrvaneDefintionLibraryType_GenericProtocol)
-                        ->XloadLibraryConfigFile(path));
-        ASSERT_NE(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(C_protocolID), nullptr);
     }
 
     juce::StringArray settingsFiles() const
@@ -269,7 +227,7 @@ TEST_F(PanelDeviceTest, ACompileListsEachLuaDriverOnceAndAnUnmappedDeviceIsNotPu
 
 TEST_F(PanelDeviceTest, APushUploadsTheDeviceFileAndTheProtocolsAndLeavesNoTransferFileBehind)
 {
-    protocolInLibrary();
+    ASSERT_NO_FATAL_FAILURE(protocolInLibrary());
     XRecordingProxy<XLorrinDeviceProxy>* touch = nullptr;
     XRecordingProxy<XTevrinDeviceProxy>* wallProxy = nullptr;
     auto control = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &touch));

@@ -342,9 +342,11 @@ bool XDravikControlDevice::XupdateXMLAttribute(juce::FileOutputStream* stream, b
         ids.add(juce::String(static_cast<juce::uint64>(id)));
     if (! XXMLUtility::XappendText(stream, " DSP_DEVICES=\"" + ids.joinIntoString(" ") + "\""))
         return false;
-    // A hash is hexadecimal text: written as it is.
+    // A compiled hash is hexadecimal, but a hash read from a project file may hold anything:
+    // escaped, so that such a file still saves as one that loads.
     for (int i = 0; i < m_dspHashes.size(); ++i)
-        if (! XXMLUtility::XappendText(stream, " DSP_HASH_" + juce::String(i) + "=\"" + m_dspHashes[i] + "\""))
+        if (! XXMLUtility::XappendText(stream, " DSP_HASH_" + juce::String(i) + "=\""
+                                                   + XXMLUtility::XconvertTextForXML(m_dspHashes[i]) + "\""))
             return false;
     return true;
 }

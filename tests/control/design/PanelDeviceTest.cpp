@@ -161,6 +161,15 @@ TEST_F(PanelDeviceTest, DSPDeviceListsKeepOneHashPerDeviceEmptyOnesIncluded)
     EXPECT_EQ(loaded->XgetDravikDSPDeviceList(), (juce::Array<unsigned long long> { 11, 22, 33 }));
     EXPECT_EQ(loaded->XgetDravikDSPNetlistHashList(), juce::StringArray({ "", "abc", "" }));
 
+    // A hash with markup read from a file saves as a file that loads back the same.
+    auto odd = elementOf(R"(<DRAVIK_CONTROL_DEVICE DSP_DEVICES="11" DSP_HASH_0="a&quot; B=&quot;&lt;"/>)");
+    ASSERT_TRUE(loaded->XloadXMLAttribute(odd.get()));
+    auto again = elementOf(xmlOf(*loaded));
+    ASSERT_NE(again, nullptr);
+    auto reloaded = device<XDravikControlDevice>(nullptr);
+    ASSERT_TRUE(reloaded->XloadXMLAttribute(again.get()));
+    EXPECT_EQ(reloaded->XgetDravikDSPNetlistHashList(), juce::StringArray({ "a\" B=\"<" }));
+
     // Setting up before a push: the hashes of this compile, empty for a device not compiled.
     XHashedDSPDevice first(announce<XDravikDSPDeviceProxy>(C_firstDSP, "Hall"));
     XHashedDSPDevice second(announce<XDravikDSPDeviceProxy>(C_secondDSP, "Foyer"));

@@ -10,6 +10,8 @@
 
 #include "design/XDravikControlDevice.h"
 #include "design/XTevrinDevice.h"
+#include "panels/XControlPanelContainer.h"
+#include "panels/XPanelObjects.h"
 #include "foundation/XXMLUtility.h"
 #include "registry/XDravikPhysicalDevice.h"
 #include "registry/XPellanorPhysicalDevice.h"
@@ -455,4 +457,37 @@ TEST_F(PanelDeviceTest, APlatformControlDeviceIsGivenTheDocumentAndTheNameWithou
     EXPECT_EQ(uploaded(proxy).first, saved.loadFileAsString().toStdString());
     EXPECT_EQ(uploaded(proxy).second, "") << "no page uses a protocol";
     control.reset();
+}
+
+TEST_F(PanelDeviceTest, TheDefaultPageIsAPlatformControlPanelNamedPage1ThatTheDeviceFileCarries)
+{
+    XregisterPanelObjects();
+    XRecordingProxy<XLorrinDeviceProxy>* touch = nullptr;
+    auto control = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &touch));
+    ASSERT_TRUE(control->XcreateDefaultChild());
+    ASSERT_EQ(control->XgetNumberOfChild(), 1);
+    auto* page = dynamic_cast<XDravikControlPanelContainer*>(control->XgetAllChildrenArray().getFirst());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->XgetComponentName(), "Page 1");
+
+    XDeviceIDMap ids, dspIDs;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+    bool push = false, online = false;
+    juce::String target, message;
+    OrvaneDSPNetlistModifiedType change {};
+    OrvaneResultStatus status {};
+    ASSERT_TRUE(control->XcompileDevice(ids, dspIDs, parameters, types, push, target, online, change, message, status));
+    juce::Array<XPhysicalDevice*> pushed;
+    ASSERT_TRUE(control->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    const auto document = uploaded(*touch).first;
+    EXPECT_THAT(document, HasSubstr("<DRAVIK_PANEL"));
+    EXPECT_THAT(document, HasSubstr("Page 1"));
+
+    // The design tool's page editors are not made in this program.
+    OrvaneEditingPanelType type {};
+    juce::Array<XBaseObject*> editors;
+    capturedLog([&] { EXPECT_TRUE(control->XcreateObjectEditor(nullptr, type, editors)); });
+    EXPECT_EQ(static_cast<int>(type), 1);
+    EXPECT_TRUE(editors.isEmpty());
 }

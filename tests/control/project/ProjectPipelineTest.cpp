@@ -7,6 +7,7 @@
 #include "../design/CardDeviceTestSupport.h"
 
 #include "design/XDSPBaseDevice.h"
+#include "design/XDravikControlDevice.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 

@@ -12,6 +12,8 @@
 #include "design/XTevrinDevice.h"
 #include "panels/XControlPanelContainer.h"
 #include "panels/XPanelObjects.h"
+#include "project/XProjectContainer.h"
+#include "project/XProjectObjects.h"
 #include "foundation/XXMLUtility.h"
 #include "registry/XDravikPhysicalDevice.h"
 #include "registry/XPellanorPhysicalDevice.h"
@@ -490,4 +492,34 @@ TEST_F(PanelDeviceTest, TheDefaultPageIsAPlatformControlPanelNamedPage1ThatTheDe
     capturedLog([&] { EXPECT_TRUE(control->XcreateObjectEditor(nullptr, type, editors)); });
     EXPECT_EQ(static_cast<int>(type), 1);
     EXPECT_TRUE(editors.isEmpty());
+}
+
+TEST_F(PanelDeviceTest, TheProjectPushesAControlDeviceWithTheNetlistHashesOfThisRun)
+{
+    XregisterEngineObjects();
+    std::unique_ptr<XBaseObject> document(XBaseObject::XcreateObject(130001, nullptr, nullptr));
+    auto* project = dynamic_cast<XProjectContainer*>(document.get());
+    ASSERT_NE(project, nullptr);
+    auto* dsp = new XHashedDSPDevice(announce<XDravikDSPDeviceProxy>(C_firstDSP, "Hall"));
+    dsp->hash = "feedfacefeedfacefeedfacefeedface";
+    XRecordingProxy<XLorrinDeviceProxy>* touch = nullptr;
+    auto* control = new XDravikControlDevice(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &touch));
+    control->XobjectInitialize();
+    control->XsetName("Lobby");
+    page(*control)->devices = { C_firstDSP };
+    project->XaddChild(dsp);
+    project->XaddChild(control);
+
+    std::vector<XProjectDeviceStep> steps(1);
+    steps[0].device = control;
+    steps[0].push = true;
+    juce::Array<XPhysicalDevice*> pushed;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    bool result = false;
+    capturedLog([&] { result = project->XpushProjectDevices(steps, true, pushed, status, message); });
+    ASSERT_TRUE(result) << message;
+    ASSERT_NE(touch, nullptr);
+    EXPECT_THAT(uploaded(*touch).first,
+                HasSubstr(" DSP_DEVICES=\"" + std::to_string(C_firstDSP) + "\" DSP_HASH_0=\"feedfacefeedfacefeedfacefeedface\""));
 }

@@ -93,6 +93,8 @@ public:
     virtual bool XsetControlDeviceID(const juce::String& address);
     virtual bool XclearControlDeviceID();
     virtual bool XisDSPDevice() { return false; }
+    /** The hash of the netlist the device's last compile holds; empty without one. */
+    virtual juce::String XgetCompiledDSPNetlistHash() const { return {}; }
     virtual bool XisSupportImportDesign() { return false; }
     virtual bool XisSupportExportDesign() { return false; }
     /** Mapped to a physical device for its configuration. */
@@ -485,10 +487,6 @@ public:
 
 /** A Dante device that shows the connections of its channels. */
 DRAVIK_CARD_DEVICE(XDanteConnectionDetailDevice, XDanteDevice, "DANTE_DEVICE")
-DRAVIK_CARD_DEVICE(XDravikControlDevice, XDravikBaseDevice, "DRAVIK_CONTROL_DEVICE")
-DRAVIK_CARD_DEVICE(XTevrinDevice, XDravikBaseDevice, "TEVRIN_DEVICE")
-/** The second wall-panel model: a wall controller of its own class. */
-DRAVIK_CARD_DEVICE(XZVROmeldaDevice, XTevrinDevice, "TEVRIN_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorDSPDevice, XPellanorDevice, "PELLANOR_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorMiniDevice, XPellanorDevice, "TAMSEL_MINI_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorTouchDevice, XPellanorDevice, "TAMSEL_TOUCH_DEVICE")

@@ -4,6 +4,8 @@
 #include "design/XCantorelleDSPDevice.h"
 #include "design/XGenericDevice.h"
 #include "design/XDravikDSPDevice.h"
+#include "design/XDravikControlDevice.h"
+#include "design/XTevrinDevice.h"
 
 #include "registry/XPhysicalDevice.h"
 

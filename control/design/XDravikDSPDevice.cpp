@@ -1,5 +1,7 @@
 #include "design/XDravikDSPDevice.h"
 
+#include "design/XDravikControlDevice.h"
+
 #include "compilable/XDSPModuleComponent.h"
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XDefinitionLibraryManager.h"

@@ -121,7 +121,7 @@ public:
     /** The sampling rate of the device's schematic; 0 without one. */
     OrvaneDSPSamplingRate XgetComponentSamplingRate() override;
     /** The compiled netlist's hash, empty while no compiled netlist is held. */
-    juce::String XgetCompiledDSPNetlistHash() const;
+    juce::String XgetCompiledDSPNetlistHash() const override;
     void XsetDanteDeviceProxy(XDanteDeviceProxy* proxy) { m_danteProxy = proxy; }
     XDanteDeviceProxy* XgetDanteDeviceProxy() const { return m_danteProxy; }
     /** The control devices' configuration hash of the last compile (empty without one). */

@@ -2,6 +2,8 @@
 // configuration file, the comparison with what the physical device reports, and the push.
 #include "design/XDravikDSPDevice.h"
 
+#include "design/XDravikControlDevice.h"
+
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"

@@ -331,6 +331,22 @@ bool XControlPanelContainer::XcompilePanel(const XDeviceMaps& maps, OrvaneResult
     return true;
 }
 
+bool XControlPanelContainer::XcompileDevicePanel(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs,
+                                                 XDeviceGenericParameterMap& parameters, XDeviceDSPTypeMap& dspTypes,
+                                                 OrvaneResultStatus& status, juce::String& message)
+{
+    XDeviceMaps maps;
+    for (XDeviceIDMap::Iterator i(deviceIDs); i.next();)
+        maps.devices.set(i.getKey(), static_cast<juce::uint64>(i.getValue()));
+    for (XDeviceIDMap::Iterator i(dspDeviceIDs); i.next();)
+        maps.allDevices.set(i.getKey(), static_cast<juce::uint64>(i.getValue()));
+    for (XDeviceGenericParameterMap::Iterator i(parameters); i.next();)
+        maps.deviceParameters.set(i.getKey(), i.getValue());
+    for (XDeviceDSPTypeMap::Iterator i(dspTypes); i.next();)
+        maps.dspTypes.set(i.getKey(), i.getValue());
+    return XcompilePanel(maps, status, message);
+}
+
 void XControlPanelContainer::XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& ids)
 {
     xforEachControl([&ids](XControlBaseComponent& control) { control.XdetermineGenericProtocol(ids); });

@@ -12,6 +12,7 @@
 // through a "temp_" file of the settings folder. The Lua panel, a page of a Lua driver document,
 // lies with the Lua drivers, whose document reads and writes it.
 #include "compilable/OrvaneResultStatus.h"
+#include "design/XDevicePanel.h"
 #include "elements/XDeviceMaps.h"
 #include "lua/XControlPanelLuaContainer.h"
 
@@ -31,7 +32,7 @@ struct XPanelKind
     unsigned int pasteBit;
 };
 
-class XControlPanelContainer : public XUndoableContainer
+class XControlPanelContainer : public XUndoableContainer, public XDevicePanel
 {
 public:
     static const juce::String C_allowedXMLNode[1];
@@ -69,13 +70,16 @@ public:
 
     /** Every control element takes the physical devices of the maps. Always true. */
     virtual bool XcompilePanel(const XDeviceMaps& maps, OrvaneResultStatus& status, juce::String& message);
+    /** A device's compile of its page: the project's maps as the elements take them. */
+    bool XcompileDevicePanel(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                             XDeviceDSPTypeMap& dspTypes, OrvaneResultStatus& status, juce::String& message) override;
 
-    void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& ids);
-    void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids);
-    void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids);
-    void XupdateDravikControlObjectTargetDeviceID(unsigned short permID, juce::int64 deviceID);
+    void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& ids) override;
+    void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) override;
+    void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids) override;
+    void XupdateDravikControlObjectTargetDeviceID(unsigned short permID, juce::int64 deviceID) override;
     void XupdateUIObjectLuaDriverID(unsigned int driverID);
-    void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& permToDriver);
+    void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& permToDriver) override;
 
     /** The background (under its list name) and the buttons' pictures join the list; false at
         the first element that fails. */

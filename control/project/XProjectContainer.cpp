@@ -2,6 +2,7 @@
 
 #include "design/XDSPBaseDevice.h"
 #include "design/XDravikDSPDevice.h"
+#include "design/XDravikControlDevice.h"
 
 #include "modules/XControlSchematicContainer.h"
 
@@ -586,13 +587,21 @@ bool XProjectContainer::XpushProjectDevices(std::vector<XProjectDeviceStep>& ste
     }
 
     if (result)
+    {
+        const auto devices = XgetProjectDevices();
         for (auto& step : steps)
         {
             const bool wanted = step.push || step.netlistChange == OrvaneDSPNetlistModifiedType_ControlIPOnly;
-            if (step.device != nullptr && wanted && step.selected
-                && ! step.device->XpushProjectToPhysicalDevice(pushed, step.force, skipDante, message))
+            if (step.device == nullptr || ! wanted || ! step.selected)
+                continue;
+            // A control device carries the hashes of the netlists this run compiled for the DSP
+            // devices its pages control.
+            if (auto* control = dynamic_cast<XDravikControlDevice*>(step.device))
+                control->XsetupDravikDSPDeviceList(juce::Array<XBaseDevice*>(devices.data(), static_cast<int>(devices.size())));
+            if (! step.device->XpushProjectToPhysicalDevice(pushed, step.force, skipDante, message))
                 result = false;
         }
+    }
 
     // Also after a failure: what the pre-processing did (muted outputs) must not stay.
     for (auto* device : prepared)

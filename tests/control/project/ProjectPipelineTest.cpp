@@ -8,6 +8,7 @@
 
 #include "design/XDSPBaseDevice.h"
 #include "design/XDravikDSPDevice.h"
+#include "design/XDravikControlDevice.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 

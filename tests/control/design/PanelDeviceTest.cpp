@@ -1,0 +1,526 @@
+// The control device and the wall controller: their XML attributes and when each is written,
+// the password rules of the wall controller, the Lua driver and DSP device lists their pages
+// give, and the push that turns the device file into a panel configuration for a controller
+// proxy that records what it is asked (the uploaded document is the file the device writes;
+// a file that cannot be written whole stops the push with its text; the transfer copy leaves
+// the modified state alone).
+#include "PanelDeviceTestSupport.h"
+
+#include "../registry/RegistryTestSupport.h"
+
+#include "design/XDravikDSPDevice.h"
+#include "design/XDravikControlDevice.h"
+#include "design/XTevrinDevice.h"
+#include "panels/XControlPanelContainer.h"
+#include "panels/XPanelObjects.h"
+#include "project/XProjectContainer.h"
+#include "project/XProjectObjects.h"
+#include "foundation/XXMLUtility.h"
+#include "registry/XDravikPhysicalDevice.h"
+#include "registry/XPellanorPhysicalDevice.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace
+{
+/** A platform DSP device holding the hash of a compile the test names. */
+class XHashedDSPDevice : public XDravikDSPDevice
+{
+public:
+    using XDravikDSPDevice::XDravikDSPDevice;
+    juce::String XgetCompiledDSPNetlistHash() const override { return hash; }
+    juce::String hash;
+};
+
+constexpr std::uint64_t C_panelID = 0x001DC1000201ULL;
+constexpr std::uint64_t C_firstDSP = 0x001DC1000301ULL;
+constexpr std::uint64_t C_secondDSP = 0x001DC1000302ULL;
+
+template <class Device>
+std::string xmlOf(Device& device)
+{
+    TempFolder folder;
+    const juce::File file = juce::File(folder.path()).getChildFile("device.xml");
+    {
+        juce::FileOutputStream stream(file);
+        EXPECT_TRUE(device.XupdateXML(&stream, false, false, false));
+    }
+    return file.loadFileAsString().toStdString();
+}
+
+std::unique_ptr<juce::XmlElement> elementOf(const std::string& text)
+{
+    return juce::parseXML(juce::String(text));
+}
+
+class PanelDeviceTest : public RegistryTest
+{
+protected:
+    void TearDown() override
+    {
+        XPhysicalDeviceManager::XclearInstance();
+        proxies.clear();
+        RegistryTest::TearDown();
+    }
+
+    /** A controller proxy of the test announced to the registry; its physical device. */
+    template <class Proxy>
+    XPhysicalDevice* announce(std::uint64_t id, const juce::String& name, XRecordingProxy<Proxy>** recording = nullptr)
+    {
+        auto* proxy = new XRecordingProxy<Proxy>(dravikIdentity(id, name, "DRAVIK MOSK1"));
+        proxy->XsetDeviceDefinitionCache(definitionFor("DRAVIK MOSK1"));
+        if (recording != nullptr)
+            *recording = proxy;
+        proxies.emplace_back(proxy);
+        {
+            const juce::MessageManagerLock lock;
+            XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(proxy);
+        }
+        return XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(id));
+    }
+
+    template <class Device>
+    std::unique_ptr<Device> device(XPhysicalDevice* physical, const juce::String& name = "Lobby")
+    {
+        auto made = std::make_unique<Device>(physical);
+        made->XobjectInitialize();
+        made->XsetName(name);
+        return made;
+    }
+
+    static XTestPage* page(XBaseContainer& device, const juce::String& name = "Page 1")
+    {
+        auto* made = new XTestPage();
+        made->XsetName(name);
+        device.XaddChild(made);
+        return made;
+    }
+
+    /** The document the last recorded load carried, and its protocol descriptions. */
+    template <class Proxy>
+    static std::pair<std::string, std::string> uploaded(XRecordingProxy<Proxy>& proxy)
+    {
+        if (proxy.commands.empty())
+            return {};
+        auto* config = dynamic_cast<XPellanorPanelConfig*>(proxy.commands.back().arguments.at(0).getObject());
+        if (config == nullptr)
+            return {};
+        unsigned int size = 0, genericSize = 0;
+        const auto* bytes = config->XgetPanelConfigBuffer(&size);
+        const auto* generic = config->XgetPanelGenericProtocolBuffer(&genericSize);
+        return { std::string(reinterpret_cast<const char*>(bytes), size),
+                 generic != nullptr ? std::string(reinterpret_cast<const char*>(generic), genericSize) : std::string() };
+    }
+
+    juce::StringArray settingsFiles() const
+    {
+        juce::StringArray names;
+        for (const auto& file : juce::File(settings.path()).findChildFiles(juce::File::findFiles, false))
+            names.add(file.getFileName());
+        return names;
+    }
+
+    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+};
+} // namespace
+
+TEST_F(PanelDeviceTest, AControlDeviceWritesEachAttributeOnlyWhenItHoldsOne)
+{
+    auto fresh = device<XDravikControlDevice>(nullptr);
+    const auto plain = xmlOf(*fresh);
+    EXPECT_THAT(plain, HasSubstr("<DRAVIK_CONTROL_DEVICE"));
+    EXPECT_THAT(plain, HasSubstr(" SCREEN_MENU=\"TRUE\""));
+    for (const char* absent : { "PASSWORD=", "ACCESS_TIMEOUT", "INSTALLED_DRIVERS", "DSP_DEVICES", "DSP_HASH_" })
+        EXPECT_THAT(plain, Not(HasSubstr(absent))) << absent;
+
+    // Passwords with markup characters travel escaped and read back unchanged.
+    juce::var password("a&b<c>d'e\"f"), timeout(30), menu(false);
+    ASSERT_TRUE(fresh->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(69), password));
+    ASSERT_TRUE(fresh->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(174), password));
+    ASSERT_TRUE(fresh->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(175), timeout));
+    ASSERT_TRUE(fresh->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(200), menu));
+    const auto written = xmlOf(*fresh);
+    EXPECT_THAT(written, HasSubstr(" PASSWORD=\"a&amp;b&lt;c&gt;d&apos;e&quot;f\""));
+    EXPECT_THAT(written, HasSubstr(" ACCESS_TIMEOUT=\"30\""));
+    EXPECT_THAT(written, Not(HasSubstr("SCREEN_MENU")));
+    auto element = elementOf(written);
+    ASSERT_NE(element, nullptr);
+    auto loaded = device<XDravikControlDevice>(nullptr);
+    ASSERT_TRUE(loaded->XloadXMLAttribute(element.get()));
+    EXPECT_EQ(loaded->XgetConfigPassword(), password.toString());
+    EXPECT_EQ(loaded->XgetAccessPassword(), password.toString());
+    EXPECT_EQ(loaded->XgetAccessTimeout(), 30);
+    EXPECT_FALSE(loaded->XgetDisplayScreenMenu()) << "no SCREEN_MENU reads as off";
+}
+
+TEST_F(PanelDeviceTest, DSPDeviceListsKeepOneHashPerDeviceEmptyOnesIncluded)
+{
+    // Loading: three devices, a hash for the second only.
+    auto element = elementOf(R"(<DRAVIK_CONTROL_DEVICE DSP_DEVICES="11 22 33" DSP_HASH_1="abc"/>)");
+    auto loaded = device<XDravikControlDevice>(nullptr);
+    ASSERT_TRUE(loaded->XloadXMLAttribute(element.get()));
+    EXPECT_EQ(loaded->XgetDravikDSPDeviceList(), (juce::Array<unsigned long long> { 11, 22, 33 }));
+    EXPECT_EQ(loaded->XgetDravikDSPNetlistHashList(), juce::StringArray({ "", "abc", "" }));
+
+    // A hash with markup read from a file saves as a file that loads back the same.
+    auto odd = elementOf(R"(<DRAVIK_CONTROL_DEVICE DSP_DEVICES="11" DSP_HASH_0="a&quot; B=&quot;&lt;"/>)");
+    ASSERT_TRUE(loaded->XloadXMLAttribute(odd.get()));
+    auto again = elementOf(xmlOf(*loaded));
+    ASSERT_NE(again, nullptr);
+    auto reloaded = device<XDravikControlDevice>(nullptr);
+    ASSERT_TRUE(reloaded->XloadXMLAttribute(again.get()));
+    EXPECT_EQ(reloaded->XgetDravikDSPNetlistHashList(), juce::StringArray({ "a\" B=\"<" }));
+
+    // Setting up before a push: the hashes of this compile, empty for a device not compiled.
+    XHashedDSPDevice first(announce<XDravikDSPDeviceProxy>(C_firstDSP, "Hall"));
+    XHashedDSPDevice second(announce<XDravikDSPDeviceProxy>(C_secondDSP, "Foyer"));
+    second.hash = "0123456789abcdef0123456789abcdef";
+    auto control = device<XDravikControlDevice>(nullptr);
+    page(*control)->devices = { C_firstDSP, C_secondDSP };
+    page(*control, "Page 2")->devices = { C_secondDSP };
+    control->XsetupDravikDSPDeviceList({ &second, &first });
+    EXPECT_EQ(control->XgetDravikDSPDeviceList(), (juce::Array<unsigned long long> { C_firstDSP, C_secondDSP }));
+    const auto written = xmlOf(*control);
+    EXPECT_THAT(written, HasSubstr(" DSP_DEVICES=\"" + std::to_string(C_firstDSP) + " " + std::to_string(C_secondDSP) + "\""));
+    EXPECT_THAT(written, HasSubstr(" DSP_HASH_0=\"\" DSP_HASH_1=\"0123456789abcdef0123456789abcdef\""));
+}
+
+TEST_F(PanelDeviceTest, ACompileListsEachLuaDriverOnceAndAnUnmappedDeviceIsNotPushed)
+{
+    XDeviceIDMap ids, dspIDs;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+    for (bool wall : { false, true })
+    {
+        SCOPED_TRACE(wall ? "wall controller" : "control device");
+        XPhysicalDevice* physical = wall ? announce<XTevrinDeviceProxy>(C_panelID + 10, "Wall")
+                                         : announce<XLorrinDeviceProxy>(C_panelID, "Touch");
+        std::unique_ptr<XPanelDeviceBase> panel;
+        if (wall)
+            panel = device<XTevrinDevice>(physical);
+        else
+            panel = device<XDravikControlDevice>(physical);
+        auto* one = page(*panel);
+        auto* two = page(*panel, "Page 2");
+        one->drivers = { 4000007, 4000003 };
+        two->drivers = { 4000003 };
+        bool push = false, online = true;
+        juce::String target, message;
+        OrvaneDSPNetlistModifiedType change = OrvaneDSPNetlistModifiedType_Same;
+        OrvaneResultStatus status = OrvaneResultStatus_None;
+        ASSERT_TRUE(panel->XcompileDevice(ids, dspIDs, parameters, types, push, target, online, change, message, status));
+        EXPECT_TRUE(push);
+        EXPECT_EQ(target, wall ? "Wall" : "Touch");
+        EXPECT_EQ(change, OrvaneDSPNetlistModifiedType_NotCompared);
+        EXPECT_EQ(one->compiles + two->compiles, 2);
+        EXPECT_THAT(xmlOf(*panel), HasSubstr(" INSTALLED_DRIVERS=\"4000007 4000003\""));
+
+        // Mapped to a DSP device: compiled, not pushed, a warning; the push names the device.
+        auto misplaced = device<XDravikControlDevice>(announce<XDravikDSPDeviceProxy>(C_firstDSP + (wall ? 5 : 6), "Hall"), "Desk");
+        std::unique_ptr<XPanelDeviceBase> other;
+        if (wall)
+            other = device<XTevrinDevice>(misplaced->XgetMappedPhysicalDevice(), "Desk");
+        else
+            other = std::move(misplaced);
+        push = true;
+        status = OrvaneResultStatus_None;
+        ASSERT_TRUE(other->XcompileDevice(ids, dspIDs, parameters, types, push, target, online, change, message, status));
+        EXPECT_FALSE(push);
+        EXPECT_EQ(status, OrvaneResultStatus_Warning);
+        juce::Array<XPhysicalDevice*> pushed;
+        message.clear();
+        EXPECT_FALSE(other->XpushProjectToPhysicalDevice(pushed, false, true, message));
+        EXPECT_EQ(message, "Device \"Desk\" is NOT mapped to a physical device Yet. please map device to a physical device.\n");
+        EXPECT_TRUE(pushed.isEmpty());
+    }
+}
+
+TEST_F(PanelDeviceTest, APushUploadsTheDeviceFileAndTheProtocolsAndLeavesNoTransferFileBehind)
+{
+    ASSERT_NO_FATAL_FAILURE(protocolInLibrary());
+    XRecordingProxy<XLorrinDeviceProxy>* touch = nullptr;
+    XRecordingProxy<XTevrinDeviceProxy>* wallProxy = nullptr;
+    auto control = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &touch));
+    auto wall = device<XTevrinDevice>(announce<XTevrinDeviceProxy>(C_panelID + 1, "Wall", &wallProxy), "Corridor");
+    ASSERT_NE(touch, nullptr);
+    ASSERT_NE(wallProxy, nullptr);
+    for (XPanelDeviceBase* panel : { static_cast<XPanelDeviceBase*>(control.get()), static_cast<XPanelDeviceBase*>(wall.get()) })
+    {
+        auto* one = page(*panel);
+        one->protocols = { static_cast<OrvaneObjectID>(C_protocolID) };
+        panel->XaddLocallyInstalledLuaDriverID(4000003);
+        panel->XaddLocallyInstalledLuaDriverID(4000009);
+    }
+    juce::var passcode("1234");
+    ASSERT_TRUE(wall->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(69), passcode));
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    ASSERT_TRUE(control->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    ASSERT_TRUE(wall->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(pushed.size(), 2);
+    EXPECT_EQ(control->XgetPanelConfig(), nullptr) << "released at the end of the push";
+
+    const juce::File saved = juce::File(settings.path()).getChildFile("saved.xml");
+    ASSERT_TRUE(control->XsaveDravikControlDeviceXML(saved));
+    const auto [document, protocols] = uploaded(*touch);
+    EXPECT_EQ(document, saved.loadFileAsString().toStdString());
+    EXPECT_THAT(protocols, HasSubstr("Projector"));
+    EXPECT_EQ(touch->commands.back().number, XProxyCommand_LoadControlPanelConfig);
+    EXPECT_EQ(touch->commands.back().arguments.at(1).toString(), "4000003 4000009");
+    EXPECT_EQ(touch->commands.back().arguments.at(2).toString(), "Lobby");
+
+    ASSERT_TRUE(wall->XsaveTevrinDeviceXML(saved));
+    const auto [wallDocument, wallProtocols] = uploaded(*wallProxy);
+    EXPECT_EQ(wallDocument, saved.loadFileAsString().toStdString());
+    EXPECT_THAT(wallDocument, HasSubstr("<TEVRIN_DEVICE"));
+    EXPECT_THAT(wallDocument, HasSubstr(" PASSWORD=\"1234\""));
+    EXPECT_THAT(wallProtocols, HasSubstr("Projector"));
+
+    const auto left = settingsFiles();
+    for (const auto& name : left)
+        EXPECT_FALSE(name.contains("DravikControlDevice.xml") || name.contains("TevrinDevice.xml")) << name;
+}
+
+TEST_F(PanelDeviceTest, ThePushCopyKeepsTheModifiedStateOnlyTheUsersSaveClearsIt)
+{
+    auto control = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch"));
+    auto wall = device<XTevrinDevice>(announce<XTevrinDeviceProxy>(C_panelID + 1, "Wall"));
+    for (XPanelDeviceBase* panel : { static_cast<XPanelDeviceBase*>(control.get()), static_cast<XPanelDeviceBase*>(wall.get()) })
+    {
+        juce::var passcode("4321");
+        ASSERT_TRUE(panel->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(69), passcode));
+        ASSERT_TRUE(panel->XisModified());
+        juce::Array<XPhysicalDevice*> pushed;
+        juce::String message;
+        ASSERT_TRUE(panel->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+        EXPECT_TRUE(panel->XisModified()) << "the project still has unsaved changes";
+    }
+    const juce::File saved = juce::File(settings.path()).getChildFile("saved.xml");
+    ASSERT_TRUE(control->XsaveDravikControlDeviceXML(saved));
+    EXPECT_FALSE(control->XisModified());
+    ASSERT_TRUE(wall->XsaveTevrinDeviceXML(saved));
+    EXPECT_FALSE(wall->XisModified());
+}
+
+TEST_F(PanelDeviceTest, AFileThatCannotBeWrittenWholeOrARefusedLoadStopsThePushWithItsText)
+{
+    struct Case
+    {
+        const char* what;
+        bool wall;
+        bool unknownProtocol;    // the export cannot write the description
+        bool unwritableSettings; // the device file cannot be written
+        bool refused;            // the controller's proxy refuses the load
+        const char* text;
+    };
+    for (const Case& c : {
+             Case { "protocol export", false, true, false, false, "Cannot save panel configuration for Device:Lobby\n" },
+             Case { "device file", false, false, true, false, "Cannot save panel configuration for Device:Lobby\n" },
+             Case { "refused load", false, false, false, true, "Error Loading Panel Config to Device:Lobby\n" },
+             Case { "wall protocol export", true, true, false, false, "Cannot save design for Device:Lobby\n" },
+             Case { "wall device file", true, false, true, false, "Cannot save design for Device:Lobby\n" },
+             Case { "wall refused load", true, false, false, true, "Error Loading Netlist to Device:Lobby\n" } })
+    {
+        SCOPED_TRACE(c.what);
+        XPhysicalDeviceManager::XclearInstance();
+        XRecordingProxy<XLorrinDeviceProxy>* touch = nullptr;
+        XRecordingProxy<XTevrinDeviceProxy>* wallProxy = nullptr;
+        std::unique_ptr<XPanelDeviceBase> panel;
+        if (c.wall)
+            panel = device<XTevrinDevice>(announce<XTevrinDeviceProxy>(C_panelID, "Wall", &wallProxy));
+        else
+            panel = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &touch));
+        ASSERT_TRUE(panel->XisDeviceMappedAndConnected());
+        if (c.unknownProtocol)
+            page(*panel)->protocols = { 2599999 };
+        if (touch != nullptr)
+            touch->accept = ! c.refused;
+        if (wallProxy != nullptr)
+            wallProxy->accept = ! c.refused;
+        // A settings folder below a plain file: nothing can be created there.
+        const juce::File blocker = juce::File(settings.path()).getChildFile("blocker");
+        ASSERT_TRUE(blocker.replaceWithText("a file"));
+        if (c.unwritableSettings)
+            XSystemSetting::XgetInstance()->m_settingsFolder = blocker.getChildFile("settings").getFullPathName();
+
+        juce::Array<XPhysicalDevice*> pushed;
+        juce::String message;
+        bool result = true;
+        capturedLog([&] { result = panel->XpushProjectToPhysicalDevice(pushed, false, true, message); });
+        XSystemSetting::XgetInstance()->m_settingsFolder = settings.path();
+        EXPECT_FALSE(result);
+        EXPECT_EQ(message, c.text);
+        const auto commands = touch != nullptr ? touch->commands.size() : wallProxy->commands.size();
+        EXPECT_EQ(commands, c.refused ? 1u : 0u) << "nothing half-written reaches the controller";
+        for (const auto& name : settingsFiles())
+            EXPECT_FALSE(name.contains("temp_")) << name;
+    }
+}
+
+TEST_F(PanelDeviceTest, WallControllerPasswordsAreEmptyOrFourDigits)
+{
+    auto wall = device<XTevrinDevice>(nullptr);
+    struct Case
+    {
+        const char* value;
+        bool accepted;
+    };
+    for (int id : { 69, 70 })
+    {
+        juce::var start("2468");
+        ASSERT_TRUE(wall->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(id), start));
+        for (const Case& c : { Case { "12345", false }, Case { "123", false }, Case { "12a4", false }, Case { "0007", true },
+                               Case { "", true } })
+        {
+            SCOPED_TRACE(std::to_string(id) + " \"" + c.value + "\"");
+            const juce::String before = id == 69 ? wall->XgetConfigPassword() : wall->XgetControlPassword();
+            juce::var value(c.value);
+            EXPECT_EQ(wall->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(id), value), c.accepted);
+            const juce::String now = id == 69 ? wall->XgetConfigPassword() : wall->XgetControlPassword();
+            EXPECT_EQ(now, c.accepted ? juce::String(c.value) : before);
+        }
+    }
+    EXPECT_THAT(xmlOf(*wall), Not(HasSubstr("PASSWORD")));
+}
+
+TEST_F(PanelDeviceTest, AWallControllerCarriesItsLogoInBase64AndBothModelsWriteOneElement)
+{
+    auto wall = device<XTevrinDevice>(nullptr);
+    EXPECT_EQ(wall->XgetContainerWidth(), 200);
+    EXPECT_EQ(wall->XgetContainerHeight(), 800);
+    EXPECT_THAT(xmlOf(*wall), Not(HasSubstr("LOGO_DATA")));
+    EXPECT_THAT(xmlOf(*wall), Not(HasSubstr("INSTALLED_DRIVERS")));
+
+    juce::MemoryBlock logo;
+    for (int i = 0; i < 300; ++i)
+        logo.append("\x89PNG\0\xff", 6);
+    wall->XsetLogoData(logo);
+    wall->XsetLogoName("logo & co.png");
+    const auto written = xmlOf(*wall);
+    EXPECT_THAT(written, HasSubstr(" LOGO=\"logo &amp; co.png\""));
+    EXPECT_THAT(written, HasSubstr(" LOGO_DATA=\"" + juce::Base64::toBase64(logo.getData(), logo.getSize()).toStdString() + "\""));
+    auto element = elementOf(written);
+    ASSERT_NE(element, nullptr);
+    auto loaded = device<XZVROmeldaDevice>(nullptr);
+    ASSERT_TRUE(loaded->XloadXMLAttribute(element.get()));
+    EXPECT_EQ(loaded->XgetLogoMemoryBlock(), logo);
+    EXPECT_EQ(loaded->XgetLogoName(), "logo & co.png");
+    EXPECT_THAT(xmlOf(*loaded), HasSubstr("<TEVRIN_DEVICE"));
+}
+
+TEST_F(PanelDeviceTest, DeviceFilesOfTheOtherTypeLoadNothing)
+{
+    auto control = device<XDravikControlDevice>(nullptr, "Desk");
+    auto wall = device<XTevrinDevice>(nullptr, "Corridor");
+    const juce::File controlFile = juce::File(settings.path()).getChildFile("control.xml");
+    const juce::File wallFile = juce::File(settings.path()).getChildFile("wall.xml");
+    ASSERT_TRUE(control->XsaveDravikControlDeviceXML(controlFile));
+    ASSERT_TRUE(wall->XsaveTevrinDeviceXML(wallFile));
+
+    auto otherControl = device<XDravikControlDevice>(nullptr, "");
+    auto otherWall = device<XTevrinDevice>(nullptr, "");
+    EXPECT_FALSE(otherControl->XloadDravikControlDeviceXML(juce::File(settings.path()).getChildFile("none.xml")));
+    EXPECT_FALSE(otherControl->XloadDravikControlDeviceXML(wallFile.getFullPathName()));
+    EXPECT_FALSE(otherWall->XloadTevrinDeviceXML(controlFile.getFullPathName()));
+    EXPECT_TRUE(otherControl->XloadDravikControlDeviceXML(controlFile.getFullPathName()));
+    EXPECT_TRUE(otherWall->XloadTevrinDeviceXML(wallFile.getFullPathName()));
+    EXPECT_EQ(otherControl->XgetComponentName(), "Desk");
+    EXPECT_EQ(otherWall->XgetComponentName(), "Corridor");
+}
+
+TEST_F(PanelDeviceTest, APlatformControlDeviceIsGivenTheDocumentAndTheNameWithoutDrivers)
+{
+    auto* identity = new XPellanorDeviceID();
+    identity->XsetDeviceID(0x001DC1000801ULL);
+    identity->XsetDeviceName("Engine");
+    identity->XsetDeviceModelName("DRAVIK_CONTROL_SYSTEM");
+    XRecordingProxy<XDravikControlDeviceProxy> proxy(identity);
+    proxy.XsetDeviceDefinitionCache(definitionFor("DRAVIK_CONTROL_SYSTEM"));
+    XDravikControlPhysicalDevice physical(&proxy);
+    auto control = device<XDravikControlDevice>(&physical);
+    ASSERT_TRUE(control->XisDeviceMappedAndConnected());
+    page(*control)->drivers = { 4000003 };
+    control->XaddLocallyInstalledLuaDriverID(4000003);
+
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    ASSERT_TRUE(control->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    EXPECT_EQ(pushed, juce::Array<XPhysicalDevice*>({ &physical }));
+    ASSERT_EQ(proxy.commands.size(), 1u);
+    EXPECT_EQ(proxy.commands.back().number, XProxyCommand_LoadControlPanelConfig);
+    ASSERT_EQ(proxy.commands.back().arguments.size(), 2u);
+    EXPECT_EQ(proxy.commands.back().arguments.at(1).toString(), "Lobby");
+    const juce::File saved = juce::File(settings.path()).getChildFile("saved.xml");
+    ASSERT_TRUE(control->XsaveDravikControlDeviceXML(saved));
+    EXPECT_EQ(uploaded(proxy).first, saved.loadFileAsString().toStdString());
+    EXPECT_EQ(uploaded(proxy).second, "") << "no page uses a protocol";
+    control.reset();
+}
+
+TEST_F(PanelDeviceTest, TheDefaultPageIsAPlatformControlPanelNamedPage1ThatTheDeviceFileCarries)
+{
+    XregisterPanelObjects();
+    XRecordingProxy<XLorrinDeviceProxy>* touch = nullptr;
+    auto control = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &touch));
+    ASSERT_TRUE(control->XcreateDefaultChild());
+    ASSERT_EQ(control->XgetNumberOfChild(), 1);
+    auto* page = dynamic_cast<XDravikControlPanelContainer*>(control->XgetAllChildrenArray().getFirst());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->XgetComponentName(), "Page 1");
+
+    XDeviceIDMap ids, dspIDs;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+    bool push = false, online = false;
+    juce::String target, message;
+    OrvaneDSPNetlistModifiedType change {};
+    OrvaneResultStatus status {};
+    ASSERT_TRUE(control->XcompileDevice(ids, dspIDs, parameters, types, push, target, online, change, message, status));
+    juce::Array<XPhysicalDevice*> pushed;
+    ASSERT_TRUE(control->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    const auto document = uploaded(*touch).first;
+    EXPECT_THAT(document, HasSubstr("<DRAVIK_PANEL"));
+    EXPECT_THAT(document, HasSubstr("Page 1"));
+
+    // The design tool's page editors are not made in this program.
+    OrvaneEditingPanelType type {};
+    juce::Array<XBaseObject*> editors;
+    capturedLog([&] { EXPECT_TRUE(control->XcreateObjectEditor(nullptr, type, editors)); });
+    EXPECT_EQ(static_cast<int>(type), 1);
+    EXPECT_TRUE(editors.isEmpty());
+}
+
+TEST_F(PanelDeviceTest, TheProjectPushesAControlDeviceWithTheNetlistHashesOfThisRun)
+{
+    XregisterEngineObjects();
+    std::unique_ptr<XBaseObject> document(XBaseObject::XcreateObject(130001, nullptr, nullptr));
+    auto* project = dynamic_cast<XProjectContainer*>(document.get());
+    ASSERT_NE(project, nullptr);
+    auto* dsp = new XHashedDSPDevice(announce<XDravikDSPDeviceProxy>(C_firstDSP, "Hall"));
+    dsp->hash = "feedfacefeedfacefeedfacefeedface";
+    XRecordingProxy<XLorrinDeviceProxy>* touch = nullptr;
+    auto* control = new XDravikControlDevice(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &touch));
+    control->XobjectInitialize();
+    control->XsetName("Lobby");
+    page(*control)->devices = { C_firstDSP };
+    project->XaddChild(dsp);
+    project->XaddChild(control);
+
+    std::vector<XProjectDeviceStep> steps(1);
+    steps[0].device = control;
+    steps[0].push = true;
+    juce::Array<XPhysicalDevice*> pushed;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    bool result = false;
+    capturedLog([&] { result = project->XpushProjectDevices(steps, true, pushed, status, message); });
+    ASSERT_TRUE(result) << message;
+    ASSERT_NE(touch, nullptr);
+    EXPECT_THAT(uploaded(*touch).first,
+                HasSubstr(" DSP_DEVICES=\"" + std::to_string(C_firstDSP) + "\" DSP_HASH_0=\"feedfacefeedfacefeedfacefeedface\""));
+}

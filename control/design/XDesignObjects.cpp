@@ -1,7 +1,9 @@
 #include "design/XDesignObjects.h"
 
 #include "design/XBaseDevice.h"
+#include "design/XDanteDevice.h"
 
+#include "registry/XDantePhysicalDevice.h"
 #include "registry/XPhysicalDevice.h"
 
 #include "model/XObjectFactory.h"
@@ -20,6 +22,7 @@ void addDevices(std::vector<XObjectFactoryRow>& rows, std::initializer_list<std:
 
 void XregisterDesignObjects()
 {
+    XDantePhysicalDevice::XsetDanteVendorLogoLookup(&XDanteDevice::XgetDanteVendorLogoImageName);
     std::vector<XObjectFactoryRow> rows;
 
     addDevices<XQuorrelDevice>(rows, { { 200000, 200238 } }, 400001, C_names);

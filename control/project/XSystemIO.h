@@ -97,14 +97,14 @@ public:
     XSystemPotIO() : XIOKind("XSystemPotIO") {}
 };
 
-class XSystemDanteConnectionDetailIO : public XIOKind<XSystemIO, 13>
+class XSystemDanteConnectionDetailIO : public XIOKind<XSystemIO, 13>, public XDeviceDanteDetailPoint
 {
 public:
     XSystemDanteConnectionDetailIO() : XIOKind("XSystemDanteConnectionDetailIO") {}
 
     /** The connection views listen on the point for the names of its connections. */
-    void XclearConnectionName();
-    void XaddConnectionName(const juce::String& name);
+    void XclearConnectionName() override;
+    void XaddConnectionName(const juce::String& name) override;
 };
 
 class XSystemUSBIO : public XIOKind<XSystemIO, 20>

@@ -12,6 +12,7 @@
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XIOBoardDefinition.h"
 #include "design/XBaseDevice.h"
+#include "design/XDanteDevice.h"
 #include "elements/XControlBaseComponent.h"
 #include "model/XDeviceIOCard.h"
 #include "modules/XCTLByteStreamBlocks.h"

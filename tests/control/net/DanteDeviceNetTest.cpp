@@ -1,0 +1,162 @@
+// A Dante device with a control address, pushed in the test's own network namespace: its
+// described protocol registers for the address and its start-up message reaches a peer on
+// loopback; a second device at the same address with another protocol fails with the service's
+// message, and its transmit channels, muted before the push, are unmuted after the failed push;
+// a Lua-driven device's push starts its driver for the address.
+#include "../design/CardDeviceTestSupport.h"
+#include "../design/DanteDeviceTestSupport.h"
+#include "../lua/LuaRuntimeTestSupport.h"
+
+#include "ClientPoolTestSupport.h"
+
+#include "definition/XGenericProtocolDefinition.h"
+#include "foundation/XLiteral.h"
+#include "generic/XGenericDSPService.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+
+namespace
+{
+constexpr OrvaneObjectID C_firstDeviceID = 7100501;
+constexpr OrvaneObjectID C_secondDeviceID = 7100502;
+constexpr OrvaneObjectID C_luaDeviceID = 4000017;
+constexpr unsigned int C_firstProtocolID = 2000501;
+constexpr unsigned int C_secondProtocolID = 2000502;
+const juce::String C_host = "127.0.0.1";
+
+const char* const C_deviceRows[] = {
+    R"(<DEFINITION ID="7100501" NAME="FIRST_DANTE" DESC="First" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_MAP="TRUE"
+         CTL_DRIVER_TYPE="0" CTL_PCOL="2000501"/>)",
+    R"(<DEFINITION ID="7100502" NAME="SECOND_DANTE" DESC="Second" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_MAP="TRUE"
+         CTL_DRIVER_TYPE="0" CTL_PCOL="2000502"/>)",
+    R"(<DEFINITION ID="4000017" NAME="LUA_DANTE_NET" DESC="Lua" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_MAP="TRUE"
+         CTL_DRIVER_TYPE="1" CTL_PCOL="4000017"/>)",
+};
+
+/** A TCP protocol whose start-up message is "HI", the device's unit number and a carriage return. */
+std::unique_ptr<XGenericProtocolDefinition> protocol(unsigned int id, int port)
+{
+    const auto element = parsed("<DEFINITION ID=\"" + std::to_string(id) + "\" NAME=\"Protocol " + std::to_string(id)
+                                + "\" TRANSPORT=\"0\" TCP_KEEP=\"TRUE\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" REMOTE_PORT=\""
+                                + std::to_string(port) + "\">"
+                                  "<TCP_START_MESSAGE><OUT_MESSAGE MESSAGE_ID=\"1\"/></TCP_START_MESSAGE>"
+                                  "<DEVICE_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"2\" NAME=\"Unit\" DEFAULT=\"7\"/>"
+                                  "<MSG ID=\"1\"><FIELD ID=\"0\" DEFINED_V=\"HI\" FIELD_D_TYPE=\"30\" WIDTH=\"2\"/>"
+                                  "<FIELD ID=\"1\" DEFINED_V=\"0d\" FIELD_D_TYPE=\"0\" WIDTH=\"1\"/></MSG></DEFINITION>");
+    auto definition = std::make_unique<XGenericProtocolDefinition>();
+    definition->XloadXML(element.get());
+    return definition;
+}
+
+class DanteDeviceNet : public CardDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* row : C_deviceRows)
+        {
+            const auto element = parsed(row);
+            auto definition = std::make_unique<XDravikDeviceDefinition>();
+            const auto id = static_cast<OrvaneObjectID>(definition->XloadXML(element.get()));
+            ASSERT_NE(id, 0) << row;
+            held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, id, std::move(definition)));
+        }
+        held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_GenericProtocol,
+                                                          static_cast<OrvaneObjectID>(C_firstProtocolID),
+                                                          protocol(C_firstProtocolID, peer.port())));
+        held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_GenericProtocol,
+                                                          static_cast<OrvaneObjectID>(C_secondProtocolID),
+                                                          protocol(C_secondProtocolID, peer.port())));
+        ASSERT_TRUE(XObjectFactory::XaddRows(rows));
+        service = XGenericDSPService::XgetInstance();
+        service->XstartClient();
+        service->XstartService();
+        XLuaDeviceDriverManager::XgetInstance()->XaddDataUpdatedListener(&driverListener);
+    }
+    void TearDown() override
+    {
+        XLuaDeviceDriverManager::XclearInstance();
+        XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary().XremoveDefinition(C_luaDeviceID);
+        service->XstopService();
+        service->XstopClient();
+        XObjectFactory::XremoveRows(rows);
+    }
+
+    /** A device at the control address, attached to the physical device when one is given. */
+    template <class Device>
+    std::unique_ptr<Device> device(OrvaneObjectID id, XPhysicalDevice* physical = nullptr)
+    {
+        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, nullptr, physical));
+        auto* typed = dynamic_cast<Device*>(made.get());
+        EXPECT_NE(typed, nullptr);
+        if (typed == nullptr)
+            return nullptr;
+        made.release();
+        EXPECT_TRUE(typed->XsetControlDeviceID(C_host));
+        return std::unique_ptr<Device>(typed);
+    }
+
+    RawListener peer;
+    XGenericDSPService* service = nullptr;
+    RecordingDriverListener driverListener;
+    std::vector<std::unique_ptr<ScopedDefinition>> held;
+    std::vector<XObjectFactoryRow> rows {
+        XObjectFactory::XclassRowWithData<XDanteDevice, XPhysicalDevice>(C_firstDeviceID, C_secondDeviceID),
+        XObjectFactory::XclassRowWithData<XDanteLuaDevice, XPhysicalDevice>(C_luaDeviceID, C_luaDeviceID),
+    };
+};
+
+TEST_F(DanteDeviceNet, TheProtocolRegistersForTheAddressAndASecondProtocolThereIsRefused)
+{
+    auto first = device<XDanteDevice>(C_firstDeviceID);
+    ASSERT_NE(first->XgetGenericControlDeviceParameter(), nullptr);
+
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    std::thread push([&] { EXPECT_TRUE(first->XpushProjectToPhysicalDevice(pushed, false, false, message)); });
+    const int connection = peer.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(RawListener::read(connection, 3), "HI\r");
+    push.join();
+    EXPECT_EQ(message, "");
+
+    // The same protocol again is no conflict.
+    EXPECT_TRUE(first->XpushProjectToPhysicalDevice(pushed, false, false, message));
+
+    // Another protocol at the same address: the service's message, and the channels muted
+    // before the push are unmuted after it all the same.
+    XRecordingDantePhysicalDevice dante;
+    auto second = device<XDanteDevice>(C_secondDeviceID, &dante);
+    ASSERT_TRUE(second->XsetNumOfDanteInputOutput(0, 0, 2));
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    EXPECT_TRUE(second->XpushProjectPreProcessing(status, message));
+    EXPECT_FALSE(second->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(236)) + C_host);
+    EXPECT_TRUE(second->XpushProjectPostProcessing(status, message));
+    EXPECT_THAT(dante.calls, ElementsAre("mute 0 on", "mute 1 on", "mute 0 off", "mute 1 off"));
+}
+
+TEST_F(DanteDeviceNet, ALuaDrivenDevicesPushStartsItsDriverForTheAddress)
+{
+    auto driver = luaDriver(std::string(C_prelude)
+                                + "function LuaDriverInitialization(pid, ip, params) PID = pid report('started', ip) end\n",
+                            static_cast<unsigned int>(C_luaDeviceID), "DanteNetDriver");
+    ASSERT_TRUE(XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary().XreplaceDefinition(C_luaDeviceID, driver.get()));
+    driver.release();
+
+    auto lua = device<XDanteLuaDevice>(C_luaDeviceID);
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    ASSERT_TRUE(lua->XpushProjectToPhysicalDevice(pushed, false, false, message)) << message;
+    ASSERT_TRUE(driverListener.waitFor("started"));
+    EXPECT_THAT(driverListener.valuesOf("started"), ElementsAre("127.0.0.1"));
+    EXPECT_NE(XLuaDeviceDriverManager::XgetInstance()->XgetSharedDeviceDriverProcessor(C_host), nullptr);
+
+    // The driver already runs for the address: the manager's refusal is the push's.
+    EXPECT_FALSE(lua->XpushProjectToPhysicalDevice(pushed, false, false, message));
+    EXPECT_EQ(message, "Device Driver already registered for IP address : 127.0.0.1");
+}
+} // namespace

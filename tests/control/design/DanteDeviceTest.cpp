@@ -11,6 +11,7 @@
 #include "definitions/XLuaDeviceDriverDefinition.h"
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
+#include "lua/XControlPanelLuaContainer.h"
 #include "panels/XPanelObjects.h"
 #include "parameter/XDeviceGenericParameterID.h"
 #include "project/XSystemIO.h"
@@ -530,5 +531,39 @@ TEST_F(DanteDeviceTest, AnOfficialDriverNotCachedIsMissingAndOtherIDsAreNoLuaDev
     const auto lines = capturedLog([&] { EXPECT_FALSE(stray.XcheckAndValidateCustomLuaDriver(found, remap, message)); });
     EXPECT_THAT(lines, ElementsAre(errorLine("XDanteLuaDevice::XcheckValidCustomLuaDriver: Object ID not Lua device : 9999999")));
     EXPECT_EQ(message, "kept");
+}
+
+/** A panel element a Lua driver can drive: it records the driver it is pointed at. */
+class XLuaBoundElement : public XTestComponent, public XLuaDriverUIObject
+{
+public:
+    void XupdateUIObjectLuaDriverID(unsigned int driverID) override { driver = driverID; }
+    bool XgetLuaDriverUIObjectName(juce::String&) const override { return false; }
+    unsigned int driver = 0;
+};
+
+TEST_F(DanteDeviceTest, ARemappedDevicePointsItsPanelsLuaElementsAtTheNewDriver)
+{
+    installDriver(C_otherCustomID, "S1");
+    auto device = make<XDanteLuaDevice>(C_customID);
+    const auto stored = parsed(R"(<DANTE_DEVICE DEF_ID="4500000" LUA_SIGN="S1"/>)");
+    ASSERT_TRUE(device->XloadXMLAttribute(stored.get()));
+    auto* panel = new XTestNamedContainer();
+    auto* bound = new XLuaBoundElement();
+    auto* plain = new XTestComponent();
+    panel->XaddChild(bound);
+    panel->XaddChild(plain);
+    device->XaddChild(panel);
+
+    int found = 0;
+    bool remap = false;
+    juce::String message;
+    ASSERT_TRUE(device->XcheckAndValidateCustomLuaDriver(found, remap, message));
+    ASSERT_TRUE(remap);
+    device->XreMapObjectID(found);
+    EXPECT_EQ(device->XgetObjectID(), C_otherCustomID);
+    EXPECT_EQ(bound->driver, static_cast<unsigned int>(C_otherCustomID));
+    // The next write names the new driver's identity.
+    EXPECT_NE(element(*device).find(R"(DEF_ID="4500001")"), std::string::npos);
 }
 } // namespace

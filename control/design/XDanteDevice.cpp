@@ -5,6 +5,7 @@
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XLuaDeviceDriverDefinition.h"
 #include "foundation/BinaryData.h"
+#include "foundation/XDevicePath.h"
 #include "foundation/XLogger.h"
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
@@ -289,7 +290,7 @@ bool XDanteDevice::xcreateLuaDriverPanels(int driverID)
     const juce::String path = XLuaDeviceDriverDefinition::XgetLuaDriverCachedFileFullName(static_cast<unsigned int>(driverID));
     if (path.isEmpty())
         return false;
-    juce::File file(path);
+    juce::File file(XgetDevicePath(path));
     juce::String error;
     if (! file.existsAsFile())
         return false;

@@ -9,6 +9,7 @@
 
 #include "definition/XGenericProtocolDefinition.h"
 #include "definitions/XLuaDeviceDriverDefinition.h"
+#include "foundation/XDevicePath.h"
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
 #include "lua/XControlPanelLuaContainer.h"
@@ -283,12 +284,31 @@ TEST_F(DanteDeviceTest, ATemplateGivesItsPanelsInFileOrder)
     file.deleteFile();
 }
 
-TEST_F(DanteDeviceTest, ALuaDriverWithoutItsCachedDocumentGivesNoPanelsAndNoLine)
+TEST_F(DanteDeviceTest, ALuaDriversPanelsComeFromItsCachedDocumentOnly)
 {
     auto* device = addDevice<XDanteLuaDevice>(C_customID);
     const auto lines = capturedLog([&] { EXPECT_FALSE(device->XcreateDefaultChild()); });
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(device->XgetNumberOfChild(), 0);
+
+    // The cached document (a device file): every page of every interface, in document order.
+    const juce::File file(XgetDevicePath("/root/data/LuaDriverCache/Lua_4500000.xml"));
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    const auto write = [&](int type) {
+        return file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE><ORVANE_HEADER XML_TYPE=\"" + juce::String(type)
+                                    + "\" XML_LUA_VERSION=\"1.0\"/><LIBRARY><LUA_INTERFACE_DEF>"
+                                      "<LUA_PANEL DEF_ID=\"130020\" NAME=\"Main\"/><LUA_PANEL DEF_ID=\"130020\" NAME=\"Setup\"/>"
+                                      "</LUA_INTERFACE_DEF></LIBRARY></ORVANE>");
+    };
+    ASSERT_TRUE(write(4)); // not a Lua driver document
+    EXPECT_FALSE(device->XcreateDefaultChild());
+    EXPECT_EQ(device->XgetNumberOfChild(), 0);
+    ASSERT_TRUE(write(15));
+    ASSERT_TRUE(device->XcreateDefaultChild());
+    ASSERT_EQ(device->XgetNumberOfChild(), 2);
+    EXPECT_EQ(dynamic_cast<XNamedComponent*>(device->XgetAllChildrenArray()[0])->XgetComponentName(), "Main");
+    EXPECT_EQ(dynamic_cast<XNamedComponent*>(device->XgetAllChildrenArray()[1])->XgetComponentName(), "Setup");
+    file.deleteFile();
 }
 
 // ---- The connection-detail device -------------------------------------------------------------------

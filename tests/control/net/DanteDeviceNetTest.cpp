@@ -1,10 +1,10 @@
 // A Dante device with a control address, pushed in the test's own network namespace: its
 // described protocol registers for the address and its start-up message reaches a peer on
 // loopback; a second device at the same address with another protocol fails with the service's
-// message, and its transmit channels, muted before the push, are unmuted after the failed push;
-// a Lua-driven device's push starts its driver for the address.
+// message, while its Dante channels (labels, names, subscriptions) reach a Dante proxy that
+// records them, muted before the push and unmuted after the failed push; a Lua-driven device's
+// push starts its driver for the address.
 #include "../design/CardDeviceTestSupport.h"
-#include "../design/DanteDeviceTestSupport.h"
 #include "../lua/LuaRuntimeTestSupport.h"
 
 #include "ClientPoolTestSupport.h"
@@ -12,6 +12,8 @@
 #include "definition/XGenericProtocolDefinition.h"
 #include "foundation/XLiteral.h"
 #include "generic/XGenericDSPService.h"
+#include "proxies/XDanteDeviceProxy.h"
+#include "registry/XDantePhysicalDevice.h"
 
 #include <gmock/gmock.h>
 
@@ -49,6 +51,47 @@ std::unique_ptr<XGenericProtocolDefinition> protocol(unsigned int id, int port)
     auto definition = std::make_unique<XGenericProtocolDefinition>();
     definition->XloadXML(element.get());
     return definition;
+}
+
+/** A Dante proxy that records what it is asked to configure (the real one sends nothing). */
+class XRecordingDanteProxy : public XDanteDeviceProxy
+{
+public:
+    explicit XRecordingDanteProxy(XDanteDeviceID* identity) : XDanteDeviceProxy(identity) {}
+
+    void XconfigSetDeviceTransmitChannelMute(std::uint32_t channel, bool mute) override
+    {
+        calls.push_back("mute " + std::to_string(channel) + (mute ? " on" : " off"));
+    }
+    void XconfigSetDeviceTransmitChannelLabel(std::uint32_t channel, const juce::String& label) override
+    {
+        calls.push_back("tx " + std::to_string(channel) + " '" + label.toStdString() + "'");
+    }
+    void XconfigSetDeviceReceiveChannelName(std::uint32_t channel, const juce::String& name) override
+    {
+        calls.push_back("rx " + std::to_string(channel) + " '" + name.toStdString() + "'");
+    }
+    void XconfigConnectDeviceReceiveChannel(std::uint32_t channel, const juce::String& device, const juce::String& label) override
+    {
+        calls.push_back("connect " + std::to_string(channel) + " " + device.toStdString() + "/" + label.toStdString());
+    }
+    void XconfigClearDeviceReceiveChannel(std::uint32_t channel) override { calls.push_back("clear " + std::to_string(channel)); }
+
+    std::vector<std::string> calls;
+};
+
+std::unique_ptr<XRecordingDanteProxy> recordingDanteProxy()
+{
+    auto* identity = new XDanteDeviceID();
+    identity->XsetDeviceID(0x001DC1000A31ULL);
+    identity->XsetDeviceName("Stage Box");
+    auto proxy = std::make_unique<XRecordingDanteProxy>(identity);
+    // Two receive channels (inputs), three transmit channels (outputs).
+    proxy->XdeviceNumberOfDanteIOUpdate(2, 3);
+    proxy->XdeviceDanteTransmitChannelNameChanged(0, "Dante 1", "");
+    proxy->XdeviceDanteTransmitChannelNameChanged(1, "Old", "");
+    proxy->XdeviceDanteReceiveChannelNameChanged(0, "X");
+    return proxy;
 }
 
 class DanteDeviceNet : public CardDeviceTest
@@ -126,17 +169,23 @@ TEST_F(DanteDeviceNet, TheProtocolRegistersForTheAddressAndASecondProtocolThereI
     // The same protocol again is no conflict.
     EXPECT_TRUE(first->XpushProjectToPhysicalDevice(pushed, false, false, message));
 
-    // Another protocol at the same address: the service's message, and the channels muted
-    // before the push are unmuted after it all the same.
-    XRecordingDantePhysicalDevice dante;
+    // Another protocol at the same address fails with the service's message; the Dante channels
+    // are configured through the physical device's Dante proxy all the same, and the transmit
+    // channels muted before the push are unmuted after the failed push.
+    auto proxy = recordingDanteProxy();
+    XDantePhysicalDevice dante(proxy.get());
     auto second = device<XDanteDevice>(C_secondDeviceID, &dante);
-    ASSERT_TRUE(second->XsetNumOfDanteInputOutput(0, 0, 2));
+    ASSERT_TRUE(second->XsetNumOfDanteInputOutput(0, 2, 2));
     OrvaneResultStatus status = OrvaneResultStatus_None;
     EXPECT_TRUE(second->XpushProjectPreProcessing(status, message));
-    EXPECT_FALSE(second->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_FALSE(second->XpushProjectToPhysicalDevice(pushed, false, false, message));
     EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(236)) + C_host);
     EXPECT_TRUE(second->XpushProjectPostProcessing(status, message));
-    EXPECT_THAT(dante.calls, ElementsAre("mute 0 on", "mute 1 on", "mute 0 off", "mute 1 off"));
+    EXPECT_THAT(proxy->calls, ElementsAre("mute 0 on", "mute 1 on",                       // before
+                                          "tx 1 'Dante 2'", "tx 2 ''",                     // labels
+                                          "rx 0 'Dante 1'", "clear 0", "rx 1 'Dante 2'", "clear 1", // names, subscriptions
+                                          "mute 0 off", "mute 1 off"));                    // after
+    second.reset();
 }
 
 TEST_F(DanteDeviceNet, ALuaDrivenDevicesPushStartsItsDriverForTheAddress)

@@ -11,7 +11,11 @@
 //
 //   ninja -C build dravik_sidebyside_bench DravikDsp
 //   tests/support/netns-run.sh build/bench/dravik_sidebyside_bench [--seconds 2] [--rounds 5]
-//       [--only <part of a workload's name>]
+//       [--only <part of a workload's name>] [--daemon <another build of DravikDsp>]
+//
+// --daemon starts the given program instead of the daemon of this build (an older build for an
+// A/B comparison, or a wrapper that runs the daemon under a profiler); it is started in the
+// device root's "root" folder with the same arguments and environment.
 //
 // The client is the same for both servers: one thread and one blocking socket (TCP_NODELAY)
 // per connection, one request at a time; connection i reads and writes its own key. In every
@@ -519,6 +523,7 @@ int main(int argc, char** argv)
     double seconds = 2.0;
     int rounds = 5;
     std::string only;
+    std::string daemon_binary = DRAVIK_DSP_BINARY;
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "--only") == 0)
@@ -527,6 +532,8 @@ int main(int argc, char** argv)
             seconds = std::max(0.5, std::atof(argv[i + 1]));
         if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--daemon") == 0)
+            daemon_binary = argv[i + 1];
     }
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -551,7 +558,7 @@ int main(int argc, char** argv)
                      "--appendonly", "no", "--daemonize", "no"},
                     root, root + "/redis.log", {});
         const std::string console = root + "/daemon.log";
-        Child daemon({DRAVIK_DSP_BINARY, "0"}, root + "/root", console,
+        Child daemon({daemon_binary, "0"}, root + "/root", console,
                      {{"DRAVIK_ROOT", root}, {"HOME", root}, {"DRAVIK_BOARD", "sim"}, {"DRAVIK_MAC", "02-11-22-33-44-55"},
                       {"DRAVIK_NET_IF", "lo"}});
         if (!wait_until([&] { return Connection(redis_port).ok; }, std::chrono::seconds(20)))
@@ -563,9 +570,9 @@ int main(int argc, char** argv)
         if (!wait_until([&] { return Connection(C_TextPort).ok && Connection(C_ControlPort).ok; }, std::chrono::seconds(30)))
             throw std::runtime_error("the daemon's ports did not open");
 
-        std::printf("DravikDsp pid %d, redis-server pid %d on port %d; %d rounds of %.1f s per figure; load "
+        std::printf("%s pid %d, redis-server pid %d on port %d; %d rounds of %.1f s per figure; load "
                     "average %.1f at the start\n",
-                    daemon.id(), static_cast<int>(redis.id()), redis_port, rounds, seconds, load_average());
+                    daemon_binary.c_str(), daemon.id(), static_cast<int>(redis.id()), redis_port, rounds, seconds, load_average());
         std::printf("| workload | Redis | connections | Redis requests/s (range) | daemon requests/s (range) | "
                     "daemon / Redis (range) |\n|---|---|---|---|---|---|\n");
         std::fflush(stdout);

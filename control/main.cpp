@@ -18,8 +18,10 @@ juce::JUCEApplicationBase* juce_CreateApplication()
 
 int main(int argc, char** argv)
 {
+    // The daemon's process simulates the board's microcontroller and DSP cores; the engine
+    // only needs the simulated shell, clocks and interface.
     if (dravik::host::hostBoardSelected())
-        dravik::host::installHostBoard();
+        dravik::host::installHostBoardBesideDaemon();
     // "./tmp/" and "./data/" are relative to the device's "/root", where the daemon works too.
     const juce::String home = XgetDevicePath("/root");
     if (::chdir(home.toRawUTF8()) != 0)

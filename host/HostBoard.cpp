@@ -32,6 +32,8 @@ std::mutex& installLock()
 }
 
 bool installed = false;
+/** Whether this process simulates the board's microcontroller and DSP cores. */
+bool ownsDevices = false;
 } // namespace
 
 bool hostBoardSelected()
@@ -51,12 +53,10 @@ HostShellRunner& hostShellRunner()
     return runner;
 }
 
-void installHostBoard()
+/** The parts every program on the simulated board needs, whether or not it owns the board's
+    devices. */
+static void installProgramParts()
 {
-    std::lock_guard<std::mutex> guard(installLock());
-    if (installed)
-        return;
-
     // The shell: every command line recorded and answered without touching the host.
     dravik::io::setShellRunner(&hostShellRunner());
     // The real-time clock, the scheduler's tick source; its time lives under $DRAVIK_ROOT/sim/.
@@ -65,12 +65,30 @@ void installHostBoard()
     dravik::clock::setSystemTimeSource(&HostClock::systemNow);
     // The device's "eth0": addresses as its commands set them, a stable MAC address.
     dravik::net::setInterfaceAnswerer(&interfaceAnswerer());
+}
+
+void installHostBoard()
+{
+    std::lock_guard<std::mutex> guard(installLock());
+    if (installed)
+        return;
+    installProgramParts();
 
     // The board microcontroller on "/dev/i2c-1".
     installSimulatedMicro();
     // The DSP cores, answering through the shared memory file $DRAVIK_ROOT/dev/mem.
     installSimulatedSharcCores();
 
+    installed = true;
+    ownsDevices = true;
+}
+
+void installHostBoardBesideDaemon()
+{
+    std::lock_guard<std::mutex> guard(installLock());
+    if (installed)
+        return;
+    installProgramParts();
     installed = true;
 }
 
@@ -82,7 +100,9 @@ void uninstallHostBoard()
 
     // The DSP cores keep running while any mapping of the daemon may live; they stop at exit.
 
-    uninstallSimulatedMicro();
+    if (ownsDevices)
+        uninstallSimulatedMicro();
+    ownsDevices = false;
 
     dravik::net::setInterfaceAnswerer(nullptr);
     dravik::clock::setSystemTimeSource(nullptr);

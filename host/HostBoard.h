@@ -14,6 +14,14 @@ bool hostBoardSelected();
     again changes nothing. */
 void installHostBoard();
 
+/** What a program started beside the daemon installs: the shell runner, the real-time clock,
+    the system clock and the network interface, but not the board microcontroller nor the DSP
+    cores. Those are the board's one set of hardware, simulated in the daemon's process; a
+    second set would power the shared memory file up again (every core back in reset, the
+    rings emptied under the daemon's feet) and take the daemon's commands from it. Calling it
+    again, or after installHostBoard, changes nothing. */
+void installHostBoardBesideDaemon();
+
 /** Takes the simulated parts away again (for tests that install it in a fixture). */
 void uninstallHostBoard();
 

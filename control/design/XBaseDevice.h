@@ -360,6 +360,18 @@ public:
     const juce::StringArray& XgetDevicePhysicalModelSeriesModelNames() const;
     bool XisSupportScheduler() const;
     bool XisSupportController() const;
+    // The project roles (scheduler, controller) only a platform DSP device holds; the project
+    // asks every card-based device, so the others answer that they hold none and take none.
+    /** True while the device has not yet been offered the roles (a new device, not a loaded one). */
+    virtual bool XneedToCheckCreateOption() { return false; }
+    virtual bool XhasScheduleOption() { return false; }
+    virtual bool XhasControllerOption() { return false; }
+    virtual void XsetScheduleOption(bool) {}
+    virtual void XsetControllerOption(bool) {}
+    /** A platform DSP device forgets a control device that leaves the project; it rebuilds
+        its control devices from the component IDs it keeps after a load. Others keep none. */
+    virtual void XremoveAssoicatedControlDevice(XBaseDevice*) {}
+    virtual void XreGenerateAssociatedControlDeviceObject() {}
     /** The phantom-power budget of the device's definition; 0 without one. */
     std::uint16_t XgetDeviceMaxPhantom() const override;
 

@@ -4,18 +4,166 @@
 // controls and the wall controller's control) and drawing elements (labels, shapes, images,
 // a web browser, page and logout buttons). All can be dragged onto a panel and multiplied by
 // an expandable panel.
+//
+// A control element is written as one "COMPONENT" element: the bases' attributes, then its own
+// (control-type marker, range, description, flags, the all-device lists), then one child per
+// bound parameter ("DSP_CONTROL", "THIRD_PARTY_CONTROL", "GENERIC_CONTROL",
+// "CANTORELLE_CONTROL") and one per graph binding ("GRAPH_CONTROL").
+#include "elements/XDeviceMaps.h"
+
+#include "lua/XControlPanelLuaContainer.h"
+
+#include "model/OrvaneObjectID.h"
 #include "model/XDragableComponent.h"
 
-class XControlBaseComponent : public XDragableComponent
+#include <array>
+#include <memory>
+#include <set>
+#include <vector>
+
+class XControlGraphID;
+class XDSPGenericParameterID;
+class XDSPOrvaneParameterID;
+class XDSPParameterID;
+
+class XControlBaseComponent : public XDragableComponent, public XLuaDriverUIObject
 {
 public:
-    XControlBaseComponent() = default;
-    ~XControlBaseComponent() override = default;
+    /** How the element reaches its parameters. */
+    enum ControlType
+    {
+        C_controlNative = 1,
+        C_controlThirdParty = 2,
+        C_controlGeneric = 3,
+        C_controlLuaDriver = 4,
+        C_controlCantorelle = 5
+    };
+
+    static constexpr int C_rawMaxSentinel = 2147483647;
+    static constexpr int C_rawMinSentinel = -2147483647;
+    static constexpr int C_numOfGraphSlots = 10;
+    /** The older form's loudspeaker graph: three bindings in slots 0, 5 and 6. */
+    static constexpr int C_loudspeakerGraphType = 100;
+    /** Perm IDs standing for the project's scheduler and controller master devices. */
+    static constexpr short C_schedulerMasterPermID = -1;
+    static constexpr short C_controllerMasterPermID = -2;
+
+    XControlBaseComponent();
+    ~XControlBaseComponent() override;
+
+    void XobjectInitialize() override;
+    /** Control settings, parameters (copies) and graph bindings; logged and not copied at this
+        level when the target is not a control element. */
+    void XobjectClone(XBaseObject* target, bool flag) override;
+    bool XloadXML(const juce::XmlElement* element) override;
+    bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    /** The whole "COMPONENT" element with its parameter and graph children. */
+    bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
+    bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
+
+    // ---- binding ---------------------------------------------------------------------------
+
+    int XgetControlType() const { return m_controlType; }
+    bool XisNativeControl() const { return m_controlType == C_controlNative; }
+    bool XisGenericControl() const { return m_controlType == C_controlGeneric; }
+    bool XisLuaDriverControl() const { return m_controlType == C_controlLuaDriver; }
+
+    XDSPParameterID* XgetFirstControlParamID() const;
+    int XgetNumberOfDSPParameters() const { return static_cast<int>(m_parameters.size()); }
+    XDSPParameterID* XgetDSPParameter(int index) const;
+    bool XhasParameterKey(int32_t key) const { return m_parameterKeys.count(key) != 0; }
+    int XgetNumberOfParameterKeys() const { return static_cast<int>(m_parameterKeys.size()); }
+    const XControlGraphID* XgetControlGraph(int slot) const;
+
+    /** Types 1 and 5 only: takes the parameter over, appends it and its key. */
+    bool XaddDSPParameter(XDSPParameterID* parameter);
+    /** Types 1, 3, 4 and 5: removes every occurrence of the parameter and its key, deletes it. */
+    bool XremoveDSPParameter(XDSPParameterID* parameter);
+    bool XclearAllDSPControlParameters();
+    void XregenerateDSPParamHash();
+
+    /** The element becomes a generic-protocol (Lua-driver) control with one fresh parameter. */
+    bool XcreateInitialGenericControlParameter();
+    bool XcreateInitialLuaDriverControlParameter();
+
+    bool XisControlToAllDevices() const { return m_toAllDevices; }
+    void XsetControlToAllDevices(bool toAll) { m_toAllDevices = toAll; }
+    const juce::Array<juce::uint64>& XgetAllDeviceIDs() const { return m_allDeviceIDs; }
+    const juce::Array<OrvaneDSPType>& XgetAllDeviceDSPTypes() const { return m_allDeviceTypes; }
+
+    /** Re-targets every bound parameter to the physical device the maps give for its design
+        device; an element sent to all devices becomes one native parameter per DSP device. */
+    virtual void XupdateDSPParameterPhysicalDeviceID(const XDeviceMaps& maps);
+    /** Type 1: each native parameter of the current DSP family takes the perm and device IDs. */
+    void XupdateDravikControlObjectTargetDeviceID(unsigned short permID, juce::int64 deviceID);
+    /** A generic first parameter: the element becomes a Lua-driver control of that driver. */
+    void XupdateUIObjectLuaDriverID(unsigned int driverID) override;
+    /** Key attribute 0 of the first parameter of a Lua-driven element: the driver UI object it
+        addresses. */
+    bool XgetLuaDriverUIObjectName(juce::String& name) const override;
+    /** A generic first parameter whose device is in the map takes the mapped driver ID. */
+    void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& permToDriver);
+    /** Appends, when absent, the protocol ID of a generic (Lua-driver) element. */
+    void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& ids) const;
+    void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const;
+    /** Type 1: appends, when absent, the physical device ID of every native parameter. */
+    void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids) const;
+
+    // ---- settings the XML carries -------------------------------------------------------------
+
+    int XgetUIRawMaxValue() const { return m_rawMax; }
+    int XgetUIRawMinValue() const { return m_rawMin; }
+    int XgetUIRawStepValue() const { return m_rawStep; }
+    int XgetUIRawTargetValue() const { return m_rawTarget; }
+    void XsetUIRawTargetValue(int value) { m_rawTarget = value; }
+    void XresetUIRawRange();
+    const juce::String& XgetControlDescription() const { return m_description; }
+    bool XisShowValueUnit() const { return m_showUnit; }
+    bool XisForcedWrite() const { return m_forcedWrite; }
+    bool XisOnline() const { return m_online; }
+
+protected:
+    void xsetForcedWrite(bool forced) { m_forcedWrite = forced; }
+    void xsetOnline(bool online) { m_online = online; }
+
+private:
+    void xappendParameter(XDSPParameterID* parameter);
+    void xobtainGenericCache();
+    bool xloadParameterChildren(const juce::XmlElement* element);
+    bool xloadGraphChildren(const juce::XmlElement* element);
+    bool xloadOlderGraphForm(const juce::XmlElement* element);
+    void xexpandToAllDeviceDSPParameterList(const XDSPOrvaneParameterID* templ);
+    void xremoveToAllDeviceDSPParameterList();
+    XDSPGenericParameterID* xfirstGeneric() const;
+    juce::uint64 xmappedDeviceID(short permID, const XDeviceMaps& maps);
+
+    int m_controlType = C_controlNative;
+    bool m_showUnit = true;
+    int m_rawMax = C_rawMaxSentinel;
+    int m_rawMin = C_rawMinSentinel;
+    int m_rawStep = C_rawMaxSentinel;
+    int m_rawTarget = -1;
+    juce::String m_description;
+    bool m_nonControllable = false;
+    bool m_onlineDisabled = false;
+    bool m_useAux = false;
+    bool m_alwaysOnline = false;
+    int m_netDelay = -1;
+    bool m_toAllDevices = false;
+    juce::Array<juce::uint64> m_allDeviceIDs;
+    juce::Array<OrvaneDSPType> m_allDeviceTypes;
+    bool m_forcedWrite = false;
+    bool m_online = true;
+
+    std::vector<std::unique_ptr<XDSPParameterID>> m_parameters;
+    std::set<int32_t> m_parameterKeys;
+    /** The first parameter when it is generic and the element is a generic or Lua control. */
+    XDSPGenericParameterID* m_genericCache = nullptr;
+    std::array<std::unique_ptr<XControlGraphID>, C_numOfGraphSlots> m_graphs;
 };
 
 class XControlDialComponent : public XControlBaseComponent {};
 class XControlMeterComponent : public XControlBaseComponent {};
-class XControlButtonComponent : public XControlBaseComponent {};
 class XControlLedComponent : public XControlBaseComponent {};
 class XControlGraphComponent : public XControlBaseComponent {};
 class XControlPresetButtonComponent : public XControlBaseComponent {};

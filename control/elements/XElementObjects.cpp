@@ -1,6 +1,7 @@
 #include "elements/XElementObjects.h"
 
 #include "elements/XControlBaseComponent.h"
+#include "elements/XControlButtonComponent.h"
 
 #include "model/XObjectFactory.h"
 

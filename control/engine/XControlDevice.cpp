@@ -62,6 +62,9 @@ void appendBe32(ctl_engine::ctl_comm_cmd_t& payload, uint32_t word)
 /** What ring B can take of a value text: the ring's room less the length field, the header and
     the NUL, counted in encoded bytes. */
 constexpr size_t C_maxReportBytes = C_RingMask - C_LengthFieldSize - C_HeaderSize - 1;
+
+/** More targets than any schematic reports: the map of decoded headers starts again beyond. */
+constexpr size_t C_maxKeptReportHeaders = 1 << 18;
 } // namespace
 
 XControlDevice::XControlDevice(const char* segmentName) : m_channel(segmentName) {}
@@ -219,13 +222,40 @@ bool XControlDevice::XsendToDaemon(uint32_t word0, uint32_t word1, const juce::S
     return m_channel.send_to_cpu(false, payload);
 }
 
-void XControlDevice::XModuleParameterUpdated(juce::Array<juce::String*>& targets, juce::StringArray& values)
+bool XControlDevice::xheaderOf(const juce::String& target, uint32_t& word0, uint32_t& word1)
 {
+    const auto found = m_reportHeaders.find(&target);
+    // The same text shares its characters, so the address of the characters settles most
+    // look-ups without comparing them.
+    if (found != m_reportHeaders.end()
+        && (found->second.target.getCharPointer().getAddress() == target.getCharPointer().getAddress()
+            || found->second.target == target))
+    {
+        word0 = static_cast<uint32_t>(found->second.words >> 32);
+        word1 = static_cast<uint32_t>(found->second.words);
+        return true;
+    }
     XDSPOrvaneParameterID id;
     id.XsetDSPDeviceType(static_cast<OrvaneDSPType>(1));
+    if (!id.XdecodeParameterFromControlString(target))
+        return false;
+    XControllerProcessor::XencodeCTLCommand(word0, word1, false, id.XgetModulePermID(), id.XgetDSPChannelID(),
+                                            id.XgetDSPAuxID(), id.XgetDSPParamID());
+    // Bounded: the targets of the schematics run since the engine started, a new one each
+    // time a schematic's blocks are renamed.
+    if (m_reportHeaders.size() >= C_maxKeptReportHeaders)
+        m_reportHeaders.clear();
+    m_reportHeaders[&target] = {target, (static_cast<juce::uint64>(word0) << 32) | word1};
+    return true;
+}
+
+void XControlDevice::XModuleParameterUpdated(juce::Array<juce::String*>& targets, juce::StringArray& values)
+{
     for (int i = 0; i < targets.size() && i < values.size(); ++i)
     {
         const juce::String& text = values.getReference(i);
+        if (targets[i] == nullptr)
+            continue;
         // Measured as it is sent: a text of few characters may still be too many bytes.
         if (text.getNumBytesAsUTF8() > C_maxReportBytes)
         {
@@ -233,12 +263,10 @@ void XControlDevice::XModuleParameterUpdated(juce::Array<juce::String*>& targets
                 + juce::String(static_cast<juce::int64>(text.getNumBytesAsUTF8())) + " bytes), not reported");
             continue;
         }
-        if (targets[i] == nullptr || !id.XdecodeParameterFromControlString(*targets[i]))
-            continue;
         uint32_t word0 = 0;
         uint32_t word1 = 0;
-        XControllerProcessor::XencodeCTLCommand(word0, word1, false, id.XgetModulePermID(), id.XgetDSPChannelID(),
-                                                id.XgetDSPAuxID(), id.XgetDSPParamID());
+        if (!xheaderOf(*targets[i], word0, word1))
+            continue;
         XsendToDaemon(word0, word1, text);
     }
 }

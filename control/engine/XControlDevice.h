@@ -9,6 +9,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <unordered_map>
+
 class XControlDevice : public XControllerProcessorListener,
                        public XControlDeviceTimerListener,
                        public juce::JUCEApplicationBase
@@ -54,8 +56,22 @@ private:
     void xhandleFrame(const ctl_engine::ctl_comm_cmd_t& payload);
     void xhandleInternalCommand(const ctl_engine::ctl_comm_cmd_t& payload, bool write, int param);
 
+    /** The header words of a report target, decoded once: a pass reports the same targets
+        again and again, and decoding one builds its whole control string anew. */
+    bool xheaderOf(const juce::String& target, uint32_t& word0, uint32_t& word1);
+
     ctl_engine::CtlInterface2 m_channel;
     juce::String m_schematicPath;
+    /** A decoded target: its text and its header words (word 0 in the upper half). */
+    struct XReportHeader
+    {
+        juce::String target;
+        juce::uint64 words;
+    };
+    /** By the address of the block's target string, which a pass hands over again and again;
+        the text kept beside it tells a string that took the address later. Only the controller
+        thread reports, so only it uses the map. */
+    std::unordered_map<const juce::String*, XReportHeader> m_reportHeaders;
     bool m_servicesStarted = false;
     bool m_timerStarted = false;
 };

@@ -1,10 +1,15 @@
 #include "engine/XControllerProcessor.h"
+#include "engine/XProtocolRegistration.h"
 
 #include "board/XCtlInterfaceLayout.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "foundation/XLogger.h"
+#include "definition/XGenericProtocolDefinition.h"
+#include "definitions/XLuaDeviceDriverDefinition.h"
 #include "generic/XGenericDSPService.h"
+#include "lua/XLuaDeviceDriverManager.h"
 #include "modules/XCTLIOModules.h"
+#include "modules/XCTLLuaScriptBlock.h"
 #include "modules/XControlSchematicContainer.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
@@ -56,12 +61,14 @@ void XControllerProcessor::XclearInstance()
 XControllerProcessor::XControllerProcessor() : juce::Thread("Controller Processor")
 {
     m_cycleWait = [](juce::Thread& thread) { thread.wait(C_cycleMs); };
+    XCTLULUA___CComponent::XinitializeLua();
 }
 
 XControllerProcessor::~XControllerProcessor()
 {
     XstopProcess();
     stopThread(10000);
+    XCTLULUA___CComponent::XcleanupLua();
 }
 
 void XControllerProcessor::XsetProcessorState(OrvaneControllerProcessorState state)
@@ -177,7 +184,7 @@ bool XControllerProcessor::XstartProcess(const juce::String& path)
     return true;
 }
 
-void XControllerProcessor::xbindIOModules(juce::Array<uint64_t>& dravikDevices)
+void XControllerProcessor::xbindIOModules(juce::Array<uint64_t>& dravikDevices, XProtocolDevices& protocolDevices)
 {
     XDSPProxyManager* manager = XDSPProxyManager::XgetInstance();
     for (auto* module : m_processing)
@@ -201,9 +208,58 @@ void XControllerProcessor::xbindIOModules(juce::Array<uint64_t>& dravikDevices)
                 if (generic->XisPeriodicRead() && generic->XgetReadMessageID() != 0)
                     m_genericReadProxies.add(proxy);
         }
+        if (auto* generic = dynamic_cast<XDSPGenericParameterID*>(parameter))
+            protocolDevices.XaddDevice(*generic);
         if (auto* orvane = dynamic_cast<XDSPOrvaneParameterID*>(parameter))
             dravikDevices.addIfNotAlreadyThere(orvane->XgetDevicePhysicalID());
     }
+}
+
+namespace
+{
+XGenericProtocolDefinition* genericProtocolOf(unsigned int id)
+{
+    return dynamic_cast<XGenericProtocolDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(id));
+}
+
+XLuaDeviceDriverDefinition* luaDriverOf(unsigned int id)
+{
+    return XDefinitionLibraryManager::XgetInstance()->XgetLuaDeviceDriverDefinition(id);
+}
+} // namespace
+
+void XControllerProcessor::xregisterProtocolDevices(XProtocolDevices& protocolDevices)
+{
+    juce::String error;
+    const XProtocolRegistrationKind generic {
+        "XControllerProcessor::xregisterGenericProtocols: Error Registering Generic Protocl ID :",
+        [](unsigned int id) { return luaDriverOf(id) != nullptr; },
+        [](const juce::String& address, unsigned int id, XDeviceGenericParameterID* parameter, juce::String& text) {
+            XGenericProtocolDefinition* definition = genericProtocolOf(id);
+            return definition != nullptr
+                   && XGenericDSPService::XgetInstance()->XregisterGenericProtocolProcessing(
+                       address, &definition->XgetProtocolDescription(), parameter, text);
+        }};
+    if (!XregisterProtocolDevices(protocolDevices, generic, error))
+        log("XControllerProcessor::XstartProcess: Error register generic protocol :" + error);
+
+    juce::Array<unsigned int> installed;
+    m_schematic->XgetListOfLocallyInstalledLuaDriverID(installed);
+    juce::String reloadErrors;
+    XDefinitionLibraryManager::XgetInstance()->XreloadDeviceAndDriverFromLocallyInstalledList(installed, reloadErrors);
+    // The Lua driver devices are the IO modules' generic parameters whose ID names a driver:
+    // they are in the list already.
+    const XProtocolRegistrationKind lua {
+        "XControllerProcessor::xregisterLuaDeviceDrivers: Error Registering Lua Driver ID :",
+        [](unsigned int id) { return luaDriverOf(id) == nullptr && genericProtocolOf(id) != nullptr; },
+        [](const juce::String& address, unsigned int id, XDeviceGenericParameterID* parameter, juce::String& text) {
+            XLuaDeviceDriverDefinition* definition = luaDriverOf(id);
+            return definition != nullptr
+                   && XLuaDeviceDriverManager::XgetInstance()->XregisterLuaDeviceDriverProcessing(address, definition,
+                                                                                                  parameter, text);
+        }};
+    if (!XregisterProtocolDevices(protocolDevices, lua, error))
+        XLogger::Xlog(XLOG_INFO, "XControllerProcessor::XstartProcess: Error Registering Lua Drivers");
 }
 
 bool XControllerProcessor::XrunProcess()
@@ -219,7 +275,9 @@ bool XControllerProcessor::XrunProcess()
     for (auto* module : m_processing)
         module->XaddModuleChangeRequestListener(this);
     juce::Array<uint64_t> dravikDevices;
-    xbindIOModules(dravikDevices);
+    XProtocolDevices protocolDevices;
+    xbindIOModules(dravikDevices, protocolDevices);
+    xregisterProtocolDevices(protocolDevices);
     XDravikService::XgetInstance()->XaddInterestedDeviceList(dravikDevices);
     m_stop = false;
     XsetProcessorState(OrvaneControllerProcessorState_Running);
@@ -234,6 +292,7 @@ bool XControllerProcessor::XstopProcess()
         const juce::ScopedLock start(m_startLock);
         log("In XstopProcess : After start lock");
         m_stop = true;
+        XLuaDeviceDriverManager::XgetInstance()->XclearAllLuaDeviceDriverProcessing();
         XDravikService::XgetInstance()->XclearInterestedDevicesList();
         if (xgetProcessorState() == OrvaneControllerProcessorState_Ready)
             return true;
@@ -389,6 +448,7 @@ void XControllerProcessor::run()
             std::fill(m_changed.get(), m_changed.get() + m_count, false);
         }
     }
+    XCTLULUA___CComponent::XloadParameterXML();
     try
     {
         while (!threadShouldExit() && !m_stop)

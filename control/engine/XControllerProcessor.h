@@ -16,6 +16,7 @@
 
 class XControlSchematicContainer;
 class XDSPProxy;
+struct XProtocolDevices;
 
 /** Told after each pass that produced reports, on the controller thread. */
 class XControllerProcessorListener
@@ -96,7 +97,11 @@ private:
     void xrunPass();
     void xresetUnconnectedBuffer();
     void xcleanupProcessor();
-    void xbindIOModules(juce::Array<uint64_t>& dravikDevices);
+    void xbindIOModules(juce::Array<uint64_t>& dravikDevices, XProtocolDevices& protocolDevices);
+    /** Registers the listed devices served by described protocols, and those served by Lua
+        drivers (after the drivers the schematic installs are reloaded), each pass with its own
+        kind only. */
+    void xregisterProtocolDevices(XProtocolDevices& protocolDevices);
 
     static std::atomic<XControllerProcessor*> C_Singleton;
 

@@ -26,7 +26,17 @@ struct XLuaScriptValue
     std::string bytes;
     std::vector<std::pair<std::string, XLuaScriptValue>> fields;
 
+    /** The one rounding of every number that enters or leaves a script. */
     static double XroundToScript(double value) { return static_cast<double>(static_cast<float>(value)); }
+
+    /** The field of a table under a text key; null when there is none (or this is no table). */
+    const XLuaScriptValue* XfindField(const std::string& key) const
+    {
+        for (const auto& field : fields)
+            if (field.first == key)
+                return &field.second;
+        return nullptr;
+    }
 
     static XLuaScriptValue XmakeNumber(double value)
     {

@@ -124,7 +124,7 @@ void pushValue(lua_State* L, const XLuaScriptValue& value)
     switch (value.kind)
     {
         case XLuaScriptValue::Number:
-            lua_pushnumber(L, static_cast<lua_Number>(static_cast<float>(value.number)));
+            lua_pushnumber(L, static_cast<lua_Number>(XLuaScriptValue::XroundToScript(value.number)));
             break;
         case XLuaScriptValue::Text:
             lua_pushlstring(L, value.bytes.data(), value.bytes.size());
@@ -174,6 +174,23 @@ int callGlobal(lua_State* L)
     return 0;
 }
 
+struct ChunkCall
+{
+    const XLuaScriptValues* args;
+    int resultCount;
+};
+
+/** Argument 1 the compiled chunk, argument 2 the light userdata of its ChunkCall. */
+int callChunk(lua_State* L)
+{
+    const auto* call = static_cast<const ChunkCall*>(lua_touserdata(L, 2));
+    lua_settop(L, 1);
+    for (const auto& value : *call->args)
+        pushValue(L, value);
+    lua_call(L, static_cast<int>(call->args->size()), call->resultCount);
+    return call->resultCount;
+}
+
 /** A number as Lua writes it ("%.14g", integers without a point), rounded to single precision
     first; no Lua call, so nothing here can raise an error. */
 void formatNumber(lua_State* L, int index, std::string& text)
@@ -181,15 +198,69 @@ void formatNumber(lua_State* L, int index, std::string& text)
     char buffer[64];
     if (lua_isinteger(L, index))
     {
-        const float rounded = static_cast<float>(lua_tointeger(L, index));
+        const double rounded = XLuaScriptValue::XroundToScript(static_cast<double>(lua_tointeger(L, index)));
         std::snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(rounded));
     }
     else
     {
-        const double rounded = static_cast<double>(static_cast<float>(lua_tonumber(L, index)));
+        const double rounded = XLuaScriptValue::XroundToScript(lua_tonumber(L, index));
         std::snprintf(buffer, sizeof(buffer), "%.14g", rounded);
     }
     text = buffer;
+}
+
+/** A number, text or boolean of the stack as a value; false for any other type. Only calls
+    that raise no error: a text is read where it lies, a number is never turned into text by
+    Lua (which would change the value under a key being walked). */
+bool takeScalar(lua_State* L, int index, XLuaScriptValue& value)
+{
+    switch (lua_type(L, index))
+    {
+        case LUA_TNUMBER:
+            value.kind = XLuaScriptValue::Number;
+            value.number = XLuaScriptValue::XroundToScript(lua_tonumber(L, index));
+            formatNumber(L, index, value.bytes);
+            return true;
+        case LUA_TSTRING:
+        {
+            size_t length = 0;
+            const char* bytes = lua_tolstring(L, index, &length);
+            value.kind = XLuaScriptValue::Text;
+            value.bytes.assign(bytes, length);
+            return true;
+        }
+        case LUA_TBOOLEAN:
+            value.kind = XLuaScriptValue::Boolean;
+            value.boolean = lua_toboolean(L, index) != 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+/** A result of the stack (absolute index) as a value; a table with its text-keyed scalar
+    fields. lua_next raises nothing on a walk whose keys are left as they are. */
+XLuaScriptValue takeResult(lua_State* L, int index)
+{
+    XLuaScriptValue value;
+    if (takeScalar(L, index, value) || lua_type(L, index) != LUA_TTABLE)
+        return value;
+    value.kind = XLuaScriptValue::Table;
+    if (! lua_checkstack(L, 2))
+        return value;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0)
+    {
+        XLuaScriptValue field;
+        if (lua_type(L, -2) == LUA_TSTRING && takeScalar(L, -1, field))
+        {
+            size_t length = 0;
+            const char* key = lua_tolstring(L, -2, &length);
+            value.fields.emplace_back(std::string(key, length), std::move(field));
+        }
+        lua_pop(L, 1);
+    }
+    return value;
 }
 } // namespace
 
@@ -296,11 +367,20 @@ XLuaState::Outcome XLuaState::xfinish(int status, std::string& error, bool& text
 
 XLuaState::Outcome XLuaState::XrunChunk(const std::string& script, std::string& error, bool& textError)
 {
+    XLuaScriptValues none;
+    return XrunChunk(script, {}, 0, none, error, textError);
+}
+
+XLuaState::Outcome XLuaState::XrunChunk(const std::string& script, const XLuaScriptValues& args, int resultCount,
+                                        XLuaScriptValues& results, std::string& error, bool& textError)
+{
     error.clear();
     textError = false;
+    results.assign(static_cast<size_t>(resultCount > 0 ? resultCount : 0), XLuaScriptValue {});
     if (m_state == nullptr)
         return Outcome::Failed;
     xbeginEntry();
+    lua_settop(m_state, 0);
     const std::string chunkName = "=" + m_name;
     const int loaded = luaL_loadbufferx(m_state, script.data(), script.size(), chunkName.c_str(), "t");
     if (loaded != LUA_OK)
@@ -309,7 +389,14 @@ XLuaState::Outcome XLuaState::XrunChunk(const std::string& script, std::string& 
         xendEntry();
         return Outcome::LoadFailed;
     }
-    const int status = lua_pcall(m_state, 0, 0, 0);
+    ChunkCall call { &args, static_cast<int>(results.size()) };
+    lua_pushcfunction(m_state, callChunk);
+    lua_insert(m_state, 1);
+    lua_pushlightuserdata(m_state, &call);
+    const int status = lua_pcall(m_state, 2, call.resultCount, 0);
+    if (status == LUA_OK)
+        for (int r = 0; r < call.resultCount; ++r)
+            results[static_cast<size_t>(r)] = takeResult(m_state, r + 1);
     const Outcome outcome = xfinish(status, error, textError);
     xendEntry();
     return outcome;
@@ -339,7 +426,7 @@ bool XLuaState::XreadNumber(lua_State* L, int index, double& value)
     const lua_Number number = lua_tonumberx(L, index, &isNumber);
     if (isNumber == 0)
         return false;
-    value = static_cast<double>(static_cast<float>(number));
+    value = XLuaScriptValue::XroundToScript(number);
     return true;
 }
 

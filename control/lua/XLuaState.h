@@ -53,6 +53,13 @@ public:
     /** Compiles the text as one chunk (text only) and runs it without arguments. error holds
         the error text and textError whether the error value was a text or a number. */
     Outcome XrunChunk(const std::string& script, std::string& error, bool& textError);
+    /** The same with arguments and results: the chunk gets the arguments as its vararg ("..."),
+        and results holds exactly resultCount values afterwards (missing ones nil; all nil when
+        the entry failed). A table comes back with its fields under text keys whose values are
+        numbers, texts or booleans; other keys and values are left out. A number result also
+        carries its text as Lua writes it in bytes. */
+    Outcome XrunChunk(const std::string& script, const XLuaScriptValues& args, int resultCount,
+                      XLuaScriptValues& results, std::string& error, bool& textError);
     /** Calls the global with the arguments, without results. */
     Outcome XcallGlobal(const char* name, const XLuaScriptValues& args, std::string& error, bool& textError);
 

@@ -250,6 +250,5 @@ constexpr OrvaneObjectID C_lastControlBlockID = 800800;
 // Numeric flow: modules/XCTLNumericFlowBlocks.h.
 // Byte streams: modules/XCTLByteStreamBlocks.h. Conversions: modules/XCTLConverterBlocks.h.
 // Feedback and stores: modules/XCTLFeedbackBlocks.h.
-// User interface and user-defined (Lua) blocks.
 // The panel control blocks (800700 to 800703): modules/XCTLPanelBlocks.h.
-using XCTLULUA___CComponent = XCTLBlockComponent<800800, XCTLCompilableUserDefinedComponent>;
+// The Lua script block (800800): modules/XCTLLuaScriptBlock.h.

@@ -6,6 +6,7 @@
 #include "modules/XCTLIOModules.h"
 #include "modules/XCTLPanelBlocks.h"
 #include "modules/XCTLLogicBlocks.h"
+#include "modules/XCTLLuaScriptBlock.h"
 #include "modules/XCTLModuleComponent.h"
 #include "modules/XCTLNetworkBlocks.h"
 #include "modules/XCTLNumericBlocks.h"

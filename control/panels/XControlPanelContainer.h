@@ -2,18 +2,260 @@
 // The control panel documents, one class per kind of panel: PC, small, touch, web, CAN and
 // Lua panels, the own family's control panel, the expandable panel that multiplies its
 // elements per channel, the wall controller's panel and the CAN controller. The factory gives
-// them no checker. What each reads, writes and shows comes with the panels themselves; the Lua
-// panel, a page of a Lua driver document, lies with the Lua drivers, whose document reads and
-// writes it.
+// them no checker.
+//
+// Every panel keeps a password with its log-out settings and a background (colour, picture
+// name and the picture's bytes); its children are control and drawing elements ("COMPONENT").
+// A device that owns panels drives them while the project compiles: the panel re-targets its
+// control elements to the mapped physical devices and reports the protocols, Lua drivers and
+// devices they use. Each kind writes its own element, and the kinds with a panel file save it
+// through a "temp_" file of the settings folder. The Lua panel, a page of a Lua driver document,
+// lies with the Lua drivers, whose document reads and writes it.
+#include "compilable/OrvaneResultStatus.h"
+#include "elements/XDeviceMaps.h"
 #include "lua/XControlPanelLuaContainer.h"
-#include "model/XNamedContainer.h"
 
-class XControlPanelPCContainer : public XNamedContainer {};
-class XControlPanelMiniContainer : public XNamedContainer {};
-class XControlPanelTouchContainer : public XNamedContainer {};
-class XControlPanelWebContainer : public XNamedContainer {};
-class XControlPanelCANContainer : public XNamedContainer {};
-class XDravikControlPanelContainer : public XNamedContainer {};
-class XExpandableControlPanelContainer : public XNamedContainer {};
-class TevrinPanelContainer : public XNamedContainer {};
-class XCANControllerContainer : public XNamedContainer {};
+#include "model/OrvaneObjectID.h"
+#include "model/XUndoableContainer.h"
+
+class XPellanorPanelImageConfig;
+
+/** What tells the panel kinds apart in their files. */
+struct XPanelKind
+{
+    const char* className;
+    const char* elementName;
+    /** Empty for a kind without a panel file of its own. */
+    const char* fileName;
+    int fileType;
+    unsigned int pasteBit;
+};
+
+class XControlPanelContainer : public XUndoableContainer
+{
+public:
+    static const juce::String C_allowedXMLNode[1];
+    static const juce::String C_allowSizeNames[3];
+    static const int C_allowWidthList[3];
+    static const int C_allowHeightList[3];
+    static const juce::String C_passwordTag;       // " PASSWORD=\""
+    static const juce::String C_autoLogoutTag;     // " AUTO_LOGOUT=\""
+    static const juce::String C_timeoutLogoutTag;  // " TIMEOUT_LOGOUT=\""
+    static const juce::String C_timeoutTimeTag;    // " TIMEOUT_TIME=\""
+    static const juce::String C_timeoutHomeTag;    // " TIMEOUT_HOME=\""
+    static const juce::String C_bgColorTag;        // " BG_COLOR=\""
+    static const juce::String C_imgNameTag;        // " BG_IMAGE=\""
+    static const juce::String C_imgDataTag;        // " BG_IMAGE_DATA=\""
+    static const juce::String C_imgLocationTag;    // " SYS=\""
+
+    static constexpr int C_defaultTimeoutTime = 120;
+
+    XControlPanelContainer();
+    ~XControlPanelContainer() override = default;
+
+    void XobjectInitialize() override;
+    void XobjectClone(XBaseObject* target, bool flag) override;
+    bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    /** The kind's element: "\n<" and its name, the attributes and children, its end tag. */
+    bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
+    bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
+    bool XallowComponentPaste(unsigned int mask) override { return (mask & xkind().pasteBit) != 0; }
+    /** Password (70), auto logout (152) and timeout logout (153) while there is a password,
+        timeout time (209) while it applies, timeout home (201); the geometry entries of the
+        bases are left out. Then the kind's own entries. */
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    /** An empty password turns both log-outs off; a timeout time below 1 is 120. */
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+
+    /** Every control element takes the physical devices of the maps. Always true. */
+    virtual bool XcompilePanel(const XDeviceMaps& maps, OrvaneResultStatus& status, juce::String& message);
+
+    void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& ids);
+    void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids);
+    void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids);
+    void XupdateDravikControlObjectTargetDeviceID(unsigned short permID, juce::int64 deviceID);
+    void XupdateUIObjectLuaDriverID(unsigned int driverID);
+    void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& permToDriver);
+
+    /** The background (under its list name) and the buttons' pictures join the list; false at
+        the first element that fails. */
+    bool XgenerateImageList(XPellanorPanelImageConfig* list, OrvaneResultStatus& status, juce::String& message);
+    bool XloadBackgroundImageDataFromImageName(juce::String& message);
+    bool XloadBackgroundImageDataFromFile(const juce::String& path, juce::String& message);
+
+    bool XhasPanelPassword() const { return m_password.isNotEmpty(); }
+    const juce::String& XgetPanelPassword() const { return m_password; }
+    const juce::String& XgetBackgroundColorName() const { return m_bgColour; }
+    const juce::String& XgetBackgroundImageName() const { return m_imageName; }
+    bool XhasBackgroundImageData() const { return m_imageData.getSize() > 0 && ! m_imageStale; }
+    juce::MemoryBlock* XgetBackgroundImageDataPtr() { return &m_imageData; }
+    bool XisAutoLogout() const { return m_autoLogout; }
+    bool XisTimeoutLogout() const { return m_timeoutLogout; }
+    bool XisTimeoutHome() const { return m_timeoutHome; }
+    int XgetTimeoutTime() const { return m_timeoutTime; }
+    bool XisSystemImage() const { return m_systemImage; }
+
+    /** Background edits of the property pages of the Lua and platform panels: "DEFAULT" is
+        the empty colour; a new picture name makes the old bytes stale, an empty one drops them. */
+    void XsetBackgroundColorName(const juce::String& name);
+    void XsetBackgroundImageName(const juce::String& name);
+
+    // ---- panel files (kinds that have one) ------------------------------------------------
+
+    bool XsavePanelXML(const juce::File& file);
+    bool XsavePanelXML(const juce::String& path) { return XsavePanelXML(juce::File(path)); }
+    bool XloadPanelXML(const juce::File& file);
+    /** Checks the file type of the header first; another type shows the invalid-file prompt. */
+    bool XloadPanelXML(const juce::String& path);
+    bool XloadContainerXMLFromResource(const char* name) override;
+
+protected:
+    virtual const XPanelKind& xkind() const;
+    /** The kind adds or removes entries of the document's property list. */
+    virtual void xadjustPropertyList(XPropertyDataList&, bool /*editable*/) {}
+    /** The screen panels' background entries: 154 colour and 155 picture name. */
+    void xaddBackgroundProperties(XPropertyDataList& list, bool editable);
+    bool xupdateBackgroundProperty(OrvanePropertyID id, juce::var& value);
+    /** Whether the kind loads itself from built-in resources (the container's refusal else). */
+    virtual bool xloadsFromResource() const { return false; }
+
+    template <class Operation>
+    void xforEachControl(Operation operation);
+
+private:
+    juce::String m_bgColour;
+    juce::MemoryBlock m_imageData;
+    juce::String m_imageName;
+    bool m_systemImage = true;
+    bool m_imageStale = false;
+    juce::String m_password;
+    bool m_autoLogout = false;
+    bool m_timeoutLogout = false;
+    bool m_timeoutHome = false;
+    int m_timeoutTime = C_defaultTimeoutTime;
+};
+
+class XControlPanelPCContainer : public XControlPanelContainer
+{
+protected:
+    const XPanelKind& xkind() const override;
+};
+
+class XControlPanelMiniContainer : public XControlPanelContainer
+{
+protected:
+    const XPanelKind& xkind() const override;
+    void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
+    bool xloadsFromResource() const override { return true; }
+};
+
+class XControlPanelTouchContainer : public XControlPanelContainer
+{
+public:
+    static const juce::String C_allowSizeNames[1];
+    static const int C_allowWidthList[1];
+    static const int C_allowHeightList[1];
+
+    XControlPanelTouchContainer();
+
+protected:
+    const XPanelKind& xkind() const override;
+};
+
+class XControlPanelWebContainer : public XControlPanelContainer
+{
+protected:
+    const XPanelKind& xkind() const override;
+};
+
+/** The control panel of the own family's control devices, and of generic-protocol and Dante
+    devices ("DRAVIK_PANEL", panel file "Panel.xml"). */
+class XDravikControlPanelContainer : public XControlPanelContainer
+{
+public:
+    static const juce::String C_allowSizeNames[10];
+    static const int C_allowWidthList[10];
+    static const int C_allowHeightList[10];
+
+    XDravikControlPanelContainer();
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+
+protected:
+    const XPanelKind& xkind() const override;
+    void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
+};
+
+class XExpandableControlPanelContainer : public XControlPanelContainer
+{
+protected:
+    const XPanelKind& xkind() const override;
+    bool xloadsFromResource() const override { return true; }
+};
+
+/** The wall controller's panel ("TEVRIN_PANEL", panel file "TevrinPanel.xml"). */
+class TevrinPanelContainer : public XControlPanelContainer
+{
+public:
+    TevrinPanelContainer();
+
+protected:
+    const XPanelKind& xkind() const override;
+    void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
+    bool xloadsFromResource() const override { return true; }
+};
+
+/** One panel on a CAN bus, by its bus ID (0 to 15), made from an embedded template. */
+class XControlPanelCANContainer : public XControlPanelContainer
+{
+public:
+    static const juce::String C_canBusIDTag;       // " BUS_ID=\""
+    static const juce::String C_panelResourceTag;  // " RESOURCE=\""
+
+    bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
+    void XobjectClone(XBaseObject* target, bool flag) override;
+
+    unsigned char XgetCANBusID() const { return m_busID; }
+    /** Stores the bus ID and appends its suffix " (ID:n)" to the name once. */
+    void XsetCANBusID(unsigned char busID);
+    void XgenerateCANIDName();
+    const juce::String& XgetCANIDName() const { return m_canIDName; }
+    const juce::String& XgetPanelResourceName() const { return m_resourceName; }
+    void XsetPanelResourceName(const juce::String& name) { m_resourceName = name; }
+    virtual bool XcompileCANPanel(const XDeviceMaps&, OrvaneResultStatus&, juce::String&) { return true; }
+
+protected:
+    const XPanelKind& xkind() const override;
+    bool xloadsFromResource() const override { return true; }
+    void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
+
+private:
+    unsigned char m_busID = 0;
+    juce::String m_resourceName;
+    juce::String m_canIDName;
+};
+
+/** The CAN panels of one device, at most one per bus ID ("CAN_CONTROLLER"). */
+class XCANControllerContainer : public XNamedContainer
+{
+public:
+    static const juce::String C_allowedXMLNode[1];
+    static constexpr unsigned char C_noBusID = 99;
+    static constexpr unsigned char C_maxBusID = 15;
+
+    XCANControllerContainer();
+
+    bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
+    /** Copies the name and, through the factory, every panel. */
+    void XobjectClone(XBaseObject* target, bool flag) override;
+    /** The panels, unless the target already got them from XobjectClone. */
+    bool XcontainerClone(XBaseContainer* target) override;
+    bool XcreateDefaultChild() override;
+
+    bool XcheckAvailableCANBusID(unsigned char busID) const;
+    /** The smallest free bus ID, 99 when all sixteen are taken. */
+    unsigned char XgetNextAvailableCANBusID() const;
+    /** A new panel from the embedded template of that name; null (logged) when the bus ID is
+        above 15 or the template does not load. The bus ID is not checked for use. */
+    XBaseObject* XcreateSpecificChild(const juce::String& resourceName, const juce::String& name, unsigned char busID);
+};

@@ -1,38 +1,232 @@
 #pragma once
-// The project document and the lists it keeps: presets, schedules, third-party control
-// configurations and the web server's pages. Components find their project by walking up
-// their parents. What a project reads, writes and does comes with the project itself.
+// The project document (object 130001, element "PROJECT"): its devices and wiring components
+// as children, its own texts (type, ID, company, author, description, note, key), the preset
+// the devices apply at power-on, and three parts it owns beside its children: the preset list,
+// the schedule list and the control schematic. Devices find it by walking up their parents and
+// ask it through the interfaces their folders declare (XDeviceProject, XSchematicProject).
+//
+// The project is the only caller of the devices' pipeline steps, always in the same order:
+// a save validates every device (the worst status of all decides) and then lets each prepare
+// its data; going online compiles the platform control devices first and then the others,
+// pushes, and post-processes; going offline reads back. A step of one device never decides
+// for another unless the order says it stops.
+#include "project/XProjectPresetContainer.h"
+
+#include "design/XBaseDevice.h"
+#include "design/XDeviceHosts.h"
+
 #include "compilable/XSchematicHosts.h"
 
 #include "model/XDocumentContainer.h"
 #include "model/XNamedComponent.h"
 
-class XProjectContainer : public XDocumentContainer, public XSchematicProject
+#include <vector>
+
+class XControlSchematicContainer;
+
+/** What the compile of one device gave, and what the caller chooses for its push. */
+struct XProjectDeviceStep
+{
+    XBaseDevice* device = nullptr;
+    bool push = false;
+    juce::String targetName;
+    bool targetOnline = false;
+    OrvaneDSPNetlistModifiedType netlistChange = OrvaneDSPNetlistModifiedType_NotCompared;
+    /** The compile did not find the device the same as its physical device: its images load. */
+    bool needsImages = false;
+    /** Chosen by the caller: push this device, and force it. */
+    bool selected = true;
+    bool force = false;
+};
+
+/** Told after a third-party control configuration changed through the project. */
+class XProject3rdPartyConfigListener
 {
 public:
-    static constexpr int C_maxPresets = 200;
+    virtual ~XProject3rdPartyConfigListener() = default;
+    virtual void X3rdPartyConfigModified() = 0;
+};
 
-    XProjectContainer() = default;
-    ~XProjectContainer() override = default;
+class XProjectContainer : public XDocumentContainer,
+                          public XSchematicProject,
+                          public XDeviceProject,
+                          public XProjectPresetContainerListener
+{
+public:
+    static constexpr int C_maxPresets = XProjectPresetContainer::C_maxPresets;
+    static constexpr unsigned short C_noPowerOnPreset = 1000;
+    static const juce::String C_allowedXMLNode[15];
+    static const juce::String C_powerOnPresetTag; // " POWERON_PRESET=\""
+    static const juce::String C_elementName;      // "PROJECT"
+
+    /** Allowed children, tree type 1, printable and growing with its children; the preset list
+        (78100, this project listening to it) and the control schematic (130022) from the
+        factory; power-on preset 1000. */
+    XProjectContainer();
+    /** The owned parts go first, then the children. */
+    ~XProjectContainer() override;
 
     bool XisProjectContainer() const override { return true; }
 
-    /** The preset names by preset number (empty: not defined); null while no preset has a name. */
+    // ---- Texts and settings ------------------------------------------------------------------------
+    int XgetProjectType() const { return m_projectType; }
+    void XsetProjectType(int type) { m_projectType = type; }
+    juce::String XgetProjectID() const override { return m_projectID; }
+    void XsetProjectID(const juce::String& id) { m_projectID = id; }
+    /** The current time in milliseconds since 1970 as the project ID; returns it. */
+    juce::String XreGenerateProjectID();
+    juce::String XgetProjectFileName() const override { return m_fileName; }
+    void XsetProjectFileName(const juce::String& name) { m_fileName = name; }
+    const juce::String& XgetProjectCompanyName() const { return m_companyName; }
+    void XsetProjectCompanyName(const juce::String& text) { m_companyName = text; }
+    const juce::String& XgetProjectCompanyAddress() const { return m_companyAddress; }
+    void XsetProjectCompanyAddress(const juce::String& text) { m_companyAddress = text; }
+    const juce::String& XgetProjectAuthor() const { return m_author; }
+    void XsetProjectAuthor(const juce::String& text) { m_author = text; }
+    const juce::String& XgetProjectDescription() const { return m_description; }
+    void XsetProjectDescription(const juce::String& text) { m_description = text; }
+    const juce::String& XgetProjectNote() const { return m_note; }
+    void XsetProjectNote(const juce::String& text) { m_note = text; }
+    const juce::String& XgetProjectKey() const { return m_key; }
+    /** Also marks the project modified. */
+    void XsetProjectKey(const juce::String& key);
+    unsigned short XgetProjectPowerOnPreset() const override { return m_powerOnPreset; }
+    void XsetProjectPowerOnPreset(unsigned short preset) { m_powerOnPreset = preset; }
+
+    // ---- Owned parts ----------------------------------------------------------------------------------
+    /** The preset list and the control schematic as objects (null when the factory made none). */
+    XBaseObject* XgetProjectPresetContainer() const override;
+    XBaseObject* XgetProjectControlSchematicContainer() const override;
+    XProjectPresetContainer* XgetProjectPresetList() const { return m_presets; }
+    XControlSchematicContainer* XgetProjectControlSchematic() const { return m_controlSchematic; }
+    /** The preset names by number for a schematic's preset image (empty: none); null while no
+        preset has a name. */
     const juce::StringArray* XgetProjectPresetNames() const override;
-    /** Names preset number preset (0 to 199; others are ignored); an empty name undefines it. */
+    /** Names preset number preset (0 to 199) through the preset list: a new entry, a new name,
+        or none (an empty name removes it). */
     void XsetProjectPresetName(int preset, const juce::String& name);
 
+    // ---- What devices ask -------------------------------------------------------------------------------
+    /** Adds "Preset <n+1>" (mute true) for each number 0 to 199 the list lacks and a DSP device
+        defines; numbers the list holds stay as they are. */
+    void XregenerateMissingPresetEntry() override;
+    /** A direct child is a site master. */
+    bool XcheckSiteManagerDeviceExists() const override;
+    bool XcheckProjectOptionComponentExists(OptionComponent role) const override;
+    void XclearAllProjectOptinoComponent(OptionComponent role) override;
+    /** The component ID of the first platform DSP device holding the role; 0 when none does. */
+    int XgetProjectOptionMasterDevicePermID(int role) const;
+    XBaseDevice* XgetProjectOptionComponentDevice(int role) const;
+    /** The name of a module (or of one of its parameters) in the DSP device with that
+        component ID; empty for another child or none. */
+    juce::String XgetProjectDeviceModuleName(unsigned short deviceID, unsigned short moduleID);
+    juce::String XgetProjectDeviceModuleParamName(unsigned short deviceID, unsigned short moduleID, unsigned char parameterID);
+    /** A parameter's limits, integer properties and unit from an older-family DSP device or a
+        console; false, with the outputs untouched, for any other child (the platform DSP device
+        included) or none. */
+    bool XgetProjectDeviceModuleParamRange(unsigned short deviceID, unsigned short moduleID, unsigned char parameterID,
+                                           double& minimum, double& maximum, int& first, int& second, juce::String& unit);
+    /** The preset list removed the power-on preset: the project falls back to 1000. */
+    void XpresetModified(XBaseObject* source) override;
+
+    // ---- Children ---------------------------------------------------------------------------------------
+    /** Adds as a document does; then a new platform DSP device is offered the roles nobody
+        holds, and a site master takes the scheduler role from every platform DSP device. */
+    void XaddChild(XBaseObject* child) override;
+    /** A leaving platform control device is first dropped by every platform DSP device. */
+    void XremoveChild(XBaseObject* child) override;
+    using XDocumentContainer::XremoveChild;
+    /** Every platform DSP device rebuilds its control devices from what it keeps. */
+    void XregenerateDravikDSPAssocaitedLorrinDevice();
+    /** Bit 0 (1) of the mask. */
+    bool XallowComponentPaste(unsigned int mask) override;
+    /** The children, then the preset list and the control schematic. */
+    bool XpropagateChildModifiedState(bool state) override;
+    /** The devices among the children, in child order. */
+    std::vector<XBaseDevice*> XgetProjectDevices() const;
+
+    // ---- XML -----------------------------------------------------------------------------------------------
+    /** The document, its children, the presets (a PROJECT_PRESET_LIST, else the PROJECT_PRESET
+        elements of older files), the control schematic; the platform DSP devices find their
+        control devices; then nothing counts as modified. */
+    bool XloadXML(const juce::XmlElement* element) override;
+    bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    /** "\n<PROJECT", attributes, children, the presets, the control schematic, "\n</PROJECT>". */
+    bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
+    /** The document's attributes, then the project's, the texts escaped and left out when empty,
+        PROJECT_TYPE always, POWERON_PRESET unless 1000. */
+    bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
+
+    // ---- Properties ------------------------------------------------------------------------------------
+    /** The document's properties; a project of type 1 also offers 113, the power-on preset by
+        name among the preset list's options (read-only unless both flags are set and the project
+        is editable). */
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    /** The document's; 113 takes the preset of that name (1000 for a name no preset has): true,
+        and the project marked modified, only when the power-on preset changed. */
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+
+    // ---- Third-party control names, asked from inside a DSP device's schematic -------------------
+    // The device meant is the first DSP device with the component ID; without one the requests
+    // answer false (a count of 0) and nothing is called.
+    bool XpropagateParentCheck3rdPartyControlConfigNameRequest(unsigned short deviceID, juce::String& name) override;
+    int XpropagateParentCheck3rdPartyControlConfigCountRequest(unsigned short deviceID) override;
+    /** On success the listeners are told. */
+    bool XpropagateParentSet3rdPartyControlConfigRequest(int key, unsigned short deviceID, unsigned short moduleID,
+                                                         juce::String& name) override;
+    bool XpropagateParentRemove3rdPartyControlConfigRequest(int key, unsigned short deviceID, unsigned short moduleID) override;
+    /** A listener is held once; listeners are told newest first. */
+    void XaddProject3rdPartyConfigModifiedListener(XProject3rdPartyConfigListener* listener);
+    void XremoveProject3rdPartyConfigModifiedListener(XProject3rdPartyConfigListener* listener);
+
+    // ---- Pipeline ----------------------------------------------------------------------------------------
+    /** The four maps over the devices, keyed by component ID: the device ID (the control pseudo ID
+        for a device controlled by address), the same and the DSP type for DSP devices, and every
+        device's generic control parameter. */
+    void XbuildDeviceMaps(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                          XDeviceDSPTypeMap& dspTypes) const;
+    /** Before a save: every device validates (status: the worst of all); only when all pass do
+        they prepare their data with the maps. */
+    bool XprepareProjectSave(OrvaneResultStatus& status, juce::String& message);
+    /** Compiles the platform control devices, then the others, each with fresh outputs; the
+        first failure stops it. steps: one entry per compiled device, in compile order. */
+    bool XcompileProjectDevices(std::vector<XProjectDeviceStep>& steps, OrvaneResultStatus& status, juce::String& message);
+    /** Pre-processes the online devices, pushes every selected device that asks for it (all of
+        them, whatever one of them answers), then post-processes what was pre-processed (up to
+        the first that fails), also after a failed push, so no device stays prepared. */
+    bool XpushProjectDevices(std::vector<XProjectDeviceStep>& steps, bool skipDante, juce::Array<XPhysicalDevice*>& pushed,
+                             OrvaneResultStatus& status, juce::String& message);
+    /** Every online device reads back; true only when all did. */
+    bool XretrieveProjectDevicesData(OrvaneResultStatus& status, juce::String& message);
+    /** The first device controlled by address that uses it answers (other: its message). */
+    bool XpropagateParentCheckConfigIPUsedRequest(juce::String& ip, juce::String& other) override;
+
 private:
-    juce::StringArray m_presetNames;
+    void xapplyOptionRoles(XBaseObject* child);
+    /** The first DSP device (XisDSPDevice and the DSP interface) with the component ID, or null. */
+    XDSPBaseDevice* xdspDeviceByID(unsigned short deviceID) const;
+    void xinvoke3rdPartyConfigModifiedCallback();
+
+    int m_projectType = 0;
+    juce::String m_projectID;
+    juce::String m_fileName;
+    juce::String m_companyName;
+    juce::String m_companyAddress;
+    juce::String m_author;
+    juce::String m_description;
+    juce::String m_note;
+    juce::String m_key;
+    unsigned short m_powerOnPreset = C_noPowerOnPreset;
+    XProjectPresetContainer* m_presets = nullptr;
+    XControlSchematicContainer* m_controlSchematic = nullptr;
+    mutable juce::StringArray m_presetNames;
+    juce::Array<XProject3rdPartyConfigListener*> m_configListeners;
 };
 
-class XProjectPresetContainer : public XNamedContainer {};
 class XProjectScheduleContainer : public XNamedContainer {};
 class XProjectThirdPartyControlContainer : public XNamedContainer {};
 class XProjectWebServerContainer : public XNamedContainer {};
 
-/** One project preset. */
-class XProjectPreset : public XNamedComponent {};
 /** One entry of the project's schedule. */
 class XProjectScheduleComponent : public XNamedComponent {};
 /** One third-party control configuration of the project. */

@@ -3,7 +3,13 @@
 #include "design/XBaseDevice.h"
 
 #include "model/XLink.h"
+#include "registry/XPhysicalDevice.h"
+
 #include "model/XObjectFactory.h"
+
+#include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
+#include "foundation/XXMLUtility.h"
 
 void XSystemDanteConnectionDetailIO::XclearConnectionName()
 {
@@ -48,24 +54,207 @@ void XregisterSystemIOObjects()
     });
 }
 
-void XSystemNetworkAudioIO::XgetConnectedDanteSourceInfo(juce::String& deviceName, juce::String& label) const
+// ---- cables -----------------------------------------------------------------------------------
+
+const juce::String XSystemLink::C_cableIDTag(" CABLE=\"");
+const juce::String XSystemLink::C_cableTypeTag(" CABLE_TYPE=\"");
+const juce::String XSystemLink::C_cableLengthTag(" CABLE_LENGTH=\"");
+const juce::String XSystemLink::C_cableDescTag(" CABLE_DESC=\"");
+const juce::String XSystemLink::C_cableColorTag(" CABLE_COLOR=\"");
+const juce::String XSystemNetworkAudioIO::C_danteIndexTag(" DANTE_IDX=\"");
+
+void XSystemLink::XobjectInitialize()
 {
-    deviceName.clear();
-    label.clear();
+    m_cableID = m_cableType = m_cableLength = m_cableDescription = m_cableColour = {};
+    XLink::XobjectInitialize();
+}
 
-    const XComponent* linkComponent = XgetInputLink();
-    if (linkComponent == nullptr && ! XgetOutputLinks().isEmpty())
-        linkComponent = XgetOutputLinks().getFirst();
-    const auto* link = dynamic_cast<const XLink*>(linkComponent);
-    if (link == nullptr)
+void XSystemLink::XobjectClone(XBaseObject* target, bool flag)
+{
+    XLink::XobjectClone(target, flag);
+
+    auto* other = dynamic_cast<XSystemLink*>(target);
+
+    if (other == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XSystemLink::XobjectClone: Invalid object type!");
+        return;
+    }
+
+    other->m_cableID = m_cableID;
+    other->m_cableType = m_cableType;
+    other->m_cableLength = m_cableLength;
+    other->m_cableDescription = m_cableDescription;
+    other->m_cableColour = m_cableColour;
+}
+
+bool XSystemLink::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XLink::XloadXMLAttribute(element))
+        return false;
+
+    m_cableID = element->getStringAttribute("CABLE");
+    m_cableType = element->getStringAttribute("CABLE_TYPE");
+    m_cableLength = element->getStringAttribute("CABLE_LENGTH");
+    m_cableDescription = element->getStringAttribute("CABLE_DESC");
+    m_cableColour = element->getStringAttribute("CABLE_COLOR");
+    return true;
+}
+
+bool XSystemLink::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    if (! XLink::XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+
+    const std::pair<const juce::String*, const juce::String*> texts[] = { { &C_cableIDTag, &m_cableID },
+                                                                          { &C_cableTypeTag, &m_cableType },
+                                                                          { &C_cableLengthTag, &m_cableLength },
+                                                                          { &C_cableDescTag, &m_cableDescription },
+                                                                          { &C_cableColorTag, &m_cableColour } };
+
+    for (const auto& text : texts)
+        if (text.second->isNotEmpty() && ! xappendTagged(stream, *text.first, XXMLUtility::XconvertTextForXML(*text.second)))
+            return false;
+
+    return true;
+}
+
+bool XSystemLink::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XLink::XupdatePropertyAttributes(id, value))
+        return true;
+
+    const auto text = value.toString();
+
+    switch (static_cast<int>(id))
+    {
+        case 34: m_cableID = text; break;
+        case 38: m_cableType = text; break;
+        case 39: m_cableLength = text; break;
+        case 40: m_cableDescription = text; break;
+        case 41:
+            m_cableColour = (text == XUtility::C_transparentColourName || text == XUtility::C_defaultColourName) ? juce::String() : text;
+            break;
+        default: return false;
+    }
+
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+// ---- network audio ------------------------------------------------------------------------------
+
+bool XgetSystemPointDevice(const XIO& point, unsigned long long& deviceID, juce::String& danteName)
+{
+    deviceID = 0;
+    danteName = {};
+    auto* device = dynamic_cast<const XBaseDevice*>(point.XgetParent());
+
+    if (device == nullptr)
+        return false;
+
+    if (auto* mapped = device->XgetMappedPhysicalDevice())
+    {
+        deviceID = mapped->XgetDeviceID();
+        danteName = mapped->XgetDanteDeviceName();
+    }
+
+    return true;
+}
+
+void XSystemNetworkAudioIO::XobjectInitialize()
+{
+    m_danteIndex = 0;
+    XIOKind::XobjectInitialize();
+}
+
+bool XSystemNetworkAudioIO::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XIOKind::XloadXMLAttribute(element))
+        return false;
+
+    m_danteIndex = element->getIntAttribute("DANTE_IDX", 0);
+    return true;
+}
+
+bool XSystemNetworkAudioIO::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    return XIOKind::XupdateXMLAttribute(stream, flag2, flag3) && (m_danteIndex == 0 || xappendNumber(stream, C_danteIndexTag, m_danteIndex));
+}
+
+void XSystemNetworkAudioIO::XgetConnectedDanteSourceInfo(juce::String& deviceName, juce::String& channelName) const
+{
+    deviceName = channelName = {};
+
+    if (XgetPointBehavior() != 0)
         return;
 
-    const bool fromSource = linkComponent == XgetInputLink();
-    const XIO* other = fromSource ? link->XgetSourceIOObject() : link->XgetDestinationIOObject();
-    const auto* device = dynamic_cast<const XBaseDevice*>(fromSource ? link->XgetSourceComponent() : link->XgetDestinationComponent());
-    if (other == nullptr || other == this || ! other->XisDanteNetworkAudioPoint() || device == nullptr)
+    if (auto* link = dynamic_cast<const XSystemNetworkAudioLink*>(XgetInputLink()))
+        link->XgetConnectedDanteSourceInfo(deviceName, channelName);
+}
+
+void XSystemNetworkAudioIO::XgetDanteInfo(juce::String& deviceName, juce::String& channelName) const
+{
+    unsigned long long deviceID = 0;
+
+    if (XgetSystemPointDevice(*this, deviceID, deviceName))
+        channelName = XgetPointLabel();
+    else
+        deviceName = channelName = {};
+}
+
+void XSystemNetworkAudioLink::XgetConnectedDanteSourceInfo(juce::String& deviceName, juce::String& channelName) const
+{
+    deviceName = channelName = {};
+
+    if (auto* source = dynamic_cast<const XSystemNetworkAudioIO*>(XgetSourceIOObject()))
+        source->XgetDanteInfo(deviceName, channelName);
+}
+
+// ---- Dante connection detail --------------------------------------------------------------------
+
+void XSystemDanteConnectionDetailIO::XobjectInitialize()
+{
+    m_state = 0;
+    m_highlight = false;
+    m_pendingX = -1;
+    XIOKind::XobjectInitialize();
+}
+
+void XSystemDanteConnectionDetailIO::XobjectClone(XBaseObject*, bool)
+{
+    XLogger::Xlog(XLOG_ERROR, "XSystemDanteConnectionDetailIO::XobjectClone: Does NOT support object clone for Dante Connection Detail IO!");
+}
+
+void XSystemDanteConnectionDetailIO::XsetPendingLinkIndicator(int x)
+{
+    m_pendingX = x;
+    XinvokeDataModelUpdatedCallback();
+}
+
+void XSystemDanteConnectionDetailIO::XsetConnectionReadyHighlight(bool highlight)
+{
+    if (highlight == m_highlight)
         return;
 
-    deviceName = device->XgetDanteDeviceName();
-    label = other->XgetPointLabel();
+    m_highlight = highlight;
+    XinvokeDataModelUpdatedCallback();
+}
+
+void XSystemDanteConnectionDetailLink::XobjectInitialize()
+{
+    m_state = 0;
+    XLinkKind::XobjectInitialize();
+}
+
+void XSystemDanteConnectionDetailLink::XobjectClone(XBaseObject*, bool)
+{
+    XLogger::Xlog(XLOG_ERROR,
+                  "XSystemDanteConnectionDetailLink::XobjectClone: Does NOT support object clone for Dante Connection Detail Link!");
+}
+
+void XSystemDanteConnectionDetailLink::XsetLinkConnectionState(int state)
+{
+    m_state = state;
+    XinvokeDataModelUpdatedCallback();
 }

@@ -7,6 +7,8 @@
 
 #include "model/XIOKind.h"
 
+#include <type_traits>
+
 /** A port of the system diagram (object 80002); makes system links (90002). */
 class XSystemIO : public XIO
 {
@@ -17,36 +19,87 @@ public:
     OrvaneObjectID XgetLinkObjectID() const override { return 90002; }
 };
 
-/** A cable of the system diagram (object 90002). */
+/** A cable of the system diagram (object 90002) with its documentation texts: cable ID, type,
+    length, description and drawing colour (an empty colour is the default). */
 class XSystemLink : public XLink
 {
 public:
+    static const juce::String C_cableIDTag;     // " CABLE=\""
+    static const juce::String C_cableTypeTag;   // " CABLE_TYPE=\""
+    static const juce::String C_cableLengthTag; // " CABLE_LENGTH=\""
+    static const juce::String C_cableDescTag;   // " CABLE_DESC=\""
+    static const juce::String C_cableColorTag;  // " CABLE_COLOR=\""
+
     XSystemLink() = default;
     ~XSystemLink() override = default;
+
+    void XobjectInitialize() override;
+    void XobjectClone(XBaseObject* target, bool flag) override;
+    bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
+    /** The link's own properties first; then 34, 38, 39, 40 and 41 set the texts ("DEFAULT" and
+        "TransparentBlack" as colour are the empty default). */
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+
+    const juce::String& XgetCableID() const { return m_cableID; }
+    const juce::String& XgetCableType() const { return m_cableType; }
+    const juce::String& XgetCableLength() const { return m_cableLength; }
+    const juce::String& XgetCableDescription() const { return m_cableDescription; }
+    const juce::String& XgetCableColourName() const { return m_cableColour; }
+
+private:
+    juce::String m_cableID;
+    juce::String m_cableType;
+    juce::String m_cableLength;
+    juce::String m_cableDescription;
+    juce::String m_cableColour;
 };
 
 class XSystemNetworkAudioIO : public XIOKind<XSystemIO, 2>, public XDeviceNetworkAudioPoint
 {
 public:
+    static const juce::String C_danteIndexTag; // " DANTE_IDX=\""
+
     XSystemNetworkAudioIO() : XIOKind("XSystemNetworkAudioIO") {}
+
+    void XobjectInitialize() override;
+    bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
 
     /** The point's place among the network-audio points of its side: its Dante channel. */
     bool XisDanteNetworkAudioPoint() const override { return true; }
     void XsetPointDanteIndex(int index) override { m_danteIndex = index; }
     int XgetPointDanteIndex() const override { return m_danteIndex; }
-    /** The Dante name of the device at the other end of the point's link (its source for an
-        input, the first destination for an output) and that point's label; both empty when
-        the other end is no network-audio point of a design device. */
-    void XgetConnectedDanteSourceInfo(juce::String& deviceName, juce::String& label) const override;
+    /** What feeds this input: the Dante device name of the device at the cable's source end and
+        that point's label; both empty for an output, an unlinked input or another source. */
+    void XgetConnectedDanteSourceInfo(juce::String& deviceName, juce::String& channelName) const override;
+    /** This point as a source: its device's Dante device name and the point's label (both empty
+        on a box that is no device). */
+    void XgetDanteInfo(juce::String& deviceName, juce::String& channelName) const;
 
 private:
     int m_danteIndex = 0;
 };
 
-class XSystemNetworkLogicIO : public XIOKind<XSystemIO, 3>
+/** A network-logic or network-control port as the end of a network GPIO route. */
+template <int Type>
+class XSystemNetworkGPIOIO : public XIOKind<XSystemIO, Type>
 {
 public:
-    XSystemNetworkLogicIO() : XIOKind("XSystemNetworkLogicIO") {}
+    using XIOKind<XSystemIO, Type>::XIOKind;
+
+    /** For an input fed by a cable of this kind from a port of this kind: the mapped device ID
+        of the source's device and the source's index among its points of the type; 0, 0 else. */
+    void XgetConnectedNetworkGPIOInfo(unsigned long long& deviceID, int& point) const;
+    /** This port as a source: its device's mapped device ID and its point type index (0, 0 on a
+        box that is no device or a device mapped to nothing). */
+    void XgetNetworkGPIOInfo(unsigned long long& deviceID, int& point) const;
+};
+
+class XSystemNetworkLogicIO : public XSystemNetworkGPIOIO<3>
+{
+public:
+    XSystemNetworkLogicIO() : XSystemNetworkGPIOIO("XSystemNetworkLogicIO") {}
 };
 
 class XSystemAudioIO : public XIOKind<XSystemIO, 4>
@@ -61,10 +114,10 @@ public:
     XSystemLogicIO() : XIOKind("XSystemLogicIO") {}
 };
 
-class XSystemNetworkControlIO : public XIOKind<XSystemIO, 7>
+class XSystemNetworkControlIO : public XSystemNetworkGPIOIO<7>
 {
 public:
-    XSystemNetworkControlIO() : XIOKind("XSystemNetworkControlIO") {}
+    XSystemNetworkControlIO() : XSystemNetworkGPIOIO("XSystemNetworkControlIO") {}
 };
 
 class XSystemControlIO : public XIOKind<XSystemIO, 8>
@@ -102,9 +155,28 @@ class XSystemDanteConnectionDetailIO : public XIOKind<XSystemIO, 13>, public XDe
 public:
     XSystemDanteConnectionDetailIO() : XIOKind("XSystemDanteConnectionDetailIO") {}
 
+    void XobjectInitialize() override;
+    /** Refused: the point stands for a live connection, not for something a user copies. */
+    void XobjectClone(XBaseObject* target, bool flag) override;
+
     /** The connection views listen on the point for the names of its connections. */
     void XclearConnectionName() override;
     void XaddConnectionName(const juce::String& name) override;
+
+    void XsetIOConnectionState(int state) { m_state = state; }
+    int XgetIOConnectionState() const { return m_state; }
+    /** Each posts the data-model update. */
+    void XsetPendingLinkIndicator(int x);
+    void XclearPendingLinkIndicator() { XsetPendingLinkIndicator(-1); }
+    int XgetPendingLinkIndicatorPosX() const { return m_pendingX; }
+    /** Posts the data-model update only when the flag changes. */
+    void XsetConnectionReadyHighlight(bool highlight);
+    bool XisReadyHighlight() const { return m_highlight; }
+
+private:
+    int m_state = 0;
+    bool m_highlight = false;
+    int m_pendingX = -1;
 };
 
 class XSystemUSBIO : public XIOKind<XSystemIO, 20>
@@ -113,18 +185,77 @@ public:
     XSystemUSBIO() : XIOKind("XSystemUSBIO") {}
 };
 
-class XSystemNetworkAudioLink : public XLinkKind<XSystemLink, 290002> {};
-class XSystemNetworkLogicLink : public XLinkKind<XSystemLink, 290003> {};
+class XSystemNetworkAudioLink : public XLinkKind<XSystemLink, 290002>
+{
+public:
+    /** The Dante source at this cable's source end, when that is a network-audio port. */
+    void XgetConnectedDanteSourceInfo(juce::String& deviceName, juce::String& channelName) const;
+};
+
+/** A network-logic or network-control cable: what its source port of the same kind offers. */
+template <OrvaneObjectID LinkObjectID, class Port>
+class XSystemNetworkGPIOLink : public XLinkKind<XSystemLink, LinkObjectID>
+{
+public:
+    void XgetConnectedNetworkGPIOInfo(unsigned long long& deviceID, int& point) const
+    {
+        deviceID = 0;
+        point = 0;
+
+        if (auto* source = dynamic_cast<const Port*>(this->XgetSourceIOObject()))
+            source->XgetNetworkGPIOInfo(deviceID, point);
+    }
+};
+
+class XSystemNetworkLogicLink : public XSystemNetworkGPIOLink<290003, XSystemNetworkLogicIO> {};
 class XSystemAudioLink : public XLinkKind<XSystemLink, 290004> {};
 class XSystemLogicLink : public XLinkKind<XSystemLink, 290005> {};
-class XSystemNetworkControlLink : public XLinkKind<XSystemLink, 290007> {};
+class XSystemNetworkControlLink : public XSystemNetworkGPIOLink<290007, XSystemNetworkControlIO> {};
 class XSystemControlLink : public XLinkKind<XSystemLink, 290008> {};
 class XSystemEthernetLink : public XLinkKind<XSystemLink, 290009> {};
 class XSystemRS232Link : public XLinkKind<XSystemLink, 290010> {};
 class XSystemRS485Link : public XLinkKind<XSystemLink, 290011> {};
 class XSystemPotLink : public XLinkKind<XSystemLink, 290012> {};
-class XSystemDanteConnectionDetailLink : public XLinkKind<XSystemLink, 290013> {};
+class XSystemDanteConnectionDetailLink : public XLinkKind<XSystemLink, 290013>
+{
+public:
+    void XobjectInitialize() override;
+    /** Refused, as for its points. */
+    void XobjectClone(XBaseObject* target, bool flag) override;
+    /** Stores the state and always posts the data-model update. */
+    void XsetLinkConnectionState(int state);
+    int XgetLinkConnectionState() const { return m_state; }
+
+private:
+    int m_state = 0;
+};
 class XSystemUSBLink : public XLinkKind<XSystemLink, 290017> {};
+
+template <int Type>
+void XSystemNetworkGPIOIO<Type>::XgetConnectedNetworkGPIOInfo(unsigned long long& deviceID, int& point) const
+{
+    deviceID = 0;
+    point = 0;
+
+    if (this->XgetPointBehavior() != 0)
+        return;
+
+    using Link = std::conditional_t<Type == 3, XSystemNetworkLogicLink, XSystemNetworkControlLink>;
+
+    if (auto* link = dynamic_cast<const Link*>(this->XgetInputLink()))
+        link->XgetConnectedNetworkGPIOInfo(deviceID, point);
+}
+
+/** Whether a design device holds the point; then the ID of the physical device it is mapped to
+    (0 when none) and that device's Dante device name. */
+bool XgetSystemPointDevice(const XIO& point, unsigned long long& deviceID, juce::String& danteName);
+
+template <int Type>
+void XSystemNetworkGPIOIO<Type>::XgetNetworkGPIOInfo(unsigned long long& deviceID, int& point) const
+{
+    juce::String danteName;
+    point = XgetSystemPointDevice(*this, deviceID, danteName) ? this->XgetPointTypeIndex() : 0;
+}
 
 /** The factory rows of the system points and links (80002, 90002, and the system kinds of
     280002 to 280020 and 290002 to 290017). The start-up, and a test that builds them, calls it

@@ -1,7 +1,9 @@
 #include "network/XSocketIO.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -51,6 +53,43 @@ int XSocketIO::XreadAvailable(int handle, void* buffer, size_t maxBytes, int wai
             return 0;
         return -1;
     }
+}
+
+bool XSocketIO::XsetReadWait(int handle, int waitMs)
+{
+    if (handle < 0 || waitMs <= 0)
+        return false;
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0)
+        return false;
+    timeval wait {};
+    wait.tv_sec = waitMs / 1000;
+    wait.tv_usec = (waitMs % 1000) * 1000;
+    if (::setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) != 0)
+        return false;
+    if ((flags & O_NONBLOCK) != 0 && ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return false;
+    // A stream that is no TCP (a test's socket pair) refuses this; it has no delay to lose.
+    const int on = 1;
+    (void) ::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    return true;
+}
+
+int XSocketIO::XreadWaiting(int handle, void* buffer, size_t maxBytes)
+{
+    if (handle < 0)
+        return -1;
+    if (maxBytes == 0)
+        return 0;
+    const ssize_t count = ::recv(handle, buffer, maxBytes, 0);
+    if (count > 0)
+        return static_cast<int>(count);
+    if (count == 0)
+        return -1; // orderly close by the peer
+    // The wait ran out, or a signal came: nothing read this time, the caller looks again.
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        return 0;
+    return -1;
 }
 
 bool XSocketIO::XwriteAll(int handle, const void* data, size_t length, int waitMs)

@@ -15,6 +15,17 @@ public:
         connection or the socket failed. */
     static int XreadAvailable(int handle, void* buffer, size_t maxBytes, int waitMs);
 
+    /** Readies a connection for XreadWaiting: blocking reads that give up after waitMs, and
+        small frames sent at once (TCP_NODELAY), not held back until the peer acknowledges the
+        previous one. waitMs must be more than 0 (a receive time-out of 0 would wait for ever).
+        False when the socket refuses; it is then left as it was. */
+    static bool XsetReadWait(int handle, int waitMs);
+
+    /** One read of a socket readied by XsetReadWait: waits at most its wait for data and
+        reads what is there, at most maxBytes, in a single system call (a wait for readiness
+        and a read after it were two on every request). Answers as XreadAvailable does. */
+    static int XreadWaiting(int handle, void* buffer, size_t maxBytes);
+
     /** Writes all bytes, waiting at most waitMs each time for the socket to accept more;
         partial writes continue with the rest. False when a wait runs out or a write fails.
         Never raises SIGPIPE. */

@@ -102,7 +102,15 @@ int XTCPProcessor::XgetIdleTime() const
 
 int XTCPProcessor::xreadAvailable(void* buffer, size_t maxBytes, int waitMs)
 {
-    const int count = XSocketIO::XreadAvailable(xsocketHandle(), buffer, maxBytes, waitMs);
+    // The connection is readied once for reads that wait in the receive itself: one system
+    // call per read instead of a poll and a receive. Only this thread reads the socket; the
+    // writes of other threads do not wait on it (they send without blocking).
+    const int handle = xsocketHandle();
+    if (waitMs != m_readWaitMs && waitMs > 0 && XSocketIO::XsetReadWait(handle, waitMs))
+        m_readWaitMs = waitMs;
+    const bool readied = waitMs > 0 && waitMs == m_readWaitMs;
+    const int count = readied ? XSocketIO::XreadWaiting(handle, buffer, maxBytes)
+                              : XSocketIO::XreadAvailable(handle, buffer, maxBytes, waitMs);
     if (count < 0)
     {
         const juce::ScopedLock lock(m_lock);

@@ -85,6 +85,9 @@ private:
     bool m_busy = false;
     int m_idleTime = 0;
     bool m_peerClosed = false;
+    /** The wait the socket's receive time-out is set to (0: not set, reads look first);
+        only the processor's thread reads it. */
+    int m_readWaitMs = 0;
     /** Held while one frame is written, whoever writes it. */
     juce::CriticalSection m_writeLock;
     XConcurrentListenerList<XServerProcessListener> m_listeners;

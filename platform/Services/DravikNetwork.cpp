@@ -449,7 +449,8 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
     }
 
     const bool blank = answer.value.which() == VALUE_BLANK;
-    const juce::String target_text(key);
+    // The key as the reply's text only for the replies that carry it: a write's does not.
+    const auto target_text = [&key] { return juce::String(key); };
     switch (command)
     {
         case DravikCommand_Get:
@@ -467,7 +468,7 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
             else
                 Util::ascii_vector_to_int(DataModelContainer::variant_to_vector(answer.value), number);
             set_segment_result(reply, answer.result);
-            static_cast<XDravikNumericMessage*>(reply)->XaddNumericSegment(DravikCommand_Get, target_text, number);
+            static_cast<XDravikNumericMessage*>(reply)->XaddNumericSegment(DravikCommand_Get, target_text(), number);
             break;
         }
         case DravikCommand_GetStr:
@@ -480,7 +481,7 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
             const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(answer.value);
             set_segment_result(reply, answer.result);
             static_cast<XDravikStringMessage*>(reply)->XaddStringSegment(
-                DravikCommand_GetStr, target_text,
+                DravikCommand_GetStr, target_text(),
                 juce::String::fromUTF8(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
             break;
         }
@@ -493,7 +494,7 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
             }
             const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(answer.value);
             set_segment_result(reply, answer.result);
-            static_cast<XDravikBinaryMessage*>(reply)->XaddBinarySegment(DravikCommand_Download, target_text,
+            static_cast<XDravikBinaryMessage*>(reply)->XaddBinarySegment(DravikCommand_Download, target_text(),
                                                                           bytes.data(),
                                                                           static_cast<uint32_t>(bytes.size()));
             break;

@@ -213,6 +213,8 @@ private:
     void xrun_preset_recall(int preset);
     /** Sends the frame to every update connection, under the push lock alone. */
     void xsend_to_all(XDravikMessage& frame);
+    /** Whether any update connection is open to push to. */
+    bool xpushes_to_anyone();
     void xsend_string_to_all(const std::string& key, const std::string& text);
     /** True when another connection's key map (or the static one, when counted) holds it. */
     bool xheld_elsewhere(int connectionID, const std::string& key);

@@ -239,8 +239,19 @@ void DravikNetwork::XProcessUpdateTCPCommandTarget(int connectionID, OrvaneDravi
 
 // ---- Pushes ------------------------------------------------------------------------------------
 
+bool DravikNetwork::xpushes_to_anyone()
+{
+    std::lock_guard<std::mutex> guard(push_lock);
+    return !push_connections.empty();
+}
+
+// The listeners run with every change of their keys, a control-port write's included: with no
+// update connection open they build no frame that nobody would get. A connection that opens
+// meanwhile misses nothing it would have had: it asks for a key's value when it subscribes.
 void DravikNetwork::tx_value_listener(const std::string& key, const DataModelValue& value)
 {
+    if (!xpushes_to_anyone())
+        return;
     XDravikNumericMessage message;
     message.XinitializeMessage(DravikCommand_Update);
     message.XaddNumericSegment(DravikCommand_Update, juce::String(key), DataModelContainer::variant_to_int(value));
@@ -257,11 +268,15 @@ void DravikNetwork::xsend_string_to_all(const std::string& key, const std::strin
 
 void DravikNetwork::tx_str_value_listener(const std::string& key, const DataModelValue& value)
 {
+    if (!xpushes_to_anyone())
+        return;
     xsend_string_to_all(key, DataModelContainer::variant_to_string(value));
 }
 
 void DravikNetwork::tx_binary_value_listener(const std::string& key, const DataModelValue& value)
 {
+    if (!xpushes_to_anyone())
+        return;
     xsend_string_to_all(key, Util::u8vector_to_binary_str(DataModelContainer::variant_to_vector(value)));
 }
 

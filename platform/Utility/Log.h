@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace logging
@@ -165,11 +167,22 @@ public:
     static void print_console(Args&&... args)
     {
         // Built whole and written at once, so that lines of different threads do not mix.
-        std::ostringstream line;
-        line << "[DEBUG] ";
-        (void)std::initializer_list<int>{(line << std::forward<Args>(args), 0)...};
-        line << '\n';
-        xwrite(line.str());
+        // Texts, characters and whole numbers are appended as the standard stream would write
+        // them; a stream is made only for a line with other kinds: making one (its locale
+        // look-ups) was about a sixth of a control-port write's own instructions.
+        std::string line;
+        line.reserve(128);
+        line += "[DEBUG] ";
+        if constexpr ((plain_part<Args>() && ...))
+            (void)std::initializer_list<int>{(append_plain(line, std::forward<Args>(args)), 0)...};
+        else
+        {
+            std::ostringstream stream;
+            (void)std::initializer_list<int>{(stream << std::forward<Args>(args), 0)...};
+            line += stream.str();
+        }
+        line += '\n';
+        xwrite(line);
     }
 
     /** While an object of this class lives, the console lines of its thread are held and
@@ -191,5 +204,32 @@ public:
     };
 
 private:
+    /** A part that the stream would write as its characters, or a whole number it would write
+        in decimal (bool and the byte-sized character kinds are left to the stream). */
+    template <typename T>
+    static constexpr bool plain_part()
+    {
+        using D = std::decay_t<T>;
+        return std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view> || std::is_same_v<D, const char*>
+               || std::is_same_v<D, char*> || std::is_same_v<D, char>
+               || (std::is_integral_v<D> && !std::is_same_v<D, bool> && !std::is_same_v<D, signed char>
+                   && !std::is_same_v<D, unsigned char> && !std::is_same_v<D, wchar_t> && !std::is_same_v<D, char16_t>
+                   && !std::is_same_v<D, char32_t>);
+    }
+    template <typename T>
+    static void append_plain(std::string& line, const T& part)
+    {
+        using D = std::decay_t<T>;
+        if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>)
+        {
+            if (part != nullptr)
+                line += part;
+        }
+        else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view> || std::is_same_v<D, char>)
+            line += part;
+        else
+            line += std::to_string(part);
+    }
+
     static void xwrite(const std::string& text);
 };

@@ -3,12 +3,15 @@
 // deploys one, and spoken to through the daemon by a Dravik client; and on its own, when a
 // service cannot start.
 #include "DaemonSession.h"
+#include "image/XDSPDravikNetlist.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 #include "platform/support/NetlistTestBoard.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -42,6 +46,80 @@ std::string schematicText()
            "<CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"0\"></CN_IN><CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"1\"></CN_IN>"
            "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT></COMPONENT>\n"
            "</CTL_SCHEMATIC>\n</ORVANE>\n";
+}
+
+const std::string C_StoreInKey = "/CTL/NSTORE_C/12/9/0/0/0";
+const std::string C_StoredKey = "/CTL/NSTORE_C/12/5/0/0/2";
+
+/** A constant (module 4, value on buffer 2) feeding a numeric store block (module 12), whose
+    input and stored value the engine reports. */
+std::string storeChainText(const std::string& constant)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n"
+           "<ORVANE_HEADER XML_TYPE=\"1\" XML_APP_VERSION=\"1.0.0\" XML_OEM_ID=\"0\"></ORVANE_HEADER>\n"
+           "<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"Deployed\" MAX_IO_BUF=\"3\">\n"
+           "<COMPONENT DEF_ID=\"800300\" COMP_ID=\"4\" NAME=\"Constant\" X=\"10\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" "
+           "DYNAMIC_ID=\"1\" COMPILED_ID=\"4\" NUM_IN=\"1\" OUT_BUF_0=\"2\">"
+           "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"
+           "<PRESET DEF_ID=\"230000\" ID=\"1000\"><DSP_V MT=\"9\" C=\"0\" A=\"0\" P=\"0\" VT=\"2\" V=\""
+           + constant + "\"/></PRESET></COMPONENT>\n"
+           "<COMPONENT DEF_ID=\"800604\" COMP_ID=\"12\" NAME=\"Store\" X=\"90\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" "
+           "DYNAMIC_ID=\"2\" COMPILED_ID=\"12\" NUM_IN=\"1\" IN_BUF_0=\"2\" OUT_BUF_0=\"3\">"
+           "<CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"0\"></CN_IN><CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"
+           "</COMPONENT>\n"
+           "</CTL_SCHEMATIC>\n</ORVANE>\n";
+}
+
+/** A constant (module 4, buffer 2) feeding a numeric IO module (module 14) bound to the DSP
+    key of this device, 1 to 1 between the schematic's values and the key's. */
+std::string ioModuleText(const std::string& constant, const std::string& dspKey)
+{
+    XDSPOrvaneParameterID parameter;
+    parameter.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    EXPECT_TRUE(parameter.XdecodeParameterFromControlString(juce::String(dspKey)));
+    parameter.XsetDevicePhysicalID(0x021122334455ull);
+    juce::TemporaryFile file;
+    {
+        juce::FileOutputStream stream(file.getFile());
+        EXPECT_TRUE(parameter.XupdateDSPParamXML(&stream));
+    }
+    const std::string bound = file.getFile().loadFileAsString().toStdString();
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n"
+           "<ORVANE_HEADER XML_TYPE=\"1\" XML_APP_VERSION=\"1.0.0\" XML_OEM_ID=\"0\"></ORVANE_HEADER>\n"
+           "<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"Deployed\" MAX_IO_BUF=\"3\">\n"
+           "<COMPONENT DEF_ID=\"800300\" COMP_ID=\"4\" NAME=\"Constant\" X=\"10\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" "
+           "DYNAMIC_ID=\"1\" COMPILED_ID=\"4\" NUM_IN=\"1\" OUT_BUF_0=\"2\">"
+           "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"
+           "<PRESET DEF_ID=\"230000\" ID=\"1000\"><DSP_V MT=\"9\" C=\"0\" A=\"0\" P=\"0\" VT=\"2\" V=\""
+           + constant + "\"/></PRESET></COMPONENT>\n"
+           "<COMPONENT DEF_ID=\"800001\" COMP_ID=\"14\" NAME=\"Gain\" X=\"90\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" "
+           "DYNAMIC_ID=\"2\" COMPILED_ID=\"14\" NUM_IN=\"1\" IN_BUF_0=\"2\" OUT_BUF_0=\"3\" "
+           "UI_MIN=\"-100\" UI_MAX=\"100\" DSP_MIN=\"-100\" DSP_MAX=\"100\">"
+           "<CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"0\"></CN_IN><CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"
+           + bound + "</COMPONENT>\n"
+           "</CTL_SCHEMATIC>\n</ORVANE>\n";
+}
+
+/** A compiled netlist image as a compile leaves it: a gain on core 1 and the given targets
+    with their values (the "/CTL/" parameters of the control schematic among them). */
+std::string compiledNetlist(const std::vector<std::pair<std::string, std::string>>& targets)
+{
+    XDSPDravikNetlist::Ptr netlist = new XDSPDravikNetlist();
+    netlist->XinitializeNetlistHeader(0x11, 2);
+    EXPECT_TRUE(netlist->XwriteBinaryDataArray(0, 0x0102));
+    EXPECT_TRUE(netlist->XwriteBinaryDataArray(1, 0x0304));
+    netlist->XsetHeaderNumOfModule(0, 1);
+    netlist->XsetHeaderNumOfModule(1, 0);
+    EXPECT_TRUE(netlist->XwritePermID(12));
+    EXPECT_TRUE(netlist->XwriteDynamicID(0x005));
+    EXPECT_TRUE(netlist->XwriteParameterTarget("/DSP/Gain_0/12/0/3/0/9", -6));
+    for (const auto& [target, value] : targets)
+        EXPECT_TRUE(netlist->XwriteParameterTarget(juce::String(target), juce::String(value))) << target;
+    netlist->XupdateNetlistSize();
+    netlist->XgenerateHash();
+    unsigned int size = 0;
+    const unsigned char* bytes = netlist->XgetFilledNetlistBuffer(size);
+    return bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
 }
 
 bool running(pid_t pid)
@@ -114,11 +192,40 @@ protected:
     /** Deploys as the design side does: prepare, schematic, netlist, controller switch, run. */
     void deploy(Connection& control, const Daemon& daemon, const std::string& netlistRecords, bool controller)
     {
+        deploy(control, daemon, netlistRecords, controller ? schematicText() : std::string());
+    }
+
+    /** As the design side deploys: prepare, the schematic, the compiled netlist image on
+        "/Dev/Netlist", the controller switch, run. */
+    void deployCompiled(Connection& control, const Daemon& daemon, const std::string& netlist,
+                        const std::string& schematic)
+    {
+        ASSERT_EQ(parse(control.ask(frame(DravikCommand_Run, "/Dev/NetlistInit", ""), 60000), DravikCommand_Run).first,
+                  DravikCommand_Ok)
+            << daemon.out();
+        upload(control, "/" + C_SchematicPath, schematic);
+        ASSERT_EQ(parse(control.ask(frame(DravikCommand_Upload, "/Dev/Netlist", netlist), 60000), DravikCommand_Upload)
+                      .first,
+                  DravikCommand_Ok)
+            << daemon.out();
+        ASSERT_EQ(parse(control.ask(frame(DravikCommand_Set, "/Dev/Controller/Enable", "1")), DravikCommand_Set).first,
+                  DravikCommand_Ok)
+            << daemon.out();
+        ASSERT_EQ(parse(control.ask(frame(DravikCommand_Run, "/Dev/NetlistRun", ""), 60000), DravikCommand_Run).first,
+                  DravikCommand_Ok)
+            << daemon.out();
+    }
+
+    /** The same with the schematic given; none means the controller is off. */
+    void deploy(Connection& control, const Daemon& daemon, const std::string& netlistRecords,
+                const std::string& schematic)
+    {
+        const bool controller = !schematic.empty();
         ASSERT_EQ(parse(control.ask(frame(DravikCommand_Run, "/Dev/NetlistInit", ""), 60000), DravikCommand_Run).first,
                   DravikCommand_Ok)
             << daemon.out();
         if (controller)
-            upload(control, "/" + C_SchematicPath, schematicText());
+            upload(control, "/" + C_SchematicPath, schematic);
         dravik::test::NetlistFile netlist;
         netlist.records = netlistRecords;
         const auto bytes = netlist.bytes();
@@ -188,6 +295,91 @@ TEST_F(EngineProcessTest, ADeployedSchematicIsRestartedAndRunAndAClientsWriteRea
     EXPECT_TRUE(eventually([&] { return !root.child(C_SchematicPath).exists(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(running(engine));
     EXPECT_EQ(enginePid(), engine);
+}
+
+/** What a client reads of a "/CTL/" key through the daemon; empty when the daemon refuses. */
+std::string readBack(Connection& control, const std::string& key)
+{
+    auto reply = parse(control.ask(frame(DravikCommand_GetStr, key, "")), DravikCommand_GetStr);
+    if (reply.first != DravikCommand_Ok)
+        return "<refused>";
+    return reply.second[key];
+}
+
+TEST_F(EngineProcessTest, TheEnginesReportsAreReadBackThroughTheDaemonAlsoAfterARedeploy)
+{
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    Daemon& daemon = startDaemon();
+    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Connection control(19150);
+    ASSERT_TRUE(control.open());
+    const std::string netlist = compiledNetlist({{C_ConstantKey, "0"}, {C_StoreInKey, "0"}, {C_StoredKey, "0"}});
+
+    // The daemon forwards the engine's reports only in cycles (up to 250 ms) in which no request
+    // waits: a client that asks without pause would hold them back, so it asks at most every
+    // 300 ms.
+    auto lastAsked = Clock::now() - std::chrono::seconds(1);
+    std::string seen;
+    const auto reads = [&](const std::string& key, const std::string& expected) {
+        if (Clock::now() - lastAsked < std::chrono::milliseconds(300))
+            return false;
+        lastAsked = Clock::now();
+        seen = readBack(control, key);
+        return seen == expected;
+    };
+    // Each deployment brings a new constant; what the store block reports of it is what a
+    // client reads from the daemon, the second time as the first.
+    for (const char* constant : {"3.5", "8.25"})
+    {
+        SCOPED_TRACE(constant);
+        deployCompiled(control, daemon, netlist, storeChainText(constant));
+        EXPECT_TRUE(eventually([&] { return reads(C_StoredKey, constant); }, std::chrono::seconds(30)))
+            << seen << "\n" << daemon.out();
+        EXPECT_EQ(readBack(control, C_StoreInKey), constant);
+    }
+    EXPECT_EQ(daemon.out().find("Invalid message target"), std::string::npos) << daemon.out();
+    EXPECT_EQ(daemon.out().find("netlist failed"), std::string::npos) << daemon.out();
+}
+
+TEST_F(EngineProcessTest, AnIOModuleBoundToOneOfTheDaemonsDSPKeysChangesThatKey)
+{
+    // The engine reaches its device at the address the device announces: the simulated
+    // interface's link-local address for this MAC. In the test's own network namespace (where
+    // loopback is the only interface) that address is put on loopback; anywhere else the test
+    // does not run, so that it never changes a network it does not own.
+    std::vector<std::string> interfaces;
+    if (struct if_nameindex* names = ::if_nameindex())
+    {
+        for (struct if_nameindex* name = names; name->if_index != 0; ++name)
+            interfaces.emplace_back(name->if_name);
+        ::if_freenameindex(names);
+    }
+    if (interfaces != std::vector<std::string>{"lo"})
+        GTEST_SKIP() << "needs a network namespace of its own";
+    ASSERT_EQ(std::system("ip addr add 169.254.69.85/32 dev lo"), 0);
+
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    Daemon& daemon = startDaemon();
+    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Connection control(19150);
+    ASSERT_TRUE(control.open());
+    const std::string gain = "/DSP/Gain_0/12/0/3/0/9";
+    deployCompiled(control, daemon, compiledNetlist({{C_ConstantKey, "0"}, {"/CTL/NNIO___C/14/9/0/0/0", "0"}}),
+                   ioModuleText("-17", gain));
+    ASSERT_EQ(parse(control.ask(frame(DravikCommand_Get, gain, "0")), DravikCommand_Get).second[gain], "-6") << daemon.out();
+    // The engine's parameter proxy reaches the daemon over loopback as any Dravik client does.
+    auto lastAsked = Clock::now() - std::chrono::seconds(1);
+    std::string seen;
+    EXPECT_TRUE(eventually(
+        [&] {
+            if (Clock::now() - lastAsked < std::chrono::milliseconds(300))
+                return false;
+            lastAsked = Clock::now();
+            seen = parse(control.ask(frame(DravikCommand_Get, gain, "0")), DravikCommand_Get).second[gain];
+            return seen == "-17";
+        },
+        std::chrono::seconds(60)))
+        << seen << "\n" << daemon.out();
 }
 
 TEST(EngineAloneTest, AServiceThatCannotStartEndsTheEngineWithAFailure)

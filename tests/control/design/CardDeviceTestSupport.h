@@ -109,6 +109,23 @@ inline std::ostream& operator<<(std::ostream& os, const XTestCardDevice::Post& p
     return os << '(' << post.kind << ' ' << post.slot << ' ' << post.module << ' ' << post.points << ')';
 }
 
+/** A definition read from its row, in the manager's library of its kind for the life of the
+    result; null (and the test failed) when the row does not read. */
+template <class Definition = XDravikDeviceDefinition>
+std::unique_ptr<ScopedDefinition> heldDefinition(OrvaneDefintionLibraryType type, const char* row)
+{
+    const auto element = parsed(row);
+    EXPECT_NE(element, nullptr) << row;
+    if (element == nullptr)
+        return nullptr;
+    auto definition = std::make_unique<Definition>();
+    const auto id = static_cast<OrvaneObjectID>(definition->XloadXML(element.get()));
+    EXPECT_NE(id, 0) << row;
+    if (id == 0)
+        return nullptr;
+    return std::make_unique<ScopedDefinition>(type, id, std::move(definition));
+}
+
 /** The boards and devices in the manager's libraries, the manager as the definitions' look-up,
     the test devices and the point kinds of devices in the factory. */
 class ScopedCardDefinitions
@@ -147,12 +164,7 @@ private:
     template <class Definition>
     void add(OrvaneDefintionLibraryType type, const char* row)
     {
-        const auto element = parsed(row);
-        ASSERT_NE(element, nullptr) << row;
-        auto definition = std::make_unique<Definition>();
-        const auto id = static_cast<OrvaneObjectID>(definition->XloadXML(element.get()));
-        ASSERT_NE(id, 0) << row;
-        held.push_back(std::make_unique<ScopedDefinition>(type, id, std::move(definition)));
+        held.push_back(heldDefinition<Definition>(type, row));
     }
 
     std::vector<std::unique_ptr<ScopedDefinition>> held;

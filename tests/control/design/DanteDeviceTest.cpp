@@ -15,6 +15,7 @@
 #include "lua/XControlPanelLuaContainer.h"
 #include "panels/XPanelObjects.h"
 #include "parameter/XDeviceGenericParameterID.h"
+#include "project/XDanteConnectionDetailContainer.h"
 #include "project/XSystemIO.h"
 #include "setting/XSystemSetting.h"
 
@@ -90,13 +91,7 @@ protected:
     {
         XregisterPanelObjects();
         for (const char* row : C_danteRows)
-        {
-            const auto element = parsed(row);
-            auto definition = std::make_unique<XDravikDeviceDefinition>();
-            const auto id = static_cast<OrvaneObjectID>(definition->XloadXML(element.get()));
-            EXPECT_NE(id, 0) << row;
-            held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, id, std::move(definition)));
-        }
+            held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice, row));
         held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_GenericProtocol,
                                                           static_cast<OrvaneObjectID>(C_protocolID), deviceAddressedProtocol()));
         EXPECT_TRUE(XObjectFactory::XaddRows(rows));
@@ -359,6 +354,32 @@ TEST_F(DanteDeviceTest, EveryChannelReportReachesTheListenersWithItsChangeType)
 
     device->XdeviceDanteIdentityChangedHandler("Stage Box", "Vendor", "Model");
     EXPECT_EQ(device->XgetComponentName(), "Stage Box");
+}
+
+/** A connection view that records what its devices tell it. */
+class RecordingView : public XDanteConnectionDetailContainer
+{
+public:
+    void XdanteConnectionInputModifiedHandler(OrvaneDanteConnectionChangeType change, XBaseDevice*, int channel) override
+    {
+        events.push_back("in " + std::to_string(change) + " " + std::to_string(channel));
+    }
+    void XdanteConnectionOutputModifiedHandler(OrvaneDanteConnectionChangeType change, XBaseDevice*, int channel) override
+    {
+        events.push_back("out " + std::to_string(change) + " " + std::to_string(channel));
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(DanteDeviceTest, TheConnectionViewHearsTheDetailDevicesItHolds)
+{
+    RecordingView view;
+    auto* device = make<XDanteConnectionDetailDevice>(C_detailDeviceID, &view).release();
+    capturedLog([&] { view.XaddChild(device); });
+    device->XdeviceDanteReceiveMuteChanged(false, 2, true);
+    device->XdeviceDanteTransmitLabelChanged(true, 3, "Mix");
+    EXPECT_THAT(view.events, ElementsAre("in 1 2", "out 13 3"));
+    view.XremoveChild(device);
 }
 
 TEST_F(DanteDeviceTest, ADetailDeviceHasDetailPointsOnlyAndIsNotEditable)

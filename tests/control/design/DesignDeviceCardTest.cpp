@@ -34,13 +34,7 @@ protected:
     DesignDeviceCardTest()
     {
         for (const char* row : C_mappingRows)
-        {
-            const auto element = parsed(row);
-            auto definition = std::make_unique<XDravikDeviceDefinition>();
-            const auto id = static_cast<OrvaneObjectID>(definition->XloadXML(element.get()));
-            EXPECT_NE(id, 0) << row;
-            held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, id, std::move(definition)));
-        }
+            held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice, row));
         EXPECT_TRUE(XObjectFactory::XaddRows(rows));
     }
     ~DesignDeviceCardTest() override
@@ -389,10 +383,10 @@ TEST_F(DesignDeviceCardTest, ADanteInputNamesTheDanteDeviceAndChannelItIsWiredTo
     inputs[0].second->XgetConnectedDanteSourceInfo(name, label);
     EXPECT_EQ(name, "Desk-01");
     EXPECT_EQ(label, "Mix L");
-    // The output end sees the input it feeds; the device there has no Dante device.
+    // Only an input has a source: the output end of the same cable answers nothing.
     outputs[1].second->XgetConnectedDanteSourceInfo(name, label);
     EXPECT_EQ(name, "");
-    EXPECT_EQ(label, inputs[0].second->XgetPointLabel());
+    EXPECT_EQ(label, "");
     // Unwired: both empty.
     inputs[1].second->XgetConnectedDanteSourceInfo(name, label);
     EXPECT_EQ(name, "");

@@ -130,6 +130,25 @@ TEST_F(ControlDeviceTest, ReportsGoAsValueFramesWithTheWriteFlagClear)
     EXPECT_EQ(segment.takeRingB(), (std::vector<uint8_t>{0, 0, 0, 12, 0x20, 0, 0, 0, 0x00, 0xA0, 0x40, 0x21, '1', '.', '5', 0}));
 }
 
+TEST_F(ControlDeviceTest, ATargetStringThatNowNamesAnotherParameterIsReportedUnderItsNewHeader)
+{
+    // The headers of targets are kept between passes; a string at the same place that names
+    // another parameter (the blocks of a later schematic) must not be sent under the old one.
+    juce::String target("/CTL/NCONST_C/5/9/2/1/9");
+    juce::Array<juce::String*> targets{&target};
+    juce::StringArray values{"1.5"};
+    device->XModuleParameterUpdated(targets, values);
+    device->XModuleParameterUpdated(targets, values);
+    const std::vector<uint8_t> frame{0, 0, 0, 12, 0x20, 0, 0, 0, 0x00, 0xA0, 0x40, 0x21, '1', '.', '5', 0};
+    std::vector<uint8_t> twice(frame);
+    twice.insert(twice.end(), frame.begin(), frame.end());
+    EXPECT_EQ(segment.takeRingB(), twice);
+
+    target = "/CTL/NCONST_C/6/9/0/0/0";
+    device->XModuleParameterUpdated(targets, values);
+    EXPECT_EQ(segment.takeRingB(), (std::vector<uint8_t>{0, 0, 0, 12, 0, 0, 0, 0, 0x00, 0xC0, 0, 0, '1', '.', '5', 0}));
+}
+
 TEST_F(ControlDeviceTest, TheWatchdogRestartsATimerWhoseTicksStopped)
 {
     // A quarter-second watchdog cycle: three cycles without a tick are 750 ms instead of 3 s.

@@ -181,3 +181,20 @@ TEST_F(ControllerProcessorTest, ASecondBlockWithTheSameModuleIDIsLoggedAndGetsNo
     EXPECT_EQ(static_cast<double>(*processor.XgetValue(2)), 9.0) << "the first block took the write";
     EXPECT_EQ(static_cast<double>(*processor.XgetValue(4)), 1.5) << "the second did not";
 }
+
+TEST_F(ControllerProcessorTest, AConstantFeedingAStoreBlockReportsTheStoredValueInTheFirstPass)
+{
+    const juce::String store = blockElement(800604, 12, 2, "NUM_IN=\"1\"" + bufferAttributes(1, 2, 1, 3),
+                                            pointElements({18}, {18}));
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2, 1) + store, 3);
+    ASSERT_TRUE(processor.XstartProcess(path));
+    ASSERT_TRUE(processor.XrunProcess());
+    processor.XaddParameterListener(&recorder);
+    startStepped();
+
+    const auto passes = recorder.taken();
+    ASSERT_EQ(passes.size(), 1u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"/CTL/NCONST_C/4/9/0/0/0", "1.5"}, {"/CTL/NSTORE_C/12/9/0/0/0", "1.5"}, {"/CTL/NSTORE_C/12/5/0/0/2", "1.5"}};
+    EXPECT_EQ(passes[0], expected);
+}

@@ -12,6 +12,7 @@
 #include "modules/XCTLIOModules.h"
 #include "modules/XCTLPanelBlocks.h"
 #include "modules/XCTLLogicBlocks.h"
+#include "modules/XCTLLuaScriptBlock.h"
 #include "modules/XCTLNumericBlocks.h"
 #include "modules/XCTLNumericFlowBlocks.h"
 #include <juce_cryptography/juce_cryptography.h>

@@ -29,7 +29,7 @@ constexpr unsigned int C_firstProtocolID = 2000501;
 constexpr unsigned int C_secondProtocolID = 2000502;
 const juce::String C_host = "127.0.0.1";
 
-const char* const C_deviceRows[] = {
+const char* const C_danteRows[] = {
     R"(<DEFINITION ID="7100501" NAME="FIRST_DANTE" DESC="First" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_MAP="TRUE"
          CTL_DRIVER_TYPE="0" CTL_PCOL="2000501"/>)",
     R"(<DEFINITION ID="7100502" NAME="SECOND_DANTE" DESC="Second" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_MAP="TRUE"
@@ -99,14 +99,8 @@ class DanteDeviceNet : public CardDeviceTest
 protected:
     void SetUp() override
     {
-        for (const char* row : C_deviceRows)
-        {
-            const auto element = parsed(row);
-            auto definition = std::make_unique<XDravikDeviceDefinition>();
-            const auto id = static_cast<OrvaneObjectID>(definition->XloadXML(element.get()));
-            ASSERT_NE(id, 0) << row;
-            held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, id, std::move(definition)));
-        }
+        for (const char* row : C_danteRows)
+            held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice, row));
         held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_GenericProtocol,
                                                           static_cast<OrvaneObjectID>(C_firstProtocolID),
                                                           protocol(C_firstProtocolID, peer.port())));

@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -208,6 +210,25 @@ TEST(Log, ConsoleLineJoinsItsArgumentsAfterThePrefix)
               "[DEBUG] count left = 5\n"
               "[DEBUG] diff = 25  interval = 30000 x Z\n",
               testing::internal::GetCapturedStdout());
+}
+
+// Texts and whole numbers are joined without a stream; every kind must still come out exactly
+// as the standard stream writes it, the kinds left to the stream included.
+TEST(Log, ConsoleLineWritesEveryKindAsTheStandardStreamDoes)
+{
+    const std::string text = "/DSP/Gain_0/12/0/3/0/9";
+    char buffer[] = "mutable";
+    const long long lowest = std::numeric_limits<long long>::min();
+    const unsigned long long highest = std::numeric_limits<unsigned long long>::max();
+    const short small = -32768;
+    std::ostringstream expected;
+    expected << "[DEBUG] " << "Command: " << text << ' ' << buffer << -17 << lowest << highest << small << "\n"
+             << "[DEBUG] " << true << 2.5 << 1e20 << 0.1f << static_cast<signed char>('q') << std::string_view("view")
+             << 7u << "\n";
+    testing::internal::CaptureStdout();
+    DebugMsg::print_console("Command: ", text, ' ', buffer, -17, lowest, highest, small);
+    DebugMsg::print_console(true, 2.5, 1e20, 0.1f, static_cast<signed char>('q'), std::string_view("view"), 7u);
+    EXPECT_EQ(expected.str(), testing::internal::GetCapturedStdout());
 }
 
 TEST(Log, ABatchHoldsItsThreadsConsoleLinesUntilItEndsAndNoOtherThreads)

@@ -1,0 +1,43 @@
+#include "engine/XProtocolRegistration.h"
+
+#include "foundation/XLogger.h"
+#include "parameter/XDSPGenericParameterID.h"
+
+namespace
+{
+const char* const C_noAddress = "0.0.0.0";
+}
+
+void XProtocolDevices::XaddDevice(XDSPGenericParameterID& parameter)
+{
+    const juce::String& address = parameter.XgetDeviceIPAddress();
+    if (addresses.contains(address))
+        return;
+    addresses.add(address);
+    ids.add(static_cast<OrvaneObjectID>(parameter.XgetProtocolID()));
+    parameters.add(&parameter);
+}
+
+bool XregisterProtocolDevices(const XProtocolDevices& devices, const XProtocolRegistrationKind& kind,
+                              juce::String& error)
+{
+    bool result = true;
+    const int count = juce::jmin(devices.addresses.size(), devices.ids.size());
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::String& address = devices.addresses[i];
+        const OrvaneObjectID id = devices.ids[i];
+        if (address == C_noAddress || id == C_noObjectID)
+            continue;
+        const auto definitionID = static_cast<unsigned int>(id);
+        if (kind.isOtherKind(definitionID))
+            continue;
+        XDeviceGenericParameterID* parameter = devices.parameters[i];
+        if (parameter == nullptr || !kind.registerDevice(address, definitionID, parameter, error))
+        {
+            XLogger::Xlog(XLOG_ERROR, kind.failureLine + juce::String(id));
+            result = false;
+        }
+    }
+    return result;
+}

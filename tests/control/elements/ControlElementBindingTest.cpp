@@ -1,0 +1,384 @@
+// Control elements: their XML (the control-type markers, range, flags and the all-device
+// lists, with the parameter and graph children) read and written back byte for byte, and the
+// binding the project drives while it compiles: physical device IDs from the project's maps,
+// the expansion to all devices, the protocol and device lists, the Lua driver IDs.
+#include "../model/ModelTestSupport.h"
+
+#include "elements/XControlButtonComponent.h"
+#include "parameter/XControlGraphID.h"
+#include "parameter/XDSPGenericParameterID.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+
+using namespace dravik::test;
+
+namespace
+{
+const std::string C_head =
+    "\n<COMPONENT DEF_ID=\"9999999\" WIDTH=\"10\" HEIGHT=\"10\" COMP_COLOR=\"black\" BORDER_COLOR=\"darkslategrey\" "
+    "TEXT_COLOR=\"white\"";
+
+class ControlElementTest : public LogCaptureTest
+{
+protected:
+    std::unique_ptr<XControlButtonComponent> loaded(const std::string& text)
+    {
+        auto element = std::make_unique<XControlButtonComponent>();
+        element->XobjectInitialize();
+        auto xml = parsed(text);
+        EXPECT_NE(xml, nullptr);
+        if (xml == nullptr || ! element->XloadXML(xml.get()))
+            return nullptr;
+        return element;
+    }
+
+    static std::string written(XControlBaseComponent& element, bool flag3 = false)
+    {
+        return writtenBy([&](juce::FileOutputStream* s) { return element.XupdateXML(s, false, false, flag3); }).text;
+    }
+
+    static XDSPOrvaneParameterID* native(const XControlBaseComponent& element, int index)
+    {
+        return dynamic_cast<XDSPOrvaneParameterID*>(element.XgetDSPParameter(index));
+    }
+};
+
+TEST_F(ControlElementTest, DocumentsRoundTripByteForByte)
+{
+    const std::string cases[] = {
+        // Every attribute of the base away from its default, with one own-DSP parameter.
+        C_head
+            + " SHOW_UNIT=\"FALSE\" MAX=\"100\" MIN=\"-20\" STEP=\"5\" VALUE=\"7\" CTRL_DESC=\"Gain &quot;A&quot; &amp; B\" "
+              "NON_CONTROLLABLE=\"TRUE\" ONLINE_DISABLE=\"TRUE\" USE_AUX=\"TRUE\" ALWAYS_ONLINE=\"TRUE\" NET_DELAY=\"250\" "
+              "BUTTON_TYPE=\"1\">\n<DSP_CONTROL DSP_TYPE=\"1\" MN=\"DVKSYS10\" DEVICE_PERM_ID=\"3\" MT=\"0\" C=\"0\" A=\"0\" "
+              "P=\"0\">\n</DSP_CONTROL>\n</COMPONENT>",
+        // A generic-protocol control and a Lua-driver control.
+        C_head
+            + " GENERIC=\"TRUE\" BUTTON_TYPE=\"4\">\n<GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\">\n"
+              "<KEY_ATTR T=\"8\" V=\"7\" > </KEY_ATTR>\n</GENERIC_CONTROL>\n</COMPONENT>",
+        C_head
+            + " LUA_DRIVER=\"TRUE\" BUTTON_TYPE=\"1\">\n<GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"4000001\">\n"
+              "<KEY_ATTR T=\"8\" V=\"7\" > </KEY_ATTR>\n</GENERIC_CONTROL>\n</COMPONENT>",
+        // Sent to all devices: one child stands for both devices.
+        C_head
+            + " TO_ALL_DEVICES=\"TRUE\" ALL_DEVICE_ID=\"18446744073709551615 2\" ALL_DSP_TYPE=\"1 0\" BUTTON_TYPE=\"1\">\n"
+              "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"DVKCPU_0\" DEVICE_PHYSICAL_ID=\"18446744073709551615\" DEVICE_PERM_ID=\"3\" "
+              "MT=\"0\" C=\"0\" A=\"0\" P=\"0\">\n</DSP_CONTROL>\n</COMPONENT>",
+    };
+
+    for (const auto& text : cases)
+    {
+        auto element = loaded(text);
+        ASSERT_NE(element, nullptr) << text;
+        EXPECT_EQ(written(*element), text);
+    }
+}
+
+TEST_F(ControlElementTest, ControlTypeComesFromTheFirstMarkerThatIsExactlyTrue)
+{
+    const struct
+    {
+        const char* markers;
+        int type;
+    } cases[] = {
+        { "", 1 },
+        { " THIRD_PARTY=\"true\"", 1 },
+        { " THIRD_PARTY=\"TRUE\" GENERIC=\"TRUE\"", 2 },
+        { " 3RD_PARTY=\"TRUE\"", 2 },
+        { " GENERIC=\"TRUE\" LUA_DRIVER=\"TRUE\"", 3 },
+        { " LUA_DRIVER=\"TRUE\" CANTORELLE=\"TRUE\"", 4 },
+        { " CANTORELLE=\"TRUE\"", 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto element = loaded("<COMPONENT" + std::string(c.markers) + "/>");
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->XgetControlType(), c.type) << c.markers;
+    }
+}
+
+TEST_F(ControlElementTest, DefaultsAreNotWrittenAndShowUnitClearsOnlyForFalse)
+{
+    auto plain = loaded("<COMPONENT SHOW_UNIT=\"no\"/>");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->XisShowValueUnit());
+    EXPECT_EQ(plain->XgetUIRawMinValue(), XControlBaseComponent::C_rawMinSentinel);
+    const auto text = written(*plain);
+    for (const char* absent : { "SHOW_UNIT", "MAX=", "MIN=", "STEP=", "VALUE=", "NET_DELAY", "TO_ALL_DEVICES" })
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+}
+
+TEST_F(ControlElementTest, AllDeviceListsPairByPositionAndExpandTheOneChild)
+{
+    auto element = loaded("<COMPONENT TO_ALL_DEVICES=\"TRUE\" ALL_DEVICE_ID=\"1 2 3\" ALL_DSP_TYPE=\"1 0\">"
+                          "<DSP_CONTROL DSP_TYPE=\"0\" MN=\"CPU____0\" DEVICE_PERM_ID=\"3\" MT=\"0\" C=\"0\" A=\"0\" P=\"0\"/>"
+                          "</COMPONENT>");
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->XgetAllDeviceIDs().size(), 2);
+    ASSERT_EQ(element->XgetNumberOfDSPParameters(), 2);
+    EXPECT_EQ(native(*element, 0)->XgetDevicePhysicalID(), 1u);
+    EXPECT_EQ(native(*element, 0)->XgetModuleDefinitionName(), "DVKCPU_0");
+    EXPECT_EQ(native(*element, 1)->XgetDevicePhysicalID(), 2u);
+    EXPECT_EQ(native(*element, 1)->XgetModuleDefinitionName(), "CPU____0");
+
+    const auto text = written(*element);
+    EXPECT_NE(text.find("ALL_DEVICE_ID=\"1 2\" ALL_DSP_TYPE=\"1 0\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("<DSP_CONTROL"), text.rfind("<DSP_CONTROL")) << "one child for all devices";
+}
+
+TEST_F(ControlElementTest, DuplicateGraphBindingsKeepTheFirst)
+{
+    auto element = std::make_unique<XControlButtonComponent>();
+    element->XobjectInitialize();
+    auto xml = parsed("<COMPONENT GENERIC=\"TRUE\"><GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\"/>"
+                      "<GRAPH_CONTROL/><GRAPH_CONTROL/></COMPONENT>");
+    ASSERT_NE(xml, nullptr);
+    // Graph bindings that name no graph type land in slot 0; the second is a duplicate and goes.
+    EXPECT_TRUE(element->XloadXML(xml.get()));
+    EXPECT_EQ(element->XgetNumberOfDSPParameters(), 1);
+    EXPECT_NE(element->XgetControlGraph(0), nullptr);
+}
+
+// ---- mapping to physical devices --------------------------------------------------------------
+
+XDSPOrvaneParameterID* nativeParameter(unsigned short perm, OrvaneDSPType type, const char* module = "DVKSYS10")
+{
+    auto* parameter = new XDSPOrvaneParameterID();
+    parameter->XsetDeviceProjectPermID(perm);
+    parameter->XsetDSPDeviceType(type);
+    parameter->XsetModuleDefinitionName(juce::String(module));
+    return parameter;
+}
+
+TEST_F(ControlElementTest, ParametersTakeTheDeviceTheMapsGiveForTheirDesignDevice)
+{
+    XDeviceMaps maps;
+    maps.devices.set(0, 0xAAu);
+    maps.devices.set(3, 0x0F0000000A000005ull);
+    maps.devices.set(5, 0x55u);
+
+    const struct
+    {
+        unsigned short perm;
+        juce::uint64 expected;
+    } cases[] = {
+        { 3, 0x0F0000000A000005ull },
+        { 5, 0x55u },
+        { 9, 0 },          // a device the project does not map
+        { 0xFFFF, 0xAAu }, // the scheduler master, outside a project: nobody, perm ID 0
+        { 0xFFFE, 0xAAu }, // the controller master likewise
+    };
+
+    for (const auto& c : cases)
+    {
+        XControlButtonComponent element;
+        element.XobjectInitialize();
+        ASSERT_TRUE(element.XaddDSPParameter(nativeParameter(c.perm, OrvaneDSPType_Dravik)));
+        element.XgetFirstControlParamID()->XsetDevicePhysicalID(0x1234);
+        element.XupdateDSPParameterPhysicalDeviceID(maps);
+        EXPECT_EQ(element.XgetFirstControlParamID()->XgetDevicePhysicalID(), c.expected) << c.perm;
+    }
+
+    // A parameter of no design device keeps what it had.
+    XControlButtonComponent unbound;
+    unbound.XobjectInitialize();
+    ASSERT_TRUE(unbound.XaddDSPParameter(nativeParameter(0, OrvaneDSPType_Dravik)));
+    unbound.XgetFirstControlParamID()->XsetDevicePhysicalID(0x1234);
+    unbound.XupdateDSPParameterPhysicalDeviceID(maps);
+    EXPECT_EQ(unbound.XgetFirstControlParamID()->XgetDevicePhysicalID(), 0x1234u);
+}
+
+TEST_F(ControlElementTest, GenericParametersAlsoTakeTheDevicesAddress)
+{
+    XDSPGenericParameterID device;
+    device.XsetDeviceIPAddress("10.0.0.5");
+    XDeviceMaps maps;
+    maps.devices.set(4, 0x0F0000000A000005ull);
+    maps.deviceParameters.set(4, &device);
+
+    auto element = loaded("<COMPONENT GENERIC=\"TRUE\"><GENERIC_CONTROL IP=\"1.2.3.4\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\">"
+                          "<KEY_ATTR T=\"8\" V=\"7\" > </KEY_ATTR></GENERIC_CONTROL></COMPONENT>");
+    ASSERT_NE(element, nullptr);
+    const auto keyBefore = element->XgetFirstControlParamID()->XgenerateProxyKey();
+    element->XupdateDSPParameterPhysicalDeviceID(maps);
+
+    auto* generic = dynamic_cast<XDSPGenericParameterID*>(element->XgetFirstControlParamID());
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(generic->XgetDevicePhysicalID(), 0x0F0000000A000005ull);
+    EXPECT_EQ(generic->XgetDeviceIPAddress(), "10.0.0.5");
+    EXPECT_EQ(generic->XgetProtocolID(), 2000005u);
+    EXPECT_EQ(generic->XgenerateProxyKey(), keyBefore) << "the value's key does not depend on the address";
+}
+
+TEST_F(ControlElementTest, AnElementSentToAllDevicesBecomesOneParameterPerDSPDevice)
+{
+    XDeviceMaps maps;
+    maps.allDevices.set(7, 0x70u);
+    maps.allDevices.set(2, 0x20u);
+    maps.allDevices.set(5, 0x50u);
+    maps.dspTypes.set(7, OrvaneDSPType_Dravik);
+    maps.dspTypes.set(2, OrvaneDSPType_Pellanor);
+    maps.dspTypes.set(5, OrvaneDSPType_Dravik);
+
+    XControlButtonComponent element;
+    element.XobjectInitialize();
+    ASSERT_TRUE(element.XaddDSPParameter(nativeParameter(3, OrvaneDSPType_Pellanor, "CPU____0")));
+    element.XsetControlToAllDevices(true);
+    element.XupdateDSPParameterPhysicalDeviceID(maps);
+
+    ASSERT_EQ(element.XgetNumberOfDSPParameters(), 3);
+    const struct
+    {
+        juce::uint64 id;
+        OrvaneDSPType type;
+        const char* module;
+    } expected[] = { { 0x20u, OrvaneDSPType_Pellanor, "CPU____0" },
+                     { 0x50u, OrvaneDSPType_Dravik, "DVKCPU_0" },
+                     { 0x70u, OrvaneDSPType_Dravik, "DVKCPU_0" } };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(native(element, i)->XgetDevicePhysicalID(), expected[i].id);
+        EXPECT_EQ(native(element, i)->XgetDSPDeviceType(), expected[i].type);
+        EXPECT_EQ(native(element, i)->XgetModuleDefinitionName(), expected[i].module);
+    }
+
+    // Mapping again gives the same three, not nine.
+    element.XupdateDSPParameterPhysicalDeviceID(maps);
+    EXPECT_EQ(element.XgetNumberOfDSPParameters(), 3);
+}
+
+TEST_F(ControlElementTest, ProjectListsHoldEachProtocolAndDeviceOnce)
+{
+    auto generic = loaded("<COMPONENT GENERIC=\"TRUE\"><GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\"/></COMPONENT>");
+    auto lua = loaded("<COMPONENT LUA_DRIVER=\"TRUE\"><GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"4000001\"/></COMPONENT>");
+    ASSERT_NE(generic, nullptr);
+    ASSERT_NE(lua, nullptr);
+
+    juce::Array<OrvaneObjectID> protocols, drivers;
+    for (auto* element : { generic.get(), lua.get(), generic.get() })
+    {
+        element->XdetermineGenericProtocol(protocols);
+        element->XdetermineLuaDriverProtocol(drivers);
+    }
+    EXPECT_EQ(protocols, juce::Array<OrvaneObjectID>({ 2000005 }));
+    EXPECT_EQ(drivers, juce::Array<OrvaneObjectID>({ 4000001 }));
+
+    XControlButtonComponent dsp;
+    dsp.XobjectInitialize();
+    for (juce::uint64 id : { 0x10u, 0x20u, 0x10u })
+    {
+        auto* parameter = nativeParameter(3, OrvaneDSPType_Dravik);
+        parameter->XsetDevicePhysicalID(id);
+        ASSERT_TRUE(dsp.XaddDSPParameter(parameter));
+    }
+    juce::Array<unsigned long long> devices;
+    dsp.XdetermineDravikDeviceList(devices);
+    generic->XdetermineDravikDeviceList(devices);
+    EXPECT_EQ(devices, juce::Array<unsigned long long>({ 0x10u, 0x20u }));
+}
+
+TEST_F(ControlElementTest, OnlyTheCurrentFamilysParametersFollowTheControlDevice)
+{
+    XControlButtonComponent element;
+    element.XobjectInitialize();
+    ASSERT_TRUE(element.XaddDSPParameter(nativeParameter(3, OrvaneDSPType_Dravik)));
+    ASSERT_TRUE(element.XaddDSPParameter(nativeParameter(3, OrvaneDSPType_Pellanor)));
+    element.XupdateDravikControlObjectTargetDeviceID(9, 0x99);
+    EXPECT_EQ(element.XgetDSPParameter(0)->XgetDeviceProjectPermID(), 9);
+    EXPECT_EQ(element.XgetDSPParameter(0)->XgetDevicePhysicalID(), 0x99u);
+    EXPECT_EQ(element.XgetDSPParameter(1)->XgetDeviceProjectPermID(), 3);
+}
+
+TEST_F(ControlElementTest, LuaDriverIDsFollowTheDeviceOrTurnTheElementIntoALuaControl)
+{
+    auto element = loaded("<COMPONENT GENERIC=\"TRUE\"><GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\"/></COMPONENT>");
+    ASSERT_NE(element, nullptr);
+
+    juce::HashMap<short, int> drivers;
+    drivers.set(5, 4000009);
+    element->XupdateUIObjectLuaDriverIDFromDeviceID(drivers);
+    auto* generic = dynamic_cast<XDSPGenericParameterID*>(element->XgetFirstControlParamID());
+    EXPECT_EQ(generic->XgetProtocolID(), 2000005u) << "device 4 has no driver";
+
+    drivers.set(4, 4000007);
+    element->XupdateUIObjectLuaDriverIDFromDeviceID(drivers);
+    EXPECT_EQ(generic->XgetProtocolID(), 4000007u);
+    EXPECT_EQ(element->XgetControlType(), XControlBaseComponent::C_controlGeneric) << "the type stays";
+
+    element->XupdateUIObjectLuaDriverID(4000003);
+    EXPECT_EQ(generic->XgetProtocolID(), 4000003u);
+    EXPECT_EQ(element->XgetControlType(), XControlBaseComponent::C_controlLuaDriver);
+
+    juce::Array<OrvaneObjectID> list;
+    element->XdetermineLuaDriverProtocol(list);
+    EXPECT_EQ(list, juce::Array<OrvaneObjectID>({ 4000003 }));
+}
+
+TEST_F(ControlElementTest, KeysStayOneEntryAndGoWithEitherParameter)
+{
+    XControlButtonComponent element;
+    element.XobjectInitialize();
+    auto* first = nativeParameter(3, OrvaneDSPType_Dravik);
+    auto* second = nativeParameter(3, OrvaneDSPType_Dravik);
+    ASSERT_TRUE(element.XaddDSPParameter(first));
+    ASSERT_TRUE(element.XaddDSPParameter(second));
+    EXPECT_EQ(element.XgetNumberOfDSPParameters(), 2);
+    EXPECT_EQ(element.XgetNumberOfParameterKeys(), 1);
+    EXPECT_TRUE(element.XremoveDSPParameter(second));
+    EXPECT_EQ(element.XgetNumberOfParameterKeys(), 0);
+    EXPECT_EQ(element.XgetNumberOfDSPParameters(), 1);
+
+    // A generic element takes no added parameter.
+    auto generic = loaded("<COMPONENT GENERIC=\"TRUE\"/>");
+    ASSERT_NE(generic, nullptr);
+    std::unique_ptr<XDSPOrvaneParameterID> refused(nativeParameter(3, OrvaneDSPType_Dravik));
+    EXPECT_FALSE(generic->XaddDSPParameter(refused.get()));
+}
+
+TEST_F(ControlElementTest, RemovingTheFirstGenericParameterLeavesNoCacheBehind)
+{
+    auto element = loaded("<COMPONENT GENERIC=\"TRUE\"><GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\"/></COMPONENT>");
+    ASSERT_NE(element, nullptr);
+    ASSERT_TRUE(element->XremoveDSPParameter(element->XgetFirstControlParamID()));
+    juce::Array<OrvaneObjectID> list;
+    element->XdetermineGenericProtocol(list);
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TEST_F(ControlElementTest, CloneCopiesTheBindingAndNotThePointers)
+{
+    auto element = loaded(C_head + " GENERIC=\"TRUE\" MAX=\"9\"><GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\"/>"
+                          "</COMPONENT>");
+    ASSERT_NE(element, nullptr);
+    XControlButtonComponent copy;
+    copy.XobjectInitialize();
+    element->XobjectClone(&copy, true);
+    ASSERT_EQ(copy.XgetNumberOfDSPParameters(), 1);
+    EXPECT_NE(copy.XgetFirstControlParamID(), element->XgetFirstControlParamID());
+    EXPECT_EQ(written(copy), written(*element));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ControlElementTest, OlderGraphFormFillsItsSlotsUnlessTaken)
+{
+    auto speaker = loaded("<COMPONENT GRAPH_TYPE=\"100\" MOD_DEF_NAME=\"SPK\" DEVICE_PERM_ID=\"70000\"/>");
+    ASSERT_NE(speaker, nullptr);
+    for (int slot : { 0, 5, 6 })
+    {
+        ASSERT_NE(speaker->XgetControlGraph(slot), nullptr) << slot;
+        EXPECT_EQ(speaker->XgetControlGraph(slot)->XgetGraphType(), slot);
+        EXPECT_EQ(speaker->XgetControlGraph(slot)->XgetModuleDefName(), "SPK");
+        EXPECT_EQ(speaker->XgetControlGraph(slot)->XgetModuleID(), 70000 & 0xFFFF);
+    }
+
+    auto taken = std::make_unique<XControlButtonComponent>();
+    taken->XobjectInitialize();
+    const auto xml = parsed("<COMPONENT GRAPH_TYPE=\"100\"><GRAPH_CONTROL GRAPH_TYPE=\"5\"/></COMPONENT>");
+    const auto lines = capturedLog([&] { EXPECT_FALSE(taken->XloadXML(xml.get())); });
+    EXPECT_TRUE(containsMessage(lines, "XControlBaseComponent->XloadXML: Error loading Quorrel LoudSpeaker Graph ID: Duplicate ID"));
+    EXPECT_EQ(taken->XgetControlGraph(0), nullptr);
+}
+} // namespace

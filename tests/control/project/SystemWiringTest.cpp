@@ -1,0 +1,175 @@
+// The system wiring diagram: cable texts in XML and through their properties, the Dante index
+// of network-audio ports, the sources a device's network-audio, network-logic and
+// network-control inputs are fed from (through their cables, only from a device and only from a
+// port of the same kind), and the in-memory state of the Dante connection-detail ports.
+#include "../model/ConnectivityTestSupport.h"
+#include "JuceMessageLoop.h"
+
+#include "design/XBaseDevice.h"
+#include "registry/XPhysicalDevice.h"
+
+using namespace dravik::test;
+
+namespace
+{
+constexpr OrvaneObjectID C_testDeviceID = 7100201;
+
+/** A device without a proxy whose Dante name is "Stage". */
+class XStagePhysicalDevice : public XPhysicalDevice
+{
+public:
+    XStagePhysicalDevice() : XPhysicalDevice(nullptr) {}
+    juce::String XgetDanteDeviceName() const override { return "Stage"; }
+};
+
+XPhysicalDevice* g_stage = nullptr;
+
+/** A design device with system ports, mapped to the Stage device. */
+class XTestWiringDevice : public XFamilyDevice<XTestSystemBox>
+{
+public:
+    XTestWiringDevice() : XFamilyDevice(g_stage) {}
+};
+
+class SystemWiringTest : public ConnectivityTest
+{
+protected:
+    SystemWiringTest()
+    {
+        g_stage = stage.get();
+        EXPECT_TRUE(XObjectFactory::XaddRows(rows));
+    }
+    ~SystemWiringTest() override
+    {
+        XObjectFactory::XremoveRows(rows);
+        g_stage = nullptr;
+    }
+
+    std::unique_ptr<XStagePhysicalDevice> stage = std::make_unique<XStagePhysicalDevice>();
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XTestWiringDevice>(C_testDeviceID, C_testDeviceID) };
+};
+
+const std::string C_out = " IO=\"1\"";
+
+TEST_F(SystemWiringTest, InputsFindTheirSourcesThroughTheirCables)
+{
+    const std::string source = pointElement("NA_OUT", 280002, C_out + " BLBL=\"Ch 1\"", linkElement("NA_LNK", 290002, 1, 0, 2, 0))
+                               + pointElement("NL_OUT", 280003, C_out, linkElement("NL_LNK", 290003, 1, 1, 2, 1))
+                               + pointElement("NC_OUT", 280007, C_out, linkElement("NC_LNK", 290007, 1, 2, 2, 2));
+    const std::string box = pointElement("NA_OUT", 280002, C_out + " LBL=\"Box\"", linkElement("NA_LNK", 290002, 3, 0, 2, 3))
+                            + pointElement("NL_OUT", 280003, C_out, linkElement("NL_LNK", 290003, 3, 1, 2, 4));
+    const std::string sink = pointElement("NA_IN", 280002) + pointElement("NL_IN", 280003) + pointElement("NC_IN", 280007)
+                             + pointElement("NA_IN", 280002) + pointElement("NL_IN", 280003) + pointElement("NC_IN", 280007);
+    ASSERT_TRUE(load(documentElement(blockElement(C_testDeviceID, 1, " CH_OFFSET_DONE=\"TRUE\"", source)
+                                     + blockElement(C_testDeviceID, 2, " CH_OFFSET_DONE=\"TRUE\"", sink)
+                                     + blockElement(C_testSystemBoxID, 3, " CH_OFFSET_DONE=\"TRUE\"", box))));
+
+    auto* from = block<XTestWiringDevice>(1);
+    auto* to = block<XTestWiringDevice>(2);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    from->XgetOutputPoint(1)->XsetPointTypeIndex(5);
+    from->XgetOutputPoint(2)->XsetPointTypeIndex(7);
+    block<XTestSystemBox>(3)->XgetOutputPoint(1)->XsetPointTypeIndex(9);
+
+    const auto dante = [&](int input) {
+        juce::String device = "x", channel = "x";
+        dynamic_cast<XSystemNetworkAudioIO*>(to->XgetInputPoint(input))->XgetConnectedDanteSourceInfo(device, channel);
+        return std::make_pair(device, channel);
+    };
+    EXPECT_EQ(dante(0), std::make_pair(juce::String("Stage"), juce::String("Ch 1"))) << "the base label stands in for an empty label";
+    EXPECT_EQ(dante(3), std::make_pair(juce::String(), juce::String())) << "a system component is no Dante source";
+
+    const auto gpio = [&](XIO* point) {
+        unsigned long long device = 99;
+        int index = 99;
+        if (auto* logic = dynamic_cast<XSystemNetworkLogicIO*>(point))
+            logic->XgetConnectedNetworkGPIOInfo(device, index);
+        else
+            dynamic_cast<XSystemNetworkControlIO*>(point)->XgetConnectedNetworkGPIOInfo(device, index);
+        return std::make_pair(device, index);
+    };
+    // The stand-in device has no proxy, so its device ID is 0; the point index shows the source.
+    EXPECT_EQ(gpio(to->XgetInputPoint(1)), std::make_pair(0ull, 5));
+    EXPECT_EQ(gpio(to->XgetInputPoint(2)), std::make_pair(0ull, 7));
+    EXPECT_EQ(gpio(to->XgetInputPoint(4)), std::make_pair(0ull, 0)) << "fed from a system component";
+    EXPECT_EQ(gpio(to->XgetInputPoint(5)), std::make_pair(0ull, 0)) << "no cable";
+    EXPECT_EQ(gpio(from->XgetOutputPoint(1)), std::make_pair(0ull, 0)) << "an output is fed by nothing";
+
+    unsigned long long device = 99;
+    int index = 99;
+    dynamic_cast<XSystemNetworkLogicIO*>(from->XgetOutputPoint(1))->XgetNetworkGPIOInfo(device, index);
+    EXPECT_EQ(index, 5) << "as a source a port gives its own index";
+}
+
+TEST_F(SystemWiringTest, CableTextsRoundTripEscapedAndOnlyWhenSet)
+{
+    const std::string cable = "\n<SA_LNK DEF_ID=\"290004\" SRCID=\"1\" DSTID=\"2\" CABLE=\"C-1\" CABLE_TYPE=\"Cat6\" CABLE_LENGTH=\"12 m\" "
+                              "CABLE_DESC=\"a &lt;b&gt; &amp; &quot;c&quot;\" CABLE_COLOR=\"DEFAULT\">\n</SA_LNK>";
+    const std::string plain = linkElement("SA_LNK", 290004, 1, 0, 2, 1);
+    const std::string text = documentElement(blockElement(C_testSystemBoxID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                                                          pointElement("SA_OUT", 280004, " PT=\"4\" IO=\"1\"", cable + plain))
+                                             + blockElement(C_testSystemBoxID, 2, " CH_OFFSET_DONE=\"TRUE\"",
+                                                            pointElement("SA_IN", 280004, " PT=\"4\"") + pointElement("SA_IN", 280004, " PT=\"4\"")));
+    ASSERT_TRUE(load(text));
+    const auto saved = save();
+    EXPECT_NE(saved.find(cable), std::string::npos) << saved;
+    EXPECT_NE(saved.find(plain), std::string::npos) << saved;
+
+    auto* link = dynamic_cast<XSystemLink*>(block<XTestSystemBox>(1)->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->XgetCableDescription(), "a <b> & \"c\"");
+    EXPECT_EQ(link->XgetCableColourName(), "DEFAULT") << "a file's colour stays as read";
+
+    const struct
+    {
+        int id;
+        const char* value;
+        const char* colour;
+    } edits[] = { { 41, "TransparentBlack", "" }, { 41, "red", "red" }, { 41, "DEFAULT", "" } };
+    for (const auto& edit : edits)
+    {
+        juce::var value(edit.value);
+        EXPECT_TRUE(link->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(edit.id), value));
+        EXPECT_EQ(link->XgetCableColourName(), edit.colour) << edit.value;
+    }
+    juce::var value("x");
+    EXPECT_FALSE(link->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(9999), value));
+}
+
+TEST_F(SystemWiringTest, DanteIndexIsWrittenOnlyWhenNotZero)
+{
+    auto point = make<XSystemNetworkAudioIO>(280002);
+    ASSERT_NE(point, nullptr);
+    const auto written = [&] { return writtenBy([&](juce::FileOutputStream* s) { return point->XupdateXML(s, false, false, false); }).text; };
+    EXPECT_EQ(written().find("DANTE_IDX"), std::string::npos);
+    point->XsetPointDanteIndex(3);
+    EXPECT_NE(written().find(" DANTE_IDX=\"3\""), std::string::npos) << written();
+
+    auto xml = parsed(written());
+    auto back = make<XSystemNetworkAudioIO>(280002);
+    ASSERT_TRUE(back->XloadXML(xml.get()));
+    EXPECT_EQ(back->XgetPointDanteIndex(), 3);
+}
+
+TEST_F(SystemWiringTest, ConnectionDetailPortsKeepTheirStateInMemoryAndRefuseCopies)
+{
+    const JuceMessageLoop loop;
+    auto point = make<XSystemDanteConnectionDetailIO>(280013);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->XgetPendingLinkIndicatorPosX(), -1);
+    point->XsetPendingLinkIndicator(40);
+    EXPECT_EQ(point->XgetPendingLinkIndicatorPosX(), 40);
+    point->XclearPendingLinkIndicator();
+    EXPECT_EQ(point->XgetPendingLinkIndicatorPosX(), -1);
+    point->XsetConnectionReadyHighlight(true);
+    point->XsetConnectionReadyHighlight(true);
+    EXPECT_TRUE(point->XisReadyHighlight());
+
+    auto copy = make<XSystemDanteConnectionDetailIO>(280013);
+    point->XsetPointLabel("In 1");
+    const auto lines = capturedLog([&] { point->XobjectClone(copy.get(), true); });
+    EXPECT_TRUE(containsMessage(lines, "XSystemDanteConnectionDetailIO::XobjectClone: Does NOT support object clone for Dante Connection Detail IO!"));
+    EXPECT_NE(copy->XgetPointLabel(), "In 1");
+}
+} // namespace

@@ -12,6 +12,8 @@
 #include "definition/XGenericProtocolDefinition.h"
 #include "foundation/XLiteral.h"
 #include "generic/XGenericDSPService.h"
+#include "project/XProjectContainer.h"
+#include "project/XProjectObjects.h"
 #include "proxies/XDanteDeviceProxy.h"
 #include "registry/XDantePhysicalDevice.h"
 
@@ -201,5 +203,70 @@ TEST_F(DanteDeviceNet, ALuaDrivenDevicesPushStartsItsDriverForTheAddress)
     // The driver already runs for the address: the manager's refusal is the push's.
     EXPECT_FALSE(lua->XpushProjectToPhysicalDevice(pushed, false, false, message));
     EXPECT_EQ(message, "Device Driver already registered for IP address : 127.0.0.1");
+}
+
+/** Dante devices in a project, made by the engine's own factory rows (Dante device IDs). */
+class DanteProjectNet : public CardDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        XregisterEngineObjects();
+        for (const char* row : { R"(<DEFINITION ID="1500001" NAME="FIRST_P" DESC="First" CTL_MAP="TRUE" CTL_PCOL="2000501"/>)",
+                                 R"(<DEFINITION ID="1500002" NAME="SECOND_P" DESC="Second" MASTER_IO_CARD="CARD_CUSTOM_MASTER"
+                                      CTL_MAP="TRUE" CTL_PCOL="2000502"/>)" })
+            held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice, row));
+        for (unsigned int id : { C_firstProtocolID, C_secondProtocolID })
+            held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_GenericProtocol,
+                                                              static_cast<OrvaneObjectID>(id), protocol(id, peer.port())));
+        service = XGenericDSPService::XgetInstance();
+        service->XstartClient();
+        service->XstartService();
+        project = make<XProjectContainer>(130001);
+        ASSERT_NE(project, nullptr);
+    }
+    void TearDown() override
+    {
+        project.reset();
+        service->XstopService();
+        service->XstopClient();
+    }
+
+    XDanteDevice* add(OrvaneObjectID id, XPhysicalDevice* physical)
+    {
+        auto* device = dynamic_cast<XDanteDevice*>(XBaseObject::XcreateObject(id, project.get(), physical));
+        EXPECT_NE(device, nullptr);
+        if (device != nullptr)
+        {
+            EXPECT_TRUE(device->XsetControlDeviceID(C_host));
+            project->XaddChild(device);
+        }
+        return device;
+    }
+
+    RawListener peer;
+    XGenericDSPService* service = nullptr;
+    std::vector<std::unique_ptr<ScopedDefinition>> held;
+    std::unique_ptr<XProjectContainer> project;
+};
+
+TEST_F(DanteProjectNet, AProjectPushThatFailsStillUnmutesTheChannelsItMuted)
+{
+    auto proxy = recordingDanteProxy();
+    XDantePhysicalDevice dante(proxy.get());
+    add(1500001, nullptr);
+    auto* second = add(1500002, &dante);
+    ASSERT_TRUE(second->XsetNumOfDanteInputOutput(0, 0, 2));
+
+    std::vector<XProjectDeviceStep> steps;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    ASSERT_TRUE(project->XcompileProjectDevices(steps, status, message));
+    ASSERT_EQ(steps.size(), 2u);
+    juce::Array<XPhysicalDevice*> pushed;
+    EXPECT_FALSE(project->XpushProjectDevices(steps, true, pushed, status, message));
+    EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(236)) + C_host);
+    EXPECT_THAT(proxy->calls, ElementsAre("mute 0 on", "mute 1 on", "mute 0 off", "mute 1 off"));
+    project.reset();
 }
 } // namespace

@@ -131,7 +131,7 @@ bool XBaseDevice::XclearControlDeviceID()
     return true;
 }
 
-void XBaseDevice::xsetStoredMapping(long long mappedID, const juce::String& controlIP)
+void XBaseDevice::xsetStoredMapping(long long mappedID, const juce::String& controlIP, bool formControlID)
 {
     m_mappedDeviceID = mappedID;
     unsigned char bytes[4];
@@ -144,7 +144,21 @@ void XBaseDevice::xsetStoredMapping(long long mappedID, const juce::String& cont
         return;
     }
     m_controlDeviceIP = controlIP;
-    m_controlMappedDeviceID = controlIP.isNotEmpty() ? XcontrolDeviceIDForAddress(controlIP) : 0;
+    m_controlMappedDeviceID = controlIP.isNotEmpty() && formControlID ? XcontrolDeviceIDForAddress(controlIP) : 0;
+}
+
+void XBaseDevice::xloadMappingAttributes(const juce::XmlElement* element, bool formControlID)
+{
+    xsetStoredMapping(element->getStringAttribute("MAPPED_DEVICE_ID").getLargeIntValue(),
+                      element->getStringAttribute("MAPPED_CONTROL_IP"), formControlID);
+}
+
+bool XBaseDevice::xappendMappingAttributes(juce::FileOutputStream* stream) const
+{
+    if (m_mappedDeviceID != 0 && ! XXMLUtility::XappendNumberAttribute(stream, " MAPPED_DEVICE_ID=\"", m_mappedDeviceID))
+        return false;
+    // Only IPv4 addresses are stored, so the text needs no escaping.
+    return m_controlDeviceIP.isEmpty() || XXMLUtility::XappendText(stream, " MAPPED_CONTROL_IP=\"" + m_controlDeviceIP + "\"");
 }
 
 void XBaseDevice::XdeviceDestroyedHandler(XComponent* component)

@@ -237,8 +237,16 @@ protected:
     virtual XComponent* xdeviceComponent() = 0;
     /** Replaces the generic control parameter (the device owns it). */
     void xsetGenericControlDeviceParameter(XDeviceGenericParameterID* parameter);
-    /** Loading: the stored mapping, without attaching and without marking anything. */
-    void xsetStoredMapping(long long mappedID, const juce::String& controlIP);
+    /** Loading: the stored mapping, without attaching and without marking anything. A control
+        address that is no IPv4 address is logged and left unset; without formControlID a
+        valid one is kept as text only and its pseudo ID stays 0. */
+    void xsetStoredMapping(long long mappedID, const juce::String& controlIP, bool formControlID = true);
+    /** Loading: MAPPED_DEVICE_ID (missing gives 0) and MAPPED_CONTROL_IP of the element, as
+        xsetStoredMapping takes them. */
+    void xloadMappingAttributes(const juce::XmlElement* element, bool formControlID = true);
+    /** Writing: MAPPED_DEVICE_ID when the mapped ID is not 0, MAPPED_CONTROL_IP when the text
+        is not empty; false at the first failed append. */
+    bool xappendMappingAttributes(juce::FileOutputStream* stream) const;
 
 private:
     void xattach(XPhysicalDevice* device, long long id);
@@ -271,6 +279,13 @@ public:
 protected:
     const XObjectDefinition* xdeviceDefinitionCache() const override { return this->XgetObjectDefinitionCache(); }
     XComponent* xdeviceComponent() override { return this; }
+    /** A mapping change made through the device class marks the device modified. */
+    bool xmarkModifiedWhen(bool changed)
+    {
+        if (changed)
+            this->XpropagateParentModifiedState(true);
+        return changed;
+    }
 };
 
 using XFamilyBaseDevice = XFamilyDevice<XConnectivityComponent>;
@@ -448,46 +463,10 @@ public:
         const char* xdeviceElementName() const override { return element; }                                           \
     };
 
-/** The platform DSP device: its first child is its DSP schematic, which keeps one card module
-    per IO card of the device. */
-class XDravikDSPDevice : public XDravikDevice
-{
-public:
-    using XDravikDevice::XDravikDevice;
-
-    /** The sampling rate of the device's schematic; 0 without one. */
-    OrvaneDSPSamplingRate XgetComponentSamplingRate() override;
-    /** The card module of the slot (1 to 24) in the schematic follows the slot's card. */
-    void xpostCardSlotChangedAction(unsigned int slotNumber, OrvaneObjectID moduleID, int points) override;
-    /** The network card modules (slots 31, 33, 34) follow the cards, unless the model's
-        architecture is fixed. */
-    void xpostDanteCardSlotChangedAction(OrvaneObjectID moduleID, int points) override;
-    void xpostNetworkLogicCardSlotChangedAction(OrvaneObjectID moduleID, int points) override;
-    void xpostNetworkControlCardSlotChangedAction(OrvaneObjectID moduleID, int points) override;
-
-    /** The schematic slots of the network cards. */
-    static constexpr unsigned int C_danteSlot = 31;
-    static constexpr unsigned int C_networkLogicSlot = 33;
-    static constexpr unsigned int C_networkControlSlot = 34;
-
-protected:
-    const char* xdeviceElementName() const override { return "DRAVIK_DSP_DEVICE"; }
-    /** The first child when it is the DSP schematic, else null. */
-    XSchematicContainer* xfirstSchematic() const;
-
-private:
-    void xreplaceNetworkCard(unsigned int slot, OrvaneObjectID moduleID, int points);
-};
-
 DRAVIK_CARD_DEVICE(XDravikControlDevice, XDravikBaseDevice, "DRAVIK_CONTROL_DEVICE")
-DRAVIK_CARD_DEVICE(XDravikZVRIODevice, XDravikDSPDevice, "DRAVIK_DSP_DEVICE")
 DRAVIK_CARD_DEVICE(XTevrinDevice, XDravikBaseDevice, "TEVRIN_DEVICE")
 /** The second wall-panel model: a wall controller of its own class. */
 DRAVIK_CARD_DEVICE(XZVROmeldaDevice, XTevrinDevice, "TEVRIN_DEVICE")
-/** A device driven by a protocol described in XML. */
-DRAVIK_CARD_DEVICE(XGenericDevice, XDravikBaseDevice, "GENERIC_DEVICE")
-/** A device driven by third-party text commands. */
-DRAVIK_CARD_DEVICE(X3rdPartyDevice, XDravikBaseDevice, "THIRD_PARTY_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorDSPDevice, XPellanorDevice, "PELLANOR_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorMiniDevice, XPellanorDevice, "TAMSEL_MINI_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorTouchDevice, XPellanorDevice, "TAMSEL_TOUCH_DEVICE")
@@ -495,13 +474,6 @@ DRAVIK_CARD_DEVICE(XPellanorPCDevice, XPellanorDevice, "TAMSEL_PC_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorSMDevice, XPellanorDevice, "PELLANOR_SITE_MASTER_DEVICE")
 
 #undef DRAVIK_CARD_DEVICE
-
-/** The HTTP/JSON DSPs: they read no point elements (their points come from their definition). */
-class XCantorelleBasedDevice : public XFamilyBaseDevice
-{
-public:
-    using XFamilyBaseDevice::XFamilyBaseDevice;
-};
 
 #define DRAVIK_DESIGN_DEVICE(name, base)                                                                               \
     class name : public base                                                                                           \
@@ -511,6 +483,5 @@ public:
     };
 
 DRAVIK_DESIGN_DEVICE(XQuorrelDevice, XPellanorBaseDevice)
-DRAVIK_DESIGN_DEVICE(XCantorelleDSPDevice, XCantorelleBasedDevice)
 
 #undef DRAVIK_DESIGN_DEVICE

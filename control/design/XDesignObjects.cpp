@@ -1,7 +1,10 @@
 #include "design/XDesignObjects.h"
 
 #include "design/XBaseDevice.h"
+#include "design/XCantorelleDSPDevice.h"
 #include "design/XDanteDevice.h"
+#include "design/XDravikDSPDevice.h"
+#include "design/XGenericDevice.h"
 
 #include "registry/XDantePhysicalDevice.h"
 #include "registry/XPhysicalDevice.h"

@@ -28,6 +28,13 @@ public:
     /** The project's preset container and control schematic, null when it has none. */
     virtual XBaseObject* XgetProjectPresetContainer() const = 0;
     virtual XBaseObject* XgetProjectControlSchematicContainer() const = 0;
+    /** The name and mute action of the project's preset of that number; false when the
+        project holds no such preset. A project without preset entries keeps this answer. */
+    virtual bool XgetProjectPresetEntry(unsigned short preset, juce::String& name, bool& muteAction) const
+    {
+        juce::ignoreUnused(preset, name, muteAction);
+        return false;
+    }
     /** Adds the preset entries the devices' presets name but the project lacks. */
     virtual void XregenerateMissingPresetEntry() = 0;
     /** True when a direct child is a site manager. */

@@ -67,8 +67,7 @@ bool XDravikBaseDevice::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XCardConnectivityComponent::XloadXMLAttribute(element))
         return false;
 
-    xsetStoredMapping(element->getStringAttribute("MAPPED_DEVICE_ID").getLargeIntValue(),
-                      element->getStringAttribute("MAPPED_CONTROL_IP"));
+    xloadMappingAttributes(element);
     return true;
 }
 
@@ -92,14 +91,7 @@ bool XDravikBaseDevice::XupdateXML(juce::FileOutputStream* stream, bool flag1, b
 
 bool XDravikBaseDevice::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    if (! XCardConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3))
-        return false;
-    if (XgetMappedDeviceID() != 0
-        && ! XXMLUtility::XappendNumberAttribute(stream, " MAPPED_DEVICE_ID=\"", XgetMappedDeviceID()))
-        return false;
-    // Only IPv4 addresses are stored, so the text needs no escaping.
-    return XgetControlDeviceIP().isEmpty()
-           || XXMLUtility::XappendText(stream, " MAPPED_CONTROL_IP=\"" + XgetControlDeviceIP() + "\"");
+    return XCardConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3) && xappendMappingAttributes(stream);
 }
 
 bool XDravikBaseDevice::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
@@ -331,34 +323,22 @@ bool XDravikBaseDevice::XcheckConfigIPUsed(const juce::String& address, juce::St
 
 bool XDravikBaseDevice::XmapPhysicalDevice(long long id)
 {
-    if (! XBaseDevice::XmapPhysicalDevice(id))
-        return false;
-    XpropagateParentModifiedState(true);
-    return true;
+    return xmarkModifiedWhen(XBaseDevice::XmapPhysicalDevice(id));
 }
 
 bool XDravikBaseDevice::XunMapPhysicalDevice()
 {
-    if (! XBaseDevice::XunMapPhysicalDevice())
-        return false;
-    XpropagateParentModifiedState(true);
-    return true;
+    return xmarkModifiedWhen(XBaseDevice::XunMapPhysicalDevice());
 }
 
 bool XDravikBaseDevice::XsetControlDeviceID(const juce::String& address)
 {
-    if (! XBaseDevice::XsetControlDeviceID(address))
-        return false;
-    XpropagateParentModifiedState(true);
-    return true;
+    return xmarkModifiedWhen(XBaseDevice::XsetControlDeviceID(address));
 }
 
 bool XDravikBaseDevice::XclearControlDeviceID()
 {
-    if (! XBaseDevice::XclearControlDeviceID())
-        return false;
-    XpropagateParentModifiedState(true);
-    return true;
+    return xmarkModifiedWhen(XBaseDevice::XclearControlDeviceID());
 }
 
 // ---- Pipeline -----------------------------------------------------------------------------------------

@@ -176,20 +176,3 @@ class XControlCANDialComponent : public XControlBaseComponent {};
 class XControlTextBoxComponent : public XControlBaseComponent {};
 class XControlCTLTextBoxComponent : public XControlBaseComponent {};
 class XControlCTLTextEditorComponent : public XControlBaseComponent {};
-
-class XDrawingComponent : public XDragableComponent
-{
-public:
-    XDrawingComponent() = default;
-    ~XDrawingComponent() override = default;
-};
-
-class XDrawingLabelComponent : public XDrawingComponent {};
-class XDrawingRectangleComponent : public XDrawingComponent {};
-class XDrawingImageComponent : public XDrawingComponent {};
-class XDrawingLineComponent : public XDrawingComponent {};
-class XDrawingEllipseComponent : public XDrawingComponent {};
-class XDrawingWebBrowserComponent : public XDrawingComponent {};
-class XDrawingPageButtonComponent : public XDrawingComponent {};
-class XDrawingPageLogoutButtonComponent : public XDrawingComponent {};
-class XDrawingPanelLogoutButtonComponent : public XDrawingComponent {};

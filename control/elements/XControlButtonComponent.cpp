@@ -223,23 +223,7 @@ bool XControlButtonComponent::XloadButtonOnImageDataFromFile(const juce::String&
 
 bool XControlButtonComponent::XgenerateImageList(XPellanorPanelImageConfig* list, OrvaneResultStatus& status, juce::String& message)
 {
-    const auto add = [list, &status, &message](juce::String& name, juce::MemoryBlock& data, bool& stored) {
-        if (name.isNotEmpty() && data.getSize() == 0)
-        {
-            if (status == OrvaneResultStatus_None)
-                status = OrvaneResultStatus_Warning;
-            message << XLiteral::XgetString(static_cast<XLiteralID>(84)) << name << "\n";
-            return;
-        }
-
-        name = list->XsetNextImage(&data);
-        stored = true;
-    };
-
-    if (list == nullptr)
-        return true;
-
-    add(m_imageName, m_imageData, m_imageStored);
-    add(m_onImageName, m_onImageData, m_onImageStored);
+    XImageData::XaddToImageList(list, m_imageName, m_imageData, m_imageStored, status, message);
+    XImageData::XaddToImageList(list, m_onImageName, m_onImageData, m_onImageStored, status, message);
     return true;
 }

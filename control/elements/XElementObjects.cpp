@@ -2,6 +2,9 @@
 
 #include "elements/XControlBaseComponent.h"
 #include "elements/XControlButtonComponent.h"
+#include "elements/XDrawingImageComponent.h"
+#include "elements/XDrawingPageButtonComponent.h"
+#include "elements/XDrawingShapes.h"
 
 #include "model/XObjectFactory.h"
 

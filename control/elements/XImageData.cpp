@@ -4,6 +4,7 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
+#include "image/XPellanorPanelConfig.h"
 
 namespace
 {
@@ -74,4 +75,23 @@ bool XImageData::XloadFromImageName(const juce::String& name, juce::MemoryBlock&
 
     message = literal(80) + settingsPath;
     return false;
+}
+
+void XImageData::XaddToImageList(XPellanorPanelImageConfig* list, juce::String& name, juce::MemoryBlock& data, bool& stored,
+                                 OrvaneResultStatus& status, juce::String& message)
+{
+    if (list == nullptr)
+        return;
+
+    if (name.isNotEmpty() && data.getSize() == 0)
+    {
+        if (status == OrvaneResultStatus_None)
+            status = OrvaneResultStatus_Warning;
+
+        message << literal(84) << name << "\n";
+        return;
+    }
+
+    name = list->XsetNextImage(&data);
+    stored = true;
 }

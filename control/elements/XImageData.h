@@ -2,7 +2,11 @@
 // Pictures of panels and panel elements: loaded by name (a file, a file of the settings folder
 // or a picture built into the program) or from one file, at most 2 MiB. Buttons, image elements
 // and panel backgrounds load theirs the same way.
+#include "compilable/OrvaneResultStatus.h"
+
 #include <juce_core/juce_core.h>
+
+class XPellanorPanelImageConfig;
 
 namespace XImageData
 {
@@ -17,4 +21,12 @@ bool XloadFromFile(const juce::String& path, juce::MemoryBlock& data, juce::Stri
     ("-" and "." read as "_"). False with literal 83 for an empty name, literal 80 and the
     settings-folder path when nothing was found. */
 bool XloadFromImageName(const juce::String& name, juce::MemoryBlock& data, juce::String& message);
+
+/** Adds a picture to a panel's image list: the list keeps a reference to the bytes (their
+    owner stays alive until the list is sent), the picture takes the list's name and is marked
+    stored. A named picture without bytes is not added: the status rises to a warning (a higher
+    one stays) and the message gets literal 84, the name and a line feed. Nothing without a
+    list. */
+void XaddToImageList(XPellanorPanelImageConfig* list, juce::String& name, juce::MemoryBlock& data, bool& stored,
+                     OrvaneResultStatus& status, juce::String& message);
 } // namespace XImageData

@@ -8,6 +8,7 @@
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
+#include "parameter/XDSPGenericParameterID.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -175,13 +176,49 @@ juce::String XControlSchematicContainer::xcheckBlockElements(const juce::XmlElem
         if (id == C_noObjectID)
             continue;
 
-        if (id < C_firstControlBlockID || id > C_lastControlBlockID)
-            return "Component " + juce::String(index) + " is no control-logic block: object ID " + juce::String(id);
-
         XObjectFactoryRow row;
+        const bool known = XObjectFactory::XfindRow(id, row);
 
-        if (! XObjectFactory::XfindRow(id, row) || row.kind != XObjectFactoryRowKind::XbuildsClass)
+        if (id < C_firstControlBlockID || id > C_lastControlBlockID)
+        {
+            if (! known || ! xisDrawingRow(row))
+                return "Component " + juce::String(index) + " is no control-logic block: object ID " + juce::String(id);
+
+            continue;
+        }
+
+        if (! known || row.kind != XObjectFactoryRowKind::XbuildsClass)
             return "Component " + juce::String(index) + " has an unknown object ID " + juce::String(id);
+    }
+
+    return {};
+}
+
+bool XControlSchematicContainer::xisDrawingRow(const XObjectFactoryRow& row)
+{
+    // The class family codes of the label, the rectangle, the line and the ellipse: the
+    // drawings whose class allows a control schematic. Known from the row, so that nothing of
+    // another class is built to find out.
+    static constexpr int C_drawingFamilies[] = { 501304, 501311, 501314, 501315 };
+    return row.kind == XObjectFactoryRowKind::XbuildsClass
+           && std::find(std::begin(C_drawingFamilies), std::end(C_drawingFamilies), row.familyCode) != std::end(C_drawingFamilies);
+}
+
+juce::String XControlSchematicContainer::xcheckDrawings() const
+{
+    // What was built as a drawing holds no points and stays out of the processing: it must be
+    // a sizable component whose class allows a control schematic.
+    for (auto* child : XgetAllChildrenArray())
+    {
+        if (dynamic_cast<const XCTLCompilableComponent*>(child) != nullptr)
+            continue;
+
+        const auto* drawing = dynamic_cast<const XSizableComponent*>(child);
+
+        if (drawing == nullptr || dynamic_cast<const XConnectivityComponent*>(drawing) != nullptr
+            || (static_cast<unsigned int>(drawing->XgetAllowedContainerMask()) & C_pasteMask) == 0)
+            return "Component " + juce::String(child->XgetComponentID()) + " of object ID " + juce::String(child->XgetObjectID())
+                   + " may not stand on a control schematic";
     }
 
     return {};
@@ -207,6 +244,15 @@ bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* eleme
 
     if (! XDocumentContainer::XloadContainerXML(element))
         return false;
+
+    const juce::String misplaced = xcheckDrawings();
+
+    if (misplaced.isNotEmpty())
+    {
+        xlogLoadFailure("XloadContainerXML", misplaced);
+        m_loadFailureLogged = true;
+        return false;
+    }
 
     const juce::String unbound = xcheckLinksBound();
 
@@ -398,6 +444,47 @@ void XControlSchematicContainer::XgetListOfLocallyInstalledLuaDriverID(juce::Arr
 {
     for (const unsigned int id : m_installedDrivers)
         ids.addIfNotAlreadyThere(id);
+}
+
+void XControlSchematicContainer::XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& protocolIDs) const
+{
+    for (auto* child : XgetAllChildrenArray())
+        if (const auto* block = dynamic_cast<const XCTLModuleComponent*>(child))
+            if (const auto* generic = dynamic_cast<const XDSPGenericParameterID*>(block->XgetDSPParameterID()))
+                protocolIDs.addIfNotAlreadyThere(static_cast<OrvaneObjectID>(generic->XgetProtocolID()));
+}
+
+bool XControlSchematicContainer::XgenerateNetlistParam(unsigned int& parameterCount, unsigned int& meterCount, int parameterLimit,
+                                                       int meterLimit, XDSPOrvaneNetlist* netlist, OrvaneResultStatus& status,
+                                                       juce::String& message)
+{
+    const auto literal = [](int id) { return XLiteral::XgetString(static_cast<XLiteralID>(id)); };
+    for (auto* child : XgetAllChildrenArray())
+    {
+        auto* block = dynamic_cast<XCTLCompilableComponent*>(child);
+        if (block == nullptr || block->XwriteNetlistParam(parameterCount, meterCount, netlist))
+            continue;
+        if (parameterCount > static_cast<unsigned int>(parameterLimit))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::XgenerateNetlistParam: Parameter count exceed system limit. Count is:"
+                                          + juce::String(parameterCount));
+            message += literal(65) + juce::String(parameterCount) + "\n" + literal(164) + juce::String(parameterLimit) + "\n";
+        }
+        else if (meterCount > static_cast<unsigned int>(meterLimit))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::XgenerateNetlistParam: Meter count exceed system limit. Count is:"
+                                          + juce::String(meterCount));
+            message += literal(66) + juce::String(meterCount) + "\n" + literal(164) + juce::String(meterLimit) + "\n";
+        }
+        else
+        {
+            XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::XgenerateNetlistParam: Unknown compile error!");
+            message += literal(71) + "SCH0006\n";
+        }
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+    return true;
 }
 
 bool XControlSchematicContainer::XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type,

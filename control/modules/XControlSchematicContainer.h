@@ -13,7 +13,8 @@
 //
 // The file is uploaded, so a load takes the whole file or nothing: it is checked to be
 // well-formed before it is parsed, only control-logic blocks (800000 to 800800) that the
-// factory builds are accepted, and the document is built aside and taken over only when every
+// factory builds and the drawings that may stand on a control schematic (labels, shapes: their
+// allowed containers include it) are accepted, and the document is built aside and taken over only when every
 // block and link was read and bound. A refused file leaves the schematic as it was and logs
 // one level-1 line naming the file and the cause (beside what the parts that refused it log).
 //
@@ -22,7 +23,11 @@
 // the whole new one.
 #include "modules/XCTLModuleComponent.h"
 
+#include "compilable/OrvaneResultStatus.h"
+
 #include "model/XDocumentContainer.h"
+
+struct XObjectFactoryRow;
 
 class XControlSchematicContainer : public XDocumentContainer
 {
@@ -63,6 +68,14 @@ public:
     /** Appends each installed driver ID that ids does not hold yet. */
     void XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned int>& ids) const;
     void XclearLocallyInstalledLuaDriverID() { m_installedDrivers.clear(); }
+    /** Appends the protocol ID of every block bound to a parameter of a described protocol,
+        each once, in child order. */
+    void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& protocolIDs) const;
+    /** Every control-logic block writes its parameters and meters into the device netlist; at
+        the first failure the message says which limit was passed (literals 65/66 with 164) or
+        gives the internal error "SCH0006" (literal 71). */
+    bool XgenerateNetlistParam(unsigned int& parameterCount, unsigned int& meterCount, int parameterLimit, int meterLimit,
+                               XDSPOrvaneNetlist* netlist, OrvaneResultStatus& status, juce::String& message);
     /** Appends an ID that the list does not hold yet. */
     void XaddLocallyInstalledLuaDriverID(unsigned int id) { m_installedDrivers.addIfNotAlreadyThere(id); }
 
@@ -88,6 +101,10 @@ private:
     bool xloadWhole(const juce::XmlElement& element, const juce::String& source);
     /** Why the element cannot become this schematic's children; empty when it can. */
     juce::String xcheckBlockElements(const juce::XmlElement& element) const;
+    /** Whether the factory row builds a drawing that may stand on a control schematic. */
+    static bool xisDrawingRow(const XObjectFactoryRow& row);
+    /** Why a child that is no block may not stay; empty when every one may. */
+    juce::String xcheckDrawings() const;
     /** Why a link of the blocks is not bound to an input; empty when all are. */
     juce::String xcheckLinksBound() const;
     /** One level-1 line: the cause, and the file when the load reads one. */

@@ -1,6 +1,7 @@
 #include "project/XProjectContainer.h"
 
 #include "design/XDSPBaseDevice.h"
+#include "design/XDravikDSPDevice.h"
 
 #include "modules/XControlSchematicContainer.h"
 
@@ -135,6 +136,16 @@ void XProjectContainer::XsetProjectPresetName(int preset, const juce::String& na
         m_presets->XmodifyProjectPresetName(id, name);
     else
         m_presets->XaddProjectPresetData(id, name, true);
+}
+
+bool XProjectContainer::XgetProjectPresetEntry(unsigned short preset, juce::String& name, bool& muteAction) const
+{
+    const XProjectPreset* entry = m_presets != nullptr ? m_presets->XgetProjectPreset(preset) : nullptr;
+    if (entry == nullptr)
+        return false;
+    name = m_presets->XgetPresetName(preset);
+    muteAction = entry->XgetPresetMuteAction();
+    return true;
 }
 
 void XProjectContainer::XregenerateMissingPresetEntry()

@@ -11,6 +11,8 @@
 // pushes, and post-processes; going offline reads back. A step of one device never decides
 // for another unless the order says it stops.
 #include "project/XProjectPresetContainer.h"
+#include "project/XProjectScheduleComponent.h"
+#include "project/XProjectThirdPartyControlComponent.h"
 
 #include "design/XBaseDevice.h"
 #include "design/XDeviceHosts.h"
@@ -110,6 +112,8 @@ public:
     /** Adds "Preset <n+1>" (mute true) for each number 0 to 199 the list lacks and a DSP device
         defines; numbers the list holds stay as they are. */
     void XregenerateMissingPresetEntry() override;
+    /** The preset list's entry of that number: its name and mute action. */
+    bool XgetProjectPresetEntry(unsigned short preset, juce::String& name, bool& muteAction) const override;
     /** A direct child is a site master. */
     bool XcheckSiteManagerDeviceExists() const override;
     bool XcheckProjectOptionComponentExists(OptionComponent role) const override;
@@ -226,8 +230,3 @@ private:
 class XProjectScheduleContainer : public XNamedContainer {};
 class XProjectThirdPartyControlContainer : public XNamedContainer {};
 class XProjectWebServerContainer : public XNamedContainer {};
-
-/** One entry of the project's schedule. */
-class XProjectScheduleComponent : public XNamedComponent {};
-/** One third-party control configuration of the project. */
-class XProjectThirdPartyControlComponent : public XNamedComponent {};

@@ -5,7 +5,8 @@
 
 #include "panels/XPanelObjects.h"
 
-#include "elements/XControlBaseComponent.h"
+#include "elements/XDrawingImageComponent.h"
+#include "elements/XDrawingShapes.h"
 #include "elements/XElementObjects.h"
 
 #include "design/XDesignObjects.h"

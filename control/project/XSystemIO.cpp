@@ -142,6 +142,88 @@ bool XSystemLink::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& valu
     return true;
 }
 
+bool XSystemLink::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XLink::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    // Editable as the link's own properties are.
+    const bool editable = flag1;
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(34), editable, juce::var(m_cableID));
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(38), editable, juce::var(m_cableType));
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(39), editable, juce::var(m_cableLength));
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(40), editable, juce::var(m_cableDescription));
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(41), editable, juce::var(m_cableColour));
+    return true;
+}
+
+void XSystemLink::XfillBOMList(XBOMData* record, bool add, bool& added, juce::Array<XBOMData*>& list, bool primary,
+                               int& primaryCount, int& secondaryCount)
+{
+    if (record == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XSystemLink::XfillBOMList: null bomData");
+        return;
+    }
+
+    // References: the list shows the cable as it is when the list is printed.
+    record->m_cableText[0] = &m_cableType;
+    record->m_cableText[1] = &m_cableID;
+    record->m_cableText[2] = &m_cableLength;
+    record->m_cableText[3] = &m_cableDescription;
+    XLink::XfillBOMList(record, add, added, list, primary, primaryCount, secondaryCount);
+}
+
+// ---- ports ----------------------------------------------------------------------------------------
+
+bool XSystemIO::xloadCables(const juce::XmlElement* element, const juce::String& refusal)
+{
+    const OrvaneIOBehavior behavior = XgetPointBehavior();
+
+    if (behavior != OrvaneIOBehavior_Output && behavior != OrvaneIOBehavior_InputOutput)
+        return true;
+
+    const OrvaneObjectID cableID = XgetLinkObjectID();
+
+    for (auto* child : element->getChildWithTagNameIterator(XIO::XgetLinkElementName(cableID)))
+    {
+        const OrvaneObjectID id = XgetXMLObjectType(child);
+
+        if (id == C_noObjectID)
+            continue;
+
+        // Checked before anything is built: an object of another class, made with this port as
+        // its parent, is nothing the port could hold.
+        if (id != cableID)
+        {
+            XLogger::Xlog(XLOG_ERROR, refusal);
+            return false;
+        }
+
+        std::unique_ptr<XBaseObject> made(XcreateObject(id, this, nullptr));
+        auto* cable = dynamic_cast<XSystemLink*>(made.get());
+
+        if (cable == nullptr)
+        {
+            XLogger::Xlog(XLOG_ERROR, refusal);
+            return false;
+        }
+
+        if (! cable->XloadXML(child))
+            return false;
+
+        if (! (behavior == OrvaneIOBehavior_Output ? XaddOutputLink(cable) : XaddInOutSourceLink(cable)))
+        {
+            XLogger::Xlog(XLOG_ERROR, refusal);
+            return false;
+        }
+
+        made.release();
+    }
+
+    return true;
+}
+
 // ---- network audio ------------------------------------------------------------------------------
 
 bool XgetSystemPointDevice(const XIO& point, unsigned long long& deviceID, juce::String& danteName)

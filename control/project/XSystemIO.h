@@ -17,6 +17,36 @@ public:
     ~XSystemIO() override = default;
 
     OrvaneObjectID XgetLinkObjectID() const override { return 90002; }
+
+protected:
+    /** Reads the cable children of an output or in/out port (an input reads none: cables belong
+        to their source end). A child without DEF_ID is skipped. A child must name this port's
+        own cable kind: the file comes from outside, and an object of any other class would be
+        held as a cable. Any other ID, or a cable that cannot be taken, fails the load with the
+        refusal line; a cable that cannot be read fails it too. The cables read before stay. */
+    bool xloadCables(const juce::XmlElement* element, const juce::String& refusal);
+};
+
+/** The port kinds: the kind's type, element and cable, and its own cable children. */
+template <int Type>
+class XSystemIOKind : public XIOKind<XSystemIO, Type>
+{
+public:
+    explicit XSystemIOKind(const char* className)
+        : XIOKind<XSystemIO, Type>(className), m_refusal(juce::String(className) + "::XloadXML: Error Adding OLD Link.")
+    {
+    }
+
+    bool XloadXML(const juce::XmlElement* element) override
+    {
+        return XSystemIO::XloadXML(element) && this->xloadCables(element, m_refusal);
+    }
+
+protected:
+    void xsetRefusal(const juce::String& refusal) { m_refusal = refusal; }
+
+private:
+    juce::String m_refusal;
 };
 
 /** A cable of the system diagram (object 90002) with its documentation texts: cable ID, type,
@@ -40,6 +70,12 @@ public:
     /** The link's own properties first; then 34, 38, 39, 40 and 41 set the texts ("DEFAULT" and
         "TransparentBlack" as colour are the empty default). */
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+    /** The link's properties, then 34, 38, 39, 40 and 41 with the five texts. */
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    /** The record's cable texts (type, ID, length, description) refer to this cable's texts,
+        then the link's step counts and lists the record. */
+    void XfillBOMList(XBOMData* record, bool add, bool& added, juce::Array<XBOMData*>& list, bool primary,
+                      int& primaryCount, int& secondaryCount) override;
 
     const juce::String& XgetCableID() const { return m_cableID; }
     const juce::String& XgetCableType() const { return m_cableType; }
@@ -55,12 +91,12 @@ private:
     juce::String m_cableColour;
 };
 
-class XSystemNetworkAudioIO : public XIOKind<XSystemIO, 2>, public XDeviceNetworkAudioPoint
+class XSystemNetworkAudioIO : public XSystemIOKind<2>, public XDeviceNetworkAudioPoint
 {
 public:
     static const juce::String C_danteIndexTag; // " DANTE_IDX=\""
 
-    XSystemNetworkAudioIO() : XIOKind("XSystemNetworkAudioIO") {}
+    XSystemNetworkAudioIO() : XSystemIOKind("XSystemNetworkAudioIO") {}
 
     void XobjectInitialize() override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
@@ -83,10 +119,10 @@ private:
 
 /** A network-logic or network-control port as the end of a network GPIO route. */
 template <int Type>
-class XSystemNetworkGPIOIO : public XIOKind<XSystemIO, Type>
+class XSystemNetworkGPIOIO : public XSystemIOKind<Type>
 {
 public:
-    using XIOKind<XSystemIO, Type>::XIOKind;
+    using XSystemIOKind<Type>::XSystemIOKind;
 
     /** For an input fed by a cable of this kind from a port of this kind: the mapped device ID
         of the source's device and the source's index among its points of the type; 0, 0 else. */
@@ -102,16 +138,16 @@ public:
     XSystemNetworkLogicIO() : XSystemNetworkGPIOIO("XSystemNetworkLogicIO") {}
 };
 
-class XSystemAudioIO : public XIOKind<XSystemIO, 4>
+class XSystemAudioIO : public XSystemIOKind<4>
 {
 public:
-    XSystemAudioIO() : XIOKind("XSystemAudioIO") {}
+    XSystemAudioIO() : XSystemIOKind("XSystemAudioIO") {}
 };
 
-class XSystemLogicIO : public XIOKind<XSystemIO, 5>
+class XSystemLogicIO : public XSystemIOKind<5>
 {
 public:
-    XSystemLogicIO() : XIOKind("XSystemLogicIO") {}
+    XSystemLogicIO() : XSystemIOKind("XSystemLogicIO") {}
 };
 
 class XSystemNetworkControlIO : public XSystemNetworkGPIOIO<7>
@@ -120,40 +156,43 @@ public:
     XSystemNetworkControlIO() : XSystemNetworkGPIOIO("XSystemNetworkControlIO") {}
 };
 
-class XSystemControlIO : public XIOKind<XSystemIO, 8>
+class XSystemControlIO : public XSystemIOKind<8>
 {
 public:
-    XSystemControlIO() : XIOKind("XSystemControlIO") {}
+    XSystemControlIO() : XSystemIOKind("XSystemControlIO") {}
 };
 
-class XSystemEthernetIO : public XIOKind<XSystemIO, 9>
+class XSystemEthernetIO : public XSystemIOKind<9>
 {
 public:
-    XSystemEthernetIO() : XIOKind("XSystemEthernetIO") {}
+    XSystemEthernetIO() : XSystemIOKind("XSystemEthernetIO") {}
 };
 
-class XSystemRS232IO : public XIOKind<XSystemIO, 10>
+class XSystemRS232IO : public XSystemIOKind<10>
 {
 public:
-    XSystemRS232IO() : XIOKind("XSystemRS232IO") {}
+    XSystemRS232IO() : XSystemIOKind("XSystemRS232IO") {}
 };
 
-class XSystemRS485IO : public XIOKind<XSystemIO, 11>
+class XSystemRS485IO : public XSystemIOKind<11>
 {
 public:
-    XSystemRS485IO() : XIOKind("XSystemRS485IO") {}
+    XSystemRS485IO() : XSystemIOKind("XSystemRS485IO") {}
 };
 
-class XSystemPotIO : public XIOKind<XSystemIO, 12>
+class XSystemPotIO : public XSystemIOKind<12>
 {
 public:
-    XSystemPotIO() : XIOKind("XSystemPotIO") {}
+    XSystemPotIO() : XSystemIOKind("XSystemPotIO") {}
 };
 
-class XSystemDanteConnectionDetailIO : public XIOKind<XSystemIO, 13>, public XDeviceDanteDetailPoint
+class XSystemDanteConnectionDetailIO : public XSystemIOKind<13>, public XDeviceDanteDetailPoint
 {
 public:
-    XSystemDanteConnectionDetailIO() : XIOKind("XSystemDanteConnectionDetailIO") {}
+    XSystemDanteConnectionDetailIO() : XSystemIOKind("XSystemDanteConnectionDetailIO")
+    {
+        xsetRefusal("XSystemDanteConnectionDetailIO::XloadXML: Error Adding Link.");
+    }
 
     void XobjectInitialize() override;
     /** Refused: the point stands for a live connection, not for something a user copies. */
@@ -179,10 +218,10 @@ private:
     int m_pendingX = -1;
 };
 
-class XSystemUSBIO : public XIOKind<XSystemIO, 20>
+class XSystemUSBIO : public XSystemIOKind<20>
 {
 public:
-    XSystemUSBIO() : XIOKind("XSystemUSBIO") {}
+    XSystemUSBIO() : XSystemIOKind("XSystemUSBIO") {}
 };
 
 class XSystemNetworkAudioLink : public XLinkKind<XSystemLink, 290002>

@@ -5,6 +5,7 @@
 
 #include "compilable/XCompilableObjects.h"
 #include "compilable/XSchematicContainer.h"
+#include "design/XDravikDSPDevice.h"
 #include "foundation/XLiteral.h"
 #include "project/XSystemIO.h"
 #include "registry/XDantePhysicalDevice.h"

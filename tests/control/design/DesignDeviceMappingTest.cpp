@@ -3,8 +3,8 @@
 // device that goes, the online state it remembers, the Dante queries with and without a
 // device, and the Dante channels a push configures on a Dante physical device.
 #include "../model/ModelTestSupport.h"
-#include "../registry/RegistryTestSupport.h"
 #include "DanteDeviceTestSupport.h"
+#include "DesignDeviceRegistrySupport.h"
 
 #include "design/XBaseDevice.h"
 #include "registry/XDantePhysicalDevice.h"
@@ -58,42 +58,7 @@ protected:
     const char* xdeviceElementName() const override { return "TEST_DEVICE"; }
 };
 
-class DesignDeviceMappingTest : public RegistryTest
-{
-protected:
-    void TearDown() override
-    {
-        XPhysicalDeviceManager::XclearInstance();
-        proxies.clear();
-        XDravikDeviceProxyManager::XclearInstance();
-        RegistryTest::TearDown();
-    }
-
-    /** A proxy announced to the registry; its physical device. */
-    XPhysicalDevice* announce(std::uint64_t id, const juce::String& name)
-    {
-        proxies.push_back(proxyOfClass(300007, id, name));
-        XDeviceProxy* proxy = proxies.back().get();
-        EXPECT_NE(proxy, nullptr);
-        {
-            const juce::MessageManagerLock lock;
-            XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(proxy);
-        }
-        return XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(id));
-    }
-    /** The proxy leaves: the registry deletes its physical device. */
-    void remove(std::uint64_t id)
-    {
-        for (auto& proxy : proxies)
-            if (proxy->XgetDeviceID() == id)
-            {
-                const juce::MessageManagerLock lock;
-                XPhysicalDeviceManager::XgetInstance()->XproxyRemovedHandler(proxy.get());
-            }
-    }
-
-    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
-};
+using DesignDeviceMappingTest = DesignDeviceRegistryTest;
 
 constexpr std::uint64_t C_first = 0x001DC1000101ULL;
 constexpr std::uint64_t C_second = 0x001DC1000102ULL;

@@ -6,6 +6,7 @@
 #include "definitions/XDefinitionLookup.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "design/XBaseDevice.h"
+#include "design/XDravikDSPDevice.h"
 #include "registry/XPhysicalDevice.h"
 
 using namespace dravik::test;

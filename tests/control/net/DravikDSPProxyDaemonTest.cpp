@@ -29,7 +29,6 @@ using testing::Not;
 namespace
 {
 const juce::String C_gain = "/DSP/Gain_0/12/0/3/0/9";
-const juce::String C_processorFile = "/engine/TestProcessors.xml";
 const juce::String C_otherGain = "/DSP/Gain_0/12/1/3/0/9";
 
 class DravikDSPProxyBesideDaemon : public DravikProxyBesideDaemon
@@ -59,32 +58,6 @@ protected:
         // The came-online work has ended: a check of its own would hold the online-check flag.
         EXPECT_TRUE(proxy != nullptr && eventually([&] { return proxy->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready; }));
         return proxy;
-    }
-
-    /** The engine's libraries carry no processor definitions; the board's processor has two
-        DSP cores, whose images the daemon expects in a netlist, and the proxy sizes its netlist
-        mirror by the model's processor. */
-    void giveTheBoardsProcessorItsTwoCores()
-    {
-        const juce::File file(XgetDevicePath(C_processorFile));
-        ASSERT_TRUE(file.getParentDirectory().createDirectory());
-        ASSERT_TRUE(file.replaceWithText(R"(<?xml version="1.0" encoding="UTF-8"?>
-<ORVANE>
-  <ORVANE_HEADER XML_TYPE="4" XML_MOD_TIME="Thu Dec 17 10:00:00 2026"/>
-  <LIBRARY>
-    <DEFINITION ID="260002" NAME="DRAVIK_DSP_P2" DESC="Dravik DSP platform 2" NUM_OF_DSP_CORE="2" MAX_MIPS="1000"
-                MAX_MEM="1 1 1 1 1 1 1" SAMPLE_RATES="0"/>
-  </LIBRARY>
-</ORVANE>
-)"));
-        auto* manager = XDefinitionLibraryManager::XgetInstance();
-        ASSERT_TRUE(manager->XgetLibrary(OrvaneDefintionLibraryType_DeviceProcessor)->XloadLibraryConfigFile(C_processorFile));
-        auto* devices = manager->XgetLibrary(OrvaneDefintionLibraryType_DravikDevice);
-        devices->XcleanupLibraries();
-        capturedLog([&] { devices->XloadLibraryXML("OrvaneDravikDeviceComponentConf_xml"); });
-        auto* model = dynamic_cast<XDravikDeviceDefinition*>(manager->XgetDefinition(juce::String("DRAVIK MOSK1")));
-        ASSERT_NE(model, nullptr);
-        ASSERT_EQ(model->XgetDeviceNumberOfDSPCore(), 2);
     }
 
     /** What the daemon answers to a "Get" of the target. */

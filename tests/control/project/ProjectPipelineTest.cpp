@@ -7,12 +7,14 @@
 #include "../design/CardDeviceTestSupport.h"
 
 #include "design/XDSPBaseDevice.h"
+#include "design/XDravikDSPDevice.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 
 #include <gmock/gmock.h>
 
 #include <set>
+#include <type_traits>
 
 using namespace dravik::test;
 
@@ -160,9 +162,16 @@ private:
 using XPlainDevice = XRecording<XDravikBaseDevice>;
 using XControlDevice = XRecording<XDravikControlDevice>;
 
+/** The DSP side a recording adds to a device class that has none of its own. */
+struct XNoDSPSide
+{
+};
+template <class Base>
+using XDSPSideOf = std::conditional_t<std::is_base_of_v<XDSPBaseDevice, Base>, XNoDSPSide, XDSPBaseDevice>;
+
 /** A DSP device with presets the test names, and module names made of the numbers. */
 template <class Base>
-class XDSPRecording : public XRecording<Base>, public XDSPBaseDevice
+class XDSPRecording : public XRecording<Base>, public XDSPSideOf<Base>
 {
 public:
     using XRecording<Base>::XRecording;

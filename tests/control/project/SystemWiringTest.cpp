@@ -72,29 +72,42 @@ TEST_F(SystemWiringTest, InputsFindTheirSourcesThroughTheirCables)
     from->XgetOutputPoint(2)->XsetPointTypeIndex(7);
     block<XTestSystemBox>(3)->XgetOutputPoint(1)->XsetPointTypeIndex(9);
 
-    const auto dante = [&](int input) {
+    // What each port's look-up gives: the Dante source (device, channel) of a network-audio
+    // port, the network GPIO source (device ID, point index) of a network-logic or
+    // network-control port. The stand-in device has no proxy, so its device ID is 0; the point
+    // index shows the source.
+    struct Row
+    {
+        XIO* point;
+        std::string source;
+        const char* what;
+    } rows[] = {
+        { to->XgetInputPoint(0), "Stage/Ch 1", "the base label stands in for an empty label" },
+        { to->XgetInputPoint(1), "0/5", "network logic from a device" },
+        { to->XgetInputPoint(2), "0/7", "network control from a device" },
+        { to->XgetInputPoint(3), "/", "a system component is no Dante source" },
+        { to->XgetInputPoint(4), "0/0", "a system component is no GPIO source" },
+        { to->XgetInputPoint(5), "0/0", "no cable" },
+        { from->XgetOutputPoint(0), "/", "an output is fed by nothing, even with a cable" },
+        { from->XgetOutputPoint(1), "0/0", "an output is fed by nothing, even with a cable" },
+        { from->XgetOutputPoint(2), "0/0", "an output is fed by nothing, even with a cable" },
+    };
+    for (const auto& row : rows)
+    {
         juce::String device = "x", channel = "x";
-        dynamic_cast<XSystemNetworkAudioIO*>(to->XgetInputPoint(input))->XgetConnectedDanteSourceInfo(device, channel);
-        return std::make_pair(device, channel);
-    };
-    EXPECT_EQ(dante(0), std::make_pair(juce::String("Stage"), juce::String("Ch 1"))) << "the base label stands in for an empty label";
-    EXPECT_EQ(dante(3), std::make_pair(juce::String(), juce::String())) << "a system component is no Dante source";
-
-    const auto gpio = [&](XIO* point) {
-        unsigned long long device = 99;
+        unsigned long long id = 99;
         int index = 99;
-        if (auto* logic = dynamic_cast<XSystemNetworkLogicIO*>(point))
-            logic->XgetConnectedNetworkGPIOInfo(device, index);
-        else
-            dynamic_cast<XSystemNetworkControlIO*>(point)->XgetConnectedNetworkGPIOInfo(device, index);
-        return std::make_pair(device, index);
-    };
-    // The stand-in device has no proxy, so its device ID is 0; the point index shows the source.
-    EXPECT_EQ(gpio(to->XgetInputPoint(1)), std::make_pair(0ull, 5));
-    EXPECT_EQ(gpio(to->XgetInputPoint(2)), std::make_pair(0ull, 7));
-    EXPECT_EQ(gpio(to->XgetInputPoint(4)), std::make_pair(0ull, 0)) << "fed from a system component";
-    EXPECT_EQ(gpio(to->XgetInputPoint(5)), std::make_pair(0ull, 0)) << "no cable";
-    EXPECT_EQ(gpio(from->XgetOutputPoint(1)), std::make_pair(0ull, 0)) << "an output is fed by nothing";
+        if (auto* audio = dynamic_cast<XSystemNetworkAudioIO*>(row.point))
+            audio->XgetConnectedDanteSourceInfo(device, channel);
+        else if (auto* logic = dynamic_cast<XSystemNetworkLogicIO*>(row.point))
+            logic->XgetConnectedNetworkGPIOInfo(id, index);
+        else if (auto* control = dynamic_cast<XSystemNetworkControlIO*>(row.point))
+            control->XgetConnectedNetworkGPIOInfo(id, index);
+        const std::string found = dynamic_cast<XSystemNetworkAudioIO*>(row.point) != nullptr
+                                      ? (device + "/" + channel).toStdString()
+                                      : std::to_string(id) + "/" + std::to_string(index);
+        EXPECT_EQ(found, row.source) << row.what;
+    }
 
     unsigned long long device = 99;
     int index = 99;

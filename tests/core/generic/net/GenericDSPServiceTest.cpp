@@ -3,6 +3,7 @@
 // periodic messages on the 200 ms rounds, sequence numbers per target, frames of the device
 // reaching the listeners, a write with its reply read back, a UDP write through the device's
 // server, the registration errors, and unregistering and clearing.
+#include "GenericServiceTestSupport.h"
 #include "net/ClientPoolTestSupport.h"
 
 #include "foundation/XLiteral.h"
@@ -113,16 +114,12 @@ protected:
         SteppedTickTest::SetUp();
         service = std::make_unique<XGenericDSPService>();
         service->XaddDSPServiceListener(&listener);
-        ASSERT_TRUE(service->XstartClient());
-        ASSERT_TRUE(service->XstartService());
-        service->startThread();
+        ASSERT_TRUE(startTestService(*service));
     }
 
     void TearDown() override
     {
-        service->XstopService();
-        service->stopThread(5000);
-        service->XstopClient();
+        stopTestService(*service);
         service.reset();
         SteppedTickTest::TearDown();
     }

@@ -1,0 +1,504 @@
+// The platform DSP device's compile into its four images and the control devices'
+// configuration file, the comparison with what the physical device reports, and the push.
+#include "design/XDravikDSPDevice.h"
+
+#include "compilable/XSchematicContainer.h"
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
+#include "foundation/XLiteral.h"
+#include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
+#include "foundation/XXMLUtility.h"
+#include "model/XLink.h"
+#include "modules/XControlSchematicContainer.h"
+#include "registry/XDravikPhysicalDevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr int C_presetCount = 200;
+constexpr int C_controlParameterLimit = 100;
+constexpr int C_controlMeterLimit = 100;
+
+const juce::String& literal(int id)
+{
+    return XLiteral::XgetString(static_cast<XLiteralID>(id));
+}
+
+/** A message line: the literal, the device name and a line feed. */
+juce::String line(int id, const juce::String& name)
+{
+    return literal(id) + name + "\n";
+}
+
+juce::String notMapped(const juce::String& name)
+{
+    return literal(12) + name + literal(15) + "\n";
+}
+
+/** Writes a file whole through a 32768-byte buffer: false (and no file left) when the stream
+    does not open or any part of the content, the last buffered bytes included, cannot be
+    written, so that a truncated file is never taken for a whole one. */
+bool writeWhole(const juce::File& file, const std::function<bool(juce::FileOutputStream&)>& content)
+{
+    file.deleteFile();
+    bool written = false;
+    {
+        juce::FileOutputStream stream(file, 32768);
+        if (stream.openedOk())
+        {
+            written = content(stream);
+            stream.flush();
+            written = written && stream.getStatus().wasOk();
+        }
+    }
+    if (! written && file.existsAsFile())
+        file.deleteFile();
+    return written;
+}
+
+/** The device at the other end of a network GPIO input port's cable and the place of its
+    point among that device's output points of the same kind; 0 and 0 without such a cable. */
+void connectedNetworkGPIOSource(const XIO& port, XBaseContainer* diagram, unsigned long long& deviceID, int& point)
+{
+    deviceID = 0;
+    point = 0;
+    const auto* link = dynamic_cast<const XLink*>(port.XgetInputLink());
+    if (link == nullptr || diagram == nullptr)
+        return;
+    auto* source = dynamic_cast<XConnectivityComponent*>(diagram->XgetChildComponent(link->XgetSourceCompID()));
+    const auto* sourceDevice = dynamic_cast<const XBaseDevice*>(source);
+    const XIO* sourcePoint = source != nullptr ? source->XgetOutputPoint(link->XgetSourceIndex()) : nullptr;
+    if (sourceDevice == nullptr || sourcePoint == nullptr || sourcePoint->XgetPointType() != port.XgetPointType())
+        return;
+    int kindIndex = 0;
+    for (int i = 0; i < link->XgetSourceIndex(); ++i)
+        if (const XIO* other = source->XgetOutputPoint(i); other != nullptr && other->XgetPointType() == port.XgetPointType())
+            ++kindIndex;
+    deviceID = static_cast<unsigned long long>(sourceDevice->XgetMappedDeviceID());
+    point = kindIndex;
+}
+} // namespace
+
+void XDravikDSPDevice::xclearCompiledImages()
+{
+    m_netlist = nullptr;
+    m_preset = nullptr;
+    m_schematic = nullptr;
+    m_3rdPartyConfig = nullptr;
+}
+
+// ---- Compile -------------------------------------------------------------------------------------
+
+bool XDravikDSPDevice::XcompileDevice(XDeviceIDMap&, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap&, XDeviceDSPTypeMap&,
+                                      bool& push, juce::String& targetName, bool& targetOnline,
+                                      OrvaneDSPNetlistModifiedType& netlistChange, juce::String& message,
+                                      OrvaneResultStatus& status)
+{
+    const juce::String name = XgetComponentName();
+    auto* physical = dynamic_cast<XDravikDSPPhysicalDevice*>(XgetMappedPhysicalDevice());
+    if (XgetMappedDeviceID() == 0 || physical == nullptr)
+    {
+        push = false;
+        status = OrvaneResultStatus_Warning;
+        return true;
+    }
+
+    push = true;
+    targetName = physical->XgetDeviceName();
+
+    XDeviceProject* project = XgetDeviceProject();
+    const auto* definition = xdravikDefinition();
+    if (project == nullptr || project->XgetProjectPresetContainer() == nullptr || definition == nullptr)
+    {
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+
+    // The project's DSP devices by component ID: a fixed order, whatever the map's buckets.
+    std::vector<std::pair<short, long long>> devices;
+    for (XDeviceIDMap::Iterator i(dspDeviceIDs); i.next();)
+        devices.emplace_back(i.getKey(), i.getValue());
+    std::sort(devices.begin(), devices.end());
+    juce::Array<juce::int64> groupIDs;
+    for (const auto& entry : devices)
+        groupIDs.add(entry.second);
+
+    const long long id = XgetMappedDeviceID();
+    const auto deviceID = static_cast<unsigned long long>(id);
+    // The images of an earlier compile that nothing else holds (no push took them) are filled
+    // again rather than made anew: the preset image alone is 200 segments of 1 MiB. An image
+    // a proxy still transfers is left to it.
+    if (m_netlist == nullptr || m_netlist->getReferenceCount() > 1)
+        m_netlist = new XDSPDravikNetlist();
+    else
+        m_netlist->XclearNetlist();
+    m_netlist->XinitializeNetlistHeader(deviceID, static_cast<unsigned int>(definition->XgetDeviceNumberOfDSPCore()));
+    if (m_preset == nullptr || m_preset->getReferenceCount() > 1)
+    {
+        m_preset = new XDSPDravikPreset();
+        m_preset->XinitializePresetHeader(deviceID);
+    }
+    else
+    {
+        // Every preset is enabled afresh or cleared below; refilling 200 MiB first would be
+        // the most of the compile.
+        m_preset->XsetDeviceID(deviceID);
+    }
+    m_schematic = new XDSPOrvaneSchematic();
+    m_schematic->XsetDeviceID(static_cast<juce::uint64>(id), project->XgetProjectID(), project->XgetProjectPowerOnPreset());
+    m_schematic->XsetProjectGroupID(groupIDs);
+    if (m_3rdPartyConfig == nullptr || m_3rdPartyConfig->getReferenceCount() > 1)
+        m_3rdPartyConfig = new XDSPDravik3rdPartyControlConfig();
+    m_3rdPartyConfig->XinitializeBuffer();
+    m_3rdPartyConfig->XsetDeviceID(static_cast<juce::uint64>(id));
+
+    for (int preset = 0; preset < C_presetCount; ++preset)
+    {
+        juce::String presetName;
+        bool mute = false;
+        const auto number = static_cast<std::uint16_t>(preset);
+        if (project->XgetProjectPresetEntry(number, presetName, mute) && presetName.isNotEmpty())
+            m_preset->XenablePreset(number, presetName, mute);
+        else
+            m_preset->XclearPreset(number);
+    }
+
+    if (m_controllerOption)
+        if (auto* control = dynamic_cast<XControlSchematicContainer*>(project->XgetProjectControlSchematicContainer()))
+        {
+            unsigned int parameters = 0, meters = 0;
+            if (! control->XgenerateNetlistParam(parameters, meters, C_controlParameterLimit, C_controlMeterLimit, m_netlist.get(),
+                                                 status, message))
+            {
+                xclearCompiledImages();
+                return false;
+            }
+        }
+
+    if (! XgenericCompileDSPDevice(this, XgetAllChildrenArray(), name, physical, m_netlist.get(), m_preset.get(), m_schematic.get(),
+                                   m_3rdPartyConfig.get(), m_associatedDevices, m_lorrinConfigHash, status, message))
+    {
+        xclearCompiledImages();
+        return false;
+    }
+
+    m_netlist->XenableDravikDSPOptions(m_webOption, m_scheduleOption, m_controllerOption);
+    xgenerateDeviceCardConfigInfo(m_netlist.get());
+
+    if (! physical->XisDeviceOnline())
+        return true;
+
+    targetOnline = true;
+    if (XgetSchematicSamplingRate() != physical->XgetPhysicalDeviceSamplingRate())
+    {
+        netlistChange = OrvaneDSPNetlistModifiedType_SamplingRate;
+        return true;
+    }
+    if (m_netlist->XgetHash() != physical->XgetPhysicalDeviceNetlistHash()
+        || m_schematic->XgetHash() != physical->XgetPhysicalDeviceSchematicHash()
+        || m_lorrinConfigHash != physical->XgetPhysicalLorrinConfigFileHash())
+    {
+        netlistChange = OrvaneDSPNetlistModifiedType_Modified;
+        return true;
+    }
+    m_preset->XgenerateAllHash();
+    netlistChange = OrvaneDSPNetlistModifiedType_Same;
+    for (int preset = 0; preset < C_presetCount; ++preset)
+        if (m_preset->XgetHash(static_cast<std::uint16_t>(preset))
+            != physical->XgetPhysicalDevicePresetHash(static_cast<std::uint16_t>(preset)))
+        {
+            netlistChange = OrvaneDSPNetlistModifiedType_Modified;
+            break;
+        }
+    return true;
+}
+
+bool XDravikDSPDevice::XgenericCompileDSPDevice(XBaseDevice* device, const juce::Array<XBaseObject*>& children,
+                                                const juce::String& deviceName, XPhysicalDevice* physicalDevice,
+                                                XDSPOrvaneNetlist* netlist, XDSPOrvanePreset* preset,
+                                                XDSPOrvaneSchematic* schematic, XDSPOrvane3rdPartyControlConfig* config,
+                                                const juce::Array<XBaseDevice*>& associatedControlDevices,
+                                                juce::String& lorrinHash, OrvaneResultStatus& status, juce::String& message)
+{
+    auto* physical = dynamic_cast<XDravikDSPPhysicalDevice*>(physicalDevice);
+    if (physical == nullptr)
+    {
+        message += notMapped(deviceName);
+        return false;
+    }
+
+    XSchematicContainer* design = nullptr;
+    for (auto* child : children)
+        if ((design = dynamic_cast<XSchematicContainer*>(child)) != nullptr)
+            break;
+    if (design == nullptr)
+    {
+        message += line(69, deviceName);
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+    if (! design->XvalidateDSPModules(device, physicalDevice, message))
+    {
+        message = literal(125) + "\"" + deviceName + "\"\n\n" + message + literal(126);
+        return false;
+    }
+    if (! design->XcompileSchematic(device, netlist, preset, config, status, message))
+        return false;
+
+    const auto id = static_cast<long long>(physical->XgetDeviceID());
+    const juce::File file = XgetDeviceTransferFile(id, C_schematicFileName);
+    file.deleteFile();
+    file.create();
+    if (! design->XsaveSchematicXML(file, false))
+    {
+        file.deleteFile();
+        message += line(70, deviceName);
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+    if (! file.existsAsFile())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice::XgenericCompileDSPDevice: Schematic file missing after its save: "
+                                      + file.getFullPathName());
+        message += literal(71) + C_internalErrorCode + "\n";
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData(bytes))
+    {
+        file.deleteFile();
+        message += line(68, deviceName);
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+    unsigned char* buffer = schematic->XcreateSchematicBuffer(static_cast<std::uint32_t>(bytes.getSize()));
+    if (buffer != nullptr && bytes.getSize() != 0)
+        std::memcpy(buffer, bytes.getData(), bytes.getSize());
+    schematic->XgenerateHash();
+    file.deleteFile();
+
+    lorrinHash.clear();
+    if (associatedControlDevices.isEmpty())
+        return true;
+
+    const juce::File lorrin = XgetDeviceTransferFile(id, C_lorrinConfigFileName);
+    const bool written = writeWhole(lorrin, [&](juce::FileOutputStream& stream) {
+        if (! XXMLUtility::XwriteXMLHeader(&stream, static_cast<OrvaneXMLType>(4)))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice::XgenericCompileDSPDevice: Error writing header");
+            return false;
+        }
+        for (auto* associated : associatedControlDevices)
+            if (auto* control = dynamic_cast<XDravikControlDevice*>(associated))
+                control->XupdateXML(&stream, true, false, false);
+        if (! XXMLUtility::XwriteXMLFooter(&stream))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice::XgenericCompileDSPDevice: Error writing footer");
+            return false;
+        }
+        return true;
+    });
+    if (! written)
+    {
+        // A configuration that is not whole would be uploaded as the device's own: refused.
+        message += line(70, deviceName);
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+    lorrinHash = XUtility::XgenerateFileHashCode(lorrin);
+    return true;
+}
+
+bool XDravikDSPDevice::xgenerateDeviceCardConfigInfo(XDSPOrvaneNetlist* netlist)
+{
+    auto* dravik = dynamic_cast<XDSPDravikNetlist*>(netlist);
+    const auto* definition = xdravikDefinition();
+    if (dravik == nullptr || definition == nullptr || ! (definition->XisIOCardConfigurable() || definition->XisHardcodeCardConfig()))
+        return true;
+
+    dravik->XclearCardConfig();
+    if (definition->XisHardcodeCardConfig())
+    {
+        const auto& cards = definition->XgetHardcodeCardConfig();
+        dravik->XsetHardcodeCardConfig(static_cast<unsigned int>(cards.size()), cards);
+        return true;
+    }
+    const int slots = juce::jmin(definition->XgetDeviceMaxIOSlots(), static_cast<int>(XDSPDravikNetlist::C_maxCards));
+    for (int slot = 0; slot < slots; ++slot)
+        dravik->XaddCardIDToList(static_cast<int>(XgetOptionCardID(slot)));
+    return true;
+}
+
+bool XDravikDSPDevice::XcheckSchedulerConfigChanged(const juce::String& hash) const
+{
+    const auto* physical = dynamic_cast<const XDravikDSPPhysicalDevice*>(XgetMappedPhysicalDevice());
+    if (physical == nullptr)
+        return false;
+    return m_scheduleOption != physical->XgetPhysicalDeviceSchedulerEnabled()
+           || (m_scheduleOption && hash != physical->XgetPhysicalDeviceSchedulerHash());
+}
+
+bool XDravikDSPDevice::XcheckControllerConfigChanged(const juce::String& hash) const
+{
+    const auto* physical = dynamic_cast<const XDravikDSPPhysicalDevice*>(XgetMappedPhysicalDevice());
+    if (physical == nullptr)
+        return false;
+    return m_controllerOption != physical->XgetPhysicalDeviceControllerEnabled()
+           || (m_controllerOption && hash != physical->XgetPhysicalDeviceControllerHash());
+}
+
+// ---- Push ------------------------------------------------------------------------------------------
+
+void XDravikDSPDevice::xfillNetworkRoutes(XDSPDravikNetlist& netlist)
+{
+    constexpr int routes = static_cast<int>(XDSPDravikNetlist::C_networkConfigEntries);
+    unsigned int size = 0;
+    if (netlist.XgetNetworkLogicBuffer(size) == nullptr || netlist.XgetNetworkVoltageBuffer(size) == nullptr)
+        return;
+
+    auto* diagram = dynamic_cast<XBaseContainer*>(XgetParent());
+    int logic = 0, voltage = 0;
+    for (int i = 0; i < XgetNumberOfInputConnection(); ++i)
+    {
+        const XIO* port = XgetInputPoint(i);
+        if (port == nullptr)
+            continue;
+        unsigned long long source = 0;
+        int point = 0;
+        if (port->XgetPointType() == C_networkLogicPointType)
+        {
+            if (logic >= routes)
+                continue;
+            connectedNetworkGPIOSource(*port, diagram, source, point);
+            netlist.XsetNetworkLogicConfig(logic++, source, point);
+        }
+        else if (port->XgetPointType() == C_networkControlPointType)
+        {
+            if (voltage >= routes)
+                continue;
+            connectedNetworkGPIOSource(*port, diagram, source, point);
+            netlist.XsetNetworkVoltageConfig(voltage++, source, point);
+        }
+    }
+    for (; logic < routes; ++logic)
+        netlist.XsetNetworkLogicConfig(logic, 0, 0);
+    for (; voltage < routes; ++voltage)
+        netlist.XsetNetworkVoltageConfig(voltage, 0, 0);
+}
+
+bool XDravikDSPDevice::xaddControllerFiles(XDSPDravikNetlist& netlist, XBaseObject* controlSchematic, juce::String& message)
+{
+    auto* control = dynamic_cast<XControlSchematicContainer*>(controlSchematic);
+    if (control == nullptr)
+        return true;
+
+    juce::Array<OrvaneObjectID> protocols;
+    control->XdetermineGenericProtocol(protocols);
+    netlist.XclearGenericProtocol();
+    if (! protocols.isEmpty())
+    {
+        const juce::File file = XgetDeviceTransferFile(XgetMappedDeviceID(), C_genericProtocolFileName);
+        const auto* library = XDefinitionLibraryManager::XgetInstance();
+        const bool written = writeWhole(file, [&](juce::FileOutputStream& stream) {
+            if (! library->XexportGenericProtocolXMLHeader(&stream))
+                return false;
+            // A protocol the library no longer holds writes nothing; a write that breaks off
+            // shows in the stream's status.
+            for (auto protocol : protocols)
+                library->XexportGenericProtocolXML(&stream, static_cast<unsigned int>(protocol));
+            return library->XexportGenericProtocolXMLFooter(&stream);
+        });
+        juce::MemoryBlock bytes;
+        if (! written || ! file.loadFileAsData(bytes))
+        {
+            // Without its protocol descriptions the device's controller would drive nothing it
+            // was designed to: the push stops rather than send a part of them.
+            XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice::XpushProjectToPhysicalDevice: Error writing generic protocol file "
+                                          + file.getFullPathName());
+            message += line(70, XgetComponentName());
+            return false;
+        }
+        if (unsigned char* buffer = netlist.XcreateGenericProtocolBuffer(static_cast<unsigned int>(bytes.getSize())))
+            std::memcpy(buffer, bytes.getData(), bytes.getSize());
+    }
+
+    juce::Array<unsigned int> drivers;
+    control->XgetListOfLocallyInstalledLuaDriverID(drivers);
+    if (! drivers.isEmpty())
+    {
+        juce::StringArray ids;
+        for (auto driver : drivers)
+            ids.add(juce::String(driver));
+        netlist.XsetLuaDriverList(ids.joinIntoString(" "));
+    }
+    return true;
+}
+
+bool XDravikDSPDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>& pushed, bool force, bool skipDante,
+                                                    juce::String& message)
+{
+    const juce::String name = XgetComponentName();
+    if (XgetMappedDeviceID() == 0 || XgetMappedPhysicalDevice() == nullptr)
+    {
+        xclearCompiledImages();
+        message += notMapped(name);
+        return false;
+    }
+
+    if (m_netlist != nullptr)
+        xfillNetworkRoutes(*m_netlist);
+
+    XgetDeviceTransferFile(XgetMappedDeviceID(), C_genericProtocolFileName).deleteFile();
+    XDeviceProject* project = XgetDeviceProject();
+    bool complete = true;
+    if (m_controllerOption && m_netlist != nullptr && project != nullptr && project->XgetProjectControlSchematicContainer() != nullptr)
+        complete = xaddControllerFiles(*m_netlist, project->XgetProjectControlSchematicContainer(), message);
+
+    const juce::String projectFile = project != nullptr ? project->XgetProjectFileName() : juce::String();
+    const bool loaded = complete
+                        && XgenericPushProjectToPhysicalDevice(name, projectFile, XgetAllChildrenArray(), XgetMappedDeviceID(),
+                                                               XgetMappedPhysicalDevice(), m_netlist.get(), m_preset.get(),
+                                                               m_schematic.get(), m_3rdPartyConfig.get(), ! m_associatedDevices.isEmpty(),
+                                                               pushed, force, message);
+    // The proxy holds its own references for the transfer.
+    xclearCompiledImages();
+    return loaded && XDravikDevice::XpushProjectToPhysicalDevice(pushed, force, skipDante, message);
+}
+
+bool XDravikDSPDevice::XgenericPushProjectToPhysicalDevice(const juce::String& deviceName, const juce::String& projectFileName,
+                                                           const juce::Array<XBaseObject*>& children, long long,
+                                                           XPhysicalDevice* physicalDevice, XDSPOrvaneNetlist* netlist,
+                                                           XDSPOrvanePreset* preset, XDSPOrvaneSchematic* schematic,
+                                                           XDSPOrvane3rdPartyControlConfig* config, bool hasAssociatedControlDevices,
+                                                           juce::Array<XPhysicalDevice*>& pushed, bool force, juce::String& message)
+{
+    auto* physical = dynamic_cast<XDravikDSPPhysicalDevice*>(physicalDevice);
+    if (physical == nullptr)
+    {
+        message += notMapped(deviceName);
+        return false;
+    }
+    if (netlist == nullptr || preset == nullptr || schematic == nullptr || config == nullptr)
+    {
+        message += line(68, deviceName);
+        return false;
+    }
+    if (std::none_of(children.begin(), children.end(), [](XBaseObject* child) { return dynamic_cast<XSchematicContainer*>(child) != nullptr; }))
+    {
+        message += line(69, deviceName);
+        return false;
+    }
+    pushed.add(physicalDevice);
+    if (! physical->XloadDeviceNetlistSchematic(netlist, preset, schematic, config, hasAssociatedControlDevices, deviceName,
+                                                projectFileName, force))
+    {
+        message += line(67, deviceName);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,138 @@
+#include "project/XProjectScheduleComponent.h"
+
+#include "foundation/XLogger.h"
+#include "foundation/XXMLUtility.h"
+
+const juce::StringArray XProjectScheduleComponent::C_recurringName { "OneTime", "Daily", "Weekly", "Monthly", "Yearly" };
+const juce::String XProjectScheduleComponent::C_elementName("SCHEDULE_OBJECT");
+
+namespace
+{
+/** The local date as the device's scheduler parses it ("%Y-%m-%d"); the library counts months
+    from 0. */
+juce::String localDate(const juce::Time& time)
+{
+    return juce::String::formatted("%04d-%02d-%02d", time.getYear(), time.getMonth() + 1, time.getDayOfMonth());
+}
+} // namespace
+
+void XProjectScheduleComponent::XobjectInitialize()
+{
+    m_presetID = C_unnumberedID;
+    m_dateTime = juce::Time::getCurrentTime();
+    m_recurringType = OrvaneScheduleRecurringType_OneTime;
+    m_endDateTime = juce::Time::getCurrentTime();
+    XNamedComponent::XobjectInitialize();
+}
+
+void XProjectScheduleComponent::XobjectClone(XBaseObject* target, bool flag)
+{
+    XNamedComponent::XobjectClone(target, flag);
+
+    auto* entry = dynamic_cast<XProjectScheduleComponent*>(target);
+    if (entry == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XProjectScheduleComponent::XobjectClone: Invalid object type!");
+        return;
+    }
+
+    entry->m_presetID = m_presetID;
+    entry->m_dateTime = m_dateTime;
+    entry->m_recurringType = m_recurringType;
+    entry->m_endDateTime = m_endDateTime;
+}
+
+bool XProjectScheduleComponent::XloadXML(const juce::XmlElement* element)
+{
+    return XNamedComponent::XloadXML(element);
+}
+
+bool XProjectScheduleComponent::XloadXMLAttribute(const juce::XmlElement* element)
+{
+    if (! XNamedComponent::XloadXMLAttribute(element))
+        return false;
+
+    m_presetID = static_cast<unsigned short>(element->getIntAttribute("PRESET_ID", C_noPresetID));
+    m_dateTime = juce::Time(element->getStringAttribute("DATETIME").getLargeIntValue());
+    m_endDateTime = juce::Time(element->getStringAttribute("END_DATE").getLargeIntValue());
+    m_recurringType = static_cast<OrvaneScheduleRecurringType>(element->getIntAttribute("TYPE", 0));
+    return true;
+}
+
+bool XProjectScheduleComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    return XXMLUtility::XappendText(stream, "\n<" + C_elementName) && XNamedComponent::XupdateXML(stream, flag1, flag2, flag3)
+           && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
+}
+
+bool XProjectScheduleComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
+{
+    if (! XNamedComponent::XupdateXMLAttribute(stream, flag2, flag3))
+        return false;
+
+    if (m_presetID == C_noPresetID)
+        return true;
+
+    return xappendAttribute(stream, "PRESET_ID", juce::String(m_presetID))
+           && xappendAttribute(stream, "DATETIME", juce::String(m_dateTime.toMilliseconds()))
+           && xappendAttribute(stream, "END_DATE", juce::String(m_endDateTime.toMilliseconds()))
+           && xappendAttribute(stream, "TYPE", juce::String(static_cast<int>(m_recurringType)));
+}
+
+void XProjectScheduleComponent::XsetDateTime(const juce::Time& time)
+{
+    m_dateTime = time;
+    XpropagateParentModifiedState(true);
+}
+
+void XProjectScheduleComponent::XsetRecurringType(OrvaneScheduleRecurringType type)
+{
+    if (type != m_recurringType && m_recurringType == OrvaneScheduleRecurringType_OneTime)
+        m_endDateTime = juce::Time(m_dateTime.toMilliseconds() + C_oneDayMs);
+    m_recurringType = type;
+    XpropagateParentModifiedState(true);
+}
+
+void XProjectScheduleComponent::XsetEndDateTime(const juce::Time& time)
+{
+    m_endDateTime = time;
+    XpropagateParentModifiedState(true);
+}
+
+bool XProjectScheduleComponent::XgenerateScheduleConfigFile(juce::FileOutputStream* stream) const
+{
+    // A project file may carry any number here; only the five known ones name a type the
+    // device's scheduler matches.
+    const int type = static_cast<int>(m_recurringType);
+    if (type < 0 || type >= C_numberOfRecurringTypes)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XProjectScheduleComponent::XgenerateScheduleConfigFile: Invalid schedule type:" + juce::String(type)
+                                      + " in " + XgetComponentName());
+        return false;
+    }
+
+    const juce::String start = localDate(m_dateTime);
+    // A one-time entry fires on its start date only, whatever its end holds.
+    const juce::String end = m_recurringType == OrvaneScheduleRecurringType_OneTime ? start : localDate(m_endDateTime);
+
+    juce::String line("<SCHEDULE");
+    const auto attribute = [&line](const char* name, const juce::String& value) {
+        line << " " << name << "=\"" << value << "\"";
+    };
+    attribute("TYPE", C_recurringName[type]);
+    attribute("PRESET", juce::String(m_presetID));
+    attribute("START_DATE", start);
+    attribute("END_DATE", end);
+    attribute("TIME", juce::String::formatted("%02d:%02d", m_dateTime.getHours(), m_dateTime.getMinutes()));
+    attribute("MONTH", juce::String(m_dateTime.getMonth() + 1));
+    attribute("DAY", juce::String(m_dateTime.getDayOfMonth()));
+    attribute("DAY_OF_WEEK", juce::String(m_dateTime.getDayOfWeek()));
+    line << "></SCHEDULE>\n";
+
+    if (! XXMLUtility::XappendText(stream, line))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XProjectScheduleComponent::XgenerateScheduleConfigFile: Cannot write the line of " + XgetComponentName());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,671 @@
+// The platform DSP device's compile and push, driven directly as the project drives it, against
+// a physical device whose proxy records what it is handed: the comparison with what the device
+// reports, the control devices' configuration file, the routing tables, generic protocols and
+// Lua drivers of the handed-over netlist, images that live from the compile to the request, and
+// one case per failure text.
+#include "DravikDSPDeviceTestSupport.h"
+
+#include "../compilable/DSPFixtureLibrary.h"
+#include "../definitions/DefinitionTestSupport.h"
+#include "../modules/BlockTestKit.h"
+#include "../registry/RegistryTestSupport.h"
+
+#include "definitions/XDefinitionLookup.h"
+#include "definitions/XIOBoardDefinition.h"
+#include "foundation/XLabelText.h"
+#include "foundation/XLiteral.h"
+#include "foundation/XUtility.h"
+#include "modules/XControlSchematicContainer.h"
+#include "project/XProjectContainer.h"
+#include "project/XProjectObjects.h"
+#include "registry/XDravikPhysicalDevice.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace
+{
+using XRecordingDravikDSPProxy = XRecordingProxy<XDravikDSPDeviceProxy>;
+
+constexpr OrvaneObjectID C_gpioDevice = 7100701;
+constexpr OrvaneObjectID C_sourceDevice = 7100702;
+constexpr std::uint64_t C_physicalID = 0x021122334455ULL;
+constexpr std::uint64_t C_sourceID = 0x0A0B0C0D0E0FULL;
+
+const juce::String& literal(int id)
+{
+    return XLiteral::XgetString(static_cast<XLiteralID>(id));
+}
+
+const char* const C_boards[] = {
+    R"(<DEFINITION ID="600020" NAME="GPIO_PORTS" DESC="GPIO ports" IOFIX="TRUE" MASTER="TRUE">
+         <IO G_3_T_3_IN="70" G_3_T_7_IN="3"/></DEFINITION>)",
+    R"(<DEFINITION ID="600021" NAME="GPIO_SOURCES" DESC="GPIO sources" IOFIX="TRUE" MASTER="TRUE">
+         <IO G_3_T_3_OUT="70" G_3_T_7_OUT="3"/></DEFINITION>)",
+};
+const char* const C_devices[] = {
+    R"(<DEFINITION ID="7100701" NAME="DSP_GPIO" DESC="DSP with GPIO ports" PROCESSOR="SHARC_2C" MASTER_IO_CARD="GPIO_PORTS"
+         SCHEDULER="TRUE" CONTROLLER="TRUE"/>)",
+    R"(<DEFINITION ID="7100702" NAME="GPIO_SOURCE" DESC="GPIO source" PROCESSOR="SHARC_2C" MASTER_IO_CARD="GPIO_SOURCES"/>)",
+};
+
+/** A physical platform DSP device over a proxy that records the commands handed to it. */
+struct Physical
+{
+    Physical(std::uint64_t id, const juce::String& name)
+        : proxy(std::make_unique<XRecordingDravikDSPProxy>(dravikIdentity(id, name, "DRAVIK MOSK1"))),
+          device(std::make_unique<XDravikDSPPhysicalDevice>(proxy.get()))
+    {
+    }
+    XDravikDeviceID& identity() { return *dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj()); }
+
+    std::unique_ptr<XRecordingDravikDSPProxy> proxy;
+    std::unique_ptr<XDravikDSPPhysicalDevice> device;
+};
+
+/** A schematic that removes the file it was just saved to, as another hand could meanwhile. */
+class XVanishingSchematic : public XSchematicContainer
+{
+public:
+    bool XpropagateChildModifiedState(bool state) override
+    {
+        if (vanish.existsAsFile())
+            vanish.deleteFile();
+        return XSchematicContainer::XpropagateChildModifiedState(state);
+    }
+    juce::File vanish;
+};
+constexpr OrvaneObjectID C_vanishingSchematic = 7100703;
+
+class DravikDSPDeviceTest : public RegistryTest
+{
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        XregisterEngineObjects();
+        XDefinitionLookup::XsetCurrent(XDefinitionLibraryManager::XgetInstance());
+        library = std::make_unique<ScopedDSPFixtureLibrary>();
+        for (const char* row : C_boards)
+            add<XIOBoardDefinition>(OrvaneDefintionLibraryType_IOBoard, row);
+        for (const char* row : C_devices)
+            add<XDravikDeviceDefinition>(OrvaneDefintionLibraryType_DravikDevice, row);
+        rows = { XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_gpioDevice, C_sourceDevice),
+                 XObjectFactory::XclassRow<XVanishingSchematic>(C_vanishingSchematic, C_vanishingSchematic) };
+        ASSERT_TRUE(XObjectFactory::XaddRows(rows));
+        project.reset(dynamic_cast<XTestDeviceProject*>(XBaseObject::XcreateObject(C_testDeviceProjectID, nullptr, nullptr)));
+        ASSERT_NE(project, nullptr);
+        // A described protocol the project's controller uses, where the engine keeps its own.
+        ASSERT_TRUE(home.child("root/data").createDirectory());
+        ASSERT_TRUE(writeText(home.child("root/data/CustomGenericProtocolConf.xml"),
+                              libraryDocument(oneLibrary("<DEFINITION ID=\"2500005\" NAME=\"Volume control\" CUSTOM=\"TRUE\" "
+                                                         "TRANSPORT=\"0\" REMOTE_PORT=\"4001\"></DEFINITION>"))));
+        ASSERT_TRUE(XDefinitionLibraryManager::XgetInstance()->XreInitializeGenericProtocolDefinition());
+        project->presets[0] = { "Morning", false };
+        project->presets[199] = { "Night", true };
+    }
+    void TearDown() override
+    {
+        project.reset();
+        XObjectFactory::XremoveRows(rows);
+        held.clear();
+        library.reset();
+        XDefinitionLookup::XsetCurrent(nullptr);
+        RegistryTest::TearDown();
+    }
+
+    template <class Definition>
+    void add(OrvaneDefintionLibraryType type, const char* row)
+    {
+        const auto element = parsed(row);
+        ASSERT_NE(element, nullptr) << row;
+        auto definition = std::make_unique<Definition>();
+        const auto id = static_cast<OrvaneObjectID>(definition->XloadXML(element.get()));
+        ASSERT_NE(id, 0) << row;
+        held.push_back(std::make_unique<ScopedDefinition>(type, id, std::move(definition)));
+    }
+
+    XDravikDSPDevice* dspDevice(XPhysicalDevice* mapped, const juce::String& name = "Hall DSP")
+    {
+        return addDSPDevice(*project, C_gpioDevice, mapped, 2, name);
+    }
+
+    /** The device reports what the last compile built: netlist, schematic, control devices'
+        configuration, presets and rate. */
+    static void reportCompiled(XDravikDSPDevice& device, XDravikDeviceID& identity)
+    {
+        identity.XsetDeviceNetlistHash(device.XgetCompiledNetlist()->XgetHash());
+        identity.XsetDeviceSchematicHash(device.XgetCompiledSchematic()->XgetHash());
+        identity.XsetLorrinConfigHash(device.XgetLorrinConfigHash());
+        identity.XsetDeviceSamplingRate(device.XgetSchematicSamplingRate());
+        device.XgetCompiledPreset()->XgenerateAllHash();
+        for (unsigned short n = 0; n < XDSPOrvanePreset::C_maxSystemPreset; ++n)
+            identity.XsetDevicePresetHash(n, device.XgetCompiledPreset()->XgetHash(n));
+    }
+
+    /** What the load command carried (netlist, schematic, presets, configuration, control
+        devices flag, name, project file). */
+    const XRecordingDravikDSPProxy::Command* loadCommand(const Physical& physical)
+    {
+        for (const auto& command : physical.proxy->commands)
+            if (command.number == XProxyCommand_LoadNetlistPresetSchematic || command.number == XProxyCommand_ForceLoadNetlistPresetSchematic)
+                return &command;
+        return nullptr;
+    }
+
+    std::unique_ptr<ScopedDSPFixtureLibrary> library;
+    std::vector<std::unique_ptr<ScopedDefinition>> held;
+    std::vector<XObjectFactoryRow> rows;
+    ScopedTestProjectRow projectRow;
+    std::unique_ptr<XTestDeviceProject> project;
+};
+
+TEST_F(DravikDSPDeviceTest, AnUnmappedDeviceIsSkippedAndAnOfflineOneCompilesWithoutComparing)
+{
+    auto* unmapped = dspDevice(nullptr, "Spare");
+    ASSERT_NE(unmapped, nullptr);
+    auto c = compile(*unmapped);
+    EXPECT_TRUE(c.result);
+    EXPECT_FALSE(c.push);
+    EXPECT_EQ(c.status, OrvaneResultStatus_Warning);
+    EXPECT_FALSE(unmapped->XhasCompiledImages());
+
+    Physical physical(C_physicalID, "Rack");
+    auto* device = dspDevice(physical.device.get());
+    c = compile(*device);
+    EXPECT_TRUE(c.result) << c.message;
+    EXPECT_TRUE(c.push);
+    EXPECT_EQ(c.target, "Rack");
+    EXPECT_FALSE(c.online);
+    EXPECT_EQ(c.change, OrvaneDSPNetlistModifiedType_NotCompared);
+    ASSERT_TRUE(device->XhasCompiledImages());
+    EXPECT_NE(device->XgetCompiledDSPNetlistHash(), "");
+    EXPECT_EQ(device->XgetCompiledSchematic()->XgetProjectID(), "PRJ-29");
+    // Presets with a name and a project entry; the others cleared.
+    EXPECT_EQ(device->XgetCompiledPreset()->XgetPresetName(0), "Morning");
+    EXPECT_EQ(device->XgetCompiledPreset()->XgetPresetName(199), "Night");
+    EXPECT_EQ(device->XgetCompiledPreset()->XgetPresetName(1), "");
+}
+
+TEST_F(DravikDSPDeviceTest, TheCompileTellsWhatDiffersFromWhatTheDeviceReports)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(XDravikDeviceID&)> change;
+        OrvaneDSPNetlistModifiedType expected;
+    };
+    const Case cases[] = {
+        { "nothing", [](XDravikDeviceID&) {}, OrvaneDSPNetlistModifiedType_Same },
+        { "preset 199", [](XDravikDeviceID& id) { id.XsetDevicePresetHash(199, "0123"); }, OrvaneDSPNetlistModifiedType_Modified },
+        { "a preset the design lacks", [](XDravikDeviceID& id) { id.XsetDevicePresetHash(7, "0123"); },
+          OrvaneDSPNetlistModifiedType_Modified },
+        { "netlist", [](XDravikDeviceID& id) { id.XsetDeviceNetlistHash("0123"); }, OrvaneDSPNetlistModifiedType_Modified },
+        { "schematic", [](XDravikDeviceID& id) { id.XsetDeviceSchematicHash("0123"); }, OrvaneDSPNetlistModifiedType_Modified },
+        { "control devices' configuration", [](XDravikDeviceID& id) { id.XsetLorrinConfigHash("0123"); },
+          OrvaneDSPNetlistModifiedType_Modified },
+        // The rate is compared before anything else.
+        { "rate", [](XDravikDeviceID& id) { id.XsetDeviceSamplingRate(DSP_SAMPLING_RATE_96K); id.XsetDeviceNetlistHash("0123"); },
+          OrvaneDSPNetlistModifiedType_SamplingRate },
+    };
+
+    Physical physical(C_physicalID, "Rack");
+    physical.proxy->XsetProxyOnlineStatus(true);
+    auto* device = dspDevice(physical.device.get());
+    auto first = compile(*device);
+    ASSERT_TRUE(first.result) << first.message;
+    EXPECT_TRUE(first.online);
+    EXPECT_EQ(first.change, OrvaneDSPNetlistModifiedType_Modified);
+    reportCompiled(*device, physical.identity());
+    XDravikDeviceID reported;
+    reported.XcopyFromIDObject(&physical.identity(), false);
+
+    for (const auto& c : cases)
+    {
+        physical.identity().XcopyFromIDObject(&reported, false);
+        c.change(physical.identity());
+        const auto compiled = compile(*device);
+        EXPECT_TRUE(compiled.result) << c.what;
+        EXPECT_EQ(compiled.change, c.expected) << c.what;
+    }
+}
+
+TEST_F(DravikDSPDeviceTest, ACompileAgainRefillsImagesNobodyElseHoldsAndLeavesHeldOnesAlone)
+{
+    Physical physical(C_physicalID, "Rack");
+    auto* device = dspDevice(physical.device.get());
+    ASSERT_NE(addGainChain(*schematicOf(*device), "Main"), nullptr);
+    ASSERT_TRUE(device->XsetCurrentValueToPreset(0));
+    ASSERT_TRUE(device->XsetCurrentValueToPreset(199));
+    ASSERT_TRUE(compile(*device).result);
+    XDSPDravikPreset* first = device->XgetCompiledPreset();
+    first->XgenerateAllHash();
+    const juce::String netlistHash = device->XgetCompiledDSPNetlistHash();
+    const juce::String night = first->XgetHash(199);
+    ASSERT_NE(night, "");
+
+    // Preset 199 goes from the project: refilled in place, it is gone from the image.
+    project->presets.erase(199);
+    ASSERT_TRUE(compile(*device).result);
+    EXPECT_EQ(device->XgetCompiledPreset(), first);
+    EXPECT_EQ(device->XgetCompiledDSPNetlistHash(), netlistHash);
+    EXPECT_FALSE(first->XhasPreset(199));
+
+    // Back again, while a transfer still holds the image: a new one, the held one untouched.
+    project->presets[199] = { "Night", true };
+    XDSPDravikPreset::Ptr held = first;
+    ASSERT_TRUE(compile(*device).result);
+    EXPECT_NE(device->XgetCompiledPreset(), held.get());
+    EXPECT_FALSE(held->XhasPreset(199));
+    device->XgetCompiledPreset()->XgenerateAllHash();
+    EXPECT_EQ(device->XgetCompiledPreset()->XgetHash(199), night);
+}
+
+TEST_F(DravikDSPDeviceTest, TheControlDevicesConfigurationIsWrittenWholeAndItsHashIsTheFilesMD5)
+{
+    Physical physical(C_physicalID, "Rack");
+    auto* device = dspDevice(physical.device.get());
+    const juce::File file = settings.child(juce::String(static_cast<long long>(C_physicalID)) + "temp_LorrinConfig.xml");
+
+    // Without associated control devices: no file, an empty hash.
+    ASSERT_TRUE(compile(*device).result);
+    EXPECT_FALSE(file.exists());
+    EXPECT_EQ(device->XgetLorrinConfigHash(), "");
+
+    auto* control = dynamic_cast<XDravikBaseDevice*>(XBaseObject::XcreateObject(701012, project.get(), nullptr));
+    ASSERT_NE(control, nullptr);
+    control->XsetName("Wall 1");
+    project->XaddChild(control);
+    ASSERT_TRUE(device->XaddAssociatedControlDevice(control));
+    EXPECT_FALSE(device->XaddAssociatedControlDevice(control));
+
+    ASSERT_TRUE(compile(*device).result);
+    ASSERT_TRUE(file.existsAsFile());
+    const juce::String text = file.loadFileAsString();
+    EXPECT_THAT(text.toStdString(), StartsWith("<?xml"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("XML_TYPE=\"4\""));
+    EXPECT_THAT(text.toStdString(), HasSubstr("<DRAVIK_CONTROL_DEVICE"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("Wall 1"));
+    EXPECT_EQ(device->XgetLorrinConfigHash(), XUtility::XgenerateFileHashCode(file));
+    EXPECT_EQ(device->XgetLorrinConfigHash().length(), 32);
+}
+
+TEST_F(DravikDSPDeviceTest, ThePushHandsOverTheRoutingTablesProtocolsAndDriversAndLetsGoOfTheImages)
+{
+    Physical physical(C_physicalID, "Rack");
+    Physical sourcePhysical(C_sourceID, "Sources");
+    auto* device = dspDevice(physical.device.get());
+    auto* source = addDSPDevice(*project, C_sourceDevice, sourcePhysical.device.get(), 2, "Sources");
+    ASSERT_NE(source, nullptr);
+    // The points come from the cards, as the editor builds them.
+    ASSERT_TRUE(device->XreConstructIOPointsFromDefinition());
+    ASSERT_TRUE(source->XreConstructIOPointsFromDefinition());
+    ASSERT_EQ(device->XgetNumberOfInputConnection(), 73);
+    ASSERT_EQ(source->XgetNumberOfOutputConnection(), 73);
+    auto link = [&](int output, int input) {
+        ASSERT_NE(source->XgetOutputPoint(output)->XcreateNewOutputLink(source->XgetComponentID(), output, device->XgetComponentID(),
+                                                                      input),
+                  nullptr)
+            << output << " -> " << input;
+    };
+    // Logic port n from source logic point 69 - n; control ports 0 and 2 from source control
+    // points 2 and 1 (outputs 72 and 71), port 1 without a cable.
+    for (int n = 0; n < 70; ++n)
+        link(69 - n, n);
+    link(72, 70);
+    link(71, 72);
+
+    // The project's controller with one protocol used twice and two installed drivers.
+    const auto bound = [](int componentID) {
+        return blockElement(800001, componentID, componentID, "NUM_IN=\"1\" IN_BUF_0=\"0\" OUT_BUF_0=\"0\"",
+                            pointElements({ 18 }, { 18 })
+                                + "<GENERIC_CONTROL IP=\"10.0.0." + juce::String(componentID)
+                                + "\" PROTOCOL=\"2500005\" DESC_NAME=\"Volume\"></GENERIC_CONTROL>");
+    };
+    const juce::File controlFile = settings.child("control.xml");
+    ASSERT_TRUE(controlFile.replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"1\"></ORVANE_HEADER>\n"
+        "<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"Blocks\" MAX_IO_BUF=\"0\" INSTALLED_DRIVERS=\"4000012 4000007 4000012\">\n"
+        + bound(3) + bound(4) + "</CTL_SCHEMATIC>\n</ORVANE>\n"));
+    ScopedControlEngineObjects engine;
+    auto control = makeSchematic();
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->XloadControlSchematicXML(controlFile));
+    project->controlSchematic = control.get();
+    device->XsetControllerOption(true);
+
+    const auto c = compile(*device);
+    ASSERT_TRUE(c.result) << c.message;
+    XDSPDravikNetlist::Ptr compiled = device->XgetCompiledNetlist();
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    EXPECT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(pushed, juce::Array<XPhysicalDevice*>({ physical.device.get() }));
+    EXPECT_FALSE(device->XhasCompiledImages());
+
+    const auto* load = loadCommand(physical);
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->mode, XProxyProcessingMode_Async);
+    auto* netlist = dynamic_cast<XDSPDravikNetlist*>(load->arguments[0].getObject());
+    ASSERT_EQ(netlist, compiled.get());
+    // Held by the command and by this test only.
+    EXPECT_EQ(compiled->getReferenceCount(), 2);
+
+    unsigned int size = 0;
+    const unsigned char* logic = netlist->XgetNetworkLogicBuffer(size);
+    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
+    XDSPDravikNetlist expected;
+    for (int n = 0; n < 64; ++n)
+        expected.XsetNetworkLogicConfig(n, C_sourceID, 69 - n);
+    unsigned int expectedSize = 0;
+    EXPECT_EQ(std::memcmp(logic, expected.XgetNetworkLogicBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
+    const unsigned char* voltage = netlist->XgetNetworkVoltageBuffer(size);
+    expected.XsetNetworkVoltageConfig(0, C_sourceID, 2);
+    expected.XsetNetworkVoltageConfig(1, 0, 0);
+    expected.XsetNetworkVoltageConfig(2, C_sourceID, 1);
+    for (int n = 3; n < 64; ++n)
+        expected.XsetNetworkVoltageConfig(n, 0, 0);
+    EXPECT_EQ(std::memcmp(voltage, expected.XgetNetworkVoltageBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
+
+    // The protocol file, whole, is the netlist's protocol buffer, and stays in the settings.
+    const juce::File protocols = settings.child(juce::String(static_cast<long long>(C_physicalID)) + "temp_ControlGenericProtocol.xml");
+    ASSERT_TRUE(protocols.existsAsFile());
+    juce::MemoryBlock file;
+    ASSERT_TRUE(protocols.loadFileAsData(file));
+    unsigned int protocolSize = 0;
+    const unsigned char* protocolBytes = netlist->XgetGenericProtocolBuffer(protocolSize);
+    ASSERT_EQ(protocolSize, file.getSize());
+    EXPECT_EQ(std::memcmp(protocolBytes, file.getData(), file.getSize()), 0);
+    EXPECT_THAT(file.toString().toStdString(), HasSubstr("ID=\"2500005\""));
+    EXPECT_EQ(netlist->XgetLuaDriverList(), "4000012 4000007");
+    EXPECT_TRUE(netlist->XisControllerEnabled());
+
+    // A second push without a compile has nothing to hand over.
+    message.clear();
+    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_EQ(message, literal(68) + "Hall DSP\n");
+}
+
+TEST_F(DravikDSPDeviceTest, EachFailureReportsItsText)
+{
+    Physical physical(C_physicalID, "Rack");
+    const juce::String id(static_cast<long long>(C_physicalID));
+
+    // 67: the physical device does not take the load.
+    {
+        auto* device = dspDevice(physical.device.get(), "D67");
+        ASSERT_TRUE(compile(*device).result);
+        physical.proxy->accept = false;
+        juce::Array<XPhysicalDevice*> pushed;
+        juce::String message;
+        EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+        EXPECT_EQ(message, literal(67) + "D67\n");
+        EXPECT_EQ(literal(67), "Error Loading Netlist to Device:");
+        physical.proxy->accept = true;
+        project->XremoveChild(device);
+    }
+    // 68: a push without a compile.
+    {
+        auto* device = dspDevice(physical.device.get(), "D68");
+        juce::Array<XPhysicalDevice*> pushed;
+        juce::String message;
+        EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+        EXPECT_EQ(message, literal(68) + "D68\n");
+        EXPECT_TRUE(pushed.isEmpty());
+        project->XremoveChild(device);
+    }
+    // 69: no design to compile.
+    {
+        auto* device = dspDevice(physical.device.get(), "D69");
+        device->XremoveChild(device->XgetAllChildrenArray().getFirst());
+        const auto c = compile(*device);
+        EXPECT_FALSE(c.result);
+        EXPECT_EQ(c.status, OrvaneResultStatus_Error);
+        EXPECT_EQ(c.message, literal(69) + "D69\n");
+        EXPECT_FALSE(device->XhasCompiledImages());
+        project->XremoveChild(device);
+    }
+    // 70: the design cannot be saved where the transfer file goes.
+    {
+        auto* device = dspDevice(physical.device.get(), "D70");
+        const juce::File blocked = settings.child(id + "temp_Schematic.xml");
+        ASSERT_TRUE(blocked.createDirectory());
+        ASSERT_TRUE(blocked.getChildFile("kept").replaceWithText("kept"));
+        const auto c = compile(*device);
+        EXPECT_FALSE(c.result);
+        EXPECT_EQ(c.status, OrvaneResultStatus_Error);
+        EXPECT_EQ(c.message, literal(70) + "D70\n");
+        EXPECT_FALSE(device->XhasCompiledImages());
+        ASSERT_TRUE(blocked.deleteRecursively());
+        project->XremoveChild(device);
+    }
+    // 71: the saved design is gone before it is read.
+    {
+        auto* device = dynamic_cast<XDravikDSPDevice*>(XBaseObject::XcreateObject(C_gpioDevice, project.get(), physical.device.get()));
+        device->XsetName("D71");
+        project->XaddChild(device);
+        auto* schematic = dynamic_cast<XVanishingSchematic*>(XBaseObject::XcreateObject(C_vanishingSchematic, device, nullptr));
+        ASSERT_NE(schematic, nullptr);
+        schematic->XsetDSPDeviceType(OrvaneDSPType_Dravik, 2);
+        schematic->XsetDeviceResource(400000, { 100000, 0, 50000, 0, 0, 0, 20000 }, 64, 32, {});
+        schematic->vanish = settings.child(id + "temp_Schematic.xml");
+        device->XaddChild(schematic);
+        const auto c = compile(*device);
+        EXPECT_FALSE(c.result);
+        EXPECT_EQ(c.status, OrvaneResultStatus_Error);
+        EXPECT_EQ(c.message, literal(71) + "DSP0001\n");
+        EXPECT_EQ(literal(71), "Internal Error. Code=");
+        EXPECT_FALSE(device->XhasCompiledImages());
+    }
+}
+
+TEST_F(DravikDSPDeviceTest, AConfigurationOrProtocolFileThatCannotBeWrittenWholeStopsTheStepAndNothingIsHandedOver)
+{
+    Physical physical(C_physicalID, "Rack");
+    const juce::String id(static_cast<long long>(C_physicalID));
+    auto* device = dspDevice(physical.device.get());
+    auto* control = dynamic_cast<XDravikBaseDevice*>(XBaseObject::XcreateObject(701012, project.get(), nullptr));
+    ASSERT_NE(control, nullptr);
+    project->XaddChild(control);
+    ASSERT_TRUE(device->XaddAssociatedControlDevice(control));
+
+    // The control devices' configuration.
+    const juce::File lorrin = settings.child(id + "temp_LorrinConfig.xml");
+    ASSERT_TRUE(lorrin.createDirectory());
+    ASSERT_TRUE(lorrin.getChildFile("kept").replaceWithText("kept"));
+    auto c = compile(*device);
+    EXPECT_FALSE(c.result);
+    EXPECT_EQ(c.status, OrvaneResultStatus_Error);
+    EXPECT_EQ(c.message, literal(70) + "Hall DSP\n");
+    EXPECT_FALSE(device->XhasCompiledImages());
+    ASSERT_TRUE(lorrin.deleteRecursively());
+
+    // The generic protocol export of the push.
+    const juce::File controlFile = settings.child("control.xml");
+    ASSERT_TRUE(controlFile.replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"1\"></ORVANE_HEADER>\n"
+        "<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"Blocks\" MAX_IO_BUF=\"0\">\n"
+        + blockElement(800001, 3, 3, "NUM_IN=\"1\" IN_BUF_0=\"0\" OUT_BUF_0=\"0\"",
+                       pointElements({ 18 }, { 18 }) + "<GENERIC_CONTROL IP=\"10.0.0.3\" PROTOCOL=\"2500005\"></GENERIC_CONTROL>")
+        + "</CTL_SCHEMATIC>\n</ORVANE>\n"));
+    ScopedControlEngineObjects engine;
+    auto schematic = makeSchematic();
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(controlFile));
+    project->controlSchematic = schematic.get();
+    device->XsetControllerOption(true);
+    c = compile(*device);
+    ASSERT_TRUE(c.result) << c.message;
+
+    const juce::File protocols = settings.child(id + "temp_ControlGenericProtocol.xml");
+    ASSERT_TRUE(protocols.createDirectory());
+    ASSERT_TRUE(protocols.getChildFile("kept").replaceWithText("kept"));
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_EQ(message, literal(70) + "Hall DSP\n");
+    EXPECT_EQ(loadCommand(physical), nullptr);
+    EXPECT_TRUE(pushed.isEmpty());
+    EXPECT_FALSE(device->XhasCompiledImages());
+}
+
+TEST_F(DravikDSPDeviceTest, OptionsAndControlDeviceIDsAreWrittenOnlyWhenSetAndReadBack)
+{
+    auto* device = dspDevice(nullptr);
+    device->XsetWebOption(true);
+    const auto web = writtenBy([&](juce::FileOutputStream* stream) { return device->XupdateXML(stream, true, false, false); });
+    ASSERT_TRUE(web.result);
+    EXPECT_THAT(web.text, HasSubstr(" WEB_OPTION=\"TRUE\""));
+    EXPECT_THAT(web.text, testing::Not(HasSubstr("SCHEDULE_OPTION")));
+    EXPECT_THAT(web.text, testing::Not(HasSubstr("CONTROLLER_OPTION")));
+    EXPECT_THAT(web.text, testing::Not(HasSubstr("LORRIN_ID")));
+
+    const auto element = parsed("<DRAVIK_DSP_DEVICE DEF_ID=\"7100701\" NAME=\"Loaded\" SCHEDULE_OPTION=\"TRUE\" "
+                                "CONTROLLER_OPTION=\"yes\" LORRIN_ID=\"3 7\"/>");
+    auto loaded = make<XDravikDSPDevice>(C_gpioDevice);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->XneedToCheckCreateOption());
+    ASSERT_TRUE(loaded->XloadXML(element.get()));
+    EXPECT_FALSE(loaded->XneedToCheckCreateOption());
+    EXPECT_FALSE(loaded->XhasWebOption());
+    EXPECT_TRUE(loaded->XhasScheduleOption());
+    EXPECT_FALSE(loaded->XhasControllerOption());
+    EXPECT_EQ(loaded->XgetAssociatedControlDeviceIDList(), juce::Array<std::uint16_t>({ 3, 7 }));
+    const auto back = writtenBy([&](juce::FileOutputStream* stream) { return loaded->XupdateXML(stream, true, false, false); });
+    EXPECT_THAT(back.text, HasSubstr(" SCHEDULE_OPTION=\"TRUE\" LORRIN_ID=\"3 7\""));
+}
+} // namespace
+
+namespace
+{
+TEST_F(DravikDSPDeviceTest, TheSchedulerAndControllerRolesMoveOnlyWhereNothingStandsInTheWay)
+{
+    const juce::String on = XLabelText::XgetLabel(static_cast<XLabelTextID>(721));
+    const juce::String off = XLabelText::XgetLabel(static_cast<XLabelTextID>(269));
+    struct Case
+    {
+        const char* what;
+        int property;
+        bool siteManager;
+        bool heldElsewhere;
+        bool switched;
+    };
+    const Case cases[] = {
+        { "scheduler, free", 166, false, false, true },
+        { "scheduler, a site manager in the project", 166, true, false, false },
+        { "scheduler, held by another device (the engine answers no)", 166, false, true, false },
+        { "controller, free", 167, false, false, true },
+        { "controller, a site manager does not matter", 167, true, false, true },
+        { "controller, held by another device", 167, false, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        project->siteManager = c.siteManager;
+        project->rolesHeld.clear();
+        project->cleared.clear();
+        const auto role = c.property == 166 ? XDeviceProject::OptionComponent_Scheduler : XDeviceProject::OptionComponent_Controller;
+        if (c.heldElsewhere)
+            project->rolesHeld.insert(role);
+        auto* device = dspDevice(nullptr, c.what);
+        juce::var value(on);
+        EXPECT_EQ(device->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(c.property), value), c.switched) << c.what;
+        EXPECT_EQ(c.property == 166 ? device->XhasScheduleOption() : device->XhasControllerOption(), c.switched) << c.what;
+        EXPECT_EQ(project->cleared.size(), c.switched ? 1u : 0u) << c.what;
+
+        XPropertyDataList list;
+        ASSERT_TRUE(device->XloadPropertyAttributes(list, true, true));
+        const auto* entry = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(c.property));
+        ASSERT_NE(entry, nullptr) << c.what;
+        EXPECT_EQ(entry->XgetValue().toString(), c.switched ? on : off) << c.what;
+        project->XremoveChild(device);
+    }
+}
+
+TEST_F(DravikDSPDeviceTest, ADefaultChildNeedsTheModelsTemplate)
+{
+    auto device = make<XDravikDSPDevice>(C_gpioDevice);
+    ASSERT_NE(device, nullptr);
+    bool created = true;
+    const auto lines = capturedLog([&] { created = device->XcreateDefaultChild(); });
+    EXPECT_FALSE(created);
+    EXPECT_THAT(lines, testing::Contains(errorLine("XDravikDSPDevice::XcreateDefaultChild: Error creating child schematic")));
+    EXPECT_EQ(device->XgetNumberOfChild(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DravikDSPDeviceTest, TheProjectCompilesAndPushesTheDeviceAndThenFindsItTheSame)
+{
+    std::unique_ptr<XProjectContainer> real(dynamic_cast<XProjectContainer*>(XBaseObject::XcreateObject(130001, nullptr, nullptr)));
+    ASSERT_NE(real, nullptr);
+    ASSERT_NE(real->XgetProjectPresetList(), nullptr);
+    ASSERT_TRUE(real->XgetProjectPresetList()->XaddProjectPresetData(0, "Morning", true));
+    ASSERT_TRUE(real->XgetProjectPresetList()->XaddProjectPresetData(199, "Night", false));
+    real->XsetProjectID("PRJ-REAL");
+    Physical physical(C_physicalID, "Rack");
+    physical.proxy->XsetProxyOnlineStatus(true);
+    auto* device = addDSPDevice(*real, C_gpioDevice, physical.device.get(), 2, "Hall DSP");
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(addGainChain(*schematicOf(*device), "Main"), nullptr);
+    ASSERT_TRUE(device->XsetCurrentValueToPreset(199));
+
+    std::vector<XProjectDeviceStep> steps;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    ASSERT_TRUE(real->XcompileProjectDevices(steps, status, message)) << message;
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_TRUE(steps[0].push);
+    EXPECT_TRUE(steps[0].targetOnline);
+    EXPECT_EQ(steps[0].netlistChange, OrvaneDSPNetlistModifiedType_Modified);
+    XDSPDravikPreset::Ptr presets = device->XgetCompiledPreset();
+    EXPECT_EQ(presets->XgetPresetName(0), "Morning");
+    EXPECT_EQ(presets->XgetPresetName(199), "Night");
+    EXPECT_EQ(device->XgetCompiledSchematic()->XgetProjectID(), "PRJ-REAL");
+    reportCompiled(*device, physical.identity());
+
+    juce::Array<XPhysicalDevice*> pushed;
+    ASSERT_TRUE(real->XpushProjectDevices(steps, true, pushed, status, message)) << message;
+    EXPECT_NE(loadCommand(physical), nullptr);
+    EXPECT_FALSE(device->XhasCompiledImages());
+
+    steps.clear();
+    ASSERT_TRUE(real->XcompileProjectDevices(steps, status, message)) << message;
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].netlistChange, OrvaneDSPNetlistModifiedType_Same);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DravikDSPDeviceTest, AnExportedDesignImportsIntoAnotherDeviceAndOneOfTheOlderPlatformDoesNot)
+{
+    auto* source = dspDevice(nullptr, "Source");
+    ASSERT_NE(addGainChain(*schematicOf(*source), "Main"), nullptr);
+    juce::File exported = settings.child("design.xml");
+    ASSERT_TRUE(source->XexportSchematic(exported));
+    EXPECT_THAT(exported.loadFileAsString().toStdString(), HasSubstr("XML_TYPE=\"1\""));
+
+    auto* target = dspDevice(nullptr, "Target");
+    juce::String message;
+    ASSERT_TRUE(target->XimportSchematic(exported, message)) << message;
+    ASSERT_EQ(target->XgetNumberOfChild(), 1);
+    EXPECT_EQ(schematicOf(*target)->XgetNumberOfChild(), schematicOf(*source)->XgetNumberOfChild());
+
+    // A design of the older platform leaves the device's own in place.
+    schematicOf(*source)->XsetDSPDeviceType(OrvaneDSPType_Pellanor, 1);
+    ASSERT_TRUE(source->XexportSchematic(exported));
+    XSchematicContainer* kept = schematicOf(*target);
+    EXPECT_FALSE(target->XimportSchematic(exported, message));
+    EXPECT_EQ(message, literal(261));
+    EXPECT_EQ(schematicOf(*target), kept);
+
+    juce::File missing = settings.child("none.xml");
+    EXPECT_FALSE(target->XimportSchematic(missing, message));
+    EXPECT_EQ(message, literal(260));
+    EXPECT_EQ(schematicOf(*target), kept);
+}
+} // namespace

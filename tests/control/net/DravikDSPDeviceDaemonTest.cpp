@@ -1,0 +1,165 @@
+// The platform DSP device of a project against the real DravikDsp on the host board, reached
+// through the real proxy manager (reading the device's files) and the registry, driven directly
+// as the project drives it: the first compile differs, the push runs the netlist with its presets
+// and uploads the control devices' configuration, after the next online check nothing differs,
+// then a changed preset and a changed rate are told apart.
+#include "DravikDaemonProxySupport.h"
+
+#include "../compilable/DSPFixtureLibrary.h"
+#include "../design/DravikDSPDeviceTestSupport.h"
+#include "../registry/RegistryTestSupport.h"
+
+#include "foundation/XUtility.h"
+#include "project/XProjectObjects.h"
+#include "registry/XDravikPhysicalDevice.h"
+#include "registry/XPhysicalDeviceFamilies.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+
+namespace
+{
+constexpr OrvaneObjectID C_stageDevice = 7100711;
+
+class DravikDSPDeviceBesideDaemon : public DravikProxyBesideDaemon
+{
+protected:
+    void SetUp() override
+    {
+        DravikProxyBesideDaemon::SetUp();
+        giveTheBoardsProcessorItsTwoCores();
+        // As the engine starts the manager: values of proxied parameters only; of the device's
+        // files the control devices' configuration.
+        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+        XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
+        XregisterEngineObjects();
+        settings->m_settingsFolder = home.path();
+        registry = std::make_unique<XPhysicalDeviceManager>();
+        managed->XaddDravikProxyAddedListener(registry.get());
+        managed->XaddDravikProxyRemovedListener(registry.get());
+
+        // The design's device: the fixture's two-core processor, whose blocks the design uses.
+        library = std::make_unique<ScopedDSPFixtureLibrary>();
+        auto definition = std::make_unique<XDravikDeviceDefinition>();
+        const auto element = parsed(R"(<DEFINITION ID="7100711" NAME="STAGE" DESC="Stage processor" PROCESSOR="SHARC_2C"
+                                         SCHEDULER="TRUE" CONTROLLER="TRUE"/>)");
+        ASSERT_EQ(definition->XloadXML(element.get()), 7100711u);
+        stage = std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, C_stageDevice, std::move(definition));
+        ASSERT_TRUE(XObjectFactory::XaddRows(rows));
+        project.reset(dynamic_cast<XTestDeviceProject*>(XBaseObject::XcreateObject(C_testDeviceProjectID, nullptr, nullptr)));
+        ASSERT_NE(project, nullptr);
+    }
+    void TearDown() override
+    {
+        project.reset();
+        XObjectFactory::XremoveRows(rows);
+        stage.reset();
+        library.reset();
+        managed->XremoveDravikProxyAddedListener(registry.get());
+        managed->XremoveDravikProxyRemovedListener(registry.get());
+        registry.reset();
+        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+        DravikProxyBesideDaemon::TearDown();
+    }
+
+    XDravikDSPPhysicalDevice* readyDevice()
+    {
+        XPhysicalDevice* found = nullptr;
+        EXPECT_TRUE(eventually([&] { return (found = registry->XgetDevice(static_cast<long long>(C_daemonID))) != nullptr; },
+                               std::chrono::milliseconds(60000)))
+            << daemon->out();
+        auto* physical = dynamic_cast<XDravikDSPPhysicalDevice*>(found);
+        EXPECT_TRUE(physical != nullptr && eventually([&] {
+            return physical->XisDeviceOnline() && physical->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready;
+        }, std::chrono::milliseconds(60000))) << daemon->out();
+        return physical;
+    }
+
+    std::unique_ptr<DeviceProgram> daemon;
+    std::unique_ptr<XPhysicalDeviceManager> registry;
+    std::unique_ptr<ScopedDSPFixtureLibrary> library;
+    std::unique_ptr<ScopedDefinition> stage;
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_stageDevice,
+                                                                                                                C_stageDevice) };
+    ScopedTestProjectRow projectRow;
+    std::unique_ptr<XTestDeviceProject> project;
+};
+
+TEST_F(DravikDSPDeviceBesideDaemon, TheDesignIsPushedOnceAndThenToldApartByPresetAndRate)
+{
+    daemon = startDaemon();
+    startManagedClient();
+    auto* physical = readyDevice();
+    ASSERT_NE(physical, nullptr);
+    auto* proxy = dynamic_cast<XDravikDSPDeviceProxy*>(physical->XgetDeviceProxy());
+    ASSERT_NE(proxy, nullptr);
+
+    project->presets[0] = { "Morning", false };
+    project->presets[5] = { "Evening", false };
+    project->presets[199] = { "Night", false };
+    project->powerOn = 5;
+    auto* stageDSP = addDSPDevice(*project, C_stageDevice, physical, 2, "Stage DSP");
+    ASSERT_NE(stageDSP, nullptr);
+    auto* gain = addGainChain(*schematicOf(*stageDSP), "Main");
+    ASSERT_NE(gain, nullptr);
+    for (unsigned short preset : { 0, 5, 199 })
+        ASSERT_TRUE(stageDSP->XsetCurrentValueToPreset(preset));
+    auto* control = dynamic_cast<XDravikBaseDevice*>(XBaseObject::XcreateObject(701012, project.get(), nullptr));
+    ASSERT_NE(control, nullptr);
+    control->XsetName("Wall 1");
+    project->XaddChild(control);
+    ASSERT_TRUE(stageDSP->XaddAssociatedControlDevice(control));
+
+    // The device holds another design: the first compile differs.
+    auto c = compile(*stageDSP);
+    ASSERT_TRUE(c.result) << c.message;
+    EXPECT_TRUE(c.push);
+    EXPECT_TRUE(c.online);
+    EXPECT_EQ(c.change, OrvaneDSPNetlistModifiedType_Modified);
+    const juce::String netlistHash = stageDSP->XgetCompiledDSPNetlistHash();
+    XDSPDravikPreset::Ptr presets = stageDSP->XgetCompiledPreset();
+    presets->XgenerateAllHash();
+    const juce::File lorrin = home.child(juce::String(static_cast<long long>(C_daemonID)) + "temp_LorrinConfig.xml");
+    ASSERT_TRUE(lorrin.existsAsFile());
+    const juce::String lorrinHash = XUtility::XgenerateFileHashCode(lorrin);
+    EXPECT_EQ(stageDSP->XgetLorrinConfigHash(), lorrinHash);
+
+    // The push hands the images over and lets go of them at once; the transfer completes.
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    ASSERT_TRUE(stageDSP->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    EXPECT_FALSE(stageDSP->XhasCompiledImages());
+    ASSERT_TRUE(eventually([&] {
+        return ! proxy->XisDeviceLoadingInProgress() && proxy->XgetDeviceNetlistHash() == netlistHash
+               && physical->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready;
+    }, std::chrono::milliseconds(60000))) << daemon->out();
+    for (unsigned short preset : { 0, 5, 199 })
+        EXPECT_EQ(proxy->XgetDevicePresetHash(preset), presets->XgetHash(preset)) << preset;
+    EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & LOCAL_STATUS_LOAD_ERROR, 0u);
+    // The uploaded configuration is the local file, byte for byte.
+    const juce::File uploaded = device.child("root/data/LorrinConfig.xml");
+    ASSERT_TRUE(uploaded.existsAsFile()) << daemon->out();
+    EXPECT_EQ(XUtility::XgenerateFileHashCode(uploaded), lorrinHash);
+
+    // After the next online check the device reports what was compiled.
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline)) << daemon->out();
+    EXPECT_EQ(physical->XgetPhysicalLorrinConfigFileHash(), lorrinHash);
+    c = compile(*stageDSP);
+    ASSERT_TRUE(c.result) << c.message;
+    EXPECT_EQ(c.change, OrvaneDSPNetlistModifiedType_Same);
+
+    // Preset 199 alone changes.
+    ASSERT_TRUE(gain->XsetDataValueToPreset(199, 0, 0, 0, 1, juce::var(-500)));
+    c = compile(*stageDSP);
+    ASSERT_TRUE(c.result) << c.message;
+    EXPECT_EQ(c.change, OrvaneDSPNetlistModifiedType_Modified);
+    EXPECT_EQ(stageDSP->XgetCompiledDSPNetlistHash(), netlistHash);
+
+    // The design's rate is not the device's.
+    schematicOf(*stageDSP)->XsetDSPSamplingRate(DSP_SAMPLING_RATE_96K);
+    c = compile(*stageDSP);
+    ASSERT_TRUE(c.result) << c.message;
+    EXPECT_EQ(c.change, OrvaneDSPNetlistModifiedType_SamplingRate);
+}
+} // namespace

@@ -438,18 +438,3 @@ void XPellanorBaseDevice::XobjectInitialize()
     xsetElementNameTables(XIO::C_DeviceAllowedInputIO, XIO::C_DeviceAllowedOutputIO,
                           XIO::C_DeviceAllowedInputOutputIO, XIO::C_DeviceTableLength);
 }
-
-void XDanteDevice::XobjectInitialize()
-{
-    XDravikBaseDevice::XobjectInitialize();
-    xsetDanteMaster(true);
-}
-
-bool XDanteLuaDevice::XreConstructIOPointsFromDefinition()
-{
-    if (const auto* definition = xdeviceDefinition())
-        xsetupMasterCardIOPoints(definition->XgetNumIn(), definition->XgetNumOut(), definition->XgetNumNetworkIn(),
-                                 definition->XgetNumNetworkOut());
-
-    return XDanteDevice::XreConstructIOPointsFromDefinition();
-}

@@ -25,7 +25,7 @@
 
 class XObjectDefinition;
 class XDeviceGenericParameterID;
-class XGenericProtocolDescription;
+class XGenericParameterIDDescription;
 class XDravikDeviceDefinition;
 class XSchematicContainer;
 
@@ -102,7 +102,8 @@ public:
     /** Controlled through a control address. */
     virtual bool XisSupportControlMapping() { return false; }
     virtual XDeviceGenericParameterID* XgetGenericControlDeviceParameter() { return m_genericParameter; }
-    virtual const XGenericProtocolDescription* XgetGenericControlDeviceParamDescription() { return nullptr; }
+    /** The device-identification descriptions of the device's control protocol, or null. */
+    virtual const juce::OwnedArray<XGenericParameterIDDescription>* XgetGenericControlDeviceParamDescription() { return nullptr; }
     virtual void XupdateDanteIONamesFromPhysicalDevice(int& inputs, int& outputs);
     virtual juce::String XgetDeviceVendor() { return C_3rdPartyVendorName; }
     /** The attached physical device's image name, else "device_default_png". */
@@ -464,29 +465,6 @@ public:
         const char* xdeviceElementName() const override { return element; }                                           \
     };
 
-/** The devices on the Dante network; a Dante device offers the Dante counts of its master card. */
-class XDanteDevice : public XDravikBaseDevice
-{
-public:
-    using XDravikBaseDevice::XDravikBaseDevice;
-    /** The base initialisation, then the Dante-master flag. */
-    void XobjectInitialize() override;
-
-protected:
-    const char* xdeviceElementName() const override { return "DANTE_DEVICE"; }
-};
-
-/** A Dante device driven by a Lua driver: its master card takes the driver's channel counts. */
-class XDanteLuaDevice : public XDanteDevice
-{
-public:
-    using XDanteDevice::XDanteDevice;
-    /** The definition's audio and network counts into the master card, then the card rebuild. */
-    bool XreConstructIOPointsFromDefinition() override;
-};
-
-/** A Dante device that shows the connections of its channels. */
-DRAVIK_CARD_DEVICE(XDanteConnectionDetailDevice, XDanteDevice, "DANTE_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorDSPDevice, XPellanorDevice, "PELLANOR_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorMiniDevice, XPellanorDevice, "TAMSEL_MINI_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorTouchDevice, XPellanorDevice, "TAMSEL_TOUCH_DEVICE")

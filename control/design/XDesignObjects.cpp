@@ -2,11 +2,13 @@
 
 #include "design/XBaseDevice.h"
 #include "design/XCantorelleDSPDevice.h"
-#include "design/XGenericDevice.h"
+#include "design/XDanteDevice.h"
 #include "design/XDravikDSPDevice.h"
 #include "design/XDravikControlDevice.h"
 #include "design/XTevrinDevice.h"
+#include "design/XGenericDevice.h"
 
+#include "registry/XDantePhysicalDevice.h"
 #include "registry/XPhysicalDevice.h"
 
 #include "model/XObjectFactory.h"
@@ -25,6 +27,7 @@ void addDevices(std::vector<XObjectFactoryRow>& rows, std::initializer_list<std:
 
 void XregisterDesignObjects()
 {
+    XDantePhysicalDevice::XsetDanteVendorLogoLookup(&XDanteDevice::XgetDanteVendorLogoImageName);
     std::vector<XObjectFactoryRow> rows;
 
     addDevices<XQuorrelDevice>(rows, { { 200000, 200238 } }, 400001, C_names);

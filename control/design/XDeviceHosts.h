@@ -58,3 +58,14 @@ public:
         network-audio point. */
     virtual void XgetConnectedDanteSourceInfo(juce::String& deviceName, juce::String& label) const = 0;
 };
+
+/** A Dante connection-detail point of a device in the connection view: one Dante channel,
+    with the names of the connections the view shows on it. */
+class XDeviceDanteDetailPoint
+{
+public:
+    virtual ~XDeviceDanteDetailPoint() = default;
+
+    virtual void XclearConnectionName() = 0;
+    virtual void XaddConnectionName(const juce::String& name) = 0;
+};

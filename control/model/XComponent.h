@@ -138,6 +138,8 @@ public:
 protected:
     /** The parent as a component, or null. */
     XComponent* xparentComponent() const;
+    /** Marks the component as one the user may not edit (NON_EDITABLE). */
+    void xsetNonEditable(bool nonEditable) { m_nonEditable = nonEditable; }
 
     XComponent* m_containerComponent = nullptr;
 

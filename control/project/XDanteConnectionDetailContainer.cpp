@@ -91,6 +91,9 @@ void XDanteConnectionDetailContainer::XaddChild(XBaseObject* child)
 {
     XNamedContainer::XaddChild(child);
 
+    if (auto* detail = dynamic_cast<XDanteConnectionDetailDevice*>(child))
+        detail->XaddDanteConnectionListener(this);
+
     auto* device = dynamic_cast<XBaseDevice*>(child);
 
     if (device == nullptr || dynamic_cast<XConnectivityComponent*>(child) == nullptr)
@@ -104,6 +107,9 @@ void XDanteConnectionDetailContainer::XaddChild(XBaseObject* child)
 
 void XDanteConnectionDetailContainer::XremoveChild(XBaseObject* child)
 {
+    // Before the removal, which may delete the device.
+    if (auto* detail = dynamic_cast<XDanteConnectionDetailDevice*>(child))
+        detail->XremoveDanteConnectionListener(this);
     XNamedContainer::XremoveChild(child);
 }
 

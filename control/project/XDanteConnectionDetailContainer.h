@@ -6,6 +6,8 @@
 // The view rebuilds a device's links when the device is added and follows the devices' change
 // events to add and drop links as routes change. A device's Dante data are those of the
 // physical device it is mapped to.
+#include "design/XDanteDevice.h"
+
 #include "model/XNamedContainer.h"
 
 class XBaseDevice;
@@ -13,30 +15,30 @@ class XConnectivityComponent;
 class XSystemDanteConnectionDetailIO;
 class XSystemDanteConnectionDetailLink;
 
-/** What a Dante device tells of changes to its channels. Change types 0 to 6 concern receive
-    channels (3 and 6: its connection changed, plain and confirmed), 7 to 15 transmit channels
-    (7: its name changed). */
-class XDanteConnectionListener
-{
-public:
-    virtual ~XDanteConnectionListener() = default;
-    virtual void XdanteConnectionInputModifiedHandler(int changeType, XBaseDevice* device, int channel) = 0;
-    virtual void XdanteConnectionOutputModifiedHandler(int changeType, XBaseDevice* device, int channel) = 0;
-};
-
 class XDanteConnectionDetailContainer : public XNamedContainer, public XDanteConnectionListener
 {
 public:
     XDanteConnectionDetailContainer() = default;
     ~XDanteConnectionDetailContainer() override = default;
 
-    /** A Dante device also gets its links to the devices already here. */
+    /** A Dante device also gets its links to the devices already here; a connection-detail
+        device tells the view of its channel changes while the view holds it. */
     void XaddChild(XBaseObject* child) override;
     void XremoveChild(XBaseObject* child) override;
     using XNamedContainer::XremoveChild;
 
-    void XdanteConnectionInputModifiedHandler(int changeType, XBaseDevice* device, int channel) override;
-    void XdanteConnectionOutputModifiedHandler(int changeType, XBaseDevice* device, int channel) override;
+    /** What a device tells: change types 0 to 6 concern receive channels (3 and 6: its
+        connection changed, plain and confirmed), 7 to 15 transmit channels (7: its name changed). */
+    void XdanteConnectionInputModifiedHandler(OrvaneDanteConnectionChangeType change, XBaseDevice* device, int channel) override
+    {
+        XdanteConnectionInputModifiedHandler(static_cast<int>(change), device, channel);
+    }
+    void XdanteConnectionOutputModifiedHandler(OrvaneDanteConnectionChangeType change, XBaseDevice* device, int channel) override
+    {
+        XdanteConnectionOutputModifiedHandler(static_cast<int>(change), device, channel);
+    }
+    void XdanteConnectionInputModifiedHandler(int changeType, XBaseDevice* device, int channel);
+    void XdanteConnectionOutputModifiedHandler(int changeType, XBaseDevice* device, int channel);
 
     /** Names every input's connection on its point and links the device to the others. */
     void XreConstructDanteIOConnection(XBaseDevice* device);

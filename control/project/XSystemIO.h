@@ -186,7 +186,7 @@ public:
     XSystemPotIO() : XSystemIOKind("XSystemPotIO") {}
 };
 
-class XSystemDanteConnectionDetailIO : public XSystemIOKind<13>
+class XSystemDanteConnectionDetailIO : public XSystemIOKind<13>, public XDeviceDanteDetailPoint
 {
 public:
     XSystemDanteConnectionDetailIO() : XSystemIOKind("XSystemDanteConnectionDetailIO")
@@ -199,8 +199,8 @@ public:
     void XobjectClone(XBaseObject* target, bool flag) override;
 
     /** The connection views listen on the point for the names of its connections. */
-    void XclearConnectionName();
-    void XaddConnectionName(const juce::String& name);
+    void XclearConnectionName() override;
+    void XaddConnectionName(const juce::String& name) override;
 
     void XsetIOConnectionState(int state) { m_state = state; }
     int XgetIOConnectionState() const { return m_state; }

@@ -145,28 +145,28 @@ public:
     void XsetNumOfDanteInput(int count);
     void XsetNumOfDanteOutput(int count);
 
-    // ---- Commands: accepted, nothing is sent -----------------------------------------------------
+    // ---- Commands: accepted, nothing is sent (a stand-in for a device may record them) ---------
     void XcleanupAndDisconnectDevice() {}
     void XsendDeviceSoftReset() {}
     void XsendDeviceIdentify() {}
     /** Counted only, so that the periodic query can be seen to run. */
     void XsendDeviceIfstatQuery() { ++m_ifstatQueries; }
     void XsendDeviceIfstatClearError() {}
-    void XconfigDeviceClockingPerferredMaster(bool) {}
-    void XconfigDeviceClockingSlaveOnly(bool) {}
-    void XconfigDeviceSamplingRate(std::uint64_t) {}
-    void XconfigDeviceEncodingFormat(std::uint64_t) {}
-    void XconfigDeviceInterfaceDynamic(int) {}
-    void XconfigDeviceInterfaceStatic(int, int, int, int, int) {}
-    void XconfigDeviceUnicastPerformance(std::uint64_t, std::uint64_t) {}
-    void XconfigConnectDeviceReceiveChannel(std::uint32_t, const juce::String&, const juce::String&) {}
-    void XconfigClearDeviceReceiveChannel(std::uint32_t) {}
-    void XconfigSetDeviceReceiveChannelName(std::uint32_t, const juce::String&) {}
-    void XconfigSetDeviceTransmitChannelLabel(std::uint32_t, const juce::String&) {}
-    void XconfigSetDeviceReceiveChannelMute(std::uint32_t, bool) {}
-    void XconfigSetDeviceTransmitChannelMute(std::uint32_t, bool) {}
-    void XconfigSetDeviceTransmitChannelEnable(std::uint32_t, bool) {}
-    void XconfigSetDeviceName(const juce::String&) {}
+    virtual void XconfigDeviceClockingPerferredMaster(bool) {}
+    virtual void XconfigDeviceClockingSlaveOnly(bool) {}
+    virtual void XconfigDeviceSamplingRate(std::uint64_t) {}
+    virtual void XconfigDeviceEncodingFormat(std::uint64_t) {}
+    virtual void XconfigDeviceInterfaceDynamic(int) {}
+    virtual void XconfigDeviceInterfaceStatic(int, int, int, int, int) {}
+    virtual void XconfigDeviceUnicastPerformance(std::uint64_t, std::uint64_t) {}
+    virtual void XconfigConnectDeviceReceiveChannel(std::uint32_t, const juce::String&, const juce::String&) {}
+    virtual void XconfigClearDeviceReceiveChannel(std::uint32_t) {}
+    virtual void XconfigSetDeviceReceiveChannelName(std::uint32_t, const juce::String&) {}
+    virtual void XconfigSetDeviceTransmitChannelLabel(std::uint32_t, const juce::String&) {}
+    virtual void XconfigSetDeviceReceiveChannelMute(std::uint32_t, bool) {}
+    virtual void XconfigSetDeviceTransmitChannelMute(std::uint32_t, bool) {}
+    virtual void XconfigSetDeviceTransmitChannelEnable(std::uint32_t, bool) {}
+    virtual void XconfigSetDeviceName(const juce::String&) {}
     int XgetIfstatQueryCount() const { return m_ifstatQueries; }
 
     // ---- Update handlers ------------------------------------------------------------------------

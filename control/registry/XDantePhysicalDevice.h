@@ -1,7 +1,7 @@
 #pragma once
 // The physical device of a stand-alone Dante network-audio device: its own proxy is the Dante
 // proxy, so every Dante value is read from it. Its picture is the logo of its maker when the
-// maker is one of the known ones.
+// maker is one of the known ones (the design devices keep the table).
 #include "registry/XPhysicalDevice.h"
 
 class XDantePhysicalDevice : public XPhysicalDevice
@@ -23,9 +23,11 @@ public:
     std::uint64_t XgetDanteDeviceManufacturerID() const;
     std::uint64_t XgetDanteDeviceModelID() const;
 
-    /** The logo image of the maker of a manufacturer ID ("device_bose_png"), or "" when the
-        maker is none of the nine known ones. */
-    static juce::String XgetDanteVendorLogoImageName(std::uint64_t manufacturerID);
+    /** The logo image of the maker of a manufacturer ID, or "" for a maker without one. */
+    using XVendorLogoLookup = juce::String (*)(std::uint64_t manufacturerID);
+    /** The known makers are the design devices' table: the layer that holds it tells this one
+        where to look before any device asks. Without it no maker has a logo. */
+    static void XsetDanteVendorLogoLookup(XVendorLogoLookup lookup);
 
 protected:
     juce::String xinterfaceLogPrefix() const override { return "XDanteDevice->"; }

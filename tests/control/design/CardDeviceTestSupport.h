@@ -9,6 +9,7 @@
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XIOBoardDefinition.h"
 #include "design/XBaseDevice.h"
+#include "design/XDanteDevice.h"
 #include "design/XDesignObjects.h"
 #include "registry/XPhysicalDevice.h"
 

@@ -13,6 +13,7 @@
 #include "definitions/XIOBoardDefinition.h"
 #include "design/XBaseDevice.h"
 #include "design/XCantorelleDSPDevice.h"
+#include "design/XDanteDevice.h"
 #include "design/XDravikDSPDevice.h"
 #include "elements/XControlBaseComponent.h"
 #include "elements/XDrawingImageComponent.h"

@@ -8,6 +8,7 @@
 #include "identity/XDanteDeviceID.h"
 #include "proxies/XDanteDeviceProxyManager.h"
 #include "registry/XDantePhysicalDevice.h"
+#include "design/XDesignObjects.h"
 
 #include <gmock/gmock.h>
 
@@ -177,9 +178,12 @@ TEST_F(DanteRegistry, AStandAloneDeviceShowsTheLogoOfAKnownMakerOnly)
     constexpr std::uint64_t bose = 0x426F736500000000ULL;
     auto* known = keep(danteProxy(0x001DC1000A07ULL, "Known", "Other", C_hostMac, bose));
     XDantePhysicalDevice device(known);
+    // Until the design devices name the known makers, none has a logo.
+    XDantePhysicalDevice::XsetDanteVendorLogoLookup(nullptr);
+    EXPECT_EQ(device.XgetDeviceImageName(), known->XgetDeviceImageName());
+    XregisterDesignObjects();
     EXPECT_EQ(device.XgetDeviceImageName(), "device_bose_png");
     EXPECT_EQ(device.XgetDeviceVendor(), "Vendor");
-    EXPECT_EQ(XDantePhysicalDevice::XgetDanteVendorLogoImageName(0x65736F42ULL), "");
 
     auto* unknown = keep(danteProxy(0x001DC1000A08ULL, "Unknown", "Other", C_hostMac, 0));
     XDantePhysicalDevice plain(unknown);

@@ -845,6 +845,8 @@ bool XControlBaseComponent::XmergeDSPParameters(const XControlBaseComponent* oth
         }
 
         copy->XcopyFromIDObject(source.get());
+        // Its proxy key as well: without one it could reach no proxy and never be found again.
+        copy->XregenerateProxyKey();
         xappendParameter(copy.release());
         added = true;
     }

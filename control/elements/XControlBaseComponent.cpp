@@ -4,6 +4,7 @@
 #include "definitions/XDSPModuleDefinition.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XParameterDefinition.h"
+#include "foundation/XLabelText.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "parameter/XControlGraphID.h"
@@ -11,6 +12,8 @@
 #include "parameter/XDSPCantorelleParameterID.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
+
+#include "model/XBaseContainer.h"
 
 #include <cstdlib>
 
@@ -34,6 +37,9 @@ const juce::String C_netDelayTag = " NET_DELAY=\"";
 const juce::String C_toAllDevicesTag = " TO_ALL_DEVICES=\"";
 const juce::String C_allDeviceIDTag = " ALL_DEVICE_ID=\"";
 const juce::String C_allDSPTypeTag = " ALL_DSP_TYPE=\"";
+
+/** "Unknown": what an element shows of a binding it cannot name. */
+constexpr auto C_unknownLabel = static_cast<XLabelTextID>(60);
 
 const juce::String C_summaryMaxTag = " D_MAX=\"";
 const juce::String C_summaryMinTag = " D_MIN=\"";
@@ -1532,4 +1538,87 @@ void XControlBaseComponent::xupdateLuaControlParameterMaxMinFromUI()
 
     if (maxChanged || minChanged)
         XpropagateParentModifiedState(true);
+}
+
+// ---- what the project lists and shows --------------------------------------------------------
+
+juce::String XControlBaseComponent::xprotocolName(const XDSPGenericParameterID& parameter)
+{
+    // The parameter carries only the protocol's ID; its name is the definition's.
+    if (auto* definition = XDefinitionLibraryManager::XgetInstance()->XgetDefinition(parameter.XgetProtocolID()))
+        return definition->XgetDefinitionName();
+
+    return parameter.XgetParameterDescriptionName();
+}
+
+void XControlBaseComponent::xdetermineProtocol(int type, juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                               juce::Array<XDeviceGenericParameterID*>& deviceParams) const
+{
+    if (m_controlType != type || m_genericCache == nullptr)
+        return;
+
+    const auto name = xprotocolName(*m_genericCache);
+
+    if (names.contains(name))
+        return;
+
+    names.add(name);
+    ids.add(static_cast<OrvaneObjectID>(m_genericCache->XgetProtocolID()));
+    deviceParams.add(static_cast<XDeviceGenericParameterID*>(m_genericCache));
+}
+
+void XControlBaseComponent::XdetermineGenericProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                                      juce::Array<XDeviceGenericParameterID*>& deviceParams) const
+{
+    xdetermineProtocol(C_controlGeneric, names, ids, deviceParams);
+}
+
+void XControlBaseComponent::XdetermineLuaDriverProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                                        juce::Array<XDeviceGenericParameterID*>& deviceParams) const
+{
+    xdetermineProtocol(C_controlLuaDriver, names, ids, deviceParams);
+}
+
+juce::String XControlBaseComponent::XgetFirstControlParamDescriptionName()
+{
+    const juce::String unknown = XLabelText::XgetLabel(C_unknownLabel);
+    auto* first = XgetFirstControlParamID();
+
+    if (first == nullptr)
+        return unknown;
+
+    if (m_controlType == C_controlThirdParty)
+        return dynamic_cast<XDSP3rdPartyParameterID*>(first) != nullptr ? first->XgetParameterDescriptionName() : unknown;
+
+    auto* projectComponent = XgetContainerProject();
+    auto* project = dynamic_cast<XElementHostProject*>(projectComponent);
+    auto* container = dynamic_cast<XBaseContainer*>(projectComponent);
+
+    if (project == nullptr || container == nullptr)
+        return unknown;
+
+    const auto device = first->XgetDeviceProjectPermID();
+    const juce::String deviceName = device == 0 ? unknown : container->XgetChildComponentName(device);
+
+    if (m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver)
+    {
+        auto* generic = dynamic_cast<XDSPGenericParameterID*>(first);
+        return generic != nullptr ? deviceName + "\n" + xprotocolName(*generic) : unknown;
+    }
+
+    const bool native = m_controlType == C_controlNative && dynamic_cast<XDSPOrvaneParameterID*>(first) != nullptr;
+    const bool cantorelle = m_controlType == C_controlCantorelle && dynamic_cast<XDSPCantorelleParameterID*>(first) != nullptr;
+
+    if (! native && ! cantorelle)
+        return unknown;
+
+    const auto module = first->XgetModulePermID();
+    const auto moduleName = project->XgetProjectDeviceModuleName(device, module);
+    const auto parameterName = project->XgetProjectDeviceModuleParamName(device, module, first->XgetDSPParamID());
+
+    if (cantorelle)
+        return deviceName + "\n" + moduleName + " - " + parameterName;
+
+    return deviceName + "\n" + moduleName + "\nCh: " + juce::String(first->XgetDSPChannelID() + 1) + " Aux: "
+           + juce::String(first->XgetDSPAuxID() + 1) + " - " + parameterName;
 }

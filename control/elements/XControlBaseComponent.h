@@ -195,6 +195,15 @@ public:
     /** Appends, when absent, the protocol ID of a generic (Lua-driver) element. */
     void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& ids) const;
     void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const;
+    /** The three lists together, by protocol name: a name not yet listed appends the name, the
+        protocol ID and the device parameter of the element's device. */
+    void XdetermineGenericProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                   juce::Array<XDeviceGenericParameterID*>& deviceParams) const;
+    void XdetermineLuaDriverProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                     juce::Array<XDeviceGenericParameterID*>& deviceParams) const;
+    /** What the element controls, for its tooltip and the editors: device, module, channel and
+        parameter names through the project; "Unknown" outside a project. */
+    juce::String XgetFirstControlParamDescriptionName();
     /** Type 1: appends, when absent, the physical device ID of every native parameter. */
     void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids) const;
 
@@ -233,6 +242,9 @@ private:
     void xtakeSentinelLimits(int dspMax, int dspMin);
     bool xupdateDefinitionSummary(juce::FileOutputStream* stream);
     void xattachLookupTable(XDSPGenericParameterID& parameter);
+    void xdetermineProtocol(int type, juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                            juce::Array<XDeviceGenericParameterID*>& deviceParams) const;
+    static juce::String xprotocolName(const XDSPGenericParameterID& parameter);
     void xobtainGenericCache();
     bool xloadParameterChildren(const juce::XmlElement* element);
     bool xloadGraphChildren(const juce::XmlElement* element);

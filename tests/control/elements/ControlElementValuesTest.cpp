@@ -9,6 +9,7 @@
 #include "parameter/XDSP3rdPartyParameterID.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XProxyObjects.h"
 
 using namespace dravik::test;
 
@@ -48,6 +49,9 @@ std::string nativeChild(int parameterID, int channel = 0)
 class ControlValuesTest : public LogCaptureTest
 {
 protected:
+    // A loaded element attaches the proxies of its parameters.
+    ControlValuesTest() { XregisterProxyObjects(); }
+
     static std::unique_ptr<XControlBaseComponent> element(const std::string& attributes, const std::string& children = "")
     {
         auto made = std::make_unique<XControlBaseComponent>();
@@ -174,7 +178,10 @@ TEST_F(ControlValuesTest, TheDefinitionNarrowsTheRangeAndConvertsWithItsPrecisio
     EXPECT_EQ(gain->XgetUIRawStep(), 5);
     EXPECT_EQ(gain->XgetPrecision(), 1);
     EXPECT_EQ(gain->XgetDSPMinValue(), -800);
-    // The value forms start from the definition's default.
+    // Offline without a module the value is still taken (and the missing module logged).
+    gain->XconnectOfflineDataValueMode(nullptr);
+    const auto lines = capturedLog([&] { EXPECT_TRUE(gain->XupdateNetworkDSPValue(-100)); });
+    EXPECT_TRUE(containsMessage(lines, "XControlBaseComponent->XupdateNetworkDSPValue: Error DSP module object null under offline edit mode"));
     EXPECT_EQ(gain->XgetUIRawValue(), -100);
     EXPECT_DOUBLE_EQ(gain->XgetUIValue(), -10.0);
     EXPECT_EQ(gain->XgetDisplayString(), "-10.0dB");

@@ -278,6 +278,11 @@ public:
     void XnumOfFrequencyBandUpdatedHandler(uint32_t) override {}
     void XmoduleResourceUpdateRequestHandler(XBaseObject*) override {}
 
+    // ---- properties ----------------------------------------------------------------------------
+
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+
     // ---- web export --------------------------------------------------------------------------------
 
     /** The common part of the element's script object (geometry, parameters, definition, range)
@@ -322,6 +327,9 @@ protected:
     /** A new value from a proxy or the module: stored, refreshed, told. */
     virtual void xupdateObjectDSPValue(juce::var& value);
     void xupdateToolTips();
+    bool xapplyProperty(int key, const juce::var& value);
+    bool xsetRangeProperty(int key, const juce::var& value);
+    juce::String xdeviceName(unsigned short device) const;
     void xattachProxy(XDSPProxy* proxy);
     bool xcountsOnline(const XDSPProxy* proxy, bool online) const;
     juce::String xunitText() const;

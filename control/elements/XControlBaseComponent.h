@@ -13,6 +13,8 @@
 
 #include "lua/XControlPanelLuaContainer.h"
 
+#include "compilable/XModulePreset.h"
+
 #include "model/OrvaneObjectID.h"
 #include "model/XDragableComponent.h"
 
@@ -21,12 +23,29 @@
 #include <set>
 #include <vector>
 
+class XCompilableComponent;
 class XControlGraphID;
+class XDSPModuleComponent;
+class XDSPProxy;
+class XDSP3rdPartyParameterID;
 class XDSPGenericParameterID;
+class XParameterDefinition;
 class XDSPOrvaneParameterID;
 class XDSPParameterID;
 
-class XControlBaseComponent : public XDragableComponent, public XLuaDriverUIObject
+/** Observers of a control element: its online state and its value. */
+class XControlComponentListener
+{
+public:
+    virtual ~XControlComponentListener() = default;
+    virtual void XcontrolOnlineStatusChangedHandler(XBaseObject* element, bool online) = 0;
+    virtual void XcontrolValueUpdatedHandler(XBaseObject* element) = 0;
+};
+
+class XControlBaseComponent : public XDragableComponent,
+                              public XComponentDestroyedListener,
+                              public XModuleComponentListener,
+                              public XLuaDriverUIObject
 {
 public:
     /** How the element reaches its parameters. */
@@ -52,9 +71,14 @@ public:
     ~XControlBaseComponent() override;
 
     void XobjectInitialize() override;
-    /** Control settings, parameters (copies) and graph bindings; logged and not copied at this
-        level when the target is not a control element. */
+    /** Control settings, parameters (copies of the class the control type names) and graph
+        bindings; the target's own parameters go first. Logged and not copied at this level when
+        the target is not a control element. */
     void XobjectClone(XBaseObject* target, bool flag) override;
+    /** The expandable names and the UI raw range (not the target value). */
+    void XcloneDynamicDisplayNames(XBaseObject* target) override;
+    /** The expandable names, and the UI raw range and target value back to their sentinels. */
+    void XclearDynamicDisplayNames() override;
     bool XloadXML(const juce::XmlElement* element) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** The whole "COMPONENT" element with its parameter and graph children. */
@@ -65,6 +89,8 @@ public:
 
     int XgetControlType() const { return m_controlType; }
     bool XisNativeControl() const { return m_controlType == C_controlNative; }
+    bool Xis3rdPartyControl() const { return m_controlType == C_controlThirdParty; }
+    bool XisCantorelleControl() const { return m_controlType == C_controlCantorelle; }
     bool XisGenericControl() const { return m_controlType == C_controlGeneric; }
     bool XisLuaDriverControl() const { return m_controlType == C_controlLuaDriver; }
 
@@ -77,14 +103,93 @@ public:
 
     /** Types 1 and 5 only: takes the parameter over, appends it and its key. */
     bool XaddDSPParameter(XDSPParameterID* parameter);
-    /** Types 1, 3, 4 and 5: removes every occurrence of the parameter and its key, deletes it. */
+    /** Types 1, 3, 4 and 5: removes every occurrence of the parameter and deletes it; its key
+        goes only when no remaining parameter has it. */
     bool XremoveDSPParameter(XDSPParameterID* parameter);
     bool XclearAllDSPControlParameters();
     void XregenerateDSPParamHash();
+    /** Copies the other element's parameters that this one lacks (types 1, 3, 4, 5); an empty
+        element takes its control type from the first copy. True when something was added. */
+    bool XmergeDSPParameters(const XControlBaseComponent* other);
+    /** The caches of the first parameter (logged when there is none). */
+    void XupdateDSPParameterCache();
 
-    /** The element becomes a generic-protocol (Lua-driver) control with one fresh parameter. */
+    /** The element becomes a third-party, generic-protocol or Lua-driver control with one
+        fresh parameter. */
+    bool XcreateInitial3rdPartyControlParameter();
     bool XcreateInitialGenericControlParameter();
     bool XcreateInitialLuaDriverControlParameter();
+    /** A UI raw limit still at its sentinel takes the first parameter's DSP limit, the step 1. */
+    void Xsynchronize3rdPartyParamToControlConfig();
+    void XsynchronizeGenericParamToControlConfig();
+
+    bool XisPeriodicBroadcast() const { return m_periodicBroadcast; }
+    bool XisControllable() const { return ! m_nonControllable && ! m_offlineLock; }
+    bool XisMultiControllable() const { return ! m_nonControllable; }
+    bool XisOnlineControlDisabled() const { return m_onlineDisabled; }
+    void XsetOnlineControlDisabled(bool disabled) { m_onlineDisabled = disabled; }
+    bool XIsUseAux() const { return m_useAux; }
+    bool XisAlwaysOnline() const { return m_alwaysOnline; }
+    bool XisNonControllable() const { return m_nonControllable; }
+    int XgetNetworkDelay() const { return m_netDelay; }
+    bool XisOnlineMode() const { return m_onlineMode; }
+    bool XisControllingOnlineDevice() const { return m_onlineMode; }
+    bool XisOfflineLocked() const { return m_offlineLock; }
+    bool Xsupport3rdPartyPeriodicRead() const;
+    bool XisSupportPresetSetting() const;
+    bool XisBinaryData() const;
+    bool XcheckSimilarParameterID(const XControlBaseComponent* other) const;
+    juce::String XgetDSPParameterModDefName() const;
+    unsigned char XgetDSPParameterChannelID() const;
+    int XgetDSPDeviceType() const;
+    int XgetDSPDravikProcessType() const;
+
+    virtual void XupdateOrvaneDSPParameterDSPDeviceType(OrvaneDSPType type);
+    virtual void XsetDSPParameterDeviceProjectID(unsigned short permID);
+    virtual void XsetDSPParameterModuleID(unsigned short permID);
+    /** Only an element of at most one parameter (logged otherwise). */
+    void XsetDSPParameterChannelID(unsigned char channel);
+    void XsetDSPParameterAuxID(unsigned char aux);
+    void XsetAWDSPParameterModuleName(const juce::String& name);
+    void XsetAWDSPParameterOffset(int offset);
+
+    /** The cached definitions of the first parameter (null when none applies). */
+    const XParameterDefinition* XgetParameterDefinitionCache() const { return m_definition; }
+    const XDSP3rdPartyParameterID* XgetThirdPartyParameterCache() const { return m_thirdPartyCache; }
+    const XDSPGenericParameterID* XgetGenericParameterCache() const { return m_genericCache; }
+
+    // ---- values and conversions ----------------------------------------------------------------
+
+    const juce::var& XgetDSPRawValue() const { return m_dspRawValue; }
+    int XgetUIRawValue() const { return m_uiRawValue; }
+    double XgetUIValue() const { return m_uiValue; }
+    double XgetUIValueWithCorrectDecimal() const { return m_uiValueCorrected; }
+    virtual juce::String XgetDisplayString();
+    const juce::String& XgetObjectToolTips() const { return m_tooltips; }
+    bool XgetShowValueUnit() const { return m_showUnit; }
+
+    void XsetUIRawMaxValue(int value);
+    void XsetUIRawMinValue(int value);
+    void XsetUIRawStep(int value);
+    int XgetUIRawStep() const;
+    int XgetDSPMaxValue() const;
+    int XgetDSPMinValue() const;
+    int XgetPrecision() const;
+    int XgetNumOfDecimal() const;
+    virtual juce::StringArray XgetParameterStringList();
+    juce::Array<int> XgetParameterValueList() const;
+    juce::String XgetUIUnitString() const;
+    bool XhasLookupTable() const;
+
+    virtual juce::String XgetDSPDisplayStringFromDSPValue(int value);
+    virtual juce::String XgetDSPDisplayStirngFromDisplayRawValue(int value);
+    double XconvertDSPtoDoubleDisplayValue(int value) const;
+    virtual juce::var& XconvertDisplayDoubleToDSPRawValue(double value);
+    virtual int XconvertDisplayDoubleToDisplayRawValue(double value);
+    virtual int XconvertDisplayDoubleToDisplayRawValueWithoutMaxMinCheck(double value);
+    virtual double XconvertDisplayRawValueToDisplayDouble(int value);
+    /** Snaps a UI raw value onto the element's step grid, by the definition or the linear map. */
+    int XsnapToStepPosition(int value) const;
 
     bool XisControlToAllDevices() const { return m_toAllDevices; }
     void XsetControlToAllDevices(bool toAll) { m_toAllDevices = toAll; }
@@ -106,13 +211,24 @@ public:
     /** Appends, when absent, the protocol ID of a generic (Lua-driver) element. */
     void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& ids) const;
     void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const;
+    /** The three lists together, by protocol name: a name not yet listed appends the name, the
+        protocol ID and the device parameter of the element's device. */
+    void XdetermineGenericProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                   juce::Array<XDeviceGenericParameterID*>& deviceParams) const;
+    void XdetermineLuaDriverProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                     juce::Array<XDeviceGenericParameterID*>& deviceParams) const;
+    /** What the element controls, for its tooltip and the editors: device, module, channel and
+        parameter names through the project; "Unknown" outside a project. */
+    juce::String XgetFirstControlParamDescriptionName();
     /** Type 1: appends, when absent, the physical device ID of every native parameter. */
     void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids) const;
 
     // ---- settings the XML carries -------------------------------------------------------------
 
-    int XgetUIRawMaxValue() const { return m_rawMax; }
-    int XgetUIRawMinValue() const { return m_rawMin; }
+    /** With a definition, narrowed to the definition's range. */
+    int XgetUIRawMaxValue() const;
+    int XgetUIRawMinValue() const;
+    /** The step as stored (the sentinel included). */
     int XgetUIRawStepValue() const { return m_rawStep; }
     int XgetUIRawTargetValue() const { return m_rawTarget; }
     void XsetUIRawTargetValue(int value) { m_rawTarget = value; }
@@ -120,14 +236,127 @@ public:
     const juce::String& XgetControlDescription() const { return m_description; }
     bool XisShowValueUnit() const { return m_showUnit; }
     bool XisForcedWrite() const { return m_forcedWrite; }
-    bool XisOnline() const { return m_online; }
+    /** True in offline mode; online: the proxies count as online and online control is not
+        disabled. */
+    bool XisOnline() const { return ! m_onlineMode || (m_online && ! m_onlineDisabled); }
+
+    // ---- online and offline ----------------------------------------------------------------------
+
+    void XaddControlComponentListener(XControlComponentListener* listener) { m_listeners.addIfNotAlreadyThere(listener); }
+    void XremoveControlComponentListener(XControlComponentListener* listener) { m_listeners.removeAllInstancesOf(listener); }
+
+    /** Online mode on the proxies of the listed parameters (retargeted to a device first in
+        the second form). */
+    void XconnectOnlineDSPProxyMode();
+    void XconnectOnlineDSPProxyMode(juce::int64 deviceID, XDeviceGenericParameterID* deviceParameter);
+    /** Drops module and proxies and takes the value 0; the mode stays. */
+    void XdisconnectOnlineDSPProxyMode();
+    /** Offline mode on the module's current values (a non-native element is locked instead). */
+    void XconnectOfflineDataValueMode(XCompilableComponent* module);
+    void XclearLastOfflineDataValueModule();
+    XCompilableComponent* XgetAttachedDSPModule() const { return m_module; }
+    int XgetNumberOfAttachedProxies() const { return m_proxies.size(); }
+    XDSPProxy* XgetAttachedProxy(int index) const { return m_proxies[index]; }
+
+    /** Sets the element's value and hands it to the proxies (online) or the module (offline).
+        True when delivered or unchanged; false for a value type the binding cannot carry. */
+    bool XupdateNetworkDSPValue(int value);
+    bool XupdateNetworkDSPValue(const juce::String& value);
+    bool XupdateNetworkDSPValue(double value);
+    bool XupdateNetworkDSPValue(bool value);
+    bool XupdateNetworkDSPValue(const juce::MemoryBlock& value);
+    void XobtainDSPWriteCommandString(juce::String& out);
+    void XobtainDSPReadCommandString(juce::String& out);
+    void XsubscribeDravikDSPValueUpdate(bool on);
+    virtual void XsynchronizeWithProxyDSPValue();
+    virtual void XsynchronizeWithRemoteDSPValue();
+    void XforceUpdateDisplayString();
+
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void XcomponentDestroyedHandler(XBaseObject* component) override;
+    void XcurrentValueUpdatedHandler(uint32_t key, bool allValues) override;
+    void XnumOfFrequencyBandUpdatedHandler(uint32_t) override {}
+    void XmoduleResourceUpdateRequestHandler(XBaseObject*) override {}
+
+    // ---- properties ----------------------------------------------------------------------------
+
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+
+    // ---- web export --------------------------------------------------------------------------------
+
+    /** The common part of the element's script object (geometry, parameters, definition, range)
+        and the registration of its parameters on this page. */
+    bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
+                           juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages, int& pageIndex, int& objectIndex) override;
+    /** One web server line per parameter still registered, with every page it is used on. */
+    bool XgenerateWebConfigFiles(juce::FileOutputStream* config, juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages) override;
+    /** A text made safe inside a double-quoted script string; plain texts stay as they are. */
+    static juce::String XescapeForScript(const juce::String& text);
+    /** The 32-bit key of a parameter's route (device and proxy key) in the page map. */
+    static int XgetWebRouteKey(XDSPParameterID& parameter);
+
+    // ---- presets and third-party names of the attached module --------------------------------
+
+    bool XhasPresetDefined(unsigned short presetID) const;
+    bool XsetCurrentValueToPreset(unsigned short presetID);
+    bool XremovePresetValue(unsigned short presetID);
+    bool Xhas3rdPartyConfigDefined() const;
+    bool Xget3rdPartyConfigName(juce::String& name) const;
+    bool Xcheck3rdPartyConfigNameRequest(juce::String& name);
+    int Xcheck3rdPartyConfigCountRequest();
+    bool Xset3rdPartyConfigRequest(juce::String& name);
+    bool Xmodify3rdPartyConfigRequest(juce::String& name);
+    bool Xremove3rdPartyConfigRequest();
+    juce::String Xget3rdPartyDravikControlTargetString() const;
+    juce::String Xget3rdPartyDravikControlPrecision() const;
 
 protected:
     void xsetForcedWrite(bool forced) { m_forcedWrite = forced; }
     void xsetOnline(bool online) { m_online = online; }
+    /** Fills the caches from the parameter and refreshes the value forms; answers the
+        definition it found (types 1 and 5). */
+    const XParameterDefinition* xobtainDSPParameterCache(XDSPParameterID* parameter);
+    /** The value forms from a DSP raw value, by whichever binding is cached. */
+    void xrefreshFromDSPRawValue(const juce::var& raw);
+    virtual void xattachOfflineDSPModule(XCompilableComponent* module);
+    virtual void xdetachOfflineDSPModule();
+    virtual void xdetachAllDSPProxy();
+    virtual bool xremapAllDSPProxy();
+    virtual bool xremapAllDSPProxyToNewDevice(juce::int64 deviceID, XDeviceGenericParameterID* deviceParameter);
+    /** A new value from a proxy or the module: stored, refreshed, told. */
+    virtual void xupdateObjectDSPValue(juce::var& value);
+    void xupdateToolTips();
+    bool xapplyProperty(int key, const juce::var& value);
+    bool xsetRangeProperty(int key, const juce::var& value);
+    juce::String xdeviceName(unsigned short device) const;
+    void xattachProxy(XDSPProxy* proxy);
+    bool xcountsOnline(const XDSPProxy* proxy, bool online) const;
+    juce::String xunitText() const;
+    bool xcarriesPlainValues() const;
+    XDSPModuleComponent* xconfigModule() const;
+    XDSPParameterID* xsingleParameter() const;
+    void xtellOnlineStatus(bool online);
+    void xtellValueUpdated();
+    /** Online: every proxy writes the value; offline: the module takes it under every key. */
+    bool xdeliverValue();
+    /** The value forms from the UI raw value, by the third-party or generic cache. */
+    void xrefreshFromUIRawValue();
+    /** A Lua-driver element's range copied into its parameter. */
+    void xupdateLuaControlParameterMaxMinFromUI();
 
 private:
     void xappendParameter(XDSPParameterID* parameter);
+    void xclearParameters();
+    void xclearCaches();
+    /** Proxies and module let go, the last module forgotten. */
+    void xreleaseBinding();
+    void xtakeSentinelLimits(int dspMax, int dspMin);
+    bool xupdateDefinitionSummary(juce::FileOutputStream* stream);
+    void xattachLookupTable(XDSPGenericParameterID& parameter);
+    void xdetermineProtocol(int type, juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                            juce::Array<XDeviceGenericParameterID*>& deviceParams) const;
+    static juce::String xprotocolName(const XDSPGenericParameterID& parameter);
     void xobtainGenericCache();
     bool xloadParameterChildren(const juce::XmlElement* element);
     bool xloadGraphChildren(const juce::XmlElement* element);
@@ -154,11 +383,27 @@ private:
     juce::Array<OrvaneDSPType> m_allDeviceTypes;
     bool m_forcedWrite = false;
     bool m_online = true;
+    bool m_onlineMode = true;
+    bool m_subscription = false;
+    bool m_periodicBroadcast = false;
+    bool m_offlineLock = false;
+    juce::var m_dspRawValue { -1 };
+    int m_uiRawValue = 0;
+    double m_uiValue = 0.0;
+    double m_uiValueCorrected = 0.0;
+    juce::String m_displayString;
+    juce::String m_tooltips;
+    XCompilableComponent* m_module = nullptr;
+    XCompilableComponent* m_lastModule = nullptr;
+    juce::Array<XDSPProxy*> m_proxies;
+    juce::Array<XControlComponentListener*> m_listeners;
 
     std::vector<std::unique_ptr<XDSPParameterID>> m_parameters;
     std::set<int32_t> m_parameterKeys;
     /** The first parameter when it is generic and the element is a generic or Lua control. */
     XDSPGenericParameterID* m_genericCache = nullptr;
+    XDSP3rdPartyParameterID* m_thirdPartyCache = nullptr;
+    const XParameterDefinition* m_definition = nullptr;
     std::array<std::unique_ptr<XControlGraphID>, C_numOfGraphSlots> m_graphs;
 };
 

@@ -2,6 +2,11 @@
 
 #include "elements/XControlBaseComponent.h"
 #include "elements/XControlButtonComponent.h"
+#include "elements/XControlCANControlComponent.h"
+#include "elements/XControlDialComponent.h"
+#include "elements/XControlLedComponent.h"
+#include "elements/XControlMeterComponent.h"
+#include "elements/XControlTextBoxComponent.h"
 
 #include "model/XObjectFactory.h"
 

@@ -13,6 +13,8 @@
 #include "definitions/XIOBoardDefinition.h"
 #include "design/XBaseDevice.h"
 #include "elements/XControlBaseComponent.h"
+#include "elements/XControlDialComponent.h"
+#include "elements/XControlTextBoxComponent.h"
 #include "model/XDeviceIOCard.h"
 #include "modules/XCTLByteStreamBlocks.h"
 #include "modules/XCTLConverterBlocks.h"

@@ -1,5 +1,9 @@
 #include "elements/XControlBaseComponent.h"
 
+#include "definition/XGenericProtocolDefinition.h"
+#include "definitions/XDSPModuleDefinition.h"
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XParameterDefinition.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "parameter/XControlGraphID.h"
@@ -31,6 +35,13 @@ const juce::String C_toAllDevicesTag = " TO_ALL_DEVICES=\"";
 const juce::String C_allDeviceIDTag = " ALL_DEVICE_ID=\"";
 const juce::String C_allDSPTypeTag = " ALL_DSP_TYPE=\"";
 
+const juce::String C_summaryMaxTag = " D_MAX=\"";
+const juce::String C_summaryMinTag = " D_MIN=\"";
+const juce::String C_summaryStepTag = " D_STEP=\"";
+const juce::String C_summaryUnitTag = " UNIT=\"";
+const juce::String C_summaryPrecisionTag = " PRECISION=\"";
+const juce::String C_summaryMapTag = " MAP_STR=\"";
+
 const juce::String C_pellanorPresetModuleDefName = "CPU____0";
 const juce::String C_dravikPresetModuleDefName = "DVKCPU_0";
 
@@ -47,40 +58,92 @@ juce::StringArray tokens(const juce::String& text)
     return list;
 }
 
-/** A copy of the parameter in its own class; null for a class the elements do not bind. */
-std::unique_ptr<XDSPParameterID> copyOf(const XDSPParameterID* source)
+/** An empty parameter of the class a control type binds; null for an unknown type. */
+std::unique_ptr<XDSPParameterID> parameterOfType(int controlType)
 {
-    std::unique_ptr<XDSPParameterID> copy;
+    switch (controlType)
+    {
+        case XControlBaseComponent::C_controlNative: return std::make_unique<XDSPOrvaneParameterID>();
+        case XControlBaseComponent::C_controlThirdParty: return std::make_unique<XDSP3rdPartyParameterID>();
+        case XControlBaseComponent::C_controlGeneric:
+        case XControlBaseComponent::C_controlLuaDriver: return std::make_unique<XDSPGenericParameterID>();
+        case XControlBaseComponent::C_controlCantorelle: return std::make_unique<XDSPCantorelleParameterID>();
+        default: return nullptr;
+    }
+}
 
-    if (dynamic_cast<const XDSPOrvaneParameterID*>(source) != nullptr)
-        copy = std::make_unique<XDSPOrvaneParameterID>();
-    else if (dynamic_cast<const XDSPGenericParameterID*>(source) != nullptr)
-        copy = std::make_unique<XDSPGenericParameterID>();
-    else if (dynamic_cast<const XDSP3rdPartyParameterID*>(source) != nullptr)
-        copy = std::make_unique<XDSP3rdPartyParameterID>();
-    else if (dynamic_cast<const XDSPCantorelleParameterID*>(source) != nullptr)
-        copy = std::make_unique<XDSPCantorelleParameterID>();
+/** The control type a parameter of its own class makes of an empty element; 0 for none. */
+int controlTypeOf(const XDSPParameterID* parameter)
+{
+    if (dynamic_cast<const XDSPOrvaneParameterID*>(parameter) != nullptr)
+        return XControlBaseComponent::C_controlNative;
+    if (dynamic_cast<const XDSPCantorelleParameterID*>(parameter) != nullptr)
+        return XControlBaseComponent::C_controlCantorelle;
 
-    if (copy != nullptr)
-        copy->XcopyFromIDObject(source);
+    if (auto* generic = dynamic_cast<const XDSPGenericParameterID*>(parameter))
+    {
+        // Described protocols and Lua drivers are told apart by the range of their IDs.
+        const auto id = generic->XgetProtocolID();
+        if (id > 1999999u && id <= 3999999u)
+            return XControlBaseComponent::C_controlGeneric;
+        if (id > 3999999u && id <= 5999999u)
+            return XControlBaseComponent::C_controlLuaDriver;
+        return -1;
+    }
 
-    return copy;
+    return 0;
 }
 } // namespace
 
 XControlBaseComponent::XControlBaseComponent() = default;
-XControlBaseComponent::~XControlBaseComponent() = default;
+
+XControlBaseComponent::~XControlBaseComponent()
+{
+    xclearParameters();
+
+    for (auto& graph : m_graphs)
+        graph.reset();
+}
 
 void XControlBaseComponent::XobjectInitialize()
 {
-    XDragableComponent::XobjectInitialize();
-    m_controlType = C_controlNative;
+    m_onlineMode = true;
+    m_uiRawValue = 0;
+    m_uiValue = 0.0;
+    m_uiValueCorrected = 0.0;
+    m_displayString.clear();
+    m_dspRawValue = -1;
+    m_forcedWrite = false;
+    m_netDelay = -1;
+    m_subscription = false;
+
+    xclearParameters();
+
     m_showUnit = true;
     XresetUIRawRange();
     m_rawTarget = -1;
-    m_netDelay = -1;
-    m_forcedWrite = false;
+    m_description.clear();
+    m_nonControllable = false;
+    m_offlineLock = false;
+    m_useAux = false;
+    m_alwaysOnline = false;
+    m_tooltips.clear();
+    m_periodicBroadcast = false;
+    m_controlType = C_controlNative;
+    m_onlineDisabled = false;
+    m_toAllDevices = false;
+    m_allDeviceIDs.clear();
+    m_allDeviceTypes.clear();
+    xclearCaches();
     m_online = true;
+
+    for (auto& graph : m_graphs)
+        graph.reset();
+
+    XDragableComponent::XobjectInitialize();
+
+    XsetComponentSize(60, 40);
+    xsetAllowedContainerMask(XgetAllowedContainerMask() | 0xd8);
 }
 
 void XControlBaseComponent::XresetUIRawRange()
@@ -102,36 +165,83 @@ void XControlBaseComponent::XobjectClone(XBaseObject* target, bool flag)
         return;
     }
 
+    other->m_periodicBroadcast = m_periodicBroadcast;
     other->m_controlType = m_controlType;
+    other->m_onlineDisabled = m_onlineDisabled;
     other->m_showUnit = m_showUnit;
     other->m_rawMax = m_rawMax;
     other->m_rawMin = m_rawMin;
     other->m_rawStep = m_rawStep;
     other->m_rawTarget = m_rawTarget;
     other->m_description = m_description;
+    other->m_dspRawValue = m_dspRawValue;
     other->m_nonControllable = m_nonControllable;
-    other->m_onlineDisabled = m_onlineDisabled;
-    other->m_useAux = m_useAux;
-    other->m_alwaysOnline = m_alwaysOnline;
+    other->m_offlineLock = m_offlineLock;
+    other->m_forcedWrite = m_forcedWrite;
     other->m_netDelay = m_netDelay;
     other->m_toAllDevices = m_toAllDevices;
     other->m_allDeviceIDs = m_allDeviceIDs;
     other->m_allDeviceTypes = m_allDeviceTypes;
-    other->m_forcedWrite = m_forcedWrite;
+    other->m_useAux = m_useAux;
+    other->m_alwaysOnline = m_alwaysOnline;
+    other->m_tooltips = m_tooltips;
 
-    other->m_parameters.clear();
-    other->m_parameterKeys.clear();
-    other->m_genericCache = nullptr;
+    other->xclearParameters();
 
-    for (const auto& parameter : m_parameters)
-        if (auto copy = copyOf(parameter.get()))
-            other->xappendParameter(copy.release());
+    for (size_t index = 0; index < m_parameters.size(); ++index)
+    {
+        const auto* source = m_parameters[index].get();
 
-    other->xobtainGenericCache();
+        if (source == nullptr)
+            continue;
 
-    for (int slot = 0; slot < C_numOfGraphSlots; ++slot)
-        other->m_graphs[static_cast<size_t>(slot)] =
-            m_graphs[static_cast<size_t>(slot)] ? std::make_unique<XControlGraphID>(*m_graphs[static_cast<size_t>(slot)]) : nullptr;
+        auto copy = parameterOfType(m_controlType);
+
+        if (copy == nullptr)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent::XobjectClone: Invalid Control Type");
+            return;
+        }
+
+        copy->XcopyFromIDObject(source);
+        copy->XregenerateProxyKey();
+        auto* added = copy.get();
+        other->xappendParameter(copy.release());
+
+        if (index == 0)
+            other->xobtainDSPParameterCache(added);
+    }
+
+    for (size_t slot = 0; slot < m_graphs.size(); ++slot)
+        if (m_graphs[slot] != nullptr)
+        {
+            auto graph = std::make_unique<XControlGraphID>();
+            graph->XcopyFromIDObject(m_graphs[slot].get());
+            other->m_graphs[slot] = std::move(graph);
+        }
+}
+
+void XControlBaseComponent::XcloneDynamicDisplayNames(XBaseObject* target)
+{
+    XDragableComponent::XcloneDynamicDisplayNames(target);
+    auto* other = dynamic_cast<XControlBaseComponent*>(target);
+
+    if (other == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent::XcloneDynamicDisplayNames: Invalid object type!");
+        return;
+    }
+
+    other->m_rawMax = m_rawMax;
+    other->m_rawMin = m_rawMin;
+    other->m_rawStep = m_rawStep;
+}
+
+void XControlBaseComponent::XclearDynamicDisplayNames()
+{
+    XDragableComponent::XclearDynamicDisplayNames();
+    XresetUIRawRange();
+    m_rawTarget = -1;
 }
 
 // ---- XML -------------------------------------------------------------------------------------
@@ -260,6 +370,7 @@ bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* eleme
         if (parameter->XgetParameterDescriptionName().isEmpty())
             parameter->XsetParameterDescriptionName(m_description);
 
+        xattachLookupTable(*parameter);
         parameter->XregenerateProxyKey();
         xappendParameter(parameter.release());
     }
@@ -280,6 +391,19 @@ bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* eleme
     }
 
     return true;
+}
+
+void XControlBaseComponent::xattachLookupTable(XDSPGenericParameterID& parameter)
+{
+    // Only described protocols carry value tables; Lua drivers convert in their scripts.
+    const auto id = parameter.XgetProtocolID();
+
+    if (id < 2000000u || id > 3999999u)
+        return;
+
+    if (auto* protocol = dynamic_cast<XGenericProtocolDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(id)))
+        parameter.XsetGenericValueLookupTable(protocol->XgetLookupTable(parameter.XgetWriteMessageID(), parameter.XgetWriteReplyMessageID(),
+                                                                        parameter.XgetReadMessageID(), parameter.XgetReadReplyMessageID()));
 }
 
 bool XControlBaseComponent::xloadGraphChildren(const juce::XmlElement* element)
@@ -456,6 +580,46 @@ bool XControlBaseComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, 
             return false;
     }
 
+    if (flag2 && (m_controlType == C_controlNative || m_controlType == C_controlCantorelle) && m_definition != nullptr)
+        return xupdateDefinitionSummary(stream);
+
+    return true;
+}
+
+bool XControlBaseComponent::xupdateDefinitionSummary(juce::FileOutputStream* stream)
+{
+    // Device files are read where no definition library is at hand: they carry the range,
+    // unit and value texts of the parameter themselves.
+    const int maximum = XgetUIRawMaxValue();
+    const int minimum = XgetUIRawMinValue();
+    const int step = XgetUIRawStep();
+
+    if (! xappendNumber(stream, C_summaryMaxTag, maximum) || ! xappendNumber(stream, C_summaryMinTag, minimum)
+        || ! xappendNumber(stream, C_summaryStepTag, step)
+        || ! xappendTagged(stream, C_summaryUnitTag, XXMLUtility::XconvertTextForXML(XgetUIUnitString()))
+        || ! xappendTagged(stream, C_summaryPrecisionTag, juce::String(static_cast<unsigned int>(m_definition->XgetPrecision()))))
+        return false;
+
+    if (! m_definition->XisMapString())
+        return true;
+
+    if (! xappendTagged(stream, C_summaryMapTag, XXMLUtility::C_strue))
+        return false;
+
+    // 64 bits, so that the walk ends at the maximum even next to the 32-bit limit; a step that
+    // would never advance gives the minimum's text alone.
+    for (juce::int64 n = minimum; n <= maximum; n += step)
+    {
+        const auto value = static_cast<int>(n);
+
+        if (! xappendTagged(stream, " STR_" + juce::String(value) + "=\"",
+                            XXMLUtility::XconvertTextForXML(XgetDSPDisplayStirngFromDisplayRawValue(value))))
+            return false;
+
+        if (step <= 0)
+            break;
+    }
+
     return true;
 }
 
@@ -482,6 +646,21 @@ void XControlBaseComponent::xappendParameter(XDSPParameterID* parameter)
     m_parameters.emplace_back(parameter);
 }
 
+void XControlBaseComponent::xclearCaches()
+{
+    m_definition = nullptr;
+    m_thirdPartyCache = nullptr;
+    m_genericCache = nullptr;
+}
+
+void XControlBaseComponent::xclearParameters()
+{
+    // The caches point into the list.
+    xclearCaches();
+    m_parameters.clear();
+    m_parameterKeys.clear();
+}
+
 XDSPGenericParameterID* XControlBaseComponent::xfirstGeneric() const
 {
     return dynamic_cast<XDSPGenericParameterID*>(XgetFirstControlParamID());
@@ -489,8 +668,82 @@ XDSPGenericParameterID* XControlBaseComponent::xfirstGeneric() const
 
 void XControlBaseComponent::xobtainGenericCache()
 {
-    const bool generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver;
-    m_genericCache = generic ? xfirstGeneric() : nullptr;
+    if (auto* first = XgetFirstControlParamID())
+        xobtainDSPParameterCache(first);
+    else
+        xclearCaches();
+}
+
+const XParameterDefinition* XControlBaseComponent::xobtainDSPParameterCache(XDSPParameterID* parameter)
+{
+    if (parameter == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->xobtainDSPParameterCache: Error obtaining parameter definition");
+        m_definition = nullptr;
+        return nullptr;
+    }
+
+    if (m_controlType == C_controlThirdParty || m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver)
+    {
+        m_definition = nullptr;
+        m_thirdPartyCache = m_controlType == C_controlThirdParty ? dynamic_cast<XDSP3rdPartyParameterID*>(parameter) : nullptr;
+        m_genericCache = m_controlType != C_controlThirdParty ? dynamic_cast<XDSPGenericParameterID*>(parameter) : nullptr;
+
+        if (m_thirdPartyCache == nullptr && m_genericCache == nullptr)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->xobtainDSPParameterCache: Error obtaining 3rd party parameter cache");
+            return nullptr;
+        }
+
+        const int dspRaw = m_thirdPartyCache != nullptr ? m_thirdPartyCache->XconvertUIRawToDSPRaw(m_rawMax, m_rawMin, m_uiRawValue)
+                                                        : m_genericCache->XconvertUIRawToDSPRaw(m_rawMax, m_rawMin, m_uiRawValue);
+        m_dspRawValue = dspRaw;
+        xrefreshFromUIRawValue();
+        return nullptr;
+    }
+
+    m_thirdPartyCache = nullptr;
+    m_genericCache = nullptr;
+    auto* module = XDefinitionLibraryManager::XgetInstance()->XgetDefinition(parameter->XgetModuleDefinitionName());
+
+    if (m_controlType == C_controlCantorelle)
+    {
+        auto* cantorelle = dynamic_cast<XDSPCantorelleParameterID*>(parameter);
+        auto* awModule = dynamic_cast<XAWDSPModuleDefinition*>(module);
+        m_definition = cantorelle != nullptr && awModule != nullptr ? awModule->XgetParameterDefinition(cantorelle->XgetAWHandle()) : nullptr;
+
+        if (m_definition == nullptr)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->xobtainDSPParameterCache: Error obtaining Cantorelle parameter cache");
+            return nullptr;
+        }
+    }
+    else
+    {
+        m_periodicBroadcast = parameter->XisPeriodicBroadcastFromNetwork();
+
+        if (auto* dspModule = dynamic_cast<XDSPModuleDefinition*>(module))
+            m_definition = dspModule->XgetParameterDefinition(parameter->XgetDSPParamID());
+        else if (module != nullptr)
+            m_definition = nullptr;
+
+        if (m_definition == nullptr)
+            return nullptr;
+    }
+
+    xrefreshFromDSPRawValue(m_definition->XgetDefaultRawValue());
+    return m_definition;
+}
+
+void XControlBaseComponent::XupdateDSPParameterCache()
+{
+    if (m_parameters.empty())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent::XupdateDSPParameterCache: Parameter ID not found");
+        return;
+    }
+
+    xobtainDSPParameterCache(m_parameters.front().get());
 }
 
 bool XControlBaseComponent::XaddDSPParameter(XDSPParameterID* parameter)
@@ -500,7 +753,7 @@ bool XControlBaseComponent::XaddDSPParameter(XDSPParameterID* parameter)
 
     parameter->XregenerateProxyKey();
     xappendParameter(parameter);
-    xobtainGenericCache();
+    XupdateDSPParameterCache();
     XpropagateParentModifiedState(true);
     return true;
 }
@@ -510,24 +763,36 @@ bool XControlBaseComponent::XremoveDSPParameter(XDSPParameterID* parameter)
     if (parameter == nullptr || m_controlType == C_controlThirdParty)
         return false;
 
-    const auto found = std::find_if(m_parameters.begin(), m_parameters.end(), [parameter](const auto& held) { return held.get() == parameter; });
+    const auto held = [parameter](const auto& entry) { return entry.get() == parameter; };
 
-    if (found == m_parameters.end())
+    if (std::find_if(m_parameters.begin(), m_parameters.end(), held) == m_parameters.end())
         return false;
 
-    // The key goes even when another parameter has the same one: the set is rebuilt on demand.
-    m_parameterKeys.erase(parameter->XregenerateParamKey());
-    m_parameters.erase(found);
-    xobtainGenericCache();
+    const auto key = parameter->XregenerateParamKey();
+    const bool wasFirst = m_parameters.front().get() == parameter;
+    m_parameters.erase(std::remove_if(m_parameters.begin(), m_parameters.end(), held), m_parameters.end());
+
+    // Another parameter of the same key still needs it: values of that key still reach it.
+    const bool keyStillUsed = std::any_of(m_parameters.begin(), m_parameters.end(),
+                                          [key](const auto& entry) { return entry->XgenerateParamKey() == key; });
+    if (! keyStillUsed)
+        m_parameterKeys.erase(key);
+
+    // The caches must not point at what was just deleted.
+    if (wasFirst)
+    {
+        xclearCaches();
+        if (! m_parameters.empty())
+            xobtainDSPParameterCache(m_parameters.front().get());
+    }
+
     XpropagateParentModifiedState(true);
     return true;
 }
 
 bool XControlBaseComponent::XclearAllDSPControlParameters()
 {
-    m_parameters.clear();
-    m_parameterKeys.clear();
-    m_genericCache = nullptr;
+    xclearParameters();
     m_toAllDevices = false;
     m_allDeviceIDs.clear();
     m_allDeviceTypes.clear();
@@ -540,7 +805,65 @@ void XControlBaseComponent::XregenerateDSPParamHash()
     m_parameterKeys.clear();
 
     for (const auto& parameter : m_parameters)
-        m_parameterKeys.insert(parameter->XregenerateParamKey());
+        if (parameter != nullptr)
+            m_parameterKeys.insert(parameter->XregenerateParamKey());
+}
+
+bool XControlBaseComponent::XmergeDSPParameters(const XControlBaseComponent* other)
+{
+    if (other == nullptr || m_controlType == C_controlThirdParty || m_controlType < C_controlNative || m_controlType > C_controlCantorelle)
+        return false;
+
+    const size_t existing = m_parameters.size();
+    bool added = false;
+
+    for (const auto& source : other->m_parameters)
+    {
+        if (source == nullptr)
+            continue;
+
+        bool present = false;
+        for (size_t i = 0; i < existing && ! present; ++i)
+            present = m_parameters[i]->XisTheSame(source.get());
+
+        if (present)
+            continue;
+
+        std::unique_ptr<XDSPParameterID> copy;
+
+        if (existing > 0)
+            copy = parameterOfType(m_controlType);
+        else
+        {
+            const int type = controlTypeOf(source.get());
+            if (type == 0)
+                continue;
+            if (type > 0)
+                m_controlType = type;
+            copy = dynamic_cast<const XDSPGenericParameterID*>(source.get()) != nullptr ? parameterOfType(C_controlGeneric)
+                                                                                      : parameterOfType(type);
+        }
+
+        copy->XcopyFromIDObject(source.get());
+        // Its proxy key as well: without one it could reach no proxy and never be found again.
+        copy->XregenerateProxyKey();
+        xappendParameter(copy.release());
+        added = true;
+    }
+
+    XupdateDSPParameterCache();
+    XpropagateParentModifiedState(true);
+    return added;
+}
+
+bool XControlBaseComponent::XcreateInitial3rdPartyControlParameter()
+{
+    m_controlType = C_controlThirdParty;
+    auto* parameter = new XDSP3rdPartyParameterID();
+    parameter->XregenerateProxyKey();
+    xappendParameter(parameter);
+    xobtainDSPParameterCache(parameter);
+    return true;
 }
 
 bool XControlBaseComponent::XcreateInitialGenericControlParameter()
@@ -549,7 +872,7 @@ bool XControlBaseComponent::XcreateInitialGenericControlParameter()
     auto* parameter = new XDSPGenericParameterID();
     parameter->XregenerateProxyKey();
     xappendParameter(parameter);
-    xobtainGenericCache();
+    xobtainDSPParameterCache(parameter);
     return true;
 }
 
@@ -562,15 +885,58 @@ bool XControlBaseComponent::XcreateInitialLuaDriverControlParameter()
     parameter->XaddKeyAttr("Default");
     parameter->XregenerateProxyKey();
     xappendParameter(parameter);
-    xobtainGenericCache();
+    xobtainDSPParameterCache(parameter);
+    xupdateLuaControlParameterMaxMinFromUI();
     return true;
+}
+
+void XControlBaseComponent::Xsynchronize3rdPartyParamToControlConfig()
+{
+    auto* parameter = m_controlType == C_controlThirdParty ? dynamic_cast<XDSP3rdPartyParameterID*>(XgetFirstControlParamID()) : nullptr;
+
+    if (parameter == nullptr)
+        return;
+
+    xtakeSentinelLimits(parameter->XgetDSPMax(), parameter->XgetDSPMin());
+}
+
+void XControlBaseComponent::XsynchronizeGenericParamToControlConfig()
+{
+    auto* parameter = m_controlType == C_controlGeneric ? xfirstGeneric() : nullptr;
+
+    if (parameter == nullptr)
+        return;
+
+    xtakeSentinelLimits(parameter->XgetDSPMax(), parameter->XgetDSPMin());
+}
+
+void XControlBaseComponent::xtakeSentinelLimits(int dspMax, int dspMin)
+{
+    bool changed = false;
+
+    if (m_rawMax == C_rawMaxSentinel)
+    {
+        m_rawMax = dspMax;
+        changed = changed || dspMax != C_rawMaxSentinel;
+    }
+    if (m_rawMin == C_rawMinSentinel)
+    {
+        m_rawMin = dspMin;
+        changed = changed || dspMin != C_rawMinSentinel;
+    }
+    if (m_rawStep == C_rawMaxSentinel)
+    {
+        m_rawStep = 1;
+        changed = true;
+    }
+
+    if (changed)
+        XpropagateParentModifiedState(true);
 }
 
 void XControlBaseComponent::xremoveToAllDeviceDSPParameterList()
 {
-    m_parameters.clear();
-    m_parameterKeys.clear();
-    m_genericCache = nullptr;
+    xclearParameters();
 }
 
 void XControlBaseComponent::xexpandToAllDeviceDSPParameterList(const XDSPOrvaneParameterID* templ)
@@ -737,4 +1103,433 @@ void XControlBaseComponent::XdetermineDravikDeviceList(juce::Array<unsigned long
     for (const auto& parameter : m_parameters)
         if (dynamic_cast<const XDSPOrvaneParameterID*>(parameter.get()) != nullptr)
             ids.addIfNotAlreadyThere(parameter->XgetDevicePhysicalID());
+}
+
+bool XControlBaseComponent::Xsupport3rdPartyPeriodicRead() const
+{
+    if (m_controlType == C_controlThirdParty)
+        if (auto* parameter = dynamic_cast<const XDSP3rdPartyParameterID*>(XgetFirstControlParamID()))
+            return parameter->XgetReadEnable();
+
+    if (m_controlType == C_controlGeneric)
+        if (auto* parameter = xfirstGeneric())
+            return parameter->XisPeriodicRead();
+
+    return false;
+}
+
+bool XControlBaseComponent::XisSupportPresetSetting() const
+{
+    return m_controlType == C_controlNative && m_definition != nullptr && m_definition->XsupportPresetSetting();
+}
+
+bool XControlBaseComponent::XisBinaryData() const
+{
+    return m_controlType == C_controlNative && m_definition != nullptr && m_definition->XgetDefaultValueType() == OrvaneValueDataTypeBinary;
+}
+
+bool XControlBaseComponent::XcheckSimilarParameterID(const XControlBaseComponent* other) const
+{
+    const auto* mine = XgetFirstControlParamID();
+    const auto* theirs = other != nullptr ? other->XgetFirstControlParamID() : nullptr;
+    return mine == nullptr || theirs == nullptr || mine->XisSimilarModuleParamType(theirs);
+}
+
+juce::String XControlBaseComponent::XgetDSPParameterModDefName() const
+{
+    const auto* first = XgetFirstControlParamID();
+    return first != nullptr ? first->XgetModuleDefinitionName() : juce::String();
+}
+
+unsigned char XControlBaseComponent::XgetDSPParameterChannelID() const
+{
+    const auto* first = XgetFirstControlParamID();
+    return first != nullptr ? first->XgetDSPChannelID() : 0;
+}
+
+int XControlBaseComponent::XgetDSPDeviceType() const
+{
+    const auto* native = m_controlType == C_controlNative ? dynamic_cast<const XDSPOrvaneParameterID*>(XgetFirstControlParamID()) : nullptr;
+    return native != nullptr ? static_cast<int>(native->XgetDSPDeviceType()) : 2;
+}
+
+int XControlBaseComponent::XgetDSPDravikProcessType() const
+{
+    const auto* native = m_controlType == C_controlNative ? dynamic_cast<const XDSPOrvaneParameterID*>(XgetFirstControlParamID()) : nullptr;
+    return native != nullptr ? static_cast<int>(native->XgetDravikProcessorType()) : 3;
+}
+
+void XControlBaseComponent::XupdateOrvaneDSPParameterDSPDeviceType(OrvaneDSPType type)
+{
+    if (m_controlType != C_controlNative)
+        return;
+
+    for (const auto& parameter : m_parameters)
+        if (auto* native = dynamic_cast<XDSPOrvaneParameterID*>(parameter.get()))
+            native->XsetDSPDeviceType(type);
+}
+
+void XControlBaseComponent::XsetDSPParameterDeviceProjectID(unsigned short permID)
+{
+    for (const auto& parameter : m_parameters)
+        if (parameter != nullptr)
+            parameter->XsetDeviceProjectPermID(permID);
+}
+
+void XControlBaseComponent::XsetDSPParameterModuleID(unsigned short permID)
+{
+    for (const auto& parameter : m_parameters)
+        if (parameter != nullptr)
+        {
+            parameter->XsetModulePermID(permID);
+            parameter->XregenerateProxyKey();
+        }
+}
+
+void XControlBaseComponent::XsetDSPParameterChannelID(unsigned char channel)
+{
+    if (m_parameters.size() > 1)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent::XsetDSPParameterChannelID: Cannot setup Channel ID for multiple DSP paremeter");
+        return;
+    }
+
+    if (auto* first = XgetFirstControlParamID())
+    {
+        first->XsetDSPChannelID(channel);
+        first->XregenerateProxyKey();
+    }
+}
+
+void XControlBaseComponent::XsetDSPParameterAuxID(unsigned char aux)
+{
+    if (m_parameters.size() > 1)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent::XsetDSPParameterAuxID: Cannot setup Aux ID for multiple DSP paremeter");
+        return;
+    }
+
+    if (auto* first = XgetFirstControlParamID())
+    {
+        first->XsetDSPAuxID(aux);
+        first->XregenerateProxyKey();
+    }
+}
+
+void XControlBaseComponent::XsetAWDSPParameterModuleName(const juce::String& name)
+{
+    for (const auto& parameter : m_parameters)
+        if (auto* cantorelle = dynamic_cast<XDSPCantorelleParameterID*>(parameter.get()))
+            cantorelle->XsetAWModuleName(name);
+}
+
+void XControlBaseComponent::XsetAWDSPParameterOffset(int offset)
+{
+    for (const auto& parameter : m_parameters)
+        if (auto* cantorelle = dynamic_cast<XDSPCantorelleParameterID*>(parameter.get()))
+            cantorelle->XsetAWOffset(offset);
+}
+
+// ---- values and conversions --------------------------------------------------------------------
+// The element converts nothing itself: the definition (own-family and Cantorelle parameters),
+// the third-party parameter or the generic parameter does, in that order.
+
+namespace
+{
+/** The third-party or generic parameter behind a linear map, as one interface. */
+template <class Parameter, class Result>
+Result byLinear(const XDSP3rdPartyParameterID* third, const XDSPGenericParameterID* generic, Result fallback, Parameter&& call)
+{
+    if (third != nullptr)
+        return call(*third);
+    if (generic != nullptr)
+        return call(*generic);
+    return fallback;
+}
+} // namespace
+
+void XControlBaseComponent::xrefreshFromDSPRawValue(const juce::var& raw)
+{
+    m_dspRawValue = raw;
+
+    if (m_definition != nullptr)
+    {
+        const int value = static_cast<int>(raw);
+        m_uiRawValue = value;
+        m_uiValue = m_definition->XconvertDSPtoDoubleDisplayValue(value);
+        m_uiValueCorrected = m_definition->XconvertDSPtoDoubleDisplayValueWithCorrectDecimal(value);
+        m_displayString = m_definition->XconvertRawValueToDisplayString(value);
+
+        if (m_showUnit)
+            m_displayString << m_definition->XgetUnitString();
+        return;
+    }
+
+    const auto* third = m_controlType == C_controlThirdParty ? m_thirdPartyCache : nullptr;
+    const auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? m_genericCache : nullptr;
+
+    if (third == nullptr && generic == nullptr)
+        return;
+
+    const int dspRaw = static_cast<int>(raw);
+    m_uiRawValue = byLinear(third, generic, 0, [&](const auto& p) { return p.XconvertDSPRawToUIRaw(m_rawMax, m_rawMin, dspRaw); });
+    xrefreshFromUIRawValue();
+}
+
+void XControlBaseComponent::xrefreshFromUIRawValue()
+{
+    const auto* third = m_thirdPartyCache;
+    const auto* generic = m_genericCache;
+
+    if (third == nullptr && generic == nullptr)
+        return;
+
+    m_uiValue = byLinear(third, generic, 0.0, [&](const auto& p) { return p.XconvertUIRawToUIDouble(m_uiRawValue); });
+    m_uiValueCorrected = m_uiValue;
+    m_displayString = byLinear(third, generic, juce::String(), [&](const auto& p) { return p.XconvertUIRawToUIString(m_uiRawValue); });
+
+    if (m_showUnit)
+        m_displayString << byLinear(third, generic, juce::String(), [](const auto& p) { return p.XgetDisplayUnit(); });
+}
+
+juce::String XControlBaseComponent::XgetDisplayString()
+{
+    return m_displayString;
+}
+
+int XControlBaseComponent::XgetUIRawMaxValue() const
+{
+    return m_definition != nullptr ? std::min(m_definition->XgetMaxRawValue(), m_rawMax) : m_rawMax;
+}
+
+int XControlBaseComponent::XgetUIRawMinValue() const
+{
+    return m_definition != nullptr ? std::max(m_definition->XgetMinRawValue(), m_rawMin) : m_rawMin;
+}
+
+namespace
+{
+int effectiveStep(const XParameterDefinition* definition, int step)
+{
+    if (definition == nullptr)
+        return step;
+
+    const int own = definition->XgetStepRawValue();
+    return step == XControlBaseComponent::C_rawMaxSentinel || step <= own ? own : step;
+}
+} // namespace
+
+int XControlBaseComponent::XgetUIRawStep() const
+{
+    return effectiveStep(m_definition, m_rawStep);
+}
+
+void XControlBaseComponent::XsetUIRawMaxValue(int value)
+{
+    m_rawMax = m_definition != nullptr ? std::min(m_definition->XgetMaxRawValue(), value) : value;
+}
+
+void XControlBaseComponent::XsetUIRawMinValue(int value)
+{
+    m_rawMin = m_definition != nullptr ? std::max(m_definition->XgetMinRawValue(), value) : value;
+}
+
+void XControlBaseComponent::XsetUIRawStep(int value)
+{
+    m_rawStep = effectiveStep(m_definition, value);
+}
+
+int XControlBaseComponent::XgetDSPMaxValue() const
+{
+    if (m_definition != nullptr)
+        return m_definition->XgetMaxRawValue();
+    if (m_controlType == C_controlThirdParty && m_thirdPartyCache != nullptr)
+        return m_thirdPartyCache->XgetDSPMax();
+    if ((m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver) && m_genericCache != nullptr)
+        return m_genericCache->XgetDSPMax();
+    return m_rawMax;
+}
+
+int XControlBaseComponent::XgetDSPMinValue() const
+{
+    if (m_definition != nullptr)
+        return m_definition->XgetMinRawValue();
+    if (m_controlType == C_controlThirdParty && m_thirdPartyCache != nullptr)
+        return m_thirdPartyCache->XgetDSPMin();
+    if ((m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver) && m_genericCache != nullptr)
+        return m_genericCache->XgetDSPMin();
+    return m_rawMin;
+}
+
+int XControlBaseComponent::XgetPrecision() const
+{
+    return m_definition != nullptr ? m_definition->XgetPrecision() : 0;
+}
+
+int XControlBaseComponent::XgetNumOfDecimal() const
+{
+    if (m_definition != nullptr)
+    {
+        // The decimals the step can still change: step 1 at precision 2 shows 2, step 10 one.
+        const int precision = m_definition->XgetPrecision();
+        const juce::int64 step = m_definition->XgetStepRawValue();
+        juce::int64 power = 1;
+
+        for (int j = 0; j <= precision; ++j, power *= 10)
+            if (step < power)
+                return precision - j + 1;
+
+        return 0;
+    }
+
+    if ((m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver) && m_genericCache != nullptr)
+        return m_genericCache->XgetNumOfDecimal();
+
+    return 0;
+}
+
+juce::StringArray XControlBaseComponent::XgetParameterStringList()
+{
+    return m_definition != nullptr ? m_definition->XgetParameterStringList() : juce::StringArray();
+}
+
+juce::Array<int> XControlBaseComponent::XgetParameterValueList() const
+{
+    return m_definition != nullptr ? m_definition->XgetPerameterValueList() : juce::Array<int>();
+}
+
+juce::String XControlBaseComponent::XgetUIUnitString() const
+{
+    return m_definition != nullptr ? m_definition->XgetUnitString() : juce::String();
+}
+
+bool XControlBaseComponent::XhasLookupTable() const
+{
+    return m_controlType == C_controlGeneric && m_genericCache != nullptr && m_genericCache->XhasLookupTable();
+}
+
+juce::String XControlBaseComponent::XgetDSPDisplayStringFromDSPValue(int value)
+{
+    if (m_definition != nullptr)
+    {
+        const auto& names = XgetDynamicDisplayNames();
+
+        if (XhasDynamicDisplayNames() && value >= 0 && value < names.size() && names[value].isNotEmpty())
+            return names[value];
+
+        return m_definition->XconvertRawValueToDisplayString(value) + m_definition->XgetUnitString();
+    }
+
+    const auto* third = m_controlType == C_controlThirdParty ? m_thirdPartyCache : nullptr;
+    const auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? m_genericCache : nullptr;
+    return byLinear(third, generic, juce::String(), [&](const auto& p) { return p.XconvertDSPRawToUIString(m_rawMax, m_rawMin, value); });
+}
+
+juce::String XControlBaseComponent::XgetDSPDisplayStirngFromDisplayRawValue(int value)
+{
+    if (m_definition != nullptr)
+        return XgetDSPDisplayStringFromDSPValue(value);
+
+    const auto* third = m_controlType == C_controlThirdParty ? m_thirdPartyCache : nullptr;
+    const auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? m_genericCache : nullptr;
+    return byLinear(third, generic, juce::String(), [&](const auto& p) { return p.XconvertUIRawToUIString(value); });
+}
+
+double XControlBaseComponent::XconvertDSPtoDoubleDisplayValue(int value) const
+{
+    if (m_definition != nullptr)
+        return m_definition->XconvertDSPtoDoubleDisplayValueWithCorrectDecimal(value);
+
+    const auto* third = m_controlType == C_controlThirdParty ? m_thirdPartyCache : nullptr;
+    const auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? m_genericCache : nullptr;
+    return byLinear(third, generic, m_uiValue, [&](const auto& p) { return p.XconvertDSPRawToUIDouble(m_rawMax, m_rawMin, value); });
+}
+
+juce::var& XControlBaseComponent::XconvertDisplayDoubleToDSPRawValue(double value)
+{
+    if (m_definition != nullptr)
+    {
+        const int raw = m_definition->XconvertDoubleToRawValue(value);
+
+        if (raw >= XgetUIRawMinValue() && raw <= XgetUIRawMaxValue())
+            m_dspRawValue = raw;
+
+        return m_dspRawValue;
+    }
+
+    const auto* third = m_controlType == C_controlThirdParty ? m_thirdPartyCache : nullptr;
+    const auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? m_genericCache : nullptr;
+
+    if (third != nullptr || generic != nullptr)
+        m_dspRawValue = byLinear(third, generic, 0, [&](const auto& p) { return p.XconvertUIDoubleToDSPRaw(m_rawMax, m_rawMin, value); });
+
+    return m_dspRawValue;
+}
+
+int XControlBaseComponent::XconvertDisplayDoubleToDisplayRawValue(double value)
+{
+    if (m_definition != nullptr)
+    {
+        const int raw = m_definition->XconvertDoubleToRawValue(value);
+        return raw >= XgetUIRawMinValue() && raw <= XgetUIRawMaxValue() ? raw : m_uiRawValue;
+    }
+
+    const auto* third = m_controlType == C_controlThirdParty ? m_thirdPartyCache : nullptr;
+    const auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? m_genericCache : nullptr;
+
+    if (third == nullptr && generic == nullptr)
+        return m_uiRawValue;
+
+    const int raw = byLinear(third, generic, 0, [&](const auto& p) { return p.XconvertUIDoubleToUIRaw(value); });
+    return raw >= m_rawMin && raw <= m_rawMax ? raw : m_uiRawValue;
+}
+
+int XControlBaseComponent::XconvertDisplayDoubleToDisplayRawValueWithoutMaxMinCheck(double value)
+{
+    if (m_definition != nullptr)
+        return m_definition->XconvertDoubleToRawValue(value);
+
+    const auto* third = m_controlType == C_controlThirdParty ? m_thirdPartyCache : nullptr;
+    const auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? m_genericCache : nullptr;
+    return byLinear(third, generic, m_uiRawValue, [&](const auto& p) { return p.XconvertUIDoubleToUIRaw(value); });
+}
+
+double XControlBaseComponent::XconvertDisplayRawValueToDisplayDouble(int value)
+{
+    if (m_definition != nullptr)
+        return m_definition->XconvertDSPtoDoubleDisplayValueWithCorrectDecimal(value);
+
+    const auto* third = m_controlType == C_controlThirdParty ? m_thirdPartyCache : nullptr;
+    const auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? m_genericCache : nullptr;
+    return byLinear(third, generic, 0.0, [&](const auto& p) { return p.XconvertUIRawToUIDouble(value); });
+}
+
+int XControlBaseComponent::XsnapToStepPosition(int value) const
+{
+    if (m_definition != nullptr)
+        return m_definition->XsnapDSPtoStepPosition(value, m_rawMax, m_rawMin, m_rawStep);
+
+    const auto* third = m_controlType == C_controlThirdParty ? m_thirdPartyCache : nullptr;
+    const auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? m_genericCache : nullptr;
+
+    if (third != nullptr)
+        return XDSP3rdPartyParameterID::XsnapDSPtoStepPosition(value, m_rawMax, m_rawMin, m_rawStep);
+    if (generic != nullptr)
+        return generic->XsnapDSPtoStepPosition(value, m_rawMax, m_rawMin, m_rawStep);
+    return value;
+}
+
+void XControlBaseComponent::xupdateLuaControlParameterMaxMinFromUI()
+{
+    auto* parameter = m_controlType == C_controlLuaDriver ? xfirstGeneric() : nullptr;
+
+    if (parameter == nullptr)
+        return;
+
+    bool maxChanged = false, minChanged = false;
+    parameter->XsetDSPMax(m_rawMax, maxChanged);
+    parameter->XsetDSPMin(m_rawMin, minChanged);
+
+    if (maxChanged || minChanged)
+        XpropagateParentModifiedState(true);
 }

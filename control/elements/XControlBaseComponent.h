@@ -21,8 +21,11 @@
 #include <set>
 #include <vector>
 
+class XCompilableComponent;
 class XControlGraphID;
+class XDSP3rdPartyParameterID;
 class XDSPGenericParameterID;
+class XParameterDefinition;
 class XDSPOrvaneParameterID;
 class XDSPParameterID;
 
@@ -52,9 +55,14 @@ public:
     ~XControlBaseComponent() override;
 
     void XobjectInitialize() override;
-    /** Control settings, parameters (copies) and graph bindings; logged and not copied at this
-        level when the target is not a control element. */
+    /** Control settings, parameters (copies of the class the control type names) and graph
+        bindings; the target's own parameters go first. Logged and not copied at this level when
+        the target is not a control element. */
     void XobjectClone(XBaseObject* target, bool flag) override;
+    /** The expandable names and the UI raw range (not the target value). */
+    void XcloneDynamicDisplayNames(XBaseObject* target) override;
+    /** The expandable names, and the UI raw range and target value back to their sentinels. */
+    void XclearDynamicDisplayNames() override;
     bool XloadXML(const juce::XmlElement* element) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** The whole "COMPONENT" element with its parameter and graph children. */
@@ -65,6 +73,8 @@ public:
 
     int XgetControlType() const { return m_controlType; }
     bool XisNativeControl() const { return m_controlType == C_controlNative; }
+    bool Xis3rdPartyControl() const { return m_controlType == C_controlThirdParty; }
+    bool XisCantorelleControl() const { return m_controlType == C_controlCantorelle; }
     bool XisGenericControl() const { return m_controlType == C_controlGeneric; }
     bool XisLuaDriverControl() const { return m_controlType == C_controlLuaDriver; }
 
@@ -77,14 +87,93 @@ public:
 
     /** Types 1 and 5 only: takes the parameter over, appends it and its key. */
     bool XaddDSPParameter(XDSPParameterID* parameter);
-    /** Types 1, 3, 4 and 5: removes every occurrence of the parameter and its key, deletes it. */
+    /** Types 1, 3, 4 and 5: removes every occurrence of the parameter and deletes it; its key
+        goes only when no remaining parameter has it. */
     bool XremoveDSPParameter(XDSPParameterID* parameter);
     bool XclearAllDSPControlParameters();
     void XregenerateDSPParamHash();
+    /** Copies the other element's parameters that this one lacks (types 1, 3, 4, 5); an empty
+        element takes its control type from the first copy. True when something was added. */
+    bool XmergeDSPParameters(const XControlBaseComponent* other);
+    /** The caches of the first parameter (logged when there is none). */
+    void XupdateDSPParameterCache();
 
-    /** The element becomes a generic-protocol (Lua-driver) control with one fresh parameter. */
+    /** The element becomes a third-party, generic-protocol or Lua-driver control with one
+        fresh parameter. */
+    bool XcreateInitial3rdPartyControlParameter();
     bool XcreateInitialGenericControlParameter();
     bool XcreateInitialLuaDriverControlParameter();
+    /** A UI raw limit still at its sentinel takes the first parameter's DSP limit, the step 1. */
+    void Xsynchronize3rdPartyParamToControlConfig();
+    void XsynchronizeGenericParamToControlConfig();
+
+    bool XisPeriodicBroadcast() const { return m_periodicBroadcast; }
+    bool XisControllable() const { return ! m_nonControllable && ! m_offlineLock; }
+    bool XisMultiControllable() const { return ! m_nonControllable; }
+    bool XisOnlineControlDisabled() const { return m_onlineDisabled; }
+    void XsetOnlineControlDisabled(bool disabled) { m_onlineDisabled = disabled; }
+    bool XIsUseAux() const { return m_useAux; }
+    bool XisAlwaysOnline() const { return m_alwaysOnline; }
+    bool XisNonControllable() const { return m_nonControllable; }
+    int XgetNetworkDelay() const { return m_netDelay; }
+    bool XisOnlineMode() const { return m_onlineMode; }
+    bool XisControllingOnlineDevice() const { return m_onlineMode; }
+    bool XisOfflineLocked() const { return m_offlineLock; }
+    bool Xsupport3rdPartyPeriodicRead() const;
+    bool XisSupportPresetSetting() const;
+    bool XisBinaryData() const;
+    bool XcheckSimilarParameterID(const XControlBaseComponent* other) const;
+    juce::String XgetDSPParameterModDefName() const;
+    unsigned char XgetDSPParameterChannelID() const;
+    int XgetDSPDeviceType() const;
+    int XgetDSPDravikProcessType() const;
+
+    virtual void XupdateOrvaneDSPParameterDSPDeviceType(OrvaneDSPType type);
+    virtual void XsetDSPParameterDeviceProjectID(unsigned short permID);
+    virtual void XsetDSPParameterModuleID(unsigned short permID);
+    /** Only an element of at most one parameter (logged otherwise). */
+    void XsetDSPParameterChannelID(unsigned char channel);
+    void XsetDSPParameterAuxID(unsigned char aux);
+    void XsetAWDSPParameterModuleName(const juce::String& name);
+    void XsetAWDSPParameterOffset(int offset);
+
+    /** The cached definitions of the first parameter (null when none applies). */
+    const XParameterDefinition* XgetParameterDefinitionCache() const { return m_definition; }
+    const XDSP3rdPartyParameterID* XgetThirdPartyParameterCache() const { return m_thirdPartyCache; }
+    const XDSPGenericParameterID* XgetGenericParameterCache() const { return m_genericCache; }
+
+    // ---- values and conversions ----------------------------------------------------------------
+
+    const juce::var& XgetDSPRawValue() const { return m_dspRawValue; }
+    int XgetUIRawValue() const { return m_uiRawValue; }
+    double XgetUIValue() const { return m_uiValue; }
+    double XgetUIValueWithCorrectDecimal() const { return m_uiValueCorrected; }
+    virtual juce::String XgetDisplayString();
+    const juce::String& XgetObjectToolTips() const { return m_tooltips; }
+    bool XgetShowValueUnit() const { return m_showUnit; }
+
+    void XsetUIRawMaxValue(int value);
+    void XsetUIRawMinValue(int value);
+    void XsetUIRawStep(int value);
+    int XgetUIRawStep() const;
+    int XgetDSPMaxValue() const;
+    int XgetDSPMinValue() const;
+    int XgetPrecision() const;
+    int XgetNumOfDecimal() const;
+    virtual juce::StringArray XgetParameterStringList();
+    juce::Array<int> XgetParameterValueList() const;
+    juce::String XgetUIUnitString() const;
+    bool XhasLookupTable() const;
+
+    virtual juce::String XgetDSPDisplayStringFromDSPValue(int value);
+    virtual juce::String XgetDSPDisplayStirngFromDisplayRawValue(int value);
+    double XconvertDSPtoDoubleDisplayValue(int value) const;
+    virtual juce::var& XconvertDisplayDoubleToDSPRawValue(double value);
+    virtual int XconvertDisplayDoubleToDisplayRawValue(double value);
+    virtual int XconvertDisplayDoubleToDisplayRawValueWithoutMaxMinCheck(double value);
+    virtual double XconvertDisplayRawValueToDisplayDouble(int value);
+    /** Snaps a UI raw value onto the element's step grid, by the definition or the linear map. */
+    int XsnapToStepPosition(int value) const;
 
     bool XisControlToAllDevices() const { return m_toAllDevices; }
     void XsetControlToAllDevices(bool toAll) { m_toAllDevices = toAll; }
@@ -111,8 +200,10 @@ public:
 
     // ---- settings the XML carries -------------------------------------------------------------
 
-    int XgetUIRawMaxValue() const { return m_rawMax; }
-    int XgetUIRawMinValue() const { return m_rawMin; }
+    /** With a definition, narrowed to the definition's range. */
+    int XgetUIRawMaxValue() const;
+    int XgetUIRawMinValue() const;
+    /** The step as stored (the sentinel included). */
     int XgetUIRawStepValue() const { return m_rawStep; }
     int XgetUIRawTargetValue() const { return m_rawTarget; }
     void XsetUIRawTargetValue(int value) { m_rawTarget = value; }
@@ -126,9 +217,23 @@ public:
 protected:
     void xsetForcedWrite(bool forced) { m_forcedWrite = forced; }
     void xsetOnline(bool online) { m_online = online; }
+    /** Fills the caches from the parameter and refreshes the value forms; answers the
+        definition it found (types 1 and 5). */
+    const XParameterDefinition* xobtainDSPParameterCache(XDSPParameterID* parameter);
+    /** The value forms from a DSP raw value, by whichever binding is cached. */
+    void xrefreshFromDSPRawValue(const juce::var& raw);
+    /** The value forms from the UI raw value, by the third-party or generic cache. */
+    void xrefreshFromUIRawValue();
+    /** A Lua-driver element's range copied into its parameter. */
+    void xupdateLuaControlParameterMaxMinFromUI();
 
 private:
     void xappendParameter(XDSPParameterID* parameter);
+    void xclearParameters();
+    void xclearCaches();
+    void xtakeSentinelLimits(int dspMax, int dspMin);
+    bool xupdateDefinitionSummary(juce::FileOutputStream* stream);
+    void xattachLookupTable(XDSPGenericParameterID& parameter);
     void xobtainGenericCache();
     bool xloadParameterChildren(const juce::XmlElement* element);
     bool xloadGraphChildren(const juce::XmlElement* element);
@@ -155,11 +260,23 @@ private:
     juce::Array<OrvaneDSPType> m_allDeviceTypes;
     bool m_forcedWrite = false;
     bool m_online = true;
+    bool m_onlineMode = true;
+    bool m_subscription = false;
+    bool m_periodicBroadcast = false;
+    bool m_offlineLock = false;
+    juce::var m_dspRawValue { -1 };
+    int m_uiRawValue = 0;
+    double m_uiValue = 0.0;
+    double m_uiValueCorrected = 0.0;
+    juce::String m_displayString;
+    juce::String m_tooltips;
 
     std::vector<std::unique_ptr<XDSPParameterID>> m_parameters;
     std::set<int32_t> m_parameterKeys;
     /** The first parameter when it is generic and the element is a generic or Lua control. */
     XDSPGenericParameterID* m_genericCache = nullptr;
+    XDSP3rdPartyParameterID* m_thirdPartyCache = nullptr;
+    const XParameterDefinition* m_definition = nullptr;
     std::array<std::unique_ptr<XControlGraphID>, C_numOfGraphSlots> m_graphs;
 };
 

@@ -315,7 +315,7 @@ TEST_F(ControlElementTest, LuaDriverIDsFollowTheDeviceOrTurnTheElementIntoALuaCo
     EXPECT_EQ(list, juce::Array<OrvaneObjectID>({ 4000003 }));
 }
 
-TEST_F(ControlElementTest, KeysStayOneEntryAndGoWithEitherParameter)
+TEST_F(ControlElementTest, AKeyStaysWhileAnyParameterHasIt)
 {
     XControlButtonComponent element;
     element.XobjectInitialize();
@@ -325,9 +325,13 @@ TEST_F(ControlElementTest, KeysStayOneEntryAndGoWithEitherParameter)
     ASSERT_TRUE(element.XaddDSPParameter(second));
     EXPECT_EQ(element.XgetNumberOfDSPParameters(), 2);
     EXPECT_EQ(element.XgetNumberOfParameterKeys(), 1);
+    const auto key = first->XgenerateParamKey();
+    // The first parameter still has the key: values of that key must still reach the element.
     EXPECT_TRUE(element.XremoveDSPParameter(second));
-    EXPECT_EQ(element.XgetNumberOfParameterKeys(), 0);
     EXPECT_EQ(element.XgetNumberOfDSPParameters(), 1);
+    EXPECT_TRUE(element.XhasParameterKey(key));
+    EXPECT_TRUE(element.XremoveDSPParameter(first));
+    EXPECT_EQ(element.XgetNumberOfParameterKeys(), 0);
 
     // A generic element takes no added parameter.
     auto generic = loaded("<COMPONENT GENERIC=\"TRUE\"/>");

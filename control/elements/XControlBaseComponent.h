@@ -212,7 +212,6 @@ public:
     bool XisShowValueUnit() const { return m_showUnit; }
     bool XisForcedWrite() const { return m_forcedWrite; }
     bool XisOnline() const { return m_online; }
-    bool XisNonControllable() const { return m_nonControllable; }
 
 protected:
     void xsetForcedWrite(bool forced) { m_forcedWrite = forced; }

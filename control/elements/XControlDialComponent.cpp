@@ -193,6 +193,82 @@ bool XControlDialComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, 
            && (! flag3 || text(C_quorrelDialTypeTag, m_familyTypeName));
 }
 
+const juce::String& XControlDialComponent::xremappedText(int value)
+{
+    m_remapDisplayText = m_remap.XtoDisplayText(value, XgetDSPMaxValue(), XgetDSPMinValue());
+
+    if (XgetShowValueUnit())
+        m_remapDisplayText << m_remapUnit;
+
+    return m_remapDisplayText;
+}
+
+double XControlDialComponent::xunmapped(double value) const
+{
+    return XconvertDSPtoDoubleDisplayValue(m_remap.XtoDevice(value, XgetDSPMaxValue(), XgetDSPMinValue()));
+}
+
+juce::String XControlDialComponent::XgetDisplayString()
+{
+    if (! m_remapOn)
+        return XControlBaseComponent::XgetDisplayString();
+
+    return xremappedText(static_cast<int>(XgetDSPRawValue()));
+}
+
+juce::String XControlDialComponent::XgetDSPDisplayStringFromDSPValue(int value)
+{
+    return m_remapOn ? xremappedText(value) : XControlBaseComponent::XgetDSPDisplayStringFromDSPValue(value);
+}
+
+juce::var& XControlDialComponent::XconvertDisplayDoubleToDSPRawValue(double value)
+{
+    return XControlBaseComponent::XconvertDisplayDoubleToDSPRawValue(m_remapOn ? xunmapped(value) : value);
+}
+
+int XControlDialComponent::XconvertDisplayDoubleToDisplayRawValue(double value)
+{
+    return XControlBaseComponent::XconvertDisplayDoubleToDisplayRawValue(m_remapOn ? xunmapped(value) : value);
+}
+
+int XControlDialComponent::XconvertDisplayDoubleToDisplayRawValueWithoutMaxMinCheck(double value)
+{
+    return XControlBaseComponent::XconvertDisplayDoubleToDisplayRawValueWithoutMaxMinCheck(m_remapOn ? xunmapped(value) : value);
+}
+
+double XControlDialComponent::XconvertDisplayRawValueToDisplayDouble(int value)
+{
+    if (! m_remapOn)
+        return XControlBaseComponent::XconvertDisplayRawValueToDisplayDouble(value);
+
+    return XControlBaseComponent::XconvertDisplayRawValueToDisplayDouble(truncated(xunmapped(static_cast<double>(value))));
+}
+
+juce::String XControlDialComponent::xradioText(int value)
+{
+    return XgetDSPDisplayStirngFromDisplayRawValue(value) + " (" + juce::String(value) + ")";
+}
+
+void XControlDialComponent::xradioOptions(juce::StringArray& texts, juce::Array<int>& values, juce::Array<int>* raw)
+{
+    // In 64 bits: the sentinel range is wider than an int. A step of 0 or less offers nothing.
+    const juce::int64 minimum = XgetUIRawMinValue();
+    const juce::int64 maximum = XgetUIRawMaxValue();
+    const juce::int64 step = XgetUIRawStep();
+
+    if (step <= 0 || maximum < minimum)
+        return;
+
+    for (juce::int64 k = (maximum - minimum) / step; k >= 0; --k)
+    {
+        const auto v = static_cast<int>(minimum + k * step);
+        texts.add(xradioText(v));
+        values.add(static_cast<int>(static_cast<juce::int64>(v) + 1));
+        if (raw != nullptr)
+            raw->add(v);
+    }
+}
+
 bool XControlDialComponent::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
 {
     if (! XControlBaseComponent::XloadPropertyAttributes(list, flag1, flag2))
@@ -228,6 +304,27 @@ bool XControlDialComponent::XloadPropertyAttributes(XPropertyDataList& list, boo
 
     if (m_type == 12)
     {
+        const auto strings = XgetParameterStringList();
+        const int target = XgetUIRawTargetValue();
+
+        if (strings.isEmpty())
+        {
+            add(26, editable, XgetDSPDisplayStringFromDSPValue(target));
+        }
+        else if (XgetUIRawMinValue() < 0)
+        {
+            add(27, editable, XgetDSPDisplayStirngFromDisplayRawValue(target));
+            list.XsetPropertyOptions(static_cast<OrvanePropertyID>(27), strings, XgetParameterValueList());
+        }
+        else
+        {
+            juce::StringArray texts;
+            juce::Array<int> values;
+            xradioOptions(texts, values);
+            add(27, editable, xradioText(target));
+            list.XsetPropertyOptions(static_cast<OrvanePropertyID>(27), texts, values);
+        }
+
         add(204, editable, m_radioLabel);
         list.XremovePropertyData(static_cast<OrvanePropertyID>(145));
     }
@@ -263,6 +360,18 @@ bool XControlDialComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce:
 
     switch (static_cast<int>(id))
     {
+        case 26:
+        {
+            const auto text = value.toString();
+            if (XUtility::XisDoubleNumberString(text))
+            {
+                int target = XgetUIRawTargetValue();
+                changed = changeTo(target, XconvertDisplayDoubleToDisplayRawValue(text.getDoubleValue()));
+                XsetUIRawTargetValue(target);
+            }
+            break;
+        }
+        case 27: changed = xchooseRadioOption(value.toString()); break;
         case 86: changed = changeTo(m_type, static_cast<int>(value)); break;
         case 90: changed = changeTo(m_maxLabel, value.toString()); break;
         case 91: changed = changeTo(m_minLabel, value.toString()); break;
@@ -304,6 +413,44 @@ bool XControlDialComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce:
         XpropagateParentModifiedState(true);
 
     return changed;
+}
+
+bool XControlDialComponent::xchooseRadioOption(const juce::String& chosen)
+{
+    const auto strings = XgetParameterStringList();
+
+    if (strings.isEmpty())
+        return false;
+
+    if (XgetUIRawMinValue() < 0)
+    {
+        const auto values = XgetParameterValueList();
+        const int at = strings.indexOf(chosen);
+        const int e = at >= 0 && at < values.size() ? values[at] : 0;
+
+        if (e < 1 || static_cast<juce::int64>(e) == static_cast<juce::int64>(XgetUIRawTargetValue()) + 1)
+            return false;
+
+        XsetUIRawTargetValue(e - 1);
+        return true;
+    }
+
+    juce::StringArray texts;
+    juce::Array<int> values;
+    juce::Array<int> raw;
+    xradioOptions(texts, values, &raw);
+    bool chosenOne = false;
+
+    // Every option of that text sets the target in turn, so the last (smallest) one stays; the
+    // choice counts even when it is the value already set.
+    for (int i = 0; i < texts.size(); ++i)
+        if (texts[i] == chosen)
+        {
+            XsetUIRawTargetValue(raw[i]);
+            chosenOne = true;
+        }
+
+    return chosenOne;
 }
 
 bool XControlDialComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,

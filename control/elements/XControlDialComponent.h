@@ -60,6 +60,15 @@ public:
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
                            juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2) override;
 
+    // With the remap on, texts show the remapped value and typed values are taken back through
+    // the remap before the base converts them; with it off these are the base's.
+    juce::String XgetDisplayString() override;
+    juce::String XgetDSPDisplayStringFromDSPValue(int value) override;
+    juce::var& XconvertDisplayDoubleToDSPRawValue(double value) override;
+    int XconvertDisplayDoubleToDisplayRawValue(double value) override;
+    int XconvertDisplayDoubleToDisplayRawValueWithoutMaxMinCheck(double value) override;
+    double XconvertDisplayRawValueToDisplayDouble(int value) override;
+
     OrvaneControlDialType XgetDialType() const { return m_type; }
     void XsetDialType(OrvaneControlDialType type) { m_type = type; }
     const juce::String& XgetMaxLabel() const { return m_maxLabel; }
@@ -80,6 +89,15 @@ public:
     const juce::String& XgetRemapUnit() const { return m_remapUnit; }
 
 private:
+    /** The remapped text of a device value, kept as the last display text. */
+    const juce::String& xremappedText(int value);
+    /** The display double of the device value a remapped display value stands for. */
+    double xunmapped(double value) const;
+    /** The radio-button dial's options, from the largest value down: text and value + 1. */
+    void xradioOptions(juce::StringArray& texts, juce::Array<int>& values, juce::Array<int>* raw = nullptr);
+    juce::String xradioText(int value);
+    /** Property 27: the chosen option text becomes the target value. */
+    bool xchooseRadioOption(const juce::String& chosen);
     void xwritePage(juce::FileOutputStream* page, const juce::String& id) const;
 
     OrvaneControlDialType m_type = 2;

@@ -83,3 +83,35 @@ inline void loadAttributes(XBaseObject& element, const std::string& attributes)
     ASSERT_TRUE(element.XloadXML(xml.get())) << attributes;
 }
 } // namespace dravik::test
+
+#include "definitions/XDSPModuleDefinition.h"
+
+namespace dravik::test
+{
+/** A DSP module definition "LEAFTEST" holding the given parameter rows, for the life of the
+    object; elements bind to it with leafParameterChild. */
+class ScopedLeafModule
+{
+public:
+    static constexpr OrvaneObjectID C_id = 7100417;
+
+    explicit ScopedLeafModule(const std::string& parameters) : scoped(OrvaneDefintionLibraryType_DSPModule, C_id, moduleFrom(parameters)) {}
+
+private:
+    static std::unique_ptr<XObjectDefinition> moduleFrom(const std::string& parameters)
+    {
+        const auto element = parsed("<DEFINITION ID=\"" + std::to_string(C_id) + "\" NAME=\"LEAFTEST\">" + parameters + "</DEFINITION>");
+        auto definition = std::make_unique<XDSPModuleDefinition>();
+        EXPECT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(C_id));
+        return definition;
+    }
+
+    ScopedDefinition scoped;
+};
+
+inline std::string leafParameterChild(int parameterID)
+{
+    return "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"LEAFTEST\" DEVICE_PERM_ID=\"3\" MT=\"0\" C=\"0\" A=\"0\" P=\"" + std::to_string(parameterID)
+           + "\"/>";
+}
+} // namespace dravik::test

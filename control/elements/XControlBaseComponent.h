@@ -280,8 +280,6 @@ private:
 };
 
 class XControlGraphComponent : public XControlBaseComponent {};
-class XControlMiniButtonComponent : public XControlBaseComponent {};
-class XControlMiniDialComponent : public XControlBaseComponent {};
 class XControlTevrinControlComponent : public XControlBaseComponent {};
 
 class XDrawingComponent : public XDragableComponent

@@ -6,6 +6,7 @@
 #include "elements/XControlDialComponent.h"
 #include "elements/XControlLedComponent.h"
 #include "elements/XControlMeterComponent.h"
+#include "elements/XControlMiniControlComponent.h"
 #include "elements/XControlPresetButtonComponent.h"
 #include "elements/XControlTextBoxComponent.h"
 

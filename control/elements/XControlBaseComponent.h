@@ -280,7 +280,6 @@ private:
 };
 
 class XControlGraphComponent : public XControlBaseComponent {};
-class XControlTevrinControlComponent : public XControlBaseComponent {};
 
 class XDrawingComponent : public XDragableComponent
 {

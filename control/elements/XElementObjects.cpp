@@ -8,6 +8,7 @@
 #include "elements/XControlMeterComponent.h"
 #include "elements/XControlMiniControlComponent.h"
 #include "elements/XControlPresetButtonComponent.h"
+#include "elements/XControlTevrinControlComponent.h"
 #include "elements/XControlTextBoxComponent.h"
 
 #include "model/XObjectFactory.h"

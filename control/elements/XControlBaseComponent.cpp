@@ -1,9 +1,12 @@
 #include "elements/XControlBaseComponent.h"
 
+#include "compilable/XDSPModuleComponent.h"
 #include "definition/XGenericProtocolDefinition.h"
 #include "definitions/XDSPModuleDefinition.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XParameterDefinition.h"
+#include "foundation/XLabelText.h"
+#include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "parameter/XControlGraphID.h"
@@ -11,6 +14,13 @@
 #include "parameter/XDSPCantorelleParameterID.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
+
+#include "foundation/XUtility.h"
+#include "model/XBaseContainer.h"
+#include "parameter/XPropertyData.h"
+#include "setting/XSystemSetting.h"
+#include "proxies/XDSPOrvaneProxy.h"
+#include "proxies/XDSPProxyManager.h"
 
 #include <cstdlib>
 
@@ -34,6 +44,9 @@ const juce::String C_netDelayTag = " NET_DELAY=\"";
 const juce::String C_toAllDevicesTag = " TO_ALL_DEVICES=\"";
 const juce::String C_allDeviceIDTag = " ALL_DEVICE_ID=\"";
 const juce::String C_allDSPTypeTag = " ALL_DSP_TYPE=\"";
+
+/** "Unknown": what an element shows of a binding it cannot name. */
+constexpr auto C_unknownLabel = static_cast<XLabelTextID>(60);
 
 const juce::String C_summaryMaxTag = " D_MAX=\"";
 const juce::String C_summaryMinTag = " D_MIN=\"";
@@ -99,6 +112,16 @@ XControlBaseComponent::XControlBaseComponent() = default;
 
 XControlBaseComponent::~XControlBaseComponent()
 {
+    xdetachAllDSPProxy();
+
+    if (m_module != nullptr)
+    {
+        m_module->XremoveComponentDestroyedListener(this);
+        m_module->XremoveValueChangedListener(this);
+        m_module = nullptr;
+    }
+
+    m_lastModule = nullptr;
     xclearParameters();
 
     for (auto& graph : m_graphs)
@@ -116,8 +139,11 @@ void XControlBaseComponent::XobjectInitialize()
     m_forcedWrite = false;
     m_netDelay = -1;
     m_subscription = false;
+    m_module = nullptr;
+    m_lastModule = nullptr;
 
     xclearParameters();
+    m_proxies.clear();
 
     m_showUnit = true;
     XresetUIRawRange();
@@ -315,7 +341,11 @@ bool XControlBaseComponent::XloadXML(const juce::XmlElement* element)
         return false;
 
     xobtainGenericCache();
-    return xloadGraphChildren(element);
+
+    if (! xloadGraphChildren(element))
+        return false;
+
+    return xremapAllDSPProxy();
 }
 
 bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* element)
@@ -790,8 +820,16 @@ bool XControlBaseComponent::XremoveDSPParameter(XDSPParameterID* parameter)
     return true;
 }
 
+void XControlBaseComponent::xreleaseBinding()
+{
+    xdetachAllDSPProxy();
+    xdetachOfflineDSPModule();
+    m_lastModule = nullptr;
+}
+
 bool XControlBaseComponent::XclearAllDSPControlParameters()
 {
+    xreleaseBinding();
     xclearParameters();
     m_toAllDevices = false;
     m_allDeviceIDs.clear();
@@ -936,6 +974,7 @@ void XControlBaseComponent::xtakeSentinelLimits(int dspMax, int dspMin)
 
 void XControlBaseComponent::xremoveToAllDeviceDSPParameterList()
 {
+    xreleaseBinding();
     xclearParameters();
 }
 
@@ -1532,4 +1571,1323 @@ void XControlBaseComponent::xupdateLuaControlParameterMaxMinFromUI()
 
     if (maxChanged || minChanged)
         XpropagateParentModifiedState(true);
+}
+
+// ---- what the project lists and shows --------------------------------------------------------
+
+juce::String XControlBaseComponent::xprotocolName(const XDSPGenericParameterID& parameter)
+{
+    // The parameter carries only the protocol's ID; its name is the definition's.
+    if (auto* definition = XDefinitionLibraryManager::XgetInstance()->XgetDefinition(parameter.XgetProtocolID()))
+        return definition->XgetDefinitionName();
+
+    return parameter.XgetParameterDescriptionName();
+}
+
+void XControlBaseComponent::xdetermineProtocol(int type, juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                               juce::Array<XDeviceGenericParameterID*>& deviceParams) const
+{
+    if (m_controlType != type || m_genericCache == nullptr)
+        return;
+
+    const auto name = xprotocolName(*m_genericCache);
+
+    if (names.contains(name))
+        return;
+
+    names.add(name);
+    ids.add(static_cast<OrvaneObjectID>(m_genericCache->XgetProtocolID()));
+    deviceParams.add(static_cast<XDeviceGenericParameterID*>(m_genericCache));
+}
+
+void XControlBaseComponent::XdetermineGenericProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                                      juce::Array<XDeviceGenericParameterID*>& deviceParams) const
+{
+    xdetermineProtocol(C_controlGeneric, names, ids, deviceParams);
+}
+
+void XControlBaseComponent::XdetermineLuaDriverProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                                        juce::Array<XDeviceGenericParameterID*>& deviceParams) const
+{
+    xdetermineProtocol(C_controlLuaDriver, names, ids, deviceParams);
+}
+
+juce::String XControlBaseComponent::XgetFirstControlParamDescriptionName()
+{
+    const juce::String unknown = XLabelText::XgetLabel(C_unknownLabel);
+    auto* first = XgetFirstControlParamID();
+
+    if (first == nullptr)
+        return unknown;
+
+    if (m_controlType == C_controlThirdParty)
+        return dynamic_cast<XDSP3rdPartyParameterID*>(first) != nullptr ? first->XgetParameterDescriptionName() : unknown;
+
+    auto* projectComponent = XgetContainerProject();
+    auto* project = dynamic_cast<XElementHostProject*>(projectComponent);
+    auto* container = dynamic_cast<XBaseContainer*>(projectComponent);
+
+    if (project == nullptr || container == nullptr)
+        return unknown;
+
+    const auto device = first->XgetDeviceProjectPermID();
+    const juce::String deviceName = device == 0 ? unknown : container->XgetChildComponentName(device);
+
+    if (m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver)
+    {
+        auto* generic = dynamic_cast<XDSPGenericParameterID*>(first);
+        return generic != nullptr ? deviceName + "\n" + xprotocolName(*generic) : unknown;
+    }
+
+    const bool native = m_controlType == C_controlNative && dynamic_cast<XDSPOrvaneParameterID*>(first) != nullptr;
+    const bool cantorelle = m_controlType == C_controlCantorelle && dynamic_cast<XDSPCantorelleParameterID*>(first) != nullptr;
+
+    if (! native && ! cantorelle)
+        return unknown;
+
+    const auto module = first->XgetModulePermID();
+    const auto moduleName = project->XgetProjectDeviceModuleName(device, module);
+    const auto parameterName = project->XgetProjectDeviceModuleParamName(device, module, first->XgetDSPParamID());
+
+    if (cantorelle)
+        return deviceName + "\n" + moduleName + " - " + parameterName;
+
+    return deviceName + "\n" + moduleName + "\nCh: " + juce::String(first->XgetDSPChannelID() + 1) + " Aux: "
+           + juce::String(first->XgetDSPAuxID() + 1) + " - " + parameterName;
+}
+
+// ---- online and offline --------------------------------------------------------------------------
+// Online the element works on one parameter proxy per parameter, holding a reference on each;
+// offline on a design module's current values. Everything runs on the message thread: proxies
+// report through asynchronous change messages.
+
+void XControlBaseComponent::xtellOnlineStatus(bool online)
+{
+    // A copy: a listener may remove itself while it is told.
+    const auto listeners = m_listeners;
+
+    for (auto* listener : listeners)
+        if (m_listeners.contains(listener))
+            listener->XcontrolOnlineStatusChangedHandler(this, online);
+}
+
+void XControlBaseComponent::xtellValueUpdated()
+{
+    const auto listeners = m_listeners;
+
+    for (auto* listener : listeners)
+        if (m_listeners.contains(listener))
+            listener->XcontrolValueUpdatedHandler(this);
+}
+
+void XControlBaseComponent::XconnectOnlineDSPProxyMode()
+{
+    m_onlineMode = true;
+    xdetachOfflineDSPModule();
+    xdetachAllDSPProxy();
+    xremapAllDSPProxy();
+    xupdateToolTips();
+    xtellOnlineStatus(m_online && ! m_onlineDisabled);
+}
+
+void XControlBaseComponent::XconnectOnlineDSPProxyMode(juce::int64 deviceID, XDeviceGenericParameterID* deviceParameter)
+{
+    m_onlineMode = true;
+    xdetachOfflineDSPModule();
+    xremapAllDSPProxyToNewDevice(deviceID, deviceParameter);
+    xupdateToolTips();
+    xtellOnlineStatus(m_online && ! m_onlineDisabled);
+}
+
+void XControlBaseComponent::XdisconnectOnlineDSPProxyMode()
+{
+    xdetachOfflineDSPModule();
+    xdetachAllDSPProxy();
+    juce::var zero(0);
+    xupdateObjectDSPValue(zero);
+}
+
+void XControlBaseComponent::XconnectOfflineDataValueMode(XCompilableComponent* module)
+{
+    xdetachAllDSPProxy();
+    m_onlineMode = false;
+    xattachOfflineDSPModule(module);
+    XcurrentValueUpdatedHandler(0, true);
+    xupdateToolTips();
+    xtellOnlineStatus(true);
+}
+
+void XControlBaseComponent::XclearLastOfflineDataValueModule()
+{
+    if (m_controlType == C_controlNative)
+        m_lastModule = nullptr;
+}
+
+void XControlBaseComponent::xattachOfflineDSPModule(XCompilableComponent* module)
+{
+    if (m_controlType != C_controlNative)
+    {
+        // Only own-family parameters have values in a design module.
+        m_offlineLock = true;
+        XinvokeDataModelUpdatedCallback();
+        return;
+    }
+
+    auto* target = module != nullptr ? module : m_lastModule;
+
+    if (target == m_module)
+        return;
+
+    xdetachOfflineDSPModule();
+
+    if (target == nullptr)
+        return;
+
+    m_module = target;
+    m_lastModule = target;
+    target->XaddComponentDestroyedListener(this);
+    target->XaddValueChangedListener(this);
+}
+
+void XControlBaseComponent::xdetachOfflineDSPModule()
+{
+    if (m_controlType != C_controlNative)
+    {
+        m_offlineLock = false;
+        XinvokeDataModelUpdatedCallback();
+        return;
+    }
+
+    if (m_module == nullptr)
+        return;
+
+    m_module->XremoveComponentDestroyedListener(this);
+    m_module->XremoveValueChangedListener(this);
+    m_module = nullptr;
+}
+
+void XControlBaseComponent::xdetachAllDSPProxy()
+{
+    for (auto* proxy : m_proxies)
+    {
+        proxy->removeChangeListener(this);
+        proxy->removeActionListener(this);
+        proxy->XremoveReference();
+    }
+
+    m_proxies.clear();
+}
+
+bool XControlBaseComponent::xremapAllDSPProxy()
+{
+    xdetachAllDSPProxy();
+
+    if (m_parameters.empty())
+        return true;
+
+    bool online = ! m_toAllDevices;
+
+    if (m_definition != nullptr && ! m_definition->XisCurrentValueParameter())
+        online = false;
+    else
+        for (const auto& parameter : m_parameters)
+        {
+            auto* proxy = parameter != nullptr
+                              ? XDSPProxyManager::XgetInstance()->XgetDSPProxyObject(static_cast<long long>(parameter->XgetDevicePhysicalID()),
+                                                                                    parameter.get())
+                              : nullptr;
+
+            if (proxy == nullptr)
+            {
+                XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent::xremapAllDSPProxy: Cannot obtain DSP Proxy");
+                return false;
+            }
+
+            xattachProxy(proxy);
+            online = xcountsOnline(proxy, online);
+        }
+
+    m_online = online;
+    xtellOnlineStatus(online && ! m_onlineDisabled);
+    return true;
+}
+
+void XControlBaseComponent::xattachProxy(XDSPProxy* proxy)
+{
+    proxy->addChangeListener(this);
+    proxy->addActionListener(this);
+    proxy->XaddReference();
+    m_proxies.add(proxy);
+    XsynchronizeWithProxyDSPValue();
+}
+
+bool XControlBaseComponent::xcountsOnline(const XDSPProxy* proxy, bool online) const
+{
+    // Sent to all devices, one device online is enough; otherwise every proxy must be online
+    // and hold a value the device confirmed.
+    if (m_toAllDevices)
+        return online || proxy->XgetProxyOnlineStatus();
+
+    if (! m_alwaysOnline && (! proxy->XgetProxyOnlineStatus() || ! proxy->XgetProxyValueValidatedState()))
+        return false;
+
+    return online;
+}
+
+bool XControlBaseComponent::xremapAllDSPProxyToNewDevice(juce::int64 deviceID, XDeviceGenericParameterID* deviceParameter)
+{
+    xdetachAllDSPProxy();
+
+    if (m_parameters.empty())
+        return true;
+
+    bool online = ! m_toAllDevices;
+
+    if (m_definition != nullptr && ! m_definition->XisCurrentValueParameter())
+        online = false;
+    else
+        for (const auto& parameter : m_parameters)
+        {
+            if (parameter == nullptr)
+            {
+                XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent::xremapAllDSPProxyToNewDevice: Cannot obtain DSP Parameter");
+                return false;
+            }
+
+            if (auto* generic = dynamic_cast<XDSPGenericParameterID*>(parameter.get()); generic != nullptr && deviceParameter != nullptr)
+                generic->XcopyFromDeviceIDObject(deviceParameter);
+
+            parameter->XsetDevicePhysicalID(static_cast<juce::uint64>(deviceID));
+            parameter->XregenerateProxyKey();
+            auto* proxy = XDSPProxyManager::XgetInstance()->XgetDSPProxyObject(deviceID, parameter.get());
+
+            if (proxy == nullptr)
+            {
+                XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent::xremapAllDSPProxyToNewDevice: Cannot obtain DSP Proxy");
+                return false;
+            }
+
+            xattachProxy(proxy);
+            online = xcountsOnline(proxy, online);
+        }
+
+    m_online = online;
+    xtellOnlineStatus(online && ! m_onlineDisabled);
+    return true;
+}
+
+void XControlBaseComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (! m_onlineMode)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent::changeListenerCallback: Received DSP proxy update while NOT in online mode!");
+        return;
+    }
+
+    auto* proxy = dynamic_cast<XDSPProxy*>(source);
+
+    if (proxy == nullptr || ! m_proxies.contains(proxy))
+        return;
+
+    bool online = m_alwaysOnline || (proxy->XgetProxyOnlineStatus() && proxy->XgetProxyValueValidatedState());
+
+    if (m_toAllDevices)
+    {
+        online = false;
+
+        for (auto* each : m_proxies)
+        {
+            proxy = each;
+
+            if (each->XgetProxyOnlineStatus())
+            {
+                online = true;
+                break;
+            }
+        }
+    }
+    else if (! m_alwaysOnline && online && online != m_online && m_proxies.size() > 1)
+    {
+        for (auto* each : m_proxies)
+        {
+            proxy = each;
+
+            if (! each->XgetProxyOnlineStatus() || ! each->XgetProxyValueValidatedState())
+            {
+                online = false;
+                break;
+            }
+        }
+    }
+
+    if (online != m_online)
+    {
+        m_online = online;
+        xtellOnlineStatus(online && ! m_onlineDisabled);
+    }
+
+    auto value = proxy->XgetProxyDSPValue();
+    xupdateObjectDSPValue(value);
+}
+
+void XControlBaseComponent::XsynchronizeWithProxyDSPValue()
+{
+    if (! m_proxies.isEmpty())
+        changeListenerCallback(m_proxies.getFirst());
+}
+
+void XControlBaseComponent::XsynchronizeWithRemoteDSPValue()
+{
+    if (m_proxies.isEmpty())
+        return;
+
+    auto* first = XgetFirstControlParamID();
+    bool read = false;
+
+    if (m_controlType == C_controlThirdParty)
+    {
+        auto* third = dynamic_cast<XDSP3rdPartyParameterID*>(first);
+        read = third != nullptr && third->XgetReadEnable();
+    }
+    else if (m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver)
+    {
+        auto* generic = dynamic_cast<XDSPGenericParameterID*>(first);
+        read = generic != nullptr && generic->XgetReadMessageID() != 0;
+    }
+    else
+        read = m_proxies.getFirst()->XgetProxyOnlineStatus();
+
+    if (read)
+        m_proxies.getFirst()->XreadProxyDSPValueFromNetwork();
+}
+
+namespace
+{
+bool sameValue(const juce::var& a, const juce::var& b)
+{
+    if (a.isBinaryData() || b.isBinaryData())
+        return a.isBinaryData() && b.isBinaryData() && *a.getBinaryData() == *b.getBinaryData();
+
+    return a.isString() == b.isString() && a == b;
+}
+} // namespace
+
+void XControlBaseComponent::xupdateObjectDSPValue(juce::var& value)
+{
+    if (sameValue(value, m_dspRawValue))
+        return;
+
+    if (m_definition != nullptr)
+        xrefreshFromDSPRawValue(value);
+    else if ((m_controlType == C_controlThirdParty && m_thirdPartyCache != nullptr)
+             || ((m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver) && m_genericCache != nullptr))
+        xrefreshFromDSPRawValue(value);
+
+    xtellValueUpdated();
+}
+
+void XControlBaseComponent::XforceUpdateDisplayString()
+{
+    const auto raw = m_dspRawValue;
+    xrefreshFromDSPRawValue(raw);
+    xtellValueUpdated();
+}
+
+void XControlBaseComponent::XcurrentValueUpdatedHandler(uint32_t key, bool allValues)
+{
+    if (m_onlineMode)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent::XcurrentValueUpdatedHandler: Received data update while NOT in offline mode!");
+        return;
+    }
+
+    if (m_controlType != C_controlNative)
+    {
+        juce::var zero(0);
+        xupdateObjectDSPValue(zero);
+        return;
+    }
+
+    if (! allValues && ! m_parameterKeys.count(static_cast<int32_t>(key)))
+        return;
+
+    juce::var value;
+    auto* first = XgetFirstControlParamID();
+
+    if (first != nullptr && m_module != nullptr && m_module->XgetCurrentValue(first->XgenerateParamKey(), value))
+        xupdateObjectDSPValue(value);
+    else
+        XLogger::Xlog(XLOG_WARNING, "XControlBaseComponent::XcurrentValueUpdatedHandler: Not able to obtain DSP value from module object");
+}
+
+void XControlBaseComponent::XcomponentDestroyedHandler(XBaseObject* component)
+{
+    if (component == m_module)
+        m_module = nullptr;
+    if (component == m_lastModule)
+        m_lastModule = nullptr;
+}
+
+bool XControlBaseComponent::xdeliverValue()
+{
+    if (m_onlineMode)
+    {
+        for (auto* proxy : m_proxies)
+        {
+            auto value = m_dspRawValue;
+            proxy->XupdateNetwork(value, m_forcedWrite, m_netDelay);
+        }
+
+        return true;
+    }
+
+    if (m_module == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->XupdateNetworkDSPValue: Error DSP module object null under offline edit mode");
+        return true;
+    }
+
+    // The module keeps what the element shows in its own scale.
+    const juce::var value = m_dspRawValue.isInt() || m_dspRawValue.isInt64() ? juce::var(m_uiRawValue) : m_dspRawValue;
+
+    for (const auto& parameter : m_parameters)
+        if (parameter != nullptr)
+            m_module->XsetCurrentValue(parameter->XgenerateParamKey(), value);
+
+    return true;
+}
+
+bool XControlBaseComponent::XupdateNetworkDSPValue(int value)
+{
+    value = XsnapToStepPosition(value);
+
+    if (! m_forcedWrite && value == m_uiRawValue)
+        return true;
+
+    const auto* third = m_controlType == C_controlThirdParty ? m_thirdPartyCache : nullptr;
+    const auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? m_genericCache : nullptr;
+
+    if (m_definition != nullptr)
+        xrefreshFromDSPRawValue(value);
+    else if (third != nullptr || generic != nullptr)
+    {
+        m_uiRawValue = value;
+        m_dspRawValue = byLinear(third, generic, 0, [&](const auto& p) { return p.XconvertUIRawToDSPRaw(m_rawMax, m_rawMin, value); });
+        xrefreshFromUIRawValue();
+    }
+    else
+    {
+        m_uiRawValue = value;
+        m_dspRawValue = value;
+    }
+
+    return xdeliverValue();
+}
+
+juce::String XControlBaseComponent::xunitText() const
+{
+    if (! m_showUnit)
+        return {};
+    if (m_definition != nullptr)
+        return m_definition->XgetUnitString();
+    return m_genericCache != nullptr ? m_genericCache->XgetDisplayUnit() : juce::String();
+}
+
+bool XControlBaseComponent::xcarriesPlainValues() const
+{
+    return ((m_controlType == C_controlNative || m_controlType == C_controlCantorelle) && m_definition != nullptr)
+           || ((m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver) && m_genericCache != nullptr);
+}
+
+bool XControlBaseComponent::XupdateNetworkDSPValue(const juce::String& value)
+{
+    if (! m_forcedWrite && m_dspRawValue.toString() == value)
+        return true;
+
+    if (! xcarriesPlainValues())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->XupdateNetworkDSPValue: String type not supported other than Generic parameter");
+        return false;
+    }
+
+    m_uiRawValue = 0;
+    m_dspRawValue = value;
+    m_uiValue = m_uiValueCorrected = 0.0;
+    m_displayString = value + xunitText();
+    return xdeliverValue();
+}
+
+bool XControlBaseComponent::XupdateNetworkDSPValue(double value)
+{
+    if (! m_forcedWrite && static_cast<double>(m_dspRawValue) == value)
+        return true;
+
+    if (! xcarriesPlainValues())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->XupdateNetworkDSPValue: Double type not supported other than Generic parameter");
+        return false;
+    }
+
+    m_uiRawValue = static_cast<int>(value);
+    m_dspRawValue = value;
+    m_uiValue = m_uiValueCorrected = value;
+    m_displayString = m_dspRawValue.toString() + xunitText();
+    return xdeliverValue();
+}
+
+bool XControlBaseComponent::XupdateNetworkDSPValue(bool value)
+{
+    if (! m_forcedWrite && static_cast<bool>(m_dspRawValue) == value)
+        return true;
+
+    const int raw = value ? 1 : 0;
+
+    if ((m_controlType == C_controlNative || m_controlType == C_controlCantorelle) && m_definition != nullptr)
+    {
+        m_uiRawValue = raw;
+        m_dspRawValue = value;
+        m_uiValue = m_definition->XconvertDSPtoDoubleDisplayValue(raw);
+        m_uiValueCorrected = m_definition->XconvertDSPtoDoubleDisplayValueWithCorrectDecimal(raw);
+        m_displayString = m_definition->XconvertRawValueToDisplayString(raw) + xunitText();
+    }
+    else if ((m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver) && m_genericCache != nullptr)
+    {
+        m_uiRawValue = raw;
+        m_dspRawValue = value;
+        m_uiValue = m_uiValueCorrected = m_genericCache->XconvertUIRawToUIDouble(raw);
+        m_displayString = m_genericCache->XconvertUIRawToUIString(raw) + xunitText();
+    }
+    else
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->XupdateNetworkDSPValue: Boolean type not supported other than Generic parameter");
+        return false;
+    }
+
+    return xdeliverValue();
+}
+
+bool XControlBaseComponent::XupdateNetworkDSPValue(const juce::MemoryBlock& value)
+{
+    if (! m_forcedWrite && m_dspRawValue.isBinaryData() && *m_dspRawValue.getBinaryData() == value)
+        return true;
+
+    if ((m_controlType != C_controlNative && m_controlType != C_controlCantorelle) || m_definition == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlBaseComponent->XupdateNetworkDSPValue: Binary type not supported other than own DSP parameter");
+        return false;
+    }
+
+    m_uiRawValue = 0;
+    m_dspRawValue = value;
+    m_uiValue = m_uiValueCorrected = 0.0;
+    m_displayString = XUtility::XconvertMemoryBlockToDisplayString(value);
+    return xdeliverValue();
+}
+
+void XControlBaseComponent::XobtainDSPWriteCommandString(juce::String& out)
+{
+    if (! m_proxies.isEmpty())
+        m_proxies.getFirst()->XobtainDSPWriteCommandString(m_dspRawValue, out);
+}
+
+void XControlBaseComponent::XobtainDSPReadCommandString(juce::String& out)
+{
+    if (! m_proxies.isEmpty())
+        m_proxies.getFirst()->XobtainDSPReadCommandString(out);
+}
+
+void XControlBaseComponent::XsubscribeDravikDSPValueUpdate(bool on)
+{
+    if (! m_periodicBroadcast || on == m_subscription || ! m_onlineMode)
+        return;
+
+    bool any = false;
+
+    for (auto* proxy : m_proxies)
+        if (auto* own = dynamic_cast<XDSPOrvaneProxy*>(proxy))
+        {
+            own->XsubscribeDSPNetworkUpdate(on);
+            any = true;
+        }
+
+    if (any)
+        m_subscription = on;
+}
+
+void XControlBaseComponent::xupdateToolTips()
+{
+    if (m_tooltips.isNotEmpty() || m_controlType != C_controlNative || m_parameters.size() != 1)
+        return;
+
+    auto* native = dynamic_cast<XDSPOrvaneParameterID*>(m_parameters.front().get());
+    auto* project = dynamic_cast<XElementHostProject*>(XgetContainerProject());
+
+    if (native == nullptr || project == nullptr)
+        return;
+
+    const auto name = project->XgetProjectDeviceModuleParamName(native->XgetDeviceProjectPermID(), native->XgetModulePermID(),
+                                                                native->XgetDSPParamID());
+    const int channel = native->XgetDSPChannelID();
+    const int aux = native->XgetDSPAuxID();
+
+    if (m_useAux && channel != 255 && aux != 255)
+        m_tooltips = "In " + juce::String(channel + 1) + " Out " + juce::String(aux + 1) + " " + name;
+    else if (channel != 255)
+        m_tooltips = "Ch " + juce::String(channel + 1) + " " + name;
+    else if (aux == 255 || (! XIsControlPerOutputChannel() && ! XIsControlPerFrequencyChannel()))
+        m_tooltips = name;
+    else
+        m_tooltips = "Band " + juce::String(aux + 1) + " " + name;
+}
+
+// ---- presets and third-party names of the attached module ----------------------------------------
+
+bool XControlBaseComponent::XhasPresetDefined(unsigned short presetID) const
+{
+    if (m_controlType != C_controlNative || m_onlineMode || m_module == nullptr)
+        return false;
+
+    return std::any_of(m_parameters.begin(), m_parameters.end(), [this, presetID](const auto& parameter) {
+        return parameter != nullptr && m_module->XhasPresetDefined(presetID, parameter->XgenerateParamKey());
+    });
+}
+
+bool XControlBaseComponent::XsetCurrentValueToPreset(unsigned short presetID)
+{
+    if (m_controlType != C_controlNative || m_onlineMode || m_module == nullptr)
+        return false;
+
+    if (! XisSupportPresetSetting())
+        return true;
+
+    bool all = true;
+
+    for (const auto& parameter : m_parameters)
+        if (parameter != nullptr)
+            all = m_module->XsetCurrentValueToPreset(presetID, parameter->XgenerateParamKey()) && all;
+
+    return all;
+}
+
+bool XControlBaseComponent::XremovePresetValue(unsigned short presetID)
+{
+    if (m_controlType != C_controlNative || m_onlineMode || m_module == nullptr)
+        return false;
+
+    bool all = true;
+
+    for (const auto& parameter : m_parameters)
+        if (parameter != nullptr)
+            all = m_module->XremovePresetValues(presetID, parameter->XgenerateParamKey()) && all;
+
+    return all;
+}
+
+XDSPModuleComponent* XControlBaseComponent::xconfigModule() const
+{
+    return m_controlType == C_controlNative ? dynamic_cast<XDSPModuleComponent*>(m_module) : nullptr;
+}
+
+XDSPParameterID* XControlBaseComponent::xsingleParameter() const
+{
+    return m_controlType == C_controlNative && m_parameters.size() == 1 ? m_parameters.front().get() : nullptr;
+}
+
+bool XControlBaseComponent::Xhas3rdPartyConfigDefined() const
+{
+    auto* module = xconfigModule();
+    auto* parameter = xsingleParameter();
+    return module != nullptr && parameter != nullptr && ! m_onlineMode && module->Xhas3rdPartyConfigDefined(parameter->XgenerateParamKey());
+}
+
+bool XControlBaseComponent::Xget3rdPartyConfigName(juce::String& name) const
+{
+    auto* module = xconfigModule();
+    auto* parameter = xsingleParameter();
+
+    if (module != nullptr && parameter != nullptr && ! m_onlineMode && module->Xget3rdPartyConfigName(parameter->XgenerateParamKey(), name))
+        return true;
+
+    name.clear();
+    return false;
+}
+
+bool XControlBaseComponent::Xcheck3rdPartyConfigNameRequest(juce::String& name)
+{
+    auto* module = xconfigModule();
+    return module != nullptr && module->Xcheck3rdPartyConfigNameRequest(name);
+}
+
+int XControlBaseComponent::Xcheck3rdPartyConfigCountRequest()
+{
+    auto* module = xconfigModule();
+    return module != nullptr ? module->Xcheck3rdPartyConfigCountRequest() : 0;
+}
+
+bool XControlBaseComponent::Xset3rdPartyConfigRequest(juce::String& name)
+{
+    auto* module = xconfigModule();
+    auto* parameter = xsingleParameter();
+    return module != nullptr && parameter != nullptr && module->Xset3rdPartyConfigRequest(parameter->XgenerateParamKey(), name);
+}
+
+bool XControlBaseComponent::Xmodify3rdPartyConfigRequest(juce::String& name)
+{
+    return Xset3rdPartyConfigRequest(name);
+}
+
+bool XControlBaseComponent::Xremove3rdPartyConfigRequest()
+{
+    auto* module = xconfigModule();
+    auto* parameter = xsingleParameter();
+    return module != nullptr && parameter != nullptr && module->Xremove3rdPartyConfigRequest(parameter->XgenerateParamKey());
+}
+
+juce::String XControlBaseComponent::Xget3rdPartyDravikControlTargetString() const
+{
+    auto* native = dynamic_cast<const XDSPOrvaneParameterID*>(XgetFirstControlParamID());
+    return native != nullptr ? native->XgetProtocolTargetString() : juce::String();
+}
+
+juce::String XControlBaseComponent::Xget3rdPartyDravikControlPrecision() const
+{
+    if (dynamic_cast<const XDSPOrvaneParameterID*>(XgetFirstControlParamID()) == nullptr)
+        return {};
+
+    static const char* const texts[] = { "No decimal (value x 1)", "1 decimal place (value x 10)", "2 decimal places (value x 100)",
+                                         "3 decimal places (value x 1000)", "4 decimal places (value x 10000)" };
+    const int precision = XgetPrecision();
+    return precision >= 0 && precision <= 4 ? juce::String(texts[precision]) : juce::String();
+}
+
+// ---- web export ------------------------------------------------------------------------------------
+
+juce::String XControlBaseComponent::XescapeForScript(const juce::String& text)
+{
+    // Names and texts come from users and definition files; inside a script string a quote, a
+    // backslash, a line break or "</" would end the string or the script element.
+    bool plain = ! text.containsAnyOf("\\\"'") && ! text.contains("</");
+
+    for (auto c : text)
+        plain = plain && c >= 0x20 && c != 0x2028 && c != 0x2029;
+
+    if (plain)
+        return text;
+
+    juce::String escaped;
+
+    for (auto c : text)
+    {
+        switch (c)
+        {
+            case '\\': escaped << "\\\\"; break;
+            case '"': escaped << "\\\""; break;
+            case '\'': escaped << "\\'"; break;
+            case '\n': escaped << "\\n"; break;
+            case '\r': escaped << "\\r"; break;
+            case '\t': escaped << "\\t"; break;
+            case '/': escaped << (escaped.endsWithChar('<') ? "\\/" : "/"); break;
+            default:
+                if (c < 0x20 || c == 0x2028 || c == 0x2029)
+                    escaped << "\\u" << juce::String::toHexString(static_cast<int>(c)).paddedLeft('0', 4);
+                else
+                    escaped << juce::String::charToString(c);
+        }
+    }
+
+    return escaped;
+}
+
+int XControlBaseComponent::XgetWebRouteKey(XDSPParameterID& parameter)
+{
+    const juce::String route = juce::String(parameter.XgetDevicePhysicalID()) + ":" + juce::String(parameter.XgenerateProxyKey());
+    return route.hashCode();
+}
+
+namespace
+{
+juce::String deviceHex(juce::uint64 id)
+{
+    return juce::String::formatted("%012llX", static_cast<unsigned long long>(id));
+}
+} // namespace
+
+bool XControlBaseComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
+                                               juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages, int& pageIndex, int& objectIndex)
+{
+    if (! XDragableComponent::XgenerateWebFiles(page, script, parameterPages, pageIndex, objectIndex))
+        return false;
+
+    const auto count = m_parameters.size();
+    juce::String text = "numParam:" + juce::String(static_cast<int>(count)) + ",\n";
+
+    if (count > 0)
+    {
+        const auto line = [this](const char* name, const std::function<juce::String(XDSPParameterID&)>& value) {
+            juce::StringArray values;
+            for (const auto& parameter : m_parameters)
+                values.add(value(*parameter));
+            return juce::String(name) + values.joinIntoString(", ") + "],\n";
+        };
+
+        text << line("device:[", [](XDSPParameterID& p) { return "0x" + deviceHex(p.XgetDevicePhysicalID()); })
+             << line("modName:[", [](XDSPParameterID& p) { return "\"" + XescapeForScript(p.XgetModuleDefinitionName()) + "\""; })
+             << line("modType:[", [](XDSPParameterID& p) { return juce::String(p.XgetDSPModType()); })
+             << line("modNum:[", [](XDSPParameterID& p) { return juce::String(p.XgetModulePermID()); })
+             << line("channel:[", [](XDSPParameterID& p) { return juce::String(p.XgetDSPChannelID()); })
+             << line("aux:[", [](XDSPParameterID& p) { return juce::String(p.XgetDSPAuxID()); })
+             << line("param:[", [](XDSPParameterID& p) { return juce::String(p.XgetDSPParamID()); });
+    }
+
+    if (auto* definition = dynamic_cast<const XDSPParameterDefinition*>(m_definition))
+    {
+        text << "max:" << definition->XgetMaxRawValue() << ", min:" << definition->XgetMinRawValue() << ", step:"
+             << definition->XgetStepRawValue() << ",\n";
+
+        if (definition->XisMapString())
+        {
+            // With names of an expanded panel, one name per value of the element's range.
+            const int names = XhasDynamicDisplayNames() ? std::max(0, XgetUIRawMaxValue() - XgetUIRawMinValue() + 1) : 0;
+            juce::StringArray texts;
+
+            if (names < 1)
+                for (juce::int64 raw = definition->XgetMinRawValue(); raw <= definition->XgetMaxRawValue(); ++raw)
+                    texts.add(definition->XconvertRawValueToDisplayString(static_cast<int>(raw)));
+            else
+                for (int i = 0; i < names && i < XgetDynamicDisplayNames().size(); ++i)
+                    texts.add(XgetDynamicDisplayNames()[i]);
+
+            juce::StringArray quoted;
+            for (const auto& each : texts)
+                quoted.add("\"" + XescapeForScript(each) + "\"");
+
+            text << "mapStr:true, str:[" << quoted.joinIntoString(", ") << "],\n";
+        }
+    }
+
+    text << "nonControl:" << (m_nonControllable ? "true," : "false,") << "\n";
+    text << "uimax:" << XgetUIRawMaxValue() << ", uimin:" << XgetUIRawMinValue() << ", uistep:" << XgetUIRawStep() << ", unit:\""
+         << XescapeForScript(XgetUIUnitString()) << "\", showunit:" << (m_showUnit ? "true" : "false")
+         << ", precision:" << XgetPrecision();
+
+    if (! XXMLUtility::XappendText(script, text))
+        return false;
+
+    for (const auto& parameter : m_parameters)
+    {
+        const int key = XgetWebRouteKey(*parameter);
+
+        if (! parameterPages.contains(key))
+        {
+            auto* pages = new juce::HashMap<int, int>(101);
+            pages->set(pageIndex, pageIndex);
+            parameterPages.set(key, pages);
+        }
+        else if (auto* pages = parameterPages[key]; pages != nullptr && ! pages->contains(pageIndex))
+            pages->set(pageIndex, pageIndex);
+    }
+
+    return true;
+}
+
+bool XControlBaseComponent::XgenerateWebConfigFiles(juce::FileOutputStream* config, juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages)
+{
+    for (const auto& parameter : m_parameters)
+    {
+        const int key = XgetWebRouteKey(*parameter);
+
+        if (! parameterPages.contains(key))
+            continue;
+
+        std::unique_ptr<juce::HashMap<int, int>> pages(parameterPages[key]);
+        parameterPages.remove(key);
+        juce::Array<int> indices;
+
+        if (pages != nullptr)
+            for (juce::HashMap<int, int>::Iterator i(*pages); i.next();)
+                indices.add(i.getKey());
+
+        indices.sort();
+        juce::StringArray list;
+        for (const int index : indices)
+            list.add(juce::String(index));
+
+        // The web server's own configuration: names are written as the device file has them.
+        const juce::String line = "<DSP DEV=\"0x" + deviceHex(parameter->XgetDevicePhysicalID()) + "\" NAME=\""
+                                  + parameter->XgetModuleDefinitionName() + "\" MT=\"" + juce::String(parameter->XgetDSPModType())
+                                  + "\" MOD=\"" + juce::String(parameter->XgetModulePermID()) + "\" CH=\""
+                                  + juce::String(parameter->XgetDSPChannelID()) + "\" AUX=\"" + juce::String(parameter->XgetDSPAuxID())
+                                  + "\" PARAM=\"" + juce::String(parameter->XgetDSPParamID()) + "\" PAGE=\"" + list.joinIntoString(", ")
+                                  + "\" ></DSP>\n";
+
+        if (! XXMLUtility::XappendText(config, line))
+            return false;
+    }
+
+    return true;
+}
+
+// ---- properties ----------------------------------------------------------------------------------
+
+namespace
+{
+void add(XPropertyDataList& list, int key, bool readOnly, const juce::var& value)
+{
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(key), ! readOnly, value);
+}
+
+bool superUser()
+{
+    return XSystemSetting::XgetInstance()->m_superUser;
+}
+
+void warn(int literal)
+{
+    XComponent::xshowWarningMessage(XLiteral::XgetString(static_cast<XLiteralID>(literal)));
+}
+} // namespace
+
+juce::String XControlBaseComponent::xdeviceName(unsigned short device) const
+{
+    auto* container = dynamic_cast<XBaseContainer*>(const_cast<XControlBaseComponent*>(this)->XgetContainerProject());
+    return container != nullptr && device != 0 ? container->XgetChildComponentName(device) : juce::String();
+}
+
+bool XControlBaseComponent::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    const bool callerLocked = ! (flag1 && flag2);
+    const bool locked = callerLocked || ! XisEditable();
+
+    if (! XDragableComponent::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    auto* first = XgetFirstControlParamID();
+    auto* project = dynamic_cast<XElementHostProject*>(XgetContainerProject());
+    const auto count = m_parameters.size();
+
+    const auto parameterTexts = [this](bool native) {
+        juce::Array<juce::var> texts;
+        auto* host = dynamic_cast<XElementHostProject*>(XgetContainerProject());
+
+        for (const auto& parameter : m_parameters)
+        {
+            const auto device = parameter->XgetDeviceProjectPermID();
+
+            if (native && dynamic_cast<XDSPOrvaneParameterID*>(parameter.get()) != nullptr)
+            {
+                const auto module = parameter->XgetModulePermID();
+                const auto moduleName = host != nullptr ? host->XgetProjectDeviceModuleName(device, module) : juce::String();
+                texts.add(xdeviceName(device) + "\n  " + moduleName + " (" + juce::String(module) + "): Ch "
+                          + juce::String(parameter->XgetDSPChannelID() + 1) + " Aux " + juce::String(parameter->XgetDSPAuxID() + 1));
+            }
+            else if (! native && dynamic_cast<XDSPGenericParameterID*>(parameter.get()) != nullptr)
+                texts.add(xdeviceName(device) + "\n  " + parameter->XgetParameterDescriptionName());
+        }
+
+        return juce::var(texts);
+    };
+
+    switch (m_controlType)
+    {
+        case C_controlThirdParty:
+            if (auto* third = dynamic_cast<XDSP3rdPartyParameterID*>(first))
+            {
+                add(list, 144, locked, third->XgetNumOfDecimal() + 1);
+                add(list, 145, locked, third->XgetDisplayUnit());
+                add(list, 138, locked, third->XgetParameterDescriptionName());
+                add(list, 139, locked, third->m_deviceIP);
+                add(list, 140, locked, static_cast<int>(third->m_port));
+                add(list, 141, locked, third->m_transport + 1);
+                if (third->m_transport == 0)
+                    add(list, 142, locked, third->m_keepConnection);
+                add(list, 143, locked, third->m_periodicRead);
+            }
+            break;
+
+        case C_controlGeneric:
+        case C_controlLuaDriver:
+        {
+            auto* generic = dynamic_cast<XDSPGenericParameterID*>(first);
+            const bool lua = m_controlType == C_controlLuaDriver;
+
+            if (count == 1 && generic != nullptr && lua)
+            {
+                juce::String objectName;
+                if (! generic->XreadKeyAttr(0, objectName))
+                    objectName = "Unknown object name";
+
+                add(list, 144, locked, generic->XgetNumOfDecimal() + 1);
+                add(list, 145, locked, generic->XgetDisplayUnit());
+                add(list, 163, locked, m_description);
+                add(list, 161, locked, m_nonControllable);
+                add(list, 202, locked, objectName);
+                if (project != nullptr)
+                    add(list, 13, true, xdeviceName(generic->XgetDeviceProjectPermID()));
+            }
+            else if (count == 1 && generic != nullptr && project != nullptr)
+            {
+                add(list, 144, ! superUser(), generic->XgetNumOfDecimal() + 1);
+                add(list, 145, ! superUser(), generic->XgetDisplayUnit());
+                add(list, 13, true, xdeviceName(generic->XgetDeviceProjectPermID()));
+                add(list, 163, ! superUser(), m_description);
+
+                if (superUser())
+                {
+                    add(list, 139, locked, generic->XgetDeviceIPAddress());
+                    add(list, 143, locked, generic->XisPeriodicRead());
+                    add(list, 160, locked, m_netDelay);
+                    add(list, 161, locked, m_nonControllable);
+                }
+            }
+            else if (count > 1 && generic != nullptr && project != nullptr)
+            {
+                const bool readOnly = lua ? locked : ! superUser();
+                add(list, 144, readOnly, generic->XgetNumOfDecimal() + 1);
+                add(list, 145, readOnly, generic->XgetDisplayUnit());
+                add(list, 19, false, parameterTexts(false));
+            }
+            break;
+        }
+
+        case C_controlNative:
+            if (project != nullptr && dynamic_cast<XDSPOrvaneParameterID*>(first) != nullptr)
+            {
+                const auto device = first->XgetDeviceProjectPermID();
+                const auto module = first->XgetModulePermID();
+                const auto parameterText = project->XgetProjectDeviceModuleParamName(device, module, first->XgetDSPParamID()) + " ("
+                                           + juce::String(first->XgetDSPParamID()) + ")";
+
+                if (dynamic_cast<XControlPresetButtonComponent*>(this) != nullptr)
+                {
+                    add(list, 16, true, static_cast<int>(first->XgetDSPModType()));
+                    add(list, 15, true, parameterText);
+                    add(list, 13, true, xdeviceName(device));
+                    add(list, 14, true, project->XgetProjectDeviceModuleName(device, module) + " (" + juce::String(module) + ")");
+                    add(list, 17, true, first->XgetDSPChannelID() + 1);
+                    add(list, 18, true, first->XgetDSPAuxID() + 1);
+                }
+                else
+                {
+                    if (superUser())
+                        add(list, 161, locked, m_nonControllable);
+                    add(list, 16, true, static_cast<int>(first->XgetDSPModType()));
+                    add(list, 15, true, parameterText);
+                    add(list, 19, false, parameterTexts(true));
+                }
+            }
+            break;
+
+        default: break;
+    }
+
+    add(list, 95, callerLocked, m_showUnit);
+    add(list, 23, callerLocked, XgetDSPDisplayStirngFromDisplayRawValue(XgetUIRawMaxValue()));
+    add(list, 24, callerLocked, XgetDSPDisplayStirngFromDisplayRawValue(XgetUIRawMinValue()));
+    add(list, 25, callerLocked, XgetDSPDisplayStirngFromDisplayRawValue(XgetUIRawStep()));
+    return true;
+}
+
+bool XControlBaseComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XDragableComponent::XupdatePropertyAttributes(id, value))
+        return true;
+
+    if (! xapplyProperty(static_cast<int>(id), value))
+        return false;
+
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+bool XControlBaseComponent::xsetRangeProperty(int key, const juce::var& value)
+{
+    const auto text = value.toString();
+
+    if (! XUtility::XisDoubleNumberString(text))
+        return false;
+
+    const int raw = XconvertDisplayDoubleToDisplayRawValueWithoutMaxMinCheck(text.getDoubleValue());
+
+    if (key == 25)
+    {
+        if (raw == m_rawStep)
+            return false;
+        m_rawStep = raw;
+        return true;
+    }
+
+    int& target = key == 23 ? m_rawMax : m_rawMin;
+
+    if (raw == target)
+        return false;
+
+    if (key == 23 ? raw <= m_rawMin : raw >= m_rawMax)
+    {
+        warn(key == 23 ? 145 : 146);
+        return false;
+    }
+
+    target = raw;
+    xupdateLuaControlParameterMaxMinFromUI();
+    return true;
+}
+
+bool XControlBaseComponent::xapplyProperty(int key, const juce::var& value)
+{
+    auto* first = XgetFirstControlParamID();
+    auto* third = m_controlType == C_controlThirdParty ? dynamic_cast<XDSP3rdPartyParameterID*>(first) : nullptr;
+    auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? dynamic_cast<XDSPGenericParameterID*>(first)
+                                                                                               : nullptr;
+    bool changed = false;
+
+    switch (key)
+    {
+        case 19:
+        {
+            const int index = static_cast<int>(value);
+
+            if (m_parameters.size() <= 1 || index < 0 || index >= XgetNumberOfDSPParameters())
+                return false;
+
+            if (! XremoveDSPParameter(m_parameters[static_cast<size_t>(index)].get()))
+            {
+                warn(63);
+                return false;
+            }
+
+            XupdateDSPParameterCache();
+            return true;
+        }
+
+        case 23:
+        case 24:
+        case 25: return xsetRangeProperty(key, value);
+
+        case 95:
+            if (static_cast<bool>(value) == m_showUnit)
+                return false;
+            m_showUnit = static_cast<bool>(value);
+            XforceUpdateDisplayString();
+            return true;
+
+        case 138:
+            if (third == nullptr)
+                return false;
+            third->XsetParameterDescriptionName(value.toString());
+            return true;
+
+        case 139:
+        {
+            if (third == nullptr && generic == nullptr)
+                return false;
+
+            const auto address = value.toString();
+
+            if (XUtility::XconvertStringToIPAddress(address) == 0)
+            {
+                warn(53);
+                return false;
+            }
+
+            if (third != nullptr)
+                third->m_deviceIP = address;
+            else
+                generic->XsetDeviceIPAddress(address);
+            return true;
+        }
+
+        case 140:
+        {
+            if (third == nullptr)
+                return false;
+
+            const int port = static_cast<int>(value);
+
+            if (port == static_cast<int>(third->m_port))
+                return false;
+
+            if (port < 1 || port > 65535)
+            {
+                warn(143);
+                return false;
+            }
+
+            third->m_port = static_cast<uint32_t>(port);
+            return true;
+        }
+
+        case 141:
+            if (third == nullptr || static_cast<int>(value) == third->m_transport + 1)
+                return false;
+            third->m_transport = static_cast<int>(value) - 1;
+            return true;
+
+        case 142:
+            if (third == nullptr || static_cast<bool>(value) == third->m_keepConnection)
+                return false;
+            third->m_keepConnection = static_cast<bool>(value);
+            return true;
+
+        case 143:
+            if (third != nullptr)
+            {
+                if (static_cast<bool>(value) == third->m_periodicRead)
+                    return false;
+                third->m_periodicRead = static_cast<bool>(value);
+                return true;
+            }
+            if (generic != nullptr && m_controlType == C_controlGeneric)
+            {
+                if (static_cast<bool>(value) == generic->XisPeriodicRead())
+                    return false;
+                generic->XsetPeriodicRead(static_cast<bool>(value));
+                return true;
+            }
+            return false;
+
+        case 144:
+            if (third != nullptr)
+                return third->XsetNumOfDecimal(static_cast<int>(value) - 1, changed);
+            if (generic != nullptr)
+                return generic->XsetNumOfDecimal(static_cast<int>(value) - 1, changed);
+            return false;
+
+        case 145:
+            if (third != nullptr)
+            {
+                third->XsetDisplayUnit(value.toString(), changed);
+                m_displayString = third->XconvertUIRawToUIString(m_uiRawValue) + (m_showUnit ? third->XgetDisplayUnit() : juce::String());
+                return true;
+            }
+            if (generic != nullptr)
+            {
+                generic->XsetDisplayUnit(value.toString(), changed);
+                m_displayString = generic->XconvertUIRawToUIString(m_uiRawValue) + (m_showUnit ? generic->XgetDisplayUnit() : juce::String());
+                return true;
+            }
+            return false;
+
+        case 160:
+            if (static_cast<int>(value) == m_netDelay)
+                return false;
+            m_netDelay = static_cast<int>(value);
+            return true;
+
+        case 161:
+            if (static_cast<bool>(value) == m_nonControllable)
+                return false;
+            m_nonControllable = static_cast<bool>(value);
+            return true;
+
+        case 163:
+            if (m_controlType != C_controlGeneric && m_controlType != C_controlLuaDriver)
+                return false;
+            m_description = value.toString();
+            return true;
+
+        case 202:
+            return m_controlType == C_controlLuaDriver && generic != nullptr && generic->XreplaceKeyAttr(0u, value.toString());
+
+        default: return false;
+    }
 }

@@ -13,6 +13,8 @@
 
 #include "lua/XControlPanelLuaContainer.h"
 
+#include "compilable/XModulePreset.h"
+
 #include "model/OrvaneObjectID.h"
 #include "model/XDragableComponent.h"
 
@@ -23,13 +25,27 @@
 
 class XCompilableComponent;
 class XControlGraphID;
+class XDSPModuleComponent;
+class XDSPProxy;
 class XDSP3rdPartyParameterID;
 class XDSPGenericParameterID;
 class XParameterDefinition;
 class XDSPOrvaneParameterID;
 class XDSPParameterID;
 
-class XControlBaseComponent : public XDragableComponent, public XLuaDriverUIObject
+/** Observers of a control element: its online state and its value. */
+class XControlComponentListener
+{
+public:
+    virtual ~XControlComponentListener() = default;
+    virtual void XcontrolOnlineStatusChangedHandler(XBaseObject* element, bool online) = 0;
+    virtual void XcontrolValueUpdatedHandler(XBaseObject* element) = 0;
+};
+
+class XControlBaseComponent : public XDragableComponent,
+                              public XComponentDestroyedListener,
+                              public XModuleComponentListener,
+                              public XLuaDriverUIObject
 {
 public:
     /** How the element reaches its parameters. */
@@ -195,6 +211,15 @@ public:
     /** Appends, when absent, the protocol ID of a generic (Lua-driver) element. */
     void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& ids) const;
     void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const;
+    /** The three lists together, by protocol name: a name not yet listed appends the name, the
+        protocol ID and the device parameter of the element's device. */
+    void XdetermineGenericProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                   juce::Array<XDeviceGenericParameterID*>& deviceParams) const;
+    void XdetermineLuaDriverProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                     juce::Array<XDeviceGenericParameterID*>& deviceParams) const;
+    /** What the element controls, for its tooltip and the editors: device, module, channel and
+        parameter names through the project; "Unknown" outside a project. */
+    juce::String XgetFirstControlParamDescriptionName();
     /** Type 1: appends, when absent, the physical device ID of every native parameter. */
     void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids) const;
 
@@ -211,7 +236,80 @@ public:
     const juce::String& XgetControlDescription() const { return m_description; }
     bool XisShowValueUnit() const { return m_showUnit; }
     bool XisForcedWrite() const { return m_forcedWrite; }
-    bool XisOnline() const { return m_online; }
+    /** True in offline mode; online: the proxies count as online and online control is not
+        disabled. */
+    bool XisOnline() const { return ! m_onlineMode || (m_online && ! m_onlineDisabled); }
+
+    // ---- online and offline ----------------------------------------------------------------------
+
+    void XaddControlComponentListener(XControlComponentListener* listener) { m_listeners.addIfNotAlreadyThere(listener); }
+    void XremoveControlComponentListener(XControlComponentListener* listener) { m_listeners.removeAllInstancesOf(listener); }
+
+    /** Online mode on the proxies of the listed parameters (retargeted to a device first in
+        the second form). */
+    void XconnectOnlineDSPProxyMode();
+    void XconnectOnlineDSPProxyMode(juce::int64 deviceID, XDeviceGenericParameterID* deviceParameter);
+    /** Drops module and proxies and takes the value 0; the mode stays. */
+    void XdisconnectOnlineDSPProxyMode();
+    /** Offline mode on the module's current values (a non-native element is locked instead). */
+    void XconnectOfflineDataValueMode(XCompilableComponent* module);
+    void XclearLastOfflineDataValueModule();
+    XCompilableComponent* XgetAttachedDSPModule() const { return m_module; }
+    int XgetNumberOfAttachedProxies() const { return m_proxies.size(); }
+    XDSPProxy* XgetAttachedProxy(int index) const { return m_proxies[index]; }
+
+    /** Sets the element's value and hands it to the proxies (online) or the module (offline).
+        True when delivered or unchanged; false for a value type the binding cannot carry. */
+    bool XupdateNetworkDSPValue(int value);
+    bool XupdateNetworkDSPValue(const juce::String& value);
+    bool XupdateNetworkDSPValue(double value);
+    bool XupdateNetworkDSPValue(bool value);
+    bool XupdateNetworkDSPValue(const juce::MemoryBlock& value);
+    void XobtainDSPWriteCommandString(juce::String& out);
+    void XobtainDSPReadCommandString(juce::String& out);
+    void XsubscribeDravikDSPValueUpdate(bool on);
+    virtual void XsynchronizeWithProxyDSPValue();
+    virtual void XsynchronizeWithRemoteDSPValue();
+    void XforceUpdateDisplayString();
+
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void XcomponentDestroyedHandler(XBaseObject* component) override;
+    void XcurrentValueUpdatedHandler(uint32_t key, bool allValues) override;
+    void XnumOfFrequencyBandUpdatedHandler(uint32_t) override {}
+    void XmoduleResourceUpdateRequestHandler(XBaseObject*) override {}
+
+    // ---- properties ----------------------------------------------------------------------------
+
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+
+    // ---- web export --------------------------------------------------------------------------------
+
+    /** The common part of the element's script object (geometry, parameters, definition, range)
+        and the registration of its parameters on this page. */
+    bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
+                           juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages, int& pageIndex, int& objectIndex) override;
+    /** One web server line per parameter still registered, with every page it is used on. */
+    bool XgenerateWebConfigFiles(juce::FileOutputStream* config, juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages) override;
+    /** A text made safe inside a double-quoted script string; plain texts stay as they are. */
+    static juce::String XescapeForScript(const juce::String& text);
+    /** The 32-bit key of a parameter's route (device and proxy key) in the page map. */
+    static int XgetWebRouteKey(XDSPParameterID& parameter);
+
+    // ---- presets and third-party names of the attached module --------------------------------
+
+    bool XhasPresetDefined(unsigned short presetID) const;
+    bool XsetCurrentValueToPreset(unsigned short presetID);
+    bool XremovePresetValue(unsigned short presetID);
+    bool Xhas3rdPartyConfigDefined() const;
+    bool Xget3rdPartyConfigName(juce::String& name) const;
+    bool Xcheck3rdPartyConfigNameRequest(juce::String& name);
+    int Xcheck3rdPartyConfigCountRequest();
+    bool Xset3rdPartyConfigRequest(juce::String& name);
+    bool Xmodify3rdPartyConfigRequest(juce::String& name);
+    bool Xremove3rdPartyConfigRequest();
+    juce::String Xget3rdPartyDravikControlTargetString() const;
+    juce::String Xget3rdPartyDravikControlPrecision() const;
 
 protected:
     void xsetForcedWrite(bool forced) { m_forcedWrite = forced; }
@@ -221,6 +319,27 @@ protected:
     const XParameterDefinition* xobtainDSPParameterCache(XDSPParameterID* parameter);
     /** The value forms from a DSP raw value, by whichever binding is cached. */
     void xrefreshFromDSPRawValue(const juce::var& raw);
+    virtual void xattachOfflineDSPModule(XCompilableComponent* module);
+    virtual void xdetachOfflineDSPModule();
+    virtual void xdetachAllDSPProxy();
+    virtual bool xremapAllDSPProxy();
+    virtual bool xremapAllDSPProxyToNewDevice(juce::int64 deviceID, XDeviceGenericParameterID* deviceParameter);
+    /** A new value from a proxy or the module: stored, refreshed, told. */
+    virtual void xupdateObjectDSPValue(juce::var& value);
+    void xupdateToolTips();
+    bool xapplyProperty(int key, const juce::var& value);
+    bool xsetRangeProperty(int key, const juce::var& value);
+    juce::String xdeviceName(unsigned short device) const;
+    void xattachProxy(XDSPProxy* proxy);
+    bool xcountsOnline(const XDSPProxy* proxy, bool online) const;
+    juce::String xunitText() const;
+    bool xcarriesPlainValues() const;
+    XDSPModuleComponent* xconfigModule() const;
+    XDSPParameterID* xsingleParameter() const;
+    void xtellOnlineStatus(bool online);
+    void xtellValueUpdated();
+    /** Online: every proxy writes the value; offline: the module takes it under every key. */
+    bool xdeliverValue();
     /** The value forms from the UI raw value, by the third-party or generic cache. */
     void xrefreshFromUIRawValue();
     /** A Lua-driver element's range copied into its parameter. */
@@ -230,9 +349,14 @@ private:
     void xappendParameter(XDSPParameterID* parameter);
     void xclearParameters();
     void xclearCaches();
+    /** Proxies and module let go, the last module forgotten. */
+    void xreleaseBinding();
     void xtakeSentinelLimits(int dspMax, int dspMin);
     bool xupdateDefinitionSummary(juce::FileOutputStream* stream);
     void xattachLookupTable(XDSPGenericParameterID& parameter);
+    void xdetermineProtocol(int type, juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                            juce::Array<XDeviceGenericParameterID*>& deviceParams) const;
+    static juce::String xprotocolName(const XDSPGenericParameterID& parameter);
     void xobtainGenericCache();
     bool xloadParameterChildren(const juce::XmlElement* element);
     bool xloadGraphChildren(const juce::XmlElement* element);
@@ -269,6 +393,10 @@ private:
     double m_uiValueCorrected = 0.0;
     juce::String m_displayString;
     juce::String m_tooltips;
+    XCompilableComponent* m_module = nullptr;
+    XCompilableComponent* m_lastModule = nullptr;
+    juce::Array<XDSPProxy*> m_proxies;
+    juce::Array<XControlComponentListener*> m_listeners;
 
     std::vector<std::unique_ptr<XDSPParameterID>> m_parameters;
     std::set<int32_t> m_parameterKeys;

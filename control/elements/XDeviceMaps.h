@@ -20,12 +20,15 @@ struct XDeviceMaps
     juce::HashMap<short, OrvaneDSPType> dspTypes;
 };
 
-/** What a control element needs to know of the project it belongs to while it is mapped: the
-    component ID of the device that holds a project role (0 scheduler master, 1 controller
-    master), or 0 when no device holds it. The project document implements it. */
+/** What a control element needs to know of the project it belongs to: the component ID of
+    the device that holds a project role (0 scheduler master, 1 controller master; 0 when no
+    device holds it), and the names of a device's modules and parameters for the text that
+    describes what the element controls. The project document implements it. */
 class XElementHostProject
 {
 public:
     virtual ~XElementHostProject() = default;
-    virtual unsigned short XgetProjectOptionMasterDevicePermID(int option) const = 0;
+    virtual int XgetProjectOptionMasterDevicePermID(int role) const = 0;
+    virtual juce::String XgetProjectDeviceModuleName(unsigned short deviceID, unsigned short moduleID) = 0;
+    virtual juce::String XgetProjectDeviceModuleParamName(unsigned short deviceID, unsigned short moduleID, unsigned char parameterID) = 0;
 };

@@ -17,6 +17,8 @@
 
 #include "compilable/XSchematicHosts.h"
 
+#include "elements/XDeviceMaps.h"
+
 #include "model/XDocumentContainer.h"
 #include "model/XNamedComponent.h"
 
@@ -50,6 +52,7 @@ public:
 class XProjectContainer : public XDocumentContainer,
                           public XSchematicProject,
                           public XDeviceProject,
+                          public XElementHostProject,
                           public XProjectPresetContainerListener
 {
 public:
@@ -115,12 +118,12 @@ public:
     bool XcheckProjectOptionComponentExists(OptionComponent role) const override;
     void XclearAllProjectOptinoComponent(OptionComponent role) override;
     /** The component ID of the first platform DSP device holding the role; 0 when none does. */
-    int XgetProjectOptionMasterDevicePermID(int role) const;
+    int XgetProjectOptionMasterDevicePermID(int role) const override;
     XBaseDevice* XgetProjectOptionComponentDevice(int role) const;
     /** The name of a module (or of one of its parameters) in the DSP device with that
         component ID; empty for another child or none. */
-    juce::String XgetProjectDeviceModuleName(unsigned short deviceID, unsigned short moduleID);
-    juce::String XgetProjectDeviceModuleParamName(unsigned short deviceID, unsigned short moduleID, unsigned char parameterID);
+    juce::String XgetProjectDeviceModuleName(unsigned short deviceID, unsigned short moduleID) override;
+    juce::String XgetProjectDeviceModuleParamName(unsigned short deviceID, unsigned short moduleID, unsigned char parameterID) override;
     /** A parameter's limits, integer properties and unit from an older-family DSP device or a
         console; false, with the outputs untouched, for any other child (the platform DSP device
         included) or none. */

@@ -5,6 +5,7 @@
 #include "../model/ModelTestSupport.h"
 
 #include "elements/XControlButtonComponent.h"
+#include "proxies/XProxyObjects.h"
 #include "parameter/XControlGraphID.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
@@ -20,6 +21,9 @@ const std::string C_head =
 class ControlElementTest : public LogCaptureTest
 {
 protected:
+    // A loaded element attaches the proxies of its parameters.
+    ControlElementTest() { XregisterProxyObjects(); }
+
     std::unique_ptr<XControlButtonComponent> loaded(const std::string& text)
     {
         auto element = std::make_unique<XControlButtonComponent>();

@@ -9,6 +9,10 @@
 #include "parameter/XDSP3rdPartyParameterID.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
+#include "parameter/XPropertyData.h"
+#include "proxies/XProxyObjects.h"
+
+#include <map>
 
 using namespace dravik::test;
 
@@ -48,6 +52,9 @@ std::string nativeChild(int parameterID, int channel = 0)
 class ControlValuesTest : public LogCaptureTest
 {
 protected:
+    // A loaded element attaches the proxies of its parameters.
+    ControlValuesTest() { XregisterProxyObjects(); }
+
     static std::unique_ptr<XControlBaseComponent> element(const std::string& attributes, const std::string& children = "")
     {
         auto made = std::make_unique<XControlBaseComponent>();
@@ -174,7 +181,10 @@ TEST_F(ControlValuesTest, TheDefinitionNarrowsTheRangeAndConvertsWithItsPrecisio
     EXPECT_EQ(gain->XgetUIRawStep(), 5);
     EXPECT_EQ(gain->XgetPrecision(), 1);
     EXPECT_EQ(gain->XgetDSPMinValue(), -800);
-    // The value forms start from the definition's default.
+    // Offline without a module the value is still taken (and the missing module logged).
+    gain->XconnectOfflineDataValueMode(nullptr);
+    const auto lines = capturedLog([&] { EXPECT_TRUE(gain->XupdateNetworkDSPValue(-100)); });
+    EXPECT_TRUE(containsMessage(lines, "XControlBaseComponent->XupdateNetworkDSPValue: Error DSP module object null under offline edit mode"));
     EXPECT_EQ(gain->XgetUIRawValue(), -100);
     EXPECT_DOUBLE_EQ(gain->XgetUIValue(), -10.0);
     EXPECT_EQ(gain->XgetDisplayString(), "-10.0dB");
@@ -341,4 +351,88 @@ TEST_F(ControlValuesTest, DeviceFilesCarryTheDefinitionSummary)
     auto generic = element("GENERIC=\"TRUE\"", "<GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\"/>");
     const auto plain = writtenBy([&](juce::FileOutputStream* s) { return generic->XupdateXMLAttribute(s, false, false); }).text;
     EXPECT_EQ(writtenBy([&](juce::FileOutputStream* s) { return generic->XupdateXMLAttribute(s, true, false); }).text, plain);
+}
+
+// ---- properties ------------------------------------------------------------------------------------
+
+namespace
+{
+/** The entries of this class a list holds, with whether each may be edited. */
+std::map<int, bool> entries(XControlBaseComponent& element, bool flag1, bool flag2)
+{
+    XPropertyDataList list;
+    EXPECT_TRUE(element.XloadPropertyAttributes(list, flag1, flag2));
+    std::map<int, bool> found;
+    for (const int key : { 13, 14, 15, 16, 17, 18, 19, 23, 24, 25, 95, 138, 139, 140, 141, 142, 143, 144, 145, 160, 161, 163, 202 })
+        if (list.XhasData(static_cast<OrvanePropertyID>(key)))
+            found[key] = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(key))->XisEditable();
+    return found;
+}
+
+bool edit(XControlBaseComponent& element, int key, juce::var value)
+{
+    return element.XupdatePropertyAttributes(static_cast<OrvanePropertyID>(key), value);
+}
+} // namespace
+
+TEST_F(ControlValuesTest, AThirdPartyElementOffersItsEntriesEditableOnlyWhenTheCallerAllows)
+{
+    auto third = thirdParty(1);
+    const std::map<int, bool> open { { 23, true }, { 24, true }, { 25, true }, { 95, true }, { 138, true }, { 139, true }, { 140, true },
+                                     { 141, true }, { 142, true }, { 143, true }, { 144, true }, { 145, true } };
+    EXPECT_EQ(entries(*third, true, true), open);
+
+    auto closed = open;
+    for (auto& entry : closed)
+        entry.second = false;
+    EXPECT_EQ(entries(*third, true, false), closed);
+
+    // Keep-connection belongs to the first transport only.
+    ASSERT_TRUE(edit(*third, 141, 2));
+    EXPECT_EQ(entries(*third, true, true).count(142), 0u);
+}
+
+TEST_F(ControlValuesTest, EditsTakeWhatIsValidAndRefuseTheRest)
+{
+    auto third = thirdParty(1);
+    auto* parameter = dynamic_cast<XDSP3rdPartyParameterID*>(third->XgetFirstControlParamID());
+    ASSERT_NE(parameter, nullptr);
+    parameter->m_port = 4000;
+
+    const struct
+    {
+        int key;
+        juce::var value;
+        bool taken;
+    } cases[] = {
+        { 140, 4000, false },  { 140, 0, false },          { 140, 65536, false }, { 140, 65535, true },
+        { 144, 6, false },     { 144, 2, true },           { 144, 2, true },      { 139, "10.0.0.300", false },
+        { 139, "0.0.0.0", false }, { 139, "10.0.0.3", true }, { 23, "5", true },   { 23, "-20", false },
+        { 24, "0", false },    { 24, "5", false },         { 24, "2", true },     { 23, "abc", false },
+        { 25, "0.5", true },   { 95, false, true },        { 95, false, false },  { 163, "x", false },
+        { 202, "x", false },   { 9999, 1, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(edit(*third, c.key, c.value), c.taken) << c.key << " " << c.value.toString();
+
+    EXPECT_EQ(parameter->m_port, 65535u);
+    EXPECT_EQ(parameter->m_deviceIP, "10.0.0.3");
+    EXPECT_EQ(third->XgetUIRawMaxValue(), 50);
+    EXPECT_EQ(third->XgetUIRawMinValue(), 20);
+    EXPECT_EQ(third->XgetUIRawStepValue(), 5);
+    EXPECT_FALSE(third->XgetShowValueUnit());
+}
+
+TEST_F(ControlValuesTest, TheParameterListEntryRemovesAllButTheLastParameter)
+{
+    auto one = element("", nativeChild(3, 0));
+    EXPECT_FALSE(edit(*one, 19, 0));
+    EXPECT_EQ(one->XgetNumberOfDSPParameters(), 1);
+
+    auto two = element("", nativeChild(3, 0) + nativeChild(3, 1));
+    EXPECT_FALSE(edit(*two, 19, 2));
+    EXPECT_TRUE(edit(*two, 19, 1));
+    ASSERT_EQ(two->XgetNumberOfDSPParameters(), 1);
+    EXPECT_EQ(two->XgetDSPParameter(0)->XgetDSPChannelID(), 0);
 }

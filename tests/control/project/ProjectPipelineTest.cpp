@@ -7,6 +7,8 @@
 #include "../design/CardDeviceTestSupport.h"
 
 #include "design/XDSPBaseDevice.h"
+#include "elements/XControlButtonComponent.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 
@@ -594,6 +596,56 @@ TEST_F(ProjectPipelineTest, ANewPlatformDSPDeviceTakesTheRolesNobodyHoldsAndASit
     EXPECT_FALSE(late->scheduler);
     EXPECT_TRUE(late->controller);
     EXPECT_EQ(project->XgetProjectOptionMasterDevicePermID(XDeviceProject::OptionComponent_Scheduler), 0);
+}
+
+TEST_F(ProjectPipelineTest, ControlElementsReachTheProjectsRoleDevicesThroughTheirPlaceholders)
+{
+    const auto addNew = [&](OrvaneObjectID id) {
+        auto* device = dynamic_cast<XDSPDevice*>(XBaseObject::XcreateObject(id, project.get(), nullptr));
+        device->needsRoles = true;
+        project->XaddChild(device);
+        return device;
+    };
+    const auto placeholderElement = [](XBaseObject* parent) {
+        std::unique_ptr<XControlBaseComponent> element(
+            dynamic_cast<XControlBaseComponent*>(XBaseObject::XcreateObject(112005, parent, nullptr)));
+        EXPECT_NE(element, nullptr);
+        for (const unsigned short perm : { 0xFFFF, 0xFFFE })
+        {
+            auto* parameter = new XDSPOrvaneParameterID();
+            parameter->XsetDeviceProjectPermID(perm);
+            parameter->XsetDSPChannelID(static_cast<unsigned char>(perm & 0x0F));
+            EXPECT_TRUE(element->XaddDSPParameter(parameter));
+        }
+        return element;
+    };
+    XDeviceMaps maps;
+    maps.devices.set(0, 0x99u);
+
+    // No device holds a role yet: the entry of component 0.
+    auto early = placeholderElement(project.get());
+    early->XupdateDSPParameterPhysicalDeviceID(maps);
+    EXPECT_EQ(early->XgetDSPParameter(0)->XgetDevicePhysicalID(), 0x99u);
+    EXPECT_EQ(early->XgetDSPParameter(1)->XgetDevicePhysicalID(), 0x99u);
+
+    auto* scheduler = addNew(C_dspID);
+    project->XclearAllProjectOptinoComponent(XDeviceProject::OptionComponent_Controller);
+    auto* controller = addNew(C_dspID);
+    ASSERT_EQ(project->XgetProjectOptionMasterDevicePermID(0), scheduler->XgetComponentID());
+    ASSERT_EQ(project->XgetProjectOptionMasterDevicePermID(1), controller->XgetComponentID());
+    maps.devices.set(static_cast<short>(scheduler->XgetComponentID()), 0x11u);
+    maps.devices.set(static_cast<short>(controller->XgetComponentID()), 0x22u);
+
+    auto element = placeholderElement(project.get());
+    element->XupdateDSPParameterPhysicalDeviceID(maps);
+    EXPECT_EQ(element->XgetDSPParameter(0)->XgetDevicePhysicalID(), 0x11u); // -1: scheduler master
+    EXPECT_EQ(element->XgetDSPParameter(1)->XgetDevicePhysicalID(), 0x22u); // -2: controller master
+
+    // Outside a project nobody holds a role, as in a project without one.
+    auto outside = placeholderElement(nullptr);
+    outside->XupdateDSPParameterPhysicalDeviceID(maps);
+    EXPECT_EQ(outside->XgetDSPParameter(0)->XgetDevicePhysicalID(), 0x99u);
+    EXPECT_EQ(outside->XgetFirstControlParamDescriptionName(), "Unknown");
 }
 
 // ---- Presets the devices define --------------------------------------------------------------------------

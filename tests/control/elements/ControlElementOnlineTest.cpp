@@ -1,0 +1,299 @@
+// Control elements on live parameter proxies and on a design module: the proxies a loaded
+// element attaches (one reference each, let go when it is destroyed), the rule by which it
+// counts as online, values the proxies report (delivered on the message thread), and the
+// offline mode on a real compilable module with its value reports and writes.
+#include "../model/ModelTestSupport.h"
+#include "../proxies/ProxyTestSupport.h"
+#include "../../support/JuceMessageLoop.h"
+
+#include "compilable/XCompilableObjects.h"
+#include "compilable/XDSPModuleComponent.h"
+#include "definitions/XDSPModuleDefinition.h"
+#include "elements/XControlBaseComponent.h"
+#include "proxies/XDSPProxy.h"
+
+#include <mutex>
+
+using namespace dravik::test;
+
+namespace
+{
+constexpr OrvaneObjectID C_moduleID = 7100421;
+
+std::unique_ptr<XObjectDefinition> moduleDefinition()
+{
+    const auto element = parsed(R"(<DEFINITION ID="7100421" NAME="ONLTEST1">
+        <IO G_1_T_0_IN="1" G_2_T_0_OUT="1" IN_1_TO_64="TRUE" OUT_1_TO_64="TRUE"/>
+        <DSP_PARAMETER ID="3" NAME="Gain" D_MIN="0" D_MAX="100" D_STEP="5" UNIT="%" DEFAULT="10"/>
+        <DSP_PARAMETER ID="4" NAME="Mode" D_MIN="0" D_MAX="9" NON_CURRENT_VALUE_PARAM="TRUE"/></DEFINITION>)");
+    auto definition = std::make_unique<XDSPModuleDefinition>();
+    EXPECT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(C_moduleID));
+    return definition;
+}
+
+std::string child(juce::uint64 device, int parameter = 3)
+{
+    return "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"ONLTEST1\" DEVICE_PHYSICAL_ID=\"" + std::to_string(device)
+           + "\" DEVICE_PERM_ID=\"3\" MT=\"0\" C=\"0\" A=\"0\" P=\"" + std::to_string(parameter) + "\"/>";
+}
+
+/** A DSP module of the test definition with its current values built. */
+class XTestModule : public XDSPModuleComponent
+{
+};
+
+std::unique_ptr<XTestModule> testModule()
+{
+    auto made = make<XTestModule>(C_moduleID);
+    EXPECT_NE(made, nullptr);
+    if (made != nullptr)
+    {
+        EXPECT_TRUE(made->XsetNumberOfInGroup(2));
+        EXPECT_TRUE(made->XsetNumberOfOutGroup(2));
+    }
+    return made;
+}
+
+/** What the element told its observer, recorded on the message thread. */
+class Observer : public XControlComponentListener
+{
+public:
+    void XcontrolOnlineStatusChangedHandler(XBaseObject*, bool online) override
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        states.push_back(online);
+    }
+    void XcontrolValueUpdatedHandler(XBaseObject*) override
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        ++values;
+    }
+    std::vector<bool> onlineStates() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return states;
+    }
+    int valueUpdates() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return values;
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<bool> states;
+    int values = 0;
+};
+
+/** Factory rows for the life of the object. */
+class ScopedRows
+{
+public:
+    explicit ScopedRows(std::vector<XObjectFactoryRow> made) : rows(std::move(made)) { EXPECT_TRUE(XObjectFactory::XaddRows(rows)); }
+    ~ScopedRows() { XObjectFactory::XremoveRows(rows); }
+    ScopedRows(const ScopedRows&) = delete;
+    ScopedRows& operator=(const ScopedRows&) = delete;
+
+private:
+    std::vector<XObjectFactoryRow> rows;
+};
+
+class ControlOnlineTest : public ProxyTickTest
+{
+protected:
+    void SetUp() override
+    {
+        ProxyTickTest::SetUp();
+        XregisterCompilableObjects();
+        XDSPProxy::C_needDSPProxyCleanup = false;
+    }
+
+    /** Runs the action on the message thread, where elements live, and waits for it. */
+    static void onMessageThread(std::function<void()> action)
+    {
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread(
+            [](void* data) -> void* {
+                (*static_cast<std::function<void()>*>(data))();
+                return nullptr;
+            },
+            &action);
+    }
+
+    std::unique_ptr<XControlBaseComponent> loaded(const std::string& attributes, const std::string& children)
+    {
+        std::unique_ptr<XControlBaseComponent> element;
+        onMessageThread([&] {
+            element = std::make_unique<XControlBaseComponent>();
+            element->XobjectInitialize();
+            element->XaddControlComponentListener(&observer);
+            const auto xml = parsed("<COMPONENT " + attributes + ">" + children + "</COMPONENT>");
+            EXPECT_TRUE(element->XloadXML(xml.get()));
+        });
+        return element;
+    }
+
+    void destroy(std::unique_ptr<XControlBaseComponent>& element)
+    {
+        onMessageThread([&] { element.reset(); });
+    }
+
+    static void setProxy(XDSPProxy* proxy, bool online, bool validated)
+    {
+        proxy->XsetProxyOnlineStatus(online);
+        if (validated)
+            proxy->XsetProxyValueValidated();
+    }
+
+    bool online(XControlBaseComponent& element)
+    {
+        bool result = false;
+        onMessageThread([&] { result = element.XisOnline(); });
+        return result;
+    }
+
+    JuceMessageLoop loop;
+    ScopedDefinition module { OrvaneDefintionLibraryType_ControlBlock, C_moduleID, moduleDefinition() };
+    ScopedRows rows { { XObjectFactory::XclassRow<XTestModule>(C_moduleID, C_moduleID) } };
+    Observer observer;
+};
+} // namespace
+
+TEST_F(ControlOnlineTest, ALoadedElementHoldsOneReferencePerProxyUntilItIsDestroyed)
+{
+    auto element = loaded("", child(0x020000000041ull) + child(0x020000000042ull));
+    ASSERT_EQ(element->XgetNumberOfAttachedProxies(), 2);
+    std::vector<XDSPProxy*> proxies { element->XgetAttachedProxy(0), element->XgetAttachedProxy(1) };
+    EXPECT_NE(proxies[0], proxies[1]);
+    for (auto* proxy : proxies)
+        EXPECT_EQ(proxy->XgetReferenceCount(), 1);
+    // Neither device is known: the element is offline and said so.
+    EXPECT_FALSE(online(*element));
+    const auto states = observer.onlineStates();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(std::count(states.begin(), states.end(), true), 0);
+
+    // Attaching again does not count twice.
+    onMessageThread([&] { element->XconnectOnlineDSPProxyMode(); });
+    for (auto* proxy : proxies)
+        EXPECT_EQ(proxy->XgetReferenceCount(), 1);
+
+    destroy(element);
+    for (auto* proxy : proxies)
+        EXPECT_EQ(proxy->XgetReferenceCount(), 0);
+}
+
+TEST_F(ControlOnlineTest, OnlineNeedsEveryProxyOnlineAndValidatedUnlessAlwaysOnlineOrSentToAll)
+{
+    const struct
+    {
+        const char* attributes;
+        bool secondValidated;
+        bool expected;
+    } cases[] = {
+        { "", false, false },
+        { "", true, true },
+        { "ALWAYS_ONLINE=\"TRUE\"", false, true },
+        { "ONLINE_DISABLE=\"TRUE\"", true, false },
+        { "TO_ALL_DEVICES=\"TRUE\" ALL_DEVICE_ID=\"8796093022275 8796093022276\" ALL_DSP_TYPE=\"1 1\"", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto element = loaded(c.attributes, child(0x080000000043ull) + child(0x080000000044ull));
+        ASSERT_EQ(element->XgetNumberOfAttachedProxies(), 2) << c.attributes;
+        setProxy(element->XgetAttachedProxy(0), true, true);
+        setProxy(element->XgetAttachedProxy(1), true, c.secondValidated);
+        onMessageThread([&] { element->XconnectOnlineDSPProxyMode(); });
+        EXPECT_EQ(online(*element), c.expected) << c.attributes;
+        // Back to offline for the next case: the proxies are shared by device and key.
+        setProxy(element->XgetAttachedProxy(0), false, false);
+        setProxy(element->XgetAttachedProxy(1), false, false);
+        destroy(element);
+    }
+}
+
+TEST_F(ControlOnlineTest, AValueTheDeviceReportsReachesTheElementAndItsObserver)
+{
+    auto element = loaded("", child(0x020000000045ull));
+    ASSERT_EQ(element->XgetNumberOfAttachedProxies(), 1);
+    auto* proxy = element->XgetAttachedProxy(0);
+    setProxy(proxy, true, true);
+    EXPECT_TRUE(eventually([&] { return online(*element); }));
+
+    const int before = observer.valueUpdates();
+    juce::var value(35);
+    proxy->XupdateUIObject(value);
+    EXPECT_TRUE(eventually([&] {
+        juce::String shown;
+        onMessageThread([&] { shown = element->XgetDisplayString(); });
+        return shown == "35%";
+    }));
+    EXPECT_GT(observer.valueUpdates(), before);
+
+    // Going offline on the device is heard as well.
+    setProxy(proxy, false, false);
+    EXPECT_TRUE(eventually([&] { return ! online(*element); }));
+    destroy(element);
+}
+
+TEST_F(ControlOnlineTest, AParameterThatIsNoCurrentValueAttachesNoProxy)
+{
+    auto element = loaded("", child(0x020000000046ull, 4));
+    EXPECT_EQ(element->XgetNumberOfAttachedProxies(), 0);
+    EXPECT_FALSE(online(*element));
+    destroy(element);
+}
+
+TEST_F(ControlOnlineTest, OfflineTheElementShowsAndWritesTheModulesCurrentValue)
+{
+    auto element = loaded("", child(0x020000000047ull));
+    auto made = testModule();
+    ASSERT_NE(made, nullptr);
+    auto& moduleObject = *made;
+    const auto key = element->XgetFirstControlParamID()->XgenerateParamKey();
+    ASSERT_TRUE(moduleObject.XsetCurrentValue(key, juce::var(40)));
+
+    onMessageThread([&] { element->XconnectOfflineDataValueMode(&moduleObject); });
+    EXPECT_EQ(element->XgetAttachedDSPModule(), &moduleObject);
+    EXPECT_EQ(element->XgetNumberOfAttachedProxies(), 0);
+    EXPECT_TRUE(online(*element));
+    EXPECT_EQ(element->XgetUIRawValue(), 40);
+
+    // A change in the module reaches the element.
+    onMessageThread([&] { moduleObject.XsetCurrentValue(key, juce::var(55)); });
+    EXPECT_EQ(element->XgetDisplayString(), "55%");
+
+    // A write snaps to the step (minimum 0, step 5) and lands in the module.
+    onMessageThread([&] { EXPECT_TRUE(element->XupdateNetworkDSPValue(17)); });
+    juce::var stored;
+    ASSERT_TRUE(moduleObject.XgetCurrentValue(key, stored));
+    EXPECT_EQ(static_cast<int>(stored), 15);
+
+    // Binary data has no place in a generic element; offline it is locked, not attached.
+    auto generic = loaded("GENERIC=\"TRUE\"", "<GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\"/>");
+    onMessageThread([&] {
+        EXPECT_FALSE(generic->XupdateNetworkDSPValue(juce::MemoryBlock("ab", 2)));
+        generic->XconnectOfflineDataValueMode(&moduleObject);
+        EXPECT_TRUE(generic->XisOfflineLocked());
+        EXPECT_FALSE(generic->XisControllable());
+        EXPECT_EQ(static_cast<int>(generic->XgetDSPRawValue()), 0);
+        generic.reset();
+    });
+
+    destroy(element);
+}
+
+TEST_F(ControlOnlineTest, AModuleDeletedFirstIsForgotten)
+{
+    auto element = loaded("", child(0x020000000048ull));
+    auto moduleObject = testModule();
+    onMessageThread([&] {
+        element->XconnectOfflineDataValueMode(moduleObject.get());
+        moduleObject.reset();
+        EXPECT_EQ(element->XgetAttachedDSPModule(), nullptr);
+        // Attaching the last module again finds none.
+        element->XconnectOfflineDataValueMode(nullptr);
+        EXPECT_EQ(element->XgetAttachedDSPModule(), nullptr);
+    });
+    destroy(element);
+}

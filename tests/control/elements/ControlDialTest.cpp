@@ -5,6 +5,7 @@
 
 #include "elements/XControlDialComponent.h"
 #include "parameter/XDSP3rdPartyParameterID.h"
+#include "proxies/XProxyObjects.h"
 #include "parameter/XPropertyData.h"
 
 #include <cmath>
@@ -16,6 +17,9 @@ namespace
 class DialTest : public LogCaptureTest
 {
 protected:
+    // Native parameters find their proxies when the element loads.
+    DialTest() { XregisterProxyObjects(); }
+
     /** A third-party dial over the device range 0..1000, shown as 0..100 with one decimal. */
     static std::unique_ptr<XControlDialComponent> thirdPartyDial(const std::string& attributes)
     {

@@ -407,7 +407,6 @@ private:
     std::array<std::unique_ptr<XControlGraphID>, C_numOfGraphSlots> m_graphs;
 };
 
-class XControlGraphComponent : public XControlBaseComponent {};
 
 class XDrawingComponent : public XDragableComponent
 {

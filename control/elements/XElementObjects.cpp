@@ -4,6 +4,7 @@
 #include "elements/XControlButtonComponent.h"
 #include "elements/XControlCANControlComponent.h"
 #include "elements/XControlDialComponent.h"
+#include "elements/XControlGraphComponent.h"
 #include "elements/XControlLedComponent.h"
 #include "elements/XControlMeterComponent.h"
 #include "elements/XControlMiniControlComponent.h"

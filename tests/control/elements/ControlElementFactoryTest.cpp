@@ -4,6 +4,7 @@
 
 #include "elements/XControlCANControlComponent.h"
 #include "elements/XControlDialComponent.h"
+#include "elements/XControlGraphComponent.h"
 #include "elements/XControlLedComponent.h"
 #include "elements/XControlMeterComponent.h"
 #include "elements/XControlMiniControlComponent.h"
@@ -33,6 +34,7 @@ TEST_F(ElementFactoryTest, EachLeafIDBuildsItsClass)
         { { 112000, 112001, 112002, 112009, 112011, 112013, 112014, 112021, 115001, 116001 }, typeid(XControlDialComponent), 501301 },
         { { 112003, 112004, 112007, 112008, 113002, 115002, 116002 }, typeid(XControlMeterComponent), 501302 },
         { { 112006, 115003, 116003 }, typeid(XControlLedComponent), 501306 },
+        { { 112010 }, typeid(XControlGraphComponent), 501309 },
         { { 112012 }, typeid(XControlPresetButtonComponent), 501308 },
         { { 112015 }, typeid(XControlPresetUpdateComponent), 501310 },
         { { 113000 }, typeid(XControlMiniButtonComponent), 501312 },

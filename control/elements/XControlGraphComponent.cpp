@@ -2,7 +2,10 @@
 
 #include "definitions/XParameterDefinition.h"
 #include "foundation/XLogger.h"
+#include "compilable/XCompilableComponent.h"
 #include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XDSPProxy.h"
+#include "proxies/XDSPProxyManager.h"
 
 #include <cmath>
 
@@ -12,6 +15,7 @@ XControlGraphComponent::XControlGraphComponent() : m_values(std::make_unique<Ban
 
 XControlGraphComponent::~XControlGraphComponent()
 {
+    xdetachAllDSPProxy();
     xclearGraphDSPParameters();
 }
 
@@ -74,6 +78,7 @@ bool XControlGraphComponent::XloadXML(const juce::XmlElement* element)
             xexpandDSPParameterBasedOnBand(type, m_bandCounts[type]);
         }
 
+    xremapAllDSPProxy();
     return true;
 }
 
@@ -89,6 +94,9 @@ void XControlGraphComponent::XremoveParameterModifiedListener(XControlGraphCompo
 
 void XControlGraphComponent::XsetNumberOfFrequencyBand(unsigned char count)
 {
+    // The expansion is rebuilt: no proxy may keep the element registered meanwhile.
+    xdetachAllDSPProxy();
+
     for (int type = 0; type < C_numOfTypes; ++type)
         if (auto* binding = xbinding(type))
         {
@@ -264,6 +272,7 @@ void XControlGraphComponent::xexpandDSPParameterBasedOnBand(int type, unsigned c
     if (! xcheckPattern())
         return;
 
+    xdetachAllDSPProxy();
     xclearGraphDSPParameters(type);
     xexpandType(type);
 }
@@ -273,6 +282,7 @@ void XControlGraphComponent::xexpandDSPParameterBasedOnBand(unsigned char)
     if (! xcheckPattern())
         return;
 
+    xdetachAllDSPProxy();
     xclearGraphDSPParameters();
 
     for (int type = 0; type < C_numOfTypes; ++type)
@@ -376,4 +386,245 @@ void XControlGraphComponent::XsetDSPParameterModuleID(unsigned short permID)
     for (int type = 0; type < C_numOfTypes; ++type)
         if (auto* binding = xbinding(type))
             binding->XsetModuleID(permID);
+}
+
+void XControlGraphComponent::xtellGraphListeners(OrvaneControlGraphType type)
+{
+    m_graphListeners.call([this, type](XControlGraphComponentListener& listener) { listener.XgraphParameterModifiedHandler(this, type); });
+}
+
+bool XControlGraphComponent::xstoreValue(int type, int kind, int band, juce::var value)
+{
+    if (kind == C_binaryKind)
+        return XupdateGraphDSPBinaryValue(type, kind, band, value);
+
+    return XupdateGraphDSPValue(type, kind, band, static_cast<int>(value));
+}
+
+bool XControlGraphComponent::XupdateGraphNetworkDSPValue(int type, int kind, int band, int raw)
+{
+    if (! xisValidIndex(type, kind, band))
+        return false;
+
+    if (m_values->raw[type][kind][band] == raw && ! XisForcedWrite())
+        return true;
+
+    m_values->raw[type][kind][band] = raw;
+    xstoreDisplay(type, kind, band);
+
+    const auto& parameters = m_expanded[type][kind];
+    const auto& proxies = m_proxies[type][kind];
+
+    if (XisOnlineMode())
+    {
+        if (band < static_cast<int>(proxies.size()) && proxies[static_cast<size_t>(band)] != nullptr)
+        {
+            juce::var value(raw);
+            proxies[static_cast<size_t>(band)]->XupdateNetwork(value, XisForcedWrite());
+        }
+    }
+    else if (auto* module = XgetAttachedDSPModule(); module != nullptr && band < static_cast<int>(parameters.size()))
+    {
+        module->XsetCurrentValue(parameters[static_cast<size_t>(band)]->XgenerateParamKey(), juce::var(raw));
+    }
+    else
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlGraphComponent->XupdateNetworkDSPValue: Error DSP module object null under offline edit mode");
+    }
+
+    return true;
+}
+
+void XControlGraphComponent::xdetachAllDSPProxy()
+{
+    for (auto& kinds : m_proxies)
+        for (auto& proxies : kinds)
+        {
+            for (auto* proxy : proxies)
+                if (proxy != nullptr)
+                {
+                    proxy->removeChangeListener(this);
+                    proxy->removeActionListener(this);
+                    proxy->XremoveReference();
+                }
+            proxies.clear();
+        }
+}
+
+bool XControlGraphComponent::xallProxiesOnline() const
+{
+    for (const auto& kinds : m_proxies)
+        for (const auto& proxies : kinds)
+            for (const auto* proxy : proxies)
+                if (proxy != nullptr && ! (proxy->XgetProxyOnlineStatus() && proxy->XgetProxyValueValidatedState()))
+                    return false;
+    return true;
+}
+
+bool XControlGraphComponent::xmapProxies(const juce::int64* deviceID)
+{
+    xdetachAllDSPProxy();
+
+    for (int type = 0; type < C_numOfTypes; ++type)
+        for (int kind = 0; kind < C_numOfKinds; ++kind)
+            for (auto& parameter : m_expanded[type][kind])
+            {
+                if (deviceID != nullptr)
+                {
+                    parameter->XsetDevicePhysicalID(static_cast<juce::uint64>(*deviceID));
+                    parameter->XregenerateParamKey();
+                }
+
+                auto* proxy = XDSPProxyManager::XgetInstance()->XgetDSPProxyObject(static_cast<long long>(parameter->XgetDevicePhysicalID()),
+                                                                                  parameter.get());
+                if (proxy == nullptr)
+                {
+                    XLogger::Xlog(XLOG_ERROR, "XControlGraphComponent::xremapAllDSPProxy: Cannot obtain DSP Proxy");
+                    return false;
+                }
+
+                proxy->addChangeListener(this);
+                proxy->addActionListener(this);
+                proxy->XaddReference();
+                m_proxies[type][kind].push_back(proxy);
+            }
+
+    XsynchronizeWithProxyDSPValue();
+    const bool online = xallProxiesOnline();
+    xsetOnline(online);
+    xtellOnlineStatus(online);
+    return true;
+}
+
+bool XControlGraphComponent::xremapAllDSPProxy()
+{
+    return xmapProxies(nullptr);
+}
+
+bool XControlGraphComponent::xremapAllDSPProxyToNewDevice(juce::int64 deviceID, XDeviceGenericParameterID*)
+{
+    return xmapProxies(&deviceID);
+}
+
+void XControlGraphComponent::XsynchronizeWithProxyDSPValue()
+{
+    changeListenerCallback(nullptr);
+}
+
+void XControlGraphComponent::XsynchronizeWithRemoteDSPValue()
+{
+    if (XgetControlType() != C_controlNative)
+        return;
+
+    for (auto& kinds : m_proxies)
+        for (auto& proxies : kinds)
+            for (auto* proxy : proxies)
+                if (proxy != nullptr && proxy->XgetProxyOnlineStatus() && ! proxy->XgetProxyValueValidatedState())
+                    proxy->XreadProxyDSPValueFromNetwork();
+}
+
+void XControlGraphComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (! XisOnlineMode())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlGraphComponent::changeListenerCallback: Received DSP proxy update while NOT in online mode!");
+        return;
+    }
+
+    auto* proxy = dynamic_cast<XDSPProxy*>(source);
+
+    if (proxy != nullptr)
+    {
+        bool online = proxy->XgetProxyOnlineStatus() && proxy->XgetProxyValueValidatedState();
+
+        if (online && ! XisOnline())
+            online = xallProxiesOnline();
+
+        if (online != XisOnline())
+        {
+            xsetOnline(online);
+            xtellOnlineStatus(online);
+        }
+    }
+
+    if (proxy != nullptr && proxy->XgetProxyDSPParameter() != nullptr)
+    {
+        const int32_t key = proxy->XgetProxyDSPParameter()->XgenerateParamKey();
+
+        for (int type = 0; type < C_numOfTypes; ++type)
+        {
+            if (m_expandedKeys[type].count(key) == 0)
+                continue;
+
+            for (int kind = 0; kind < C_numOfKinds; ++kind)
+                for (size_t band = 0; band < m_expanded[type][kind].size(); ++band)
+                    if (m_expanded[type][kind][band]->XgenerateParamKey() == key)
+                    {
+                        // Only the first band that carries the key takes the value.
+                        if (xstoreValue(type, kind, static_cast<int>(band), proxy->XgetProxyDSPValue()))
+                            xtellGraphListeners(type);
+                        return;
+                    }
+        }
+        return;
+    }
+
+    for (int type = 0; type < C_numOfTypes; ++type)
+        for (int kind = 0; kind < C_numOfKinds; ++kind)
+            for (size_t band = 0; band < m_expanded[type][kind].size() && band < m_proxies[type][kind].size(); ++band)
+                if (auto* bandProxy = m_proxies[type][kind][band])
+                    xstoreValue(type, kind, static_cast<int>(band), bandProxy->XgetProxyDSPValue());
+
+    xtellGraphListeners(C_allGraphTypes);
+}
+
+void XControlGraphComponent::XcurrentValueUpdatedHandler(uint32_t key, bool allValues)
+{
+    auto* module = XgetAttachedDSPModule();
+
+    if (XisOnlineMode() || module == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlGraphComponent::XcurrentValueUpdatedHandler: Received data update while NOT in offline mode!");
+        return;
+    }
+
+    const auto wanted = static_cast<int32_t>(key);
+
+    for (int type = 0; type < C_numOfTypes; ++type)
+    {
+        if (XgetControlGraph(type) == nullptr || ! (allValues || m_expandedKeys[type].count(wanted) != 0))
+            continue;
+
+        for (int kind = 0; kind < C_numOfKinds; ++kind)
+            for (size_t band = 0; band < m_expanded[type][kind].size(); ++band)
+            {
+                const int32_t bandKey = m_expanded[type][kind][band]->XgenerateParamKey();
+
+                if (! allValues && bandKey != wanted)
+                    continue;
+
+                juce::var value;
+
+                if (! module->XgetCurrentValue(bandKey, value))
+                    continue;
+
+                const bool changed = xstoreValue(type, kind, static_cast<int>(band), value);
+
+                if (! allValues)
+                {
+                    if (changed)
+                        xtellGraphListeners(type);
+                    return;
+                }
+            }
+    }
+
+    if (allValues)
+        xtellGraphListeners(C_allGraphTypes);
+}
+
+void XControlGraphComponent::XnumOfFrequencyBandUpdatedHandler(uint32_t count)
+{
+    XsetNumberOfFrequencyBand(static_cast<unsigned char>(count & 0xff));
+    XcurrentValueUpdatedHandler(0, true);
 }

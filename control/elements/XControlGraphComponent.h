@@ -10,6 +10,7 @@
 
 class XDSPOrvaneParameterID;
 class XDSPParameterDefinition;
+class XDSPProxy;
 
 using OrvaneControlGraphType = int;
 
@@ -68,10 +69,28 @@ public:
     const std::vector<std::unique_ptr<XDSPOrvaneParameterID>>* XgetExpandedParameters(int type, int kind) const;
     bool XhasExpandedKey(int type, int32_t key) const;
 
+    /** A user edit of one graph point: stored, then sent to its proxy (online) or written into
+        the attached module (offline). */
+    bool XupdateGraphNetworkDSPValue(int type, int kind, int band, int raw);
+
+    /** Online: a proxy's value or state changed (no source: every value is read again). */
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    /** Offline: the module reports a value (or every value). */
+    void XcurrentValueUpdatedHandler(uint32_t key, bool allValues) override;
+    void XnumOfFrequencyBandUpdatedHandler(uint32_t count) override;
+    void XsynchronizeWithProxyDSPValue() override;
+    void XsynchronizeWithRemoteDSPValue() override;
+
     void XupdateDSPParameterPhysicalDeviceID(const XDeviceMaps& maps) override;
     void XupdateOrvaneDSPParameterDSPDeviceType(OrvaneDSPType type) override;
     void XsetDSPParameterDeviceProjectID(unsigned short permID) override;
     void XsetDSPParameterModuleID(unsigned short permID) override;
+
+protected:
+    /** The graph's own proxies, one per expanded parameter; the base's list is not used. */
+    void xdetachAllDSPProxy() override;
+    bool xremapAllDSPProxy() override;
+    bool xremapAllDSPProxyToNewDevice(juce::int64 deviceID, XDeviceGenericParameterID* deviceParameter) override;
 
 private:
     struct BandValues
@@ -95,11 +114,18 @@ private:
     void xexpandDSPParameterBasedOnBand(int type, unsigned char count);
     void xexpandType(int type);
     void xstoreDisplay(int type, int kind, int band);
+    /** Attaches a proxy for every expanded parameter (first on the device given, when one is). */
+    bool xmapProxies(const juce::int64* deviceID);
+    bool xallProxiesOnline() const;
+    /** Stores a proxy's or the module's value for a band; true when it changed. */
+    bool xstoreValue(int type, int kind, int band, juce::var value);
+    void xtellGraphListeners(OrvaneControlGraphType type);
 
     unsigned char m_bandCounts[C_numOfTypes] {};
     std::unique_ptr<BandValues> m_values;
     std::vector<std::unique_ptr<XDSPOrvaneParameterID>> m_expanded[C_numOfTypes][C_numOfKinds];
     std::set<int32_t> m_expandedKeys[C_numOfTypes];
     const XDSPParameterDefinition* m_definitions[C_numOfTypes][C_numOfKinds] {};
+    std::vector<XDSPProxy*> m_proxies[C_numOfTypes][C_numOfKinds];
     juce::ListenerList<XControlGraphComponentListener> m_graphListeners;
 };

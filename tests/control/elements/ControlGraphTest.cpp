@@ -5,6 +5,8 @@
 
 #include "elements/XControlGraphComponent.h"
 #include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XDSPProxy.h"
+#include "proxies/XDSPProxyManager.h"
 #include "proxies/XProxyObjects.h"
 
 using namespace dravik::test;
@@ -183,5 +185,64 @@ TEST_F(GraphTest, CloneCopiesBandCountsAndExpandsOnlyWhenAsked)
     element->XsetDSPParameterModuleID(77);
     EXPECT_EQ((*element->XgetExpandedParameters(0, 0))[2]->XgetModulePermID(), 77);
     EXPECT_EQ(element->XgetControlGraph(0)->XgetModuleID(), 77);
+}
+} // namespace
+
+namespace
+{
+class CountingGraphListener : public XControlGraphComponentListener
+{
+public:
+    void XgraphParameterModifiedHandler(XBaseObject*, OrvaneControlGraphType type) override { types.push_back(type); }
+    std::vector<OrvaneControlGraphType> types;
+};
+
+TEST_F(GraphTest, EachBandHoldsOneProxyReferenceUntilTheElementGoes)
+{
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"0\"/>");
+    const auto& parameters = *element->XgetExpandedParameters(0, 0);
+    ASSERT_EQ(parameters.size(), 2u);
+    std::vector<XDSPProxy*> proxies;
+    for (const auto& parameter : parameters)
+    {
+        auto* proxy = XDSPProxyManager::XgetInstance()->XgetDSPProxyObject(static_cast<long long>(parameter->XgetDevicePhysicalID()),
+                                                                          parameter.get());
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_TRUE(proxy->XisProxyHasReference());
+        proxies.push_back(proxy);
+    }
+
+    // A band change lets the proxies go before the expansion is rebuilt.
+    element->XsetNumberOfFrequencyBand(1);
+    for (auto* proxy : proxies)
+        EXPECT_FALSE(proxy->XisProxyHasReference());
+
+    element->XconnectOnlineDSPProxyMode();
+    EXPECT_TRUE(proxies[0]->XisProxyHasReference());
+    element.reset();
+    EXPECT_FALSE(proxies[0]->XisProxyHasReference());
+}
+
+TEST_F(GraphTest, ReportsOutsideTheirModeChangeNothing)
+{
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"0\"/>");
+    CountingGraphListener listener;
+    element->XaddParameterModifiedListener(&listener);
+
+    ASSERT_TRUE(element->XisOnlineMode());
+    auto lines = capturedLog([&] { element->XcurrentValueUpdatedHandler(0, true); });
+    EXPECT_TRUE(containsMessage(lines, "XControlGraphComponent::XcurrentValueUpdatedHandler: Received data update while NOT in offline mode!"));
+    EXPECT_TRUE(listener.types.empty());
+
+    // Online, a full refresh reads every proxy and tells the listeners once for every type.
+    element->XsynchronizeWithProxyDSPValue();
+    EXPECT_EQ(listener.types, std::vector<OrvaneControlGraphType> { XControlGraphComponent::C_allGraphTypes });
+
+    // An edit goes to its proxy and keeps the value; the listeners hear nothing of it.
+    listener.types.clear();
+    EXPECT_TRUE(element->XupdateGraphNetworkDSPValue(0, 0, 1, 30));
+    EXPECT_EQ(element->XgetUIRawValue(0, 0, 1), 30);
+    EXPECT_TRUE(listener.types.empty());
+    element->XremoveParameterModifiedListener(&listener);
 }
 } // namespace

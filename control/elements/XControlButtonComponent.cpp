@@ -7,6 +7,7 @@
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "image/XPellanorPanelConfig.h"
+#include "parameter/XPropertyData.h"
 
 const juce::String XControlButtonComponent::C_buttonOffTextTag(" BUTTON_TEXT=\"");
 const juce::String XControlButtonComponent::C_buttonOnTextTag(" BUTTON_ON_TEXT=\"");
@@ -241,5 +242,243 @@ bool XControlButtonComponent::XgenerateImageList(XPellanorPanelImageConfig* list
 
     add(m_imageName, m_imageData, m_imageStored);
     add(m_onImageName, m_onImageData, m_onImageStored);
+    return true;
+}
+
+// ---- properties --------------------------------------------------------------------------------------
+
+bool XControlButtonComponent::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XControlBaseComponent::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    const bool editable = flag1 && flag2 && XisEditable();
+    const auto add = [&list, editable](int key, const juce::var& value) {
+        list.XaddPropertyData(static_cast<OrvanePropertyID>(key), editable, value);
+    };
+
+    add(88, m_type);
+
+    if (m_type == 7 || m_type == 8 || m_type == 12)
+    {
+        if (m_type != 7)
+            add(80, m_onImageName);
+        add(81, m_imageName);
+    }
+    else if (XisToggleType(m_type) || XisMomentaryType(m_type))
+    {
+        add(78, m_onText);
+        add(79, m_offText);
+    }
+    else
+        add(79, m_offText);
+
+    add(32, m_reverse);
+
+    if (XisActionType(m_type))
+    {
+        const auto target = XgetDSPDisplayStirngFromDisplayRawValue(XgetUIRawTargetValue());
+        const auto texts = XgetParameterStringList();
+
+        if (texts.isEmpty())
+            add(26, target);
+        else
+        {
+            list.XsetPropertyOptions(static_cast<OrvanePropertyID>(27), texts, XgetParameterValueList());
+            add(27, target);
+        }
+    }
+
+    if (m_type == 5 || m_type == 6 || m_type == 10 || m_type == 11 || m_type == 13)
+        add(82, m_offColour);
+
+    // These two looks take no body colour of their own.
+    if (m_type == 1 || m_type == 4)
+        list.XremovePropertyData(static_cast<OrvanePropertyID>(7));
+
+    if (XisMomentaryType(m_type))
+    {
+        add(176, m_minHoldTime);
+        add(177, m_repeatTime);
+    }
+
+    return true;
+}
+
+bool XControlButtonComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XControlBaseComponent::XupdatePropertyAttributes(id, value))
+        return true;
+
+    if (! xapplyButtonProperty(static_cast<int>(id), value))
+        return false;
+
+    XpropagateParentModifiedState(true);
+    return true;
+}
+
+void XControlButtonComponent::xchangeType(OrvaneControlButtonType type)
+{
+    const bool wasAction = XisActionType(m_type);
+    const bool isAction = XisActionType(type);
+
+    if (wasAction && ! isAction)
+        XsetUIRawTargetValue(-1);
+    else if (! wasAction && isAction)
+        XsetUIRawTargetValue(XgetUIRawMinValue());
+
+    m_type = type;
+    xsetForcedWrite(isAction);
+
+    // An action button writes one value: the range of the parameter is its own again.
+    if (isAction)
+        XresetUIRawRange();
+}
+
+bool XControlButtonComponent::xapplyButtonProperty(int key, const juce::var& value)
+{
+    const auto text = value.toString();
+
+    switch (key)
+    {
+        case 26:
+        {
+            if (! XUtility::XisDoubleNumberString(text))
+                return false;
+
+            const int target = XconvertDisplayDoubleToDisplayRawValue(text.getDoubleValue());
+
+            if (target == XgetUIRawTargetValue())
+                return false;
+
+            XsetUIRawTargetValue(target);
+            return true;
+        }
+
+        case 27:
+        {
+            const int index = XgetParameterStringList().indexOf(text);
+            const auto values = XgetParameterValueList();
+            const int entry = index >= 0 && index < values.size() ? values[index] : 0;
+
+            if (entry < 1 || entry - 1 == XgetUIRawTargetValue())
+                return false;
+
+            XsetUIRawTargetValue(entry - 1);
+            return true;
+        }
+
+        case 32: m_reverse = static_cast<bool>(value); return true;
+        case 78: m_onText = text; return true;
+        case 79: m_offText = text; return true;
+        case 80:
+            m_onImageName = text;
+            m_onImageStale = true;
+            return true;
+        case 81:
+            m_imageName = text;
+            m_imageStale = true;
+            return true;
+        case 82: m_offColour = text == XUtility::C_defaultColourName ? juce::String() : text; return true;
+
+        case 88:
+        {
+            const int type = static_cast<int>(value);
+
+            if (type == m_type)
+                return false;
+
+            xchangeType(type);
+            return true;
+        }
+
+        case 176:
+        {
+            const int hold = static_cast<int>(value);
+
+            if (hold == m_minHoldTime)
+                return false;
+
+            m_minHoldTime = std::max(hold, C_minHoldTime);
+            return true;
+        }
+
+        case 177:
+            if (static_cast<int>(value) == m_repeatTime)
+                return false;
+            m_repeatTime = static_cast<int>(value);
+            return true;
+
+        default: return false;
+    }
+}
+
+// ---- web export ----------------------------------------------------------------------------------------
+
+juce::String XControlButtonComponent::XgetWebObjectType(OrvaneControlButtonType type)
+{
+    static const char* const names[] = { "",
+                                         "ActionButton",
+                                         "ToggleColorButton",
+                                         "ToggleRoundButton",
+                                         "ToggleButton",
+                                         "ToggleColorButton",
+                                         "ToggleRoundButton",
+                                         "ActionImageButton",
+                                         "ToggleImageButton",
+                                         "ActionSimpleButton",
+                                         "ToggleSimpleButton",
+                                         "ToggleRoundButton",
+                                         "ToggleImageButton",
+                                         "ToggleSimpleButton" };
+    return type >= 1 && type <= 13 ? juce::String(names[type]) : juce::String();
+}
+
+bool XControlButtonComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
+                                                juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages, int& pageIndex,
+                                                int& objectIndex)
+{
+    const juce::String id(static_cast<int>(XgetComponentID()));
+    const int index = objectIndex++;
+
+    XXMLUtility::XappendText(script, "G_objectList[" + juce::String(index) + "] =\n{\n");
+    XXMLUtility::XappendText(script, "objType:\"" + XgetWebObjectType(m_type) + "\", objName:\"X_" + id + "\", \n");
+
+    if (! XControlBaseComponent::XgenerateWebFiles(page, script, parameterPages, pageIndex, objectIndex))
+        return false;
+
+    const auto label = [](const juce::String& text) { return XescapeForScript(XUtility::XconvertLabelStringToWebLabelString(text)); };
+    juce::String entry;
+
+    if (m_type == 7)
+        entry << ",\nimage:\"" << XescapeForScript(m_imageName) << "\"";
+    else if (m_type == 8 || m_type == 12)
+        entry << ",\nimage:\"" << XescapeForScript(m_imageName) << "\", onImage:\"" << XescapeForScript(m_onImageName) << "\"";
+
+    if (XisActionType(m_type))
+        entry << ",\nobjLabel:\"" << label(m_offText) << "\", actionValue:" << XgetUIRawTargetValue() << "\n";
+    else if (XisToggleType(m_type) || XisMomentaryType(m_type))
+        entry << ",\nobjLabel:\"" << label(m_offText) << "\", objOnLabel:\"" << label(m_onText) << "\", objOffColor:\""
+              << XescapeForScript(m_offColour) << "\", reverse:" << (m_reverse ? "true" : "false") << "\n";
+
+    entry << "\n};\n";
+    XXMLUtility::XappendText(script, entry);
+
+    if (m_type < 1 || m_type > 13)
+        return true;
+
+    const char* comment = XisActionType(m_type) ? "   <!-- Action Button -->\n"
+                          : XisToggleType(m_type) ? "   <!-- Toggle Button -->\n"
+                                                  : "   <!-- Momentary Button -->\n";
+    const juce::String lines[] = { comment,
+                                   "   <div class=\"XButtonObject\" id=\"X_" + id + "_Obj\" >\n",
+                                   "   <div class=\"XButtonOffMask\" id=\"X_" + id + "_OffMask\"></div>\n",
+                                   "   <div class=\"XButtonName\" id=\"X_" + id + "_Name\"></div>\n",
+                                   "   <div class=\"XButtonAction\" id=\"X_" + id + "_Action\"></div>\n",
+                                   "   <div class=\"XControlOff\" id=\"X_" + id + "_Off\"></div>\n   </div>\n" };
+
+    for (const auto& line : lines)
+        XXMLUtility::XappendText(page, line);
+
     return true;
 }

@@ -45,6 +45,13 @@ public:
     void XobjectClone(XBaseObject* target, bool flag) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+    /** The button's script entry and its page markup. */
+    bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
+                           juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages, int& pageIndex, int& objectIndex) override;
+    /** The web page's object type of a button type; empty outside 1 to 13. */
+    static juce::String XgetWebObjectType(OrvaneControlButtonType type);
 
     OrvaneControlButtonType XgetButtonType() const { return m_type; }
     /** Stores the type; an action type also sets the forced write (nothing clears it here). */
@@ -79,6 +86,9 @@ public:
     bool XgenerateImageList(XPellanorPanelImageConfig* list, OrvaneResultStatus& status, juce::String& message);
 
 private:
+    bool xapplyButtonProperty(int key, const juce::var& value);
+    void xchangeType(OrvaneControlButtonType type);
+
     OrvaneControlButtonType m_type = 1;
     juce::String m_offText;
     juce::String m_onText;

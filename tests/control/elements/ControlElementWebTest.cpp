@@ -57,13 +57,13 @@ protected:
         return made;
     }
 
-    /** What the element writes to the script for page pageIndex. */
+    /** What the base part of the element writes to the script for page pageIndex. */
     std::string script(XControlBaseComponent& element, int pageIndex)
     {
         TempFolder folder;
         juce::FileOutputStream page(juce::File(folder.path()).getChildFile("page.html"));
         int objects = 0;
-        return writtenBy([&](juce::FileOutputStream* s) { return element.XgenerateWebFiles(&page, s, pages, pageIndex, objects); }).text;
+        return writtenBy([&](juce::FileOutputStream* s) { return element.XControlBaseComponent::XgenerateWebFiles(&page, s, pages, pageIndex, objects); }).text;
     }
 
     std::string config(XControlBaseComponent& element)

@@ -1,4 +1,5 @@
 #include "elements/XControlBaseComponent.h"
+#include "elements/XControlPresetButtonComponent.h"
 
 #include "compilable/XDSPModuleComponent.h"
 #include "definition/XGenericProtocolDefinition.h"

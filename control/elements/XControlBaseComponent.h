@@ -407,17 +407,3 @@ private:
     std::array<std::unique_ptr<XControlGraphID>, C_numOfGraphSlots> m_graphs;
 };
 
-class XControlDialComponent : public XControlBaseComponent {};
-class XControlMeterComponent : public XControlBaseComponent {};
-class XControlLedComponent : public XControlBaseComponent {};
-class XControlGraphComponent : public XControlBaseComponent {};
-class XControlPresetButtonComponent : public XControlBaseComponent {};
-class XControlPresetUpdateComponent : public XControlBaseComponent {};
-class XControlMiniButtonComponent : public XControlBaseComponent {};
-class XControlMiniDialComponent : public XControlBaseComponent {};
-class XControlTevrinControlComponent : public XControlBaseComponent {};
-class XControlCANButtonComponent : public XControlBaseComponent {};
-class XControlCANDialComponent : public XControlBaseComponent {};
-class XControlTextBoxComponent : public XControlBaseComponent {};
-class XControlCTLTextBoxComponent : public XControlBaseComponent {};
-class XControlCTLTextEditorComponent : public XControlBaseComponent {};

@@ -5,6 +5,15 @@
 #include "elements/XDrawingImageComponent.h"
 #include "elements/XDrawingPageButtonComponent.h"
 #include "elements/XDrawingShapes.h"
+#include "elements/XControlCANControlComponent.h"
+#include "elements/XControlDialComponent.h"
+#include "elements/XControlGraphComponent.h"
+#include "elements/XControlLedComponent.h"
+#include "elements/XControlMeterComponent.h"
+#include "elements/XControlMiniControlComponent.h"
+#include "elements/XControlPresetButtonComponent.h"
+#include "elements/XControlTevrinControlComponent.h"
+#include "elements/XControlTextBoxComponent.h"
 
 #include "model/XObjectFactory.h"
 

@@ -10,18 +10,11 @@
 #include "project/XProjectPreset.h"
 
 #include "model/XNamedContainer.h"
+#include "model/XProjectPresetListeners.h"
 
 #include <array>
 
-/** Told that the preset list changed (the list passes itself). */
-class XProjectPresetContainerListener
-{
-public:
-    virtual ~XProjectPresetContainerListener() = default;
-    virtual void XpresetModified(XBaseObject* source) = 0;
-};
-
-class XProjectPresetContainer : public XNamedContainer
+class XProjectPresetContainer : public XNamedContainer, public XProjectPresetListHost
 {
 public:
     static constexpr int C_maxPresets = 200;
@@ -39,7 +32,7 @@ public:
     /** The first entry with the number, or null. */
     XProjectPreset* XgetProjectPreset(unsigned short id) const;
     /** "Last Power Off Value" for 200 and 1000; the entry's name; else "Invalid Preset" (logged). */
-    juce::String XgetPresetName(unsigned short id) const;
+    juce::String XgetPresetName(unsigned short id) const override;
     /** 1000 for "Last Power Off Value" or a name no entry has; else the first entry's number. */
     int XgetPresetIDByName(const juce::String& name) const;
     /** The names by number (null: no valid entry of that number). */
@@ -60,8 +53,8 @@ public:
     /** A different value is stored and marks the list (and the project) modified. */
     void XsetLastAppliedOfflinePreset(unsigned short id);
     /** A listener is held once; listeners are told newest first. */
-    void XaddProjectPresetModifiedListener(XProjectPresetContainerListener* listener);
-    void XremoveProjectPresetModifiedListener(XProjectPresetContainerListener* listener);
+    void XaddProjectPresetModifiedListener(XProjectPresetContainerListener* listener) override;
+    void XremoveProjectPresetModifiedListener(XProjectPresetContainerListener* listener) override;
 
     // ---- Container ------------------------------------------------------------------------------
     /** Adds; an entry numbered 0 to 199 with a name takes its table place (else logged, kept). */

@@ -19,6 +19,8 @@
 #include "elements/XDrawingImageComponent.h"
 #include "elements/XDrawingPageButtonComponent.h"
 #include "elements/XDrawingShapes.h"
+#include "elements/XControlDialComponent.h"
+#include "elements/XControlTextBoxComponent.h"
 #include "model/XDeviceIOCard.h"
 #include "modules/XCTLByteStreamBlocks.h"
 #include "modules/XCTLConverterBlocks.h"

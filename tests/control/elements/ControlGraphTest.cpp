@@ -1,0 +1,248 @@
+// The graph element: its bindings expanded into one parameter per band and kind (channel 255,
+// the band as aux value, types 8 and 9 sharing aux 0), the band counts each type keeps within
+// its limits, the per-band values and their index checks, and the raw value of a display value.
+#include "ElementTestSupport.h"
+
+#include "elements/XControlGraphComponent.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XDSPProxy.h"
+#include "proxies/XDSPProxyManager.h"
+#include "proxies/XProxyObjects.h"
+
+using namespace dravik::test;
+
+namespace
+{
+const std::string C_pattern = "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"PEQ\" DEVICE_PERM_ID=\"3\" MT=\"9\" C=\"0\" A=\"0\" P=\"0\"/>";
+
+class GraphTest : public LogCaptureTest
+{
+protected:
+    GraphTest() { XregisterProxyObjects(); }
+
+    static std::unique_ptr<XControlGraphComponent> graph(const std::string& bindings, const std::string& pattern = C_pattern)
+    {
+        return loadedElement<XControlGraphComponent>("<COMPONENT>" + pattern + bindings + "</COMPONENT>");
+    }
+
+    static int expandedCount(const XControlGraphComponent& element)
+    {
+        int count = 0;
+        for (int type = 0; type < XControlGraphComponent::C_numOfTypes; ++type)
+            for (int kind = 0; kind < XControlGraphComponent::C_numOfKinds; ++kind)
+                count += static_cast<int>(element.XgetExpandedParameters(type, kind)->size());
+        return count;
+    }
+};
+
+TEST_F(GraphTest, ATypeZeroBindingWithFiveBandsExpandsToTwentyParameters)
+{
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_MODULE_ID=\"258\" GRAPH_MODULE_DEF_NAME=\"PEQ\" GRAPH_NUM_BAND=\"5\" "
+                         "GRAPH_GAIN_PARAM_ID=\"0\" GRAPH_FREQ_PARAM_ID=\"1\" GRAPH_BAND_PARAM_ID=\"2\" GRAPH_BYPASS_PARAM_ID=\"4\"/>");
+    EXPECT_EQ(expandedCount(*element), 20);
+
+    const struct
+    {
+        int kind;
+        int parameterID;
+    } kinds[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 5, 4 } };
+    for (const auto& k : kinds)
+    {
+        const auto& parameters = *element->XgetExpandedParameters(0, k.kind);
+        ASSERT_EQ(parameters.size(), 5u) << k.kind;
+        for (int band = 0; band < 5; ++band)
+        {
+            EXPECT_EQ(parameters[band]->XgetDSPChannelID(), 255);
+            EXPECT_EQ(parameters[band]->XgetDSPAuxID(), band);
+            EXPECT_EQ(parameters[band]->XgetDSPParamID(), k.parameterID);
+            EXPECT_EQ(parameters[band]->XgetModulePermID(), 258);
+            EXPECT_EQ(parameters[band]->XgetModuleDefinitionName(), "PEQ");
+            EXPECT_EQ(parameters[band]->XgetDSPModType(), 9);
+            EXPECT_TRUE(element->XhasExpandedKey(0, parameters[band]->XgenerateParamKey()));
+        }
+    }
+
+    unsigned char counts[10] {};
+    element->XgetNumberOfEQBand(counts);
+    EXPECT_EQ(counts[0], 5);
+}
+
+TEST_F(GraphTest, BandCountsKeepToEachTypesLimits)
+{
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"0\"/>"
+                         "<GRAPH_CONTROL GRAPH_TYPE=\"7\" GRAPH_NUM_BAND=\"40\" GRAPH_GAIN_PARAM_ID=\"0\"/>");
+    unsigned char counts[10] {};
+    element->XgetNumberOfEQBand(counts);
+    EXPECT_EQ(counts[7], 40);  // as the document says
+    EXPECT_EQ(element->XgetExpandedParameters(7, 0)->size(), 31u);
+
+    const struct
+    {
+        unsigned char requested;
+        unsigned char type0, type7;
+    } cases[] = { { 40, 8, 31 }, { 3, 3, 10 }, { 0, 1, 10 } };
+    for (const auto& c : cases)
+    {
+        element->XsetNumberOfFrequencyBand(c.requested);
+        element->XgetNumberOfEQBand(counts);
+        EXPECT_EQ(counts[0], c.type0) << int(c.requested);
+        EXPECT_EQ(counts[7], c.type7) << int(c.requested);
+        EXPECT_EQ(counts[3], 0);
+        EXPECT_EQ(element->XgetExpandedParameters(0, 0)->size(), c.type0);
+        EXPECT_EQ(element->XgetControlGraph(7)->XgetNumOfBand(), c.type7);
+    }
+
+    bool types[10] {};
+    element->XgetAvailableGraphType(types);
+    EXPECT_TRUE(types[0]);
+    EXPECT_TRUE(types[7]);
+    EXPECT_FALSE(types[1]);
+}
+
+TEST_F(GraphTest, TypesEightAndNineShareOneKeyAcrossTheirBands)
+{
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"8\" GRAPH_NUM_BAND=\"3\"/><GRAPH_CONTROL GRAPH_TYPE=\"9\" GRAPH_NUM_BAND=\"2\"/>");
+    for (int type : { 8, 9 })
+        for (int kind = 0; kind < XControlGraphComponent::C_numOfKinds; ++kind)
+        {
+            const auto& parameters = *element->XgetExpandedParameters(type, kind);
+            for (const auto& parameter : parameters)
+            {
+                EXPECT_EQ(parameter->XgetDSPAuxID(), 0);
+                EXPECT_EQ(parameter->XgenerateParamKey(), parameters.front()->XgenerateParamKey());
+            }
+        }
+    EXPECT_EQ(element->XgetExpandedParameters(8, 7)->size(), 3u);
+    EXPECT_EQ(element->XgetExpandedParameters(9, 11)->size(), 2u);
+    EXPECT_EQ(element->XgetExpandedParameters(9, 0)->size(), 0u);
+}
+
+TEST_F(GraphTest, MissingParametersAndMismatchedBindingsExpandNothing)
+{
+    // A kind whose parameter ID is -1 is skipped.
+    auto noBand = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"0\" GRAPH_FREQ_PARAM_ID=\"1\"/>");
+    EXPECT_EQ(noBand->XgetExpandedParameters(0, 2)->size(), 0u);
+    EXPECT_EQ(noBand->XgetExpandedParameters(0, 1)->size(), 2u);
+
+    // Without a parameter to take the device from, nothing is expanded and the cause is logged.
+    std::unique_ptr<XControlGraphComponent> bare;
+    const auto lines = capturedLog([&] { bare = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"0\"/>", ""); });
+    EXPECT_TRUE(containsMessage(lines, "XControlGraphComponent::xexpandDSPParameterBasedOnBand: NO Control Parameter detected! ignore "
+                                       "controlling of graph"));
+    EXPECT_EQ(expandedCount(*bare), 0);
+
+    // A band count of 0 waits for the next change.
+    auto zero = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_GAIN_PARAM_ID=\"0\"/>");
+    EXPECT_EQ(expandedCount(*zero), 0);
+    zero->XsetNumberOfFrequencyBand(2);
+    EXPECT_EQ(expandedCount(*zero), 2);
+}
+
+TEST_F(GraphTest, ValuesAreStoredPerBandAndIndexesAreChecked)
+{
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"0\"/>");
+    EXPECT_TRUE(element->XupdateGraphDSPValue(0, 0, 1, 12));
+    EXPECT_FALSE(element->XupdateGraphDSPValue(0, 0, 1, 12));
+    EXPECT_EQ(element->XgetUIRawValue(0, 0, 1), 12);
+    EXPECT_EQ(element->XgetUIRawValue(0, 0, 0), 0);
+
+    juce::var block(juce::MemoryBlock("ab", 2));
+    EXPECT_TRUE(element->XupdateGraphDSPBinaryValue(9, 11, 0, block));
+    EXPECT_FALSE(element->XupdateGraphDSPBinaryValue(9, 11, 0, block));
+    juce::var notBinary(5);
+    EXPECT_FALSE(element->XupdateGraphDSPBinaryValue(9, 11, 0, notBinary));
+    EXPECT_EQ(element->XgetUIValueBinaryData(9, 11, 0), juce::MemoryBlock("ab", 2));
+
+    for (const auto& index : { std::array<int, 3> { 10, 0, 0 }, { -1, 0, 0 }, { 0, 12, 0 }, { 0, 0, 32 }, { 0, -1, -1 } })
+    {
+        EXPECT_FALSE(element->XupdateGraphDSPValue(index[0], index[1], index[2], 7));
+        EXPECT_EQ(element->XgetUIRawValue(index[0], index[1], index[2]), 0);
+        EXPECT_EQ(element->XgetDisplayString(index[0], index[1], index[2]), "");
+        EXPECT_EQ(element->XgetUIRawMaxValue(index[0], index[1], index[2]), 0);
+        EXPECT_EQ(element->XgetExpandedParameters(index[0], index[1]) == nullptr, index[0] < 0 || index[0] > 9 || index[1] < 0 || index[1] > 11);
+    }
+
+    // Without a definition a display value is rounded half away from zero.
+    EXPECT_EQ(element->XgetUIRawValueFromUIValue(5, 0, 2.5), 3);
+    EXPECT_EQ(element->XgetUIRawValueFromUIValue(5, 0, -2.5), -3);
+    EXPECT_EQ(element->XgetUIRawValueFromUIValue(5, 0, 1e12), 2147483647);
+}
+
+TEST_F(GraphTest, CloneCopiesBandCountsAndExpandsOnlyWhenAsked)
+{
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"3\" GRAPH_GAIN_PARAM_ID=\"0\"/>");
+    for (bool expand : { false, true })
+    {
+        XControlGraphComponent copy;
+        copy.XobjectInitialize();
+        element->XobjectClone(&copy, expand);
+        unsigned char counts[10] {};
+        copy.XgetNumberOfEQBand(counts);
+        EXPECT_EQ(counts[0], 3);
+        EXPECT_EQ(expandedCount(copy), expand ? 3 : 0);
+    }
+
+    element->XsetDSPParameterModuleID(77);
+    EXPECT_EQ((*element->XgetExpandedParameters(0, 0))[2]->XgetModulePermID(), 77);
+    EXPECT_EQ(element->XgetControlGraph(0)->XgetModuleID(), 77);
+}
+} // namespace
+
+namespace
+{
+class CountingGraphListener : public XControlGraphComponentListener
+{
+public:
+    void XgraphParameterModifiedHandler(XBaseObject*, OrvaneControlGraphType type) override { types.push_back(type); }
+    std::vector<OrvaneControlGraphType> types;
+};
+
+TEST_F(GraphTest, EachBandHoldsOneProxyReferenceUntilTheElementGoes)
+{
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"0\"/>");
+    const auto& parameters = *element->XgetExpandedParameters(0, 0);
+    ASSERT_EQ(parameters.size(), 2u);
+    std::vector<XDSPProxy*> proxies;
+    for (const auto& parameter : parameters)
+    {
+        auto* proxy = XDSPProxyManager::XgetInstance()->XgetDSPProxyObject(static_cast<long long>(parameter->XgetDevicePhysicalID()),
+                                                                          parameter.get());
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_TRUE(proxy->XisProxyHasReference());
+        proxies.push_back(proxy);
+    }
+
+    // A band change lets the proxies go before the expansion is rebuilt.
+    element->XsetNumberOfFrequencyBand(1);
+    for (auto* proxy : proxies)
+        EXPECT_FALSE(proxy->XisProxyHasReference());
+
+    element->XconnectOnlineDSPProxyMode();
+    EXPECT_TRUE(proxies[0]->XisProxyHasReference());
+    element.reset();
+    EXPECT_FALSE(proxies[0]->XisProxyHasReference());
+}
+
+TEST_F(GraphTest, ReportsOutsideTheirModeChangeNothing)
+{
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"0\"/>");
+    CountingGraphListener listener;
+    element->XaddParameterModifiedListener(&listener);
+
+    ASSERT_TRUE(element->XisOnlineMode());
+    auto lines = capturedLog([&] { element->XcurrentValueUpdatedHandler(0, true); });
+    EXPECT_TRUE(containsMessage(lines, "XControlGraphComponent::XcurrentValueUpdatedHandler: Received data update while NOT in offline mode!"));
+    EXPECT_TRUE(listener.types.empty());
+
+    // Online, a full refresh reads every proxy and tells the listeners once for every type.
+    element->XsynchronizeWithProxyDSPValue();
+    EXPECT_EQ(listener.types, std::vector<OrvaneControlGraphType> { XControlGraphComponent::C_allGraphTypes });
+
+    // An edit goes to its proxy and keeps the value; the listeners hear nothing of it.
+    listener.types.clear();
+    EXPECT_TRUE(element->XupdateGraphNetworkDSPValue(0, 0, 1, 30));
+    EXPECT_EQ(element->XgetUIRawValue(0, 0, 1), 30);
+    EXPECT_TRUE(listener.types.empty());
+    element->XremoveParameterModifiedListener(&listener);
+}
+} // namespace

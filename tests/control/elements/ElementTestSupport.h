@@ -1,0 +1,117 @@
+#pragma once
+// Helpers of the panel element tests: an element loaded from a "COMPONENT" text, its written
+// attributes, and its web page entry as the panel export would ask for it (the element built
+// by the factory for its object ID, with a definition, so that the geometry part succeeds).
+#include "../model/ModelTestSupport.h"
+
+#include "elements/XControlBaseComponent.h"
+#include "elements/XElementObjects.h"
+
+namespace dravik::test
+{
+template <class T>
+std::unique_ptr<T> loadedElement(const std::string& text)
+{
+    auto element = std::make_unique<T>();
+    element->XobjectInitialize();
+    auto xml = parsed(text);
+    EXPECT_NE(xml, nullptr);
+    EXPECT_TRUE(xml != nullptr && element->XloadXML(xml.get())) << text;
+    return element;
+}
+
+/** The element's "COMPONENT" text as a document writes it. */
+inline std::string writtenElement(XBaseObject& element, bool flag3 = false)
+{
+    return writtenBy([&](juce::FileOutputStream* s) { return element.XupdateXML(s, false, false, flag3); }).text;
+}
+
+inline bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+inline bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+struct WebExport
+{
+    bool result = false;
+    std::string script;
+    std::string page;
+    int counter = 0;
+};
+
+/** Builds the element of the object ID through the factory and exports it once, its entry
+    counter starting at the given value; adjust runs on the element first. */
+template <class T>
+WebExport exportedElement(OrvaneObjectID id, int counter, const std::function<void(T&)>& adjust)
+{
+    XregisterElementObjects();
+    ScopedDefinition definition(id, "ELEMENT", "");
+    auto element = make<T>(id);
+    EXPECT_NE(element, nullptr);
+    WebExport out;
+    if (element == nullptr)
+        return out;
+    adjust(*element);
+    element->XsetComponentID(42);
+
+    TempFolder folder;
+    juce::HashMap<int, juce::HashMap<int, int>*> map;
+    int pageIndex = 1;
+    out.counter = counter;
+    {
+        std::unique_ptr<juce::FileOutputStream> page(folder.child("page.html").createOutputStream());
+        std::unique_ptr<juce::FileOutputStream> script(folder.child("script.js").createOutputStream());
+        out.result = element->XgenerateWebFiles(page.get(), script.get(), map, pageIndex, out.counter);
+    }
+    out.script = folder.child("script.js").loadFileAsString().toStdString();
+    out.page = folder.child("page.html").loadFileAsString().toStdString();
+    for (juce::HashMap<int, juce::HashMap<int, int>*>::Iterator i(map); i.next();)
+        delete i.getValue();
+    return out;
+}
+
+/** Loads the attributes into an element the factory built, so that the export sees them. */
+inline void loadAttributes(XBaseObject& element, const std::string& attributes)
+{
+    auto xml = parsed("<COMPONENT" + attributes + "/>");
+    ASSERT_NE(xml, nullptr);
+    ASSERT_TRUE(element.XloadXML(xml.get())) << attributes;
+}
+} // namespace dravik::test
+
+#include "definitions/XDSPModuleDefinition.h"
+
+namespace dravik::test
+{
+/** A DSP module definition "LEAFTEST" holding the given parameter rows, for the life of the
+    object; elements bind to it with leafParameterChild. */
+class ScopedLeafModule
+{
+public:
+    static constexpr OrvaneObjectID C_id = 7100417;
+
+    explicit ScopedLeafModule(const std::string& parameters) : scoped(OrvaneDefintionLibraryType_DSPModule, C_id, moduleFrom(parameters)) {}
+
+private:
+    static std::unique_ptr<XObjectDefinition> moduleFrom(const std::string& parameters)
+    {
+        const auto element = parsed("<DEFINITION ID=\"" + std::to_string(C_id) + "\" NAME=\"LEAFTEST\">" + parameters + "</DEFINITION>");
+        auto definition = std::make_unique<XDSPModuleDefinition>();
+        EXPECT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(C_id));
+        return definition;
+    }
+
+    ScopedDefinition scoped;
+};
+
+inline std::string leafParameterChild(int parameterID)
+{
+    return "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"LEAFTEST\" DEVICE_PERM_ID=\"3\" MT=\"0\" C=\"0\" A=\"0\" P=\"" + std::to_string(parameterID)
+           + "\"/>";
+}
+} // namespace dravik::test

@@ -11,6 +11,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 
@@ -78,7 +80,12 @@ TEST_F(RegistryBesideDevices, TheDaemonGetsADSPPhysicalDeviceThatTellsItsListene
     tick(4);
     EXPECT_FALSE(physical->XisDeviceOnline());
     physical->XgetDeviceProxy()->XsendActionMessage(XProxyAction_DeviceStatus);
-    EXPECT_THAT(status.until("status"), ElementsAre("online 0"));
+    // Only the online reports count: the proxy's own online work may report its local state
+    // meanwhile (on a loaded machine its reads of the killed daemon fail at any time).
+    auto reports = status.until("status");
+    reports.erase(std::remove_if(reports.begin(), reports.end(), [](const std::string& r) { return r.rfind("online", 0) != 0; }),
+                  reports.end());
+    EXPECT_THAT(reports, ElementsAre("online 0"));
     const juce::MessageManagerLock lock;
     physical->XremoveOnlineStatusChangedListener(&status);
 }

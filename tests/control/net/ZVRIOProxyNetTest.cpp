@@ -214,7 +214,10 @@ public:
         else if (call.command == DravikCommand_SetStr && configuration)
             values[call.target] = call.data;
         else if (call.command == DravikCommand_Upload)
+        {
             images[call.target] = call.data;
+            uploads.push_back(call.target);
+        }
         else if (call.command == DravikCommand_Download && images.count(call.target) != 0)
             if (auto* binary = dynamic_cast<XDravikBinaryMessage*>(reply))
                 binary->XaddBinarySegment(DravikCommand_Ok, call.target, images[call.target].data(),
@@ -241,6 +244,13 @@ public:
         const std::lock_guard<std::mutex> guard(lock);
         return images[target];
     }
+    /** How often the target was sent to the box. (The proxy's periodic online check may read
+        a target at any time; a count of every request would take those reads for sends.) */
+    size_t sent(const std::string& target)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return size_t(std::count(uploads.begin(), uploads.end(), target));
+    }
     /** How often the target was asked for, in any command. */
     size_t count(const std::string& target)
     {
@@ -260,6 +270,7 @@ private:
     std::map<std::string, std::string> values { { "/Dev/Netlist/Size", "0" }, { "/Dev/Schematic/Size", "0" } };
     std::map<std::string, std::string> images;
     std::vector<std::string> requests;
+    std::vector<std::string> uploads;
 };
 
 class ZVRIODesign : public ZVRIOProxy
@@ -304,7 +315,7 @@ TEST_F(ZVRIODesign, AnEmptyBoxComingOnlineGetsTheDefaultNetlistAndShowsNoOtherNe
     // Init, the netlist, then the run; the schematic itself never goes to a box.
     EXPECT_LT(box.first("/Dev/NetlistInit"), box.first("/Dev/Netlist"));
     EXPECT_LT(box.first("/Dev/Netlist"), box.first("/Dev/NetlistRun"));
-    EXPECT_EQ(box.count("/Dev/Schematic"), 0u);
+    EXPECT_EQ(box.sent("/Dev/Schematic"), 0u);
     EXPECT_FALSE(nonDefault(proxy));
     EXPECT_EQ(proxy->XgetDeviceNetlistHash(), proxy->XgetDefaultNetlistHash());
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
@@ -326,7 +337,7 @@ TEST_F(ZVRIODesign, WithoutAnEmbeddedDefaultAnEmptyBoxIsSentNothing)
     XProxyClock::XsetSleepSource({});
     EXPECT_FALSE(online);
     EXPECT_EQ(box.count("/Dev/NetlistInit"), 0u);
-    EXPECT_EQ(box.count("/Dev/Netlist"), 0u);
+    EXPECT_EQ(box.sent("/Dev/Netlist"), 0u);
     EXPECT_EQ(box.value("/Dev/Netlist/Size"), "0");
     EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_3);
 }
@@ -411,7 +422,7 @@ TEST_F(ZVRIODesign, ADeploymentNamesTheDeployedProjectAndLeavesTheSchematicAsItW
     EXPECT_EQ(box.image("/Dev/Netlist"), std::string(reinterpret_cast<const char*>(bytes), size));
     EXPECT_EQ(box.image("/Dev/3rdPartyConfig"), std::string(2, '\0'));
     EXPECT_EQ(box.value("/Dev/Schematic/Hash"), schematic->XgenerateHash().toStdString());
-    EXPECT_EQ(box.count("/Dev/Schematic"), 0u);
+    EXPECT_EQ(box.sent("/Dev/Schematic"), 0u);
     EXPECT_EQ(box.count("/Dev/NetlistRun"), 1u);
     EXPECT_EQ(box.count("/Dev/Name"), 1u);
     // The box now runs a netlist of its own.

@@ -4,6 +4,9 @@
 // header; the size a device's copy may have; "project.conf".
 #include "../design/CardDeviceTestSupport.h"
 
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XLuaDeviceDriverDefinition.h"
+#include "design/XDanteDevice.h"
 #include "design/XDravikDSPDevice.h"
 #include "foundation/XLiteral.h"
 #include "project/XProjectContainer.h"
@@ -20,7 +23,25 @@ namespace
 {
 constexpr OrvaneObjectID C_dspID = 7100471;
 
-const char* const C_definitionRow = R"(<DEFINITION ID="7100471" NAME="DSP_FILES" DESC="DSP device of the file tests"/>)";
+constexpr OrvaneObjectID C_customID = 4500000;
+constexpr OrvaneObjectID C_otherCustomID = 4500001;
+constexpr OrvaneObjectID C_secondCustomID = 4500002;
+constexpr OrvaneObjectID C_plainDanteID = 7100472;
+
+const char* const C_definitionRows[] = {
+    R"(<DEFINITION ID="7100471" NAME="DSP_FILES" DESC="DSP device of the file tests"/>)",
+    R"(<DEFINITION ID="4500000" NAME="LUA_A" DESC="Lua A" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_DRIVER_TYPE="1" CTL_PCOL="4500000"/>)",
+    R"(<DEFINITION ID="4500001" NAME="LUA_B" DESC="Lua B" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_DRIVER_TYPE="1" CTL_PCOL="4500001"/>)",
+    R"(<DEFINITION ID="4500002" NAME="LUA_C" DESC="Lua C" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_DRIVER_TYPE="1" CTL_PCOL="4500002"/>)",
+    R"(<DEFINITION ID="7100472" NAME="PLAIN_DANTE" DESC="Plain Dante" MASTER_IO_CARD="CARD_CUSTOM_MASTER"/>)",
+};
+
+/** A Dante device element of a project file, driven by the Lua driver of that ID. */
+std::string danteElement(OrvaneObjectID id, const char* signature, const char* description)
+{
+    return "<DANTE_DEVICE DEF_ID=\"" + std::to_string(id) + "\" NAME=\"D" + std::to_string(id) + "\" LUA_SIGN=\"" + signature
+           + "\" LUA_DESC=\"" + description + "\" LUA_MANF=\"Manf\" LUA_AUTHOR=\"Auth\" LUA_CDATE=\"2020\"/>";
+}
 
 /** A platform DSP device whose save check the test sets and whose mapping it names. */
 class XFilesDSPDevice : public XDravikDSPDevice
@@ -61,7 +82,8 @@ protected:
     ProjectFilesTest()
     {
         XregisterEngineObjects();
-        held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice, C_definitionRow));
+        for (const char* row : C_definitionRows)
+            held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice, row));
         EXPECT_TRUE(XObjectFactory::XaddRows(rows));
         previousFolder = XSystemSetting::XgetInstance()->m_settingsFolder;
         XSystemSetting::XgetInstance()->m_settingsFolder = settings.path();
@@ -71,7 +93,33 @@ protected:
     {
         project.reset();
         XSystemSetting::XgetInstance()->m_settingsFolder = previousFolder;
+        auto& library = XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary();
+        for (OrvaneObjectID id : drivers)
+            library.XremoveDefinition(static_cast<unsigned int>(id));
         XObjectFactory::XremoveRows(rows);
+    }
+
+    void installDriver(OrvaneObjectID id, const juce::String& signature)
+    {
+        auto definition = std::make_unique<XLuaDeviceDriverDefinition>();
+        definition->XsetDefinitionName("Driver" + juce::String(id));
+        definition->XsetDriverSignature(signature);
+        definition->XsetCustomDriver(true);
+        definition->XsetDefinitionID(static_cast<unsigned int>(id));
+        auto& library = XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary();
+        ASSERT_TRUE(library.XreplaceDefinition(static_cast<unsigned int>(id), definition.release()));
+        library.XupdateDefinitionSignature(id, signature);
+        drivers.push_back(id);
+    }
+
+    /** A project file of type 4 around the PROJECT element with these children. */
+    juce::File projectFile(const std::string& children) const
+    {
+        const juce::File file = work.child("Lua.xml");
+        EXPECT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n"
+                                         "<PROJECT DEF_ID=\"130001\" NAME=\"Lua\">"
+                                         + juce::String(children) + "</PROJECT>\n</ORVANE>"));
+        return file;
     }
 
     static std::unique_ptr<XProjectContainer> fresh()
@@ -112,7 +160,9 @@ protected:
     TempFolder work;
     juce::String previousFolder;
     std::vector<std::unique_ptr<ScopedDefinition>> held;
-    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRowWithData<XFilesDSPDevice, XPhysicalDevice>(C_dspID, C_dspID) };
+    std::vector<OrvaneObjectID> drivers;
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRowWithData<XFilesDSPDevice, XPhysicalDevice>(C_dspID, C_dspID),
+                                          XObjectFactory::XclassRowWithData<XDanteDevice, XPhysicalDevice>(C_plainDanteID, C_plainDanteID) };
     std::unique_ptr<XProjectContainer> project;
 };
 } // namespace
@@ -299,4 +349,49 @@ TEST_F(ProjectFilesTest, AWebConfigThatCannotBeMadeFailsAndLogs)
     std::vector<LoggedLine> lines = capturedLog([&] { result = project->XgenerateProjectWebConfigFile(); });
     EXPECT_FALSE(result);
     EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::XgenerateProjectWebConfigFile: Cannot create web config file!")));
+}
+
+TEST_F(ProjectFilesTest, EveryMissingLuaDriverIsNamedAndNothingLoads)
+{
+    // The plain Dante device lies outside the drivers' range and is not asked.
+    const juce::File file = projectFile(danteElement(C_customID, "S1", "First") + danteElement(C_plainDanteID, "", "")
+                                        + danteElement(C_secondCustomID, "S2", "Second"));
+    juce::String message;
+    EXPECT_FALSE(project->XloadProjectXML(file.getFullPathName(), message));
+    EXPECT_EQ(project->XgetNumberOfChild(), 0);
+    const int first = message.indexOf("4500000");
+    const int second = message.indexOf("4500002");
+    EXPECT_TRUE(message.startsWith(literal(467))) << message;
+    ASSERT_GE(first, 0) << message;
+    EXPECT_GT(second, first) << message;
+    EXPECT_LT(message.indexOf("First"), message.indexOf("Second"));
+    EXPECT_EQ(message.indexOf("7100472"), -1);
+
+    // With both drivers there, the same file loads and the message is cleared.
+    installDriver(C_customID, "S1");
+    installDriver(C_secondCustomID, "S2");
+    EXPECT_TRUE(project->XloadProjectXML(file.getFullPathName(), message)) << message;
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(project->XgetNumberOfChild(), 3);
+}
+
+TEST_F(ProjectFilesTest, ADriverInstalledUnderANewIDMovesTheLoadedDevice)
+{
+    installDriver(C_customID, "S1");
+    const juce::File file = projectFile(danteElement(C_customID, "S1", "First"));
+    juce::String message;
+    ASSERT_TRUE(project->XloadProjectXML(file, message)) << message;
+    ASSERT_EQ(project->XgetNumberOfChild(), 1);
+
+    bool changed = true;
+    EXPECT_TRUE(project->XvalidateLuaDeviceDriver(changed, message));
+    EXPECT_FALSE(changed);
+
+    // The driver is now installed under another ID only; its signature finds it.
+    auto& library = XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary();
+    library.XremoveDefinition(static_cast<unsigned int>(C_customID));
+    installDriver(C_otherCustomID, "S1");
+    EXPECT_TRUE(project->XvalidateLuaDeviceDriver(changed, message)) << message;
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(project->XgetAllChildrenArray()[0]->XgetObjectID(), C_otherCustomID);
 }

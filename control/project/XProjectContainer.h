@@ -186,6 +186,33 @@ public:
     void XaddProject3rdPartyConfigModifiedListener(XProject3rdPartyConfigListener* listener);
     void XremoveProject3rdPartyConfigModifiedListener(XProject3rdPartyConfigListener* listener);
 
+    // ---- Project files (XProjectFiles.cpp) ----------------------------------------------------------
+    static const juce::String C_projectFileName; // "Project.xml"
+    static const juce::String C_webConfigFileName; // "project.conf"
+    /** The largest project file a device keeps a copy of. */
+    static constexpr juce::int64 C_backupSizeLimit = 52480000;
+    /** Checks the header (type 4) first; any other type shows message 2, message untouched. */
+    bool XloadProjectXML(const juce::String& path, juce::String& message);
+    /** Loads the PROJECT element of the file once its Lua drivers are all installed; message: the
+        texts of the drivers that are missing. The file's path becomes the project file name. */
+    bool XloadProjectXML(const juce::File& file, juce::String& message);
+    /** Saves to the path, or to the project file name when it is empty. */
+    bool XsaveProjectXML(const juce::String& path);
+    /** Validates, writes "temp_Project.xml" in the settings folder whole, then rotates the backups
+        and moves it onto the file. A failure leaves the file and its backups as they were and no
+        temporary file behind. */
+    bool XsaveProjectXML(const juce::File& file);
+    /** Whether a device may keep a copy of the project file; message: always a text. */
+    bool XcheckProjectBackupFileSizeLimit(juce::String& message);
+    /** Tests the Lua drivers of every Lua-driven Dante device of the element, all of them. */
+    bool XpreValidateXMLForLuaDeviceDriver(const juce::XmlElement* element, juce::String& message);
+    /** Tests the loaded Lua-driven Dante devices again; a driver installed under a new ID moves
+        the device and the panel controls bound to it there (changed). */
+    bool XvalidateLuaDeviceDriver(bool& changed, juce::String& message);
+    /** Writes "project.conf": the project name and the mapped IDs of its DSP devices. A file that
+        cannot be written whole is deleted again. */
+    bool XgenerateProjectWebConfigFile();
+
     // ---- Pipeline ----------------------------------------------------------------------------------------
     /** The four maps over the devices, keyed by component ID: the device ID (the control pseudo ID
         for a device controlled by address), the same and the DSP type for DSP devices, and every

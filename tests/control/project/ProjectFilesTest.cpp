@@ -1,0 +1,397 @@
+// The project's files: a project saved and loaded again writes the same bytes; the save goes
+// through the temporary file, keeps three backups and leaves the target and its backups alone
+// when the temporary file cannot be written or a device reports a problem; the load checks the
+// header; the size a device's copy may have; "project.conf".
+#include "../design/CardDeviceTestSupport.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XLuaDeviceDriverDefinition.h"
+#include "design/XDanteDevice.h"
+#include "design/XDravikDSPDevice.h"
+#include "foundation/XLiteral.h"
+#include "project/XProjectContainer.h"
+#include "project/XProjectObjects.h"
+#include "setting/XSystemSetting.h"
+
+#include <gmock/gmock.h>
+
+#include <unistd.h>
+
+using namespace dravik::test;
+
+namespace
+{
+constexpr OrvaneObjectID C_dspID = 7100471;
+
+constexpr OrvaneObjectID C_customID = 4500000;
+constexpr OrvaneObjectID C_otherCustomID = 4500001;
+constexpr OrvaneObjectID C_secondCustomID = 4500002;
+constexpr OrvaneObjectID C_plainDanteID = 7100472;
+
+const char* const C_definitionRows[] = {
+    R"(<DEFINITION ID="7100471" NAME="DSP_FILES" DESC="DSP device of the file tests"/>)",
+    R"(<DEFINITION ID="4500000" NAME="LUA_A" DESC="Lua A" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_DRIVER_TYPE="1" CTL_PCOL="4500000"/>)",
+    R"(<DEFINITION ID="4500001" NAME="LUA_B" DESC="Lua B" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_DRIVER_TYPE="1" CTL_PCOL="4500001"/>)",
+    R"(<DEFINITION ID="4500002" NAME="LUA_C" DESC="Lua C" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_DRIVER_TYPE="1" CTL_PCOL="4500002"/>)",
+    R"(<DEFINITION ID="7100472" NAME="PLAIN_DANTE" DESC="Plain Dante" MASTER_IO_CARD="CARD_CUSTOM_MASTER"/>)",
+};
+
+/** A Dante device element of a project file, driven by the Lua driver of that ID. */
+std::string danteElement(OrvaneObjectID id, const char* signature, const char* description)
+{
+    return "<DANTE_DEVICE DEF_ID=\"" + std::to_string(id) + "\" NAME=\"D" + std::to_string(id) + "\" LUA_SIGN=\"" + signature
+           + "\" LUA_DESC=\"" + description + "\" LUA_MANF=\"Manf\" LUA_AUTHOR=\"Auth\" LUA_CDATE=\"2020\"/>";
+}
+
+/** A platform DSP device whose save check the test sets and whose mapping it names. */
+class XFilesDSPDevice : public XDravikDSPDevice
+{
+public:
+    using XDravikDSPDevice::XDravikDSPDevice;
+
+    bool valid = true;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+
+    void mapTo(long long id) { xsetStoredMapping(id, {}); }
+    bool XvalidateDeviceForSave(OrvaneResultStatus& result, juce::String& message) override
+    {
+        result = status;
+        if (! valid)
+            message << "device says no";
+        return valid;
+    }
+    void XsaveDevicePreProcessing(XDeviceIDMap&, XDeviceIDMap&, XDeviceGenericParameterMap&, XDeviceDSPTypeMap&) override {}
+    bool XneedToCheckCreateOption() override { return false; }
+};
+
+const juce::String& literal(int id)
+{
+    return XLiteral::XgetString(static_cast<XLiteralID>(id));
+}
+
+std::string contentOf(const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData(block);
+    return block.toString().toStdString();
+}
+
+class ProjectFilesTest : public CardDeviceTest
+{
+protected:
+    ProjectFilesTest()
+    {
+        XregisterEngineObjects();
+        for (const char* row : C_definitionRows)
+            held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice, row));
+        EXPECT_TRUE(XObjectFactory::XaddRows(rows));
+        previousFolder = XSystemSetting::XgetInstance()->m_settingsFolder;
+        XSystemSetting::XgetInstance()->m_settingsFolder = settings.path();
+        project = fresh();
+    }
+    ~ProjectFilesTest() override
+    {
+        project.reset();
+        XSystemSetting::XgetInstance()->m_settingsFolder = previousFolder;
+        auto& library = XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary();
+        for (OrvaneObjectID id : drivers)
+            library.XremoveDefinition(static_cast<unsigned int>(id));
+        XObjectFactory::XremoveRows(rows);
+    }
+
+    void installDriver(OrvaneObjectID id, const juce::String& signature)
+    {
+        auto definition = std::make_unique<XLuaDeviceDriverDefinition>();
+        definition->XsetDefinitionName("Driver" + juce::String(id));
+        definition->XsetDriverSignature(signature);
+        definition->XsetCustomDriver(true);
+        definition->XsetDefinitionID(static_cast<unsigned int>(id));
+        auto& library = XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary();
+        ASSERT_TRUE(library.XreplaceDefinition(static_cast<unsigned int>(id), definition.release()));
+        library.XupdateDefinitionSignature(id, signature);
+        drivers.push_back(id);
+    }
+
+    /** A project file of type 4 around the PROJECT element with these children. */
+    juce::File projectFile(const std::string& children) const
+    {
+        const juce::File file = work.child("Lua.xml");
+        EXPECT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n"
+                                         "<PROJECT DEF_ID=\"130001\" NAME=\"Lua\">"
+                                         + juce::String(children) + "</PROJECT>\n</ORVANE>"));
+        return file;
+    }
+
+    static std::unique_ptr<XProjectContainer> fresh()
+    {
+        auto made = make<XProjectContainer>(130001);
+        made->XsetName("Hall & Foyer");
+        return made;
+    }
+
+    XFilesDSPDevice* addDSP(long long mappedID)
+    {
+        auto* device = dynamic_cast<XFilesDSPDevice*>(XBaseObject::XcreateObject(C_dspID, project.get(), nullptr));
+        EXPECT_NE(device, nullptr);
+        if (device == nullptr)
+            return nullptr;
+        device->mapTo(mappedID);
+        project->XaddChild(device);
+        return device;
+    }
+
+    /** A project with texts, a power-on preset, named presets and the control schematic. */
+    void fillProject()
+    {
+        project->XsetProjectType(1);
+        project->XsetProjectID("1700000000000");
+        project->XsetProjectCompanyName("A & <B>");
+        project->XsetProjectNote("it's");
+        project->XsetProjectPresetName(0, "Speech");
+        project->XsetProjectPresetName(199, "Last");
+        project->XsetProjectPowerOnPreset(0);
+    }
+
+    juce::File target() const { return work.child("Hall.xml"); }
+    juce::File temp() const { return settings.child("temp_Project.xml"); }
+    juce::File backup(int n) const { return juce::File(target().getFullPathName() + "_Backup_" + juce::String(n)); }
+
+    TempFolder settings;
+    TempFolder work;
+    juce::String previousFolder;
+    std::vector<std::unique_ptr<ScopedDefinition>> held;
+    std::vector<OrvaneObjectID> drivers;
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRowWithData<XFilesDSPDevice, XPhysicalDevice>(C_dspID, C_dspID),
+                                          XObjectFactory::XclassRowWithData<XDanteDevice, XPhysicalDevice>(C_plainDanteID, C_plainDanteID) };
+    std::unique_ptr<XProjectContainer> project;
+};
+} // namespace
+
+TEST_F(ProjectFilesTest, ASavedProjectLoadsAndSavesToTheSameBytes)
+{
+    fillProject();
+    ASSERT_TRUE(project->XsaveProjectXML(target()));
+    const std::string first = contentOf(target());
+    EXPECT_THAT(first, testing::HasSubstr("<PROJECT "));
+    EXPECT_THAT(first, testing::HasSubstr("A &amp; &lt;B&gt;"));
+    EXPECT_FALSE(temp().exists());
+    EXPECT_FALSE(project->XisModified());
+
+    project = fresh();
+    juce::String message = "untouched";
+    ASSERT_TRUE(project->XloadProjectXML(target().getFullPathName(), message));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(project->XgetProjectFileName(), target().getFullPathName());
+    EXPECT_EQ(project->XgetProjectPowerOnPreset(), 0);
+    EXPECT_EQ(project->XgetProjectPresetList()->XgetPresetName(199), "Last");
+
+    const juce::File again = work.child("Again.xml");
+    ASSERT_TRUE(project->XsaveProjectXML(again.getFullPathName()));
+    EXPECT_EQ(contentOf(again), first);
+    // The empty path saves to the file the project came from.
+    ASSERT_TRUE(project->XsaveProjectXML(juce::String()));
+    EXPECT_EQ(contentOf(target()), first);
+}
+
+TEST_F(ProjectFilesTest, EachSaveMovesTheBackupsOnePlace)
+{
+    for (const char* text : { "three", "two", "one" })
+    {
+        project->XsetProjectNote(text);
+        ASSERT_TRUE(project->XsaveProjectXML(target()));
+    }
+    // The newest earlier file is backup 1; the very first one saved has gone after backup 2.
+    ASSERT_TRUE(backup(1).existsAsFile());
+    EXPECT_THAT(contentOf(backup(1)), testing::HasSubstr("NOTE=\"two\""));
+    EXPECT_THAT(contentOf(backup(2)), testing::HasSubstr("NOTE=\"three\""));
+    EXPECT_FALSE(backup(3).exists());
+    project->XsetProjectNote("zero");
+    ASSERT_TRUE(project->XsaveProjectXML(target()));
+    project->XsetProjectNote("last");
+    ASSERT_TRUE(project->XsaveProjectXML(target()));
+    EXPECT_THAT(contentOf(target()), testing::HasSubstr("NOTE=\"last\""));
+    EXPECT_THAT(contentOf(backup(1)), testing::HasSubstr("NOTE=\"zero\""));
+    EXPECT_THAT(contentOf(backup(2)), testing::HasSubstr("NOTE=\"one\""));
+    EXPECT_THAT(contentOf(backup(3)), testing::HasSubstr("NOTE=\"two\""));
+}
+
+TEST_F(ProjectFilesTest, AFailedSaveLeavesTheFileAndItsBackupsAsTheyWere)
+{
+    ASSERT_TRUE(target().replaceWithText("current"));
+    ASSERT_TRUE(backup(1).replaceWithText("backup one"));
+    ASSERT_TRUE(backup(2).replaceWithText("backup two"));
+    const auto unchanged = [this] {
+        EXPECT_EQ(contentOf(target()), "current");
+        EXPECT_EQ(contentOf(backup(1)), "backup one");
+        EXPECT_EQ(contentOf(backup(2)), "backup two");
+        EXPECT_FALSE(backup(3).exists());
+        EXPECT_FALSE(temp().exists());
+    };
+
+    // A device that reports even a warning stops the save: the prompt answers cancel.
+    auto* device = addDSP(1);
+    ASSERT_NE(device, nullptr);
+    device->valid = false;
+    device->status = OrvaneResultStatus_Warning;
+    EXPECT_FALSE(project->XsaveProjectXML(target()));
+    unchanged();
+
+    // A settings folder in which no file can be made stands for a full disk: nothing may
+    // rotate. (A plain file in the folder's place refuses children even to the superuser.)
+    device->valid = true;
+    ASSERT_TRUE(settings.child("blocked").replaceWithText(""));
+    XSystemSetting::XgetInstance()->m_settingsFolder = settings.child("blocked").getFullPathName();
+    std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_FALSE(project->XsaveProjectXML(target())); });
+    EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::XsaveProjectXML: Error creating temp file")));
+    unchanged();
+}
+
+struct LoadCase
+{
+    const char* name;
+    const char* content;
+    const char* logged; // null: message 2 shown, nothing logged
+};
+
+class ProjectFilesLoadTest : public ProjectFilesTest, public testing::WithParamInterface<LoadCase>
+{
+};
+
+TEST_P(ProjectFilesLoadTest, AFileThatIsNoProjectIsRefused)
+{
+    const juce::File file = work.child("Other.xml");
+    ASSERT_TRUE(file.replaceWithText(GetParam().content));
+    juce::String message = "untouched";
+    std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_FALSE(project->XloadProjectXML(file.getFullPathName(), message)); });
+    EXPECT_EQ(message, "untouched");
+    EXPECT_EQ(project->XgetNumberOfChild(), 0);
+    if (GetParam().logged != nullptr)
+        EXPECT_THAT(lines, testing::Contains(errorLine(GetParam().logged)));
+    else
+        EXPECT_THAT(lines, testing::Not(testing::Contains(testing::Field(&LoggedLine::level, "ERROR  "))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProjectFilesLoadTest,
+    testing::Values(
+        LoadCase { "PanelFile",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"3\"/>\n<PROJECT/>\n</ORVANE>",
+                   nullptr },
+        LoadCase { "SettingsFile",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n<SETTINGS/>\n</ORVANE>",
+                   "XProjectContainer::XloadProjectXML: Project Node not found, Invalid XML file!" },
+        LoadCase { "NotXML", "no markup at all", nullptr }),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectFilesTest, AFileWithoutAProjectOrNotThereFailsTheLoadByFile)
+{
+    const juce::File file = work.child("Broken.xml");
+    ASSERT_TRUE(file.replaceWithText("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/><PROJECT"));
+    juce::String message;
+    std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_FALSE(project->XloadProjectXML(file, message)); });
+    EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::XloadProjectXML: Project Node not found, Invalid XML file!")));
+    // The name is taken before the parse.
+    EXPECT_EQ(project->XgetProjectFileName(), file.getFullPathName());
+
+    lines = capturedLog([&] { EXPECT_FALSE(project->XloadProjectXML(work.child("Missing.xml"), message)); });
+    EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::XloadProjectXML: Project file does not exists!")));
+}
+
+TEST_F(ProjectFilesTest, TheSizeLimitPassesExactlyTheLimit)
+{
+    juce::String message;
+    EXPECT_TRUE(project->XcheckProjectBackupFileSizeLimit(message));
+    EXPECT_EQ(message, literal(459));
+
+    project->XsetProjectFileName(work.child("Gone.xml").getFullPathName());
+    EXPECT_FALSE(project->XcheckProjectBackupFileSizeLimit(message));
+    EXPECT_EQ(message, literal(460) + work.child("Gone.xml").getFullPathName());
+
+    const juce::File file = work.child("Big.xml");
+    project->XsetProjectFileName(file.getFullPathName());
+    ASSERT_TRUE(file.create().wasOk());
+    // A sparse file: its size is what counts, not its blocks.
+    ASSERT_EQ(truncate(file.getFullPathName().toRawUTF8(), 52480000), 0);
+    EXPECT_TRUE(project->XcheckProjectBackupFileSizeLimit(message));
+    EXPECT_EQ(message, literal(463));
+
+    ASSERT_EQ(truncate(file.getFullPathName().toRawUTF8(), 52480001), 0);
+    EXPECT_FALSE(project->XcheckProjectBackupFileSizeLimit(message));
+    EXPECT_EQ(message, literal(461) + "52480001" + literal(462));
+    EXPECT_THAT(message.toStdString(), testing::HasSubstr("52480001Bytes is larger than system supoorted backup size 50MB."));
+}
+
+TEST_F(ProjectFilesTest, TheWebConfigListsTheDSPDevicesWithTheNameAsItStands)
+{
+    addDSP(1);
+    addDSP(0x00A1B2C3D4E5LL);
+    addDSP(0);
+    ASSERT_TRUE(project->XgenerateProjectWebConfigFile());
+    EXPECT_EQ(contentOf(settings.child("project.conf")),
+              "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+              "<ORVANE>\n<PROJECT NAME=\"Hall & Foyer\">\n"
+              "    <DEVICE ID=\"0x000000000001\"></DEVICE>\n"
+              "    <DEVICE ID=\"0x00A1B2C3D4E5\"></DEVICE>\n"
+              "    <DEVICE ID=\"0x000000000000\"></DEVICE>\n"
+              "</PROJECT>\n</ORVANE>\n");
+
+    // Written again from scratch, not appended.
+    ASSERT_TRUE(project->XgenerateProjectWebConfigFile());
+    EXPECT_EQ(contentOf(settings.child("project.conf")).find("</ORVANE>\n<?xml"), std::string::npos);
+}
+
+TEST_F(ProjectFilesTest, AWebConfigThatCannotBeMadeFailsAndLogs)
+{
+    addDSP(1);
+    ASSERT_TRUE(settings.child("blocked").replaceWithText(""));
+    XSystemSetting::XgetInstance()->m_settingsFolder = settings.child("blocked").getFullPathName();
+    bool result = true;
+    std::vector<LoggedLine> lines = capturedLog([&] { result = project->XgenerateProjectWebConfigFile(); });
+    EXPECT_FALSE(result);
+    EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::XgenerateProjectWebConfigFile: Cannot create web config file!")));
+}
+
+TEST_F(ProjectFilesTest, EveryMissingLuaDriverIsNamedAndNothingLoads)
+{
+    // The plain Dante device lies outside the drivers' range and is not asked.
+    const juce::File file = projectFile(danteElement(C_customID, "S1", "First") + danteElement(C_plainDanteID, "", "")
+                                        + danteElement(C_secondCustomID, "S2", "Second"));
+    juce::String message;
+    EXPECT_FALSE(project->XloadProjectXML(file.getFullPathName(), message));
+    EXPECT_EQ(project->XgetNumberOfChild(), 0);
+    const int first = message.indexOf("4500000");
+    const int second = message.indexOf("4500002");
+    EXPECT_TRUE(message.startsWith(literal(467))) << message;
+    ASSERT_GE(first, 0) << message;
+    EXPECT_GT(second, first) << message;
+    EXPECT_LT(message.indexOf("First"), message.indexOf("Second"));
+    EXPECT_EQ(message.indexOf("7100472"), -1);
+
+    // With both drivers there, the same file loads and the message is cleared.
+    installDriver(C_customID, "S1");
+    installDriver(C_secondCustomID, "S2");
+    EXPECT_TRUE(project->XloadProjectXML(file.getFullPathName(), message)) << message;
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(project->XgetNumberOfChild(), 3);
+}
+
+TEST_F(ProjectFilesTest, ADriverInstalledUnderANewIDMovesTheLoadedDevice)
+{
+    installDriver(C_customID, "S1");
+    const juce::File file = projectFile(danteElement(C_customID, "S1", "First"));
+    juce::String message;
+    ASSERT_TRUE(project->XloadProjectXML(file, message)) << message;
+    ASSERT_EQ(project->XgetNumberOfChild(), 1);
+
+    bool changed = true;
+    EXPECT_TRUE(project->XvalidateLuaDeviceDriver(changed, message));
+    EXPECT_FALSE(changed);
+
+    // The driver is now installed under another ID only; its signature finds it.
+    auto& library = XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary();
+    library.XremoveDefinition(static_cast<unsigned int>(C_customID));
+    installDriver(C_otherCustomID, "S1");
+    EXPECT_TRUE(project->XvalidateLuaDeviceDriver(changed, message)) << message;
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(project->XgetAllChildrenArray()[0]->XgetObjectID(), C_otherCustomID);
+}

@@ -23,6 +23,7 @@ namespace
 {
 constexpr OrvaneObjectID C_presetListID = 78100;
 constexpr OrvaneObjectID C_presetEntryID = 78101;
+constexpr OrvaneObjectID C_scheduleListID = 130017;
 constexpr OrvaneObjectID C_controlSchematicID = 130022;
 
 template <class T>
@@ -73,6 +74,7 @@ XProjectContainer::XProjectContainer()
     m_presets = made<XProjectPresetContainer>(C_presetListID, this);
     if (m_presets != nullptr)
         m_presets->XaddProjectPresetModifiedListener(this);
+    m_schedules = made<XProjectScheduleContainer>(C_scheduleListID, this);
     m_controlSchematic = made<XControlSchematicContainer>(C_controlSchematicID, this);
     xsetChildPrintable(true);
     xsetContainerSizeAutoExpandable(true);
@@ -82,6 +84,7 @@ XProjectContainer::~XProjectContainer()
 {
     // Through their object parts: the factory made them as objects.
     delete static_cast<XBaseObject*>(m_presets);
+    delete static_cast<XBaseObject*>(m_schedules);
     delete static_cast<XBaseObject*>(m_controlSchematic);
 }
 
@@ -292,6 +295,8 @@ bool XProjectContainer::XpropagateChildModifiedState(bool state)
     XDocumentContainer::XpropagateChildModifiedState(state);
     if (m_presets != nullptr)
         m_presets->XpropagateChildModifiedState(state);
+    if (m_schedules != nullptr)
+        m_schedules->XpropagateChildModifiedState(state);
     if (m_controlSchematic != nullptr)
         m_controlSchematic->XpropagateChildModifiedState(state);
     return true;
@@ -337,6 +342,15 @@ bool XProjectContainer::XloadXML(const juce::XmlElement* element)
         }
     }
 
+    // Each SCHEDULER replaces what the one before it gave: the last one is what remains.
+    if (m_schedules != nullptr)
+        for (const auto* schedules : element->getChildWithTagNameIterator(XProjectScheduleContainer::C_elementName))
+        {
+            m_schedules->XclearContainer();
+            if (! m_schedules->XloadXML(schedules))
+                return false;
+        }
+
     if (m_controlSchematic != nullptr)
         for (const auto* schematic : element->getChildWithTagNameIterator(XControlSchematicContainer::C_elementName))
         {
@@ -372,6 +386,8 @@ bool XProjectContainer::XupdateXML(juce::FileOutputStream* stream, bool flag1, b
     if (! XXMLUtility::XappendText(stream, "\n<" + C_elementName) || ! XDocumentContainer::XupdateXML(stream, flag1, flag2, flag3))
         return false;
     if (m_presets != nullptr && ! m_presets->XupdateXML(stream, flag1, flag2, flag3))
+        return false;
+    if (m_schedules != nullptr && ! m_schedules->XupdateXML(stream, flag1, flag2, flag3))
         return false;
     if (m_controlSchematic != nullptr && ! m_controlSchematic->XupdateXML(stream, flag1, flag2, flag3))
         return false;

@@ -12,6 +12,7 @@
 // for another unless the order says it stops.
 #include "project/XProjectPresetContainer.h"
 #include "project/XProjectScheduleComponent.h"
+#include "project/XProjectScheduleContainer.h"
 #include "project/XProjectThirdPartyControlComponent.h"
 
 #include "design/XBaseDevice.h"
@@ -65,8 +66,8 @@ public:
     static const juce::String C_elementName;      // "PROJECT"
 
     /** Allowed children, tree type 1, printable and growing with its children; the preset list
-        (78100, this project listening to it) and the control schematic (130022) from the
-        factory; power-on preset 1000. */
+        (78100, this project listening to it), the schedule list (130017) and the control
+        schematic (130022) from the factory; power-on preset 1000. */
     XProjectContainer();
     /** The owned parts go first, then the children. */
     ~XProjectContainer() override;
@@ -103,6 +104,8 @@ public:
     XBaseObject* XgetProjectPresetContainer() const override;
     XBaseObject* XgetProjectControlSchematicContainer() const override;
     XProjectPresetContainer* XgetProjectPresetList() const { return m_presets; }
+    /** The schedule list (null when the factory made none). */
+    XProjectScheduleContainer* XgetProjectScheduleContainer() const { return m_schedules; }
     XControlSchematicContainer* XgetProjectControlSchematic() const { return m_controlSchematic; }
     /** The preset names by number for a schematic's preset image (empty: none); null while no
         preset has a name. */
@@ -147,18 +150,19 @@ public:
     void XregenerateDravikDSPAssocaitedLorrinDevice();
     /** Bit 0 (1) of the mask. */
     bool XallowComponentPaste(unsigned int mask) override;
-    /** The children, then the preset list and the control schematic. */
+    /** The children, then the preset list, the schedule list and the control schematic. */
     bool XpropagateChildModifiedState(bool state) override;
     /** The devices among the children, in child order. */
     std::vector<XBaseDevice*> XgetProjectDevices() const;
 
     // ---- XML -----------------------------------------------------------------------------------------------
     /** The document, its children, the presets (a PROJECT_PRESET_LIST, else the PROJECT_PRESET
-        elements of older files), the control schematic; the platform DSP devices find their
+        elements of older files), the schedules (the last SCHEDULER), the control schematic; the platform DSP devices find their
         control devices; then nothing counts as modified. */
     bool XloadXML(const juce::XmlElement* element) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
-    /** "\n<PROJECT", attributes, children, the presets, the control schematic, "\n</PROJECT>". */
+    /** "\n<PROJECT", attributes, children, the presets, the schedules, the control schematic,
+        "\n</PROJECT>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
     /** The document's attributes, then the project's, the texts escaped and left out when empty,
         PROJECT_TYPE always, POWERON_PRESET unless 1000. */
@@ -252,11 +256,11 @@ private:
     juce::String m_key;
     unsigned short m_powerOnPreset = C_noPowerOnPreset;
     XProjectPresetContainer* m_presets = nullptr;
+    XProjectScheduleContainer* m_schedules = nullptr;
     XControlSchematicContainer* m_controlSchematic = nullptr;
     mutable juce::StringArray m_presetNames;
     juce::Array<XProject3rdPartyConfigListener*> m_configListeners;
 };
 
-class XProjectScheduleContainer : public XNamedContainer {};
 class XProjectThirdPartyControlContainer : public XNamedContainer {};
 class XProjectWebServerContainer : public XNamedContainer {};

@@ -31,4 +31,9 @@ std::string name_field(const std::vector<std::uint8_t>& bytes)
         return std::string();
     return std::string(bytes.begin() + C_NameOffset, bytes.begin() + C_NameOffset + C_NameSize);
 }
+
+std::string name_text(const std::string& field)
+{
+    return field.substr(0, field.find('\0'));
+}
 } // namespace preset_file

@@ -45,4 +45,7 @@ ReadResult read(int number, std::vector<std::uint8_t>& bytes);
 /** The 32 bytes of the name field as they stand (NUL padding included). The bytes must be
     a file that read() accepted. */
 std::string name_field(const std::vector<std::uint8_t>& bytes);
+
+/** The name a name field holds: its bytes up to the first NUL (all 32 without one). */
+std::string name_text(const std::string& field);
 } // namespace preset_file

@@ -1,6 +1,5 @@
 #include "Services/Scheduler.h"
 
-#include "Board/IPlatformLogic.h"
 #include "DataModel/DataModelContainer.h"
 #include "Services/ClockService.h"
 #include "Utility/LibXmlTools.h"
@@ -282,10 +281,10 @@ void DravikScheduler::recall_due_presets()
 
     for (int preset : due_list)
     {
-        if (platform_logic != nullptr)
-            platform_logic->preset_recall(preset, false);
-        else
-            DebugMsg::print_console("DravikScheduler: no board logic to recall preset ", preset);
+        DataModelValue value(preset);
+        const int status = dispatch(SET_DATA_NOTIFY, DravikCommand_Set, C_CurrentPresetKey, value);
+        if (status != DISPATCH_QUEUED)
+            DebugMsg::print_console("DravikScheduler: recall of preset ", preset, " not accepted, status = ", status);
     }
     due_list.clear();
 }

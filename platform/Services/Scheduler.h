@@ -2,9 +2,11 @@
 // The calendar scheduler: a thread that recalls presets at the dates and times listed in
 // "./data/scheduler.conf", the schedule file the design software uploads. When schedules are
 // due it tells the devices of the project group to switch to the same presets, then recalls
-// them on this device. Its tick is the periodic interrupt of the real-time clock, once a
+// them on this device as a client's recall does: a "Set" of "/Dev/CurrentPreset" to the
+// system handler, so that the key names the preset recalled last. Its tick is the periodic interrupt of the real-time clock, once a
 // second; the same thread also re-synchronises the system clock from the board clock at
 // 00:01:30 while NTP is off, and reports a daylight-saving jump at the top of each hour.
+#include "Dispatch/MsgDispatcher.h"
 #include "Utility/Thread.h"
 
 #include <atomic>
@@ -16,7 +18,6 @@
 #include <vector>
 
 class DravikClock;
-class IPlatformLogic;
 class XDravikMessage;
 
 /** One SCHEDULE element of the file, its attributes kept as read. */
@@ -32,7 +33,7 @@ struct DravikSchedulerTask
     std::string day_of_week; // "%w", 0 = Sunday
 };
 
-class DravikScheduler : public orvane_linux::Thread
+class DravikScheduler : public orvane_linux::Thread, public MsgDispatcher
 {
 public:
     /** Sends a frame to the devices of the project group; true when it went out. */
@@ -47,8 +48,8 @@ public:
     static DravikScheduler* GetInstance();
 
     /** A scheduler with an empty task list (thread "Scheduler", core 0, priority 17,
-        SCHED_RR, 32 KiB stack), working with the daemon's clock service, the Dravik protocol
-        service's group send and no board logic until one is set. */
+        SCHED_RR, 32 KiB stack), working with the daemon's clock service and the Dravik
+        protocol service's group send. */
     DravikScheduler();
     ~DravikScheduler() override;
 
@@ -82,14 +83,14 @@ public:
     /** The presets found due and not yet recalled (empty between minutes). */
     std::vector<int> get_due_list() const { return due_list; }
 
-    /** The board logic that recalls the presets (not owned). */
-    void set_platform_logic(IPlatformLogic* logic) { platform_logic = logic; }
     void set_group_sender(GroupSender sender) { group_sender = std::move(sender); }
     /** The clock service whose RTC ticks the thread and whose clock it reads (the daemon's
         by default; not owned). */
     void set_clock(DravikClock* clock_service) { clock = clock_service; }
 
 private:
+    /** The group frame with every due preset, then one "Set" of "/Dev/CurrentPreset" per
+        preset, in order, queued for the system handler without waiting for its answer. */
     void recall_due_presets();
 
     std::mutex list_mutex;
@@ -97,7 +98,6 @@ private:
     std::vector<int> due_list;
 
     DravikClock* clock;
-    IPlatformLogic* platform_logic = nullptr;
     GroupSender group_sender;
     int stop_fd = -1;
     std::atomic<bool> stopping{false};

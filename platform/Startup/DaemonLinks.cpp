@@ -110,7 +110,6 @@ void plug(DravikPlatformLogic& logic)
     // The board logic, for whoever works the board.
     plug_board_logic(logic);
     DravikClock::GetInstance()->set_board_logic(&logic);
-    DravikScheduler::GetInstance()->set_platform_logic(&logic);
     const bool display = logic.get_model_info().frontpanel_type == 1;
     if (display)
         DravikFrontpanel::GetInstance()->set_board_logic(&logic);

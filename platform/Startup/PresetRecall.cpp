@@ -102,7 +102,8 @@ bool DravikPlatformLogic::preset_recall(int number, bool keep_mute)
     }
 
     const std::string name = preset_file::name_field(file);
-    DebugMsg::print_console("Recalling Preset #: ", number + 1, "(", name, ")");
+    // The field's NUL padding is no part of the name and has no place on the console.
+    DebugMsg::print_console("Recalling Preset #: ", number + 1, "(", preset_file::name_text(name), ")");
 
     const bool mute = file[preset_file::C_MuteOffset] != 0 && !keep_mute;
     if (mute)
@@ -157,8 +158,7 @@ int DravikPlatformLogic::find_preset_name(const std::string& name)
 {
     for (int number = 0; number <= preset_file::C_LastNumber; ++number)
     {
-        const std::string field = get_preset_name(number);
-        if (field.substr(0, field.find('\0')) == name)
+        if (preset_file::name_text(get_preset_name(number)) == name)
             return number;
     }
     return -1;

@@ -3,6 +3,7 @@
 #include "Board/DravikPlatformLogic.h"
 #include "Commands/UpgradeCommand.h"
 #include "DataModel/DataModelContainer.h"
+#include "DataModel/PresetFile.h"
 #include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/TimerEventManager.h"
@@ -42,8 +43,7 @@ const char* const C_UpgradeFolders[] = {"/root/tmp/board", "/root/tmp/io_fw"};
 
 std::string preset_name_text(int number)
 {
-    const std::string field = DravikPlatformLogic::get_preset_name(number);
-    return field.substr(0, field.find('\0'));
+    return preset_file::name_text(DravikPlatformLogic::get_preset_name(number));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The preset scheduler: the schedule file read with XPath, which schedules are due at a given
-// local time, what a due minute sends to the group and recalls here, the clock duties of the
-// same thread, and the thread itself ticking on the simulated RTC. Time is the test's clock.
+// local time, what a due minute sends to the group and queues for the system handler, the
+// clock duties of the same thread, and the thread itself ticking on the simulated RTC. Time is
+// the test's clock.
 #include "Services/Scheduler.h"
 
-#include "Board/IPlatformLogic.h"
+#include "Dispatch/MsgHandler.h"
 #include "Services/ClockService.h"
 #include "board/XSystemClock.h"
 #include "protocol/XDravikMessage.h"
@@ -25,36 +26,39 @@ namespace
 // 2024-03-03 08:30:00 UTC, a Sunday.
 constexpr int64_t C_SundayMorning = 1709454600;
 
-/** The board logic as far as the scheduler uses it: preset recalls are noted. */
-class RecallNotingLogic : public IPlatformLogic
+/** Stands in for the system handler: keeps what reaches it, unhandled, as "mode cmd key:value"
+    in arrival order. Its thread is never started. */
+class QueuedRecalls : public MsgHandler
 {
 public:
-    bool boot_log_init() override { return true; }
-    bool sys_structure_init() override { return true; }
-    bool network_init() override { return true; }
-    bool post_init() override { return true; }
-    bool netlist_init(bool) override { return true; }
-    bool serial_init() override { return true; }
-    bool preset_recall(int number, bool keep_mute) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        recalls.push_back(number);
-        keep_mutes.push_back(keep_mute);
-        return true;
-    }
-    bool device_mute(bool) override { return true; }
-    bool upgrade_run(const std::string&) override { return true; }
+    QueuedRecalls() : MsgHandler(orvane_linux::thread_arg{"TestSys", 0, 17, SCHED_RR, false, 16384}) {}
+    void run() override {}
 
-    std::vector<int> taken()
+    std::vector<std::string> taken()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        return recalls;
+        std::vector<std::string> seen;
+        while (num_available() > 0)
+        {
+            std::unique_ptr<Msg> msg;
+            remove_from_queue(msg);
+            if (!msg)
+                break;
+            seen.push_back(std::to_string(msg->mode) + " " + std::to_string(msg->cmd) + " " + msg->target + ":" +
+                           DataModelContainer::variant_to_string(msg->value));
+        }
+        return seen;
     }
-
-    std::mutex mutex;
-    std::vector<int> recalls;
-    std::vector<bool> keep_mutes;
 };
+
+QueuedRecalls* g_recalls = nullptr;
+
+/** What a "Set" of "/Dev/CurrentPreset" to the number looks like when it is queued as a
+    client's recall is. */
+std::string recallOf(int preset)
+{
+    return std::to_string(SET_DATA_NOTIFY) + " " + std::to_string(DravikCommand_Set) + " /Dev/CurrentPreset:" +
+           std::to_string(preset);
+}
 
 std::string schedule(const std::string& type, const std::string& preset, const std::string& start,
                      const std::string& end, const std::string& time, const std::string& month, const std::string& day,
@@ -83,7 +87,8 @@ protected:
         clock->set_board_logic(logic.get());
         scheduler = std::make_unique<DravikScheduler>();
         scheduler->set_clock(clock.get());
-        scheduler->set_platform_logic(&board);
+        g_recalls = &recalls;
+        MsgDispatcher::set_handler_source(HANDLER_SYS, [] { return static_cast<MsgHandler*>(g_recalls); });
         scheduler->set_group_sender([this](XDravikMessage& frame) {
             std::lock_guard<std::mutex> lock(frames_mutex);
             frames.push_back(segmentsOf(frame));
@@ -95,6 +100,8 @@ protected:
     void TearDown() override
     {
         scheduler.reset();
+        MsgDispatcher::set_handler_source(HANDLER_SYS, nullptr);
+        g_recalls = nullptr;
         clock.reset();
         dravik::clock::setSystemTimeSource(nullptr);
         zone.reset();
@@ -154,7 +161,15 @@ protected:
     std::atomic<int64_t> now{0};
     std::unique_ptr<DravikClock> clock;
     std::unique_ptr<DravikScheduler> scheduler;
-    RecallNotingLogic board;
+    QueuedRecalls recalls;
+    /** Everything queued for the system handler so far. */
+    std::vector<std::string> queued;
+    std::vector<std::string> takenRecalls()
+    {
+        for (const std::string& one : recalls.taken())
+            queued.push_back(one);
+        return queued;
+    }
     std::mutex frames_mutex;
     std::vector<std::vector<std::string>> frames;
 };
@@ -267,13 +282,13 @@ TEST_F(SchedulerTest, ADueMinuteTellsTheGroupThenRecallsEachPresetInFileOrder)
     EXPECT_NE(out.find("[DEBUG] Scheduler alarm rang on 2024-3-3 @ 8:30:0\n"), std::string::npos) << out;
     EXPECT_EQ(sentFrames(), (std::vector<std::vector<std::string>>{
                                 {"Set", "/Dev/CurrentPreset:5", "/Dev/CurrentPreset:9", "/Dev/CurrentPreset:5"}}));
-    EXPECT_EQ((std::vector<int>{5, 9, 5}), board.taken());
-    EXPECT_EQ((std::vector<bool>{false, false, false}), board.keep_mutes);
+    // Recalled here as a client's recall is, so that "/Dev/CurrentPreset" names the preset.
+    EXPECT_EQ((std::vector<std::string>{recallOf(5), recallOf(9), recallOf(5)}), takenRecalls());
     EXPECT_TRUE(scheduler->get_due_list().empty());
 
     // Only at second 0 of the minute.
     console([&] { scheduler->on_second(C_SundayMorning + 1); });
-    EXPECT_EQ(3u, board.taken().size());
+    EXPECT_EQ(3u, takenRecalls().size());
 }
 
 TEST_F(SchedulerTest, AMinuteWithoutDueSchedulesSendsNothing)
@@ -282,7 +297,7 @@ TEST_F(SchedulerTest, AMinuteWithoutDueSchedulesSendsNothing)
     scheduler->load_task_list();
     console([&] { scheduler->on_second(C_SundayMorning); });
     EXPECT_TRUE(sentFrames().empty());
-    EXPECT_TRUE(board.taken().empty());
+    EXPECT_TRUE(takenRecalls().empty());
 }
 
 TEST_F(SchedulerTest, SwitchedOffItRecallsNothingButKeepsItsClockDuties)
@@ -299,7 +314,7 @@ TEST_F(SchedulerTest, SwitchedOffItRecallsNothingButKeepsItsClockDuties)
         for (int64_t s = midnight + 60; s <= midnight + 95; ++s)
             scheduler->on_second(s);
     });
-    EXPECT_TRUE(board.taken().empty());
+    EXPECT_TRUE(takenRecalls().empty());
     EXPECT_TRUE(sentFrames().empty());
     EXPECT_EQ(std::string::npos, out.find("Scheduler alarm rang")) << out;
     // 00:01:30 with NTP off: the system clock from the board clock, once.
@@ -343,14 +358,14 @@ TEST_F(SchedulerTest, EachSecondIsHandledOnceAndALateTickCatchesUp)
         scheduler->on_rtc_tick(C_SundayMorning + 2);
         scheduler->on_rtc_tick(C_SundayMorning + 3);
     });
-    EXPECT_EQ((std::vector<int>{4}), board.taken());
+    EXPECT_EQ(std::vector<std::string>{recallOf(4)}, takenRecalls());
 
     // A jump of the clock is no missed tick: the minute it skipped is not played again.
     console([&] {
         scheduler->on_rtc_tick(C_SundayMorning + 86400 - 120);
         scheduler->on_rtc_tick(C_SundayMorning + 86400 + 60);
     });
-    EXPECT_EQ((std::vector<int>{4}), board.taken());
+    EXPECT_EQ(std::vector<std::string>{recallOf(4)}, takenRecalls());
 }
 
 TEST_F(SchedulerTest, TheThreadTicksOnTheRealTimeClock)
@@ -364,12 +379,12 @@ TEST_F(SchedulerTest, TheThreadTicksOnTheRealTimeClock)
     scheduler->start(nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     now.store(C_SundayMorning);
-    dravik::test::eventually([&] { return !board.taken().empty(); });
+    dravik::test::eventually([&] { return !takenRecalls().empty(); });
     // Many interrupts in the same second recall once.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     scheduler->stop();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ((std::vector<int>{8}), board.taken());
+    EXPECT_EQ(std::vector<std::string>{recallOf(8)}, takenRecalls());
     EXPECT_EQ(1u, sentFrames().size());
 }
 
@@ -386,6 +401,6 @@ TEST_F(SchedulerTest, WithoutRealTimeClockTheThreadEndsAndNothingRuns)
     EXPECT_EQ(0, scheduler->join());
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(scheduler->get_task_list().empty());
-    EXPECT_TRUE(board.taken().empty());
+    EXPECT_TRUE(takenRecalls().empty());
     scheduler.reset();
 }

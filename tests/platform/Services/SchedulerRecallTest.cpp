@@ -1,0 +1,101 @@
+// A due schedule on the host board with the handler threads running: the preset is recalled
+// as a client's recall is, so its values reach the data model and "/Dev/CurrentPreset" names
+// it afterwards, and the console names it without the padding of its file's name field.
+#include "support/NetlistTestBoard.h"
+
+#include "Services/ClockService.h"
+#include "Services/Scheduler.h"
+
+#include <fstream>
+
+using namespace dravik::test;
+
+namespace
+{
+const std::string C_Gain = "/DSP/Gain_0/12/0/3/0/9"; // core 1, dynamic module 5
+// 2024-03-03 08:30:00 UTC, a Sunday.
+constexpr int64_t C_SundayMorning = 1709454600;
+
+class SchedulerRecallTest : public DeviceBoardTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceBoardTest::SetUp();
+        zone = std::make_unique<ScopedEnv>("TZ", "UTC0");
+        tzset();
+        NetlistFile netlist;
+        netlist.records = C_Gain + ":0;";
+        ASSERT_TRUE(loadNetlist(netlist)) << console;
+        configureController();
+        startHandlers();
+        data->enable_listeners();
+        clock = std::make_unique<DravikClock>();
+        clock->set_board_logic(logic.get());
+        scheduler = std::make_unique<DravikScheduler>();
+        scheduler->set_clock(clock.get());
+        scheduler->set_group_sender([this](XDravikMessage&) { return ++groupFrames > 0; });
+        data->set_data(SET_DATA_SILENT, "/Dev/Scheduler/Enable", 1);
+    }
+
+    void TearDown() override
+    {
+        scheduler.reset();
+        clock.reset();
+        zone.reset();
+        tzset();
+        DeviceBoardTest::TearDown();
+    }
+
+    static void writeSchedule(const std::string& preset, const std::string& time)
+    {
+        std::ofstream file(DravikScheduler::C_ScheduleFile, std::ios::trunc);
+        file << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n<SCHEDULE_LIST>\n<SCHEDULE TYPE=\"Daily\" PRESET=\""
+             << preset << "\" START_DATE=\"2024-01-01\" END_DATE=\"2024-12-31\" TIME=\"" << time
+             << "\" MONTH=\"1\" DAY=\"1\" DAY_OF_WEEK=\"1\"></SCHEDULE>\n</SCHEDULE_LIST>\n</ORVANE>";
+    }
+
+    std::unique_ptr<ScopedEnv> zone;
+    std::unique_ptr<DravikClock> clock;
+    std::unique_ptr<DravikScheduler> scheduler;
+    std::atomic<int> groupFrames{0};
+};
+} // namespace
+
+TEST_F(SchedulerRecallTest, ADueMinuteLeavesTheCurrentPresetAtThePresetItRecalled)
+{
+    writePreset(2, preset_bytes(2, "Show", 0x00, C_Gain + ":7;"));
+    writePreset(4, preset_bytes(4, "Music", 0x00, C_Gain + ":-5;"));
+    ASSERT_EQ(0, data->get_data_to_int("/Dev/CurrentPreset"));
+
+    struct Minute
+    {
+        const char* time;
+        int64_t at;
+        int preset;
+        int gain;
+        const char* line;
+    };
+    const Minute minutes[] = {
+        {"08:30", C_SundayMorning, 2, 7, "[DEBUG] Recalling Preset #: 3(Show)\n"},
+        {"08:31", C_SundayMorning + 60, 4, -5, "[DEBUG] Recalling Preset #: 5(Music)\n"},
+    };
+    for (const Minute& minute : minutes)
+    {
+        SCOPED_TRACE(minute.time);
+        writeSchedule(std::to_string(minute.preset), minute.time);
+        scheduler->load_task_list();
+        bool recalled = false;
+        quietly([&] {
+            scheduler->on_second(minute.at);
+            // The line comes before the values, so it is there once they are.
+            recalled = eventually([&] {
+                return data->get_data_to_int("/Dev/CurrentPreset") == minute.preset && data->get_data_to_int(C_Gain) == minute.gain;
+            });
+        });
+        EXPECT_TRUE(recalled) << data->get_data_to_int("/Dev/CurrentPreset") << console;
+        EXPECT_TRUE(consoleHas(minute.line)) << console;
+    }
+    // The group heard of each minute too.
+    EXPECT_EQ(2, groupFrames.load());
+}

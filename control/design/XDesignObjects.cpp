@@ -6,6 +6,7 @@
 #include "design/XDravikDSPDevice.h"
 #include "design/XDravikControlDevice.h"
 #include "design/XPellanorDSPDevice.h"
+#include "design/XPellanorPanelDevices.h"
 #include "design/XTevrinDevice.h"
 #include "design/XGenericDevice.h"
 

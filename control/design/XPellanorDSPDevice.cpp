@@ -54,6 +54,12 @@ XPellanorDSPDevice::XPellanorDSPDevice(XPhysicalDevice* device) : XPellanorDevic
 
 XPellanorDSPDevice::~XPellanorDSPDevice() = default;
 
+void XPellanorDSPDevice::XobjectInitialize()
+{
+    XPellanorDevice::XobjectInitialize();
+    XsetComponentSize(250, 120);
+}
+
 // ---- Children ------------------------------------------------------------------------------------
 
 XSchematicContainer* XPellanorDSPDevice::xfirstSchematic() const

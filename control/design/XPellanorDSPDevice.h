@@ -32,6 +32,10 @@ public:
     explicit XPellanorDSPDevice(XPhysicalDevice* device);
     ~XPellanorDSPDevice() override;
 
+    /** The card-based initialisation, then the older family's size on the drawing (250 x 120),
+        which the initialisation would otherwise leave at the smallest side. */
+    void XobjectInitialize() override;
+
     // ---- XML and children ----------------------------------------------------------------------
     /** The base load, the schematic's IO from the definition, the third-party count and names
         rebuilt from the schematic. */

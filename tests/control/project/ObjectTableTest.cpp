@@ -16,6 +16,7 @@
 #include "design/XDanteDevice.h"
 #include "design/XDravikDSPDevice.h"
 #include "design/XPellanorDSPDevice.h"
+#include "design/XPellanorPanelDevices.h"
 #include "elements/XControlBaseComponent.h"
 #include "elements/XDrawingImageComponent.h"
 #include "elements/XDrawingPageButtonComponent.h"

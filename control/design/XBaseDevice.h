@@ -465,10 +465,6 @@ public:
         const char* xdeviceElementName() const override { return element; }                                           \
     };
 
-DRAVIK_CARD_DEVICE(XPellanorDSPDevice, XPellanorDevice, "PELLANOR_DEVICE")
-DRAVIK_CARD_DEVICE(XPellanorMiniDevice, XPellanorDevice, "TAMSEL_MINI_DEVICE")
-DRAVIK_CARD_DEVICE(XPellanorTouchDevice, XPellanorDevice, "TAMSEL_TOUCH_DEVICE")
-DRAVIK_CARD_DEVICE(XPellanorPCDevice, XPellanorDevice, "TAMSEL_PC_DEVICE")
 DRAVIK_CARD_DEVICE(XPellanorSMDevice, XPellanorDevice, "PELLANOR_SITE_MASTER_DEVICE")
 
 #undef DRAVIK_CARD_DEVICE

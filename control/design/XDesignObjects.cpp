@@ -5,6 +5,8 @@
 #include "design/XDanteDevice.h"
 #include "design/XDravikDSPDevice.h"
 #include "design/XDravikControlDevice.h"
+#include "design/XPellanorDSPDevice.h"
+#include "design/XPellanorPanelDevices.h"
 #include "design/XTevrinDevice.h"
 #include "design/XGenericDevice.h"
 

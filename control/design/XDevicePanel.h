@@ -4,6 +4,9 @@
 // interface there; a device finds its pages among its children by a cross cast.
 #include "design/XBaseDevice.h"
 
+class XPellanorMiniPanelConfig;
+class XPellanorPanelImageConfig;
+
 class XDevicePanel
 {
 public:
@@ -22,4 +25,19 @@ public:
     virtual void XupdateDravikControlObjectTargetDeviceID(unsigned short componentID, juce::int64 deviceID) = 0;
     /** Remaps the Lua driver IDs of the elements bound to a device of the map (component ID to driver). */
     virtual void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& drivers) = 0;
+    /** Adds the page's pictures to the list of an older-family panel; a page without pictures
+        adds none. */
+    virtual bool XgenerateImageList(XPellanorPanelImageConfig* list, OrvaneResultStatus& status, juce::String& message)
+    {
+        juce::ignoreUnused(list, status, message);
+        return true;
+    }
+    /** A mini panel's control items into its configuration; a page binds its controls only. */
+    virtual bool XcompileDeviceMiniPanel(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                                         XDeviceDSPTypeMap& dspTypes, XPellanorMiniPanelConfig* config, OrvaneResultStatus& status,
+                                         juce::String& message)
+    {
+        juce::ignoreUnused(config);
+        return XcompileDevicePanel(deviceIDs, dspDeviceIDs, parameters, dspTypes, status, message);
+    }
 };

@@ -12,6 +12,9 @@
 #include "pellanor/XPellanorCPUInfoMessages.h"
 #include "proxies/XControlPanelDeviceProxy.h"
 #include "proxies/XPellanorPanelDeviceProxy.h"
+#include "design/XPellanorPanelDevices.h"
+#include "project/XProjectObjects.h"
+#include "registry/XPellanorPhysicalDevice.h"
 
 #include <gmock/gmock.h>
 
@@ -694,4 +697,43 @@ TEST_F(PanelProxyNet, AMiniPanelOnlineCheckReadsOnlyWhatDiffersFromItsRecordAndR
     sim->clearRecords();
     EXPECT_TRUE(proxy->xcheckMiniDeviceOnlineAction(false, true));
     EXPECT_EQ(steps(), (std::vector<uint16_t> { PellanorCPU_NetlistInfoRequest, PellanorCPU_SchematicInfoRequest }));
+}
+
+TEST_F(PanelProxyNet, ATouchPanelDeviceOfTheDesignEndsUpOnThePeerAsItsOwnDeviceFile)
+{
+    XregisterEngineObjects();
+    auto* proxy = managedProxy<XPellanorTouchDeviceProxy>("PELLANOR TOUCH7");
+    ASSERT_NE(proxy, nullptr);
+    XPellanorTouchPhysicalDevice physical(proxy);
+    std::unique_ptr<XPellanorTouchDevice> design(
+        dynamic_cast<XPellanorTouchDevice*>(XBaseObject::XcreateObject(700104, nullptr, &physical)));
+    ASSERT_NE(design, nullptr);
+    design->XsetName("Lobby touch");
+    ASSERT_TRUE(design->XcreateDefaultChild());
+
+    XDeviceIDMap ids, dsp;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+    bool push = false, online = false;
+    juce::String target, message;
+    auto change = OrvaneDSPNetlistModifiedType_Same;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    ASSERT_TRUE(design->XcompileDevice(ids, dsp, parameters, types, push, target, online, change, message, status)) << message;
+    EXPECT_TRUE(push);
+    EXPECT_EQ(change, OrvaneDSPNetlistModifiedType_NotCompared);
+
+    juce::Array<XPhysicalDevice*> pushed;
+    ASSERT_TRUE(design->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    ASSERT_TRUE(eventually([&] { return store->has("TouchPanel.xml") && ! proxy->XisDeviceLoadingInProgress(); }));
+
+    // What the peer holds is the device file the design writes (the header's time aside).
+    const juce::File saved = juce::File::createTempFile(".xml");
+    ASSERT_TRUE(design->XsaveTouchDeviceXML(saved));
+    const auto body = [](const std::string& text) { return text.substr(std::min(text.size(), text.find("\n<TAMSEL_TOUCH_DEVICE"))); };
+    const std::string held = store->file("TouchPanel.xml");
+    EXPECT_NE(held.find("XML_TYPE=\"3\""), std::string::npos);
+    EXPECT_NE(body(held), "");
+    EXPECT_EQ(body(held), body(saved.loadFileAsString().toStdString()));
+    saved.deleteFile();
+    design.reset();
 }

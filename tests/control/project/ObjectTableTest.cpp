@@ -15,6 +15,8 @@
 #include "design/XCantorelleDSPDevice.h"
 #include "design/XDanteDevice.h"
 #include "design/XDravikDSPDevice.h"
+#include "design/XPellanorDSPDevice.h"
+#include "design/XPellanorPanelDevices.h"
 #include "elements/XControlBaseComponent.h"
 #include "elements/XDrawingImageComponent.h"
 #include "elements/XDrawingPageButtonComponent.h"

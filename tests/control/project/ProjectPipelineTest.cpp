@@ -8,6 +8,7 @@
 
 #include "design/XDSPBaseDevice.h"
 #include "design/XDravikDSPDevice.h"
+#include "design/XPellanorDSPDevice.h"
 #include "design/XDravikControlDevice.h"
 #include "elements/XControlButtonComponent.h"
 #include "parameter/XDSPOrvaneParameterID.h"

@@ -1,0 +1,278 @@
+// The older family's panel devices, driven as the project drives them, against physical
+// devices whose proxies record what they are handed: the device XML that travels as the
+// panel configuration (touch, PC) or the schematic image (mini), the transfer files that live
+// only during the push, the modified state a push leaves alone, and the failure texts.
+#include "DravikDSPDeviceTestSupport.h"
+
+#include "../registry/RegistryTestSupport.h"
+
+#include "design/XPellanorPanelDevices.h"
+#include "foundation/XLiteral.h"
+#include "project/XProjectObjects.h"
+#include "proxies/XPellanorPanelDeviceProxy.h"
+#include "registry/XPellanorPhysicalDevice.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::HasSubstr;
+
+namespace
+{
+constexpr std::uint64_t C_touchID = 0x001DC1000704ULL;
+constexpr std::uint64_t C_pcID = 0x001DC1000705ULL;
+constexpr std::uint64_t C_miniID = 0x001DC1000703ULL;
+
+const juce::String& literal(int id)
+{
+    return XLiteral::XgetString(static_cast<XLiteralID>(id));
+}
+
+XPellanorDeviceID* identity(std::uint64_t id, const juce::String& name, const juce::String& model)
+{
+    auto* record = new XPellanorDeviceID();
+    record->XsetDeviceID(id);
+    record->XsetDeviceName(name);
+    record->XsetDeviceModelName(model);
+    return record;
+}
+
+/** A physical panel of class D over a recording proxy of class P. */
+template <class P, class D>
+struct Physical
+{
+    Physical(std::uint64_t id, const juce::String& name, const juce::String& model)
+        : proxy(std::make_unique<XRecordingProxy<P>>(identity(id, name, model))), device(std::make_unique<D>(proxy.get()))
+    {
+    }
+    const typename XRecordingProxy<P>::Command* command(int number) const
+    {
+        for (const auto& c : proxy->commands)
+            if (c.number == number)
+                return &c;
+        return nullptr;
+    }
+    std::unique_ptr<XRecordingProxy<P>> proxy;
+    std::unique_ptr<D> device;
+};
+using Touch = Physical<XPellanorTouchDeviceProxy, XPellanorTouchPhysicalDevice>;
+using PC = Physical<XPellanorPCDeviceProxy, XPellanorPCPhysicalDevice>;
+using Mini = Physical<XPellanorMiniDeviceProxy, XPellanorMiniPhysicalDevice>;
+
+struct Compiled
+{
+    bool result = false;
+    bool push = false;
+    bool online = false;
+    OrvaneDSPNetlistModifiedType change = OrvaneDSPNetlistModifiedType_Same;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String target;
+    juce::String message;
+};
+
+Compiled compile(XBaseDevice& device)
+{
+    XDeviceIDMap ids, dsp;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+    Compiled c;
+    c.result = device.XcompileDevice(ids, dsp, parameters, types, c.push, c.target, c.online, c.change, c.message, c.status);
+    return c;
+}
+
+/** The first object argument of the command as class T. */
+template <class T, class Command>
+T* argumentOf(const Command& command)
+{
+    for (const auto& argument : command.arguments)
+        if (auto* object = dynamic_cast<T*>(argument.getObject()))
+            return object;
+    return nullptr;
+}
+
+class PellanorPanelDevicesTest : public RegistryTest
+{
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        XregisterEngineObjects();
+        project.reset(dynamic_cast<XTestDeviceProject*>(XBaseObject::XcreateObject(C_testDeviceProjectID, nullptr, nullptr)));
+        ASSERT_NE(project, nullptr);
+    }
+    void TearDown() override
+    {
+        project.reset();
+        XPhysicalDeviceManager::XclearInstance();
+        RegistryTest::TearDown();
+    }
+    template <class Device>
+    Device* add(OrvaneObjectID id, XPhysicalDevice* mapped, const juce::String& name)
+    {
+        auto* device = dynamic_cast<Device*>(XBaseObject::XcreateObject(id, project.get(), mapped));
+        EXPECT_NE(device, nullptr);
+        if (device == nullptr)
+            return nullptr;
+        device->XsetName(name);
+        project->XaddChild(device);
+        return device;
+    }
+    juce::File transfer(std::uint64_t id, const char* name) const
+    {
+        return settings.child(juce::String(static_cast<long long>(id)) + "temp_" + name);
+    }
+
+    ScopedTestProjectRow projectRow;
+    std::unique_ptr<XTestDeviceProject> project;
+};
+} // namespace
+
+TEST_F(PellanorPanelDevicesTest, ANewPageDeviceHasOnePageNamedPage1AndTheOlderSize)
+{
+    auto* touch = add<XPellanorTouchDevice>(700104, nullptr, "Lobby touch");
+    auto* pc = add<XPellanorPCDevice>(700100, nullptr, "Desk PC");
+    for (XPellanorPageDevice* device : { static_cast<XPellanorPageDevice*>(touch), static_cast<XPellanorPageDevice*>(pc) })
+    {
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->XgetComponentWidth(), 250);
+        EXPECT_EQ(device->XgetComponentHeight(), 120);
+        ASSERT_TRUE(device->XcreateDefaultChild());
+        ASSERT_EQ(device->XgetNumberOfChild(), 1);
+        auto* page = dynamic_cast<XNamedComponent*>(device->XgetAllChildrenArray().getFirst());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->XgetComponentName(), "Page 1");
+    }
+}
+
+TEST_F(PellanorPanelDevicesTest, UnmappedPanelsAreSkippedAndTheirPushSaysSo)
+{
+    auto* touch = add<XPellanorTouchDevice>(700104, nullptr, "T");
+    auto* pc = add<XPellanorPCDevice>(700100, nullptr, "P");
+    auto* mini = add<XPellanorMiniDevice>(700110, nullptr, "M");
+    for (XBaseDevice* device : { static_cast<XBaseDevice*>(touch), static_cast<XBaseDevice*>(pc), static_cast<XBaseDevice*>(mini) })
+    {
+        const auto c = compile(*device);
+        EXPECT_TRUE(c.result);
+        EXPECT_FALSE(c.push);
+        EXPECT_EQ(c.status, OrvaneResultStatus_Warning);
+        juce::Array<XPhysicalDevice*> pushed;
+        juce::String message;
+        EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+        EXPECT_EQ(message, literal(12) + device->XgetDeviceDisplayName() + literal(15) + "\n");
+    }
+}
+
+TEST_F(PellanorPanelDevicesTest, TheTouchPanelGetsItsDeviceXMLAndImageListAndTheTransferFileIsGone)
+{
+    Touch physical(C_touchID, "Lobby", "PELLANOR TOUCH7");
+    auto* device = add<XPellanorTouchDevice>(700104, physical.device.get(), "Lobby touch");
+    ASSERT_TRUE(device->XcreateDefaultChild());
+    device->XpropagateParentModifiedState(true);
+
+    const auto c = compile(*device);
+    ASSERT_TRUE(c.result) << c.message;
+    EXPECT_TRUE(c.push);
+    EXPECT_EQ(c.target, "Lobby");
+    EXPECT_EQ(c.change, OrvaneDSPNetlistModifiedType_NotCompared);
+    ASSERT_NE(device->XgetCompiledImageList(), nullptr);
+
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    EXPECT_EQ(pushed.size(), 1);
+    const auto* load = physical.command(XProxyCommand_LoadPanelConfig);
+    ASSERT_NE(load, nullptr);
+    auto* config = argumentOf<XPellanorPanelConfig>(*load);
+    ASSERT_NE(config, nullptr);
+    EXPECT_NE(argumentOf<XPellanorPanelImageConfig>(*load), nullptr);
+    unsigned int size = 0;
+    const unsigned char* bytes = config->XgetPanelConfigBuffer(&size);
+    ASSERT_NE(bytes, nullptr);
+    const juce::String text(juce::CharPointer_UTF8(reinterpret_cast<const char*>(bytes)), size);
+    EXPECT_THAT(text.toStdString(), HasSubstr("XML_TYPE=\"3\""));
+    EXPECT_THAT(text.toStdString(), HasSubstr("<TAMSEL_TOUCH_DEVICE"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("TOUCH_PANEL"));
+    EXPECT_FALSE(config->XgetHash().isEmpty());
+    EXPECT_FALSE(transfer(C_touchID, "PanelDevice.xml").exists());
+    EXPECT_EQ(device->XgetCompiledImageList(), nullptr);
+    // The copy that went with the push is no save of the design.
+    EXPECT_TRUE(device->XisModified());
+
+    // A second push without a compile has no image list.
+    message.clear();
+    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_EQ(message, literal(68) + "Lobby touch\n");
+}
+
+TEST_F(PellanorPanelDevicesTest, ThePCPanelGetsItsDeviceXMLAndARefusalIsReported)
+{
+    PC physical(C_pcID, "Desk", "PELLANOR TOUCH7");
+    auto* device = add<XPellanorPCDevice>(700100, physical.device.get(), "Desk PC");
+    ASSERT_TRUE(device->XcreateDefaultChild());
+    ASSERT_TRUE(compile(*device).result);
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    const auto* load = physical.command(XProxyCommand_LoadPanelConfig);
+    ASSERT_NE(load, nullptr);
+    unsigned int size = 0;
+    const unsigned char* bytes = argumentOf<XPellanorPanelConfig>(*load)->XgetPanelConfigBuffer(&size);
+    const juce::String text(juce::CharPointer_UTF8(reinterpret_cast<const char*>(bytes)), size);
+    EXPECT_THAT(text.toStdString(), HasSubstr("<TAMSEL_PC_DEVICE"));
+    EXPECT_FALSE(transfer(C_pcID, "PCPanelDevice.xml").exists());
+
+    physical.proxy->accept = false;
+    ASSERT_TRUE(compile(*device).result);
+    message.clear();
+    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_EQ(message, literal(75) + "Desk PC\n");
+}
+
+TEST_F(PellanorPanelDevicesTest, AMiniPanelPushedWithoutACompileHasNoDataAndOneCompiledIsForced)
+{
+    Mini physical(C_miniID, "Wall", "PELLANOR WALL4");
+    auto* device = add<XPellanorMiniDevice>(700110, physical.device.get(), "Wall keys");
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_EQ(message, "Cannot obtain compiled data for Device:Wall keys\n");
+    EXPECT_TRUE(pushed.isEmpty());
+
+    const auto c = compile(*device);
+    ASSERT_TRUE(c.result) << c.message;
+    EXPECT_EQ(c.change, OrvaneDSPNetlistModifiedType_NotCompared);
+    message.clear();
+    ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    const auto* load = physical.command(XProxyCommand_LoadMiniPanelConfig);
+    ASSERT_NE(load, nullptr);
+    auto* schematic = argumentOf<XDSPOrvaneSchematic>(*load);
+    ASSERT_NE(schematic, nullptr);
+    EXPECT_GT(schematic->XgetSchematicSize(), 0);
+    EXPECT_NE(argumentOf<XPellanorMiniPanelConfig>(*load), nullptr);
+    EXPECT_THAT(load->arguments, testing::Contains(juce::var(true)));
+    EXPECT_FALSE(transfer(C_miniID, "PanelSchematic.xml").exists());
+    EXPECT_FALSE(device->XhasCompiledImages());
+}
+
+TEST_F(PellanorPanelDevicesTest, TheDeviceFileRoundTripsAndAFileOfAnotherTypeIsRefused)
+{
+    auto* touch = add<XPellanorTouchDevice>(700104, nullptr, "Lobby touch");
+    ASSERT_TRUE(touch->XcreateDefaultChild());
+    const juce::File file = settings.child("touch.xml");
+    ASSERT_TRUE(file.replaceWithText("old"));
+    touch->XpropagateParentModifiedState(true);
+    ASSERT_TRUE(touch->XsaveTouchDeviceXML(file));
+    EXPECT_FALSE(touch->XisModified());
+    EXPECT_THAT(file.loadFileAsString().toStdString(), HasSubstr("XML_TYPE=\"3\""));
+
+    auto* again = add<XPellanorTouchDevice>(700104, nullptr, "Copy");
+    ASSERT_TRUE(again->XloadTouchDeviceXML(file.getFullPathName()));
+    EXPECT_EQ(again->XgetNumberOfChild(), 1);
+
+    auto* mini = add<XPellanorMiniDevice>(700110, nullptr, "Wall keys");
+    const juce::File miniFile = settings.child("mini.xml");
+    ASSERT_TRUE(mini->XsaveMiniPanelDeviceXML(miniFile));
+    EXPECT_THAT(miniFile.loadFileAsString().toStdString(), HasSubstr("XML_TYPE=\"6\""));
+    EXPECT_FALSE(again->XloadTouchDeviceXML(miniFile.getFullPathName()));
+    EXPECT_FALSE(again->XloadTouchDeviceXML(settings.child("missing.xml")));
+}

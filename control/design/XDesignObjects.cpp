@@ -7,6 +7,7 @@
 #include "design/XDravikControlDevice.h"
 #include "design/XTevrinDevice.h"
 #include "design/XGenericDevice.h"
+#include "design/XPellanorSMDevice.h"
 
 #include "registry/XDantePhysicalDevice.h"
 #include "registry/XPhysicalDevice.h"

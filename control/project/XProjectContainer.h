@@ -121,6 +121,10 @@ public:
     bool XcheckSiteManagerDeviceExists() const override;
     bool XcheckProjectOptionComponentExists(OptionComponent role) const override;
     void XclearAllProjectOptinoComponent(OptionComponent role) override;
+    /** "project.conf" of the settings folder: the project's name and, in child order, the
+        mapped device ID of every DSP device (twelve zeros for an unmapped one). The file is
+        deleted again when it cannot be written whole (XProjectSiteFiles.cpp). */
+    bool XgenerateProjectWebConfigFile() override;
     /** The component ID of the first platform DSP device holding the role; 0 when none does. */
     int XgetProjectOptionMasterDevicePermID(int role) const override;
     XBaseDevice* XgetProjectOptionComponentDevice(int role) const;
@@ -232,4 +236,10 @@ private:
 
 class XProjectScheduleContainer : public XNamedContainer {};
 class XProjectThirdPartyControlContainer : public XNamedContainer {};
-class XProjectWebServerContainer : public XNamedContainer {};
+/** A site master's web server: its children are the web control pages (object 130015). */
+class XProjectWebServerContainer : public XNamedContainer
+{
+public:
+    /** The first web page, "Page 1". */
+    bool XcreateDefaultChild() override;
+};

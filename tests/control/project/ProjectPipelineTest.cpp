@@ -9,6 +9,7 @@
 #include "design/XDSPBaseDevice.h"
 #include "design/XDravikDSPDevice.h"
 #include "design/XDravikControlDevice.h"
+#include "design/XPellanorSMDevice.h"
 #include "elements/XControlButtonComponent.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "project/XProjectContainer.h"

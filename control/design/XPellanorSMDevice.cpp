@@ -8,6 +8,7 @@
 #include "registry/XPellanorPhysicalDevice.h"
 #include "setting/XSystemSetting.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -295,9 +296,10 @@ bool XPellanorSMDevice::XgenericPushProjectToPhysicalDevice(const juce::String& 
     files->XaddFileNameToList(web + "index.html", "index.html");
     files->XaddFileNameToList(web + "password.conf", conf + "password.conf");
 
-    for (const auto& [folder, list] : { std::pair<const char*, const juce::StringArray*> { "styles", &C_styleFileList },
-                                        { "javascript", &C_javascriptFileList },
-                                        { "cgi", &C_cgiFileList } })
+    using Folder = std::pair<const char*, const juce::StringArray*>;
+    for (const auto& [folder, list] : std::initializer_list<Folder> { { "styles", &C_styleFileList },
+                                                                      { "javascript", &C_javascriptFileList },
+                                                                      { "cgi", &C_cgiFileList } })
         for (const auto& resource : *list)
             files->XaddResourceNameToList(resource, juce::String(folder) + "/" + resource);
 

@@ -259,7 +259,7 @@ TEST_F(SiteMasterTest, WhatThePagesCarryIsEscapedForWhereItStands)
     // The name as an attribute value; the link's page percent-encoded, so that neither the
     // attribute nor the script string inside it can be left.
     EXPECT_THAT(index, HasSubstr("value=\"A&lt;b&gt; &amp; &quot;c&quot; &apos;d&apos;\""));
-    EXPECT_THAT(index, HasSubstr("PAGE=A%3cb%3e_%26_%22c%22_\\&apos;d\\&apos;.html'\""));
+    EXPECT_THAT(index, HasSubstr("PAGE=A%3Cb%3E_%26_%22c%22_%27d%27.html'\""));
     EXPECT_THAT(web("password.conf"), HasSubstr("<PASSWORD>p&lt;&amp;&gt;&quot;w</PASSWORD>"));
 }
 

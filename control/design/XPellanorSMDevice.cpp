@@ -47,18 +47,6 @@ void clearPageMap(XWebParameterPageMap& map)
     map.clear();
 }
 
-/** A file made anew for one compile: whatever was there is deleted first, so that no reader
-    sees an old file's tail behind a shorter new one. */
-std::unique_ptr<juce::FileOutputStream> openNewFile(const juce::File& file)
-{
-    (void) file.deleteFile();
-    (void) file.create();
-    auto stream = std::make_unique<juce::FileOutputStream>(file, C_streamBufferSize);
-    if (stream->failedToOpen() || ! file.existsAsFile())
-        return nullptr;
-    return stream;
-}
-
 /** The text as a URL query value: everything but unreserved characters percent-encoded. */
 juce::String urlEncoded(const juce::String& text)
 {
@@ -117,6 +105,17 @@ bool XPellanorSMDevice::XisPlainWebName(const juce::String& webName)
         if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
             return false;
     return true;
+}
+
+std::unique_ptr<juce::FileOutputStream> XPellanorSMDevice::XopenNewWebFile(const juce::File& file)
+{
+    (void) file.deleteFile();
+    (void) file.getParentDirectory().createDirectory();
+    (void) file.create();
+    auto stream = std::make_unique<juce::FileOutputStream>(file, C_streamBufferSize);
+    if (stream->failedToOpen() || ! file.existsAsFile())
+        return nullptr;
+    return stream;
 }
 
 juce::File XPellanorSMDevice::XgetWebFolder()
@@ -329,10 +328,9 @@ bool XPellanorSMDevice::XgenericCompileWebPanels(XDeviceProject* project, XDevic
                                                  juce::String& message)
 {
     const juce::File folder = XgetWebFolder();
-    (void) folder.createDirectory();
-    auto index = openNewFile(folder.getChildFile("index.html"));
-    auto config = openNewFile(folder.getChildFile("webserver.conf"));
-    auto passwords = openNewFile(folder.getChildFile("password.conf"));
+    auto index = XopenNewWebFile(folder.getChildFile("index.html"));
+    auto config = XopenNewWebFile(folder.getChildFile("webserver.conf"));
+    auto passwords = XopenNewWebFile(folder.getChildFile("password.conf"));
     if (index == nullptr || config == nullptr || passwords == nullptr)
     {
         XLogger::Xlog(XLOG_ERROR, "XPellanorSMDevice::XgenericCompileWebPanels: Cannot create web files. Web Panel NOT saved!");

@@ -19,6 +19,8 @@
 
 #include "image/XPellanorPanelConfig.h"
 
+#include <memory>
+
 class XPellanorSMDevice : public XPellanorDevice
 {
 public:
@@ -97,6 +99,10 @@ public:
     static bool XisPlainWebName(const juce::String& webName);
     /** The web folder of the settings folder ("<settings>/web"). */
     static juce::File XgetWebFolder();
+    /** A file of one compile made anew (its folder made when missing, an old file deleted
+        first, so that no reader sees an old tail behind a shorter file); null when it cannot be
+        made or opened. */
+    static std::unique_ptr<juce::FileOutputStream> XopenNewWebFile(const juce::File& file);
 
 protected:
     const char* xdeviceElementName() const override { return "PELLANOR_SITE_MASTER_DEVICE"; }

@@ -6,22 +6,6 @@
 #include "foundation/XXMLUtility.h"
 #include "model/XSizableComponent.h"
 
-#include <memory>
-
-namespace
-{
-std::unique_ptr<juce::FileOutputStream> openNewFile(const juce::File& file)
-{
-    (void) file.deleteFile();
-    (void) file.getParentDirectory().createDirectory();
-    (void) file.create();
-    auto stream = std::make_unique<juce::FileOutputStream>(file, 32768);
-    if (stream->failedToOpen() || ! file.existsAsFile())
-        return nullptr;
-    return stream;
-}
-} // namespace
-
 bool XControlPanelWebContainer::XgenerateContainerWebFiles(XWebParameterPageMap& parameterPages, int& pageIndex)
 {
     const juce::String webName = XPellanorSMDevice::XgetWebName(XgetComponentName());
@@ -33,8 +17,8 @@ bool XControlPanelWebContainer::XgenerateContainerWebFiles(XWebParameterPageMap&
     const juce::File folder = XPellanorSMDevice::XgetWebFolder();
     const int index = pageIndex;
     const juce::String objectList = "XObjectList_" + juce::String(index) + ".js";
-    auto page = openNewFile(folder.getChildFile(webName + ".html"));
-    auto script = openNewFile(folder.getChildFile("javascript").getChildFile(objectList));
+    auto page = XPellanorSMDevice::XopenNewWebFile(folder.getChildFile(webName + ".html"));
+    auto script = XPellanorSMDevice::XopenNewWebFile(folder.getChildFile("javascript").getChildFile(objectList));
     if (page == nullptr || script == nullptr)
     {
         XLogger::Xlog(XLOG_ERROR, "XControlPanelWebContainer::XgenerateContainerWebFiles: Cannot create web files for page "

@@ -151,6 +151,22 @@ protected:
     XDeviceDSPTypeMap types;
 };
 
+std::vector<std::string> strings(const juce::StringArray& list)
+{
+    std::vector<std::string> out;
+    for (const auto& each : list)
+        out.push_back(each.toStdString());
+    return out;
+}
+
+std::vector<std::string> strings(std::initializer_list<juce::String> list)
+{
+    std::vector<std::string> out;
+    for (const auto& each : list)
+        out.push_back(each.toStdString());
+    return out;
+}
+
 const std::string C_declaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
 
 std::string homeHead()
@@ -169,9 +185,9 @@ TEST_F(SiteMasterTest, ANewSiteMasterHoldsItsThreeDocumentsAndIsWrittenAsItsElem
     auto* device = siteMaster();
     const auto& children = device->XgetAllChildrenArray();
     ASSERT_EQ(children.size(), 3);
-    EXPECT_EQ(children[0], device->XgetWebServerContainer());
-    EXPECT_EQ(children[1], device->XgetThirdPartyControlContainer());
-    EXPECT_EQ(children[2], device->XgetScheduleContainer());
+    EXPECT_EQ(children[0], dynamic_cast<XBaseObject*>(device->XgetWebServerContainer()));
+    EXPECT_EQ(children[1], dynamic_cast<XBaseObject*>(device->XgetThirdPartyControlContainer()));
+    EXPECT_EQ(children[2], dynamic_cast<XBaseObject*>(device->XgetScheduleContainer()));
     ASSERT_EQ(device->XgetWebServerContainer()->XgetAllChildrenArray().size(), 1);
     EXPECT_NE(dynamic_cast<XDeviceWebPage*>(device->XgetWebServerContainer()->XgetAllChildrenArray()[0]), nullptr);
     EXPECT_EQ(device->XgetMappedDeviceID(), 0);
@@ -286,8 +302,8 @@ TEST_F(SiteMasterTest, AProjectListThatCannotBeWrittenFailsTheCompile)
 {
     auto* device = siteMaster();
     clearWebPages(*device);
-    // A folder where the file should be: it cannot be made.
-    ASSERT_TRUE(juce::File(settings.path()).getChildFile("project.conf").createDirectory());
+    // A folder that holds a file where the file should be: it can be neither deleted nor made.
+    ASSERT_TRUE(juce::File(settings.path()).getChildFile("project.conf").getChildFile("inside").replaceWithText("x"));
     OrvaneResultStatus status = OrvaneResultStatus_Warning;
     juce::String message;
     bool result = true;
@@ -348,12 +364,12 @@ TEST_F(SiteMasterTest, TheCompiledSiteIsPushedAsTheSixFilesTheFortyResourcesAndT
     EXPECT_EQ(proxy->commands[0].arguments.at(2).toString(), "Site Master");
 
     const juce::String s = settings.path(), w = s + "/web/";
-    EXPECT_EQ(files->XgetLocalFileNameList(),
-              juce::StringArray({ s + "/project.conf", w + "webserver.conf", s + "/translator.conf", s + "/scheduler.conf",
+    EXPECT_EQ(strings(files->XgetLocalFileNameList()),
+              strings({ s + "/project.conf", w + "webserver.conf", s + "/translator.conf", s + "/scheduler.conf",
                                   w + "index.html", w + "password.conf", w + "Main_Hall.html", w + "javascript/XObjectList_0.js",
                                   w + "Lobby.html", w + "javascript/XObjectList_1.js" }));
-    EXPECT_EQ(files->XgetRemoteFileNameList(),
-              juce::StringArray({ "../conf/project.conf", "../conf/webserver.conf", "../conf/translator.conf", "../conf/scheduler.conf",
+    EXPECT_EQ(strings(files->XgetRemoteFileNameList()),
+              strings({ "../conf/project.conf", "../conf/webserver.conf", "../conf/translator.conf", "../conf/scheduler.conf",
                                   "index.html", "../conf/password.conf", "Main_Hall.html", "javascript/XObjectList_0.js", "Lobby.html",
                                   "javascript/XObjectList_1.js" }));
     for (const auto& local : files->XgetLocalFileNameList())
@@ -376,7 +392,7 @@ TEST_F(SiteMasterTest, AMissingDocumentStopsCompileAndPushWithoutATextOrWithItsO
 {
     XRecordingProxy<XPellanorSMDeviceProxy>* proxy = nullptr;
     auto* device = siteMaster(announceSiteMaster(&proxy));
-    auto* schedules = device->XgetScheduleContainer();
+    auto* schedules = dynamic_cast<XBaseObject*>(device->XgetScheduleContainer());
     device->XremoveChild(schedules);
     delete schedules;
 
@@ -389,7 +405,7 @@ TEST_F(SiteMasterTest, AMissingDocumentStopsCompileAndPushWithoutATextOrWithItsO
     EXPECT_EQ(status, OrvaneResultStatus_Warning);
 
     // Without the web server the push names it; without a compile it has nothing to send.
-    auto* server = device->XgetWebServerContainer();
+    auto* server = dynamic_cast<XBaseObject*>(device->XgetWebServerContainer());
     device->XremoveChild(server);
     delete server;
     juce::Array<XPhysicalDevice*> pushed;

@@ -48,6 +48,16 @@ std::unique_ptr<XObjectDefinition> gainModule()
     return definition;
 }
 
+/** A site master model of the device library, for the registry to make its physical device. */
+std::unique_ptr<XObjectDefinition> siteMasterModel()
+{
+    auto definition = std::make_unique<XDravikDeviceDefinition>();
+    const auto element = parsed("<DEFINITION ID=\"700070\" NAME=\"PELLANOR SM1\" DESC=\"Site master\" MANUFACTURER=\"Orvane\" "
+                                "PHYSICAL_MODEL=\"PELLANOR_SM1\" PROCESSOR=\"\"/>");
+    EXPECT_EQ(definition->XloadXML(element.get()), 700070u);
+    return definition;
+}
+
 class SiteMasterTest : public RegistryTest
 {
 protected:
@@ -55,6 +65,9 @@ protected:
     {
         RegistryTest::SetUp();
         XregisterEngineObjects();
+        button = std::make_unique<ScopedDefinition>(112005, "BUTTON", "Button");
+        module = std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DSPModule, C_moduleID, gainModule());
+        siteModel = std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, 700070, siteMasterModel());
         project.reset(dynamic_cast<XProjectContainer*>(XBaseObject::XcreateObject(130001, nullptr, nullptr)));
         ASSERT_NE(project, nullptr);
         project->XsetName("Site & Hall");
@@ -64,14 +77,18 @@ protected:
         project.reset();
         XPhysicalDeviceManager::XclearInstance();
         proxies.clear();
+        siteModel.reset();
+        module.reset();
+        button.reset();
         RegistryTest::TearDown();
     }
 
     /** A site master of the project with its default children (the web server holds "Page 1"). */
     XPellanorSMDevice* siteMaster(XPhysicalDevice* physical = nullptr)
     {
-        auto* device = new XPellanorSMDevice(physical);
-        device->XobjectInitialize();
+        // Made as a project load makes it: by the factory, under its project.
+        auto* device = dynamic_cast<XPellanorSMDevice*>(XBaseObject::XcreateObject(700070, project.get(), physical));
+        EXPECT_NE(device, nullptr);
         device->XsetName("Site Master");
         project->XaddChild(device);
         EXPECT_NE(device->XcreateDefaultWebServer(), nullptr);
@@ -85,6 +102,7 @@ protected:
         identity->XsetDeviceID(C_siteMasterID);
         identity->XsetDeviceName("SM on the wall");
         auto* proxy = new XRecordingProxy<XPellanorSMDeviceProxy>(identity);
+        proxy->XsetDeviceDefinitionCache(dynamic_cast<XDravikDeviceDefinition*>(siteModel->held));
         *recording = proxy;
         proxies.emplace_back(proxy);
         {
@@ -97,7 +115,8 @@ protected:
     /** A web page of the server, with a password when given. */
     XControlPanelWebContainer* page(XPellanorSMDevice& device, const juce::String& name, const juce::String& password = {})
     {
-        auto* made = dynamic_cast<XControlPanelWebContainer*>(XBaseObject::XcreateObject(130015, nullptr, nullptr));
+        auto* made = dynamic_cast<XControlPanelWebContainer*>(
+            XBaseObject::XcreateObject(130015, dynamic_cast<XBaseObject*>(device.XgetWebServerContainer()), nullptr));
         EXPECT_NE(made, nullptr);
         made->XsetName(name);
         if (password.isNotEmpty())
@@ -112,7 +131,7 @@ protected:
     /** A button bound to the gain's level on device 0xA1B2C3D4E5 (component ID 3). */
     static void gainButton(XControlPanelWebContainer& page)
     {
-        auto* button = dynamic_cast<XControlBaseComponent*>(XBaseObject::XcreateObject(112005, nullptr, nullptr));
+        auto* button = dynamic_cast<XControlBaseComponent*>(XBaseObject::XcreateObject(112005, &page, nullptr));
         ASSERT_NE(button, nullptr);
         const auto xml = parsed("<COMPONENT DEF_ID=\"112005\" X=\"5\" Y=\"7\" WIDTH=\"60\" HEIGHT=\"40\"><DSP_CONTROL DSP_TYPE=\"1\" "
                                 "MN=\"Gain\" DEVICE_PHYSICAL_ID=\"694488913125\" DEVICE_PERM_ID=\"3\" MID=\"12\" MT=\"3\" C=\"0\" A=\"0\" "
@@ -128,7 +147,6 @@ protected:
         {
             auto* child = server->XgetAllChildrenArray().getFirst();
             server->XremoveChild(child);
-            delete child;
         }
     }
 
@@ -144,8 +162,7 @@ protected:
 
     std::unique_ptr<XProjectContainer> project;
     std::vector<std::unique_ptr<XBaseProxy>> proxies;
-    ScopedDefinition button { 112005, "BUTTON", "Button" };
-    ScopedDefinition module { OrvaneDefintionLibraryType_DSPModule, C_moduleID, gainModule() };
+    std::unique_ptr<ScopedDefinition> button, module, siteModel;
     XDeviceIDMap deviceIDs, dspIDs;
     XDeviceGenericParameterMap parameters;
     XDeviceDSPTypeMap types;
@@ -294,7 +311,6 @@ TEST_F(SiteMasterTest, APageWhoseWebNameIsNoPlainFileNameFailsTheCompile)
         EXPECT_EQ(message, "\nError compiling web control page.");
         EXPECT_FALSE(juce::File(settings.path()).getChildFile("etc.html").exists());
         project->XremoveChild(device);
-        delete device;
     }
 }
 
@@ -303,7 +319,9 @@ TEST_F(SiteMasterTest, AProjectListThatCannotBeWrittenFailsTheCompile)
     auto* device = siteMaster();
     clearWebPages(*device);
     // A folder that holds a file where the file should be: it can be neither deleted nor made.
-    ASSERT_TRUE(juce::File(settings.path()).getChildFile("project.conf").getChildFile("inside").replaceWithText("x"));
+    const juce::File blocker = juce::File(settings.path()).getChildFile("project.conf");
+    ASSERT_TRUE(blocker.createDirectory());
+    ASSERT_TRUE(blocker.getChildFile("inside").replaceWithText("x"));
     OrvaneResultStatus status = OrvaneResultStatus_Warning;
     juce::String message;
     bool result = true;
@@ -394,7 +412,6 @@ TEST_F(SiteMasterTest, AMissingDocumentStopsCompileAndPushWithoutATextOrWithItsO
     auto* device = siteMaster(announceSiteMaster(&proxy));
     auto* schedules = dynamic_cast<XBaseObject*>(device->XgetScheduleContainer());
     device->XremoveChild(schedules);
-    delete schedules;
 
     bool push = false, online = false;
     juce::String target, message;
@@ -407,7 +424,6 @@ TEST_F(SiteMasterTest, AMissingDocumentStopsCompileAndPushWithoutATextOrWithItsO
     // Without the web server the push names it; without a compile it has nothing to send.
     auto* server = dynamic_cast<XBaseObject*>(device->XgetWebServerContainer());
     device->XremoveChild(server);
-    delete server;
     juce::Array<XPhysicalDevice*> pushed;
     EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
     EXPECT_EQ(message, "Error getting web server config container");

@@ -710,7 +710,14 @@ TEST_F(PanelProxyNet, ACompiledSiteMasterLeavesItsPeerHoldingTheSiteFilesResourc
 {
     XregisterEngineObjects();
     settings->m_settingsFolder = home.path();
+    // A site master model of the device library, for the registry to make its physical device.
+    auto* model = new XDravikDeviceDefinition();
+    const auto element = juce::parseXML("<DEFINITION ID=\"700070\" NAME=\"PELLANOR SM1\" DESC=\"Site master\" MANUFACTURER=\"Orvane\" "
+                                        "PHYSICAL_MODEL=\"PELLANOR_SM1\" PROCESSOR=\"\"/>");
+    ASSERT_EQ(model->XloadXML(element.get()), 700070u);
+    ASSERT_TRUE(XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_DravikDevice)->XreplaceDefinition(700070, model));
     auto* proxy = unmanagedProxy<XPellanorSMDeviceProxy>();
+    proxy->XsetDeviceDefinitionCache(model);
     {
         const juce::MessageManagerLock lock;
         XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(proxy);
@@ -721,14 +728,14 @@ TEST_F(PanelProxyNet, ACompiledSiteMasterLeavesItsPeerHoldingTheSiteFilesResourc
     std::unique_ptr<XProjectContainer> project(dynamic_cast<XProjectContainer*>(XBaseObject::XcreateObject(130001, nullptr, nullptr)));
     ASSERT_NE(project, nullptr);
     project->XsetName("Site");
-    auto* device = new XPellanorSMDevice(physical);
-    device->XobjectInitialize();
+    auto* device = dynamic_cast<XPellanorSMDevice*>(XBaseObject::XcreateObject(700070, project.get(), physical));
+    ASSERT_NE(device, nullptr);
     device->XsetName("Hall Master");
     project->XaddChild(device);
     auto* server = device->XcreateDefaultWebServer();
     ASSERT_NE(server, nullptr);
     dynamic_cast<XNamedComponent*>(server->XgetAllChildrenArray()[0])->XsetName("Main Hall");
-    auto* lobby = dynamic_cast<XNamedComponent*>(XBaseObject::XcreateObject(130015, nullptr, nullptr));
+    auto* lobby = dynamic_cast<XNamedComponent*>(XBaseObject::XcreateObject(130015, dynamic_cast<XBaseObject*>(server), nullptr));
     ASSERT_NE(lobby, nullptr);
     lobby->XsetName("Lobby");
     server->XaddChild(dynamic_cast<XBaseObject*>(lobby));

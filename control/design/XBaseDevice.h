@@ -465,7 +465,6 @@ public:
         const char* xdeviceElementName() const override { return element; }                                           \
     };
 
-DRAVIK_CARD_DEVICE(XPellanorSMDevice, XPellanorDevice, "PELLANOR_SITE_MASTER_DEVICE")
 
 #undef DRAVIK_CARD_DEVICE
 

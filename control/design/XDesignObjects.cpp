@@ -9,6 +9,7 @@
 #include "design/XPellanorPanelDevices.h"
 #include "design/XTevrinDevice.h"
 #include "design/XGenericDevice.h"
+#include "design/XPellanorSMDevice.h"
 
 #include "registry/XDantePhysicalDevice.h"
 #include "registry/XPhysicalDevice.h"

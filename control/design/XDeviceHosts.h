@@ -3,11 +3,14 @@
 // network-audio points of the system diagram. The project document and the diagram's points
 // live in a higher folder and implement these interfaces there; a device only ever sees them
 // through these, found by walking up its parents (the project) or by a cross cast (a point).
+#include "compilable/OrvaneResultStatus.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 
 class XBaseObject;
+class XBaseContainer;
 
 /** The project a design device belongs to, as far as the devices ask it. */
 class XDeviceProject
@@ -43,6 +46,29 @@ public:
     virtual bool XcheckProjectOptionComponentExists(OptionComponent role) const = 0;
     /** Switches the role off on every device of the project. */
     virtual void XclearAllProjectOptinoComponent(OptionComponent role) = 0;
+    /** Writes "project.conf" of the settings folder (the project's name and its DSP devices)
+        for a site master; false when it was not written whole. */
+    virtual bool XgenerateProjectWebConfigFile() { return false; }
+};
+
+/** The writers of the two configuration files a site master serves that the project's lists
+    become (the scheduler file and the translator table). They belong to the project, which
+    plugs its implementation in at start-up (XPellanorSMDevice::XsetSiteConfigFileWriter), so
+    that every writer of these files produces the same bytes. Both return false, with status
+    and message as the project's writers set them, when the file was not written whole. */
+class XSiteConfigFileWriter
+{
+public:
+    virtual ~XSiteConfigFileWriter() = default;
+
+    /** One line per schedule entry among the list's children; other children are passed over. */
+    virtual bool XwriteSiteSchedulerFile(const juce::File& file, const XBaseContainer& list, OrvaneResultStatus& status,
+                                         juce::String& message) = 0;
+    /** One line per third-party control entry, each resolved through the device map (component
+        ID to device ID); any other child, or an entry that does not resolve, fails the file. */
+    virtual bool XwriteSiteTranslatorFile(const juce::File& file, const XBaseContainer& list,
+                                          const juce::HashMap<short, long long>& devices, OrvaneResultStatus& status,
+                                          juce::String& message) = 0;
 };
 
 /** A network-audio point of a device in the system diagram: one Dante channel. */

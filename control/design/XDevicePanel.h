@@ -41,3 +41,34 @@ public:
         return XcompileDevicePanel(deviceIDs, dspDeviceIDs, parameters, dspTypes, status, message);
     }
 };
+
+class XPellanorPanelImageConfig;
+
+/** The pages on which each DSP parameter of the web pages is shown: the parameter's route key
+    to the set of page indexes (both sets keyed and valued by the index). The sets are owned
+    by whoever holds the map. */
+using XWebParameterPageMap = juce::HashMap<int, juce::HashMap<int, int>*>;
+
+/** A web control page of a site master, as far as the site master's compile drives it. The
+    page documents live in a higher folder and implement this interface there; the site master
+    finds its pages among its web server's children by a cross cast. */
+class XDeviceWebPage
+{
+public:
+    virtual ~XDeviceWebPage() = default;
+
+    /** The page's name as the user gave it (blanks kept). */
+    virtual juce::String XgetWebPageName() const = 0;
+    /** The page's password; empty when it has none. */
+    virtual juce::String XgetWebPagePassword() const = 0;
+    /** Points the page's elements at the physical devices of the project's maps. */
+    virtual bool XcompileWebPage(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                                 XDeviceDSPTypeMap& dspTypes, OrvaneResultStatus& status, juce::String& message) = 0;
+    /** The page's background and its buttons' pictures join the list. */
+    virtual bool XgenerateWebPageImageList(XPellanorPanelImageConfig* list, OrvaneResultStatus& status, juce::String& message) = 0;
+    /** Writes the page file and the page's object list (numbered by the page index, which it
+        advances by one) and records the page's parameters in the map. */
+    virtual bool XgenerateContainerWebFiles(XWebParameterPageMap& parameterPages, int& pageIndex) = 0;
+    /** One web server line per parameter of the page still in the map (taken out as written). */
+    virtual bool XgenerateContainerWebConfigFiles(juce::FileOutputStream* stream, XWebParameterPageMap& parameterPages) = 0;
+};

@@ -166,8 +166,26 @@ protected:
     const XPanelKind& xkind() const override;
 };
 
-class XControlPanelWebContainer : public XControlPanelContainer
+/** A web control page of a site master: written as a page file ("<web name>.html") and an
+    object list ("javascript/XObjectList_<n>.js") of the web folder, and as the web server's
+    lines of the parameters its elements show (XControlPanelWebPage.cpp). */
+class XControlPanelWebContainer : public XControlPanelContainer, public XDeviceWebPage
 {
+public:
+    juce::String XgetWebPageName() const override { return XgetComponentName(); }
+    juce::String XgetWebPagePassword() const override { return XgetPanelPassword(); }
+    bool XcompileWebPage(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                         XDeviceDSPTypeMap& dspTypes, OrvaneResultStatus& status, juce::String& message) override
+    {
+        return XcompileDevicePanel(deviceIDs, dspDeviceIDs, parameters, dspTypes, status, message);
+    }
+    bool XgenerateWebPageImageList(XPellanorPanelImageConfig* list, OrvaneResultStatus& status, juce::String& message) override
+    {
+        return XgenerateImageList(list, status, message);
+    }
+    bool XgenerateContainerWebFiles(XWebParameterPageMap& parameterPages, int& pageIndex) override;
+    bool XgenerateContainerWebConfigFiles(juce::FileOutputStream* stream, XWebParameterPageMap& parameterPages) override;
+
 protected:
     const XPanelKind& xkind() const override;
 };

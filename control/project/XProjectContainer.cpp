@@ -4,6 +4,7 @@
 #include "design/XDravikDSPDevice.h"
 #include "design/XDravikControlDevice.h"
 #include "design/XPellanorDSPDevice.h"
+#include "design/XPellanorSMDevice.h"
 
 #include "modules/XControlSchematicContainer.h"
 

@@ -124,6 +124,10 @@ public:
     bool XcheckSiteManagerDeviceExists() const override;
     bool XcheckProjectOptionComponentExists(OptionComponent role) const override;
     void XclearAllProjectOptinoComponent(OptionComponent role) override;
+    /** "project.conf" of the settings folder: the project's name and, in child order, the
+        mapped device ID of every DSP device (twelve zeros for an unmapped one). The file is
+        deleted again when it cannot be written whole (XProjectSiteFiles.cpp). */
+    bool XgenerateProjectWebConfigFile() override;
     /** The component ID of the first platform DSP device holding the role; 0 when none does. */
     int XgetProjectOptionMasterDevicePermID(int role) const override;
     XBaseDevice* XgetProjectOptionComponentDevice(int role) const;
@@ -213,9 +217,6 @@ public:
     /** Tests the loaded Lua-driven Dante devices again; a driver installed under a new ID moves
         the device and the panel controls bound to it there (changed). */
     bool XvalidateLuaDeviceDriver(bool& changed, juce::String& message);
-    /** Writes "project.conf": the project name and the mapped IDs of its DSP devices. A file that
-        cannot be written whole is deleted again. */
-    bool XgenerateProjectWebConfigFile();
 
     // ---- Pipeline ----------------------------------------------------------------------------------------
     /** The four maps over the devices, keyed by component ID: the device ID (the control pseudo ID
@@ -263,4 +264,10 @@ private:
 };
 
 class XProjectThirdPartyControlContainer : public XNamedContainer {};
-class XProjectWebServerContainer : public XNamedContainer {};
+/** A site master's web server: its children are the web control pages (object 130015). */
+class XProjectWebServerContainer : public XNamedContainer
+{
+public:
+    /** The first web page, "Page 1". */
+    bool XcreateDefaultChild() override;
+};

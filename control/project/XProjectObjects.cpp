@@ -26,6 +26,7 @@ void XregisterProjectObjects()
 {
     // The point and link kinds of the system diagram are rows of this layer too.
     XregisterSystemIOObjects();
+    XregisterProjectSiteFiles();
     constexpr bool names = true;
     constexpr bool ids = true;
     std::vector<XObjectFactoryRow> rows;

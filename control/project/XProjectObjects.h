@@ -7,6 +7,10 @@
     again changes nothing. */
 void XregisterProjectObjects();
 
+/** Gives the site master the project's writers of its scheduler file and translator table
+    (run by XregisterProjectObjects). */
+void XregisterProjectSiteFiles();
+
 /** Every layer's rows, lowest layer first: what the program registers once at its start,
     before it makes any object. Calling it again changes nothing. */
 void XregisterEngineObjects();

@@ -21,6 +21,11 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <map>
+#include "design/XPellanorSMDevice.h"
+#include "foundation/BinaryData.h"
+#include "foundation/XUtility.h"
+#include "project/XProjectContainer.h"
+#include "registry/XPhysicalDeviceManager.h"
 
 using namespace dravik::test;
 using testing::Contains;
@@ -736,4 +741,88 @@ TEST_F(PanelProxyNet, ATouchPanelDeviceOfTheDesignEndsUpOnThePeerAsItsOwnDeviceF
     EXPECT_EQ(body(held), body(saved.loadFileAsString().toStdString()));
     saved.deleteFile();
     design.reset();
+}
+
+// The site master design device end to end: its compile writes the site's files, its push
+// goes through the registry's physical device and the real proxy, and the simulated site
+// master ends up holding every file, every built-in resource and the pages, under their names.
+TEST_F(PanelProxyNet, ACompiledSiteMasterLeavesItsPeerHoldingTheSiteFilesResourcesAndPages)
+{
+    XregisterEngineObjects();
+    settings->m_settingsFolder = home.path();
+    // A site master model of the device library, for the registry to make its physical device.
+    auto* model = new XDravikDeviceDefinition();
+    const auto element = juce::parseXML("<DEFINITION ID=\"700070\" NAME=\"PELLANOR SM1\" DESC=\"Site master\" MANUFACTURER=\"Orvane\" "
+                                        "PHYSICAL_MODEL=\"PELLANOR_SM1\" PROCESSOR=\"\"/>");
+    ASSERT_EQ(model->XloadXML(element.get()), 700070u);
+    ASSERT_TRUE(XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_DravikDevice)->XreplaceDefinition(700070, model));
+    auto* proxy = unmanagedProxy<XPellanorSMDeviceProxy>();
+    proxy->XsetDeviceDefinitionCache(model);
+    {
+        const juce::MessageManagerLock lock;
+        XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(proxy);
+    }
+    XPhysicalDevice* physical = XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(deviceID()));
+    ASSERT_NE(dynamic_cast<XPellanorSMPhysicalDevice*>(physical), nullptr);
+
+    std::unique_ptr<XProjectContainer> project(dynamic_cast<XProjectContainer*>(XBaseObject::XcreateObject(130001, nullptr, nullptr)));
+    ASSERT_NE(project, nullptr);
+    project->XsetName("Site");
+    auto* device = dynamic_cast<XPellanorSMDevice*>(XBaseObject::XcreateObject(700070, project.get(), physical));
+    ASSERT_NE(device, nullptr);
+    device->XsetName("Hall Master");
+    project->XaddChild(device);
+    auto* server = device->XcreateDefaultWebServer();
+    ASSERT_NE(server, nullptr);
+    dynamic_cast<XNamedComponent*>(server->XgetAllChildrenArray()[0])->XsetName("Main Hall");
+    auto* lobby = dynamic_cast<XNamedComponent*>(XBaseObject::XcreateObject(130015, dynamic_cast<XBaseObject*>(server), nullptr));
+    ASSERT_NE(lobby, nullptr);
+    lobby->XsetName("Lobby");
+    server->XaddChild(dynamic_cast<XBaseObject*>(lobby));
+
+    XDeviceIDMap ids, dspIDs;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+    bool push = false, online = false;
+    juce::String target, message;
+    OrvaneDSPNetlistModifiedType change {};
+    OrvaneResultStatus status {};
+    ASSERT_TRUE(device->XcompileDevice(ids, dspIDs, parameters, types, push, target, online, change, message, status)) << message;
+    ASSERT_TRUE(push);
+    sim->clearRecords();
+    juce::Array<XPhysicalDevice*> pushed;
+    bool result = false;
+    capturedLog([&] { result = device->XpushProjectToPhysicalDevice(pushed, false, true, message); });
+    ASSERT_TRUE(result) << message;
+
+    ASSERT_TRUE(eventually([&] {
+        const auto done = steps();
+        return ! done.empty() && done.back() == PellanorCPU_ReloadSiteManagerConfig;
+    }, std::chrono::milliseconds(20000)));
+    auto* files = device->XgetWebFileList();
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->XgetNumberOfFiles(), 10);
+    for (int i = 0; i < files->XgetNumberOfFiles(); ++i)
+    {
+        const juce::File local(files->XgetLocalFileNameList()[i]);
+        ASSERT_TRUE(local.existsAsFile()) << local.getFullPathName();
+        EXPECT_EQ(store->file(files->XgetRemoteFileNameList()[i].toStdString()), local.loadFileAsString().toStdString())
+            << files->XgetRemoteFileNameList()[i];
+    }
+    ASSERT_EQ(files->XgetNumberOfResources(), 40);
+    for (int i = 0; i < files->XgetNumberOfResources(); ++i)
+    {
+        int size = 0;
+        const char* bytes = BinaryData::getNamedResource(
+            XUtility::XconvertFileNameToResourceName(files->XgetLocalResourceNameList()[i]).toRawUTF8(), size);
+        ASSERT_NE(bytes, nullptr) << files->XgetLocalResourceNameList()[i];
+        EXPECT_EQ(store->file(files->XgetRemoteResourceNameList()[i].toStdString()), std::string(bytes, static_cast<size_t>(size)));
+    }
+    EXPECT_EQ(store->file("../conf/project.conf"), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n<PROJECT NAME=\"Site\">\n"
+                                                   "</PROJECT>\n</ORVANE>\n");
+    EXPECT_TRUE(store->has("Main_Hall.html") && store->has("javascript/XObjectList_1.js"));
+    EXPECT_THAT(steps(), Contains(uint16_t { PellanorCPU_SetDeviceName }));
+
+    project.reset();
+    XPhysicalDeviceManager::XclearInstance();
 }

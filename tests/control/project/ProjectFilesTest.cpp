@@ -321,7 +321,7 @@ TEST_F(ProjectFilesTest, TheSizeLimitPassesExactlyTheLimit)
     EXPECT_THAT(message.toStdString(), testing::HasSubstr("52480001Bytes is larger than system supoorted backup size 50MB."));
 }
 
-TEST_F(ProjectFilesTest, TheWebConfigListsTheDSPDevicesWithTheNameAsItStands)
+TEST_F(ProjectFilesTest, TheWebConfigListsTheDSPDevicesWithTheNameEscaped)
 {
     addDSP(1);
     addDSP(0x00A1B2C3D4E5LL);
@@ -329,7 +329,7 @@ TEST_F(ProjectFilesTest, TheWebConfigListsTheDSPDevicesWithTheNameAsItStands)
     ASSERT_TRUE(project->XgenerateProjectWebConfigFile());
     EXPECT_EQ(contentOf(settings.child("project.conf")),
               "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
-              "<ORVANE>\n<PROJECT NAME=\"Hall & Foyer\">\n"
+              "<ORVANE>\n<PROJECT NAME=\"Hall &amp; Foyer\">\n"
               "    <DEVICE ID=\"0x000000000001\"></DEVICE>\n"
               "    <DEVICE ID=\"0x00A1B2C3D4E5\"></DEVICE>\n"
               "    <DEVICE ID=\"0x000000000000\"></DEVICE>\n"

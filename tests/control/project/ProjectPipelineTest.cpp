@@ -10,6 +10,7 @@
 #include "design/XDravikDSPDevice.h"
 #include "design/XPellanorDSPDevice.h"
 #include "design/XDravikControlDevice.h"
+#include "design/XPellanorSMDevice.h"
 #include "elements/XControlButtonComponent.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "project/XProjectContainer.h"

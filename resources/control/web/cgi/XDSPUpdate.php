@@ -1,0 +1,4 @@
+<?php
+// The values changed since the page's last request.
+require_once 'XLogin.php';
+?>

@@ -1,0 +1,3 @@
+<?php
+// Opens a page (PAGE) after checking its password in ../conf/password.conf.
+?>

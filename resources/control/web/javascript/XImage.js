@@ -1,0 +1,11 @@
+// Draws the page's XImage objects from G_objectList.
+function XImageDraw(object) {
+  var element = document.createElement("div");
+  element.className = "XImage";
+  element.style.left = object.x + "px";
+  element.style.top = object.y + "px";
+  element.style.width = object.width + "px";
+  element.style.height = object.height + "px";
+  document.body.appendChild(element);
+  return element;
+}

@@ -1,0 +1,11 @@
+// Draws the page's XOption objects from G_objectList.
+function XOptionDraw(object) {
+  var element = document.createElement("div");
+  element.className = "XOption";
+  element.style.left = object.x + "px";
+  element.style.top = object.y + "px";
+  element.style.width = object.width + "px";
+  element.style.height = object.height + "px";
+  document.body.appendChild(element);
+  return element;
+}

@@ -1,0 +1,453 @@
+// The site master: the files its compile writes (home page, page passwords, the web server's
+// parameter table, the project list, the schedule and translator files, the pages), the push
+// list it hands its physical device, and what it does unmapped or with a child missing. The
+// physical device is a site-master proxy that records what it is asked.
+#include "../model/ModelTestSupport.h"
+#include "../registry/RegistryTestSupport.h"
+
+#include "definitions/XDSPModuleDefinition.h"
+#include "design/XDravikDSPDevice.h"
+#include "design/XPellanorSMDevice.h"
+#include "elements/XControlBaseComponent.h"
+#include "elements/XElementObjects.h"
+#include "foundation/XOem.h"
+#include "identity/XPellanorDeviceID.h"
+#include "panels/XControlPanelContainer.h"
+#include "panels/XPanelObjects.h"
+#include "project/XProjectContainer.h"
+#include "project/XProjectObjects.h"
+#include "proxies/XPellanorPanelDeviceProxy.h"
+#include "proxies/XProxyObjects.h"
+#include "registry/XPellanorPhysicalDevice.h"
+
+#include <gmock/gmock.h>
+
+using namespace dravik::test;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace
+{
+constexpr std::uint64_t C_siteMasterID = 0x0050C2000101ULL;
+constexpr OrvaneObjectID C_moduleID = 7100431;
+
+/** A platform DSP device whose stored mapping the test sets without a physical device. */
+class XStoredDSPDevice : public XDravikDSPDevice
+{
+public:
+    using XDravikDSPDevice::XDravikDSPDevice;
+    void store(long long id) { xsetStoredMapping(id, {}); }
+};
+
+std::unique_ptr<XObjectDefinition> gainModule()
+{
+    const auto element = parsed(R"(<DEFINITION ID="7100431" NAME="Gain">
+        <DSP_PARAMETER ID="1" NAME="Level" PRECISION="1" D_MIN="-800" D_MAX="120" D_STEP="5" UNIT="dB"/></DEFINITION>)");
+    auto definition = std::make_unique<XDSPModuleDefinition>();
+    EXPECT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(C_moduleID));
+    return definition;
+}
+
+/** A site master model of the device library, for the registry to make its physical device. */
+std::unique_ptr<XObjectDefinition> siteMasterModel()
+{
+    auto definition = std::make_unique<XDravikDeviceDefinition>();
+    const auto element = parsed("<DEFINITION ID=\"700070\" NAME=\"PELLANOR SM1\" DESC=\"Site master\" MANUFACTURER=\"Orvane\" "
+                                "PHYSICAL_MODEL=\"PELLANOR_SM1\" PROCESSOR=\"\"/>");
+    EXPECT_EQ(definition->XloadXML(element.get()), 700070u);
+    return definition;
+}
+
+class SiteMasterTest : public RegistryTest
+{
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        XregisterEngineObjects();
+        button = std::make_unique<ScopedDefinition>(112005, "BUTTON", "Button");
+        module = std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DSPModule, C_moduleID, gainModule());
+        siteModel = std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, 700070, siteMasterModel());
+        project.reset(dynamic_cast<XProjectContainer*>(XBaseObject::XcreateObject(130001, nullptr, nullptr)));
+        ASSERT_NE(project, nullptr);
+        project->XsetName("Site & Hall");
+    }
+    void TearDown() override
+    {
+        project.reset();
+        XPhysicalDeviceManager::XclearInstance();
+        proxies.clear();
+        siteModel.reset();
+        module.reset();
+        button.reset();
+        RegistryTest::TearDown();
+    }
+
+    /** A site master of the project with its default children (the web server holds "Page 1"). */
+    XPellanorSMDevice* siteMaster(XPhysicalDevice* physical = nullptr)
+    {
+        // Made as a project load makes it: by the factory, under its project.
+        auto* device = dynamic_cast<XPellanorSMDevice*>(XBaseObject::XcreateObject(700070, project.get(), physical));
+        EXPECT_NE(device, nullptr);
+        device->XsetName("Site Master");
+        project->XaddChild(device);
+        EXPECT_NE(device->XcreateDefaultWebServer(), nullptr);
+        return device;
+    }
+
+    /** The site-master proxy of the test announced to the registry; its physical device. */
+    XPhysicalDevice* announceSiteMaster(XRecordingProxy<XPellanorSMDeviceProxy>** recording)
+    {
+        auto* identity = new XPellanorDeviceID();
+        identity->XsetDeviceID(C_siteMasterID);
+        identity->XsetDeviceName("SM on the wall");
+        auto* proxy = new XRecordingProxy<XPellanorSMDeviceProxy>(identity);
+        proxy->XsetDeviceDefinitionCache(dynamic_cast<XDravikDeviceDefinition*>(siteModel->held));
+        *recording = proxy;
+        proxies.emplace_back(proxy);
+        {
+            const juce::MessageManagerLock lock;
+            XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(proxy);
+        }
+        return XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(C_siteMasterID));
+    }
+
+    /** A web page of the server, with a password when given. */
+    XControlPanelWebContainer* page(XPellanorSMDevice& device, const juce::String& name, const juce::String& password = {})
+    {
+        auto* made = dynamic_cast<XControlPanelWebContainer*>(
+            XBaseObject::XcreateObject(130015, dynamic_cast<XBaseObject*>(device.XgetWebServerContainer()), nullptr));
+        EXPECT_NE(made, nullptr);
+        made->XsetName(name);
+        if (password.isNotEmpty())
+        {
+            juce::var value(password);
+            EXPECT_TRUE(made->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(70), value));
+        }
+        device.XgetWebServerContainer()->XaddChild(made);
+        return made;
+    }
+
+    /** A button bound to the gain's level on device 0xA1B2C3D4E5 (component ID 3). */
+    static void gainButton(XControlPanelWebContainer& page)
+    {
+        auto* button = dynamic_cast<XControlBaseComponent*>(XBaseObject::XcreateObject(112005, &page, nullptr));
+        ASSERT_NE(button, nullptr);
+        const auto xml = parsed("<COMPONENT DEF_ID=\"112005\" X=\"5\" Y=\"7\" WIDTH=\"60\" HEIGHT=\"40\"><DSP_CONTROL DSP_TYPE=\"1\" "
+                                "MN=\"Gain\" DEVICE_PHYSICAL_ID=\"694488913125\" DEVICE_PERM_ID=\"3\" MID=\"12\" MT=\"3\" C=\"0\" A=\"0\" "
+                                "P=\"1\"/></COMPONENT>");
+        ASSERT_TRUE(button->XloadXML(xml.get()));
+        page.XaddChild(button);
+    }
+
+    static void clearWebPages(XPellanorSMDevice& device)
+    {
+        auto* server = device.XgetWebServerContainer();
+        while (! server->XgetAllChildrenArray().isEmpty())
+        {
+            auto* child = server->XgetAllChildrenArray().getFirst();
+            server->XremoveChild(child);
+        }
+    }
+
+    bool compileWebPanels(XPellanorSMDevice& device, OrvaneResultStatus& status, juce::String& message)
+    {
+        deviceIDs.set(3, 0xA1B2C3D4E5LL);
+        return XPellanorSMDevice::XgenericCompileWebPanels(project.get(), deviceIDs, dspIDs, parameters, types,
+                                                           device.XgetWebServerContainer()->XgetAllChildrenArray(), status, message);
+    }
+
+    std::string web(const juce::String& name) const { return readText(juce::File(settings.path()).getChildFile("web").getChildFile(name)); }
+    std::string conf(const juce::String& name) const { return readText(juce::File(settings.path()).getChildFile(name)); }
+
+    std::unique_ptr<XProjectContainer> project;
+    std::vector<std::unique_ptr<XBaseProxy>> proxies;
+    std::unique_ptr<ScopedDefinition> button, module, siteModel;
+    XDeviceIDMap deviceIDs, dspIDs;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+};
+
+std::vector<std::string> strings(const juce::StringArray& list)
+{
+    std::vector<std::string> out;
+    for (const auto& each : list)
+        out.push_back(each.toStdString());
+    return out;
+}
+
+std::vector<std::string> strings(std::initializer_list<juce::String> list)
+{
+    std::vector<std::string> out;
+    for (const auto& each : list)
+        out.push_back(each.toStdString());
+    return out;
+}
+
+const std::string C_declaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
+
+std::string homeHead()
+{
+    const std::string oem = XOem::XgetOemName().toStdString();
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" name=\"viewport\" content=\"width=device-width; "
+           "initial-scale=1.0; maximum-scale=1.0;\">\n<title>"
+           + oem + " Web Control Home</title>\n<link rel=\"stylesheet\" href=\"styles/XHome.css\" />\n</head>\n<body bgcolor=\"black\">\n"
+                   "<div class=\"XHeader\">\n<p>"
+           + oem + " Web Control Home</p></div>\n<div class=\"XButtonList\" align=\"center\">\n";
+}
+} // namespace
+
+TEST_F(SiteMasterTest, ANewSiteMasterHoldsItsThreeDocumentsAndIsWrittenAsItsElement)
+{
+    auto* device = siteMaster();
+    const auto& children = device->XgetAllChildrenArray();
+    ASSERT_EQ(children.size(), 3);
+    EXPECT_EQ(children[0], dynamic_cast<XBaseObject*>(device->XgetWebServerContainer()));
+    EXPECT_EQ(children[1], dynamic_cast<XBaseObject*>(device->XgetThirdPartyControlContainer()));
+    EXPECT_EQ(children[2], dynamic_cast<XBaseObject*>(device->XgetScheduleContainer()));
+    ASSERT_EQ(device->XgetWebServerContainer()->XgetAllChildrenArray().size(), 1);
+    EXPECT_NE(dynamic_cast<XDeviceWebPage*>(device->XgetWebServerContainer()->XgetAllChildrenArray()[0]), nullptr);
+    EXPECT_EQ(device->XgetMappedDeviceID(), 0);
+
+    const auto xml = writtenBy([&](juce::FileOutputStream* s) { return device->XupdateXML(s, false, false, false); });
+    ASSERT_TRUE(xml.result);
+    EXPECT_EQ(xml.text.rfind("\n<PELLANOR_SITE_MASTER_DEVICE", 0), 0u) << xml.text;
+    EXPECT_THAT(xml.text, HasSubstr("\n</PELLANOR_SITE_MASTER_DEVICE>"));
+
+    OrvaneResultStatus status = OrvaneResultStatus_Error;
+    juce::String message;
+    EXPECT_TRUE(device->XvalidateDeviceForSave(status, message));
+    EXPECT_EQ(static_cast<int>(status), 0);
+    EXPECT_EQ(device->XcreateObjectEditorForChild(nullptr, children[0]), false);
+}
+
+TEST_F(SiteMasterTest, AnEmptyWebServerGivesTheTwoMessageBlocksAndEmptyTables)
+{
+    auto* device = siteMaster();
+    clearWebPages(*device);
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    juce::String message;
+    ASSERT_TRUE(compileWebPanels(*device, status, message)) << message;
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(web("index.html"), homeHead() + "<div class=\"XMessage\">\n<p>No control page defined!</p></div>\n"
+                                              "<div class=\"XMessage\">\n<p>Please use \""
+                                     + XSystemSetting::XgetInstance()->m_applicationName.toStdString()
+                                     + "\" to setup web control page</p></div>\n</div>\n</body>\n</html>\n");
+    EXPECT_EQ(web("password.conf"), "<ORVANE>\n</ORVANE>");
+    EXPECT_EQ(web("webserver.conf"), C_declaration + "<ORVANE>\n<DSP_DATA>\n</DSP_DATA>\n</ORVANE>");
+}
+
+TEST_F(SiteMasterTest, PagesGiveButtonsPasswordsAndOneParameterLineForEveryPageThatShowsIt)
+{
+    auto* device = siteMaster();
+    clearWebPages(*device);
+    gainButton(*page(*device, "Main Hall", "s3cret"));
+    page(*device, "Lobby");
+    gainButton(*page(*device, "Stage"));
+
+    auto* dsp = new XStoredDSPDevice(nullptr);
+    dsp->XobjectInitialize();
+    dsp->store(0x0A0B0C0D0E0FLL);
+    project->XaddChild(dsp);
+    auto* unmapped = new XStoredDSPDevice(nullptr);
+    unmapped->XobjectInitialize();
+    project->XaddChild(unmapped);
+
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    juce::String message;
+    ASSERT_TRUE(compileWebPanels(*device, status, message)) << message;
+
+    const auto button = [](const std::string& name, const std::string& web) {
+        return "<div><input class=\"XPageButton\" type=\"button\" value=\"" + name
+               + "\" onClick=\"window.location='cgi/XLogin.php?PAGE=" + web + ".html'\"></div>\n";
+    };
+    EXPECT_EQ(web("index.html"), homeHead() + button("Main Hall", "Main_Hall") + button("Lobby", "Lobby") + button("Stage", "Stage")
+                                     + "</div>\n</body>\n</html>\n");
+    EXPECT_EQ(web("password.conf"),
+              "<ORVANE>\n<PAGE>\n  <PAGE_NAME>Main_Hall.html</PAGE_NAME>\n  <PASSWORD>s3cret</PASSWORD>\n</PAGE>\n</ORVANE>");
+    EXPECT_EQ(web("webserver.conf"), C_declaration + "<ORVANE>\n<DSP_DATA>\n"
+                                                     "<DSP DEV=\"0x00A1B2C3D4E5\" NAME=\"Gain\" MT=\"3\" MOD=\"12\" CH=\"0\" AUX=\"0\" "
+                                                     "PARAM=\"1\" PAGE=\"0, 2\" ></DSP>\n</DSP_DATA>\n</ORVANE>");
+    // The pages and their object lists, numbered by the web pages in order.
+    EXPECT_THAT(web("Main_Hall.html"), HasSubstr("javascript/XObjectList_0.js"));
+    EXPECT_THAT(web("Stage.html"), HasSubstr("javascript/XObjectList_2.js"));
+    EXPECT_THAT(web("javascript/XObjectList_2.js"), HasSubstr("modName:[\"Gain\"]"));
+    EXPECT_THAT(web("javascript/XObjectList_1.js"), Not(HasSubstr("G_objectList[")));
+    // The DSP devices of the project, an unmapped one with twelve zeros; the site master is not one.
+    EXPECT_EQ(conf("project.conf"), C_declaration + "<ORVANE>\n<PROJECT NAME=\"Site &amp; Hall\">\n"
+                                                    "    <DEVICE ID=\"0x0A0B0C0D0E0F\"></DEVICE>\n"
+                                                    "    <DEVICE ID=\"0x000000000000\"></DEVICE>\n"
+                                                    "</PROJECT>\n</ORVANE>\n");
+}
+
+TEST_F(SiteMasterTest, WhatThePagesCarryIsEscapedForWhereItStands)
+{
+    auto* device = siteMaster();
+    clearWebPages(*device);
+    page(*device, "A<b> & \"c\" 'd'", "p<&>\"w");
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    juce::String message;
+    ASSERT_TRUE(compileWebPanels(*device, status, message)) << message;
+    const std::string index = web("index.html");
+    // The name as an attribute value; the link's page percent-encoded, so that neither the
+    // attribute nor the script string inside it can be left.
+    EXPECT_THAT(index, HasSubstr("value=\"A&lt;b&gt; &amp; &quot;c&quot; &apos;d&apos;\""));
+    EXPECT_THAT(index, HasSubstr("PAGE=A%3Cb%3E_%26_%22c%22_%27d%27.html'\""));
+    EXPECT_THAT(web("password.conf"), HasSubstr("<PASSWORD>p&lt;&amp;&gt;&quot;w</PASSWORD>"));
+}
+
+TEST_F(SiteMasterTest, APageWhoseWebNameIsNoPlainFileNameFailsTheCompile)
+{
+    for (const juce::String name : { "..", "up/../../etc", "back\\slash", "." })
+    {
+        SCOPED_TRACE(name.toStdString());
+        auto* device = siteMaster();
+        clearWebPages(*device);
+        page(*device, name);
+        OrvaneResultStatus status = OrvaneResultStatus_Warning;
+        juce::String message;
+        EXPECT_FALSE(compileWebPanels(*device, status, message));
+        EXPECT_EQ(status, OrvaneResultStatus_Error);
+        EXPECT_EQ(message, "\nError compiling web control page.");
+        EXPECT_FALSE(juce::File(settings.path()).getChildFile("etc.html").exists());
+        project->XremoveChild(device);
+    }
+}
+
+TEST_F(SiteMasterTest, AProjectListThatCannotBeWrittenFailsTheCompile)
+{
+    auto* device = siteMaster();
+    clearWebPages(*device);
+    // A folder that holds a file where the file should be: it can be neither deleted nor made.
+    const juce::File blocker = juce::File(settings.path()).getChildFile("project.conf");
+    ASSERT_TRUE(blocker.createDirectory());
+    ASSERT_TRUE(blocker.getChildFile("inside").replaceWithText("x"));
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    juce::String message;
+    bool result = true;
+    const auto lines = capturedLog([&] { result = compileWebPanels(*device, status, message); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(status, OrvaneResultStatus_Error);
+    EXPECT_EQ(message, "\nError generating config file.");
+}
+
+TEST_F(SiteMasterTest, UnmappedOrMappedToAnotherKindItCompilesToNoPushAndItsPushSaysSo)
+{
+    auto* device = siteMaster();
+    bool push = true, online = false;
+    juce::String target, message;
+    OrvaneDSPNetlistModifiedType change {};
+    OrvaneResultStatus status = OrvaneResultStatus_Error;
+    EXPECT_TRUE(device->XcompileDevice(deviceIDs, dspIDs, parameters, types, push, target, online, change, message, status));
+    EXPECT_FALSE(push);
+    EXPECT_EQ(status, OrvaneResultStatus_Warning);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(device->XgetWebFileList(), nullptr);
+
+    juce::Array<XPhysicalDevice*> pushed;
+    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_EQ(message, "Device \"Site Master\" is NOT mapped to a physical device Yet. please map device to a physical device.\n");
+    EXPECT_TRUE(pushed.isEmpty());
+}
+
+TEST_F(SiteMasterTest, TheCompiledSiteIsPushedAsTheSixFilesTheFortyResourcesAndTwoFilesPerPage)
+{
+    XRecordingProxy<XPellanorSMDeviceProxy>* proxy = nullptr;
+    XPhysicalDevice* physical = announceSiteMaster(&proxy);
+    ASSERT_NE(dynamic_cast<XPellanorSMPhysicalDevice*>(physical), nullptr);
+    auto* device = siteMaster(physical);
+    ASSERT_TRUE(device->XisDeviceMappedAndConnected());
+    clearWebPages(*device);
+    page(*device, "Main Hall");
+    page(*device, "Lobby");
+
+    bool push = false, online = false;
+    juce::String target, message;
+    OrvaneDSPNetlistModifiedType change {};
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    ASSERT_TRUE(device->XcompileDevice(deviceIDs, dspIDs, parameters, types, push, target, online, change, message, status)) << message;
+    EXPECT_TRUE(push);
+    EXPECT_EQ(target, "SM on the wall");
+    for (const auto* name : { "scheduler.conf", "translator.conf", "project.conf" })
+        EXPECT_TRUE(juce::File(settings.path()).getChildFile(name).existsAsFile()) << name;
+
+    juce::Array<XPhysicalDevice*> pushed;
+    ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    EXPECT_EQ(pushed, juce::Array<XPhysicalDevice*> { physical });
+    ASSERT_EQ(proxy->commands.size(), 1u);
+    EXPECT_EQ(proxy->commands[0].number, XProxyCommand_LoadSiteMasterConfig);
+    auto* files = device->XgetWebFileList();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(proxy->commands[0].arguments.at(0).getObject(), files);
+    EXPECT_EQ(proxy->commands[0].arguments.at(2).toString(), "Site Master");
+
+    const juce::String s = settings.path(), w = s + "/web/";
+    EXPECT_EQ(strings(files->XgetLocalFileNameList()),
+              strings({ s + "/project.conf", w + "webserver.conf", s + "/translator.conf", s + "/scheduler.conf",
+                                  w + "index.html", w + "password.conf", w + "Main_Hall.html", w + "javascript/XObjectList_0.js",
+                                  w + "Lobby.html", w + "javascript/XObjectList_1.js" }));
+    EXPECT_EQ(strings(files->XgetRemoteFileNameList()),
+              strings({ "../conf/project.conf", "../conf/webserver.conf", "../conf/translator.conf", "../conf/scheduler.conf",
+                                  "index.html", "../conf/password.conf", "Main_Hall.html", "javascript/XObjectList_0.js", "Lobby.html",
+                                  "javascript/XObjectList_1.js" }));
+    for (const auto& local : files->XgetLocalFileNameList())
+        EXPECT_TRUE(juce::File(local).existsAsFile()) << local;
+    ASSERT_EQ(files->XgetNumberOfResources(), 40);
+    EXPECT_EQ(files->XgetLocalResourceNameList()[0], "Dial10X.png");
+    EXPECT_EQ(files->XgetRemoteResourceNameList()[0], "styles/Dial10X.png");
+    EXPECT_EQ(files->XgetRemoteResourceNameList()[24], "javascript/XBaseCore.js");
+    EXPECT_EQ(files->XgetLocalResourceNameList()[39], "XLogin.php");
+    EXPECT_EQ(files->XgetRemoteResourceNameList()[39], "cgi/XLogin.php");
+
+    // Refused by the site master: text 75 and the name.
+    proxy->accept = false;
+    message.clear();
+    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_EQ(message, "Error Loading Panel Config to Device:Site Master\n");
+}
+
+TEST_F(SiteMasterTest, AMissingDocumentStopsCompileAndPushWithoutATextOrWithItsOwn)
+{
+    XRecordingProxy<XPellanorSMDeviceProxy>* proxy = nullptr;
+    auto* device = siteMaster(announceSiteMaster(&proxy));
+    auto* schedules = dynamic_cast<XBaseObject*>(device->XgetScheduleContainer());
+    device->XremoveChild(schedules);
+
+    bool push = false, online = false;
+    juce::String target, message;
+    OrvaneDSPNetlistModifiedType change {};
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    EXPECT_FALSE(device->XcompileDevice(deviceIDs, dspIDs, parameters, types, push, target, online, change, message, status));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(status, OrvaneResultStatus_Warning);
+
+    // Without the web server the push names it; without a compile it has nothing to send.
+    auto* server = dynamic_cast<XBaseObject*>(device->XgetWebServerContainer());
+    device->XremoveChild(server);
+    juce::Array<XPhysicalDevice*> pushed;
+    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_EQ(message, "Error getting web server config container");
+    message.clear();
+    EXPECT_FALSE(XPellanorSMDevice::XgenericPushProjectToPhysicalDevice("Site Master", device->XgetMappedPhysicalDevice(), {}, nullptr,
+                                                                       nullptr, pushed, message));
+    EXPECT_EQ(message, "");
+    EXPECT_TRUE(proxy->commands.empty());
+}
+
+TEST_F(SiteMasterTest, ATranslatorListHoldingAnotherObjectFailsWhileTheScheduleListPassesItOver)
+{
+    auto* device = siteMaster();
+    for (auto* list : { device->XgetScheduleContainer(), device->XgetThirdPartyControlContainer() })
+        list->XaddChild(XBaseObject::XcreateObject(130015, nullptr, nullptr));
+
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    juce::String message;
+    EXPECT_TRUE(XPellanorSMDevice::XgenericCompileScheduler(*device->XgetScheduleContainer(), status, message));
+    EXPECT_EQ(conf("scheduler.conf"), C_declaration + "<ORVANE>\n<SCHEDULE_LIST>\n</SCHEDULE_LIST>\n</ORVANE>");
+    capturedLog([&] {
+        EXPECT_FALSE(XPellanorSMDevice::XgenericCompile3rdPartyControl(*device->XgetThirdPartyControlContainer(), deviceIDs, status,
+                                                                       message));
+    });
+    EXPECT_EQ(status, OrvaneResultStatus_Error);
+    EXPECT_EQ(message, "\nError generating config file.");
+}

@@ -7,6 +7,7 @@
 #include "design/XDravikControlDevice.h"
 #include "design/XTevrinDevice.h"
 #include "design/XGenericDevice.h"
+#include "design/XQuorrelDevice.h"
 
 #include "registry/XDantePhysicalDevice.h"
 #include "registry/XPhysicalDevice.h"

@@ -3,6 +3,7 @@
 #include "design/XDSPBaseDevice.h"
 #include "design/XDravikDSPDevice.h"
 #include "design/XDravikControlDevice.h"
+#include "design/XQuorrelDevice.h"
 
 #include "modules/XControlSchematicContainer.h"
 

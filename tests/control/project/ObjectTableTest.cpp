@@ -15,6 +15,7 @@
 #include "design/XCantorelleDSPDevice.h"
 #include "design/XDanteDevice.h"
 #include "design/XDravikDSPDevice.h"
+#include "design/XQuorrelDevice.h"
 #include "elements/XControlBaseComponent.h"
 #include "elements/XDrawingImageComponent.h"
 #include "elements/XDrawingPageButtonComponent.h"

@@ -56,7 +56,7 @@ void XsetTransmitMute(const XConnectivityComponent& device, XPhysicalDevice& phy
         physical.XconfigSetDeviceTransmitChannelMute(channel++, muted);
 }
 
-void XconfigureChannels(const XConnectivityComponent& device, XPhysicalDevice& physical)
+void XconfigureChannels(const XConnectivityComponent& device, XPhysicalDevice& physical, bool keepUnlabelled)
 {
     // Transmit channels carry the labels of the network-audio outputs, in order.
     const int transmitCount = XBaseDevice::XdanteChannelCount(physical, true);
@@ -66,7 +66,8 @@ void XconfigureChannels(const XConnectivityComponent& device, XPhysicalDevice& p
     {
         if (channel >= transmitCount)
             break;
-        if (point->XgetPointLabel() != transmitNames[channel])
+        const bool unlabelled = keepUnlabelled && point->XgetPointLabel().isEmpty();
+        if (! unlabelled && point->XgetPointLabel() != transmitNames[channel])
             physical.XconfigSetDeviceTransmitChannelLabel(static_cast<std::uint32_t>(channel), point->XgetPointLabel());
         ++channel;
     }

@@ -24,8 +24,9 @@ bool XcheckOutputLabel(const XConnectivityComponent& device, const XComponent* r
 void XsetTransmitMute(const XConnectivityComponent& device, XPhysicalDevice& physical, bool muted);
 
 /** Labels the transmit channels and names and subscribes the receive channels after the
-    design's points; the channels no point takes are emptied (transmit) or cleared (receive). */
-void XconfigureChannels(const XConnectivityComponent& device, XPhysicalDevice& physical);
+    design's points; the channels no point takes are emptied (transmit) or cleared (receive).
+    With keepUnlabelled an output without label takes its channel but leaves it as it is. */
+void XconfigureChannels(const XConnectivityComponent& device, XPhysicalDevice& physical, bool keepUnlabelled = false);
 
 /** The channel names and labels of the physical device into the points' labels, each point
     by its Dante index; the counts are the device's input and output counts. */

@@ -10,12 +10,18 @@
 #include "definitions/XPellanorDeviceDefinition.h"
 #include "design/XQuorrelDevice.h"
 #include "foundation/XLiteral.h"
+#include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
+#include "design/XDravikControlDevice.h"
+#include "proxies/XControlPanelDeviceProxy.h"
+#include "../registry/RegistryTestSupport.h"
+#include "registry/XPellanorPhysicalDevice.h"
 
 #include <gmock/gmock.h>
 
 using namespace dravik::test;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 namespace
 {
@@ -422,5 +428,65 @@ TEST_F(ConsoleDeviceTest, AnImportTakesOnlyADesignOfThePlainDSPType)
     // The physical IO update gave the imported schematic the definition's DSP type and figures.
     EXPECT_EQ(static_cast<int>(imported->XgetDSPDeviceType()), 1);
     file.deleteFile();
+}
+TEST_F(ConsoleDeviceTest, AControlPanelConsoleIsPushedAsAControlDeviceFileWithoutDrivers)
+{
+    auto* identity = new XPellanorDeviceID();
+    identity->XsetDeviceID(42);
+    identity->XsetDeviceName("Engine");
+    identity->XsetDeviceModelName("DRAVIK_CONTROL_SYSTEM");
+    XRecordingProxy<XDravikControlDeviceProxy> proxy(identity);
+    proxy.XsetDeviceDefinitionCache(definitionFor("DRAVIK_CONTROL_SYSTEM"));
+    XDravikControlPhysicalDevice physical(&proxy);
+
+    std::unique_ptr<XBaseObject> document(XBaseObject::XcreateObject(130001, nullptr, nullptr));
+    auto* project = dynamic_cast<XProjectContainer*>(document.get());
+    ASSERT_NE(project, nullptr);
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(C_typeID[6], project, &physical));
+    auto* device = dynamic_cast<XQuorrelDevice*>(made.get());
+    ASSERT_NE(device, nullptr);
+    project->XaddChild(made.release());
+    device->XsetName("Foyer");
+    ASSERT_TRUE(device->XcreateDefaultChild());
+    ASSERT_TRUE(device->XisDeviceMappedAndConnected());
+
+    // A push before any compile has nothing to hand over.
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, false, message));
+    EXPECT_EQ(message, literal(68) + "Foyer\n");
+    EXPECT_TRUE(proxy.commands.empty());
+
+    XDeviceIDMap ids, dspIDs;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+    bool push = false, online = true;
+    juce::String target;
+    auto change = OrvaneDSPNetlistModifiedType_NotCompared;
+    auto status = OrvaneResultStatus_None;
+    message.clear();
+    ASSERT_TRUE(device->XcompileDevice(ids, dspIDs, parameters, types, push, target, online, change, message, status)) << message;
+    EXPECT_TRUE(push);
+    EXPECT_EQ(target, "Engine");
+    EXPECT_EQ(change, OrvaneDSPNetlistModifiedType_NotCompared);
+    ASSERT_NE(device->XgetPanelConfig(), nullptr);
+
+    ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, false, message)) << message;
+    EXPECT_EQ(pushed, juce::Array<XPhysicalDevice*>({ &physical }));
+    ASSERT_EQ(proxy.commands.size(), 1u);
+    EXPECT_EQ(proxy.commands.back().number, XProxyCommand_LoadControlPanelConfig);
+    auto* config = dynamic_cast<XPellanorPanelConfig*>(proxy.commands.back().arguments.at(0).getObject());
+    ASSERT_NE(config, nullptr);
+    unsigned int size = 0;
+    const auto* bytes = config->XgetPanelConfigBuffer(&size);
+    const std::string file(reinterpret_cast<const char*>(bytes), size);
+    // The console under the control device's tag, with its page, in a file of XML type 3.
+    EXPECT_THAT(file, HasSubstr("XML_TYPE=\"3\""));
+    EXPECT_THAT(file, HasSubstr("\n<DRAVIK_CONTROL_DEVICE"));
+    EXPECT_THAT(file, HasSubstr("\n</DRAVIK_CONTROL_DEVICE>"));
+    EXPECT_THAT(file, testing::Not(HasSubstr("QUORREL_DEVICE")));
+    EXPECT_FALSE(XPanelDeviceBase::XgetTransferFile(42, "DravikControlDevice.xml").exists());
+    EXPECT_EQ(device->XgetPanelConfig(), nullptr) << "the push hands the configuration over";
+    document.reset();
 }
 } // namespace

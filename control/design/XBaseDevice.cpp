@@ -429,12 +429,3 @@ juce::String XBaseDevice::XgetDevicePhysicalProcessorName() const
         return older->XgetProcessorName();
     return {};
 }
-
-// ---- Family initialisations ----------------------------------------------------------------------
-
-void XPellanorBaseDevice::XobjectInitialize()
-{
-    XFamilyBaseDevice::XobjectInitialize();
-    xsetElementNameTables(XIO::C_DeviceAllowedInputIO, XIO::C_DeviceAllowedOutputIO,
-                          XIO::C_DeviceAllowedInputOutputIO, XIO::C_DeviceTableLength);
-}

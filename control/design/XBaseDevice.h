@@ -292,15 +292,6 @@ protected:
 
 using XFamilyBaseDevice = XFamilyDevice<XConnectivityComponent>;
 
-/** The consoles of the older family. */
-class XPellanorBaseDevice : public XFamilyBaseDevice
-{
-public:
-    using XFamilyBaseDevice::XFamilyBaseDevice;
-    /** The base initialisation, then the device element-name tables (length 11). */
-    void XobjectInitialize() override;
-};
-
 /** The card-based devices: their points come from the IO cards of their definition, their
     capabilities from that definition (an XDravikDeviceDefinition); each class writes its
     points and cards inside its own element, with the mapping attributes. */
@@ -467,14 +458,3 @@ public:
 
 
 #undef DRAVIK_CARD_DEVICE
-
-#define DRAVIK_DESIGN_DEVICE(name, base)                                                                               \
-    class name : public base                                                                                           \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        using base::base;                                                                                              \
-    };
-
-DRAVIK_DESIGN_DEVICE(XQuorrelDevice, XPellanorBaseDevice)
-
-#undef DRAVIK_DESIGN_DEVICE

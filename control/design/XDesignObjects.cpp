@@ -10,6 +10,7 @@
 #include "design/XTevrinDevice.h"
 #include "design/XGenericDevice.h"
 #include "design/XPellanorSMDevice.h"
+#include "design/XQuorrelDevice.h"
 
 #include "registry/XDantePhysicalDevice.h"
 #include "registry/XPhysicalDevice.h"

@@ -1,4 +1,5 @@
 #include "design/XBaseDevice.h"
+#include "design/XDanteChannels.h"
 
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLiteral.h"
@@ -12,25 +13,6 @@ namespace
 const juce::String& literal(int id)
 {
     return XLiteral::XgetString(static_cast<XLiteralID>(id));
-}
-
-/** The network-audio points of one side, in order. */
-juce::Array<XIO*> danteAudioPoints(const XConnectivityComponent& device, bool outputs)
-{
-    juce::Array<XIO*> points;
-    const int count = outputs ? device.XgetNumberOfOutputConnection() : device.XgetNumberOfInputConnection();
-    for (int i = 0; i < count; ++i)
-        if (XIO* point = outputs ? device.XgetOutputPoint(i) : device.XgetInputPoint(i);
-            point != nullptr && point->XisDanteNetworkAudioPoint())
-            points.add(point);
-    return points;
-}
-
-/** A point's Dante channel (DANTE_IDX) where the diagram's point says it. */
-int danteIndex(const XIO* point)
-{
-    const auto* audio = dynamic_cast<const XDeviceNetworkAudioPoint*>(point);
-    return audio != nullptr ? audio->XgetPointDanteIndex() : 0;
 }
 } // namespace
 
@@ -183,23 +165,8 @@ bool XDravikBaseDevice::XpropagateChildModifiedState(bool state)
 bool XDravikBaseDevice::XtriggerConnectivityComponentCheckLabelName(bool input, XComponent* component, XComponent* point,
                                                                     juce::String& label, juce::String& message)
 {
-    auto* renamed = dynamic_cast<XIO*>(component != nullptr ? component : point);
-    const juce::Array<XIO*> outputs = danteAudioPoints(*this, true);
-
-    if (renamed != nullptr && outputs.contains(renamed))
-    {
-        if (label.isEmpty())
-        {
-            message = literal(224);
-            return false;
-        }
-        for (XIO* other : outputs)
-            if (other != renamed && other->XgetPointLabel() == label)
-            {
-                message = literal(225) + label;
-                return false;
-            }
-    }
+    if (! dante_channels::XcheckOutputLabel(*this, component != nullptr ? component : point, label, message))
+        return false;
 
     return XCardConnectivityComponent::XtriggerConnectivityComponentCheckLabelName(input, component, point, label, message);
 }
@@ -381,12 +348,8 @@ bool XDravikBaseDevice::XcompileDevice(XDeviceIDMap&, XDeviceIDMap&, XDeviceGene
 
 void XDravikBaseDevice::xsetDanteTransmitMute(bool muted)
 {
-    XPhysicalDevice* device = XgetMappedPhysicalDevice();
-    if (! XhasDanteProxy())
-        return;
-    std::uint32_t channel = 0;
-    for (int i = 0; i < danteAudioPoints(*this, true).size(); ++i)
-        device->XconfigSetDeviceTransmitChannelMute(channel++, muted);
+    if (XhasDanteProxy())
+        dante_channels::XsetTransmitMute(*this, *XgetMappedPhysicalDevice(), muted);
 }
 
 bool XDravikBaseDevice::XpushProjectPreProcessing(OrvaneResultStatus& status, juce::String& message)
@@ -405,46 +368,7 @@ bool XDravikBaseDevice::XpushProjectPostProcessing(OrvaneResultStatus& status, j
 
 void XDravikBaseDevice::xconfigureDanteChannels()
 {
-    XPhysicalDevice* device = XgetMappedPhysicalDevice();
-
-    // Transmit channels carry the labels of the network-audio outputs, in order.
-    const int transmitCount = XdanteChannelCount(*device, true);
-    const juce::String* transmitNames = device->XgetDanteTransmitChannelNames();
-    int channel = 0;
-    for (XIO* point : danteAudioPoints(*this, true))
-    {
-        if (channel >= transmitCount)
-            break;
-        if (point->XgetPointLabel() != transmitNames[channel])
-            device->XconfigSetDeviceTransmitChannelLabel(static_cast<std::uint32_t>(channel), point->XgetPointLabel());
-        ++channel;
-    }
-    for (; channel < transmitCount; ++channel)
-        device->XconfigSetDeviceTransmitChannelLabel(static_cast<std::uint32_t>(channel), juce::String());
-
-    // Receive channels take the input labels and subscribe to what the diagram links them to.
-    const int receiveCount = XdanteChannelCount(*device, false);
-    const juce::String* receiveNames = device->XgetDanteReceiveChannelNames();
-    channel = 0;
-    for (XIO* point : danteAudioPoints(*this, false))
-    {
-        if (channel >= receiveCount)
-            break;
-        const auto index = static_cast<std::uint32_t>(channel);
-        if (point->XgetPointLabel() != receiveNames[channel])
-            device->XconfigSetDeviceReceiveChannelName(index, point->XgetPointLabel());
-
-        juce::String sourceDevice, sourceLabel;
-        if (const auto* audio = dynamic_cast<const XDeviceNetworkAudioPoint*>(point))
-            audio->XgetConnectedDanteSourceInfo(sourceDevice, sourceLabel);
-        if (sourceDevice.isNotEmpty())
-            device->XconfigConnectDeviceReceiveChannel(index, sourceDevice, sourceLabel);
-        else
-            device->XconfigClearDeviceReceiveChannel(index);
-        ++channel;
-    }
-    for (; channel < receiveCount; ++channel)
-        device->XconfigClearDeviceReceiveChannel(static_cast<std::uint32_t>(channel));
+    dante_channels::XconfigureChannels(*this, *XgetMappedPhysicalDevice());
 }
 
 bool XDravikBaseDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>& pushed, bool force, bool skipDante,
@@ -463,27 +387,7 @@ void XDravikBaseDevice::XupdateDanteIONamesFromPhysicalDevice(int& inputs, int& 
         XLogger::Xlog(XLOG_WARNING, "XDravikBaseDevice::XupdateDanteIONamesFromPhysicalDevice: NON Dante device called. Ignored");
         return;
     }
-    XPhysicalDevice* device = XgetMappedPhysicalDevice();
-
-    inputs = device->XgetDanteNumOfInput();
-    if (const juce::String* names = device->XgetDanteReceiveChannelNames())
-    {
-        const int count = XdanteChannelCount(*device, false);
-        for (XIO* point : danteAudioPoints(*this, false))
-            if (const int index = danteIndex(point); index >= 0 && index < count)
-                point->XsetPointLabel(names[index]);
-    }
-
-    outputs = device->XgetDanteNumOfOutput();
-    const juce::String* names = device->XgetDanteTransmitChannelNames();
-    const juce::String* labels = device->XgetDanteTransmitChannelLabels();
-    if (names != nullptr && labels != nullptr)
-    {
-        const int count = XdanteChannelCount(*device, true);
-        for (XIO* point : danteAudioPoints(*this, true))
-            if (const int index = danteIndex(point); index >= 0 && index < count)
-                point->XsetPointLabel(labels[index].isNotEmpty() ? labels[index] : names[index]);
-    }
+    dante_channels::XreadNames(*this, *XgetMappedPhysicalDevice(), inputs, outputs);
 }
 
 // ---- The older family's base ------------------------------------------------------------------------

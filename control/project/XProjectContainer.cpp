@@ -5,6 +5,7 @@
 #include "design/XDravikControlDevice.h"
 #include "design/XPellanorDSPDevice.h"
 #include "design/XPellanorSMDevice.h"
+#include "design/XQuorrelDevice.h"
 
 #include "modules/XControlSchematicContainer.h"
 

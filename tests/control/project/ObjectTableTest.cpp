@@ -17,6 +17,7 @@
 #include "design/XDravikDSPDevice.h"
 #include "design/XPellanorDSPDevice.h"
 #include "design/XPellanorPanelDevices.h"
+#include "design/XQuorrelDevice.h"
 #include "elements/XControlBaseComponent.h"
 #include "elements/XDrawingImageComponent.h"
 #include "elements/XDrawingPageButtonComponent.h"

@@ -1,0 +1,705 @@
+#include "design/XQuorrelDevice.h"
+
+#include "compilable/XDSPModuleComponent.h"
+#include "compilable/XSchematicContainer.h"
+#include "definitions/XPellanorDeviceDefinition.h"
+#include "design/XDravikControlDevice.h"
+#include "foundation/XLiteral.h"
+#include "foundation/XLogger.h"
+#include "foundation/XXMLUtility.h"
+#include "registry/XPellanorPhysicalDevice.h"
+
+namespace
+{
+const juce::String& literal(int id)
+{
+    return XLiteral::XgetString(static_cast<XLiteralID>(id));
+}
+
+juce::String internalError(const char* code)
+{
+    return literal(71) + code + "\n";
+}
+
+constexpr int C_streamBuffer = 32768;
+} // namespace
+
+const char* const XQuorrelDevice::C_elementName = "QUORREL_DEVICE";
+
+XQuorrelDevice::XQuorrelDevice(XPhysicalDevice* device) : XPellanorBaseDevice(device)
+{
+    XsetComponentSize(250, 120);
+}
+
+XQuorrelDevice::~XQuorrelDevice() = default;
+
+int XQuorrelDevice::XgetCompileType() const
+{
+    const auto* definition = xpellanorDefinition();
+    return definition != nullptr ? static_cast<int>(definition->XgetCompileType()) : 0;
+}
+
+juce::String XQuorrelDevice::XgetDeviceVendor()
+{
+    const auto* definition = xpellanorDefinition();
+    return definition != nullptr ? definition->XgetManufacturer() : C_orvaneVendorName;
+}
+
+juce::String XQuorrelDevice::XgetDeviceImageName()
+{
+    if (XgetMappedPhysicalDevice() != nullptr)
+        return XgetMappedPhysicalDevice()->XgetDeviceImageName();
+    const auto* definition = xpellanorDefinition();
+    if (definition != nullptr && definition->XgetDefinitionImageFile().isNotEmpty())
+        return definition->XgetDefinitionImageFile();
+    return C_deviceDefaultImageName;
+}
+
+XBaseObject* XQuorrelDevice::xchildOfObjectID(OrvaneObjectID id) const
+{
+    for (auto* child : XgetAllChildrenArray())
+        if (child->XgetObjectID() == id)
+            return child;
+    return nullptr;
+}
+
+// The project containers lie above this folder: a console knows them by the object IDs it makes them from.
+XBaseObject* XQuorrelDevice::XgetWebServerContainer() const { return xchildOfObjectID(130014); }
+XBaseObject* XQuorrelDevice::XgetScheduleContainer() const { return xchildOfObjectID(130017); }
+XBaseObject* XQuorrelDevice::XgetThirdPartyControlContainer() const { return xchildOfObjectID(130016); }
+
+XSchematicContainer* XQuorrelDevice::xfirstSchematic() const
+{
+    const juce::Array<XBaseObject*>& children = XgetAllChildrenArray();
+    return children.isEmpty() ? nullptr : dynamic_cast<XSchematicContainer*>(children.getFirst());
+}
+
+juce::Array<XSchematicContainer*> XQuorrelDevice::xschematics() const
+{
+    juce::Array<XSchematicContainer*> schematics;
+    for (auto* child : XgetAllChildrenArray())
+        if (auto* schematic = dynamic_cast<XSchematicContainer*>(child))
+            schematics.add(schematic);
+    return schematics;
+}
+
+// ---- XML -------------------------------------------------------------------------------------------------
+
+bool XQuorrelDevice::XloadXML(const juce::XmlElement* element)
+{
+    if (! XPellanorBaseDevice::XloadXML(element))
+        return false;
+    xupdateSchematicPhysicalIO();
+    if (XisDSPDevice())
+    {
+        m_3rdPartyCount = 0;
+        Xcheck3rdPartyControlConfigCount(m_3rdPartyCount);
+        Xregenerate3rdPartyControlNameChecker();
+    }
+    return true;
+}
+
+bool XQuorrelDevice::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    return XupdateXMLWithNodeName(stream, C_elementName, flag1, flag2, flag3);
+}
+
+bool XQuorrelDevice::XupdateXMLWithNodeName(juce::FileOutputStream* stream, const juce::String& tag, bool flag1, bool flag2,
+                                            bool flag3)
+{
+    return stream != nullptr && XXMLUtility::XappendText(stream, "\n<" + tag)
+           && XConnectivityComponent::XupdateXML(stream, flag1, flag2, flag3) && XXMLUtility::XappendText(stream, "\n</" + tag + ">");
+}
+
+// ---- Default children ---------------------------------------------------------------------------------
+
+XBaseObject* XQuorrelDevice::xcreateTemplateChild(OrvaneObjectID id, const XPellanorDeviceDefinition& definition)
+{
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
+    auto* container = dynamic_cast<XBaseContainer*>(made.get());
+    const juce::String& resource = definition.XgetChildContainerTemplate();
+    if (container == nullptr || resource.isEmpty() || ! container->XloadContainerXMLFromResource(resource.toRawUTF8()))
+        return nullptr;
+    XaddChild(made.get());
+    return made.release();
+}
+
+XBaseObject* XQuorrelDevice::xcreatePageChild(OrvaneObjectID id)
+{
+    XBaseObject* page = XBaseObject::XcreateObject(id, this, nullptr);
+    if (page == nullptr)
+        return nullptr;
+    if (auto* named = dynamic_cast<XNamedComponent*>(page))
+        named->XsetName(C_deviceDefaultScreenName);
+    XaddChild(page);
+    return page;
+}
+
+XBaseObject* XQuorrelDevice::XcreateDefaultChildObject()
+{
+    const auto* definition = xpellanorDefinition();
+    if (definition == nullptr)
+        return nullptr;
+
+    const auto fail = [](const char* what) -> XBaseObject* {
+        XLogger::Xlog(XLOG_ERROR, juce::String("XQuorrelDevice::XcreateDefaultChild: Error creating child ") + what);
+        return nullptr;
+    };
+
+    switch (XgetCompileType())
+    {
+    case CompileType_DSP:
+    {
+        XBaseObject* schematic = xcreateTemplateChild(130005, *definition);
+        if (schematic == nullptr)
+            return fail("schematic");
+        xupdateSchematicPhysicalIO();
+        return schematic;
+    }
+    case CompileType_Touch:
+        if (XBaseObject* page = xcreatePageChild(130013))
+            return page;
+        return fail("touch panel");
+    case CompileType_Mini:
+        if (XBaseObject* panel = xcreateTemplateChild(130008, *definition))
+            return panel;
+        return fail("mini panel");
+    case CompileType_PC:
+        if (XBaseObject* page = xcreatePageChild(130007))
+            return page;
+        return fail("PC panel");
+    case CompileType_SiteMaster:
+    {
+        // All three or none: a site master without one of them cannot compile.
+        juce::OwnedArray<XBaseObject> made;
+        for (OrvaneObjectID id : { 130014, 130016, 130017 })
+        {
+            XBaseObject* child = XBaseObject::XcreateObject(id, this, nullptr);
+            if (child == nullptr)
+                return fail("web panel");
+            made.add(child);
+        }
+        if (auto* web = dynamic_cast<XBaseContainer*>(made[0]))
+            web->XcreateDefaultChild();
+        XBaseObject* web = made[0];
+        while (! made.isEmpty())
+            XaddChild(made.removeAndReturn(0));
+        return web;
+    }
+    case CompileType_ControlPanel:
+        if (XBaseObject* panel = xcreatePageChild(130020))
+            return panel;
+        return fail("control panel");
+    default:
+        return nullptr;
+    }
+}
+
+void XQuorrelDevice::xupdateSchematicPhysicalIO()
+{
+    const auto* definition = xpellanorDefinition();
+    if (definition == nullptr || ! XisDSPDevice())
+        return;
+
+    const OrvaneDSPType type = definition->XgetOrvaneDSPDeviceType();
+    for (auto* schematic : xschematics())
+    {
+        schematic->XsetHardwarePanelName(definition->XgetHWPanelName());
+        schematic->XsetHardwareModuleNumberOfIO(definition->XgetMaxHWChannel(), definition->XgetMaxSysChannel(),
+                                                definition->XgetMaxCPUChannel(), 0, 0);
+        schematic->XsetDSPDeviceType(type, 1);
+        if (static_cast<int>(type) == 0)
+        {
+            schematic->XsetAvailablePhysicalIO(4, definition->XgetNumIn(), definition->XgetNumOut());
+            schematic->XsetAvailablePhysicalIO(2, definition->XgetNumNetworkIn(), definition->XgetNumNetworkOut());
+            schematic->XsetAvailablePhysicalIO(5, definition->XgetNumLogicIn(), definition->XgetNumLogicOut());
+        }
+    }
+
+    const juce::Array<XBaseObject*>& children = XgetAllChildrenArray();
+    if (auto* last = children.isEmpty() ? nullptr : dynamic_cast<XSchematicContainer*>(children.getLast()))
+    {
+        std::array<unsigned int, XSchematicContainer::C_memoryKinds> memory {};
+        const std::uint32_t* figures = definition->XgetDeviceMemory();
+        for (size_t kind = 0; kind < memory.size() && figures != nullptr; ++kind)
+            memory[kind] = figures[kind];
+        last->XsetDeviceResource(static_cast<unsigned int>(definition->XgetDeviceMIPs()), memory, definition->XgetMaxIO(),
+                                 definition->XgetMaxNetworkIO(), definition->XgetSupportedSamplingRate());
+    }
+}
+
+// ---- Third-party control requests ------------------------------------------------------------------
+
+bool XQuorrelDevice::XpropagateParentCheck3rdPartyControlConfigNameRequest(unsigned short, juce::String& name)
+{
+    return XisDSPDevice() && XComponent::XpropagateParentCheck3rdPartyControlConfigNameRequest(XgetComponentID(), name);
+}
+
+int XQuorrelDevice::XpropagateParentCheck3rdPartyControlConfigCountRequest(unsigned short)
+{
+    return XisDSPDevice() ? XComponent::XpropagateParentCheck3rdPartyControlConfigCountRequest(XgetComponentID()) : 0;
+}
+
+bool XQuorrelDevice::XpropagateParentSet3rdPartyControlConfigRequest(int index, unsigned short, unsigned short componentID,
+                                                                     juce::String& name)
+{
+    return XisDSPDevice() && XComponent::XpropagateParentSet3rdPartyControlConfigRequest(index, XgetComponentID(), componentID, name);
+}
+
+bool XQuorrelDevice::XpropagateParentRemove3rdPartyControlConfigRequest(int index, unsigned short, unsigned short componentID)
+{
+    return XisDSPDevice() && XComponent::XpropagateParentRemove3rdPartyControlConfigRequest(index, XgetComponentID(), componentID);
+}
+
+// ---- Point labels --------------------------------------------------------------------------------------
+
+bool XQuorrelDevice::XtriggerConnectivityComponentLabelChange(bool, XComponent* point, XComponent*, bool byKind,
+                                                              juce::String& label)
+{
+    const auto* io = dynamic_cast<const XIO*>(point);
+    if (! XisDSPDevice() || io == nullptr)
+        return false;
+    const auto behavior = io->XgetPointBehavior();
+    if (behavior != OrvaneIOBehavior_Input && behavior != OrvaneIOBehavior_Output)
+        return false;
+    const bool input = behavior == OrvaneIOBehavior_Input;
+    const int count = input ? XgetNumberOfInputConnection() : XgetNumberOfOutputConnection();
+    const int index = io->XgetPointIndex();
+    XIO* found = nullptr;
+    if (byKind)
+    {
+        int seen = 0;
+        for (int i = 0; i < count && found == nullptr; ++i)
+            if (XIO* candidate = input ? XgetInputPoint(i) : XgetOutputPoint(i);
+                candidate != nullptr && candidate->XgetPointType() == io->XgetPointType() && candidate->XgetPointBehavior() == behavior
+                && seen++ == index)
+                found = candidate;
+    }
+    else if (index >= 0 && index < count)
+    {
+        found = input ? XgetInputPoint(index) : XgetOutputPoint(index);
+    }
+    if (found == nullptr)
+        return false;
+    found->XsetPointLabel(label);
+    XinvokeDataModelUpdatedCallback();
+    return true;
+}
+
+bool XQuorrelDevice::XtriggerConnectivityComponentPostLabelChangeProcessing(bool, XComponent* point, XComponent*,
+                                                                            juce::String& label)
+{
+    if (! XisDSPDevice())
+        return false;
+    const auto* io = dynamic_cast<const XIO*>(point);
+    XSchematicContainer* schematic = xfirstSchematic();
+    if (io == nullptr || schematic == nullptr)
+        return true;
+    const bool input = io->XgetPointBehavior() == OrvaneIOBehavior_Input;
+    const int count = input ? XgetNumberOfInputConnection() : XgetNumberOfOutputConnection();
+    int position = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const XIO* candidate = input ? XgetInputPoint(i) : XgetOutputPoint(i);
+        if (candidate == io)
+        {
+            schematic->XsetIOModulePointLabel(io->XgetPointType(), io->XgetPointBehavior(), position, label);
+            break;
+        }
+        if (candidate != nullptr && candidate->XgetPointType() == io->XgetPointType()
+            && candidate->XgetPointBehavior() == io->XgetPointBehavior())
+            ++position;
+    }
+    return true;
+}
+
+// ---- The DSP side ------------------------------------------------------------------------------------
+
+bool XQuorrelDevice::XexportSchematic(juce::File& target)
+{
+    XSchematicContainer* schematic = XisDSPDevice() ? xfirstSchematic() : nullptr;
+    return schematic != nullptr && schematic->XsaveSchematicXML(target, true);
+}
+
+bool XQuorrelDevice::XimportSchematic(juce::File& source, juce::String& message)
+{
+    std::unique_ptr<XBaseObject> made(XisDSPDevice() ? XBaseObject::XcreateObject(130005, this, nullptr) : nullptr);
+    auto* loaded = dynamic_cast<XSchematicContainer*>(made.get());
+    if (loaded == nullptr)
+    {
+        message = literal(140);
+        return false;
+    }
+    if (! loaded->XloadSchematicXML(source))
+    {
+        message = literal(260);
+        return false;
+    }
+    // A console takes only designs of the plain DSP type, whatever its definition names.
+    if (static_cast<int>(loaded->XgetDSPDeviceType()) != 0)
+    {
+        message = literal(261);
+        return false;
+    }
+
+    for (auto* child : juce::Array<XBaseObject*>(XgetAllChildrenArray()))
+        XremoveChild(child);
+    XaddChild(made.release());
+    xupdateSchematicPhysicalIO();
+    if (auto* project = XgetDeviceProject())
+        project->XregenerateMissingPresetEntry();
+    return true;
+}
+
+juce::String XQuorrelDevice::XgetDSPModuleName(unsigned short moduleID)
+{
+    XSchematicContainer* schematic = XisDSPDevice() ? xfirstSchematic() : nullptr;
+    return schematic != nullptr ? schematic->XgetChildComponentName(moduleID) : juce::String();
+}
+
+juce::String XQuorrelDevice::XgetDSPModuleParamName(unsigned short moduleID, unsigned char parameterID)
+{
+    XSchematicContainer* schematic = XisDSPDevice() ? xfirstSchematic() : nullptr;
+    const auto* module = schematic != nullptr ? dynamic_cast<XDSPModuleComponent*>(schematic->XgetChildComponent(moduleID)) : nullptr;
+    return module != nullptr ? module->XgetModuleParameterName(parameterID) : juce::String();
+}
+
+void XQuorrelDevice::XgetDSPModuleParameterRange(unsigned short moduleID, unsigned char parameterID, double& minimum,
+                                                 double& maximum, int& first, int& second, juce::String& unit)
+{
+    XSchematicContainer* schematic = XisDSPDevice() ? xfirstSchematic() : nullptr;
+    if (const auto* module = schematic != nullptr ? dynamic_cast<XDSPModuleComponent*>(schematic->XgetChildComponent(moduleID)) : nullptr)
+        module->XgetModuleParameterRange(parameterID, minimum, maximum, first, second, unit);
+}
+
+bool XQuorrelDevice::XactivateDevicePreset(bool online, unsigned short preset)
+{
+    if (! XisDSPDevice())
+        return true;
+    if (online)
+    {
+        auto* physical = dynamic_cast<XPellanorDSPPhysicalDevice*>(XgetMappedPhysicalDevice());
+        return physical == nullptr || physical->XrecallDevicePreset(preset);
+    }
+    for (auto* schematic : xschematics())
+        schematic->XapplyOfflinePreset(preset);
+    return true;
+}
+
+bool XQuorrelDevice::XhasPresetDefined(unsigned short preset)
+{
+    if (XisDSPDevice())
+        for (auto* schematic : xschematics())
+            if (schematic->XhasPresetDefined(preset))
+                return true;
+    return false;
+}
+
+bool XQuorrelDevice::Xhas3rdPartyConfigDefined()
+{
+    if (XisDSPDevice())
+        for (auto* schematic : xschematics())
+            if (schematic->Xhas3rdPartyConfigDefined())
+                return true;
+    return false;
+}
+
+bool XQuorrelDevice::XsetCurrentValueToPreset(unsigned short preset)
+{
+    if (! XisDSPDevice())
+        return false;
+    for (auto* schematic : xschematics())
+        if (! schematic->XsetCurrentValueToPreset(preset))
+            return false;
+    return true;
+}
+
+bool XQuorrelDevice::XcopyPresetValues(unsigned short from, unsigned short to)
+{
+    if (XisDSPDevice())
+        for (auto* schematic : xschematics())
+            if (! schematic->XcopyPresetValues(from, to))
+                return false;
+    return true;
+}
+
+bool XQuorrelDevice::XremovePresetValues(unsigned short preset)
+{
+    if (XisDSPDevice())
+        for (auto* schematic : xschematics())
+            if (! schematic->XremovePresetValues(preset))
+                return false;
+    return true;
+}
+
+bool XQuorrelDevice::Xcheck3rdPartyControlConfigName(juce::String& name)
+{
+    return XisDSPDevice() && ! m_3rdPartyNames.XisNameUsed(name);
+}
+
+void XQuorrelDevice::Xcheck3rdPartyControlConfigCount(unsigned int& count)
+{
+    if (XisDSPDevice())
+        for (auto* schematic : xschematics())
+            schematic->Xcheck3rdPartyControlConfigCount(count);
+}
+
+void XQuorrelDevice::Xregenerate3rdPartyControlNameChecker()
+{
+    if (! XisDSPDevice())
+        return;
+    m_3rdPartyNames.Xcleanup();
+    for (auto* schematic : xschematics())
+        schematic->Xregenerate3rdPartyControlNameChecker(m_3rdPartyNames);
+}
+
+void XQuorrelDevice::XfillDevice3rdPartyControlConfigList(juce::Array<XDSP3rdPartyConfigData*>& list)
+{
+    if (! XisDSPDevice())
+        return;
+    int sequence = 0;
+    for (auto* schematic : xschematics())
+        schematic->XfillSchematic3rdPartyControlConfigList(list, sequence, XgetComponentID(), XgetComponentName());
+}
+
+void XQuorrelDevice::XfillDevicePresetList(juce::Array<XModuleValue*>& list, unsigned short preset)
+{
+    if (XisDSPDevice())
+        for (auto* schematic : xschematics())
+            schematic->XfillSchematicPresetList(list, preset, XgetComponentName());
+}
+
+int XQuorrelDevice::Xget3rdPartyControlConfigCount()
+{
+    return XisDSPDevice() ? static_cast<int>(m_3rdPartyCount) : 0;
+}
+
+bool XQuorrelDevice::Xset3rdPartyControlConfig(int parameterKey, unsigned short moduleID, juce::String& name)
+{
+    if (! XisDSPDevice())
+        return false;
+    for (auto* schematic : xschematics())
+        if (! schematic->Xset3rdPartyControlConfig(parameterKey, moduleID, name, m_3rdPartyNames, m_3rdPartyCount))
+            return false;
+    return true;
+}
+
+bool XQuorrelDevice::Xremove3rdPartyControlConfig(int parameterKey, unsigned short moduleID)
+{
+    if (! XisDSPDevice())
+        return false;
+    for (auto* schematic : xschematics())
+        if (! schematic->Xremove3rdPartyControlConfig(parameterKey, moduleID, m_3rdPartyNames, m_3rdPartyCount))
+            return false;
+    return true;
+}
+
+// ---- Pipeline -----------------------------------------------------------------------------------------
+
+void XQuorrelDevice::XsaveDevicePreProcessing(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs,
+                                              XDeviceGenericParameterMap& parameters, XDeviceDSPTypeMap& dspTypes)
+{
+    // The pages bind their elements to the mapped devices before the project file is written;
+    // what the binding reports is the compile's to tell.
+    if (XgetCompileType() == CompileType_ControlPanel)
+    {
+        OrvaneResultStatus status {};
+        juce::String message;
+        XDravikControlDevice::XgenericCompileDravikControlDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes,
+                                                                 XgetAllChildrenArray(), status, message);
+    }
+}
+
+bool XQuorrelDevice::xrefuseCompileType(const char* code, juce::String& message, OrvaneResultStatus* status)
+{
+    // The single-purpose devices whose operations compile these types are not part of this
+    // engine: refusing is better than a push that carries nothing.
+    message += internalError(code);
+    if (status != nullptr)
+        *status = OrvaneResultStatus_Error;
+    return false;
+}
+
+bool XQuorrelDevice::XcompileDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                                    XDeviceDSPTypeMap& dspTypes, bool& push, juce::String& targetName, bool& targetOnline,
+                                    OrvaneDSPNetlistModifiedType&, juce::String& message, OrvaneResultStatus& status)
+{
+    XPhysicalDevice* physical = XgetMappedPhysicalDevice();
+    if (! XisDeviceMappedAndConnected())
+    {
+        push = false;
+        status = OrvaneResultStatus_Warning;
+        return true;
+    }
+    push = true;
+    targetName = physical->XgetDeviceName();
+
+    if (xpellanorDefinition() == nullptr || XgetDeviceProject() == nullptr)
+    {
+        message += internalError("COM0001");
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+
+    const auto* older = dynamic_cast<XPellanorPhysicalDevice*>(physical);
+    switch (XgetCompileType())
+    {
+    case CompileType_ControlPanel:
+    {
+        m_panelConfig = new XPellanorPanelConfig();
+        m_panelConfig->XsetDeviceID(static_cast<unsigned long long>(XgetMappedDeviceID()));
+        if (! XDravikControlDevice::XgenericCompileDravikControlDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes,
+                                                                       XgetAllChildrenArray(), status, message))
+        {
+            m_panelConfig = nullptr;
+            return false;
+        }
+        targetOnline = older != nullptr && older->XisDeviceOnline();
+        return true;
+    }
+    case CompileType_DSP:
+    case CompileType_Touch:
+    case CompileType_Mini:
+    case CompileType_PC:
+    case CompileType_SiteMaster:
+        return xrefuseCompileType("COM0002", message, &status);
+    default:
+        return true;
+    }
+}
+
+bool XQuorrelDevice::XvalidateDeviceForSave(OrvaneResultStatus& status, juce::String& message)
+{
+    if (xpellanorDefinition() == nullptr)
+    {
+        message += internalError("VAL0001");
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+    switch (XgetCompileType())
+    {
+    case CompileType_DSP:
+        return xrefuseCompileType("VAL0002", message, &status);
+    case CompileType_Touch:
+    case CompileType_Mini:
+    case CompileType_PC:
+    case CompileType_SiteMaster:
+        // Panels and site masters hold nothing a save could find fault with.
+        status = static_cast<OrvaneResultStatus>(0);
+        return true;
+    case CompileType_ControlPanel:
+        return XDravikControlDevice::XgenericValidateDeviceForSave(status, message);
+    default:
+        return true;
+    }
+}
+
+bool XQuorrelDevice::xwritePanelDeviceFile(const juce::String& fileName, const juce::String& tag, OrvaneXMLType type,
+                                           bool flag1, bool flag2, bool flag3, juce::String& message)
+{
+    const juce::String& name = XgetComponentName();
+    const juce::File file = XPanelDeviceBase::XgetTransferFile(XgetMappedDeviceID(), fileName);
+    file.deleteFile();
+    file.create();
+
+    bool ok = true;
+    if (! file.existsAsFile())
+    {
+        message += literal(70) + name + "\n";
+        ok = false;
+    }
+    else
+    {
+        bool written = false;
+        {
+            juce::FileOutputStream stream(file, C_streamBuffer);
+            written = stream.openedOk() && XXMLUtility::XwriteXMLHeader(&stream, type)
+                      && XupdateXMLWithNodeName(&stream, tag, flag1, flag2, flag3) && XXMLUtility::XwriteXMLFooter(&stream);
+            // The last buffered bytes are written only here: a file cut short is no device file.
+            stream.flush();
+            written = written && stream.getStatus().wasOk();
+        }
+        if (! written)
+        {
+            message += literal(70) + name + "\n";
+            ok = false;
+        }
+    }
+
+    {
+        juce::FileInputStream stream(file);
+        if (stream.openedOk() && stream.getTotalLength() <= XPellanorPanelConfig::C_maxPanelSize)
+        {
+            const auto length = static_cast<unsigned int>(stream.getTotalLength());
+            unsigned char* buffer = m_panelConfig->XcreatePanelConfigBuffer(length);
+            if (length > 0 && (buffer == nullptr || stream.read(buffer, static_cast<int>(length)) != static_cast<int>(length)))
+            {
+                message += literal(68) + name + "\n";
+                ok = false;
+            }
+            m_panelConfig->XgenerateHash();
+        }
+        else
+        {
+            message += literal(68) + name + "\n";
+            ok = false;
+        }
+    }
+    file.deleteFile();
+    return ok;
+}
+
+bool XQuorrelDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>& pushed, bool force, bool skipDante,
+                                                  juce::String& message)
+{
+    const juce::String& name = XgetComponentName();
+    if (XgetMappedDeviceID() == 0 || XgetMappedPhysicalDevice() == nullptr)
+    {
+        message += literal(12) + name + literal(15) + "\n";
+        return false;
+    }
+    if (xpellanorDefinition() == nullptr)
+    {
+        message += internalError("PSH0001");
+        return false;
+    }
+
+    bool result = true;
+    switch (XgetCompileType())
+    {
+    case CompileType_ControlPanel:
+        if (m_panelConfig == nullptr)
+        {
+            message += literal(68) + name + "\n";
+            return false;
+        }
+        result = xwritePanelDeviceFile("DravikControlDevice.xml", "DRAVIK_CONTROL_DEVICE", static_cast<OrvaneXMLType>(3), false,
+                                       true, true, message)
+                 && XDravikControlDevice::XgenericPushProjectToPhysicalDevice(name, XgetMappedPhysicalDevice(), m_panelConfig.get(),
+                                                                              pushed, juce::String(), message);
+        m_panelConfig = nullptr;
+        break;
+    case CompileType_DSP:
+    case CompileType_Touch:
+    case CompileType_Mini:
+    case CompileType_PC:
+    case CompileType_SiteMaster:
+        // Their compile makes no images in this engine (it refuses), so there is nothing to hand over.
+        message += literal(68) + name + "\n";
+        return false;
+    default:
+        break;
+    }
+    return result && XPellanorBaseDevice::XpushProjectToPhysicalDevice(pushed, force, skipDante, message);
+}
+
+bool XQuorrelDevice::XretreveDataFromPhysicalDevice(OrvaneResultStatus&, juce::String&)
+{
+    auto* physical = dynamic_cast<XPellanorDSPPhysicalDevice*>(XgetMappedPhysicalDevice());
+    if (! XisDSPDevice() || physical == nullptr || ! physical->XisDeviceOnline())
+        return true;
+    for (auto* schematic : xschematics())
+        if (! schematic->XsetCurrentValueFromPhysicalDevice(static_cast<juce::uint64>(XgetMappedDeviceID())))
+            return false;
+    return true;
+}

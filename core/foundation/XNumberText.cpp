@@ -1,0 +1,69 @@
+#include "foundation/XNumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace XNumberText
+{
+namespace
+{
+/** Whole numbers from -C_shared to C_shared are kept as ready strings. */
+constexpr int C_shared = 1024;
+
+/** Six significant digits write every whole number below a million in full. */
+constexpr double C_wholeLimit = 1e6;
+
+size_t writeWhole(char* buffer, double value) noexcept
+{
+    // |value| < 1e6 and whole: its digits, with the sign of a negative zero kept ("-0").
+    char digits[8];
+    char* end = digits + sizeof(digits);
+    char* at = end;
+    auto magnitude = static_cast<uint32_t>(std::fabs(value));
+    do
+    {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    size_t length = 0;
+    if (std::signbit(value))
+        buffer[length++] = '-';
+    while (at < end)
+        buffer[length++] = *at++;
+    return length;
+}
+
+const std::vector<juce::String>& sharedWholes()
+{
+    static const std::vector<juce::String> texts = [] {
+        std::vector<juce::String> made;
+        made.reserve(2 * C_shared + 1);
+        for (int k = -C_shared; k <= C_shared; ++k)
+            made.emplace_back(k);
+        return made;
+    }();
+    return texts;
+}
+} // namespace
+
+size_t XwriteDouble(char* buffer, double value) noexcept
+{
+    if (std::fabs(value) < C_wholeLimit && value == std::trunc(value))
+        return writeWhole(buffer, value);
+    // The general form with precision 6 is defined as printf's "%.6g" in the C locale, which
+    // is what the classic-locale stream writes.
+    const auto result = std::to_chars(buffer, buffer + C_maxDoubleChars, value, std::chars_format::general, 6);
+    return static_cast<size_t>(result.ptr - buffer);
+}
+
+juce::String XdoubleText(double value)
+{
+    if (std::fabs(value) <= C_shared && value == std::trunc(value) && !(value == 0.0 && std::signbit(value)))
+        return sharedWholes()[static_cast<size_t>(static_cast<int>(value) + C_shared)];
+    char buffer[C_maxDoubleChars];
+    const size_t length = XwriteDouble(buffer, value);
+    return juce::String(juce::CharPointer_UTF8(buffer), juce::CharPointer_UTF8(buffer + length));
+}
+} // namespace XNumberText

@@ -235,7 +235,7 @@ bool XCTLNTOL___CComponent::xstoreSetting(unsigned char param, const juce::Strin
 
 juce::String XCTLNTOL___CComponent::xinputText(const juce::var& input) const
 {
-    return juce::String::formatted("%.3f", static_cast<double>(input));
+    return XNumberText::XfixedText(static_cast<double>(input), 3);
 }
 
 juce::var XCTLNTOL___CComponent::xconvert(const juce::var& input) const

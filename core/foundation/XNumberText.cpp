@@ -1,5 +1,6 @@
 #include "foundation/XNumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -56,6 +57,43 @@ size_t XwriteDouble(char* buffer, double value) noexcept
     // is what the classic-locale stream writes.
     const auto result = std::to_chars(buffer, buffer + C_maxDoubleChars, value, std::chars_format::general, 6);
     return static_cast<size_t>(result.ptr - buffer);
+}
+
+juce::String XfixedText(double value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 9);
+    // 309 digits of the largest double, its sign, the point and the decimals.
+    char buffer[330];
+    size_t length = 0;
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+    {
+        // Whole: its digits and as many zeros as decimals (a negative zero keeps its sign).
+        char digits[20];
+        char* end = digits + sizeof(digits);
+        char* at = end;
+        auto magnitude = static_cast<uint64_t>(std::fabs(value));
+        do
+        {
+            *--at = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude > 0);
+        if (std::signbit(value))
+            buffer[length++] = '-';
+        while (at < end)
+            buffer[length++] = *at++;
+        if (decimals > 0)
+        {
+            buffer[length++] = '.';
+            for (int d = 0; d < decimals; ++d)
+                buffer[length++] = '0';
+        }
+    }
+    else
+    {
+        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, decimals);
+        length = static_cast<size_t>(result.ptr - buffer);
+    }
+    return juce::String(juce::CharPointer_UTF8(buffer), juce::CharPointer_UTF8(buffer + length));
 }
 
 juce::String XdoubleText(double value)

@@ -17,6 +17,10 @@ constexpr size_t C_maxDoubleChars = 32;
     and returns its length. */
 size_t XwriteDouble(char* buffer, double value) noexcept;
 
+/** juce::String::formatted("%.<decimals>f", value) in the C locale the programs run in (0 to
+    9 decimals), without the formatter's wide-character round trip. */
+juce::String XfixedText(double value, int decimals);
+
 /** juce::String(value), the same characters; whole numbers of small magnitude share one
     string each, so that reporting them allocates nothing. */
 juce::String XdoubleText(double value);

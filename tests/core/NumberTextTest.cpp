@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -122,4 +123,36 @@ TEST(NumberTextTest, RoundsAtTheSixthDigitAsTheStreamDoes)
             expectSameAsJuce(-v);
         }
     }
+}
+
+TEST(NumberTextTest, WritesFixedDecimalsAsTheFormatterDoes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(XNumberText::XfixedText(2.5, 3), "2.500");
+    EXPECT_EQ(XNumberText::XfixedText(-0.0, 3), "-0.000");
+    EXPECT_EQ(XNumberText::XfixedText(0.0005, 3), "0.001") << "halfway above, rounds up";
+    EXPECT_EQ(XNumberText::XfixedText(1e15, 0), "1000000000000000");
+    std::vector<double> values{0.0, -0.0, 1.0, -1.0, 50.0, 2.5, 0.0005, 0.0015, 1.0005, -2.0 / 3.0, 123456.789,
+                               999999999999999.0, 1e15, -1e15, 1e16 + 2, 4.5e18, 1e300,
+                               std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                               std::numeric_limits<double>::denorm_min(), inf, -inf, nan, -nan};
+    std::mt19937_64 random(3);
+    std::uniform_int_distribution<int64_t> whole(-5000000, 5000000);
+    std::uniform_int_distribution<int> exponent(-12, 20);
+    std::uniform_real_distribution<double> unit(-10.0, 10.0);
+    for (int i = 0; i < 5000; ++i)
+    {
+        values.push_back(static_cast<double>(whole(random)));
+        values.push_back(static_cast<double>(whole(random)) / 1000.0);
+        values.push_back(static_cast<double>(whole(random)) / 2048.0); // exact halves at the last decimal
+        values.push_back(unit(random) * std::pow(10.0, exponent(random)));
+    }
+    for (int decimals : {0, 1, 3, 6, 9})
+        for (double v : values)
+        {
+            ASSERT_EQ(XNumberText::XfixedText(v, decimals),
+                      juce::String::formatted("%." + juce::String(decimals) + "f", v))
+                << decimals << " decimals";
+        }
 }

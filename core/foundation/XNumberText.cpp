@@ -18,11 +18,12 @@ constexpr double C_wholeLimit = 1e6;
 
 size_t writeWhole(char* buffer, double value) noexcept
 {
-    // |value| < 1e6 and whole: its digits, with the sign of a negative zero kept ("-0").
-    char digits[8];
+    // A whole value below 1e15 in magnitude: its digits, with the sign of a negative zero kept
+    // ("-0"), as both printf forms write it.
+    char digits[20];
     char* end = digits + sizeof(digits);
     char* at = end;
-    auto magnitude = static_cast<uint32_t>(std::fabs(value));
+    auto magnitude = static_cast<uint64_t>(std::fabs(value));
     do
     {
         *--at = static_cast<char>('0' + magnitude % 10);
@@ -67,20 +68,8 @@ juce::String XfixedText(double value, int decimals)
     size_t length = 0;
     if (std::fabs(value) < 1e15 && value == std::trunc(value))
     {
-        // Whole: its digits and as many zeros as decimals (a negative zero keeps its sign).
-        char digits[20];
-        char* end = digits + sizeof(digits);
-        char* at = end;
-        auto magnitude = static_cast<uint64_t>(std::fabs(value));
-        do
-        {
-            *--at = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude > 0);
-        if (std::signbit(value))
-            buffer[length++] = '-';
-        while (at < end)
-            buffer[length++] = *at++;
+        // Whole: its digits and as many zeros as decimals.
+        length = writeWhole(buffer, value);
         if (decimals > 0)
         {
             buffer[length++] = '.';

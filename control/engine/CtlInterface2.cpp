@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
 
 using namespace ctl_channel;
 
@@ -86,12 +88,42 @@ bool CtlInterface2::write(bool blocking, const ctl_comm_cmd_t& frame)
     while (!buffer_available(frame.size()))
         if (!blocking)
             return false;
-    uint32_t position = load_index(C_RingBWriteIndex);
-    for (uint8_t byte : frame)
-    {
-        base[C_RingBOffset + position] = byte;
-        position = (position + 1) & C_RingMask;
-    }
+    const uint32_t position = put_ring_b(load_index(C_RingBWriteIndex), frame.data(), frame.size());
+    store_index(C_RingBWriteIndex, position);
+    return true;
+}
+
+uint32_t CtlInterface2::put_ring_b(uint32_t position, const uint8_t* bytes, size_t count)
+{
+    // At most two copies: up to the ring's end, then from its start.
+    const size_t first = std::min<size_t>(count, C_RingSize - position);
+    if (first > 0)
+        std::memcpy(base + C_RingBOffset + position, bytes, first);
+    if (count > first)
+        std::memcpy(base + C_RingBOffset, bytes + first, count - first);
+    return static_cast<uint32_t>((position + count) & C_RingMask);
+}
+
+bool CtlInterface2::send_report_to_cpu(uint32_t word0, uint32_t word1, const char* text, size_t length)
+{
+    constexpr size_t C_fixed = C_LengthFieldSize + C_HeaderSize;
+    const size_t frameLength = C_fixed + length + 1;
+    if (base == nullptr || frameLength > C_RingMask)
+        return false;
+    const auto payloadLength = static_cast<uint32_t>(frameLength - C_LengthFieldSize);
+    const uint8_t head[C_fixed] = {static_cast<uint8_t>(payloadLength >> 24), static_cast<uint8_t>(payloadLength >> 16),
+                                   static_cast<uint8_t>(payloadLength >> 8),  static_cast<uint8_t>(payloadLength),
+                                   static_cast<uint8_t>(word0 >> 24),         static_cast<uint8_t>(word0 >> 16),
+                                   static_cast<uint8_t>(word0 >> 8),          static_cast<uint8_t>(word0),
+                                   static_cast<uint8_t>(word1 >> 24),         static_cast<uint8_t>(word1 >> 16),
+                                   static_cast<uint8_t>(word1 >> 8),          static_cast<uint8_t>(word1)};
+    const uint8_t end = 0;
+    std::lock_guard<std::mutex> lock(writerLock);
+    if (!buffer_available(frameLength))
+        return false;
+    uint32_t position = put_ring_b(load_index(C_RingBWriteIndex), head, C_fixed);
+    position = put_ring_b(position, reinterpret_cast<const uint8_t*>(text), length);
+    position = put_ring_b(position, &end, 1);
     store_index(C_RingBWriteIndex, position);
     return true;
 }

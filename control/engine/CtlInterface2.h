@@ -43,6 +43,10 @@ public:
     bool write(bool blocking, const ctl_comm_cmd_t& frame);
     /** Puts the 4-byte big-endian length in front of the message (changing it), then write(). */
     bool send_to_cpu(bool blocking, ctl_comm_cmd_t& message);
+    /** Sends one value report without blocking: the same frame send_to_cpu makes of word 0,
+        word 1 (big-endian), the text and one zero byte, framed straight into ring B without
+        building the message first. False when it does not fit now. */
+    bool send_report_to_cpu(uint32_t word0, uint32_t word1, const char* text, size_t length);
 
     /** The next frame's payload from ring A. Without blocking an empty ring gives an empty
         message and ok false. A length running past the bytes the daemon wrote means the ring
@@ -57,6 +61,8 @@ private:
     uint32_t load_index(uint32_t offset) const;
     void store_index(uint32_t offset, uint32_t value);
     uint32_t be32_at(uint32_t ringOffset, uint32_t position) const;
+    /** Copies bytes into ring B from position on, wrapping at its end; the position after them. */
+    uint32_t put_ring_b(uint32_t position, const uint8_t* bytes, size_t count);
 
     int fd = -1;
     uint8_t* base = nullptr;

@@ -53,12 +53,6 @@ uint32_t be32(const ctl_engine::ctl_comm_cmd_t& payload, size_t at)
            | (static_cast<uint32_t>(payload[at + 2]) << 8) | static_cast<uint32_t>(payload[at + 3]);
 }
 
-void appendBe32(ctl_engine::ctl_comm_cmd_t& payload, uint32_t word)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        payload.push_back(static_cast<uint8_t>(word >> shift));
-}
-
 /** What ring B can take of a value text: the ring's room less the length field, the header and
     the NUL, counted in encoded bytes. */
 constexpr size_t C_maxReportBytes = C_RingMask - C_LengthFieldSize - C_HeaderSize - 1;
@@ -211,15 +205,7 @@ void XControlDevice::shutdown()
 
 bool XControlDevice::XsendToDaemon(uint32_t word0, uint32_t word1, const juce::String& text)
 {
-    ctl_engine::ctl_comm_cmd_t payload;
-    const char* utf8 = text.toRawUTF8();
-    const size_t bytes = text.getNumBytesAsUTF8();
-    payload.reserve(C_LengthFieldSize + C_HeaderSize + bytes + 1);
-    appendBe32(payload, word0);
-    appendBe32(payload, word1);
-    payload.insert(payload.end(), utf8, utf8 + bytes);
-    payload.push_back(0);
-    return m_channel.send_to_cpu(false, payload);
+    return m_channel.send_report_to_cpu(word0, word1, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 bool XControlDevice::xheaderOf(const juce::String& target, uint32_t& word0, uint32_t& word1)
@@ -257,17 +243,18 @@ void XControlDevice::XModuleParameterUpdated(juce::Array<juce::String*>& targets
         if (targets[i] == nullptr)
             continue;
         // Measured as it is sent: a text of few characters may still be too many bytes.
-        if (text.getNumBytesAsUTF8() > C_maxReportBytes)
+        const size_t bytes = text.getNumBytesAsUTF8();
+        if (bytes > C_maxReportBytes)
         {
             log("XControlDevice::XModuleParameterUpdated : value of " + *targets[i] + " too long for the channel ("
-                + juce::String(static_cast<juce::int64>(text.getNumBytesAsUTF8())) + " bytes), not reported");
+                + juce::String(static_cast<juce::int64>(bytes)) + " bytes), not reported");
             continue;
         }
         uint32_t word0 = 0;
         uint32_t word1 = 0;
         if (!xheaderOf(*targets[i], word0, word1))
             continue;
-        XsendToDaemon(word0, word1, text);
+        m_channel.send_report_to_cpu(word0, word1, text.toRawUTF8(), bytes);
     }
 }
 

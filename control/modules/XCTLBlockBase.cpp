@@ -1,5 +1,6 @@
 #include "modules/XCTLBlockBase.h"
 
+#include "foundation/XNumberText.h"
 #include "foundation/XUtility.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ void XCTLBlockBase::xreport(XCTLPassBuffers& pass, juce::String* target, bool st
 
 void XCTLBlockBase::xreport(XCTLPassBuffers& pass, juce::String* target, double value)
 {
-    xreport(pass, target, juce::String(value));
+    xreport(pass, target, XNumberText::XdoubleText(value));
 }
 
 juce::String XCTLBlockBase::XhexText(const juce::MemoryBlock& bytes)

@@ -2,6 +2,8 @@
 
 #include "modules/XCTLNumericFlowBlocks.h"
 
+#include "foundation/XNumberText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,7 +21,7 @@ juce::String outputText(const juce::var& output)
         return static_cast<bool>(output) ? XUtility::C_string1 : XUtility::C_string0;
     if (const auto* bytes = output.getBinaryData())
         return XCTLBlockBase::XhexText(*bytes);
-    return juce::String(static_cast<double>(output));
+    return XNumberText::XdoubleText(static_cast<double>(output));
 }
 
 /** The bytes of a value of the given width, least significant first unless swapped. */
@@ -233,7 +235,7 @@ bool XCTLNTOL___CComponent::xstoreSetting(unsigned char param, const juce::Strin
 
 juce::String XCTLNTOL___CComponent::xinputText(const juce::var& input) const
 {
-    return juce::String::formatted("%.3f", static_cast<double>(input));
+    return XNumberText::XfixedText(static_cast<double>(input), 3);
 }
 
 juce::var XCTLNTOL___CComponent::xconvert(const juce::var& input) const

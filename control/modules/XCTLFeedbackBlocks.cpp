@@ -1,5 +1,7 @@
 #include "modules/XCTLFeedbackBlocks.h"
 
+#include "foundation/XNumberText.h"
+
 // ---- values ------------------------------------------------------------------------------------------------
 
 juce::var XCTLKeptValue::Xtake(XCTLValueKind kind, const juce::var& value)
@@ -53,7 +55,7 @@ juce::String XCTLKeptValue::XtextOf(XCTLValueKind kind, const juce::var& value)
     switch (kind)
     {
         case XCTLValueKind::Logic: return static_cast<bool>(value) ? XUtility::C_string1 : XUtility::C_string0;
-        case XCTLValueKind::Number: return juce::String(static_cast<double>(value));
+        case XCTLValueKind::Number: return XNumberText::XdoubleText(static_cast<double>(value));
         case XCTLValueKind::Bytes: break;
     }
     const auto* bytes = value.getBinaryData();

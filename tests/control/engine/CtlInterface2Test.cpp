@@ -156,6 +156,52 @@ TEST_F(CtlInterface2Test, AFrameRunningPastTheWrittenBytesDropsRingAWithALogLine
     EXPECT_EQ(segment.index(C_RingAReadIndex), segment.index(C_RingAWriteIndex));
 }
 
+TEST_F(CtlInterface2Test, AReportFramedStraightIntoRingBIsTheFrameSendToCpuMakes)
+{
+    // The report's frame (4 + 8 + text + 1 bytes) starts at every byte before the ring's end,
+    // so that the length field, the header words, the text and the zero byte each wrap.
+    const std::string text = "-2.5e+06";
+    const size_t frameLength = 4 + 8 + text.size() + 1;
+    for (uint32_t back = 1; back <= frameLength; ++back)
+    {
+        SCOPED_TRACE(back);
+        segment.startRingBAt(C_RingSize - back);
+        CtlInterface2 channel(segment.segmentName());
+        ctl_comm_cmd_t built{0x20, 0, 0, 0, 0x00, 0xA0, 0x40, 0x21};
+        built.insert(built.end(), text.begin(), text.end());
+        built.push_back(0);
+        ASSERT_TRUE(channel.send_to_cpu(false, built));
+        const auto expected = segment.takeRingB();
+
+        segment.startRingBAt(C_RingSize - back);
+        ASSERT_TRUE(channel.send_report_to_cpu(0x20000000u, 0x00A04021u, text.data(), text.size()));
+        EXPECT_EQ(segment.takeRingB(), expected);
+        EXPECT_EQ(segment.index(C_RingBWriteIndex), (C_RingSize - back + frameLength) & C_RingMask);
+    }
+}
+
+TEST_F(CtlInterface2Test, AReportThatDoesNotFitIsRefusedAndLeavesRingBAsItWas)
+{
+    const std::string text(20, 'x');
+    const uint32_t frameLength = 4 + 8 + 20 + 1;
+    segment.setIndex(C_RingBReadIndex, 1000);
+    segment.setIndex(C_RingBWriteIndex, 1000 - frameLength - 1);
+    CtlInterface2 channel(segment.segmentName());
+    EXPECT_TRUE(channel.send_report_to_cpu(1, 2, text.data(), text.size())) << "exactly the free bytes";
+    EXPECT_EQ(segment.index(C_RingBWriteIndex), 999u);
+    EXPECT_FALSE(channel.send_report_to_cpu(1, 2, "", 0)) << "full";
+    EXPECT_EQ(segment.index(C_RingBWriteIndex), 999u);
+
+    segment.startRingBAt(0);
+    const std::string tooLong(C_RingMask - 4 - 8, 'y'); // one byte more than an empty ring holds
+    EXPECT_FALSE(channel.send_report_to_cpu(1, 2, tooLong.data(), tooLong.size()));
+    EXPECT_TRUE(channel.send_report_to_cpu(1, 2, tooLong.data(), tooLong.size() - 1));
+    EXPECT_EQ(segment.index(C_RingBWriteIndex), C_RingMask);
+
+    CtlInterface2 unmapped("/ctl_test_never_made");
+    EXPECT_FALSE(unmapped.send_report_to_cpu(1, 2, text.data(), text.size()));
+}
+
 TEST_F(CtlInterface2Test, TheEngineNeverRemovesTheDaemonsSegment)
 {
     {

@@ -43,6 +43,9 @@ public:
     virtual bool XcheckProjectOptionComponentExists(OptionComponent role) const = 0;
     /** Switches the role off on every device of the project. */
     virtual void XclearAllProjectOptinoComponent(OptionComponent role) = 0;
+    /** Resolves the associated control devices of every platform DSP device again, after one
+        of them changed its own default control device. */
+    virtual void XregenerateDravikDSPAssocaitedLorrinDevice() {}
 };
 
 /** A network-audio point of a device in the system diagram: one Dante channel. */

@@ -144,7 +144,7 @@ public:
     void XremoveChild(XBaseObject* child) override;
     using XDocumentContainer::XremoveChild;
     /** Every platform DSP device rebuilds its control devices from what it keeps. */
-    void XregenerateDravikDSPAssocaitedLorrinDevice();
+    void XregenerateDravikDSPAssocaitedLorrinDevice() override;
     /** Bit 0 (1) of the mask. */
     bool XallowComponentPaste(unsigned int mask) override;
     /** The children, then the preset list and the control schematic. */

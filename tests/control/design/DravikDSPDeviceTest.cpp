@@ -12,6 +12,7 @@
 
 #include "definitions/XDefinitionLookup.h"
 #include "definitions/XIOBoardDefinition.h"
+#include "elements/XControlBaseComponent.h"
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XUtility.h"
@@ -667,5 +668,76 @@ TEST_F(DravikDSPDeviceTest, AnExportedDesignImportsIntoAnotherDeviceAndOneOfTheO
     EXPECT_FALSE(target->XimportSchematic(missing, message));
     EXPECT_EQ(message, literal(260));
     EXPECT_EQ(schematicOf(*target), kept);
+}
+} // namespace
+
+namespace
+{
+/** A control device page with one button bound to a parameter of device 3 of the project. */
+const char* const C_ownControlDevice =
+    "<DRAVIK_CONTROL_DEVICE DEF_ID=\"701012\" NAME=\"Own panel\">"
+    "<DRAVIK_PANEL DEF_ID=\"130020\" CONTAINER_WIDTH=\"699\" CONTAINER_HEIGHT=\"395\" NAME=\"Lobby\">"
+    "<COMPONENT DEF_ID=\"112005\" COMP_ID=\"1\" WIDTH=\"60\" HEIGHT=\"40\" BUTTON_TEXT=\"Mute\" BUTTON_TYPE=\"4\">"
+    "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"DVKSYS10\" DEVICE_PERM_ID=\"3\" MT=\"0\" C=\"1\" A=\"0\" P=\"9\"></DSP_CONTROL>"
+    "</COMPONENT></DRAVIK_PANEL></DRAVIK_CONTROL_DEVICE>";
+
+/** The parameter of the own control device's first button, null where there is none. */
+XDSPOrvaneParameterID* ownButtonParameter(const XDravikDSPDevice& device)
+{
+    auto* control = device.XgetDefaultControlDevice();
+    if (control == nullptr || control->XgetAllChildrenArray().isEmpty())
+        return nullptr;
+    auto* page = dynamic_cast<XBaseContainer*>(control->XgetAllChildrenArray().getFirst());
+    auto* button = page != nullptr ? dynamic_cast<XControlBaseComponent*>(page->XgetChildComponent(1)) : nullptr;
+    return button != nullptr ? dynamic_cast<XDSPOrvaneParameterID*>(button->XgetFirstControlParamID()) : nullptr;
+}
+
+TEST_F(DravikDSPDeviceTest, TheOwnControlDeviceAddressesItsDeviceAfterLoadImportAndCompile)
+{
+    // Loaded: the own control device's elements address the loading device, no physical one yet.
+    const auto element = parsed(std::string("<DRAVIK_DSP_DEVICE DEF_ID=\"7100701\" COMP_ID=\"12\" NAME=\"Loaded\">")
+                                + C_ownControlDevice + "</DRAVIK_DSP_DEVICE>");
+    auto loaded = make<XDravikDSPDevice>(C_gpioDevice);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->XloadXML(element.get()));
+    ASSERT_EQ(loaded->XgetComponentID(), 12);
+    auto* parameter = ownButtonParameter(*loaded);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->XgetDeviceProjectPermID(), 12);
+    EXPECT_EQ(parameter->XgetDevicePhysicalID(), 0u);
+    EXPECT_EQ(loaded->XgetAssociatedControlDeviceIDList(), juce::Array<std::uint16_t>({ XDravikDSPDevice::C_defaultControlDeviceID }));
+
+    // Exported with its design, imported into a mapped device of the project: the control
+    // device comes along and addresses the importing device.
+    auto* schematic = dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, loaded.get(), nullptr));
+    ASSERT_NE(schematic, nullptr);
+    schematic->XsetDSPDeviceType(OrvaneDSPType_Dravik, 2);
+    loaded->XaddChild(schematic);
+    juce::File design = settings.child("own-control.xml");
+    ASSERT_TRUE(loaded->XexportSchematic(design));
+
+    Physical physical(C_physicalID, "Rack");
+    auto* target = dspDevice(physical.device.get(), "Target");
+    ASSERT_NE(target->XgetComponentID(), 12);
+    ASSERT_EQ(target->XgetDefaultControlDevice(), nullptr);
+    juce::String message;
+    ASSERT_TRUE(target->XimportSchematic(design, message)) << message;
+    parameter = ownButtonParameter(*target);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->XgetDeviceProjectPermID(), target->XgetComponentID());
+    EXPECT_EQ(parameter->XgetDevicePhysicalID(), 0u);
+    EXPECT_EQ(target->XgetAssociatedControlDeviceIDList(), juce::Array<std::uint16_t>({ XDravikDSPDevice::C_defaultControlDeviceID }));
+
+    // The compile points them at the physical device it compiles for.
+    ASSERT_TRUE(compile(*target).result);
+    EXPECT_EQ(parameter->XgetDeviceProjectPermID(), target->XgetComponentID());
+    EXPECT_EQ(parameter->XgetDevicePhysicalID(), C_physicalID);
+
+    // A design without a control device takes the device's away, and its entry in the list.
+    auto* plain = dspDevice(nullptr, "Plain");
+    ASSERT_TRUE(plain->XexportSchematic(design));
+    ASSERT_TRUE(target->XimportSchematic(design, message)) << message;
+    EXPECT_EQ(target->XgetDefaultControlDevice(), nullptr);
+    EXPECT_TRUE(target->XgetAssociatedControlDeviceIDList().isEmpty());
 }
 } // namespace

@@ -70,12 +70,12 @@ void XDravikDSPDevice::XobjectInitialize()
         m_canController = xmakeCANController();
 }
 
-std::unique_ptr<XBaseContainer> XDravikDSPDevice::xmakeCANController()
+std::unique_ptr<XNamedContainer> XDravikDSPDevice::xmakeCANController()
 {
     std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(C_canControllerObjectID, this, nullptr));
-    if (dynamic_cast<XBaseContainer*>(made.get()) == nullptr)
+    if (dynamic_cast<XNamedContainer*>(made.get()) == nullptr)
         return nullptr;
-    return std::unique_ptr<XBaseContainer>(dynamic_cast<XBaseContainer*>(made.release()));
+    return std::unique_ptr<XNamedContainer>(dynamic_cast<XNamedContainer*>(made.release()));
 }
 
 void XDravikDSPDevice::XobjectClone(XBaseObject* target, bool flag)

@@ -25,6 +25,7 @@
 #include "image/XDSPOrvaneSchematic.h"
 
 #include "identity/XUniqueName.h"
+#include "model/XNamedContainer.h"
 
 class XDanteDeviceProxy;
 class XDSPCompilableComponent;
@@ -119,7 +120,7 @@ public:
     XDravikBaseDevice* XgetDefaultControlDevice() const { return m_defaultControlDevice.get(); }
     /** The CAN controller's panels (object 130025), held only while the model supports CAN
         control; null otherwise. */
-    XBaseContainer* XgetAssociatedCANControllerContainer() const { return m_canController.get(); }
+    XNamedContainer* XgetAssociatedCANControllerContainer() const { return m_canController.get(); }
 
     // ---- Schematic and compiled data -----------------------------------------------------------
     OrvaneDSPSamplingRate XgetSchematicSamplingRate() const;
@@ -234,7 +235,7 @@ private:
         the physical device given (0 while none is known). */
     void xretargetDefaultControlDevice(juce::int64 deviceID);
     /** A new, empty CAN controller under this device; null when the factory makes none. */
-    std::unique_ptr<XBaseContainer> xmakeCANController();
+    std::unique_ptr<XNamedContainer> xmakeCANController();
     void xclearCompiledImages();
     /** The network GPIO routing tables of the netlist from the device's input ports. */
     void xfillNetworkRoutes(XDSPDravikNetlist& netlist);
@@ -256,7 +257,7 @@ private:
     juce::Array<std::uint16_t> m_associatedIDs;
     juce::Array<XBaseDevice*> m_associatedDevices;
     std::unique_ptr<XDravikBaseDevice> m_defaultControlDevice;
-    std::unique_ptr<XBaseContainer> m_canController;
+    std::unique_ptr<XNamedContainer> m_canController;
     juce::String m_lorrinConfigHash;
 };
 

@@ -741,3 +741,71 @@ TEST_F(DravikDSPDeviceTest, TheOwnControlDeviceAddressesItsDeviceAfterLoadImport
     EXPECT_TRUE(target->XgetAssociatedControlDeviceIDList().isEmpty());
 }
 } // namespace
+
+namespace
+{
+std::string canController(const std::string& name, int busID)
+{
+    const std::string bus = std::to_string(busID);
+    return "<CAN_CONTROLLER DEF_ID=\"130025\" NAME=\"" + name + "\"><CAN_PANEL DEF_ID=\"130024\" COMP_ID=\"1\" NAME=\"Lobby (ID:" + bus
+           + ")\" BUS_ID=\"" + bus + "\" RESOURCE=\"R\"/></CAN_CONTROLLER>";
+}
+
+TEST_F(DravikDSPDeviceTest, TheCANControllerComesOnlyWithAModelThatSupportsItAndTravelsWithTheDevice)
+{
+    constexpr OrvaneObjectID C_canDevice = 7100704;
+    add<XDravikDeviceDefinition>(OrvaneDefintionLibraryType_DravikDevice,
+                                 R"(<DEFINITION ID="7100704" NAME="DSP_CAN" DESC="DSP on a CAN bus" PROCESSOR="SHARC_2C" MASTER_IO_CARD="GPIO_PORTS" CAN="TRUE"/>)");
+    std::vector<XObjectFactoryRow> canRows { XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_canDevice, C_canDevice) };
+    ASSERT_TRUE(XObjectFactory::XaddRows(canRows));
+
+    auto fresh = make<XDravikDSPDevice>(C_canDevice);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(fresh->XhasCANControlOption());
+    ASSERT_NE(fresh->XgetAssociatedCANControllerContainer(), nullptr);
+    EXPECT_EQ(fresh->XgetAssociatedCANControllerContainer()->XgetNumberOfChild(), 0);
+
+    const auto write = [](XDravikDSPDevice& device) {
+        return writtenBy([&](juce::FileOutputStream* stream) { return device.XupdateXML(stream, true, false, false); }).text;
+    };
+    for (const OrvaneObjectID id : { C_canDevice, C_gpioDevice })
+    {
+        SCOPED_TRACE(id);
+        const bool can = id == C_canDevice;
+        // Of two controllers in a file the one read last stands.
+        const auto element = parsed("<DRAVIK_DSP_DEVICE DEF_ID=\"" + std::to_string(id) + "\" NAME=\"Loaded\">" + canController("First", 3)
+                                    + canController("Second", 7) + "</DRAVIK_DSP_DEVICE>");
+        auto loaded = make<XDravikDSPDevice>(id);
+        ASSERT_TRUE(loaded->XloadXML(element.get()));
+        const std::string text = write(*loaded);
+        if (! can)
+        {
+            EXPECT_EQ(loaded->XgetAssociatedCANControllerContainer(), nullptr);
+            EXPECT_THAT(text, testing::Not(HasSubstr("CAN_CONTROLLER")));
+            continue;
+        }
+        auto* controller = loaded->XgetAssociatedCANControllerContainer();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->XgetNumberOfChild(), 1);
+        EXPECT_THAT(text, HasSubstr("NAME=\"Second\""));
+        EXPECT_THAT(text, HasSubstr("BUS_ID=\"7\""));
+        EXPECT_THAT(text, testing::Not(HasSubstr("NAME=\"First\"")));
+        EXPECT_EQ(text.find("\n<CAN_CONTROLLER"), text.rfind("\n<CAN_CONTROLLER"));
+        EXPECT_THAT(text, testing::EndsWith("\n</CAN_CONTROLLER>\n</DRAVIK_DSP_DEVICE>"));
+
+        // What is written loads back to the same bytes, and a clone carries its own copy.
+        auto again = make<XDravikDSPDevice>(id);
+        const auto back = parsed(text);
+        ASSERT_TRUE(again->XloadXML(back.get()));
+        EXPECT_EQ(write(*again), text);
+        auto copy = make<XDravikDSPDevice>(id);
+        loaded->XobjectClone(copy.get(), true);
+        ASSERT_NE(copy->XgetAssociatedCANControllerContainer(), nullptr);
+        EXPECT_NE(copy->XgetAssociatedCANControllerContainer(), controller);
+        const std::string copied = write(*copy);
+        EXPECT_EQ(copied.substr(copied.find("\n<CAN_CONTROLLER")), text.substr(text.find("\n<CAN_CONTROLLER")));
+    }
+    fresh.reset();
+    XObjectFactory::XremoveRows(canRows);
+}
+} // namespace

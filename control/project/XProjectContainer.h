@@ -60,7 +60,7 @@ class XProjectContainer : public XDocumentContainer,
 public:
     static constexpr int C_maxPresets = XProjectPresetContainer::C_maxPresets;
     static constexpr unsigned short C_noPowerOnPreset = 1000;
-    static const juce::String C_allowedXMLNode[15];
+    static const juce::String C_allowedXMLNode[16];
     static const juce::String C_powerOnPresetTag; // " POWERON_PRESET=\""
     static const juce::String C_elementName;      // "PROJECT"
 

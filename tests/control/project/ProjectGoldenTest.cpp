@@ -8,6 +8,7 @@
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XLuaDeviceDriverDefinition.h"
+#include "design/XDravikDSPDevice.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 
@@ -64,6 +65,16 @@ TEST_F(ProjectGoldenTest, AProjectWithEveryDeviceClassLoadsAndSavesToTheSameByte
     // Nine devices (the DSP device's own control device is not a child of the project) and the
     // two wired system components.
     EXPECT_EQ(project->XgetNumberOfChild(), 11);
+    // LORRIN_ID "3 7" beside the own control device: the own one first, then the two the
+    // project holds under those IDs.
+    auto* hall = dynamic_cast<XDravikDSPDevice*>(project->XgetChildComponent(1));
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(hall->XgetDefaultControlDevice(), nullptr);
+    ASSERT_NE(hall->XgetAssociatedCANControllerContainer(), nullptr);
+    EXPECT_EQ(hall->XgetAssociatedControlDeviceIDList(), juce::Array<std::uint16_t>({ 0xFFFF, 3, 7 }));
+    EXPECT_EQ(hall->XgetAssociatedControlDeviceList(),
+              juce::Array<XBaseDevice*>({ hall->XgetDefaultControlDevice(), dynamic_cast<XBaseDevice*>(project->XgetChildComponent(3)),
+                                          dynamic_cast<XBaseDevice*>(project->XgetChildComponent(7)) }));
     const std::string saved =
         writtenBy([&](juce::FileOutputStream* stream) { return project->XupdateXML(stream, true, true, true); }).text;
     EXPECT_EQ("\n" + fixture, saved + "\n");

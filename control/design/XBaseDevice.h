@@ -274,6 +274,17 @@ public:
     explicit XFamilyDevice(XPhysicalDevice* device) : XBaseDevice(device) {}
     ~XFamilyDevice() override = default;
 
+    /** The connectivity part's initialisation, keeping the drawing size the device's
+        constructor chose: the sizable part starts every component at its smallest side, and
+        the factory initialises right after construction. */
+    void XobjectInitialize() override
+    {
+        const int width = this->XgetComponentWidth();
+        const int height = this->XgetComponentHeight();
+        Connectivity::XobjectInitialize();
+        this->XsetComponentSize(width, height);
+    }
+
     /** The device's own component ID. */
     unsigned short XgetAssociatedDeviceProjectID() override { return this->XgetComponentID(); }
     juce::String XgetDeviceDisplayName() const override { return this->XgetComponentName(); }

@@ -20,7 +20,7 @@ const XDravikDeviceDefinition* XCantorelleBasedDevice::xdravikDefinition() const
 
 void XCantorelleBasedDevice::XobjectInitialize()
 {
-    XModuleConnectivityComponent::XobjectInitialize();
+    XFamilyDevice::XobjectInitialize();
 }
 
 void XCantorelleBasedDevice::XobjectClone(XBaseObject* target, bool flag)

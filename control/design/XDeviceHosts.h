@@ -49,6 +49,9 @@ public:
     /** Writes "project.conf" of the settings folder (the project's name and its DSP devices)
         for a site master; false when it was not written whole. */
     virtual bool XgenerateProjectWebConfigFile() { return false; }
+    /** Resolves the associated control devices of every platform DSP device again, after one
+        of them changed its own default control device. */
+    virtual void XregenerateDravikDSPAssocaitedLorrinDevice() {}
 };
 
 /** The writers of the two configuration files a site master serves that the project's lists

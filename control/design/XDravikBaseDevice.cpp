@@ -31,7 +31,7 @@ const XDravikDeviceDefinition* XDravikBaseDevice::xdravikDefinition() const
 void XDravikBaseDevice::XobjectInitialize()
 {
     m_autoMap = true;
-    XCardConnectivityComponent::XobjectInitialize();
+    XFamilyDevice::XobjectInitialize();
     xsetElementNameTables(XIO::C_DeviceAllowedInputIO, XIO::C_DeviceAllowedOutputIO,
                           XIO::C_DeviceAllowedInputOutputIO, XIO::C_DeviceTableLength);
     xsetAllowedContainerMask(XgetAllowedContainerMask() | 1);

@@ -22,6 +22,7 @@ const char* const XDravikDSPDevice::C_internalErrorCode = "DSP0001";
 XDravikDSPDevice::~XDravikDSPDevice()
 {
     m_defaultControlDevice.reset();
+    m_canController.reset();
 }
 
 // ---- Children ---------------------------------------------------------------------------------------
@@ -63,7 +64,18 @@ void XDravikDSPDevice::XobjectInitialize()
     m_associatedIDs.clear();
     m_associatedDevices.clear();
     m_defaultControlDevice.reset();
+    m_canController.reset();
     XDravikDevice::XobjectInitialize();
+    if (XhasCANControlOption())
+        m_canController = xmakeCANController();
+}
+
+std::unique_ptr<XNamedContainer> XDravikDSPDevice::xmakeCANController()
+{
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(C_canControllerObjectID, this, nullptr));
+    if (dynamic_cast<XNamedContainer*>(made.get()) == nullptr)
+        return nullptr;
+    return std::unique_ptr<XNamedContainer>(dynamic_cast<XNamedContainer*>(made.release()));
 }
 
 void XDravikDSPDevice::XobjectClone(XBaseObject* target, bool flag)
@@ -88,9 +100,19 @@ void XDravikDSPDevice::XobjectClone(XBaseObject* target, bool flag)
             m_defaultControlDevice->XobjectClone(control, true);
             made.release();
             other->m_defaultControlDevice.reset(control);
+            other->xretargetDefaultControlDevice(0);
         }
     }
     other->xaddDefaultControlDeviceToAssociateList();
+    if (auto* project = XgetDeviceProject())
+        project->XregenerateDravikDSPAssocaitedLorrinDevice();
+    other->m_canController.reset();
+    if (m_canController != nullptr && XhasCANControlOption())
+    {
+        other->m_canController = other->xmakeCANController();
+        if (other->m_canController != nullptr)
+            m_canController->XobjectClone(other->m_canController.get(), true);
+    }
 }
 
 bool XDravikDSPDevice::XloadXMLAttribute(const juce::XmlElement* element)
@@ -133,8 +155,20 @@ bool XDravikDSPDevice::XloadXML(const juce::XmlElement* element)
             m_defaultControlDevice.reset();
             return false;
         }
+        xretargetDefaultControlDevice(0);
     }
     xaddDefaultControlDeviceToAssociateList();
+
+    // Where a file holds several CAN controllers, the last one read stands.
+    m_canController.reset();
+    if (XhasCANControlOption())
+        for (auto* child : element->getChildWithTagNameIterator("CAN_CONTROLLER"))
+        {
+            auto controller = xmakeCANController();
+            if (controller == nullptr || ! controller->XloadXML(child))
+                return false;
+            m_canController = std::move(controller);
+        }
     return true;
 }
 
@@ -162,6 +196,7 @@ bool XDravikDSPDevice::XupdateXML(juce::FileOutputStream* stream, bool flag1, bo
     const juce::String name(xdeviceElementName());
     return XXMLUtility::XappendText(stream, "\n<" + name) && XCardConnectivityComponent::XupdateXML(stream, flag1, flag2, flag3)
            && (m_defaultControlDevice == nullptr || m_defaultControlDevice->XupdateXML(stream, flag1, flag2, flag3))
+           && (m_canController == nullptr || ! XhasCANControlOption() || m_canController->XupdateXML(stream, flag1, flag2, flag3))
            && XXMLUtility::XappendText(stream, "\n</" + name + ">");
 }
 
@@ -219,6 +254,12 @@ bool XDravikDSPDevice::XhasCANControlOption() const
 }
 
 // ---- Associated control devices ---------------------------------------------------------------------
+
+void XDravikDSPDevice::xretargetDefaultControlDevice(juce::int64 deviceID)
+{
+    if (auto* control = dynamic_cast<XDravikControlDevice*>(m_defaultControlDevice.get()))
+        control->XupdateDravikControlObjectTargetDeviceID(XgetComponentID(), deviceID);
+}
 
 void XDravikDSPDevice::xaddDefaultControlDeviceToAssociateList()
 {
@@ -417,7 +458,20 @@ bool XDravikDSPDevice::XimportSchematic(juce::File& source, juce::String& messag
         juce::String invalid;
         loaded->XreValidateDSPModule(XgetDevicePhysicalProcessorName(), invalid);
     }
+
+    // The design's own control device comes with it; a file without one leaves the device
+    // without one, and the import stands either way.
+    m_defaultControlDevice.reset();
+    std::unique_ptr<XBaseObject> control(XBaseObject::XcreateObject(701012, this, nullptr));
+    if (auto* device = dynamic_cast<XDravikControlDevice*>(control.get()); device != nullptr && device->XloadDravikControlDeviceXML(source))
+    {
+        control.release();
+        m_defaultControlDevice.reset(device);
+        xretargetDefaultControlDevice(0);
+    }
     xaddDefaultControlDeviceToAssociateList();
+    if (auto* project = XgetDeviceProject())
+        project->XregenerateDravikDSPAssocaitedLorrinDevice();
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include "image/XDSPOrvaneSchematic.h"
 
 #include "identity/XUniqueName.h"
+#include "model/XNamedContainer.h"
 
 class XDanteDeviceProxy;
 class XDSPCompilableComponent;
@@ -35,6 +36,8 @@ class XDravikDSPDevice : public XDravikDevice, public XDSPBaseDevice
 public:
     /** The associated-device ID that stands for the own default control device. */
     static constexpr std::uint16_t C_defaultControlDeviceID = 0xFFFF;
+    /** The object of the CAN controller's panel container. */
+    static constexpr OrvaneObjectID C_canControllerObjectID = 130025;
     /** The schematic slots of the network cards. */
     static constexpr unsigned int C_danteSlot = 31;
     static constexpr unsigned int C_presetTriggerSlot = 32;
@@ -62,7 +65,8 @@ public:
     bool XloadXML(const juce::XmlElement* element) override;
     /** The bases' attributes, the options ("TRUE") and LORRIN_ID. */
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
-    /** The device element with the default control device's element inside. */
+    /** The device element with the default control device's and the CAN controller's
+        elements inside. */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
     bool XpropagateChildModifiedState(bool state) override;
@@ -114,6 +118,9 @@ public:
     /** The resolved list from the IDs against the parent container (null where none resolves). */
     void XreGenerateAssociatedControlDeviceObject() override;
     XDravikBaseDevice* XgetDefaultControlDevice() const { return m_defaultControlDevice.get(); }
+    /** The CAN controller's panels (object 130025), held only while the model supports CAN
+        control; null otherwise. */
+    XNamedContainer* XgetAssociatedCANControllerContainer() const { return m_canController.get(); }
 
     // ---- Schematic and compiled data -----------------------------------------------------------
     OrvaneDSPSamplingRate XgetSchematicSamplingRate() const;
@@ -224,6 +231,11 @@ protected:
 private:
     void xreplaceNetworkCard(unsigned int slot, OrvaneObjectID moduleID, int points);
     void xaddDefaultControlDeviceToAssociateList();
+    /** The default control device's elements address this device (by its component ID) and
+        the physical device given (0 while none is known). */
+    void xretargetDefaultControlDevice(juce::int64 deviceID);
+    /** A new, empty CAN controller under this device; null when the factory makes none. */
+    std::unique_ptr<XNamedContainer> xmakeCANController();
     void xclearCompiledImages();
     /** The network GPIO routing tables of the netlist from the device's input ports. */
     void xfillNetworkRoutes(XDSPDravikNetlist& netlist);
@@ -245,6 +257,7 @@ private:
     juce::Array<std::uint16_t> m_associatedIDs;
     juce::Array<XBaseDevice*> m_associatedDevices;
     std::unique_ptr<XDravikBaseDevice> m_defaultControlDevice;
+    std::unique_ptr<XNamedContainer> m_canController;
     juce::String m_lorrinConfigHash;
 };
 

@@ -169,6 +169,9 @@ bool XDravikDSPDevice::XcompileDevice(XDeviceIDMap&, XDeviceIDMap& dspDeviceIDs,
             m_preset->XclearPreset(number);
     }
 
+    // The own control device's elements address the device this compile is for.
+    xretargetDefaultControlDevice(id);
+
     if (m_controllerOption)
         if (auto* control = dynamic_cast<XControlSchematicContainer*>(project->XgetProjectControlSchematicContainer()))
         {

@@ -13,11 +13,14 @@
 
 #include <algorithm>
 
-const juce::String XProjectContainer::C_allowedXMLNode[15] = {
+// The third-party device writes its own element; without it here a saved project would lose
+// its third-party devices on the next load.
+const juce::String XProjectContainer::C_allowedXMLNode[16] = {
     "COMPONENT",          "PELLANOR_DEVICE",         "TAMSEL_MINI_DEVICE",  "TAMSEL_TOUCH_DEVICE",
     "TAMSEL_PC_DEVICE",   "PELLANOR_SITE_MASTER_DEVICE", "DANTE_DEVICE",    "GENERIC_DEVICE",
     "QUORREL_DEVICE",     "DRAVIK_DSP_DEVICE",       "DRAVIK_CONTROL_DEVICE", "TEVRIN_DEVICE",
-    "DRAVIK_ZVR_IO_DEVICE", "ZVR_OMELDA_DEVICE",     "CANTORELLE_DSP_DEVICE"
+    "DRAVIK_ZVR_IO_DEVICE", "ZVR_OMELDA_DEVICE",     "CANTORELLE_DSP_DEVICE",
+    "THIRD_PARTY_DEVICE"
 };
 const juce::String XProjectContainer::C_powerOnPresetTag(" POWERON_PRESET=\"");
 const juce::String XProjectContainer::C_elementName("PROJECT");
@@ -72,7 +75,7 @@ void rank(OrvaneResultStatus& status, OrvaneResultStatus step)
 
 XProjectContainer::XProjectContainer()
 {
-    xsetAllowedChildElementNames(C_allowedXMLNode, 15);
+    xsetAllowedChildElementNames(C_allowedXMLNode, 16);
     XoverrideComponentTreeType(static_cast<OrvaneSelectionPanelTreeItems>(1));
     m_presets = made<XProjectPresetContainer>(C_presetListID, this);
     if (m_presets != nullptr)

@@ -61,7 +61,7 @@ class XProjectContainer : public XDocumentContainer,
 public:
     static constexpr int C_maxPresets = XProjectPresetContainer::C_maxPresets;
     static constexpr unsigned short C_noPowerOnPreset = 1000;
-    static const juce::String C_allowedXMLNode[15];
+    static const juce::String C_allowedXMLNode[16];
     static const juce::String C_powerOnPresetTag; // " POWERON_PRESET=\""
     static const juce::String C_elementName;      // "PROJECT"
 
@@ -151,7 +151,7 @@ public:
     void XremoveChild(XBaseObject* child) override;
     using XDocumentContainer::XremoveChild;
     /** Every platform DSP device rebuilds its control devices from what it keeps. */
-    void XregenerateDravikDSPAssocaitedLorrinDevice();
+    void XregenerateDravikDSPAssocaitedLorrinDevice() override;
     /** Bit 0 (1) of the mask. */
     bool XallowComponentPaste(unsigned int mask) override;
     /** The children, then the preset list, the schedule list and the control schematic. */

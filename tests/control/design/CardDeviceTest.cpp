@@ -486,3 +486,31 @@ TEST_F(CardDeviceTest, EachCardBasedDeviceClassWritesItsOwnElement)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(CardDeviceTest, TheFactoryBuildsEachDesignDeviceAtTheSizeItsClassDrawsIt)
+{
+    // The factory initialises right after construction; the size the class chose must survive
+    // it rather than fall back to the smallest side of a new component.
+    XregisterDesignObjects();
+    const struct
+    {
+        OrvaneObjectID id;
+        int width;
+        int height;
+    } cases[] = { { 701005, 250, 120 }, { 701004, 250, 120 }, { 701036, 250, 120 }, { 700700, 250, 120 },
+                  { 701023, 250, 120 }, { 900001, 250, 120 }, { 4000001, 250, 120 }, { 702000, 250, 120 },
+                  { 701003, 200, 300 }, { 701021, 200, 300 }, { 701500, 200, 300 } };
+
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<XBaseObject> device;
+        capturedLog([&] { device.reset(XBaseObject::XcreateObject(c.id, nullptr, nullptr)); });
+        auto* sizable = dynamic_cast<XSizableComponent*>(device.get());
+        ASSERT_NE(sizable, nullptr) << c.id;
+        EXPECT_EQ(std::make_pair(sizable->XgetComponentWidth(), sizable->XgetComponentHeight()), std::make_pair(c.width, c.height))
+            << c.id;
+    }
+}
+} // namespace

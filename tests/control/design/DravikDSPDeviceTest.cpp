@@ -12,6 +12,7 @@
 
 #include "definitions/XDefinitionLookup.h"
 #include "definitions/XIOBoardDefinition.h"
+#include "elements/XControlBaseComponent.h"
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XUtility.h"
@@ -667,5 +668,144 @@ TEST_F(DravikDSPDeviceTest, AnExportedDesignImportsIntoAnotherDeviceAndOneOfTheO
     EXPECT_FALSE(target->XimportSchematic(missing, message));
     EXPECT_EQ(message, literal(260));
     EXPECT_EQ(schematicOf(*target), kept);
+}
+} // namespace
+
+namespace
+{
+/** A control device page with one button bound to a parameter of device 3 of the project. */
+const char* const C_ownControlDevice =
+    "<DRAVIK_CONTROL_DEVICE DEF_ID=\"701012\" NAME=\"Own panel\">"
+    "<DRAVIK_PANEL DEF_ID=\"130020\" CONTAINER_WIDTH=\"699\" CONTAINER_HEIGHT=\"395\" NAME=\"Lobby\">"
+    "<COMPONENT DEF_ID=\"112005\" COMP_ID=\"1\" WIDTH=\"60\" HEIGHT=\"40\" BUTTON_TEXT=\"Mute\" BUTTON_TYPE=\"4\">"
+    "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"DVKSYS10\" DEVICE_PERM_ID=\"3\" MT=\"0\" C=\"1\" A=\"0\" P=\"9\"></DSP_CONTROL>"
+    "</COMPONENT></DRAVIK_PANEL></DRAVIK_CONTROL_DEVICE>";
+
+/** The parameter of the own control device's first button, null where there is none. */
+XDSPOrvaneParameterID* ownButtonParameter(const XDravikDSPDevice& device)
+{
+    auto* control = device.XgetDefaultControlDevice();
+    if (control == nullptr || control->XgetAllChildrenArray().isEmpty())
+        return nullptr;
+    auto* page = dynamic_cast<XBaseContainer*>(control->XgetAllChildrenArray().getFirst());
+    auto* button = page != nullptr ? dynamic_cast<XControlBaseComponent*>(page->XgetChildComponent(1)) : nullptr;
+    return button != nullptr ? dynamic_cast<XDSPOrvaneParameterID*>(button->XgetFirstControlParamID()) : nullptr;
+}
+
+TEST_F(DravikDSPDeviceTest, TheOwnControlDeviceAddressesItsDeviceAfterLoadImportAndCompile)
+{
+    // Loaded: the own control device's elements address the loading device, no physical one yet.
+    const auto element = parsed(std::string("<DRAVIK_DSP_DEVICE DEF_ID=\"7100701\" COMP_ID=\"12\" NAME=\"Loaded\">")
+                                + C_ownControlDevice + "</DRAVIK_DSP_DEVICE>");
+    auto loaded = make<XDravikDSPDevice>(C_gpioDevice);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->XloadXML(element.get()));
+    ASSERT_EQ(loaded->XgetComponentID(), 12);
+    auto* parameter = ownButtonParameter(*loaded);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->XgetDeviceProjectPermID(), 12);
+    EXPECT_EQ(parameter->XgetDevicePhysicalID(), 0u);
+    EXPECT_EQ(loaded->XgetAssociatedControlDeviceIDList(), juce::Array<std::uint16_t>({ XDravikDSPDevice::C_defaultControlDeviceID }));
+
+    // Exported with its design, imported into a mapped device of the project: the control
+    // device comes along and addresses the importing device.
+    auto* schematic = dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, loaded.get(), nullptr));
+    ASSERT_NE(schematic, nullptr);
+    schematic->XsetDSPDeviceType(OrvaneDSPType_Dravik, 2);
+    loaded->XaddChild(schematic);
+    juce::File design = settings.child("own-control.xml");
+    ASSERT_TRUE(loaded->XexportSchematic(design));
+
+    Physical physical(C_physicalID, "Rack");
+    auto* target = dspDevice(physical.device.get(), "Target");
+    ASSERT_NE(target->XgetComponentID(), 12);
+    ASSERT_EQ(target->XgetDefaultControlDevice(), nullptr);
+    juce::String message;
+    ASSERT_TRUE(target->XimportSchematic(design, message)) << message;
+    parameter = ownButtonParameter(*target);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->XgetDeviceProjectPermID(), target->XgetComponentID());
+    EXPECT_EQ(parameter->XgetDevicePhysicalID(), 0u);
+    EXPECT_EQ(target->XgetAssociatedControlDeviceIDList(), juce::Array<std::uint16_t>({ XDravikDSPDevice::C_defaultControlDeviceID }));
+
+    // The compile points them at the physical device it compiles for.
+    ASSERT_TRUE(compile(*target).result);
+    EXPECT_EQ(parameter->XgetDeviceProjectPermID(), target->XgetComponentID());
+    EXPECT_EQ(parameter->XgetDevicePhysicalID(), C_physicalID);
+
+    // A design without a control device takes the device's away, and its entry in the list.
+    auto* plain = dspDevice(nullptr, "Plain");
+    ASSERT_TRUE(plain->XexportSchematic(design));
+    ASSERT_TRUE(target->XimportSchematic(design, message)) << message;
+    EXPECT_EQ(target->XgetDefaultControlDevice(), nullptr);
+    EXPECT_TRUE(target->XgetAssociatedControlDeviceIDList().isEmpty());
+}
+} // namespace
+
+namespace
+{
+std::string canController(const std::string& name, int busID)
+{
+    const std::string bus = std::to_string(busID);
+    return "<CAN_CONTROLLER DEF_ID=\"130025\" NAME=\"" + name + "\"><CAN_PANEL DEF_ID=\"130024\" COMP_ID=\"1\" NAME=\"Lobby (ID:" + bus
+           + ")\" BUS_ID=\"" + bus + "\" RESOURCE=\"R\"/></CAN_CONTROLLER>";
+}
+
+TEST_F(DravikDSPDeviceTest, TheCANControllerComesOnlyWithAModelThatSupportsItAndTravelsWithTheDevice)
+{
+    constexpr OrvaneObjectID C_canDevice = 7100704;
+    add<XDravikDeviceDefinition>(OrvaneDefintionLibraryType_DravikDevice,
+                                 R"(<DEFINITION ID="7100704" NAME="DSP_CAN" DESC="DSP on a CAN bus" PROCESSOR="SHARC_2C" MASTER_IO_CARD="GPIO_PORTS" CAN="TRUE"/>)");
+    std::vector<XObjectFactoryRow> canRows { XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_canDevice, C_canDevice) };
+    ASSERT_TRUE(XObjectFactory::XaddRows(canRows));
+
+    auto fresh = make<XDravikDSPDevice>(C_canDevice);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(fresh->XhasCANControlOption());
+    ASSERT_NE(fresh->XgetAssociatedCANControllerContainer(), nullptr);
+    EXPECT_EQ(fresh->XgetAssociatedCANControllerContainer()->XgetNumberOfChild(), 0);
+
+    const auto write = [](XDravikDSPDevice& device) {
+        return writtenBy([&](juce::FileOutputStream* stream) { return device.XupdateXML(stream, true, false, false); }).text;
+    };
+    for (const OrvaneObjectID id : { C_canDevice, C_gpioDevice })
+    {
+        SCOPED_TRACE(id);
+        const bool can = id == C_canDevice;
+        // Of two controllers in a file the one read last stands.
+        const auto element = parsed("<DRAVIK_DSP_DEVICE DEF_ID=\"" + std::to_string(id) + "\" NAME=\"Loaded\">" + canController("First", 3)
+                                    + canController("Second", 7) + "</DRAVIK_DSP_DEVICE>");
+        auto loaded = make<XDravikDSPDevice>(id);
+        ASSERT_TRUE(loaded->XloadXML(element.get()));
+        const std::string text = write(*loaded);
+        if (! can)
+        {
+            EXPECT_EQ(loaded->XgetAssociatedCANControllerContainer(), nullptr);
+            EXPECT_THAT(text, testing::Not(HasSubstr("CAN_CONTROLLER")));
+            continue;
+        }
+        auto* controller = loaded->XgetAssociatedCANControllerContainer();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->XgetNumberOfChild(), 1);
+        EXPECT_THAT(text, HasSubstr("NAME=\"Second\""));
+        EXPECT_THAT(text, HasSubstr("BUS_ID=\"7\""));
+        EXPECT_THAT(text, testing::Not(HasSubstr("NAME=\"First\"")));
+        EXPECT_EQ(text.find("\n<CAN_CONTROLLER"), text.rfind("\n<CAN_CONTROLLER"));
+        EXPECT_THAT(text, testing::EndsWith("\n</CAN_CONTROLLER>\n</DRAVIK_DSP_DEVICE>"));
+
+        // What is written loads back to the same bytes, and a clone carries its own copy.
+        auto again = make<XDravikDSPDevice>(id);
+        const auto back = parsed(text);
+        ASSERT_TRUE(again->XloadXML(back.get()));
+        EXPECT_EQ(write(*again), text);
+        auto copy = make<XDravikDSPDevice>(id);
+        loaded->XobjectClone(copy.get(), true);
+        ASSERT_NE(copy->XgetAssociatedCANControllerContainer(), nullptr);
+        EXPECT_NE(copy->XgetAssociatedCANControllerContainer(), controller);
+        const std::string copied = write(*copy);
+        EXPECT_EQ(copied.substr(copied.find("\n<CAN_CONTROLLER")), text.substr(text.find("\n<CAN_CONTROLLER")));
+    }
+    fresh.reset();
+    XObjectFactory::XremoveRows(canRows);
 }
 } // namespace

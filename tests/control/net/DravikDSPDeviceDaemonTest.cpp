@@ -10,6 +10,7 @@
 #include "../registry/RegistryTestSupport.h"
 
 #include "foundation/XUtility.h"
+#include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 #include "registry/XDravikPhysicalDevice.h"
 #include "registry/XPhysicalDeviceFamilies.h"
@@ -161,5 +162,60 @@ TEST_F(DravikDSPDeviceBesideDaemon, TheDesignIsPushedOnceAndThenToldApartByPrese
     c = compile(*stageDSP);
     ASSERT_TRUE(c.result) << c.message;
     EXPECT_EQ(c.change, OrvaneDSPNetlistModifiedType_SamplingRate);
+}
+
+TEST_F(DravikDSPDeviceBesideDaemon, TheProjectsPipelineCompilesPushesAndThenFindsTheDeviceTheSame)
+{
+    daemon = startDaemon();
+    startManagedClient();
+    auto* physical = readyDevice();
+    ASSERT_NE(physical, nullptr);
+    auto* proxy = dynamic_cast<XDravikDSPDeviceProxy*>(physical->XgetDeviceProxy());
+    ASSERT_NE(proxy, nullptr);
+
+    // The project as the engine holds it, with its preset list and one device on the board.
+    std::unique_ptr<XProjectContainer> real(dynamic_cast<XProjectContainer*>(XBaseObject::XcreateObject(130001, nullptr, nullptr)));
+    ASSERT_NE(real, nullptr);
+    ASSERT_NE(real->XgetProjectPresetList(), nullptr);
+    ASSERT_TRUE(real->XgetProjectPresetList()->XaddProjectPresetData(0, "Morning", false));
+    ASSERT_TRUE(real->XgetProjectPresetList()->XaddProjectPresetData(199, "Night", true));
+    real->XsetProjectID("PRJ-STAGE");
+    auto* stageDSP = addDSPDevice(*real, C_stageDevice, physical, 2, "Stage DSP");
+    ASSERT_NE(stageDSP, nullptr);
+    ASSERT_NE(addGainChain(*schematicOf(*stageDSP), "Main"), nullptr);
+    for (unsigned short preset : { 0, 199 })
+        ASSERT_TRUE(stageDSP->XsetCurrentValueToPreset(preset));
+
+    std::vector<XProjectDeviceStep> steps;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    ASSERT_TRUE(real->XcompileProjectDevices(steps, status, message)) << message;
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].device, stageDSP);
+    EXPECT_TRUE(steps[0].push);
+    EXPECT_TRUE(steps[0].targetOnline);
+    EXPECT_EQ(steps[0].netlistChange, OrvaneDSPNetlistModifiedType_Modified);
+    const juce::String netlistHash = stageDSP->XgetCompiledDSPNetlistHash();
+    XDSPDravikPreset::Ptr presets = stageDSP->XgetCompiledPreset();
+    presets->XgenerateAllHash();
+
+    juce::Array<XPhysicalDevice*> pushed;
+    ASSERT_TRUE(real->XpushProjectDevices(steps, true, pushed, status, message)) << message;
+    EXPECT_TRUE(pushed.contains(physical));
+    EXPECT_FALSE(stageDSP->XhasCompiledImages());
+    ASSERT_TRUE(eventually([&] {
+        return ! proxy->XisDeviceLoadingInProgress() && proxy->XgetDeviceNetlistHash() == netlistHash
+               && physical->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready;
+    }, std::chrono::milliseconds(60000))) << daemon->out();
+    for (unsigned short preset : { 0, 199 })
+        EXPECT_EQ(proxy->XgetDevicePresetHash(preset), presets->XgetHash(preset)) << preset;
+    EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & LOCAL_STATUS_LOAD_ERROR, 0u);
+
+    // After the next online check the project finds nothing to push.
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline)) << daemon->out();
+    steps.clear();
+    ASSERT_TRUE(real->XcompileProjectDevices(steps, status, message)) << message;
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].netlistChange, OrvaneDSPNetlistModifiedType_Same);
 }
 } // namespace

@@ -42,6 +42,10 @@ protected:
     {
         managed->XremoveDravikProxyAddedListener(XPhysicalDeviceManager::XgetInstance());
         XPhysicalDeviceManager::XclearInstance();
+        // Whoever deletes a proxy waits for its commands first: the push goes on after the files
+        // the test waits for (the device's name comes last).
+        if (controller != nullptr)
+            EXPECT_TRUE(controller->XwaitForRunningCommands(20000));
         controller.reset();
         DravikProxyDiscovery::TearDown();
     }

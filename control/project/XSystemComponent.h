@@ -1,5 +1,5 @@
 #pragma once
-// A box of the project's system wiring diagram that stands for a piece of equipment the
+// A box of the project's system wiring diagram that stands for an item of equipment the
 // project documents without driving it. Its ports come from its system-component definition,
 // read by the system element-name tables; it carries free manufacturer and model texts (the
 // component's override texts, properties 20 and 42) for the bill of materials.

@@ -276,14 +276,14 @@ protected:
 
     void addAll(const std::vector<DeviceSpec>& devices)
     {
-        for (const auto& spec : devices)
+        for (const auto& entry : devices)
         {
-            if (spec.kind == Kind::Plain)
-                add<XPlainDevice>(C_plainID, spec.tag, spec.script);
-            else if (spec.kind == Kind::Control)
-                add<XControlDevice>(C_controlID, spec.tag, spec.script);
+            if (entry.kind == Kind::Plain)
+                add<XPlainDevice>(C_plainID, entry.tag, entry.script);
+            else if (entry.kind == Kind::Control)
+                add<XControlDevice>(C_controlID, entry.tag, entry.script);
             else
-                add<XDSPDevice>(C_plainDSPID, spec.tag, spec.script);
+                add<XDSPDevice>(C_plainDSPID, entry.tag, entry.script);
         }
     }
 

@@ -1,4 +1,5 @@
 #include "design/XDravikDSPDevice.h"
+#include "design/XSchematicDeviceLists.h"
 
 #include "design/XDravikControlDevice.h"
 
@@ -555,44 +556,32 @@ bool XDravikDSPDevice::Xcheck3rdPartyControlConfigName(juce::String& name)
 
 void XDravikDSPDevice::Xcheck3rdPartyControlConfigCount(unsigned int& count)
 {
-    for (auto* schematic : xschematics())
-        schematic->Xcheck3rdPartyControlConfigCount(count);
+    schematic_lists::XaddThirdPartyCount(xschematics(), count);
 }
 
 void XDravikDSPDevice::Xregenerate3rdPartyControlNameChecker()
 {
-    m_3rdPartyNames.Xcleanup();
-    for (auto* schematic : xschematics())
-        schematic->Xregenerate3rdPartyControlNameChecker(m_3rdPartyNames);
+    schematic_lists::XregenerateThirdPartyNames(xschematics(), m_3rdPartyNames);
 }
 
 void XDravikDSPDevice::XfillDevice3rdPartyControlConfigList(juce::Array<XDSP3rdPartyConfigData*>& list)
 {
-    int sequence = 0;
-    for (auto* schematic : xschematics())
-        schematic->XfillSchematic3rdPartyControlConfigList(list, sequence, XgetComponentID(), XgetComponentName());
+    schematic_lists::XfillThirdPartyList(xschematics(), list, XgetComponentID(), XgetComponentName());
 }
 
 void XDravikDSPDevice::XfillDevicePresetList(juce::Array<XModuleValue*>& list, unsigned short preset)
 {
-    for (auto* schematic : xschematics())
-        schematic->XfillSchematicPresetList(list, preset, XgetComponentName());
+    schematic_lists::XfillPresetList(xschematics(), list, preset, XgetComponentName());
 }
 
 bool XDravikDSPDevice::Xset3rdPartyControlConfig(int parameterKey, unsigned short moduleID, juce::String& name)
 {
-    for (auto* schematic : xschematics())
-        if (! schematic->Xset3rdPartyControlConfig(parameterKey, moduleID, name, m_3rdPartyNames, m_3rdPartyCount))
-            return false;
-    return true;
+    return schematic_lists::XsetThirdParty(xschematics(), parameterKey, moduleID, name, m_3rdPartyNames, m_3rdPartyCount);
 }
 
 bool XDravikDSPDevice::Xremove3rdPartyControlConfig(int parameterKey, unsigned short moduleID)
 {
-    for (auto* schematic : xschematics())
-        if (! schematic->Xremove3rdPartyControlConfig(parameterKey, moduleID, m_3rdPartyNames, m_3rdPartyCount))
-            return false;
-    return true;
+    return schematic_lists::XremoveThirdParty(xschematics(), parameterKey, moduleID, m_3rdPartyNames, m_3rdPartyCount);
 }
 
 // ---- Cards ---------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "design/XQuorrelDevice.h"
+#include "design/XSchematicDeviceLists.h"
 
 #include "compilable/XDSPModuleComponent.h"
 #include "compilable/XSchematicContainer.h"
@@ -440,33 +441,27 @@ bool XQuorrelDevice::Xcheck3rdPartyControlConfigName(juce::String& name)
 void XQuorrelDevice::Xcheck3rdPartyControlConfigCount(unsigned int& count)
 {
     if (XisDSPDevice())
-        for (auto* schematic : xschematics())
-            schematic->Xcheck3rdPartyControlConfigCount(count);
+        schematic_lists::XaddThirdPartyCount(xschematics(), count);
 }
 
 void XQuorrelDevice::Xregenerate3rdPartyControlNameChecker()
 {
     if (! XisDSPDevice())
         return;
-    m_3rdPartyNames.Xcleanup();
-    for (auto* schematic : xschematics())
-        schematic->Xregenerate3rdPartyControlNameChecker(m_3rdPartyNames);
+    schematic_lists::XregenerateThirdPartyNames(xschematics(), m_3rdPartyNames);
 }
 
 void XQuorrelDevice::XfillDevice3rdPartyControlConfigList(juce::Array<XDSP3rdPartyConfigData*>& list)
 {
     if (! XisDSPDevice())
         return;
-    int sequence = 0;
-    for (auto* schematic : xschematics())
-        schematic->XfillSchematic3rdPartyControlConfigList(list, sequence, XgetComponentID(), XgetComponentName());
+    schematic_lists::XfillThirdPartyList(xschematics(), list, XgetComponentID(), XgetComponentName());
 }
 
 void XQuorrelDevice::XfillDevicePresetList(juce::Array<XModuleValue*>& list, unsigned short preset)
 {
     if (XisDSPDevice())
-        for (auto* schematic : xschematics())
-            schematic->XfillSchematicPresetList(list, preset, XgetComponentName());
+        schematic_lists::XfillPresetList(xschematics(), list, preset, XgetComponentName());
 }
 
 int XQuorrelDevice::Xget3rdPartyControlConfigCount()
@@ -478,20 +473,14 @@ bool XQuorrelDevice::Xset3rdPartyControlConfig(int parameterKey, unsigned short 
 {
     if (! XisDSPDevice())
         return false;
-    for (auto* schematic : xschematics())
-        if (! schematic->Xset3rdPartyControlConfig(parameterKey, moduleID, name, m_3rdPartyNames, m_3rdPartyCount))
-            return false;
-    return true;
+    return schematic_lists::XsetThirdParty(xschematics(), parameterKey, moduleID, name, m_3rdPartyNames, m_3rdPartyCount);
 }
 
 bool XQuorrelDevice::Xremove3rdPartyControlConfig(int parameterKey, unsigned short moduleID)
 {
     if (! XisDSPDevice())
         return false;
-    for (auto* schematic : xschematics())
-        if (! schematic->Xremove3rdPartyControlConfig(parameterKey, moduleID, m_3rdPartyNames, m_3rdPartyCount))
-            return false;
-    return true;
+    return schematic_lists::XremoveThirdParty(xschematics(), parameterKey, moduleID, m_3rdPartyNames, m_3rdPartyCount);
 }
 
 // ---- Pipeline -----------------------------------------------------------------------------------------

@@ -204,13 +204,20 @@ TEST_F(ControlPanelProxyNet, AFailedStepEndsTheDeploymentWithItsLineAndStatusTwo
     {
         SCOPED_TRACE(c.line);
         refusedTarget = c.refused;
-        const auto namesBefore = control.count("target");
+        // Only the name requests count: the proxy's own background work asks for other targets.
+        const auto nameRequests = [this] {
+            size_t n = 0;
+            for (const auto& call : control.calls("target"))
+                n += call.target == "/Dev/Name" ? 1 : 0;
+            return n;
+        };
+        const auto namesBefore = nameRequests();
         bool result = true;
         const auto lines = capturedLog([&] { result = deploy(target, panel("<P/>", c.generic, c.panelDevice).get(), "", "Lobby"); });
         EXPECT_FALSE(result);
         EXPECT_THAT(lines, Contains(errorLine(c.line)));
         EXPECT_EQ(store.file("/./ControlPanelConfig.xml"), "<P/>") << "what was uploaded stays";
-        EXPECT_EQ(control.count("target") > namesBefore, c.nameSent);
+        EXPECT_EQ(nameRequests() > namesBefore, c.nameSent);
         EXPECT_EQ(target->XisDeviceReady(), OrvaneDeviceReadyStatus_2);
     }
 

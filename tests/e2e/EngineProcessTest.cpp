@@ -368,7 +368,12 @@ TEST_F(EngineProcessTest, AnIOModuleBoundToOneOfTheDaemonsDSPKeysChangesThatKey)
                    ioModuleText("-17", gain));
     ASSERT_EQ(parse(control.ask(frame(DravikCommand_Get, gain, "0")), DravikCommand_Get).second[gain], "-6") << daemon.out();
     // The engine's parameter proxy reaches the daemon over loopback as any Dravik client does.
+    // The module drops a write while its proxy is not online yet, and the constant changes only
+    // once: when the first pass came before the proxy went online, the test offers the constant
+    // again (through a neighbouring value, so that the block sees a change) until it arrives.
     auto lastAsked = Clock::now() - std::chrono::seconds(1);
+    auto lastOffered = Clock::now();
+    int offers = 0;
     std::string seen;
     EXPECT_TRUE(eventually(
         [&] {
@@ -376,7 +381,14 @@ TEST_F(EngineProcessTest, AnIOModuleBoundToOneOfTheDaemonsDSPKeysChangesThatKey)
                 return false;
             lastAsked = Clock::now();
             seen = parse(control.ask(frame(DravikCommand_Get, gain, "0")), DravikCommand_Get).second[gain];
-            return seen == "-17";
+            if (seen == "-17")
+                return true;
+            if (Clock::now() - lastOffered > std::chrono::seconds(3))
+            {
+                lastOffered = Clock::now();
+                control.ask(frame(DravikCommand_SetStr, C_ConstantKey, ++offers % 2 == 1 ? "-16" : "-17"));
+            }
+            return false;
         },
         std::chrono::seconds(60)))
         << seen << "\n" << daemon.out();

@@ -118,8 +118,10 @@ TEST_F(ControlElementBesideDaemon, ALoadedElementTurnsOnlineWithTheDevicesValueA
     ASSERT_EQ(element->XgetNumberOfAttachedProxies(), 2);
     // Online only once the device has confirmed both values; the element shows the device's.
     EXPECT_TRUE(eventually([&] { return elementOnline(); }, std::chrono::milliseconds(20000))) << daemon->out();
+    // Told offline while the fresh proxies held no confirmed value, then online.
     const auto states = observer.onlineStates();
-    ASSERT_FALSE(states.empty());
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_FALSE(states.front());
     EXPECT_TRUE(states.back());
     EXPECT_TRUE(eventually([&] { return shown() == "-6dB"; })) << shown();
     for (int i = 0; i < 2; ++i)

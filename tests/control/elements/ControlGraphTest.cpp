@@ -247,6 +247,14 @@ TEST_F(GraphTest, ReportsOutsideTheirModeChangeNothing)
     EXPECT_EQ(element->XgetUIRawValue(0, 0, 1), 30);
     EXPECT_TRUE(listener.types.empty());
     element->XremoveParameterModifiedListener(&listener);
+
+    // The send runs on a worker of the proxies: the case ends only after it, so that it does
+    // not run on while the program ends.
+    const auto& edited = *element->XgetExpandedParameters(0, 0)->at(1);
+    auto* proxy = XDSPProxyManager::XgetInstance()->XgetExistingDSPProxyObject(static_cast<long long>(edited.XgetDevicePhysicalID()),
+                                                                                const_cast<XDSPOrvaneParameterID*>(&edited));
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "definitions/XParameterDefinition.h"
 #include "foundation/XLogger.h"
 #include "compilable/XCompilableComponent.h"
+#include "compilable/XDSPModuleObjects.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
@@ -627,4 +628,31 @@ void XControlGraphComponent::XnumOfFrequencyBandUpdatedHandler(uint32_t count)
 {
     XsetNumberOfFrequencyBand(static_cast<unsigned char>(count & 0xff));
     XcurrentValueUpdatedHandler(0, true);
+}
+
+// ---- Graph editing attributes ---------------------------------------------------------------
+
+void XControlGraphComponent::XgetGraphEditingAttributes(double& maximum, double& minimum, int& showMagnitude,
+                                                        int& showPhase) const
+{
+    auto* module = XgetAttachedDSPModule();
+    if (module == nullptr)
+        return;
+    if (auto* attributes = dynamic_cast<const XDSPComponentEditingAttributes*>(module->XgetEditingAttributes()))
+        attributes->XgetGraphAttributes(maximum, minimum, showMagnitude, showPhase);
+}
+
+void XControlGraphComponent::XsetGraphEditingAttributes(double maximum, double minimum, int showMagnitude, int showPhase)
+{
+    auto* module = XgetAttachedDSPModule();
+    if (module == nullptr)
+        return;
+    auto* editing = module->XgetEditingAttributes();
+    if (editing == nullptr)
+        editing = module->XcreateEditingAttributes();
+    auto* attributes = dynamic_cast<XDSPComponentEditingAttributes*>(editing);
+    if (attributes == nullptr)
+        return;
+    if (attributes->XsetGraphAttributes(maximum, minimum, showMagnitude, showPhase))
+        module->XpropagateParentModifiedState(true);
 }

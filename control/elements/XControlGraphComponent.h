@@ -73,6 +73,14 @@ public:
         the attached module (offline). */
     bool XupdateGraphNetworkDSPValue(int type, int kind, int band, int raw);
 
+    /** The graph range and the magnitude and phase switches the attached module keeps in its
+        editing attributes (maximum, minimum, show magnitude, show phase; switches 0 is off).
+        Without module, or with editing attributes of another kind, the outputs stay as given. */
+    void XgetGraphEditingAttributes(double& maximum, double& minimum, int& showMagnitude, int& showPhase) const;
+    /** Stores them in the attached module, whose editing attributes are made when it has none;
+        a change marks the module's parent modified. Nothing without module. */
+    void XsetGraphEditingAttributes(double maximum, double minimum, int showMagnitude, int showPhase);
+
     /** Online: a proxy's value or state changed (no source: every value is read again). */
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     /** Offline: the module reports a value (or every value). */

@@ -170,6 +170,27 @@ TEST_F(ControlButtonTest, ImageListNamesPicturesInOrderAndWarnsOfMissingData)
     EXPECT_EQ(list->XgetMemoryBlockArray()[1], full->XgetButtonImageDataPtr()) << "the list refers to the button's block";
 }
 
+TEST_F(ControlButtonTest, TwoButtonsWithBothPicturesTakeTheFirstFourListNamesInOrder)
+{
+    juce::ReferenceCountedObjectPtr<XPellanorPanelImageConfig> list(new XPellanorPanelImageConfig());
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    const auto data = [](const char* bytes) { return juce::MemoryBlock(bytes, 2).toBase64Encoding().toStdString(); };
+    auto first = loaded("<COMPONENT BUTTON_TYPE=\"8\" BUTTON_IMG_NAME=\"a.png\" BUTTON_ON_IMG_NAME=\"b.png\" BUTTON_IMG_DATA=\""
+                        + data("a1") + "\" BUTTON_ON_IMG_DATA=\"" + data("b1") + "\"/>");
+    auto second = loaded("<COMPONENT BUTTON_TYPE=\"7\" BUTTON_IMG_NAME=\"c.png\" BUTTON_ON_IMG_NAME=\"d.png\" BUTTON_IMG_DATA=\""
+                         + data("c1") + "\" BUTTON_ON_IMG_DATA=\"" + data("d1") + "\"/>");
+    EXPECT_TRUE(first->XgenerateImageList(list.get(), status, message));
+    EXPECT_TRUE(second->XgenerateImageList(list.get(), status, message));
+    EXPECT_EQ(status, OrvaneResultStatus_None);
+    EXPECT_TRUE(message.isEmpty()) << message;
+    const std::vector<juce::String> names { first->XgetButtonImageName(), first->XgetButtonOnImageName(), second->XgetButtonImageName(),
+                                            second->XgetButtonOnImageName() };
+    EXPECT_EQ(names, (std::vector<juce::String> { "PanelImage_1", "PanelImage_2", "PanelImage_3", "PanelImage_4" }));
+    ASSERT_EQ(list->XgetNumberOfImages(), 4);
+    EXPECT_EQ(list->XgetMemoryBlockArray()[3], second->XgetButtonOnImageDataPtr());
+}
+
 TEST_F(ControlButtonTest, PictureFilesUpToTwoMebibytesLoad)
 {
     const juce::File exact(home.child("exact.png"));

@@ -390,3 +390,44 @@ TEST_F(ControlElementTest, OlderGraphFormFillsItsSlotsUnlessTaken)
     EXPECT_EQ(taken->XgetControlGraph(0), nullptr);
 }
 } // namespace
+
+namespace
+{
+// The failures a document can cause: duplicated graph slots, in the children and in the older
+// form, are logged and skipped (or, for the loudspeaker form, refuse the load); the parameter
+// loaders fail only without an element, which the reader never hands them.
+TEST_F(ControlElementTest, DuplicatedGraphSlotsAreLoggedWithTheirTexts)
+{
+    const struct
+    {
+        const char* text;
+        bool loads;
+        const char* message;
+        int keptSlot;
+        int keptBands;
+    } cases[] = {
+        { "<COMPONENT><GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"3\"/><GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"6\"/>"
+          "</COMPONENT>",
+          true, "XControlBaseComponent->XloadXML: Duplicate graph type definition ID:0", 0, 3 },
+        { "<COMPONENT GRAPH_TYPE=\"7\" GRAPH_NUM_BAND=\"12\"><GRAPH_CONTROL GRAPH_TYPE=\"7\" GRAPH_NUM_BAND=\"20\"/></COMPONENT>",
+          true, "XControlBaseComponent->XloadXML: Duplicate Quorrel graph type definition ID:7", 7, 20 },
+        { "<COMPONENT GRAPH_TYPE=\"100\"><GRAPH_CONTROL GRAPH_TYPE=\"6\"/></COMPONENT>", false,
+          "XControlBaseComponent->XloadXML: Error loading Quorrel LoudSpeaker Graph ID: Duplicate ID", -1, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto element = std::make_unique<XControlButtonComponent>();
+        element->XobjectInitialize();
+        const auto xml = parsed(c.text);
+        bool result = false;
+        const auto lines = capturedLog([&] { result = element->XloadXML(xml.get()); });
+        EXPECT_EQ(result, c.loads) << c.text;
+        EXPECT_TRUE(containsMessage(lines, c.message)) << c.text;
+        if (c.keptSlot >= 0)
+        {
+            ASSERT_NE(element->XgetControlGraph(c.keptSlot), nullptr) << c.text;
+            EXPECT_EQ(element->XgetControlGraph(c.keptSlot)->XgetNumOfBand(), c.keptBands) << c.text;
+        }
+    }
+}
+} // namespace

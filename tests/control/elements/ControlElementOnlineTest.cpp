@@ -5,14 +5,13 @@
 #include "../model/ModelTestSupport.h"
 #include "../proxies/ProxyTestSupport.h"
 #include "../../support/JuceMessageLoop.h"
+#include "ElementObserver.h"
 
 #include "compilable/XCompilableObjects.h"
 #include "compilable/XDSPModuleComponent.h"
 #include "definitions/XDSPModuleDefinition.h"
 #include "elements/XControlBaseComponent.h"
 #include "proxies/XDSPProxy.h"
-
-#include <mutex>
 
 using namespace dravik::test;
 
@@ -54,37 +53,6 @@ std::unique_ptr<XTestModule> testModule()
     return made;
 }
 
-/** What the element told its observer, recorded on the message thread. */
-class Observer : public XControlComponentListener
-{
-public:
-    void XcontrolOnlineStatusChangedHandler(XBaseObject*, bool online) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        states.push_back(online);
-    }
-    void XcontrolValueUpdatedHandler(XBaseObject*) override
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        ++values;
-    }
-    std::vector<bool> onlineStates() const
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return states;
-    }
-    int valueUpdates() const
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return values;
-    }
-
-private:
-    mutable std::mutex lock;
-    std::vector<bool> states;
-    int values = 0;
-};
-
 /** Factory rows for the life of the object. */
 class ScopedRows
 {
@@ -106,17 +74,6 @@ protected:
         ProxyTickTest::SetUp();
         XregisterCompilableObjects();
         XDSPProxy::C_needDSPProxyCleanup = false;
-    }
-
-    /** Runs the action on the message thread, where elements live, and waits for it. */
-    static void onMessageThread(std::function<void()> action)
-    {
-        juce::MessageManager::getInstance()->callFunctionOnMessageThread(
-            [](void* data) -> void* {
-                (*static_cast<std::function<void()>*>(data))();
-                return nullptr;
-            },
-            &action);
     }
 
     std::unique_ptr<XControlBaseComponent> loaded(const std::string& attributes, const std::string& children)
@@ -154,7 +111,7 @@ protected:
     JuceMessageLoop loop;
     ScopedDefinition module { OrvaneDefintionLibraryType_ControlBlock, C_moduleID, moduleDefinition() };
     ScopedRows rows { { XObjectFactory::XclassRow<XTestModule>(C_moduleID, C_moduleID) } };
-    Observer observer;
+    ElementObserver observer;
 };
 } // namespace
 

@@ -3,6 +3,9 @@
 // its limits, the per-band values and their index checks, and the raw value of a display value.
 #include "ElementTestSupport.h"
 
+#include "compilable/XCompilableObjects.h"
+#include "compilable/XDSPModuleComponent.h"
+#include "compilable/XDSPModuleObjects.h"
 #include "elements/XControlGraphComponent.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxy.h"
@@ -244,5 +247,62 @@ TEST_F(GraphTest, ReportsOutsideTheirModeChangeNothing)
     EXPECT_EQ(element->XgetUIRawValue(0, 0, 1), 30);
     EXPECT_TRUE(listener.types.empty());
     element->XremoveParameterModifiedListener(&listener);
+
+    // The send runs on a worker of the proxies: the case ends only after it, so that it does
+    // not run on while the program ends.
+    const auto& edited = *element->XgetExpandedParameters(0, 0)->at(1);
+    auto* proxy = XDSPProxyManager::XgetInstance()->XgetExistingDSPProxyObject(static_cast<long long>(edited.XgetDevicePhysicalID()),
+                                                                                const_cast<XDSPOrvaneParameterID*>(&edited));
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+}
+} // namespace
+
+namespace
+{
+TEST_F(GraphTest, TheGraphRangeAndSwitchesLiveInTheAttachedModulesEditingAttributes)
+{
+    XregisterCompilableObjects();
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"0\"/>");
+    double maximum = 7, minimum = 7;
+    int magnitude = 7, phase = 7;
+
+    // Without module nothing is read or kept.
+    element->XsetGraphEditingAttributes(12, -12, 1, 1);
+    element->XgetGraphEditingAttributes(maximum, minimum, magnitude, phase);
+    EXPECT_EQ(std::make_tuple(maximum, minimum, magnitude, phase), std::make_tuple(7.0, 7.0, 7, 7));
+
+    // A module without editing attributes: nothing to read; the first change makes them.
+    auto module = std::make_unique<XDSPModuleComponent>();
+    module->XobjectInitialize();
+    element->XconnectOfflineDataValueMode(module.get());
+    ASSERT_EQ(element->XgetAttachedDSPModule(), module.get());
+    element->XgetGraphEditingAttributes(maximum, minimum, magnitude, phase);
+    EXPECT_EQ(std::make_tuple(maximum, minimum, magnitude, phase), std::make_tuple(7.0, 7.0, 7, 7));
+    ASSERT_EQ(module->XgetEditingAttributes(), nullptr);
+    module->XsetModifiedState(false);
+
+    element->XsetGraphEditingAttributes(18, -30, 1, 0);
+    auto* attributes = dynamic_cast<XDSPComponentEditingAttributes*>(module->XgetEditingAttributes());
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_TRUE(module->XisModified());
+    element->XgetGraphEditingAttributes(maximum, minimum, magnitude, phase);
+    EXPECT_EQ(std::make_tuple(maximum, minimum, magnitude, phase), std::make_tuple(18.0, -30.0, 1, 0));
+    // The module's file carries them, the minimum under its old spelling.
+    const auto text = writtenBy([&](juce::FileOutputStream* s) { return attributes->XupdateXMLAttribute(s, false, false); }).text;
+    EXPECT_TRUE(contains(text, " GRAPH_MAX=\"18\"")) << text;
+    EXPECT_TRUE(contains(text, " GARPH_MIN=\"-30\"")) << text;
+    EXPECT_TRUE(contains(text, " GRAPH_SHOW_MAG=\"1\"")) << text;
+
+    // The same values again change nothing and mark nothing.
+    module->XsetModifiedState(false);
+    element->XsetGraphEditingAttributes(18, -30, 1, 0);
+    EXPECT_FALSE(module->XisModified());
+    element->XsetGraphEditingAttributes(18, -30, 1, 1);
+    EXPECT_TRUE(module->XisModified());
+    element->XgetGraphEditingAttributes(maximum, minimum, magnitude, phase);
+    EXPECT_EQ(phase, 1);
+
+    element.reset();
 }
 } // namespace

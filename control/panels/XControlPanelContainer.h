@@ -19,6 +19,7 @@
 #include "model/OrvaneObjectID.h"
 #include "model/XUndoableContainer.h"
 
+class XPellanorMiniPanelConfig;
 class XPellanorPanelImageConfig;
 
 /** What tells the panel kinds apart in their files. */
@@ -125,6 +126,9 @@ protected:
 
     template <class Operation>
     void xforEachControl(Operation operation);
+    /** The project's maps as the elements take them. */
+    static void xelementMaps(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                             XDeviceDSPTypeMap& dspTypes, XDeviceMaps& maps);
 
 private:
     juce::String m_bgColour;
@@ -147,6 +151,18 @@ protected:
 
 class XControlPanelMiniContainer : public XControlPanelContainer
 {
+public:
+    /** Fills the image afresh with the items of the panel's mini controls, in child order, each
+        bound first to the devices of the maps. A control "to all devices" writes its items once
+        per DSP device of the maps, in the maps' own order. Items beyond the image's 240 are
+        left out without a word. False (status 2) without an image or when an item cannot be
+        written. */
+    virtual bool XcompileMiniPanel(const XDeviceMaps& maps, XPellanorMiniPanelConfig* image, OrvaneResultStatus& status,
+                                   juce::String& message);
+    bool XcompileDeviceMiniPanel(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                                 XDeviceDSPTypeMap& dspTypes, XPellanorMiniPanelConfig* image, OrvaneResultStatus& status,
+                                 juce::String& message) override;
+
 protected:
     const XPanelKind& xkind() const override;
     void xadjustPropertyList(XPropertyDataList& list, bool editable) override;

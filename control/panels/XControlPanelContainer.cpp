@@ -7,6 +7,9 @@
 #include "elements/XDrawingPageButtonComponent.h"
 #include "elements/XImageData.h"
 
+#include "definitions/XDravikDeviceDefinition.h"
+#include "definitions/XPellanorDeviceDefinition.h"
+#include "lua/XLuaDriverContainer.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/BinaryData.h"
@@ -388,6 +391,52 @@ void XControlPanelContainer::XupdateUIObjectLuaDriverID(unsigned int driverID)
 void XControlPanelContainer::XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& permToDriver)
 {
     xforEachControl([&permToDriver](XControlBaseComponent& control) { control.XupdateUIObjectLuaDriverIDFromDeviceID(permToDriver); });
+}
+
+void XControlPanelContainer::XdetermineGenericProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                                       juce::Array<XDeviceGenericParameterID*>& deviceParams)
+{
+    xforEachControl([&](XControlBaseComponent& control) { control.XdetermineGenericProtocol(names, ids, deviceParams); });
+}
+
+void XControlPanelContainer::XdetermineLuaDriverProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                                         juce::Array<XDeviceGenericParameterID*>& deviceParams)
+{
+    xforEachControl([&](XControlBaseComponent& control) { control.XdetermineLuaDriverProtocol(names, ids, deviceParams); });
+}
+
+void XControlPanelContainer::XsynchronizeAllChildControlWithRemoteDSPValue()
+{
+    xforEachControl([](XControlBaseComponent& control) { control.XsynchronizeWithRemoteDSPValue(); });
+}
+
+void XControlPanelContainer::XforceUpdateAllChildControlComponent()
+{
+    xforEachControl([](XControlBaseComponent& control) { control.XforceUpdateDisplayString(); });
+}
+
+void XControlPanelContainer::XsynchronizeAll3rdPartyControlWithRemoteDSPValue()
+{
+    xforEachControl([](XControlBaseComponent& control) {
+        if ((control.Xis3rdPartyControl() || control.XisGenericControl()) && control.Xsupport3rdPartyPeriodicRead())
+            control.XsynchronizeWithRemoteDSPValue();
+    });
+}
+
+bool XControlPanelContainer::XisSupportDravikControlElement() const
+{
+    const auto* owner = dynamic_cast<const XComponent*>(XgetParent());
+
+    if (owner == nullptr)
+        return false;
+
+    if (const auto* pellanor = dynamic_cast<const XPellanorDeviceDefinition*>(owner->XgetObjectDefinitionCache()))
+        return pellanor->XisSupportDravikControlElement();
+
+    if (const auto* dravik = dynamic_cast<const XDravikDeviceDefinition*>(owner->XgetObjectDefinitionCache()))
+        return dravik->XisSupportDravikControlElement();
+
+    return dynamic_cast<const XLuaDriverContainer*>(owner) != nullptr;
 }
 
 // ---- background picture -------------------------------------------------------------------

@@ -80,6 +80,18 @@ public:
     void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids) override;
     void XupdateDravikControlObjectTargetDeviceID(unsigned short permID, juce::int64 deviceID) override;
     void XupdateUIObjectLuaDriverID(unsigned int driverID);
+    /** The three lists together: the union over the elements, in child order of first use. */
+    void XdetermineGenericProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                   juce::Array<XDeviceGenericParameterID*>& deviceParams);
+    void XdetermineLuaDriverProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                     juce::Array<XDeviceGenericParameterID*>& deviceParams);
+    void XsynchronizeAllChildControlWithRemoteDSPValue();
+    void XforceUpdateAllChildControlComponent();
+    /** Only the third-party and generic elements whose protocol reads periodically. */
+    void XsynchronizeAll3rdPartyControlWithRemoteDSPValue();
+    /** Whether the panel's owner takes own-family control elements: its definition says so, or
+        it is a Lua driver document. */
+    bool XisSupportDravikControlElement() const;
     void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& permToDriver) override;
 
     /** The background (under its list name) and the buttons' pictures join the list; false at

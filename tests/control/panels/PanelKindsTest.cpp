@@ -428,3 +428,21 @@ TEST_F(MiniCompileTest, DrawingsOnlyGiveABlankImageAndNoImageIsAnInternalError)
     EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(71)) + "MINI0001\n");
 }
 } // namespace
+
+namespace
+{
+TEST_F(PanelKindsTest, OwnFamilyControlElementsDependOnThePanelsOwner)
+{
+    EXPECT_FALSE(make<XDravikControlPanelContainer>(130020)->XisSupportDravikControlElement()) << "no owner";
+
+    auto driver = make<XBaseObject>(130026);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_TRUE(make<XDravikControlPanelContainer>(130020, driver.get())->XisSupportDravikControlElement()) << "a Lua driver document";
+
+    // An owner without a device definition that says so.
+    ScopedTestRows rows;
+    auto plain = make<XBaseObject>(C_testComponentID);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(make<XDravikControlPanelContainer>(130020, plain.get())->XisSupportDravikControlElement());
+}
+} // namespace

@@ -1,5 +1,6 @@
 #include "lua/XControlPanelLuaContainer.h"
 
+#include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "parameter/XPropertyData.h"
@@ -36,6 +37,28 @@ void XControlPanelLuaContainer::XobjectInitialize()
     m_systemImage = true;
     m_imageDataStale = false;
     XUndoableContainer::XobjectInitialize();
+}
+
+void XControlPanelLuaContainer::XobjectClone(XBaseObject* target, bool flag)
+{
+    XUndoableContainer::XobjectClone(target, flag);
+
+    auto* other = dynamic_cast<XControlPanelLuaContainer*>(target);
+    if (other == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlPanelContainer::XobjectClone: Invalid object type!");
+        return;
+    }
+    other->m_password = m_password;
+    other->m_autoLogout = m_autoLogout;
+    other->m_timeoutLogout = m_timeoutLogout;
+    other->m_timeoutHome = m_timeoutHome;
+    other->m_timeoutTime = m_timeoutTime;
+    other->m_backgroundColour = m_backgroundColour;
+    other->m_imageData = m_imageData;
+    other->m_imageName = m_imageName;
+    other->m_systemImage = m_systemImage;
+    other->m_imageDataStale = m_imageDataStale;
 }
 
 bool XControlPanelLuaContainer::XloadXMLAttribute(const juce::XmlElement* element)

@@ -49,6 +49,8 @@ public:
 
     /** Transparent black, no background image, the image counted as the system's. */
     void XobjectInitialize() override;
+    /** The page's password, log-out and background settings go with the copy. */
+    void XobjectClone(XBaseObject* target, bool flag) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** "\n<LUA_PANEL", the attributes, ">", the children, "\n</LUA_PANEL>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;

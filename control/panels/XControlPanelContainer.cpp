@@ -188,6 +188,42 @@ bool XControlPanelContainer::XupdateXMLAttribute(juce::FileOutputStream* stream,
            && (! m_systemImage || xappendTagged(stream, C_imgLocationTag, XXMLUtility::C_strue));
 }
 
+namespace
+{
+constexpr OrvaneObjectID C_controlDisplayID = 215000;
+constexpr OrvaneObjectID C_panelEditorID = 220008;
+} // namespace
+
+XBaseObject* XControlPanelContainer::XcreateControlDisplay(XBaseObject* parent)
+{
+    return XBaseObject::XcreateObject(C_controlDisplayID, parent, this);
+}
+
+bool XControlPanelContainer::XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors)
+{
+    type = OrvaneEditingPanelType_None;
+    auto* editor = XBaseObject::XcreateObject(C_panelEditorID, object, this);
+
+    if (editor == nullptr)
+        return false;
+
+    editors.add(editor);
+    return true;
+}
+
+bool XControlPanelContainer::XcreateObjectEditorForChild(XBaseObject* parent, XBaseObject* child)
+{
+    if (! XgetAllChildrenArray().contains(child))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlPanelContainer->XcreateObjectEditorForChild: Child not found!");
+        return false;
+    }
+
+    // The editor would belong to the designer that asked; none is built here.
+    const std::unique_ptr<XBaseObject> editor(XBaseObject::XcreateObject(C_panelEditorID, parent, child));
+    return editor != nullptr;
+}
+
 // ---- properties -------------------------------------------------------------------------------
 
 namespace

@@ -69,6 +69,12 @@ public:
     /** An empty password turns both log-outs off; a timeout time below 1 is 120. */
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
 
+    /** The designer's display and editors, which this system does not build: the factory
+        answers null, so these give null or false. */
+    virtual XBaseObject* XcreateControlDisplay(XBaseObject* parent);
+    bool XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors) override;
+    bool XcreateObjectEditorForChild(XBaseObject* parent, XBaseObject* child) override;
+
     /** Every control element takes the physical devices of the maps. Always true. */
     virtual bool XcompilePanel(const XDeviceMaps& maps, OrvaneResultStatus& status, juce::String& message);
     /** A device's compile of its page: the project's maps as the elements take them. */

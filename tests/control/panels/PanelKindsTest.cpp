@@ -446,3 +446,29 @@ TEST_F(PanelKindsTest, OwnFamilyControlElementsDependOnThePanelsOwner)
     EXPECT_FALSE(make<XDravikControlPanelContainer>(130020, plain.get())->XisSupportDravikControlElement());
 }
 } // namespace
+
+namespace
+{
+TEST_F(PanelKindsTest, ACopiedLuaPageKeepsItsPasswordAndBackground)
+{
+    const std::string attributes = " PASSWORD=\"pw\" AUTO_LOGOUT=\"TRUE\" TIMEOUT_HOME=\"TRUE\" TIMEOUT_TIME=\"30\" BG_COLOR=\"blue\" "
+                                   "BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abc\"";
+    auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL" + attributes + "/>");
+    auto copy = make<XControlPanelLuaContainer>(130027);
+    page->XobjectClone(copy.get(), true);
+    const auto settings = [](const std::string& text) { return text.substr(text.find(" PASSWORD=")); };
+    EXPECT_EQ(settings(written(*copy)), settings(written(*page)));
+    EXPECT_EQ(copy->XgetBackgroundImageData(), page->XgetBackgroundImageData());
+
+    // The designer's editors are not built here.
+    auto panel = loaded(130020, "<DRAVIK_PANEL/>");
+    OrvaneEditingPanelType type = static_cast<OrvaneEditingPanelType>(3);
+    juce::Array<XBaseObject*> editors;
+    EXPECT_FALSE(panel->XcreateObjectEditor(nullptr, type, editors));
+    EXPECT_EQ(type, OrvaneEditingPanelType_None);
+    EXPECT_TRUE(editors.isEmpty());
+    const auto lines = capturedLog([&] { EXPECT_FALSE(panel->XcreateObjectEditorForChild(nullptr, page.get())); });
+    EXPECT_TRUE(containsMessage(lines, "XControlPanelContainer->XcreateObjectEditorForChild: Child not found!"));
+    EXPECT_EQ(panel->XcreateControlDisplay(nullptr), nullptr);
+}
+} // namespace

@@ -472,3 +472,34 @@ TEST_F(PanelKindsTest, ACopiedLuaPageKeepsItsPasswordAndBackground)
     EXPECT_EQ(panel->XcreateControlDisplay(nullptr), nullptr);
 }
 } // namespace
+
+namespace
+{
+class BackgroundListener : public RecordingContainerListener
+{
+public:
+    void XcontainerBackgroundChangedHandler(juce::String& colour, juce::String& image) override { seen.emplace_back(colour, image); }
+    std::vector<std::pair<juce::String, juce::String>> seen;
+};
+
+TEST_F(PanelKindsTest, BackgroundEditsOfBothScreenPanelsTellTheirListeners)
+{
+    const std::pair<int, const char*> edits[] = { { 155, "b.png" }, { 154, "DEFAULT" }, { 155, "" } };
+    const std::vector<std::pair<juce::String, juce::String>> expected = { { "transparentBlack", "b.png" }, { "", "b.png" }, { "", "" } };
+
+    for (OrvaneObjectID id : { 130020, 130027 })
+    {
+        auto panel = make<XUndoableContainer>(id);
+        ASSERT_NE(panel, nullptr);
+        BackgroundListener listener;
+        panel->XaddChildAddedListener(&listener);
+        for (const auto& [property, value] : edits)
+        {
+            juce::var text(value);
+            EXPECT_TRUE(panel->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(property), text)) << id;
+        }
+        panel->XremoveChildAddedListener(&listener);
+        EXPECT_EQ(listener.seen, expected) << id;
+    }
+}
+} // namespace

@@ -1,7 +1,9 @@
 #include "lua/XControlPanelLuaContainer.h"
 
+#include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
+#include "parameter/XPropertyData.h"
 
 const juce::String XControlPanelLuaContainer::C_allowedXMLNode("COMPONENT");
 const juce::String XControlPanelLuaContainer::C_allowSizeNames[10] = {
@@ -35,6 +37,28 @@ void XControlPanelLuaContainer::XobjectInitialize()
     m_systemImage = true;
     m_imageDataStale = false;
     XUndoableContainer::XobjectInitialize();
+}
+
+void XControlPanelLuaContainer::XobjectClone(XBaseObject* target, bool flag)
+{
+    XUndoableContainer::XobjectClone(target, flag);
+
+    auto* other = dynamic_cast<XControlPanelLuaContainer*>(target);
+    if (other == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlPanelContainer::XobjectClone: Invalid object type!");
+        return;
+    }
+    other->m_password = m_password;
+    other->m_autoLogout = m_autoLogout;
+    other->m_timeoutLogout = m_timeoutLogout;
+    other->m_timeoutHome = m_timeoutHome;
+    other->m_timeoutTime = m_timeoutTime;
+    other->m_backgroundColour = m_backgroundColour;
+    other->m_imageData = m_imageData;
+    other->m_imageName = m_imageName;
+    other->m_systemImage = m_systemImage;
+    other->m_imageDataStale = m_imageDataStale;
 }
 
 bool XControlPanelLuaContainer::XloadXMLAttribute(const juce::XmlElement* element)
@@ -124,4 +148,59 @@ void XControlPanelLuaContainer::XgetAllNamedUIObjects(juce::StringArray& names) 
         if (element != nullptr && element->XgetLuaDriverUIObjectName(name) && ! names.contains(name))
             names.strings.addUsingDefaultSort(name);
     }
+}
+
+bool XControlPanelLuaContainer::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)
+{
+    if (! XUndoableContainer::XloadPropertyAttributes(list, flag1, flag2))
+        return false;
+
+    // A page is edited as a page: its name, place and colours are not offered here.
+    for (int id : { 0, 1, 3, 4, 5, 6, 7, 8, 9, 22 })
+        list.XremovePropertyData(static_cast<OrvanePropertyID>(id));
+
+    const bool editable = flag1 && flag2 && XisEditable();
+    if ((m_password.isNotEmpty() && m_timeoutLogout) || m_timeoutHome)
+        list.XaddPropertyData(static_cast<OrvanePropertyID>(209), editable, juce::var(m_timeoutTime));
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(154), editable, juce::var(m_backgroundColour));
+    list.XaddPropertyData(static_cast<OrvanePropertyID>(155), editable, juce::var(m_imageName));
+    return true;
+}
+
+bool XControlPanelLuaContainer::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    if (XUndoableContainer::XupdatePropertyAttributes(id, value))
+        return true;
+
+    switch (static_cast<int>(id))
+    {
+        case 70:
+            m_password = value.toString();
+            if (m_password.isEmpty())
+                m_autoLogout = m_timeoutLogout = false;
+            break;
+        case 152: m_autoLogout = static_cast<bool>(value); break;
+        case 153: m_timeoutLogout = static_cast<bool>(value); break;
+        case 201: m_timeoutHome = static_cast<bool>(value); break;
+        case 209:
+            m_timeoutTime = static_cast<int>(value);
+            if (m_timeoutTime < 1)
+                m_timeoutTime = C_defaultTimeoutTime;
+            break;
+        case 154:
+            m_backgroundColour = value.toString() == XUtility::C_defaultColourName ? juce::String() : value.toString();
+            break;
+        case 155:
+            m_imageName = value.toString();
+            m_imageDataStale = m_imageName.isNotEmpty();
+            if (m_imageName.isEmpty())
+                m_imageData.reset();
+            break;
+        default: return false;
+    }
+
+    if (id == 154 || id == 155)
+        xaddedListeners().call([this](XContainerListener& listener) { listener.XcontainerBackgroundChangedHandler(m_backgroundColour, m_imageName); });
+    XpropagateParentModifiedState(true);
+    return true;
 }

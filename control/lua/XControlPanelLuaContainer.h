@@ -49,11 +49,20 @@ public:
 
     /** Transparent black, no background image, the image counted as the system's. */
     void XobjectInitialize() override;
+    /** The page's password, log-out and background settings go with the copy. */
+    void XobjectClone(XBaseObject* target, bool flag) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** "\n<LUA_PANEL", the attributes, ">", the children, "\n</LUA_PANEL>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
     bool XallowComponentPaste(unsigned int mask) override { return (mask & C_pasteMask) != 0; }
+    /** The page's entries: timeout time (209) while it applies, background colour (154) and
+        picture name (155). Password and log-out are the driver's business, not the page's. */
+    bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
+    /** Password and log-out edits keep their rules (no log-out without a password, a timeout
+        below 1 is 120); "DEFAULT" is the empty colour; a new picture name makes the old bytes
+        stale, an empty one drops them. */
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
 
     /** Every element of the page that can be driven by a Lua driver addresses this one. */
     void XupdateUIObjectLuaDriverID(unsigned int driverID);

@@ -2,8 +2,14 @@
 
 #include "elements/XControlBaseComponent.h"
 #include "elements/XControlButtonComponent.h"
+#include "elements/XControlMiniControlComponent.h"
+#include "elements/XDrawingImageComponent.h"
+#include "elements/XDrawingPageButtonComponent.h"
 #include "elements/XImageData.h"
 
+#include "definitions/XDravikDeviceDefinition.h"
+#include "definitions/XPellanorDeviceDefinition.h"
+#include "lua/XLuaDriverContainer.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/BinaryData.h"
@@ -12,6 +18,7 @@
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
+#include "image/XPellanorMiniPanelConfig.h"
 #include "image/XPellanorPanelConfig.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XPropertyData.h"
@@ -61,6 +68,7 @@ const XPanelKind C_canPanel { "XControlPanelCANContainer", "CAN_PANEL", "CANPane
 
 constexpr auto C_invalidFileText = static_cast<XLiteralID>(2);
 constexpr auto C_internalErrorText = static_cast<XLiteralID>(71);
+constexpr auto C_miniItemErrorText = static_cast<XLiteralID>(76);
 
 void logLine(const XPanelKind& kind, const juce::String& text)
 {
@@ -172,10 +180,48 @@ bool XControlPanelContainer::XupdateXMLAttribute(juce::FileOutputStream* stream,
            && (! (password && m_timeoutLogout) || xappendTagged(stream, C_timeoutLogoutTag, XXMLUtility::C_strue))
            && (! m_timeoutHome || xappendTagged(stream, C_timeoutHomeTag, XXMLUtility::C_strue))
            && (m_timeoutTime == C_defaultTimeoutTime || xappendNumber(stream, C_timeoutTimeTag, m_timeoutTime))
-           && (m_bgColour.isEmpty() || xappendTagged(stream, C_bgColorTag, m_bgColour))
+           // The colour is a free text as well: a quote or "&" in it would leave a file that
+           // does not load again.
+           && (m_bgColour.isEmpty() || xappendTagged(stream, C_bgColorTag, XXMLUtility::XconvertTextForXML(m_bgColour)))
            && (m_imageName.isEmpty() || xappendTagged(stream, C_imgNameTag, XXMLUtility::XconvertTextForXML(m_imageName)))
            && (! embedded || xappendTagged(stream, C_imgDataTag, m_imageData.toBase64Encoding()))
            && (! m_systemImage || xappendTagged(stream, C_imgLocationTag, XXMLUtility::C_strue));
+}
+
+namespace
+{
+constexpr OrvaneObjectID C_controlDisplayID = 215000;
+constexpr OrvaneObjectID C_panelEditorID = 220008;
+} // namespace
+
+XBaseObject* XControlPanelContainer::XcreateControlDisplay(XBaseObject* parent)
+{
+    return XBaseObject::XcreateObject(C_controlDisplayID, parent, this);
+}
+
+bool XControlPanelContainer::XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors)
+{
+    type = OrvaneEditingPanelType_None;
+    auto* editor = XBaseObject::XcreateObject(C_panelEditorID, object, this);
+
+    if (editor == nullptr)
+        return false;
+
+    editors.add(editor);
+    return true;
+}
+
+bool XControlPanelContainer::XcreateObjectEditorForChild(XBaseObject* parent, XBaseObject* child)
+{
+    if (! XgetAllChildrenArray().contains(child))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlPanelContainer->XcreateObjectEditorForChild: Child not found!");
+        return false;
+    }
+
+    // The editor would belong to the designer that asked; none is built here.
+    const std::unique_ptr<XBaseObject> editor(XBaseObject::XcreateObject(C_panelEditorID, parent, child));
+    return editor != nullptr;
 }
 
 // ---- properties -------------------------------------------------------------------------------
@@ -331,11 +377,9 @@ bool XControlPanelContainer::XcompilePanel(const XDeviceMaps& maps, OrvaneResult
     return true;
 }
 
-bool XControlPanelContainer::XcompileDevicePanel(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs,
-                                                 XDeviceGenericParameterMap& parameters, XDeviceDSPTypeMap& dspTypes,
-                                                 OrvaneResultStatus& status, juce::String& message)
+void XControlPanelContainer::xelementMaps(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                                          XDeviceDSPTypeMap& dspTypes, XDeviceMaps& maps)
 {
-    XDeviceMaps maps;
     for (XDeviceIDMap::Iterator i(deviceIDs); i.next();)
         maps.devices.set(i.getKey(), static_cast<juce::uint64>(i.getValue()));
     for (XDeviceIDMap::Iterator i(dspDeviceIDs); i.next();)
@@ -344,6 +388,14 @@ bool XControlPanelContainer::XcompileDevicePanel(XDeviceIDMap& deviceIDs, XDevic
         maps.deviceParameters.set(i.getKey(), i.getValue());
     for (XDeviceDSPTypeMap::Iterator i(dspTypes); i.next();)
         maps.dspTypes.set(i.getKey(), i.getValue());
+}
+
+bool XControlPanelContainer::XcompileDevicePanel(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs,
+                                                 XDeviceGenericParameterMap& parameters, XDeviceDSPTypeMap& dspTypes,
+                                                 OrvaneResultStatus& status, juce::String& message)
+{
+    XDeviceMaps maps;
+    xelementMaps(deviceIDs, dspDeviceIDs, parameters, dspTypes, maps);
     return XcompilePanel(maps, status, message);
 }
 
@@ -377,6 +429,52 @@ void XControlPanelContainer::XupdateUIObjectLuaDriverIDFromDeviceID(const juce::
     xforEachControl([&permToDriver](XControlBaseComponent& control) { control.XupdateUIObjectLuaDriverIDFromDeviceID(permToDriver); });
 }
 
+void XControlPanelContainer::XdetermineGenericProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                                       juce::Array<XDeviceGenericParameterID*>& deviceParams)
+{
+    xforEachControl([&](XControlBaseComponent& control) { control.XdetermineGenericProtocol(names, ids, deviceParams); });
+}
+
+void XControlPanelContainer::XdetermineLuaDriverProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                                         juce::Array<XDeviceGenericParameterID*>& deviceParams)
+{
+    xforEachControl([&](XControlBaseComponent& control) { control.XdetermineLuaDriverProtocol(names, ids, deviceParams); });
+}
+
+void XControlPanelContainer::XsynchronizeAllChildControlWithRemoteDSPValue()
+{
+    xforEachControl([](XControlBaseComponent& control) { control.XsynchronizeWithRemoteDSPValue(); });
+}
+
+void XControlPanelContainer::XforceUpdateAllChildControlComponent()
+{
+    xforEachControl([](XControlBaseComponent& control) { control.XforceUpdateDisplayString(); });
+}
+
+void XControlPanelContainer::XsynchronizeAll3rdPartyControlWithRemoteDSPValue()
+{
+    xforEachControl([](XControlBaseComponent& control) {
+        if ((control.Xis3rdPartyControl() || control.XisGenericControl()) && control.Xsupport3rdPartyPeriodicRead())
+            control.XsynchronizeWithRemoteDSPValue();
+    });
+}
+
+bool XControlPanelContainer::XisSupportDravikControlElement() const
+{
+    const auto* owner = dynamic_cast<const XComponent*>(XgetParent());
+
+    if (owner == nullptr)
+        return false;
+
+    if (const auto* pellanor = dynamic_cast<const XPellanorDeviceDefinition*>(owner->XgetObjectDefinitionCache()))
+        return pellanor->XisSupportDravikControlElement();
+
+    if (const auto* dravik = dynamic_cast<const XDravikDeviceDefinition*>(owner->XgetObjectDefinitionCache()))
+        return dravik->XisSupportDravikControlElement();
+
+    return dynamic_cast<const XLuaDriverContainer*>(owner) != nullptr;
+}
+
 // ---- background picture -------------------------------------------------------------------
 
 bool XControlPanelContainer::XgenerateImageList(XPellanorPanelImageConfig* list, OrvaneResultStatus& status, juce::String& message)
@@ -391,9 +489,19 @@ bool XControlPanelContainer::XgenerateImageList(XPellanorPanelImageConfig* list,
     }
 
     for (auto* child : XgetAllChildrenArray())
-        if (auto* button = dynamic_cast<XControlButtonComponent*>(child))
-            if (! button->XgenerateImageList(list, status, message))
-                return false;
+    {
+        bool added = true;
+
+        if (auto* image = dynamic_cast<XDrawingImageComponent*>(child))
+            added = image->XgenerateImageList(list, status, message);
+        else if (auto* pageButton = dynamic_cast<XDrawingPageButtonComponent*>(child))
+            added = pageButton->XgenerateImageList(list, status, message);
+        else if (auto* button = dynamic_cast<XControlButtonComponent*>(child))
+            added = button->XgenerateImageList(list, status, message);
+
+        if (! added)
+            return false;
+    }
 
     return true;
 }
@@ -550,6 +658,70 @@ const XPanelKind& XControlPanelPCContainer::xkind() const
 const XPanelKind& XControlPanelMiniContainer::xkind() const
 {
     return C_miniPanel;
+}
+
+namespace
+{
+/** The distinct DSP devices of a map, first seen first, in the map's own iteration order: the
+    order in which a control "to all devices" writes its items. */
+template <class Map>
+juce::Array<juce::uint64> miniDeviceList(const Map& dspDevices)
+{
+    juce::Array<juce::uint64> devices;
+    for (typename Map::Iterator i(dspDevices); i.next();)
+        devices.addIfNotAlreadyThere(static_cast<juce::uint64>(i.getValue()));
+    return devices;
+}
+
+bool compileMiniItems(const juce::Array<XBaseObject*>& children, const XDeviceMaps& maps, const juce::Array<juce::uint64>& devices,
+                      XPellanorMiniPanelConfig* image, OrvaneResultStatus& status, juce::String& message)
+{
+    if (image == nullptr)
+    {
+        status = OrvaneResultStatus_Error;
+        message << XLiteral::XgetString(C_internalErrorText) << "MINI0001\n";
+        return false;
+    }
+
+    image->XinitMiniPanelConfigBuffer();
+
+    for (auto* child : children)
+    {
+        auto* control = dynamic_cast<XControlMiniControlComponent*>(child);
+
+        // What does not fit any more is left out: the panel shows its first 240 items.
+        if (control == nullptr || image->XcheckMiniPanelBufferFull())
+            continue;
+
+        control->XupdateDSPParameterPhysicalDeviceID(maps);
+
+        if (! control->XfillMiniPanelConfigBuffer(devices, image))
+        {
+            status = OrvaneResultStatus_Error;
+            message << XLiteral::XgetString(C_miniItemErrorText) << "\n";
+            return false;
+        }
+    }
+
+    return true;
+}
+} // namespace
+
+bool XControlPanelMiniContainer::XcompileMiniPanel(const XDeviceMaps& maps, XPellanorMiniPanelConfig* image, OrvaneResultStatus& status,
+                                                   juce::String& message)
+{
+    return compileMiniItems(XgetAllChildrenArray(), maps, miniDeviceList(maps.allDevices), image, status, message);
+}
+
+bool XControlPanelMiniContainer::XcompileDeviceMiniPanel(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs,
+                                                         XDeviceGenericParameterMap& parameters, XDeviceDSPTypeMap& dspTypes,
+                                                         XPellanorMiniPanelConfig* image, OrvaneResultStatus& status, juce::String& message)
+{
+    // The device order comes from the project's own map: a copy of a hash map may chain
+    // colliding keys the other way round.
+    XDeviceMaps maps;
+    xelementMaps(deviceIDs, dspDeviceIDs, parameters, dspTypes, maps);
+    return compileMiniItems(XgetAllChildrenArray(), maps, miniDeviceList(dspDeviceIDs), image, status, message);
 }
 
 XControlPanelTouchContainer::XControlPanelTouchContainer()

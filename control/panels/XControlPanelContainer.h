@@ -19,6 +19,7 @@
 #include "model/OrvaneObjectID.h"
 #include "model/XUndoableContainer.h"
 
+class XPellanorMiniPanelConfig;
 class XPellanorPanelImageConfig;
 
 /** What tells the panel kinds apart in their files. */
@@ -68,6 +69,12 @@ public:
     /** An empty password turns both log-outs off; a timeout time below 1 is 120. */
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
 
+    /** The designer's display and editors, which this system does not build: the factory
+        answers null, so these give null or false. */
+    virtual XBaseObject* XcreateControlDisplay(XBaseObject* parent);
+    bool XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors) override;
+    bool XcreateObjectEditorForChild(XBaseObject* parent, XBaseObject* child) override;
+
     /** Every control element takes the physical devices of the maps. Always true. */
     virtual bool XcompilePanel(const XDeviceMaps& maps, OrvaneResultStatus& status, juce::String& message);
     /** A device's compile of its page: the project's maps as the elements take them. */
@@ -79,6 +86,18 @@ public:
     void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids) override;
     void XupdateDravikControlObjectTargetDeviceID(unsigned short permID, juce::int64 deviceID) override;
     void XupdateUIObjectLuaDriverID(unsigned int driverID);
+    /** The three lists together: the union over the elements, in child order of first use. */
+    void XdetermineGenericProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                   juce::Array<XDeviceGenericParameterID*>& deviceParams);
+    void XdetermineLuaDriverProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
+                                     juce::Array<XDeviceGenericParameterID*>& deviceParams);
+    void XsynchronizeAllChildControlWithRemoteDSPValue();
+    void XforceUpdateAllChildControlComponent();
+    /** Only the third-party and generic elements whose protocol reads periodically. */
+    void XsynchronizeAll3rdPartyControlWithRemoteDSPValue();
+    /** Whether the panel's owner takes own-family control elements: its definition says so, or
+        it is a Lua driver document. */
+    bool XisSupportDravikControlElement() const;
     void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& permToDriver) override;
 
     /** The background (under its list name) and the buttons' pictures join the list; false at
@@ -125,6 +144,9 @@ protected:
 
     template <class Operation>
     void xforEachControl(Operation operation);
+    /** The project's maps as the elements take them. */
+    static void xelementMaps(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                             XDeviceDSPTypeMap& dspTypes, XDeviceMaps& maps);
 
 private:
     juce::String m_bgColour;
@@ -147,6 +169,18 @@ protected:
 
 class XControlPanelMiniContainer : public XControlPanelContainer
 {
+public:
+    /** Fills the image afresh with the items of the panel's mini controls, in child order, each
+        bound first to the devices of the maps. A control "to all devices" writes its items once
+        per DSP device of the maps, in the maps' own order. Items beyond the image's 240 are
+        left out without a word. False (status 2) without an image or when an item cannot be
+        written. */
+    virtual bool XcompileMiniPanel(const XDeviceMaps& maps, XPellanorMiniPanelConfig* image, OrvaneResultStatus& status,
+                                   juce::String& message);
+    bool XcompileDeviceMiniPanel(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                                 XDeviceDSPTypeMap& dspTypes, XPellanorMiniPanelConfig* image, OrvaneResultStatus& status,
+                                 juce::String& message) override;
+
 protected:
     const XPanelKind& xkind() const override;
     void xadjustPropertyList(XPropertyDataList& list, bool editable) override;

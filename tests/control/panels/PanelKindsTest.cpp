@@ -1,0 +1,505 @@
+// The panel kinds beside the document's own rules: background colours that must load back from
+// every file written, picture files at and beyond the size limit, one image list shared by two
+// panels, the panel files of each kind with their temp files and type checks, the sizes of the
+// screen panels, the Lua page's property entries, and the mini panel's configuration image.
+#include "../model/ModelTestSupport.h"
+
+#include "elements/XControlMiniControlComponent.h"
+#include "elements/XDrawingImageComponent.h"
+#include "elements/XDrawingPageButtonComponent.h"
+#include "foundation/XLiteral.h"
+#include "image/XPellanorMiniPanelConfig.h"
+#include "image/XPellanorPanelConfig.h"
+#include "panels/XControlPanelContainer.h"
+#include "parameter/XPropertyData.h"
+#include "project/XProjectObjects.h"
+#include "setting/XSystemSetting.h"
+
+#include <vector>
+
+using namespace dravik::test;
+
+namespace
+{
+const juce::File C_sourceTree(DRAVIK_TEST_SOURCE_TREE);
+
+class PanelKindsTest : public LogCaptureTest
+{
+protected:
+    void SetUp() override
+    {
+        XregisterEngineObjects();
+        previousFolder = XSystemSetting::XgetInstance()->m_settingsFolder;
+        XSystemSetting::XgetInstance()->m_settingsFolder = home.path();
+    }
+    void TearDown() override { XSystemSetting::XgetInstance()->m_settingsFolder = previousFolder; }
+
+    template <class Panel = XControlPanelContainer>
+    std::unique_ptr<Panel> loaded(OrvaneObjectID id, const std::string& text)
+    {
+        auto panel = make<Panel>(id);
+        EXPECT_NE(panel, nullptr) << id;
+        auto xml = parsed(text);
+        EXPECT_NE(xml, nullptr) << text;
+        EXPECT_TRUE(panel != nullptr && xml != nullptr && panel->XloadXML(xml.get())) << text;
+        return panel;
+    }
+
+    static std::string written(XBaseObject& object)
+    {
+        return writtenBy([&](juce::FileOutputStream* s) { return object.XupdateXML(s, false, false, false); }).text;
+    }
+
+    juce::String previousFolder;
+};
+
+std::vector<int> listed(XBaseObject& panel)
+{
+    XPropertyDataList list;
+    EXPECT_TRUE(panel.XloadPropertyAttributes(list, true, true));
+    std::vector<int> ids;
+    for (int id : { 0, 1, 3, 7, 22, 70, 152, 153, 154, 155, 201, 209 })
+        if (list.XhasData(static_cast<OrvanePropertyID>(id)))
+            ids.push_back(id);
+    return ids;
+}
+
+// ---- background colour and picture ------------------------------------------------------------
+
+TEST_F(PanelKindsTest, EveryPanelFileWithAnOddColourNameLoadsBack)
+{
+    const juce::String colour("a&b<c\"d");
+    const struct
+    {
+        OrvaneObjectID id;
+        const char* file;
+    } cases[] = { { 130007, "Pc.xml" }, { 130013, "Touch.xml" }, { 130008, "Mini.xml" }, { 130020, "Platform.xml" }, { 130023, "Wall.xml" } };
+
+    for (const auto& c : cases)
+    {
+        auto panel = make<XControlPanelContainer>(c.id);
+        ASSERT_NE(panel, nullptr);
+        panel->XsetBackgroundColorName(colour);
+        const juce::File file(home.child(c.file));
+        ASSERT_TRUE(panel->XsavePanelXML(file)) << c.id;
+
+        auto back = make<XControlPanelContainer>(c.id);
+        ASSERT_TRUE(back->XloadPanelXML(file)) << c.id << ": " << readText(file);
+        EXPECT_EQ(back->XgetBackgroundColorName(), colour) << c.id;
+    }
+
+    // The Lua page has no file of its own; it stands inside its driver's and must parse there.
+    auto page = make<XControlPanelLuaContainer>(130027);
+    juce::var value(colour);
+    ASSERT_TRUE(page->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(154), value));
+    auto xml = parsed(written(*page));
+    ASSERT_NE(xml, nullptr) << written(*page);
+    EXPECT_EQ(xml->getStringAttribute("BG_COLOR"), colour);
+}
+
+TEST_F(PanelKindsTest, BackgroundFilesUpToTwoMebibytes)
+{
+    const juce::int64 limit = 2097152;
+    const struct
+    {
+        juce::int64 size;
+        bool loads;
+    } cases[] = { { limit, true }, { limit + 1, false }, { 0, true } };
+
+    for (const auto& c : cases)
+    {
+        auto panel = loaded(130020, "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abc\"/>");
+        const juce::File file(home.child("picture.bin"));
+        {
+            file.deleteFile();
+            juce::FileOutputStream out(file);
+            ASSERT_TRUE(out.openedOk());
+            if (c.size > 0)
+                ASSERT_TRUE(out.writeRepeatedByte(0x5A, static_cast<size_t>(c.size)));
+        }
+
+        juce::String message;
+        EXPECT_EQ(panel->XloadBackgroundImageDataFromFile(file.getFullPathName(), message), c.loads) << c.size;
+        if (c.loads)
+        {
+            EXPECT_EQ(static_cast<juce::int64>(panel->XgetBackgroundImageDataPtr()->getSize()), c.size);
+            EXPECT_EQ(panel->XhasBackgroundImageData(), c.size > 0);
+        }
+        else
+        {
+            EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(81)) + juce::String(c.size));
+            EXPECT_EQ(panel->XgetBackgroundImageDataPtr()->getSize(), 3u) << "the picture the panel had stays";
+        }
+    }
+
+    auto panel = make<XDravikControlPanelContainer>(130020);
+    juce::String message;
+    EXPECT_FALSE(panel->XloadBackgroundImageDataFromFile(home.child("none.png").getFullPathName(), message));
+    EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(80)) + home.child("none.png").getFullPathName());
+}
+
+TEST_F(PanelKindsTest, OneImageListNumbersBothBackgroundsAroundTheFirstPanelsElementImages)
+{
+    const juce::MemoryBlock picture("xyz", 3);
+    const std::string data = picture.toBase64Encoding().toStdString();
+    const std::string background = " BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"" + data + "\"";
+    const std::string elements = "<COMPONENT DEF_ID=\"112101\" COMP_ID=\"1\" IMAGE=\"i.png\" IMAGE_DATA=\"" + data
+                                 + "\"></COMPONENT><COMPONENT DEF_ID=\"112102\" COMP_ID=\"2\"></COMPONENT>"
+                                   "<COMPONENT DEF_ID=\"112016\" COMP_ID=\"3\" IMAGE=\"p.png\" IMAGE_DATA=\""
+                                 + data + "\"></COMPONENT>";
+    auto first = loaded(130007, "<PC_PANEL" + background + ">" + elements + "</PC_PANEL>");
+    auto second = loaded(130007, "<PC_PANEL" + background + "/>");
+
+    juce::ReferenceCountedObjectPtr<XPellanorPanelImageConfig> list(new XPellanorPanelImageConfig());
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    ASSERT_TRUE(first->XgenerateImageList(list.get(), status, message));
+    ASSERT_TRUE(second->XgenerateImageList(list.get(), status, message));
+
+    auto* image = dynamic_cast<XDrawingImageComponent*>(first->XgetChildComponent(1));
+    auto* pageButton = dynamic_cast<XDrawingPageButtonComponent*>(first->XgetChildComponent(3));
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(pageButton, nullptr);
+    EXPECT_EQ(first->XgetBackgroundImageName(), "PanelImage_1");
+    EXPECT_EQ(image->XgetImageName(), "PanelImage_2");
+    EXPECT_EQ(pageButton->XgetImageName(), "PanelImage_3");
+    EXPECT_EQ(second->XgetBackgroundImageName(), "PanelImage_4");
+    EXPECT_EQ(list->XgetNumberOfImages(), 4);
+
+    // A stale background stays out under its own name; the element images still join.
+    auto stale = loaded(130007, "<PC_PANEL" + background + ">" + elements + "</PC_PANEL>");
+    stale->XsetBackgroundImageName("new.png");
+    ASSERT_TRUE(stale->XgenerateImageList(list.get(), status, message));
+    EXPECT_EQ(stale->XgetBackgroundImageName(), "new.png");
+    EXPECT_EQ(dynamic_cast<XDrawingImageComponent*>(stale->XgetChildComponent(1))->XgetImageName(), "PanelImage_5");
+    EXPECT_EQ(list->XgetNumberOfImages(), 6);
+    EXPECT_EQ(status, OrvaneResultStatus_None);
+
+    // The generated name is what the panel writes from now on.
+    const auto text = written(*first);
+    EXPECT_NE(text.find(" BG_IMAGE=\"PanelImage_1\""), std::string::npos) << text;
+    EXPECT_NE(text.find(" SYS=\"TRUE\""), std::string::npos) << text;
+}
+
+// ---- panel files ------------------------------------------------------------------------------
+
+TEST_F(PanelKindsTest, EachKindSavesThroughItsOwnTempFileAndElement)
+{
+    const struct
+    {
+        OrvaneObjectID id;
+        const char* className;
+        const char* element;
+        const char* temp;
+        int type;
+    } cases[] = {
+        { 130007, "XControlPanelPCContainer", "PC_PANEL", "temp_Panel.xml", 3 },
+        { 130013, "XControlPanelTouchContainer", "TOUCH_PANEL", "temp_Panel.xml", 3 },
+        { 130020, "XDravikControlPanelContainer", "DRAVIK_PANEL", "temp_Panel.xml", 3 },
+        { 130008, "XControlPanelMiniContainer", "MINI_PANEL", "temp_MiniPanel.xml", 6 },
+        { 130023, "TevrinPanelContainer", "TEVRIN_PANEL", "temp_TevrinPanel.xml", 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto panel = make<XControlPanelContainer>(c.id);
+        const juce::File target(home.child("Target.xml"));
+        ASSERT_TRUE(target.replaceWithText("old"));
+
+        // A folder in the way of the kind's temp file: the save stops and the target stays.
+        const juce::File blocker(home.child(c.temp));
+        ASSERT_TRUE(blocker.getChildFile("inside").create().wasOk());
+        const auto lines = capturedLog([&] { EXPECT_FALSE(panel->XsavePanelXML(target)) << c.element; });
+        EXPECT_TRUE(containsMessage(lines, std::string(c.className) + "::XsavePanelXML: Error creating temp file")) << c.element;
+        EXPECT_EQ(readText(target), "old");
+        ASSERT_TRUE(blocker.deleteRecursively());
+
+        ASSERT_TRUE(panel->XsavePanelXML(target.getFullPathName())) << c.element;
+        EXPECT_FALSE(blocker.exists());
+        const auto root = juce::parseXML(target);
+        ASSERT_NE(root, nullptr);
+        EXPECT_NE(root->getChildByName(c.element), nullptr) << readText(target);
+        juce::String application, version, path = target.getFullPathName();
+        OrvaneOemID oem {};
+        EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLType(path, application, version, oem), c.type) << c.element;
+    }
+}
+
+TEST_F(PanelKindsTest, LoadingRefusesForeignTypesAndFilesOfOtherKinds)
+{
+    auto mini = loaded(130008, "<MINI_PANEL><COMPONENT DEF_ID=\"113001\" COMP_ID=\"1\"></COMPONENT></MINI_PANEL>");
+    const juce::File miniFile(home.child("MiniPanel.xml"));
+    ASSERT_TRUE(mini->XsavePanelXML(miniFile));
+
+    // Type 6 is no PC panel file: the path form refuses it before reading.
+    auto pc = make<XControlPanelPCContainer>(130007);
+    EXPECT_FALSE(pc->XloadPanelXML(miniFile.getFullPathName()));
+    EXPECT_EQ(pc->XgetNumberOfChild(), 0);
+
+    auto again = make<XControlPanelMiniContainer>(130008);
+    EXPECT_TRUE(again->XloadPanelXML(miniFile));
+    EXPECT_EQ(again->XgetNumberOfChild(), 1);
+
+    // A touch panel's file holds no PC panel; neither does a file that is not XML at all.
+    auto touch = make<XControlPanelTouchContainer>(130013);
+    const juce::File touchFile(home.child("Touch.xml"));
+    ASSERT_TRUE(touch->XsavePanelXML(touchFile));
+    const juce::File junk(home.child("junk.xml"));
+    ASSERT_TRUE(junk.replaceWithText("<<< no xml"));
+    for (const auto& file : { touchFile, junk })
+    {
+        const auto lines = capturedLog([&] { EXPECT_FALSE(pc->XloadPanelXML(file)); });
+        EXPECT_TRUE(containsMessage(lines, "XControlPanelPCContainer::XloadPanelXML: Panel Node not found, Invalid XML file!"))
+            << file.getFileName();
+    }
+    EXPECT_FALSE(pc->XloadPanelXML(junk.getFullPathName()));
+
+    const auto lines = capturedLog([&] { EXPECT_FALSE(pc->XloadPanelXML(home.child("gone.xml"))); });
+    EXPECT_TRUE(containsMessage(lines, "XControlPanelPCContainer::XloadpanelXML: Panel file does not exists!"));
+    EXPECT_FALSE(pc->XloadPanelXML(home.child("gone.xml").getFullPathName()));
+}
+
+TEST_F(PanelKindsTest, SizesOfTheScreenPanels)
+{
+    const struct
+    {
+        OrvaneObjectID id;
+        int width, height, sizes, portraitWidth, portraitHeight;
+    } cases[] = {
+        { 130027, 656, 369, 10, 369, 656 }, // Lua page
+        { 130020, 699, 395, 10, 395, 699 }, // platform panel
+        { 130013, 800, 430, 1, 800, 430 },  // touch panel
+        { 130007, 800, 600, 3, 1000, 750 }, // PC panel
+    };
+
+    for (const auto& c : cases)
+    {
+        auto panel = make<XBaseContainer>(c.id);
+        ASSERT_NE(panel, nullptr) << c.id;
+        EXPECT_EQ(panel->XgetContainerWidth(), c.width) << c.id;
+        EXPECT_EQ(panel->XgetContainerHeight(), c.height) << c.id;
+    }
+    EXPECT_EQ(XControlPanelLuaContainer::C_allowSizeNames[0], "Lorrin50 Landscape");
+    EXPECT_EQ(XDravikControlPanelContainer::C_allowSizeNames[2], "Lorrin50 Portrait");
+    EXPECT_EQ(XControlPanelLuaContainer::C_allowWidthList[2], 369);
+    EXPECT_EQ(XDravikControlPanelContainer::C_allowWidthList[2], 395);
+}
+
+// ---- Lua page ---------------------------------------------------------------------------------
+
+TEST_F(PanelKindsTest, TheLuaPageListsOnlyItsBackgroundAndTimeoutEntries)
+{
+    const struct
+    {
+        const char* attributes;
+        std::vector<int> ids;
+    } cases[] = {
+        { "", { 154, 155 } },
+        { " PASSWORD=\"pw\" TIMEOUT_LOGOUT=\"TRUE\"", { 154, 155, 209 } },
+        { " TIMEOUT_HOME=\"TRUE\"", { 154, 155, 209 } },
+    };
+    for (const auto& c : cases)
+    {
+        auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL" + std::string(c.attributes) + "/>");
+        EXPECT_EQ(listed(*page), c.ids) << c.attributes;
+    }
+
+    auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL PASSWORD=\"pw\" BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abc\"/>");
+    EXPECT_TRUE(page->XhasPanelPassword()) << "the password from the file stays";
+    const auto edit = [&](int id, juce::var value) { return page->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(id), value); };
+
+    EXPECT_TRUE(edit(155, "c.png"));
+    EXPECT_FALSE(page->XhasBackgroundImageData()) << "the old picture is stale";
+    EXPECT_EQ(page->XgetBackgroundImageData().getSize(), 3u);
+    EXPECT_TRUE(edit(155, ""));
+    EXPECT_EQ(page->XgetBackgroundImageData().getSize(), 0u);
+    EXPECT_TRUE(edit(154, "DEFAULT"));
+    EXPECT_EQ(page->XgetBackgroundColorName(), "");
+    EXPECT_EQ(written(*page).find("BG_COLOR"), std::string::npos);
+    EXPECT_TRUE(edit(209, -3));
+    EXPECT_EQ(page->XgetTimeoutTime(), 120);
+    EXPECT_TRUE(edit(70, ""));
+    EXPECT_FALSE(page->XhasPanelPassword());
+    EXPECT_FALSE(edit(4711, 1));
+}
+
+// ---- mini panel ---------------------------------------------------------------------------------
+
+constexpr juce::uint64 C_device3 = 0x001122334403ull, C_device104 = 0x001122334468ull, C_device4 = 0x001122334404ull;
+
+class MiniCompileTest : public PanelKindsTest
+{
+protected:
+    std::unique_ptr<XControlPanelMiniContainer> fixture()
+    {
+        return loaded<XControlPanelMiniContainer>(130008, readText(C_sourceTree.getChildFile("tests/control/resources/MiniPanelFixture.xml")));
+    }
+
+    static std::vector<unsigned char> bytes(XPellanorMiniPanelConfig& image)
+    {
+        const auto* start = image.XgetMiniPanelConfigWritableBuffer();
+        return std::vector<unsigned char>(start, start + XPellanorMiniPanelConfig::C_bufferSize);
+    }
+
+    static std::vector<unsigned char> golden()
+    {
+        juce::MemoryBlock block;
+        EXPECT_TRUE(C_sourceTree.getChildFile("tests/control/golden/MiniPanelGolden.dat").loadFileAsData(block));
+        const auto* start = static_cast<const unsigned char*>(block.getData());
+        return std::vector<unsigned char>(start, start + block.getSize());
+    }
+
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+};
+
+TEST_F(MiniCompileTest, TheFixtureCompilesToTheGoldenImageInTheMapsDeviceOrder)
+{
+    auto panel = fixture();
+    ASSERT_EQ(panel->XgetNumberOfChild(), 4);
+
+    // Component IDs 3 and 104 share a slot of the hash map, which then gives 104 first; 5 is a
+    // second name for device 3 and adds no device. The dial sent to all devices holds one
+    // parameter per DSP device entry (four) and writes them all once per distinct device (three).
+    XDeviceIDMap devices, dspDevices;
+    for (auto [perm, device] : { std::pair<short, juce::uint64> { 3, C_device3 }, { 104, C_device104 }, { 4, C_device4 }, { 5, C_device3 } })
+    {
+        devices.set(perm, static_cast<long long>(device));
+        dspDevices.set(perm, static_cast<long long>(device));
+    }
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+    XPellanorMiniPanelConfig::Ptr image(new XPellanorMiniPanelConfig());
+    // Items of an earlier compile into the same image are gone.
+    ASSERT_TRUE(image->XwriteBlankControlItem() && image->XcommitDataPosition());
+
+    ASSERT_TRUE(panel->XcompileDeviceMiniPanel(devices, dspDevices, parameters, types, image.get(), status, message)) << message;
+    EXPECT_EQ(image->XgetMiniPanelConfigSize(), (1u + 3 * 4 + 1) * 64);
+    EXPECT_EQ(bytes(*image), golden());
+    EXPECT_EQ(status, OrvaneResultStatus_None);
+    EXPECT_TRUE(message.isEmpty());
+
+    // The panel's own operation takes the order of the maps it is given: 3 then 104 into one
+    // slot iterates as 104, 3.
+    XDeviceMaps maps;
+    maps.devices.set(3, C_device3);
+    for (auto [perm, device] : { std::pair<short, juce::uint64> { 3, C_device3 }, { 104, C_device104 }, { 4, C_device4 }, { 5, C_device3 } })
+        maps.allDevices.set(perm, device);
+    XPellanorMiniPanelConfig::Ptr second(new XPellanorMiniPanelConfig());
+    ASSERT_TRUE(fixture()->XcompileMiniPanel(maps, second.get(), status, message));
+    EXPECT_EQ(bytes(*second), golden());
+}
+
+TEST_F(MiniCompileTest, AFullImageKeepsTheFirstItemsWithoutAWord)
+{
+    std::string text = "<MINI_PANEL>";
+    for (int i = 1; i <= 241; ++i)
+        text += "<COMPONENT DEF_ID=\"113001\" COMP_ID=\"" + std::to_string(i) + "\" MAX=\"10\" MIN=\"0\" STEP=\"1\">"
+                + "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"M\" MID=\"" + std::to_string(i) + "\" DEVICE_PERM_ID=\"3\" P=\"1\"></DSP_CONTROL></COMPONENT>";
+    auto panel = loaded<XControlPanelMiniContainer>(130008, text + "</MINI_PANEL>");
+    XDeviceMaps maps;
+    maps.devices.set(3, C_device3);
+    XPellanorMiniPanelConfig::Ptr image(new XPellanorMiniPanelConfig());
+
+    EXPECT_TRUE(panel->XcompileMiniPanel(maps, image.get(), status, message));
+    EXPECT_EQ(status, OrvaneResultStatus_None);
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(image->XgetMiniPanelConfigSize(), XPellanorMiniPanelConfig::C_bufferSize);
+    const auto all = bytes(*image);
+    EXPECT_EQ((all[239 * 64 + 8] << 8) | all[239 * 64 + 9], 240) << "the last item is the 240th element's";
+}
+
+TEST_F(MiniCompileTest, DrawingsOnlyGiveABlankImageAndNoImageIsAnInternalError)
+{
+    auto drawings = loaded<XControlPanelMiniContainer>(
+        130008, "<MINI_PANEL><COMPONENT DEF_ID=\"112102\" COMP_ID=\"1\"></COMPONENT><COMPONENT DEF_ID=\"112100\" COMP_ID=\"2\"></COMPONENT></MINI_PANEL>");
+    XDeviceMaps maps;
+    maps.devices.set(3, C_device3);
+    XPellanorMiniPanelConfig::Ptr image(new XPellanorMiniPanelConfig());
+    ASSERT_TRUE(fixture()->XcompileMiniPanel(maps, image.get(), status, message));
+    ASSERT_GT(image->XgetMiniPanelConfigSize(), 0u);
+
+    EXPECT_TRUE(drawings->XcompileMiniPanel(maps, image.get(), status, message));
+    EXPECT_EQ(image->XgetMiniPanelConfigSize(), 0u);
+    EXPECT_EQ(bytes(*image), std::vector<unsigned char>(XPellanorMiniPanelConfig::C_bufferSize, 0xFF));
+
+    EXPECT_FALSE(drawings->XcompileMiniPanel(maps, nullptr, status, message));
+    EXPECT_EQ(status, OrvaneResultStatus_Error);
+    EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(71)) + "MINI0001\n");
+}
+} // namespace
+
+namespace
+{
+TEST_F(PanelKindsTest, OwnFamilyControlElementsDependOnThePanelsOwner)
+{
+    EXPECT_FALSE(make<XDravikControlPanelContainer>(130020)->XisSupportDravikControlElement()) << "no owner";
+
+    auto driver = make<XBaseObject>(130026);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_TRUE(make<XDravikControlPanelContainer>(130020, driver.get())->XisSupportDravikControlElement()) << "a Lua driver document";
+
+    // An owner without a device definition that says so.
+    ScopedTestRows rows;
+    auto plain = make<XBaseObject>(C_testComponentID);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(make<XDravikControlPanelContainer>(130020, plain.get())->XisSupportDravikControlElement());
+}
+} // namespace
+
+namespace
+{
+TEST_F(PanelKindsTest, ACopiedLuaPageKeepsItsPasswordAndBackground)
+{
+    const std::string attributes = " PASSWORD=\"pw\" AUTO_LOGOUT=\"TRUE\" TIMEOUT_HOME=\"TRUE\" TIMEOUT_TIME=\"30\" BG_COLOR=\"blue\" "
+                                   "BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abc\"";
+    auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL" + attributes + "/>");
+    auto copy = make<XControlPanelLuaContainer>(130027);
+    page->XobjectClone(copy.get(), true);
+    const auto settings = [](const std::string& text) { return text.substr(text.find(" PASSWORD=")); };
+    EXPECT_EQ(settings(written(*copy)), settings(written(*page)));
+    EXPECT_EQ(copy->XgetBackgroundImageData(), page->XgetBackgroundImageData());
+
+    // The designer's editors are not built here.
+    auto panel = loaded(130020, "<DRAVIK_PANEL/>");
+    OrvaneEditingPanelType type = static_cast<OrvaneEditingPanelType>(3);
+    juce::Array<XBaseObject*> editors;
+    EXPECT_FALSE(panel->XcreateObjectEditor(nullptr, type, editors));
+    EXPECT_EQ(type, OrvaneEditingPanelType_None);
+    EXPECT_TRUE(editors.isEmpty());
+    const auto lines = capturedLog([&] { EXPECT_FALSE(panel->XcreateObjectEditorForChild(nullptr, page.get())); });
+    EXPECT_TRUE(containsMessage(lines, "XControlPanelContainer->XcreateObjectEditorForChild: Child not found!"));
+    EXPECT_EQ(panel->XcreateControlDisplay(nullptr), nullptr);
+}
+} // namespace
+
+namespace
+{
+class BackgroundListener : public RecordingContainerListener
+{
+public:
+    void XcontainerBackgroundChangedHandler(juce::String& colour, juce::String& image) override { seen.emplace_back(colour, image); }
+    std::vector<std::pair<juce::String, juce::String>> seen;
+};
+
+TEST_F(PanelKindsTest, BackgroundEditsOfBothScreenPanelsTellTheirListeners)
+{
+    const std::pair<int, const char*> edits[] = { { 155, "b.png" }, { 154, "DEFAULT" }, { 155, "" } };
+    const std::vector<std::pair<juce::String, juce::String>> expected = { { "transparentBlack", "b.png" }, { "", "b.png" }, { "", "" } };
+
+    for (OrvaneObjectID id : { 130020, 130027 })
+    {
+        auto panel = make<XUndoableContainer>(id);
+        ASSERT_NE(panel, nullptr);
+        BackgroundListener listener;
+        panel->XaddChildAddedListener(&listener);
+        for (const auto& [property, value] : edits)
+        {
+            juce::var text(value);
+            EXPECT_TRUE(panel->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(property), text)) << id;
+        }
+        panel->XremoveChildAddedListener(&listener);
+        EXPECT_EQ(listener.seen, expected) << id;
+    }
+}
+} // namespace

@@ -3,6 +3,7 @@
 // that one failing push does not stop the others), the zip copy of the project file, and going
 // offline. The design devices record their pipeline calls; the physical devices are real
 // classes with a proxy (firmware, password) or a Dante rate that the test sets.
+#include "ProjectOnlineLists.h"
 #include "../design/CardDeviceTestSupport.h"
 #include "../registry/RegistryTestSupport.h"
 
@@ -144,22 +145,8 @@ protected:
         return physicals.back().get();
     }
 
-    struct Lists
-    {
-        juce::Array<XBaseDevice*> devices;
-        juce::Array<juce::String> names, physicalNames;
-        juce::Array<bool> mapped, online, selected, loadNeeded, backups;
-        juce::Array<OrvaneDSPNetlistModifiedType> types;
-        juce::String backupMessage, message;
-        bool backupAllowed = false;
-        OrvaneResultStatus status = OrvaneResultStatus_None;
-    };
-    bool check(Lists& l)
-    {
-        return project->XgoOnlinePreProcessingCheck(l.devices, l.names, l.mapped, l.physicalNames, l.online, l.selected, l.types,
-                                                    l.loadNeeded, l.backups, l.backupMessage, l.backupAllowed, l.message,
-                                                    l.status);
-    }
+    using Lists = ProjectOnlineLists;
+    bool check(Lists& l) { return l.checkOnline(*project); }
 
     juce::File zip() const { return settings.child("TempProjectXML.zip"); }
 

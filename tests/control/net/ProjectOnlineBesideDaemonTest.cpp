@@ -3,19 +3,12 @@
 // daemon through the real proxy manager and registry. The check lists the control device
 // first, the push runs the design, the scheduler file and the zip copy of the project file
 // reach the device, and after the next online check nothing needs loading.
-#include "DravikDaemonProxySupport.h"
-
+#include "DravikDesignBesideDaemon.h"
 #include "../project/ProjectOnlineLists.h"
-#include "../compilable/DSPFixtureLibrary.h"
-#include "../design/DravikDSPDeviceTestSupport.h"
-#include "../registry/RegistryTestSupport.h"
 
 #include "design/XDravikControlDevice.h"
 #include "foundation/XUtility.h"
 #include "project/XProjectContainer.h"
-#include "project/XProjectObjects.h"
-#include "registry/XDravikPhysicalDevice.h"
-#include "registry/XPhysicalDeviceFamilies.h"
 
 #include <gmock/gmock.h>
 
@@ -23,69 +16,23 @@ using namespace dravik::test;
 
 namespace
 {
-constexpr OrvaneObjectID C_stageDevice = 7100712;
 constexpr OrvaneObjectID C_controlDevice = 701012;
 
-class ProjectOnlineBesideDaemon : public DravikProxyBesideDaemon
+class ProjectOnlineBesideDaemon : public DravikDesignBesideDaemon
 {
 protected:
-    void SetUp() override
-    {
-        DravikProxyBesideDaemon::SetUp();
-        giveTheBoardsProcessorItsTwoCores();
-        // A design tool's view of the device: all of its files, the project backup among them.
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
-        XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_All;
-        XregisterEngineObjects();
-        settings->m_settingsFolder = home.path();
-        registry = std::make_unique<XPhysicalDeviceManager>();
-        managed->XaddDravikProxyAddedListener(registry.get());
-        managed->XaddDravikProxyRemovedListener(registry.get());
+    // A design tool's view of the device: all of its files, the project backup among them.
+    ProjectOnlineBesideDaemon() : DravikDesignBesideDaemon(OrvaneDravikDeviceProxyMode_All) {}
 
-        library = std::make_unique<ScopedDSPFixtureLibrary>();
-        auto definition = std::make_unique<XDravikDeviceDefinition>();
-        const auto element = parsed(R"(<DEFINITION ID="7100712" NAME="HALL" DESC="Hall processor" PROCESSOR="SHARC_2C"
-                                         SCHEDULER="TRUE" CONTROLLER="TRUE"/>)");
-        ASSERT_EQ(definition->XloadXML(element.get()), 7100712u);
-        hall = std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, C_stageDevice, std::move(definition));
-        ASSERT_TRUE(XObjectFactory::XaddRows(rows));
-    }
     void TearDown() override
     {
         project.reset();
-        XObjectFactory::XremoveRows(rows);
-        hall.reset();
-        library.reset();
-        managed->XremoveDravikProxyAddedListener(registry.get());
-        managed->XremoveDravikProxyRemovedListener(registry.get());
-        registry.reset();
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
-        XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_All;
-        DravikProxyBesideDaemon::TearDown();
-    }
-
-    XDravikDSPPhysicalDevice* readyDevice()
-    {
-        XPhysicalDevice* found = nullptr;
-        EXPECT_TRUE(eventually([&] { return (found = registry->XgetDevice(static_cast<long long>(C_daemonID))) != nullptr; },
-                               std::chrono::milliseconds(60000)))
-            << daemon->out();
-        auto* physical = dynamic_cast<XDravikDSPPhysicalDevice*>(found);
-        EXPECT_TRUE(physical != nullptr && eventually([&] {
-            return physical->XisDeviceOnline() && physical->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready;
-        }, std::chrono::milliseconds(60000))) << daemon->out();
-        return physical;
+        DravikDesignBesideDaemon::TearDown();
     }
 
     using Lists = ProjectOnlineLists;
     bool check(Lists& l) { return l.checkOnline(*project); }
 
-    std::unique_ptr<DeviceProgram> daemon;
-    std::unique_ptr<XPhysicalDeviceManager> registry;
-    std::unique_ptr<ScopedDSPFixtureLibrary> library;
-    std::unique_ptr<ScopedDefinition> hall;
-    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_stageDevice,
-                                                                                                                C_stageDevice) };
     std::unique_ptr<XProjectContainer> project;
 };
 

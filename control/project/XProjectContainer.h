@@ -255,7 +255,8 @@ public:
                                      juce::String& backupMessage, bool& backupAllowed, juce::String& message,
                                      OrvaneResultStatus& status);
     /** Zips the project file for the device backup, then pushes every chosen device of the
-        list; a failing push does not stop the others. */
+        list (a backup flag forces that device's load; every push configures the Dante
+        channels); a failing push does not stop the others. */
     bool XgoOnline(juce::Array<XPhysicalDevice*>& physicalDevices, juce::Array<XBaseDevice*>& devices,
                    juce::Array<bool>& firstPush, juce::Array<bool>& secondPush,
                    juce::Array<OrvaneDSPNetlistModifiedType>& modifiedTypes, juce::Array<bool>& backups,

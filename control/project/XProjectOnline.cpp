@@ -229,7 +229,7 @@ bool XProjectContainer::xpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice
                                                      juce::Array<XBaseDevice*>& devices, juce::Array<bool>& firstPush,
                                                      juce::Array<bool>& secondPush,
                                                      juce::Array<OrvaneDSPNetlistModifiedType>& modifiedTypes,
-                                                     juce::Array<bool>& backups, bool& backupAllowed, juce::String& message)
+                                                     juce::Array<bool>& backups, bool&, juce::String& message)
 {
     bool result = true;
     if (m_fileName.isNotEmpty())
@@ -259,7 +259,10 @@ bool XProjectContainer::xpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice
         const bool chosen = firstPush[i] || modifiedTypes[i] == OrvaneDSPNetlistModifiedType_ControlIPOnly;
         if (! chosen || ! secondPush[i])
             continue;
-        if (! device->XpushProjectToPhysicalDevice(physicalDevices, backups[i], backupAllowed, message))
+        // The backup flag asks for a full load of the device that keeps the project copy. Whether
+        // a copy may be kept is settled by the zip above; it never stands for skipping the
+        // Dante channels, which a push always configures.
+        if (! device->XpushProjectToPhysicalDevice(physicalDevices, backups[i], false, message))
             result = false;
     }
     return result;

@@ -315,10 +315,13 @@ TEST_F(ProjectOnlineTest, OneFailingPushStillPushesTheRestAndTheFlagsChooseWhich
     EXPECT_FALSE(project->XgoOnline(physical, devices, first, second, types, backups, backupAllowed, message));
     EXPECT_EQ(g_pushes, (std::vector<std::string> { "A", "B", "C", "F" }));
     EXPECT_TRUE(message.contains("B failed;"));
-    // The backup flag and the backup-allowed flag reach the device's push.
+    // The backup flag forces the load of the device that keeps the copy; an allowed backup
+    // does not make any push skip the Dante channels.
     EXPECT_EQ(made[0]->forces, (juce::Array<bool> { true }));
     EXPECT_EQ(made[2]->forces, (juce::Array<bool> { false }));
-    EXPECT_EQ(made[0]->skips, (juce::Array<bool> { true }));
+    for (auto* device : made)
+        for (bool skip : device->skips)
+            EXPECT_FALSE(skip) << device->tag;
 
     // Every push succeeding: true.
     g_pushes.clear();

@@ -75,6 +75,18 @@ public:
             message << tag << " failed;";
         return pushes;
     }
+    bool posts = true;
+    bool reads = true;
+    bool XpushProjectPostProcessing(OrvaneResultStatus&, juce::String&) override
+    {
+        g_pushes.push_back("post " + tag);
+        return posts;
+    }
+    bool XretreveDataFromPhysicalDevice(OrvaneResultStatus&, juce::String&) override
+    {
+        g_pushes.push_back("read " + tag);
+        return reads;
+    }
 
 protected:
     const char* xdeviceElementName() const override { return "COMPONENT"; }
@@ -364,5 +376,25 @@ TEST_F(ProjectOnlineTest, GoingOfflineClearsTheStatusAndLeavesTheMessage)
     EXPECT_TRUE(project->XgoOffline(status, message));
     EXPECT_EQ(status, OrvaneResultStatus_None);
     EXPECT_EQ(message, "earlier text");
+}
+TEST_F(ProjectOnlineTest, PostProcessingStopsAtTheFirstFailingDeviceWhileTheReadBackGoesOnAndMarksTheProject)
+{
+    add("A");
+    add("B")->posts = false;
+    add("C")->reads = false;
+    add("D");
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    EXPECT_FALSE(project->XgoOnlineSuccessPostProcessing(status, message));
+    EXPECT_EQ(g_pushes, (std::vector<std::string> { "post A", "post B" }));
+
+    g_pushes.clear();
+    project->XpropagateChildModifiedState(false);
+    EXPECT_TRUE(project->XgoOfflineSuccessPostProcessing(false, status, message));
+    EXPECT_TRUE(g_pushes.empty());
+    EXPECT_FALSE(project->XisModified());
+    EXPECT_FALSE(project->XgoOfflineSuccessPostProcessing(true, status, message));
+    EXPECT_EQ(g_pushes, (std::vector<std::string> { "read A", "read B", "read C", "read D" }));
+    EXPECT_TRUE(project->XisModified());
 }
 } // namespace

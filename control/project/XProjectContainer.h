@@ -240,11 +240,53 @@ public:
     /** The first device controlled by address that uses it answers (other: its message). */
     bool XpropagateParentCheckConfigIPUsedRequest(juce::String& ip, juce::String& other) override;
 
+    // ---- Going online and offline (XProjectOnline.cpp) ------------------------------------------------
+    static const juce::String C_controlSchematicFileName; // "ProjectControlSchematic.xml"
+    static const juce::String C_projectZipFileName;       // "TempProjectXML.zip"
+    /** Compiles every device (platform control devices first) into the nine parallel lists,
+        then the schedule list and the control schematic into the settings folder, marks the
+        platform DSP devices whose roles changed for loading and the scheduler holder for the
+        project backup; then checks the online devices (firmware, login, one Dante rate). */
+    bool XgoOnlinePreProcessingCheck(juce::Array<XBaseDevice*>& devices, juce::Array<juce::String>& deviceNames,
+                                     juce::Array<bool>& mapped, juce::Array<juce::String>& physicalNames,
+                                     juce::Array<bool>& online, juce::Array<bool>& selected,
+                                     juce::Array<OrvaneDSPNetlistModifiedType>& modifiedTypes,
+                                     juce::Array<bool>& loadNeeded, juce::Array<bool>& backups,
+                                     juce::String& backupMessage, bool& backupAllowed, juce::String& message,
+                                     OrvaneResultStatus& status);
+    /** Zips the project file for the device backup, then pushes every chosen device of the
+        list (a backup flag forces that device's load; every push configures the Dante
+        channels); a failing push does not stop the others. */
+    bool XgoOnline(juce::Array<XPhysicalDevice*>& physicalDevices, juce::Array<XBaseDevice*>& devices,
+                   juce::Array<bool>& firstPush, juce::Array<bool>& secondPush,
+                   juce::Array<OrvaneDSPNetlistModifiedType>& modifiedTypes, juce::Array<bool>& backups,
+                   bool& backupAllowed, juce::String& message);
+    /** Every online device post-processes, up to the first that fails. */
+    bool XgoOnlineSuccessPostProcessing(OrvaneResultStatus& status, juce::String& message);
+    /** Stops every described-protocol and Lua-driver processing; status 0, message untouched. */
+    bool XgoOffline(OrvaneResultStatus& status, juce::String& message);
+    /** With readBack, every online device reads its data back (all of them, whatever one answers). */
+    bool XgoOfflineSuccessPostProcessing(bool readBack, OrvaneResultStatus& status, juce::String& message);
+
 private:
     void xapplyOptionRoles(XBaseObject* child);
     /** The first DSP device (XisDSPDevice and the DSP interface) with the component ID, or null. */
     XDSPBaseDevice* xdspDeviceByID(unsigned short deviceID) const;
     void xinvoke3rdPartyConfigModifiedCallback();
+    bool xcompileProject(juce::Array<XBaseDevice*>& devices, juce::Array<juce::String>& deviceNames,
+                         juce::Array<bool>& mapped, juce::Array<juce::String>& physicalNames, juce::Array<bool>& online,
+                         juce::Array<bool>& selected, juce::Array<OrvaneDSPNetlistModifiedType>& modifiedTypes,
+                         juce::Array<bool>& loadNeeded, juce::Array<bool>& backups, juce::String& backupMessage,
+                         bool& backupAllowed, juce::String& message, OrvaneResultStatus& status);
+    bool xcheckOnlineMode(OrvaneResultStatus& status, juce::String& message);
+    bool xcompileControlSchematic(const juce::File& target, juce::String& hash, OrvaneResultStatus& status,
+                                  juce::String& message);
+    bool xpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>& physicalDevices, juce::Array<XBaseDevice*>& devices,
+                                      juce::Array<bool>& firstPush, juce::Array<bool>& secondPush,
+                                      juce::Array<OrvaneDSPNetlistModifiedType>& modifiedTypes, juce::Array<bool>& backups,
+                                      bool& backupAllowed, juce::String& message);
+    bool xpushProjectSuccessPostProcessing(OrvaneResultStatus& status, juce::String& message);
+    bool xretrieveProjectDataFromPhysicalDevice(OrvaneResultStatus& status, juce::String& message);
 
     int m_projectType = 0;
     juce::String m_projectID;

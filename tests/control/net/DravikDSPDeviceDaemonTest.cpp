@@ -3,17 +3,10 @@
 // as the project drives it: the first compile differs, the push runs the netlist with its presets
 // and uploads the control devices' configuration, after the next online check nothing differs,
 // then a changed preset and a changed rate are told apart.
-#include "DravikDaemonProxySupport.h"
-
-#include "../compilable/DSPFixtureLibrary.h"
-#include "../design/DravikDSPDeviceTestSupport.h"
-#include "../registry/RegistryTestSupport.h"
+#include "DravikDesignBesideDaemon.h"
 
 #include "foundation/XUtility.h"
 #include "project/XProjectContainer.h"
-#include "project/XProjectObjects.h"
-#include "registry/XDravikPhysicalDevice.h"
-#include "registry/XPhysicalDeviceFamilies.h"
 
 #include <gmock/gmock.h>
 
@@ -21,68 +14,25 @@ using namespace dravik::test;
 
 namespace
 {
-constexpr OrvaneObjectID C_stageDevice = 7100711;
-
-class DravikDSPDeviceBesideDaemon : public DravikProxyBesideDaemon
+class DravikDSPDeviceBesideDaemon : public DravikDesignBesideDaemon
 {
 protected:
+    // As the engine starts the manager: values of proxied parameters only; of the device's
+    // files the control devices' configuration.
+    DravikDSPDeviceBesideDaemon() : DravikDesignBesideDaemon(OrvaneDravikDeviceProxyMode_LorrinOnly) {}
+
     void SetUp() override
     {
-        DravikProxyBesideDaemon::SetUp();
-        giveTheBoardsProcessorItsTwoCores();
-        // As the engine starts the manager: values of proxied parameters only; of the device's
-        // files the control devices' configuration.
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
-        XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
-        XregisterEngineObjects();
-        settings->m_settingsFolder = home.path();
-        registry = std::make_unique<XPhysicalDeviceManager>();
-        managed->XaddDravikProxyAddedListener(registry.get());
-        managed->XaddDravikProxyRemovedListener(registry.get());
-
-        // The design's device: the fixture's two-core processor, whose blocks the design uses.
-        library = std::make_unique<ScopedDSPFixtureLibrary>();
-        auto definition = std::make_unique<XDravikDeviceDefinition>();
-        const auto element = parsed(R"(<DEFINITION ID="7100711" NAME="STAGE" DESC="Stage processor" PROCESSOR="SHARC_2C"
-                                         SCHEDULER="TRUE" CONTROLLER="TRUE"/>)");
-        ASSERT_EQ(definition->XloadXML(element.get()), 7100711u);
-        stage = std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_DravikDevice, C_stageDevice, std::move(definition));
-        ASSERT_TRUE(XObjectFactory::XaddRows(rows));
+        DravikDesignBesideDaemon::SetUp();
         project.reset(dynamic_cast<XTestDeviceProject*>(XBaseObject::XcreateObject(C_testDeviceProjectID, nullptr, nullptr)));
         ASSERT_NE(project, nullptr);
     }
     void TearDown() override
     {
         project.reset();
-        XObjectFactory::XremoveRows(rows);
-        stage.reset();
-        library.reset();
-        managed->XremoveDravikProxyAddedListener(registry.get());
-        managed->XremoveDravikProxyRemovedListener(registry.get());
-        registry.reset();
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
-        DravikProxyBesideDaemon::TearDown();
+        DravikDesignBesideDaemon::TearDown();
     }
 
-    XDravikDSPPhysicalDevice* readyDevice()
-    {
-        XPhysicalDevice* found = nullptr;
-        EXPECT_TRUE(eventually([&] { return (found = registry->XgetDevice(static_cast<long long>(C_daemonID))) != nullptr; },
-                               std::chrono::milliseconds(60000)))
-            << daemon->out();
-        auto* physical = dynamic_cast<XDravikDSPPhysicalDevice*>(found);
-        EXPECT_TRUE(physical != nullptr && eventually([&] {
-            return physical->XisDeviceOnline() && physical->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready;
-        }, std::chrono::milliseconds(60000))) << daemon->out();
-        return physical;
-    }
-
-    std::unique_ptr<DeviceProgram> daemon;
-    std::unique_ptr<XPhysicalDeviceManager> registry;
-    std::unique_ptr<ScopedDSPFixtureLibrary> library;
-    std::unique_ptr<ScopedDefinition> stage;
-    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_stageDevice,
-                                                                                                                C_stageDevice) };
     ScopedTestProjectRow projectRow;
     std::unique_ptr<XTestDeviceProject> project;
 };

@@ -153,14 +153,14 @@ bool XControllerProcessor::XstartProcess(const juce::String& path)
             m_feedback.add(feedback);
 
     m_count = m_schematic->XgetMaxIOBuffer() + 1;
-    m_values.reset(new std::unique_ptr<juce::var>[static_cast<size_t>(m_count)]);
+    m_values.reset(new juce::var[static_cast<size_t>(m_count)]);
     m_valuePointers.reset(new juce::var*[static_cast<size_t>(m_count)]);
     m_valid.reset(new bool[static_cast<size_t>(m_count)]());
     m_changed.reset(new bool[static_cast<size_t>(m_count)]());
     for (int b = 0; b < m_count; ++b)
     {
-        m_values[b] = std::make_unique<juce::var>(0);
-        m_valuePointers[b] = m_values[b].get();
+        m_values[b] = 0;
+        m_valuePointers[b] = &m_values[b];
     }
 
     for (auto* module : m_processing)
@@ -382,9 +382,13 @@ void XControllerProcessor::xresetUnconnectedBuffer()
 {
     // Buffer 0 is what every unconnected input reads: whatever a block writes there is
     // discarded, so that it never passes as a value.
+    // Asked after every block: most write elsewhere, so the buffer is set again only when a
+    // block touched it.
     if (m_count == 0)
         return;
-    *m_values[0] = juce::var(0);
+    juce::var& unconnected = m_values[0];
+    if (!unconnected.isInt() || static_cast<int>(unconnected) != 0)
+        unconnected = 0;
     m_valid[0] = false;
     m_changed[0] = false;
 }

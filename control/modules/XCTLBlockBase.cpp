@@ -106,5 +106,7 @@ void XCTLBlockBase::XprocessControlModule(juce::var** values, bool* valid, bool*
     const juce::ScopedLock lock(m_moduleLock);
     XCTLPassBuffers pass { values, valid, changed, reportTargets, reportValues };
     xprocess(pass);
-    XCTLCompilableComponent::XprocessControlModule(values, valid, changed, count, reportTargets, reportValues);
+    // The base step without its lock: this one is held, and a block's lock is a recursive
+    // mutex that costs as much again to take twice, 10,000 times a pass.
+    xendPass();
 }

@@ -108,6 +108,9 @@ public:
     void XsetCompiledModuleID(unsigned short id) { m_compiledID = id; }
 
 protected:
+    /** The end of a pass for a block that holds m_moduleLock already: clears the
+        needs-processing flag without taking the lock a second time. */
+    void xendPass() { m_needsProcessing = false; }
     /** Asks every registered listener for an early pass; call it holding none of the block's
         locks. */
     void xrequestControllerProcessing();

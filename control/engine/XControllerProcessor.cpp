@@ -29,6 +29,8 @@ constexpr int C_cycleMs = 100;
 constexpr int C_periodMs = 200;
 constexpr int C_holdOffMs = 100;
 constexpr int C_pollMs = 5000;
+/** How many blocks ahead a pass asks for a block's memory. */
+constexpr int C_prefetchDistance = 4;
 
 void log(const juce::String& text)
 {
@@ -407,12 +409,18 @@ void XControllerProcessor::xrunPass()
             feedback->XprocessControlModule(values, m_valid.get(), m_changed.get(), m_count, m_names, m_texts);
             xresetUnconnectedBuffer();
         }
-        for (auto* module : m_processing)
+        const int modules = m_processing.size();
+        for (int i = 0; i < modules; ++i)
+        {
+            if (i + C_prefetchDistance < modules)
+                m_processing.getUnchecked(i + C_prefetchDistance)->XprefetchForPass();
+            XCTLCompilableComponent* module = m_processing.getUnchecked(i);
             if (module->XneedToProcessModule(m_changed.get()))
             {
                 module->XprocessControlModule(values, m_valid.get(), m_changed.get(), m_count, m_names, m_texts);
                 xresetUnconnectedBuffer();
             }
+        }
         for (auto* feedback : m_feedback)
         {
             feedback->XpostProcessControlModule(values, m_valid.get(), m_changed.get(), m_count, m_names, m_texts);

@@ -383,9 +383,8 @@ void XControllerProcessor::changeListenerCallback(juce::ChangeBroadcaster*)
 void XControllerProcessor::xresetUnconnectedBuffer()
 {
     // Buffer 0 is what every unconnected input reads: whatever a block writes there is
-    // discarded, so that it never passes as a value.
-    // Asked after every block: most write elsewhere, so the buffer is set again only when a
-    // block touched it.
+    // discarded, so that it never passes as a value. Done after every block, and most write
+    // elsewhere: the value is set again only when a block changed it.
     if (m_count == 0)
         return;
     juce::var& unconnected = m_values[0];

@@ -106,10 +106,48 @@ uint32_t CtlInterface2::put_ring_b(uint32_t position, const uint8_t* bytes, size
 
 bool CtlInterface2::send_report_to_cpu(uint32_t word0, uint32_t word1, const char* text, size_t length)
 {
+    report_batch batch(*this);
+    return batch.send(word0, word1, text, length);
+}
+
+CtlInterface2::report_batch::report_batch(CtlInterface2& owner) : channel(owner), lock(owner.writerLock)
+{
+    if (channel.base == nullptr)
+        return;
+    start = position = channel.load_index(C_RingBWriteIndex);
+    publish_and_measure();
+}
+
+CtlInterface2::report_batch::~report_batch()
+{
+    if (channel.base != nullptr && position != start)
+        channel.store_index(C_RingBWriteIndex, position);
+}
+
+void CtlInterface2::report_batch::publish_and_measure()
+{
+    if (position != start)
+    {
+        channel.store_index(C_RingBWriteIndex, position);
+        start = position;
+    }
+    // As buffer_available: one byte always stays free, so that a full ring never looks empty.
+    room = (channel.load_index(C_RingBReadIndex) - position - 1) & C_RingMask;
+}
+
+bool CtlInterface2::report_batch::send(uint32_t word0, uint32_t word1, const char* text, size_t length)
+{
     constexpr size_t C_fixed = C_LengthFieldSize + C_HeaderSize;
     const size_t frameLength = C_fixed + length + 1;
-    if (base == nullptr || frameLength > C_RingMask)
+    if (channel.base == nullptr || frameLength > C_RingMask)
         return false;
+    if (frameLength > room)
+    {
+        // The daemon may have taken frames since the room was measured.
+        publish_and_measure();
+        if (frameLength > room)
+            return false;
+    }
     const auto payloadLength = static_cast<uint32_t>(frameLength - C_LengthFieldSize);
     const uint8_t head[C_fixed] = {static_cast<uint8_t>(payloadLength >> 24), static_cast<uint8_t>(payloadLength >> 16),
                                    static_cast<uint8_t>(payloadLength >> 8),  static_cast<uint8_t>(payloadLength),
@@ -117,14 +155,24 @@ bool CtlInterface2::send_report_to_cpu(uint32_t word0, uint32_t word1, const cha
                                    static_cast<uint8_t>(word0 >> 8),          static_cast<uint8_t>(word0),
                                    static_cast<uint8_t>(word1 >> 24),         static_cast<uint8_t>(word1 >> 16),
                                    static_cast<uint8_t>(word1 >> 8),          static_cast<uint8_t>(word1)};
-    const uint8_t end = 0;
-    std::lock_guard<std::mutex> lock(writerLock);
-    if (!buffer_available(frameLength))
-        return false;
-    uint32_t position = put_ring_b(load_index(C_RingBWriteIndex), head, C_fixed);
-    position = put_ring_b(position, reinterpret_cast<const uint8_t*>(text), length);
-    position = put_ring_b(position, &end, 1);
-    store_index(C_RingBWriteIndex, position);
+    if (position + frameLength <= C_RingSize)
+    {
+        // Most frames lie before the ring's end: written in place.
+        uint8_t* at = channel.base + C_RingBOffset + position;
+        std::memcpy(at, head, C_fixed);
+        if (length > 0)
+            std::memcpy(at + C_fixed, text, length);
+        at[C_fixed + length] = 0;
+        position = static_cast<uint32_t>((position + frameLength) & C_RingMask);
+    }
+    else
+    {
+        const uint8_t end = 0;
+        position = channel.put_ring_b(position, head, C_fixed);
+        position = channel.put_ring_b(position, reinterpret_cast<const uint8_t*>(text), length);
+        position = channel.put_ring_b(position, &end, 1);
+    }
+    room -= static_cast<uint32_t>(frameLength);
     return true;
 }
 

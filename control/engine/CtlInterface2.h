@@ -48,6 +48,30 @@ public:
         building the message first. False when it does not fit now. */
     bool send_report_to_cpu(uint32_t word0, uint32_t word1, const char* text, size_t length);
 
+    /** The reports of one pass into ring B under one hold of the writer lock: each frame is the
+        one send_report_to_cpu makes and is refused alike when it does not fit, but the room is
+        looked up again only when a frame needs more than was free, and the daemon sees the
+        frames when the batch ends (or when the room is looked up again). */
+    class report_batch
+    {
+    public:
+        explicit report_batch(CtlInterface2& channel);
+        ~report_batch();
+        report_batch(const report_batch&) = delete;
+        report_batch& operator=(const report_batch&) = delete;
+        bool send(uint32_t word0, uint32_t word1, const char* text, size_t length);
+
+    private:
+        /** Stores the write index when frames were added, then the room the daemon left. */
+        void publish_and_measure();
+
+        CtlInterface2& channel;
+        std::lock_guard<std::mutex> lock;
+        uint32_t start = 0;
+        uint32_t position = 0;
+        uint32_t room = 0;
+    };
+
     /** The next frame's payload from ring A. Without blocking an empty ring gives an empty
         message and ok false. A length running past the bytes the daemon wrote means the ring
         is damaged: its content is dropped (logged) and ok is false. */

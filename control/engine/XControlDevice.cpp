@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -59,6 +60,9 @@ constexpr size_t C_maxReportBytes = C_RingMask - C_LengthFieldSize - C_HeaderSiz
 
 /** More targets than any schematic reports: the map of decoded headers starts again beyond. */
 constexpr size_t C_maxKeptReportHeaders = 1 << 18;
+
+/** How many reports ahead the sender asks for a target string's memory. */
+constexpr int C_reportPrefetchDistance = 8;
 } // namespace
 
 XControlDevice::XControlDevice(const char* segmentName) : m_channel(segmentName) {}
@@ -210,15 +214,24 @@ bool XControlDevice::XsendToDaemon(uint32_t word0, uint32_t word1, const juce::S
 
 bool XControlDevice::xheaderOf(const juce::String& target, uint32_t& word0, uint32_t& word1)
 {
-    const auto found = m_reportHeaders.find(&target);
     // The same text shares its characters, so the address of the characters settles most
-    // look-ups without comparing them.
-    if (found != m_reportHeaders.end()
-        && (found->second.target.getCharPointer().getAddress() == target.getCharPointer().getAddress()
-            || found->second.target == target))
+    // checks without comparing them.
+    const auto holds = [&target](const XReportHeader& kept) {
+        return kept.address == &target
+               && (kept.target.getCharPointer().getAddress() == target.getCharPointer().getAddress()
+                   || kept.target == target);
+    };
+    size_t at = m_nextReportHeader;
+    if (at >= m_reportHeaders.size() || m_reportHeaders[at].address != &target)
     {
-        word0 = static_cast<uint32_t>(found->second.words >> 32);
-        word1 = static_cast<uint32_t>(found->second.words);
+        const auto found = m_reportHeaderIndex.find(&target);
+        at = found != m_reportHeaderIndex.end() ? found->second : m_reportHeaders.size();
+    }
+    if (at < m_reportHeaders.size() && holds(m_reportHeaders[at]))
+    {
+        word0 = static_cast<uint32_t>(m_reportHeaders[at].words >> 32);
+        word1 = static_cast<uint32_t>(m_reportHeaders[at].words);
+        m_nextReportHeader = at + 1;
         return true;
     }
     XDSPOrvaneParameterID id;
@@ -227,34 +240,61 @@ bool XControlDevice::xheaderOf(const juce::String& target, uint32_t& word0, uint
         return false;
     XControllerProcessor::XencodeCTLCommand(word0, word1, false, id.XgetModulePermID(), id.XgetDSPChannelID(),
                                             id.XgetDSPAuxID(), id.XgetDSPParamID());
-    // Bounded: the targets of the schematics run since the engine started, a new one each
-    // time a schematic's blocks are renamed.
-    if (m_reportHeaders.size() >= C_maxKeptReportHeaders)
-        m_reportHeaders.clear();
-    m_reportHeaders[&target] = {target, (static_cast<juce::uint64>(word0) << 32) | word1};
+    const juce::uint64 words = (static_cast<juce::uint64>(word0) << 32) | word1;
+    if (at < m_reportHeaders.size())
+    {
+        // The string at that address names another parameter now.
+        m_reportHeaders[at].target = target;
+        m_reportHeaders[at].words = words;
+    }
+    else
+    {
+        // Bounded: the targets of the schematics run since the engine started, a new one each
+        // time a schematic's blocks are renamed.
+        if (m_reportHeaders.size() >= C_maxKeptReportHeaders)
+        {
+            m_reportHeaders.clear();
+            m_reportHeaderIndex.clear();
+        }
+        at = m_reportHeaders.size();
+        m_reportHeaders.push_back({&target, target, words});
+        m_reportHeaderIndex[&target] = at;
+    }
+    m_nextReportHeader = at + 1;
     return true;
 }
 
 void XControlDevice::XModuleParameterUpdated(juce::Array<juce::String*>& targets, juce::StringArray& values)
 {
-    for (int i = 0; i < targets.size() && i < values.size(); ++i)
+    // A pass's reports start again with the first block's.
+    m_nextReportHeader = 0;
+    ctl_engine::CtlInterface2::report_batch batch(m_channel);
+    const int count = std::min(targets.size(), values.size());
+    for (int i = 0; i < count; ++i)
     {
+        // The blocks' target strings lie all over the heap, and telling the text a target
+        // holds now costs a load from each: asked for some reports ahead, they have arrived
+        // by the time their report is sent.
+        if (i + C_reportPrefetchDistance < count)
+            if (const juce::String* ahead = targets.getUnchecked(i + C_reportPrefetchDistance))
+                __builtin_prefetch(ahead);
         const juce::String& text = values.getReference(i);
-        if (targets[i] == nullptr)
+        juce::String* target = targets.getUnchecked(i);
+        if (target == nullptr)
             continue;
         // Measured as it is sent: a text of few characters may still be too many bytes.
         const size_t bytes = text.getNumBytesAsUTF8();
         if (bytes > C_maxReportBytes)
         {
-            log("XControlDevice::XModuleParameterUpdated : value of " + *targets[i] + " too long for the channel ("
+            log("XControlDevice::XModuleParameterUpdated : value of " + *target + " too long for the channel ("
                 + juce::String(static_cast<juce::int64>(bytes)) + " bytes), not reported");
             continue;
         }
         uint32_t word0 = 0;
         uint32_t word1 = 0;
-        if (!xheaderOf(*targets[i], word0, word1))
+        if (!xheaderOf(*target, word0, word1))
             continue;
-        m_channel.send_report_to_cpu(word0, word1, text.toRawUTF8(), bytes);
+        batch.send(word0, word1, text.toRawUTF8(), bytes);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <unordered_map>
+#include <vector>
 
 class XControlDevice : public XControllerProcessorListener,
                        public XControlDeviceTimerListener,
@@ -62,16 +63,22 @@ private:
 
     ctl_engine::CtlInterface2 m_channel;
     juce::String m_schematicPath;
-    /** A decoded target: its text and its header words (word 0 in the upper half). */
+    /** A decoded target: the address of the block's target string, which a pass hands over
+        again and again, its text (which tells a string that took the address later) and its
+        header words (word 0 in the upper half). */
     struct XReportHeader
     {
+        const juce::String* address;
         juce::String target;
         juce::uint64 words;
     };
-    /** By the address of the block's target string, which a pass hands over again and again;
-        the text kept beside it tells a string that took the address later. Only the controller
-        thread reports, so only it uses the map. */
-    std::unordered_map<const juce::String*, XReportHeader> m_reportHeaders;
+    /** In the order the targets were first reported. A pass reports in the order of its
+        blocks, so the next report's header is most often the one after the last: it is found
+        there without a look-up in the index, walking the list as the pass walks the blocks.
+        Only the controller thread reports, so only it uses these. */
+    std::vector<XReportHeader> m_reportHeaders;
+    std::unordered_map<const juce::String*, size_t> m_reportHeaderIndex;
+    size_t m_nextReportHeader = 0;
     bool m_servicesStarted = false;
     bool m_timerStarted = false;
 };

@@ -29,6 +29,8 @@ constexpr int C_cycleMs = 100;
 constexpr int C_periodMs = 200;
 constexpr int C_holdOffMs = 100;
 constexpr int C_pollMs = 5000;
+/** How many blocks ahead a pass asks for a block's memory. */
+constexpr int C_prefetchDistance = 4;
 
 void log(const juce::String& text)
 {
@@ -153,14 +155,14 @@ bool XControllerProcessor::XstartProcess(const juce::String& path)
             m_feedback.add(feedback);
 
     m_count = m_schematic->XgetMaxIOBuffer() + 1;
-    m_values.reset(new std::unique_ptr<juce::var>[static_cast<size_t>(m_count)]);
+    m_values.reset(new juce::var[static_cast<size_t>(m_count)]);
     m_valuePointers.reset(new juce::var*[static_cast<size_t>(m_count)]);
     m_valid.reset(new bool[static_cast<size_t>(m_count)]());
     m_changed.reset(new bool[static_cast<size_t>(m_count)]());
     for (int b = 0; b < m_count; ++b)
     {
-        m_values[b] = std::make_unique<juce::var>(0);
-        m_valuePointers[b] = m_values[b].get();
+        m_values[b] = 0;
+        m_valuePointers[b] = &m_values[b];
     }
 
     for (auto* module : m_processing)
@@ -381,10 +383,13 @@ void XControllerProcessor::changeListenerCallback(juce::ChangeBroadcaster*)
 void XControllerProcessor::xresetUnconnectedBuffer()
 {
     // Buffer 0 is what every unconnected input reads: whatever a block writes there is
-    // discarded, so that it never passes as a value.
+    // discarded, so that it never passes as a value. Done after every block, and most write
+    // elsewhere: the value is set again only when a block changed it.
     if (m_count == 0)
         return;
-    *m_values[0] = juce::var(0);
+    juce::var& unconnected = m_values[0];
+    if (!unconnected.isInt() || static_cast<int>(unconnected) != 0)
+        unconnected = 0;
     m_valid[0] = false;
     m_changed[0] = false;
 }
@@ -403,12 +408,18 @@ void XControllerProcessor::xrunPass()
             feedback->XprocessControlModule(values, m_valid.get(), m_changed.get(), m_count, m_names, m_texts);
             xresetUnconnectedBuffer();
         }
-        for (auto* module : m_processing)
+        const int modules = m_processing.size();
+        for (int i = 0; i < modules; ++i)
+        {
+            if (i + C_prefetchDistance < modules)
+                m_processing.getUnchecked(i + C_prefetchDistance)->XprefetchForPass();
+            XCTLCompilableComponent* module = m_processing.getUnchecked(i);
             if (module->XneedToProcessModule(m_changed.get()))
             {
                 module->XprocessControlModule(values, m_valid.get(), m_changed.get(), m_count, m_names, m_texts);
                 xresetUnconnectedBuffer();
             }
+        }
         for (auto* feedback : m_feedback)
         {
             feedback->XpostProcessControlModule(values, m_valid.get(), m_changed.get(), m_count, m_names, m_texts);

@@ -90,7 +90,7 @@ public:
     bool XisValid(int buffer) const { return buffer >= 0 && buffer < m_count && m_valid[buffer]; }
     const juce::var* XgetValue(int buffer) const
     {
-        return buffer >= 0 && buffer < m_count ? m_values[buffer].get() : nullptr;
+        return buffer >= 0 && buffer < m_count ? &m_values[buffer] : nullptr;
     }
 
 private:
@@ -113,7 +113,9 @@ private:
     juce::Array<XDSPProxy*> m_boundProxies;
     juce::Array<XDSPProxy*> m_genericReadProxies;
     int m_count = 0;
-    std::unique_ptr<std::unique_ptr<juce::var>[]> m_values;
+    /** The buffers side by side: a pass reads and writes them all, and one block of memory
+        keeps that walk in few cache lines instead of 11,000 allocations of their own. */
+    std::unique_ptr<juce::var[]> m_values;
     std::unique_ptr<juce::var*[]> m_valuePointers;
     std::unique_ptr<bool[]> m_valid;
     std::unique_ptr<bool[]> m_changed;

@@ -20,12 +20,17 @@ int XCTLBlockBase::XsaturatedInt(double value)
 
 void XCTLBlockBase::xwrite(XCTLPassBuffers& pass, int k, const juce::var& value, bool setValid) const
 {
+    xwrite(pass, k, juce::var(value), setValid);
+}
+
+void XCTLBlockBase::xwrite(XCTLPassBuffers& pass, int k, juce::var&& value, bool setValid) const
+{
     // Never through a point the block does not have: that would be buffer 0, which is read as
     // "not connected" by every unconnected input.
     if (k < 0 || k >= XgetBufferedOutputCount())
         return;
     const int buffer = XgetOutputIOBuffer(k);
-    *pass.values[buffer] = value;
+    *pass.values[buffer] = std::move(value);
     if (setValid)
         pass.valid[buffer] = true;
     pass.changed[buffer] = true;
@@ -106,5 +111,7 @@ void XCTLBlockBase::XprocessControlModule(juce::var** values, bool* valid, bool*
     const juce::ScopedLock lock(m_moduleLock);
     XCTLPassBuffers pass { values, valid, changed, reportTargets, reportValues };
     xprocess(pass);
-    XCTLCompilableComponent::XprocessControlModule(values, valid, changed, count, reportTargets, reportValues);
+    // The base step without its lock: this one is held, and a block's lock is a recursive
+    // mutex that costs as much again to take twice, 10,000 times a pass.
+    xendPass();
 }

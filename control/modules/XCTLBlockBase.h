@@ -35,6 +35,9 @@ protected:
     bool xoutputValid(const XCTLPassBuffers& pass, int k) const { return pass.valid[XgetOutputIOBuffer(k)]; }
     /** Writes output k with its valid and, unless told otherwise, changed flags. */
     void xwrite(XCTLPassBuffers& pass, int k, const juce::var& value, bool setValid = true) const;
+    /** The same for a value the block gives away: a byte stream moves into the buffer instead
+        of being copied. */
+    void xwrite(XCTLPassBuffers& pass, int k, juce::var&& value, bool setValid = true) const;
 
     /** A target the block keeps until it is cleaned up. */
     juce::String* xaddTarget(unsigned char channel, unsigned char param, unsigned char modType = 9);

@@ -142,15 +142,17 @@ void XCTLConverterBlock::xprocess(XCTLPassBuffers& pass)
         if (! xaccepts(input))
             continue;
 
+        // Converted first, so that the input and the output can each be moved to where they
+        // stay instead of being copied (a byte stream is an allocation per copy).
+        auto output = xconvert(input);
         auto& channel = m_channels[c];
         if (! xsameInput(input, channel.input))
         {
-            channel.input = input;
             xreport(pass, channel.inTarget, xinputText(input));
+            channel.input = std::move(input);
         }
-        const auto output = xconvert(input);
-        xwrite(pass, pin, output);
         xreport(pass, channel.outTarget, outputText(output));
+        xwrite(pass, pin, std::move(output));
     }
 }
 

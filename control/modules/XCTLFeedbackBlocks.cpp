@@ -95,27 +95,26 @@ void XCTLFeedbackBlock::XcleanupProcessControl()
     XCTLFeedbackModuleComponent::XcleanupProcessControl();
 }
 
-void XCTLFeedbackBlock::XprocessControlModule(juce::var** values, bool* valid, bool* changed, int count,
-                                              juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues)
+void XCTLFeedbackBlock::XprocessControlModule(juce::var** values, bool* valid, bool* changed, int,
+                                              juce::Array<juce::String*>&, juce::StringArray&)
 {
+    const juce::ScopedLock lock(m_moduleLock);
+    for (size_t c = 0; c < m_channels.size(); ++c)
     {
-        const juce::ScopedLock lock(m_moduleLock);
-        for (size_t c = 0; c < m_channels.size(); ++c)
-        {
-            auto& channel = m_channels[c];
-            const int o = XgetOutputIOBuffer(static_cast<int>(c));
-            if (! valid[o] && ! channel.fed)
-                *values[o] = channel.initial;
-            else if (channel.fed)
-                *values[o] = channel.last;
-            else
-                continue;
-            valid[o] = true;
-            changed[o] = true;
-            channel.fed = false;
-        }
+        auto& channel = m_channels[c];
+        const int o = XgetOutputIOBuffer(static_cast<int>(c));
+        if (! valid[o] && ! channel.fed)
+            *values[o] = channel.initial;
+        else if (channel.fed)
+            *values[o] = channel.last;
+        else
+            continue;
+        valid[o] = true;
+        changed[o] = true;
+        channel.fed = false;
     }
-    XCTLFeedbackModuleComponent::XprocessControlModule(values, valid, changed, count, reportTargets, reportValues);
+    // The base step under the lock held already.
+    xendPass();
 }
 
 void XCTLFeedbackBlock::XpostProcessControlModule(juce::var** values, bool* valid, bool* changed, int,

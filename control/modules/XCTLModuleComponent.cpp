@@ -127,7 +127,7 @@ void XCTLModuleComponent::XprocessControlModule(juce::var**, bool*, bool*, int, 
                                                 juce::StringArray&)
 {
     const juce::ScopedLock lock(m_moduleLock);
-    m_needsProcessing = false;
+    xendPass();
 }
 
 void XCTLModuleComponent::XupdateModuleParamFromNetwork(unsigned char, unsigned char, unsigned char, juce::String&)

@@ -65,6 +65,12 @@ public:
     virtual void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
                                                juce::String& value);
     bool XisProcessingNeeded() const { return m_needsProcessing.load(); }
+    /** The memory of the flag and the lock a pass takes; see XprefetchForPass. */
+    void XprefetchModuleState() const
+    {
+        __builtin_prefetch(&m_needsProcessing);
+        __builtin_prefetch(&m_moduleLock);
+    }
 
     void XaddModuleChangeRequestListener(XCTLModuleListener* listener);
     void XremoveModuleChangeRequestListener(XCTLModuleListener* listener);
@@ -108,6 +114,9 @@ public:
     void XsetCompiledModuleID(unsigned short id) { m_compiledID = id; }
 
 protected:
+    /** The end of a pass for a block that holds m_moduleLock already: clears the
+        needs-processing flag without taking the lock a second time. */
+    void xendPass() { m_needsProcessing = false; }
     /** Asks every registered listener for an early pass; call it holding none of the block's
         locks. */
     void xrequestControllerProcessing();
@@ -172,6 +181,17 @@ public:
     static constexpr unsigned int C_meterLimit = 2048;
     /** The needs-processing flag, or a changed flag of an input's buffer; takes no lock. */
     bool XneedToProcessModule(bool* changed) override;
+
+    /** Asks for the memory a pass reads of the block first (its class, its flags, its input
+        buffer numbers), some blocks before the pass reaches it: the blocks lie all over the
+        heap, and a pass that waited for each in turn would spend most of its time waiting. */
+    void XprefetchForPass() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(m_inputBuffers);
+        __builtin_prefetch(m_outputBuffers);
+        XprefetchModuleState();
+    }
 
     int XgetInputIOBuffer(int index) const;
     /** The input and output points that have buffer numbers. */

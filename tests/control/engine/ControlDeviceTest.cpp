@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace dravik::test;
 using namespace ctl_channel;
 
@@ -147,6 +149,65 @@ TEST_F(ControlDeviceTest, ATargetStringThatNowNamesAnotherParameterIsReportedUnd
     target = "/CTL/NCONST_C/6/9/0/0/0";
     device->XModuleParameterUpdated(targets, values);
     EXPECT_EQ(segment.takeRingB(), (std::vector<uint8_t>{0, 0, 0, 12, 0, 0, 0, 0, 0x00, 0xC0, 0, 0, '1', '.', '5', 0}));
+}
+
+TEST_F(ControlDeviceTest, ReportsInAnyOrderGoUnderTheHeadersOfTheirOwnTargets)
+{
+    // The sender expects a pass's targets in the order of the last pass; passes that skip,
+    // repeat, go back or rename a target must still send each report under its own header.
+    auto frameOf = [](int moduleID, int channel, int aux, int param, const std::string& text) {
+        uint32_t word0 = 0;
+        uint32_t word1 = 0;
+        XControllerProcessor::XencodeCTLCommand(word0, word1, false, static_cast<uint16_t>(moduleID),
+                                                static_cast<uint8_t>(channel), static_cast<uint8_t>(aux),
+                                                static_cast<uint8_t>(param));
+        const uint32_t length = static_cast<uint32_t>(8 + text.size() + 1);
+        std::vector<uint8_t> frame{static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                                   static_cast<uint8_t>(length >> 8),  static_cast<uint8_t>(length)};
+        for (uint32_t word : {word0, word1})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                frame.push_back(static_cast<uint8_t>(word >> shift));
+        frame.insert(frame.end(), text.begin(), text.end());
+        frame.push_back(0);
+        return frame;
+    };
+    ASSERT_EQ(frameOf(5, 2, 1, 9, "1.5"),
+              (std::vector<uint8_t>{0, 0, 0, 12, 0x20, 0, 0, 0, 0x00, 0xA0, 0x40, 0x21, '1', '.', '5', 0}));
+
+    std::vector<std::unique_ptr<juce::String>> strings;
+    for (int m = 1; m <= 6; ++m)
+        strings.push_back(std::make_unique<juce::String>("/CTL/LAND___C/" + juce::String(m) + "/9/" + juce::String(m % 3)
+                                                         + "/0/" + juce::String(m + 1)));
+    auto pass = [&](const std::vector<int>& order) {
+        juce::Array<juce::String*> targets;
+        juce::StringArray values;
+        std::vector<uint8_t> expected;
+        for (int k : order)
+        {
+            targets.add(strings[static_cast<size_t>(k)].get());
+            values.add(juce::String(k * 10));
+            const juce::StringArray parts = juce::StringArray::fromTokens(*strings[static_cast<size_t>(k)], "/", "");
+            const auto frame = frameOf(parts[3].getIntValue(), parts[5].getIntValue(), parts[6].getIntValue(),
+                                       parts[7].getIntValue(), std::to_string(k * 10));
+            expected.insert(expected.end(), frame.begin(), frame.end());
+        }
+        device->XModuleParameterUpdated(targets, values);
+        return expected;
+    };
+    const std::vector<std::vector<int>> passes{{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, {2, 3, 0, 5}, {5, 4, 3, 3, 1}, {}};
+    for (size_t p = 0; p < passes.size(); ++p)
+    {
+        SCOPED_TRACE(p);
+        const auto expected = pass(passes[p]);
+        EXPECT_EQ(segment.takeRingB(), expected);
+    }
+    // A block of a later schematic whose target string took the place of another.
+    *strings[3] = "/CTL/LAND___C/40/9/1/0/2";
+    for (const auto& order : {std::vector<int>{0, 1, 2, 3, 4, 5}, std::vector<int>{3, 4}})
+    {
+        const auto expected = pass(order);
+        EXPECT_EQ(segment.takeRingB(), expected);
+    }
 }
 
 TEST_F(ControlDeviceTest, TheWatchdogRestartsATimerWhoseTicksStopped)

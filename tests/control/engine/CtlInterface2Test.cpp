@@ -202,6 +202,73 @@ TEST_F(CtlInterface2Test, AReportThatDoesNotFitIsRefusedAndLeavesRingBAsItWas)
     EXPECT_FALSE(unmapped.send_report_to_cpu(1, 2, text.data(), text.size()));
 }
 
+TEST_F(CtlInterface2Test, ABatchOfReportsIsTheFramesSentOneByOneAndAppearsWhenItEnds)
+{
+    // Texts of several lengths, so that the frames of the batch cross the ring's end at
+    // every part of a frame as the start moves back.
+    const std::vector<std::string> texts{"1", "", "-2.5e+06", "0a0b0c0d", "12345678901234567890"};
+    for (uint32_t back = 1; back <= 60; ++back)
+    {
+        SCOPED_TRACE(back);
+        const uint32_t start = C_RingSize - back;
+        segment.startRingBAt(start);
+        CtlInterface2 channel(segment.segmentName());
+        uint32_t word1 = 0x00A04021u;
+        for (const auto& text : texts)
+            ASSERT_TRUE(channel.send_report_to_cpu(0x20000000u, word1++, text.data(), text.size()));
+        const auto expected = segment.takeRingB();
+
+        segment.startRingBAt(start);
+        {
+            CtlInterface2::report_batch batch(channel);
+            word1 = 0x00A04021u;
+            for (const auto& text : texts)
+                ASSERT_TRUE(batch.send(0x20000000u, word1++, text.data(), text.size()));
+            EXPECT_EQ(segment.index(C_RingBWriteIndex), start) << "nothing shown before the batch ends";
+        }
+        EXPECT_EQ(segment.index(C_RingBWriteIndex), (start + expected.size()) & C_RingMask);
+        EXPECT_EQ(segment.takeRingB(), expected);
+    }
+}
+
+TEST_F(CtlInterface2Test, ABatchRefusesOnlyTheFramesThatDoNotFitAndUsesTheRoomTheDaemonFreesMeanwhile)
+{
+    const std::string text(20, 'x');
+    const uint32_t frameLength = 4 + 8 + 20 + 1;
+    // Room for exactly two frames: the rest of the ring holds frames the daemon has not taken.
+    const uint32_t start = 1000 - 2 * frameLength - 1;
+    segment.setIndex(C_RingBReadIndex, 1000);
+    segment.setIndex(C_RingBWriteIndex, start);
+    CtlInterface2 channel(segment.segmentName());
+    {
+        CtlInterface2::report_batch batch(channel);
+        EXPECT_TRUE(batch.send(1, 2, text.data(), text.size()));
+        EXPECT_FALSE(batch.send(1, 2, std::string(21, 'y').data(), 21)) << "one byte more than is left";
+        EXPECT_TRUE(batch.send(1, 2, text.data(), text.size())) << "a frame after a refused one still goes";
+        EXPECT_FALSE(batch.send(1, 2, "", 0)) << "full";
+        // Looking for room again shows the daemon the frames so far, so that it can take them.
+        EXPECT_EQ(segment.index(C_RingBWriteIndex), 999u);
+
+        // The daemon takes 40 bytes of what it had not taken: a frame of 33 fits now.
+        segment.setIndex(C_RingBReadIndex, 1040);
+        EXPECT_TRUE(batch.send(1, 2, text.data(), text.size()));
+        EXPECT_FALSE(batch.send(1, 2, text.data(), text.size()));
+    }
+    EXPECT_EQ(segment.index(C_RingBWriteIndex), 999u + frameLength);
+    segment.setIndex(C_RingBReadIndex, start);
+    const auto frames = segment.takeRingB();
+    ASSERT_EQ(frames.size(), 3u * frameLength);
+    std::vector<uint8_t> one{0, 0, 0, 29, 0, 0, 0, 1, 0, 0, 0, 2};
+    one.insert(one.end(), text.begin(), text.end());
+    one.push_back(0);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(std::vector<uint8_t>(frames.begin() + k * frameLength, frames.begin() + (k + 1) * frameLength), one);
+
+    CtlInterface2 unmapped("/ctl_test_never_made");
+    CtlInterface2::report_batch nothing(unmapped);
+    EXPECT_FALSE(nothing.send(1, 2, text.data(), text.size()));
+}
+
 TEST_F(CtlInterface2Test, TheEngineNeverRemovesTheDaemonsSegment)
 {
     {

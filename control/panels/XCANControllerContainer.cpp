@@ -6,6 +6,8 @@
 #include "foundation/XXMLUtility.h"
 #include "parameter/XPropertyData.h"
 
+#include <memory>
+
 const juce::String XControlPanelCANContainer::C_canBusIDTag(" BUS_ID=\"");
 const juce::String XControlPanelCANContainer::C_panelResourceTag(" RESOURCE=\"");
 const juce::String XCANControllerContainer::C_allowedXMLNode[1] = { "CAN_PANEL" };
@@ -14,6 +16,8 @@ namespace
 {
 const XPanelKind C_canPanel { "XControlPanelCANContainer", "CAN_PANEL", "CANPanel.xml", 14, 0x20 };
 constexpr auto C_propPassword = static_cast<OrvanePropertyID>(70);
+constexpr OrvaneObjectID C_panelEditorID = 220019;
+constexpr auto C_panelEditorPanel = static_cast<OrvaneEditingPanelType>(1);
 } // namespace
 
 const XPanelKind& XControlPanelCANContainer::xkind() const
@@ -39,8 +43,10 @@ bool XControlPanelCANContainer::XloadXMLAttribute(const juce::XmlElement* elemen
 
 bool XControlPanelCANContainer::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
+    // The template's name is written escaped like every other text, or a name with '&', '<' or
+    // '"' would leave a panel file that no longer loads.
     return XControlPanelContainer::XupdateXMLAttribute(stream, flag2, flag3) && xappendNumber(stream, C_canBusIDTag, m_busID)
-           && xappendTagged(stream, C_panelResourceTag, m_resourceName);
+           && xappendTagged(stream, C_panelResourceTag, XXMLUtility::XconvertTextForXML(m_resourceName));
 }
 
 void XControlPanelCANContainer::XobjectClone(XBaseObject* target, bool flag)
@@ -99,6 +105,27 @@ bool XCANControllerContainer::XcreateDefaultChild()
 {
     XLogger::Xlog(XLOG_ERROR, "XCANControllerContainer::XcreateDefaultChild: CAN Controller does not support create default child");
     return false;
+}
+
+bool XCANControllerContainer::XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors)
+{
+    type = C_panelEditorPanel;
+    for (auto* child : XgetAllChildrenArray())
+        if (dynamic_cast<XControlPanelCANContainer*>(child) != nullptr)
+            if (auto* editor = XBaseObject::XcreateObject(C_panelEditorID, object, child))
+                editors.add(editor);
+    return true;
+}
+
+bool XCANControllerContainer::XcreateObjectEditorForChild(XBaseObject* object, XBaseObject* child)
+{
+    if (dynamic_cast<XControlPanelCANContainer*>(child) == nullptr || ! XgetAllChildrenArray().contains(child))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XCANControllerContainer->XcreateObjectEditorForChild: Child not found!");
+        return false;
+    }
+    const std::unique_ptr<XBaseObject> editor(XBaseObject::XcreateObject(C_panelEditorID, object, child));
+    return editor != nullptr;
 }
 
 bool XCANControllerContainer::XcheckAvailableCANBusID(unsigned char busID) const

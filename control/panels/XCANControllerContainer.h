@@ -49,6 +49,11 @@ public:
     /** The panels, unless the target already got them from XobjectClone. */
     bool XcontainerClone(XBaseContainer* target) override;
     bool XcreateDefaultChild() override;
+    /** Panel type 1 and one editor 220019 per panel; this system builds none, so the array
+        stays as it was. True. */
+    bool XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors) override;
+    /** Editor 220019 for one of its own panels (none in this system); another child is logged. */
+    bool XcreateObjectEditorForChild(XBaseObject* object, XBaseObject* child) override;
 
     bool XcheckAvailableCANBusID(unsigned char busID) const;
     /** The smallest free bus ID, 99 when all sixteen are taken. */

@@ -1,5 +1,5 @@
-// The project's side of a site master's files: "project.conf", the web server's first page,
-// and the writers of the scheduler file and translator table that the site master is given.
+// The project's side of a site master's files: "project.conf" and the writers of the scheduler
+// file and translator table that the site master is given.
 #include "project/XProjectConfigFiles.h"
 #include "project/XProjectObjects.h"
 #include "project/XProjectContainer.h"
@@ -40,17 +40,6 @@ XProjectSiteConfigFileWriter g_siteWriter;
 void XregisterProjectSiteFiles()
 {
     XPellanorSMDevice::XsetSiteConfigFileWriter(&g_siteWriter);
-}
-
-bool XProjectWebServerContainer::XcreateDefaultChild()
-{
-    std::unique_ptr<XBaseObject> page(XBaseObject::XcreateObject(130015, this, nullptr));
-    auto* named = dynamic_cast<XNamedComponent*>(page.get());
-    if (named == nullptr)
-        return false;
-    named->XsetName(XBaseDevice::C_deviceDefaultScreenName);
-    XaddChild(page.release());
-    return true;
 }
 
 bool XProjectContainer::XgenerateProjectWebConfigFile()

@@ -58,10 +58,10 @@ bool writeConfigFile(const juce::File& file, const juce::String& listName, const
 } // namespace
 
 bool XProjectConfigFiles::XwriteSchedulerFile(const juce::File& file, const XBaseContainer& list, OrvaneResultStatus& status,
-                                              juce::String& message, juce::String& hash)
+                                              juce::String& message, juce::String& hash, const juce::String& caller)
 {
     return writeConfigFile(
-        file, "SCHEDULE_LIST", "XProjectConfigFiles::XwriteSchedulerFile", "Scheduler",
+        file, "SCHEDULE_LIST", caller, "Scheduler",
         [&list](juce::FileOutputStream* stream) {
             for (auto* child : list.XgetAllChildrenArray())
             {

@@ -105,7 +105,7 @@ void XProjectScheduleContainer::XfillScheduleList(juce::Array<XProjectScheduleCo
 bool XProjectScheduleContainer::XcompileScheduler(juce::String& hash, OrvaneResultStatus& status, juce::String& message)
 {
     const juce::File file(XSystemSetting::XgetInstance()->XgetSettingsFilePath(XProjectConfigFiles::C_schedulerFileName));
-    return XProjectConfigFiles::XwriteSchedulerFile(file, *this, status, message, hash);
+    return XProjectConfigFiles::XwriteSchedulerFile(file, *this, status, message, hash, "XProjectScheduleContainer::XcompileScheduler");
 }
 
 bool XProjectScheduleContainer::XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type,

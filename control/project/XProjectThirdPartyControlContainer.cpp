@@ -1,5 +1,7 @@
 #include "project/XProjectThirdPartyControlContainer.h"
 
+#include "project/XProjectListNames.h"
+
 #include "foundation/XLiteral.h"
 #include "foundation/XXMLUtility.h"
 
@@ -14,8 +16,6 @@ constexpr unsigned char C_unsupportedModuleType = 1;
 constexpr auto C_unsupportedText = static_cast<XLiteralID>(270);
 constexpr auto C_existsText = static_cast<XLiteralID>(271);
 constexpr auto C_notDeletedText = static_cast<XLiteralID>(272);
-constexpr auto C_notFoundText = static_cast<XLiteralID>(273);
-constexpr auto C_emptyNameText = static_cast<XLiteralID>(274);
 constexpr auto C_nameUsedText = static_cast<XLiteralID>(275);
 } // namespace
 
@@ -82,26 +82,7 @@ bool XProjectThirdPartyControlContainer::XremoveControlParameter(const XDSPOrvan
 bool XProjectThirdPartyControlContainer::XrenameControlObjectName(const XDSPOrvaneParameterID* parameter, const juce::String& name,
                                                                   juce::String& message)
 {
-    auto* entry = xfind(parameter);
-    if (entry == nullptr)
-    {
-        message = XLiteral::XgetString(C_notFoundText);
-        return false;
-    }
-    if (name.isEmpty())
-    {
-        message = XLiteral::XgetString(C_emptyNameText);
-        return false;
-    }
-    if (name == entry->XgetComponentName())
-        return true;
-    // The checker ignores letter case, so the entry's own name in other letters counts as taken.
-    if (XobtainAvailableName(name) != name)
-    {
-        message = XLiteral::XgetString(C_nameUsedText);
-        return false;
-    }
-    return entry->XreplaceName(name);
+    return XProjectListNames::XrenameEntry(*this, xfind(parameter), name, message, C_nameUsedText);
 }
 
 bool XProjectThirdPartyControlContainer::Xcompile3rdPartyControlContainer(const XDeviceIDMap& devices)

@@ -35,6 +35,9 @@ public:
                                     juce::String& message, juce::String& hash,
                                     const juce::String& caller = "XProjectConfigFiles::XwriteSchedulerFile");
 
+    /** Flushes the stream and tells whether everything written to it is in its file. */
+    static bool XflushWhole(juce::FileOutputStream& stream);
+
     /** Writes the translator table: each child must be a third-party control entry whose
         device the map resolves (XcompileComponent), and writes its line. The first child that
         fails ends the write as the scheduler file's does: status 2, the error line, no file. */

@@ -64,12 +64,7 @@ bool XProjectContainer::XgenerateProjectWebConfigFile()
                                                                 + juce::String::formatted("%012llX", static_cast<unsigned long long>(
                                                                                                          device->XgetMappedDeviceID()))
                                                                 + "\"></DEVICE>\n");
-        written = written && XXMLUtility::XappendText(&stream, "</PROJECT>\n</ORVANE>\n");
-        if (written)
-        {
-            stream.flush();
-            written = stream.getStatus().wasOk();
-        }
+        written = written && XXMLUtility::XappendText(&stream, "</PROJECT>\n</ORVANE>\n") && XProjectConfigFiles::XflushWhole(stream);
     }
     if (! written)
     {

@@ -1,5 +1,6 @@
 #include "panels/XPanelObjects.h"
 
+#include "panels/XCANControllerContainer.h"
 #include "panels/XControlPanelContainer.h"
 
 #include "model/XObjectFactory.h"

@@ -14,6 +14,15 @@ const juce::String XProjectConfigFiles::C_siteSchedulerFileName("scheduler.conf"
 const juce::String XProjectConfigFiles::C_translatorFileName("translator.conf");
 const juce::String XProjectConfigFiles::C_errorMessage("\nError generating config file.");
 
+bool XProjectConfigFiles::XflushWhole(juce::FileOutputStream& stream)
+{
+    // The buffered tail reaches the disk only here. A full disk takes part of it without an
+    // error (the stream's status stays ok), so the file's size is what tells.
+    const juce::int64 expected = stream.getPosition();
+    stream.flush();
+    return stream.getStatus().wasOk() && stream.getFile().getSize() == expected;
+}
+
 namespace
 {
 /** Writes the envelope named listName around what writeLines appends. The caller's name and
@@ -37,12 +46,7 @@ bool writeConfigFile(const juce::File& file, const juce::String& listName, const
         written = XXMLUtility::XappendText(&stream, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n")
                   && XXMLUtility::XappendText(&stream, "<ORVANE>\n<" + listName + ">\n") && writeLines(&stream)
                   && XXMLUtility::XappendText(&stream, "</" + listName + ">\n</ORVANE>");
-        // The buffered tail reaches the disk only here; a failure there is a truncated file too.
-        if (written)
-        {
-            stream.flush();
-            written = stream.getStatus().wasOk();
-        }
+        written = written && XProjectConfigFiles::XflushWhole(stream);
     }
     if (! written)
     {
@@ -58,10 +62,10 @@ bool writeConfigFile(const juce::File& file, const juce::String& listName, const
 } // namespace
 
 bool XProjectConfigFiles::XwriteSchedulerFile(const juce::File& file, const XBaseContainer& list, OrvaneResultStatus& status,
-                                              juce::String& message, juce::String& hash)
+                                              juce::String& message, juce::String& hash, const juce::String& caller)
 {
     return writeConfigFile(
-        file, "SCHEDULE_LIST", "XProjectConfigFiles::XwriteSchedulerFile", "Scheduler",
+        file, "SCHEDULE_LIST", caller, "Scheduler",
         [&list](juce::FileOutputStream* stream) {
             for (auto* child : list.XgetAllChildrenArray())
             {

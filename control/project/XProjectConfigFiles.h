@@ -30,9 +30,13 @@ public:
         children are passed over). True with the file's MD5 in hash; false when the file
         cannot be made (logged; status and message untouched) or an entry or the envelope
         cannot be written (status 2, the error line appended to the message): the file is then
-        gone and hash empty. */
+        gone and hash empty. The log lines name the caller given. */
     static bool XwriteSchedulerFile(const juce::File& file, const XBaseContainer& list, OrvaneResultStatus& status,
-                                    juce::String& message, juce::String& hash);
+                                    juce::String& message, juce::String& hash,
+                                    const juce::String& caller = "XProjectConfigFiles::XwriteSchedulerFile");
+
+    /** Flushes the stream and tells whether everything written to it is in its file. */
+    static bool XflushWhole(juce::FileOutputStream& stream);
 
     /** Writes the translator table: each child must be a third-party control entry whose
         device the map resolves (XcompileComponent), and writes its line. The first child that

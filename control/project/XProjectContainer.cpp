@@ -184,7 +184,11 @@ void XProjectContainer::XregenerateMissingPresetEntry()
 bool XProjectContainer::XcheckSiteManagerDeviceExists() const
 {
     return std::any_of(XgetAllChildrenArray().begin(), XgetAllChildrenArray().end(),
-                       [](XBaseObject* child) { return dynamic_cast<XPellanorSMDevice*>(child) != nullptr; });
+                       [](XBaseObject* child) {
+                           // A console whose definition makes it a site master counts as one too.
+                           auto* console = dynamic_cast<XQuorrelDevice*>(child);
+                           return dynamic_cast<XPellanorSMDevice*>(child) != nullptr || (console != nullptr && console->XisSMDevice());
+                       });
 }
 
 bool XProjectContainer::XcheckProjectOptionComponentExists(OptionComponent role) const

@@ -304,12 +304,3 @@ private:
     mutable juce::StringArray m_presetNames;
     juce::Array<XProject3rdPartyConfigListener*> m_configListeners;
 };
-
-class XProjectThirdPartyControlContainer : public XNamedContainer {};
-/** A site master's web server: its children are the web control pages (object 130015). */
-class XProjectWebServerContainer : public XNamedContainer
-{
-public:
-    /** The first web page, "Page 1". */
-    bool XcreateDefaultChild() override;
-};

@@ -1,6 +1,8 @@
 #include "project/XProjectObjects.h"
 
 #include "project/XProjectContainer.h"
+#include "project/XProjectThirdPartyControlContainer.h"
+#include "project/XProjectWebServerContainer.h"
 #include "project/XSystemComponent.h"
 
 #include "panels/XPanelObjects.h"

@@ -159,10 +159,12 @@ void XProjectPresetContainer::XremoveProjectPresetModifiedListener(XProjectPrese
 
 void XProjectPresetContainer::xinvokePresetModifiedCallback()
 {
-    // Newest first; a listener may take itself out meanwhile.
-    for (int i = m_listeners.size(); --i >= 0;)
-        if (i < m_listeners.size())
-            m_listeners.getUnchecked(i)->XpresetModified(this);
+    // Newest first. A listener may take itself or another out meanwhile: the round goes over the
+    // listeners as they were when it began, once each, and passes over those that have left.
+    const auto listeners = m_listeners;
+    for (int i = listeners.size(); --i >= 0;)
+        if (m_listeners.contains(listeners.getUnchecked(i)))
+            listeners.getUnchecked(i)->XpresetModified(this);
 }
 
 void XProjectPresetContainer::xregeneratePresetOptionNameIDList()

@@ -1,6 +1,7 @@
 #include "project/XProjectScheduleContainer.h"
 
 #include "project/XProjectConfigFiles.h"
+#include "project/XProjectListNames.h"
 
 #include "setting/XSystemSetting.h"
 
@@ -15,8 +16,6 @@ namespace
 constexpr auto C_scheduleTreeType = static_cast<OrvaneSelectionPanelTreeItems>(5);
 constexpr auto C_scheduleEditorPanel = static_cast<OrvaneEditingPanelType>(3);
 constexpr OrvaneObjectID C_scheduleEditorID = 220015;
-constexpr auto C_notFoundText = static_cast<XLiteralID>(273);
-constexpr auto C_emptyNameText = static_cast<XLiteralID>(274);
 constexpr auto C_notDeletedText = static_cast<XLiteralID>(278);
 constexpr auto C_nameUsedText = static_cast<XLiteralID>(279);
 
@@ -67,25 +66,7 @@ bool XProjectScheduleContainer::XremoveScheduleItem(XProjectScheduleComponent* e
 bool XProjectScheduleContainer::XrenameScheduleObjectName(XProjectScheduleComponent* entry, const juce::String& name,
                                                           juce::String& message)
 {
-    if (! xholds(entry))
-    {
-        message = XLiteral::XgetString(C_notFoundText);
-        return false;
-    }
-    if (name.isEmpty())
-    {
-        message = XLiteral::XgetString(C_emptyNameText);
-        return false;
-    }
-    if (name == entry->XgetComponentName())
-        return true;
-    // The checker ignores letter case, so the entry's own name in other letters counts as taken.
-    if (XobtainAvailableName(name) != name)
-    {
-        message = XLiteral::XgetString(C_nameUsedText);
-        return false;
-    }
-    return entry->XreplaceName(name);
+    return XProjectListNames::XrenameEntry(*this, xholds(entry) ? entry : nullptr, name, message, C_nameUsedText);
 }
 
 void XProjectScheduleContainer::XfillScheduleList(juce::Array<XProjectScheduleComponent*>& entries, bool byName) const
@@ -105,7 +86,7 @@ void XProjectScheduleContainer::XfillScheduleList(juce::Array<XProjectScheduleCo
 bool XProjectScheduleContainer::XcompileScheduler(juce::String& hash, OrvaneResultStatus& status, juce::String& message)
 {
     const juce::File file(XSystemSetting::XgetInstance()->XgetSettingsFilePath(XProjectConfigFiles::C_schedulerFileName));
-    return XProjectConfigFiles::XwriteSchedulerFile(file, *this, status, message, hash);
+    return XProjectConfigFiles::XwriteSchedulerFile(file, *this, status, message, hash, "XProjectScheduleContainer::XcompileScheduler");
 }
 
 bool XProjectScheduleContainer::XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type,

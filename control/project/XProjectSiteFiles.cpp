@@ -1,5 +1,5 @@
-// The project's side of a site master's files: "project.conf", the web server's first page,
-// and the writers of the scheduler file and translator table that the site master is given.
+// The project's side of a site master's files: "project.conf" and the writers of the scheduler
+// file and translator table that the site master is given.
 #include "project/XProjectConfigFiles.h"
 #include "project/XProjectObjects.h"
 #include "project/XProjectContainer.h"
@@ -42,17 +42,6 @@ void XregisterProjectSiteFiles()
     XPellanorSMDevice::XsetSiteConfigFileWriter(&g_siteWriter);
 }
 
-bool XProjectWebServerContainer::XcreateDefaultChild()
-{
-    std::unique_ptr<XBaseObject> page(XBaseObject::XcreateObject(130015, this, nullptr));
-    auto* named = dynamic_cast<XNamedComponent*>(page.get());
-    if (named == nullptr)
-        return false;
-    named->XsetName(XBaseDevice::C_deviceDefaultScreenName);
-    XaddChild(page.release());
-    return true;
-}
-
 bool XProjectContainer::XgenerateProjectWebConfigFile()
 {
     const juce::File file(XSystemSetting::XgetInstance()->XgetSettingsFilePath("project.conf"));
@@ -75,12 +64,7 @@ bool XProjectContainer::XgenerateProjectWebConfigFile()
                                                                 + juce::String::formatted("%012llX", static_cast<unsigned long long>(
                                                                                                          device->XgetMappedDeviceID()))
                                                                 + "\"></DEVICE>\n");
-        written = written && XXMLUtility::XappendText(&stream, "</PROJECT>\n</ORVANE>\n");
-        if (written)
-        {
-            stream.flush();
-            written = stream.getStatus().wasOk();
-        }
+        written = written && XXMLUtility::XappendText(&stream, "</PROJECT>\n</ORVANE>\n") && XProjectConfigFiles::XflushWhole(stream);
     }
     if (! written)
     {

@@ -490,3 +490,17 @@ TEST_F(ConsoleDeviceTest, AControlPanelConsoleIsPushedAsAControlDeviceFileWithou
     document.reset();
 }
 } // namespace
+
+TEST_F(ConsoleDeviceTest, OnlyAConsoleConfiguredAsSiteMasterIsTheProjectsSiteMaster)
+{
+    for (int type = 0; type < 7; ++type)
+    {
+        std::unique_ptr<XBaseObject> document(XBaseObject::XcreateObject(130001, nullptr, nullptr));
+        auto* project = dynamic_cast<XProjectContainer*>(document.get());
+        ASSERT_NE(project, nullptr);
+        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(type == 0 ? C_noTypeID : C_typeID[type], project, nullptr));
+        ASSERT_NE(dynamic_cast<XQuorrelDevice*>(made.get()), nullptr) << type;
+        project->XaddChild(made.release());
+        EXPECT_EQ(project->XcheckSiteManagerDeviceExists(), type == XQuorrelDevice::CompileType_SiteMaster) << type;
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "elements/XControlButtonComponent.h"
 #include "image/XPellanorPanelConfig.h"
+#include "panels/XCANControllerContainer.h"
 #include "panels/XControlPanelContainer.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"

@@ -350,3 +350,44 @@ TEST_F(ProjectPresetTest, TheListElementReadsBackToTheSameText)
     EXPECT_FALSE(again->XgetProjectPreset(3)->XgetPresetMuteAction());
     EXPECT_EQ(written(*again), text);
 }
+
+namespace
+{
+/** A listener that, when told, takes another listener out of the list. */
+class DismissingPresetListener : public XProjectPresetContainerListener
+{
+public:
+    DismissingPresetListener(std::vector<std::string>& calls, XProjectPresetContainer& list, XProjectPresetContainerListener& other)
+        : calls(calls), list(list), other(other)
+    {
+    }
+    void XpresetModified(XBaseObject*) override
+    {
+        calls.push_back("dismissing");
+        list.XremoveProjectPresetModifiedListener(&other);
+    }
+
+    std::vector<std::string>& calls;
+    XProjectPresetContainer& list;
+    XProjectPresetContainerListener& other;
+};
+} // namespace
+
+TEST_F(ProjectPresetTest, AListenerTakenOutByAnotherDuringTheCallIsNotToldAndNobodyIsToldTwice)
+{
+    std::vector<std::string> calls;
+    RecordingPresetListener oldest(calls, "oldest"), middle(calls, "middle");
+    DismissingPresetListener newest(calls, *list, oldest);
+    list->XaddProjectPresetModifiedListener(&oldest);
+    list->XaddProjectPresetModifiedListener(&middle);
+    list->XaddProjectPresetModifiedListener(&newest);
+
+    ASSERT_TRUE(list->XaddProjectPresetData(1, "One", true));
+    EXPECT_THAT(calls, testing::ElementsAre("dismissing", "middle"));
+
+    calls.clear();
+    ASSERT_TRUE(list->XmodifyProjectPresetName(1, "Uno"));
+    EXPECT_THAT(calls, testing::ElementsAre("dismissing", "middle"));
+    list->XremoveProjectPresetModifiedListener(&newest);
+    list->XremoveProjectPresetModifiedListener(&middle);
+}

@@ -259,3 +259,57 @@ TEST_F(ProjectScheduleListTest, TheEditorIsNoneThisSystemBuilds)
     EXPECT_EQ(type, static_cast<OrvaneEditingPanelType>(3));
     EXPECT_TRUE(editors.isEmpty());
 }
+
+TEST_F(ProjectScheduleListTest, AnEmptyListCompilesToTheSameFileTwiceAndAFailedCompileLeavesNoOldFile)
+{
+    TempFolder settings;
+    XSystemSetting* setting = XSystemSetting::XgetInstance();
+    const juce::String previous = setting->m_settingsFolder;
+    setting->m_settingsFolder = settings.path();
+    const juce::File file = settings.child("systemScheduler.conf");
+
+    juce::String first, second, message;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    ASSERT_TRUE(list->XcompileScheduler(first, status, message));
+    const juce::String once = file.loadFileAsString();
+    ASSERT_TRUE(list->XcompileScheduler(second, status, message));
+    EXPECT_EQ(file.loadFileAsString(), once);
+    EXPECT_EQ(juce::StringArray::fromLines(once).size(), 5);
+    EXPECT_FALSE(once.endsWithChar('\n'));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first, juce::MD5(once.toRawUTF8(), once.getNumBytesAsUTF8()).toHexString());
+
+    // A compile that fails must not leave the earlier file for the device to receive.
+    auto* broken = add(*list, "Broken", 1, 0);
+    const auto element = parsed("<SCHEDULE_OBJECT DEF_ID=\"78103\" NAME=\"Broken\" PRESET_ID=\"1\" TYPE=\"9\"/>");
+    ASSERT_TRUE(broken->XloadXMLAttribute(element.get()));
+    juce::String hash("stale");
+    EXPECT_FALSE(list->XcompileScheduler(hash, status, message));
+    EXPECT_EQ(status, OrvaneResultStatus_Error);
+    EXPECT_TRUE(hash.isEmpty());
+    EXPECT_FALSE(file.exists());
+
+    setting->m_settingsFolder = previous;
+}
+
+TEST_F(ProjectScheduleListTest, ASchedulerFileThatCannotBeMadeIsLoggedByTheCompile)
+{
+    TempFolder settings;
+    // The settings folder is a plain file: nothing can be made inside it.
+    const juce::File blocker = settings.child("settings");
+    ASSERT_TRUE(blocker.replaceWithText("not a folder"));
+    XSystemSetting* setting = XSystemSetting::XgetInstance();
+    const juce::String previous = setting->m_settingsFolder;
+    setting->m_settingsFolder = blocker.getFullPathName();
+
+    juce::String hash("stale"), message;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    bool compiled = true;
+    const auto lines = capturedLog([&] { compiled = list->XcompileScheduler(hash, status, message); });
+    EXPECT_FALSE(compiled);
+    EXPECT_TRUE(hash.isEmpty());
+    EXPECT_TRUE(containsMessage(lines, "XProjectScheduleContainer::XcompileScheduler: Cannot create config files. Scheduler NOT saved!"));
+    EXPECT_EQ(blocker.loadFileAsString(), "not a folder");
+
+    setting->m_settingsFolder = previous;
+}

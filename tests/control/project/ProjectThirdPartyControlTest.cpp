@@ -6,6 +6,7 @@
 #include "project/XProjectConfigFiles.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
+#include "project/XProjectThirdPartyControlContainer.h"
 
 #include <gmock/gmock.h>
 #include <juce_cryptography/juce_cryptography.h>

@@ -1,0 +1,111 @@
+// The scheduler file on a disk that fills up while it is written: the write reports the failure
+// and takes the truncated file away, so that no device is given half a schedule.
+#include "../model/ModelTestSupport.h"
+
+#include "project/XProjectConfigFiles.h"
+#include "project/XProjectObjects.h"
+#include "project/XProjectScheduleContainer.h"
+#include "setting/XSystemSetting.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace dravik::test;
+
+namespace
+{
+/** A folder on a tmpfs of one page, mounted in a mount namespace of the calling thread's own:
+    the host's mounts stay as they are, and the thread goes back to its namespace at the end. */
+class OnePageDisk
+{
+public:
+    explicit OnePageDisk(const juce::File& folder) : m_folder(folder)
+    {
+        m_original = open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (m_original < 0 || unshare(CLONE_NEWNS) != 0)
+        {
+            m_reason = "no mount namespace of its own here";
+            return;
+        }
+        m_entered = true;
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=4k") != 0)
+        {
+            m_reason = "no tmpfs may be mounted here";
+            return;
+        }
+        m_mounted = true;
+    }
+    ~OnePageDisk()
+    {
+        if (m_mounted)
+            (void) umount2(m_folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+        if (m_entered)
+            (void) setns(m_original, CLONE_NEWNS);
+        if (m_original >= 0)
+            close(m_original);
+    }
+    bool ready() const { return m_mounted; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    juce::File m_folder;
+    int m_original = -1;
+    bool m_entered = false;
+    bool m_mounted = false;
+    std::string m_reason;
+};
+
+class ConfigFileFullDiskTest : public LogCaptureTest
+{
+protected:
+    void SetUp() override
+    {
+        XregisterEngineObjects();
+        previous = XSystemSetting::XgetInstance()->m_settingsFolder;
+    }
+    void TearDown() override { XSystemSetting::XgetInstance()->m_settingsFolder = previous; }
+
+    TempFolder root;
+    juce::String previous;
+};
+} // namespace
+
+TEST_F(ConfigFileFullDiskTest, ASchedulerFileTheDiskCannotHoldWholeIsReportedAndRemoved)
+{
+    const juce::File settings = root.child("settings");
+    ASSERT_TRUE(settings.createDirectory());
+    OnePageDisk disk(settings);
+    if (! disk.ready())
+        GTEST_SKIP() << disk.reason();
+    XSystemSetting::XgetInstance()->m_settingsFolder = settings.getFullPathName();
+
+    // Far more than the one page: the disk takes the first page of the buffered text and no more.
+    auto list = make<XProjectScheduleContainer>(130017);
+    ASSERT_NE(list, nullptr);
+    const juce::int64 start = juce::Time(2021, 2, 5, 8, 5, 0, 0, true).toMilliseconds();
+    for (int i = 0; i < 100; ++i)
+    {
+        auto* entry = make<XProjectScheduleComponent>(78103, list.get()).release();
+        list->XaddChild(entry);
+        entry->XsetPresetID(static_cast<unsigned short>(i % 200));
+        entry->XsetDateTime(juce::Time(start));
+        entry->XsetRecurringType(OrvaneScheduleRecurringType_Weekly);
+        entry->XsetEndDateTime(juce::Time(start + 7 * XProjectScheduleComponent::C_oneDayMs));
+    }
+
+    juce::String hash("stale"), message("before");
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    bool compiled = true;
+    const auto lines = capturedLog([&] { compiled = list->XcompileScheduler(hash, status, message); });
+    EXPECT_FALSE(compiled);
+    EXPECT_EQ(status, OrvaneResultStatus_Error);
+    EXPECT_EQ(message, "before" + XProjectConfigFiles::C_errorMessage);
+    EXPECT_TRUE(hash.isEmpty());
+    EXPECT_FALSE(settings.getChildFile(XProjectConfigFiles::C_schedulerFileName).exists()) << "no half schedule is left";
+    const juce::File file = settings.getChildFile(XProjectConfigFiles::C_schedulerFileName);
+    EXPECT_TRUE(containsMessage(lines, "XProjectScheduleContainer::XcompileScheduler: Cannot write " + file.getFullPathName().toStdString()
+                                           + ". Scheduler NOT saved!"));
+}

@@ -1,4 +1,5 @@
 #include "foundation/XLiteral.h"
+#include "foundation/XStartupOrder.h"
 #include "foundation/XTextLookupTables.h"
 
 XLanguage XLiteral::C_CurrentLanguage = XLANGUAGE_ENGLISH;
@@ -22,6 +23,17 @@ const juce::String& unknownMessage()
     static const juce::String d_LiteralUnknownMessage("*** Unknown Message ***");
     return d_LiteralUnknownMessage;
 }
+
+// The message table is built before the static objects of the programs, so that it outlives them all.
+struct XBuildAtStart
+{
+    XBuildAtStart()
+    {
+        literalTable();
+        unknownMessage();
+    }
+};
+const XBuildAtStart d_builtAtStart DRAVIK_STARTUP_STEP(3);
 } // namespace
 
 void XLiteral::XsetLanguage(XLanguage language)

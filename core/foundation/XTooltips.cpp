@@ -1,4 +1,5 @@
 #include "foundation/XTooltips.h"
+#include "foundation/XStartupOrder.h"
 #include "foundation/XTextLookupTables.h"
 #include "program/XProgramProfile.h"
 
@@ -20,6 +21,17 @@ const juce::String& unknownTooltip()
     static const juce::String d_TooltipsUnknownMessage("*** Unknown Message ***");
     return d_TooltipsUnknownMessage;
 }
+
+// The tooltip table is built before the static objects of the programs, so that it outlives them all.
+struct XBuildAtStart
+{
+    XBuildAtStart()
+    {
+        tooltipTable();
+        unknownTooltip();
+    }
+};
+const XBuildAtStart d_builtAtStart DRAVIK_STARTUP_STEP(5);
 } // namespace
 
 void XTooltips::XsetLanguage(XLanguage language)

@@ -7,8 +7,8 @@ XLanguage XLabelText::C_CurrentLanguage = XLANGUAGE_ENGLISH;
 
 namespace
 {
-// Built on first use rather than before main, so a lookup from another file's static
-// initialiser still finds the table.
+// Built on first use (and at start-up, below), so a lookup from a static initialiser that runs
+// even earlier still finds the table.
 const std::vector<juce::String>& labelTable()
 {
     static const std::vector<juce::String> table = XbuildTextTable(

@@ -9,8 +9,8 @@ namespace
 // Every edition of the message table has the same rows.
 constexpr int C_literalRows = 496;
 
-// Built on first use rather than before main, so a lookup from another file's static
-// initialiser still finds the table.
+// Built on first use (and at start-up, below), so a lookup from a static initialiser that runs
+// even earlier still finds the table.
 const std::vector<juce::String>& literalTable()
 {
     static const std::vector<juce::String> table = XbuildTextTable(

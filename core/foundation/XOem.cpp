@@ -17,8 +17,8 @@ constexpr int C_languages = C_numberOfLanguages;
 
 #define DRAVIK_SEVEN(text) text, text, text, text, text, text, text
 
-// Every table is built on first use, so that nothing depends on the order in which files
-// construct their statics before main.
+// Every table is built on first use, so that a lookup from any static initialiser finds it;
+// the builders below build them all at start-up besides.
 #define DRAVIK_OEM_TABLE(type, name, size) \
     const type* name() \
     { \

@@ -48,15 +48,6 @@ XDravikDSPDevice* platformDSP(XBaseObject* child)
     return dynamic_cast<XDravikDSPDevice*>(child);
 }
 
-/** A DSP device of the project: the older-family DSP, the console or the platform DSP device. */
-XDSPBaseDevice* dspDevice(XBaseObject* child)
-{
-    if (dynamic_cast<XPellanorDSPDevice*>(child) == nullptr && dynamic_cast<XQuorrelDevice*>(child) == nullptr
-        && platformDSP(child) == nullptr)
-        return nullptr;
-    return dynamic_cast<XDSPBaseDevice*>(child);
-}
-
 bool holdsRole(XDravikDSPDevice& device, int role)
 {
     if (role == XDeviceProject::OptionComponent_Scheduler)
@@ -171,7 +162,7 @@ void XProjectContainer::XregenerateMissingPresetEntry()
 
         for (auto* child : XgetAllChildrenArray())
         {
-            auto* device = dspDevice(child);
+            auto* device = xprojectDSPDevice(child);
             if (device != nullptr && device->XhasPresetDefined(id))
             {
                 m_presets->XaddProjectPresetData(id, "Preset " + juce::String(preset + 1), true);
@@ -224,14 +215,14 @@ int XProjectContainer::XgetProjectOptionMasterDevicePermID(int role) const
 
 juce::String XProjectContainer::XgetProjectDeviceModuleName(unsigned short deviceID, unsigned short moduleID)
 {
-    auto* device = dspDevice(XgetChildComponent(deviceID));
+    auto* device = xprojectDSPDevice(XgetChildComponent(deviceID));
     return device != nullptr ? device->XgetDSPModuleName(moduleID) : juce::String();
 }
 
 juce::String XProjectContainer::XgetProjectDeviceModuleParamName(unsigned short deviceID, unsigned short moduleID,
                                                                unsigned char parameterID)
 {
-    auto* device = dspDevice(XgetChildComponent(deviceID));
+    auto* device = xprojectDSPDevice(XgetChildComponent(deviceID));
     return device != nullptr ? device->XgetDSPModuleParamName(moduleID, parameterID) : juce::String();
 }
 
@@ -242,7 +233,7 @@ bool XProjectContainer::XgetProjectDeviceModuleParamRange(unsigned short deviceI
     auto* child = XgetChildComponent(deviceID);
     if (platformDSP(child) != nullptr)
         return false;
-    auto* device = dspDevice(child);
+    auto* device = xprojectDSPDevice(child);
     if (device == nullptr)
         return false;
     device->XgetDSPModuleParameterRange(moduleID, parameterID, minimum, maximum, first, second, unit);
@@ -423,12 +414,8 @@ bool XProjectContainer::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
 XDSPBaseDevice* XProjectContainer::xdspDeviceByID(unsigned short deviceID) const
 {
     for (auto* child : XgetAllChildrenArray())
-    {
-        auto* device = dynamic_cast<XBaseDevice*>(child);
-        auto* dsp = dynamic_cast<XDSPBaseDevice*>(child);
-        if (device != nullptr && dsp != nullptr && device->XisDSPDevice() && child->XgetComponentID() == deviceID)
+        if (auto* dsp = xanyDSPDevice(child); dsp != nullptr && child->XgetComponentID() == deviceID)
             return dsp;
-    }
     return nullptr;
 }
 

@@ -28,6 +28,10 @@
 #include <vector>
 
 class XControlSchematicContainer;
+class XDravikDSPDevice;
+class XDSP3rdPartyConfigData;
+class XModuleValue;
+class XBOMData;
 
 /** What the compile of one device gave, and what the caller chooses for its push. */
 struct XProjectDeviceStep
@@ -142,6 +146,25 @@ public:
                                            double& minimum, double& maximum, int& first, int& second, juce::String& unit);
     /** The preset list removed the power-on preset: the project falls back to 1000. */
     void XpresetModified(XBaseObject* source) override;
+
+    // ---- Over all DSP devices (XProjectDeviceOperations.cpp) -----------------------------------------
+    // Each older-family DSP device, console and platform DSP device is asked in child order, and
+    // every one of them even after another answered false: true only when all answered true.
+    /** Recalls the preset on the physical devices (online) or applies it to the designs; the
+        project stays as it is. */
+    bool XactivatePreset(bool online, unsigned short preset);
+    /** The project is marked modified once any device was asked. */
+    bool XcopyPresetValues(unsigned short from, unsigned short to);
+    bool XremovePresetValues(unsigned short preset);
+    /** Every DSP device appends the values it keeps for the preset. */
+    void XfillProjectPresetList(juce::Array<XModuleValue*>& list, unsigned short preset);
+    /** Appends the platform DSP devices in child order; true when there was one. */
+    bool XgetProjectDravikDSPDeviceList(juce::Array<XDravikDSPDevice*>& list);
+    /** Every DSP device appends its third-party control entries. */
+    void XfillProject3rdPartyControlConfigList(juce::Array<XDSP3rdPartyConfigData*>& list);
+    /** One record per device and per system component, numbered in child order through counters
+        shared by all of them; the records belong to the caller. */
+    void XfillProjectBOMList(juce::Array<XBOMData*>& list);
 
     // ---- Children ---------------------------------------------------------------------------------------
     /** Adds as a document does; then a new platform DSP device is offered the roles nobody
@@ -269,6 +292,11 @@ public:
     bool XgoOfflineSuccessPostProcessing(bool readBack, OrvaneResultStatus& status, juce::String& message);
 
 private:
+    /** The child as a DSP device of the project (older-family DSP device, console or platform
+        DSP device), or null. */
+    static XDSPBaseDevice* xprojectDSPDevice(XBaseObject* child);
+    /** The child as a DSP device in general: a device answering XisDSPDevice with the DSP side. */
+    static XDSPBaseDevice* xanyDSPDevice(XBaseObject* child);
     void xapplyOptionRoles(XBaseObject* child);
     /** The first DSP device (XisDSPDevice and the DSP interface) with the component ID, or null. */
     XDSPBaseDevice* xdspDeviceByID(unsigned short deviceID) const;

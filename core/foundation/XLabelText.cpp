@@ -1,4 +1,5 @@
 #include "foundation/XLabelText.h"
+#include "foundation/XStartupOrder.h"
 #include "foundation/XTextLookupTables.h"
 #include "program/XProgramProfile.h"
 
@@ -6,8 +7,8 @@ XLanguage XLabelText::C_CurrentLanguage = XLANGUAGE_ENGLISH;
 
 namespace
 {
-// Built on first use rather than before main, so a lookup from another file's static
-// initialiser still finds the table.
+// Built on first use (and at start-up, below), so a lookup from a static initialiser that runs
+// even earlier still finds the table.
 const std::vector<juce::String>& labelTable()
 {
     static const std::vector<juce::String> table = XbuildTextTable(
@@ -20,6 +21,17 @@ const juce::String& unknownLabel()
     static const juce::String d_UnknownLabel("*** Unknown ***");
     return d_UnknownLabel;
 }
+
+// The label table is built before the static objects of the programs, so that it outlives them all.
+struct XBuildAtStart
+{
+    XBuildAtStart()
+    {
+        labelTable();
+        unknownLabel();
+    }
+};
+const XBuildAtStart d_builtAtStart DRAVIK_STARTUP_STEP(1);
 } // namespace
 
 void XLabelText::XsetLanguage(XLanguage language)

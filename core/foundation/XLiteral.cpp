@@ -1,4 +1,5 @@
 #include "foundation/XLiteral.h"
+#include "foundation/XStartupOrder.h"
 #include "foundation/XTextLookupTables.h"
 
 XLanguage XLiteral::C_CurrentLanguage = XLANGUAGE_ENGLISH;
@@ -8,8 +9,8 @@ namespace
 // Every edition of the message table has the same rows.
 constexpr int C_literalRows = 496;
 
-// Built on first use rather than before main, so a lookup from another file's static
-// initialiser still finds the table.
+// Built on first use (and at start-up, below), so a lookup from a static initialiser that runs
+// even earlier still finds the table.
 const std::vector<juce::String>& literalTable()
 {
     static const std::vector<juce::String> table = XbuildTextTable(
@@ -22,6 +23,17 @@ const juce::String& unknownMessage()
     static const juce::String d_LiteralUnknownMessage("*** Unknown Message ***");
     return d_LiteralUnknownMessage;
 }
+
+// The message table is built before the static objects of the programs, so that it outlives them all.
+struct XBuildAtStart
+{
+    XBuildAtStart()
+    {
+        literalTable();
+        unknownMessage();
+    }
+};
+const XBuildAtStart d_builtAtStart DRAVIK_STARTUP_STEP(3);
 } // namespace
 
 void XLiteral::XsetLanguage(XLanguage language)

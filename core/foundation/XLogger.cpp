@@ -1,4 +1,5 @@
 #include "foundation/XLogger.h"
+#include "foundation/XStartupOrder.h"
 #include "foundation/XUtility.h"
 #include "program/XProgramProfile.h"
 
@@ -12,7 +13,7 @@ constexpr const char* C_levelNames[6] = { "NONE   ", "ERROR  ", "WARNING", "INFO
 } // namespace
 
 std::atomic<XLogLevel> XLogger::C_CurrentLogLevel { XLOG_ERROR };
-const juce::String XLogger::C_logName[6] = { C_levelNames[0], C_levelNames[1], C_levelNames[2],
+const juce::String XLogger::C_logName DRAVIK_STARTUP_STEP(7)[6] = { C_levelNames[0], C_levelNames[1], C_levelNames[2],
                                              C_levelNames[3], C_levelNames[4], C_levelNames[5] };
 
 namespace

@@ -1,4 +1,5 @@
 #include "foundation/XMSExcelDocWriter.h"
+#include "foundation/XStartupOrder.h"
 
 #include "foundation/BinaryData.h"
 #include "foundation/XLogger.h"
@@ -10,15 +11,15 @@ XMSExcelDocWriter::XTemplateLookup XMSExcelDocWriter::C_templateLookup = &Binary
 
 int XMSExcelDocWriter::C_numOfString = 0;
 int XMSExcelDocWriter::C_numUniqueString = 0;
-juce::HashMap<juce::int64, int> XMSExcelDocWriter::C_stringIndexMap(101);
-juce::StringArray XMSExcelDocWriter::C_stringArray;
+juce::HashMap<juce::int64, int> XMSExcelDocWriter::C_stringIndexMap DRAVIK_STARTUP_STEP(15)(101);
+juce::StringArray XMSExcelDocWriter::C_stringArray DRAVIK_STARTUP_STEP(15);
 
-const juce::String XMSExcelDocWriter::C_shareStringHeading(
+const juce::String XMSExcelDocWriter::C_shareStringHeading DRAVIK_STARTUP_STEP(15)(
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" ");
-const juce::String XMSExcelDocWriter::C_shareStringEnding("</sst>");
-const juce::String XMSExcelDocWriter::C_stringBegin("<si><t>");
-const juce::String XMSExcelDocWriter::C_stringEnd("</t></si>");
+const juce::String XMSExcelDocWriter::C_shareStringEnding DRAVIK_STARTUP_STEP(15)("</sst>");
+const juce::String XMSExcelDocWriter::C_stringBegin DRAVIK_STARTUP_STEP(15)("<si><t>");
+const juce::String XMSExcelDocWriter::C_stringEnd DRAVIK_STARTUP_STEP(15)("</t></si>");
 
 bool XMSExcelDocWriter::xgetTempFolder(const juce::String& tempFolderName, const char* caller, juce::File& folder)
 {

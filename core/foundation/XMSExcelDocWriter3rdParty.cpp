@@ -1,19 +1,20 @@
 #include "foundation/XLabelText.h"
+#include "foundation/XStartupOrder.h"
 #include "foundation/XLogger.h"
 #include "foundation/XMSExcelDocWriter.h"
 #include "foundation/XXMLUtility.h"
 
-const juce::String XMSExcel3rdPartyDocWriter::C_sheetDimension("<dimension ref=\"A1:O");
-const juce::String XMSExcel3rdPartyDocWriter::C_sheetDataStart("<sheetViews>");
-const juce::String XMSExcel3rdPartyDocWriter::C_sheetDataEnd("</sheetData>");
+const juce::String XMSExcel3rdPartyDocWriter::C_sheetDimension DRAVIK_STARTUP_STEP(15)("<dimension ref=\"A1:O");
+const juce::String XMSExcel3rdPartyDocWriter::C_sheetDataStart DRAVIK_STARTUP_STEP(15)("<sheetViews>");
+const juce::String XMSExcel3rdPartyDocWriter::C_sheetDataEnd DRAVIK_STARTUP_STEP(15)("</sheetData>");
 
 int XMSExcel3rdPartyDocWriter::C_dataRow = 0;
 
-juce::String XMSExcel3rdPartyDocWriter::C_sheetStartString;
-juce::String XMSExcel3rdPartyDocWriter::C_sheetMiddleString;
-juce::String XMSExcel3rdPartyDocWriter::C_sheetEndString;
+juce::String XMSExcel3rdPartyDocWriter::C_sheetStartString DRAVIK_STARTUP_STEP(15);
+juce::String XMSExcel3rdPartyDocWriter::C_sheetMiddleString DRAVIK_STARTUP_STEP(15);
+juce::String XMSExcel3rdPartyDocWriter::C_sheetEndString DRAVIK_STARTUP_STEP(15);
 
-juce::StringArray XMSExcel3rdPartyDocWriter::C_dataList;
+juce::StringArray XMSExcel3rdPartyDocWriter::C_dataList DRAVIK_STARTUP_STEP(15);
 
 namespace
 {

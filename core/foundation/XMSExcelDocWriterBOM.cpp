@@ -1,25 +1,26 @@
 #include "foundation/XLabelText.h"
+#include "foundation/XStartupOrder.h"
 #include "foundation/XLogger.h"
 #include "foundation/XMSExcelDocWriter.h"
 #include "foundation/XXMLUtility.h"
 
-const juce::String XMSExcelBOMDocWriter::C_equipmentDimension("<dimension ref=\"A1:G");
-const juce::String XMSExcelBOMDocWriter::C_cableDimension("<dimension ref=\"A1:E");
-const juce::String XMSExcelBOMDocWriter::C_sheetDataStart("<sheetViews>");
-const juce::String XMSExcelBOMDocWriter::C_sheetDataEnd("</sheetData>");
+const juce::String XMSExcelBOMDocWriter::C_equipmentDimension DRAVIK_STARTUP_STEP(15)("<dimension ref=\"A1:G");
+const juce::String XMSExcelBOMDocWriter::C_cableDimension DRAVIK_STARTUP_STEP(15)("<dimension ref=\"A1:E");
+const juce::String XMSExcelBOMDocWriter::C_sheetDataStart DRAVIK_STARTUP_STEP(15)("<sheetViews>");
+const juce::String XMSExcelBOMDocWriter::C_sheetDataEnd DRAVIK_STARTUP_STEP(15)("</sheetData>");
 
 int XMSExcelBOMDocWriter::C_equipmentRow = 0;
 int XMSExcelBOMDocWriter::C_cableRow = 0;
 
-juce::String XMSExcelBOMDocWriter::C_equipemntStartString;
-juce::String XMSExcelBOMDocWriter::C_equipmentMiddleString;
-juce::String XMSExcelBOMDocWriter::C_equipmentEndString;
-juce::String XMSExcelBOMDocWriter::C_cableStartString;
-juce::String XMSExcelBOMDocWriter::C_cableMiddleString;
-juce::String XMSExcelBOMDocWriter::C_cableEndString;
+juce::String XMSExcelBOMDocWriter::C_equipemntStartString DRAVIK_STARTUP_STEP(15);
+juce::String XMSExcelBOMDocWriter::C_equipmentMiddleString DRAVIK_STARTUP_STEP(15);
+juce::String XMSExcelBOMDocWriter::C_equipmentEndString DRAVIK_STARTUP_STEP(15);
+juce::String XMSExcelBOMDocWriter::C_cableStartString DRAVIK_STARTUP_STEP(15);
+juce::String XMSExcelBOMDocWriter::C_cableMiddleString DRAVIK_STARTUP_STEP(15);
+juce::String XMSExcelBOMDocWriter::C_cableEndString DRAVIK_STARTUP_STEP(15);
 
-juce::StringArray XMSExcelBOMDocWriter::C_equipmentList;
-juce::StringArray XMSExcelBOMDocWriter::C_cableList;
+juce::StringArray XMSExcelBOMDocWriter::C_equipmentList DRAVIK_STARTUP_STEP(15);
+juce::StringArray XMSExcelBOMDocWriter::C_cableList DRAVIK_STARTUP_STEP(15);
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "foundation/XOem.h"
+#include "foundation/XStartupOrder.h"
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XTextLookup.h"
 
@@ -16,8 +17,8 @@ constexpr int C_languages = C_numberOfLanguages;
 
 #define DRAVIK_SEVEN(text) text, text, text, text, text, text, text
 
-// Every table is built on first use, so that nothing depends on the order in which files
-// construct their statics before main.
+// Every table is built on first use, so that a lookup from any static initialiser finds it;
+// the builders below build them all at start-up besides.
 #define DRAVIK_OEM_TABLE(type, name, size) \
     const type* name() \
     { \
@@ -139,6 +140,31 @@ const juce::String& unknownImage()
     static const juce::String d_UnknownImage;
     return d_UnknownImage;
 }
+
+// Built before the static objects of the programs, in the order of the start-up (names and
+// titles, fallbacks, help, catalogues), so that they outlive them all; a lookup from another
+// file's static initialiser still builds what it needs first.
+struct XBuildAtStart
+{
+    explicit XBuildAtStart(void (*build)()) { build(); }
+};
+const XBuildAtStart d_brandTables DRAVIK_STARTUP_STEP(8)([] {
+    C_oemName();
+    C_oemLabel();
+    C_oemLiteral();
+    C_oemImageName();
+});
+const XBuildAtStart d_brandFallbacks DRAVIK_STARTUP_STEP(9)([] {
+    unknownText();
+    unknownImage();
+});
+const XBuildAtStart d_brandHelp DRAVIK_STARTUP_STEP(10)([] {
+    C_oemHelpURLZIPName();
+    C_oemHelpURLDirectoryName();
+    C_oemHelpFileLocalName();
+    C_oemPellanorHelpFileLocalName();
+});
+const XBuildAtStart d_brandCatalogues DRAVIK_STARTUP_STEP(11)([] { catalogues(); });
 } // namespace
 
 // ---- Current brand ----------------------------------------------------------------------------

@@ -175,6 +175,8 @@ public:
     /** ARGB of the colour name, letter case ignored; -1 (0xFFFFFFFF) for an unknown name. */
     static int XgetColourARGB(const juce::String& colourName);
     static const juce::uint32 C_colourARGB[140];  // parallel to C_colourNameString
+    /** The colour IDs, row number plus one (1 to 140), parallel to C_colourNameString. */
+    static const int C_colourID[140];
     static const juce::String C_defaultColourName;     // "DEFAULT"
     static const juce::String C_transparentColourName; // "TransparentBlack"
 

@@ -1,39 +1,40 @@
 #include "foundation/XUtility.h"
+#include "foundation/XStartupOrder.h"
 
 #include <cstring>
 
-const juce::String XUtility::C_filterOutIPs[2] = { "127.0.0.1", "0.0.0.0" };
-const juce::String XUtility::C_filterOutMACs[1] = { "00-00-00-00-00-00" };
-const juce::String XUtility::C_ipBroadcastAddress = "255.255.255.255";
-const juce::String XUtility::C_validDecimalChar = "0123456789-";
-const juce::String XUtility::C_validDoubleChar = "0123456789.-";
-const juce::String XUtility::C_validHexChar = "0123456789AaBbCcDdEeFf";
-const juce::String XUtility::C_validHexCharWithSpace = "0123456789AaBbCcDdEeFf ";
-const juce::String XUtility::C_validMacSeparacter = ":-";
-const juce::String XUtility::C_validSimplePasswordCharacter = "0123456789";
-const juce::String XUtility::C_minusSignChar = "-";
-const juce::String XUtility::C_decimalChar = ".";
-const juce::String XUtility::C_validDanteDeviceNameChar = "ABCDEFGHIJKLMONPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-0123456789";
-const juce::String XUtility::C_invalidDanteLabelChar = "@.";
-const juce::String XUtility::C_invalid3rdPartyNameChar = "=\" ";
-const juce::String XUtility::C_versionSeparatorChar = " .-_";
-const juce::String XUtility::C_signatureHashName = "FILE_HASH";
-const juce::String XUtility::C_signatureEmptyHash = juce::String::repeatedString(" ", 32);
-const juce::String XUtility::C_timeFormat = "%Y-%m-%d %H:%M:%S";
-const juce::String XUtility::C_stringEmpty;
-const juce::String XUtility::C_string0 = "0";
-const juce::String XUtility::C_string1 = "1";
+const juce::String XUtility::C_filterOutIPs DRAVIK_STARTUP_STEP(17)[2] = { "127.0.0.1", "0.0.0.0" };
+const juce::String XUtility::C_filterOutMACs DRAVIK_STARTUP_STEP(17)[1] = { "00-00-00-00-00-00" };
+const juce::String XUtility::C_ipBroadcastAddress DRAVIK_STARTUP_STEP(17) = "255.255.255.255";
+const juce::String XUtility::C_validDecimalChar DRAVIK_STARTUP_STEP(17) = "0123456789-";
+const juce::String XUtility::C_validDoubleChar DRAVIK_STARTUP_STEP(17) = "0123456789.-";
+const juce::String XUtility::C_validHexChar DRAVIK_STARTUP_STEP(17) = "0123456789AaBbCcDdEeFf";
+const juce::String XUtility::C_validHexCharWithSpace DRAVIK_STARTUP_STEP(17) = "0123456789AaBbCcDdEeFf ";
+const juce::String XUtility::C_validMacSeparacter DRAVIK_STARTUP_STEP(17) = ":-";
+const juce::String XUtility::C_validSimplePasswordCharacter DRAVIK_STARTUP_STEP(17) = "0123456789";
+const juce::String XUtility::C_minusSignChar DRAVIK_STARTUP_STEP(17) = "-";
+const juce::String XUtility::C_decimalChar DRAVIK_STARTUP_STEP(17) = ".";
+const juce::String XUtility::C_validDanteDeviceNameChar DRAVIK_STARTUP_STEP(17) = "ABCDEFGHIJKLMONPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-0123456789";
+const juce::String XUtility::C_invalidDanteLabelChar DRAVIK_STARTUP_STEP(17) = "@.";
+const juce::String XUtility::C_invalid3rdPartyNameChar DRAVIK_STARTUP_STEP(17) = "=\" ";
+const juce::String XUtility::C_versionSeparatorChar DRAVIK_STARTUP_STEP(17) = " .-_";
+const juce::String XUtility::C_signatureHashName DRAVIK_STARTUP_STEP(17) = "FILE_HASH";
+const juce::String XUtility::C_signatureEmptyHash DRAVIK_STARTUP_STEP(17) = juce::String::repeatedString(" ", 32);
+const juce::String XUtility::C_timeFormat DRAVIK_STARTUP_STEP(17) = "%Y-%m-%d %H:%M:%S";
+const juce::String XUtility::C_stringEmpty DRAVIK_STARTUP_STEP(17);
+const juce::String XUtility::C_string0 DRAVIK_STARTUP_STEP(17) = "0";
+const juce::String XUtility::C_string1 DRAVIK_STARTUP_STEP(17) = "1";
 const char* const XUtility::C_stringTrue = "True";
 const char* const XUtility::C_stringFalse = "False";
 const int XUtility::C_stringTrueSize = static_cast<int>(std::strlen(XUtility::C_stringTrue));
 const int XUtility::C_stringFalseSize = static_cast<int>(std::strlen(XUtility::C_stringFalse));
-const juce::String XUtility::C_d_bTargetPrefix = "/D_B";
-const juce::String XUtility::C_ctlTargetPrefix = "/CTL";
-const juce::String XUtility::C_cr = "\r";
-const juce::String XUtility::C_escapedCr = "\\r";
+const juce::String XUtility::C_d_bTargetPrefix DRAVIK_STARTUP_STEP(17) = "/D_B";
+const juce::String XUtility::C_ctlTargetPrefix DRAVIK_STARTUP_STEP(17) = "/CTL";
+const juce::String XUtility::C_cr DRAVIK_STARTUP_STEP(17) = "\r";
+const juce::String XUtility::C_escapedCr DRAVIK_STARTUP_STEP(17) = "\\r";
 
 // In the order of the colour table: the same index gives a name's colour.
-const juce::String XUtility::C_colourNameString[140] = {
+const juce::String XUtility::C_colourNameString DRAVIK_STARTUP_STEP(17)[140] = {
     "DEFAULT",
     "TransparentBlack",
     "AliceBlue",

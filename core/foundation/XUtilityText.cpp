@@ -3,6 +3,7 @@
 // Fields and byte buffers come from the network and from files: nothing here reads past the
 // size it is given, whatever the bytes hold.
 #include "foundation/XUtility.h"
+#include "foundation/XStartupOrder.h"
 #include "foundation/BinaryData.h"
 
 #include <cstring>
@@ -61,11 +62,24 @@ bool isNumberText(const juce::String& text, const juce::String& allowed, int max
 }
 } // namespace
 
-const juce::String XUtility::C_defaultColourName = "DEFAULT";
-const juce::String XUtility::C_transparentColourName = "TransparentBlack";
+const juce::String XUtility::C_defaultColourName DRAVIK_STARTUP_STEP(17) = "DEFAULT";
+const juce::String XUtility::C_transparentColourName DRAVIK_STARTUP_STEP(17) = "TransparentBlack";
 
 // In the order of C_colourNameString. The two property words come first; the rest are the
 // web colours with full alpha.
+const int XUtility::C_colourID[140] = {
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+    15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+    29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
+    43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56,
+    57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70,
+    71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84,
+    85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98,
+    99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112,
+    113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126,
+    127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140,
+};
+
 const juce::uint32 XUtility::C_colourARGB[140] = {
     0xFFFFFFFF, // DEFAULT
     0xFFFFFFFF, // TransparentBlack

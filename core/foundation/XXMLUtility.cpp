@@ -1,4 +1,5 @@
 #include "foundation/XXMLUtility.h"
+#include "foundation/XStartupOrder.h"
 #include "foundation/XUtility.h"
 #include "program/XProgramProfile.h"
 
@@ -13,25 +14,25 @@
 #include <cstring>
 #include <mutex>
 
-const juce::String XXMLUtility::C_sspace = " ";
-const juce::String XXMLUtility::C_strue = "TRUE";
-const juce::String XXMLUtility::C_sfalse = "FALSE";
-const juce::String XXMLUtility::C_sequal = "=";
-const juce::String XXMLUtility::C_snewline = "\n";
-const juce::String XXMLUtility::C_squot = "\"";
-const juce::String XXMLUtility::C_slt = "<";
-const juce::String XXMLUtility::C_sgt = ">";
-const juce::String XXMLUtility::C_scloselt = "</";
-const juce::String XXMLUtility::C_quot = "\"";
-const juce::String XXMLUtility::C_amp = "&";
-const juce::String XXMLUtility::C_apos = "'";
-const juce::String XXMLUtility::C_lt = "<";
-const juce::String XXMLUtility::C_gt = ">";
-const juce::String XXMLUtility::C_XMLquot = "&quot;";
-const juce::String XXMLUtility::C_XMLamp = "&amp;";
-const juce::String XXMLUtility::C_XMLapos = "&apos;";
-const juce::String XXMLUtility::C_XMLlt = "&lt;";
-const juce::String XXMLUtility::C_XMLgt = "&gt;";
+const juce::String XXMLUtility::C_sspace DRAVIK_STARTUP_STEP(18) = " ";
+const juce::String XXMLUtility::C_strue DRAVIK_STARTUP_STEP(18) = "TRUE";
+const juce::String XXMLUtility::C_sfalse DRAVIK_STARTUP_STEP(18) = "FALSE";
+const juce::String XXMLUtility::C_sequal DRAVIK_STARTUP_STEP(18) = "=";
+const juce::String XXMLUtility::C_snewline DRAVIK_STARTUP_STEP(18) = "\n";
+const juce::String XXMLUtility::C_squot DRAVIK_STARTUP_STEP(18) = "\"";
+const juce::String XXMLUtility::C_slt DRAVIK_STARTUP_STEP(18) = "<";
+const juce::String XXMLUtility::C_sgt DRAVIK_STARTUP_STEP(18) = ">";
+const juce::String XXMLUtility::C_scloselt DRAVIK_STARTUP_STEP(18) = "</";
+const juce::String XXMLUtility::C_quot DRAVIK_STARTUP_STEP(18) = "\"";
+const juce::String XXMLUtility::C_amp DRAVIK_STARTUP_STEP(18) = "&";
+const juce::String XXMLUtility::C_apos DRAVIK_STARTUP_STEP(18) = "'";
+const juce::String XXMLUtility::C_lt DRAVIK_STARTUP_STEP(18) = "<";
+const juce::String XXMLUtility::C_gt DRAVIK_STARTUP_STEP(18) = ">";
+const juce::String XXMLUtility::C_XMLquot DRAVIK_STARTUP_STEP(18) = "&quot;";
+const juce::String XXMLUtility::C_XMLamp DRAVIK_STARTUP_STEP(18) = "&amp;";
+const juce::String XXMLUtility::C_XMLapos DRAVIK_STARTUP_STEP(18) = "&apos;";
+const juce::String XXMLUtility::C_XMLlt DRAVIK_STARTUP_STEP(18) = "&lt;";
+const juce::String XXMLUtility::C_XMLgt DRAVIK_STARTUP_STEP(18) = "&gt;";
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "setting/XSystemSetting.h"
+#include "foundation/XStartupOrder.h"
 
 #include "foundation/BinaryData.h"
 #include "foundation/XDevicePath.h"
@@ -123,22 +124,42 @@ std::unique_ptr<juce::XmlElement> parseEmbeddedSystemDevice()
 bool XSystemSetting::C_classInitialized = false;
 std::atomic<bool> XSystemSetting::C_initializationDone { false };
 
-const juce::String XSystemSetting::C_languageName[C_languageCount] = {
+// Lines end with a single line feed, whatever the platform that shows the note.
+const juce::String XSystemSetting::C_swReleaseNote DRAVIK_STARTUP_STEP(12)(
+    "Version 4.9.0\n"
+    "\n"
+    "New features:\n"
+    "- Project-wide preset recall, copy and removal over every DSP device of a project\n"
+    "- Lua device drivers with their own control pages\n"
+    "- Schedules and third-party control lists compiled for the platform DSP device\n"
+    "\n"
+    "Enhancements:\n"
+    "- Faster loading and saving of large projects\n"
+    "- A project file is replaced only once its new copy is complete, with three backups\n"
+    "\n"
+    "Fixed faults:\n"
+    "- A failed write of the project file no longer leaves a truncated file behind\n"
+    "- CAN panel resources with special characters load back as saved\n"
+    "\n"
+    "Known faults:\n"
+    "- None\n");
+
+const juce::String XSystemSetting::C_languageName DRAVIK_STARTUP_STEP(14)[C_languageCount] = {
     "English", "Simplify Chinese", "Traditional Chinese", "German", "Italian", "French", "Spanish"
 };
-const juce::String XSystemSetting::C_regionName[C_regionCount] = {
+const juce::String XSystemSetting::C_regionName DRAVIK_STARTUP_STEP(14)[C_regionCount] = {
     "All", "Europe", "North_America", "South_America", "Africa", "Asia_Pacific", "China", "Others"
 };
-const juce::String XSystemSetting::C_samplingRateName[3] = { "48KHz", "96KHz", "192KHz" };
-const juce::String XSystemSetting::C_bluetoothProfileName[3] = { "HFP", "A2DP + AVRCP", "HFP + A2DP + AVRCP" };
-const juce::String XSystemSetting::C_bluetoothConnectModeName[2] = {
+const juce::String XSystemSetting::C_samplingRateName DRAVIK_STARTUP_STEP(14)[3] = { "48KHz", "96KHz", "192KHz" };
+const juce::String XSystemSetting::C_bluetoothProfileName DRAVIK_STARTUP_STEP(14)[3] = { "HFP", "A2DP + AVRCP", "HFP + A2DP + AVRCP" };
+const juce::String XSystemSetting::C_bluetoothConnectModeName DRAVIK_STARTUP_STEP(14)[2] = {
     "Manual - Always require pairing button press",
     "Reconnect - Allow reconnection from host device"
 };
-const juce::String XSystemSetting::C_usbConnectionTypeName[3] = {
+const juce::String XSystemSetting::C_usbConnectionTypeName DRAVIK_STARTUP_STEP(14)[3] = {
     "Speakerphone: Disable Computer AEC", "Speakerphone: Enabled Computer AEC", "Line In/Out"
 };
-const juce::StringArray XSystemSetting::C_defaultFontArray;
+const juce::StringArray XSystemSetting::C_defaultFontArray DRAVIK_STARTUP_STEP(14);
 
 // ---- Life cycle -------------------------------------------------------------------------------
 

@@ -69,6 +69,8 @@ public:
 
     // ---- Static members ------------------------------------------------------------------
     static bool C_classInitialized;
+    /** The release note of the application version; its first line is "Version 4.9.0". */
+    static const juce::String C_swReleaseNote;
     static const juce::String C_languageName[C_languageCount];
     static const juce::String C_regionName[C_regionCount];
     static const juce::String C_samplingRateName[3];

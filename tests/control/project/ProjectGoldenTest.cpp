@@ -1,14 +1,15 @@
 // A project file with a device of every design class of the platform family (the platform DSP
 // device with its own control device and CAN controller, a control device, a wall controller, a
 // Dante device, a Dante connection detail, a Lua-driven Dante device, a generic, a third-party
-// and an HTTP/JSON DSP device), two system components wired by a network-audio cable, presets
-// and the control schematic: what loads saves to the same bytes.
+// and an HTTP/JSON DSP device), two system components wired by a network-audio cable, presets,
+// schedules and the control schematic with its blocks: what loads saves to the same bytes.
 #include "../design/CardDeviceTestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XLuaDeviceDriverDefinition.h"
 #include "design/XDravikDSPDevice.h"
+#include "modules/XControlSchematicContainer.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 
@@ -75,6 +76,12 @@ TEST_F(ProjectGoldenTest, AProjectWithEveryDeviceClassLoadsAndSavesToTheSameByte
     EXPECT_EQ(hall->XgetAssociatedControlDeviceList(),
               juce::Array<XBaseDevice*>({ hall->XgetDefaultControlDevice(), dynamic_cast<XBaseDevice*>(project->XgetChildComponent(3)),
                                           dynamic_cast<XBaseDevice*>(project->XgetChildComponent(7)) }));
+    // The texts as the user typed them: an entity written in a text stays text.
+    EXPECT_EQ(project->XgetProjectCompanyName(), "Hall &lt;Ltd&gt;");
+    EXPECT_EQ(project->XgetProjectNote(), "it's &amp; more");
+    EXPECT_EQ(project->XgetProjectPowerOnPreset(), 0);
+    EXPECT_EQ(project->XgetProjectScheduleContainer()->XgetNumberOfChild(), 2);
+    EXPECT_EQ(project->XgetProjectControlSchematic()->XgetNumberOfChild(), 5);
     const std::string saved =
         writtenBy([&](juce::FileOutputStream* stream) { return project->XupdateXML(stream, true, true, true); }).text;
     EXPECT_EQ("\n" + fixture, saved + "\n");

@@ -1,4 +1,5 @@
-#include "foundation/XTimeZone.h"
+#include "definitions/XTimeZone.h"
+#include "foundation/XStartupOrder.h"
 
 // Display name, daylight-saving flag, zone value (POSIX TZ form: the abbreviation and the
 // offset to add to local time to reach UTC, west of Greenwich positive; a zone with
@@ -7,7 +8,7 @@
 // The texts are compared character for character with what the design software stores, so
 // they stay exactly as they have always been written, quirks included (row 13 begins with
 // ">", which keeps it apart from row 10).
-const juce::String XTimeZone::C_timeZoneList[C_numberOfTimeZones * 3] = {
+const juce::String XTimeZone::C_timeZoneList DRAVIK_STARTUP_STEP(16)[C_numberOfTimeZones * 3] = {
     "Custom TimeZone", "none", "",
     "(UTC-12:00) International Date Line West", "none", "IDWL+12:00:00",
     "(UTC-11:00) Midway Atoll", "none", "SST+11:00:00",

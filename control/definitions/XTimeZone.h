@@ -1,6 +1,8 @@
 #pragma once
 // The fixed list of time zones offered for the device clock: display name, daylight-saving
-// flag and the zone value in the POSIX form of the TZ variable.
+// flag and the zone value in the POSIX form of the TZ variable. Only the control engine
+// carries it, beside the definitions the design files name their zones with; the daemon and
+// the upgrade tool have no use for it and are built without it.
 #include <juce_core/juce_core.h>
 
 /** Row of the time-zone list, 0 to 99. Row 0 is the custom zone and also means "not found". */

@@ -1,4 +1,4 @@
-#include "foundation/XTimeZone.h"
+#include "definitions/XTimeZone.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

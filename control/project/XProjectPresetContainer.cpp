@@ -4,7 +4,7 @@
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
-const juce::String XProjectPresetContainer::C_allowedXMLNode[1] = { XProjectPreset::C_elementName };
+const juce::String XProjectPresetContainer::C_allowedXMLNode[1] = { "PROJECT_PRESET" }; // the child element's name, spelt out: another file's static may not be built yet
 const juce::String XProjectPresetContainer::C_elementName("PROJECT_PRESET_LIST");
 
 namespace

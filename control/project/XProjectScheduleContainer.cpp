@@ -8,7 +8,7 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XXMLUtility.h"
 
-const juce::String XProjectScheduleContainer::C_allowedXMLNode[1] = { XProjectScheduleComponent::C_elementName };
+const juce::String XProjectScheduleContainer::C_allowedXMLNode[1] = { "SCHEDULE_OBJECT" }; // the child element's name, spelt out: another file's static may not be built yet
 const juce::String XProjectScheduleContainer::C_elementName("SCHEDULER");
 
 namespace

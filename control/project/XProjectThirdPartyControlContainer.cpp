@@ -5,7 +5,7 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XXMLUtility.h"
 
-const juce::String XProjectThirdPartyControlContainer::C_allowedXMLNode[1] = { XProjectThirdPartyControlComponent::C_elementName };
+const juce::String XProjectThirdPartyControlContainer::C_allowedXMLNode[1] = { "THIRD_PARTY_CONTROL_OBJECT" }; // the child element's name, spelt out: another file's static may not be built yet
 const juce::String XProjectThirdPartyControlContainer::C_elementName("THIRD_PARTY_CONTROL");
 
 namespace

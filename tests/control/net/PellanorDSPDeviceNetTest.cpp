@@ -4,16 +4,13 @@
 // core and 70 presets reach the processor; what the processor then reports makes the next
 // compile find the device the same, and a change of one preset is found and loaded alone.
 #include "PellanorDSPPeer.h"
-#include "PellanorProxyNetTestSupport.h"
+#include "PellanorDesignNetSupport.h"
 
 #include "compilable/XSchematicContainer.h"
 #include "design/XPellanorDSPDevice.h"
 #include "image/XDSPPellanorNetlist.h"
-#include "project/XProjectContainer.h"
-#include "project/XProjectObjects.h"
 #include "proxies/XPellanorDSPDeviceProxy.h"
 #include "registry/XPellanorPhysicalDevice.h"
-#include "registry/XPhysicalDeviceManager.h"
 
 #include <gmock/gmock.h>
 
@@ -24,54 +21,26 @@ namespace
 {
 constexpr OrvaneObjectID C_dsp8 = 700000;
 
-class PellanorDSPDeviceNet : public PellanorProxyNetTest
+class PellanorDSPDeviceNet : public PellanorDesignNetTest
 {
 protected:
     void SetUp() override
     {
-        PellanorProxyNetTest::SetUp();
-        XregisterEngineObjects();
-        settings->m_settingsFolder = home.path();
+        PellanorDesignNetTest::SetUp();
         peer = std::make_unique<PellanorDSPPeer>(*sim);
         sim->setResponder([this](const PellanorFrame& request) { return peer->respond(request); });
-        registry = XPhysicalDeviceManager::XgetInstance();
-        manager->XaddPellanorProxyAddedListener(registry);
-        manager->XaddPellanorProxyRemovedListener(registry);
-    }
-    void TearDown() override
-    {
-        project.reset();
-        if (proxy != nullptr)
-            EXPECT_TRUE(proxy->XwaitForRunningCommands(20000));
-        manager->XremovePellanorProxyAddedListener(registry);
-        manager->XremovePellanorProxyRemovedListener(registry);
-        XPhysicalDeviceManager::XclearInstance();
-        sim->setResponder({});
-        PellanorProxyNetTest::TearDown();
     }
 
-    /** The processor's physical device, made by the registry from the proxy the manager made
-        for the processor's information, ready. */
     XPellanorDSPPhysicalDevice* readyDevice()
     {
-        proxy = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
-        EXPECT_NE(proxy, nullptr);
-        if (proxy == nullptr)
-            return nullptr;
-        EXPECT_TRUE(eventually([&] { return proxy->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready; }));
-        XPhysicalDevice* found = nullptr;
-        EXPECT_TRUE(eventually([&] { return (found = registry->XgetDevice(static_cast<long long>(deviceID()))) != nullptr; }));
-        return dynamic_cast<XPellanorDSPPhysicalDevice*>(found);
+        auto* physical = registeredDevice<XPellanorDSPPhysicalDevice>("PELLANOR DSP8");
+        dspProxy = dynamic_cast<XPellanorDSPDeviceProxy*>(proxy);
+        return dspProxy != nullptr ? physical : nullptr;
     }
 
-    /** The project with its preset list and the DSP8 mapped to the physical device. */
+    /** The project's presets and the DSP8 mapped to the physical device. */
     XPellanorDSPDevice* projectWithDevice(XPhysicalDevice* physical)
     {
-        project.reset(dynamic_cast<XProjectContainer*>(XBaseObject::XcreateObject(130001, nullptr, nullptr)));
-        EXPECT_NE(project, nullptr);
-        if (project == nullptr)
-            return nullptr;
-        project->XsetName("Theatre");
         auto* presets = project->XgetProjectPresetList();
         EXPECT_NE(presets, nullptr);
         if (presets == nullptr)
@@ -81,20 +50,17 @@ protected:
         EXPECT_TRUE(presets->XaddProjectPresetData(69, "Last", true));
         EXPECT_TRUE(presets->XaddProjectPresetData(70, "Beyond", false));
         EXPECT_TRUE(presets->XaddProjectPresetData(199, "Night", true));
-        auto* device = dynamic_cast<XPellanorDSPDevice*>(XBaseObject::XcreateObject(C_dsp8, project.get(), physical));
-        EXPECT_NE(device, nullptr);
-        if (device == nullptr)
+        auto* dsp = addDevice<XPellanorDSPDevice>(C_dsp8, physical, "Foyer DSP");
+        if (dsp == nullptr)
             return nullptr;
-        device->XsetName("Foyer DSP");
-        project->XaddChild(device);
-        auto* schematic = dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, device, nullptr));
+        auto* schematic = dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, dsp, nullptr));
         EXPECT_NE(schematic, nullptr);
         if (schematic == nullptr)
             return nullptr;
         schematic->XsetDSPDeviceType(OrvaneDSPType_Pellanor, 1);
         schematic->XsetDeviceResource(400000, { 100000, 0, 50000, 0, 0, 0, 20000 }, 64, 32, {});
-        device->XaddChild(schematic);
-        return device;
+        dsp->XaddChild(schematic);
+        return dsp;
     }
 
     struct Pass
@@ -108,9 +74,7 @@ protected:
     Pass compile()
     {
         Pass pass;
-        OrvaneResultStatus status = OrvaneResultStatus_None;
-        juce::String message;
-        EXPECT_TRUE(project->XcompileProjectDevices(pass.steps, status, message)) << message;
+        pass.steps = compileProject();
         if (auto* device = dynamic_cast<XPellanorDSPDevice*>(pass.steps.empty() ? nullptr : pass.steps[0].device);
             device != nullptr && device->XhasCompiledImages())
         {
@@ -125,16 +89,12 @@ protected:
     /** The project's push of what the pass compiled, finished on the processor. */
     void push(Pass& pass)
     {
-        juce::Array<XPhysicalDevice*> pushed;
-        OrvaneResultStatus status = OrvaneResultStatus_None;
-        juce::String message;
-        ASSERT_TRUE(project->XpushProjectDevices(pass.steps, true, pushed, status, message)) << message;
-        ASSERT_EQ(pushed.size(), 1);
+        ASSERT_EQ(pushProject(pass.steps).size(), 1);
         ASSERT_TRUE(eventually([&] {
-            return ! proxy->XisDeviceLoadingInProgress() && proxy->XgetDeviceNetlistHash() == pass.netlistHash
+            return ! dspProxy->XisDeviceLoadingInProgress() && dspProxy->XgetDeviceNetlistHash() == pass.netlistHash
                    && proxy->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready;
         }, std::chrono::milliseconds(30000))) << commandsText() << " loading " << proxy->XisDeviceLoadingInProgress()
-                                                << " ready " << proxy->XisDeviceReady() << " hash " << proxy->XgetDeviceNetlistHash();
+                                                << " ready " << proxy->XisDeviceReady() << " hash " << dspProxy->XgetDeviceNetlistHash();
         ASSERT_TRUE(proxy->XwaitForRunningCommands(20000));
     }
 
@@ -148,16 +108,8 @@ protected:
         return out;
     }
 
-    size_t sentCount(uint16_t command)
-    {
-        const auto all = sim->commands();
-        return static_cast<size_t>(std::count(all.begin(), all.end(), command));
-    }
-
     std::unique_ptr<PellanorDSPPeer> peer;
-    XPhysicalDeviceManager* registry = nullptr;
-    XPellanorDSPDeviceProxy* proxy = nullptr;
-    std::unique_ptr<XProjectContainer> project;
+    XPellanorDSPDeviceProxy* dspProxy = nullptr;
 };
 } // namespace
 

@@ -146,6 +146,7 @@ public:
                 const auto data = sinceMark(PellanorCPU_FileLoadData);
                 const std::lock_guard<std::mutex> guard(lock);
                 files[loadingFile] = std::string(data.begin(), data.end());
+                arrived.push_back(loadingFile);
                 return std::nullopt;
             }
             case PellanorCPU_PCConfigLoad:
@@ -186,6 +187,12 @@ public:
     {
         const std::lock_guard<std::mutex> guard(lock);
         files[name] = content;
+    }
+    /** The names of the files loaded through file transfers, in the order they arrived. */
+    std::vector<std::string> filesInArrivalOrder()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return arrived;
     }
     Info get(const Info& which)
     {
@@ -249,6 +256,7 @@ private:
     std::map<uint16_t, size_t> marks;
     std::map<std::string, std::string> files;
     std::string loadingFile;
+    std::vector<std::string> arrived;
 };
 
 } // namespace dravik::test

@@ -149,12 +149,17 @@ void BM_SiteMasterCompile(benchmark::State& state)
         return;
     }
     const juce::File table = engine().folder.getChildFile("web").getChildFile("webserver.conf");
+    // A go-online compiles once; each iteration has its own message, as each go-online has.
     for (auto _ : state)
+    {
+        message.clear();
         if (! site.compile(message))
         {
             state.SkipWithError(message.toRawUTF8());
             return;
         }
+    }
+    state.counters["message_lines"] = static_cast<double>(juce::StringArray::fromLines(message).size());
     state.counters["pages"] = static_cast<double>(state.range(0));
     state.counters["bound"] = static_cast<double>(state.range(0) * C_boundPerPage);
     state.counters["table_bytes"] = static_cast<double>(table.getSize());

@@ -607,6 +607,11 @@ bool XPellanorDSPDeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
 
     if (!service->XloadPresetMaskToDevice(identity, mask))
         return fail("error loading preset mask");
+    // The verification above read the presets before the mask emptied the slots of the presets
+    // the design no longer has: their hashes go, or every later compile would find them differ.
+    for (int n = 0; n < C_presetCount; ++n)
+        if (mask[n] == 0xFF)
+            identity->XsetDevicePresetHash(static_cast<unsigned short>(n), juce::String());
     if (!service->XsendDeviceNameChangeRequest(identity, name))
     {
         logError(line + "error setting device name!");
@@ -627,6 +632,11 @@ bool XPellanorDSPDeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
         logError(line + "error reading back current value from device!");
         return false;
     }
+    // Only the full read clears the flag on its way; under the other behaviours a finished
+    // deployment would leave the device looking busy for good.
+    m_loadingInProgress = false;
+    m_progressStepTotal = 0;
+    m_progressStepDone = 0;
     XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
     return true;
 }

@@ -175,7 +175,9 @@ TEST_F(ConsolePipelineTest, EachPanelKindIsPushedAsTheDeviceFileOfItsKindAndTheT
         XQuorrelDevice* device = console(c.type, c.physical, "Console " + juce::String(c.type));
         ASSERT_NE(device, nullptr);
         if (c.type != 3)
+        {
             ASSERT_TRUE(device->XcreateDefaultChild()) << c.type;
+        }
         ASSERT_TRUE(device->XisDeviceMappedAndConnected()) << c.type;
         device->XpropagateParentModifiedState(true);
 

@@ -164,6 +164,8 @@ TEST_F(ConsoleDeviceNet, ATouchAndAPCConsoleEndUpOnTheirPanelAsTheDeviceFileOfTh
                          .exists());
         project->XremoveChild(console);
         if (proxy == unmanaged.get())
+        {
             EXPECT_TRUE(unmanaged->XwaitForRunningCommands(20000));
+        }
     }
 }

@@ -215,29 +215,34 @@ TEST_F(ConsolePipelineTest, EachPanelKindIsPushedAsTheDeviceFileOfItsKindAndTheT
         EXPECT_EQ(device->XgetPanelImageList(), nullptr) << c.type;
         pushed.clear();
     }
-    // The touch console of device 42 went through "<settings>/42temp_PanelDevice.xml".
-    EXPECT_EQ(transfer(42, "PanelDevice.xml").getFileName(), "42temp_PanelDevice.xml");
 }
 
-TEST_F(ConsolePipelineTest, ATransferFileThatCannotBeCreatedReportsBothTheSaveAndTheReadLine)
+TEST_F(ConsolePipelineTest, TheTouchTransferFileOfDevice42CannotBeMadeWhereSomethingElseStandsAndBothLinesAreReported)
 {
     Physical<XPellanorTouchDeviceProxy, XPellanorTouchPhysicalDevice> touch(42, "Lobby", "PELLANOR TOUCH7");
     XQuorrelDevice* device = console(2, touch.device.get(), "Foyer");
     ASSERT_TRUE(device->XcreateDefaultChild());
     ASSERT_TRUE(compile(*device).result);
 
-    // A settings folder that is a plain file: nothing can be created in it.
-    const juce::File blocker = juce::File(settings.path()).getChildFile("blocker");
-    ASSERT_TRUE(blocker.replaceWithText("x"));
-    XSystemSetting::XgetInstance()->m_settingsFolder = blocker.getFullPathName();
+    // Something that is no file stands where the transfer file of device 42 goes.
+    const juce::File blocker = juce::File(settings.path()).getChildFile("42temp_PanelDevice.xml");
+    ASSERT_TRUE(blocker.getChildFile("inside").create().wasOk());
     juce::Array<XPhysicalDevice*> pushed;
     juce::String message;
     EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
-    XSystemSetting::XgetInstance()->m_settingsFolder = settings.path();
     EXPECT_EQ(message, literal(70) + "Foyer\n" + literal(68) + "Foyer\n");
     EXPECT_TRUE(pushed.isEmpty());
     EXPECT_TRUE(touch.proxy->commands.empty());
     EXPECT_EQ(device->XgetPanelConfig(), nullptr);
+
+    // With the place free the file is written there and gone after the push.
+    ASSERT_TRUE(blocker.deleteRecursively());
+    ASSERT_TRUE(compile(*device).result);
+    message.clear();
+    ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    EXPECT_FALSE(blocker.exists());
+    ASSERT_EQ(touch.proxy->commands.size(), 1u);
+    EXPECT_THAT(deviceFileOf(touch.proxy->commands[0].arguments), HasSubstr("\n<TAMSEL_TOUCH_DEVICE"));
 }
 
 TEST_F(ConsolePipelineTest, ASiteMasterConsoleHandsOverTheSiteFilesResourcesAndPages)

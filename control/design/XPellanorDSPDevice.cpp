@@ -106,14 +106,6 @@ void XPellanorDSPDevice::xupdateSchematicPhysicalIO()
     }
 }
 
-void XPellanorDSPDevice::xclearCompiledImages()
-{
-    m_netlist = nullptr;
-    m_preset = nullptr;
-    m_schematic = nullptr;
-    m_3rdPartyConfig = nullptr;
-}
-
 // ---- XML -------------------------------------------------------------------------------------------
 
 bool XPellanorDSPDevice::XloadXML(const juce::XmlElement* element)
@@ -269,58 +261,69 @@ bool XPellanorDSPDevice::XcompileDevice(XDeviceIDMap&, XDeviceIDMap&, XDeviceGen
     }
     push = true;
     targetName = physical->XgetDeviceName();
+    return XgenericCompileDSPImages(this, XgetAllChildrenArray(), XgetComponentName(), XgetMappedDeviceID(), physical,
+                                    XgetDeviceProject(), m_images, targetOnline, netlistChange, status, message);
+}
 
-    XDeviceProject* project = XgetDeviceProject();
-    if (project == nullptr || project->XgetProjectPresetContainer() == nullptr)
+bool XPellanorDSPDevice::XgenericCompileDSPImages(XBaseDevice* device, const juce::Array<XBaseObject*>& children,
+                                                  const juce::String& deviceName, long long mappedID,
+                                                  XPhysicalDevice* physicalDevice, XDeviceProject* project,
+                                                  XPellanorDSPImages& images, bool& targetOnline,
+                                                  OrvaneDSPNetlistModifiedType& netlistChange, OrvaneResultStatus& status,
+                                                  juce::String& message)
+{
+    auto* physical = dynamic_cast<XPellanorDSPPhysicalDevice*>(physicalDevice);
+    if (physical == nullptr || project == nullptr || project->XgetProjectPresetContainer() == nullptr)
     {
         status = OrvaneResultStatus_Error;
         return false;
     }
 
-    const long long id = XgetMappedDeviceID();
-    const auto deviceID = static_cast<unsigned long long>(id);
-    m_netlist = new XDSPPellanorNetlist();
-    m_netlist->XinitializeNetlistHeader(deviceID, C_coreCount);
-    m_preset = new XDSPPellanorPreset();
-    m_preset->XinitializePresetHeader(deviceID);
-    m_schematic = new XDSPOrvaneSchematic();
-    m_schematic->XsetDeviceID(static_cast<juce::uint64>(id), juce::String(), project->XgetProjectPowerOnPreset());
-    m_3rdPartyConfig = new XDSPPellanor3rdPartyControlConfig();
-    m_3rdPartyConfig->XinitializeBuffer();
-    m_3rdPartyConfig->XsetDeviceID(static_cast<juce::uint64>(id));
+    const auto deviceID = static_cast<unsigned long long>(mappedID);
+    images.netlist = new XDSPPellanorNetlist();
+    images.netlist->XinitializeNetlistHeader(deviceID, C_coreCount);
+    images.preset = new XDSPPellanorPreset();
+    images.preset->XinitializePresetHeader(deviceID);
+    images.schematic = new XDSPOrvaneSchematic();
+    images.schematic->XsetDeviceID(static_cast<juce::uint64>(mappedID), juce::String(), project->XgetProjectPowerOnPreset());
+    images.config = new XDSPPellanor3rdPartyControlConfig();
+    images.config->XinitializeBuffer();
+    images.config->XsetDeviceID(static_cast<juce::uint64>(mappedID));
 
-    // Only the presets the processor holds; an empty name clears the preset.
+    // Only the presets the processor holds; an empty name clears the preset, and so does one the
+    // project lacks, so that a preset deleted from the project is deleted from the device too.
     for (int preset = 0; preset < C_presetCount; ++preset)
     {
         juce::String presetName;
         bool mute = false;
         const auto number = static_cast<std::uint16_t>(preset);
         if (project->XgetProjectPresetEntry(number, presetName, mute) && presetName.isNotEmpty())
-            m_preset->XenablePreset(number, presetName, mute);
+            images.preset->XenablePreset(number, presetName, mute);
         else
-            m_preset->XclearPreset(number);
+            images.preset->XclearPreset(number);
     }
 
-    if (! XgenericCompileDSPDevice(this, XgetAllChildrenArray(), XgetComponentName(), physical, m_netlist.get(), m_preset.get(),
-                                   m_schematic.get(), m_3rdPartyConfig.get(), status, message))
+    if (! XgenericCompileDSPDevice(device, children, deviceName, physical, images.netlist.get(), images.preset.get(),
+                                   images.schematic.get(), images.config.get(), status, message))
     {
-        xclearCompiledImages();
+        images.clear();
         return false;
     }
 
     if (! physical->XisDeviceOnline())
         return true;
     targetOnline = true;
-    if (m_netlist->XgetHash() != physical->XgetPhysicalDeviceNetlistHash()
-        || m_schematic->XgetHash() != physical->XgetPhysicalDeviceSchematicHash())
+    if (images.netlist->XgetHash() != physical->XgetPhysicalDeviceNetlistHash()
+        || images.schematic->XgetHash() != physical->XgetPhysicalDeviceSchematicHash())
     {
         netlistChange = OrvaneDSPNetlistModifiedType_Modified;
         return true;
     }
-    m_preset->XgenerateAllHash();
+    // A change of presets alone is a change too: the device must be given its new presets.
+    images.preset->XgenerateAllHash();
     netlistChange = OrvaneDSPNetlistModifiedType_Same;
     for (int preset = 0; preset < C_presetCount; ++preset)
-        if (m_preset->XgetHash(static_cast<std::uint16_t>(preset))
+        if (images.preset->XgetHash(static_cast<std::uint16_t>(preset))
             != physical->XgetPhysicalDevicePresetHash(static_cast<std::uint16_t>(preset)))
         {
             netlistChange = OrvaneDSPNetlistModifiedType_Modified;
@@ -411,7 +414,7 @@ bool XPellanorDSPDevice::XvalidateDeviceForSave(OrvaneResultStatus& status, juce
 
 juce::String XPellanorDSPDevice::XgetCompiledDSPNetlistHash() const
 {
-    return m_netlist != nullptr ? m_netlist->XgetHash() : juce::String();
+    return m_images.netlist != nullptr ? m_images.netlist->XgetHash() : juce::String();
 }
 
 // ---- Push ------------------------------------------------------------------------------------------
@@ -422,15 +425,16 @@ bool XPellanorDSPDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevic
     const juce::String name = XgetComponentName();
     if (XgetMappedDeviceID() == 0 || XgetMappedPhysicalDevice() == nullptr)
     {
-        xclearCompiledImages();
+        m_images.clear();
         message += notMapped(name);
         return false;
     }
     const bool loaded = XgenericPushProjectToPhysicalDevice(name, XgetAllChildrenArray(), XgetMappedDeviceID(), XgetMappedPhysicalDevice(),
-                                                            m_netlist.get(), m_preset.get(), m_schematic.get(),
-                                                            m_3rdPartyConfig.get(), pushed, force, message);
+                                                            m_images.netlist.get(), m_images.preset.get(),
+                                                            m_images.schematic.get(), m_images.config.get(), pushed, force,
+                                                            message);
     // The proxy holds its own references for the transfer.
-    xclearCompiledImages();
+    m_images.clear();
     return loaded && XPellanorDevice::XpushProjectToPhysicalDevice(pushed, force, skipDante, message);
 }
 

@@ -18,7 +18,26 @@
 
 #include "identity/XUniqueName.h"
 
+class XDeviceProject;
 class XSchematicContainer;
+
+/** The four images an older processor loads, made by a compile and let go of by the push that
+    hands them over (the transfer keeps its own references). */
+struct XPellanorDSPImages
+{
+    XDSPOrvaneNetlist::Ptr netlist;
+    XDSPOrvanePreset::Ptr preset;
+    XDSPOrvaneSchematic::Ptr schematic;
+    XDSPOrvane3rdPartyControlConfig::Ptr config;
+
+    void clear()
+    {
+        netlist = nullptr;
+        preset = nullptr;
+        schematic = nullptr;
+        config = nullptr;
+    }
+};
 
 class XPellanorDSPDevice : public XPellanorDevice, public XDSPBaseDevice
 {
@@ -71,6 +90,16 @@ public:
                                       juce::String& message) override;
     bool XretreveDataFromPhysicalDevice(OrvaneResultStatus& status, juce::String& message) override;
 
+    /** The compile of a mapped processor after its mapping test: new images for the mapped
+        device ID, presets 0-69 named by the project (any other cleared), the generic compile
+        and, online, the comparison with what the device reports (netlist, then schematic, then
+        every preset). Status 2 without a line when the device is of another class or the
+        project or its presets are missing; the images are let go of on failure. */
+    static bool XgenericCompileDSPImages(XBaseDevice* device, const juce::Array<XBaseObject*>& children,
+                                         const juce::String& deviceName, long long mappedID, XPhysicalDevice* physicalDevice,
+                                         XDeviceProject* project, XPellanorDSPImages& images, bool& targetOnline,
+                                         OrvaneDSPNetlistModifiedType& netlistChange, OrvaneResultStatus& status,
+                                         juce::String& message);
     /** The first schematic child into the schematic image (and, through the schematic, the
         netlist, presets and third-party names); the schematic file goes through
         "<settings>/<device ID>temp_Schematic.xml", removed before the call returns. */
@@ -89,11 +118,11 @@ public:
                                                     juce::Array<XPhysicalDevice*>& pushed, bool force, juce::String& message);
 
     /** Whether the device holds compiled images (all four or none). */
-    bool XhasCompiledImages() const { return m_netlist != nullptr; }
-    XDSPOrvaneNetlist* XgetCompiledNetlist() const { return m_netlist.get(); }
-    XDSPOrvanePreset* XgetCompiledPreset() const { return m_preset.get(); }
-    XDSPOrvaneSchematic* XgetCompiledSchematic() const { return m_schematic.get(); }
-    XDSPOrvane3rdPartyControlConfig* XgetCompiled3rdPartyControlConfig() const { return m_3rdPartyConfig.get(); }
+    bool XhasCompiledImages() const { return m_images.netlist != nullptr; }
+    XDSPOrvaneNetlist* XgetCompiledNetlist() const { return m_images.netlist.get(); }
+    XDSPOrvanePreset* XgetCompiledPreset() const { return m_images.preset.get(); }
+    XDSPOrvaneSchematic* XgetCompiledSchematic() const { return m_images.schematic.get(); }
+    XDSPOrvane3rdPartyControlConfig* XgetCompiled3rdPartyControlConfig() const { return m_images.config.get(); }
     juce::String XgetCompiledDSPNetlistHash() const override;
 
     // ---- The DSP side -----------------------------------------------------------------------------
@@ -126,12 +155,8 @@ private:
     juce::Array<XSchematicContainer*> xschematics() const;
     /** The schematics take the definition's hardware panel, IO counts, DSP type and resources. */
     void xupdateSchematicPhysicalIO();
-    void xclearCompiledImages();
 
-    XDSPOrvaneNetlist::Ptr m_netlist;
-    XDSPOrvanePreset::Ptr m_preset;
-    XDSPOrvaneSchematic::Ptr m_schematic;
-    XDSPOrvane3rdPartyControlConfig::Ptr m_3rdPartyConfig;
+    XPellanorDSPImages m_images;
     XUniqueName m_3rdPartyNames;
     unsigned int m_3rdPartyCount = 0;
 };

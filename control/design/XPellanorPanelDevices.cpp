@@ -47,6 +47,33 @@ void log(const juce::String& method, const char* text)
 {
     XLogger::Xlog(XLOG_ERROR, method + ": " + text);
 }
+
+/** The generic push of the touch and PC panels, which differ only in the physical class. */
+template <class Physical>
+bool pushPanelConfig(const juce::String& name, XPhysicalDevice* physicalDevice, XPellanorPanelConfig* config,
+                     XPellanorPanelImageConfig* images, juce::Array<XPhysicalDevice*>& pushed, juce::String& message)
+{
+    auto* panel = dynamic_cast<Physical*>(physicalDevice);
+    if (panel == nullptr)
+    {
+        message += notMapped(name);
+        return false;
+    }
+    // A device that was not compiled has no image list.
+    if (config == nullptr || images == nullptr)
+    {
+        message += line(68, name);
+        return false;
+    }
+    pushed.add(physicalDevice);
+    config->XgenerateHash();
+    if (! panel->XloadDevicePanelConfig(config, images, name))
+    {
+        message += line(75, name);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 // ---- Shared -----------------------------------------------------------------------------------------
@@ -156,9 +183,18 @@ bool XPellanorPanelDeviceBase::xloadDeviceXMLPath(const juce::String& path, int 
     return xloadDeviceXML(juce::File(path), method);
 }
 
-bool XPellanorPanelDeviceBase::xreadFile(const juce::File& file, juce::MemoryBlock& bytes)
+bool XPellanorPanelDeviceBase::XreadFileInto(const juce::File& file, const std::function<unsigned char*(unsigned int)>& allocate)
 {
-    return file.existsAsFile() && file.loadFileAsData(bytes);
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData(bytes))
+        return false;
+    unsigned char* buffer = allocate(static_cast<unsigned int>(bytes.getSize()));
+    if (bytes.getSize() == 0)
+        return true;
+    if (buffer == nullptr)
+        return false;
+    std::memcpy(buffer, bytes.getData(), bytes.getSize());
+    return true;
 }
 
 // ---- Touch and PC -----------------------------------------------------------------------------------
@@ -182,10 +218,10 @@ void XPellanorPageDevice::XsaveDevicePreProcessing(XDeviceIDMap& deviceIDs, XDev
 {
     OrvaneResultStatus status = OrvaneResultStatus_None;
     juce::String message;
-    XgenericCompilePanelDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes, XgetAllChildrenArray(), status, message);
+    XgenericCompileTouchDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes, XgetAllChildrenArray(), status, message);
 }
 
-bool XPellanorPageDevice::XgenericCompilePanelDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs,
+bool XPellanorPageDevice::XgenericCompileTouchDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs,
                                                      XDeviceGenericParameterMap& parameters, XDeviceDSPTypeMap& dspTypes,
                                                      const juce::Array<XBaseObject*>& children, OrvaneResultStatus& status,
                                                      juce::String& message)
@@ -205,7 +241,7 @@ bool XPellanorPageDevice::XgenericGenerateImageList(const juce::Array<XBaseObjec
     return true;
 }
 
-bool XPellanorPageDevice::XgenericValidateDeviceForSave(OrvaneResultStatus& status, juce::String&)
+bool XPellanorPanelDeviceBase::XgenericValidateDeviceForSave(OrvaneResultStatus& status, juce::String&)
 {
     status = OrvaneResultStatus_None;
     return true;
@@ -222,10 +258,7 @@ bool XPellanorPageDevice::XcompileDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& 
                                          OrvaneResultStatus& status)
 {
     XPhysicalDevice* physical = XgetMappedPhysicalDevice();
-    bool rightClass = false;
-    if (XgetMappedDeviceID() != 0 && physical != nullptr)
-        xrequestLoad(physical, nullptr, nullptr, {}, rightClass);
-    if (! rightClass)
+    if (XgetMappedDeviceID() == 0 || physical == nullptr || ! xisPanelPhysicalDevice(physical))
     {
         push = false;
         status = OrvaneResultStatus_Warning;
@@ -238,7 +271,7 @@ bool XPellanorPageDevice::XcompileDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& 
     m_images->XclearBuffer();
     // A panel never reports itself the same: the project always loads a mapped panel.
     netlistChange = OrvaneDSPNetlistModifiedType_NotCompared;
-    if (! XgenericCompilePanelDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes, XgetAllChildrenArray(), status, message))
+    if (! XgenericCompileTouchDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes, XgetAllChildrenArray(), status, message))
         return false;
     if (xcompileImages() && ! XgenericGenerateImageList(XgetAllChildrenArray(), m_images.get(), status, message))
         return false;
@@ -276,8 +309,7 @@ bool XPellanorPageDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevi
         message += line(74, name);
         return false;
     }
-    juce::MemoryBlock bytes;
-    if (! xreadFile(file, bytes))
+    if (! XreadFileInto(file, [this](unsigned int size) { return m_config->XcreatePanelConfigBuffer(size); }))
     {
         file.deleteFile();
         m_config = nullptr;
@@ -285,26 +317,10 @@ bool XPellanorPageDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevi
         message += line(68, name);
         return false;
     }
-    if (unsigned char* buffer = m_config->XcreatePanelConfigBuffer(static_cast<unsigned int>(bytes.getSize())); buffer != nullptr && bytes.getSize() != 0)
-        std::memcpy(buffer, bytes.getData(), bytes.getSize());
     m_config->XgenerateHash();
     file.deleteFile();
 
-    bool rightClass = false;
-    bool loaded = false;
-    xrequestLoad(physical, nullptr, nullptr, {}, rightClass);
-    if (! rightClass)
-        message += notMapped(name);
-    else if (m_config == nullptr || m_images == nullptr)
-        message += line(68, name);
-    else
-    {
-        pushed.add(physical);
-        m_config->XgenerateHash();
-        loaded = xrequestLoad(physical, m_config.get(), m_images.get(), name, rightClass);
-        if (! loaded)
-            message += line(75, name);
-    }
+    const bool loaded = xgenericPush(name, physical, m_config.get(), m_images.get(), pushed, message);
     // The proxy holds its own references for the transfer.
     release();
     return loaded && XPellanorDevice::XpushProjectToPhysicalDevice(pushed, force, skipDante, message);
@@ -336,12 +352,16 @@ bool XPellanorTouchDevice::XloadTouchDeviceXML(const juce::String& path)
     return xloadDeviceXMLPath(path, C_panelXMLType, "XPellanorTouchDevice::XloadTouchDeviceXML");
 }
 
-bool XPellanorTouchDevice::xrequestLoad(XPhysicalDevice* physical, XPellanorPanelConfig* config, XPellanorPanelImageConfig* images,
-                                        const juce::String& name, bool& rightClass)
+bool XPellanorTouchDevice::xisPanelPhysicalDevice(XPhysicalDevice* physical) const
 {
-    auto* touch = dynamic_cast<XPellanorTouchPhysicalDevice*>(physical);
-    rightClass = touch != nullptr;
-    return touch != nullptr && config != nullptr && touch->XloadDevicePanelConfig(config, images, name);
+    return dynamic_cast<XPellanorTouchPhysicalDevice*>(physical) != nullptr;
+}
+
+bool XPellanorTouchDevice::XgenericPushProjectToPhysicalDevice(const juce::String& deviceName, XPhysicalDevice* physicalDevice,
+                                                          XPellanorPanelConfig* config, XPellanorPanelImageConfig* images,
+                                                          juce::Array<XPhysicalDevice*>& pushed, juce::String& message)
+{
+    return pushPanelConfig<XPellanorTouchPhysicalDevice>(deviceName, physicalDevice, config, images, pushed, message);
 }
 
 // ---- PC ---------------------------------------------------------------------------------------------
@@ -370,12 +390,16 @@ bool XPellanorPCDevice::XloadPCDeviceXML(const juce::String& path)
     return xloadDeviceXMLPath(path, C_panelXMLType, "XPellanorPCDevice::XloadPCDeviceXML");
 }
 
-bool XPellanorPCDevice::xrequestLoad(XPhysicalDevice* physical, XPellanorPanelConfig* config, XPellanorPanelImageConfig* images,
-                                     const juce::String& name, bool& rightClass)
+bool XPellanorPCDevice::xisPanelPhysicalDevice(XPhysicalDevice* physical) const
 {
-    auto* pc = dynamic_cast<XPellanorPCPhysicalDevice*>(physical);
-    rightClass = pc != nullptr;
-    return pc != nullptr && config != nullptr && pc->XloadDevicePanelConfig(config, images, name);
+    return dynamic_cast<XPellanorPCPhysicalDevice*>(physical) != nullptr;
+}
+
+bool XPellanorPCDevice::XgenericPushProjectToPhysicalDevice(const juce::String& deviceName, XPhysicalDevice* physicalDevice,
+                                                          XPellanorPanelConfig* config, XPellanorPanelImageConfig* images,
+                                                          juce::Array<XPhysicalDevice*>& pushed, juce::String& message)
+{
+    return pushPanelConfig<XPellanorPCPhysicalDevice>(deviceName, physicalDevice, config, images, pushed, message);
 }
 
 // ---- Mini -------------------------------------------------------------------------------------------
@@ -407,7 +431,7 @@ bool XPellanorMiniDevice::XcreateDefaultChild()
 
 bool XPellanorMiniDevice::XvalidateDeviceForSave(OrvaneResultStatus& status, juce::String& message)
 {
-    return XPellanorPageDevice::XgenericValidateDeviceForSave(status, message);
+    return XgenericValidateDeviceForSave(status, message);
 }
 
 bool XPellanorMiniDevice::XcompileDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
@@ -483,17 +507,13 @@ bool XPellanorMiniDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevi
         message += line(70, name);
         return false;
     }
-    juce::MemoryBlock bytes;
-    if (! xreadFile(file, bytes))
+    if (! XreadFileInto(file, [this](unsigned int size) { return m_schematic->XcreateSchematicBuffer(size); }))
     {
         file.deleteFile();
         xrelease();
         message += line(68, name);
         return false;
     }
-    if (unsigned char* buffer = m_schematic->XcreateSchematicBuffer(static_cast<std::uint32_t>(bytes.getSize()));
-        buffer != nullptr && bytes.getSize() != 0)
-        std::memcpy(buffer, bytes.getData(), bytes.getSize());
     m_schematic->XgenerateHash();
     file.deleteFile();
 

@@ -14,6 +14,8 @@
 #include "image/XPellanorMiniPanelConfig.h"
 #include "image/XPellanorPanelConfig.h"
 
+#include <functional>
+
 class XDevicePanel;
 
 /** What the three panel devices share: their one child tag and the device XML file. */
@@ -29,6 +31,11 @@ public:
 
     /** The device's panel documents among the children. */
     static juce::Array<XDevicePanel*> XgetDevicePanels(const juce::Array<XBaseObject*>& children);
+    /** Reads the whole file into the buffer the allocator gives for its length; false, with
+        nothing allocated, when it cannot be opened or read. */
+    static bool XreadFileInto(const juce::File& file, const std::function<unsigned char*(unsigned int)>& allocate);
+    /** A panel device is always valid for saving: status 0, true. */
+    static bool XgenericValidateDeviceForSave(OrvaneResultStatus& status, juce::String& message);
 
 protected:
     /** The device XML file: header of that XML_TYPE, the device element, footer; written
@@ -37,8 +44,6 @@ protected:
                         bool clearModified);
     bool xloadDeviceXML(const juce::File& file, const juce::String& method);
     bool xloadDeviceXMLPath(const juce::String& path, int xmlType, const juce::String& method);
-    /** The file's bytes, or false (nothing read) when it cannot be opened or read. */
-    static bool xreadFile(const juce::File& file, juce::MemoryBlock& bytes);
 };
 
 /** The touch and PC panel devices: pages, unique page names, "Page 1" first. */
@@ -60,13 +65,12 @@ public:
                                       juce::String& message) override;
 
     /** Every page binds its controls to the devices of the maps; false at the first refusal. */
-    static bool XgenericCompilePanelDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+    static bool XgenericCompileTouchDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
                                            XDeviceDSPTypeMap& dspTypes, const juce::Array<XBaseObject*>& children,
                                            OrvaneResultStatus& status, juce::String& message);
     /** Every page adds its pictures to the list; false at the first refusal. */
     static bool XgenericGenerateImageList(const juce::Array<XBaseObject*>& children, XPellanorPanelImageConfig* images,
                                           OrvaneResultStatus& status, juce::String& message);
-    static bool XgenericValidateDeviceForSave(OrvaneResultStatus& status, juce::String& message);
 
     /** The compiled image list (none before a compile and after a push). */
     XPellanorPanelImageConfig* XgetCompiledImageList() const { return m_images.get(); }
@@ -79,10 +83,12 @@ protected:
     /** The device XML file of the class into the target; a save of the design clears the
         modified state, the copy a push sends does not. */
     virtual bool xsaveOwnXML(const juce::File& target, bool clearModified) = 0;
-    /** The load request to the physical device; false, with rightClass false, when it is not
-        the class's physical device. */
-    virtual bool xrequestLoad(XPhysicalDevice* physical, XPellanorPanelConfig* config, XPellanorPanelImageConfig* images,
-                              const juce::String& name, bool& rightClass) = 0;
+    /** Whether the physical device is one of the class's panels. */
+    virtual bool xisPanelPhysicalDevice(XPhysicalDevice* physical) const = 0;
+    /** The class's generic push. */
+    virtual bool xgenericPush(const juce::String& name, XPhysicalDevice* physical, XPellanorPanelConfig* config,
+                              XPellanorPanelImageConfig* images, juce::Array<XPhysicalDevice*>& pushed,
+                              juce::String& message) = 0;
     /** Whether the compile fills the image list from the pages. */
     virtual bool xcompileImages() const = 0;
     /** Whether the push lets go of the image list too. */
@@ -105,6 +111,13 @@ public:
     /** Checks the header's XML_TYPE (3) first; another type shows the invalid-file prompt. */
     bool XloadTouchDeviceXML(const juce::String& path);
 
+    /** The load request of the panel configuration (the device file) and the pictures to a
+        touch panel: the not-mapped line for another class, text 68 without both, text 75
+        when refused. */
+    static bool XgenericPushProjectToPhysicalDevice(const juce::String& deviceName, XPhysicalDevice* physicalDevice,
+                                                    XPellanorPanelConfig* config, XPellanorPanelImageConfig* images,
+                                                    juce::Array<XPhysicalDevice*>& pushed, juce::String& message);
+
 protected:
     const char* xdeviceElementName() const override { return "TAMSEL_TOUCH_DEVICE"; }
     OrvaneObjectID xpageObjectID() const override { return 130013; }
@@ -112,8 +125,12 @@ protected:
     const char* xchildName() const override { return "touch panel"; }
     const char* xtransferFileName() const override { return "PanelDevice.xml"; }
     bool xsaveOwnXML(const juce::File& target, bool clearModified) override;
-    bool xrequestLoad(XPhysicalDevice* physical, XPellanorPanelConfig* config, XPellanorPanelImageConfig* images,
-                      const juce::String& name, bool& rightClass) override;
+    bool xisPanelPhysicalDevice(XPhysicalDevice* physical) const override;
+    bool xgenericPush(const juce::String& name, XPhysicalDevice* physical, XPellanorPanelConfig* config,
+                      XPellanorPanelImageConfig* images, juce::Array<XPhysicalDevice*>& pushed, juce::String& message) override
+    {
+        return XgenericPushProjectToPhysicalDevice(name, physical, config, images, pushed, message);
+    }
     bool xcompileImages() const override { return true; }
     bool xreleaseImagesAfterPush() const override { return true; }
 };
@@ -130,6 +147,13 @@ public:
     bool XloadPCDeviceXML(const juce::File& file);
     bool XloadPCDeviceXML(const juce::String& path);
 
+    /** The load request of the panel configuration (the device file) and the pictures to a
+        PC panel: the not-mapped line for another class, text 68 without both, text 75
+        when refused. */
+    static bool XgenericPushProjectToPhysicalDevice(const juce::String& deviceName, XPhysicalDevice* physicalDevice,
+                                                    XPellanorPanelConfig* config, XPellanorPanelImageConfig* images,
+                                                    juce::Array<XPhysicalDevice*>& pushed, juce::String& message);
+
 protected:
     const char* xdeviceElementName() const override { return "TAMSEL_PC_DEVICE"; }
     OrvaneObjectID xpageObjectID() const override { return 130007; }
@@ -137,8 +161,12 @@ protected:
     const char* xchildName() const override { return "PC panel"; }
     const char* xtransferFileName() const override { return "PCPanelDevice.xml"; }
     bool xsaveOwnXML(const juce::File& target, bool clearModified) override;
-    bool xrequestLoad(XPhysicalDevice* physical, XPellanorPanelConfig* config, XPellanorPanelImageConfig* images,
-                      const juce::String& name, bool& rightClass) override;
+    bool xisPanelPhysicalDevice(XPhysicalDevice* physical) const override;
+    bool xgenericPush(const juce::String& name, XPhysicalDevice* physical, XPellanorPanelConfig* config,
+                      XPellanorPanelImageConfig* images, juce::Array<XPhysicalDevice*>& pushed, juce::String& message) override
+    {
+        return XgenericPushProjectToPhysicalDevice(name, physical, config, images, pushed, message);
+    }
     // The PC program shows the pages' pictures as the touch panel does: its push carries them.
     bool xcompileImages() const override { return true; }
     bool xreleaseImagesAfterPush() const override { return false; }

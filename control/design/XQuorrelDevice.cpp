@@ -5,6 +5,8 @@
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XPellanorDeviceDefinition.h"
 #include "design/XDravikControlDevice.h"
+#include "design/XPellanorPanelDevices.h"
+#include "design/XPellanorSMDevice.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
@@ -490,28 +492,39 @@ void XQuorrelDevice::XsaveDevicePreProcessing(XDeviceIDMap& deviceIDs, XDeviceID
 {
     // The pages bind their elements to the mapped devices before the project file is written;
     // what the binding reports is the compile's to tell.
-    if (XgetCompileType() == CompileType_ControlPanel)
+    OrvaneResultStatus status {};
+    juce::String message;
+    switch (XgetCompileType())
     {
-        OrvaneResultStatus status {};
-        juce::String message;
+    case CompileType_Touch:
+        XPellanorTouchDevice::XgenericCompileTouchDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes, XgetAllChildrenArray(),
+                                                         status, message);
+        break;
+    case CompileType_PC:
+        XPellanorPCDevice::XgenericCompileTouchDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes, XgetAllChildrenArray(),
+                                                      status, message);
+        break;
+    case CompileType_ControlPanel:
         XDravikControlDevice::XgenericCompileDravikControlDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes,
                                                                  XgetAllChildrenArray(), status, message);
+        break;
+    default:
+        break;
     }
 }
 
-bool XQuorrelDevice::xrefuseCompileType(const char* code, juce::String& message, OrvaneResultStatus* status)
+void XQuorrelDevice::xreleasePanelImages()
 {
-    // The single-purpose devices whose operations compile these types are not part of this
-    // engine: refusing is better than a push that carries nothing.
-    message += internalError(code);
-    if (status != nullptr)
-        *status = OrvaneResultStatus_Error;
-    return false;
+    m_schematicImage = nullptr;
+    m_panelConfig = nullptr;
+    m_miniConfig = nullptr;
+    m_imageList = nullptr;
+    m_webFiles = nullptr;
 }
 
 bool XQuorrelDevice::XcompileDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
                                     XDeviceDSPTypeMap& dspTypes, bool& push, juce::String& targetName, bool& targetOnline,
-                                    OrvaneDSPNetlistModifiedType&, juce::String& message, OrvaneResultStatus& status)
+                                    OrvaneDSPNetlistModifiedType& netlistChange, juce::String& message, OrvaneResultStatus& status)
 {
     XPhysicalDevice* physical = XgetMappedPhysicalDevice();
     if (! XisDeviceMappedAndConnected())
@@ -523,35 +536,101 @@ bool XQuorrelDevice::XcompileDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDe
     push = true;
     targetName = physical->XgetDeviceName();
 
-    if (xpellanorDefinition() == nullptr || XgetDeviceProject() == nullptr)
+    XDeviceProject* project = XgetDeviceProject();
+    if (xpellanorDefinition() == nullptr || project == nullptr)
     {
         message += internalError("COM0001");
         status = OrvaneResultStatus_Error;
         return false;
     }
 
+    const auto id = static_cast<unsigned long long>(XgetMappedDeviceID());
+    const juce::Array<XBaseObject*>& children = XgetAllChildrenArray();
     const auto* older = dynamic_cast<XPellanorPhysicalDevice*>(physical);
+    const auto panelOnline = [&] {
+        if (older != nullptr && older->XisDeviceOnline())
+            targetOnline = true;
+        return true;
+    };
+    const auto newImageList = [&] {
+        m_imageList = new XPellanorPanelImageConfig();
+        m_imageList->XsetDeviceID(id);
+        m_imageList->XclearBuffer();
+    };
+
     switch (XgetCompileType())
     {
-    case CompileType_ControlPanel:
+    case CompileType_DSP:
+        // Compiled as the DSP device compiles: presets the project lacks are cleared and every
+        // preset is compared, so that a change of presets alone still reaches the device.
+        return XPellanorDSPDevice::XgenericCompileDSPImages(this, children, XgetComponentName(), XgetMappedDeviceID(), physical,
+                                                            project, m_dspImages, targetOnline, netlistChange, status, message);
+    case CompileType_Touch:
+    case CompileType_PC:
     {
+        const bool touch = XgetCompileType() == CompileType_Touch;
         m_panelConfig = new XPellanorPanelConfig();
-        m_panelConfig->XsetDeviceID(static_cast<unsigned long long>(XgetMappedDeviceID()));
-        if (! XDravikControlDevice::XgenericCompileDravikControlDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes,
-                                                                       XgetAllChildrenArray(), status, message))
+        m_panelConfig->XsetDeviceID(id);
+        newImageList();
+        const bool compiled =
+            touch ? XPellanorTouchDevice::XgenericCompileTouchDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes, children, status, message)
+                      && XPellanorTouchDevice::XgenericGenerateImageList(children, m_imageList.get(), status, message)
+                  : XPellanorPCDevice::XgenericCompileTouchDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes, children, status, message)
+                      && XPellanorPCDevice::XgenericGenerateImageList(children, m_imageList.get(), status, message);
+        if (! compiled)
+        {
+            xreleasePanelImages();
+            return false;
+        }
+        return panelOnline();
+    }
+    case CompileType_Mini:
+        m_miniConfig = new XPellanorMiniPanelConfig();
+        m_miniConfig->XsetDeviceID(id);
+        m_schematicImage = new XDSPOrvaneSchematic();
+        m_schematicImage->XsetDeviceID(static_cast<juce::uint64>(id), juce::String(), project->XgetProjectPowerOnPreset());
+        if (! XPellanorMiniDevice::XgenericCompileMiniDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes, children,
+                                                             XgetComponentName(), physical, m_miniConfig.get(), status, message))
+        {
+            xreleasePanelImages();
+            return false;
+        }
+        return panelOnline();
+    case CompileType_SiteMaster:
+    {
+        m_webFiles = new XPellanorWebFileListConfig();
+        m_webFiles->XsetDeviceID(id);
+        m_webFiles->XclearArrays();
+        newImageList();
+        auto* server = dynamic_cast<XBaseContainer*>(XgetWebServerContainer());
+        auto* schedules = dynamic_cast<XBaseContainer*>(XgetScheduleContainer());
+        auto* controls = dynamic_cast<XBaseContainer*>(XgetThirdPartyControlContainer());
+        const bool compiled =
+            server != nullptr && schedules != nullptr && controls != nullptr
+            && XPellanorSMDevice::XgenericCompileWebPanels(project, deviceIDs, dspDeviceIDs, parameters, dspTypes,
+                                                           server->XgetAllChildrenArray(), status, message)
+            && XPellanorSMDevice::XgenericGenerateImageList(server->XgetAllChildrenArray(), m_imageList.get(), status, message)
+            && XPellanorSMDevice::XgenericCompileScheduler(*schedules, status, message)
+            && XPellanorSMDevice::XgenericCompile3rdPartyControl(*controls, deviceIDs, status, message);
+        if (! compiled)
+        {
+            xreleasePanelImages();
+            message += internalError("COM0001");
+            status = OrvaneResultStatus_Error;
+            return false;
+        }
+        return panelOnline();
+    }
+    case CompileType_ControlPanel:
+        m_panelConfig = new XPellanorPanelConfig();
+        m_panelConfig->XsetDeviceID(id);
+        if (! XDravikControlDevice::XgenericCompileDravikControlDevice(deviceIDs, dspDeviceIDs, parameters, dspTypes, children,
+                                                                       status, message))
         {
             m_panelConfig = nullptr;
             return false;
         }
-        targetOnline = older != nullptr && older->XisDeviceOnline();
-        return true;
-    }
-    case CompileType_DSP:
-    case CompileType_Touch:
-    case CompileType_Mini:
-    case CompileType_PC:
-    case CompileType_SiteMaster:
-        return xrefuseCompileType("COM0002", message, &status);
+        return panelOnline();
     default:
         return true;
     }
@@ -568,14 +647,15 @@ bool XQuorrelDevice::XvalidateDeviceForSave(OrvaneResultStatus& status, juce::St
     switch (XgetCompileType())
     {
     case CompileType_DSP:
-        return xrefuseCompileType("VAL0002", message, &status);
+        return XPellanorDSPDevice::XgenericValidateDeviceForSave(this, XgetAllChildrenArray(), status, message);
     case CompileType_Touch:
+        return XPellanorTouchDevice::XgenericValidateDeviceForSave(status, message);
     case CompileType_Mini:
+        return XPellanorMiniDevice::XgenericValidateDeviceForSave(status, message);
     case CompileType_PC:
+        return XPellanorPCDevice::XgenericValidateDeviceForSave(status, message);
     case CompileType_SiteMaster:
-        // Panels and site masters hold nothing a save could find fault with.
-        status = static_cast<OrvaneResultStatus>(0);
-        return true;
+        return XPellanorSMDevice::XgenericValidateDeviceForSave(status, message);
     case CompileType_ControlPanel:
         return XDravikControlDevice::XgenericValidateDeviceForSave(status, message);
     default:
@@ -583,14 +663,16 @@ bool XQuorrelDevice::XvalidateDeviceForSave(OrvaneResultStatus& status, juce::St
     }
 }
 
-bool XQuorrelDevice::xwritePanelDeviceFile(const juce::String& fileName, const juce::String& tag, OrvaneXMLType type,
-                                           bool flag1, bool flag2, bool flag3, juce::String& message)
+bool XQuorrelDevice::xwritePanelDeviceFile(const juce::String& fileName, const juce::String& tag, int xmlType, bool flag1,
+                                           bool flag2, bool flag3, const std::function<unsigned char*(unsigned int)>& allocate,
+                                           juce::String& message)
 {
     const juce::String& name = XgetComponentName();
     const juce::File file = XPanelDeviceBase::XgetTransferFile(XgetMappedDeviceID(), fileName);
     file.deleteFile();
     file.create();
 
+    // The copy that travels with the push is no save of the design: the modified state stays.
     bool ok = true;
     if (! file.existsAsFile())
     {
@@ -602,7 +684,7 @@ bool XQuorrelDevice::xwritePanelDeviceFile(const juce::String& fileName, const j
         bool written = false;
         {
             juce::FileOutputStream stream(file, C_streamBuffer);
-            written = stream.openedOk() && XXMLUtility::XwriteXMLHeader(&stream, type)
+            written = stream.openedOk() && XXMLUtility::XwriteXMLHeader(&stream, static_cast<OrvaneXMLType>(xmlType))
                       && XupdateXMLWithNodeName(&stream, tag, flag1, flag2, flag3) && XXMLUtility::XwriteXMLFooter(&stream);
             // The last buffered bytes are written only here: a file cut short is no device file.
             stream.flush();
@@ -615,24 +697,11 @@ bool XQuorrelDevice::xwritePanelDeviceFile(const juce::String& fileName, const j
         }
     }
 
+    // A file that could not be created cannot be read back either: both lines are reported.
+    if (! XPellanorPanelDeviceBase::XreadFileInto(file, allocate))
     {
-        juce::FileInputStream stream(file);
-        if (stream.openedOk() && stream.getTotalLength() <= XPellanorPanelConfig::C_maxPanelSize)
-        {
-            const auto length = static_cast<unsigned int>(stream.getTotalLength());
-            unsigned char* buffer = m_panelConfig->XcreatePanelConfigBuffer(length);
-            if (length > 0 && (buffer == nullptr || stream.read(buffer, static_cast<int>(length)) != static_cast<int>(length)))
-            {
-                message += literal(68) + name + "\n";
-                ok = false;
-            }
-            m_panelConfig->XgenerateHash();
-        }
-        else
-        {
-            message += literal(68) + name + "\n";
-            ok = false;
-        }
+        message += literal(68) + name + "\n";
+        ok = false;
     }
     file.deleteFile();
     return ok;
@@ -642,7 +711,8 @@ bool XQuorrelDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>&
                                                   juce::String& message)
 {
     const juce::String& name = XgetComponentName();
-    if (XgetMappedDeviceID() == 0 || XgetMappedPhysicalDevice() == nullptr)
+    XPhysicalDevice* physical = XgetMappedPhysicalDevice();
+    if (XgetMappedDeviceID() == 0 || physical == nullptr)
     {
         message += literal(12) + name + literal(15) + "\n";
         return false;
@@ -653,29 +723,86 @@ bool XQuorrelDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>&
         return false;
     }
 
+    const auto notCompiled = [&] {
+        xreleasePanelImages();
+        message += literal(68) + name + "\n";
+        return false;
+    };
+    const auto panelConfig = [this](unsigned int size) { return m_panelConfig->XcreatePanelConfigBuffer(size); };
+
     bool result = true;
     switch (XgetCompileType())
     {
+    case CompileType_DSP:
+        result = XPellanorDSPDevice::XgenericPushProjectToPhysicalDevice(
+            name, XgetAllChildrenArray(), XgetMappedDeviceID(), physical, m_dspImages.netlist.get(), m_dspImages.preset.get(),
+            m_dspImages.schematic.get(), m_dspImages.config.get(), pushed, force, message);
+        // The proxy holds its own references for the transfer.
+        m_dspImages.clear();
+        break;
+    case CompileType_Touch:
+    case CompileType_PC:
+    {
+        if (m_panelConfig == nullptr || m_imageList == nullptr)
+            return notCompiled();
+        const bool touch = XgetCompileType() == CompileType_Touch;
+        result = xwritePanelDeviceFile(touch ? "PanelDevice.xml" : "PCPanelDevice.xml", touch ? "TAMSEL_TOUCH_DEVICE" : "TAMSEL_PC_DEVICE",
+                                       3, false, touch, true, panelConfig, message);
+        if (result)
+        {
+            m_panelConfig->XgenerateHash();
+            result = touch ? XPellanorTouchDevice::XgenericPushProjectToPhysicalDevice(name, physical, m_panelConfig.get(),
+                                                                                        m_imageList.get(), pushed, message)
+                           : XPellanorPCDevice::XgenericPushProjectToPhysicalDevice(name, physical, m_panelConfig.get(),
+                                                                                     m_imageList.get(), pushed, message);
+        }
+        xreleasePanelImages();
+        break;
+    }
+    case CompileType_Mini:
+        if (m_miniConfig == nullptr || m_schematicImage == nullptr)
+            return notCompiled();
+        result = xwritePanelDeviceFile("PanelSchematic.xml", "TAMSEL_MINI_DEVICE", 6, false, false, true,
+                                       [this](unsigned int size) { return m_schematicImage->XcreateSchematicBuffer(size); }, message);
+        if (result)
+        {
+            m_schematicImage->XgenerateHash();
+            result = XPellanorMiniDevice::XgenericPushProjectToPhysicalDevice(name, physical, m_miniConfig.get(),
+                                                                              m_schematicImage.get(), pushed, message);
+        }
+        xreleasePanelImages();
+        break;
+    case CompileType_SiteMaster:
+    {
+        if (m_webFiles == nullptr || m_imageList == nullptr)
+            return notCompiled();
+        auto* server = dynamic_cast<XBaseContainer*>(XgetWebServerContainer());
+        if (server == nullptr)
+        {
+            message += XPellanorSMDevice::C_noWebServerError;
+            result = false;
+        }
+        else
+        {
+            result = XPellanorSMDevice::XgenericPushProjectToPhysicalDevice(name, physical, server->XgetAllChildrenArray(),
+                                                                            m_webFiles.get(), m_imageList.get(), pushed, message);
+        }
+        xreleasePanelImages();
+        break;
+    }
     case CompileType_ControlPanel:
         if (m_panelConfig == nullptr)
+            return notCompiled();
+        result = xwritePanelDeviceFile("DravikControlDevice.xml", "DRAVIK_CONTROL_DEVICE", 3, false, true, true, panelConfig, message);
+        if (result)
         {
-            message += literal(68) + name + "\n";
-            return false;
+            m_panelConfig->XgenerateHash();
+            // The console's control panel carries no protocol descriptions and no Lua drivers.
+            result = XDravikControlDevice::XgenericPushProjectToPhysicalDevice(name, physical, m_panelConfig.get(), pushed,
+                                                                               juce::String(), message);
         }
-        result = xwritePanelDeviceFile("DravikControlDevice.xml", "DRAVIK_CONTROL_DEVICE", static_cast<OrvaneXMLType>(3), false,
-                                       true, true, message)
-                 && XDravikControlDevice::XgenericPushProjectToPhysicalDevice(name, XgetMappedPhysicalDevice(), m_panelConfig.get(),
-                                                                              pushed, juce::String(), message);
-        m_panelConfig = nullptr;
+        xreleasePanelImages();
         break;
-    case CompileType_DSP:
-    case CompileType_Touch:
-    case CompileType_Mini:
-    case CompileType_PC:
-    case CompileType_SiteMaster:
-        // Their compile makes no images in this engine (it refuses), so there is nothing to hand over.
-        message += literal(68) + name + "\n";
-        return false;
     default:
         break;
     }

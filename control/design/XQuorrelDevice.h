@@ -6,10 +6,14 @@
 // answers the DSP device interface only as a DSP processor.
 #include "design/XDSPBaseDevice.h"
 #include "design/XPellanorBaseDevice.h"
+#include "design/XPellanorDSPDevice.h"
 
 #include "foundation/XXMLUtility.h"
 #include "identity/XUniqueName.h"
+#include "image/XPellanorMiniPanelConfig.h"
 #include "image/XPellanorPanelConfig.h"
+
+#include <functional>
 
 class XPellanorDeviceDefinition;
 class XSchematicContainer;
@@ -105,8 +109,13 @@ public:
     bool Xset3rdPartyControlConfig(int parameterKey, unsigned short moduleID, juce::String& name) override;
     bool Xremove3rdPartyControlConfig(int parameterKey, unsigned short moduleID) override;
 
-    /** The panel configuration between a compile and the push that hands it over; null otherwise. */
+    // What a compile made, held until the push that hands it over; null otherwise.
     XPellanorPanelConfig* XgetPanelConfig() const { return m_panelConfig.get(); }
+    const XPellanorDSPImages& XgetCompiledDSPImages() const { return m_dspImages; }
+    XDSPOrvaneSchematic* XgetSchematicImage() const { return m_schematicImage.get(); }
+    XPellanorMiniPanelConfig* XgetMiniPanelConfig() const { return m_miniConfig.get(); }
+    XPellanorPanelImageConfig* XgetPanelImageList() const { return m_imageList.get(); }
+    XPellanorWebFileListConfig* XgetWebFileList() const { return m_webFiles.get(); }
 
 private:
     /** The first child when it is a DSP schematic, else null. */
@@ -121,14 +130,21 @@ private:
     XBaseObject* xcreateTemplateChild(OrvaneObjectID id, const XPellanorDeviceDefinition& definition);
     /** A child named "Page 1" (types 2, 4 and 6), added; null when it cannot be made. */
     XBaseObject* xcreatePageChild(OrvaneObjectID id);
-    /** The console as a device file of the panel kind it stands for, read back into the panel
-        configuration; the temporary file is gone afterwards. False with the message lines. */
-    bool xwritePanelDeviceFile(const juce::String& fileName, const juce::String& tag, OrvaneXMLType type, bool flag1,
-                               bool flag2, bool flag3, juce::String& message);
-    /** Appends the line of a compile type whose single-purpose device operations this engine lacks. */
-    static bool xrefuseCompileType(const char* code, juce::String& message, OrvaneResultStatus* status);
+    /** The console as a device file of the panel kind it stands for (header of that XML type,
+        the console under that tag, footer) in "<settings>/<device ID>temp_<file>", read back
+        whole into the buffer the allocator gives; the file is gone afterwards. False with the
+        message lines (70 when it cannot be written, 68 when it cannot be read back). */
+    bool xwritePanelDeviceFile(const juce::String& fileName, const juce::String& tag, int xmlType, bool flag1, bool flag2,
+                               bool flag3, const std::function<unsigned char*(unsigned int)>& allocate, juce::String& message);
+    /** The images of the panel kinds and the site master let go of. */
+    void xreleasePanelImages();
 
     XUniqueName m_3rdPartyNames;
     unsigned int m_3rdPartyCount = 0;
-    XPellanorPanelConfig::Ptr m_panelConfig;
+    XPellanorDSPImages m_dspImages;                // type 1
+    XDSPOrvaneSchematic::Ptr m_schematicImage;     // type 3: the device file
+    XPellanorPanelConfig::Ptr m_panelConfig;       // types 2, 4 and 6: the device file
+    XPellanorMiniPanelConfig::Ptr m_miniConfig;    // type 3
+    XPellanorPanelImageConfig::Ptr m_imageList;    // types 2, 4 and 5
+    XPellanorWebFileListConfig::Ptr m_webFiles;    // type 5
 };

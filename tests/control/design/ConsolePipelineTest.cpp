@@ -1,0 +1,350 @@
+// The console's pipeline for each compile type, driven as the project drives it, against
+// physical devices of the older family whose proxies record what they are handed: a DSP
+// console compiles and compares as the DSP device does, a panel console travels as the device
+// file of the panel it stands for, a site master console hands over the site's files, and the
+// transfer files live only during the push.
+#include "CardDeviceTestSupport.h"
+#include "DravikDSPDeviceTestSupport.h"
+
+#include "../registry/RegistryTestSupport.h"
+
+#include "compilable/XSchematicContainer.h"
+#include "definitions/XPellanorDeviceDefinition.h"
+#include "design/XQuorrelDevice.h"
+#include "foundation/XLiteral.h"
+#include "project/XProjectContainer.h"
+#include "project/XProjectObjects.h"
+#include "proxies/XPellanorPanelDeviceProxy.h"
+#include "registry/XPellanorPhysicalDevice.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+using namespace dravik::test;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace
+{
+constexpr OrvaneObjectID C_typeID[7] = { 0, 200001, 200002, 200003, 200004, 200005, 200006 };
+
+const char* const C_rows[] = {
+    R"(<DEFINITION ID="200001" NAME="Q1" DESC="DSP console" COMPILE_TYPE="PELLANOR_DSP" DSP_D_TYPE="0"/>)",
+    R"(<DEFINITION ID="200002" NAME="Q2" DESC="Touch console" COMPILE_TYPE="PELLANOR_TOUCH"/>)",
+    R"(<DEFINITION ID="200003" NAME="Q3" DESC="Mini console" COMPILE_TYPE="PELLANOR_MINI"/>)",
+    R"(<DEFINITION ID="200004" NAME="Q4" DESC="PC console" COMPILE_TYPE="PELLANOR_PC"/>)",
+    R"(<DEFINITION ID="200005" NAME="Q5" DESC="Site master console" COMPILE_TYPE="PELLANOR_SITE_MANAGER"/>)",
+    R"(<DEFINITION ID="200006" NAME="Q6" DESC="Control console" COMPILE_TYPE="DRAVIK_CONTROL"/>)",
+};
+
+const juce::String& literal(int id)
+{
+    return XLiteral::XgetString(static_cast<XLiteralID>(id));
+}
+
+/** A physical device of class D over a recording proxy of class P. */
+template <class P, class D>
+struct Physical
+{
+    Physical(std::uint64_t id, const juce::String& name, const juce::String& model)
+    {
+        auto* record = new XPellanorDeviceID();
+        record->XsetDeviceID(id);
+        record->XsetDeviceName(name);
+        record->XsetDeviceModelName(model);
+        proxy = std::make_unique<XRecordingProxy<P>>(record);
+        device = std::make_unique<D>(proxy.get());
+    }
+    XPellanorDeviceID& identity() { return *dynamic_cast<XPellanorDeviceID*>(proxy->XgetDeviceIDObj()); }
+
+    std::unique_ptr<XRecordingProxy<P>> proxy;
+    std::unique_ptr<D> device;
+};
+
+Compiled compile(XBaseDevice& device)
+{
+    XDeviceIDMap ids, dsp;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+    Compiled c;
+    c.result = device.XcompileDevice(ids, dsp, parameters, types, c.push, c.target, c.online, c.change, c.message, c.status);
+    return c;
+}
+
+/** The bytes of the first argument of the command that is an image carrying a device file. */
+std::string deviceFileOf(const std::vector<juce::var>& arguments)
+{
+    for (const auto& argument : arguments)
+    {
+        unsigned int size = 0;
+        if (auto* panel = dynamic_cast<XPellanorPanelConfig*>(argument.getObject()))
+            if (const unsigned char* bytes = panel->XgetPanelConfigBuffer(&size))
+                return std::string(reinterpret_cast<const char*>(bytes), size);
+        if (auto* schematic = dynamic_cast<XDSPOrvaneSchematic*>(argument.getObject()))
+        {
+            std::uint32_t length = 0;
+            if (const unsigned char* bytes = schematic->XgetSchematicBuffer(length))
+                return std::string(reinterpret_cast<const char*>(bytes), length);
+        }
+    }
+    return {};
+}
+
+class ConsolePipelineTest : public RegistryTest
+{
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        XDefinitionLookup::XsetCurrent(XDefinitionLibraryManager::XgetInstance());
+        XregisterEngineObjects();
+        for (const char* row : C_rows)
+            held.push_back(heldDefinition<XPellanorDeviceDefinition>(OrvaneDefintionLibraryType_PellanorDevice, row));
+        document.reset(XBaseObject::XcreateObject(130001, nullptr, nullptr));
+        ASSERT_NE(dynamic_cast<XProjectContainer*>(document.get()), nullptr);
+        testProject.reset(dynamic_cast<XTestDeviceProject*>(XBaseObject::XcreateObject(C_testDeviceProjectID, nullptr, nullptr)));
+        ASSERT_NE(testProject, nullptr);
+    }
+    void TearDown() override
+    {
+        document.reset();
+        testProject.reset();
+        held.clear();
+        XPhysicalDeviceManager::XclearInstance();
+        XDefinitionLookup::XsetCurrent(nullptr);
+        RegistryTest::TearDown();
+    }
+
+    /** A console of the compile type in the project, mapped to the physical device. */
+    XQuorrelDevice* console(int type, XPhysicalDevice* physical, const juce::String& name, XBaseObject* project = nullptr)
+    {
+        XBaseObject* parent = project != nullptr ? project : document.get();
+        auto* device = dynamic_cast<XQuorrelDevice*>(XBaseObject::XcreateObject(C_typeID[type], parent, physical));
+        EXPECT_NE(device, nullptr) << type;
+        if (device == nullptr)
+            return nullptr;
+        device->XsetName(name);
+        dynamic_cast<XBaseContainer*>(parent)->XaddChild(device);
+        return device;
+    }
+
+    juce::File transfer(long long id, const char* name) const
+    {
+        return juce::File(settings.path()).getChildFile(juce::String(id) + "temp_" + name);
+    }
+
+    std::vector<std::unique_ptr<ScopedDefinition>> held;
+    ScopedTestProjectRow projectRow;
+    std::unique_ptr<XBaseObject> document;
+    std::unique_ptr<XTestDeviceProject> testProject;
+};
+} // namespace
+
+TEST_F(ConsolePipelineTest, EachPanelKindIsPushedAsTheDeviceFileOfItsKindAndTheTransferFileIsGone)
+{
+    Physical<XPellanorTouchDeviceProxy, XPellanorTouchPhysicalDevice> touch(42, "Lobby", "PELLANOR TOUCH7");
+    Physical<XPellanorMiniDeviceProxy, XPellanorMiniPhysicalDevice> mini(43, "Wall", "PELLANOR WALL4");
+    Physical<XPellanorPCDeviceProxy, XPellanorPCPhysicalDevice> pc(44, "Desk", "PELLANOR TOUCH7");
+    struct Case
+    {
+        int type;
+        XPhysicalDevice* physical;
+        std::function<const std::vector<juce::var>*()> loaded;
+        const char* tag;
+        const char* xmlType;
+        const char* file;
+        bool pageNames; // the write flags that carry the pages' own elements
+    };
+    const auto last = [](auto& proxy, int number) -> const std::vector<juce::var>* {
+        for (auto i = proxy.commands.rbegin(); i != proxy.commands.rend(); ++i)
+            if (i->number == number)
+                return &i->arguments;
+        return nullptr;
+    };
+    const Case cases[] = {
+        { 2, touch.device.get(), [&] { return last(*touch.proxy, XProxyCommand_LoadPanelConfig); }, "TAMSEL_TOUCH_DEVICE", "3",
+          "PanelDevice.xml", true },
+        { 3, mini.device.get(), [&] { return last(*mini.proxy, XProxyCommand_LoadMiniPanelConfig); }, "TAMSEL_MINI_DEVICE", "6",
+          "PanelSchematic.xml", false },
+        { 4, pc.device.get(), [&] { return last(*pc.proxy, XProxyCommand_LoadPanelConfig); }, "TAMSEL_PC_DEVICE", "3",
+          "PCPanelDevice.xml", false },
+    };
+    for (const Case& c : cases)
+    {
+        XQuorrelDevice* device = console(c.type, c.physical, "Console " + juce::String(c.type));
+        ASSERT_NE(device, nullptr);
+        if (c.type != 3)
+        {
+            ASSERT_TRUE(device->XcreateDefaultChild()) << c.type;
+        }
+        ASSERT_TRUE(device->XisDeviceMappedAndConnected()) << c.type;
+        device->XpropagateParentModifiedState(true);
+
+        // No compile, nothing to hand over.
+        juce::Array<XPhysicalDevice*> pushed;
+        juce::String message;
+        EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << c.type;
+        EXPECT_EQ(message, literal(68) + "Console " + juce::String(c.type) + "\n");
+        EXPECT_EQ(c.loaded(), nullptr) << c.type;
+
+        const Compiled compiled = compile(*device);
+        ASSERT_TRUE(compiled.result) << c.type << compiled.message;
+        EXPECT_TRUE(compiled.push);
+        EXPECT_EQ(compiled.change, OrvaneDSPNetlistModifiedType_NotCompared) << c.type;
+
+        message.clear();
+        ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << c.type << message;
+        EXPECT_EQ(pushed, juce::Array<XPhysicalDevice*>({ c.physical })) << c.type;
+        const auto* arguments = c.loaded();
+        ASSERT_NE(arguments, nullptr) << c.type;
+        const std::string file = deviceFileOf(*arguments);
+        EXPECT_THAT(file, HasSubstr(std::string("XML_TYPE=\"") + c.xmlType + "\"")) << c.type;
+        EXPECT_THAT(file, HasSubstr(std::string("\n<") + c.tag)) << c.type;
+        EXPECT_THAT(file, HasSubstr(std::string("\n</") + c.tag + ">")) << c.type;
+        EXPECT_THAT(file, Not(HasSubstr("QUORREL_DEVICE"))) << c.type;
+        if (c.type == 2)
+        {
+            EXPECT_THAT(file, HasSubstr("TOUCH_PANEL")) << "the touch file carries its pages";
+        }
+        EXPECT_FALSE(transfer(static_cast<long long>(c.physical->XgetDeviceID()), c.file).exists()) << c.type;
+        // The copy that went with the push is no save of the design.
+        EXPECT_TRUE(device->XisModified()) << c.type;
+        EXPECT_EQ(device->XgetPanelConfig(), nullptr) << c.type;
+        EXPECT_EQ(device->XgetSchematicImage(), nullptr) << c.type;
+        EXPECT_EQ(device->XgetPanelImageList(), nullptr) << c.type;
+        pushed.clear();
+    }
+}
+
+TEST_F(ConsolePipelineTest, TheTouchTransferFileOfDevice42CannotBeMadeWhereSomethingElseStandsAndBothLinesAreReported)
+{
+    Physical<XPellanorTouchDeviceProxy, XPellanorTouchPhysicalDevice> touch(42, "Lobby", "PELLANOR TOUCH7");
+    XQuorrelDevice* device = console(2, touch.device.get(), "Foyer");
+    ASSERT_TRUE(device->XcreateDefaultChild());
+    ASSERT_TRUE(compile(*device).result);
+
+    // Something that is no file stands where the transfer file of device 42 goes.
+    const juce::File blocker = juce::File(settings.path()).getChildFile("42temp_PanelDevice.xml");
+    ASSERT_TRUE(blocker.getChildFile("inside").create().wasOk());
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_EQ(message, literal(70) + "Foyer\n" + literal(68) + "Foyer\n");
+    EXPECT_TRUE(pushed.isEmpty());
+    EXPECT_TRUE(touch.proxy->commands.empty());
+    EXPECT_EQ(device->XgetPanelConfig(), nullptr);
+
+    // With the place free the file is written there and gone after the push.
+    ASSERT_TRUE(blocker.deleteRecursively());
+    ASSERT_TRUE(compile(*device).result);
+    message.clear();
+    ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    EXPECT_FALSE(blocker.exists());
+    ASSERT_EQ(touch.proxy->commands.size(), 1u);
+    EXPECT_THAT(deviceFileOf(touch.proxy->commands[0].arguments), HasSubstr("\n<TAMSEL_TOUCH_DEVICE"));
+}
+
+TEST_F(ConsolePipelineTest, ASiteMasterConsoleHandsOverTheSiteFilesResourcesAndPages)
+{
+    Physical<XPellanorSMDeviceProxy, XPellanorSMPhysicalDevice> master(45, "SM", "PELLANOR SM1");
+    XQuorrelDevice* device = console(5, master.device.get(), "Hall console");
+    ASSERT_TRUE(device->XcreateDefaultChild());
+
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
+    EXPECT_EQ(message, literal(68) + "Hall console\n");
+
+    const Compiled compiled = compile(*device);
+    ASSERT_TRUE(compiled.result) << compiled.message;
+    EXPECT_TRUE(compiled.push);
+    for (const auto* name : { "scheduler.conf", "translator.conf", "project.conf", "web/index.html", "web/Page_1.html" })
+        EXPECT_TRUE(juce::File(settings.path()).getChildFile(name).existsAsFile()) << name;
+    XPellanorWebFileListConfig::Ptr files = device->XgetWebFileList();
+    ASSERT_NE(files, nullptr);
+
+    message.clear();
+    ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    ASSERT_EQ(master.proxy->commands.size(), 1u);
+    EXPECT_EQ(master.proxy->commands[0].number, XProxyCommand_LoadSiteMasterConfig);
+    EXPECT_EQ(master.proxy->commands[0].arguments.at(0).getObject(), files.get());
+    EXPECT_EQ(files->XgetNumberOfFiles(), 8);
+    EXPECT_EQ(files->XgetRemoteFileNameList()[6], "Page_1.html");
+    EXPECT_EQ(files->XgetNumberOfResources(), 40);
+    EXPECT_EQ(device->XgetWebFileList(), nullptr) << "the push lets go of the lists";
+    EXPECT_EQ(device->XgetPanelImageList(), nullptr);
+
+    // Without its documents the site master console cannot compile.
+    device->XremoveChild(device->XgetScheduleContainer());
+    const Compiled missing = compile(*device);
+    EXPECT_FALSE(missing.result);
+    EXPECT_EQ(missing.status, OrvaneResultStatus_Error);
+    EXPECT_EQ(missing.message, "Internal Error. Code=COM0001\n");
+    EXPECT_EQ(device->XgetWebFileList(), nullptr);
+}
+
+TEST_F(ConsolePipelineTest, ADSPConsoleCompilesLikeTheDSPDeviceAndHandsOverItsFourImages)
+{
+    Physical<XPellanorDSPDeviceProxy, XPellanorDSPPhysicalDevice> dsp(46, "Rack", "PELLANOR DSP8");
+    testProject->presets[0] = { "Morning", false };
+    testProject->presets[5] = { "", true };
+    testProject->presets[69] = { "Last", true };
+    testProject->presets[199] = { "Night", true };
+    XQuorrelDevice* device = console(1, dsp.device.get(), "Desk DSP", testProject.get());
+    ASSERT_NE(device, nullptr);
+    auto* schematic = dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, device, nullptr));
+    ASSERT_NE(schematic, nullptr);
+    schematic->XsetDSPDeviceType(OrvaneDSPType_Pellanor, 1);
+    schematic->XsetDeviceResource(400000, { 100000, 0, 50000, 0, 0, 0, 20000 }, 64, 32, {});
+    device->XaddChild(schematic);
+
+    // Offline: images, no comparison.
+    Compiled offline = compile(*device);
+    ASSERT_TRUE(offline.result) << offline.message;
+    EXPECT_FALSE(offline.online);
+    EXPECT_EQ(offline.change, OrvaneDSPNetlistModifiedType_NotCompared);
+    const XPellanorDSPImages& images = device->XgetCompiledDSPImages();
+    ASSERT_NE(images.preset, nullptr);
+
+    // Online, the device reporting what was compiled: the same. A preset alone differing is a
+    // change (the device must be given its presets), as for the DSP device.
+    dsp.proxy->XsetProxyOnlineStatus(true);
+    ASSERT_TRUE(compile(*device).result);
+    dsp.identity().XsetDeviceNetlistHash(images.netlist->XgetHash());
+    dsp.identity().XsetDeviceSchematicHash(images.schematic->XgetHash());
+    images.preset->XgenerateAllHash();
+    for (unsigned short n = 0; n < XPellanorDSPDevice::C_presetCount; ++n)
+        dsp.identity().XsetDevicePresetHash(n, images.preset->XgetHash(n));
+    Compiled same = compile(*device);
+    ASSERT_TRUE(same.result) << same.message;
+    EXPECT_TRUE(same.online);
+    EXPECT_EQ(same.change, OrvaneDSPNetlistModifiedType_Same);
+
+    dsp.identity().XsetDevicePresetHash(69, "0123");
+    EXPECT_EQ(compile(*device).change, OrvaneDSPNetlistModifiedType_Modified);
+
+    // A preset deleted from the project is cleared in the image, so it differs from what the
+    // device still holds.
+    dsp.identity().XsetDevicePresetHash(69, images.preset->XgetHash(69));
+    EXPECT_EQ(compile(*device).change, OrvaneDSPNetlistModifiedType_Same);
+    testProject->presets.erase(0);
+    EXPECT_EQ(compile(*device).change, OrvaneDSPNetlistModifiedType_Modified);
+
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, true, true, message)) << message;
+    ASSERT_EQ(dsp.proxy->commands.size(), 1u);
+    EXPECT_EQ(dsp.proxy->commands[0].number, XProxyCommand_ForceLoadNetlistPresetSchematic);
+    EXPECT_EQ(device->XgetCompiledDSPImages().netlist, nullptr);
+
+    // Another kind of physical device: status 2, no line.
+    Physical<XPellanorTouchDeviceProxy, XPellanorTouchPhysicalDevice> touch(47, "Lobby", "PELLANOR TOUCH7");
+    XQuorrelDevice* misplaced = console(1, touch.device.get(), "Misplaced", testProject.get());
+    const Compiled refused = compile(*misplaced);
+    EXPECT_FALSE(refused.result);
+    EXPECT_EQ(refused.status, OrvaneResultStatus_Error);
+    EXPECT_EQ(refused.message, "");
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    EXPECT_TRUE(device->XvalidateDeviceForSave(status, message));
+}

@@ -1,6 +1,7 @@
 #include "panels/XPanelObjects.h"
 
 #include "panels/XControlPanelContainer.h"
+#include "panels/XExpandableControlPanelContainer.h"
 
 #include "model/XObjectFactory.h"
 

@@ -6,6 +6,7 @@
 #include "compilable/XCompilableComponent.h"
 #include "elements/XControlBaseComponent.h"
 #include "elements/XDrawingImageComponent.h"
+#include "model/XDragableComponent.h"
 #include "panels/XExpandableControlPanelContainer.h"
 #include "parameter/XDSPCantorelleParameterID.h"
 #include "project/XProjectObjects.h"
@@ -484,6 +485,29 @@ TEST_F(ExpandablePanelTest, LabelsOfTheCopiesTakeTheirRowsName)
         }
     EXPECT_EQ(labels, (std::vector<std::string> { "Vox", "2", "Bass" }));
     EXPECT_EQ(ys, (std::vector<int> { 10, 30, 50 }));
+}
+
+/** A drawing element of a kind the factory stops knowing once it is loaded. */
+class XVanishingElement : public XDragableComponent
+{
+};
+
+TEST_F(ExpandablePanelTest, ASlotTheFactoryCannotFillIsLoggedAndSkipped)
+{
+    constexpr OrvaneObjectID C_vanishingID = 7100301;
+    const std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XVanishingElement>(C_vanishingID, C_vanishingID) };
+    ASSERT_TRUE(XObjectFactory::XaddRows(rows));
+    load("<COMPONENT DEF_ID=\"7100301\" COMP_ID=\"1\" X=\"20\" Y=\"100\" WIDTH=\"30\" HEIGHT=\"40\" PER_INPUT=\"TRUE\"/>");
+    XObjectFactory::XremoveRows(rows);
+
+    const auto lines = capturedLog([&] { EXPECT_TRUE(expand(3, 0, 0, 0)); });
+    int logged = 0;
+    for (const auto& line : lines)
+        logged += line == errorLine("XExpandableControlPanelContainer->XexpandMultiChannelControlElements: Error creating object, "
+                                    "skipping this object");
+    EXPECT_EQ(logged, 2);
+    ASSERT_EQ(panel->XgetNumberOfChild(), 1);
+    EXPECT_EQ(panel->XgetLastInputCount(), 3);
 }
 
 TEST_F(ExpandablePanelTest, ThePanelIsWrittenAsItsOwnElementAndTakesNoPaste)

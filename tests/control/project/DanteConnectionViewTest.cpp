@@ -129,9 +129,10 @@ public:
 
 using Feeds = std::vector<std::pair<int, int>>;
 
-TEST_F(DanteConnectionViewTest, ViewIsNotEditable)
+TEST_F(DanteConnectionViewTest, ViewIsNotEditableAndTakesNoPaste)
 {
     EXPECT_FALSE(view.XisEditable());
+    EXPECT_FALSE(view.XallowComponentPaste(0xFFFFFFFFu));
     XDanteConnectionDetailContainer fresh;
     EXPECT_FALSE(fresh.XisEditable());
 }

@@ -58,7 +58,6 @@ const XPanelKind C_miniPanel { "XControlPanelMiniContainer", "MINI_PANEL", "Mini
 const XPanelKind C_touchPanel { "XControlPanelTouchContainer", "TOUCH_PANEL", "Panel.xml", 3, 0x08 };
 const XPanelKind C_webPanel { "XControlPanelWebContainer", "WEB_PANEL", "", 0, 0x40 };
 const XPanelKind C_dravikPanel { "XDravikControlPanelContainer", "DRAVIK_PANEL", "Panel.xml", 3, 0x80 };
-const XPanelKind C_expandablePanel { "XExpandableControlPanelContainer", "EXPANABLE_PANEL", "", 0, 0 };
 const XPanelKind C_tevrinPanel { "TevrinPanelContainer", "TEVRIN_PANEL", "TevrinPanel.xml", 3, 0x200 };
 
 constexpr auto C_invalidFileText = static_cast<XLiteralID>(2);
@@ -739,11 +738,6 @@ XDravikControlPanelContainer::XDravikControlPanelContainer()
 const XPanelKind& XDravikControlPanelContainer::xkind() const
 {
     return C_dravikPanel;
-}
-
-const XPanelKind& XExpandableControlPanelContainer::xkind() const
-{
-    return C_expandablePanel;
 }
 
 TevrinPanelContainer::TevrinPanelContainer()

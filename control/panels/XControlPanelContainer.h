@@ -1,8 +1,8 @@
 #pragma once
 // The control panel documents, one class per kind of panel: PC, small, touch, web, CAN and
-// Lua panels, the own family's control panel, the expandable panel that multiplies its
-// elements per channel, the wall controller's panel and the CAN controller. The factory gives
-// them no checker.
+// Lua panels, the own family's control panel, the wall controller's panel and the CAN
+// controller; the expandable panel, which multiplies its elements per channel, has a file of
+// its own. The factory gives them no checker.
 //
 // Every panel keeps a password with its log-out settings and a background (colour, picture
 // name and the picture's bytes); its children are control and drawing elements ("COMPONENT").
@@ -239,13 +239,6 @@ public:
 protected:
     const XPanelKind& xkind() const override;
     void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
-};
-
-class XExpandableControlPanelContainer : public XControlPanelContainer
-{
-protected:
-    const XPanelKind& xkind() const override;
-    bool xloadsFromResource() const override { return true; }
 };
 
 /** The wall controller's panel ("TEVRIN_PANEL", panel file "TevrinPanel.xml"). */

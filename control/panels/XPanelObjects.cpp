@@ -2,6 +2,7 @@
 
 #include "panels/XCANControllerContainer.h"
 #include "panels/XControlPanelContainer.h"
+#include "panels/XExpandableControlPanelContainer.h"
 
 #include "model/XObjectFactory.h"
 

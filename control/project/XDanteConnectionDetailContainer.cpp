@@ -87,6 +87,12 @@ juce::Array<XBaseDevice*> XDanteConnectionDetailContainer::xdevices() const
     return devices;
 }
 
+void XDanteConnectionDetailContainer::XobjectInitialize()
+{
+    XNamedContainer::XobjectInitialize();
+    xsetNonEditable(true);
+}
+
 void XDanteConnectionDetailContainer::XaddChild(XBaseObject* child)
 {
     XNamedContainer::XaddChild(child);

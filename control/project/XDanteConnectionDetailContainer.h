@@ -18,8 +18,12 @@ class XSystemDanteConnectionDetailLink;
 class XDanteConnectionDetailContainer : public XNamedContainer, public XDanteConnectionListener
 {
 public:
-    XDanteConnectionDetailContainer() = default;
+    /** A view shows what the devices report: nobody edits it. */
+    XDanteConnectionDetailContainer() { xsetNonEditable(true); }
     ~XDanteConnectionDetailContainer() override = default;
+
+    /** The named container's initialisation; the view stays non-editable. */
+    void XobjectInitialize() override;
 
     /** A Dante device also gets its links to the devices already here; a connection-detail
         device tells the view of its channel changes while the view holds it. */

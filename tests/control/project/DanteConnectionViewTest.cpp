@@ -8,6 +8,8 @@
 #include "project/XDanteConnectionDetailContainer.h"
 #include "registry/XPhysicalDevice.h"
 
+#include <functional>
+
 using namespace dravik::test;
 
 namespace
@@ -111,6 +113,222 @@ protected:
     XDanteConnectionDetailContainer view;
     std::vector<LoggedLine> lastLog;
 };
+
+/** What an input point is told of its connection names. */
+class NameRecorder : public XIOListener
+{
+public:
+    void XinOutLinkCreatedHandler(XBaseObject*, unsigned short, int, unsigned short, int) override {}
+    void XoutputLinkCreatedHandler(XBaseObject*, unsigned short, int, unsigned short, int) override {}
+    void XinOutLinkDeletedHandler(XBaseObject*) override {}
+    void XoutputLinkDeletedHandler(XBaseObject*) override {}
+    void XconnectionNameClearedHandler() override { events.push_back("clear"); }
+    void XconnectionNameAddedHandler(juce::String name) override { events.push_back("add " + name.toStdString()); }
+    std::vector<std::string> events;
+};
+
+using Feeds = std::vector<std::pair<int, int>>;
+
+TEST_F(DanteConnectionViewTest, ViewIsNotEditableAndTakesNoPaste)
+{
+    EXPECT_FALSE(view.XisEditable());
+    EXPECT_FALSE(view.XallowComponentPaste(0xFFFFFFFFu));
+    XDanteConnectionDetailContainer fresh;
+    EXPECT_FALSE(fresh.XisEditable());
+}
+
+TEST_F(DanteConnectionViewTest, EveryConnectionNameIsMatchedAgainstEveryOutputOfTheNamedDevice)
+{
+    // Stage (1): outputs CH0, CH9, CH1 (label "Lbl"), CH1 again; Hall (3): H1 with an empty label.
+    // The desk (2) arrives last with one input of the connection name. The outputs whose
+    // names or labels match are all tried; the input takes the first cable.
+    const struct
+    {
+        const char* connection;
+        Feeds feeds;
+        std::vector<int> stageLinked; // outputs of Stage that got a link
+    } cases[] = {
+        { "CH1@Stage", { { 1, 2 } }, { 2 } },
+        { "Lbl@Stage", { { 1, 2 } }, { 2 } },
+        { "CH9@Stage", { { 1, 1 } }, { 1 } },
+        { "H1@Hall", { { 3, 0 } }, {} },
+        { "CH1@stage", {}, {} },       // case matters
+        { "ch1@Stage", {}, {} },
+        { "Stage", {}, {} },           // no separator: no device part, although labels are empty
+        { "@Stage", {}, {} },          // begins with the separator
+        { "CH1@", {}, {} },
+        { "", {}, {} },
+        { "CH1@Stage@x", {}, {} },     // a second separator stays in the device part
+        { "CH1@Nowhere", {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.connection);
+        view.XclearContainer();
+        auto* stage = add(1, "Stage", { "CH0", "CH9", "CH1", "CH1" }, {}, { "", "", "Lbl", "" });
+        add(3, "Hall", { "H1" }, {});
+        auto* desk = add(2, "Desk", {}, { c.connection });
+        EXPECT_TRUE(containsMessage(lastLog, "Adding Device :Desk numIn:1 numOut:0"));
+        EXPECT_EQ(feeds(desk, 0), c.feeds);
+        std::vector<int> linked;
+        for (int k = 0; k < 4; ++k)
+            if (linksFrom(stage, k) > 0)
+                linked.push_back(k);
+        EXPECT_EQ(linked, c.stageLinked);
+        EXPECT_EQ(view.XgetDanteInputLink(desk, 0) != nullptr, ! c.feeds.empty());
+    }
+}
+
+TEST_F(DanteConnectionViewTest, ReceiveConnectionEventsRebuildThatInputOnly)
+{
+    // The desk (2) starts fed by Stage's CH1 (output 0) on input 0 and by Hall on input 1; the
+    // event for input 0 follows a change of its connection name.
+    const struct
+    {
+        const char* connection;
+        int changeType;
+        Feeds feeds;
+        std::vector<std::string> names; // what input 0's point hears
+    } cases[] = {
+        { "H1@Hall", 3, { { 3, 0 } }, { "clear", "add H1@Hall" } },
+        { "H1@Hall", 6, { { 3, 0 } }, { "clear", "add H1@Hall" } },
+        { "Lbl@Stage", 3, { { 1, 1 } }, { "clear", "add Lbl@Stage" } },
+        // The name of the device's own output: the device itself is searched too.
+        { "Own@Desk", 3, { { 2, 0 } }, { "clear", "add Own@Desk" } },
+        { "", 3, {}, { "clear" } },
+        { "@Stage", 6, {}, { "clear" } },
+        { "CH1@Nowhere", 3, {}, { "clear", "add CH1@Nowhere" } },
+        // Other receive events leave the link as it was.
+        { "H1@Hall", 0, { { 1, 0 } }, {} },
+        { "H1@Hall", 1, { { 1, 0 } }, {} },
+        { "H1@Hall", 2, { { 1, 0 } }, {} },
+        { "H1@Hall", 4, { { 1, 0 } }, {} },
+        { "H1@Hall", 5, { { 1, 0 } }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.connection) + " type " + std::to_string(c.changeType));
+        view.XclearContainer();
+        auto* stage = add(1, "Stage", { "CH1", "CH2" }, {}, { "", "Lbl" });
+        add(3, "Hall", { "H1", "H2" }, {});
+        auto* desk = add(2, "Desk", { "Own" }, { "CH1@Stage", "H2@Hall" });
+        ASSERT_EQ(feeds(desk, 0), (Feeds { { 1, 0 } }));
+
+        NameRecorder names;
+        desk->XgetInputPoint(0)->XaddIOListener(&names);
+        dataOf(desk).receive.set(0, c.connection);
+        view.XdanteConnectionInputModifiedHandler(c.changeType, desk, 0);
+        desk->XgetInputPoint(0)->XremoveIOListener(&names);
+
+        EXPECT_EQ(feeds(desk, 0), c.feeds);
+        EXPECT_EQ(names.events, c.names);
+        EXPECT_EQ(linksFrom(stage, 0), (c.feeds == Feeds { { 1, 0 } }) ? 1 : 0);
+        EXPECT_EQ(feeds(desk, 1), (Feeds { { 3, 1 } })) << "the other input keeps its link";
+    }
+}
+
+TEST_F(DanteConnectionViewTest, AConnectionEventNamingTheLinkedOutputKeepsThatLink)
+{
+    auto* stage = add(1, "Stage", { "CH1", "X" }, {}, { "", "CH1" });
+    auto* desk = add(2, "Desk", {}, { "CH1@Stage" });
+    XComponent* before = desk->XgetInputPoint(0)->XgetInputLink();
+    ASSERT_NE(before, nullptr);
+
+    NameRecorder names;
+    desk->XgetInputPoint(0)->XaddIOListener(&names);
+    view.XdanteConnectionInputModifiedHandler(6, desk, 0);
+    desk->XgetInputPoint(0)->XremoveIOListener(&names);
+
+    // The same link object: nothing deleted, nothing added, and the name is not given again.
+    EXPECT_EQ(desk->XgetInputPoint(0)->XgetInputLink(), before);
+    EXPECT_EQ(linksFrom(stage, 0) + linksFrom(stage, 1), 1);
+    EXPECT_EQ(names.events, std::vector<std::string> { "clear" });
+}
+
+TEST_F(DanteConnectionViewTest, ATransmitNameEventAddsTheLinksOfThatOutputAndKeepsTheOldOnes)
+{
+    // Desk 2 names the output's old name, desk 3 its new one, desk 4 another output.
+    const struct
+    {
+        int changeType;
+        bool added;
+    } cases[] = { { 7, true }, { 8, false }, { 9, false }, { 10, false }, { 11, false },
+                  { 12, false }, { 13, false }, { 14, false }, { 15, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.changeType);
+        view.XclearContainer();
+        auto* stage = add(1, "Stage", { "OLD", "B" }, {});
+        auto* oldDesk = add(2, "Old", {}, { "OLD@Stage" });
+        auto* newDesk = add(3, "New", {}, { "NEW@Stage" });
+        auto* other = add(4, "Other", {}, { "NEW2@Stage" });
+        ASSERT_EQ(feeds(oldDesk, 0), (Feeds { { 1, 0 } }));
+
+        dataOf(stage).transmit.set(0, "NEW");
+        dataOf(stage).transmit.set(1, "NEW2");
+        const auto lines = capturedLog([&] { view.XdanteConnectionOutputModifiedHandler(c.changeType, stage, 0); });
+        EXPECT_TRUE(lines.empty());
+
+        EXPECT_EQ(feeds(oldDesk, 0), (Feeds { { 1, 0 } })) << "a link to the old name stays";
+        EXPECT_EQ(feeds(newDesk, 0), c.added ? (Feeds { { 1, 0 } }) : Feeds {});
+        EXPECT_TRUE(feeds(other, 0).empty()) << "only the output of the event";
+    }
+}
+
+TEST_F(DanteConnectionViewTest, EventTypesOutsideTheirHandlersRangeAreLogged)
+{
+    auto* stage = add(1, "Stage", { "CH1" }, {});
+    auto* desk = add(2, "Desk", {}, { "CH1@Stage" });
+    const struct
+    {
+        bool input;
+        int type;
+    } cases[] = { { true, 7 }, { true, 15 }, { true, -1 }, { true, 1 << 30 }, { false, 6 }, { false, 0 }, { false, 16 }, { false, -1 } };
+
+    for (const auto& c : cases)
+    {
+        const auto lines = capturedLog([&] {
+            if (c.input)
+                view.XdanteConnectionInputModifiedHandler(c.type, desk, 0);
+            else
+                view.XdanteConnectionOutputModifiedHandler(c.type, stage, 0);
+        });
+        const std::string handler = c.input ? "XdanteConnectionInputModifiedHandler" : "XdanteConnectionOutputModifiedHandler";
+        EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XDanteConnectionDetailContainer::" + handler + ": Invalid event type:"
+                                                              + std::to_string(c.type)) })
+            << c.type;
+        EXPECT_EQ(feeds(desk, 0), (Feeds { { 1, 0 } }));
+    }
+}
+
+TEST_F(DanteConnectionViewTest, NullDevicesAreLoggedAndIgnored)
+{
+    add(1, "Stage", { "CH1" }, {});
+    const struct
+    {
+        std::function<void()> call;
+        const char* line; // empty: nothing logged
+    } cases[] = {
+        { [&] { view.XreConstructDanteIOConnection(nullptr); },
+          "XDanteConnectionDetailContainer::XreConstructDanteIOConnection: Invalid object type passed in!" },
+        { [&] { EXPECT_EQ(view.XgetDanteInputLink(nullptr, 0), nullptr); },
+          "XDanteConnectionDetailContainer::xgetDanteInputLinkObj: Invalid object type passed in!" },
+        { [&] { view.XdanteConnectionInputModifiedHandler(3, nullptr, 0); }, "" },
+        { [&] { view.XdanteConnectionOutputModifiedHandler(7, nullptr, 0); }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto lines = capturedLog(c.call);
+        if (*c.line == '\0')
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        else
+            EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine(c.line) });
+    }
+}
 
 TEST_F(DanteConnectionViewTest, AnAddedDeviceIsLinkedByTransmitNameOrLabel)
 {

@@ -8,8 +8,9 @@
 
 namespace dravik::test
 {
-/** The block library's definitions for a test that holds other definitions of its own: the
-    library is loaded when it lacks the blocks, and what this loaded is removed again. */
+/** The block library's definitions for a test that holds other definitions of its own, or
+    runs as a program that does not embed them: the library is loaded when it lacks the
+    blocks, and what this loaded is removed again. */
 class ScopedControlBlockLibrary
 {
 public:
@@ -20,7 +21,11 @@ public:
         if (library->XgetDefinition(800300u) != nullptr)
             return;
         const juce::Array<int> before = library->XgetDefinitionIDList();
-        libraryLoaded = library->XloadLibraryXML("OrvaneCTLComponentConf_xml");
+        library->XloadLibraryXML("OrvaneCTLComponentConf_xml");
+        // A program that does not embed the library (the daemon's) reads it from the sources.
+        if (library->XgetDefinition(800300u) == nullptr)
+            library->XloadLibraryConfigFile(juce::String(DRAVIK_TEST_SOURCE_TREE) + "/resources/control/OrvaneCTLComponentConf.xml");
+        libraryLoaded = library->XgetDefinition(800300u) != nullptr;
         for (int id : library->XgetDefinitionIDList())
             if (! before.contains(id))
                 loaded.add(id);

@@ -4,6 +4,8 @@
 #include "foundation/XXMLUtility.h"
 #include "proxies/XDSPProxy.h"
 
+#include "parameter/XDSPGenericParameterID.h"
+
 #include <cmath>
 #include <limits>
 
@@ -18,6 +20,31 @@ void XCTLIOModuleComponent::XobjectInitialize()
     m_proxy = nullptr;
     XsetDSPRange(-2147483647, 2147483647, -2147483647.0, 2147483647.0);
     XCTLBlockBase::XobjectInitialize();
+}
+
+void XCTLIOModuleComponent::XupdateDSPParameterPhysicalDeviceID(const juce::HashMap<short, long long>& projectToPhysical,
+                                                                const juce::HashMap<short, long long>&,
+                                                                const juce::HashMap<short, XDeviceGenericParameterID*>& projectToDeviceAttributes)
+{
+    XDSPParameterID* parameter = XgetDSPParameterID();
+    if (parameter == nullptr || parameter->XgetDeviceProjectPermID() == 0)
+        return;
+
+    const auto device = static_cast<short>(parameter->XgetDeviceProjectPermID());
+    parameter->XsetDevicePhysicalID(projectToPhysical.contains(device) ? static_cast<juce::uint64>(projectToPhysical[device]) : 0);
+
+    if (auto* generic = dynamic_cast<XDSPGenericParameterID*>(parameter))
+        if (projectToDeviceAttributes.contains(device) && projectToDeviceAttributes[device] != nullptr)
+            generic->XcopyFromDeviceIDObject(projectToDeviceAttributes[device]);
+
+    // The engine finds the proxy by the key the file carries.
+    parameter->XregenerateProxyKey();
+}
+
+void XCTLIOModuleComponent::XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const
+{
+    if (const auto* generic = dynamic_cast<const XDSPGenericParameterID*>(XgetDSPParameterID()))
+        ids.addIfNotAlreadyThere(static_cast<OrvaneObjectID>(generic->XgetProtocolID()));
 }
 
 void XCTLIOModuleComponent::XsetDSPRange(int dspMin, int dspMax, double uiMin, double uiMax, double uiStep)

@@ -11,6 +11,7 @@
 #include "modules/XCTLBlockBase.h"
 
 class XDSPProxy;
+class XDeviceGenericParameterID;
 
 class XCTLIOModuleComponent : public XCTLBlockBase
 {
@@ -44,6 +45,17 @@ public:
     double XgetUIMax() const { return m_uiMax; }
     double XgetUIMin() const { return m_uiMin; }
     double XgetUIStep() const { return m_uiStep; }
+
+    /** Design side, while the schematic compiles: the bound parameter goes to the physical
+        device its project device maps to (0 when unmapped), and a parameter of a described
+        protocol takes that device's address and attributes. Maps keyed by the device's
+        component ID; the second is not consulted. */
+    void XupdateDSPParameterPhysicalDeviceID(const juce::HashMap<short, long long>& projectToPhysical,
+                                             const juce::HashMap<short, long long>& ignored,
+                                             const juce::HashMap<short, XDeviceGenericParameterID*>& projectToDeviceAttributes);
+    /** The protocol ID of a bound described-protocol parameter, unless ids holds it: for a
+        parameter served by a Lua driver that is the driver's ID. */
+    void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const;
 
     /** The raw device value of a UI value: truncated toward zero, kept within 32 bits. */
     int XconvertUIToRaw(double value) const;

@@ -446,6 +446,18 @@ bool XCTLCompilableComponent::XneedToProcessModule(bool* changed)
     return false;
 }
 
+bool XCTLCompilableComponent::XisSource() const
+{
+    const auto* definition = XgetModuleDefinition();
+    return definition != nullptr && definition->XisSource();
+}
+
+bool XCTLCompilableComponent::XisOutput() const
+{
+    const auto* definition = XgetModuleDefinition();
+    return definition != nullptr && definition->XisOutput();
+}
+
 bool XCTLCompilableComponent::XcompileInitialization(unsigned short& moduleCount, unsigned short& pinCount)
 {
     if (XgetModuleDefinition() == nullptr)

@@ -164,6 +164,12 @@ public:
     /** False (logged) when a buffer number of a point lies outside 0 to count - 1. */
     bool XvalidateIOBuffer(int count) const;
 
+    /** What the block's definition says ("IS_SIGNAL_SOURCE", "IS_SIGNAL_OUTPUT"); false
+        without one. A block that is both is a feedback block, which starts the processing
+        order and so lets a loop through it be sequenced. */
+    bool XisSource() const override;
+    bool XisOutput() const override;
+
     // ---- compile (design side): the schematic compiler calls these in this order -------------
     /** Counts the block and its pins and resets its compile state; false without a definition
         or when a point fails. */

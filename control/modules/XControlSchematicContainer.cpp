@@ -1,5 +1,7 @@
 #include "modules/XControlSchematicContainer.h"
 
+#include "modules/XCTLIOModules.h"
+
 #include "model/XLink.h"
 #include "model/XObjectFactory.h"
 
@@ -8,12 +10,14 @@
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
+#include "identity/XIOBufferID.h"
 #include "parameter/XDSPGenericParameterID.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 const juce::String XControlSchematicContainer::C_allowedXMLNode[1] = { "COMPONENT" };
 const juce::String XControlSchematicContainer::C_maxIOBufferTag(" MAX_IO_BUF=\"");
@@ -30,6 +34,7 @@ constexpr OrvaneObjectID C_controlSchematicEditorID = 220017;
 constexpr unsigned int C_pasteMask = 256;
 constexpr int C_streamBufferSize = 32768;
 constexpr auto C_invalidProjectFileText = static_cast<XLiteralID>(2);
+constexpr auto C_internalErrorText = static_cast<XLiteralID>(71);
 
 /** Flushes a file's data to the disk: a rename must never publish a file still in the cache
     only. A folder is synced so that the rename itself survives a power cut. */
@@ -415,6 +420,135 @@ bool XControlSchematicContainer::XsaveControlSchematicXML(const juce::File& targ
     XpropagateChildModifiedState(false);
     hash = XUtility::XgenerateFileHashCode(target);
     return true;
+}
+
+// ---- compile ------------------------------------------------------------------------------------
+
+namespace
+{
+/** The two allocators of a control schematic's compile, both started at 0 (so the reserved
+    buffers are 0 and 1), held by the process-wide compile environment for the life of the
+    object: a compile on another thread waits until this one has let them go. */
+struct ControlCompileRun
+{
+    XUniqueDravikAudioIOBufferID audio { 0 };
+    XUniqueDravikLogicIOBufferID logic { 0 };
+    XCompilableComponent::XCompileEnvironment environment { &audio, &logic };
+};
+} // namespace
+
+juce::Array<XCTLCompilableComponent*> XControlSchematicContainer::xcompilableBlocks() const
+{
+    juce::Array<XCTLCompilableComponent*> blocks;
+
+    for (auto* child : XgetAllChildrenArray())
+        if (auto* block = dynamic_cast<XCTLCompilableComponent*>(child))
+            blocks.add(block);
+
+    return blocks;
+}
+
+bool XControlSchematicContainer::xpreCompileSchematic(juce::Array<XCTLCompilableComponent*>& sequence, unsigned short& moduleCount,
+                                                      unsigned short& pinCount, unsigned short& spare, unsigned short& highestBuffer,
+                                                      OrvaneResultStatus& status, juce::String& message)
+{
+    const auto blocks = xcompilableBlocks();
+    moduleCount = 0;
+    pinCount = 0;
+
+    // A block without its definition is not counted; the count then tells the sequence short.
+    for (auto* block : blocks)
+        block->XcompileInitialization(moduleCount, pinCount);
+
+    for (auto* block : blocks)
+        if (block->XisSource() || block->XhasNoInputConnection())
+            block->XcompileObject();
+
+    for (auto* block : blocks)
+        if (block->XisOutput() && ! block->XisFeedback())
+            block->XoverwriteComponentOutputHopCount(moduleCount);
+
+    // Level by level, each level in child order. The blocks are grouped by level once, so a
+    // deep schematic is not walked once per level; a block outside 1..count joins no level.
+    std::vector<juce::Array<XCTLCompilableComponent*>> levels(static_cast<size_t>(moduleCount) + 1);
+
+    for (auto* block : blocks)
+    {
+        const int hops = block->XgetComponentOutputHopCount();
+        if (hops >= 1 && hops <= moduleCount)
+            levels[static_cast<size_t>(hops)].add(block);
+    }
+
+    highestBuffer = 0;
+    int placed = 0;
+
+    for (int level = 1; level <= moduleCount && placed < moduleCount; ++level)
+        for (auto* block : levels[static_cast<size_t>(level)])
+            block->XfillInSequenceArray(level, sequence, placed, spare, highestBuffer);
+
+    if (placed == moduleCount && sequence.size() == moduleCount)
+        return true;
+
+    XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::xpreCompileSchematic: Invalid Sequence!");
+    message << XLiteral::XgetString(C_internalErrorText) << "CTL0002" << "\n";
+    status = OrvaneResultStatus_Error;
+    return false;
+}
+
+bool XControlSchematicContainer::XcompileSchematic(const juce::String& path, const XDeviceIDMap& deviceIDs,
+                                                   const XDeviceIDMap& dspDeviceIDs, const XDeviceParameterMap& parameters,
+                                                   const XDeviceTypeMap&, juce::String& hash, OrvaneResultStatus& status,
+                                                   juce::String& message)
+{
+    hash.clear();
+    ControlCompileRun run;
+    juce::Array<XCTLCompilableComponent*> sequence;
+    unsigned short moduleCount = 0, pinCount = 0, spare = 0, highestBuffer = 0;
+
+    if (! xpreCompileSchematic(sequence, moduleCount, pinCount, spare, highestBuffer, status, message))
+        return false;
+
+    for (auto* block : sequence)
+        if (auto* io = dynamic_cast<XCTLIOModuleComponent*>(block))
+            io->XupdateDSPParameterPhysicalDeviceID(deviceIDs, dspDeviceIDs, parameters);
+
+    int nextDynamicID = 0;
+
+    for (auto* block : sequence)
+        if (! block->XupdateNetlistData(nextDynamicID))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::XsaveCompiledSchematic: Netlist generation error");
+            message << "Error generating project controller data" << "\n";
+            status = OrvaneResultStatus_Error;
+            return false;
+        }
+
+    m_maxIOBuffer = highestBuffer;
+
+    juce::Array<OrvaneObjectID> drivers;
+    XdetermineLuaDriverProtocol(drivers);
+    XclearLocallyInstalledLuaDriverID();
+
+    for (const auto id : drivers)
+        XaddLocallyInstalledLuaDriverID(static_cast<unsigned int>(id));
+
+    // The path is the design side's own (the settings folder), not one of the device's.
+    return XsaveControlSchematicXML(juce::File(path), hash, true);
+}
+
+bool XControlSchematicContainer::XvalidateSchematic(OrvaneResultStatus& status, juce::String& message)
+{
+    ControlCompileRun run;
+    juce::Array<XCTLCompilableComponent*> sequence;
+    unsigned short moduleCount = 0, pinCount = 0, spare = 0, highestBuffer = 0;
+    return xpreCompileSchematic(sequence, moduleCount, pinCount, spare, highestBuffer, status, message);
+}
+
+void XControlSchematicContainer::XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const
+{
+    for (auto* child : XgetAllChildrenArray())
+        if (const auto* io = dynamic_cast<const XCTLIOModuleComponent*>(child))
+            io->XdetermineLuaDriverProtocol(ids);
 }
 
 // ---- the blocks ---------------------------------------------------------------------------------

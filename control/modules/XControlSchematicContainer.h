@@ -28,6 +28,7 @@
 #include "model/XDocumentContainer.h"
 
 struct XObjectFactoryRow;
+class XDeviceGenericParameterID;
 
 class XControlSchematicContainer : public XDocumentContainer
 {
@@ -57,6 +58,28 @@ public:
         the MD5 of the file as hex text, empty when the save failed. */
     bool XsaveControlSchematicXML(const juce::File& target, juce::String& hash, bool withValues);
     bool XsaveControlSchematicXML(const juce::String& path, juce::String& hash, bool withValues);
+
+    // ---- compile (design side) --------------------------------------------------------------
+    /** Device maps keyed by the component ID of a device of the project. */
+    using XDeviceIDMap = juce::HashMap<short, long long>;
+    using XDeviceParameterMap = juce::HashMap<short, XDeviceGenericParameterID*>;
+    using XDeviceTypeMap = juce::HashMap<short, OrvaneDSPType>;
+
+    /** Sequences the blocks by hop count, gives them IO buffers from 2 upwards (0 and 1 stand
+        for unconnected inputs and outputs), binds the IO modules' parameters to the physical
+        devices of deviceIDs, numbers the blocks 0..n-1 in processing order, rebuilds the
+        installed driver list and saves the schematic with its values to path (a path of this
+        process). hash: the MD5 of the file written, empty when the compile failed, which
+        leaves the file at path as it was. dspTypes is not consulted. */
+    bool XcompileSchematic(const juce::String& path, const XDeviceIDMap& deviceIDs, const XDeviceIDMap& dspDeviceIDs,
+                           const XDeviceParameterMap& parameters, const XDeviceTypeMap& dspTypes, juce::String& hash,
+                           OrvaneResultStatus& status, juce::String& message);
+    /** A trial of the compile's first stage: false (status 2, "CTL0002") when the blocks
+        cannot all be sequenced. Nothing is saved and no block gets a dynamic ID. */
+    bool XvalidateSchematic(OrvaneResultStatus& status, juce::String& message);
+    /** Every IO module adds the protocol ID of its bound described-protocol parameter, each
+        once, in child order: the Lua drivers the schematic needs. */
+    void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const;
 
     /** Adds the control-logic blocks to modules (not emptied first) in ascending dynamic ID:
         the order in which the engine processes them. */
@@ -96,6 +119,15 @@ public:
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
 
 private:
+    /** The first stage of a compile, inside a compile environment: every block counted, the
+        hops numbered from the sources and the blocks without connected input, the outputs
+        (not feedback blocks) put last, then the blocks placed in the sequence level by level
+        and given their buffers; highestBuffer is the highest number handed out. */
+    bool xpreCompileSchematic(juce::Array<XCTLCompilableComponent*>& sequence, unsigned short& moduleCount,
+                              unsigned short& pinCount, unsigned short& spare, unsigned short& highestBuffer,
+                              OrvaneResultStatus& status, juce::String& message);
+    /** The control-logic blocks among the children, in child order. */
+    juce::Array<XCTLCompilableComponent*> xcompilableBlocks() const;
     bool xloadFile(const juce::File& file, bool checkType);
     /** Builds the schematic of the element aside and takes it over when all of it loaded. */
     bool xloadWhole(const juce::XmlElement& element, const juce::String& source);

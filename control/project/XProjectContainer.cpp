@@ -536,6 +536,14 @@ bool XProjectContainer::XprepareProjectSave(OrvaneResultStatus& status, juce::St
             valid = false;
         rank(status, own);
     }
+    // A control schematic the device's engine could not run is not saved either.
+    if (m_controlSchematic != nullptr)
+    {
+        OrvaneResultStatus own = OrvaneResultStatus_None;
+        if (! m_controlSchematic->XvalidateSchematic(own, message))
+            valid = false;
+        rank(status, own);
+    }
     // The prompts answer no, so a save with anything to report is not made.
     if (! valid)
         return false;

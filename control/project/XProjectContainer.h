@@ -247,8 +247,8 @@ public:
         device's generic control parameter. */
     void XbuildDeviceMaps(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
                           XDeviceDSPTypeMap& dspTypes) const;
-    /** Before a save: every device validates (status: the worst of all); only when all pass do
-        they prepare their data with the maps. */
+    /** Before a save: every device validates, then the control schematic (status: the worst of
+        all); only when all pass do the devices prepare their data with the maps. */
     bool XprepareProjectSave(OrvaneResultStatus& status, juce::String& message);
     /** Compiles the platform control devices, then the others, each with fresh outputs; the
         first failure stops it. steps: one entry per compiled device, in compile order. */

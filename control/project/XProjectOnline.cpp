@@ -167,12 +167,22 @@ bool XProjectContainer::xcompileControlSchematic(const juce::File& target, juce:
     hash.clear();
     if (m_controlSchematic == nullptr)
         return true;
-    // The blocks carry their processing order and buffers; the file is what the device's
-    // engine loads, and its hash is what the device reports back once it holds it.
-    if (m_controlSchematic->XsaveControlSchematicXML(target, hash, false) && hash.isNotEmpty())
+    // The compile gives the blocks their processing order and buffers and binds the IO modules
+    // to the mapped devices; the file is what the device's engine loads, and its hash is what
+    // the device reports back once it holds it.
+    XDeviceIDMap deviceIDs, dspDeviceIDs;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap dspTypes;
+    XbuildDeviceMaps(deviceIDs, dspDeviceIDs, parameters, dspTypes);
+    const int messageLength = message.length();
+    if (m_controlSchematic->XcompileSchematic(target.getFullPathName(), deviceIDs, dspDeviceIDs, parameters, dspTypes, hash,
+                                              status, message)
+        && hash.isNotEmpty())
         return true;
-    XLogger::Xlog(XLOG_ERROR, "XProjectContainer::xcompileProject: Error writing control schematic " + target.getFullPathName());
-    message += XProjectConfigFiles::C_errorMessage;
+    XLogger::Xlog(XLOG_ERROR, "XProjectContainer::xcompileProject: Error compiling control schematic " + target.getFullPathName());
+    // A schematic that cannot be sequenced says why; a file that cannot be written does not.
+    if (message.length() == messageLength)
+        message += XProjectConfigFiles::C_errorMessage;
     raise(status, OrvaneResultStatus_Error);
     return false;
 }

@@ -3,7 +3,9 @@
 // deploys one, and spoken to through the daemon by a Dravik client; and on its own, when a
 // service cannot start.
 #include "DaemonSession.h"
+#include "control/modules/CompileSchematicKit.h"
 #include "image/XDSPDravikNetlist.h"
+#include "modules/XCTLIOModules.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "platform/support/NetlistTestBoard.h"
 
@@ -28,6 +30,7 @@ using namespace e2e;
 
 const std::string C_SchematicPath = "root/data/ProjectControlSchematic.xml";
 const std::string C_ConstantKey = "/CTL/NCONST_C/4/9/0/0/0";
+const std::string C_GainKey = "/DSP/Gain_0/12/0/3/0/9";
 
 /** A schematic as a compile leaves it: a numeric constant block (module 4, two channels on
     buffers 2 and 3) whose channels feed an add block (module 6, result on buffer 4). */
@@ -240,6 +243,62 @@ protected:
             << daemon.out();
     }
 
+    /** Whether the test has a network namespace of its own (loopback its only interface): the
+        engine reaches its device at the address the device announces, the simulated
+        interface's link-local address for this MAC, which only there may be put on loopback,
+        so that a test never changes a network it does not own. */
+    static bool inOwnNetworkNamespace()
+    {
+        std::vector<std::string> interfaces;
+        if (struct if_nameindex* names = ::if_nameindex())
+        {
+            for (struct if_nameindex* name = names; name->if_index != 0; ++name)
+                interfaces.emplace_back(name->if_name);
+            ::if_freenameindex(names);
+        }
+        return interfaces == std::vector<std::string>{"lo"};
+    }
+
+    /** A constant whose value (-17) an IO module writes to the daemon's gain key through the
+        engine's parameter proxy: deploys the schematic and waits for the key to change. */
+    void expectIOModuleDrivesTheGain(const std::string& schematic, const std::string& constantKey, const std::string& ioKey)
+    {
+        ASSERT_EQ(std::system("ip addr add 169.254.69.85/32 dev lo"), 0);
+
+        placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+        Daemon& daemon = startDaemon();
+        ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+        Connection control(19150);
+        ASSERT_TRUE(control.open());
+        deployCompiled(control, daemon, compiledNetlist({{constantKey, "0"}, {ioKey, "0"}}), schematic);
+        ASSERT_EQ(parse(control.ask(frame(DravikCommand_Get, C_GainKey, "0")), DravikCommand_Get).second[C_GainKey], "-6") << daemon.out();
+        // The engine's parameter proxy reaches the daemon over loopback as any Dravik client does.
+        // The module drops a write while its proxy is not online yet, and the constant changes only
+        // once: when the first pass came before the proxy went online, the test offers the constant
+        // again (through a neighbouring value, so that the block sees a change) until it arrives.
+        auto lastAsked = Clock::now() - std::chrono::seconds(1);
+        auto lastOffered = Clock::now();
+        int offers = 0;
+        std::string seen;
+        EXPECT_TRUE(eventually(
+            [&] {
+                if (Clock::now() - lastAsked < std::chrono::milliseconds(300))
+                    return false;
+                lastAsked = Clock::now();
+                seen = parse(control.ask(frame(DravikCommand_Get, C_GainKey, "0")), DravikCommand_Get).second[C_GainKey];
+                if (seen == "-17")
+                    return true;
+                if (Clock::now() - lastOffered > std::chrono::seconds(3))
+                {
+                    lastOffered = Clock::now();
+                    control.ask(frame(DravikCommand_SetStr, constantKey, ++offers % 2 == 1 ? "-16" : "-17"));
+                }
+                return false;
+            },
+            std::chrono::seconds(60)))
+            << seen << "\n" << daemon.out();
+    }
+
     /** A daemon that stays until the engines are gone: the engine, started in the background,
         holds the daemon's output open, and a daemon's end waits for the end of its output. */
     Daemon& startDaemon()
@@ -343,55 +402,42 @@ TEST_F(EngineProcessTest, TheEnginesReportsAreReadBackThroughTheDaemonAlsoAfterA
 
 TEST_F(EngineProcessTest, AnIOModuleBoundToOneOfTheDaemonsDSPKeysChangesThatKey)
 {
-    // The engine reaches its device at the address the device announces: the simulated
-    // interface's link-local address for this MAC. In the test's own network namespace (where
-    // loopback is the only interface) that address is put on loopback; anywhere else the test
-    // does not run, so that it never changes a network it does not own.
-    std::vector<std::string> interfaces;
-    if (struct if_nameindex* names = ::if_nameindex())
-    {
-        for (struct if_nameindex* name = names; name->if_index != 0; ++name)
-            interfaces.emplace_back(name->if_name);
-        ::if_freenameindex(names);
-    }
-    if (interfaces != std::vector<std::string>{"lo"})
+    if (!inOwnNetworkNamespace())
         GTEST_SKIP() << "needs a network namespace of its own";
-    ASSERT_EQ(std::system("ip addr add 169.254.69.85/32 dev lo"), 0);
+    expectIOModuleDrivesTheGain(ioModuleText("-17", C_GainKey), C_ConstantKey, "/CTL/NNIO___C/14/9/0/0/0");
+}
 
-    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-    Daemon& daemon = startDaemon();
-    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
-    Connection control(19150);
-    ASSERT_TRUE(control.open());
-    const std::string gain = "/DSP/Gain_0/12/0/3/0/9";
-    deployCompiled(control, daemon, compiledNetlist({{C_ConstantKey, "0"}, {"/CTL/NNIO___C/14/9/0/0/0", "0"}}),
-                   ioModuleText("-17", gain));
-    ASSERT_EQ(parse(control.ask(frame(DravikCommand_Get, gain, "0")), DravikCommand_Get).second[gain], "-6") << daemon.out();
-    // The engine's parameter proxy reaches the daemon over loopback as any Dravik client does.
-    // The module drops a write while its proxy is not online yet, and the constant changes only
-    // once: when the first pass came before the proxy went online, the test offers the constant
-    // again (through a neighbouring value, so that the block sees a change) until it arrives.
-    auto lastAsked = Clock::now() - std::chrono::seconds(1);
-    auto lastOffered = Clock::now();
-    int offers = 0;
-    std::string seen;
-    EXPECT_TRUE(eventually(
-        [&] {
-            if (Clock::now() - lastAsked < std::chrono::milliseconds(300))
-                return false;
-            lastAsked = Clock::now();
-            seen = parse(control.ask(frame(DravikCommand_Get, gain, "0")), DravikCommand_Get).second[gain];
-            if (seen == "-17")
-                return true;
-            if (Clock::now() - lastOffered > std::chrono::seconds(3))
-            {
-                lastOffered = Clock::now();
-                control.ask(frame(DravikCommand_SetStr, C_ConstantKey, ++offers % 2 == 1 ? "-16" : "-17"));
-            }
-            return false;
-        },
-        std::chrono::seconds(60)))
-        << seen << "\n" << daemon.out();
+TEST_F(EngineProcessTest, ACompiledSchematicsIOModuleBoundToTheMappedDeviceChangesTheDaemonsKey)
+{
+    if (!inOwnNetworkNamespace())
+        GTEST_SKIP() << "needs a network namespace of its own";
+    // The design side: the constant and the IO module placed, wired and compiled with the
+    // project's map from the IO module's design device (component 5) to this device.
+    dravik::test::ScopedControlBlockLibrary blocks;
+    ASSERT_TRUE(blocks.libraryLoaded);
+    auto schematic = dravik::schematic::makeSchematic();
+    auto* constant = dravik::test::addControlBlock(*schematic, 800300, 1);
+    auto* io = dynamic_cast<XCTLIOModuleComponent*>(dravik::test::addControlBlock(*schematic, 800001, 1));
+    ASSERT_TRUE(constant != nullptr && io != nullptr);
+    ASSERT_TRUE(dravik::test::link(constant, 0, io, 0));
+    constant->XapplyDefaultValueToModule();
+    ASSERT_TRUE(constant->XsetCurrentValue(9, 0, 0, 0, juce::var(-17.0)));
+    io->XsetDSPRange(-100, 100, -100.0, 100.0);
+    XDSPOrvaneParameterID parameter;
+    parameter.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    ASSERT_TRUE(parameter.XdecodeParameterFromControlString(juce::String(C_GainKey)));
+    parameter.XsetDeviceProjectPermID(5);
+    ASSERT_TRUE(io->XaddDSPParameter(&parameter));
+    XControlSchematicContainer::XDeviceIDMap devices;
+    devices.set(5, 0x021122334455LL);
+    const juce::File file = juce::File(root.path()).getChildFile("compiled.xml");
+    juce::String hash, message;
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    ASSERT_TRUE(schematic->XcompileSchematic(file.getFullPathName(), devices, devices, {}, {}, hash, status, message)) << message;
+
+    const std::string constantKey = "/CTL/NCONST_C/" + std::to_string(constant->XgetComponentID()) + "/9/0/0/0";
+    const std::string ioKey = "/CTL/NIN____C/" + std::to_string(io->XgetComponentID()) + "/9/255/0/0";
+    expectIOModuleDrivesTheGain(file.loadFileAsString().toStdString(), constantKey, ioKey);
 }
 
 TEST(EngineAloneTest, AServiceThatCannotStartEndsTheEngineWithAFailure)

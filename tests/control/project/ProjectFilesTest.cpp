@@ -3,6 +3,7 @@
 // when the temporary file cannot be written or a device reports a problem; the load checks the
 // header; the size a device's copy may have; "project.conf".
 #include "../design/CardDeviceTestSupport.h"
+#include "../modules/CompileSchematicKit.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XLuaDeviceDriverDefinition.h"
@@ -244,6 +245,29 @@ TEST_F(ProjectFilesTest, AFailedSaveLeavesTheFileAndItsBackupsAsTheyWere)
     std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_FALSE(project->XsaveProjectXML(target())); });
     EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::XsaveProjectXML: Error creating temp file")));
     unchanged();
+}
+
+TEST_F(ProjectFilesTest, AControlSchematicThatCannotBeSequencedStopsTheSaveBeforeTheBackups)
+{
+    ScopedControlBlockLibrary blocks;
+    ASSERT_TRUE(blocks.libraryLoaded);
+    XControlSchematicContainer& controls = *project->XgetProjectControlSchematic();
+    ASSERT_TRUE(link(addControlBlock(controls, 800300, 1), 0, addControlBlock(controls, 800304, 2), 0));
+
+    // Blocks that can be sequenced are saved.
+    ASSERT_TRUE(target().replaceWithText("current"));
+    ASSERT_TRUE(project->XsaveProjectXML(target()));
+    const std::string saved = contentOf(target());
+    EXPECT_THAT(saved, testing::HasSubstr("DEF_ID=\"800304\""));
+    EXPECT_EQ(contentOf(backup(1)), "current");
+
+    ASSERT_TRUE(addUnsequenceableLoop(controls));
+    std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_FALSE(project->XsaveProjectXML(target())); });
+    EXPECT_THAT(lines, testing::Contains(errorLine("XControlSchematicContainer::xpreCompileSchematic: Invalid Sequence!")));
+    EXPECT_EQ(contentOf(target()), saved);
+    EXPECT_EQ(contentOf(backup(1)), "current");
+    EXPECT_FALSE(backup(2).exists());
+    EXPECT_FALSE(temp().exists());
 }
 
 struct LoadCase

@@ -4,11 +4,14 @@
 // offline. The design devices record their pipeline calls; the physical devices are real
 // classes with a proxy (firmware, password) or a Dante rate that the test sets.
 #include "ProjectOnlineLists.h"
+#include "../modules/CompileSchematicKit.h"
 #include "../design/CardDeviceTestSupport.h"
 #include "../registry/RegistryTestSupport.h"
 
 #include "foundation/XLiteral.h"
 #include "foundation/XUtility.h"
+#include "modules/XCTLIOModules.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 #include "registry/XDantePhysicalDevice.h"
@@ -396,5 +399,42 @@ TEST_F(ProjectOnlineTest, PostProcessingStopsAtTheFirstFailingDeviceWhileTheRead
     EXPECT_FALSE(project->XgoOfflineSuccessPostProcessing(true, status, message));
     EXPECT_EQ(g_pushes, (std::vector<std::string> { "read A", "read B", "read C", "read D" }));
     EXPECT_TRUE(project->XisModified());
+}
+TEST_F(ProjectOnlineTest, TheControlSchematicIsCompiledWithTheProjectsDeviceMapsAndOneThatCannotBeSequencedStopsTheCheck)
+{
+    ScopedControlBlockLibrary blocks;
+    ASSERT_TRUE(blocks.libraryLoaded);
+    auto* device = add("Only", nullptr, 0x5566);
+    device->change = OrvaneDSPNetlistModifiedType_Same;
+    XControlSchematicContainer& controls = *project->XgetProjectControlSchematic();
+    auto* io = dynamic_cast<XCTLIOModuleComponent*>(addControlBlock(controls, 800001, 1));
+    ASSERT_NE(io, nullptr);
+    XDSPOrvaneParameterID parameter;
+    parameter.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    parameter.XsetDeviceProjectPermID(device->XgetComponentID());
+    ASSERT_TRUE(io->XaddDSPParameter(&parameter));
+    auto* constant = addControlBlock(controls, 800300, 1);
+    ASSERT_TRUE(link(constant, 0, io, 0));
+
+    Lists l;
+    ASSERT_TRUE(check(l)) << l.message;
+    const juce::File file = settings.child("ProjectControlSchematic.xml");
+    const std::string compiled = file.loadFileAsString().toStdString();
+    auto loaded = dravik::schematic::makeSchematic();
+    ASSERT_TRUE(loaded->XloadControlSchematicXML(file));
+    juce::Array<XCTLCompilableComponent*> order;
+    loaded->XgenerateSortedProcessingModules(order);
+    ASSERT_EQ(order.size(), 2);
+    EXPECT_EQ(order[0]->XgetObjectID(), 800300);
+    ASSERT_NE(order[1]->XgetDSPParameterID(), nullptr);
+    EXPECT_EQ(order[1]->XgetDSPParameterID()->XgetDevicePhysicalID(), 0x5566u) << "bound to the device the project maps";
+    EXPECT_EQ(order[1]->XgetInputIOBuffer(0), order[0]->XgetOutputIOBuffer(0));
+
+    ASSERT_TRUE(addUnsequenceableLoop(controls));
+    Lists again;
+    EXPECT_FALSE(check(again));
+    EXPECT_EQ(again.status, OrvaneResultStatus_Error);
+    EXPECT_THAT(again.message.toStdString(), testing::EndsWith(literal(71).toStdString() + "CTL0002\n"));
+    EXPECT_EQ(file.loadFileAsString().toStdString(), compiled) << "the last compiled file stays";
 }
 } // namespace

@@ -72,13 +72,28 @@ function XclampValue(object, raw) {
   raw = object.uimin + Math.round((raw - object.uimin) / step) * step;
   return Math.max(object.uimin, Math.min(object.uimax, raw));
 }
-// Writes the value to every parameter of the object and shows it at once.
+// Writes the value to every parameter of the object and shows it at once. One write per object
+// is on its way at a time and only the latest value waits behind it, so the device ends with
+// the value the page shows whatever order the server would take parallel requests in.
 function XwriteValue(object, raw) {
   if (object.nonControl || !object.numParam) return;
   object.value = raw;
   if (object.show) object.show(raw);
+  object.pending = raw;
+  if (!object.writing) XsendPending(object);
+}
+function XsendPending(object) {
+  var raw = object.pending;
+  var left = object.numParam;
+  object.pending = undefined;
+  object.writing = true;
   for (var i = 0; i < object.numParam; i++)
-    XRequest("XDSPWrite.php", "PAGE=" + G_pageIndex + "&" + XparameterQuery(object, i) + "&VALUE=" + raw, null);
+    XRequest("XDSPWrite.php", "PAGE=" + G_pageIndex + "&" + XparameterQuery(object, i) + "&VALUE=" + raw, function () {
+      if (--left > 0) return;
+      object.writing = false;
+      object.writtenAt = Date.now();
+      if (object.pending !== undefined) XsendPending(object);
+    });
 }
 // The value box of an element: shows the value, and takes a typed one on Enter.
 function XwireValueBox(object) {
@@ -94,6 +109,7 @@ function XshowValueBox(object, raw) {
   if (box && document.activeElement !== box) box.value = XdisplayValue(object, raw);
 }
 function XpollValues() {
+  var asked = Date.now();
   XRequest("XDSPReadPage.php", "PAGE=" + G_pageIndex, function (status, text) {
     if (status == 200) {
       var values = {};
@@ -104,7 +120,8 @@ function XpollValues() {
       }
       for (var i = 0; i < G_objectList.length; i++) {
         var object = G_objectList[i];
-        if (!object || !object.show || !object.numParam || object.dragging) continue;
+        // A value read before the object's own write went out says nothing new.
+        if (!object || !object.show || !object.numParam || object.dragging || object.writing || object.writtenAt >= asked) continue;
         var value = values[XparameterKey(object, 0)];
         if (value !== undefined && !isNaN(value) && value !== object.value) {
           object.value = value;

@@ -33,6 +33,7 @@ function XpageButtonInit(object, element) {
   var name = XpartOf(object, "Name");
   if (name) name.textContent = object.objLabel || "";
   element.style.background = XcssColour(object.objColor, "#345");
+  element.style.border = "1px solid " + XcssColour(object.borderColor, "grey");
   element.style.cursor = "pointer";
   element.addEventListener("click", function () { window.location = object.page; });
 }

@@ -49,7 +49,8 @@ juce::StringPairArray queryOf(const std::string& target)
 
 bool isNumber(const juce::String& text)
 {
-    return text.isNotEmpty() && text.trimCharactersAtStart("-").containsOnly("0123456789") && text.length() < 12;
+    const juce::String digits = text.startsWithChar('-') ? text.substring(1) : text;
+    return digits.isNotEmpty() && digits.length() < 10 && digits.containsOnly("0123456789");
 }
 } // namespace
 

@@ -370,10 +370,10 @@ juce::String objectIndexOf(const juce::String& name)
     return "G_objectList.findIndex(function (o) { return o && o.objName == \"" + name + "\"; })";
 }
 
-/** The centre of the element (page coordinates). */
-std::pair<double, double> centreOf(ChromiumDriver& browser, const juce::String& id)
+/** The centre of the first element the CSS selector finds (page coordinates). */
+std::pair<double, double> centreOf(ChromiumDriver& browser, const juce::String& selector)
 {
-    const juce::var box = browser.evaluate("(function () { var r = document.getElementById(\"" + id
+    const juce::var box = browser.evaluate("(function () { var r = document.querySelector(\"" + selector
                                            + "\").getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
     if (! box.isArray() || box.size() != 2)
         return { -1, -1 };
@@ -439,14 +439,14 @@ TEST_F(WebPanelBrowserTest, ThePagesWorkInABrowserAgainstTheDaemon)
     EXPECT_EQ(browser.evaluate("document.getElementById('X_4_Value').value").toString(), "-6.00");
 
     // The slider dragged from its thumb to the top of its rail: the gain's maximum.
-    const auto [thumbX, thumbY] = centreOf(browser, "X_4_Thumb");
+    const auto [thumbX, thumbY] = centreOf(browser, "#X_4_Thumb");
     ASSERT_GT(thumbY, 0);
     browser.drag(thumbX, thumbY, thumbX, 40, 10);
     const juce::var top = browser.evaluate(slider + ".uimax");
     ASSERT_TRUE(eventually([&] { return get(control, gainA->text) == top.toString().toStdString(); }))
         << get(control, gainA->text) << " for " << top.toString();
     // Half way down its rail: a value between the ends, the one the page shows.
-    const auto [railX, railY] = centreOf(browser, "X_4_Obj");
+    const auto [railX, railY] = centreOf(browser, "#X_4_Obj");
     browser.drag(thumbX, 50 + 30 + 7, railX, railY, 10);
     ASSERT_TRUE(eventually([&] {
         const juce::var shown = browser.evaluate(slider + ".value");
@@ -454,11 +454,12 @@ TEST_F(WebPanelBrowserTest, ThePagesWorkInABrowserAgainstTheDaemon)
     })) << get(control, gainA->text);
 
     // The toggle button clicked twice: muted, then not.
-    const auto [buttonX, buttonY] = centreOf(browser, "X_3_Obj");
+    const auto [buttonX, buttonY] = centreOf(browser, "#X_3_Obj");
     browser.click(buttonX, buttonY);
     ASSERT_TRUE(eventually([&] { return get(control, muteA->text) == "1"; })) << get(control, muteA->text);
     browser.click(buttonX, buttonY);
     ASSERT_TRUE(eventually([&] { return get(control, muteA->text) == "0"; })) << get(control, muteA->text);
+    EXPECT_TRUE(browser.waitUntil("getComputedStyle(document.getElementById('X_5_OnMask')).visibility == 'hidden'"));
 
     // Values changed on the device: the LED lights with the mute, the meter and the slider's
     // value box follow their gains.
@@ -480,7 +481,7 @@ TEST_F(WebPanelBrowserTest, ThePagesWorkInABrowserAgainstTheDaemon)
 
     // ---- the page button opens the second page -------------------------------------------------
     browser.clearEvents();
-    const auto [pageX, pageY] = centreOf(browser, "X_7_Obj");
+    const auto [pageX, pageY] = centreOf(browser, "#X_7_Obj");
     browser.click(pageX, pageY);
     ASSERT_TRUE(browser.waitUntil("location.pathname == '/Lobby.html' && document.readyState == 'complete' && "
                                   "typeof G_pageIndex == 'number' && G_pageIndex == 1"))
@@ -504,4 +505,21 @@ TEST_F(WebPanelBrowserTest, ThePagesWorkInABrowserAgainstTheDaemon)
     const juce::File secondShot = output.getChildFile("Lobby.png");
     EXPECT_TRUE(browser.screenshot(secondShot)) << browser.lastError();
     std::cout << "Screenshot of the second page: " << secondShot.getFullPathName() << std::endl;
+
+    // The home button leads to the site master's home page, whose page buttons open the pages
+    // through the login script.
+    browser.clearEvents();
+    const auto [homeX, homeY] = centreOf(browser, ".XHomeButton");
+    browser.click(homeX, homeY);
+    ASSERT_TRUE(browser.waitUntil("location.pathname == '/index.html' && document.readyState == 'complete'"))
+        << browser.evaluate("location.href").toString();
+    {
+        const auto problems = loadProblems(browser, server, webFolder().getChildFile("index.html"));
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    }
+    const auto [mainX, mainY] = centreOf(browser, ".XPageButton[value='Main Room']");
+    browser.click(mainX, mainY);
+    ASSERT_TRUE(browser.waitUntil("location.pathname == '/Main_Room.html' && typeof G_pageIndex == 'number' && G_pageIndex == 0 && "
+                                  "document.getElementById('X_4_Value').value == '-12.34'"))
+        << browser.evaluate("location.href").toString();
 }

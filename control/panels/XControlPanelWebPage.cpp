@@ -45,6 +45,7 @@ bool forEachElementInDisplayOrder(XBaseContainer& panel, Visit&& visit)
                 return false;
     return true;
 }
+
 /** The name of a page ahead of this one in its server that has the same web name, or empty. */
 juce::String earlierPageWithWebName(const XControlPanelWebContainer& page, const juce::String& webName)
 {

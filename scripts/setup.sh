@@ -14,6 +14,7 @@ packages=(
     libboost-dev libboost-serialization-dev libtar-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     iproute2 util-linux unzip tar netcat-openbsd
+    chromium  # the headless browser of the web panel test (tests/e2e)
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-14-dev)

@@ -3,55 +3,164 @@
 #include "design/XPellanorSMDevice.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XOem.h"
 #include "foundation/XXMLUtility.h"
 #include "model/XSizableComponent.h"
+#include "setting/XSystemSetting.h"
+
+#include <exception>
+
+namespace
+{
+const juce::String C_webFilesError("XControlPanelWebContainer::XgenerateContainerWebFiles: ");
+
+/** The style sheets and the element scripts every page loads, in the order the page names them;
+    the page's own object list comes between the core script and the element scripts. */
+const char* const C_pageStyles[] = { "XHome",   "XSlider",   "XLabel",        "XButton",    "XMeter", "XImage",
+                                     "XOption", "XTextDial", "XPresetButton", "XRectangle", "XLed" };
+const char* const C_pageScripts[] = { "XSlider",   "XLabel",        "XButton",    "XMeter", "XImage", "XOption",
+                                      "XTextDial", "XPresetButton", "XRectangle", "XLed" };
+
+juce::String objectListName(int pageIndex)
+{
+    return "XObjectList_" + juce::String(pageIndex) + ".js";
+}
+
+/** Whether the web name may name a page file of the web folder: the site master's rule for a
+    plain file name, and no "..", which no page name needs and a server would take for a step up. */
+bool acceptedWebName(const juce::String& webName)
+{
+    return XPellanorSMDevice::XisPlainWebName(webName) && ! webName.contains("..");
+}
+
+/** The walk of the export and of the configuration lines: the children in display order. */
+template <class Visit>
+bool forEachElementInDisplayOrder(XBaseContainer& panel, Visit&& visit)
+{
+    panel.XreArrangeChildDisplayOrder();
+    int order = 0;
+    while (auto* child = panel.XgetNextOrderedObject(order))
+        if (auto* element = dynamic_cast<XSizableComponent*>(child))
+            if (! visit(*element))
+                return false;
+    return true;
+}
+
+/** The name of a page ahead of this one in its server that has the same web name, or empty. */
+juce::String earlierPageWithWebName(const XControlPanelWebContainer& page, const juce::String& webName)
+{
+    auto* server = dynamic_cast<XBaseContainer*>(page.XgetParent());
+    if (server == nullptr)
+        return {};
+    // Pages ahead of this one in the server's list were exported first: the later page is the
+    // one refused, so the page already written stays.
+    for (auto* child : server->XgetAllChildrenArray())
+    {
+        if (child == &page)
+            break;
+        if (auto* other = dynamic_cast<XControlPanelWebContainer*>(child))
+            if (XPellanorSMDevice::XgetWebName(other->XgetComponentName()) == webName)
+                return other->XgetComponentName();
+    }
+    return {};
+}
+} // namespace
 
 bool XControlPanelWebContainer::XgenerateContainerWebFiles(XWebParameterPageMap& parameterPages, int& pageIndex)
 {
-    const juce::String webName = XPellanorSMDevice::XgetWebName(XgetComponentName());
-    if (! XPellanorSMDevice::XisPlainWebName(webName))
+    const juce::String name = XgetComponentName();
+    const juce::String webName = XPellanorSMDevice::XgetWebName(name);
+    if (webName.isEmpty())
     {
-        XLogger::Xlog(XLOG_ERROR, "XControlPanelWebContainer::XgenerateContainerWebFiles: Invalid page name " + XgetComponentName());
+        XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Web page name is null or empty string. Web Panel NOT saved!");
         return false;
     }
-    const juce::File folder = XPellanorSMDevice::XgetWebFolder();
-    const int index = pageIndex;
-    const juce::String objectList = "XObjectList_" + juce::String(index) + ".js";
-    auto page = XPellanorSMDevice::XopenNewWebFile(folder.getChildFile(webName + ".html"));
-    auto script = XPellanorSMDevice::XopenNewWebFile(folder.getChildFile("javascript").getChildFile(objectList));
-    if (page == nullptr || script == nullptr)
+    // The web name becomes a file name in the web folder and a page the server hands out.
+    if (! acceptedWebName(webName))
     {
-        XLogger::Xlog(XLOG_ERROR, "XControlPanelWebContainer::XgenerateContainerWebFiles: Cannot create web files for page "
-                                      + XgetComponentName());
+        XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Invalid web page name " + name + ". Web Panel NOT saved!");
+        return false;
+    }
+    if (const juce::String other = earlierPageWithWebName(*this, webName); other.isNotEmpty())
+    {
+        XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Web page " + name + " has the web name of page " + other
+                                      + ". Web Panel NOT saved!");
         return false;
     }
 
-    bool written = XXMLUtility::XappendText(page.get(), "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
-                                                            + XXMLUtility::XconvertTextForXML(XgetComponentName())
-                                                            + "</title>\n<script src=\"javascript/XBaseCore.js\"></script>\n"
-                                                              "<script src=\"javascript/"
-                                                            + objectList + "\"></script>\n</head>\n<body bgcolor=\"black\">\n")
-                   && XXMLUtility::XappendText(script.get(), "var G_objectList = new Array();\n");
-    int counter = 0;
-    for (auto* child : XgetAllChildrenArray())
-        if (auto* element = dynamic_cast<XSizableComponent*>(child); written && element != nullptr)
-            written = element->XgenerateWebFiles(page.get(), script.get(), parameterPages, pageIndex, counter);
-    written = written && XXMLUtility::XappendText(page.get(), "</body>\n</html>\n");
-    for (auto* stream : { page.get(), script.get() })
-        if (written)
+    std::unique_ptr<juce::FileOutputStream> page, script;
+    try
+    {
+        const juce::File folder = XPellanorSMDevice::XgetWebFolder();
+        page = XPellanorSMDevice::XopenNewWebFile(folder.getChildFile(webName + ".html"));
+        script = XPellanorSMDevice::XopenNewWebFile(folder.getChildFile("javascript").getChildFile(objectListName(pageIndex)));
+        if (page == nullptr || script == nullptr)
         {
-            stream->flush();
-            written = stream->getStatus().wasOk();
+            XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Cannot create web files. Web Panel NOT saved!");
+            return false;
         }
-    pageIndex = index + 1;
-    return written;
+
+        // The page name stands in the page's text: escaped, so that no name can add markup.
+        const juce::String shownName = XXMLUtility::XconvertTextForXML(name);
+        juce::String head = "<!DOCTYPE html>\n<html lang=\"en\">\n"
+                            "<head>\n<meta charset=\"utf-8\" name=\"viewport\" content=\"width=device-width; initial-scale=1.0; "
+                            "maximum-scale=1.0;\">\n";
+        head << "<title>" << XXMLUtility::XconvertTextForXML(XOem::XgetOemName()) << " Web Control - " << shownName << "</title>\n";
+        for (const char* style : C_pageStyles)
+            head << "<link rel=\"stylesheet\" href=\"styles/" << style << ".css\" type=\"text/css\" />\n";
+        head << "<script src=\"javascript/XBaseCore.js\"> </script>\n"
+             << "<script src=\"javascript/" << objectListName(pageIndex) << "\"> </script>\n";
+        for (const char* source : C_pageScripts)
+            head << "<script src=\"javascript/" << source << ".js\"> </script>\n";
+        head << "</head>\n<body bgcolor=\"black\" onload=\"XscreenInit()\">\n"
+             << "<div class=\"XPageHeader\">\nPage - " << shownName << "\n</div>\n"
+             << "<input class=\"XHomeButton\" type=\"button\" value=\"Home\" onClick=\"window.location='index.html'\">\n"
+             << "<div>\n";
+
+        bool written = XXMLUtility::XappendText(page.get(), head)
+                       && XXMLUtility::XappendText(script.get(), "var G_pageIndex = " + juce::String(pageIndex) + ";\n"
+                                                                     + "var G_objectList = new Array(" + juce::String(XgetNumberOfChild())
+                                                                     + ");\n" + "function XscreenInit()\n{\n");
+        int objectIndex = 0;
+        written = written && forEachElementInDisplayOrder(*this, [&](XSizableComponent& element) {
+                      return element.XgenerateWebFiles(page.get(), script.get(), parameterPages, pageIndex, objectIndex);
+                  });
+        // An element that failed leaves both files as far as they came: the page is not counted.
+        if (! written)
+            return false;
+
+        written = XXMLUtility::XappendText(script.get(), "XobjectListInit();\n}\n");
+        if (written && objectIndex < 1)
+            written = XXMLUtility::XappendText(page.get(), "<div class=\"XMessage\">\n<p>No control object defined!</p></div>\n")
+                      && XXMLUtility::XappendText(page.get(), "<div class=\"XMessage\">\n<p>Please use \""
+                                                                  + XXMLUtility::XconvertTextForXML(XSystemSetting::XgetInstance()->m_applicationName)
+                                                                  + "\" to setup web control page</p></div>\n");
+        written = written && XXMLUtility::XappendText(page.get(), "</div>\n</body>\n") && XXMLUtility::XappendText(page.get(), "</html>\n");
+        for (auto* stream : { page.get(), script.get() })
+            if (written)
+            {
+                stream->flush();
+                written = stream->getStatus().wasOk();
+            }
+        if (! written)
+        {
+            XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Cannot write web files. Web Panel NOT saved!");
+            return false;
+        }
+    }
+    catch (const std::exception&)
+    {
+        XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Exception detected");
+        return false;
+    }
+
+    ++pageIndex;
+    return true;
 }
 
 bool XControlPanelWebContainer::XgenerateContainerWebConfigFiles(juce::FileOutputStream* stream, XWebParameterPageMap& parameterPages)
 {
-    for (auto* child : XgetAllChildrenArray())
-        if (auto* element = dynamic_cast<XSizableComponent*>(child))
-            if (! element->XgenerateWebConfigFiles(stream, parameterPages))
-                return false;
-    return true;
+    return forEachElementInDisplayOrder(*this, [&](XSizableComponent& element) {
+        return element.XgenerateWebConfigFiles(stream, parameterPages);
+    });
 }

@@ -71,6 +71,7 @@ TEST_F(ButtonPageTest, EveryTypeWritesItsObjectTypeFieldsAndMarkup)
 {
     const std::string action = ",\nobjLabel:\"Go now\", actionValue:7\n";
     const std::string toggle = ",\nobjLabel:\"Go now\", objOnLabel:\"On\", objOffColor:\"red\", reverse:true\n";
+    const std::string momentary = ",\nobjLabel:\"Go now\", objOnLabel:\"On\", objOffColor:\"red\", reverse:true, momentary:true\n";
     const struct
     {
         int type;
@@ -88,9 +89,9 @@ TEST_F(ButtonPageTest, EveryTypeWritesItsObjectTypeFieldsAndMarkup)
         { 8, "ToggleImageButton", ",\nimage:\"off.png\", onImage:\"on.png\"" + toggle, "Toggle" },
         { 9, "ActionSimpleButton", action, "Action" },
         { 10, "ToggleSimpleButton", toggle, "Toggle" },
-        { 11, "ToggleRoundButton", toggle, "Momentary" },
-        { 12, "ToggleImageButton", ",\nimage:\"off.png\", onImage:\"on.png\"" + toggle, "Momentary" },
-        { 13, "ToggleSimpleButton", toggle, "Momentary" },
+        { 11, "ToggleRoundButton", momentary, "Momentary" },
+        { 12, "ToggleImageButton", ",\nimage:\"off.png\", onImage:\"on.png\"" + momentary, "Momentary" },
+        { 13, "ToggleSimpleButton", momentary, "Momentary" },
     };
 
     for (const auto& c : cases)

@@ -1,11 +1,5 @@
-// Draws the page's XImage objects from G_objectList.
-function XImageDraw(object) {
-  var element = document.createElement("div");
-  element.className = "XImage";
-  element.style.left = object.x + "px";
-  element.style.top = object.y + "px";
-  element.style.width = object.width + "px";
-  element.style.height = object.height + "px";
-  document.body.appendChild(element);
-  return element;
+// Pictures: the page's image, stretched over the element.
+function XimageInit(object, element) {
+  if (object.image) element.style.backgroundImage = "url(\"images/" + encodeURIComponent(object.image) + "\")";
 }
+XregisterKind(["Image"], XimageInit);

@@ -1,11 +1,7 @@
-// Draws the page's XLabel objects from G_objectList.
-function XLabelDraw(object) {
-  var element = document.createElement("div");
-  element.className = "XLabel";
-  element.style.left = object.x + "px";
-  element.style.top = object.y + "px";
-  element.style.width = object.width + "px";
-  element.style.height = object.height + "px";
-  document.body.appendChild(element);
-  return element;
+// Labels: the text of the entry in the element's colours.
+function XlabelInit(object, element) {
+  var name = XpartOf(object, "Name") || element;
+  name.textContent = object.labelText !== undefined ? object.labelText : (object.objLabel || "");
+  element.style.background = XcssColour(object.objColor, "transparent");
 }
+XregisterKind(["Label"], XlabelInit);

@@ -1,11 +1,11 @@
-// Draws the page's XPresetButton objects from G_objectList.
-function XPresetButtonDraw(object) {
-  var element = document.createElement("div");
-  element.className = "XPresetButton";
-  element.style.left = object.x + "px";
-  element.style.top = object.y + "px";
-  element.style.width = object.width + "px";
-  element.style.height = object.height + "px";
-  document.body.appendChild(element);
-  return element;
+// Preset buttons: number and name of the preset; a click asks the device to recall it by
+// writing the preset number to the element's parameter.
+function XpresetButtonInit(object, element) {
+  var number = XpartOf(object, "Number");
+  var name = XpartOf(object, "Name");
+  if (number) number.textContent = object.presetID + 1;
+  if (name) name.textContent = object.presetNameString || "";
+  element.style.background = XcssColour(object.objColor, "#345");
+  element.addEventListener("click", function () { XwriteValue(object, object.presetID); });
 }
+XregisterKind(["PresetButton"], XpresetButtonInit);

@@ -1,11 +1,10 @@
-// Draws the page's XRectangle objects from G_objectList.
-function XRectangleDraw(object) {
-  var element = document.createElement("div");
-  element.className = "XRectangle";
-  element.style.left = object.x + "px";
-  element.style.top = object.y + "px";
-  element.style.width = object.width + "px";
-  element.style.height = object.height + "px";
-  document.body.appendChild(element);
-  return element;
+// Shapes: rectangles, ellipses and lines in the element's colours and line thickness.
+function XshapeInit(object, element) {
+  var line = (object.lineThickness > 0 ? object.lineThickness : 1) + "px solid " + XcssColour(object.borderColor, "white");
+  element.style.boxSizing = "border-box";
+  if (object.objType == "Line") { element.style.borderTop = line; element.style.height = "0px"; return; }
+  element.style.border = line;
+  if (object.objType.indexOf("Solid") == 0) element.style.background = XcssColour(object.objColor, "transparent");
+  if (object.objType.indexOf("Ellipse") >= 0) element.style.borderRadius = "50%";
 }
+XregisterKind(["Rectangle", "SolidRectangle", "Ellipse", "SolidEllipse", "Line"], XshapeInit);

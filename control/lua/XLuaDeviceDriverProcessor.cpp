@@ -878,29 +878,45 @@ bool XLuaDeviceDriverProcessor::xrunAbortable(std::function<void()> request)
     return true;
 }
 
-void XLuaDeviceDriverProcessor::XURLClientSetup(const Args&, Results& r)
+template <typename T>
+void XLuaDeviceDriverProcessor::xsetupURLClient(Registry<T>& registry, Results& r)
 {
-    auto client = std::make_shared<XURLClientConnection>();
+    // The listener is in place before the thread runs, so no reply of the new client is lost.
+    auto client = std::make_shared<T>();
     client->XaddURLListener(this);
-    const int id = xregister(m_urlClients, client);
+    const int id = xregister(registry, client);
     client->XsetClientId(id);
     client->startThread();
     r = { number(id) };
 }
 
-void XLuaDeviceDriverProcessor::XURLClientClose(const Args& a, Results& r)
+template <typename T>
+void XLuaDeviceDriverProcessor::xcloseURLClient(Registry<T>& registry, const Args& a, Results& r,
+                                                const char* notFound, int settleMs)
 {
     const int id = asInt(a[0]);
-    auto client = xunregister(m_urlClients, id);
+    auto client = xunregister(registry, id);
     if (client == nullptr)
     {
-        XConsoleLog("XURLClientClose: Error cannot find client ID : " + juce::String(id));
+        XConsoleLog(notFound + juce::String(id));
         r = { boolean(false) };
         return;
     }
     client->XstopClient();
     client->XremoveURLListener(this);
+    if (settleMs > 0)
+        juce::Thread::sleep(settleMs);
     r = { boolean(true) };
+}
+
+void XLuaDeviceDriverProcessor::XURLClientSetup(const Args&, Results& r)
+{
+    xsetupURLClient(m_urlClients, r);
+}
+
+void XLuaDeviceDriverProcessor::XURLClientClose(const Args& a, Results& r)
+{
+    xcloseURLClient(m_urlClients, a, r, "XURLClientClose: Error cannot find client ID : ", 0);
 }
 
 namespace
@@ -998,28 +1014,12 @@ void XLuaDeviceDriverProcessor::XURLJsonGetDouble(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XHTTPClientSetup(const Args&, Results& r)
 {
-    auto client = std::make_shared<XURLCurlClientConnection>();
-    client->XaddURLListener(this);
-    const int id = xregister(m_httpClients, client);
-    client->XsetClientId(id);
-    client->startThread();
-    r = { number(id) };
+    xsetupURLClient(m_httpClients, r);
 }
 
 void XLuaDeviceDriverProcessor::XHTTPClientClose(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xunregister(m_httpClients, id);
-    if (client == nullptr)
-    {
-        XConsoleLog("XHTTLClientClose: Error cannot find client ID : " + juce::String(id));
-        r = { boolean(false) };
-        return;
-    }
-    client->XstopClient();
-    client->XremoveURLListener(this);
-    juce::Thread::sleep(C_httpCloseSettleMs);
-    r = { boolean(true) };
+    xcloseURLClient(m_httpClients, a, r, "XHTTLClientClose: Error cannot find client ID : ", C_httpCloseSettleMs);
 }
 
 void XLuaDeviceDriverProcessor::XHTTPClientSetPassword(const Args& a, Results& r)

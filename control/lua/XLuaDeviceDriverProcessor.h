@@ -169,6 +169,13 @@ private:
     int xregister(Registry<T>& registry, std::shared_ptr<T> object);
     template <typename T>
     std::shared_ptr<T> xunregister(Registry<T>& registry, int id);
+    /** Makes a URL or HTTP client of the registry, heard by this processor, and gives the script its ID. */
+    template <typename T>
+    void xsetupURLClient(Registry<T>& registry, Results& r);
+    /** Stops and forgets the client the script names; a client that is not there is logged with
+        the message and answered false. The wait lets a curl transfer under way wind down. */
+    template <typename T>
+    void xcloseURLClient(Registry<T>& registry, const Args& a, Results& r, const char* notFound, int settleMs);
     /** Runs a blocking request on a thread of its own and waits for it, or for the stop. */
     bool xrunAbortable(std::function<void()> request);
 

@@ -172,10 +172,17 @@ private:
     /** Makes a URL or HTTP client of the registry, heard by this processor, and gives the script its ID. */
     template <typename T>
     void xsetupURLClient(Registry<T>& registry, Results& r);
-    /** Stops and forgets the client the script names; a client that is not there is logged with
-        the message and answered false. The wait lets a curl transfer under way wind down. */
+    /** Takes the object the script names by the ID in its first argument out of the registry
+        and closes it, answering true; one that is not there is logged with the message and
+        answered false. */
+    template <typename T, typename Close>
+    void xcloseForScript(Registry<T>& registry, const Args& a, Results& r, const char* notFound, Close close);
+    // How each kind is closed, by a script or by the clean-up; the object is in no registry.
     template <typename T>
-    void xcloseURLClient(Registry<T>& registry, const Args& a, Results& r, const char* notFound, int settleMs);
+    void xcloseServer(T& server);
+    void xcloseTCPClient(XTCPLuaClient& client);
+    template <typename T>
+    void xcloseURLClient(T& client);
     /** Runs a blocking request on a thread of its own and waits for it, or for the stop. */
     bool xrunAbortable(std::function<void()> request);
 

@@ -342,6 +342,44 @@ std::shared_ptr<T> XLuaDeviceDriverProcessor::xunregister(Registry<T>& registry,
     return object;
 }
 
+template <typename T, typename Close>
+void XLuaDeviceDriverProcessor::xcloseForScript(Registry<T>& registry, const Args& a, Results& r, const char* notFound,
+                                                Close close)
+{
+    const int id = asInt(a[0]);
+    auto object = xunregister(registry, id);
+    if (object == nullptr)
+    {
+        XConsoleLog(notFound + juce::String(id));
+        r = { boolean(false) };
+        return;
+    }
+    close(*object);
+    r = { boolean(true) };
+}
+
+template <typename T>
+void XLuaDeviceDriverProcessor::xcloseServer(T& server)
+{
+    server.XremoveLuaServerListener(this);
+    server.XstopServer();
+    server.stopThread(C_serverStopMs);
+}
+
+void XLuaDeviceDriverProcessor::xcloseTCPClient(XTCPLuaClient& client)
+{
+    client.XreleaseAllConnections();
+    client.XstopClient();
+    client.XremoveLuaServerListener(this);
+}
+
+template <typename T>
+void XLuaDeviceDriverProcessor::xcloseURLClient(T& client)
+{
+    client.XstopClient();
+    client.XremoveURLListener(this);
+}
+
 void XLuaDeviceDriverProcessor::XtcpLuaConnectionCreatedHandler(int serverID, int connectionID, XTCPProcessor*, int)
 {
     if (!xenterForDelivery([&] { return xisRegistered(m_tcpServers, serverID, static_cast<XTCPLuaServer*>(nullptr)); }))
@@ -470,35 +508,17 @@ void XLuaDeviceDriverProcessor::xcleanupAllServersAndClients()
         m_httpClients.ids.Xcleanup();
     }
     for (auto& [id, server] : tcpServers)
-    {
-        server->XremoveLuaServerListener(this);
-        server->XstopServer();
-        server->stopThread(C_serverStopMs);
-    }
+        xcloseServer(*server);
     for (auto& [id, client] : tcpClients)
-    {
-        client->XreleaseAllConnections();
-        client->XstopClient();
-        client->XremoveLuaServerListener(this);
-    }
+        xcloseTCPClient(*client);
     for (auto& [id, server] : udpServers)
-    {
-        server->XremoveLuaServerListener(this);
-        server->XstopServer();
-        server->stopThread(C_serverStopMs);
-    }
+        xcloseServer(*server);
     if (udpClient != nullptr)
         udpClient->XstopClient();
     for (auto& [id, client] : urlClients)
-    {
-        client->XstopClient();
-        client->XremoveURLListener(this);
-    }
+        xcloseURLClient(*client);
     for (auto& [id, client] : httpClients)
-    {
-        client->XstopClient();
-        client->XremoveURLListener(this);
-    }
+        xcloseURLClient(*client);
     if (!httpClients.empty())
         juce::Thread::sleep(C_httpCloseSettleMs);
 }
@@ -672,18 +692,8 @@ void XLuaDeviceDriverProcessor::XTCPServerSetup(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XTCPServerClose(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto server = xunregister(m_tcpServers, id);
-    if (server == nullptr)
-    {
-        XConsoleLog("XTCPServerClose: Error cannot find server ID : " + juce::String(id));
-        r = { boolean(false) };
-        return;
-    }
-    server->XremoveLuaServerListener(this);
-    server->XstopServer();
-    server->stopThread(C_serverStopMs);
-    r = { boolean(true) };
+    xcloseForScript(m_tcpServers, a, r, "XTCPServerClose: Error cannot find server ID : ",
+                    [this](XTCPLuaServer& server) { xcloseServer(server); });
 }
 
 void XLuaDeviceDriverProcessor::XTCPServerReplyMessage(const Args& a, Results& r)
@@ -716,18 +726,8 @@ void XLuaDeviceDriverProcessor::XTCPClientSetup(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XTCPClientClose(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xunregister(m_tcpClients, id);
-    if (client == nullptr)
-    {
-        XConsoleLog("XTCPClientClose: Error cannot find client ID : " + juce::String(id));
-        r = { boolean(false) };
-        return;
-    }
-    client->XreleaseAllConnections();
-    client->XstopClient();
-    client->XremoveLuaServerListener(this);
-    r = { boolean(true) };
+    xcloseForScript(m_tcpClients, a, r, "XTCPClientClose: Error cannot find client ID : ",
+                    [this](XTCPLuaClient& client) { xcloseTCPClient(client); });
 }
 
 void XLuaDeviceDriverProcessor::XTCPClientIsConnected(const Args& a, Results& r)
@@ -773,18 +773,8 @@ void XLuaDeviceDriverProcessor::XUDPServerSetup(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XUDPServerClose(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto server = xunregister(m_udpServers, id);
-    if (server == nullptr)
-    {
-        XConsoleLog("XUDPServerClose: Error cannot find server ID : " + juce::String(id));
-        r = { boolean(false) };
-        return;
-    }
-    server->XremoveLuaServerListener(this);
-    server->XstopServer();
-    server->stopThread(C_serverStopMs);
-    r = { boolean(true) };
+    xcloseForScript(m_udpServers, a, r, "XUDPServerClose: Error cannot find server ID : ",
+                    [this](XUDPLuaServer& server) { xcloseServer(server); });
 }
 
 void XLuaDeviceDriverProcessor::XUDPClientSendMessage(const Args& a, Results& r)
@@ -878,29 +868,27 @@ bool XLuaDeviceDriverProcessor::xrunAbortable(std::function<void()> request)
     return true;
 }
 
-void XLuaDeviceDriverProcessor::XURLClientSetup(const Args&, Results& r)
+template <typename T>
+void XLuaDeviceDriverProcessor::xsetupURLClient(Registry<T>& registry, Results& r)
 {
-    auto client = std::make_shared<XURLClientConnection>();
+    // The listener is in place before the thread runs, so no reply of the new client is lost.
+    auto client = std::make_shared<T>();
     client->XaddURLListener(this);
-    const int id = xregister(m_urlClients, client);
+    const int id = xregister(registry, client);
     client->XsetClientId(id);
     client->startThread();
     r = { number(id) };
 }
 
+void XLuaDeviceDriverProcessor::XURLClientSetup(const Args&, Results& r)
+{
+    xsetupURLClient(m_urlClients, r);
+}
+
 void XLuaDeviceDriverProcessor::XURLClientClose(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xunregister(m_urlClients, id);
-    if (client == nullptr)
-    {
-        XConsoleLog("XURLClientClose: Error cannot find client ID : " + juce::String(id));
-        r = { boolean(false) };
-        return;
-    }
-    client->XstopClient();
-    client->XremoveURLListener(this);
-    r = { boolean(true) };
+    xcloseForScript(m_urlClients, a, r, "XURLClientClose: Error cannot find client ID : ",
+                    [this](XURLClientConnection& client) { xcloseURLClient(client); });
 }
 
 namespace
@@ -998,28 +986,16 @@ void XLuaDeviceDriverProcessor::XURLJsonGetDouble(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XHTTPClientSetup(const Args&, Results& r)
 {
-    auto client = std::make_shared<XURLCurlClientConnection>();
-    client->XaddURLListener(this);
-    const int id = xregister(m_httpClients, client);
-    client->XsetClientId(id);
-    client->startThread();
-    r = { number(id) };
+    xsetupURLClient(m_httpClients, r);
 }
 
 void XLuaDeviceDriverProcessor::XHTTPClientClose(const Args& a, Results& r)
 {
-    const int id = asInt(a[0]);
-    auto client = xunregister(m_httpClients, id);
-    if (client == nullptr)
-    {
-        XConsoleLog("XHTTLClientClose: Error cannot find client ID : " + juce::String(id));
-        r = { boolean(false) };
-        return;
-    }
-    client->XstopClient();
-    client->XremoveURLListener(this);
-    juce::Thread::sleep(C_httpCloseSettleMs);
-    r = { boolean(true) };
+    xcloseForScript(m_httpClients, a, r, "XHTTLClientClose: Error cannot find client ID : ",
+                    [this](XURLCurlClientConnection& client) {
+                        xcloseURLClient(client);
+                        juce::Thread::sleep(C_httpCloseSettleMs);
+                    });
 }
 
 void XLuaDeviceDriverProcessor::XHTTPClientSetPassword(const Args& a, Results& r)

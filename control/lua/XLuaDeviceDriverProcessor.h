@@ -169,6 +169,20 @@ private:
     int xregister(Registry<T>& registry, std::shared_ptr<T> object);
     template <typename T>
     std::shared_ptr<T> xunregister(Registry<T>& registry, int id);
+    /** Makes a URL or HTTP client of the registry, heard by this processor, and gives the script its ID. */
+    template <typename T>
+    void xsetupURLClient(Registry<T>& registry, Results& r);
+    /** Takes the object the script names by the ID in its first argument out of the registry
+        and closes it, answering true; one that is not there is logged with the message and
+        answered false. */
+    template <typename T, typename Close>
+    void xcloseForScript(Registry<T>& registry, const Args& a, Results& r, const char* notFound, Close close);
+    // How each kind is closed, by a script or by the clean-up; the object is in no registry.
+    template <typename T>
+    void xcloseServer(T& server);
+    void xcloseTCPClient(XTCPLuaClient& client);
+    template <typename T>
+    void xcloseURLClient(T& client);
     /** Runs a blocking request on a thread of its own and waits for it, or for the stop. */
     bool xrunAbortable(std::function<void()> request);
 

@@ -481,15 +481,6 @@ void XCTLBBUFFERCComponent::XinitializeProcessControl()
     XCTLBlockBase::XinitializeProcessControl();
 }
 
-void XCTLBBUFFERCComponent::XcleanupProcessControl()
-{
-    const juce::ScopedLock lock(m_moduleLock);
-    m_enableTarget = nullptr;
-    m_enable = m_level = false;
-    m_channels.clear();
-    xfreeTargets();
-    XCTLBlockBase::XcleanupProcessControl();
-}
 
 void XCTLBBUFFERCComponent::XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
                                                           juce::String& value)
@@ -499,41 +490,6 @@ void XCTLBBUFFERCComponent::XupdateModuleParamFromNetwork(unsigned char channel,
         return;
     m_level = value == XUtility::C_string1;
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
-}
-
-void XCTLBBUFFERCComponent::xprocess(XCTLPassBuffers& pass)
-{
-    if (m_enableTarget == nullptr || XgetBufferedInputCount() < 1)
-        return;
-
-    const bool seen = xinputValid(pass, 0);
-    const bool enable = seen && static_cast<bool>(xinput(pass, 0));
-    if (enable != m_enable)
-    {
-        m_enable = enable;
-        xreport(pass, m_enableTarget, enable);
-    }
-
-    for (size_t c = 0; c < m_channels.size(); ++c)
-    {
-        const int pin = static_cast<int>(c) + 1;
-        const auto* input = xinputValid(pass, pin) ? xbytes(xinput(pass, pin)) : nullptr;
-        if (input == nullptr)
-            continue;
-
-        auto& channel = m_channels[c];
-        if (*input != channel.input)
-        {
-            channel.input = *input;
-            xreport(pass, channel.inTarget, XhexText(*input));
-        }
-        if (enable && (m_level || xinputChanged(pass, 0)))
-        {
-            channel.held = *input;
-            xreport(pass, channel.outTarget, XhexText(*input));
-            xwrite(pass, static_cast<int>(c), *input);
-        }
-    }
 }
 
 // ---- queue -------------------------------------------------------------------------------------------------------------
@@ -634,30 +590,7 @@ void XCTLBINSEL_CComponent::XcleanupProcessControl()
 
 void XCTLBINSEL_CComponent::xprocess(XCTLPassBuffers& pass)
 {
-    if (m_selectTarget == nullptr || XgetBufferedInputCount() < 1)
-        return;
-
-    const auto selection = xreadSelection(pass);
-    for (size_t c = 0; c < m_inputs.size(); ++c)
-    {
-        const int pin = static_cast<int>(c) + 1;
-        const auto* input = xinputValid(pass, pin) ? xbytes(xinput(pass, pin)) : nullptr;
-        if (input != nullptr && *input != m_inputs[c])
-        {
-            m_inputs[c] = *input;
-            xreport(pass, m_inTargets[c], XhexText(*input));
-        }
-    }
-
-    const auto i = selection.index;
-    if (i == 0 || i > m_inputs.size() || ! xinputValid(pass, static_cast<int>(i)))
-        return;
-    if (selection.valid && (selection.changed || xinputChanged(pass, static_cast<int>(i))))
-    {
-        m_output = m_inputs[i - 1];
-        xwrite(pass, 0, m_output);
-        xreport(pass, m_outTarget, XhexText(m_output));
-    }
+    xselectInput(pass, m_inputs, m_inTargets, m_output, m_outTarget);
 }
 
 XCTLBOUTSELCComponent::~XCTLBOUTSELCComponent()
@@ -694,24 +627,5 @@ void XCTLBOUTSELCComponent::XcleanupProcessControl()
 
 void XCTLBOUTSELCComponent::xprocess(XCTLPassBuffers& pass)
 {
-    if (m_selectTarget == nullptr || XgetBufferedInputCount() < 2)
-        return;
-
-    const auto selection = xreadSelection(pass);
-    const auto* input = xinputValid(pass, 1) ? xbytes(xinput(pass, 1)) : nullptr;
-    if (input != nullptr && *input != m_input)
-    {
-        m_input = *input;
-        xreport(pass, m_inTarget, XhexText(*input));
-    }
-
-    const auto i = selection.index;
-    if (input == nullptr || i == 0 || i > m_outputs.size())
-        return;
-    if (selection.valid && (selection.changed || xinputChanged(pass, 1)))
-    {
-        m_outputs[i - 1] = *input;
-        xwrite(pass, static_cast<int>(i) - 1, *input);
-        xreport(pass, m_outTargets[i - 1], XhexText(*input));
-    }
+    xselectOutput(pass, m_input, m_inTarget, m_outputs, m_outTargets);
 }

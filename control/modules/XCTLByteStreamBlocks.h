@@ -159,30 +159,13 @@ private:
 };
 
 /** Passes its inputs on when enabled: on the enabling write, or while enabled (level mode). */
-class XCTLBBUFFERCComponent : public XCTLBlockComponent<800405, XCTLBlockBase>
+class XCTLBBUFFERCComponent : public XCTLBlockComponent<800405, XCTLHolderBlock<juce::MemoryBlock>>
 {
 public:
     ~XCTLBBUFFERCComponent() override;
     void XinitializeProcessControl() override;
-    void XcleanupProcessControl() override;
     void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
                                        juce::String& value) override;
-
-protected:
-    void xprocess(XCTLPassBuffers& pass) override;
-
-private:
-    struct Channel
-    {
-        juce::String* inTarget;
-        juce::String* outTarget;
-        juce::MemoryBlock input;
-        juce::MemoryBlock held;
-    };
-    juce::String* m_enableTarget = nullptr;
-    bool m_enable = false;
-    bool m_level = false;
-    std::vector<Channel> m_channels;
 };
 
 /** Lets one stream out per pass, in arrival order; bounded by streams and bytes. */

@@ -108,12 +108,7 @@ void XCTLNOT____CComponent::XinitializeProcessControl()
     XCTLNOT____CComponent::XcleanupProcessControl();
     {
         const juce::ScopedLock lock(m_moduleLock);
-        const int channels = std::min(XgetBufferedInputCount(), XgetBufferedOutputCount());
-        for (int k = 0; k < channels; ++k)
-        {
-            const auto c = static_cast<unsigned char>(k);
-            m_channels.push_back({ xaddTarget(c, 0), xaddTarget(c, 1), truth(xstartValue(9, c, 0)), truth(xstartValue(9, c, 1)) });
-        }
+        xaddChannels();
     }
     XCTLBlockBase::XinitializeProcessControl();
 }
@@ -131,16 +126,11 @@ void XCTLNOT____CComponent::xprocess(XCTLPassBuffers& pass)
     for (size_t k = 0; k < m_channels.size(); ++k)
     {
         const int pin = static_cast<int>(k);
-        if (! xinputValid(pass, pin) || ! xinputChanged(pass, pin))
+        bool b = false;
+        if (! xinputChanged(pass, pin) || ! xreadInput(pass, k, b))
             continue;
 
         auto& channel = m_channels[k];
-        const bool b = truth(xinput(pass, pin));
-        if (b != channel.in)
-        {
-            channel.in = b;
-            xreport(pass, channel.inTarget, b);
-        }
         channel.out = ! b;
         xwrite(pass, pin, channel.out);
         xreport(pass, channel.outTarget, channel.out);
@@ -226,13 +216,7 @@ void XCTLLDELAY_CComponent::XinitializeProcessControl()
     XCTLLDELAY_CComponent::XcleanupProcessControl();
     {
         const juce::ScopedLock lock(m_moduleLock);
-        const int channels = std::min(XgetBufferedInputCount(), XgetBufferedOutputCount());
-        for (int k = 0; k < channels; ++k)
-        {
-            const auto c = static_cast<unsigned char>(k);
-            m_channels.push_back({ xaddTarget(c, 0), xaddTarget(c, 1), truth(xstartValue(9, c, 0)),
-                                   truth(xstartValue(9, c, 1)), {}, {} });
-        }
+        xaddChannels();
         m_onTime = xstartTime(2, C_maximumTime);
         m_offTime = xstartTime(3, C_maximumTime);
     }
@@ -284,17 +268,9 @@ void XCTLLDELAY_CComponent::xprocess(XCTLPassBuffers& pass)
         auto& channel = m_channels[k];
         bool touched = false;
 
-        if (xinputValid(pass, pin))
-        {
-            const bool b = truth(xinput(pass, pin));
-            if (b != channel.in)
-            {
-                channel.in = b;
-                xreport(pass, channel.inTarget, b);
-            }
-            if (xinputChanged(pass, pin) || XisProcessingNeeded())
-                (b ? channel.on : channel.off).push_back(now + (b ? m_onTime : m_offTime));
-        }
+        bool b = false;
+        if (xreadInput(pass, k, b) && (xinputChanged(pass, pin) || XisProcessingNeeded()))
+            (b ? channel.on : channel.off).push_back(now + (b ? m_onTime : m_offTime));
 
         const juce::int64 rise = takeDue(channel.on, now);
         const juce::int64 fall = takeDue(channel.off, now);
@@ -524,13 +500,7 @@ void XCTLLFLICK_CComponent::XinitializeProcessControl()
     XCTLLFLICK_CComponent::XcleanupProcessControl();
     {
         const juce::ScopedLock lock(m_moduleLock);
-        const int channels = std::min(XgetBufferedInputCount(), XgetBufferedOutputCount());
-        for (int k = 0; k < channels; ++k)
-        {
-            const auto c = static_cast<unsigned char>(k);
-            m_channels.push_back({ xaddTarget(c, 0), xaddTarget(c, 1), truth(xstartValue(9, c, 0)),
-                                   truth(xstartValue(9, c, 1)), false, 0 });
-        }
+        xaddChannels();
         m_delay = xstartTime(2, C_maximumTime);
     }
     XCTLBlockBase::XinitializeProcessControl();
@@ -573,19 +543,12 @@ void XCTLLFLICK_CComponent::xprocess(XCTLPassBuffers& pass)
         const int pin = static_cast<int>(k);
         auto& channel = m_channels[k];
 
-        if (xinputValid(pass, pin))
+        bool b = false;
+        if (xreadInput(pass, k, b)
+            && ((channel.deadline != 0 && b != channel.pending) || (channel.deadline == 0 && b != channel.out)))
         {
-            const bool b = truth(xinput(pass, pin));
-            if (b != channel.in)
-            {
-                channel.in = b;
-                xreport(pass, channel.inTarget, b);
-            }
-            if ((channel.deadline != 0 && b != channel.pending) || (channel.deadline == 0 && b != channel.out))
-            {
-                channel.pending = b;
-                channel.deadline = now + m_delay;
-            }
+            channel.pending = b;
+            channel.deadline = now + m_delay;
         }
 
         if (channel.deadline != 0 && now >= channel.deadline)

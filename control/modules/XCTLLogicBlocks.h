@@ -6,6 +6,8 @@
 // first pass that reaches it, and they run in every pass while one is pending.
 #include "modules/XCTLBlockBase.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 /** AND, OR and exclusive OR of 2 to 64 inputs into one output. */
@@ -41,8 +43,63 @@ class XCTLAND____CComponent : public XCTLBlockComponent<800100, XCTLGateComponen
 class XCTLOR_____CComponent : public XCTLBlockComponent<800101, XCTLGateComponent<XCTLCombiningGateComponent::XGate::Or>> {};
 class XCTLXOR____CComponent : public XCTLBlockComponent<800103, XCTLGateComponent<XCTLCombiningGateComponent::XGate::Xor>> {};
 
+/** The blocks whose input k drives output k (NOT, the edge delay, the flicker filter): one
+    channel per input and output pair, its states reported as they change. Extra is what a
+    block keeps per channel besides. */
+template <class Extra>
+class XCTLStatePairBlock : public XCTLBlockBase
+{
+protected:
+    struct Channel : Extra
+    {
+        juce::String* inTarget = nullptr;
+        juce::String* outTarget = nullptr;
+        bool in = false;
+        bool out = false;
+    };
+
+    /** A channel per pair, its input the pair's parameter 0 and its output parameter 1, with
+        their start states. The module lock is held. */
+    void xaddChannels()
+    {
+        const int channels = std::min(XgetBufferedInputCount(), XgetBufferedOutputCount());
+        for (int k = 0; k < channels; ++k)
+        {
+            const auto c = static_cast<unsigned char>(k);
+            Channel channel;
+            channel.inTarget = xaddTarget(c, 0);
+            channel.outTarget = xaddTarget(c, 1);
+            channel.in = static_cast<bool>(xstartValue(9, c, 0));
+            channel.out = static_cast<bool>(xstartValue(9, c, 1));
+            m_channels.push_back(std::move(channel));
+        }
+    }
+    /** Channel k's input state, reported when it differs from the last one; false (nothing
+        read) when the input was never written. */
+    bool xreadInput(XCTLPassBuffers& pass, size_t k, bool& state)
+    {
+        const int pin = static_cast<int>(k);
+        if (! xinputValid(pass, pin))
+            return false;
+        auto& channel = m_channels[k];
+        state = static_cast<bool>(xinput(pass, pin));
+        if (state != channel.in)
+        {
+            channel.in = state;
+            xreport(pass, channel.inTarget, state);
+        }
+        return true;
+    }
+
+    std::vector<Channel> m_channels;
+};
+
+struct XCTLNoChannelExtra
+{
+};
+
 /** NOT of 1 to 64 channels. */
-class XCTLNOT____CComponent : public XCTLBlockComponent<800102, XCTLBlockBase>
+class XCTLNOT____CComponent : public XCTLBlockComponent<800102, XCTLStatePairBlock<XCTLNoChannelExtra>>
 {
 public:
     ~XCTLNOT____CComponent() override;
@@ -51,16 +108,6 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
-
-private:
-    struct Channel
-    {
-        juce::String* inTarget;
-        juce::String* outTarget;
-        bool in;
-        bool out;
-    };
-    std::vector<Channel> m_channels;
 };
 
 /** Set/reset flip-flop with a toggle input; its state is the persistent "State" (parameter 4). */
@@ -83,8 +130,15 @@ private:
     bool m_state = false;
 };
 
+/** The edges of a delay channel that wait for their time. */
+struct XCTLEdgeDeadlines
+{
+    std::vector<juce::int64> on;
+    std::vector<juce::int64> off;
+};
+
 /** Replays every edge of each input on its output after the on-time or the off-time. */
-class XCTLLDELAY_CComponent : public XCTLBlockComponent<800104, XCTLBlockBase>
+class XCTLLDELAY_CComponent : public XCTLBlockComponent<800104, XCTLStatePairBlock<XCTLEdgeDeadlines>>
 {
 public:
     static constexpr int C_maximumTime = 600000;
@@ -99,16 +153,6 @@ protected:
     void xprocess(XCTLPassBuffers& pass) override;
 
 private:
-    struct Channel
-    {
-        juce::String* inTarget;
-        juce::String* outTarget;
-        bool in;
-        bool out;
-        std::vector<juce::int64> on;
-        std::vector<juce::int64> off;
-    };
-    std::vector<Channel> m_channels;
     int m_onTime = C_minimumTime;
     int m_offTime = C_minimumTime;
 };
@@ -162,8 +206,15 @@ private:
     juce::int64 m_lastFall = 0;
 };
 
+/** A state of a flicker-filter channel that waits to have held long enough. */
+struct XCTLPendingState
+{
+    bool pending = false;
+    juce::int64 deadline = 0;
+};
+
 /** Passes a new input state only after it has held for the filter delay. */
-class XCTLLFLICK_CComponent : public XCTLBlockComponent<800107, XCTLBlockBase>
+class XCTLLFLICK_CComponent : public XCTLBlockComponent<800107, XCTLStatePairBlock<XCTLPendingState>>
 {
 public:
     static constexpr int C_maximumTime = 30000;
@@ -178,15 +229,5 @@ protected:
     void xprocess(XCTLPassBuffers& pass) override;
 
 private:
-    struct Channel
-    {
-        juce::String* inTarget;
-        juce::String* outTarget;
-        bool in;
-        bool out;
-        bool pending;
-        juce::int64 deadline;
-    };
-    std::vector<Channel> m_channels;
     int m_delay = C_minimumTime;
 };

@@ -3,6 +3,7 @@
 #include "foundation/XLogger.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -241,15 +242,6 @@ void XCTLNBUFFERCComponent::XinitializeProcessControl()
     XCTLBlockBase::XinitializeProcessControl();
 }
 
-void XCTLNBUFFERCComponent::XcleanupProcessControl()
-{
-    const juce::ScopedLock lock(m_moduleLock);
-    m_enableTarget = nullptr;
-    m_enable = m_level = false;
-    m_channels.clear();
-    xfreeTargets();
-    XCTLBlockBase::XcleanupProcessControl();
-}
 
 void XCTLNBUFFERCComponent::XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
                                                           juce::String& value)
@@ -262,40 +254,55 @@ void XCTLNBUFFERCComponent::XupdateModuleParamFromNetwork(unsigned char channel,
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
 
-void XCTLNBUFFERCComponent::xprocess(XCTLPassBuffers& pass)
+template <class Value>
+void XCTLHolderBlock<Value>::XcleanupProcessControl()
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    m_enableTarget = nullptr;
+    m_enable = m_level = false;
+    m_channels.clear();
+    xfreeTargets();
+    XCTLBlockBase::XcleanupProcessControl();
+}
+
+template <class Value>
+void XCTLHolderBlock<Value>::xprocess(XCTLPassBuffers& pass)
 {
     if (m_enableTarget == nullptr || XgetBufferedInputCount() < 1)
         return;
 
-    const bool enableValid = xinputValid(pass, 0);
-    const bool enable = enableValid && static_cast<bool>(xinput(pass, 0));
+    const bool enable = xinputValid(pass, 0) && static_cast<bool>(xinput(pass, 0));
     if (enable != m_enable)
     {
         m_enable = enable;
         xreport(pass, m_enableTarget, enable);
     }
 
+    Value scratch {};
     for (size_t c = 0; c < m_channels.size(); ++c)
     {
-        const int pin = static_cast<int>(c) + 1;
-        if (! xinputValid(pass, pin))
+        const auto* value = this->xinputOfKind(pass, static_cast<int>(c) + 1, scratch);
+        if (value == nullptr)
             continue;
 
         auto& channel = m_channels[c];
-        const double x = number(xinput(pass, pin));
-        if (x != channel.in)
+        if (*value != channel.in)
         {
-            channel.in = x;
-            xreport(pass, channel.inTarget, x);
+            channel.in = *value;
+            xreportValue(pass, channel.inTarget, *value);
         }
-        if (enable && (xinputChanged(pass, 0) || m_level))
+        if (enable && (m_level || xinputChanged(pass, 0)))
         {
-            channel.out = x;
-            xwrite(pass, static_cast<int>(c), x);
-            xreport(pass, channel.outTarget, x);
+            channel.out = *value;
+            xwrite(pass, static_cast<int>(c), *value);
+            xreportValue(pass, channel.outTarget, *value);
         }
     }
 }
+
+// The number holder here and the byte-stream holder (XCTLByteStreamBlocks.cpp).
+template class XCTLHolderBlock<double>;
+template class XCTLHolderBlock<juce::MemoryBlock>;
 
 // ---- queue ----------------------------------------------------------------------------------------------------
 
@@ -397,6 +404,77 @@ XCTLSelectorBlock::XSelection XCTLSelectorBlock::xreadSelection(XCTLPassBuffers&
     return selection;
 }
 
+template <class Value>
+void XCTLSelectorBlock::xselectInput(XCTLPassBuffers& pass, std::vector<Value>& inputs,
+                                     const std::vector<juce::String*>& inTargets, Value& output, juce::String* outTarget)
+{
+    if (m_selectTarget == nullptr || XgetBufferedInputCount() < 1)
+        return;
+
+    const auto selection = xreadSelection(pass);
+    Value scratch {};
+    for (size_t c = 0; c < inputs.size(); ++c)
+    {
+        const auto* value = xinputOfKind(pass, static_cast<int>(c) + 1, scratch);
+        if (value != nullptr && *value != inputs[c])
+        {
+            inputs[c] = *value;
+            xreportValue(pass, inTargets[c], inputs[c]);
+        }
+    }
+
+    const auto i = selection.index;
+    if (i == 0 || i > inputs.size() || ! xinputValid(pass, static_cast<int>(i)))
+        return;
+    if (selection.valid && (selection.changed || xinputChanged(pass, static_cast<int>(i))))
+    {
+        // An input of the wrong kind leaves the value it last held selected.
+        const auto* selected = xinputOfKind(pass, static_cast<int>(i), scratch);
+        output = selected != nullptr ? *selected : inputs[i - 1];
+        xwrite(pass, 0, output);
+        xreportValue(pass, outTarget, output);
+    }
+}
+
+template <class Value>
+void XCTLSelectorBlock::xselectOutput(XCTLPassBuffers& pass, Value& input, juce::String* inTarget,
+                                      std::vector<Value>& outputs, const std::vector<juce::String*>& outTargets)
+{
+    if (m_selectTarget == nullptr || XgetBufferedInputCount() < 2)
+        return;
+
+    const auto selection = xreadSelection(pass);
+    Value scratch {};
+    const auto* value = xinputOfKind(pass, 1, scratch);
+    if (value != nullptr && *value != input)
+    {
+        input = *value;
+        xreportValue(pass, inTarget, *value);
+    }
+
+    const auto i = selection.index;
+    if (value == nullptr || i == 0 || i > outputs.size())
+        return;
+    if (selection.valid && (selection.changed || xinputChanged(pass, 1)))
+    {
+        outputs[i - 1] = *value;
+        xwrite(pass, static_cast<int>(i) - 1, *value);
+        xreportValue(pass, outTargets[i - 1], *value);
+    }
+}
+
+// The number selectors here and the byte-stream selectors (XCTLByteStreamBlocks.cpp).
+template void XCTLSelectorBlock::xselectInput<double>(XCTLPassBuffers&, std::vector<double>&,
+                                                      const std::vector<juce::String*>&, double&, juce::String*);
+template void XCTLSelectorBlock::xselectOutput<double>(XCTLPassBuffers&, double&, juce::String*, std::vector<double>&,
+                                                       const std::vector<juce::String*>&);
+template void XCTLSelectorBlock::xselectInput<juce::MemoryBlock>(XCTLPassBuffers&, std::vector<juce::MemoryBlock>&,
+                                                                 const std::vector<juce::String*>&, juce::MemoryBlock&,
+                                                                 juce::String*);
+template void XCTLSelectorBlock::xselectOutput<juce::MemoryBlock>(XCTLPassBuffers&, juce::MemoryBlock&, juce::String*,
+                                                                  std::vector<juce::MemoryBlock>&,
+                                                                  const std::vector<juce::String*>&);
+
 XCTLNINSEL_CComponent::~XCTLNINSEL_CComponent()
 {
     XCTLNINSEL_CComponent::XcleanupProcessControl();
@@ -433,30 +511,7 @@ void XCTLNINSEL_CComponent::XcleanupProcessControl()
 
 void XCTLNINSEL_CComponent::xprocess(XCTLPassBuffers& pass)
 {
-    if (m_selectTarget == nullptr || XgetBufferedInputCount() < 1)
-        return;
-
-    const auto selection = xreadSelection(pass);
-
-    for (size_t c = 0; c < m_in.size(); ++c)
-    {
-        const int pin = static_cast<int>(c) + 1;
-        if (xinputValid(pass, pin) && number(xinput(pass, pin)) != m_in[c])
-        {
-            m_in[c] = number(xinput(pass, pin));
-            xreport(pass, m_inTargets[c], m_in[c]);
-        }
-    }
-
-    const auto i = selection.index;
-    if (i == 0 || i > m_in.size() || ! xinputValid(pass, static_cast<int>(i)))
-        return;
-    if (selection.valid && (selection.changed || xinputChanged(pass, static_cast<int>(i))))
-    {
-        m_out = number(xinput(pass, static_cast<int>(i)));
-        xwrite(pass, 0, m_out);
-        xreport(pass, m_outTarget, m_out);
-    }
+    xselectInput(pass, m_in, m_inTargets, m_out, m_outTarget);
 }
 
 XCTLNOUTSELCComponent::~XCTLNOUTSELCComponent()
@@ -495,26 +550,5 @@ void XCTLNOUTSELCComponent::XcleanupProcessControl()
 
 void XCTLNOUTSELCComponent::xprocess(XCTLPassBuffers& pass)
 {
-    if (m_selectTarget == nullptr || XgetBufferedInputCount() < 2)
-        return;
-
-    const auto selection = xreadSelection(pass);
-
-    const bool inputValid = xinputValid(pass, 1);
-    const double x = inputValid ? number(xinput(pass, 1)) : m_in;
-    if (inputValid && x != m_in)
-    {
-        m_in = x;
-        xreport(pass, m_inTarget, x);
-    }
-
-    const auto i = selection.index;
-    if (i == 0 || i > m_out.size())
-        return;
-    if (selection.valid && inputValid && (selection.changed || xinputChanged(pass, 1)))
-    {
-        m_out[i - 1] = x;
-        xwrite(pass, static_cast<int>(i) - 1, x);
-        xreport(pass, m_outTargets[i - 1], x);
-    }
+    xselectOutput(pass, m_in, m_inTarget, m_out, m_outTargets);
 }

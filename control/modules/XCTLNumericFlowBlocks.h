@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 /** Compares one input against a condition per channel; only the first match is true. */
@@ -67,32 +68,6 @@ private:
     int m_delay = C_minimumTime;
 };
 
-/** Passes its inputs on when enabled: on the enabling write, or while enabled (level mode). */
-class XCTLNBUFFERCComponent : public XCTLBlockComponent<800311, XCTLBlockBase>
-{
-public:
-    ~XCTLNBUFFERCComponent() override;
-    void XinitializeProcessControl() override;
-    void XcleanupProcessControl() override;
-    void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
-                                       juce::String& value) override;
-
-protected:
-    void xprocess(XCTLPassBuffers& pass) override;
-
-private:
-    struct Channel
-    {
-        juce::String* inTarget;
-        juce::String* outTarget;
-        double in;
-        double out;
-    };
-    juce::String* m_enableTarget = nullptr;
-    bool m_enable = false;
-    bool m_level = false;
-    std::vector<Channel> m_channels;
-};
 
 /** Lets one value out per pass, in arrival order. The queue is bounded: a value that arrives
     while it is full is dropped, counted and logged. */
@@ -124,8 +99,68 @@ private:
     4294967295. */
 juce::uint32 XCTLSelectIndex(double select);
 
+/** What the blocks that steer numbers and their byte-stream twins share: the value of the
+    block's kind an input holds, and how such a value is reported. */
+class XCTLValueFlowBlock : public XCTLBlockBase
+{
+protected:
+    /** Input k's value: a number (read into scratch) whenever the input was written, a byte
+        stream only when the input holds one; null otherwise. */
+    template <class Value>
+    const Value* xinputOfKind(const XCTLPassBuffers& pass, int k, Value& scratch) const
+    {
+        if constexpr (std::is_same_v<Value, double>)
+        {
+            if (! xinputValid(pass, k))
+                return nullptr;
+            scratch = static_cast<double>(xinput(pass, k));
+            return &scratch;
+        }
+        else
+        {
+            static_assert(std::is_same_v<Value, juce::MemoryBlock>, "a block carries numbers or byte streams");
+            juce::ignoreUnused(scratch);
+            return xinputValid(pass, k) ? xbytes(xinput(pass, k)) : nullptr;
+        }
+    }
+    /** Numbers are reported as they are, byte streams as hex. */
+    static void xreportValue(XCTLPassBuffers& pass, juce::String* target, double value) { xreport(pass, target, value); }
+    static void xreportValue(XCTLPassBuffers& pass, juce::String* target, const juce::MemoryBlock& value)
+    {
+        xreport(pass, target, XhexText(value));
+    }
+};
+
+/** The holder, for numbers or byte streams: passes its inputs on when enabled (input 0), on the
+    enabling write or, in level mode, while enabled. */
+template <class Value>
+class XCTLHolderBlock : public XCTLValueFlowBlock
+{
+public:
+    void XcleanupProcessControl() override;
+
+protected:
+    void xprocess(XCTLPassBuffers& pass) override;
+
+    struct Channel
+    {
+        juce::String* inTarget;
+        juce::String* outTarget;
+        Value in;
+        Value out;
+    };
+    juce::String* m_enableTarget = nullptr;
+    bool m_enable = false;
+    bool m_level = false;
+    std::vector<Channel> m_channels;
+};
+
+// Both kinds are built once, in XCTLNumericFlowBlocks.cpp.
+extern template class XCTLHolderBlock<double>;
+extern template class XCTLHolderBlock<juce::MemoryBlock>;
+
 /** A selector's select input (input 0), reported as its index when the index changes. */
-class XCTLSelectorBlock : public XCTLBlockBase
+class XCTLSelectorBlock : public XCTLValueFlowBlock
 {
 protected:
     struct XSelection
@@ -136,8 +171,31 @@ protected:
     };
     XSelection xreadSelection(XCTLPassBuffers& pass);
 
+    // The two selectors' passes, for numbers (double) and byte streams (juce::MemoryBlock,
+    // reported as hex) alike: a value counts only where its input holds one of the block's kind.
+    /** Inputs 1 to n each reported when they change; the selected one (1 is the first channel)
+        put out on output 0 when the selection or that input changes. */
+    template <class Value>
+    void xselectInput(XCTLPassBuffers& pass, std::vector<Value>& inputs, const std::vector<juce::String*>& inTargets,
+                      Value& output, juce::String* outTarget);
+    /** Input 1 reported when it changes and put out on the selected output (1 is the first
+        channel) when the selection or the input changes. */
+    template <class Value>
+    void xselectOutput(XCTLPassBuffers& pass, Value& input, juce::String* inTarget, std::vector<Value>& outputs,
+                       const std::vector<juce::String*>& outTargets);
+
     juce::String* m_selectTarget = nullptr;
     double m_select = 0.0;
+};
+
+/** Passes its inputs on when enabled: on the enabling write, or while enabled (level mode). */
+class XCTLNBUFFERCComponent : public XCTLBlockComponent<800311, XCTLHolderBlock<double>>
+{
+public:
+    ~XCTLNBUFFERCComponent() override;
+    void XinitializeProcessControl() override;
+    void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
+                                       juce::String& value) override;
 };
 
 /** Puts the selected input (1 is the first channel) on its output. */

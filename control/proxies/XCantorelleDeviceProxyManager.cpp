@@ -170,13 +170,7 @@ void XCantorelleDeviceProxyManager::xremoveDeviceProxy(long long id)
 
 void XCantorelleDeviceProxyManager::xdisposeRemoved(XCantorelleDeviceProxy* proxy)
 {
-    // Told under the message-thread lock when there is one to gain (the listeners are views and
-    // the registry); a removal is told in any case, so that nobody keeps the pointer.
-    auto tell = [this, proxy] { xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler); };
-    if (!XunderMessageLock(tell))
-        tell();
-    // The parameter proxies let go of its identity (a send that copied it keeps the copy).
-    XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
+    xannounceRemoved(proxy);
     // In no map, nobody starts a new command on it; what runs ends first.
     XProxyLifetime::XdeleteRemovedProxy(proxy);
 }
@@ -234,13 +228,7 @@ void XCantorelleDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XCanto
     // A device that came back offline with another model gets a new proxy. The old one leaves
     // the maps before the message-thread lock is asked for: the manager's lock is never held
     // while waiting for it.
-    bool modelChanged = false;
-    {
-        const juce::ScopedLock lock(m_lock);
-        const auto* proxy = m_proxiesByID[key];
-        modelChanged = proxy != nullptr && !proxy->XgetProxyOnlineStatus() && !proxy->XcheckDeviceModelValid(identity);
-    }
-    if (modelChanged)
+    if (xisOfflineWithOtherModel(key, identity))
         xremoveDeviceProxy(key);
 
     XCantorelleDeviceProxy* proxy = nullptr;
@@ -257,14 +245,8 @@ void XCantorelleDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XCanto
                 return;
             created = true;
             xaddDeviceProxy(key, identity->XgetDeviceName(), proxy, added, displaced);
-            if (!m_proxiesByID.containsValue(proxy) && !m_proxiesByName.containsValue(proxy))
-            {
-                // Neither a usable ID nor a name: nothing could find or delete it later.
-                XLogger::Xlog(XLOG_ERROR, "XCantorelleDeviceProxyManager::XDeviceInfoReceived: Device ID " + juce::String(key)
-                                              + " without name cannot be kept; proxy object NOT created!");
-                delete proxy;
+            if (!xkeepNewProxyLocked(proxy, key, "XCantorelleDeviceProxyManager"))
                 return;
-            }
         }
         // Counted as in use until this call is done with it, so that no removal deletes it.
         proxy->XremoteCommandStarted();
@@ -273,9 +255,7 @@ void XCantorelleDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XCanto
     if (!created)
         proxy->XcheckAndUpdateDeviceID(identity);
 
-    XunderMessageLock([&] {
-        xtell(m_addedListeners, proxy, added ? &XProxyListener::XproxyAddedHandler : &XProxyListener::XproxyUpdatedHandler);
-    });
+    xannounceAddedOrUpdated(proxy, added);
     for (auto* old : displaced)
         xdisposeRemoved(old);
 

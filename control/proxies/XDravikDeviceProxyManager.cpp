@@ -175,13 +175,7 @@ void XDravikDeviceProxyManager::xremoveDeviceProxy(long long id)
 
 void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
 {
-    // Told under the message-thread lock when there is one to gain (the listeners are views and
-    // the registry); a removal is told in any case, so that nobody keeps the pointer.
-    auto tell = [this, proxy] { xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler); };
-    if (!XunderMessageLock(tell))
-        tell();
-    // The parameter proxies let go of its identity (a send that copied it keeps the copy).
-    XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
+    xannounceRemoved(proxy);
     // A worker may still run a command on it; nobody can start a new one, it is in no map.
     proxy->XwaitForRunningCommands(-1);
     delete proxy;
@@ -293,13 +287,7 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
     // A device that came back offline with another model gets a new proxy. The old one leaves
     // the maps before the message-thread lock is asked for: the manager's lock is never held
     // while waiting for it.
-    bool modelChanged = false;
-    {
-        const juce::ScopedLock lock(m_lock);
-        const auto* proxy = m_proxiesByID[key];
-        modelChanged = proxy != nullptr && !proxy->XgetProxyOnlineStatus() && !proxy->XcheckDeviceModelValid(identity);
-    }
-    if (modelChanged)
+    if (xisOfflineWithOtherModel(key, identity))
         xremoveDeviceProxy(key);
 
     if (auto* dravik = dynamic_cast<XDravikDeviceID*>(identity))
@@ -319,14 +307,8 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
                 return;
             created = true;
             xaddDeviceProxy(key, identity->XgetDeviceName(), proxy, added, displaced);
-            if (!m_proxiesByName.containsValue(proxy) && !m_proxiesByID.containsValue(proxy))
-            {
-                // Neither a usable ID nor a name: nothing could find or delete it later.
-                XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::XDeviceInfoReceived: Device ID " + juce::String(key)
-                                              + " without name cannot be kept; proxy object NOT created!");
-                delete proxy;
+            if (!xkeepNewProxyLocked(proxy, key, "XDravikDeviceProxyManager"))
                 return;
-            }
         }
     }
     const bool update = !created;
@@ -341,9 +323,7 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
             xstoreNameLocked(key, proxy->XgetDeviceName(), proxy, displaced);
     }
 
-    XunderMessageLock([&] {
-        xtell(m_addedListeners, proxy, added ? &XProxyListener::XproxyAddedHandler : &XProxyListener::XproxyUpdatedHandler);
-    });
+    xannounceAddedOrUpdated(proxy, added);
     for (auto* old : displaced)
         xdeleteRemoved(old);
 

@@ -70,6 +70,50 @@ protected:
         list.call([proxy, handler](XProxyListener& l) { (l.*handler)(proxy); });
     }
 
+    /** Tells the added listeners of a proxy just added, or else updated, under the
+        message-thread lock; nobody is told when it cannot be gained. The lock is not held. */
+    void xannounceAddedOrUpdated(Proxy* proxy, bool added)
+    {
+        XProxyManagerSupport::XunderMessageLock([&] {
+            xtell(m_addedListeners, proxy, added ? &XProxyListener::XproxyAddedHandler : &XProxyListener::XproxyUpdatedHandler);
+        });
+    }
+    /** Tells the removed listeners of a proxy no map holds any more and has the parameter
+        proxies let go of its identity (a send that copied it keeps the copy); the caller then
+        deletes it. The lock is not held. */
+    void xannounceRemoved(Proxy* proxy)
+    {
+        // Told under the message-thread lock when there is one to gain (the listeners are views
+        // and the registry); a removal is told in any case, so that nobody keeps the pointer.
+        auto tell = [this, proxy] { xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler); };
+        if (!XProxyManagerSupport::XunderMessageLock(tell))
+            tell();
+        XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
+    }
+
+    /** Whether the ID's proxy is offline and of another model than the identity says: such a
+        device gets a new proxy. */
+    template <class Identity>
+    bool xisOfflineWithOtherModel(long long id, Identity* identity) const
+    {
+        const juce::ScopedLock lock(m_lock);
+        const auto* proxy = m_proxiesByID[id];
+        return proxy != nullptr && !proxy->XgetProxyOnlineStatus() && !proxy->XcheckDeviceModelValid(identity);
+    }
+
+    /** Under the lock, once a new proxy was stored: true when a map holds it. Otherwise (neither
+        a usable ID nor a name) nothing could find or delete it later, so it is deleted, the
+        refusal logged with the manager's name, and false answered. */
+    bool xkeepNewProxyLocked(Proxy* proxy, long long id, const char* manager)
+    {
+        if (xisIndexedLocked(proxy))
+            return true;
+        XLogger::Xlog(XLOG_ERROR, juce::String(manager) + "::XDeviceInfoReceived: Device ID " + juce::String(id)
+                                      + " without name cannot be kept; proxy object NOT created!");
+        delete proxy;
+        return false;
+    }
+
     Proxy* xproxyByID(long long id) const
     {
         const juce::ScopedLock lock(m_lock);

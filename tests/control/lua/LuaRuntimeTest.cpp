@@ -293,6 +293,28 @@ TEST_F(LuaRuntimeTest, ScriptFunctionsGiveTheirFailureResults)
     EXPECT_THAT(console, testing::Not(HasSubstr("XHTTPSendRequest: Error cannot find client ID : 1"))); // unknown pid: silent
 }
 
+TEST_F(LuaRuntimeTest, URLAndHTTPClientsAreNumberedAndClosedEachInTheirOwnList)
+{
+    // The two kinds share their set-up and close: each still counts its own IDs from 1, and a
+    // close of an ID not (or no longer) open is answered false with the kind's own line.
+    auto driver = start(C_init + R"(
+        local function all(...) local t = table.pack(...) for i = 1, t.n do t[i] = tostring(t[i]) end return table.concat(t, ',') end
+        local u1, u2, h1 = XURLClientSetup(PID), XURLClientSetup(PID), XHTTPClientSetup(PID)
+        report('ids', all(u1, u2, h1))
+        report('url', all(XURLClientClose(PID, u1), XURLClientClose(PID, u1), XURLClientClose(PID, 9)))
+        report('http', all(XHTTPClientClose(PID, h1), XHTTPClientClose(PID, h1)))
+        report('reused', all(XURLClientSetup(PID), XHTTPClientSetup(PID)))
+    end)");
+    EXPECT_THAT(listener.valuesOf("ids"), testing::ElementsAre("1.0,2.0,1.0"));
+    EXPECT_THAT(listener.valuesOf("url"), testing::ElementsAre("true,false,false"));
+    EXPECT_THAT(listener.valuesOf("http"), testing::ElementsAre("true,false"));
+    EXPECT_THAT(listener.valuesOf("reused"), testing::ElementsAre("1.0,1.0"));
+    const std::string console = driver->XgetConsoleMessage().toStdString();
+    EXPECT_THAT(console, HasSubstr("XURLClientClose: Error cannot find client ID : 1"));
+    EXPECT_THAT(console, HasSubstr("XURLClientClose: Error cannot find client ID : 9"));
+    EXPECT_THAT(console, HasSubstr("XHTTLClientClose: Error cannot find client ID : 1"));
+}
+
 TEST_F(LuaRuntimeTest, TheTimerTicksEvery50MsAndAShorterIntervalLeavesItAsItWas)
 {
     JuceMessageLoop loop;

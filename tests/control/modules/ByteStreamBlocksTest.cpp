@@ -351,3 +351,45 @@ TEST_F(ByteStreamBlocksTest, OutputSelectorMovesWithoutClearingTheOldOutput)
     EXPECT_EQ(hexes(4, 3), (std::vector<std::string> { "aa", "-", "aa" }));
 }
 } // namespace
+
+namespace
+{
+// The selectors and the holder share their passes with the number blocks; a byte-stream block
+// still takes only streams: an input that holds a number is not a stream of its own.
+TEST_F(ByteStreamBlocksTest, SelectorsAndHolderTakeNoNumberForAStream)
+{
+    ASSERT_TRUE(kit.load(blockElement(800406, 4, 1, "NUM_IN=\"3\"" + bufferAttributes(4, 2, 1, 6),
+                                      pointElements({ 18, 19, 19, 19 }, { 19 })),
+                         6));
+    kit.write(3, stream({ 0x30 }));
+    kit.write(2, 1.0);
+    kit.pass();
+    ASSERT_EQ(hexAt(6), "30");
+    // The selected input now holds a number: the stream it last held is put out again.
+    kit.write(3, 7.0);
+    kit.pass();
+    EXPECT_TRUE(kit.wasChanged(6));
+    EXPECT_EQ(hexAt(6), "30");
+
+    BlockTestKit outSelector;
+    ASSERT_TRUE(outSelector.load(blockElement(800407, 4, 1, "NUM_IN=\"3\"" + bufferAttributes(2, 2, 3, 4),
+                                              pointElements({ 18, 19 }, { 19, 19, 19 })),
+                                 6));
+    outSelector.write(3, 5.0);
+    outSelector.write(2, 1.0);
+    outSelector.pass();
+    EXPECT_FALSE(outSelector.isValid(4));
+
+    BlockTestKit holder;
+    ASSERT_TRUE(holder.load(blockElement(800405, 4, 1, "NUM_IN=\"2\"" + bufferAttributes(3, 2, 2, 5),
+                                         pointElements({ 17, 19, 19 }, { 19, 19 }) + currentValues({ { 0, 255, 3, 1, "1" } })),
+                            6));
+    holder.write(3, 9.0);
+    holder.write(4, stream({ 6 }));
+    holder.write(2, true);
+    holder.pass();
+    EXPECT_FALSE(holder.isValid(5));
+    ASSERT_TRUE(holder.isValid(6));
+    EXPECT_EQ(XCTLBlockBase::XhexText(*holder.value(6).getBinaryData()), "06");
+}
+} // namespace

@@ -209,6 +209,18 @@ TEST_F(CantorelleManager, ANamelessDeviceWhoseIDIsTakenOverIsRemovedAndAnnounced
     EXPECT_THAT(listener.events(), ElementsAre("updated Roof", "updated Roof", "removed Roof"));
 }
 
+TEST_F(CantorelleManager, ADeviceWithNeitherAUsableIDNorANameGetsNoProxy)
+{
+    // Nothing could find or delete such a proxy later: it is not kept, and nobody hears of it.
+    const std::uint64_t topBit = 0x8000000000000061ULL;
+    auto record = identity(topBit, "");
+    const auto lines = capturedLog([&] { manager->XDeviceInfoReceived(topBit, record.get(), false); });
+    EXPECT_THAT(lines, Contains(errorLine("XCantorelleDeviceProxyManager::XDeviceInfoReceived: Device ID -9223372036854775711"
+                                          " without name cannot be kept; proxy object NOT created!")));
+    EXPECT_EQ(manager->XgetCantorelleDeviceProxy(static_cast<long long>(topBit)), nullptr);
+    EXPECT_THAT(listener.events(), IsEmpty());
+}
+
 TEST_F(CantorelleManager, OnlyAnOfflineProxyIsRemovedAndTheRemovalWaitsForItsCommand)
 {
     auto record = identity(71, "Foyer");

@@ -288,6 +288,18 @@ TEST_F(DravikManager, AProxyDisplacedFromEveryMapIsRemovedAnnouncedAndDeleted)
     EXPECT_THAT(listener.removed(), ElementsAre(first));
 }
 
+TEST_F(DravikManager, ADeviceWithNeitherAUsableIDNorANameGetsNoProxy)
+{
+    // Nothing could find or delete such a proxy later: it is not kept, and nobody hears of it.
+    const std::uint64_t topBit = 0x8000000000000005ULL;
+    auto record = identity(topBit, "");
+    const auto lines = capturedLog([&] { manager->XDeviceInfoReceived(topBit, record.get(), false, false); });
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDeviceProxyManager::XDeviceInfoReceived: Device ID -9223372036854775803"
+                                          " without name cannot be kept; proxy object NOT created!")));
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(static_cast<long long>(topBit)), nullptr);
+    EXPECT_THAT(listener.events(), IsEmpty());
+}
+
 TEST_F(DravikManager, TwoDevicesOfOneNameKeepTheirProxiesByID)
 {
     auto a = identity(61, "Hall");

@@ -201,6 +201,19 @@ void BM_ProjectPlainParse(benchmark::State& state)
     }
 }
 
+// The same parse with the tree freed, as a load frees the tree it has read: the floor of a load
+// that counts what a load pays.
+void BM_ProjectPlainParseAndFree(benchmark::State& state)
+{
+    const juce::File* file = projectFor(state);
+    if (file == nullptr)
+        return;
+
+    for (auto _ : state)
+        if (juce::XmlDocument::parse(*file) == nullptr)
+            state.SkipWithError("the file did not parse");
+}
+
 void BM_ProjectSave(benchmark::State& state)
 {
     const juce::File* file = projectFor(state);
@@ -246,6 +259,7 @@ void BM_ProjectWriteBytes(benchmark::State& state)
 
 BENCHMARK(BM_ProjectLoad)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProjectPlainParse)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectPlainParseAndFree)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProjectSave)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProjectWriteBytes)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -50,22 +50,41 @@ bool closedWhole(std::unique_ptr<juce::FileOutputStream>& stream)
     stream.reset();
     return ok;
 }
+
+/** The PROJECT element of a parsed file into the project, once its Lua drivers are all installed. */
+bool xloadParsedProject(XProjectContainer& project, const juce::File& file, const juce::XmlElement* root, juce::String& message)
+{
+    project.XsetProjectFileName(file.getFullPathName());
+    const juce::XmlElement* element = root != nullptr ? root->getChildByName(XProjectContainer::C_elementName) : nullptr;
+    if (element == nullptr)
+    {
+        logError("XProjectContainer::XloadProjectXML: Project Node not found, Invalid XML file!");
+        return false;
+    }
+    if (! project.XpreValidateXMLForLuaDeviceDriver(element, message))
+        return false;
+    return project.XloadXML(element);
+}
 } // namespace
 
 // ---- Loading --------------------------------------------------------------------------------------------
 
 bool XProjectContainer::XloadProjectXML(const juce::String& path, juce::String& message)
 {
-    juce::String filePath(path), consoleApp, appVersion;
+    // The header check and the load read one parse of the file: a project of many megabytes
+    // parsed twice spent more time in the parser than in building its objects.
+    const juce::File file = juce::File::isAbsolutePath(path) ? juce::File(path)
+                                                             : juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    juce::String error, consoleApp, appVersion;
     OrvaneOemID oem {};
-    if (XXMLUtility::XretrieverOrvaneXMLType(filePath, consoleApp, appVersion, oem) != C_projectXMLType)
+    const std::unique_ptr<juce::XmlElement> root =
+        path.isEmpty() ? nullptr : XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    if (XXMLUtility::XretrieverOrvaneXMLType(root.get(), consoleApp, appVersion, oem) != C_projectXMLType)
     {
         xshowWarningMessage(literal(C_invalidProjectFileText));
         return false;
     }
-    const juce::File file = juce::File::isAbsolutePath(path) ? juce::File(path)
-                                                             : juce::File::getCurrentWorkingDirectory().getChildFile(path);
-    return XloadProjectXML(file, message);
+    return xloadParsedProject(*this, file, root.get(), message);
 }
 
 bool XProjectContainer::XloadProjectXML(const juce::File& file, juce::String& message)
@@ -75,18 +94,8 @@ bool XProjectContainer::XloadProjectXML(const juce::File& file, juce::String& me
         logError("XProjectContainer::XloadProjectXML: Project file does not exists!");
         return false;
     }
-    m_fileName = file.getFullPathName();
-
     const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(file);
-    const juce::XmlElement* project = root != nullptr ? root->getChildByName(C_elementName) : nullptr;
-    if (project == nullptr)
-    {
-        logError("XProjectContainer::XloadProjectXML: Project Node not found, Invalid XML file!");
-        return false;
-    }
-    if (! XpreValidateXMLForLuaDeviceDriver(project, message))
-        return false;
-    return XloadXML(project);
+    return xloadParsedProject(*this, file, root.get(), message);
 }
 
 bool XProjectContainer::XpreValidateXMLForLuaDeviceDriver(const juce::XmlElement* element, juce::String& message)

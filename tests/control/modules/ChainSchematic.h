@@ -60,20 +60,20 @@ inline std::unique_ptr<XControlSchematicContainer> makeSchematic()
     points (two inputs, one output), and its output feeds the first input of the next block and
     the second input of the block after that, so that there are two links per block (but for
     the last two). Dynamic IDs run backwards, so that the processing order is not the list
-    order. */
-inline std::unique_ptr<XControlSchematicContainer> makeChainSchematic(int blocks)
+    order. The schematic (empty, such as a project's own) is filled in place; false when a
+    block could not be made. */
+inline bool fillChainSchematic(XControlSchematicContainer* schematic, int blocks)
 {
-    auto schematic = makeSchematic();
     schematic->XdisableUndo();
     std::vector<XCTLCompilableComponent*> made;
     made.reserve(static_cast<size_t>(blocks));
 
     for (int i = 0; i < blocks; ++i)
     {
-        std::unique_ptr<XBaseObject> object(XBaseObject::XcreateObject(800304, schematic.get(), nullptr));
+        std::unique_ptr<XBaseObject> object(XBaseObject::XcreateObject(800304, schematic, nullptr));
         auto* block = dynamic_cast<XCTLCompilableComponent*>(object.get());
         if (block == nullptr)
-            return nullptr;
+            return false;
         object.release();
         block->XsetNumberOfInGroup(2);
         block->XsetName("Add " + juce::String(i + 1));
@@ -96,6 +96,15 @@ inline std::unique_ptr<XControlSchematicContainer> makeChainSchematic(int blocks
 
     schematic->XsetMaxIOBuffer(blocks + 1);
     schematic->XenableUndo();
+    return true;
+}
+
+/** A fresh schematic from the factory filled as fillChainSchematic fills one. */
+inline std::unique_ptr<XControlSchematicContainer> makeChainSchematic(int blocks)
+{
+    auto schematic = makeSchematic();
+    if (schematic == nullptr || ! fillChainSchematic(schematic.get(), blocks))
+        return nullptr;
     return schematic;
 }
 } // namespace dravik::schematic

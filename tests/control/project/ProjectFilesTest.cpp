@@ -304,7 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase { "SettingsFile",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n<SETTINGS/>\n</ORVANE>",
                    "XProjectContainer::XloadProjectXML: Project Node not found, Invalid XML file!" },
-        LoadCase { "NotXML", "no markup at all", nullptr }),
+        LoadCase { "NotXML", "no markup at all", nullptr },
+        // A project header before a body with a mismatched end tag, which JUCE's parser alone
+        // would take: the checked parse refuses the file whole, so nothing of the body loads.
+        LoadCase { "DamagedAfterItsHeader",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n<PROJECT>\n"
+                   "<COMPONENT DEF_ID=\"75000\" COMP_ID=\"1\" NAME=\"Box\">\n</WRONG>\n</PROJECT>\n</ORVANE>",
+                   nullptr }),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectFilesTest, AFileWithoutAProjectOrNotThereFailsTheLoadByFile)

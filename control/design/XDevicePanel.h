@@ -44,10 +44,8 @@ public:
 
 class XPellanorPanelImageConfig;
 
-/** The pages on which each DSP parameter of the web pages is shown: the parameter's route key
-    to the set of page indexes (both sets keyed and valued by the index). The sets are owned
-    by whoever holds the map. */
-using XWebParameterPageMap = juce::HashMap<int, juce::HashMap<int, int>*>;
+// The page map of a web export, `XWebParameterPageMap`, is declared beside the components' own
+// web export (model/XSizableComponent.h).
 
 /** A web control page of a site master, as far as the site master's compile drives it. The
     page documents live in a higher folder and implement this interface there; the site master

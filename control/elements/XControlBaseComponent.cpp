@@ -2363,46 +2363,9 @@ juce::String XControlBaseComponent::Xget3rdPartyDravikControlPrecision() const
 
 // ---- web export ------------------------------------------------------------------------------------
 
-juce::String XControlBaseComponent::XescapeForScript(const juce::String& text)
+juce::String XControlBaseComponent::XgetWebRouteText(XDSPParameterID& parameter)
 {
-    // Names and texts come from users and definition files; inside a script string a quote, a
-    // backslash, a line break or "</" would end the string or the script element.
-    bool plain = ! text.containsAnyOf("\\\"'") && ! text.contains("</");
-
-    for (auto c : text)
-        plain = plain && c >= 0x20 && c != 0x2028 && c != 0x2029;
-
-    if (plain)
-        return text;
-
-    juce::String escaped;
-
-    for (auto c : text)
-    {
-        switch (c)
-        {
-            case '\\': escaped << "\\\\"; break;
-            case '"': escaped << "\\\""; break;
-            case '\'': escaped << "\\'"; break;
-            case '\n': escaped << "\\n"; break;
-            case '\r': escaped << "\\r"; break;
-            case '\t': escaped << "\\t"; break;
-            case '/': escaped << (escaped.endsWithChar('<') ? "\\/" : "/"); break;
-            default:
-                if (c < 0x20 || c == 0x2028 || c == 0x2029)
-                    escaped << "\\u" << juce::String::toHexString(static_cast<int>(c)).paddedLeft('0', 4);
-                else
-                    escaped << juce::String::charToString(c);
-        }
-    }
-
-    return escaped;
-}
-
-int XControlBaseComponent::XgetWebRouteKey(XDSPParameterID& parameter)
-{
-    const juce::String route = juce::String(parameter.XgetDevicePhysicalID()) + ":" + juce::String(parameter.XgenerateProxyKey());
-    return route.hashCode();
+    return juce::String(parameter.XgetDevicePhysicalID()) + ":" + juce::String(parameter.XgenerateProxyKey());
 }
 
 namespace
@@ -2414,7 +2377,7 @@ juce::String deviceHex(juce::uint64 id)
 } // namespace
 
 bool XControlBaseComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                                               juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages, int& pageIndex, int& objectIndex)
+                                               XWebParameterPageMap& parameterPages, int& pageIndex, int& objectIndex)
 {
     if (! XDragableComponent::XgenerateWebFiles(page, script, parameterPages, pageIndex, objectIndex))
         return false;
@@ -2476,7 +2439,7 @@ bool XControlBaseComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce
 
     for (const auto& parameter : m_parameters)
     {
-        const int key = XgetWebRouteKey(*parameter);
+        const juce::String key = XgetWebRouteText(*parameter);
 
         if (! parameterPages.contains(key))
         {
@@ -2491,11 +2454,11 @@ bool XControlBaseComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce
     return true;
 }
 
-bool XControlBaseComponent::XgenerateWebConfigFiles(juce::FileOutputStream* config, juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages)
+bool XControlBaseComponent::XgenerateWebConfigFiles(juce::FileOutputStream* config, XWebParameterPageMap& parameterPages)
 {
     for (const auto& parameter : m_parameters)
     {
-        const int key = XgetWebRouteKey(*parameter);
+        const juce::String key = XgetWebRouteText(*parameter);
 
         if (! parameterPages.contains(key))
             continue;

@@ -288,13 +288,11 @@ public:
     /** The common part of the element's script object (geometry, parameters, definition, range)
         and the registration of its parameters on this page. */
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages, int& pageIndex, int& objectIndex) override;
+                           XWebParameterPageMap& parameterPages, int& pageIndex, int& objectIndex) override;
     /** One web server line per parameter still registered, with every page it is used on. */
-    bool XgenerateWebConfigFiles(juce::FileOutputStream* config, juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages) override;
-    /** A text made safe inside a double-quoted script string; plain texts stay as they are. */
-    static juce::String XescapeForScript(const juce::String& text);
-    /** The 32-bit key of a parameter's route (device and proxy key) in the page map. */
-    static int XgetWebRouteKey(XDSPParameterID& parameter);
+    bool XgenerateWebConfigFiles(juce::FileOutputStream* config, XWebParameterPageMap& parameterPages) override;
+    /** A parameter's route text (device ID and proxy key), its key in the page map. */
+    static juce::String XgetWebRouteText(XDSPParameterID& parameter);
 
     // ---- presets and third-party names of the attached module --------------------------------
 

@@ -419,7 +419,7 @@ juce::String XControlButtonComponent::XgetWebObjectType(OrvaneControlButtonType 
 }
 
 bool XControlButtonComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                                                juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages, int& pageIndex,
+                                                XWebParameterPageMap& parameterPages, int& pageIndex,
                                                 int& objectIndex)
 {
     const juce::String id(static_cast<int>(XgetComponentID()));

@@ -49,7 +49,7 @@ public:
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
     /** The button's script entry and its page markup. */
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& parameterPages, int& pageIndex, int& objectIndex) override;
+                           XWebParameterPageMap& parameterPages, int& pageIndex, int& objectIndex) override;
     /** The web page's object type of a button type; empty outside 1 to 13. */
     static juce::String XgetWebObjectType(OrvaneControlButtonType type);
 

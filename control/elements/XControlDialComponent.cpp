@@ -454,7 +454,7 @@ bool XControlDialComponent::xchooseRadioOption(const juce::String& chosen)
 }
 
 bool XControlDialComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                                              juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2)
+                                              XWebParameterPageMap& map, int& counter1, int& counter2)
 {
     const juce::String id(static_cast<int>(XgetComponentID()));
 
@@ -466,8 +466,8 @@ bool XControlDialComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce
     if (XhasKnobAndRail(m_type))
     {
         XXMLUtility::XappendText(script, ",\n");
-        XXMLUtility::XappendText(script, "objKnobColor:\"" + xelement_web::XescapeForScript(m_knobColour) + "\", " + "objRailColor:\""
-                                             + xelement_web::XescapeForScript(m_railColour) + "\"");
+        XXMLUtility::XappendText(script, "objKnobColor:\"" + XescapeForScript(m_knobColour) + "\", " + "objRailColor:\""
+                                             + XescapeForScript(m_railColour) + "\"");
     }
 
     XXMLUtility::XappendText(script, "\n};\n");

@@ -58,7 +58,7 @@ public:
     bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2) override;
+                           XWebParameterPageMap& map, int& counter1, int& counter2) override;
 
     // With the remap on, texts show the remapped value and typed values are taken back through
     // the remap before the base converts them; with it off these are the base's.

@@ -93,7 +93,7 @@ bool XControlLedComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce::
 }
 
 bool XControlLedComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                                             juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2)
+                                             XWebParameterPageMap& map, int& counter1, int& counter2)
 {
     const juce::String id(static_cast<int>(XgetComponentID()));
 
@@ -103,7 +103,7 @@ bool XControlLedComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce:
         return false;
 
     XXMLUtility::XappendText(script, ",\nreverse:" + juce::String(m_reverse ? "true" : "false") + ", threshold:"
-                                         + juce::String(m_threshold) + ", ledColor:\"" + xelement_web::XescapeForScript(m_colour) + "\"\n");
+                                         + juce::String(m_threshold) + ", ledColor:\"" + XescapeForScript(m_colour) + "\"\n");
     XXMLUtility::XappendText(script, "\n};\n");
 
     xelement_web::XwriteLampPage(page, "   <!-- Led -->\n", id, XisNonControllable());

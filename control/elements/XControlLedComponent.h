@@ -21,7 +21,7 @@ public:
     bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2) override;
+                           XWebParameterPageMap& map, int& counter1, int& counter2) override;
 
     int XgetLedThreshold() const { return m_threshold; }
     void XsetLedThreshold(int threshold) { m_threshold = threshold; }

@@ -157,7 +157,7 @@ bool XControlMeterComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce
 }
 
 bool XControlMeterComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                                               juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2)
+                                               XWebParameterPageMap& map, int& counter1, int& counter2)
 {
     const juce::String id(static_cast<int>(XgetComponentID()));
 
@@ -167,8 +167,8 @@ bool XControlMeterComponent::XgenerateWebFiles(juce::FileOutputStream* page, juc
         return false;
 
     XXMLUtility::XappendText(script, ",\n");
-    XXMLUtility::XappendText(script, "objLEDColor:\"" + xelement_web::XescapeForScript(m_colour) + "\", " + "objLEDOffColor:\""
-                                         + xelement_web::XescapeForScript(m_offColour) + "\"");
+    XXMLUtility::XappendText(script, "objLEDColor:\"" + XescapeForScript(m_colour) + "\", " + "objLEDOffColor:\""
+                                         + XescapeForScript(m_offColour) + "\"");
     XXMLUtility::XappendText(script, "\n};\n");
 
     if (m_type < 1 || m_type > 4)

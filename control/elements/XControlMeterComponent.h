@@ -33,7 +33,7 @@ public:
     bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2) override;
+                           XWebParameterPageMap& map, int& counter1, int& counter2) override;
 
     OrvaneControlMeterType XgetMeterType() const { return m_type; }
     void XsetMeterType(OrvaneControlMeterType type) { m_type = type; }

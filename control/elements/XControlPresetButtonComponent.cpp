@@ -147,7 +147,7 @@ bool XControlPresetButtonComponent::XloadPropertyAttributes(XPropertyDataList& l
 }
 
 bool XControlPresetButtonComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                                                      juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2)
+                                                      XWebParameterPageMap& map, int& counter1, int& counter2)
 {
     const juce::String id(static_cast<int>(XgetComponentID()));
 
@@ -170,7 +170,7 @@ bool XControlPresetButtonComponent::XgenerateWebFiles(juce::FileOutputStream* pa
     }
 
     XXMLUtility::XappendText(script, "presetID:" + juce::String(m_presetID) + ", presetNameString:\""
-                                         + xelement_web::XescapeForScript(m_presetName) + "\"\n");
+                                         + XescapeForScript(m_presetName) + "\"\n");
     XXMLUtility::XappendText(script, "\n};\n");
 
     XXMLUtility::XappendText(page, "   <!-- Preset Button -->\n");

@@ -27,7 +27,7 @@ public:
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
     bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2) override;
+                           XWebParameterPageMap& map, int& counter1, int& counter2) override;
     /** A move into another container follows the preset list of the project it now lies in. */
     void XupdateParentContainer(XComponent* container) override;
 

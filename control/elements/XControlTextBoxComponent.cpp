@@ -36,7 +36,7 @@ void XControlTextBoxComponent::XobjectClone(XBaseObject* target, bool flag)
 }
 
 bool XControlTextBoxComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                                                 juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2)
+                                                 XWebParameterPageMap& map, int& counter1, int& counter2)
 {
     XXMLUtility::XappendText(script, "G_objectList[" + juce::String(counter2) + "] =\n{\n");
     ++counter2;

@@ -13,7 +13,7 @@ public:
     void XobjectClone(XBaseObject* target, bool flag) override;
     /** The script entry is the base's body alone; the page takes the lamp's form. */
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2) override;
+                           XWebParameterPageMap& map, int& counter1, int& counter2) override;
 };
 
 class XControlCTLTextBoxComponent : public XControlBaseComponent

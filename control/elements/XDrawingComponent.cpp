@@ -83,7 +83,7 @@ juce::String XDrawingComponent::XpercentEncode(const juce::String& text)
 }
 
 bool XDrawingComponent::xgenerateWebEntry(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                                          juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter,
+                                          XWebParameterPageMap& map, int& pageIndex, int& counter,
                                           const juce::String& kind, const juce::String& fields, const juce::String& comment,
                                           const juce::String& markup)
 {

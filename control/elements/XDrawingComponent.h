@@ -52,7 +52,7 @@ protected:
         colours, the element's fields, the closing lines; then the page comment and markup.
         False, after header and kind, when the geometry cannot be exported. */
     bool xgenerateWebEntry(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter,
+                           XWebParameterPageMap& map, int& pageIndex, int& counter,
                            const juce::String& kind, const juce::String& fields, const juce::String& comment,
                            const juce::String& markup);
     /** "   <div class=\"<cls>\" id=\"X_<id>_Obj\" ></div>\n" of the simple elements. */

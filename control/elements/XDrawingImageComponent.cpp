@@ -90,7 +90,7 @@ bool XDrawingImageComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce
 }
 
 bool XDrawingImageComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                                               juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter)
+                                               XWebParameterPageMap& map, int& pageIndex, int& counter)
 {
     return xgenerateWebEntry(page, list, map, pageIndex, counter, "Image",
                              "image:\"" + XconvertTextToScriptString(m_picture.m_name) + "\"\n", "Image",
@@ -164,7 +164,7 @@ bool XDrawingLabelComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce
 }
 
 bool XDrawingLabelComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                                               juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter)
+                                               XWebParameterPageMap& map, int& pageIndex, int& counter)
 {
     const juce::String text = XconvertTextToScriptString(XUtility::XconvertLabelStringToWebLabelString(m_text));
     const juce::String id(static_cast<int>(XgetComponentID()));

@@ -22,7 +22,7 @@ public:
     /** 31: an empty name drops the bytes; another name leaves them stale until loaded. */
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter) override;
+                           XWebParameterPageMap& map, int& pageIndex, int& counter) override;
 
     const juce::String& XgetImageName() const { return m_picture.m_name; }
     void XsetImageName(const juce::String& name) { m_picture.m_name = name; }
@@ -62,7 +62,7 @@ public:
     bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter) override;
+                           XWebParameterPageMap& map, int& pageIndex, int& counter) override;
 
     const juce::String& XgetLabelText() const { return m_text; }
     void XsetLabelText(const juce::String& text) { m_text = text; }

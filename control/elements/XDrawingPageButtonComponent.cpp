@@ -121,7 +121,7 @@ bool XDrawingPageButtonComponent::XupdatePropertyAttributes(OrvanePropertyID id,
 }
 
 bool XDrawingPageButtonComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                                                    juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter)
+                                                    XWebParameterPageMap& map, int& pageIndex, int& counter)
 {
     const juce::String kind = m_type == C_textButton ? "PageButton" : m_type == C_imageButton ? "PageImageButton" : "";
     juce::String fields;
@@ -252,7 +252,7 @@ bool XDrawingWebBrowserComponent::XupdatePropertyAttributes(OrvanePropertyID id,
 }
 
 bool XDrawingWebBrowserComponent::XgenerateWebFiles(juce::FileOutputStream*, juce::FileOutputStream*,
-                                                    juce::HashMap<int, juce::HashMap<int, int>*>&, int&, int&)
+                                                    XWebParameterPageMap&, int&, int&)
 {
     return true;
 }

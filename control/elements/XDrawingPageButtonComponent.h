@@ -28,7 +28,7 @@ public:
     bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter) override;
+                           XWebParameterPageMap& map, int& pageIndex, int& counter) override;
 
     OrvanePageButtonType XgetPageButtonType() const { return m_type; }
     void XsetPageButtonType(OrvanePageButtonType type) { m_type = type; }
@@ -94,7 +94,7 @@ public:
     /** Web control pages have no form for it: it writes nothing, leaves the counter and lets
         the page go on. */
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter) override;
+                           XWebParameterPageMap& map, int& pageIndex, int& counter) override;
 
     const juce::String& XgetWebURL() const { return m_url; }
     void XsetWebURL(const juce::String& url) { m_url = url; }

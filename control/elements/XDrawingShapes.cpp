@@ -96,7 +96,7 @@ template class XDrawingOutlineShape<XDrawingEllipseComponent>;
 template class XDrawingOutlineShape<XDrawingRectangleComponent>;
 
 bool XDrawingEllipseComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                                                 juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter)
+                                                 XWebParameterPageMap& map, int& pageIndex, int& counter)
 {
     const juce::String fields = "lineThickness:" + juce::String(XgetLineThickness()) + ", halfWidth:"
                                 + juce::String(XgetComponentWidth() / 2) + ", halfHeight:" + juce::String(XgetComponentHeight() / 2)
@@ -106,7 +106,7 @@ bool XDrawingEllipseComponent::XgenerateWebFiles(juce::FileOutputStream* page, j
 }
 
 bool XDrawingRectangleComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                                                   juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter)
+                                                   XWebParameterPageMap& map, int& pageIndex, int& counter)
 {
     return xgenerateWebEntry(page, list, map, pageIndex, counter, XgetFillArea() ? "SolidRectangle" : "Rectangle",
                              "lineThickness:" + juce::String(XgetLineThickness()) + "\n", "Rectangle",
@@ -181,7 +181,7 @@ bool XDrawingLineComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce:
 }
 
 bool XDrawingLineComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                                              juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter)
+                                              XWebParameterPageMap& map, int& pageIndex, int& counter)
 {
     return xgenerateWebEntry(page, list, map, pageIndex, counter, "Line", "lineThickness:" + juce::String(m_thickness) + "\n",
                              "Line", xplainMarkup("XLineObject"));

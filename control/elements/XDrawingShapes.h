@@ -42,7 +42,7 @@ public:
 
     /** "SolidEllipse" or "Ellipse", the thickness and the half sizes (truncated). */
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter) override;
+                           XWebParameterPageMap& map, int& pageIndex, int& counter) override;
 };
 
 class XDrawingRectangleComponent : public XDrawingOutlineShape<XDrawingRectangleComponent>
@@ -56,7 +56,7 @@ public:
 
     /** "SolidRectangle" or "Rectangle" and the thickness. */
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter) override;
+                           XWebParameterPageMap& map, int& pageIndex, int& counter) override;
 };
 
 class XDrawingLineComponent : public XDrawingComponent
@@ -73,7 +73,7 @@ public:
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
     /** "Line" and the thickness; the type stays with the drawing. */
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* list,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& pageIndex, int& counter) override;
+                           XWebParameterPageMap& map, int& pageIndex, int& counter) override;
 
     int XgetLineThickness() const { return m_thickness; }
     void XsetLineThickness(int thickness) { m_thickness = thickness; }

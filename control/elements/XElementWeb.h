@@ -4,11 +4,6 @@
 
 namespace xelement_web
 {
-/** The text made safe inside a double-quoted script string: backslash, quote, line breaks,
-    other control characters and "</" (which would end the page's script block) are escaped.
-    A text without them comes back unchanged. */
-juce::String XescapeForScript(const juce::String& text);
-
 /** Writes "G_objectList[<counter>] =\n{\n" and the head line with the object type and name
     ("X_" and the component ID), then counts the entry. */
 void XopenEntry(juce::FileOutputStream* script, int& counter, const juce::String& type, const juce::String& id);

@@ -133,7 +133,7 @@ void XNamedComponent::XfillBOMList(XBOMData* record, bool add, bool& added, juce
 }
 
 bool XNamedComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                                        juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2)
+                                        XWebParameterPageMap& map, int& counter1, int& counter2)
 {
     if (! XSizableComponent::XgenerateWebFiles(page, script, map, counter1, counter2))
         return false;

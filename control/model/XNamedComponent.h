@@ -23,7 +23,7 @@ public:
     void XfillBOMList(XBOMData* record, bool add, bool& added, juce::Array<XBOMData*>& list, bool primary,
                       int& primaryCount, int& secondaryCount) override;
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                           juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2) override;
+                           XWebParameterPageMap& map, int& counter1, int& counter2) override;
 
     const juce::String& XgetComponentName() const { return m_name; }
     void XsetName(const juce::String& name) { m_name = name; }

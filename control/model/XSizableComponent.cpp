@@ -263,8 +263,42 @@ XComponent* XSizableComponent::XgetContainerComponent()
     return xparentComponent();
 }
 
-bool XSizableComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                                          juce::HashMap<int, juce::HashMap<int, int>*>&, int&, int&)
+juce::String XSizableComponent::XescapeForScript(const juce::String& text)
+{
+    juce::String out;
+    out.preallocateBytes(text.getNumBytesAsUTF8());
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const juce::juce_wchar c = *p;
+
+        switch (c)
+        {
+            case '\\': out << "\\\\"; break;
+            case '"': out << "\\\""; break;
+            case '\'': out << "\\'"; break;
+            case '\n': out << "\\n"; break;
+            case '\r': out << "\\r"; break;
+            case '\t': out << "\\t"; break;
+            case 0x2028: out << "\\u2028"; break;
+            case 0x2029: out << "\\u2029"; break;
+            case '/':
+                // "</" inside a script string would close the page's script element.
+                out << (out.endsWithChar('<') ? "\\/" : "/");
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f)
+                    out << "\\u" << juce::String::toHexString(static_cast<int>(c)).paddedLeft('0', 4);
+                else
+                    out << juce::String::charToString(c);
+        }
+    }
+
+    return out;
+}
+
+bool XSizableComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script, XWebParameterPageMap&, int&,
+                                          int&)
 {
     if (page == nullptr || script == nullptr || XgetObjectDefinitionCache() == nullptr)
     {
@@ -272,15 +306,16 @@ bool XSizableComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce::Fi
         return false;
     }
 
+    // The colours are the user's texts: escaped like every other text of the script.
     XXMLUtility::XappendText(script, "x:" + juce::String(m_x) + ", y:" + juce::String(m_y + 30) + ", width:"
                                          + juce::String(m_width) + ", height:" + juce::String(m_height) + ",\n");
-    XXMLUtility::XappendText(script, "fontSize:" + juce::String(m_fontSize) + ", objColor:\"" + m_fillColour
-                                         + "\", borderColor:\"" + m_borderColour + "\", textColor:\"" + m_textColour
-                                         + "\",\n");
+    XXMLUtility::XappendText(script, "fontSize:" + juce::String(m_fontSize) + ", objColor:\"" + XescapeForScript(m_fillColour)
+                                         + "\", borderColor:\"" + XescapeForScript(m_borderColour) + "\", textColor:\""
+                                         + XescapeForScript(m_textColour) + "\",\n");
     return true;
 }
 
-bool XSizableComponent::XgenerateWebConfigFiles(juce::FileOutputStream*, juce::HashMap<int, juce::HashMap<int, int>*>&)
+bool XSizableComponent::XgenerateWebConfigFiles(juce::FileOutputStream*, XWebParameterPageMap&)
 {
     return true;
 }

@@ -14,6 +14,12 @@
 // setters, which editors and layout use and which check nothing.
 #include "model/XComponent.h"
 
+/** The pages of a web export on which each DSP parameter is shown: the parameter's route text
+    ("<device ID>:<proxy key>") to the set of page indexes (keyed and valued by the index). Keyed
+    by the text itself, so that two parameters whose texts share a hash keep their own lines.
+    The sets are owned by whoever holds the map. */
+using XWebParameterPageMap = juce::HashMap<juce::String, juce::HashMap<int, int>*>;
+
 class XSizableComponent : public XComponent
 {
 public:
@@ -43,9 +49,13 @@ public:
 
     /** The component's entry of a panel's web export: its geometry and colours as script
         properties. False (logged) without streams or without a definition. */
-    virtual bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
-                                   juce::HashMap<int, juce::HashMap<int, int>*>& map, int& counter1, int& counter2);
-    virtual bool XgenerateWebConfigFiles(juce::FileOutputStream* stream, juce::HashMap<int, juce::HashMap<int, int>*>& map);
+    virtual bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script, XWebParameterPageMap& map,
+                                   int& counter1, int& counter2);
+    virtual bool XgenerateWebConfigFiles(juce::FileOutputStream* stream, XWebParameterPageMap& map);
+    /** A text made safe inside a double-quoted script string: backslash, quotes, line breaks,
+        other control characters and "</" (which would end the page's script block) are
+        escaped. A text without them comes back unchanged. */
+    static juce::String XescapeForScript(const juce::String& text);
 
     void XsetComponentPosition(int x, int y) { m_x = x; m_y = y; }
     void XsetComponentX(int x) { m_x = x; }

@@ -23,7 +23,7 @@ protected:
     }
     ~ButtonPageTest() override
     {
-        for (juce::HashMap<int, juce::HashMap<int, int>*>::Iterator i(pages); i.next();)
+        for (XWebParameterPageMap::Iterator i(pages); i.next();)
             delete i.getValue();
     }
 
@@ -52,7 +52,7 @@ protected:
     }
 
     ScopedDefinition definition { C_buttonID, "BUTTON", "Button" };
-    juce::HashMap<int, juce::HashMap<int, int>*> pages;
+    XWebParameterPageMap pages;
 };
 
 const std::string C_common = "x:1, y:32, width:60, height:40,\nfontSize:15, objColor:\"black\", borderColor:\"darkslategrey\", "

@@ -166,7 +166,7 @@ TEST_F(CANAndTextBoxTest, TextBoxWebExportStopsAfterTheHeadWhenTheBaseFails)
     XControlTextBoxComponent box;  // no definition: the geometry part refuses
     box.XobjectInitialize();
     TempFolder folder;
-    juce::HashMap<int, juce::HashMap<int, int>*> map;
+    XWebParameterPageMap map;
     int pageIndex = 0, counter = 0;
     {
         std::unique_ptr<juce::FileOutputStream> page(folder.child("page.html").createOutputStream());

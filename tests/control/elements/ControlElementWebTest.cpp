@@ -2,6 +2,8 @@
 // parameter is registered on, and the one web server line per parameter across pages.
 #include "../model/ModelTestSupport.h"
 
+#include <unordered_map>
+
 #include "definitions/XDSPModuleDefinition.h"
 #include "elements/XControlBaseComponent.h"
 #include "elements/XElementObjects.h"
@@ -32,7 +34,7 @@ std::string gainChild(int parameter = 1, const std::string& device = C_device)
            + std::to_string(parameter) + "\"/>";
 }
 
-using PageMap = juce::HashMap<int, juce::HashMap<int, int>*>;
+using PageMap = XWebParameterPageMap;
 
 class ControlWebTest : public LogCaptureTest
 {
@@ -137,6 +139,39 @@ TEST_F(ControlWebTest, OneServerLinePerParameterListsEveryPageItIsUsedOn)
     EXPECT_EQ(config(*alsoOnThree), "");
     EXPECT_EQ(config(*onOne), "");
     EXPECT_EQ(config(*other), "<DSP DEV=\"0x000000000002\" NAME=\"Gain\" MT=\"3\" MOD=\"12\" CH=\"0\" AUX=\"0\" PARAM=\"1\" PAGE=\"1\" ></DSP>\n");
+    EXPECT_EQ(pages.size(), 0);
+}
+
+TEST_F(ControlWebTest, ParametersWhoseRouteTextsShareAHashKeepTheirOwnLines)
+{
+    // Two device IDs of one length whose decimal texts share the 32-bit hash: the route texts
+    // "<device>:<proxy key>" of the same parameter on both devices then share it too.
+    std::unordered_map<int, juce::uint64> seen;
+    juce::uint64 first = 0, second = 0;
+    for (juce::uint64 i = 0; i < 4000000 && first == 0; ++i)
+    {
+        const juce::uint64 id = 100000000000ull + i * 7919ull;
+        const auto [at, added] = seen.emplace(juce::String(id).hashCode(), id);
+        if (! added)
+            first = at->second, second = id;
+    }
+    ASSERT_NE(first, 0u) << "no two device texts with one hash found";
+
+    auto onPageZero = element("", gainChild(1, std::to_string(first)));
+    auto onPageTwo = element("", gainChild(1, std::to_string(second)));
+    const auto routeZero = XControlBaseComponent::XgetWebRouteText(*onPageZero->XgetFirstControlParamID());
+    const auto routeTwo = XControlBaseComponent::XgetWebRouteText(*onPageTwo->XgetFirstControlParamID());
+    ASSERT_NE(routeZero, routeTwo);
+    ASSERT_EQ(routeZero.hashCode(), routeTwo.hashCode()) << routeZero << " " << routeTwo;
+
+    script(*onPageZero, 0);
+    script(*onPageTwo, 2);
+    const auto line = [](juce::uint64 id, const char* page) {
+        return "<DSP DEV=\"0x" + juce::String::formatted("%012llX", static_cast<unsigned long long>(id)).toStdString()
+               + "\" NAME=\"Gain\" MT=\"3\" MOD=\"12\" CH=\"0\" AUX=\"0\" PARAM=\"1\" PAGE=\"" + page + "\" ></DSP>\n";
+    };
+    EXPECT_EQ(config(*onPageZero), line(first, "0"));
+    EXPECT_EQ(config(*onPageTwo), line(second, "2"));
     EXPECT_EQ(pages.size(), 0);
 }
 

@@ -58,7 +58,7 @@ protected:
         {
             juce::FileOutputStream page(folder.child("page.html"));
             juce::FileOutputStream list(folder.child("list.js"));
-            juce::HashMap<int, juce::HashMap<int, int>*> map;
+            XWebParameterPageMap map;
             int pageIndex = 0;
             out.result = element.XgenerateWebFiles(&page, &list, map, pageIndex, counter);
         }

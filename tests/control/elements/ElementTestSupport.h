@@ -60,7 +60,7 @@ WebExport exportedElement(OrvaneObjectID id, int counter, const std::function<vo
     element->XsetComponentID(42);
 
     TempFolder folder;
-    juce::HashMap<int, juce::HashMap<int, int>*> map;
+    XWebParameterPageMap map;
     int pageIndex = 1;
     out.counter = counter;
     {
@@ -70,7 +70,7 @@ WebExport exportedElement(OrvaneObjectID id, int counter, const std::function<vo
     }
     out.script = folder.child("script.js").loadFileAsString().toStdString();
     out.page = folder.child("page.html").loadFileAsString().toStdString();
-    for (juce::HashMap<int, juce::HashMap<int, int>*>::Iterator i(map); i.next();)
+    for (XWebParameterPageMap::Iterator i(map); i.next();)
         delete i.getValue();
     return out;
 }

@@ -176,7 +176,7 @@ TEST_F(SizableNamedTest, NamePropertyRefusesEmptyAndTakenNames)
 
 TEST_F(SizableNamedTest, WebExportNeedsAStreamAndADefinition)
 {
-    juce::HashMap<int, juce::HashMap<int, int>*> map;
+    XWebParameterPageMap map;
     int a = 0, b = 0;
     const auto lines = capturedLog([&] {
         EXPECT_FALSE(child->XgenerateWebFiles(nullptr, nullptr, map, a, b));
@@ -195,6 +195,27 @@ TEST_F(SizableNamedTest, WebExportNeedsAStreamAndADefinition)
     EXPECT_EQ(script.text, "x:5, y:30, width:20, height:30,\n"
                            "fontSize:15, objColor:\"black\", borderColor:\"darkslategrey\", textColor:\"white\",\n"
                            "objLabel:\"Two Lines\",\n");
+}
+
+TEST_F(SizableNamedTest, ColourTextsAreEscapedInTheWebScript)
+{
+    // Colours are the user's texts: one that holds a quote or "</script>" must neither end the
+    // script string nor the page's script block; a plain colour name stays as it is.
+    ScopedDefinition definition(C_testComponentID, "TEST_COMPONENT", "");
+    auto defined = make<XTestComponent>(C_testComponentID);
+    const auto xml = parsed("<COMPONENT NAME=\"N\" COMP_COLOR=\"red&quot;;alert(1);&quot;\" BORDER_COLOR=\"&lt;/script&gt;&lt;b&gt;\" "
+                            "TEXT_COLOR=\"#00FF00\"/>");
+    ASSERT_TRUE(defined->XloadXMLAttribute(xml.get()));
+    XWebParameterPageMap map;
+    int a = 0, b = 0;
+    TempFolder folder;
+    std::unique_ptr<juce::FileOutputStream> page(folder.child("page").createOutputStream());
+    const Written script = writtenBy([&](juce::FileOutputStream* s) { return defined->XgenerateWebFiles(page.get(), s, map, a, b); });
+
+    EXPECT_TRUE(script.result);
+    const auto second = script.text.substr(script.text.find('\n') + 1);
+    EXPECT_EQ(second.substr(0, second.find('\n') + 1),
+              "fontSize:15, objColor:\"red\\\";alert(1);\\\"\", borderColor:\"<\\/script><b>\", textColor:\"#00FF00\",\n");
 }
 } // namespace
 

@@ -19,7 +19,7 @@ namespace
 {
 const juce::File C_golden = juce::File(DRAVIK_TEST_SOURCE_TREE).getChildFile("tests/control/golden");
 constexpr OrvaneObjectID C_moduleID = 7100431;
-using PageMap = juce::HashMap<int, juce::HashMap<int, int>*>;
+using PageMap = XWebParameterPageMap;
 
 /** An element's definition named before it enters the library, so that several can stand
     there at once (names are unique in a library). */

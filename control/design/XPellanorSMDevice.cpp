@@ -1,6 +1,6 @@
 #include "design/XPellanorSMDevice.h"
 
-#include "elements/XImageData.h"
+#include "model/XMessageCollector.h"
 
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
@@ -267,7 +267,7 @@ bool XPellanorSMDevice::XgenericGenerateImageList(const juce::Array<XBaseObject*
                                                   OrvaneResultStatus& status, juce::String& message)
 {
     // Each page's lines are added once, not appended to the whole site's message page by page.
-    XImageData::XMessageCollector lines(message);
+    XMessageCollector lines(message);
     for (auto* page : webPages(children))
         if (! page->XgenerateWebPageImageList(images, status, lines.Xnext()))
             return false;

@@ -10,6 +10,7 @@
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XPellanorDeviceDefinition.h"
 #include "lua/XLuaDriverContainer.h"
+#include "model/XMessageCollector.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/BinaryData.h"
@@ -478,7 +479,7 @@ bool XControlPanelContainer::XgenerateImageList(XPellanorPanelImageConfig* list,
     }
 
     // A page of many elements without pictures reports a line for each of them.
-    XImageData::XMessageCollector lines(message);
+    XMessageCollector lines(message);
 
     for (auto* child : XgetAllChildrenArray())
     {

@@ -1,5 +1,7 @@
 #include "design/XPellanorSMDevice.h"
 
+#include "model/XMessageCollector.h"
+
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XOem.h"
@@ -264,8 +266,10 @@ bool XPellanorSMDevice::XgenericValidateDeviceForSave(OrvaneResultStatus& status
 bool XPellanorSMDevice::XgenericGenerateImageList(const juce::Array<XBaseObject*>& children, XPellanorPanelImageConfig* images,
                                                   OrvaneResultStatus& status, juce::String& message)
 {
+    // Each page's lines are added once, not appended to the whole site's message page by page.
+    XMessageCollector lines(message);
     for (auto* page : webPages(children))
-        if (! page->XgenerateWebPageImageList(images, status, message))
+        if (! page->XgenerateWebPageImageList(images, status, lines.Xnext()))
             return false;
     return true;
 }

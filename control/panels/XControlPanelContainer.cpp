@@ -10,6 +10,7 @@
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XPellanorDeviceDefinition.h"
 #include "lua/XLuaDriverContainer.h"
+#include "model/XMessageCollector.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/BinaryData.h"
@@ -477,16 +478,19 @@ bool XControlPanelContainer::XgenerateImageList(XPellanorPanelImageConfig* list,
         m_systemImage = true;
     }
 
+    // A page of many elements without pictures reports a line for each of them.
+    XMessageCollector lines(message);
+
     for (auto* child : XgetAllChildrenArray())
     {
         bool added = true;
 
         if (auto* image = dynamic_cast<XDrawingImageComponent*>(child))
-            added = image->XgenerateImageList(list, status, message);
+            added = image->XgenerateImageList(list, status, lines.Xnext());
         else if (auto* pageButton = dynamic_cast<XDrawingPageButtonComponent*>(child))
-            added = pageButton->XgenerateImageList(list, status, message);
+            added = pageButton->XgenerateImageList(list, status, lines.Xnext());
         else if (auto* button = dynamic_cast<XControlButtonComponent*>(child))
-            added = button->XgenerateImageList(list, status, message);
+            added = button->XgenerateImageList(list, status, lines.Xnext());
 
         if (! added)
             return false;

@@ -451,3 +451,34 @@ TEST_F(SiteMasterTest, ATranslatorListHoldingAnotherObjectFailsWhileTheScheduleL
     EXPECT_EQ(status, OrvaneResultStatus_Error);
     EXPECT_EQ(message, "\nError generating config file.");
 }
+
+TEST_F(SiteMasterTest, PicturelessButtonsReportTheirEmptyPicturesInElementOrderAfterWhatTheMessageHeld)
+{
+    auto* device = siteMaster();
+    clearWebPages(*device);
+    auto* hall = page(*device, "Main Hall");
+    gainButton(*hall);
+    gainButton(*hall);
+    gainButton(*page(*device, "Stage"));
+    const auto pages = device->XgetWebServerContainer()->XgetAllChildrenArray();
+
+    // The first list names both pictures of every button, the empty ones too.
+    XPellanorPanelImageConfig::Ptr first(new XPellanorPanelImageConfig());
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message = "before\n";
+    ASSERT_TRUE(XPellanorSMDevice::XgenericGenerateImageList(pages, first.get(), status, message));
+    EXPECT_EQ(first->XgetNumberOfImages(), 6);
+    EXPECT_EQ(status, OrvaneResultStatus_None);
+    EXPECT_EQ(message, "before\n");
+
+    // The next finds six named pictures without bytes: six lines, in page and element order,
+    // after what the message held.
+    XPellanorPanelImageConfig::Ptr second(new XPellanorPanelImageConfig());
+    juce::String expected = "before\n";
+    for (int n = 1; n <= 6; ++n)
+        expected << "Empty Image detected. Image name:PanelImage_" << n << "\n";
+    ASSERT_TRUE(XPellanorSMDevice::XgenericGenerateImageList(pages, second.get(), status, message));
+    EXPECT_EQ(second->XgetNumberOfImages(), 0);
+    EXPECT_EQ(status, OrvaneResultStatus_Warning);
+    EXPECT_EQ(message, expected);
+}

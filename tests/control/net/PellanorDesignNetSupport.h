@@ -5,13 +5,19 @@
 // answers through a peer the case chooses.
 #include "PellanorProxyNetTestSupport.h"
 
+#include "definitions/XDravikDeviceDefinition.h"
 #include "design/XBaseDevice.h"
+#include "image/XPellanorPanelConfig.h"
+#include "model/XNamedComponent.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 #include "proxies/XPellanorDeviceProxy.h"
+#include "proxies/XPellanorPanelDeviceProxy.h"
+#include "registry/XPellanorPhysicalDevice.h"
 #include "registry/XPhysicalDeviceManager.h"
 
 #include <string>
+#include <vector>
 
 namespace dravik::test
 {
@@ -35,12 +41,19 @@ protected:
         project.reset();
         // Whoever deletes a proxy waits for its commands first.
         if (proxy != nullptr)
+        {
             EXPECT_TRUE(proxy->XwaitForRunningCommands(20000));
+        }
+        if (siteProxy != nullptr)
+        {
+            EXPECT_TRUE(siteProxy->XwaitForRunningCommands(20000));
+        }
         manager->XremovePellanorProxyAddedListener(registry);
         manager->XremovePellanorProxyRemovedListener(registry);
         XPhysicalDeviceManager::XclearInstance();
         sim->setResponder({});
         PellanorProxyNetTest::TearDown();
+        siteProxy.reset();
     }
 
     /** The simulated device as a model of the libraries: its proxy made by the manager and
@@ -62,6 +75,53 @@ protected:
         return physical;
     }
 
+    /** No model of the libraries is a site master: one is added, and the registry hears of a
+        site-master proxy of the simulated device as it hears of the manager's. */
+    XPellanorSMPhysicalDevice* announcedSiteMaster()
+    {
+        auto* model = new XDravikDeviceDefinition();
+        const auto element = juce::parseXML("<DEFINITION ID=\"700070\" NAME=\"PELLANOR SM1\" DESC=\"Site master\" "
+                                            "MANUFACTURER=\"Orvane\" PHYSICAL_MODEL=\"PELLANOR_SM1\" PROCESSOR=\"\"/>");
+        EXPECT_EQ(model->XloadXML(element.get()), 700070u);
+        EXPECT_TRUE(XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_DravikDevice)
+                        ->XreplaceDefinition(700070, model));
+        auto* record = new XPellanorDeviceID();
+        record->XcopyFromIDObject(&device, false);
+        siteProxy = std::make_unique<XPellanorSMDeviceProxy>(record);
+        siteProxy->XsetDeviceDefinitionCache(model);
+        siteProxy->XsetProxyOnlineStatus(true);
+        {
+            const juce::MessageManagerLock lock;
+            registry->XproxyAddedHandler(siteProxy.get());
+        }
+        return dynamic_cast<XPellanorSMPhysicalDevice*>(registry->XgetDevice(static_cast<long long>(deviceID())));
+    }
+
+    /** The site master's push has ended: the reload it asks for last was sent. */
+    bool siteMasterPushFinished()
+    {
+        return eventually([&] {
+            const auto all = sim->commands();
+            return ! all.empty() && all.back() == PellanorCPU_ReloadSiteManagerConfig && ! siteProxy->XisDeviceLoadingInProgress();
+        }, std::chrono::milliseconds(20000));
+    }
+
+    /** What a site master is sent, in order: the six fixed files, the two files of each page
+        (by web name), then the built-in resources of the list. */
+    static std::vector<std::string> siteFilesInOrder(const std::vector<std::string>& pages, XPellanorWebFileListConfig& files)
+    {
+        std::vector<std::string> expected = { "../conf/project.conf", "../conf/webserver.conf", "../conf/translator.conf",
+                                              "../conf/scheduler.conf", "index.html", "../conf/password.conf" };
+        for (size_t n = 0; n < pages.size(); ++n)
+        {
+            expected.push_back(pages[n] + ".html");
+            expected.push_back("javascript/XObjectList_" + std::to_string(n) + ".js");
+        }
+        for (int i = 0; i < files.XgetNumberOfResources(); ++i)
+            expected.push_back(files.XgetRemoteResourceNameList()[i].toStdString());
+        return expected;
+    }
+
     /** A design device of the project made by the factory, mapped to the physical device. */
     template <class Device>
     Device* addDevice(OrvaneObjectID id, XPhysicalDevice* physical, const juce::String& name)
@@ -73,6 +133,20 @@ protected:
         made->XsetName(name);
         project->XaddChild(made);
         return made;
+    }
+
+    /** The device as a saved project holds it when its physical device is not on the network:
+        mapped to that ID, attached to nothing. */
+    static bool mapToAbsentDevice(XBaseDevice& device, long long id)
+    {
+        auto* named = dynamic_cast<XNamedComponent*>(&device);
+        if (named == nullptr)
+            return false;
+        auto element = std::make_unique<juce::XmlElement>("DEVICE");
+        element->setAttribute("COMP_ID", static_cast<int>(named->XgetComponentID()));
+        element->setAttribute("NAME", named->XgetComponentName());
+        element->setAttribute("MAPPED_DEVICE_ID", juce::String(id));
+        return named->XloadXMLAttribute(element.get()) && device.XgetMappedDeviceID() == id;
     }
 
     /** The project's compile of its devices. */
@@ -113,6 +187,7 @@ protected:
 
     XPhysicalDeviceManager* registry = nullptr;
     XPellanorDeviceProxy* proxy = nullptr;
+    std::unique_ptr<XPellanorSMDeviceProxy> siteProxy;
     std::unique_ptr<XProjectContainer> project;
 };
 } // namespace dravik::test

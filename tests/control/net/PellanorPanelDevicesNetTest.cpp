@@ -2,11 +2,12 @@
 // them through the registry's physical devices and the real panel proxies to a simulated panel
 // on loopback that keeps the files and pictures it is sent. The touch and PC panels end up
 // holding the device file the design writes (with the touch page's picture under its list
-// name), the mini panel the configuration of its items and its device file, loaded again on
-// every push; no transfer file stays behind in the settings folder.
+// name), the mini panel the configuration its key and dial compile into and its device file,
+// loaded again on every push; no transfer file stays behind in the settings folder.
 #include "PellanorDesignNetSupport.h"
 #include "PellanorPanelPeer.h"
 
+#include "design/XPellanorDSPDevice.h"
 #include "design/XPellanorPanelDevices.h"
 #include "image/XPellanorMiniPanelConfig.h"
 #include "panels/XControlPanelContainer.h"
@@ -32,7 +33,9 @@ protected:
     void TearDown() override
     {
         if (unmanaged != nullptr)
+        {
             EXPECT_TRUE(unmanaged->XwaitForRunningCommands(20000));
+        }
         PellanorDesignNetTest::TearDown();
         unmanagedPhysical.reset();
         unmanaged.reset();
@@ -143,36 +146,75 @@ TEST_F(PellanorPanelDevicesNet, TheMiniPanelHoldsItsConfigurationAndItsDeviceFil
 {
     auto* physical = registeredDevice<XPellanorMiniPhysicalDevice>("PELLANOR WALL4");
     ASSERT_NE(physical, nullptr);
+    // The processor the panel's key and dial control: in the project, mapped to a device that is
+    // not on the network, so it is compiled without a push and only lends its ID to the items.
+    constexpr long long C_processor = 0x001DC1000177LL;
+    auto* dsp = addDevice<XPellanorDSPDevice>(700000, nullptr, "Hall DSP");
+    ASSERT_NE(dsp, nullptr);
+    ASSERT_TRUE(mapToAbsentDevice(*dsp, C_processor));
+    const std::string perm = std::to_string(dsp->XgetComponentID());
+
     auto* mini = addDevice<XPellanorMiniDevice>(700110, physical, "Wall keys");
     ASSERT_NE(mini, nullptr);
-    auto* panel = XBaseObject::XcreateObject(130008, mini, nullptr);
+    auto* panel = dynamic_cast<XControlPanelMiniContainer*>(XBaseObject::XcreateObject(130008, mini, nullptr));
     ASSERT_NE(panel, nullptr);
     mini->XaddChild(panel);
+    // A mute key and a gain dial, each bound to one parameter of the processor.
+    const auto document = juce::parseXML(
+        "<MINI_PANEL DEF_ID=\"130008\" NAME=\"Wall\">"
+        "<COMPONENT DEF_ID=\"113000\" COMP_ID=\"1\" CONTROLLER_ID=\"1\" MAX=\"1\" MIN=\"0\" STEP=\"1\" REVERSE=\"1\">"
+        "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"MUTE\" MID=\"12\" DEVICE_PERM_ID=\"" + perm + "\" MT=\"4\" C=\"2\" A=\"0\" P=\"1\"/>"
+        "</COMPONENT>"
+        "<COMPONENT DEF_ID=\"113001\" COMP_ID=\"2\" CONTROLLER_ID=\"2\" MAX=\"200\" MIN=\"-10\" STEP=\"5\">"
+        "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"GAIN\" MID=\"7\" DEVICE_PERM_ID=\"" + perm + "\" MT=\"9\" C=\"1\" A=\"3\" P=\"2\"/>"
+        "</COMPONENT></MINI_PANEL>");
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(panel->XloadXML(document.get()));
+    ASSERT_EQ(panel->XgetNumberOfChild(), 2);
 
     for (int push = 0; push < 2; ++push)
     {
         SCOPED_TRACE(push);
-        auto steps = compileProject();
+        auto all = compileProject();
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(all[0].device, dsp);
+        EXPECT_FALSE(all[0].push);
+        std::vector<XProjectDeviceStep> steps { all[1] };
         ASSERT_NO_FATAL_FAILURE(expectPanelSteps(steps));
         XPellanorMiniPanelConfig::Ptr config = mini->XgetCompiledConfig();
         ASSERT_NE(config, nullptr);
-        // The items a mini panel's keys and dial compile into; this program's panel documents
-        // do not compile mini items yet, so the two are written here as they would.
-        for (unsigned char key = 1; key <= 2; ++key)
+        // The two items the panel's own compile wrote, one per control, for the processor.
+        ASSERT_EQ(config->XgetMiniPanelConfigSize(), 2 * XPellanorMiniPanelConfig::C_itemSize);
+        const unsigned char* item = config->XgetMiniPanelConfigWritableBuffer();
+        struct Expected
         {
-            config->XwriteDeviceID(static_cast<long long>(deviceID()));
-            config->XwriteModuleData(7, key, "GAIN");
-            config->XwriteParamData(1, 0, 2);
-            config->XwriteDSPData(100, -100, 1, 0);
-            config->XwriteControllerID(key);
-            ASSERT_TRUE(config->XcommitDataPosition());
+            unsigned short module;
+            const char* name;
+            unsigned char channel, aux, param, controller, reverse;
+        };
+        const Expected expected[] = { { 12, "MUTE", 2, 0, 1, 1, 1 }, { 7, "GAIN", 1, 3, 2, 2, 0 } };
+        for (int n = 0; n < 2; ++n, item += XPellanorMiniPanelConfig::C_itemSize)
+        {
+            SCOPED_TRACE(n);
+            unsigned long long id = 0;
+            for (int b = 0; b < 8; ++b)
+                id = (id << 8) | item[b];
+            EXPECT_EQ(id, static_cast<unsigned long long>(C_processor));
+            EXPECT_EQ((item[8] << 8) | item[9], expected[n].module);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(item + 11), strnlen(reinterpret_cast<const char*>(item + 11), 8)),
+                      expected[n].name);
+            EXPECT_EQ(item[19], expected[n].channel);
+            EXPECT_EQ(item[20], expected[n].aux);
+            EXPECT_EQ(item[21], expected[n].param);
+            EXPECT_EQ(item[38], expected[n].controller);
+            EXPECT_EQ(item[39], expected[n].reverse);
         }
         unsigned int size = 0;
         const unsigned char* bytes = config->XgetMiniPanelConfigBuffer(&size);
         ASSERT_NE(bytes, nullptr);
         const std::vector<uint8_t> items(bytes, bytes + size);
         sim->clearRecords();
-        EXPECT_EQ(pushProject(steps).size(), 1);
+        EXPECT_EQ(pushProject(all).size(), 1);
         ASSERT_TRUE(finishedWith(PellanorCPU_RemoteReset));
 
         // Forced: the panel's report that it holds the same is not asked for a skip.

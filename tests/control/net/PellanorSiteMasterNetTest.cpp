@@ -6,7 +6,6 @@
 #include "PellanorDesignNetSupport.h"
 #include "PellanorPanelPeer.h"
 
-#include "definitions/XDravikDeviceDefinition.h"
 #include "design/XPellanorSMDevice.h"
 #include "foundation/BinaryData.h"
 #include "foundation/XLiteral.h"
@@ -31,35 +30,6 @@ protected:
         PellanorDesignNetTest::SetUp();
         store = std::make_unique<PanelStore>(*sim);
         sim->setResponder([this](const PellanorFrame& request) { return store->respond(request); });
-    }
-    void TearDown() override
-    {
-        if (siteProxy != nullptr)
-            EXPECT_TRUE(siteProxy->XwaitForRunningCommands(20000));
-        PellanorDesignNetTest::TearDown();
-        siteProxy.reset();
-    }
-
-    /** No model of the libraries is a site master: one is added, and the registry hears of a
-        site-master proxy of the simulated device as it hears of the manager's. */
-    XPellanorSMPhysicalDevice* announcedSiteMaster()
-    {
-        auto* model = new XDravikDeviceDefinition();
-        const auto element = juce::parseXML("<DEFINITION ID=\"700070\" NAME=\"PELLANOR SM1\" DESC=\"Site master\" "
-                                            "MANUFACTURER=\"Orvane\" PHYSICAL_MODEL=\"PELLANOR_SM1\" PROCESSOR=\"\"/>");
-        EXPECT_EQ(model->XloadXML(element.get()), 700070u);
-        EXPECT_TRUE(XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_DravikDevice)
-                        ->XreplaceDefinition(700070, model));
-        auto* record = new XPellanorDeviceID();
-        record->XcopyFromIDObject(&device, false);
-        siteProxy = std::make_unique<XPellanorSMDeviceProxy>(record);
-        siteProxy->XsetDeviceDefinitionCache(model);
-        siteProxy->XsetProxyOnlineStatus(true);
-        {
-            const juce::MessageManagerLock lock;
-            registry->XproxyAddedHandler(siteProxy.get());
-        }
-        return dynamic_cast<XPellanorSMPhysicalDevice*>(registry->XgetDevice(static_cast<long long>(deviceID())));
     }
 
     /** The site master of the project with its documents and the named pages. */
@@ -87,7 +57,6 @@ protected:
     }
 
     std::unique_ptr<PanelStore> store;
-    std::unique_ptr<XPellanorSMDeviceProxy> siteProxy;
 };
 } // namespace
 
@@ -103,24 +72,12 @@ TEST_F(PellanorSiteMasterNet, ThePeerReceivesTheListedFilesThenTheResourcesInThe
     EXPECT_TRUE(steps[0].push);
     sim->clearRecords();
     EXPECT_EQ(pushProject(steps).size(), 1);
-    ASSERT_TRUE(eventually([&] {
-        const auto all = sim->commands();
-        return ! all.empty() && all.back() == PellanorCPU_ReloadSiteManagerConfig && ! siteProxy->XisDeviceLoadingInProgress();
-    }, std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(siteMasterPushFinished());
 
-    std::vector<std::string> expected = { "../conf/project.conf", "../conf/webserver.conf", "../conf/translator.conf",
-                                          "../conf/scheduler.conf", "index.html", "../conf/password.conf" };
-    int n = 0;
-    for (const char* page : { "Main_Hall", "Lobby", "Stage" })
-    {
-        expected.push_back(std::string(page) + ".html");
-        expected.push_back("javascript/XObjectList_" + std::to_string(n++) + ".js");
-    }
     auto* files = site->XgetWebFileList();
     ASSERT_NE(files, nullptr);
     ASSERT_EQ(files->XgetNumberOfResources(), 40);
-    for (int i = 0; i < files->XgetNumberOfResources(); ++i)
-        expected.push_back(files->XgetRemoteResourceNameList()[i].toStdString());
+    const auto expected = siteFilesInOrder({ "Main_Hall", "Lobby", "Stage" }, *files);
     EXPECT_EQ(expected[12], "styles/Dial10X.png");
     EXPECT_EQ(expected.back(), "cgi/XLogin.php");
     // The built-in resources the site master holds are those the program carries; a missing one

@@ -43,8 +43,42 @@ void XCTLIOModuleComponent::XupdateDSPParameterPhysicalDeviceID(const juce::Hash
 
 void XCTLIOModuleComponent::XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const
 {
+    XdetermineGenericProtocol(ids);
+}
+
+void XCTLIOModuleComponent::XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& ids) const
+{
     if (const auto* generic = dynamic_cast<const XDSPGenericParameterID*>(XgetDSPParameterID()))
         ids.addIfNotAlreadyThere(static_cast<OrvaneObjectID>(generic->XgetProtocolID()));
+}
+
+void XCTLIOModuleComponent::XdetermineGenericProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
+                                                      juce::Array<XDeviceGenericParameterID*>& devices)
+{
+    auto* generic = dynamic_cast<XDSPGenericParameterID*>(XgetDSPParameterID());
+    if (generic == nullptr || addresses.contains(generic->XgetDeviceIPAddress()))
+        return;
+    addresses.add(generic->XgetDeviceIPAddress());
+    ids.add(static_cast<OrvaneObjectID>(generic->XgetProtocolID()));
+    devices.add(generic);
+}
+
+void XCTLIOModuleComponent::XdetermineLuaDriverProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
+                                                        juce::Array<XDeviceGenericParameterID*>& devices)
+{
+    XdetermineGenericProtocol(addresses, ids, devices);
+}
+
+void XCTLIOModuleComponent::XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& projectToDriver)
+{
+    auto* generic = dynamic_cast<XDSPGenericParameterID*>(XgetDSPParameterID());
+    if (generic == nullptr)
+        return;
+    const auto device = static_cast<short>(generic->XgetDeviceProjectPermID());
+    if (! projectToDriver.contains(device))
+        return;
+    bool changed = false;
+    generic->XsetProtocolID(static_cast<unsigned int>(projectToDriver[device]), changed);
 }
 
 void XCTLIOModuleComponent::XsetDSPRange(int dspMin, int dspMax, double uiMin, double uiMax, double uiStep)

@@ -54,8 +54,20 @@ public:
                                              const juce::HashMap<short, long long>& ignored,
                                              const juce::HashMap<short, XDeviceGenericParameterID*>& projectToDeviceAttributes);
     /** The protocol ID of a bound described-protocol parameter, unless ids holds it: for a
-        parameter served by a Lua driver that is the driver's ID. */
+        parameter served by a Lua driver that is the driver's ID. The module does not tell a
+        described protocol from a driver, so both names do the same. */
     void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const;
+    void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& ids) const;
+    /** The device of a bound described-protocol parameter, unless addresses holds its IP
+        address already (the first module of a device wins): its address, its protocol (or
+        driver) ID and its device attributes, at matching positions of the three lists. */
+    void XdetermineGenericProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
+                                   juce::Array<XDeviceGenericParameterID*>& devices);
+    void XdetermineLuaDriverProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
+                                     juce::Array<XDeviceGenericParameterID*>& devices);
+    /** A bound described-protocol parameter whose device's component ID the map holds takes
+        the mapped driver ID as its protocol ID. */
+    void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& projectToDriver);
 
     /** The raw device value of a UI value: truncated toward zero, kept within 32 bits. */
     int XconvertUIToRaw(double value) const;

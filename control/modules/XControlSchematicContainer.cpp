@@ -3,6 +3,7 @@
 #include "modules/XCTLIOModules.h"
 
 #include "model/XLink.h"
+#include "model/XWholeFileWrite.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/XDevicePath.h"
@@ -369,10 +370,9 @@ bool XControlSchematicContainer::xwriteFile(juce::FileOutputStream& stream, bool
     if (! XXMLUtility::XwriteXMLFooter(&stream))
         return fail("Error writing footer");
 
-    // The stream buffers: a full disk shows only when the buffer goes out.
-    stream.flush();
-
-    if (stream.getStatus().failed())
+    // The stream buffers: a full disk shows only when the buffer goes out, and then only in
+    // the size of the file.
+    if (! XflushWholeFile(stream))
         return fail("Error writing schematic XML");
 
     return true;
@@ -544,11 +544,53 @@ bool XControlSchematicContainer::XvalidateSchematic(OrvaneResultStatus& status, 
     return xpreCompileSchematic(sequence, moduleCount, pinCount, spare, highestBuffer, status, message);
 }
 
+juce::Array<XCTLIOModuleComponent*> XControlSchematicContainer::xioModules() const
+{
+    juce::Array<XCTLIOModuleComponent*> modules;
+    for (auto* child : XgetAllChildrenArray())
+        if (auto* io = dynamic_cast<XCTLIOModuleComponent*>(child))
+            modules.add(io);
+    return modules;
+}
+
 void XControlSchematicContainer::XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const
 {
-    for (auto* child : XgetAllChildrenArray())
-        if (const auto* io = dynamic_cast<const XCTLIOModuleComponent*>(child))
-            io->XdetermineLuaDriverProtocol(ids);
+    for (const auto* io : xioModules())
+        io->XdetermineLuaDriverProtocol(ids);
+}
+
+void XControlSchematicContainer::XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& protocolIDs) const
+{
+    for (const auto* io : xioModules())
+        io->XdetermineGenericProtocol(protocolIDs);
+}
+
+void XControlSchematicContainer::XdetermineGenericProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
+                                                           juce::Array<XDeviceGenericParameterID*>& devices)
+{
+    for (auto* io : xioModules())
+        io->XdetermineGenericProtocol(addresses, ids, devices);
+}
+
+void XControlSchematicContainer::XdetermineLuaDriverProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
+                                                             juce::Array<XDeviceGenericParameterID*>& devices)
+{
+    for (auto* io : xioModules())
+        io->XdetermineLuaDriverProtocol(addresses, ids, devices);
+}
+
+void XControlSchematicContainer::XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& projectToDriver)
+{
+    for (auto* io : xioModules())
+        io->XupdateUIObjectLuaDriverIDFromDeviceID(projectToDriver);
+}
+
+bool XControlSchematicContainer::XsetCurrentValueFromPhysicalDevice(unsigned long long deviceID)
+{
+    for (auto* block : xcompilableBlocks())
+        if (! block->XsetCurrentValueFromPhysicalDevice(static_cast<std::uint64_t>(deviceID)))
+            return false;
+    return true;
 }
 
 // ---- the blocks ---------------------------------------------------------------------------------
@@ -578,14 +620,6 @@ void XControlSchematicContainer::XgetListOfLocallyInstalledLuaDriverID(juce::Arr
 {
     for (const unsigned int id : m_installedDrivers)
         ids.addIfNotAlreadyThere(id);
-}
-
-void XControlSchematicContainer::XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& protocolIDs) const
-{
-    for (auto* child : XgetAllChildrenArray())
-        if (const auto* block = dynamic_cast<const XCTLModuleComponent*>(child))
-            if (const auto* generic = dynamic_cast<const XDSPGenericParameterID*>(block->XgetDSPParameterID()))
-                protocolIDs.addIfNotAlreadyThere(static_cast<OrvaneObjectID>(generic->XgetProtocolID()));
 }
 
 bool XControlSchematicContainer::XgenerateNetlistParam(unsigned int& parameterCount, unsigned int& meterCount, int parameterLimit,

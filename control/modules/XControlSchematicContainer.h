@@ -29,6 +29,7 @@
 
 struct XObjectFactoryRow;
 class XDeviceGenericParameterID;
+class XCTLIOModuleComponent;
 
 class XControlSchematicContainer : public XDocumentContainer
 {
@@ -77,9 +78,23 @@ public:
     /** A trial of the compile's first stage: false (status 2, "CTL0002") when the blocks
         cannot all be sequenced. Nothing is saved and no block gets a dynamic ID. */
     bool XvalidateSchematic(OrvaneResultStatus& status, juce::String& message);
-    /** Every IO module adds the protocol ID of its bound described-protocol parameter, each
-        once, in child order: the Lua drivers the schematic needs. */
+    // ---- what the IO modules address: each asks every IO module, in child order -------------
+    /** The protocol ID of every bound described-protocol parameter, each once: the Lua
+        drivers the schematic needs. */
     void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) const;
+    /** The same IDs: the protocol descriptions the device's controller needs. */
+    void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& protocolIDs) const;
+    /** One entry per device address (the first module of a device wins): the address, the
+        protocol or driver ID and the device's attributes, at matching positions. */
+    void XdetermineGenericProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
+                                   juce::Array<XDeviceGenericParameterID*>& devices);
+    void XdetermineLuaDriverProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
+                                     juce::Array<XDeviceGenericParameterID*>& devices);
+    /** The modules bound to a device whose component ID the map holds take its driver ID. */
+    void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& projectToDriver);
+    /** Every control-logic block takes its current values from the physical device; false at
+        the first block that cannot (the blocks after it are left as they were). */
+    bool XsetCurrentValueFromPhysicalDevice(unsigned long long deviceID);
 
     /** Adds the control-logic blocks to modules (not emptied first) in ascending dynamic ID:
         the order in which the engine processes them. */
@@ -91,9 +106,6 @@ public:
     /** Appends each installed driver ID that ids does not hold yet. */
     void XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned int>& ids) const;
     void XclearLocallyInstalledLuaDriverID() { m_installedDrivers.clear(); }
-    /** Appends the protocol ID of every block bound to a parameter of a described protocol,
-        each once, in child order. */
-    void XdetermineGenericProtocol(juce::Array<OrvaneObjectID>& protocolIDs) const;
     /** Every control-logic block writes its parameters and meters into the device netlist; at
         the first failure the message says which limit was passed (literals 65/66 with 164) or
         gives the internal error "SCH0006" (literal 71). */
@@ -128,6 +140,8 @@ private:
                               OrvaneResultStatus& status, juce::String& message);
     /** The control-logic blocks among the children, in child order. */
     juce::Array<XCTLCompilableComponent*> xcompilableBlocks() const;
+    /** The IO modules among the children, in child order. */
+    juce::Array<XCTLIOModuleComponent*> xioModules() const;
     bool xloadFile(const juce::File& file, bool checkType);
     /** Builds the schematic of the element aside and takes it over when all of it loaded. */
     bool xloadWhole(const juce::XmlElement& element, const juce::String& source);

@@ -1,5 +1,7 @@
 #include "project/XProjectConfigFiles.h"
 
+#include "model/XWholeFileWrite.h"
+
 #include "project/XProjectScheduleComponent.h"
 #include "project/XProjectThirdPartyControlComponent.h"
 
@@ -16,11 +18,7 @@ const juce::String XProjectConfigFiles::C_errorMessage("\nError generating confi
 
 bool XProjectConfigFiles::XflushWhole(juce::FileOutputStream& stream)
 {
-    // The buffered tail reaches the disk only here. A full disk takes part of it without an
-    // error (the stream's status stays ok), so the file's size is what tells.
-    const juce::int64 expected = stream.getPosition();
-    stream.flush();
-    return stream.getStatus().wasOk() && stream.getFile().getSize() == expected;
+    return XflushWholeFile(stream);
 }
 
 namespace

@@ -1,11 +1,13 @@
 // The project document's files: loading with the header and Lua-driver checks, the safe save
 // through "temp_Project.xml", the size a device's copy may have, and "project.conf".
 #include "project/XProjectContainer.h"
+#include "project/XProjectConfigFiles.h"
 
 #include "design/XDSPBaseDevice.h"
 #include "design/XDanteDevice.h"
 #include "design/XDravikControlDevice.h"
 #include "design/XTevrinDevice.h"
+#include "modules/XControlSchematicContainer.h"
 
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
@@ -42,11 +44,11 @@ void logError(const juce::String& line)
     XLogger::Xlog(XLOG_ERROR, line);
 }
 
-/** Closes the stream and tells whether everything written reached the file. */
+/** Closes the stream and tells whether everything written reached the file (a full disk takes
+    part of the buffered tail without the stream's status telling). */
 bool closedWhole(std::unique_ptr<juce::FileOutputStream>& stream)
 {
-    stream->flush();
-    const bool ok = stream->getStatus().wasOk();
+    const bool ok = XProjectConfigFiles::XflushWhole(*stream);
     stream.reset();
     return ok;
 }
@@ -165,6 +167,8 @@ bool XProjectContainer::XvalidateLuaDeviceDriver(bool& changed, juce::String& me
         else if (auto* wall = dynamic_cast<XTevrinDevice*>(child))
             wall->XupdateUIObjectLuaDriverIDFromDeviceID(drivers);
     }
+    if (m_controlSchematic != nullptr)
+        m_controlSchematic->XupdateUIObjectLuaDriverIDFromDeviceID(drivers);
     return result;
 }
 

@@ -12,7 +12,6 @@
 #include "design/XPellanorBaseDevice.h"
 
 #include "lua/XLuaDeviceDriverManager.h"
-#include "modules/XCTLModuleComponent.h"
 #include "modules/XControlSchematicContainer.h"
 
 #include "foundation/XLiteral.h"
@@ -315,14 +314,8 @@ bool XProjectContainer::xretrieveProjectDataFromPhysicalDevice(OrvaneResultStatu
         if (m_controlSchematic != nullptr && dsp != nullptr && dsp->XhasControllerOption())
         {
             // The device runs the controller: the schematic's blocks take the values it holds.
-            const auto id = static_cast<std::uint64_t>(device->XgetMappedDeviceID());
-            for (auto* child : m_controlSchematic->XgetAllChildrenArray())
-                if (auto* block = dynamic_cast<XCTLCompilableComponent*>(child))
-                    if (! block->XsetCurrentValueFromPhysicalDevice(id))
-                    {
-                        done = false;
-                        break;
-                    }
+            if (! m_controlSchematic->XsetCurrentValueFromPhysicalDevice(static_cast<unsigned long long>(device->XgetMappedDeviceID())))
+                done = false;
         }
         result = result && done;
     }

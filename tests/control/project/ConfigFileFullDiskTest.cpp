@@ -1,8 +1,12 @@
-// The scheduler file on a disk that fills up while it is written: the write reports the failure
-// and takes the truncated file away, so that no device is given half a schedule.
+// The scheduler file, the site master's project list, the project file and the control schematic
+// on a disk that fills up while they are written: the write reports the failure and takes the
+// truncated file away, so that no device is given half a schedule or half a schematic, and a
+// project's file and backups stay as they were.
 #include "../model/ModelTestSupport.h"
+#include "../modules/CompileSchematicKit.h"
 
 #include "project/XProjectConfigFiles.h"
+#include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 #include "project/XProjectScheduleContainer.h"
 #include "setting/XSystemSetting.h"
@@ -68,10 +72,73 @@ protected:
     }
     void TearDown() override { XSystemSetting::XgetInstance()->m_settingsFolder = previous; }
 
+    /** The settings folder on a disk of one page; false (and the reason) where none can be made. */
+    bool settingsOnOnePage(std::unique_ptr<OnePageDisk>& disk, std::string& reason)
+    {
+        const juce::File settings = root.child("settings");
+        if (! settings.createDirectory())
+        {
+            reason = "no settings folder";
+            return false;
+        }
+        disk = std::make_unique<OnePageDisk>(settings);
+        reason = disk->reason();
+        if (! disk->ready())
+            return false;
+        XSystemSetting::XgetInstance()->m_settingsFolder = settings.getFullPathName();
+        return true;
+    }
+
+    /** A project whose name alone is far more than the one page. */
+    static std::unique_ptr<XProjectContainer> bigProject()
+    {
+        auto project = make<XProjectContainer>(130001);
+        if (project != nullptr)
+            project->XsetName(juce::String::repeatedString("Hall & Foyer ", 1000));
+        return project;
+    }
+
     TempFolder root;
     juce::String previous;
 };
 } // namespace
+
+TEST_F(ConfigFileFullDiskTest, AProjectFileTheDiskCannotHoldWholeLeavesTheTargetAndItsBackups)
+{
+    std::unique_ptr<OnePageDisk> disk;
+    std::string reason;
+    if (! settingsOnOnePage(disk, reason))
+        GTEST_SKIP() << reason;
+    const juce::File target = root.child("Project.xml");
+    const auto backup = [&](int n) { return juce::File(target.getFullPathName() + "_Backup_" + juce::String(n)); };
+    ASSERT_TRUE(target.replaceWithText("current"));
+    ASSERT_TRUE(backup(1).replaceWithText("backup one"));
+    auto project = bigProject();
+    ASSERT_NE(project, nullptr);
+
+    EXPECT_FALSE(project->XsaveProjectXML(target));
+    EXPECT_EQ(target.loadFileAsString(), "current");
+    EXPECT_EQ(backup(1).loadFileAsString(), "backup one");
+    EXPECT_FALSE(backup(2).exists()) << "nothing rotated";
+    EXPECT_FALSE(root.child("settings").getChildFile("temp_Project.xml").exists()) << "no half file is left";
+}
+
+TEST_F(ConfigFileFullDiskTest, AProjectListTheDiskCannotHoldWholeIsReportedAndRemoved)
+{
+    std::unique_ptr<OnePageDisk> disk;
+    std::string reason;
+    if (! settingsOnOnePage(disk, reason))
+        GTEST_SKIP() << reason;
+    auto project = bigProject();
+    ASSERT_NE(project, nullptr);
+
+    bool written = true;
+    const auto lines = capturedLog([&] { written = project->XgenerateProjectWebConfigFile(); });
+    EXPECT_FALSE(written);
+    const juce::File file = root.child("settings").getChildFile("project.conf");
+    EXPECT_FALSE(file.exists()) << "no half list is left";
+    EXPECT_TRUE(containsMessage(lines, "XProjectContainer::XgenerateProjectWebConfigFile: Cannot write " + file.getFullPathName().toStdString()));
+}
 
 TEST_F(ConfigFileFullDiskTest, ASchedulerFileTheDiskCannotHoldWholeIsReportedAndRemoved)
 {
@@ -108,4 +175,27 @@ TEST_F(ConfigFileFullDiskTest, ASchedulerFileTheDiskCannotHoldWholeIsReportedAnd
     const juce::File file = settings.getChildFile(XProjectConfigFiles::C_schedulerFileName);
     EXPECT_TRUE(containsMessage(lines, "XProjectScheduleContainer::XcompileScheduler: Cannot write " + file.getFullPathName().toStdString()
                                            + ". Scheduler NOT saved!"));
+}
+
+TEST_F(ConfigFileFullDiskTest, AControlSchematicTheDiskCannotHoldWholeIsNotPutInPlace)
+{
+    std::unique_ptr<OnePageDisk> disk;
+    std::string reason;
+    if (! settingsOnOnePage(disk, reason))
+        GTEST_SKIP() << reason;
+    ScopedControlBlockLibrary blocks;
+    ASSERT_TRUE(blocks.libraryLoaded);
+    auto controls = dravik::schematic::makeSchematic();
+    ASSERT_NE(controls, nullptr);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_NE(addControlBlock(*controls, 800300, 1), nullptr);
+
+    const juce::File target = root.child("settings").getChildFile("ProjectControlSchematic.xml");
+    juce::String hash("stale");
+    bool saved = true;
+    const auto lines = capturedLog([&] { saved = controls->XsaveControlSchematicXML(target, hash, true); });
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(hash.isEmpty());
+    EXPECT_FALSE(target.exists()) << "no half schematic takes the target's name";
+    EXPECT_TRUE(containsMessage(lines, "XControlSchematicContainer::XsaveControlSchematicXML: Error writing schematic XML"));
 }

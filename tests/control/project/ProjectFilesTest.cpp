@@ -10,6 +10,8 @@
 #include "design/XDanteDevice.h"
 #include "design/XDravikDSPDevice.h"
 #include "foundation/XLiteral.h"
+#include "modules/XCTLIOModules.h"
+#include "parameter/XDSPGenericParameterID.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 #include "setting/XSystemSetting.h"
@@ -424,4 +426,41 @@ TEST_F(ProjectFilesTest, ADriverInstalledUnderANewIDMovesTheLoadedDevice)
     EXPECT_TRUE(project->XvalidateLuaDeviceDriver(changed, message)) << message;
     EXPECT_TRUE(changed);
     EXPECT_EQ(project->XgetAllChildrenArray()[0]->XgetObjectID(), C_otherCustomID);
+}
+
+TEST_F(ProjectFilesTest, TheControlSchematicsModulesFollowADriverInstalledUnderANewID)
+{
+    ScopedControlBlockLibrary blocks;
+    ASSERT_TRUE(blocks.libraryLoaded);
+    installDriver(C_customID, "S1");
+    juce::String message;
+    ASSERT_TRUE(project->XloadProjectXML(projectFile(danteElement(C_customID, "S1", "First")), message)) << message;
+    ASSERT_EQ(project->XgetNumberOfChild(), 1);
+    const auto device = static_cast<unsigned short>(project->XgetAllChildrenArray()[0]->XgetComponentID());
+
+    // A module of the driven device and one of a device the project does not hold.
+    auto* schematic = project->XgetProjectControlSchematic();
+    ASSERT_NE(schematic, nullptr);
+    const auto moduleOf = [&](unsigned short owner) -> XDSPGenericParameterID* {
+        auto* module = dynamic_cast<XCTLIOModuleComponent*>(addControlBlock(*schematic, 800001, 1));
+        if (module == nullptr)
+            return nullptr;
+        XDSPGenericParameterID parameter;
+        parameter.XsetDeviceProjectPermID(owner);
+        bool changed = false;
+        parameter.XsetProtocolID(static_cast<unsigned int>(C_customID), changed);
+        module->XaddDSPParameter(&parameter);
+        return dynamic_cast<XDSPGenericParameterID*>(module->XgetDSPParameterID());
+    };
+    auto* driven = moduleOf(device);
+    auto* other = moduleOf(static_cast<unsigned short>(device + 100));
+    ASSERT_TRUE(driven != nullptr && other != nullptr);
+
+    XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary().XremoveDefinition(static_cast<unsigned int>(C_customID));
+    installDriver(C_otherCustomID, "S1");
+    bool changed = false;
+    EXPECT_TRUE(project->XvalidateLuaDeviceDriver(changed, message)) << message;
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(driven->XgetProtocolID(), static_cast<unsigned int>(C_otherCustomID));
+    EXPECT_EQ(other->XgetProtocolID(), static_cast<unsigned int>(C_customID));
 }

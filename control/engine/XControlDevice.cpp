@@ -11,6 +11,7 @@
 #include "network/XNetworkTimerManager.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxyManager.h"
+#include "proxies/XProxyProcessorPool.h"
 #include "lua/XLuaDeviceDriverManager.h"
 #include "lua/XLuaDriverLinks.h"
 #include "proxies/XDravikDeviceProxyManager.h"
@@ -201,6 +202,10 @@ void XControlDevice::shutdown()
     XPellanorDeviceProxyManager::XclearInstance();
     XDravikDeviceProxyManager::XclearInstance();
     XDSPProxyManager::XclearInstance();
+    // A worker that has just ended its command is still leaving its thread: the pool waits for
+    // it, or it would run on while the program's statics are destroyed. The pool leaves the
+    // network tick as it goes, so the tick goes after it.
+    XProxyProcessorPool::XclearInstance();
     XNetworkTimerManager::XclearInstance();
     XNetworkThreadCleanupManager::XclearInstance();
     XSystemSetting::XsingletonCleanup();

@@ -4,7 +4,9 @@
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
-const juce::String XProjectPresetContainer::C_allowedXMLNode[1] = { XProjectPreset::C_elementName };
+// The entry's element name as text: a string of another file may not be made yet when this one
+// is, and a copy of it would then be empty.
+const juce::String XProjectPresetContainer::C_allowedXMLNode[1] = { "PROJECT_PRESET" };
 const juce::String XProjectPresetContainer::C_elementName("PROJECT_PRESET_LIST");
 
 namespace

@@ -7,7 +7,9 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XXMLUtility.h"
 
-const juce::String XProjectScheduleContainer::C_allowedXMLNode[1] = { XProjectScheduleComponent::C_elementName };
+// The entry's element name as text: a string of another file may not be made yet when this one
+// is, and a copy of it would then be empty.
+const juce::String XProjectScheduleContainer::C_allowedXMLNode[1] = { "SCHEDULE_OBJECT" };
 const juce::String XProjectScheduleContainer::C_elementName("SCHEDULER");
 
 namespace

@@ -4,10 +4,11 @@
 // Properties:
 //  - reading never leaves the document's bytes, whatever they are, and never hangs;
 //  - a load takes the whole file or nothing: a refused file leaves the schematic empty;
-//  - in a loaded schematic every link ends at an input that holds it;
+//  - a loaded schematic holds blocks and drawings, and every link ends at an input that holds it;
 //  - what is loaded saves, and the saved file loads and saves again to the same bytes.
 #include "ControlBlockLibrary.h"
 
+#include "elements/XDrawingComponent.h"
 #include "foundation/XDevicePath.h"
 #include "model/XLink.h"
 #include "modules/XControlSchematicContainer.h"
@@ -31,7 +32,12 @@ void checkLinksBound(const XControlSchematicContainer& schematic)
     for (auto* child : schematic.XgetAllChildrenArray())
     {
         const auto* block = dynamic_cast<const XConnectivityComponent*>(child);
-        DRAVIK_FUZZ_CHECK(block != nullptr, "a schematic holds blocks only");
+        if (block == nullptr)
+        {
+            // Labels and shapes annotate a schematic beside its blocks; they have no points.
+            DRAVIK_FUZZ_CHECK(dynamic_cast<const XDrawingComponent*>(child) != nullptr, "a schematic holds blocks and drawings only");
+            continue;
+        }
         for (int i = 0; i < block->XgetNumberOfOutputConnection(); ++i)
             if (const XIO* output = block->XgetOutputPoint(i))
                 for (auto* link : output->XgetOutputLinks())

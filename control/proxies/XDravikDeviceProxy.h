@@ -131,10 +131,15 @@ public:
 
 protected:
     XDravikDeviceID* xdravikID() const { return dynamic_cast<XDravikDeviceID*>(XgetDeviceIDObj()); }
-    const unsigned char* xrecord(const unsigned char* (XDravikDeviceID::*field)() const) const
+    /** The getter is called on the part of the record that declares it: the Dante interfaces
+        lie in a base of the identity that is not its first, and a getter of that base taken as
+        one of the identity would be called on an adjusted address the undefined-behaviour
+        checks take for a broken object. */
+    template <class Record>
+    const unsigned char* xrecord(const unsigned char* (Record::*field)() const) const
     {
-        const auto* id = xdravikID();
-        return id != nullptr ? (id->*field)() : nullptr;
+        const Record* record = xdravikID();
+        return record != nullptr ? (record->*field)() : nullptr;
     }
 
     juce::String m_firmwareUploadPath { "/root/tmp/Firmware.zip" };

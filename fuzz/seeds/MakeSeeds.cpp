@@ -8,6 +8,8 @@
 #include "ChainSchematic.h"
 #include "ControlBlockLibrary.h"
 #include "FuzzSupport.h"
+#include "elements/XDrawingImageComponent.h"
+#include "elements/XDrawingShapes.h"
 
 #include "DataModel/DataModelArchive.h"
 #include "identity/XCantorelleDeviceID.h"
@@ -599,6 +601,26 @@ int main(int argc, char** argv)
         chain->XaddLocallyInstalledLuaDriverID(7);
         chain->XcreateEditingAttributes();
         seed("control_schematic", "chain", savedText(*chain));
+        // A label and a rectangle beside the blocks, as a user annotates the schematic.
+        auto drawn = dravik::schematic::makeChainSchematic(3);
+        const auto drawing = [&](OrvaneObjectID id, int componentID, int x) {
+            auto* made = dynamic_cast<XDrawingComponent*>(XBaseObject::XcreateObject(id, drawn.get(), nullptr));
+            if (made != nullptr)
+            {
+                made->XsetComponentID(static_cast<unsigned short>(componentID));
+                made->XsetComponentSizeAndPosition(x, 200, 60, 40);
+                drawn->XaddChild(made);
+            }
+            return made;
+        };
+        if (auto* label = dynamic_cast<XDrawingLabelComponent*>(drawing(70010, 20, 10)))
+            label->XsetLabelText("Zone \"A\" & <B>");
+        if (auto* rectangle = dynamic_cast<XDrawingRectangleComponent*>(drawing(112102, 21, 100)))
+        {
+            rectangle->XsetLineThickness(2);
+            rectangle->XsetFillArea(true);
+        }
+        seed("control_schematic", "drawings", savedText(*drawn));
         auto fixture = dravik::schematic::makeSchematic();
         const auto source = g_corpus.parent_path() / ".." / "tests" / "control" / "resources" / "ControlSchematicFixture.xml";
         if (fixture->XloadControlSchematicXML(juce::File(source.lexically_normal().string())))

@@ -55,8 +55,8 @@ const std::string C_StoreInKey = "/CTL/NSTORE_C/12/9/0/0/0";
 const std::string C_StoredKey = "/CTL/NSTORE_C/12/5/0/0/2";
 
 /** A constant (module 4, value on buffer 2) feeding a numeric store block (module 12), whose
-    input and stored value the engine reports. */
-std::string storeChainText(const std::string& constant)
+    input and stored value the engine reports; the drawings, if any, stand beside them. */
+std::string storeChainText(const std::string& constant, const std::string& drawings = "")
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n"
            "<ORVANE_HEADER XML_TYPE=\"1\" XML_APP_VERSION=\"1.0.0\" XML_OEM_ID=\"0\"></ORVANE_HEADER>\n"
@@ -70,7 +70,7 @@ std::string storeChainText(const std::string& constant)
            "DYNAMIC_ID=\"2\" COMPILED_ID=\"12\" NUM_IN=\"1\" IN_BUF_0=\"2\" OUT_BUF_0=\"3\">"
            "<CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"0\"></CN_IN><CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"
            "</COMPONENT>\n"
-           "</CTL_SCHEMATIC>\n</ORVANE>\n";
+           + drawings + "</CTL_SCHEMATIC>\n</ORVANE>\n";
 }
 
 /** A constant (module 4, buffer 2) feeding a numeric IO module (module 14) bound to the DSP
@@ -397,6 +397,39 @@ TEST_F(EngineProcessTest, TheEnginesReportsAreReadBackThroughTheDaemonAlsoAfterA
         EXPECT_EQ(readBack(control, C_StoreInKey), constant);
     }
     EXPECT_EQ(daemon.out().find("Invalid message target"), std::string::npos) << daemon.out();
+    EXPECT_EQ(daemon.out().find("netlist failed"), std::string::npos) << daemon.out();
+}
+
+TEST_F(EngineProcessTest, ASchematicWithALabelAndARectangleBesideItsBlocksRunsItsBlocks)
+{
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    Daemon& daemon = startDaemon();
+    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Connection control(19150);
+    ASSERT_TRUE(control.open());
+    const std::string netlist = compiledNetlist({{C_ConstantKey, "0"}, {C_StoreInKey, "0"}, {C_StoredKey, "0"}});
+
+    // As the design side saves a schematic the user annotated: the drawings carry no points and
+    // the engine runs the blocks as it runs them without.
+    const std::string drawings =
+        "<COMPONENT DEF_ID=\"70010\" COMP_ID=\"20\" X=\"40\" Y=\"80\" WIDTH=\"60\" HEIGHT=\"20\" "
+        "LABEL_TEXT=\"Zone &quot;A&quot;\">\n</COMPONENT>\n"
+        "<COMPONENT DEF_ID=\"112102\" COMP_ID=\"21\" X=\"120\" Y=\"80\" WIDTH=\"60\" HEIGHT=\"60\" "
+        "LINE_THICKNESS=\"2\" FILL_AREA=\"TRUE\">\n</COMPONENT>\n";
+    deployCompiled(control, daemon, netlist, storeChainText("4.75", drawings));
+
+    // The daemon forwards the engine's reports only in cycles without a waiting request: asked
+    // at most every 300 ms, as in the test above.
+    auto lastAsked = Clock::now() - std::chrono::seconds(1);
+    std::string seen;
+    EXPECT_TRUE(eventually([&] {
+        if (Clock::now() - lastAsked < std::chrono::milliseconds(300))
+            return false;
+        lastAsked = Clock::now();
+        seen = readBack(control, C_StoredKey);
+        return seen == "4.75";
+    }, std::chrono::seconds(30))) << seen << "\n" << daemon.out();
+    EXPECT_EQ(readBack(control, C_StoreInKey), "4.75");
     EXPECT_EQ(daemon.out().find("netlist failed"), std::string::npos) << daemon.out();
 }
 

@@ -10,10 +10,25 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+
 using namespace dravik::test;
 
 namespace
 {
+/** The hashes of the device's compiled presets, taken without keeping the image. */
+std::map<unsigned short, juce::String> compiledPresetHashes(XDravikDSPDevice& device, std::initializer_list<unsigned short> numbers)
+{
+    std::map<unsigned short, juce::String> hashes;
+    XDSPDravikPreset::Ptr presets = device.XgetCompiledPreset();
+    if (presets == nullptr)
+        return hashes;
+    presets->XgenerateAllHash();
+    for (const unsigned short preset : numbers)
+        hashes[preset] = presets->XgetHash(preset);
+    return hashes;
+}
+
 class DravikDSPDeviceBesideDaemon : public DravikDesignBesideDaemon
 {
 protected:
@@ -69,8 +84,9 @@ TEST_F(DravikDSPDeviceBesideDaemon, TheDesignIsPushedOnceAndThenToldApartByPrese
     EXPECT_TRUE(c.online);
     EXPECT_EQ(c.change, OrvaneDSPNetlistModifiedType_Modified);
     const juce::String netlistHash = stageDSP->XgetCompiledDSPNetlistHash();
-    XDSPDravikPreset::Ptr presets = stageDSP->XgetCompiledPreset();
-    presets->XgenerateAllHash();
+    // Only the hashes are kept: the device's images are then held by nothing but the device,
+    // so that a transfer reading an image the device let go of is caught (AddressSanitizer).
+    const auto presetHashes = compiledPresetHashes(*stageDSP, { 0, 5, 199 });
     const juce::File lorrin = home.child(juce::String(static_cast<long long>(C_daemonID)) + "temp_LorrinConfig.xml");
     ASSERT_TRUE(lorrin.existsAsFile());
     const juce::String lorrinHash = XUtility::XgenerateFileHashCode(lorrin);
@@ -85,8 +101,8 @@ TEST_F(DravikDSPDeviceBesideDaemon, TheDesignIsPushedOnceAndThenToldApartByPrese
         return ! proxy->XisDeviceLoadingInProgress() && proxy->XgetDeviceNetlistHash() == netlistHash
                && physical->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready;
     }, std::chrono::milliseconds(60000))) << daemon->out();
-    for (unsigned short preset : { 0, 5, 199 })
-        EXPECT_EQ(proxy->XgetDevicePresetHash(preset), presets->XgetHash(preset)) << preset;
+    for (const auto& [preset, hash] : presetHashes)
+        EXPECT_EQ(proxy->XgetDevicePresetHash(preset), hash) << preset;
     EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & LOCAL_STATUS_LOAD_ERROR, 0u);
     // The uploaded configuration is the local file, byte for byte.
     const juce::File uploaded = device.child("root/data/LorrinConfig.xml");
@@ -146,8 +162,7 @@ TEST_F(DravikDSPDeviceBesideDaemon, TheProjectsPipelineCompilesPushesAndThenFind
     EXPECT_TRUE(steps[0].targetOnline);
     EXPECT_EQ(steps[0].netlistChange, OrvaneDSPNetlistModifiedType_Modified);
     const juce::String netlistHash = stageDSP->XgetCompiledDSPNetlistHash();
-    XDSPDravikPreset::Ptr presets = stageDSP->XgetCompiledPreset();
-    presets->XgenerateAllHash();
+    const auto presetHashes = compiledPresetHashes(*stageDSP, { 0, 199 });
 
     juce::Array<XPhysicalDevice*> pushed;
     ASSERT_TRUE(real->XpushProjectDevices(steps, true, pushed, status, message)) << message;
@@ -157,8 +172,8 @@ TEST_F(DravikDSPDeviceBesideDaemon, TheProjectsPipelineCompilesPushesAndThenFind
         return ! proxy->XisDeviceLoadingInProgress() && proxy->XgetDeviceNetlistHash() == netlistHash
                && physical->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready;
     }, std::chrono::milliseconds(60000))) << daemon->out();
-    for (unsigned short preset : { 0, 199 })
-        EXPECT_EQ(proxy->XgetDevicePresetHash(preset), presets->XgetHash(preset)) << preset;
+    for (const auto& [preset, hash] : presetHashes)
+        EXPECT_EQ(proxy->XgetDevicePresetHash(preset), hash) << preset;
     EXPECT_EQ(proxy->XgetDeviceLocalStatusFlag() & LOCAL_STATUS_LOAD_ERROR, 0u);
 
     // After the next online check the project finds nothing to push.

@@ -50,7 +50,14 @@ protected:
         library.reset();
         managed->XremoveDravikProxyAddedListener(registry.get());
         managed->XremoveDravikProxyRemovedListener(registry.get());
-        registry.reset();
+        // Gone on the message thread, as in the engine: a message it posted to itself (the
+        // device list written after a change) may be delivered there at any moment until then.
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread(
+            [](void* owner) -> void* {
+                static_cast<std::unique_ptr<XPhysicalDeviceManager>*>(owner)->reset();
+                return nullptr;
+            },
+            &registry);
         XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
         XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_All;
         DravikProxyBesideDaemon::TearDown();

@@ -115,6 +115,33 @@ TEST_F(SystemWiringTest, InputsFindTheirSourcesThroughTheirCables)
     EXPECT_EQ(index, 5) << "as a source a port gives its own index";
 }
 
+TEST_F(SystemWiringTest, AnInputFedByACableOfAnotherKindFindsNoSource)
+{
+    // A network-audio cable ending at a network-logic input, a network-logic cable ending at a
+    // network-control input: each input's look-up reads only a cable of its own kind.
+    const std::string source = pointElement("NA_OUT", 280002, C_out + " LBL=\"Ch 1\"", linkElement("NA_LNK", 290002, 1, 0, 2, 1))
+                               + pointElement("NL_OUT", 280003, C_out, linkElement("NL_LNK", 290003, 1, 1, 2, 2));
+    const std::string sink = pointElement("NA_IN", 280002) + pointElement("NL_IN", 280003) + pointElement("NC_IN", 280007);
+    ASSERT_TRUE(load(documentElement(blockElement(C_testDeviceID, 1, " CH_OFFSET_DONE=\"TRUE\"", source)
+                                     + blockElement(C_testDeviceID, 2, " CH_OFFSET_DONE=\"TRUE\"", sink))));
+    auto* from = block<XTestWiringDevice>(1);
+    auto* to = block<XTestWiringDevice>(2);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    from->XgetOutputPoint(1)->XsetPointTypeIndex(5);
+    ASSERT_NE(dynamic_cast<const XSystemNetworkAudioLink*>(to->XgetInputPoint(1)->XgetInputLink()), nullptr);
+    ASSERT_NE(dynamic_cast<const XSystemNetworkLogicLink*>(to->XgetInputPoint(2)->XgetInputLink()), nullptr);
+
+    unsigned long long id = 99;
+    int index = 99;
+    dynamic_cast<XSystemNetworkLogicIO*>(to->XgetInputPoint(1))->XgetConnectedNetworkGPIOInfo(id, index);
+    EXPECT_EQ(std::to_string(id) + "/" + std::to_string(index), "0/0");
+    id = 99;
+    index = 99;
+    dynamic_cast<XSystemNetworkControlIO*>(to->XgetInputPoint(2))->XgetConnectedNetworkGPIOInfo(id, index);
+    EXPECT_EQ(std::to_string(id) + "/" + std::to_string(index), "0/0");
+}
+
 TEST_F(SystemWiringTest, CableTextsRoundTripEscapedAndOnlyWhenSet)
 {
     const std::string cable = "\n<SA_LNK DEF_ID=\"290004\" SRCID=\"1\" DSTID=\"2\" CABLE=\"C-1\" CABLE_TYPE=\"Cat6\" CABLE_LENGTH=\"12 m\" "
@@ -184,5 +211,36 @@ TEST_F(SystemWiringTest, ConnectionDetailPortsKeepTheirStateInMemoryAndRefuseCop
     const auto lines = capturedLog([&] { point->XobjectClone(copy.get(), true); });
     EXPECT_TRUE(containsMessage(lines, "XSystemDanteConnectionDetailIO::XobjectClone: Does NOT support object clone for Dante Connection Detail IO!"));
     EXPECT_NE(copy->XgetPointLabel(), "In 1");
+}
+
+TEST_F(SystemWiringTest, ADetailPortTellsItsListenersOncePerHighlightChange)
+{
+    const JuceMessageLoop loop;
+    auto point = make<XSystemDanteConnectionDetailIO>(280013);
+    ASSERT_NE(point, nullptr);
+    CountingListener listener;
+    ChangeMessageSettler messages;
+    {
+        const juce::MessageManagerLock lock;
+        point->addChangeListener(&listener);
+    }
+
+    // Each step is settled before the next, so that a message of one step cannot be merged
+    // into that of another: the count is the number of changes told.
+    const struct
+    {
+        bool highlight;
+        int told;
+    } steps[] = { { false, 0 }, { true, 1 }, { true, 1 }, { false, 2 }, { false, 2 }, { true, 3 } };
+    for (const auto& step : steps)
+    {
+        point->XsetConnectionReadyHighlight(step.highlight);
+        ASSERT_TRUE(messages.settle());
+        EXPECT_EQ(listener.count, step.told) << "after setting " << step.highlight;
+        EXPECT_EQ(point->XisReadyHighlight(), step.highlight);
+    }
+
+    const juce::MessageManagerLock lock;
+    point->removeChangeListener(&listener);
 }
 } // namespace

@@ -81,7 +81,10 @@ XBaseObject* XBaseObject::XcreateObject(OrvaneObjectID id, XBaseObject* parent, 
 
 bool XBaseObject::xappendAttribute(juce::FileOutputStream* stream, const juce::String& name, const juce::String& value)
 {
-    return XXMLUtility::XappendText(stream, C_space + name + C_equalQuote + value + C_endQuote);
+    // Written in pieces into the stream's buffer rather than joined into a new text first.
+    return XXMLUtility::XappendText(stream, C_space) && XXMLUtility::XappendText(stream, name)
+           && XXMLUtility::XappendText(stream, C_equalQuote) && XXMLUtility::XappendText(stream, value)
+           && XXMLUtility::XappendText(stream, C_endQuote);
 }
 
 bool XBaseObject::xappendNonZeroNumbers(juce::FileOutputStream* stream, std::initializer_list<XNumberAttribute> numbers)
@@ -100,5 +103,5 @@ bool XBaseObject::xappendNumber(juce::FileOutputStream* stream, const juce::Stri
 
 bool XBaseObject::xappendTagged(juce::FileOutputStream* stream, const juce::String& tag, const juce::String& value)
 {
-    return XXMLUtility::XappendText(stream, tag + value + C_endQuote);
+    return XXMLUtility::XappendText(stream, tag) && XXMLUtility::XappendText(stream, value) && XXMLUtility::XappendText(stream, C_endQuote);
 }

@@ -1,5 +1,6 @@
 #include "model/XBaseObject.h"
 
+#include "model/XBaseContainer.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/XXMLUtility.h"
@@ -8,6 +9,17 @@ const juce::String XBaseObject::C_space(" ");
 const juce::String XBaseObject::C_equalQuote("=\"");
 const juce::String XBaseObject::C_endQuote("\"");
 const juce::String XBaseObject::C_objectIDTag(" DEF_ID=\"");
+
+XBaseContainer* XBaseObject::XasContainer()
+{
+    if (! m_asContainerKnown)
+    {
+        m_asContainer = dynamic_cast<XBaseContainer*>(this);
+        m_asContainerKnown = true;
+    }
+
+    return m_asContainer;
+}
 
 void XBaseObject::XobjectInitialize()
 {

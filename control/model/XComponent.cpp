@@ -363,5 +363,6 @@ bool XComponent::xshowYesNoMessage(const juce::String&)
 
 XComponent* XComponent::xparentComponent() const
 {
-    return dynamic_cast<XComponent*>(XgetParent());
+    auto* parent = XgetParent();
+    return parent != nullptr ? parent->XasComponent() : nullptr;
 }

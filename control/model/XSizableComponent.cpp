@@ -89,7 +89,7 @@ bool XSizableComponent::XloadXML(const juce::XmlElement* element)
     if (! XComponent::XloadXML(element))
         return false;
 
-    if (auto* container = xasContainer())
+    if (auto* container = XasContainer())
         return container->XloadContainerXML(element);
 
     return true;
@@ -114,21 +114,10 @@ bool XSizableComponent::XloadXMLAttribute(const juce::XmlElement* element)
     m_textColour = colour("TEXT_COLOR", C_whiteColourName);
     m_fontSize = element->getIntAttribute("F_SIZE", C_defaultFontSize);
 
-    if (auto* container = xasContainer())
+    if (auto* container = XasContainer())
         return container->XloadContainerXMLAttribute(element);
 
     return true;
-}
-
-XBaseContainer* XSizableComponent::xasContainer()
-{
-    if (! m_containerCache.known)
-    {
-        m_containerCache.container = dynamic_cast<XBaseContainer*>(this);
-        m_containerCache.known = true;
-    }
-
-    return m_containerCache.container;
 }
 
 bool XSizableComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
@@ -136,7 +125,7 @@ bool XSizableComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, b
     if (! XComponent::XupdateXML(stream, flag1, flag2, flag3))
         return false;
 
-    if (auto* container = xasContainer())
+    if (auto* container = XasContainer())
         return container->XupdateContainerXML(stream, flag1, flag2, flag3);
 
     return true;
@@ -166,7 +155,7 @@ bool XSizableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
         && ! XXMLUtility::XappendNumberAttribute(stream, C_compFontSizeTag, m_fontSize))
         return false;
 
-    if (auto* container = xasContainer())
+    if (auto* container = XasContainer())
         return container->XupdateContainerXMLAttribute(stream);
 
     return true;

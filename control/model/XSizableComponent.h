@@ -14,8 +14,6 @@
 // setters, which editors and layout use and which check nothing.
 #include "model/XComponent.h"
 
-class XBaseContainer;
-
 class XSizableComponent : public XComponent
 {
 public:
@@ -78,21 +76,6 @@ private:
     /** A position or size property checked against the container's drawing; false when the
         value is refused. */
     bool xupdateGeometry(OrvanePropertyID id, const juce::var& value);
-    /** This object as a container, or null: a cross cast that the loads and saves of every
-        child would otherwise repeat, found once (an object's class never changes). */
-    XBaseContainer* xasContainer();
-
-    /** The answer of xasContainer, kept per object: a copy starts without it, because it
-        speaks of the object it was found for. */
-    struct XContainerCache
-    {
-        XContainerCache() = default;
-        XContainerCache(const XContainerCache&) {}
-        XContainerCache& operator=(const XContainerCache&) { return *this; }
-
-        XBaseContainer* container = nullptr;
-        bool known = false;
-    };
 
     int m_x = 0;
     int m_y = 0;
@@ -103,5 +86,4 @@ private:
     juce::String m_borderColour;
     int m_fontSize = 15;
     int m_allowedContainerMask = 0;
-    XContainerCache m_containerCache;
 };

@@ -1,5 +1,6 @@
 #include "model/XBaseObject.h"
 
+#include "model/XBaseContainer.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/XXMLUtility.h"
@@ -8,6 +9,17 @@ const juce::String XBaseObject::C_space(" ");
 const juce::String XBaseObject::C_equalQuote("=\"");
 const juce::String XBaseObject::C_endQuote("\"");
 const juce::String XBaseObject::C_objectIDTag(" DEF_ID=\"");
+
+XBaseContainer* XBaseObject::XasContainer()
+{
+    if (! m_asContainerKnown)
+    {
+        m_asContainer = dynamic_cast<XBaseContainer*>(this);
+        m_asContainerKnown = true;
+    }
+
+    return m_asContainer;
+}
 
 void XBaseObject::XobjectInitialize()
 {
@@ -81,7 +93,10 @@ XBaseObject* XBaseObject::XcreateObject(OrvaneObjectID id, XBaseObject* parent, 
 
 bool XBaseObject::xappendAttribute(juce::FileOutputStream* stream, const juce::String& name, const juce::String& value)
 {
-    return XXMLUtility::XappendText(stream, C_space + name + C_equalQuote + value + C_endQuote);
+    // Written in pieces into the stream's buffer rather than joined into a new text first.
+    return XXMLUtility::XappendText(stream, C_space) && XXMLUtility::XappendText(stream, name)
+           && XXMLUtility::XappendText(stream, C_equalQuote) && XXMLUtility::XappendText(stream, value)
+           && XXMLUtility::XappendText(stream, C_endQuote);
 }
 
 bool XBaseObject::xappendNonZeroNumbers(juce::FileOutputStream* stream, std::initializer_list<XNumberAttribute> numbers)
@@ -100,5 +115,5 @@ bool XBaseObject::xappendNumber(juce::FileOutputStream* stream, const juce::Stri
 
 bool XBaseObject::xappendTagged(juce::FileOutputStream* stream, const juce::String& tag, const juce::String& value)
 {
-    return XXMLUtility::XappendText(stream, tag + value + C_endQuote);
+    return XXMLUtility::XappendText(stream, tag) && XXMLUtility::XappendText(stream, value) && XXMLUtility::XappendText(stream, C_endQuote);
 }

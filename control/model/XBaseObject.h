@@ -28,6 +28,8 @@
 #include <initializer_list>
 #include <utility>
 
+class XBaseContainer;
+class XComponent;
 class XObjectFactory;
 
 class XBaseObject
@@ -78,6 +80,13 @@ public:
     int XgetClassFamilyCode() const { return m_classFamilyCode; }
     bool XisManagedByUndoSystem() const { return m_managedByUndo; }
 
+    /** This object as a component, or null: what a dynamic cast answers, without its walk
+        through the class tree, which points and links made for their parent on every build. */
+    virtual XComponent* XasComponent() { return nullptr; }
+    /** This object as a container, or null: cast once and kept, since an object's class never
+        changes once it is built (not to be asked while it is built or destroyed). */
+    XBaseContainer* XasContainer();
+
     void XsetComponentID(unsigned short id) { m_componentID = id; }
     void XsetDisplayOrder(int order) { m_displayOrder = order; }
     void XsetManagedByUndoSystem(bool managed) { m_managedByUndo = managed; }
@@ -121,4 +130,6 @@ private:
     int m_displayOrder = -1;
     int m_classFamilyCode = C_noClassFamilyCode;
     bool m_managedByUndo = false;
+    XBaseContainer* m_asContainer = nullptr;
+    bool m_asContainerKnown = false;
 };

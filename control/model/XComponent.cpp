@@ -109,11 +109,11 @@ bool XComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2,
     if (m_nonEditable && ! xappendTagged(stream, C_nonEditTag, XXMLUtility::C_strue))
         return false;
 
-    if (m_overrideModel.isNotEmpty() && ! xappendTagged(stream, C_overrideModelTag, XXMLUtility::XconvertTextForXML(m_overrideModel)))
+    if (m_overrideModel.isNotEmpty() && ! XXMLUtility::XappendTextAttribute(stream, C_overrideModelTag, m_overrideModel))
         return false;
 
     if (m_overrideManufacturer.isNotEmpty()
-        && ! xappendTagged(stream, C_overrideManufacturerTag, XXMLUtility::XconvertTextForXML(m_overrideManufacturer)))
+        && ! XXMLUtility::XappendTextAttribute(stream, C_overrideManufacturerTag, m_overrideManufacturer))
         return false;
 
     return true;
@@ -363,5 +363,6 @@ bool XComponent::xshowYesNoMessage(const juce::String&)
 
 XComponent* XComponent::xparentComponent() const
 {
-    return dynamic_cast<XComponent*>(XgetParent());
+    auto* parent = XgetParent();
+    return parent != nullptr ? parent->XasComponent() : nullptr;
 }

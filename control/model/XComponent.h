@@ -73,6 +73,7 @@ public:
     bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
     /** 20 manufacturer override, 42 model override; a change marks the component modified. */
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+    XComponent* XasComponent() override { return this; }
     /** Looks the definition up again for the new ID. */
     void XreMapObjectID(OrvaneObjectID id) override;
 

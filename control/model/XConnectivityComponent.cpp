@@ -319,7 +319,7 @@ bool XConnectivityComponent::XupdateXMLAttribute(juce::FileOutputStream* stream,
         return false;
 
     return xappendNonZeroNumbers(stream, { { C_numInPointTag, m_numInputs }, { C_numOutPointTag, m_numOutputs } })
-           && (! m_offsetDone || XXMLUtility::XappendText(stream, C_chOffsetDoneTag + XXMLUtility::C_strue + C_endQuote))
+           && (! m_offsetDone || XXMLUtility::XappendTextAttribute(stream, C_chOffsetDoneTag, XXMLUtility::C_strue))
            && xappendNonZeroNumbers(stream, { { C_inOffsetTag, m_inputOffset }, { C_outOffsetTag, m_outputOffset } });
 }
 

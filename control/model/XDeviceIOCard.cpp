@@ -138,7 +138,7 @@ bool XDeviceIOCard::XloadXMLAttribute(const juce::XmlElement* element)
 
 bool XDeviceIOCard::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
-    return XXMLUtility::XappendText(stream, "\n<" + C_elementName) && XBaseObject::XupdateXML(stream, flag1, flag2, flag3)
+    return XXMLUtility::XappendElementStart(stream, C_elementName) && XBaseObject::XupdateXML(stream, flag1, flag2, flag3)
            && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
 }
 

@@ -294,8 +294,8 @@ bool XIO::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, boo
 
 bool XIO::xupdateElementXML(const juce::String& name, juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
-    return XXMLUtility::XappendText(stream, "\n<" + name) && XIO::XupdateXML(stream, flag1, flag2, flag3)
-           && XXMLUtility::XappendText(stream, "</" + name + ">");
+    return XXMLUtility::XappendElementStart(stream, name) && XIO::XupdateXML(stream, flag1, flag2, flag3)
+           && XXMLUtility::XappendElementEnd(stream, name);
 }
 
 bool XIO::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
@@ -304,11 +304,11 @@ bool XIO::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool f
         return false;
 
     if (m_label.isNotEmpty()
-        && ! XXMLUtility::XappendText(stream, C_ioLabelTag + XXMLUtility::XconvertTextForXML(m_label) + C_endQuote))
+        && ! XXMLUtility::XappendTextAttribute(stream, C_ioLabelTag, m_label))
         return false;
 
     if (m_baseLabel.isNotEmpty()
-        && ! XXMLUtility::XappendText(stream, C_ioBaseLabelTag + XXMLUtility::XconvertTextForXML(m_baseLabel) + C_endQuote))
+        && ! XXMLUtility::XappendTextAttribute(stream, C_ioBaseLabelTag, m_baseLabel))
         return false;
 
     return xappendNonZeroNumbers(stream, { { C_ioGroupTypeTag, static_cast<int>(m_groupType) },

@@ -167,21 +167,21 @@ bool XLink::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool
                                           { C_linkTypeTag, m_linkType } }))
         return false;
 
-    if (m_wireTag && ! XXMLUtility::XappendText(stream, C_linkIsTagTag + XXMLUtility::C_strue + C_endQuote))
+    if (m_wireTag && ! XXMLUtility::XappendTextAttribute(stream, C_linkIsTagTag, XXMLUtility::C_strue))
         return false;
 
     if (m_tagName.isNotEmpty()
-        && ! XXMLUtility::XappendText(stream, C_linkTagNameTag + XXMLUtility::XconvertTextForXML(m_tagName) + C_endQuote))
+        && ! XXMLUtility::XappendTextAttribute(stream, C_linkTagNameTag, m_tagName))
         return false;
 
     const auto& names = bendPointNames();
 
     for (int i = 0; i < C_maxBendPoints; ++i)
     {
-        if (m_pointsX[i] != 0 && ! XXMLUtility::XappendText(stream, names.xTag[i] + juce::String(m_pointsX[i]) + C_endQuote))
+        if (m_pointsX[i] != 0 && ! XXMLUtility::XappendNumberAttribute(stream, names.xTag[i], m_pointsX[i]))
             return false;
 
-        if (m_pointsY[i] != 0 && ! XXMLUtility::XappendText(stream, names.yTag[i] + juce::String(m_pointsY[i]) + C_endQuote))
+        if (m_pointsY[i] != 0 && ! XXMLUtility::XappendNumberAttribute(stream, names.yTag[i], m_pointsY[i]))
             return false;
     }
 

@@ -47,7 +47,7 @@ bool XNamedComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool f
     if (m_name.isEmpty())
         return true;
 
-    return xappendTagged(stream, C_compNameTag, XXMLUtility::XconvertTextForXML(m_name));
+    return XXMLUtility::XappendTextAttribute(stream, C_compNameTag, m_name);
 }
 
 bool XNamedComponent::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)

@@ -161,7 +161,7 @@ XBaseObject* XObjectFactory::XcreateObject(OrvaneObjectID id, XBaseObject* paren
     object->XobjectInitialize();
     object->m_classFamilyCode = row.familyCode;
 
-    if (auto* container = dynamic_cast<XBaseContainer*>(object))
+    if (auto* container = object->XasContainer())
         container->XinitContainerChecker(row.uniqueNames, row.unique32BitIDs);
 
     return object;

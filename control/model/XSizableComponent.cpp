@@ -89,7 +89,7 @@ bool XSizableComponent::XloadXML(const juce::XmlElement* element)
     if (! XComponent::XloadXML(element))
         return false;
 
-    if (auto* container = dynamic_cast<XBaseContainer*>(this))
+    if (auto* container = XasContainer())
         return container->XloadContainerXML(element);
 
     return true;
@@ -114,7 +114,7 @@ bool XSizableComponent::XloadXMLAttribute(const juce::XmlElement* element)
     m_textColour = colour("TEXT_COLOR", C_whiteColourName);
     m_fontSize = element->getIntAttribute("F_SIZE", C_defaultFontSize);
 
-    if (auto* container = dynamic_cast<XBaseContainer*>(this))
+    if (auto* container = XasContainer())
         return container->XloadContainerXMLAttribute(element);
 
     return true;
@@ -125,7 +125,7 @@ bool XSizableComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, b
     if (! XComponent::XupdateXML(stream, flag1, flag2, flag3))
         return false;
 
-    if (auto* container = dynamic_cast<XBaseContainer*>(this))
+    if (auto* container = XasContainer())
         return container->XupdateContainerXML(stream, flag1, flag2, flag3);
 
     return true;
@@ -148,14 +148,14 @@ bool XSizableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
 
     for (const auto& colour : colours)
         if (colour.value.isNotEmpty()
-            && ! XXMLUtility::XappendText(stream, colour.tag + XXMLUtility::XconvertTextForXML(colour.value) + C_endQuote))
+            && ! XXMLUtility::XappendTextAttribute(stream, colour.tag, colour.value))
             return false;
 
     if (m_fontSize != C_defaultFontSize
         && ! XXMLUtility::XappendNumberAttribute(stream, C_compFontSizeTag, m_fontSize))
         return false;
 
-    if (auto* container = dynamic_cast<XBaseContainer*>(this))
+    if (auto* container = XasContainer())
         return container->XupdateContainerXMLAttribute(stream);
 
     return true;

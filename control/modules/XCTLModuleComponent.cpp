@@ -40,11 +40,13 @@ int bufferedPoints(int count)
 }
 
 /** The names "IN_BUF_0" ... "IN_BUF_63" (and the outputs'), made once: a load asks for them
-    for every block. */
+    for every block; and their tags (" IN_BUF_0=\"" ...), which a save writes for every block. */
 struct BufferAttributeNames
 {
     juce::Identifier input[C_buffered];
     juce::Identifier output[C_buffered];
+    juce::String inputTag[C_buffered];
+    juce::String outputTag[C_buffered];
 
     BufferAttributeNames()
     {
@@ -52,6 +54,8 @@ struct BufferAttributeNames
         {
             input[k] = juce::Identifier("IN_BUF_" + juce::String(k));
             output[k] = juce::Identifier("OUT_BUF_" + juce::String(k));
+            inputTag[k] = XCTLCompilableComponent::C_inBufferPrefix + juce::String(k) + XBaseObject::C_equalQuote;
+            outputTag[k] = XCTLCompilableComponent::C_outBufferPrefix + juce::String(k) + XBaseObject::C_equalQuote;
         }
     }
 };
@@ -282,9 +286,9 @@ bool XCTLModuleComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bo
 
 bool XCTLModuleComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
-    return XXMLUtility::XappendText(stream, "\n<" + C_elementName) && XCompilableComponent::XupdateXML(stream, flag1, flag2, flag3)
+    return XXMLUtility::XappendElementStart(stream, C_elementName) && XCompilableComponent::XupdateXML(stream, flag1, flag2, flag3)
            && (m_parameter == nullptr || m_parameter->XupdateDSPParamXML(stream))
-           && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
+           && XXMLUtility::XappendText(stream, XXMLUtility::C_snewline) && XXMLUtility::XappendElementEnd(stream, C_elementName);
 }
 
 namespace
@@ -395,22 +399,24 @@ bool XCTLCompilableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream
     if (! XCTLModuleComponent::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
 
-    juce::String text = C_dynamicIDTag + juce::String(XgetComponentDynamicModuleID()) + C_endQuote;
+    if (! XXMLUtility::XappendNumberAttribute(stream, C_dynamicIDTag, XgetComponentDynamicModuleID()))
+        return false;
 
+    const auto& names = bufferAttributeNames();
     const struct
     {
-        const juce::String& prefix;
+        const juce::String* tags;
         const int* buffers;
         int count;
-    } sides[] = { { C_inBufferPrefix, m_inputBuffers, XgetNumberOfInputConnection() },
-                  { C_outBufferPrefix, m_outputBuffers, XgetNumberOfOutputConnection() } };
+    } sides[] = { { names.inputTag, m_inputBuffers, XgetNumberOfInputConnection() },
+                  { names.outputTag, m_outputBuffers, XgetNumberOfOutputConnection() } };
 
     for (const auto& side : sides)
         for (int k = 0; k < bufferedPoints(side.count); ++k)
-            if (side.buffers[k] != 0)
-                text << side.prefix << k << C_equalQuote << side.buffers[k] << C_endQuote;
+            if (side.buffers[k] != 0 && ! XXMLUtility::XappendNumberAttribute(stream, side.tags[k], side.buffers[k]))
+                return false;
 
-    return XXMLUtility::XappendText(stream, text);
+    return true;
 }
 
 bool XCTLCompilableComponent::XvalidateIOBuffer(int count) const

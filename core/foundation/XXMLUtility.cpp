@@ -47,11 +47,111 @@ juce::String attribute(const char* name, const juce::String& value)
 }
 } // namespace
 
-bool XXMLUtility::XappendText(juce::FileOutputStream* stream, juce::String text)
+namespace
+{
+// The writers' texts are short: an attribute is gathered here and written at once, so that a
+// save makes one buffered write per attribute and no temporary string.
+class XAttributeBuffer
+{
+public:
+    bool add(const char* bytes, size_t length)
+    {
+        if (length > sizeof m_bytes - m_length)
+            return false;
+        std::memcpy(m_bytes + m_length, bytes, length);
+        m_length += length;
+        return true;
+    }
+    bool writeTo(juce::FileOutputStream& stream) const { return stream.write(m_bytes, m_length); }
+
+private:
+    char m_bytes[256];
+    size_t m_length = 0;
+};
+
+// juce::String's byte count walks the characters; its text is zero-terminated UTF-8 without a
+// zero inside, so the C library's length is the same number.
+size_t bytesOf(const juce::String& text)
+{
+    return std::strlen(text.toRawUTF8());
+}
+
+// The entity of a character XconvertTextForXML replaces, or null.
+const char* entityOf(char c, size_t& length)
+{
+    switch (c)
+    {
+        case '&': length = 5; return "&amp;";
+        case '"': length = 6; return "&quot;";
+        case '\'': length = 6; return "&apos;";
+        case '<': length = 4; return "&lt;";
+        case '>': length = 4; return "&gt;";
+        default: return nullptr;
+    }
+}
+
+// Writes the UTF-8 bytes with the five characters replaced by their entities: one pass gives
+// what XconvertTextForXML's replacements give, because no entity holds a character that a
+// later replacement would touch other than the ampersand, which is replaced first there.
+bool writeEscaped(juce::FileOutputStream& stream, const char* text, size_t length)
+{
+    size_t start = 0;
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        size_t entityLength = 0;
+        const char* entity = entityOf(text[i], entityLength);
+
+        if (entity == nullptr)
+            continue;
+
+        if ((i > start && ! stream.write(text + start, i - start)) || ! stream.write(entity, entityLength))
+            return false;
+
+        start = i + 1;
+    }
+
+    return start == length || stream.write(text + start, length - start);
+}
+} // namespace
+
+bool XXMLUtility::XappendText(juce::FileOutputStream* stream, const juce::String& text)
 {
     if (stream == nullptr)
         return false;
-    return stream->write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return stream->write(text.toRawUTF8(), bytesOf(text));
+}
+
+bool XXMLUtility::XappendTextAttribute(juce::FileOutputStream* stream, const juce::String& tag, const juce::String& value)
+{
+    if (stream == nullptr)
+        return false;
+
+    const char* bytes = value.toRawUTF8();
+    const size_t length = std::strlen(bytes);
+    const bool plain = std::strpbrk(bytes, "&\"'<>") == nullptr;
+
+    XAttributeBuffer buffer;
+    if (plain && buffer.add(tag.toRawUTF8(), bytesOf(tag)) && buffer.add(bytes, length) && buffer.add("\"", 1))
+        return buffer.writeTo(*stream);
+
+    return stream->write(tag.toRawUTF8(), bytesOf(tag)) && writeEscaped(*stream, bytes, length) && stream->write("\"", 1);
+}
+
+bool XXMLUtility::XappendElementStart(juce::FileOutputStream* stream, const juce::String& name)
+{
+    XAttributeBuffer buffer;
+    if (stream == nullptr || ! buffer.add("\n<", 2) || ! buffer.add(name.toRawUTF8(), bytesOf(name)))
+        return XappendText(stream, "\n<" + name);
+    return buffer.writeTo(*stream);
+}
+
+bool XXMLUtility::XappendElementEnd(juce::FileOutputStream* stream, const juce::String& name)
+{
+    XAttributeBuffer buffer;
+    if (stream == nullptr || ! buffer.add("</", 2) || ! buffer.add(name.toRawUTF8(), bytesOf(name)) || ! buffer.add(">", 1))
+        return XappendText(stream, "</" + name + ">");
+    return buffer.writeTo(*stream);
 }
 
 bool XXMLUtility::XappendNumberAttribute(juce::FileOutputStream* stream, const juce::String& tag, juce::int64 value)
@@ -60,8 +160,14 @@ bool XXMLUtility::XappendNumberAttribute(juce::FileOutputStream* stream, const j
         return false;
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    return stream->write(tag.toRawUTF8(), tag.getNumBytesAsUTF8())
-        && stream->write(digits, static_cast<size_t>(written.ptr - digits)) && stream->write("\"", 1);
+    const size_t digitCount = static_cast<size_t>(written.ptr - digits);
+    const size_t tagLength = bytesOf(tag);
+
+    XAttributeBuffer buffer;
+    if (buffer.add(tag.toRawUTF8(), tagLength) && buffer.add(digits, digitCount) && buffer.add("\"", 1))
+        return buffer.writeTo(*stream);
+
+    return stream->write(tag.toRawUTF8(), tagLength) && stream->write(digits, digitCount) && stream->write("\"", 1);
 }
 
 bool XXMLUtility::XwriteXMLHeader(juce::FileOutputStream* stream, OrvaneXMLType type)
@@ -90,7 +196,8 @@ bool XXMLUtility::XwriteXMLFooter(juce::FileOutputStream* stream)
 juce::String XXMLUtility::XconvertTextForXML(const juce::String& text)
 {
     // Most texts hold nothing to escape: one look instead of five replacements.
-    if (! text.containsAnyOf("&\"'<>"))
+    // The five are ASCII, which no byte of a longer UTF-8 sequence is: the raw bytes tell.
+    if (std::strpbrk(text.toRawUTF8(), "&\"'<>") == nullptr)
         return text;
 
     // The ampersand goes first so that the entities made by the later steps stay as they are.

@@ -56,7 +56,15 @@ public:
     /** Writes the closing root tag, with no line feed after it. */
     static bool XwriteXMLFooter(juce::FileOutputStream* stream);
     /** Writes the text's UTF-8 bytes; answers what the stream's write answered. */
-    static bool XappendText(juce::FileOutputStream* stream, juce::String text);
+    static bool XappendText(juce::FileOutputStream* stream, const juce::String& text);
+    /** Writes a text attribute: the tag (a blank, the name, an equals sign and a double quote),
+        the value escaped as XconvertTextForXML escapes it and the closing double quote, the
+        same bytes as XappendText of the three joined, without making the texts. */
+    static bool XappendTextAttribute(juce::FileOutputStream* stream, const juce::String& tag, const juce::String& value);
+    /** Writes an element's opening "\n<name" or its closing "</name>", without making the
+        text. */
+    static bool XappendElementStart(juce::FileOutputStream* stream, const juce::String& name);
+    static bool XappendElementEnd(juce::FileOutputStream* stream, const juce::String& name);
     /** Writes a numeric attribute: the tag (a blank, the name, an equals sign and a double
         quote), the number in decimal and the closing double quote, as XappendText would with
         the three joined, without making the text. */

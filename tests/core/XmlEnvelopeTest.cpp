@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -278,6 +279,64 @@ TEST(XmlEnvelope, AppendWritesUtf8BytesWithoutTerminator)
         ASSERT_TRUE(XXMLUtility::XappendText(&stream, ""));
     }
     EXPECT_EQ(readText(file), "Gr\xc3\xbc\xc3\x9f" "e");
+}
+
+TEST(XmlEnvelope, AttributeWritersGiveTheBytesOfTheJoinedTexts)
+{
+    // The writers that skip the temporary texts must write what the joined, escaped texts
+    // give, also past the room they gather an attribute in and for texts with several bytes
+    // per character.
+    const juce::String longPlain = juce::String::repeatedString("abcdefghij", 40);
+    const juce::String longEscaped = juce::String::repeatedString("a<b&c\"", 60);
+    const juce::String values[] = { "", "Add 17", "&", "\"", "'", "<", ">", "&amp;",
+                                    juce::String::fromUTF8("Gr\xc3\xbc\xc3\x9f"
+                                                           "e & <Bar> \"x\" 'y'"),
+                                    longPlain, longEscaped, "<" + longPlain + ">" };
+    const juce::String tags[] = { " NAME=\"", " " + longPlain + "=\"" };
+    const juce::int64 numbers[] = { 0, 7, -1, 65535, std::numeric_limits<juce::int64>::min(), std::numeric_limits<juce::int64>::max() };
+    const juce::String names[] = { "CN_IN", longPlain };
+
+    TempFolder folder;
+    const juce::File streamed = folder.child("streamed.xml");
+    const juce::File joined = folder.child("joined.xml");
+    {
+        juce::FileOutputStream fast(streamed);
+        juce::FileOutputStream plain(joined);
+
+        for (const auto& tag : tags)
+        {
+            for (const auto& value : values)
+            {
+                ASSERT_TRUE(XXMLUtility::XappendTextAttribute(&fast, tag, value));
+                ASSERT_TRUE(XXMLUtility::XappendText(&plain, tag + XXMLUtility::XconvertTextForXML(value) + "\""));
+            }
+            for (const auto number : numbers)
+            {
+                ASSERT_TRUE(XXMLUtility::XappendNumberAttribute(&fast, tag, number));
+                ASSERT_TRUE(XXMLUtility::XappendText(&plain, tag + juce::String(number) + "\""));
+            }
+        }
+        for (const auto& name : names)
+        {
+            ASSERT_TRUE(XXMLUtility::XappendElementStart(&fast, name) && XXMLUtility::XappendElementEnd(&fast, name));
+            ASSERT_TRUE(XXMLUtility::XappendText(&plain, "\n<" + name) && XXMLUtility::XappendText(&plain, "</" + name + ">"));
+        }
+    }
+    EXPECT_EQ(readText(streamed), readText(joined));
+    EXPECT_GT(joined.getSize(), 2000);
+
+    // A failed write fails the attribute, whichever piece of it failed.
+    // "a&b" is five writes (tag, "a", the entity, "b", quote), each other piece one.
+    for (int failing = 1; failing <= 8; ++failing)
+    {
+        FailingStream stream(folder.child("f" + juce::String(failing)), failing);
+        EXPECT_FALSE(XXMLUtility::XappendTextAttribute(&stream, " V=\"", "a&b") && XXMLUtility::XappendTextAttribute(&stream, " W=\"", "c")
+                     && XXMLUtility::XappendNumberAttribute(&stream, " N=\"", 3) && XXMLUtility::XappendElementStart(&stream, "E"))
+            << failing;
+    }
+    EXPECT_FALSE(XXMLUtility::XappendTextAttribute(nullptr, " V=\"", "a"));
+    EXPECT_FALSE(XXMLUtility::XappendElementStart(nullptr, "E"));
+    EXPECT_FALSE(XXMLUtility::XappendElementEnd(nullptr, "E"));
 }
 
 TEST(XmlEnvelope, FirstFailedWriteEndsTheHeader)

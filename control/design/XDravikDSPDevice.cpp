@@ -478,23 +478,18 @@ bool XDravikDSPDevice::XimportSchematic(juce::File& source, juce::String& messag
 
 juce::String XDravikDSPDevice::XgetDSPModuleName(unsigned short moduleID)
 {
-    XSchematicContainer* schematic = xfirstSchematic();
-    return schematic != nullptr ? schematic->XgetChildComponentName(moduleID) : juce::String();
+    return schematic_lists::XmoduleName(xfirstSchematic(), moduleID);
 }
 
 juce::String XDravikDSPDevice::XgetDSPModuleParamName(unsigned short moduleID, unsigned char parameterID)
 {
-    XSchematicContainer* schematic = xfirstSchematic();
-    const auto* module = schematic != nullptr ? dynamic_cast<XDSPModuleComponent*>(schematic->XgetChildComponent(moduleID)) : nullptr;
-    return module != nullptr ? module->XgetModuleParameterName(parameterID) : juce::String();
+    return schematic_lists::XmoduleParameterName(xfirstSchematic(), moduleID, parameterID);
 }
 
 void XDravikDSPDevice::XgetDSPModuleParameterRange(unsigned short moduleID, unsigned char parameterID, double& minimum,
                                                    double& maximum, int& first, int& second, juce::String& unit)
 {
-    XSchematicContainer* schematic = xfirstSchematic();
-    if (const auto* module = schematic != nullptr ? dynamic_cast<XDSPModuleComponent*>(schematic->XgetChildComponent(moduleID)) : nullptr)
-        module->XgetModuleParameterRange(parameterID, minimum, maximum, first, second, unit);
+    schematic_lists::XmoduleParameterRange(xfirstSchematic(), moduleID, parameterID, minimum, maximum, first, second, unit);
 }
 
 bool XDravikDSPDevice::XactivateDevicePreset(bool online, unsigned short preset)
@@ -504,49 +499,33 @@ bool XDravikDSPDevice::XactivateDevicePreset(bool online, unsigned short preset)
         auto* physical = dynamic_cast<XDravikDSPPhysicalDevice*>(XgetMappedPhysicalDevice());
         return physical == nullptr || physical->XrecallDevicePreset(preset);
     }
-    for (auto* schematic : xschematics())
-        schematic->XapplyOfflinePreset(preset);
+    schematic_lists::XapplyOfflinePreset(xschematics(), preset);
     return true;
 }
 
 bool XDravikDSPDevice::XhasPresetDefined(unsigned short preset)
 {
-    for (auto* schematic : xschematics())
-        if (schematic->XhasPresetDefined(preset))
-            return true;
-    return false;
+    return schematic_lists::XanyHasPreset(xschematics(), preset);
 }
 
 bool XDravikDSPDevice::Xhas3rdPartyConfigDefined()
 {
-    for (auto* schematic : xschematics())
-        if (schematic->Xhas3rdPartyConfigDefined())
-            return true;
-    return false;
+    return schematic_lists::XanyHasThirdParty(xschematics());
 }
 
 bool XDravikDSPDevice::XsetCurrentValueToPreset(unsigned short preset)
 {
-    for (auto* schematic : xschematics())
-        if (! schematic->XsetCurrentValueToPreset(preset))
-            return false;
-    return true;
+    return schematic_lists::XsetCurrentValuesToPreset(xschematics(), preset);
 }
 
 bool XDravikDSPDevice::XcopyPresetValues(unsigned short from, unsigned short to)
 {
-    for (auto* schematic : xschematics())
-        if (! schematic->XcopyPresetValues(from, to))
-            return false;
-    return true;
+    return schematic_lists::XcopyPresetValues(xschematics(), from, to);
 }
 
 bool XDravikDSPDevice::XremovePresetValues(unsigned short preset)
 {
-    for (auto* schematic : xschematics())
-        if (! schematic->XremovePresetValues(preset))
-            return false;
-    return true;
+    return schematic_lists::XremovePresetValues(xschematics(), preset);
 }
 
 bool XDravikDSPDevice::Xcheck3rdPartyControlConfigName(juce::String& name)

@@ -521,23 +521,18 @@ bool XPellanorDSPDevice::XimportSchematic(juce::File& source, juce::String& mess
 
 juce::String XPellanorDSPDevice::XgetDSPModuleName(unsigned short moduleID)
 {
-    XSchematicContainer* schematic = xfirstSchematic();
-    return schematic != nullptr ? schematic->XgetChildComponentName(moduleID) : juce::String();
+    return schematic_lists::XmoduleName(xfirstSchematic(), moduleID);
 }
 
 juce::String XPellanorDSPDevice::XgetDSPModuleParamName(unsigned short moduleID, unsigned char parameterID)
 {
-    XSchematicContainer* schematic = xfirstSchematic();
-    const auto* module = schematic != nullptr ? dynamic_cast<XDSPModuleComponent*>(schematic->XgetChildComponent(moduleID)) : nullptr;
-    return module != nullptr ? module->XgetModuleParameterName(parameterID) : juce::String();
+    return schematic_lists::XmoduleParameterName(xfirstSchematic(), moduleID, parameterID);
 }
 
 void XPellanorDSPDevice::XgetDSPModuleParameterRange(unsigned short moduleID, unsigned char parameterID, double& minimum,
                                                      double& maximum, int& first, int& second, juce::String& unit)
 {
-    XSchematicContainer* schematic = xfirstSchematic();
-    if (const auto* module = schematic != nullptr ? dynamic_cast<XDSPModuleComponent*>(schematic->XgetChildComponent(moduleID)) : nullptr)
-        module->XgetModuleParameterRange(parameterID, minimum, maximum, first, second, unit);
+    schematic_lists::XmoduleParameterRange(xfirstSchematic(), moduleID, parameterID, minimum, maximum, first, second, unit);
 }
 
 bool XPellanorDSPDevice::XactivateDevicePreset(bool online, unsigned short preset)
@@ -547,39 +542,33 @@ bool XPellanorDSPDevice::XactivateDevicePreset(bool online, unsigned short prese
         auto* physical = dynamic_cast<XPellanorDSPPhysicalDevice*>(XgetMappedPhysicalDevice());
         return physical == nullptr || physical->XrecallDevicePreset(preset);
     }
-    for (auto* schematic : xschematics())
-        schematic->XapplyOfflinePreset(preset);
+    schematic_lists::XapplyOfflinePreset(xschematics(), preset);
     return true;
 }
 
 bool XPellanorDSPDevice::XhasPresetDefined(unsigned short preset)
 {
-    const auto schematics = xschematics();
-    return std::any_of(schematics.begin(), schematics.end(), [preset](XSchematicContainer* s) { return s->XhasPresetDefined(preset); });
+    return schematic_lists::XanyHasPreset(xschematics(), preset);
 }
 
 bool XPellanorDSPDevice::Xhas3rdPartyConfigDefined()
 {
-    const auto schematics = xschematics();
-    return std::any_of(schematics.begin(), schematics.end(), [](XSchematicContainer* s) { return s->Xhas3rdPartyConfigDefined(); });
+    return schematic_lists::XanyHasThirdParty(xschematics());
 }
 
 bool XPellanorDSPDevice::XsetCurrentValueToPreset(unsigned short preset)
 {
-    const auto schematics = xschematics();
-    return std::all_of(schematics.begin(), schematics.end(), [preset](XSchematicContainer* s) { return s->XsetCurrentValueToPreset(preset); });
+    return schematic_lists::XsetCurrentValuesToPreset(xschematics(), preset);
 }
 
 bool XPellanorDSPDevice::XcopyPresetValues(unsigned short from, unsigned short to)
 {
-    const auto schematics = xschematics();
-    return std::all_of(schematics.begin(), schematics.end(), [from, to](XSchematicContainer* s) { return s->XcopyPresetValues(from, to); });
+    return schematic_lists::XcopyPresetValues(xschematics(), from, to);
 }
 
 bool XPellanorDSPDevice::XremovePresetValues(unsigned short preset)
 {
-    const auto schematics = xschematics();
-    return std::all_of(schematics.begin(), schematics.end(), [preset](XSchematicContainer* s) { return s->XremovePresetValues(preset); });
+    return schematic_lists::XremovePresetValues(xschematics(), preset);
 }
 
 bool XPellanorDSPDevice::Xcheck3rdPartyControlConfigName(juce::String& name)

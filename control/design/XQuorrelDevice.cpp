@@ -356,23 +356,19 @@ bool XQuorrelDevice::XimportSchematic(juce::File& source, juce::String& message)
 
 juce::String XQuorrelDevice::XgetDSPModuleName(unsigned short moduleID)
 {
-    XSchematicContainer* schematic = XisDSPDevice() ? xfirstSchematic() : nullptr;
-    return schematic != nullptr ? schematic->XgetChildComponentName(moduleID) : juce::String();
+    return schematic_lists::XmoduleName(XisDSPDevice() ? xfirstSchematic() : nullptr, moduleID);
 }
 
 juce::String XQuorrelDevice::XgetDSPModuleParamName(unsigned short moduleID, unsigned char parameterID)
 {
-    XSchematicContainer* schematic = XisDSPDevice() ? xfirstSchematic() : nullptr;
-    const auto* module = schematic != nullptr ? dynamic_cast<XDSPModuleComponent*>(schematic->XgetChildComponent(moduleID)) : nullptr;
-    return module != nullptr ? module->XgetModuleParameterName(parameterID) : juce::String();
+    return schematic_lists::XmoduleParameterName(XisDSPDevice() ? xfirstSchematic() : nullptr, moduleID, parameterID);
 }
 
 void XQuorrelDevice::XgetDSPModuleParameterRange(unsigned short moduleID, unsigned char parameterID, double& minimum,
                                                  double& maximum, int& first, int& second, juce::String& unit)
 {
-    XSchematicContainer* schematic = XisDSPDevice() ? xfirstSchematic() : nullptr;
-    if (const auto* module = schematic != nullptr ? dynamic_cast<XDSPModuleComponent*>(schematic->XgetChildComponent(moduleID)) : nullptr)
-        module->XgetModuleParameterRange(parameterID, minimum, maximum, first, second, unit);
+    schematic_lists::XmoduleParameterRange(XisDSPDevice() ? xfirstSchematic() : nullptr, moduleID, parameterID, minimum, maximum,
+                                           first, second, unit);
 }
 
 bool XQuorrelDevice::XactivateDevicePreset(bool online, unsigned short preset)
@@ -384,55 +380,33 @@ bool XQuorrelDevice::XactivateDevicePreset(bool online, unsigned short preset)
         auto* physical = dynamic_cast<XPellanorDSPPhysicalDevice*>(XgetMappedPhysicalDevice());
         return physical == nullptr || physical->XrecallDevicePreset(preset);
     }
-    for (auto* schematic : xschematics())
-        schematic->XapplyOfflinePreset(preset);
+    schematic_lists::XapplyOfflinePreset(xschematics(), preset);
     return true;
 }
 
 bool XQuorrelDevice::XhasPresetDefined(unsigned short preset)
 {
-    if (XisDSPDevice())
-        for (auto* schematic : xschematics())
-            if (schematic->XhasPresetDefined(preset))
-                return true;
-    return false;
+    return XisDSPDevice() && schematic_lists::XanyHasPreset(xschematics(), preset);
 }
 
 bool XQuorrelDevice::Xhas3rdPartyConfigDefined()
 {
-    if (XisDSPDevice())
-        for (auto* schematic : xschematics())
-            if (schematic->Xhas3rdPartyConfigDefined())
-                return true;
-    return false;
+    return XisDSPDevice() && schematic_lists::XanyHasThirdParty(xschematics());
 }
 
 bool XQuorrelDevice::XsetCurrentValueToPreset(unsigned short preset)
 {
-    if (! XisDSPDevice())
-        return false;
-    for (auto* schematic : xschematics())
-        if (! schematic->XsetCurrentValueToPreset(preset))
-            return false;
-    return true;
+    return XisDSPDevice() && schematic_lists::XsetCurrentValuesToPreset(xschematics(), preset);
 }
 
 bool XQuorrelDevice::XcopyPresetValues(unsigned short from, unsigned short to)
 {
-    if (XisDSPDevice())
-        for (auto* schematic : xschematics())
-            if (! schematic->XcopyPresetValues(from, to))
-                return false;
-    return true;
+    return ! XisDSPDevice() || schematic_lists::XcopyPresetValues(xschematics(), from, to);
 }
 
 bool XQuorrelDevice::XremovePresetValues(unsigned short preset)
 {
-    if (XisDSPDevice())
-        for (auto* schematic : xschematics())
-            if (! schematic->XremovePresetValues(preset))
-                return false;
-    return true;
+    return ! XisDSPDevice() || schematic_lists::XremovePresetValues(xschematics(), preset);
 }
 
 bool XQuorrelDevice::Xcheck3rdPartyControlConfigName(juce::String& name)

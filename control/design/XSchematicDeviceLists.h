@@ -1,6 +1,8 @@
 #pragma once
-// What a DSP-capable device answers about its third-party control names and its presets is the
-// sum of what its DSP schematics answer; every such device walks its schematics the same way.
+// What a DSP-capable device answers about its modules, its third-party control names and its
+// presets is the sum of what its DSP schematics answer; every such device walks its schematics
+// the same way.
+#include "compilable/XDSPModuleComponent.h"
 #include "compilable/XSchematicContainer.h"
 #include "identity/XUniqueName.h"
 
@@ -51,6 +53,80 @@ inline bool XremoveThirdParty(const Schematics& schematics, int parameterKey, un
 {
     for (auto* schematic : schematics)
         if (! schematic->Xremove3rdPartyControlConfig(parameterKey, moduleID, names, count))
+            return false;
+    return true;
+}
+
+// ---- Modules: the first schematic holds the device's modules -----------------------------------
+
+inline XDSPModuleComponent* xmodule(XSchematicContainer* schematic, unsigned short moduleID)
+{
+    return schematic != nullptr ? dynamic_cast<XDSPModuleComponent*>(schematic->XgetChildComponent(moduleID)) : nullptr;
+}
+
+inline juce::String XmoduleName(XSchematicContainer* first, unsigned short moduleID)
+{
+    return first != nullptr ? first->XgetChildComponentName(moduleID) : juce::String();
+}
+
+inline juce::String XmoduleParameterName(XSchematicContainer* first, unsigned short moduleID, unsigned char parameterID)
+{
+    const auto* module = xmodule(first, moduleID);
+    return module != nullptr ? module->XgetModuleParameterName(parameterID) : juce::String();
+}
+
+inline void XmoduleParameterRange(XSchematicContainer* first, unsigned short moduleID, unsigned char parameterID, double& minimum,
+                                  double& maximum, int& firstValue, int& secondValue, juce::String& unit)
+{
+    if (const auto* module = xmodule(first, moduleID))
+        module->XgetModuleParameterRange(parameterID, minimum, maximum, firstValue, secondValue, unit);
+}
+
+// ---- Presets over every schematic -------------------------------------------------------------
+
+inline void XapplyOfflinePreset(const Schematics& schematics, unsigned short preset)
+{
+    for (auto* schematic : schematics)
+        schematic->XapplyOfflinePreset(preset);
+}
+
+inline bool XanyHasPreset(const Schematics& schematics, unsigned short preset)
+{
+    for (auto* schematic : schematics)
+        if (schematic->XhasPresetDefined(preset))
+            return true;
+    return false;
+}
+
+inline bool XanyHasThirdParty(const Schematics& schematics)
+{
+    for (auto* schematic : schematics)
+        if (schematic->Xhas3rdPartyConfigDefined())
+            return true;
+    return false;
+}
+
+/** False at the first schematic that fails. */
+inline bool XsetCurrentValuesToPreset(const Schematics& schematics, unsigned short preset)
+{
+    for (auto* schematic : schematics)
+        if (! schematic->XsetCurrentValueToPreset(preset))
+            return false;
+    return true;
+}
+
+inline bool XcopyPresetValues(const Schematics& schematics, unsigned short from, unsigned short to)
+{
+    for (auto* schematic : schematics)
+        if (! schematic->XcopyPresetValues(from, to))
+            return false;
+    return true;
+}
+
+inline bool XremovePresetValues(const Schematics& schematics, unsigned short preset)
+{
+    for (auto* schematic : schematics)
+        if (! schematic->XremovePresetValues(preset))
             return false;
     return true;
 }

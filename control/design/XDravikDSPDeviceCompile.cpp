@@ -3,6 +3,7 @@
 #include "design/XDravikDSPDevice.h"
 
 #include "design/XDravikControlDevice.h"
+#include "design/XSchematicDeviceLists.h"
 
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XDefinitionLibraryManager.h"
@@ -255,37 +256,9 @@ bool XDravikDSPDevice::XgenericCompileDSPDevice(XBaseDevice* device, const juce:
         return false;
 
     const auto id = static_cast<long long>(physical->XgetDeviceID());
-    const juce::File file = XgetDeviceTransferFile(id, C_schematicFileName);
-    file.deleteFile();
-    file.create();
-    if (! design->XsaveSchematicXML(file, false))
-    {
-        file.deleteFile();
-        message += line(70, deviceName);
-        status = OrvaneResultStatus_Error;
+    if (! schematic_lists::XstoreSchematicImage(design, XgetDeviceTransferFile(id, C_schematicFileName), schematic, deviceName,
+                                                "XDravikDSPDevice::XgenericCompileDSPDevice", C_internalErrorCode, status, message))
         return false;
-    }
-    if (! file.existsAsFile())
-    {
-        XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice::XgenericCompileDSPDevice: Schematic file missing after its save: "
-                                      + file.getFullPathName());
-        message += literal(71) + C_internalErrorCode + "\n";
-        status = OrvaneResultStatus_Error;
-        return false;
-    }
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData(bytes))
-    {
-        file.deleteFile();
-        message += line(68, deviceName);
-        status = OrvaneResultStatus_Error;
-        return false;
-    }
-    unsigned char* buffer = schematic->XcreateSchematicBuffer(static_cast<std::uint32_t>(bytes.getSize()));
-    if (buffer != nullptr && bytes.getSize() != 0)
-        std::memcpy(buffer, bytes.getData(), bytes.getSize());
-    schematic->XgenerateHash();
-    file.deleteFile();
 
     lorrinHash.clear();
     if (associatedControlDevices.isEmpty())

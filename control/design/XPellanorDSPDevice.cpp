@@ -364,37 +364,8 @@ bool XPellanorDSPDevice::XgenericCompileDSPDevice(XBaseDevice* device, const juc
         return false;
 
     const juce::File file = transferFile(static_cast<long long>(physical->XgetDeviceID()), C_schematicFileName);
-    file.deleteFile();
-    file.create();
-    if (! design->XsaveSchematicXML(file, false))
-    {
-        file.deleteFile();
-        message += line(70, deviceName);
-        status = OrvaneResultStatus_Error;
-        return false;
-    }
-    if (! file.existsAsFile())
-    {
-        XLogger::Xlog(XLOG_ERROR, "XPellanorDSPDevice::XgenericCompileDSPDevice: Schematic file missing after its save: "
-                                      + file.getFullPathName());
-        message += literal(71) + C_internalErrorCode + "\n";
-        status = OrvaneResultStatus_Error;
-        return false;
-    }
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData(bytes))
-    {
-        file.deleteFile();
-        message += line(68, deviceName);
-        status = OrvaneResultStatus_Error;
-        return false;
-    }
-    unsigned char* buffer = schematic->XcreateSchematicBuffer(static_cast<std::uint32_t>(bytes.getSize()));
-    if (buffer != nullptr && bytes.getSize() != 0)
-        std::memcpy(buffer, bytes.getData(), bytes.getSize());
-    schematic->XgenerateHash();
-    file.deleteFile();
-    return true;
+    return schematic_lists::XstoreSchematicImage(design, file, schematic, deviceName, "XPellanorDSPDevice::XgenericCompileDSPDevice",
+                                                 C_internalErrorCode, status, message);
 }
 
 bool XPellanorDSPDevice::XgenericValidateDeviceForSave(XBaseDevice* device, const juce::Array<XBaseObject*>& children,

@@ -4,6 +4,11 @@
 // the same way.
 #include "compilable/XDSPModuleComponent.h"
 #include "compilable/XSchematicContainer.h"
+#include "foundation/XLiteral.h"
+#include "foundation/XLogger.h"
+#include "image/XDSPOrvaneSchematic.h"
+
+#include <cstring>
 #include "identity/XUniqueName.h"
 
 namespace schematic_lists
@@ -128,6 +133,48 @@ inline bool XremovePresetValues(const Schematics& schematics, unsigned short pre
     for (auto* schematic : schematics)
         if (! schematic->XremovePresetValues(preset))
             return false;
+    return true;
+}
+// ---- The schematic image of a compile ----------------------------------------------------------
+
+/** Saves the compiled design into the device's transfer file and takes its bytes into the
+    schematic image (with its hash); the transfer file goes in every case. On failure the
+    message gains the device's line (70 the save, 68 the read, 71 + the internal error code a file
+    gone after its save) and the status is an error. */
+inline bool XstoreSchematicImage(XSchematicContainer* design, const juce::File& file, XDSPOrvaneSchematic* image,
+                                 const juce::String& deviceName, const juce::String& logOrigin, const char* internalErrorCode,
+                                 OrvaneResultStatus& status, juce::String& message)
+{
+    const auto line = [&deviceName](int id) { return XLiteral::XgetString(static_cast<XLiteralID>(id)) + deviceName + "\n"; };
+    file.deleteFile();
+    file.create();
+    if (! design->XsaveSchematicXML(file, false))
+    {
+        file.deleteFile();
+        message += line(70);
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+    if (! file.existsAsFile())
+    {
+        XLogger::Xlog(XLOG_ERROR, logOrigin + ": Schematic file missing after its save: " + file.getFullPathName());
+        message += XLiteral::XgetString(static_cast<XLiteralID>(71)) + internalErrorCode + "\n";
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData(bytes))
+    {
+        file.deleteFile();
+        message += line(68);
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+    unsigned char* buffer = image->XcreateSchematicBuffer(static_cast<std::uint32_t>(bytes.getSize()));
+    if (buffer != nullptr && bytes.getSize() != 0)
+        std::memcpy(buffer, bytes.getData(), bytes.getSize());
+    image->XgenerateHash();
+    file.deleteFile();
     return true;
 }
 } // namespace schematic_lists

@@ -196,11 +196,49 @@ XObjectDefinitionLibrary* XDefinitionLibraryManager::XgetLibrary(OrvaneDefintion
 
 XObjectDefinition* XDefinitionLibraryManager::XgetDefinition(unsigned int definitionID) const
 {
-    for (const Type type : C_orderByID)
-        if (auto* definition = XgetLibrary(type)->XgetDefinition(definitionID))
-            return definition;
-    XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetDefinition: Definition ID not found: " + juce::String(definitionID));
-    return nullptr;
+    // Read before the libraries are asked: a change during the search raises it, and the answer
+    // found is then not kept.
+    const std::uint64_t generation = XObjectDefinitionLibrary::XgetContentGeneration();
+    XObjectDefinition* answer = nullptr;
+    if (! xknownAnswer(definitionID, generation, answer))
+    {
+        for (const Type type : C_orderByID)
+            if ((answer = XgetLibrary(type)->XgetDefinition(definitionID)) != nullptr)
+                break;
+        xrememberAnswer(definitionID, generation, answer);
+    }
+    if (answer == nullptr && XLogger::XisLevelEnabled(XLOG_WARNING))
+        XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetDefinition: Definition ID not found: " + juce::String(definitionID));
+    return answer;
+}
+
+bool XDefinitionLibraryManager::xknownAnswer(unsigned int definitionID, std::uint64_t generation, XObjectDefinition*& answer) const
+{
+    const std::lock_guard<std::mutex> lock(m_answerLock);
+    if (m_answerGeneration != generation)
+    {
+        m_answers.clear();
+        m_answerGeneration = generation;
+        return false;
+    }
+    const auto found = m_answers.find(definitionID);
+    if (found == m_answers.end())
+        return false;
+    answer = found->second;
+    return true;
+}
+
+void XDefinitionLibraryManager::xrememberAnswer(unsigned int definitionID, std::uint64_t generation, XObjectDefinition* answer) const
+{
+    // A file full of unknown IDs must not grow the cache without end; the IDs asked for again
+    // and again come back after an emptying.
+    constexpr size_t maxAnswers = 4096;
+    const std::lock_guard<std::mutex> lock(m_answerLock);
+    if (m_answerGeneration != generation)
+        return;
+    if (m_answers.size() >= maxAnswers)
+        m_answers.clear();
+    m_answers.emplace(definitionID, answer);
 }
 
 XObjectDefinition* XDefinitionLibraryManager::XgetDefinition(const juce::String& name)
@@ -208,7 +246,8 @@ XObjectDefinition* XDefinitionLibraryManager::XgetDefinition(const juce::String&
     for (const Type type : C_orderByName)
         if (auto* definition = XgetLibrary(type)->XgetDefinition(name))
             return definition;
-    XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetDefinition: Definition Name not found: " + name);
+    if (XLogger::XisLevelEnabled(XLOG_WARNING))
+        XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetDefinition: Definition Name not found: " + name);
     return nullptr;
 }
 

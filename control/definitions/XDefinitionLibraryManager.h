@@ -47,6 +47,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <unordered_map>
 
 /** Which libraries XinitLibraries loads: 0 the full design console, 1 the smaller design
     tool, 2 the control engine; any other value loads nothing. */
@@ -99,7 +101,9 @@ public:
         control element, third-party control, generic control, container, IO, link, editor,
         mini panel, device model, device processor, control-block, definition-driven DSP
         module, IO board, generic protocol; the Lua driver library is not asked. A miss logs a
-        level-2 line and answers null. */
+        level-2 line and answers null. Answers are remembered until any library's content
+        changes: every object built asks for its definition, and points and links, which have
+        none, would otherwise ask all the libraries each time. */
     XObjectDefinition* XgetDefinition(unsigned int definitionID) const;
     /** By name (its 64-bit hash), in the same order but with the definition-driven DSP module
         library before the control-block one. A miss logs a level-2 line and answers null. */
@@ -181,6 +185,11 @@ private:
     /** Makes this manager the definitions' look-up, unless another is plugged in. */
     void xplugLookup();
     void xunplugLookup();
+    /** Whether the answer for the ID at that content generation is known, and then the
+        answer, null for a miss (the cache is emptied first when the generation moved on). */
+    bool xknownAnswer(unsigned int definitionID, std::uint64_t generation, XObjectDefinition*& answer) const;
+    /** Remembers an answer found at that generation, unless the libraries changed meanwhile. */
+    void xrememberAnswer(unsigned int definitionID, std::uint64_t generation, XObjectDefinition* answer) const;
 
     std::atomic<OrvaneLibraryMode> m_mode { OrvaneLibraryMode_Console };
     // Declared, and so built, in this order and destroyed in the reverse one.
@@ -203,6 +212,12 @@ private:
     XControlDefinitionLibrary m_genericControlLibrary;
     XGenericProtocolDefinitionLibrary m_genericProtocolLibrary;
     XLuaDeviceDriverDefinitionLibrary m_luaDriverLibrary;
+
+    // Answers by ID at generation m_answerGeneration (XObjectDefinitionLibrary's count), null
+    // for an ID no library held.
+    mutable std::mutex m_answerLock;
+    mutable std::uint64_t m_answerGeneration = 0;
+    mutable std::unordered_map<unsigned int, XObjectDefinition*> m_answers;
 
     mutable std::mutex m_versionLock;
     juce::String m_officialDriverListVersion;

@@ -16,6 +16,8 @@ juce::uint64 nameKey(const juce::String& name)
 }
 } // namespace
 
+std::atomic<std::uint64_t> XObjectDefinitionLibrary::s_contentGeneration { 0 };
+
 XObjectDefinitionLibrary::~XObjectDefinitionLibrary()
 {
     xdeleteAll();
@@ -37,6 +39,7 @@ void XObjectDefinitionLibrary::xdeleteAll()
     for (auto* definition : m_removed)
         delete definition;
     m_removed.clear();
+    xcontentChanged();
 }
 
 std::vector<std::unique_ptr<XObjectDefinition>> XObjectDefinitionLibrary::xreleaseAll()
@@ -51,6 +54,7 @@ std::vector<std::unique_ptr<XObjectDefinition>> XObjectDefinitionLibrary::xrelea
     m_byID.clear();
     m_byName.clear();
     m_removed.clear();
+    xcontentChanged();
     return released;
 }
 
@@ -264,6 +268,7 @@ bool XObjectDefinitionLibrary::xaddDefinition(XObjectDefinition* definition)
     if (! m_byName.emplace(nameKey(definition->XgetDefinitionName()), definition).second)
         XLogger::Xlog(XLOG_ERROR, "XObjectDefinitionLibrary::xaddDefinition: try to add in duplicate definition name="
                                       + definition->XgetDefinitionName());
+    xcontentChanged();
     return true;
 }
 
@@ -289,4 +294,5 @@ void XObjectDefinitionLibrary::xremoveDefinition(XObjectDefinition* definition)
     if (byName != m_byName.end())
         m_byName.erase(byName);
     m_removed.push_back(definition);
+    xcontentChanged();
 }

@@ -19,6 +19,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -71,6 +73,12 @@ public:
     /** Moves the definition with that ID to the removed list; false when there is none. */
     bool XremoveDefinition(unsigned int definitionID);
 
+    /** A count that every change of any library's content raises (a definition taken in or
+        out, a library emptied), after the change and under that library's lock. An answer
+        worked out from the libraries while the count had one value stays true as long as it
+        keeps that value: what the definition manager's cache of misses relies on. */
+    static std::uint64_t XgetContentGeneration() { return s_contentGeneration.load(std::memory_order_acquire); }
+
 protected:
     /** Takes the definition into the maps and answers whether it took it: a null definition
         or one whose ID is taken is refused (logged) and stays the caller's. A definition whose
@@ -110,6 +118,9 @@ private:
     void xdeleteAll();
     std::vector<XObjectDefinition*> xsortedByID() const;
 
+    static void xcontentChanged() { s_contentGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+    static std::atomic<std::uint64_t> s_contentGeneration;
     mutable std::recursive_mutex m_lock;
     std::unordered_map<unsigned int, XObjectDefinition*> m_byID;
     std::unordered_map<juce::uint64, XObjectDefinition*> m_byName;

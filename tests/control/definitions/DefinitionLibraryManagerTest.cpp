@@ -479,3 +479,107 @@ TEST_F(DefinitionTest, TheEnginesStartUpRoad)
     EXPECT_EQ(manager->XgetNumberOfDefinition(OrvaneDefintionLibraryType_DravikDevice), 0);
     EXPECT_EQ(manager->XgetLuaDriverLibrary().XgetNumberOfDefinition(), 0);
 }
+
+namespace
+{
+std::unique_ptr<XContainerDefinition> containerDefinition(unsigned int id, const char* name)
+{
+    auto definition = std::make_unique<XContainerDefinition>();
+    definition->XsetDefinitionID(id);
+    definition->XsetDefinitionName(name);
+    return definition;
+}
+} // namespace
+
+TEST_F(ManagerTest, EveryWayALibraryChangesIsSeenByTheNextLookUpByID)
+{
+    // Answers by ID are remembered, misses and hits alike: each change of a library's content,
+    // by whatever road, must make the next look-up ask the libraries again. Mode 5 loads
+    // nothing and allows the protocol reload.
+    ASSERT_TRUE(initQuietly(static_cast<OrvaneLibraryMode>(5)));
+    const auto replaceInto = [this](OrvaneDefintionLibraryType type, unsigned int id, const char* name, bool throughLibrary) {
+        auto definition = containerDefinition(id, name);
+        const bool taken = throughLibrary ? manager.XgetLibrary(type)->XreplaceDefinition(id, definition.get())
+                                          : manager.XreplaceDefinition(type, id, definition.get());
+        ASSERT_TRUE(taken);
+        definition.release();
+    };
+    struct Case
+    {
+        const char* what;
+        unsigned int id;
+        std::function<void()> change;
+        bool foundAfter;
+    };
+    const Case cases[] = {
+        { "rows loaded from a file", 130022, [&] { loadRows(OrvaneDefintionLibraryType_Container, R"(<DEFINITION ID="130022" NAME="LOADED"/>)"); }, true },
+        { "replaced through the manager", 130030, [&] { replaceInto(OrvaneDefintionLibraryType_Container, 130030, "BY_MANAGER", false); }, true },
+        { "replaced in the library itself", 130031, [&] { replaceInto(OrvaneDefintionLibraryType_Editor, 130031, "BY_LIBRARY", true); }, true },
+        { "protocols reloaded", 2500001, [&] {
+              customProtocolFile(protocolRow(2500001, "Projector"));
+              ASSERT_TRUE(manager.XreInitializeGenericProtocolDefinition());
+          }, true },
+        { "driver device installed from its cache", 4500001, [&] {
+              cacheFile(4500001, driverRow(4500001, "Mixer", " PROCESSOR=\"\""));
+              juce::String errors;
+              ASSERT_TRUE(manager.XreloadDeviceAndDriverFromLocallyInstalledList({ 4500001u }, errors)) << errors;
+          }, true },
+        { "removed", 130022, [&] { ASSERT_TRUE(manager.XremoveDefinition(OrvaneDefintionLibraryType_Container, 130022)); }, false },
+        { "protocols reloaded without it", 2500001, [&] {
+              customProtocolFile("");
+              ASSERT_TRUE(manager.XreInitializeGenericProtocolDefinition());
+          }, false },
+        { "libraries emptied", 130030, [&] { manager.XcleanupLibraries(); }, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Asked twice before the change, so that the answer is surely the remembered one.
+        std::vector<LoggedLine> lines = capturedLog([&] {
+            EXPECT_EQ(manager.XgetDefinition(c.id) != nullptr, ! c.foundAfter);
+            EXPECT_EQ(manager.XgetDefinition(c.id) != nullptr, ! c.foundAfter);
+        });
+        // A remembered miss still writes its line each time.
+        EXPECT_EQ(lines.size(), c.foundAfter ? 2u : 0u);
+        c.change();
+        XObjectDefinition* after = nullptr;
+        lines = capturedLog([&] { after = manager.XgetDefinition(c.id); });
+        EXPECT_EQ(after != nullptr, c.foundAfter);
+        if (after != nullptr)
+            EXPECT_EQ(after->XgetDefinitionID(), c.id);
+        else
+            EXPECT_THAT(lines, ElementsAre(warningLine("XDefinitionLibraryManager->XgetDefinition: Definition ID not found: " + std::to_string(c.id))));
+    }
+}
+
+TEST_F(ManagerTest, ADefinitionAddedWhileAnotherThreadMissesItIsFoundRightAfter)
+{
+    // Quiet misses: the reader asks as fast as it can.
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+    std::atomic<bool> added { false };
+    std::atomic<bool> found { false };
+    std::atomic<int> reads { 0 };
+    std::atomic<int> faults { 0 };
+    std::thread reader([&] {
+        while (! found.load())
+        {
+            // Read before the look-up: once the addition has returned, no look-up may miss.
+            const bool addedBefore = added.load();
+            const bool hit = manager.XgetDefinition(130050u) != nullptr;
+            if (addedBefore && ! hit)
+                ++faults;
+            if (addedBefore && hit)
+                found = true;
+            ++reads;
+        }
+    });
+    EXPECT_TRUE(eventually([&] { return reads.load() > 1000; }));
+    auto definition = containerDefinition(130050, "LATE");
+    EXPECT_TRUE(manager.XreplaceDefinition(OrvaneDefintionLibraryType_Container, 130050, definition.get()));
+    definition.release();
+    added = true;
+    EXPECT_TRUE(eventually([&] { return found.load(); }));
+    found = true;
+    reader.join();
+    EXPECT_EQ(faults.load(), 0);
+}

@@ -273,6 +273,7 @@ class XFamilyDevice : public Connectivity, public XBaseDevice
 public:
     explicit XFamilyDevice(XPhysicalDevice* device) : XBaseDevice(device) {}
     ~XFamilyDevice() override = default;
+    XBaseContainer* XasContainer() override { return this; }
 
     /** The connectivity part's initialisation, keeping the drawing size the device's
         constructor chose: the sizable part starts every component at its smallest side, and

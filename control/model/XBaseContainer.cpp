@@ -1,5 +1,6 @@
 #include "model/XBaseContainer.h"
 
+#include "model/XConnectivityComponent.h"
 #include "model/XLinkParticipants.h"
 #include "model/XNamedComponent.h"
 
@@ -16,6 +17,28 @@ const juce::String XBaseContainer::C_endQuoteTag("\"");
 
 namespace
 {
+// What a child is, as its class answers it (XBaseObject): cheaper than a dynamic cast, and
+// every child of a loaded schematic is asked as it is added and bound.
+XNamedComponent* asNamed(XBaseObject* object)
+{
+    return object != nullptr ? object->XasNamed() : nullptr;
+}
+
+XSizableComponent* asSizable(XBaseObject* object)
+{
+    return object != nullptr ? object->XasSizable() : nullptr;
+}
+
+XLinkedChild* asLinked(XBaseObject* object)
+{
+    return object != nullptr ? object->XasConnectivity() : nullptr;
+}
+
+XComponent* asComponent(XBaseObject* object)
+{
+    return object != nullptr ? object->XasComponent() : nullptr;
+}
+
 constexpr OrvaneObjectID C_containerEditingAttributesID = 231001;
 constexpr OrvaneObjectID C_systemDanteIOLeft = 70015;
 constexpr OrvaneObjectID C_systemDanteIORight = 70016;
@@ -93,7 +116,7 @@ void XBaseContainer::XaddChild(XBaseObject* child)
         return;
     }
 
-    if (auto* named = dynamic_cast<XNamedComponent*>(child); named != nullptr && m_nameChecker != nullptr)
+    if (auto* named = asNamed(child); named != nullptr && m_nameChecker != nullptr)
     {
         const juce::String name = XobtainAvailableName(named->XgetComponentName());
         named->XsetName(name);
@@ -123,7 +146,7 @@ void XBaseContainer::XaddChild(XBaseObject* child)
 
     m_children.add(child);
 
-    if (auto* sizable = dynamic_cast<XSizableComponent*>(child))
+    if (auto* sizable = asSizable(child))
         m_sizableChildren.add(sizable);
 
     if (child->XgetDisplayOrder() < 0)
@@ -139,7 +162,7 @@ void XBaseContainer::xdetachChild(XBaseObject* child)
     const unsigned short id = child->XgetComponentID();
 
     m_children.removeAllInstancesOf(child);
-    m_sizableChildren.removeAllInstancesOf(dynamic_cast<XSizableComponent*>(child));
+    m_sizableChildren.removeAllInstancesOf(asSizable(child));
 
     // The child is entered under the ID it had when it was added; only when its ID changed
     // since must the whole map be searched.
@@ -184,10 +207,10 @@ void XBaseContainer::XremoveChild(XBaseObject* child)
         return;
     }
 
-    if (auto* sizable = dynamic_cast<XSizableComponent*>(child))
+    if (auto* sizable = asSizable(child))
         sizable->XdisconnectComponent();
 
-    if (auto* named = dynamic_cast<XNamedComponent*>(child); named != nullptr && m_nameChecker != nullptr)
+    if (auto* named = asNamed(child); named != nullptr && m_nameChecker != nullptr)
         m_nameChecker->XreleaseName(named->XgetComponentName());
 
     xdetachChild(child);
@@ -229,7 +252,7 @@ XBaseObject* XBaseContainer::XgetChildComponent(unsigned short id)
 
 juce::String XBaseContainer::XgetChildComponentName(unsigned short id)
 {
-    if (auto* named = dynamic_cast<XNamedComponent*>(XgetChildComponent(id)))
+    if (auto* named = asNamed(XgetChildComponent(id)))
         return named->XgetComponentName();
 
     return {};
@@ -522,12 +545,12 @@ bool XBaseContainer::XreConnectChildComponentLinks()
 
     for (auto* child : m_children)
     {
-        auto* linked = dynamic_cast<XLinkedChild*>(child);
+        auto* linked = asLinked(child);
 
         if (linked == nullptr || linked->XreConnectComponentLinks())
             continue;
 
-        const auto* named = dynamic_cast<XNamedComponent*>(child);
+        const auto* named = asNamed(child);
         XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:"
                                       + juce::String(child->XgetComponentID()) + " Component Name:"
                                       + (named != nullptr ? named->XgetComponentName() : juce::String()));
@@ -548,15 +571,15 @@ void XBaseContainer::XupdateChildParentContainer()
     }
 
     for (auto* child : m_children)
-        if (dynamic_cast<XLinkedChild*>(child) != nullptr)
-            if (auto* component = dynamic_cast<XComponent*>(child))
+        if (asLinked(child) != nullptr)
+            if (auto* component = asComponent(child))
                 component->XupdateParentContainer(self);
 }
 
 bool XBaseContainer::XcheckLinkTagName(juce::String& tag, XComponent* component)
 {
     for (auto* child : m_children)
-        if (auto* linked = dynamic_cast<XLinkedChild*>(child); linked != nullptr && ! linked->XcheckLinkTagName(tag, component))
+        if (auto* linked = asLinked(child); linked != nullptr && ! linked->XcheckLinkTagName(tag, component))
             return false;
 
     return true;
@@ -565,7 +588,7 @@ bool XBaseContainer::XcheckLinkTagName(juce::String& tag, XComponent* component)
 XLink* XBaseContainer::XgetOutputLinkComponent(unsigned short sourceID, int sourceIndex, unsigned short destID, int destIndex)
 {
     for (auto* child : m_children)
-        if (auto* linked = dynamic_cast<XLinkedChild*>(child); linked != nullptr && child->XgetComponentID() == sourceID)
+        if (auto* linked = asLinked(child); linked != nullptr && child->XgetComponentID() == sourceID)
             if (auto* link = linked->XgetOutputLinkComponent(sourceID, sourceIndex, destID, destIndex))
                 return link;
 
@@ -576,7 +599,7 @@ XLink* XBaseContainer::XgetInputAndOutputLinkComponent(unsigned short sourceID, 
                                                        int destIndex)
 {
     for (auto* child : m_children)
-        if (auto* linked = dynamic_cast<XLinkedChild*>(child); linked != nullptr && child->XgetComponentID() == sourceID)
+        if (auto* linked = asLinked(child); linked != nullptr && child->XgetComponentID() == sourceID)
             if (auto* link = linked->XgetInputAndOutputLinkComponent(sourceID, sourceIndex, destID, destIndex))
                 return link;
 
@@ -623,7 +646,7 @@ bool XBaseContainer::XreleaseName(const juce::String& name)
 void XBaseContainer::XsetChildModifiedState(bool state)
 {
     for (auto* child : m_children)
-        if (auto* component = dynamic_cast<XComponent*>(child))
+        if (auto* component = asComponent(child))
             component->XpropagateChildModifiedState(state);
 }
 

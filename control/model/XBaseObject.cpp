@@ -10,17 +10,6 @@ const juce::String XBaseObject::C_equalQuote("=\"");
 const juce::String XBaseObject::C_endQuote("\"");
 const juce::String XBaseObject::C_objectIDTag(" DEF_ID=\"");
 
-XBaseContainer* XBaseObject::XasContainer()
-{
-    if (! m_asContainerKnown)
-    {
-        m_asContainer = dynamic_cast<XBaseContainer*>(this);
-        m_asContainerKnown = true;
-    }
-
-    return m_asContainer;
-}
-
 void XBaseObject::XobjectInitialize()
 {
     m_displayOrder = -1;

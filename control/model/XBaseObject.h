@@ -30,7 +30,12 @@
 
 class XBaseContainer;
 class XComponent;
+class XConnectivityComponent;
+class XIO;
+class XLink;
+class XNamedComponent;
 class XObjectFactory;
+class XSizableComponent;
 
 class XBaseObject
 {
@@ -83,9 +88,24 @@ public:
     /** This object as a component, or null: what a dynamic cast answers, without its walk
         through the class tree, which points and links made for their parent on every build. */
     virtual XComponent* XasComponent() { return nullptr; }
-    /** This object as a container, or null: cast once and kept, since an object's class never
-        changes once it is built (not to be asked while it is built or destroyed). */
-    XBaseContainer* XasContainer();
+    /** This object as a container, or null: answered by the two classes that join a container
+        to an object (XNamedContainer, XBaseDevice). Like every answer below, not to be asked
+        while the object is built or destroyed. */
+    virtual XBaseContainer* XasContainer() { return nullptr; }
+
+    // What the object is, answered by its class, in place of a dynamic cast: loading a
+    // schematic asks this of every point, link and block it builds and binds, and each cast
+    // walked the class tree comparing type names.
+    /** This object as a connectivity component (a block with points, the only linked child), or null. */
+    virtual XConnectivityComponent* XasConnectivity() { return nullptr; }
+    /** This object as a sizable component, or null. */
+    virtual XSizableComponent* XasSizable() { return nullptr; }
+    /** This object as a named component, or null. */
+    virtual XNamedComponent* XasNamed() { return nullptr; }
+    /** This object as a point, or null. */
+    virtual XIO* XasIO() { return nullptr; }
+    /** This object as a link, or null. */
+    virtual XLink* XasLink() { return nullptr; }
 
     void XsetComponentID(unsigned short id) { m_componentID = id; }
     void XsetDisplayOrder(int order) { m_displayOrder = order; }
@@ -130,6 +150,4 @@ private:
     int m_displayOrder = -1;
     int m_classFamilyCode = C_noClassFamilyCode;
     bool m_managedByUndo = false;
-    XBaseContainer* m_asContainer = nullptr;
-    bool m_asContainerKnown = false;
 };

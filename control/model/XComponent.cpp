@@ -1,6 +1,7 @@
 #include "model/XComponent.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
+#include "model/XElementAttributes.h"
 
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
@@ -82,11 +83,18 @@ bool XComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XBaseObject::XloadXMLAttribute(element))
         return false;
 
-    XsetComponentID(static_cast<unsigned short>(element->getIntAttribute("COMP_ID", 0)));
-    XsetDisplayOrder(element->getIntAttribute("DISPLAY_ORDER", -1));
-    m_nonEditable = element->getStringAttribute("NON_EDITABLE") == XXMLUtility::C_strue;
-    m_overrideModel = element->getStringAttribute("O_MODEL");
-    m_overrideManufacturer = element->getStringAttribute("O_MANUFACTURER");
+    // Every object of a file reads these: names made once, one walk of a small element.
+    static const struct
+    {
+        juce::Identifier componentID { "COMP_ID" }, displayOrder { "DISPLAY_ORDER" }, nonEditable { "NON_EDITABLE" },
+            overrideModel { "O_MODEL" }, overrideManufacturer { "O_MANUFACTURER" };
+    } names;
+    const XElementAttributes attributes(*element);
+    XsetComponentID(static_cast<unsigned short>(attributes.XgetInt(names.componentID, 0)));
+    XsetDisplayOrder(attributes.XgetInt(names.displayOrder, -1));
+    m_nonEditable = attributes.XgetString(names.nonEditable) == XXMLUtility::C_strue;
+    m_overrideModel = attributes.XgetString(names.overrideModel);
+    m_overrideManufacturer = attributes.XgetString(names.overrideManufacturer);
     return true;
 }
 

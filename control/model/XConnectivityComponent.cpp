@@ -30,6 +30,12 @@ int visited(const juce::Array<XIO*>& points, int count)
 {
     return std::min({ count, points.size(), C_maxPoints });
 }
+
+/** The object as a point, as its class answers it: every point a block loads is asked. */
+XIO* asPoint(XBaseObject* object)
+{
+    return object != nullptr ? object->XasIO() : nullptr;
+}
 } // namespace
 
 XConnectivityComponent::~XConnectivityComponent()
@@ -252,7 +258,7 @@ bool XConnectivityComponent::xloadCurrentLayout(const juce::XmlElement* element)
         }
 
         std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
-        auto* point = dynamic_cast<XIO*>(made.get());
+        auto* point = asPoint(made.get());
 
         if (point == nullptr || ! point->XloadXML(child))
             return false;
@@ -383,7 +389,7 @@ XIO* XConnectivityComponent::xcreatePoint(int type, OrvaneIOBehavior behavior, c
         return nullptr;
 
     std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XIO::C_IOTypeToObjectID[type], this, nullptr));
-    auto* point = dynamic_cast<XIO*>(made.get());
+    auto* point = asPoint(made.get());
 
     if (point == nullptr)
         return nullptr;
@@ -433,11 +439,11 @@ void XConnectivityComponent::xsetNumberOfConnection(juce::Array<XIO*>& points, i
     xtruncatePoints(points, wanted);
 
     for (int i = points.size(); i < wanted; ++i)
-        points.add(dynamic_cast<XIO*>(XBaseObject::XcreateObject(C_plainPointObjectID, this, nullptr)));
+        points.add(asPoint(XBaseObject::XcreateObject(C_plainPointObjectID, this, nullptr)));
 
     for (int i = std::min(count, wanted); i < wanted; ++i)
         if (points[i] == nullptr)
-            points.set(i, dynamic_cast<XIO*>(XBaseObject::XcreateObject(C_plainPointObjectID, this, nullptr)));
+            points.set(i, asPoint(XBaseObject::XcreateObject(C_plainPointObjectID, this, nullptr)));
 
     count = wanted;
 }

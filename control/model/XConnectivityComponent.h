@@ -23,6 +23,8 @@ class XLink;
 class XConnectivityComponent : public XNamedComponent, public XLinkedChild
 {
 public:
+    XConnectivityComponent* XasConnectivity() override { return this; }
+
     static const juce::String C_numInPointTag;    // " NUM_IN_IO=\""
     static const juce::String C_numOutPointTag;   // " NUM_OUT_IO=\""
     static const juce::String C_chOffsetDoneTag;  // " CH_OFFSET_DONE=\""

@@ -1,6 +1,7 @@
 #include "model/XIO.h"
 
 #include "model/XConnectivityComponent.h"
+#include "model/XElementAttributes.h"
 #include "model/XLink.h"
 #include "model/XUndoableContainer.h"
 
@@ -78,9 +79,9 @@ juce::String numbered(const char* text, int number)
     return juce::String(text) + juce::String(number);
 }
 
-XLink* asLink(XComponent* component)
+XLink* asLink(XBaseObject* object)
 {
-    return dynamic_cast<XLink*>(component);
+    return object != nullptr ? object->XasLink() : nullptr;
 }
 
 /** A link made through the factory for the point, or null when the ID builds no link. */
@@ -88,7 +89,7 @@ std::unique_ptr<XLink> makeLink(OrvaneObjectID id, XBaseObject* parent)
 {
     std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, parent, nullptr));
 
-    if (dynamic_cast<XLink*>(made.get()) == nullptr)
+    if (asLink(made.get()) == nullptr)
         return nullptr;
 
     return std::unique_ptr<XLink>(static_cast<XLink*>(made.release()));
@@ -226,7 +227,7 @@ bool XIO::xloadLinkElements(const juce::XmlElement* element, const juce::String&
             continue;
 
         std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
-        auto* link = dynamic_cast<XLink*>(made.get());
+        auto* link = asLink(made.get());
 
         if (made == nullptr)
             continue; // an unknown link class is skipped
@@ -251,13 +252,20 @@ bool XIO::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XComponent::XloadXMLAttribute(element))
         return false;
 
-    const int type = element->getIntAttribute("PT", C_missingIOType);
-    const int behavior = element->getIntAttribute("IO", C_missingBehavior);
-    m_description.m_pointIndex = element->getIntAttribute("NU", 0);
-    m_groupType = static_cast<OrvaneIOGroupType>(element->getIntAttribute("GT", 0));
-    m_groupIndex = element->getIntAttribute("GI", 0);
-    m_label = element->getStringAttribute("LBL");
-    m_baseLabel = element->getStringAttribute("BLBL");
+    // Every point of a file reads these: names made once, one walk of a small element.
+    static const struct
+    {
+        juce::Identifier type { "PT" }, behavior { "IO" }, index { "NU" }, groupType { "GT" }, groupIndex { "GI" }, label { "LBL" },
+            baseLabel { "BLBL" };
+    } names;
+    const XElementAttributes attributes(*element);
+    const int type = attributes.XgetInt(names.type, C_missingIOType);
+    const int behavior = attributes.XgetInt(names.behavior, C_missingBehavior);
+    m_description.m_pointIndex = attributes.XgetInt(names.index, 0);
+    m_groupType = static_cast<OrvaneIOGroupType>(attributes.XgetInt(names.groupType, 0));
+    m_groupIndex = attributes.XgetInt(names.groupIndex, 0);
+    m_label = attributes.XgetString(names.label);
+    m_baseLabel = attributes.XgetString(names.baseLabel);
 
     // A type or behaviour that no point has would index the tables of point types or put the
     // point on no side.
@@ -1094,7 +1102,7 @@ bool XIO::XcheckLinkLoop(XComponent* start, bool flag, unsigned int token)
         return true;
     }
 
-    if (auto* component = dynamic_cast<XConnectivityComponent*>(XgetParent()))
+    if (auto* component = XgetParent() != nullptr ? XgetParent()->XasConnectivity() : nullptr)
         return component->XcheckLinkLoop(start, flag, token);
 
     return true;

@@ -66,6 +66,8 @@ enum OrvaneIOGroupType : int32_t
 class XIO : public XComponent
 {
 public:
+    XIO* XasIO() override { return this; }
+
     /** Point types 0 to 20; 21 stands for "no type" when a point is read. */
     static constexpr int C_IOTypeCount = 21;
     static constexpr int C_missingIOType = 21;

@@ -2,6 +2,7 @@
 
 #include "model/XBaseContainer.h"
 #include "model/XConnectivityComponent.h"
+#include "model/XElementAttributes.h"
 #include "model/XIO.h"
 
 #include "foundation/XLogger.h"
@@ -32,7 +33,12 @@ void logError(const juce::String& text)
 
 XConnectivityComponent* asConnectivity(XBaseObject* object)
 {
-    return dynamic_cast<XConnectivityComponent*>(object);
+    return object != nullptr ? object->XasConnectivity() : nullptr;
+}
+
+XIO* asPoint(XBaseObject* object)
+{
+    return object != nullptr ? object->XasIO() : nullptr;
 }
 
 /** The names of the bend points' attributes ("P0X" ... "P5Y") and their tags as written, made
@@ -119,26 +125,34 @@ bool XLink::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XComponent::XloadXMLAttribute(element))
         return false;
 
-    m_behavior = static_cast<OrvaneLinkBehavior>(element->getIntAttribute("B", 0));
-    m_sourceID = static_cast<unsigned short>(element->getIntAttribute("SRCID", 0));
-    m_destID = static_cast<unsigned short>(element->getIntAttribute("DSTID", 0));
-    m_sourceIndex = element->getIntAttribute("SRCIDX", 0);
-    m_destIndex = element->getIntAttribute("DSTIDX", 0);
-    m_startX = element->getIntAttribute("SX", 0);
-    m_startY = element->getIntAttribute("SY", 0);
-    m_endX = element->getIntAttribute("EX", 0);
-    m_endY = element->getIntAttribute("EY", 0);
-    m_wireTag = element->getStringAttribute("TAG") == XXMLUtility::C_strue;
-    m_tagName = element->getStringAttribute("TAG_N");
-    XsetLinkType(element->getIntAttribute("T", 0));
+    // Every link of a file reads these, most of them left out: names made once, one walk of a
+    // small element.
+    static const struct
+    {
+        juce::Identifier behavior { "B" }, sourceID { "SRCID" }, destID { "DSTID" }, sourceIndex { "SRCIDX" }, destIndex { "DSTIDX" },
+            startX { "SX" }, startY { "SY" }, endX { "EX" }, endY { "EY" }, wireTag { "TAG" }, tagName { "TAG_N" }, linkType { "T" };
+    } names;
+    const XElementAttributes attributes(*element);
+    m_behavior = static_cast<OrvaneLinkBehavior>(attributes.XgetInt(names.behavior, 0));
+    m_sourceID = static_cast<unsigned short>(attributes.XgetInt(names.sourceID, 0));
+    m_destID = static_cast<unsigned short>(attributes.XgetInt(names.destID, 0));
+    m_sourceIndex = attributes.XgetInt(names.sourceIndex, 0);
+    m_destIndex = attributes.XgetInt(names.destIndex, 0);
+    m_startX = attributes.XgetInt(names.startX, 0);
+    m_startY = attributes.XgetInt(names.startY, 0);
+    m_endX = attributes.XgetInt(names.endX, 0);
+    m_endY = attributes.XgetInt(names.endY, 0);
+    m_wireTag = attributes.XgetString(names.wireTag) == XXMLUtility::C_strue;
+    m_tagName = attributes.XgetString(names.tagName);
+    XsetLinkType(attributes.XgetInt(names.linkType, 0));
     m_positioned = false;
 
-    const auto& names = bendPointNames();
+    const auto& bendNames = bendPointNames();
 
     for (int i = 0; i < C_maxBendPoints; ++i)
     {
-        m_pointsX[i] = element->getIntAttribute(names.x[i], 0);
-        m_pointsY[i] = element->getIntAttribute(names.y[i], 0);
+        m_pointsX[i] = attributes.XgetInt(bendNames.x[i], 0);
+        m_pointsY[i] = attributes.XgetInt(bendNames.y[i], 0);
         m_positioned = m_positioned || m_pointsX[i] != 0 || m_pointsY[i] != 0;
     }
 
@@ -317,7 +331,8 @@ XComponent* XLink::XgetContainerComponent()
 
 XBaseContainer* XLink::xcontainer()
 {
-    return dynamic_cast<XBaseContainer*>(XgetContainerComponent());
+    auto* container = XgetContainerComponent();
+    return container != nullptr ? container->XasContainer() : nullptr;
 }
 
 void XLink::XdetachFromPoint(XComponent* container)
@@ -483,7 +498,7 @@ bool XLink::xdisconnectSource()
 
     // The point that owns the link lets it go whatever the ends said: a link read with source
     // values that name another point (or none) is still in its owner's list.
-    if (auto* owner = dynamic_cast<XIO*>(XgetParent()))
+    if (auto* owner = asPoint(XgetParent()))
     {
         if (owner->XgetOutputLinks().contains(this))
             done = owner->XremoveOutputLink(this);
@@ -546,7 +561,7 @@ bool XLink::XundoReconnectRemoved()
 void XLink::XundoRemoveAdded()
 {
     // The link of an add entry still lives in its source point, which deletes it.
-    auto* point = dynamic_cast<XIO*>(XgetParent());
+    auto* point = asPoint(XgetParent());
 
     if (point == nullptr)
     {

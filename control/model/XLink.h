@@ -28,6 +28,8 @@ using OrvaneLinkType = int32_t;
 class XLink : public XComponent, public XUndoableLink
 {
 public:
+    XLink* XasLink() override { return this; }
+
     static constexpr int C_maxBendPoints = 6;
     /** What XgetSourceIOBehavior and XgetDestIOBehavior answer without a point. */
     static constexpr int C_noPointBehavior = 99;

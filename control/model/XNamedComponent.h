@@ -12,6 +12,7 @@ public:
 
     XNamedComponent() = default;
     ~XNamedComponent() override = default;
+    XNamedComponent* XasNamed() override { return this; }
 
     void XobjectInitialize() override;
     void XobjectClone(XBaseObject* target, bool flag) override;

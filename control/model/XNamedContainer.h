@@ -12,6 +12,7 @@ class XNamedContainer : public XBaseContainer, public XNamedComponent
 public:
     XNamedContainer() = default;
     ~XNamedContainer() override = default;
+    XBaseContainer* XasContainer() override { return this; }
 
     void XaddChild(XBaseObject* child) override;
     void XremoveChild(XBaseObject* child) override;

@@ -26,7 +26,9 @@ constexpr int C_largestSide = 3000;
 class UndoPause
 {
 public:
-    explicit UndoPause(XBaseObject* object) : container(dynamic_cast<XUndoableContainer*>(object))
+    // Only a container can be an undoable one: every other object is answered without a cast.
+    explicit UndoPause(XBaseObject* object)
+        : container(object != nullptr && object->XasContainer() != nullptr ? dynamic_cast<XUndoableContainer*>(object) : nullptr)
     {
         if (container != nullptr)
             container->XdisableUndo();

@@ -23,6 +23,8 @@ using XWebParameterPageMap = juce::HashMap<juce::String, juce::HashMap<int, int>
 class XSizableComponent : public XComponent
 {
 public:
+    XSizableComponent* XasSizable() override { return this; }
+
     static const juce::String C_compXTag;           // " X=\""
     static const juce::String C_compYTag;           // " Y=\""
     static const juce::String C_compWidthTag;       // " WIDTH=\""

@@ -219,9 +219,9 @@ juce::String XControlSchematicContainer::xcheckDrawings() const
         if (dynamic_cast<const XCTLCompilableComponent*>(child) != nullptr)
             continue;
 
-        const auto* drawing = dynamic_cast<const XSizableComponent*>(child);
+        const auto* drawing = child != nullptr ? child->XasSizable() : nullptr;
 
-        if (drawing == nullptr || dynamic_cast<const XConnectivityComponent*>(drawing) != nullptr
+        if (drawing == nullptr || child->XasConnectivity() != nullptr
             || (static_cast<unsigned int>(drawing->XgetAllowedContainerMask()) & C_pasteMask) == 0)
             return "Component " + juce::String(child->XgetComponentID()) + " of object ID " + juce::String(child->XgetObjectID())
                    + " may not stand on a control schematic";
@@ -278,13 +278,14 @@ juce::String XControlSchematicContainer::xcheckLinksBound() const
     // engine's schematic every link joins two of its blocks.
     for (auto* child : XgetAllChildrenArray())
     {
-        const auto* block = dynamic_cast<const XConnectivityComponent*>(child);
+        // Asked of every block and link of the schematic: the objects answer what they are.
+        const auto* block = child != nullptr ? child->XasConnectivity() : nullptr;
 
         for (int i = 0; block != nullptr && i < block->XgetNumberOfOutputConnection(); ++i)
             if (const XIO* output = block->XgetOutputPoint(i))
                 for (auto* held : output->XgetOutputLinks())
                 {
-                    const auto* link = dynamic_cast<const XLink*>(held);
+                    const auto* link = held != nullptr ? held->XasLink() : nullptr;
                     const XIO* input = link != nullptr ? link->XgetDestinationIOObject() : nullptr;
 
                     // A link is held by the output it starts at.

@@ -6,6 +6,7 @@
 #include "foundation/XXMLUtility.h"
 #include "identity/XIOBufferID.h"
 #include "model/XComponentEditingAttributes.h"
+#include "model/XElementAttributes.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -240,7 +241,8 @@ bool XCompilableComponent::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XModuleConnectivityComponent::XloadXMLAttribute(element))
         return false;
-    m_dspType = static_cast<OrvaneDSPType>(element->getIntAttribute("DSP_TYPE", 0));
+    static const juce::Identifier dspType("DSP_TYPE");
+    m_dspType = static_cast<OrvaneDSPType>(XElementAttributes(*element).XgetInt(dspType, 0));
     return true;
 }
 

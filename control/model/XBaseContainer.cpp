@@ -1,6 +1,7 @@
 #include "model/XBaseContainer.h"
 
 #include "model/XConnectivityComponent.h"
+#include "model/XElementAttributes.h"
 #include "model/XLinkParticipants.h"
 #include "model/XNamedComponent.h"
 
@@ -414,7 +415,14 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
 
         std::unique_ptr<XBaseObject> child(XBaseObject::XcreateObject(id, self, nullptr));
 
-        if (child == nullptr || ! child->XloadXML(childElement))
+        if (child == nullptr)
+            return false;
+
+        // The child's loaders, those after its attributes too, read its element's attributes
+        // from one listing.
+        const XElementAttributes::XScope attributes(*childElement);
+
+        if (! child->XloadXML(childElement))
             return false;
 
         XaddChild(child.release());

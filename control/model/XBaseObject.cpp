@@ -1,6 +1,7 @@
 #include "model/XBaseObject.h"
 
 #include "model/XBaseContainer.h"
+#include "model/XElementAttributes.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/XXMLUtility.h"
@@ -29,6 +30,12 @@ void XBaseObject::XobjectClone(XBaseObject* target, bool)
 
 bool XBaseObject::XloadXML(const juce::XmlElement* element)
 {
+    if (element == nullptr)
+        return XloadXMLAttribute(element);
+
+    // Each class of the object's chain reads its own attributes of the same element: listed
+    // once for all of them.
+    const XElementAttributes::XScope attributes(*element);
     return XloadXMLAttribute(element);
 }
 

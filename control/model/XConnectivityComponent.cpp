@@ -1,5 +1,6 @@
 #include "model/XConnectivityComponent.h"
 
+#include "model/XElementAttributes.h"
 #include "model/XLink.h"
 
 #include "definitions/XConnectivityObjectDefinition.h"
@@ -142,11 +143,17 @@ bool XConnectivityComponent::XloadXMLAttribute(const juce::XmlElement* element)
         return false;
 
     // The counts are replaced by the points actually read; kept only within the limits.
-    m_numInputs = juce::jlimit(0, C_maxPoints, element->getIntAttribute("NUM_IN_IO", 0));
-    m_numOutputs = juce::jlimit(0, C_maxPoints, element->getIntAttribute("NUM_OUT_IO", 0));
-    m_inputOffset = element->getIntAttribute("IN_OFFSET", 0);
-    m_outputOffset = element->getIntAttribute("OUT_OFFSET", 0);
-    m_offsetDone = element->getStringAttribute("CH_OFFSET_DONE") == XXMLUtility::C_strue;
+    static const struct
+    {
+        juce::Identifier inputs { "NUM_IN_IO" }, outputs { "NUM_OUT_IO" }, inputOffset { "IN_OFFSET" }, outputOffset { "OUT_OFFSET" },
+            offsetDone { "CH_OFFSET_DONE" };
+    } names;
+    const XElementAttributes attributes(*element);
+    m_numInputs = juce::jlimit(0, C_maxPoints, attributes.XgetInt(names.inputs, 0));
+    m_numOutputs = juce::jlimit(0, C_maxPoints, attributes.XgetInt(names.outputs, 0));
+    m_inputOffset = attributes.XgetInt(names.inputOffset, 0);
+    m_outputOffset = attributes.XgetInt(names.outputOffset, 0);
+    m_offsetDone = attributes.XgetString(names.offsetDone) == XXMLUtility::C_strue;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "model/XModuleConnectivityComponent.h"
 
 #include "definitions/XConnectivityObjectDefinition.h"
+#include "model/XElementAttributes.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -224,15 +225,32 @@ bool XModuleConnectivityComponent::XloadXMLAttribute(const juce::XmlElement* ele
     if (! XConnectivityComponent::XloadXMLAttribute(element))
         return false;
 
+    // Names made once: every block reads them.
+    static const struct Names
+    {
+        juce::Identifier inGroups { "NUM_IN" }, outGroups { "NUM_OUT" };
+        juce::Identifier userIn[std::size(C_userPointTypes)], userOut[std::size(C_userPointTypes)];
+
+        Names()
+        {
+            for (size_t k = 0; k < std::size(C_userPointTypes); ++k)
+            {
+                userIn[k] = juce::Identifier("U_IN_" + juce::String(C_userPointTypes[k]));
+                userOut[k] = juce::Identifier("U_OUT_" + juce::String(C_userPointTypes[k]));
+            }
+        }
+    } names;
+    const XElementAttributes attributes(*element);
     Counts counts = xcounts();
-    counts.inGroups = element->getIntAttribute("NUM_IN", 0);
-    counts.outGroups = element->getIntAttribute("NUM_OUT", 0);
+    counts.inGroups = attributes.XgetInt(names.inGroups, 0);
+    counts.outGroups = attributes.XgetInt(names.outGroups, 0);
 
     if (m_userDefined)
-        for (int type : C_userPointTypes)
+        for (size_t k = 0; k < std::size(C_userPointTypes); ++k)
         {
-            counts.userIn[type] = element->getIntAttribute("U_IN_" + juce::String(type), 0);
-            counts.userOut[type] = element->getIntAttribute("U_OUT_" + juce::String(type), 0);
+            const int type = C_userPointTypes[k];
+            counts.userIn[type] = attributes.XgetInt(names.userIn[k], 0);
+            counts.userOut[type] = attributes.XgetInt(names.userOut[k], 0);
         }
 
     // A file cannot ask for more points than a component can hold.

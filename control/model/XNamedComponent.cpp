@@ -1,6 +1,7 @@
 #include "model/XNamedComponent.h"
 
 #include "model/XBaseContainer.h"
+#include "model/XElementAttributes.h"
 
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
@@ -35,7 +36,8 @@ bool XNamedComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XSizableComponent::XloadXMLAttribute(element))
         return false;
 
-    m_name = element->getStringAttribute("NAME");
+    static const juce::Identifier name("NAME");
+    m_name = XElementAttributes(*element).XgetString(name);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "model/XSizableComponent.h"
 
 #include "model/XBaseContainer.h"
+#include "model/XElementAttributes.h"
 #include "model/XUndoableContainer.h"
 
 #include "foundation/XLogger.h"
@@ -102,19 +103,25 @@ bool XSizableComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XComponent::XloadXMLAttribute(element))
         return false;
 
-    m_x = element->getIntAttribute("X", 0);
-    m_y = element->getIntAttribute("Y", 0);
-    m_width = element->getIntAttribute("WIDTH", 0);
-    m_height = element->getIntAttribute("HEIGHT", 0);
+    static const struct
+    {
+        juce::Identifier x { "X" }, y { "Y" }, width { "WIDTH" }, height { "HEIGHT" }, fillColour { "COMP_COLOR" },
+            borderColour { "BORDER_COLOR" }, textColour { "TEXT_COLOR" }, fontSize { "F_SIZE" };
+    } names;
+    const XElementAttributes attributes(*element);
+    m_x = attributes.XgetInt(names.x, 0);
+    m_y = attributes.XgetInt(names.y, 0);
+    m_width = attributes.XgetInt(names.width, 0);
+    m_height = attributes.XgetInt(names.height, 0);
     // An empty colour is not written, so it reads as the default, as it will after a save.
-    const auto colour = [element](const char* name, const juce::String& fallback) {
-        const juce::String value = element->getStringAttribute(name);
+    const auto colour = [&attributes](const juce::Identifier& name, const juce::String& fallback) {
+        const juce::String& value = attributes.XgetString(name);
         return value.isEmpty() ? fallback : value;
     };
-    m_fillColour = colour("COMP_COLOR", C_blackColourName);
-    m_borderColour = colour("BORDER_COLOR", C_darkGreyColourName);
-    m_textColour = colour("TEXT_COLOR", C_whiteColourName);
-    m_fontSize = element->getIntAttribute("F_SIZE", C_defaultFontSize);
+    m_fillColour = colour(names.fillColour, C_blackColourName);
+    m_borderColour = colour(names.borderColour, C_darkGreyColourName);
+    m_textColour = colour(names.textColour, C_whiteColourName);
+    m_fontSize = attributes.XgetInt(names.fontSize, C_defaultFontSize);
 
     if (auto* container = XasContainer())
         return container->XloadContainerXMLAttribute(element);

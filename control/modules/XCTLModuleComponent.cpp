@@ -1,5 +1,7 @@
 #include "modules/XCTLModuleComponent.h"
 
+#include "model/XElementAttributes.h"
+
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "identity/XIOBufferID.h"
@@ -274,7 +276,8 @@ bool XCTLModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XCompilableComponent::XloadXMLAttribute(element))
         return false;
 
-    m_compiledID = static_cast<unsigned short>(element->getIntAttribute("COMPILED_ID", 0));
+    static const juce::Identifier compiledID("COMPILED_ID");
+    m_compiledID = static_cast<unsigned short>(XElementAttributes(*element).XgetInt(compiledID, 0));
     return true;
 }
 
@@ -364,7 +367,8 @@ bool XCTLCompilableComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XCTLModuleComponent::XloadXMLAttribute(element))
         return false;
 
-    XsetComponentDynamicModuleID(static_cast<unsigned short>(element->getIntAttribute("DYNAMIC_ID", 0)));
+    static const juce::Identifier dynamicID("DYNAMIC_ID");
+    XsetComponentDynamicModuleID(static_cast<unsigned short>(XElementAttributes(*element).XgetInt(dynamicID, 0)));
     return true;
 }
 
@@ -385,11 +389,13 @@ bool XCTLCompilableComponent::XloadXML(const juce::XmlElement* element)
         return false;
     }
 
+    const XElementAttributes attributes(*element);
+
     for (int k = 0; k < bufferedPoints(XgetNumberOfInputConnection()); ++k)
-        m_inputBuffers[k] = element->getIntAttribute(names.input[k], 0);
+        m_inputBuffers[k] = attributes.XgetInt(names.input[k], 0);
 
     for (int k = 0; k < bufferedPoints(XgetNumberOfOutputConnection()); ++k)
-        m_outputBuffers[k] = element->getIntAttribute(names.output[k], 0);
+        m_outputBuffers[k] = attributes.XgetInt(names.output[k], 0);
 
     return true;
 }

@@ -78,27 +78,60 @@ TEST(ElementAttributes, AnswersWhatTheElementAnswersForEveryShape)
     EXPECT_EQ(attributes.XgetInt(juce::Identifier("P0Y"), 9), 9);
 }
 
-TEST(ElementAttributes, AnswersWhatEveryElementOfTheGoldenFilesAnswers)
+namespace
+{
+/** Asks every element of the tree inside scopes nested as the loaders nest them (an element's
+    scope around its children's, a second scope of the same element inside the first), and
+    again once its scopes have ended; answers the number of elements. */
+int expectSameAnswersInScopes(const juce::XmlElement& element)
+{
+    int elements = 1;
+    {
+        const XElementAttributes::XScope scope(element);
+        expectSameAnswers(element, namesToAsk(element));
+        {
+            const XElementAttributes::XScope again(element);
+            expectSameAnswers(element, namesToAsk(element));
+        }
+
+        for (const auto* child : element.getChildIterator())
+            elements += expectSameAnswersInScopes(*child);
+
+        expectSameAnswers(element, namesToAsk(element));
+    }
+    expectSameAnswers(element, namesToAsk(element));
+    return elements;
+}
+} // namespace
+
+TEST(ElementAttributes, AnswersWhatEveryElementOfTheGoldenFilesAnswersInAndOutOfScopes)
 {
     for (const char* file : { "ControlSchematicGolden.xml", "ProjectGolden.xml", "ControlSchematicFixture.xml" })
     {
         SCOPED_TRACE(file);
         const std::unique_ptr<juce::XmlElement> root = juce::parseXML(C_resources.getChildFile(file));
         ASSERT_NE(root, nullptr);
-        int elements = 0;
-        std::vector<const juce::XmlElement*> pending { root.get() };
+        EXPECT_GT(expectSameAnswersInScopes(*root), 10);
+    }
+}
 
-        while (! pending.empty())
+TEST(ElementAttributes, AScopeListsUpToItsLimitAndReadsLargerElementsNameByName)
+{
+    for (const int count : { XElementAttributes::C_scopeListsAtMost, XElementAttributes::C_scopeListsAtMost + 1 })
+    {
+        SCOPED_TRACE(count);
+        juce::XmlElement element("COMPONENT");
+        juce::StringArray names;
+
+        for (int i = 0; i < count; ++i)
         {
-            const juce::XmlElement* element = pending.back();
-            pending.pop_back();
-            ++elements;
-            expectSameAnswers(*element, namesToAsk(*element));
-
-            for (const auto* child : element->getChildIterator())
-                pending.push_back(child);
+            element.setAttribute("A" + juce::String(i), i * 3);
+            names.add("A" + juce::String(i));
         }
 
-        EXPECT_GT(elements, 10);
+        names.add("A" + juce::String(count));
+        const XElementAttributes::XScope scope(element);
+        expectSameAnswers(element, names);
+        EXPECT_EQ(XElementAttributes(element).XgetInt(juce::Identifier("A" + juce::String(count - 1)), 0), (count - 1) * 3);
     }
 }

@@ -549,11 +549,12 @@ OrvaneIOBehavior XIO::xbehaviorOf(LinkRole role)
 
 bool XIO::xaddListedLink(LinkRole role, XComponent* link, const char* method, const char* wrongType)
 {
-    const juce::String prefix = juce::String("XIO::") + method + ": ";
+    // Made only for a line: every link of a loaded schematic passes here.
+    const auto prefix = [method] { return juce::String("XIO::") + method + ": "; };
 
     if (m_description.m_ioBehavior != xbehaviorOf(role))
     {
-        logError(prefix + wrongType + juce::String(XgetPointIndex()));
+        logError(prefix() + wrongType + juce::String(XgetPointIndex()));
         return false;
     }
 
@@ -561,7 +562,7 @@ bool XIO::xaddListedLink(LinkRole role, XComponent* link, const char* method, co
 
     if (links.contains(link))
     {
-        XLogger::Xlog(XLOG_WARNING, prefix + "IO point already has the link added to point: " + juce::String(XgetPointIndex()));
+        XLogger::Xlog(XLOG_WARNING, prefix() + "IO point already has the link added to point: " + juce::String(XgetPointIndex()));
         return true;
     }
 

@@ -301,6 +301,13 @@ private:
         const char* p = open + 1 + tag.length;
         if (p < end && !(*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r'))
             return false; // the name in the buffer goes on: another element's
+
+        // Most tags are one line with values in double quotes: then the values are half the
+        // double quotes, and no value can hold a tab or a line end.
+        const TagBytes bytes = countTagBytes(p, end);
+        if (!bytes.control && bytes.apostrophes == 0)
+            return bytes.quotes == 2 * static_cast<size_t>(attributeCount);
+
         int values = 0;
         while (p < end)
         {
@@ -320,6 +327,43 @@ private:
             p = close + 1;
         }
         return values == attributeCount;
+    }
+
+    struct TagBytes
+    {
+        size_t quotes = 0;
+        size_t apostrophes = 0;
+        bool control = false; // a byte below 0x20
+    };
+
+    /** Counts eight bytes at a time: a byte of a word is zero exactly where the high bit of
+        ~(((w & 0x7F..) + 0x7F..) | w | 0x7F..) is set; those bits moved down to the low bit of
+        each byte and multiplied by 0x0101.. add up in the top byte. */
+    static TagBytes countTagBytes(const char* p, const char* end)
+    {
+        constexpr std::uint64_t C_low = 0x7F7F7F7F7F7F7F7Full;
+        constexpr std::uint64_t C_ones = 0x0101010101010101ull;
+        auto zeroBytes = [](std::uint64_t w) { return ~(((w & C_low) + C_low) | w | C_low); };
+
+        TagBytes counted;
+        std::uint64_t control = 0;
+        for (; end - p >= 8; p += 8)
+        {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            counted.quotes += static_cast<size_t>(((zeroBytes(w ^ (C_ones * '"')) >> 7) * C_ones) >> 56);
+            counted.apostrophes += static_cast<size_t>(((zeroBytes(w ^ (C_ones * '\'')) >> 7) * C_ones) >> 56);
+            // Some byte is below 0x20 exactly when this is not zero.
+            control |= (w - C_ones * 0x20) & ~w & (C_ones * 0x80);
+        }
+        for (; p < end; ++p)
+        {
+            counted.quotes += *p == '"';
+            counted.apostrophes += *p == '\'';
+            control |= static_cast<unsigned char>(*p) < 0x20;
+        }
+        counted.control = control != 0;
+        return counted;
     }
 
     xmlParserCtxtPtr m_context;

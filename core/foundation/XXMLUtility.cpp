@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 const juce::String XXMLUtility::C_sspace DRAVIK_STARTUP_STEP(18) = " ";
@@ -35,6 +36,44 @@ namespace
 // reported as foreign.
 constexpr const char* C_consoleApplication = "DravikConsole";
 constexpr const char* C_olderConsoleApplication = "Quorrel";
+
+/** True when the bytes hold no NUL and are UTF-8. ASCII, most of a document, is passed over
+    eight bytes at a time; a character of several bytes has none below 0x80, so the bytes are
+    UTF-8 exactly when each run of bytes from 0x80 up is (XUtility::XisValidUTF8). */
+bool isUTF8WithoutNul(const char* bytes, size_t length)
+{
+    constexpr std::uint64_t C_ones = 0x0101010101010101ull;
+    constexpr std::uint64_t C_high = 0x8080808080808080ull;
+    const char* p = bytes;
+    const char* const end = bytes + length;
+    while (p < end)
+    {
+        for (; end - p >= 8; p += 8)
+        {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            // Stops at a byte from 0x80 up or a zero byte.
+            if ((w & C_high) != 0 || ((w - C_ones) & ~w & C_high) != 0)
+                break;
+        }
+        if (p == end)
+            break;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == 0)
+            return false;
+        if (c < 0x80)
+        {
+            ++p;
+            continue;
+        }
+        const char* run = p;
+        while (p < end && static_cast<unsigned char>(*p) >= 0x80)
+            ++p;
+        if (!XUtility::XisValidUTF8(run, static_cast<size_t>(p - run)))
+            return false;
+    }
+    return true;
+}
 
 juce::String attribute(const char* name, const juce::String& value)
 {
@@ -240,7 +279,7 @@ std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& f
         bytes += 3;
         length -= 3;
     }
-    const bool utf8 = std::memchr(bytes, 0, length) == nullptr && XUtility::XisValidUTF8(bytes, length);
+    const bool utf8 = isUTF8WithoutNul(bytes, length);
 
     // One pass of libxml2 checks the document and, for the documents this system writes,
     // builds the tree as well. JUCE's parser over-reads its text or never returns on some

@@ -127,6 +127,57 @@ private:
     size_t m_used = 0;
 };
 
+/** Short values come again and again in a document (numbers, flags, colours): each is made
+    once and shared by the attributes that hold it, which spares an allocation while the tree
+    is built and a free when it goes. A slot holds the last value of its hash. */
+class XValueTable
+{
+public:
+    XValueTable() : m_slots(C_slots) {}
+
+    /** The UTF-8 bytes as text; valid until the next call. */
+    const juce::String& textOf(const char* bytes, size_t length)
+    {
+        if (length == 0)
+            return m_empty;
+        if (length > 16)
+        {
+            m_long = juce::String(juce::CharPointer_UTF8(bytes), juce::CharPointer_UTF8(bytes + length));
+            return m_long;
+        }
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::memcpy(&low, bytes, std::min<size_t>(length, 8));
+        if (length > 8)
+            std::memcpy(&high, bytes + 8, length - 8);
+        Slot& slot = m_slots[static_cast<size_t>(((low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full)) >> (64 - C_bits))];
+        if (slot.length != length || slot.low != low || slot.high != high)
+        {
+            slot.low = low;
+            slot.high = high;
+            slot.length = length;
+            slot.text = juce::String(juce::CharPointer_UTF8(bytes), juce::CharPointer_UTF8(bytes + length));
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr int C_bits = 12;
+    static constexpr size_t C_slots = size_t(1) << C_bits;
+
+    struct Slot
+    {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        size_t length = 0; // 0: empty
+        juce::String text;
+    };
+
+    std::vector<Slot> m_slots;
+    const juce::String m_empty;
+    juce::String m_long;
+};
+
 /** Builds the element tree from the SAX2 callbacks of the checking pass. Gives up (and the
     caller asks JUCE's parser) wherever the tree could differ from JUCE's. */
 class XTreeBuilder
@@ -203,10 +254,10 @@ private:
             const XNameTable::Entry& name = m_names.lookUp(attribute[0]);
             if (!name.plain)
                 return abandon();
-            juce::String value;
-            if (!valueOf(reinterpret_cast<const char*>(attribute[3]), reinterpret_cast<const char*>(attribute[4]), value))
+            const juce::String* value = valueOf(reinterpret_cast<const char*>(attribute[3]), reinterpret_cast<const char*>(attribute[4]));
+            if (value == nullptr)
                 return abandon();
-            element->setAttribute(name.name, value);
+            element->setAttribute(name.name, *value);
         }
 
         juce::XmlElement* made = element.get();
@@ -252,16 +303,13 @@ private:
         or as a character reference, as "&#38;", for a tree builder to decode; every other
         reference comes decoded, and with no document type declaration there is no other
         entity. So every ampersand in the value starts "&#38;". */
-    static bool valueOf(const char* value, const char* end, juce::String& text)
+    const juce::String* valueOf(const char* value, const char* end)
     {
-        if (value == end)
-            return true;
-        const auto* ampersand = static_cast<const char*>(std::memchr(value, '&', static_cast<size_t>(end - value)));
+        const auto length = static_cast<size_t>(end - value);
+        const auto* ampersand = static_cast<const char*>(std::memchr(value, '&', length));
         if (ampersand == nullptr)
-        {
-            text = juce::String(juce::CharPointer_UTF8(value), juce::CharPointer_UTF8(end));
-            return true;
-        }
+            return &m_values.textOf(value, length);
+
         std::string decoded(value, ampersand);
         for (const char* p = ampersand; p < end;)
         {
@@ -271,12 +319,12 @@ private:
                 continue;
             }
             if (end - p < 5 || std::memcmp(p, "&#38;", 5) != 0)
-                return false;
+                return nullptr;
             decoded += '&';
             p += 5;
         }
-        text = juce::String::fromUTF8(decoded.data(), static_cast<int>(decoded.size()));
-        return true;
+        m_decoded = juce::String::fromUTF8(decoded.data(), static_cast<int>(decoded.size()));
+        return &m_decoded;
     }
 
     /** True when the start tag's own bytes, still in libxml2's buffer, hold the given number of
@@ -368,6 +416,8 @@ private:
 
     xmlParserCtxtPtr m_context;
     XNameTable m_names;
+    XValueTable m_values;
+    juce::String m_decoded;
     bool m_building = true;
     std::unique_ptr<juce::XmlElement> m_root;
     std::vector<Open> m_open;

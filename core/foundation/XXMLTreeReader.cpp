@@ -78,7 +78,7 @@ public:
         bool plain = false;
     };
 
-    explicit XNameTable(xmlDictPtr dictionary) : m_dictionary(dictionary), m_entries(256) {}
+    explicit XNameTable(xmlDictPtr dictionary) : m_dictionary(dictionary), m_entries(64) {}
 
     /** The entry of the name; a name that is not plain, or not the dictionary's (whose pointer
         could stand for another name later), comes back not plain. */
@@ -133,7 +133,14 @@ private:
 class XValueTable
 {
 public:
-    XValueTable() : m_slots(C_slots) {}
+    /** Sized by the document: about a slot per 64 bytes, from 64 to 4096 slots, so that a
+        small document pays for no large table. */
+    explicit XValueTable(size_t documentLength)
+    {
+        while (m_bits < C_maxBits && (documentLength >> (m_bits + 6)) != 0)
+            ++m_bits;
+        m_slots.resize(size_t(1) << m_bits);
+    }
 
     /** The UTF-8 bytes as text; valid until the next call. */
     const juce::String& textOf(const char* bytes, size_t length)
@@ -150,7 +157,7 @@ public:
         std::memcpy(&low, bytes, std::min<size_t>(length, 8));
         if (length > 8)
             std::memcpy(&high, bytes + 8, length - 8);
-        Slot& slot = m_slots[static_cast<size_t>(((low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full)) >> (64 - C_bits))];
+        Slot& slot = m_slots[static_cast<size_t>(((low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full)) >> (64 - m_bits))];
         if (slot.length != length || slot.low != low || slot.high != high)
         {
             slot.low = low;
@@ -162,8 +169,7 @@ public:
     }
 
 private:
-    static constexpr int C_bits = 12;
-    static constexpr size_t C_slots = size_t(1) << C_bits;
+    static constexpr int C_maxBits = 12;
 
     struct Slot
     {
@@ -173,6 +179,7 @@ private:
         juce::String text;
     };
 
+    int m_bits = 6;
     std::vector<Slot> m_slots;
     const juce::String m_empty;
     juce::String m_long;
@@ -183,7 +190,7 @@ private:
 class XTreeBuilder
 {
 public:
-    explicit XTreeBuilder(xmlParserCtxtPtr context) : m_context(context), m_names(context->dict)
+    XTreeBuilder(xmlParserCtxtPtr context, size_t documentLength) : m_context(context), m_names(context->dict), m_values(documentLength)
     {
         m_open.reserve(64);
         m_children.reserve(1024);
@@ -481,7 +488,7 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     std::unique_ptr<XTreeBuilder> builder;
     if (building)
     {
-        builder = std::make_unique<XTreeBuilder>(context);
+        builder = std::make_unique<XTreeBuilder>(context, length);
         context->_private = builder.get();
     }
 

@@ -1,18 +1,14 @@
 #include "foundation/XXMLUtility.h"
+#include "foundation/XXMLTreeReader.h"
 #include "foundation/XStartupOrder.h"
 #include "foundation/XUtility.h"
 #include "program/XProgramProfile.h"
 
-#include <libxml/SAX2.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlerror.h>
-
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
-#include <mutex>
 
 const juce::String XXMLUtility::C_sspace DRAVIK_STARTUP_STEP(18) = " ";
 const juce::String XXMLUtility::C_strue DRAVIK_STARTUP_STEP(18) = "TRUE";
@@ -40,6 +36,44 @@ namespace
 // reported as foreign.
 constexpr const char* C_consoleApplication = "DravikConsole";
 constexpr const char* C_olderConsoleApplication = "Quorrel";
+
+/** True when the bytes hold no NUL and are UTF-8. ASCII, most of a document, is passed over
+    eight bytes at a time; a character of several bytes has none below 0x80, so the bytes are
+    UTF-8 exactly when each run of bytes from 0x80 up is (XUtility::XisValidUTF8). */
+bool isUTF8WithoutNul(const char* bytes, size_t length)
+{
+    constexpr std::uint64_t C_ones = 0x0101010101010101ull;
+    constexpr std::uint64_t C_high = 0x8080808080808080ull;
+    const char* p = bytes;
+    const char* const end = bytes + length;
+    while (p < end)
+    {
+        for (; end - p >= 8; p += 8)
+        {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            // Stops at a byte from 0x80 up or a zero byte.
+            if ((w & C_high) != 0 || ((w - C_ones) & ~w & C_high) != 0)
+                break;
+        }
+        if (p == end)
+            break;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == 0)
+            return false;
+        if (c < 0x80)
+        {
+            ++p;
+            continue;
+        }
+        const char* run = p;
+        while (p < end && static_cast<unsigned char>(*p) >= 0x80)
+            ++p;
+        if (!XUtility::XisValidUTF8(run, static_cast<size_t>(p - run)))
+            return false;
+    }
+    return true;
+}
 
 juce::String attribute(const char* name, const juce::String& value)
 {
@@ -212,77 +246,7 @@ juce::String XXMLUtility::XconvertTextForXML(const juce::String& text)
 
 bool XXMLUtility::XisWellFormedXML(const void* bytes, size_t length, juce::String& error)
 {
-    error.clear();
-    if (bytes == nullptr || length == 0)
-    {
-        error = "no content";
-        return false;
-    }
-    if (length > static_cast<size_t>(INT_MAX))
-    {
-        error = "too large";
-        return false;
-    }
-
-    // Once, before any thread parses: libxml2 sets up its global state here.
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { xmlInitParser(); });
-
-    // Fed in pieces to a parser that builds nothing: libxml2 checks every rule of the syntax
-    // without making a tree that nobody reads, and, as its buffer moves on with the pieces, a
-    // document of any length up to the callers' limits stays within its look-up limits (a whole
-    // document in memory is refused after ten million bytes).
-    // Only the bytes given are read: without XML_PARSE_NOENT and XML_PARSE_DTDLOAD no entity
-    // or DTD is fetched from elsewhere, and XML_PARSE_NONET shuts out the network besides.
-    // Messages go to error, not to the standard error stream.
-    // The document and its type declaration are made as usual (an entity the declaration
-    // names is declared); element content is read and dropped.
-    xmlSAXHandler handler;
-    xmlSAXVersion(&handler, 2);
-    handler.startElementNs = nullptr;
-    handler.endElementNs = nullptr;
-    handler.characters = nullptr;
-    handler.ignorableWhitespace = nullptr;
-    handler.cdataBlock = nullptr;
-    handler.comment = nullptr;
-    handler.processingInstruction = nullptr;
-    handler.reference = nullptr;
-    handler.serror = [](void*, xmlErrorPtr) {};
-
-    const auto* text = static_cast<const char*>(bytes);
-    const size_t first = std::min<size_t>(length, 4); // enough to tell the encoding
-    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, text, static_cast<int>(first), nullptr);
-    if (context == nullptr)
-    {
-        error = "no memory for the parser";
-        return false;
-    }
-    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-
-    constexpr size_t C_piece = 64 * 1024;
-    int status = 0;
-    for (size_t offset = first; status == 0 && offset < length; offset += C_piece)
-        status = xmlParseChunk(context, text + offset, static_cast<int>(std::min(C_piece, length - offset)), 0);
-    if (status == 0)
-        status = xmlParseChunk(context, nullptr, 0, 1);
-
-    if (status != 0 || context->wellFormed == 0)
-    {
-        const xmlError* last = xmlCtxtGetLastError(context);
-        if (last != nullptr && last->message != nullptr)
-            error = juce::String::fromUTF8(last->message).trim() + " (line " + juce::String(last->line) + ")";
-        else
-            error = "not well-formed";
-    }
-    else if (context->myDoc != nullptr && (context->myDoc->intSubset != nullptr || context->myDoc->extSubset != nullptr))
-    {
-        // No document this system reads has one, and JUCE's parser expands the entities of
-        // a DTD with code that can loop without end.
-        error = "has a document type declaration";
-    }
-    xmlFreeDoc(context->myDoc);
-    xmlFreeParserCtxt(context);
-    return error.isEmpty();
+    return XXMLTreeReader::XcheckDocument(bytes, length, error, nullptr);
 }
 
 std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& file, juce::int64 maxSize, juce::String& error)
@@ -306,13 +270,8 @@ std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& f
         return nullptr;
     }
 
-    // JUCE's parser over-reads its text or never returns on some damaged documents: it sees
-    // only what libxml2 found well-formed.
-    if (!XisWellFormedXML(content.getData(), content.getSize(), error))
-        return nullptr;
-
-    // JUCE reads the text as UTF-8 whatever the declaration says; bytes in another encoding
-    // would reach its character walk unchecked.
+    // The tree is read as UTF-8 whatever the declaration says; bytes in another encoding would
+    // reach JUCE's character walk unchecked.
     const auto* bytes = static_cast<const char*>(content.getData());
     size_t length = content.getSize();
     if (length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
@@ -320,15 +279,27 @@ std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& f
         bytes += 3;
         length -= 3;
     }
-    juce::String text;
-    if (std::memchr(bytes, 0, length) != nullptr || !XUtility::XconvertUTF8ToString(bytes, length, text))
+    const bool utf8 = isUTF8WithoutNul(bytes, length);
+
+    // One pass of libxml2 checks the document and, for the documents this system writes,
+    // builds the tree as well. JUCE's parser over-reads its text or never returns on some
+    // damaged documents: it sees only what libxml2 found well-formed, and only where the pass
+    // left the tree to it.
+    std::unique_ptr<juce::XmlElement> root;
+    if (!XXMLTreeReader::XcheckDocument(content.getData(), content.getSize(), error, utf8 ? &root : nullptr))
+        return nullptr;
+    if (!utf8)
     {
         error = "not UTF-8";
         return nullptr;
     }
+    if (root != nullptr)
+        return root;
 
+    juce::String text;
+    XUtility::XconvertUTF8ToString(bytes, length, text);
     juce::XmlDocument document(text);
-    std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+    root = document.getDocumentElement();
     if (root == nullptr)
         error = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String("no element");
     return root;

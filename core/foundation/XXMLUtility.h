@@ -76,10 +76,12 @@ public:
         external entity is loaded and the network is never asked. Otherwise false, with
         libxml2's reason in error. */
     static bool XisWellFormedXML(const void* bytes, size_t length, juce::String& error);
-    /** The document in a file from disk or the network, parsed: JUCE's parser sees it only once
-        it is well-formed (XisWellFormedXML), has no document type declaration and is UTF-8 (a
-        UTF-8 byte-order mark may lead). Null, with the reason in error, when the file is
-        missing, unreadable or larger than maxSize bytes, or refused by those checks. */
+    /** The document in a file from disk or the network, parsed: taken only when it is
+        well-formed (XisWellFormedXML), has no document type declaration and is UTF-8 without
+        NUL bytes (a UTF-8 byte-order mark may lead). The tree is the one juce::XmlDocument
+        makes of the text: the checking pass builds it where it is sure to be the same
+        (XXMLTreeReader), JUCE's parser otherwise. Null, with the reason in error, when the file
+        is missing, unreadable or larger than maxSize bytes, or refused by those checks. */
     static std::unique_ptr<juce::XmlElement> XparseXMLFile(const juce::File& file, juce::int64 maxSize, juce::String& error);
 
     /** Reads a document's header: answers its XML_TYPE, 0 when the file, the ORVANE root or the

@@ -1,0 +1,535 @@
+#include "foundation/XXMLTreeReader.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/dict.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::atomic<juce::int64> treesBuilt { 0 };
+
+/** JUCE reads at most this many digits of a character reference; a longer one (leading zeros)
+    comes out differently from libxml2's reading. */
+constexpr size_t C_juceHexDigits = 8;
+constexpr size_t C_juceDecimalDigits = 12;
+
+bool hasLongCharacterReference(const char* text, size_t length)
+{
+    const char* const end = text + length;
+    const char* p = text;
+    while ((p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)))) != nullptr)
+    {
+        ++p;
+        if (p == end || *p != '#')
+            continue;
+        ++p;
+        const bool hex = p != end && *p == 'x';
+        if (hex)
+            ++p;
+        size_t digits = 0;
+        while (p != end && *p != ';' && *p != '&')
+        {
+            ++digits;
+            ++p;
+        }
+        if (digits > (hex ? C_juceHexDigits : C_juceDecimalDigits))
+            return true;
+    }
+    return false;
+}
+
+/** A name as JUCE's parser reads it: ASCII letters, digits, '_', '-' and '.'. A colon would
+    make a prefix, which libxml2 splits off and JUCE keeps; a character outside ASCII is a
+    letter to libxml2 but to JUCE only where the C library's classes say so. */
+bool isPlainName(const xmlChar* name, size_t& length)
+{
+    length = 0;
+    for (const xmlChar* p = name; *p != 0; ++p, ++length)
+    {
+        const xmlChar c = *p;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.'))
+            return false;
+    }
+    return length > 0;
+}
+
+/** libxml2 hands out one pointer per distinct name within a parse (its dictionary): each is
+    made a juce::Identifier once, not once per element or attribute, which would ask JUCE's
+    global string pool, under its lock, every time. */
+class XNameTable
+{
+public:
+    struct Entry
+    {
+        const xmlChar* key = nullptr;
+        juce::Identifier name;
+        size_t length = 0;
+        bool plain = false;
+    };
+
+    explicit XNameTable(xmlDictPtr dictionary) : m_dictionary(dictionary), m_entries(64) {}
+
+    /** The entry of the name; a name that is not plain, or not the dictionary's (whose pointer
+        could stand for another name later), comes back not plain. */
+    const Entry& lookUp(const xmlChar* key)
+    {
+        size_t slot = slotOf(key);
+        if (m_entries[slot].key == key)
+            return m_entries[slot];
+
+        if ((m_used + 1) * 2 > m_entries.size())
+        {
+            grow();
+            slot = slotOf(key);
+        }
+        Entry& entry = m_entries[slot];
+        entry.key = key;
+        entry.plain = m_dictionary != nullptr && xmlDictOwns(m_dictionary, key) == 1 && isPlainName(key, entry.length);
+        if (entry.plain)
+            entry.name = juce::Identifier(reinterpret_cast<const char*>(key));
+        ++m_used;
+        return entry;
+    }
+
+private:
+    /** The slot holding the key, or the empty one where it would go. */
+    size_t slotOf(const xmlChar* key) const
+    {
+        const size_t mask = m_entries.size() - 1;
+        size_t slot = static_cast<size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+        while (m_entries[slot].key != nullptr && m_entries[slot].key != key)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    void grow()
+    {
+        std::vector<Entry> old(m_entries.size() * 2);
+        old.swap(m_entries);
+        for (Entry& entry : old)
+            if (entry.key != nullptr)
+                m_entries[slotOf(entry.key)] = std::move(entry);
+    }
+
+    xmlDictPtr m_dictionary;
+    std::vector<Entry> m_entries;
+    size_t m_used = 0;
+};
+
+/** Short values come again and again in a document (numbers, flags, colours): each is made
+    once and shared by the attributes that hold it, which spares an allocation while the tree
+    is built and a free when it goes. A slot holds the last value of its hash. */
+class XValueTable
+{
+public:
+    /** Sized by the document: about a slot per 64 bytes, from 64 to 4096 slots, so that a
+        small document pays for no large table. */
+    explicit XValueTable(size_t documentLength)
+    {
+        while (m_bits < C_maxBits && (documentLength >> (m_bits + 6)) != 0)
+            ++m_bits;
+        m_slots.resize(size_t(1) << m_bits);
+    }
+
+    /** The UTF-8 bytes as text; valid until the next call. */
+    const juce::String& textOf(const char* bytes, size_t length)
+    {
+        if (length == 0)
+            return m_empty;
+        if (length > 16)
+        {
+            m_long = juce::String(juce::CharPointer_UTF8(bytes), juce::CharPointer_UTF8(bytes + length));
+            return m_long;
+        }
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::memcpy(&low, bytes, std::min<size_t>(length, 8));
+        if (length > 8)
+            std::memcpy(&high, bytes + 8, length - 8);
+        Slot& slot = m_slots[static_cast<size_t>(((low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full)) >> (64 - m_bits))];
+        if (slot.length != length || slot.low != low || slot.high != high)
+        {
+            slot.low = low;
+            slot.high = high;
+            slot.length = length;
+            slot.text = juce::String(juce::CharPointer_UTF8(bytes), juce::CharPointer_UTF8(bytes + length));
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr int C_maxBits = 12;
+
+    struct Slot
+    {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        size_t length = 0; // 0: empty
+        juce::String text;
+    };
+
+    int m_bits = 6;
+    std::vector<Slot> m_slots;
+    const juce::String m_empty;
+    juce::String m_long;
+};
+
+/** Builds the element tree from the SAX2 callbacks of the checking pass. Gives up (and the
+    caller asks JUCE's parser) wherever the tree could differ from JUCE's. */
+class XTreeBuilder
+{
+public:
+    XTreeBuilder(xmlParserCtxtPtr context, size_t documentLength) : m_context(context), m_names(context->dict), m_values(documentLength)
+    {
+        m_open.reserve(64);
+        m_children.reserve(1024);
+    }
+
+    ~XTreeBuilder() { abandon(); }
+
+    XTreeBuilder(const XTreeBuilder&) = delete;
+    XTreeBuilder& operator=(const XTreeBuilder&) = delete;
+
+    static void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int namespaceCount, const xmlChar**,
+                             int attributeCount, int defaultedCount, const xmlChar** attributes)
+    {
+        of(context).start(localName, prefix, namespaceCount, attributeCount, defaultedCount, attributes);
+    }
+
+    static void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) { of(context).end(); }
+
+    static void characters(void* context, const xmlChar* text, int length) { of(context).text(text, length); }
+
+    static void cdataBlock(void* context, const xmlChar*, int) { of(context).abandon(); }
+
+    /** The finished tree, or null when the builder gave up or the document did not close. */
+    std::unique_ptr<juce::XmlElement> take()
+    {
+        if (!m_building || !m_open.empty())
+            return nullptr;
+        return std::move(m_root);
+    }
+
+    void abandon()
+    {
+        m_building = false;
+        for (juce::XmlElement* child : m_children)
+            delete child;
+        m_children.clear();
+        m_open.clear();
+        m_root.reset();
+    }
+
+private:
+    struct Open
+    {
+        juce::XmlElement* element;
+        size_t firstChild; // where its children begin in m_children
+    };
+
+    static XTreeBuilder& of(void* context) { return *static_cast<XTreeBuilder*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
+
+    void start(const xmlChar* localName, const xmlChar* prefix, int namespaceCount, int attributeCount, int defaultedCount, const xmlChar** attributes)
+    {
+        if (!m_building)
+            return;
+        // Namespaces: libxml2 splits prefixes off and hands declarations over apart from the
+        // attributes; JUCE keeps both as written, in their order.
+        if (prefix != nullptr || namespaceCount != 0 || defaultedCount != 0)
+            return abandon();
+        const XNameTable::Entry& tag = m_names.lookUp(localName);
+        if (!tag.plain || !rawTagIsSafe(tag, attributeCount))
+            return abandon();
+
+        auto element = std::make_unique<juce::XmlElement>(tag.name);
+        for (int i = 0; i < attributeCount; ++i)
+        {
+            const xmlChar* const* attribute = attributes + 5 * i; // name, prefix, URI, value, end of value
+            if (attribute[1] != nullptr)
+                return abandon();
+            const XNameTable::Entry& name = m_names.lookUp(attribute[0]);
+            if (!name.plain)
+                return abandon();
+            const juce::String* value = valueOf(reinterpret_cast<const char*>(attribute[3]), reinterpret_cast<const char*>(attribute[4]));
+            if (value == nullptr)
+                return abandon();
+            element->setAttribute(name.name, *value);
+        }
+
+        juce::XmlElement* made = element.get();
+        if (m_open.empty())
+        {
+            m_root = std::move(element);
+        }
+        else
+        {
+            m_children.push_back(element.release());
+        }
+        m_open.push_back({ made, m_children.size() });
+    }
+
+    void end()
+    {
+        if (!m_building || m_open.empty())
+            return;
+        const Open closing = m_open.back();
+        m_open.pop_back();
+        // Linked from the last to the first: prepending is one step, appending walks the list.
+        for (size_t i = m_children.size(); i > closing.firstChild; --i)
+            closing.element->prependChildElement(m_children[i - 1]);
+        m_children.resize(closing.firstChild);
+    }
+
+    void text(const xmlChar* text, int length)
+    {
+        if (!m_building)
+            return;
+        // JUCE drops text that is only blanks; anything else becomes a text element by rules of
+        // its own (blocks across comments, entities), which JUCE's parser applies itself.
+        for (int i = 0; i < length; ++i)
+        {
+            const xmlChar c = text[i];
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
+                return abandon();
+        }
+    }
+
+    /** The value libxml2 hands over, as text. Without entity substitution (which would also
+        read external entities) libxml2 keeps an ampersand of a value, whether written "&amp;"
+        or as a character reference, as "&#38;", for a tree builder to decode; every other
+        reference comes decoded, and with no document type declaration there is no other
+        entity. So every ampersand in the value starts "&#38;". */
+    const juce::String* valueOf(const char* value, const char* end)
+    {
+        const auto length = static_cast<size_t>(end - value);
+        const auto* ampersand = static_cast<const char*>(std::memchr(value, '&', length));
+        if (ampersand == nullptr)
+            return &m_values.textOf(value, length);
+
+        std::string decoded(value, ampersand);
+        for (const char* p = ampersand; p < end;)
+        {
+            if (*p != '&')
+            {
+                decoded += *p++;
+                continue;
+            }
+            if (end - p < 5 || std::memcmp(p, "&#38;", 5) != 0)
+                return nullptr;
+            decoded += '&';
+            p += 5;
+        }
+        m_decoded = juce::String::fromUTF8(decoded.data(), static_cast<int>(decoded.size()));
+        return &m_decoded;
+    }
+
+    /** True when the start tag's own bytes, still in libxml2's buffer, hold the given number of
+        attribute values and no tab, carriage return or line feed inside any of them. libxml2
+        reports a value with those as blanks, JUCE keeps them: files written by this system
+        hold raw line feeds in values of texts that had one. Until the tag's attributes are
+        handed over, libxml2 keeps the whole tag in its buffer; the tag runs from its '<' (the
+        last one before the parser's position, as '<' cannot stand inside a tag) to that
+        position. Anything unexpected counts as unsafe. */
+    bool rawTagIsSafe(const XNameTable::Entry& tag, int attributeCount) const
+    {
+        const xmlParserInputPtr input = m_context->input;
+        if (input == nullptr || input->base == nullptr || input->cur == nullptr || input->cur < input->base)
+            return false;
+        const auto* base = reinterpret_cast<const char*>(input->base);
+        const auto* end = reinterpret_cast<const char*>(input->cur);
+        const auto* open = static_cast<const char*>(memrchr(base, '<', static_cast<size_t>(end - base)));
+        if (open == nullptr || static_cast<size_t>(end - open) < tag.length + 1
+            || std::memcmp(open + 1, tag.key, tag.length) != 0)
+            return false;
+
+        const char* p = open + 1 + tag.length;
+        if (p < end && !(*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r'))
+            return false; // the name in the buffer goes on: another element's
+
+        // Most tags are one line with values in double quotes: then the values are half the
+        // double quotes, and no value can hold a tab or a line end.
+        const TagBytes bytes = countTagBytes(p, end);
+        if (!bytes.control && bytes.apostrophes == 0)
+            return bytes.quotes == 2 * static_cast<size_t>(attributeCount);
+
+        int values = 0;
+        while (p < end)
+        {
+            const char c = *p;
+            if (c != '"' && c != '\'')
+            {
+                ++p;
+                continue;
+            }
+            const auto* close = static_cast<const char*>(std::memchr(p + 1, c, static_cast<size_t>(end - p - 1)));
+            if (close == nullptr)
+                return false;
+            for (const char* q = p + 1; q < close; ++q)
+                if (*q == '\n' || *q == '\t' || *q == '\r')
+                    return false;
+            ++values;
+            p = close + 1;
+        }
+        return values == attributeCount;
+    }
+
+    struct TagBytes
+    {
+        size_t quotes = 0;
+        size_t apostrophes = 0;
+        bool control = false; // a byte below 0x20
+    };
+
+    /** Counts eight bytes at a time: a byte of a word is zero exactly where the high bit of
+        ~(((w & 0x7F..) + 0x7F..) | w | 0x7F..) is set; those bits moved down to the low bit of
+        each byte and multiplied by 0x0101.. add up in the top byte. */
+    static TagBytes countTagBytes(const char* p, const char* end)
+    {
+        constexpr std::uint64_t C_low = 0x7F7F7F7F7F7F7F7Full;
+        constexpr std::uint64_t C_ones = 0x0101010101010101ull;
+        auto zeroBytes = [](std::uint64_t w) { return ~(((w & C_low) + C_low) | w | C_low); };
+
+        TagBytes counted;
+        std::uint64_t control = 0;
+        for (; end - p >= 8; p += 8)
+        {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            counted.quotes += static_cast<size_t>(((zeroBytes(w ^ (C_ones * '"')) >> 7) * C_ones) >> 56);
+            counted.apostrophes += static_cast<size_t>(((zeroBytes(w ^ (C_ones * '\'')) >> 7) * C_ones) >> 56);
+            // Some byte is below 0x20 exactly when this is not zero.
+            control |= (w - C_ones * 0x20) & ~w & (C_ones * 0x80);
+        }
+        for (; p < end; ++p)
+        {
+            counted.quotes += *p == '"';
+            counted.apostrophes += *p == '\'';
+            control |= static_cast<unsigned char>(*p) < 0x20;
+        }
+        counted.control = control != 0;
+        return counted;
+    }
+
+    xmlParserCtxtPtr m_context;
+    XNameTable m_names;
+    XValueTable m_values;
+    juce::String m_decoded;
+    bool m_building = true;
+    std::unique_ptr<juce::XmlElement> m_root;
+    std::vector<Open> m_open;
+    // The elements made below the root whose parent is still open, in document order; an
+    // element's children follow it, and are linked into it when it closes.
+    std::vector<juce::XmlElement*> m_children;
+};
+} // namespace
+
+bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::String& error, std::unique_ptr<juce::XmlElement>* tree)
+{
+    error.clear();
+    if (tree != nullptr)
+        tree->reset();
+    if (bytes == nullptr || length == 0)
+    {
+        error = "no content";
+        return false;
+    }
+    if (length > static_cast<size_t>(INT_MAX))
+    {
+        error = "too large";
+        return false;
+    }
+
+    // Once, before any thread parses: libxml2 sets up its global state here.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+
+    const auto* text = static_cast<const char*>(bytes);
+    const bool building = tree != nullptr && !hasLongCharacterReference(text, length);
+
+    // Fed in pieces: as libxml2's buffer moves on with the pieces, a document of any length up
+    // to the callers' limits stays within its look-up limits (a whole document in memory is
+    // refused after ten million bytes).
+    // Only the bytes given are read: without XML_PARSE_NOENT and XML_PARSE_DTDLOAD no entity
+    // or DTD is fetched from elsewhere, and XML_PARSE_NONET shuts out the network besides.
+    // Messages go to error, not to the standard error stream.
+    // The document and its type declaration are made as usual (an entity the declaration
+    // names is declared); of the content only the element tree is kept, when one is wanted.
+    xmlSAXHandler handler;
+    xmlSAXVersion(&handler, 2);
+    handler.startElementNs = building ? &XTreeBuilder::startElement : nullptr;
+    handler.endElementNs = building ? &XTreeBuilder::endElement : nullptr;
+    handler.characters = building ? &XTreeBuilder::characters : nullptr;
+    handler.ignorableWhitespace = handler.characters;
+    handler.cdataBlock = building ? &XTreeBuilder::cdataBlock : nullptr;
+    handler.comment = nullptr;
+    handler.processingInstruction = nullptr;
+    handler.reference = nullptr;
+    handler.serror = [](void*, xmlErrorPtr) {};
+
+    const size_t first = std::min<size_t>(length, 4); // enough to tell the encoding
+    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, text, static_cast<int>(first), nullptr);
+    if (context == nullptr)
+    {
+        error = "no memory for the parser";
+        return false;
+    }
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    std::unique_ptr<XTreeBuilder> builder;
+    if (building)
+    {
+        builder = std::make_unique<XTreeBuilder>(context, length);
+        context->_private = builder.get();
+    }
+
+    constexpr size_t C_piece = 64 * 1024;
+    int status = 0;
+    for (size_t offset = first; status == 0 && offset < length; offset += C_piece)
+        status = xmlParseChunk(context, text + offset, static_cast<int>(std::min(C_piece, length - offset)), 0);
+    if (status == 0)
+        status = xmlParseChunk(context, nullptr, 0, 1);
+
+    if (status != 0 || context->wellFormed == 0)
+    {
+        const xmlError* last = xmlCtxtGetLastError(context);
+        if (last != nullptr && last->message != nullptr)
+            error = juce::String::fromUTF8(last->message).trim() + " (line " + juce::String(last->line) + ")";
+        else
+            error = "not well-formed";
+    }
+    else if (context->myDoc != nullptr && (context->myDoc->intSubset != nullptr || context->myDoc->extSubset != nullptr))
+    {
+        // No document this system reads has one, and JUCE's parser expands the entities of
+        // a DTD with code that can loop without end.
+        error = "has a document type declaration";
+    }
+
+    // Text that libxml2 converted from another encoding is not what JUCE reads.
+    const bool converted = context->charset != XML_CHAR_ENCODING_UTF8
+        || (context->input != nullptr && context->input->buf != nullptr && context->input->buf->encoder != nullptr);
+    if (builder != nullptr && error.isEmpty() && !converted)
+    {
+        *tree = builder->take();
+        if (*tree != nullptr)
+            ++treesBuilt;
+    }
+    builder.reset();
+    xmlFreeDoc(context->myDoc);
+    xmlFreeParserCtxt(context);
+    return error.isEmpty();
+}
+
+juce::int64 XXMLTreeReader::XtreesBuilt() noexcept
+{
+    return treesBuilt.load();
+}

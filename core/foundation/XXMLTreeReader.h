@@ -1,0 +1,30 @@
+#pragma once
+// The checked reading of an XML document in one pass: libxml2 checks the bytes and, from the
+// same pass, the element tree is built as juce::XmlDocument would build it from the same text.
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class XXMLTreeReader
+{
+public:
+    XXMLTreeReader() = delete;
+
+    /** True when the bytes are one well-formed XML document, as libxml2 reads it, without a
+        document type declaration: no DTD or external entity is loaded and the network is never
+        asked. Otherwise false, with the reason in error (libxml2's message and line, "has a
+        document type declaration", "no content" or "too large").
+
+        With tree given, the same pass also builds the document's element tree and puts it
+        there, but only when that tree is sure to be the one juce::XmlDocument makes of the same
+        bytes read as UTF-8 (the caller has checked that they are UTF-8 without NUL bytes).
+        Where the two parsers may differ (a raw tab, carriage return or line feed inside an
+        attribute value, which libxml2 turns into a blank and JUCE keeps; namespace prefixes or
+        declarations; non-blank text or CDATA; names outside ASCII; a declared encoding other
+        than UTF-8; a character reference of more digits than JUCE reads) *tree is left null,
+        and the caller, knowing the document well-formed, asks JUCE's parser. */
+    static bool XcheckDocument(const void* bytes, size_t length, juce::String& error, std::unique_ptr<juce::XmlElement>* tree);
+
+    /** How many trees XcheckDocument has built since the program started. */
+    static juce::int64 XtreesBuilt() noexcept;
+};

@@ -623,7 +623,7 @@ bool XBaseContainer::XreleaseName(const juce::String& name)
 void XBaseContainer::XsetChildModifiedState(bool state)
 {
     for (auto* child : m_children)
-        if (auto* component = dynamic_cast<XComponent*>(child))
+        if (auto* component = child != nullptr ? child->XasComponent() : nullptr)
             component->XpropagateChildModifiedState(state);
 }
 

@@ -9,10 +9,14 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include <unistd.h>
 
 const juce::String XXMLUtility::C_sspace DRAVIK_STARTUP_STEP(18) = " ";
 const juce::String XXMLUtility::C_strue DRAVIK_STARTUP_STEP(18) = "TRUE";
@@ -413,7 +417,7 @@ int XXMLUtility::XretrieverOrvaneXMLLuaDriverType(const juce::XmlElement* root, 
     return header->getIntAttribute("XML_TYPE", 0);
 }
 
-void XXMLUtility::XbackupFile(juce::File& file)
+juce::File XXMLUtility::xrotateBackups(const juce::File& file)
 {
     const juce::String path = file.getFullPathName();
     auto backup = [&path](int n) { return juce::File(path + "_Backup_" + juce::String(n)); };
@@ -430,8 +434,48 @@ void XXMLUtility::XbackupFile(juce::File& file)
     const juce::File first = backup(1);
     if (first.exists())
         first.deleteFile();
-    // Without the file itself there is nothing to copy; the rotation above still ran.
-    file.copyFileTo(first);
+    return first;
+}
+
+void XXMLUtility::XbackupFile(juce::File& file)
+{
+    // Without the file itself there is nothing to copy; the rotation still runs.
+    file.copyFileTo(xrotateBackups(file));
+}
+
+XXMLUtility::XHardLinkFunction XXMLUtility::C_hardLink = &::link;
+
+void XXMLUtility::XbackupFileBeforeReplace(juce::File& file)
+{
+    const juce::File first = xrotateBackups(file);
+    if (! file.existsAsFile())
+        return;
+    if (C_hardLink(file.getFullPathName().toRawUTF8(), first.getFullPathName().toRawUTF8()) != 0)
+        file.copyFileTo(first);
+}
+
+bool XXMLUtility::XreplaceFile(const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile())
+        return false;
+    if (std::rename(source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+
+    // Another file system: a copy beside the target, renamed over it once it is whole, so that
+    // a disk too full for the copy costs nothing of the target.
+    const juce::File beside = target.getSiblingFile(source.getFileName());
+    if (beside == source)
+        return false;
+    if (source.copyFileTo(beside) && beside.getSize() == source.getSize()
+        && std::rename(beside.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+    {
+        source.deleteFile();
+        return true;
+    }
+    beside.deleteFile();
+    return false;
 }
 
 void XXMLUtility::XbackupFileVersion(juce::File& file, juce::String& suffix)

@@ -150,12 +150,26 @@ bool XXMLUtility::XappendElementStart(juce::FileOutputStream* stream, const juce
     return buffer.writeTo(*stream);
 }
 
-bool XXMLUtility::XappendElementEnd(juce::FileOutputStream* stream, const juce::String& name)
+namespace
+{
+bool appendEndTag(juce::FileOutputStream* stream, const char* opening, const juce::String& name)
 {
     XAttributeBuffer buffer;
-    if (stream == nullptr || ! buffer.add("</", 2) || ! buffer.add(name.toRawUTF8(), bytesOf(name)) || ! buffer.add(">", 1))
-        return XappendText(stream, "</" + name + ">");
+    if (stream == nullptr || ! buffer.add(opening, std::strlen(opening)) || ! buffer.add(name.toRawUTF8(), bytesOf(name))
+        || ! buffer.add(">", 1))
+        return XXMLUtility::XappendText(stream, opening + name + ">");
     return buffer.writeTo(*stream);
+}
+} // namespace
+
+bool XXMLUtility::XappendElementEnd(juce::FileOutputStream* stream, const juce::String& name)
+{
+    return appendEndTag(stream, "</", name);
+}
+
+bool XXMLUtility::XappendElementEndOnNewLine(juce::FileOutputStream* stream, const juce::String& name)
+{
+    return appendEndTag(stream, "\n</", name);
 }
 
 bool XXMLUtility::XappendNumberAttribute(juce::FileOutputStream* stream, const juce::String& tag, juce::int64 value)

@@ -65,6 +65,8 @@ public:
         text. */
     static bool XappendElementStart(juce::FileOutputStream* stream, const juce::String& name);
     static bool XappendElementEnd(juce::FileOutputStream* stream, const juce::String& name);
+    /** A line break, then the end tag as XappendElementEnd writes it. */
+    static bool XappendElementEndOnNewLine(juce::FileOutputStream* stream, const juce::String& name);
     /** Writes a numeric attribute: the tag (a blank, the name, an equals sign and a double
         quote), the number in decimal and the closing double quote, as XappendText would with
         the three joined, without making the text. */

@@ -321,8 +321,10 @@ TEST(XmlEnvelope, AttributeWritersGiveTheBytesOfTheJoinedTexts)
         }
         for (const auto& name : names)
         {
-            ASSERT_TRUE(XXMLUtility::XappendElementStart(&fast, name) && XXMLUtility::XappendElementEnd(&fast, name));
-            ASSERT_TRUE(XXMLUtility::XappendText(&plain, "\n<" + name) && XXMLUtility::XappendText(&plain, "</" + name + ">"));
+            ASSERT_TRUE(XXMLUtility::XappendElementStart(&fast, name) && XXMLUtility::XappendElementEnd(&fast, name)
+                        && XXMLUtility::XappendElementEndOnNewLine(&fast, name));
+            ASSERT_TRUE(XXMLUtility::XappendText(&plain, "\n<" + name) && XXMLUtility::XappendText(&plain, "</" + name + ">")
+                        && XXMLUtility::XappendText(&plain, "\n</" + name + ">"));
         }
     }
     EXPECT_EQ(readText(streamed), readText(joined));
@@ -340,6 +342,7 @@ TEST(XmlEnvelope, AttributeWritersGiveTheBytesOfTheJoinedTexts)
     EXPECT_FALSE(XXMLUtility::XappendTextAttribute(nullptr, " V=\"", "a"));
     EXPECT_FALSE(XXMLUtility::XappendElementStart(nullptr, "E"));
     EXPECT_FALSE(XXMLUtility::XappendElementEnd(nullptr, "E"));
+    EXPECT_FALSE(XXMLUtility::XappendElementEndOnNewLine(nullptr, "E"));
 }
 
 TEST(XmlEnvelope, FirstFailedWriteEndsTheHeader)

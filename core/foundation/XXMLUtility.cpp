@@ -176,16 +176,23 @@ bool XXMLUtility::XappendNumberAttribute(juce::FileOutputStream* stream, const j
 {
     if (stream == nullptr)
         return false;
+    // The tag, the number and the quote gathered in place: a save writes hundreds of
+    // thousands of these.
+    constexpr size_t C_tagRoom = 232;
+    char bytes[C_tagRoom + 24];
+    const char* tagBytes = tag.toRawUTF8();
+    const size_t tagLength = std::strlen(tagBytes);
+    if (tagLength <= C_tagRoom)
+    {
+        std::memcpy(bytes, tagBytes, tagLength);
+        char* end = std::to_chars(bytes + tagLength, bytes + sizeof bytes - 1, value).ptr;
+        *end++ = '"';
+        return stream->write(bytes, static_cast<size_t>(end - bytes));
+    }
+
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    const size_t digitCount = static_cast<size_t>(written.ptr - digits);
-    const size_t tagLength = bytesOf(tag);
-
-    XAttributeBuffer buffer;
-    if (buffer.add(tag.toRawUTF8(), tagLength) && buffer.add(digits, digitCount) && buffer.add("\"", 1))
-        return buffer.writeTo(*stream);
-
-    return stream->write(tag.toRawUTF8(), tagLength) && stream->write(digits, digitCount) && stream->write("\"", 1);
+    return stream->write(tagBytes, tagLength) && stream->write(digits, static_cast<size_t>(written.ptr - digits)) && stream->write("\"", 1);
 }
 
 bool XXMLUtility::XwriteXMLHeader(juce::FileOutputStream* stream, OrvaneXMLType type)

@@ -46,7 +46,7 @@ void logError(const juce::String& text)
 /** The point at index when it is a connected compilable point. */
 XCompilableIO* connectedCompilable(XIO* point)
 {
-    auto* compilable = dynamic_cast<XCompilableIO*>(point);
+    auto* compilable = XCompilableIO::XcompilablePoint(point);
     return compilable != nullptr && compilable->XisConnected() ? compilable : nullptr;
 }
 } // namespace
@@ -159,7 +159,7 @@ bool XCompilableComponent::xinitializeCompilePoints(const char* inputMessage, co
         if (pointAt(side.count - 1) == nullptr || pointAt(side.count) != nullptr)
             XLogger::Xlog(XLOG_ERROR, side.message);
         for (int i = 0; i < side.count; ++i)
-            if (auto* point = dynamic_cast<XCompilableIO*>(pointAt(i)); point != nullptr && ! point->XcompileInitialization())
+            if (auto* point = XCompilableIO::XcompilablePoint(pointAt(i)); point != nullptr && ! point->XcompileInitialization())
                 return false;
     }
     return true;
@@ -536,11 +536,11 @@ void XCompilableComponent::XassignIOBuffer(int hops, unsigned short& highestAudi
     }
 
     for (int i = 0; i < XgetNumberOfInputConnection(); ++i)
-        if (auto* point = dynamic_cast<XCompilableIO*>(XgetInputPoint(i)); point != nullptr && ! point->XisConnected())
+        if (auto* point = XCompilableIO::XcompilablePoint(XgetInputPoint(i)); point != nullptr && ! point->XisConnected())
             point->XassignPointAndLinkIOBuffer(XgetEmptyInputIOBuffer(point->XgetPointType(), highestAudio, highestLogic));
 
     for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
-        if (auto* point = dynamic_cast<XCompilableIO*>(XgetOutputPoint(i)))
+        if (auto* point = XCompilableIO::XcompilablePoint(XgetOutputPoint(i)))
         {
             const int type = point->XgetPointType();
             point->XassignPointAndLinkIOBuffer(point->XisConnected() ? XgetNextIOBuffer(type, highestAudio, highestLogic)

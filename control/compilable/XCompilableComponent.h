@@ -43,6 +43,15 @@ public:
     XCompilableComponent() = default;
     ~XCompilableComponent() override;
 
+    XCompilableComponent* XasCompilableComponent() override { return this; }
+    /** The object (a point's parent, a link's end) as a compilable module; null for null or
+        any other kind. */
+    static XCompilableComponent* XcompilableModule(XBaseObject* object)
+    {
+        auto* component = object != nullptr ? object->XasComponent() : nullptr;
+        return component != nullptr ? component->XasCompilableComponent() : nullptr;
+    }
+
     /** No editing attributes, band count 0, DSP type 0, no value sets; then the base. */
     void XobjectInitialize() override;
     /** The base clone, then band count, DSP type, the current values and the presets (the

@@ -37,7 +37,7 @@ namespace
 {
 XCompilableComponent* compilableOf(XBaseObject* object)
 {
-    return dynamic_cast<XCompilableComponent*>(object);
+    return XCompilableComponent::XcompilableModule(object);
 }
 
 void logError(const char* text)
@@ -55,7 +55,7 @@ bool XCompilableIO::XcompileInitialization()
 
     for (auto* entry : XgetOutputLinks())
     {
-        auto* link = dynamic_cast<XCompilableLink*>(entry);
+        auto* link = XCompilableLink::XcompilableLink(entry);
         if (link == nullptr)
         {
             logError("XCompilableIO::XcompileInitialization: Error initialize link object");
@@ -73,7 +73,7 @@ bool XCompilableIO::XcompileDestinationObject(juce::Array<unsigned short>& visit
 
     m_destinationsCompiled = true;
     for (auto* entry : XgetOutputLinks())
-        if (auto* link = dynamic_cast<XCompilableLink*>(entry))
+        if (auto* link = XCompilableLink::XcompilableLink(entry))
         {
             if (visited.contains(link->XgetDestCompID()))
                 continue;
@@ -92,7 +92,7 @@ void XCompilableIO::XassignPointAndLinkIOBuffer(unsigned short buffer)
     if (XgetPointBehavior() != OrvaneIOBehavior_Output)
         return;
     for (auto* entry : XgetOutputLinks())
-        if (auto* link = dynamic_cast<XCompilableLink*>(entry))
+        if (auto* link = XCompilableLink::XcompilableLink(entry))
             link->XsetLinkIOBuffer(buffer);
 }
 
@@ -125,7 +125,7 @@ void XCompilableIO::XsetOutputHopCount(int hops)
     }
     m_hops = hops;
     for (auto* entry : XgetOutputLinks())
-        if (auto* link = dynamic_cast<XCompilableLink*>(entry))
+        if (auto* link = XCompilableLink::XcompilableLink(entry))
             link->XsetDestInputHopCount(hops);
 }
 
@@ -137,7 +137,7 @@ bool XCompilableIO::XisAllOutputLinkReleased() const
         return true;
     }
     for (auto* entry : XgetOutputLinks())
-        if (auto* link = dynamic_cast<XCompilableLink*>(entry); link != nullptr && ! link->XisLinkIOBufferReleased())
+        if (auto* link = XCompilableLink::XcompilableLink(entry); link != nullptr && ! link->XisLinkIOBufferReleased())
             return false;
     return true;
 }
@@ -146,7 +146,7 @@ void XCompilableIO::XreleasePointIOBuffer()
 {
     if (XgetPointBehavior() == OrvaneIOBehavior_Input)
     {
-        if (auto* link = dynamic_cast<XCompilableLink*>(XgetInputLink()))
+        if (auto* link = XCompilableLink::XcompilableLink(XgetInputLink()))
             link->XreleaseLinkIOBuffer();
         return;
     }
@@ -162,7 +162,7 @@ bool XCompilableIO::XisConnectedToDifferentCore(unsigned int core) const
         return false;
     }
     for (auto* entry : XgetOutputLinks())
-        if (auto* link = dynamic_cast<XCompilableLink*>(entry); link != nullptr && link->XgetRemoteModuleCoreNumber() != core)
+        if (auto* link = XCompilableLink::XcompilableLink(entry); link != nullptr && link->XgetRemoteModuleCoreNumber() != core)
             return true;
     return false;
 }
@@ -241,7 +241,7 @@ unsigned short XDSPPhysicalIO::XgetInputLinkPhysicalCardIOBuffer() const
 {
     if (XgetPointBehavior() != OrvaneIOBehavior_Input)
         return XCompilableIO::C_noBuffer;
-    auto* link = dynamic_cast<XCompilableLink*>(XgetInputLink());
+    auto* link = XCompilableLink::XcompilableLink(XgetInputLink());
     return link != nullptr ? link->XgetLinkSourcePhysicalCardIOBuffer() : XCompilableIO::C_noBuffer;
 }
 
@@ -249,6 +249,6 @@ unsigned short XDSPPhysicalIO::XgetOutputLinkPhysicalCardIOBuffer() const
 {
     if (XgetPointBehavior() != OrvaneIOBehavior_Output || XgetOutputLinks().isEmpty())
         return XCompilableIO::C_noBuffer;
-    auto* link = dynamic_cast<XCompilableLink*>(XgetOutputLinks().getFirst());
+    auto* link = XCompilableLink::XcompilableLink(XgetOutputLinks().getFirst());
     return link != nullptr ? link->XgetLinkDestPhysicalCardIOBuffer() : XCompilableIO::C_noBuffer;
 }

@@ -17,6 +17,13 @@ public:
     XCompilableIO() = default;
     ~XCompilableIO() override = default;
 
+    XCompilableIO* XasCompilableIO() override { return this; }
+    /** The component as a compilable point; null for null or any other kind. */
+    static XCompilableIO* XcompilablePoint(XComponent* component)
+    {
+        return component != nullptr ? component->XasCompilableIO() : nullptr;
+    }
+
     /** Resets the compile fields and those of every output link; false (logged) at the first
         output link that is not a compilable link. */
     bool XcompileInitialization();
@@ -72,6 +79,13 @@ class XCompilableLink : public XLink
 public:
     XCompilableLink() = default;
     ~XCompilableLink() override = default;
+
+    XCompilableLink* XasCompilableLink() override { return this; }
+    /** The component as a compilable link; null for null or any other kind. */
+    static XCompilableLink* XcompilableLink(XComponent* component)
+    {
+        return component != nullptr ? component->XasCompilableLink() : nullptr;
+    }
 
     /** Marks the link released; true. */
     bool XcompileInitialization();

@@ -416,7 +416,7 @@ void XDSPCompilableComponent::xremapOutputs(bool otherCoresOnly, XIOBufferMap& a
 {
     for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
     {
-        auto* point = dynamic_cast<XCompilableIO*>(XgetOutputPoint(i));
+        auto* point = XCompilableIO::XcompilablePoint(XgetOutputPoint(i));
         if (point == nullptr || ! point->XisConnected())
             continue;
         if (otherCoresOnly && ! point->XisConnectedToDifferentCore(XgetCoreNumber()))
@@ -453,7 +453,7 @@ std::uint32_t XDSPCompilableComponent::xfinishRecord(XDSPOrvaneNetlist* netlist,
 bool XDSPCompilableComponent::xwriteBufferWord(XDSPOrvaneNetlist* netlist, XIO* point, int type, bool input, bool remap,
                                                XIOBufferMap& audioMap, XIOBufferMap& logicMap)
 {
-    auto* compilable = dynamic_cast<XCompilableIO*>(point);
+    auto* compilable = XCompilableIO::XcompilablePoint(point);
     if (compilable == nullptr || compilable->XgetPointType() != type)
     {
         logError(juce::String("XDSPCompilableComponent::XwriteNetlistData: unmatch ") + (input ? "Input" : "Output")

@@ -67,7 +67,7 @@ void XDSPFeedbackModuleComponent::XassignIOBuffer(int hops, unsigned short& high
     if (hops == C_firstHop)
     {
         for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
-            if (auto* point = dynamic_cast<XCompilableIO*>(XgetOutputPoint(i)))
+            if (auto* point = XCompilableIO::XcompilablePoint(XgetOutputPoint(i)))
             {
                 const int type = point->XgetPointType();
                 point->XassignPointAndLinkIOBuffer(point->XisConnected() ? XgetNextIOBuffer(type, highestAudio, highestLogic)
@@ -77,7 +77,7 @@ void XDSPFeedbackModuleComponent::XassignIOBuffer(int hops, unsigned short& high
     }
 
     for (int i = 0; i < XgetNumberOfInputConnection(); ++i)
-        if (auto* point = dynamic_cast<XCompilableIO*>(XgetInputPoint(i)); point != nullptr && ! point->XisConnected())
+        if (auto* point = XCompilableIO::XcompilablePoint(XgetInputPoint(i)); point != nullptr && ! point->XisConnected())
             point->XassignPointAndLinkIOBuffer(XgetEmptyInputIOBuffer(point->XgetPointType(), highestAudio, highestLogic));
     XreleaseAllInputPointIOBuffers();
 }
@@ -108,7 +108,7 @@ std::uint32_t XDSPFeedbackModuleComponent::XwriteNetlistData(XDSPOrvaneNetlist* 
 
     for (int i = 0; i < XgetNumberOfInGroup(); ++i)
     {
-        auto* point = dynamic_cast<XCompilableIO*>(source ? XgetOutputPoint(i) : XgetInputPoint(i));
+        auto* point = XCompilableIO::XcompilablePoint(source ? XgetOutputPoint(i) : XgetInputPoint(i));
         if (point == nullptr)
         {
             logError(source ? "XDSPFeedbackModuleComponent::XwriteNetlistData: null output point. logic error!"
@@ -132,7 +132,7 @@ void XDSPFeedbackModuleComponent::XreMapInterCoreIOBuffers(XIOBufferMap& audioMa
                                                            unsigned short&)
 {
     for (int i = 0; i < XgetNumberOfOutputConnection(); ++i)
-        if (auto* point = dynamic_cast<XCompilableIO*>(XgetOutputPoint(i)); point != nullptr && point->XisConnected())
+        if (auto* point = XCompilableIO::XcompilablePoint(XgetOutputPoint(i)); point != nullptr && point->XisConnected())
             xmapBuffer(audioMap, nextAudio, point->XgetPointIOBuffer());
 }
 

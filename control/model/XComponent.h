@@ -23,6 +23,9 @@
 #include <juce_events/juce_events.h>
 
 class XComponent;
+class XCompilableComponent;
+class XCompilableIO;
+class XCompilableLink;
 
 /** Told once, at the start of a component's destruction. */
 class XComponentDestroyedListener
@@ -110,6 +113,19 @@ public:
     virtual void XupdateParentContainer(XComponent* container);
     /** True only for the project document, which components find by walking up. */
     virtual bool XisProjectContainer() const { return false; }
+
+    // ---- compile answers -------------------------------------------------------------------
+    // A compile (and the validation before every project save) asks each point, link and
+    // module of a schematic for its compilable side several times per step. Each answers for
+    // itself here (the compilable classes override), instead of a dynamic cast whose walk
+    // through the class tree compares type names on every miss.
+
+    /** This object as a compilable module, or null. */
+    virtual XCompilableComponent* XasCompilableComponent() { return nullptr; }
+    /** This object as a compilable point, or null. */
+    virtual XCompilableIO* XasCompilableIO() { return nullptr; }
+    /** This object as a compilable link, or null. */
+    virtual XCompilableLink* XasCompilableLink() { return nullptr; }
 
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void actionListenerCallback(const juce::String& message) override;

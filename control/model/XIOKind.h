@@ -45,7 +45,12 @@ public:
 
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override
     {
-        const juce::String name = XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[Type], this->XgetPointBehavior());
+        // The kind's three element names, made once instead of once per point written.
+        static const juce::String names[] = { XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[Type], OrvaneIOBehavior_Input),
+                                              XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[Type], OrvaneIOBehavior_Output),
+                                              XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[Type], -1) };
+        const int behavior = this->XgetPointBehavior();
+        const juce::String& name = names[behavior == OrvaneIOBehavior_Input ? 0 : behavior == OrvaneIOBehavior_Output ? 1 : 2];
         return this->xupdateElementXML(name, stream, flag1, flag2, flag3);
     }
 
@@ -70,7 +75,7 @@ public:
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override
     {
         const juce::String& name = XIO::XgetLinkElementName(LinkObjectID);
-        return XXMLUtility::XappendText(stream, "\n<" + name) && Base::XupdateXML(stream, flag1, flag2, flag3)
-               && XXMLUtility::XappendText(stream, "\n</" + name + ">");
+        return XXMLUtility::XappendElementStart(stream, name) && Base::XupdateXML(stream, flag1, flag2, flag3)
+               && XXMLUtility::XappendElementEndOnNewLine(stream, name);
     }
 };

@@ -505,10 +505,10 @@ bool XCTLCompilableComponent::XupdateNetlistData(int& nextDynamicID)
 {
     XsetComponentDynamicModuleID(static_cast<unsigned short>(nextDynamicID++));
     for (int k = 0; k < XgetBufferedInputCount(); ++k)
-        if (auto* point = dynamic_cast<XCompilableIO*>(XgetInputPoint(k)))
+        if (auto* point = XCompilableIO::XcompilablePoint(XgetInputPoint(k)))
             m_inputBuffers[k] = point->XgetPointIOBuffer();
     for (int k = 0; k < XgetBufferedOutputCount(); ++k)
-        if (auto* point = dynamic_cast<XCompilableIO*>(XgetOutputPoint(k)))
+        if (auto* point = XCompilableIO::XcompilablePoint(XgetOutputPoint(k)))
             m_outputBuffers[k] = point->XgetPointIOBuffer();
     return true;
 }

@@ -469,23 +469,40 @@ bool XControlSchematicContainer::xpreCompileSchematic(juce::Array<XCTLCompilable
         if (block->XisOutput() && ! block->XisFeedback())
             block->XoverwriteComponentOutputHopCount(moduleCount);
 
-    // Level by level, each level in child order. The blocks are grouped by level once, so a
-    // deep schematic is not walked once per level; a block outside 1..count joins no level.
-    std::vector<juce::Array<XCTLCompilableComponent*>> levels(static_cast<size_t>(moduleCount) + 1);
+    // Level by level, each level in child order. The blocks are sorted by level once (a
+    // counting sort into one array: a chain has as many levels as blocks, and a list per level
+    // cost an allocation per block), so a deep schematic is not walked once per level; a block
+    // outside 1..count joins no level.
+    std::vector<int> levelEnd(static_cast<size_t>(moduleCount) + 2, 0);
 
     for (auto* block : blocks)
     {
         const int hops = block->XgetComponentOutputHopCount();
         if (hops >= 1 && hops <= moduleCount)
-            levels[static_cast<size_t>(hops)].add(block);
+            ++levelEnd[static_cast<size_t>(hops) + 1];
+    }
+    for (size_t level = 1; level < levelEnd.size(); ++level)
+        levelEnd[level] += levelEnd[level - 1];
+
+    std::vector<XCTLCompilableComponent*> byLevel(static_cast<size_t>(levelEnd.back()));
+    {
+        std::vector<int> next(levelEnd.begin(), levelEnd.end() - 1);
+        for (auto* block : blocks)
+        {
+            const int hops = block->XgetComponentOutputHopCount();
+            if (hops >= 1 && hops <= moduleCount)
+                byLevel[static_cast<size_t>(next[static_cast<size_t>(hops)]++)] = block;
+        }
     }
 
     highestBuffer = 0;
     int placed = 0;
+    sequence.ensureStorageAllocated(sequence.size() + moduleCount);
 
+    // Blocks of level n sit from levelEnd[n] up to levelEnd[n + 1].
     for (int level = 1; level <= moduleCount && placed < moduleCount; ++level)
-        for (auto* block : levels[static_cast<size_t>(level)])
-            block->XfillInSequenceArray(level, sequence, placed, spare, highestBuffer);
+        for (int i = levelEnd[static_cast<size_t>(level)]; i < levelEnd[static_cast<size_t>(level) + 1]; ++i)
+            byLevel[static_cast<size_t>(i)]->XfillInSequenceArray(level, sequence, placed, spare, highestBuffer);
 
     if (placed == moduleCount && sequence.size() == moduleCount)
         return true;

@@ -226,10 +226,13 @@ bool XProjectContainer::XsaveProjectXML(const juce::File& file)
     if (! closedWhole(stream))
         return failed("XProjectContainer::XsaveProjectXML: Error writing footer");
 
+    // The target is replaced by a rename, never written into: its first backup may be a second
+    // name of the file before (no copy of it to wait for or to find room for), and the target is
+    // never missing, not even when the move fails.
     juce::File target(file);
     if (target.existsAsFile())
-        XXMLUtility::XbackupFile(target);
-    if (! temp.moveFileTo(target))
+        XXMLUtility::XbackupFileBeforeReplace(target);
+    if (! XXMLUtility::XreplaceFile(temp, target))
         return failed("XProjectContainer::XsaveProjectXML: Error copying temp file");
 
     XpropagateChildModifiedState(false);

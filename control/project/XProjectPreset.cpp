@@ -47,8 +47,8 @@ bool XProjectPreset::XloadXMLAttribute(const juce::XmlElement* element)
 
 bool XProjectPreset::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
-    return XXMLUtility::XappendText(stream, "\n<" + C_elementName) && XComponent::XupdateXML(stream, flag1, flag2, flag3)
-           && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
+    return XXMLUtility::XappendElementStart(stream, C_elementName) && XComponent::XupdateXML(stream, flag1, flag2, flag3)
+           && XXMLUtility::XappendElementEndOnNewLine(stream, C_elementName);
 }
 
 bool XProjectPreset::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)

@@ -61,8 +61,8 @@ bool XProjectScheduleComponent::XloadXMLAttribute(const juce::XmlElement* elemen
 
 bool XProjectScheduleComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
-    return XXMLUtility::XappendText(stream, "\n<" + C_elementName) && XNamedComponent::XupdateXML(stream, flag1, flag2, flag3)
-           && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
+    return XXMLUtility::XappendElementStart(stream, C_elementName) && XNamedComponent::XupdateXML(stream, flag1, flag2, flag3)
+           && XXMLUtility::XappendElementEndOnNewLine(stream, C_elementName);
 }
 
 bool XProjectScheduleComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
@@ -73,10 +73,12 @@ bool XProjectScheduleComponent::XupdateXMLAttribute(juce::FileOutputStream* stre
     if (m_presetID == C_noPresetID)
         return true;
 
-    return xappendAttribute(stream, "PRESET_ID", juce::String(m_presetID))
-           && xappendAttribute(stream, "DATETIME", juce::String(m_dateTime.toMilliseconds()))
-           && xappendAttribute(stream, "END_DATE", juce::String(m_endDateTime.toMilliseconds()))
-           && xappendAttribute(stream, "TYPE", juce::String(static_cast<int>(m_recurringType)));
+    // Tags made once: a project holds thousands of schedules.
+    static const juce::String presetTag(" PRESET_ID=\""), dateTag(" DATETIME=\""), endTag(" END_DATE=\""), typeTag(" TYPE=\"");
+    return XXMLUtility::XappendNumberAttribute(stream, presetTag, m_presetID)
+           && XXMLUtility::XappendNumberAttribute(stream, dateTag, m_dateTime.toMilliseconds())
+           && XXMLUtility::XappendNumberAttribute(stream, endTag, m_endDateTime.toMilliseconds())
+           && XXMLUtility::XappendNumberAttribute(stream, typeTag, static_cast<int>(m_recurringType));
 }
 
 void XProjectScheduleComponent::XsetDateTime(const juce::Time& time)

@@ -21,7 +21,7 @@ void XSystemComponent::XobjectInitialize()
 
 bool XSystemComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
-    if (! XXMLUtility::XappendText(stream, "\n<" + C_elementName) || ! XSizableComponent::XupdateXML(stream, flag1, flag2, flag3))
+    if (! XXMLUtility::XappendElementStart(stream, C_elementName) || ! XSizableComponent::XupdateXML(stream, flag1, flag2, flag3))
         return false;
 
     for (int i = 0; i < XgetNumberOfInputConnection(); ++i)
@@ -32,7 +32,7 @@ bool XSystemComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bo
         if (auto* point = XgetOutputPoint(i); point != nullptr && ! point->XupdateXML(stream, flag1, flag2, flag3))
             return false;
 
-    return XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
+    return XXMLUtility::XappendElementEndOnNewLine(stream, C_elementName);
 }
 
 bool XSystemComponent::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)

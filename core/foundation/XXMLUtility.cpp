@@ -5,10 +5,14 @@
 #include "program/XProgramProfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 const juce::String XXMLUtility::C_sspace DRAVIK_STARTUP_STEP(18) = " ";
 const juce::String XXMLUtility::C_strue DRAVIK_STARTUP_STEP(18) = "TRUE";
@@ -180,28 +184,49 @@ bool XXMLUtility::XappendElementStart(juce::FileOutputStream* stream, const juce
     return buffer.writeTo(*stream);
 }
 
-bool XXMLUtility::XappendElementEnd(juce::FileOutputStream* stream, const juce::String& name)
+namespace
+{
+bool appendEndTag(juce::FileOutputStream* stream, const char* opening, const juce::String& name)
 {
     XAttributeBuffer buffer;
-    if (stream == nullptr || ! buffer.add("</", 2) || ! buffer.add(name.toRawUTF8(), bytesOf(name)) || ! buffer.add(">", 1))
-        return XappendText(stream, "</" + name + ">");
+    if (stream == nullptr || ! buffer.add(opening, std::strlen(opening)) || ! buffer.add(name.toRawUTF8(), bytesOf(name))
+        || ! buffer.add(">", 1))
+        return XXMLUtility::XappendText(stream, opening + name + ">");
     return buffer.writeTo(*stream);
+}
+} // namespace
+
+bool XXMLUtility::XappendElementEnd(juce::FileOutputStream* stream, const juce::String& name)
+{
+    return appendEndTag(stream, "</", name);
+}
+
+bool XXMLUtility::XappendElementEndOnNewLine(juce::FileOutputStream* stream, const juce::String& name)
+{
+    return appendEndTag(stream, "\n</", name);
 }
 
 bool XXMLUtility::XappendNumberAttribute(juce::FileOutputStream* stream, const juce::String& tag, juce::int64 value)
 {
     if (stream == nullptr)
         return false;
+    // The tag, the number and the quote gathered in place: a save writes hundreds of
+    // thousands of these.
+    constexpr size_t C_tagRoom = 232;
+    char bytes[C_tagRoom + 24];
+    const char* tagBytes = tag.toRawUTF8();
+    const size_t tagLength = std::strlen(tagBytes);
+    if (tagLength <= C_tagRoom)
+    {
+        std::memcpy(bytes, tagBytes, tagLength);
+        char* end = std::to_chars(bytes + tagLength, bytes + sizeof bytes - 1, value).ptr;
+        *end++ = '"';
+        return stream->write(bytes, static_cast<size_t>(end - bytes));
+    }
+
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    const size_t digitCount = static_cast<size_t>(written.ptr - digits);
-    const size_t tagLength = bytesOf(tag);
-
-    XAttributeBuffer buffer;
-    if (buffer.add(tag.toRawUTF8(), tagLength) && buffer.add(digits, digitCount) && buffer.add("\"", 1))
-        return buffer.writeTo(*stream);
-
-    return stream->write(tag.toRawUTF8(), tagLength) && stream->write(digits, digitCount) && stream->write("\"", 1);
+    return stream->write(tagBytes, tagLength) && stream->write(digits, static_cast<size_t>(written.ptr - digits)) && stream->write("\"", 1);
 }
 
 bool XXMLUtility::XwriteXMLHeader(juce::FileOutputStream* stream, OrvaneXMLType type)
@@ -384,7 +409,7 @@ int XXMLUtility::XretrieverOrvaneXMLLuaDriverType(const juce::XmlElement* root, 
     return header->getIntAttribute("XML_TYPE", 0);
 }
 
-void XXMLUtility::XbackupFile(juce::File& file)
+juce::File XXMLUtility::xrotateBackups(const juce::File& file)
 {
     const juce::String path = file.getFullPathName();
     auto backup = [&path](int n) { return juce::File(path + "_Backup_" + juce::String(n)); };
@@ -401,8 +426,48 @@ void XXMLUtility::XbackupFile(juce::File& file)
     const juce::File first = backup(1);
     if (first.exists())
         first.deleteFile();
-    // Without the file itself there is nothing to copy; the rotation above still ran.
-    file.copyFileTo(first);
+    return first;
+}
+
+void XXMLUtility::XbackupFile(juce::File& file)
+{
+    // Without the file itself there is nothing to copy; the rotation still runs.
+    file.copyFileTo(xrotateBackups(file));
+}
+
+XXMLUtility::XHardLinkFunction XXMLUtility::C_hardLink = &::link;
+
+void XXMLUtility::XbackupFileBeforeReplace(juce::File& file)
+{
+    const juce::File first = xrotateBackups(file);
+    if (! file.existsAsFile())
+        return;
+    if (C_hardLink(file.getFullPathName().toRawUTF8(), first.getFullPathName().toRawUTF8()) != 0)
+        file.copyFileTo(first);
+}
+
+bool XXMLUtility::XreplaceFile(const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile())
+        return false;
+    if (std::rename(source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+
+    // Another file system: a copy beside the target, renamed over it once it is whole, so that
+    // a disk too full for the copy costs nothing of the target.
+    const juce::File beside = target.getSiblingFile(source.getFileName());
+    if (beside == source)
+        return false;
+    if (source.copyFileTo(beside) && beside.getSize() == source.getSize()
+        && std::rename(beside.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+    {
+        source.deleteFile();
+        return true;
+    }
+    beside.deleteFile();
+    return false;
 }
 
 void XXMLUtility::XbackupFileVersion(juce::File& file, juce::String& suffix)

@@ -65,6 +65,8 @@ public:
         text. */
     static bool XappendElementStart(juce::FileOutputStream* stream, const juce::String& name);
     static bool XappendElementEnd(juce::FileOutputStream* stream, const juce::String& name);
+    /** A line break, then the end tag as XappendElementEnd writes it. */
+    static bool XappendElementEndOnNewLine(juce::FileOutputStream* stream, const juce::String& name);
     /** Writes a numeric attribute: the tag (a blank, the name, an equals sign and a double
         quote), the number in decimal and the closing double quote, as XappendText would with
         the three joined, without making the text. */
@@ -105,7 +107,26 @@ public:
     /** Copies the file to "<path>_<suffix>", replacing an older copy. */
     static void XbackupFileVersion(juce::File& file, juce::String& suffix);
 
+    /** For a caller that then replaces the file by XreplaceFile, never by writing into it:
+        rotates the backups as XbackupFile does, but backup 1 becomes a second name of the file
+        (a hard link) instead of a copy, so it takes neither the time of a copy nor space a full
+        disk may not have. Where the file system cannot link, it copies as XbackupFile does.
+        A caller that wrote the file in place would write through the link into its backup. */
+    static void XbackupFileBeforeReplace(juce::File& file);
+    /** Puts source in the place of target in one step (a rename): a reader finds the old
+        target or the new file whole, never none. Across file systems the source is copied
+        beside the target first and that copy renamed. False when it failed, with the target
+        as it was and no copy left beside it; the source is gone only on success. */
+    static bool XreplaceFile(const juce::File& source, const juce::File& target);
+
+    /** The hard link XbackupFileBeforeReplace makes (POSIX link by default); a test puts a
+        failing one here to take the copying path. */
+    using XHardLinkFunction = int (*)(const char* existing, const char* newName);
+    static XHardLinkFunction C_hardLink;
+
 private:
+    /** Moves backups 2 to 3 and 1 to 2 of the file and removes backup 1, which it answers. */
+    static juce::File xrotateBackups(const juce::File& file);
     /** The header element of a parsed ORVANE document, or null. */
     static const juce::XmlElement* xheaderOf(const juce::XmlElement* root);
     static std::unique_ptr<juce::XmlElement> xparseHeaderOf(const juce::File& file, juce::XmlElement*& header);

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 using dravik::test::answerInChild;
 using dravik::test::ChildOutcome;
@@ -318,8 +321,10 @@ TEST(XmlEnvelope, AttributeWritersGiveTheBytesOfTheJoinedTexts)
         }
         for (const auto& name : names)
         {
-            ASSERT_TRUE(XXMLUtility::XappendElementStart(&fast, name) && XXMLUtility::XappendElementEnd(&fast, name));
-            ASSERT_TRUE(XXMLUtility::XappendText(&plain, "\n<" + name) && XXMLUtility::XappendText(&plain, "</" + name + ">"));
+            ASSERT_TRUE(XXMLUtility::XappendElementStart(&fast, name) && XXMLUtility::XappendElementEnd(&fast, name)
+                        && XXMLUtility::XappendElementEndOnNewLine(&fast, name));
+            ASSERT_TRUE(XXMLUtility::XappendText(&plain, "\n<" + name) && XXMLUtility::XappendText(&plain, "</" + name + ">")
+                        && XXMLUtility::XappendText(&plain, "\n</" + name + ">"));
         }
     }
     EXPECT_EQ(readText(streamed), readText(joined));
@@ -337,6 +342,7 @@ TEST(XmlEnvelope, AttributeWritersGiveTheBytesOfTheJoinedTexts)
     EXPECT_FALSE(XXMLUtility::XappendTextAttribute(nullptr, " V=\"", "a"));
     EXPECT_FALSE(XXMLUtility::XappendElementStart(nullptr, "E"));
     EXPECT_FALSE(XXMLUtility::XappendElementEnd(nullptr, "E"));
+    EXPECT_FALSE(XXMLUtility::XappendElementEndOnNewLine(nullptr, "E"));
 }
 
 TEST(XmlEnvelope, FirstFailedWriteEndsTheHeader)
@@ -418,6 +424,95 @@ TEST(XmlBackup, RotatesThreeBackupsAndCopiesTheFileIntoTheFirst)
             EXPECT_EQ(readText(file), *c.file) << c.name;
         }
     }
+}
+
+namespace
+{
+int refusedHardLink(const char*, const char*)
+{
+    errno = EPERM;
+    return -1;
+}
+
+/** Puts a hard-link function in place for the scope, as a file system without links would. */
+struct ScopedHardLink
+{
+    explicit ScopedHardLink(XXMLUtility::XHardLinkFunction link) : previous(XXMLUtility::C_hardLink) { XXMLUtility::C_hardLink = link; }
+    ~ScopedHardLink() { XXMLUtility::C_hardLink = previous; }
+    XXMLUtility::XHardLinkFunction previous;
+};
+
+long linkCount(const juce::File& file)
+{
+    struct stat info {};
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<long>(info.st_nlink) : -1;
+}
+} // namespace
+
+// Whether backup 1 is linked or copied, the files are the same once the new file is moved in:
+// the target holds the new bytes, backup 1 the old ones, the older backups one place further.
+TEST(XmlBackup, BackupBeforeReplaceKeepsTheOldBytesByLinkOrByCopy)
+{
+    for (const bool linkRefused : { false, true })
+    {
+        SCOPED_TRACE(linkRefused ? "link refused: copied" : "linked");
+        ScopedHardLink link(linkRefused ? &refusedHardLink : XXMLUtility::C_hardLink);
+        TempFolder folder;
+        juce::File file = folder.child("Project.xml");
+        auto backup = [&](int n) { return juce::File(file.getFullPathName() + "_Backup_" + juce::String(n)); };
+        ASSERT_TRUE(writeText(file, "first"));
+        ASSERT_TRUE(writeText(backup(1), "one"));
+        ASSERT_TRUE(writeText(backup(2), "two"));
+        ASSERT_TRUE(writeText(backup(3), "three"));
+        const juce::File incoming = folder.child("temp_Project.xml");
+        ASSERT_TRUE(writeText(incoming, "second"));
+
+        XXMLUtility::XbackupFileBeforeReplace(file);
+        EXPECT_EQ(linkCount(file), linkRefused ? 1 : 2);
+        EXPECT_EQ(readText(file), "first");
+        ASSERT_TRUE(XXMLUtility::XreplaceFile(incoming, file));
+
+        EXPECT_EQ(readText(file), "second");
+        EXPECT_EQ(readText(backup(1)), "first");
+        EXPECT_EQ(readText(backup(2)), "one");
+        EXPECT_EQ(readText(backup(3)), "two");
+        EXPECT_FALSE(backup(4).exists());
+        EXPECT_FALSE(incoming.exists());
+        EXPECT_EQ(linkCount(backup(1)), 1);
+    }
+}
+
+TEST(XmlBackup, BackupBeforeReplaceWithoutTheFileOnlyRotates)
+{
+    TempFolder folder;
+    juce::File file = folder.child("Project.xml");
+    auto backup = [&](int n) { return juce::File(file.getFullPathName() + "_Backup_" + juce::String(n)); };
+    ASSERT_TRUE(writeText(backup(1), "one"));
+
+    XXMLUtility::XbackupFileBeforeReplace(file);
+    EXPECT_FALSE(backup(1).exists());
+    EXPECT_EQ(readText(backup(2)), "one");
+    EXPECT_FALSE(file.exists());
+}
+
+TEST(XmlBackup, AReplaceThatCannotHappenLeavesTheTarget)
+{
+    TempFolder folder;
+    const juce::File target = folder.child("Project.xml");
+    ASSERT_TRUE(writeText(target, "current"));
+
+    // No source: nothing moves.
+    EXPECT_FALSE(XXMLUtility::XreplaceFile(folder.child("missing.xml"), target));
+    EXPECT_EQ(readText(target), "current");
+
+    // A source that cannot take the target's place (a folder there) stays where it is.
+    const juce::File source = folder.child("temp_Project.xml");
+    ASSERT_TRUE(writeText(source, "new"));
+    const juce::File occupied = folder.child("Folder");
+    ASSERT_TRUE(occupied.getChildFile("inside").create().wasOk());
+    EXPECT_FALSE(XXMLUtility::XreplaceFile(source, occupied));
+    EXPECT_EQ(readText(source), "new");
+    EXPECT_TRUE(occupied.getChildFile("inside").existsAsFile());
 }
 
 TEST(XmlBackup, VersionCopyReplacesAnOlderCopy)

@@ -25,7 +25,7 @@ namespace
 class OnePageDisk
 {
 public:
-    explicit OnePageDisk(const juce::File& folder) : m_folder(folder)
+    explicit OnePageDisk(const juce::File& folder, int pages = 1) : m_folder(folder)
     {
         m_original = open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
         if (m_original < 0 || unshare(CLONE_NEWNS) != 0)
@@ -35,7 +35,7 @@ public:
         }
         m_entered = true;
         if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || mount("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=4k") != 0)
+            || mount("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, ("size=" + std::to_string(4 * pages) + "k").c_str()) != 0)
         {
             m_reason = "no tmpfs may be mounted here";
             return;
@@ -121,6 +121,47 @@ TEST_F(ConfigFileFullDiskTest, AProjectFileTheDiskCannotHoldWholeLeavesTheTarget
     EXPECT_EQ(backup(1).loadFileAsString(), "backup one");
     EXPECT_FALSE(backup(2).exists()) << "nothing rotated";
     EXPECT_FALSE(root.child("settings").getChildFile("temp_Project.xml").exists()) << "no half file is left";
+}
+
+// The temporary file is whole on the settings disk and the project lives on a disk of its own,
+// so the new file cannot be renamed across: it is copied beside the target and renamed over it
+// once whole. Where that disk has no room for it the move fails and the target keeps its bytes
+// (it is never deleted before the new file is whole beside it); backup 1 is the target's second
+// name either way, which a full disk cannot refuse.
+TEST_F(ConfigFileFullDiskTest, AProjectFileOnAnotherDiskIsReplacedOnlyWhenItsCopyIsWhole)
+{
+    for (const bool room : { true, false })
+    {
+        SCOPED_TRACE(room ? "room for the copy" : "no room for the copy");
+        const juce::File folder = root.child(room ? "roomy" : "full");
+        ASSERT_TRUE(folder.createDirectory());
+        ASSERT_TRUE(root.child("settings").createDirectory());
+        OnePageDisk disk(folder, room ? 64 : 3);
+        if (! disk.ready())
+            GTEST_SKIP() << disk.reason();
+        XSystemSetting::XgetInstance()->m_settingsFolder = root.child("settings").getFullPathName();
+        const juce::File target = folder.getChildFile("Project.xml");
+        const auto backup = [&](int n) { return juce::File(target.getFullPathName() + "_Backup_" + juce::String(n)); };
+        ASSERT_TRUE(target.replaceWithText("current"));
+        ASSERT_TRUE(backup(1).replaceWithText("backup one"));
+        auto project = bigProject();
+        ASSERT_NE(project, nullptr);
+
+        bool saved = ! room;
+        const auto lines = capturedLog([&] { saved = project->XsaveProjectXML(target); });
+        EXPECT_EQ(saved, room);
+        if (room)
+            EXPECT_THAT(target.loadFileAsString().toStdString(), testing::HasSubstr("Hall &amp; Foyer"));
+        else
+        {
+            EXPECT_TRUE(containsMessage(lines, "XProjectContainer::XsaveProjectXML: Error copying temp file"));
+            EXPECT_EQ(target.loadFileAsString(), "current");
+        }
+        EXPECT_EQ(backup(1).loadFileAsString(), "current");
+        EXPECT_EQ(backup(2).loadFileAsString(), "backup one");
+        EXPECT_FALSE(folder.getChildFile("temp_Project.xml").exists()) << "no copy is left beside the target";
+        EXPECT_FALSE(root.child("settings").getChildFile("temp_Project.xml").exists());
+    }
 }
 
 TEST_F(ConfigFileFullDiskTest, AProjectListTheDiskCannotHoldWholeIsReportedAndRemoved)

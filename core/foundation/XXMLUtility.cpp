@@ -435,14 +435,14 @@ void XXMLUtility::XbackupFile(juce::File& file)
     file.copyFileTo(xrotateBackups(file));
 }
 
-XXMLUtility::XHardLinkFunction XXMLUtility::C_hardLink = &::link;
+XXMLUtility::XHardLinkFunction XXMLUtility::s_hardLink = &::link;
 
 void XXMLUtility::XbackupFileBeforeReplace(juce::File& file)
 {
     const juce::File first = xrotateBackups(file);
     if (! file.existsAsFile())
         return;
-    if (C_hardLink(file.getFullPathName().toRawUTF8(), first.getFullPathName().toRawUTF8()) != 0)
+    if (s_hardLink(file.getFullPathName().toRawUTF8(), first.getFullPathName().toRawUTF8()) != 0)
         file.copyFileTo(first);
 }
 

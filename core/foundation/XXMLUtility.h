@@ -122,7 +122,7 @@ public:
     /** The hard link XbackupFileBeforeReplace makes (POSIX link by default); a test puts a
         failing one here to take the copying path. */
     using XHardLinkFunction = int (*)(const char* existing, const char* newName);
-    static XHardLinkFunction C_hardLink;
+    static XHardLinkFunction s_hardLink;
 
 private:
     /** Moves backups 2 to 3 and 1 to 2 of the file and removes backup 1, which it answers. */

@@ -437,8 +437,8 @@ int refusedHardLink(const char*, const char*)
 /** Puts a hard-link function in place for the scope, as a file system without links would. */
 struct ScopedHardLink
 {
-    explicit ScopedHardLink(XXMLUtility::XHardLinkFunction link) : previous(XXMLUtility::C_hardLink) { XXMLUtility::C_hardLink = link; }
-    ~ScopedHardLink() { XXMLUtility::C_hardLink = previous; }
+    explicit ScopedHardLink(XXMLUtility::XHardLinkFunction link) : previous(XXMLUtility::s_hardLink) { XXMLUtility::s_hardLink = link; }
+    ~ScopedHardLink() { XXMLUtility::s_hardLink = previous; }
     XXMLUtility::XHardLinkFunction previous;
 };
 
@@ -456,7 +456,7 @@ TEST(XmlBackup, BackupBeforeReplaceKeepsTheOldBytesByLinkOrByCopy)
     for (const bool linkRefused : { false, true })
     {
         SCOPED_TRACE(linkRefused ? "link refused: copied" : "linked");
-        ScopedHardLink link(linkRefused ? &refusedHardLink : XXMLUtility::C_hardLink);
+        ScopedHardLink link(linkRefused ? &refusedHardLink : XXMLUtility::s_hardLink);
         TempFolder folder;
         juce::File file = folder.child("Project.xml");
         auto backup = [&](int n) { return juce::File(file.getFullPathName() + "_Backup_" + juce::String(n)); };

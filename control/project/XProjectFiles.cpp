@@ -96,7 +96,10 @@ bool XProjectContainer::XloadProjectXML(const juce::File& file, juce::String& me
         logError("XProjectContainer::XloadProjectXML: Project file does not exists!");
         return false;
     }
-    const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(file);
+    // The same checked parse as the load by path: a damaged file is refused whole instead of
+    // reaching JUCE's parser, which takes some damage silently and over-reads on other.
+    juce::String error;
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
     return xloadParsedProject(*this, file, root.get(), message);
 }
 

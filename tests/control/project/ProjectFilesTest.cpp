@@ -329,6 +329,18 @@ TEST_F(ProjectFilesTest, AFileWithoutAProjectOrNotThereFailsTheLoadByFile)
     EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::XloadProjectXML: Project file does not exists!")));
 }
 
+TEST_F(ProjectFilesTest, TheLoadByFileRefusesADamagedBodyWholeAsTheLoadByPathDoes)
+{
+    // A mismatched end tag inside the project, which JUCE's parser alone would take.
+    const juce::File file = work.child("Damaged.xml");
+    ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n<PROJECT>\n"
+                                     "<COMPONENT DEF_ID=\"75000\" COMP_ID=\"1\" NAME=\"Box\">\n</WRONG>\n</PROJECT>\n</ORVANE>"));
+    juce::String message;
+    std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_FALSE(project->XloadProjectXML(file, message)); });
+    EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::XloadProjectXML: Project Node not found, Invalid XML file!")));
+    EXPECT_EQ(project->XgetNumberOfChild(), 0);
+}
+
 TEST_F(ProjectFilesTest, TheSizeLimitPassesExactlyTheLimit)
 {
     juce::String message;

@@ -248,8 +248,18 @@ bool XCompilableComponent::XloadXMLAttribute(const juce::XmlElement* element)
 
 bool XCompilableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    return XModuleConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3)
-           && (m_controlSchematicFormat || xappendNumber(stream, C_moduleDSPTypeTag, static_cast<int>(m_dspType)));
+    XXMLUtility::XAttributeWriter writer(stream);
+    const bool gathered = xgatherXMLAttributes(writer, flag2, flag3);
+    return writer.XwriteOut() && gathered;
+}
+
+bool XCompilableComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3)
+{
+    if (! XModuleConnectivityComponent::xgatherXMLAttributes(writer, flag2, flag3))
+        return false;
+    if (! m_controlSchematicFormat)
+        writer.XaddNumberAttribute(C_moduleDSPTypeTag, static_cast<int>(m_dspType));
+    return true;
 }
 
 bool XCompilableComponent::xcheckPresetElements(const juce::XmlElement* element) const
@@ -338,9 +348,19 @@ bool XCompilableComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1
 
     if (m_currentValues != nullptr && ! m_currentValues->XupdateXML(stream, flag1, flag2, flag3))
         return false;
-    for (auto& preset : m_presets)
-        if (preset != nullptr && ! preset->XupdateXML(stream, flag1, flag2, flag3))
-            return false;
+    // Most blocks hold few presets or none: eight empty slots are passed over in one test.
+    constexpr size_t C_group = 8;
+    static_assert(std::tuple_size<decltype(m_presets)>::value % C_group == 0, "whole groups of slots");
+    for (size_t first = 0; first < m_presets.size(); first += C_group)
+    {
+        const auto* slot = &m_presets[first];
+        if (slot[0] == nullptr && slot[1] == nullptr && slot[2] == nullptr && slot[3] == nullptr && slot[4] == nullptr
+            && slot[5] == nullptr && slot[6] == nullptr && slot[7] == nullptr)
+            continue;
+        for (size_t i = first; i < first + C_group; ++i)
+            if (m_presets[i] != nullptr && ! m_presets[i]->XupdateXML(stream, flag1, flag2, flag3))
+                return false;
+    }
     return m_editingAttributes == nullptr || m_editingAttributes->XupdateXML(stream, flag1, flag2, flag3);
 }
 

@@ -230,6 +230,9 @@ public:
     static bool XselectedByDuplicationPolicy(int policy, int c, int channels, int a, unsigned char& channelByte);
 
 protected:
+    /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
+        false when a write on the way failed. */
+    bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
     /** The pins a module counts at compile: inputs (or outputs when none), outputs (or inputs
         when none), and one. */
     unsigned short xcompilePinCount() const;

@@ -53,9 +53,17 @@ bool XBaseObject::XupdateXML(juce::FileOutputStream* stream, bool, bool flag2, b
     return XXMLUtility::XappendText(stream, XXMLUtility::C_sgt);
 }
 
-bool XBaseObject::XupdateXMLAttribute(juce::FileOutputStream* stream, bool, bool)
+bool XBaseObject::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    return XXMLUtility::XappendNumberAttribute(stream, C_objectIDTag, m_objectID);
+    XXMLUtility::XAttributeWriter writer(stream);
+    const bool gathered = xgatherXMLAttributes(writer, flag2, flag3);
+    return writer.XwriteOut() && gathered;
+}
+
+bool XBaseObject::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool, bool)
+{
+    writer.XaddNumberAttribute(C_objectIDTag, m_objectID);
+    return true;
 }
 
 bool XBaseObject::XloadPropertyAttributes(XPropertyDataList& list, bool, bool)

@@ -19,6 +19,7 @@
 // name; the object writes its attributes (each a blank, the name, "=\"", the value and "\"")
 // and ">"; the owner writes the children and the end tag. Every element carries the object ID
 // as "DEF_ID", from which the reader of the parent chooses the class.
+#include "foundation/XXMLUtility.h"
 #include "model/OrvaneObjectID.h"
 
 #include "parameter/XPropertyData.h"
@@ -113,6 +114,9 @@ public:
     void xreParentObject(XBaseObject* parent) { m_parent = parent; }
 
 protected:
+    /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
+        false when a write on the way failed. */
+    bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
     /** A number attribute by its tag (a blank, the name and "=\""). */
     struct XNumberAttribute
     {

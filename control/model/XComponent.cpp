@@ -105,24 +105,34 @@ bool XComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool fla
 
 bool XComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    if (! XBaseObject::XupdateXMLAttribute(stream, flag2, flag3))
+    XXMLUtility::XAttributeWriter writer(stream);
+    const bool gathered = xgatherXMLAttributes(writer, flag2, flag3);
+    return writer.XwriteOut() && gathered;
+}
+
+bool XComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3)
+{
+    if (! XBaseObject::xgatherXMLAttributes(writer, flag2, flag3))
         return false;
 
-    if (XgetComponentID() != 0 && ! xappendNumber(stream, C_componentIDTag, XgetComponentID()))
-        return false;
+    writer.XaddNonZeroNumberAttribute(C_componentIDTag, XgetComponentID());
 
-    if (XgetDisplayOrder() >= 0 && ! xappendNumber(stream, C_displayOrderTag, XgetDisplayOrder()))
-        return false;
+    if (XgetDisplayOrder() >= 0)
+        writer.XaddNumberAttribute(C_displayOrderTag, XgetDisplayOrder());
 
-    if (m_nonEditable && ! xappendTagged(stream, C_nonEditTag, XXMLUtility::C_strue))
-        return false;
+    if (m_nonEditable)
+    {
+        // The TRUE written as it is, unescaped, as it always was.
+        writer.XaddText(C_nonEditTag);
+        writer.XaddText(XXMLUtility::C_strue);
+        writer.XaddText(C_endQuote);
+    }
 
-    if (m_overrideModel.isNotEmpty() && ! XXMLUtility::XappendTextAttribute(stream, C_overrideModelTag, m_overrideModel))
-        return false;
+    if (m_overrideModel.isNotEmpty())
+        writer.XaddTextAttribute(C_overrideModelTag, m_overrideModel);
 
-    if (m_overrideManufacturer.isNotEmpty()
-        && ! XXMLUtility::XappendTextAttribute(stream, C_overrideManufacturerTag, m_overrideManufacturer))
-        return false;
+    if (m_overrideManufacturer.isNotEmpty())
+        writer.XaddTextAttribute(C_overrideManufacturerTag, m_overrideManufacturer);
 
     return true;
 }

@@ -153,6 +153,9 @@ public:
     static bool xshowYesNoMessage(const juce::String& message);
 
 protected:
+    /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
+        false when a write on the way failed. */
+    bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
     /** The parent as a component, or null. */
     XComponent* xparentComponent() const;
     /** Marks the component as one the user may not edit (NON_EDITABLE). */

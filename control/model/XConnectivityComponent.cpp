@@ -328,12 +328,23 @@ bool XConnectivityComponent::XupdateXML(juce::FileOutputStream* stream, bool fla
 
 bool XConnectivityComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    if (! XNamedComponent::XupdateXMLAttribute(stream, flag2, flag3))
+    XXMLUtility::XAttributeWriter writer(stream);
+    const bool gathered = xgatherXMLAttributes(writer, flag2, flag3);
+    return writer.XwriteOut() && gathered;
+}
+
+bool XConnectivityComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3)
+{
+    if (! XNamedComponent::xgatherXMLAttributes(writer, flag2, flag3))
         return false;
 
-    return xappendNonZeroNumbers(stream, { { C_numInPointTag, m_numInputs }, { C_numOutPointTag, m_numOutputs } })
-           && (! m_offsetDone || XXMLUtility::XappendTextAttribute(stream, C_chOffsetDoneTag, XXMLUtility::C_strue))
-           && xappendNonZeroNumbers(stream, { { C_inOffsetTag, m_inputOffset }, { C_outOffsetTag, m_outputOffset } });
+    writer.XaddNonZeroNumberAttribute(C_numInPointTag, m_numInputs);
+    writer.XaddNonZeroNumberAttribute(C_numOutPointTag, m_numOutputs);
+    if (m_offsetDone)
+        writer.XaddTextAttribute(C_chOffsetDoneTag, XXMLUtility::C_strue);
+    writer.XaddNonZeroNumberAttribute(C_inOffsetTag, m_inputOffset);
+    writer.XaddNonZeroNumberAttribute(C_outOffsetTag, m_outputOffset);
+    return true;
 }
 
 // ---- points ---------------------------------------------------------------------------------------

@@ -100,6 +100,9 @@ public:
                                int& count) const;
 
 protected:
+    /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
+        false when a write on the way failed. */
+    bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
     /** The loop walk of blocks that can form loops: false when start is reached again through
         this block's outputs. A block visited already in this check (visited holds the check's
         token) is not walked again. */

@@ -308,22 +308,28 @@ bool XIO::xupdateElementXML(const juce::String& name, juce::FileOutputStream* st
 
 bool XIO::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    if (! XComponent::XupdateXMLAttribute(stream, flag2, flag3))
+    XXMLUtility::XAttributeWriter writer(stream);
+    const bool gathered = xgatherXMLAttributes(writer, flag2, flag3);
+    return writer.XwriteOut() && gathered;
+}
+
+bool XIO::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3)
+{
+    if (! XComponent::xgatherXMLAttributes(writer, flag2, flag3))
         return false;
 
-    if (m_label.isNotEmpty()
-        && ! XXMLUtility::XappendTextAttribute(stream, C_ioLabelTag, m_label))
-        return false;
+    if (m_label.isNotEmpty())
+        writer.XaddTextAttribute(C_ioLabelTag, m_label);
 
-    if (m_baseLabel.isNotEmpty()
-        && ! XXMLUtility::XappendTextAttribute(stream, C_ioBaseLabelTag, m_baseLabel))
-        return false;
+    if (m_baseLabel.isNotEmpty())
+        writer.XaddTextAttribute(C_ioBaseLabelTag, m_baseLabel);
 
-    return xappendNonZeroNumbers(stream, { { C_ioGroupTypeTag, static_cast<int>(m_groupType) },
-                                           { C_ioGroupIndexTag, m_groupIndex },
-                                           { C_ioPointTypeTag, XgetPointType() },
-                                           { C_ioInOutTag, static_cast<int>(m_description.m_ioBehavior) },
-                                           { C_ioPointNumTag, m_description.m_pointIndex } });
+    writer.XaddNonZeroNumberAttribute(C_ioGroupTypeTag, static_cast<int>(m_groupType));
+    writer.XaddNonZeroNumberAttribute(C_ioGroupIndexTag, m_groupIndex);
+    writer.XaddNonZeroNumberAttribute(C_ioPointTypeTag, XgetPointType());
+    writer.XaddNonZeroNumberAttribute(C_ioInOutTag, static_cast<int>(m_description.m_ioBehavior));
+    writer.XaddNonZeroNumberAttribute(C_ioPointNumTag, m_description.m_pointIndex);
+    return true;
 }
 
 // ---- properties, labels, bill of materials ------------------------------------------------------

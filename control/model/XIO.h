@@ -239,6 +239,9 @@ public:
     bool XcheckLinkLoop(XComponent* start, bool flag, unsigned int token);
 
 protected:
+    /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
+        false when a write on the way failed. */
+    bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
     XListenerList<XIOListener>& xioListeners() { return m_listeners; }
     /** For the kinds: the point type is set by the class. */
     void xsetPointType(int type) { m_description.m_ioType = static_cast<OrvaneIOType>(type); }

@@ -166,37 +166,41 @@ bool XLink::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, b
 
 bool XLink::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    if (! XComponent::XupdateXMLAttribute(stream, flag2, flag3))
+    XXMLUtility::XAttributeWriter writer(stream);
+    const bool gathered = xgatherXMLAttributes(writer, flag2, flag3);
+    return writer.XwriteOut() && gathered;
+}
+
+bool XLink::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3)
+{
+    if (! XComponent::xgatherXMLAttributes(writer, flag2, flag3))
         return false;
 
-    if (! xappendNonZeroNumbers(stream, { { C_linkBehaviorTag, static_cast<int>(m_behavior) },
-                                          { C_linkSourceCompIDTag, m_sourceID },
-                                          { C_linkDestCompIDTag, m_destID },
-                                          { C_linkSourceOutIndexTag, m_sourceIndex },
-                                          { C_linkDestInIndexTag, m_destIndex },
-                                          { C_linkXStartTag, m_startX },
-                                          { C_linkYStartTag, m_startY },
-                                          { C_linkXEndTag, m_endX },
-                                          { C_linkYEndTag, m_endY },
-                                          { C_linkTypeTag, m_linkType } }))
-        return false;
+    const std::pair<const juce::String&, int> numbers[] = { { C_linkBehaviorTag, static_cast<int>(m_behavior) },
+                                                             { C_linkSourceCompIDTag, m_sourceID },
+                                                             { C_linkDestCompIDTag, m_destID },
+                                                             { C_linkSourceOutIndexTag, m_sourceIndex },
+                                                             { C_linkDestInIndexTag, m_destIndex },
+                                                             { C_linkXStartTag, m_startX },
+                                                             { C_linkYStartTag, m_startY },
+                                                             { C_linkXEndTag, m_endX },
+                                                             { C_linkYEndTag, m_endY },
+                                                             { C_linkTypeTag, m_linkType } };
+    for (const auto& number : numbers)
+        writer.XaddNonZeroNumberAttribute(number.first, number.second);
 
-    if (m_wireTag && ! XXMLUtility::XappendTextAttribute(stream, C_linkIsTagTag, XXMLUtility::C_strue))
-        return false;
+    if (m_wireTag)
+        writer.XaddTextAttribute(C_linkIsTagTag, XXMLUtility::C_strue);
 
-    if (m_tagName.isNotEmpty()
-        && ! XXMLUtility::XappendTextAttribute(stream, C_linkTagNameTag, m_tagName))
-        return false;
+    if (m_tagName.isNotEmpty())
+        writer.XaddTextAttribute(C_linkTagNameTag, m_tagName);
 
     const auto& names = bendPointNames();
 
     for (int i = 0; i < C_maxBendPoints; ++i)
     {
-        if (m_pointsX[i] != 0 && ! XXMLUtility::XappendNumberAttribute(stream, names.xTag[i], m_pointsX[i]))
-            return false;
-
-        if (m_pointsY[i] != 0 && ! XXMLUtility::XappendNumberAttribute(stream, names.yTag[i], m_pointsY[i]))
-            return false;
+        writer.XaddNonZeroNumberAttribute(names.xTag[i], m_pointsX[i]);
+        writer.XaddNonZeroNumberAttribute(names.yTag[i], m_pointsY[i]);
     }
 
     return true;

@@ -148,6 +148,11 @@ public:
         container only. */
     void XdetachFromPoint(XComponent* container);
 
+protected:
+    /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
+        false when a write on the way failed. */
+    bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
+
 private:
     XBaseContainer* xcontainer();
     /** The destination point the label operations work on. */

@@ -268,24 +268,29 @@ bool XModuleConnectivityComponent::XloadXMLAttribute(const juce::XmlElement* ele
 
 bool XModuleConnectivityComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    if (! XConnectivityComponent::XupdateXMLAttribute(stream, flag2, flag3))
+    XXMLUtility::XAttributeWriter writer(stream);
+    const bool gathered = xgatherXMLAttributes(writer, flag2, flag3);
+    return writer.XwriteOut() && gathered;
+}
+
+bool XModuleConnectivityComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3)
+{
+    if (! XConnectivityComponent::xgatherXMLAttributes(writer, flag2, flag3))
         return false;
 
-    if (! xappendNonZeroNumbers(stream, { { C_numInGroupTag, m_inGroups }, { C_numOutGroupTag, m_outGroups } }))
-        return false;
+    writer.XaddNonZeroNumberAttribute(C_numInGroupTag, m_inGroups);
+    writer.XaddNonZeroNumberAttribute(C_numOutGroupTag, m_outGroups);
 
     if (! m_userDefined)
         return true;
 
     for (int type : C_userPointTypes)
     {
-        if (m_userIn[type] >= 1
-            && ! XXMLUtility::XappendText(stream, C_numUserInTag + juce::String(type) + C_equalQuote + juce::String(m_userIn[type]) + C_endQuote))
-            return false;
+        if (m_userIn[type] >= 1)
+            writer.XaddText(C_numUserInTag + juce::String(type) + C_equalQuote + juce::String(m_userIn[type]) + C_endQuote);
 
-        if (m_userOut[type] >= 1
-            && ! XXMLUtility::XappendText(stream, C_numUserOutTag + juce::String(type) + C_equalQuote + juce::String(m_userOut[type]) + C_endQuote))
-            return false;
+        if (m_userOut[type] >= 1)
+            writer.XaddText(C_numUserOutTag + juce::String(type) + C_equalQuote + juce::String(m_userOut[type]) + C_endQuote);
     }
 
     return true;

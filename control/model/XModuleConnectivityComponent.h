@@ -56,6 +56,9 @@ public:
     bool XhasUserDefinedPoints() const { return m_userDefined; }
 
 protected:
+    /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
+        false when a write on the way failed. */
+    bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
     /** The user-defined block switches to user counts after this class initialised. */
     void xsetUserDefinedPoints(bool userDefined) { m_userDefined = userDefined; }
 

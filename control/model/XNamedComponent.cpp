@@ -43,13 +43,19 @@ bool XNamedComponent::XloadXMLAttribute(const juce::XmlElement* element)
 
 bool XNamedComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    if (! XSizableComponent::XupdateXMLAttribute(stream, flag2, flag3))
+    XXMLUtility::XAttributeWriter writer(stream);
+    const bool gathered = xgatherXMLAttributes(writer, flag2, flag3);
+    return writer.XwriteOut() && gathered;
+}
+
+bool XNamedComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3)
+{
+    if (! XSizableComponent::xgatherXMLAttributes(writer, flag2, flag3))
         return false;
 
-    if (m_name.isEmpty())
-        return true;
-
-    return XXMLUtility::XappendTextAttribute(stream, C_compNameTag, m_name);
+    if (m_name.isNotEmpty())
+        writer.XaddTextAttribute(C_compNameTag, m_name);
+    return true;
 }
 
 bool XNamedComponent::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)

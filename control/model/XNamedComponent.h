@@ -32,6 +32,11 @@ public:
         no container, the new name is taken or the current name cannot be released. */
     bool XreplaceName(const juce::String& name);
 
+protected:
+    /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
+        false when a write on the way failed. */
+    bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
+
 private:
     juce::String m_name;
 };

@@ -142,11 +142,20 @@ bool XSizableComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, b
 
 bool XSizableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    if (! XComponent::XupdateXMLAttribute(stream, flag2, flag3))
+    XXMLUtility::XAttributeWriter writer(stream);
+    const bool gathered = xgatherXMLAttributes(writer, flag2, flag3);
+    return writer.XwriteOut() && gathered;
+}
+
+bool XSizableComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3)
+{
+    if (! XComponent::xgatherXMLAttributes(writer, flag2, flag3))
         return false;
 
-    if (! xappendNonZeroNumbers(stream, { { C_compXTag, m_x }, { C_compYTag, m_y }, { C_compWidthTag, m_width }, { C_compHeightTag, m_height } }))
-        return false;
+    writer.XaddNonZeroNumberAttribute(C_compXTag, m_x);
+    writer.XaddNonZeroNumberAttribute(C_compYTag, m_y);
+    writer.XaddNonZeroNumberAttribute(C_compWidthTag, m_width);
+    writer.XaddNonZeroNumberAttribute(C_compHeightTag, m_height);
 
     // Colour names are free texts of the design tool; they are escaped like every other text.
     const struct
@@ -156,16 +165,15 @@ bool XSizableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool
     } colours[] = { { C_compColorTag, m_fillColour }, { C_compBorderColorTag, m_borderColour }, { C_compTextColorTag, m_textColour } };
 
     for (const auto& colour : colours)
-        if (colour.value.isNotEmpty()
-            && ! XXMLUtility::XappendTextAttribute(stream, colour.tag, colour.value))
-            return false;
+        if (colour.value.isNotEmpty())
+            writer.XaddTextAttribute(colour.tag, colour.value);
 
-    if (m_fontSize != C_defaultFontSize
-        && ! XXMLUtility::XappendNumberAttribute(stream, C_compFontSizeTag, m_fontSize))
-        return false;
+    if (m_fontSize != C_defaultFontSize)
+        writer.XaddNumberAttribute(C_compFontSizeTag, m_fontSize);
 
+    // A container writes its own attributes to the stream: what is gathered goes first.
     if (auto* container = XasContainer())
-        return container->XupdateContainerXMLAttribute(stream);
+        return writer.XwriteOut() && container->XupdateContainerXMLAttribute(writer.XgetStream());
 
     return true;
 }

@@ -81,6 +81,9 @@ public:
     int XgetAllowedContainerMask() const { return m_allowedContainerMask; }
 
 protected:
+    /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
+        false when a write on the way failed. */
+    bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
     /** Subclasses set the bits of the container kinds they may be placed in. */
     void xsetAllowedContainerMask(int mask) { m_allowedContainerMask = mask; }
 

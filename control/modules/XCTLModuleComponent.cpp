@@ -283,8 +283,17 @@ bool XCTLModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
 
 bool XCTLModuleComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    return XCompilableComponent::XupdateXMLAttribute(stream, flag2, flag3)
-           && XXMLUtility::XappendNumberAttribute(stream, C_compileModIDTag, m_compiledID);
+    XXMLUtility::XAttributeWriter writer(stream);
+    const bool gathered = xgatherXMLAttributes(writer, flag2, flag3);
+    return writer.XwriteOut() && gathered;
+}
+
+bool XCTLModuleComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3)
+{
+    if (! XCompilableComponent::xgatherXMLAttributes(writer, flag2, flag3))
+        return false;
+    writer.XaddNumberAttribute(C_compileModIDTag, m_compiledID);
+    return true;
 }
 
 bool XCTLModuleComponent::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
@@ -402,11 +411,17 @@ bool XCTLCompilableComponent::XloadXML(const juce::XmlElement* element)
 
 bool XCTLCompilableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
-    if (! XCTLModuleComponent::XupdateXMLAttribute(stream, flag2, flag3))
+    XXMLUtility::XAttributeWriter writer(stream);
+    const bool gathered = xgatherXMLAttributes(writer, flag2, flag3);
+    return writer.XwriteOut() && gathered;
+}
+
+bool XCTLCompilableComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3)
+{
+    if (! XCTLModuleComponent::xgatherXMLAttributes(writer, flag2, flag3))
         return false;
 
-    if (! XXMLUtility::XappendNumberAttribute(stream, C_dynamicIDTag, XgetComponentDynamicModuleID()))
-        return false;
+    writer.XaddNumberAttribute(C_dynamicIDTag, XgetComponentDynamicModuleID());
 
     const auto& names = bufferAttributeNames();
     const struct
@@ -419,8 +434,7 @@ bool XCTLCompilableComponent::XupdateXMLAttribute(juce::FileOutputStream* stream
 
     for (const auto& side : sides)
         for (int k = 0; k < bufferedPoints(side.count); ++k)
-            if (side.buffers[k] != 0 && ! XXMLUtility::XappendNumberAttribute(stream, side.tags[k], side.buffers[k]))
-                return false;
+            writer.XaddNonZeroNumberAttribute(side.tags[k], side.buffers[k]);
 
     return true;
 }

@@ -114,6 +114,9 @@ public:
     void XsetCompiledModuleID(unsigned short id) { m_compiledID = id; }
 
 protected:
+    /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
+        false when a write on the way failed. */
+    bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
     /** The end of a pass for a block that holds m_moduleLock already: clears the
         needs-processing flag without taking the lock a second time. */
     void xendPass() { m_needsProcessing = false; }
@@ -208,6 +211,9 @@ public:
     void XsetOutputIOBuffer(int index, int buffer);
 
 protected:
+    /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
+        false when a write on the way failed. */
+    bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
     /** Whether a block must have a buffer number for every point it has: a block that reads
         each channel through its pin cannot run with channels beyond 64, so such a block is
         refused when the schematic loads. A block whose pins the user counts takes the first

@@ -87,26 +87,6 @@ juce::String attribute(const char* name, const juce::String& value)
 
 namespace
 {
-// The writers' texts are short: an attribute is gathered here and written at once, so that a
-// save makes one buffered write per attribute and no temporary string.
-class XAttributeBuffer
-{
-public:
-    bool add(const char* bytes, size_t length)
-    {
-        if (length > sizeof m_bytes - m_length)
-            return false;
-        std::memcpy(m_bytes + m_length, bytes, length);
-        m_length += length;
-        return true;
-    }
-    bool writeTo(juce::FileOutputStream& stream) const { return stream.write(m_bytes, m_length); }
-
-private:
-    char m_bytes[256];
-    size_t m_length = 0;
-};
-
 // juce::String's byte count walks the characters; its text is zero-terminated UTF-8 without a
 // zero inside, so the C library's length is the same number.
 size_t bytesOf(const juce::String& text)
@@ -128,30 +108,88 @@ const char* entityOf(char c, size_t& length)
     }
 }
 
-// Writes the UTF-8 bytes with the five characters replaced by their entities: one pass gives
-// what XconvertTextForXML's replacements give, because no entity holds a character that a
-// later replacement would touch other than the ampersand, which is replaced first there.
-bool writeEscaped(juce::FileOutputStream& stream, const char* text, size_t length)
+} // namespace
+
+void XXMLUtility::XAttributeWriter::xaddToFullBuffer(const char* bytes, size_t length)
+{
+    // What is gathered goes first; a piece larger than the whole buffer goes straight on.
+    if (! XwriteOut())
+        return;
+    if (length > sizeof m_bytes)
+    {
+        m_ok = m_stream->write(bytes, length);
+        return;
+    }
+    std::memcpy(m_bytes, bytes, length);
+    m_end = m_bytes + length;
+}
+
+void XXMLUtility::XAttributeWriter::XaddText(const juce::String& text)
+{
+    const char* bytes = text.toRawUTF8();
+    XaddBytes(bytes, std::strlen(bytes));
+}
+
+// The UTF-8 bytes with the five characters replaced by their entities: one pass gives what
+// XconvertTextForXML's replacements give, because no entity holds a character that a later
+// replacement would touch other than the ampersand, which is replaced first there.
+void XXMLUtility::XAttributeWriter::xaddEscaped(const char* text, size_t length)
 {
     size_t start = 0;
-
     for (size_t i = 0; i < length; ++i)
     {
         size_t entityLength = 0;
         const char* entity = entityOf(text[i], entityLength);
-
         if (entity == nullptr)
             continue;
-
-        if ((i > start && ! stream.write(text + start, i - start)) || ! stream.write(entity, entityLength))
-            return false;
-
+        XaddBytes(text + start, i - start);
+        XaddBytes(entity, entityLength);
         start = i + 1;
     }
-
-    return start == length || stream.write(text + start, length - start);
+    XaddBytes(text + start, length - start);
 }
-} // namespace
+
+void XXMLUtility::XAttributeWriter::XaddTextAttribute(const juce::String& tag, const juce::String& value)
+{
+    XaddText(tag);
+    const char* bytes = value.toRawUTF8();
+    xaddEscaped(bytes, std::strlen(bytes));
+    XaddBytes("\"", 1);
+}
+
+void XXMLUtility::XAttributeWriter::XaddNumberAttribute(const juce::String& tag, juce::int64 value)
+{
+    // The number is made in place behind the tag when both fit, as nearly all do.
+    constexpr size_t C_numberRoom = 21;
+    const char* tagBytes = tag.toRawUTF8();
+    const size_t tagLength = std::strlen(tagBytes);
+    if (tagLength + C_numberRoom > static_cast<size_t>(m_bytes + sizeof m_bytes - m_end))
+    {
+        XaddBytes(tagBytes, tagLength);
+        char digits[C_numberRoom];
+        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        *end++ = '"';
+        XaddBytes(digits, static_cast<size_t>(end - digits));
+        return;
+    }
+    std::memcpy(m_end, tagBytes, tagLength);
+    char* end = m_end + tagLength;
+    // Most numbers of a document are small: one digit needs no conversion.
+    if (value >= 0 && value < 10)
+        *end++ = static_cast<char>('0' + value);
+    else
+        end = std::to_chars(end, end + C_numberRoom - 1, value).ptr;
+    *end++ = '"';
+    m_end = end;
+}
+
+bool XXMLUtility::XAttributeWriter::XwriteOut()
+{
+    if (m_ok && m_end != m_bytes)
+        m_ok = m_stream->write(m_bytes, static_cast<size_t>(m_end - m_bytes));
+    m_end = m_bytes;
+    return m_ok;
+}
 
 bool XXMLUtility::XappendText(juce::FileOutputStream* stream, const juce::String& text)
 {
@@ -162,71 +200,46 @@ bool XXMLUtility::XappendText(juce::FileOutputStream* stream, const juce::String
 
 bool XXMLUtility::XappendTextAttribute(juce::FileOutputStream* stream, const juce::String& tag, const juce::String& value)
 {
-    if (stream == nullptr)
-        return false;
-
-    const char* bytes = value.toRawUTF8();
-    const size_t length = std::strlen(bytes);
-    const bool plain = std::strpbrk(bytes, "&\"'<>") == nullptr;
-
-    XAttributeBuffer buffer;
-    if (plain && buffer.add(tag.toRawUTF8(), bytesOf(tag)) && buffer.add(bytes, length) && buffer.add("\"", 1))
-        return buffer.writeTo(*stream);
-
-    return stream->write(tag.toRawUTF8(), bytesOf(tag)) && writeEscaped(*stream, bytes, length) && stream->write("\"", 1);
+    XAttributeWriter writer(stream);
+    writer.XaddTextAttribute(tag, value);
+    return writer.XwriteOut();
 }
 
 bool XXMLUtility::XappendElementStart(juce::FileOutputStream* stream, const juce::String& name)
 {
-    XAttributeBuffer buffer;
-    if (stream == nullptr || ! buffer.add("\n<", 2) || ! buffer.add(name.toRawUTF8(), bytesOf(name)))
-        return XappendText(stream, "\n<" + name);
-    return buffer.writeTo(*stream);
+    XAttributeWriter writer(stream);
+    writer.XaddBytes("\n<", 2);
+    writer.XaddText(name);
+    return writer.XwriteOut();
 }
 
 namespace
 {
-bool appendEndTag(juce::FileOutputStream* stream, const char* opening, const juce::String& name)
+bool appendEndTag(juce::FileOutputStream* stream, const char* opening, size_t openingLength, const juce::String& name)
 {
-    XAttributeBuffer buffer;
-    if (stream == nullptr || ! buffer.add(opening, std::strlen(opening)) || ! buffer.add(name.toRawUTF8(), bytesOf(name))
-        || ! buffer.add(">", 1))
-        return XXMLUtility::XappendText(stream, opening + name + ">");
-    return buffer.writeTo(*stream);
+    XXMLUtility::XAttributeWriter writer(stream);
+    writer.XaddBytes(opening, openingLength);
+    writer.XaddText(name);
+    writer.XaddBytes(">", 1);
+    return writer.XwriteOut();
 }
 } // namespace
 
 bool XXMLUtility::XappendElementEnd(juce::FileOutputStream* stream, const juce::String& name)
 {
-    return appendEndTag(stream, "</", name);
+    return appendEndTag(stream, "</", 2, name);
 }
 
 bool XXMLUtility::XappendElementEndOnNewLine(juce::FileOutputStream* stream, const juce::String& name)
 {
-    return appendEndTag(stream, "\n</", name);
+    return appendEndTag(stream, "\n</", 3, name);
 }
 
 bool XXMLUtility::XappendNumberAttribute(juce::FileOutputStream* stream, const juce::String& tag, juce::int64 value)
 {
-    if (stream == nullptr)
-        return false;
-    // The tag, the number and the quote gathered in place: a save writes hundreds of
-    // thousands of these.
-    constexpr size_t C_tagRoom = 232;
-    char bytes[C_tagRoom + 24];
-    const char* tagBytes = tag.toRawUTF8();
-    const size_t tagLength = std::strlen(tagBytes);
-    if (tagLength <= C_tagRoom)
-    {
-        std::memcpy(bytes, tagBytes, tagLength);
-        char* end = std::to_chars(bytes + tagLength, bytes + sizeof bytes - 1, value).ptr;
-        *end++ = '"';
-        return stream->write(bytes, static_cast<size_t>(end - bytes));
-    }
-
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    return stream->write(tagBytes, tagLength) && stream->write(digits, static_cast<size_t>(written.ptr - digits)) && stream->write("\"", 1);
+    XAttributeWriter writer(stream);
+    writer.XaddNumberAttribute(tag, value);
+    return writer.XwriteOut();
 }
 
 bool XXMLUtility::XwriteXMLHeader(juce::FileOutputStream* stream, OrvaneXMLType type)

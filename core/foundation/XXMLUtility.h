@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
+
 /** What a document holds, written as XML_TYPE in its header. 0 and 99 are only results of the
     header reader: no header, and a header written by a foreign application. */
 enum OrvaneXMLType : int
@@ -71,6 +73,60 @@ public:
         quote), the number in decimal and the closing double quote, as XappendText would with
         the three joined, without making the text. */
     static bool XappendNumberAttribute(juce::FileOutputStream* stream, const juce::String& tag, juce::int64 value);
+    /** An element's start tag (or a run of its attributes) gathered in a buffer of its own and
+        written to the stream in one write when it is full or at XwriteOut: a save writes
+        hundreds of thousands of attributes, and a buffered stream write costs more than the
+        copy. Its bytes wait only while its owner writes nothing else to the stream: the owner
+        calls XwriteOut before any other write, its own or another writer's, reaches the stream.
+        The bytes are those the single writers (XappendTextAttribute, XappendNumberAttribute,
+        XappendText) would write in the same order. After a failed write nothing more is
+        written and XwriteOut answers false. */
+    class XAttributeWriter
+    {
+    public:
+        explicit XAttributeWriter(juce::FileOutputStream* stream) : m_stream(stream), m_ok(stream != nullptr) {}
+        XAttributeWriter(const XAttributeWriter&) = delete;
+        XAttributeWriter& operator=(const XAttributeWriter&) = delete;
+        ~XAttributeWriter() { jassert(m_end == m_bytes || ! m_ok); }
+
+        /** The bytes as they are. */
+        void XaddBytes(const char* bytes, size_t length)
+        {
+            if (length <= static_cast<size_t>(m_bytes + sizeof m_bytes - m_end))
+            {
+                std::memcpy(m_end, bytes, length);
+                m_end += length;
+            }
+            else
+                xaddToFullBuffer(bytes, length);
+        }
+        /** The text's UTF-8 bytes, as XappendText writes them. */
+        void XaddText(const juce::String& text);
+        /** A text attribute from its tag (a blank, the name and "=\""), as XappendTextAttribute. */
+        void XaddTextAttribute(const juce::String& tag, const juce::String& value);
+        /** A numeric attribute from its tag, as XappendNumberAttribute. */
+        void XaddNumberAttribute(const juce::String& tag, juce::int64 value);
+        /** The same, left out when the value is 0. */
+        void XaddNonZeroNumberAttribute(const juce::String& tag, juce::int64 value)
+        {
+            if (value != 0)
+                XaddNumberAttribute(tag, value);
+        }
+        /** Writes what is gathered; false when this or any earlier write failed (or the stream
+            is null). */
+        bool XwriteOut();
+        juce::FileOutputStream* XgetStream() const { return m_stream; }
+
+    private:
+        void xaddEscaped(const char* bytes, size_t length);
+        void xaddToFullBuffer(const char* bytes, size_t length);
+
+        juce::FileOutputStream* m_stream;
+        bool m_ok;
+        char m_bytes[1024];
+        char* m_end = m_bytes;
+    };
+
     /** The text escaped for an attribute value: & " ' < > become entities. */
     static juce::String XconvertTextForXML(const juce::String& text);
 

@@ -302,25 +302,45 @@ TEST(XmlEnvelope, AttributeWritersGiveTheBytesOfTheJoinedTexts)
     TempFolder folder;
     const juce::File streamed = folder.child("streamed.xml");
     const juce::File joined = folder.child("joined.xml");
+    const juce::File gathered = folder.child("gathered.xml");
     {
         juce::FileOutputStream fast(streamed);
         juce::FileOutputStream plain(joined);
+        // All of it through one gathering writer too: it fills its buffer many times over and
+        // meets pieces larger than the whole buffer.
+        juce::FileOutputStream gatheredStream(gathered);
+        XXMLUtility::XAttributeWriter writer(&gatheredStream);
 
         for (const auto& tag : tags)
         {
             for (const auto& value : values)
             {
+                writer.XaddText(juce::String::repeatedString(value, 3));
+                writer.XaddTextAttribute(tag, value);
+                ASSERT_TRUE(XXMLUtility::XappendText(&fast, juce::String::repeatedString(value, 3)));
+                ASSERT_TRUE(XXMLUtility::XappendText(&plain, juce::String::repeatedString(value, 3)));
                 ASSERT_TRUE(XXMLUtility::XappendTextAttribute(&fast, tag, value));
                 ASSERT_TRUE(XXMLUtility::XappendText(&plain, tag + XXMLUtility::XconvertTextForXML(value) + "\""));
             }
             for (const auto number : numbers)
             {
+                writer.XaddNumberAttribute(tag, number);
+                writer.XaddNonZeroNumberAttribute(tag, number);
                 ASSERT_TRUE(XXMLUtility::XappendNumberAttribute(&fast, tag, number));
                 ASSERT_TRUE(XXMLUtility::XappendText(&plain, tag + juce::String(number) + "\""));
+                if (number != 0)
+                {
+                    ASSERT_TRUE(XXMLUtility::XappendNumberAttribute(&fast, tag, number));
+                    ASSERT_TRUE(XXMLUtility::XappendText(&plain, tag + juce::String(number) + "\""));
+                }
             }
         }
+        // The single writers below write whole texts; the gathered bytes so far are the same.
+        ASSERT_TRUE(writer.XwriteOut());
         for (const auto& name : names)
         {
+            ASSERT_TRUE(XXMLUtility::XappendElementStart(&gatheredStream, name) && XXMLUtility::XappendElementEnd(&gatheredStream, name)
+                        && XXMLUtility::XappendElementEndOnNewLine(&gatheredStream, name));
             ASSERT_TRUE(XXMLUtility::XappendElementStart(&fast, name) && XXMLUtility::XappendElementEnd(&fast, name)
                         && XXMLUtility::XappendElementEndOnNewLine(&fast, name));
             ASSERT_TRUE(XXMLUtility::XappendText(&plain, "\n<" + name) && XXMLUtility::XappendText(&plain, "</" + name + ">")
@@ -328,17 +348,31 @@ TEST(XmlEnvelope, AttributeWritersGiveTheBytesOfTheJoinedTexts)
         }
     }
     EXPECT_EQ(readText(streamed), readText(joined));
+    EXPECT_EQ(readText(gathered), readText(joined));
     EXPECT_GT(joined.getSize(), 2000);
 
-    // A failed write fails the attribute, whichever piece of it failed.
-    // "a&b" is five writes (tag, "a", the entity, "b", quote), each other piece one.
-    for (int failing = 1; failing <= 8; ++failing)
+    // A failed write fails the attribute, whichever write failed: each of the four is one.
+    for (int failing = 1; failing <= 4; ++failing)
     {
         FailingStream stream(folder.child("f" + juce::String(failing)), failing);
         EXPECT_FALSE(XXMLUtility::XappendTextAttribute(&stream, " V=\"", "a&b") && XXMLUtility::XappendTextAttribute(&stream, " W=\"", "c")
                      && XXMLUtility::XappendNumberAttribute(&stream, " N=\"", 3) && XXMLUtility::XappendElementStart(&stream, "E"))
             << failing;
     }
+    // A gathering writer whose stream fails writes nothing after the failed write.
+    for (int failing = 1; failing <= 2; ++failing)
+    {
+        FailingStream stream(folder.child("g" + juce::String(failing)), failing);
+        XXMLUtility::XAttributeWriter writer(&stream);
+        for (int i = 0; i < 300; ++i)
+            writer.XaddNumberAttribute(" N=\"", i);
+        writer.XaddTextAttribute(" V=\"", juce::String::repeatedString("a&b", 500));
+        EXPECT_FALSE(writer.XwriteOut()) << failing;
+        EXPECT_EQ(stream.attempts, failing);
+    }
+    XXMLUtility::XAttributeWriter unopened(nullptr);
+    unopened.XaddText("x");
+    EXPECT_FALSE(unopened.XwriteOut());
     EXPECT_FALSE(XXMLUtility::XappendTextAttribute(nullptr, " V=\"", "a"));
     EXPECT_FALSE(XXMLUtility::XappendElementStart(nullptr, "E"));
     EXPECT_FALSE(XXMLUtility::XappendElementEnd(nullptr, "E"));

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 
-const juce::String XCompilableComponent::C_moduleDSPTypeTag(" DSP_TYPE=\"");
+const XXMLUtility::XTag XCompilableComponent::C_moduleDSPTypeTag(" DSP_TYPE=\"");
 const juce::String XCompilableComponent::C_spaceString(" ");
 XUniqueAudioIOBufferID* XCompilableComponent::C_audioIOBufferSequencePtr = nullptr;
 XUniqueLogicIOBufferID* XCompilableComponent::C_logicIOBufferSequencePtr = nullptr;

@@ -33,7 +33,7 @@ class XCompilableComponent : public XModuleConnectivityComponent
 {
 public:
     static constexpr unsigned short C_noBuffer = 0xFFFF;
-    static const juce::String C_moduleDSPTypeTag; // " DSP_TYPE=\""
+    static const XXMLUtility::XTag C_moduleDSPTypeTag; // " DSP_TYPE=\""
     static const juce::String C_spaceString;      // " "
 
     static XUniqueAudioIOBufferID* C_audioIOBufferSequencePtr;

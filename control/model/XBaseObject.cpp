@@ -9,7 +9,7 @@
 const juce::String XBaseObject::C_space(" ");
 const juce::String XBaseObject::C_equalQuote("=\"");
 const juce::String XBaseObject::C_endQuote("\"");
-const juce::String XBaseObject::C_objectIDTag(" DEF_ID=\"");
+const XXMLUtility::XTag XBaseObject::C_objectIDTag(" DEF_ID=\"");
 
 void XBaseObject::XobjectInitialize()
 {

@@ -44,7 +44,7 @@ public:
     static const juce::String C_space;       // " "
     static const juce::String C_equalQuote;  // "=\""
     static const juce::String C_endQuote;    // "\""
-    static const juce::String C_objectIDTag; // " DEF_ID=\""
+    static const XXMLUtility::XTag C_objectIDTag; // " DEF_ID=\""
 
     XBaseObject() = default;
     virtual ~XBaseObject() = default;

@@ -16,11 +16,11 @@ XObjectDefinition* findDefinition(OrvaneObjectID id)
 }
 } // namespace
 
-const juce::String XComponent::C_componentIDTag(" COMP_ID=\"");
-const juce::String XComponent::C_displayOrderTag(" DISPLAY_ORDER=\"");
-const juce::String XComponent::C_nonEditTag(" NON_EDITABLE=\"");
-const juce::String XComponent::C_overrideModelTag(" O_MODEL=\"");
-const juce::String XComponent::C_overrideManufacturerTag(" O_MANUFACTURER=\"");
+const XXMLUtility::XTag XComponent::C_componentIDTag(" COMP_ID=\"");
+const XXMLUtility::XTag XComponent::C_displayOrderTag(" DISPLAY_ORDER=\"");
+const XXMLUtility::XTag XComponent::C_nonEditTag(" NON_EDITABLE=\"");
+const XXMLUtility::XTag XComponent::C_overrideModelTag(" O_MODEL=\"");
+const XXMLUtility::XTag XComponent::C_overrideManufacturerTag(" O_MANUFACTURER=\"");
 const juce::String XComponent::C_blackColourName("black");
 const juce::String XComponent::C_whiteColourName("white");
 const juce::String XComponent::C_darkGreyColourName("darkslategrey");

@@ -45,11 +45,11 @@ public:
 class XComponent : public XBaseObject, public juce::ChangeBroadcaster, public juce::ChangeListener, public juce::ActionListener
 {
 public:
-    static const juce::String C_componentIDTag;          // " COMP_ID=\""
-    static const juce::String C_displayOrderTag;         // " DISPLAY_ORDER=\""
-    static const juce::String C_nonEditTag;              // " NON_EDITABLE=\""
-    static const juce::String C_overrideModelTag;        // " O_MODEL=\""
-    static const juce::String C_overrideManufacturerTag; // " O_MANUFACTURER=\""
+    static const XXMLUtility::XTag C_componentIDTag;          // " COMP_ID=\""
+    static const XXMLUtility::XTag C_displayOrderTag;         // " DISPLAY_ORDER=\""
+    static const XXMLUtility::XTag C_nonEditTag;              // " NON_EDITABLE=\""
+    static const XXMLUtility::XTag C_overrideModelTag;        // " O_MODEL=\""
+    static const XXMLUtility::XTag C_overrideManufacturerTag; // " O_MANUFACTURER=\""
     static const juce::String C_blackColourName;         // "black"
     static const juce::String C_whiteColourName;         // "white"
     static const juce::String C_darkGreyColourName;      // "darkslategrey"

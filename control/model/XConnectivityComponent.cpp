@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <memory>
 
-const juce::String XConnectivityComponent::C_numInPointTag(" NUM_IN_IO=\"");
-const juce::String XConnectivityComponent::C_numOutPointTag(" NUM_OUT_IO=\"");
-const juce::String XConnectivityComponent::C_chOffsetDoneTag(" CH_OFFSET_DONE=\"");
-const juce::String XConnectivityComponent::C_inOffsetTag(" IN_OFFSET=\"");
-const juce::String XConnectivityComponent::C_outOffsetTag(" OUT_OFFSET=\"");
+const XXMLUtility::XTag XConnectivityComponent::C_numInPointTag(" NUM_IN_IO=\"");
+const XXMLUtility::XTag XConnectivityComponent::C_numOutPointTag(" NUM_OUT_IO=\"");
+const XXMLUtility::XTag XConnectivityComponent::C_chOffsetDoneTag(" CH_OFFSET_DONE=\"");
+const XXMLUtility::XTag XConnectivityComponent::C_inOffsetTag(" IN_OFFSET=\"");
+const XXMLUtility::XTag XConnectivityComponent::C_outOffsetTag(" OUT_OFFSET=\"");
 
 namespace
 {

@@ -25,11 +25,11 @@ class XConnectivityComponent : public XNamedComponent, public XLinkedChild
 public:
     XConnectivityComponent* XasConnectivity() override { return this; }
 
-    static const juce::String C_numInPointTag;    // " NUM_IN_IO=\""
-    static const juce::String C_numOutPointTag;   // " NUM_OUT_IO=\""
-    static const juce::String C_chOffsetDoneTag;  // " CH_OFFSET_DONE=\""
-    static const juce::String C_inOffsetTag;      // " IN_OFFSET=\""
-    static const juce::String C_outOffsetTag;     // " OUT_OFFSET=\""
+    static const XXMLUtility::XTag C_numInPointTag;    // " NUM_IN_IO=\""
+    static const XXMLUtility::XTag C_numOutPointTag;   // " NUM_OUT_IO=\""
+    static const XXMLUtility::XTag C_chOffsetDoneTag;  // " CH_OFFSET_DONE=\""
+    static const XXMLUtility::XTag C_inOffsetTag;      // " IN_OFFSET=\""
+    static const XXMLUtility::XTag C_outOffsetTag;     // " OUT_OFFSET=\""
 
     XConnectivityComponent() = default;
     /** Deletes every point (and with them the links they own). */

@@ -10,13 +10,13 @@
 
 #include <memory>
 
-const juce::String XIO::C_ioLabelTag(" LBL=\"");
-const juce::String XIO::C_ioBaseLabelTag(" BLBL=\"");
-const juce::String XIO::C_ioPointTypeTag(" PT=\"");
-const juce::String XIO::C_ioInOutTag(" IO=\"");
-const juce::String XIO::C_ioPointNumTag(" NU=\"");
-const juce::String XIO::C_ioGroupTypeTag(" GT=\"");
-const juce::String XIO::C_ioGroupIndexTag(" GI=\"");
+const XXMLUtility::XTag XIO::C_ioLabelTag(" LBL=\"");
+const XXMLUtility::XTag XIO::C_ioBaseLabelTag(" BLBL=\"");
+const XXMLUtility::XTag XIO::C_ioPointTypeTag(" PT=\"");
+const XXMLUtility::XTag XIO::C_ioInOutTag(" IO=\"");
+const XXMLUtility::XTag XIO::C_ioPointNumTag(" NU=\"");
+const XXMLUtility::XTag XIO::C_ioGroupTypeTag(" GT=\"");
+const XXMLUtility::XTag XIO::C_ioGroupIndexTag(" GI=\"");
 const juce::String XIO::C_oldLinkElementName("LNK");
 
 const juce::String XIO::C_IOTypeName[C_IOTypeCount] = {

@@ -78,13 +78,13 @@ public:
     static constexpr OrvaneObjectID C_firstKindLinkObjectID = 290000;
     static constexpr int C_kindLinkObjectCount = 18;
 
-    static const juce::String C_ioLabelTag;      // " LBL=\""
-    static const juce::String C_ioBaseLabelTag;  // " BLBL=\""
-    static const juce::String C_ioPointTypeTag;  // " PT=\""
-    static const juce::String C_ioInOutTag;      // " IO=\""
-    static const juce::String C_ioPointNumTag;   // " NU=\""
-    static const juce::String C_ioGroupTypeTag;  // " GT=\""
-    static const juce::String C_ioGroupIndexTag; // " GI=\""
+    static const XXMLUtility::XTag C_ioLabelTag;      // " LBL=\""
+    static const XXMLUtility::XTag C_ioBaseLabelTag;  // " BLBL=\""
+    static const XXMLUtility::XTag C_ioPointTypeTag;  // " PT=\""
+    static const XXMLUtility::XTag C_ioInOutTag;      // " IO=\""
+    static const XXMLUtility::XTag C_ioPointNumTag;   // " NU=\""
+    static const XXMLUtility::XTag C_ioGroupTypeTag;  // " GT=\""
+    static const XXMLUtility::XTag C_ioGroupIndexTag; // " GI=\""
     /** The old link element every output and in/out point reads. */
     static const juce::String C_oldLinkElementName; // "LNK"
 

@@ -8,21 +8,21 @@
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
-const juce::String XLink::C_linkBehaviorTag(" B=\"");
-const juce::String XLink::C_linkSourceCompIDTag(" SRCID=\"");
-const juce::String XLink::C_linkDestCompIDTag(" DSTID=\"");
-const juce::String XLink::C_linkSourceOutIndexTag(" SRCIDX=\"");
-const juce::String XLink::C_linkDestInIndexTag(" DSTIDX=\"");
-const juce::String XLink::C_linkXStartTag(" SX=\"");
-const juce::String XLink::C_linkYStartTag(" SY=\"");
-const juce::String XLink::C_linkXEndTag(" EX=\"");
-const juce::String XLink::C_linkYEndTag(" EY=\"");
-const juce::String XLink::C_linkTypeTag(" T=\"");
-const juce::String XLink::C_linkIsTagTag(" TAG=\"");
-const juce::String XLink::C_linkTagNameTag(" TAG_N=\"");
-const juce::String XLink::C_linkPointTag(" P");
-const juce::String XLink::C_linkXCoordTag("X=\"");
-const juce::String XLink::C_linkYCoordTag("Y=\"");
+const XXMLUtility::XTag XLink::C_linkBehaviorTag(" B=\"");
+const XXMLUtility::XTag XLink::C_linkSourceCompIDTag(" SRCID=\"");
+const XXMLUtility::XTag XLink::C_linkDestCompIDTag(" DSTID=\"");
+const XXMLUtility::XTag XLink::C_linkSourceOutIndexTag(" SRCIDX=\"");
+const XXMLUtility::XTag XLink::C_linkDestInIndexTag(" DSTIDX=\"");
+const XXMLUtility::XTag XLink::C_linkXStartTag(" SX=\"");
+const XXMLUtility::XTag XLink::C_linkYStartTag(" SY=\"");
+const XXMLUtility::XTag XLink::C_linkXEndTag(" EX=\"");
+const XXMLUtility::XTag XLink::C_linkYEndTag(" EY=\"");
+const XXMLUtility::XTag XLink::C_linkTypeTag(" T=\"");
+const XXMLUtility::XTag XLink::C_linkIsTagTag(" TAG=\"");
+const XXMLUtility::XTag XLink::C_linkTagNameTag(" TAG_N=\"");
+const XXMLUtility::XTag XLink::C_linkPointTag(" P");
+const XXMLUtility::XTag XLink::C_linkXCoordTag("X=\"");
+const XXMLUtility::XTag XLink::C_linkYCoordTag("Y=\"");
 
 namespace
 {
@@ -176,7 +176,7 @@ bool XLink::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool fla
     if (! XComponent::xgatherXMLAttributes(writer, flag2, flag3))
         return false;
 
-    const std::pair<const juce::String&, int> numbers[] = { { C_linkBehaviorTag, static_cast<int>(m_behavior) },
+    const std::pair<const XXMLUtility::XTag&, int> numbers[] = { { C_linkBehaviorTag, static_cast<int>(m_behavior) },
                                                              { C_linkSourceCompIDTag, m_sourceID },
                                                              { C_linkDestCompIDTag, m_destID },
                                                              { C_linkSourceOutIndexTag, m_sourceIndex },

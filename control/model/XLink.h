@@ -34,21 +34,21 @@ public:
     /** What XgetSourceIOBehavior and XgetDestIOBehavior answer without a point. */
     static constexpr int C_noPointBehavior = 99;
 
-    static const juce::String C_linkBehaviorTag;        // " B=\""
-    static const juce::String C_linkSourceCompIDTag;    // " SRCID=\""
-    static const juce::String C_linkDestCompIDTag;      // " DSTID=\""
-    static const juce::String C_linkSourceOutIndexTag;  // " SRCIDX=\""
-    static const juce::String C_linkDestInIndexTag;     // " DSTIDX=\""
-    static const juce::String C_linkXStartTag;          // " SX=\""
-    static const juce::String C_linkYStartTag;          // " SY=\""
-    static const juce::String C_linkXEndTag;            // " EX=\""
-    static const juce::String C_linkYEndTag;            // " EY=\""
-    static const juce::String C_linkTypeTag;            // " T=\""
-    static const juce::String C_linkIsTagTag;           // " TAG=\""
-    static const juce::String C_linkTagNameTag;         // " TAG_N=\""
-    static const juce::String C_linkPointTag;           // " P"
-    static const juce::String C_linkXCoordTag;          // "X=\""
-    static const juce::String C_linkYCoordTag;          // "Y=\""
+    static const XXMLUtility::XTag C_linkBehaviorTag;        // " B=\""
+    static const XXMLUtility::XTag C_linkSourceCompIDTag;    // " SRCID=\""
+    static const XXMLUtility::XTag C_linkDestCompIDTag;      // " DSTID=\""
+    static const XXMLUtility::XTag C_linkSourceOutIndexTag;  // " SRCIDX=\""
+    static const XXMLUtility::XTag C_linkDestInIndexTag;     // " DSTIDX=\""
+    static const XXMLUtility::XTag C_linkXStartTag;          // " SX=\""
+    static const XXMLUtility::XTag C_linkYStartTag;          // " SY=\""
+    static const XXMLUtility::XTag C_linkXEndTag;            // " EX=\""
+    static const XXMLUtility::XTag C_linkYEndTag;            // " EY=\""
+    static const XXMLUtility::XTag C_linkTypeTag;            // " T=\""
+    static const XXMLUtility::XTag C_linkIsTagTag;           // " TAG=\""
+    static const XXMLUtility::XTag C_linkTagNameTag;         // " TAG_N=\""
+    static const XXMLUtility::XTag C_linkPointTag;           // " P"
+    static const XXMLUtility::XTag C_linkXCoordTag;          // "X=\""
+    static const XXMLUtility::XTag C_linkYCoordTag;          // "Y=\""
 
     XLink() = default;
     /** Unbinds nothing: XdisconnectComponent does. */

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
-const juce::String XModuleConnectivityComponent::C_numInGroupTag(" NUM_IN=\"");
-const juce::String XModuleConnectivityComponent::C_numOutGroupTag(" NUM_OUT=\"");
+const XXMLUtility::XTag XModuleConnectivityComponent::C_numInGroupTag(" NUM_IN=\"");
+const XXMLUtility::XTag XModuleConnectivityComponent::C_numOutGroupTag(" NUM_OUT=\"");
 const juce::String XModuleConnectivityComponent::C_numUserInTag(" U_IN_");
 const juce::String XModuleConnectivityComponent::C_numUserOutTag(" U_OUT_");
 const int XModuleConnectivityComponent::C_userPointTypes[6] = { 0, 1, 6, 17, 18, 19 };

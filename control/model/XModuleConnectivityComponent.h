@@ -24,8 +24,8 @@ class XConnectivityObjectDefinition;
 class XModuleConnectivityComponent : public XConnectivityComponent
 {
 public:
-    static const juce::String C_numInGroupTag;  // " NUM_IN=\""
-    static const juce::String C_numOutGroupTag; // " NUM_OUT=\""
+    static const XXMLUtility::XTag C_numInGroupTag;  // " NUM_IN=\""
+    static const XXMLUtility::XTag C_numOutGroupTag; // " NUM_OUT=\""
     static const juce::String C_numUserInTag;   // " U_IN_"
     static const juce::String C_numUserOutTag;  // " U_OUT_"
     static const int C_userPointTypes[6];       // 0, 1, 6, 17, 18, 19

@@ -8,7 +8,7 @@
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
-const juce::String XNamedComponent::C_compNameTag(" NAME=\"");
+const XXMLUtility::XTag XNamedComponent::C_compNameTag(" NAME=\"");
 
 void XNamedComponent::XobjectInitialize()
 {

@@ -8,7 +8,7 @@
 class XNamedComponent : public XSizableComponent
 {
 public:
-    static const juce::String C_compNameTag; // " NAME=\""
+    static const XXMLUtility::XTag C_compNameTag; // " NAME=\""
 
     XNamedComponent() = default;
     ~XNamedComponent() override = default;

@@ -8,14 +8,14 @@
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
-const juce::String XSizableComponent::C_compXTag(" X=\"");
-const juce::String XSizableComponent::C_compYTag(" Y=\"");
-const juce::String XSizableComponent::C_compWidthTag(" WIDTH=\"");
-const juce::String XSizableComponent::C_compHeightTag(" HEIGHT=\"");
-const juce::String XSizableComponent::C_compColorTag(" COMP_COLOR=\"");
-const juce::String XSizableComponent::C_compBorderColorTag(" BORDER_COLOR=\"");
-const juce::String XSizableComponent::C_compTextColorTag(" TEXT_COLOR=\"");
-const juce::String XSizableComponent::C_compFontSizeTag(" F_SIZE=\"");
+const XXMLUtility::XTag XSizableComponent::C_compXTag(" X=\"");
+const XXMLUtility::XTag XSizableComponent::C_compYTag(" Y=\"");
+const XXMLUtility::XTag XSizableComponent::C_compWidthTag(" WIDTH=\"");
+const XXMLUtility::XTag XSizableComponent::C_compHeightTag(" HEIGHT=\"");
+const XXMLUtility::XTag XSizableComponent::C_compColorTag(" COMP_COLOR=\"");
+const XXMLUtility::XTag XSizableComponent::C_compBorderColorTag(" BORDER_COLOR=\"");
+const XXMLUtility::XTag XSizableComponent::C_compTextColorTag(" TEXT_COLOR=\"");
+const XXMLUtility::XTag XSizableComponent::C_compFontSizeTag(" F_SIZE=\"");
 
 namespace
 {

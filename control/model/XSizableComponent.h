@@ -25,14 +25,14 @@ class XSizableComponent : public XComponent
 public:
     XSizableComponent* XasSizable() override { return this; }
 
-    static const juce::String C_compXTag;           // " X=\""
-    static const juce::String C_compYTag;           // " Y=\""
-    static const juce::String C_compWidthTag;       // " WIDTH=\""
-    static const juce::String C_compHeightTag;      // " HEIGHT=\""
-    static const juce::String C_compColorTag;       // " COMP_COLOR=\""
-    static const juce::String C_compBorderColorTag; // " BORDER_COLOR=\""
-    static const juce::String C_compTextColorTag;   // " TEXT_COLOR=\""
-    static const juce::String C_compFontSizeTag;    // " F_SIZE=\""
+    static const XXMLUtility::XTag C_compXTag;           // " X=\""
+    static const XXMLUtility::XTag C_compYTag;           // " Y=\""
+    static const XXMLUtility::XTag C_compWidthTag;       // " WIDTH=\""
+    static const XXMLUtility::XTag C_compHeightTag;      // " HEIGHT=\""
+    static const XXMLUtility::XTag C_compColorTag;       // " COMP_COLOR=\""
+    static const XXMLUtility::XTag C_compBorderColorTag; // " BORDER_COLOR=\""
+    static const XXMLUtility::XTag C_compTextColorTag;   // " TEXT_COLOR=\""
+    static const XXMLUtility::XTag C_compFontSizeTag;    // " F_SIZE=\""
 
     XSizableComponent() = default;
     ~XSizableComponent() override = default;

@@ -22,12 +22,12 @@
 #include <algorithm>
 #include <iterator>
 
-const juce::String XCTLModuleComponent::C_compileModIDTag(" COMPILED_ID=\"");
+const XXMLUtility::XTag XCTLModuleComponent::C_compileModIDTag(" COMPILED_ID=\"");
 const juce::String XCTLModuleComponent::C_elementName("COMPONENT");
 bool XCTLModuleComponent::C_updatePending = false;
 juce::CriticalSection XCTLModuleComponent::C_updatePendingLock;
 const juce::MemoryBlock XCTLModuleComponent::C_emptyMemoryBlock;
-const juce::String XCTLCompilableComponent::C_dynamicIDTag(" DYNAMIC_ID=\"");
+const XXMLUtility::XTag XCTLCompilableComponent::C_dynamicIDTag(" DYNAMIC_ID=\"");
 const juce::String XCTLCompilableComponent::C_inBufferPrefix(" IN_BUF_");
 const juce::String XCTLCompilableComponent::C_outBufferPrefix(" OUT_BUF_");
 

@@ -30,7 +30,7 @@ public:
 class XCTLModuleComponent : public XCompilableComponent
 {
 public:
-    static const juce::String C_compileModIDTag; // " COMPILED_ID=\""
+    static const XXMLUtility::XTag C_compileModIDTag; // " COMPILED_ID=\""
     static const juce::String C_elementName;     // "COMPONENT"
     /** Some module or proxy asked for an early pass; written only under the lock below, which
         the controller also holds for a whole pass. */
@@ -145,7 +145,7 @@ class XCTLCompilableComponent : public XCTLModuleComponent
 public:
     /** Only the first 64 inputs and the first 64 outputs have buffer numbers. */
     static constexpr int C_bufferedPoints = 64;
-    static const juce::String C_dynamicIDTag;     // " DYNAMIC_ID=\""
+    static const XXMLUtility::XTag C_dynamicIDTag;     // " DYNAMIC_ID=\""
     static const juce::String C_inBufferPrefix;   // " IN_BUF_"
     static const juce::String C_outBufferPrefix;  // " OUT_BUF_"
 

@@ -133,15 +133,68 @@ void XXMLUtility::XAttributeWriter::XaddText(const juce::String& text)
 // The UTF-8 bytes with the five characters replaced by their entities: one pass gives what
 // XconvertTextForXML's replacements give, because no entity holds a character that a later
 // replacement would touch other than the ampersand, which is replaced first there.
+namespace
+{
+// The bytes XconvertTextForXML replaces, marked for a scan that looks at one table entry per
+// byte.
+struct XSpecialBytes
+{
+    bool special[256] = {};
+    constexpr XSpecialBytes() : special()
+    {
+        for (const char c : { '&', '"', '\'', '<', '>' })
+            special[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr XSpecialBytes C_specialBytes;
+
+// The longest number and its closing quote.
+constexpr size_t C_numberRoom = 21;
+
+// The decimal digits of 0 to 99, two by two.
+constexpr char C_digitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                "8081828384858687888990919293949596979899";
+
+// Writes the number in decimal and the closing quote; room for C_numberRoom bytes. The
+// numbers of a document are nearly all positive and of fewer than nine digits: those are
+// made two digits at a time from the end, any other by the library.
+inline char* writeNumberAndQuote(char* out, juce::int64 value)
+{
+    if (value < 0 || value >= 100000000)
+    {
+        out = std::to_chars(out, out + C_numberRoom - 1, value).ptr;
+        *out++ = '"';
+        return out;
+    }
+    auto v = static_cast<std::uint32_t>(value);
+    const int digits = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5 : v < 1000000 ? 6 : v < 10000000 ? 7 : 8;
+    char* const end = out + digits;
+    char* p = end;
+    while (v >= 100)
+    {
+        p -= 2;
+        std::memcpy(p, C_digitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10)
+        std::memcpy(p - 2, C_digitPairs + 2 * v, 2);
+    else
+        p[-1] = static_cast<char>('0' + v);
+    *end = '"';
+    return end + 1;
+}
+} // namespace
+
 void XXMLUtility::XAttributeWriter::xaddEscaped(const char* text, size_t length)
 {
     size_t start = 0;
     for (size_t i = 0; i < length; ++i)
     {
+        if (! C_specialBytes.special[static_cast<unsigned char>(text[i])])
+            continue;
         size_t entityLength = 0;
         const char* entity = entityOf(text[i], entityLength);
-        if (entity == nullptr)
-            continue;
         XaddBytes(text + start, i - start);
         XaddBytes(entity, entityLength);
         start = i + 1;
@@ -149,38 +202,58 @@ void XXMLUtility::XAttributeWriter::xaddEscaped(const char* text, size_t length)
     XaddBytes(text + start, length - start);
 }
 
-void XXMLUtility::XAttributeWriter::XaddTextAttribute(const juce::String& tag, const juce::String& value)
+void XXMLUtility::XAttributeWriter::xaddTextValue(const juce::String& value)
 {
-    XaddText(tag);
     const char* bytes = value.toRawUTF8();
     xaddEscaped(bytes, std::strlen(bytes));
     XaddBytes("\"", 1);
 }
 
+void XXMLUtility::XAttributeWriter::XaddTextAttribute(const juce::String& tag, const juce::String& value)
+{
+    XaddText(tag);
+    xaddTextValue(value);
+}
+
+void XXMLUtility::XAttributeWriter::XaddTextAttribute(const XTag& tag, const juce::String& value)
+{
+    if (tag.m_length <= XTag::C_room && xroom() >= XTag::C_room)
+    {
+        std::memcpy(m_end, tag.m_bytes, XTag::C_room);
+        m_end += tag.m_length;
+    }
+    else
+        XaddText(tag.m_text);
+    xaddTextValue(value);
+}
+
 void XXMLUtility::XAttributeWriter::XaddNumberAttribute(const juce::String& tag, juce::int64 value)
 {
     // The number is made in place behind the tag when both fit, as nearly all do.
-    constexpr size_t C_numberRoom = 21;
     const char* tagBytes = tag.toRawUTF8();
     const size_t tagLength = std::strlen(tagBytes);
-    if (tagLength + C_numberRoom > static_cast<size_t>(m_bytes + sizeof m_bytes - m_end))
+    if (tagLength + C_numberRoom > xroom())
     {
         XaddBytes(tagBytes, tagLength);
         char digits[C_numberRoom];
-        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        *end++ = '"';
-        XaddBytes(digits, static_cast<size_t>(end - digits));
+        XaddBytes(digits, static_cast<size_t>(writeNumberAndQuote(digits, value) - digits));
         return;
     }
     std::memcpy(m_end, tagBytes, tagLength);
-    char* end = m_end + tagLength;
-    // Most numbers of a document are small: one digit needs no conversion.
-    if (value >= 0 && value < 10)
-        *end++ = static_cast<char>('0' + value);
-    else
-        end = std::to_chars(end, end + C_numberRoom - 1, value).ptr;
-    *end++ = '"';
-    m_end = end;
+    m_end = writeNumberAndQuote(m_end + tagLength, value);
+}
+
+void XXMLUtility::XAttributeWriter::XaddNumberAttribute(const XTag& tag, juce::int64 value)
+{
+    // The whole block of the tag is copied, a fixed size the compiler copies without a loop;
+    // the bytes past the tag are overwritten by the number.
+    if (tag.m_length > XTag::C_room || xroom() < XTag::C_room + C_numberRoom)
+    {
+        XaddNumberAttribute(tag.m_text, value);
+        return;
+    }
+    std::memcpy(m_end, tag.m_bytes, XTag::C_room);
+    m_end = writeNumberAndQuote(m_end + tag.m_length, value);
 }
 
 bool XXMLUtility::XAttributeWriter::XwriteOut()

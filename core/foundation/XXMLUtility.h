@@ -73,6 +73,31 @@ public:
         quote), the number in decimal and the closing double quote, as XappendText would with
         the three joined, without making the text. */
     static bool XappendNumberAttribute(juce::FileOutputStream* stream, const juce::String& tag, juce::int64 value);
+    class XAttributeWriter;
+
+    /** An attribute's tag (a blank, the name, an equals sign and a double quote) made once,
+        with its length and its bytes in a block of fixed size, so that a writer copies it
+        without looking for its end. It stands wherever the tag's text does. */
+    class XTag
+    {
+    public:
+        explicit XTag(const char* text) : m_text(text), m_length(std::strlen(text))
+        {
+            if (m_length <= C_room)
+                std::memcpy(m_bytes, text, m_length);
+        }
+        operator const juce::String&() const noexcept { return m_text; }
+        const juce::String& XgetText() const noexcept { return m_text; }
+
+    private:
+        friend class XAttributeWriter;
+        static constexpr size_t C_room = 32;
+
+        juce::String m_text;
+        size_t m_length;
+        char m_bytes[C_room] = {};
+    };
+
     /** An element's start tag (or a run of its attributes) gathered in a buffer of its own and
         written to the stream in one write when it is full or at XwriteOut: a save writes
         hundreds of thousands of attributes, and a buffered stream write costs more than the
@@ -106,8 +131,15 @@ public:
         void XaddTextAttribute(const juce::String& tag, const juce::String& value);
         /** A numeric attribute from its tag, as XappendNumberAttribute. */
         void XaddNumberAttribute(const juce::String& tag, juce::int64 value);
+        void XaddTextAttribute(const XTag& tag, const juce::String& value);
+        void XaddNumberAttribute(const XTag& tag, juce::int64 value);
         /** The same, left out when the value is 0. */
         void XaddNonZeroNumberAttribute(const juce::String& tag, juce::int64 value)
+        {
+            if (value != 0)
+                XaddNumberAttribute(tag, value);
+        }
+        void XaddNonZeroNumberAttribute(const XTag& tag, juce::int64 value)
         {
             if (value != 0)
                 XaddNumberAttribute(tag, value);
@@ -119,6 +151,8 @@ public:
 
     private:
         void xaddEscaped(const char* bytes, size_t length);
+        void xaddTextValue(const juce::String& value);
+        size_t xroom() const { return static_cast<size_t>(m_bytes + sizeof m_bytes - m_end); }
         void xaddToFullBuffer(const char* bytes, size_t length);
 
         juce::FileOutputStream* m_stream;

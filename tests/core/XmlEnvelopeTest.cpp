@@ -296,7 +296,10 @@ TEST(XmlEnvelope, AttributeWritersGiveTheBytesOfTheJoinedTexts)
                                                            "e & <Bar> \"x\" 'y'"),
                                     longPlain, longEscaped, "<" + longPlain + ">" };
     const juce::String tags[] = { " NAME=\"", " " + longPlain + "=\"" };
-    const juce::int64 numbers[] = { 0, 7, -1, 65535, std::numeric_limits<juce::int64>::min(), std::numeric_limits<juce::int64>::max() };
+    // Each side of every length the writers make numbers of by hand, and the library's.
+    const juce::int64 numbers[] = { 0, 7, 9, 10, 99, 100, 101, 999, 1000, 9999, 10000, 65535, 99999, 100000, 999999, 1000000,
+                                    9999999, 10000000, 12345678, 99999999, 100000000, -1, -10, 4294967296,
+                                    std::numeric_limits<juce::int64>::min(), std::numeric_limits<juce::int64>::max() };
     const juce::String names[] = { "CN_IN", longPlain };
 
     TempFolder folder;
@@ -313,10 +316,13 @@ TEST(XmlEnvelope, AttributeWritersGiveTheBytesOfTheJoinedTexts)
 
         for (const auto& tag : tags)
         {
+            // A tag made once, past its fixed block too for the long one.
+            const XXMLUtility::XTag madeTag(tag.toRawUTF8());
+            EXPECT_EQ(static_cast<const juce::String&>(madeTag), tag);
             for (const auto& value : values)
             {
                 writer.XaddText(juce::String::repeatedString(value, 3));
-                writer.XaddTextAttribute(tag, value);
+                writer.XaddTextAttribute(madeTag, value);
                 ASSERT_TRUE(XXMLUtility::XappendText(&fast, juce::String::repeatedString(value, 3)));
                 ASSERT_TRUE(XXMLUtility::XappendText(&plain, juce::String::repeatedString(value, 3)));
                 ASSERT_TRUE(XXMLUtility::XappendTextAttribute(&fast, tag, value));
@@ -324,7 +330,7 @@ TEST(XmlEnvelope, AttributeWritersGiveTheBytesOfTheJoinedTexts)
             }
             for (const auto number : numbers)
             {
-                writer.XaddNumberAttribute(tag, number);
+                writer.XaddNumberAttribute(madeTag, number);
                 writer.XaddNonZeroNumberAttribute(tag, number);
                 ASSERT_TRUE(XXMLUtility::XappendNumberAttribute(&fast, tag, number));
                 ASSERT_TRUE(XXMLUtility::XappendText(&plain, tag + juce::String(number) + "\""));

@@ -204,8 +204,13 @@ void XXMLUtility::XAttributeWriter::xaddEscaped(const char* text, size_t length)
 
 void XXMLUtility::XAttributeWriter::xaddTextValue(const juce::String& value)
 {
+    // One pass finds the first character to escape or, for most texts, the end and so the
+    // length.
     const char* bytes = value.toRawUTF8();
-    xaddEscaped(bytes, std::strlen(bytes));
+    const size_t plain = std::strcspn(bytes, "&\"'<>");
+    XaddBytes(bytes, plain);
+    if (bytes[plain] != '\0')
+        xaddEscaped(bytes + plain, std::strlen(bytes + plain));
     XaddBytes("\"", 1);
 }
 

@@ -70,9 +70,11 @@ TEST(XmlEnvelope, DocumentIsDeclarationRootHeaderBodyAndFooterByteForByte)
     ASSERT_TRUE(writeDocument(file, ORVANE_XML_TYPE_SYSTEM, "\n<DEVICE NAME=\"x\">\n</DEVICE>\n"));
     EXPECT_EQ(readText(file), headerFor("4", "4.9.0", "0") + "\n<DEVICE NAME=\"x\">\n</DEVICE>\n</ORVANE>");
 
-    // The header carries the current brand's number.
+    // The header carries the current brand's number; the brand is put back for the next test.
     XOem::XsetOem(ORVANE_OEM_5);
-    ASSERT_TRUE(writeDocument(file, ORVANE_XML_TYPE_LUA_DRIVER, ""));
+    const bool written = writeDocument(file, ORVANE_XML_TYPE_LUA_DRIVER, "");
+    XOem::XsetOem(ORVANE_OEM_ORVANE);
+    ASSERT_TRUE(written);
     EXPECT_EQ(readText(file), headerFor("15", "4.9.0", "5") + "</ORVANE>");
 }
 

@@ -75,13 +75,9 @@ bool XControlPanelLuaContainer::XloadXMLAttribute(const juce::XmlElement* elemen
     m_backgroundColour = element->getStringAttribute("BG_COLOR", C_transparentBlackName);
     m_imageName = element->getStringAttribute("BG_IMAGE");
     const juce::String data = element->getStringAttribute("BG_IMAGE_DATA");
+    // A damaged text leaves the data the page had.
     if (data.isNotEmpty())
-    {
-        // Decoded aside: a damaged text leaves the data the page had.
-        juce::MemoryBlock decoded;
-        if (decoded.fromBase64Encoding(data))
-            m_imageData = decoded;
-    }
+        XUtility::XdecodeBase64MemoryBlock(data, XUtility::C_maxPictureSize, m_imageData);
     m_systemImage = flag("SYS");
     // Log-out needs a password to log in with again.
     if (m_password.isEmpty())

@@ -3,11 +3,13 @@
 // panels, the panel files of each kind with their temp files and type checks, the sizes of the
 // screen panels, the Lua page's property entries, and the mini panel's configuration image.
 #include "../model/ModelTestSupport.h"
+#include "../../core/ChildProcess.h"
 
 #include "elements/XControlMiniControlComponent.h"
 #include "elements/XDrawingImageComponent.h"
 #include "elements/XDrawingPageButtonComponent.h"
 #include "foundation/XLiteral.h"
+#include "foundation/XUtility.h"
 #include "image/XPellanorMiniPanelConfig.h"
 #include "image/XPellanorPanelConfig.h"
 #include "panels/XControlPanelContainer.h"
@@ -181,6 +183,48 @@ TEST_F(PanelKindsTest, OneImageListNumbersBothBackgroundsAroundTheFirstPanelsEle
     EXPECT_NE(text.find(" SYS=\"TRUE\""), std::string::npos) << text;
 }
 
+TEST_F(PanelKindsTest, PicturesWhoseCountTheirTextCannotHoldAreDropped)
+{
+    // JUCE's reader trusted the count before the full stop: "-1." threw std::bad_alloc out of
+    // the load, a large count took that much memory. Every picture a panel document carries
+    // goes through one bounded reader: 2 MiB at most, and no more than its text holds.
+    juce::MemoryBlock tooLarge(XUtility::C_maxPictureSize + 1, true);
+    const std::string crafted[] = { "-1.", "-1.AAAA", "100000.AB", "3000000.", tooLarge.toBase64Encoding().toStdString() };
+    const struct
+    {
+        OrvaneObjectID id;
+        const char* element;
+        const char* before; // the document up to the data
+        const char* after;
+    } carriers[] = {
+        { 130020, "panel background", "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"", "\"/>" },
+        { 130027, "Lua page background", "<LUA_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"", "\"/>" },
+        { 130007, "image element", "<PC_PANEL><COMPONENT DEF_ID=\"112101\" COMP_ID=\"1\" IMAGE=\"i.png\" IMAGE_DATA=\"", "\"/></PC_PANEL>" },
+        { 130007, "page button", "<PC_PANEL><COMPONENT DEF_ID=\"112016\" COMP_ID=\"1\" IMAGE=\"i.png\" IMAGE_DATA=\"", "\"/></PC_PANEL>" },
+        { 130020, "button", "<DRAVIK_PANEL><COMPONENT DEF_ID=\"112005\" COMP_ID=\"1\" BUTTON_IMG_DATA=\"", "\"/></DRAVIK_PANEL>" },
+        { 130020, "button's on picture", "<DRAVIK_PANEL><COMPONENT DEF_ID=\"112005\" COMP_ID=\"1\" BUTTON_ON_IMG_DATA=\"",
+          "\"/></DRAVIK_PANEL>" },
+        { 130023, "wall controller item", "<TEVRIN_PANEL><COMPONENT DEF_ID=\"113003\" COMP_ID=\"1\" IMAGE=\"i.png\" IMAGE_DATA=\"",
+          "\"/></TEVRIN_PANEL>" },
+    };
+    for (const auto& carrier : carriers)
+        for (const auto& data : crafted)
+        {
+            SCOPED_TRACE(std::string(carrier.element) + ": " + data.substr(0, 12));
+            auto panel = loaded<XBaseContainer>(carrier.id, carrier.before + data + carrier.after);
+            ASSERT_NE(panel, nullptr);
+            if (std::string(carrier.before).find("COMPONENT") != std::string::npos)
+                EXPECT_EQ(panel->XgetNumberOfChild(), 1);
+            const std::string text = written(*panel);
+            EXPECT_EQ(text.find("DATA=\""), std::string::npos) << text.substr(0, 400);
+        }
+
+    // A picture its text holds, at the limit, is read.
+    const juce::MemoryBlock largest(XUtility::C_maxPictureSize, true);
+    auto panel = loaded(130020, "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"" + largest.toBase64Encoding().toStdString() + "\"/>");
+    EXPECT_EQ(panel->XgetBackgroundImageDataPtr()->getSize(), XUtility::C_maxPictureSize);
+}
+
 // ---- panel files ------------------------------------------------------------------------------
 
 TEST_F(PanelKindsTest, EachKindSavesThroughItsOwnTempFileAndElement)
@@ -257,6 +301,37 @@ TEST_F(PanelKindsTest, LoadingRefusesForeignTypesAndFilesOfOtherKinds)
     const auto lines = capturedLog([&] { EXPECT_FALSE(pc->XloadPanelXML(home.child("gone.xml"))); });
     EXPECT_TRUE(containsMessage(lines, "XControlPanelPCContainer::XloadpanelXML: Panel file does not exists!"));
     EXPECT_FALSE(pc->XloadPanelXML(home.child("gone.xml").getFullPathName()));
+}
+
+TEST_F(PanelKindsTest, APanelFileIsReadByTheCheckedParse)
+{
+    // Each load by file runs in a child process: read by JUCE's parser alone, the first file
+    // never returned (its entity expansion loops), the second was read past its end, and the
+    // third, not UTF-8, loaded into a name that saved to a file that did not load again.
+    const std::string header = "<ORVANE><ORVANE_HEADER XML_TYPE=\"3\"/>";
+    const std::string files[] = {
+        "<!DOCTYPE O [<!ENTITY e \"aa;&\">]>" + header + "<PC_PANEL NAME=\"&e;\"/></ORVANE>",
+        header + "<PC_PANEL NAME=\"&#x",
+        header + "<PC_PANEL NAME=\"Caf\xE9\"/></ORVANE>",
+    };
+    const juce::File file(home.child("Damaged.xml"));
+    for (const auto& text : files)
+    {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(writeText(file, text));
+        EXPECT_EQ(answerInChild([&] { return make<XControlPanelPCContainer>(130007)->XloadPanelXML(file); }), ChildOutcome::False);
+    }
+
+    // In UTF-8 the same name loads, saves, and loads back as it was.
+    ASSERT_TRUE(writeText(file, header + "<PC_PANEL NAME=\"Caf\xC3\xA9\"/></ORVANE>"));
+    auto panel = make<XControlPanelPCContainer>(130007);
+    ASSERT_TRUE(panel->XloadPanelXML(file));
+    EXPECT_EQ(panel->XgetComponentName(), juce::String::fromUTF8("Caf\xC3\xA9"));
+    const juce::File saved(home.child("Saved.xml"));
+    ASSERT_TRUE(panel->XsavePanelXML(saved));
+    auto back = make<XControlPanelPCContainer>(130007);
+    ASSERT_TRUE(back->XloadPanelXML(saved));
+    EXPECT_EQ(written(*back), written(*panel));
 }
 
 TEST_F(PanelKindsTest, SizesOfTheScreenPanels)

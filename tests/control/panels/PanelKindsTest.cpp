@@ -110,7 +110,7 @@ TEST_F(PanelKindsTest, BackgroundFilesUpToTwoMebibytes)
 
     for (const auto& c : cases)
     {
-        auto panel = loaded(130020, "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abc\"/>");
+        auto panel = loaded(130020, "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abcd\"/>");
         const juce::File file(home.child("picture.bin"));
         {
             file.deleteFile();
@@ -211,7 +211,7 @@ TEST_F(PanelKindsTest, PicturesWhoseCountTheirTextCannotHoldAreDropped)
         for (const auto& data : crafted)
         {
             SCOPED_TRACE(std::string(carrier.element) + ": " + data.substr(0, 12));
-            auto panel = loaded<XBaseContainer>(carrier.id, carrier.before + data + carrier.after);
+            auto panel = loaded<XUndoableContainer>(carrier.id, carrier.before + data + carrier.after);
             ASSERT_NE(panel, nullptr);
             if (std::string(carrier.before).find("COMPONENT") != std::string::npos)
                 EXPECT_EQ(panel->XgetNumberOfChild(), 1);
@@ -379,7 +379,7 @@ TEST_F(PanelKindsTest, TheLuaPageListsOnlyItsBackgroundAndTimeoutEntries)
         EXPECT_EQ(listed(*page), c.ids) << c.attributes;
     }
 
-    auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL PASSWORD=\"pw\" BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abc\"/>");
+    auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL PASSWORD=\"pw\" BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abcd\"/>");
     EXPECT_TRUE(page->XhasPanelPassword()) << "the password from the file stays";
     const auto edit = [&](int id, juce::var value) { return page->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(id), value); };
 
@@ -527,7 +527,7 @@ namespace
 TEST_F(PanelKindsTest, ACopiedLuaPageKeepsItsPasswordAndBackground)
 {
     const std::string attributes = " PASSWORD=\"pw\" AUTO_LOGOUT=\"TRUE\" TIMEOUT_HOME=\"TRUE\" TIMEOUT_TIME=\"30\" BG_COLOR=\"blue\" "
-                                   "BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abc\"";
+                                   "BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abcd\"";
     auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL" + attributes + "/>");
     auto copy = make<XControlPanelLuaContainer>(130027);
     page->XobjectClone(copy.get(), true);

@@ -7,13 +7,14 @@
 //  - reading never leaves the document's or the received bytes, whatever they are, and never
 //    hangs;
 //  - every protocol the library lists is found by its ID;
-//  - what loads exports, and the export loads to a protocol that exports the same elements
-//    (maps and the processing list in any order) and cuts and decodes the received bytes as
-//    the protocol first loaded does;
+//  - what loads exports, and the export loads to a protocol of the same framing (its kind
+//    and that kind's parameters) that exports the same elements (maps and the processing list
+//    in any order) and cuts and decodes the received bytes as the protocol first loaded does;
 //  - a frame cut from the held bytes lies within them, and every cut takes bytes away.
 #include "FuzzSupport.h"
 
 #include "definitions/XGenericProtocolDefinitionLibrary.h"
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "generic/XGenericFraming.h"
 #include "generic/XGenericMessage.h"
@@ -150,6 +151,32 @@ std::vector<std::string> received(const XGenericProtocolDescription& protocol, c
     return lines;
 }
 
+/** The framing kind and all its parameters, which the receivers copy from the description. */
+std::string framingOf(const XGenericProtocolDescription& protocol)
+{
+    const auto hex = [](const unsigned char* bytes, int count) {
+        return XUtility::XformatHexStringData(bytes, static_cast<unsigned int>(count)).toStdString();
+    };
+    std::string text = "kind " + std::to_string(protocol.XgetFrameType());
+    switch (protocol.XgetFrameType())
+    {
+        case X_START_STOP_BYTE:
+        case X_LENGTH_IN_MESSAGE_WITH_START_STOP:
+            text += " start " + hex(protocol.XgetStartBytes(), protocol.XgetStartBytesCount());
+            [[fallthrough]];
+        case X_STOP_BYTE_ONLY:
+            text += " stop " + hex(protocol.XgetStopBytes(), protocol.XgetStopBytesCount());
+            break;
+        default:
+            break;
+    }
+    if (protocol.XgetFrameType() == X_FIXED_LENGTH)
+        text += " length " + std::to_string(protocol.XgetFixedLength());
+    if (protocol.XgetFrameType() == X_LENGTH_IN_MESSAGE || protocol.XgetFrameType() == X_LENGTH_IN_MESSAGE_WITH_START_STOP)
+        text += " length field " + std::to_string(protocol.XgetLengthSize()) + " at " + std::to_string(protocol.XgetLengthStart());
+    return text;
+}
+
 /** Every message of the protocol built from its default key and a value, as the service
     sends them. */
 void sendAll(const XGenericProtocolDescription& protocol)
@@ -203,12 +230,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                           "an exported protocol exports again to the same elements:\n" + once + "\n" + twice);
 
         std::vector<std::string> before, after;
+        std::string framingBefore, framingAfter;
         library.XreadGenericProtocol(static_cast<unsigned int>(id), [&](const XGenericProtocolDefinition& protocol) {
             before = received(protocol.XgetProtocolDescription(), bytes);
+            framingBefore = framingOf(protocol.XgetProtocolDescription());
         });
         again.XreadGenericProtocol(static_cast<unsigned int>(id), [&](const XGenericProtocolDefinition& protocol) {
             after = received(protocol.XgetProtocolDescription(), bytes);
+            framingAfter = framingOf(protocol.XgetProtocolDescription());
         });
+        DRAVIK_FUZZ_CHECK(framingAfter == framingBefore,
+                          "the exported protocol frames as the loaded one: " + framingBefore + " / " + framingAfter + "\n" + once);
         std::string shown;
         for (const auto& line : before)
             shown += line + "\n";

@@ -311,12 +311,18 @@ bool XGenericProtocolDescription::XupdateXML(juce::FileOutputStream* stream) con
     if (lengthInMessage)
         text += xattribute("LENGTH_SIZE", juce::String(m_lengthSize)) + xattribute("LENGTH_START", juce::String(m_lengthStart));
 
-    juce::StringArray incoming;
-    for (juce::HashMap<int, XGenericMessageDescription*>::Iterator it(m_messages); it.next();)
-        if (it.getValue()->XisIncoming())
-            incoming.add(juce::String(it.getKey()));
-    if (! incoming.isEmpty())
-        text += xattribute("PROCESS_MESSAGE_ID_LIST", incoming.joinIntoString(" "));
+    // The processing list as it stands, in its order and with its repeats: what received data
+    // is matched against reads back the same, whatever direction the messages name.
+    juce::StringArray processing;
+    for (const auto* message : m_processingMessages)
+        for (juce::HashMap<int, XGenericMessageDescription*>::Iterator it(m_messages); it.next();)
+            if (it.getValue() == message)
+            {
+                processing.add(juce::String(it.getKey()));
+                break;
+            }
+    if (! processing.isEmpty())
+        text += xattribute("PROCESS_MESSAGE_ID_LIST", processing.joinIntoString(" "));
     if (m_specialHandling)
         text += xattribute("QV_SPECIAL_HANDLE", "TRUE");
 

@@ -450,6 +450,32 @@ INSTANTIATE_TEST_SUITE_P(
                                            "FRAME_TYPE=\"6\" LENGTH_SIZE=\"1\" LENGTH_START=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a ff\"" }),
     [](const testing::TestParamInfo<FramingRoundTripCase>& info) { return std::string(info.param.name); });
 
+TEST(GenericProtocolDescription, TheProcessingListReadsBackAsItWas)
+{
+    // Received data is matched against the listed messages in list order. Rewritten from the
+    // messages' directions, the list lost a listed outgoing message and gained an incoming one
+    // it did not list: the exported protocol decoded other frames.
+    auto xml = element("<DEFINITION FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"7 2 7\">"
+                       "<MSG ID=\"2\" IN_OUT=\"0\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG>"
+                       "<MSG ID=\"5\" IN_OUT=\"1\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG>"
+                       "<MSG ID=\"7\" IN_OUT=\"1\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG></DEFINITION>");
+    XGenericProtocolDescription original;
+    original.XloadXML(xml.get());
+    const auto written = dravik::test::parameter::writeWith([&](juce::FileOutputStream* s) {
+        return XXMLUtility::XappendText(s, "<DEFINITION") && original.XupdateXML(s) && XXMLUtility::XappendText(s, "</DEFINITION>");
+    });
+    ASSERT_TRUE(written.ok);
+    EXPECT_NE(written.text.find(" PROCESS_MESSAGE_ID_LIST=\"7 2 7\""), std::string::npos) << written.text;
+    auto back = element(written.text);
+    ASSERT_NE(back, nullptr);
+    XGenericProtocolDescription reloaded;
+    reloaded.XloadXML(back.get());
+    std::vector<int> ids;
+    for (auto* message : reloaded.XgetProcessingMessages())
+        ids.push_back(message->XgetMessageID());
+    EXPECT_EQ(ids, std::vector<int>({ 7, 2, 7 }));
+}
+
 TEST(GenericProtocolDescription, EmptyElementGivesTheReadDefaults)
 {
     auto xml = element("<DEFINITION/>");

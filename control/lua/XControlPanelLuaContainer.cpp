@@ -1,5 +1,7 @@
 #include "lua/XControlPanelLuaContainer.h"
 
+#include "model/XDragableComponent.h"
+
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -59,6 +61,11 @@ void XControlPanelLuaContainer::XobjectClone(XBaseObject* target, bool flag)
     other->m_imageName = m_imageName;
     other->m_systemImage = m_systemImage;
     other->m_imageDataStale = m_imageDataStale;
+}
+
+bool XControlPanelLuaContainer::xholdsChild(const XBaseObject& child) const
+{
+    return dynamic_cast<const XLuaDriverUIObject*>(&child) != nullptr || dynamic_cast<const XDragableComponent*>(&child) != nullptr;
 }
 
 bool XControlPanelLuaContainer::XloadXMLAttribute(const juce::XmlElement* element)

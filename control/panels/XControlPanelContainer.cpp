@@ -125,6 +125,11 @@ void XControlPanelContainer::XobjectClone(XBaseObject* target, bool flag)
     other->m_imageStale = m_imageStale;
 }
 
+bool XControlPanelContainer::xholdsChild(const XBaseObject& child) const
+{
+    return dynamic_cast<const XDragableComponent*>(&child) != nullptr;
+}
+
 bool XControlPanelContainer::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XUndoableContainer::XloadXMLAttribute(element))

@@ -225,6 +225,33 @@ TEST_F(PanelKindsTest, PicturesWhoseCountTheirTextCannotHoldAreDropped)
     EXPECT_EQ(panel->XgetBackgroundImageDataPtr()->getSize(), XUtility::C_maxPictureSize);
 }
 
+TEST_F(PanelKindsTest, AnObjectOfAnotherClassIsNoPanelElement)
+{
+    // A device, a schedule or a system component under a "COMPONENT" element was built and
+    // added, and written under an element of its own, which the panel did not read back: the
+    // saved panel lost it. Such a document is refused, with its line.
+    const struct
+    {
+        OrvaneObjectID panel;
+        const char* element;
+    } panels[] = { { 130007, "PC_PANEL" }, { 130020, "DRAVIK_PANEL" }, { 130027, "LUA_PANEL" } };
+    for (const auto& p : panels)
+        for (const OrvaneObjectID stranger : { 701012, 78103, 75000 })
+        {
+            SCOPED_TRACE(std::string(p.element) + " " + std::to_string(stranger));
+            auto panel = make<XUndoableContainer>(p.panel);
+            ASSERT_NE(panel, nullptr);
+            const auto xml = parsed(std::string("<") + p.element + "><COMPONENT DEF_ID=\"112100\" COMP_ID=\"1\"/><COMPONENT DEF_ID=\""
+                                    + std::to_string(stranger) + "\" COMP_ID=\"2\"/></" + p.element + ">");
+            bool loadedPanel = true;
+            const auto lines = capturedLog([&] { loadedPanel = panel->XloadXML(xml.get()); });
+            EXPECT_FALSE(loadedPanel);
+            EXPECT_TRUE(containsMessage(lines, "XBaseContainer->XloadContainerXML: COMPONENT of object ID " + std::to_string(stranger)
+                                                   + " does not belong here"));
+            EXPECT_EQ(panel->XgetNumberOfChild(), 1);
+        }
+}
+
 // ---- panel files ------------------------------------------------------------------------------
 
 TEST_F(PanelKindsTest, EachKindSavesThroughItsOwnTempFileAndElement)

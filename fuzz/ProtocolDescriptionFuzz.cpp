@@ -32,12 +32,17 @@ const std::string C_separator = "\n--received--\n";
 
 /** An element with its attributes sorted, the processing list as a sorted set of IDs, and its
     children sorted by their own form: the exports of the same protocol compare equal whatever
-    order its maps were written in. */
+    order its maps were written in. A processing proxy's ID is left out: the reader numbers a
+    proxy by its place among the message's children, whatever the attribute says, and nothing
+    reads that number; the writer puts the fields first, so a proxy read from between fields
+    (or after other elements) is numbered anew by the next read. */
 std::string canonical(const juce::XmlElement& element)
 {
     std::vector<std::string> attributes;
     for (int i = 0; i < element.getNumAttributes(); ++i)
     {
+        if (element.hasTagName("PROCESS_PROXY") && element.getAttributeName(i) == "ID")
+            continue;
         std::string value = element.getAttributeValue(i).toStdString();
         if (element.getAttributeName(i) == "PROCESS_MESSAGE_ID_LIST")
         {

@@ -24,6 +24,11 @@ void logError(const juce::String& text)
 }
 } // namespace
 
+bool XLuaDriverContainer::xholdsChild(const XBaseObject& child) const
+{
+    return child.XgetObjectID() == C_pageObjectID;
+}
+
 XLuaDriverContainer::XLuaDriverContainer()
 {
     static const juce::String allowed[] = { C_allowedXMLNode };

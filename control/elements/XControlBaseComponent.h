@@ -9,6 +9,14 @@
 // (control-type marker, range, description, flags, the all-device lists), then one child per
 // bound parameter ("DSP_CONTROL", "THIRD_PARTY_CONTROL", "GENERIC_CONTROL",
 // "CANTORELLE_CONTROL") and one per graph binding ("GRAPH_CONTROL").
+//
+// The base's code is kept by concern: XControlBaseComponent.cpp (life cycle, clone),
+// XControlBaseComponentXML.cpp (reading and writing the XML), XControlBaseComponentBinding.cpp
+// (the parameter list, its caches, retargeting and the project's lists),
+// XControlBaseComponentValues.cpp (value forms and conversions), XControlBaseComponentOnline.cpp
+// (proxies, the design module, value delivery), XControlBaseComponentPresets.cpp (presets and
+// third-party names of the attached module), XControlBaseComponentWeb.cpp (web export) and
+// XControlBaseComponentProperties.cpp (property lists).
 #include "elements/XDeviceMaps.h"
 
 #include "lua/XControlPanelLuaContainer.h"

@@ -1,6 +1,7 @@
 #include "elements/XControlBaseComponent.h"
 #include "elements/XControlBaseComponentShared.h"
 
+#include "compilable/XCompilableComponent.h"
 #include "definitions/XDSPModuleDefinition.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XParameterDefinition.h"
@@ -559,6 +560,17 @@ bool XControlBaseComponent::XisBinaryData() const
     return m_controlType == C_controlNative && m_definition != nullptr && m_definition->XgetDefaultValueType() == OrvaneValueDataTypeBinary;
 }
 
+const XDSPParameterDefinition* XControlBaseComponent::xnativeDSPDefinition() const
+{
+    return m_controlType == C_controlNative ? dynamic_cast<const XDSPParameterDefinition*>(m_definition) : nullptr;
+}
+
+bool XControlBaseComponent::XcheckMiniControlType(OrvaneDSPParameterMiniControlType type) const
+{
+    const auto* definition = xnativeDSPDefinition();
+    return definition != nullptr && definition->XgetMiniControlType() == type;
+}
+
 bool XControlBaseComponent::XcheckSimilarParameterID(const XControlBaseComponent* other) const
 {
     const auto* mine = XgetFirstControlParamID();
@@ -588,6 +600,12 @@ int XControlBaseComponent::XgetDSPDravikProcessType() const
 {
     const auto* native = m_controlType == C_controlNative ? dynamic_cast<const XDSPOrvaneParameterID*>(XgetFirstControlParamID()) : nullptr;
     return native != nullptr ? static_cast<int>(native->XgetDravikProcessorType()) : 3;
+}
+
+XComponent* XControlBaseComponent::XgetDSPComponentProjectObject() const
+{
+    // Only an own-family element edits a design module's values, and only offline.
+    return m_controlType == C_controlNative && ! m_onlineMode && m_module != nullptr ? m_module->XgetContainerProject() : nullptr;
 }
 
 void XControlBaseComponent::XupdateOrvaneDSPParameterDSPDeviceType(OrvaneDSPType type)

@@ -107,6 +107,30 @@ bool XControlBaseComponent::Xremove3rdPartyConfigRequest()
     return module != nullptr && parameter != nullptr && module->Xremove3rdPartyConfigRequest(parameter->XgenerateParamKey());
 }
 
+int XControlBaseComponent::Xget3rdPartyConfigDataType() const
+{
+    const auto* definition = xnativeDSPDefinition();
+    return definition != nullptr ? definition->Xget3rdPartyDataType() : 0;
+}
+
+bool XControlBaseComponent::Xget3rdPartyConfigDataReadOnly() const
+{
+    // Nothing says that a parameter without a definition may be written.
+    return m_controlType != C_controlNative || m_definition == nullptr || m_definition->XgetModType() == 1;
+}
+
+bool XControlBaseComponent::Xget3rdPartyConfigToggleEnabled() const
+{
+    const auto* definition = xnativeDSPDefinition();
+    return definition == nullptr || definition->Xget3rdPartyToggle();
+}
+
+bool XControlBaseComponent::Xget3rdPartyConfigIncrementEnabled() const
+{
+    const auto* definition = xnativeDSPDefinition();
+    return definition == nullptr || definition->Xget3rdPartyIncrement();
+}
+
 juce::String XControlBaseComponent::Xget3rdPartyDravikControlTargetString() const
 {
     auto* native = dynamic_cast<const XDSPOrvaneParameterID*>(XgetFirstControlParamID());

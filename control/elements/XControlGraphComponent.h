@@ -6,6 +6,7 @@
 
 #include "parameter/XControlGraphID.h"
 
+#include <array>
 #include <set>
 
 class XDSPOrvaneParameterID;
@@ -60,6 +61,15 @@ public:
     int XgetUIRawMinValue(int type, int kind, int band) const;
     int XgetUIRawStep(int type, int kind, int band) const;
     int XgetUIRawValueFromUIValue(int type, int kind, double value) const;
+
+    /** The values of every band of one type and kind, in band order; outside the ranges of
+        type and kind every entry is 0 (an empty block). */
+    template <class T>
+    using BandRow = std::array<T, C_numOfBands>;
+    BandRow<double> XgetUIValue(int type, int kind) const;
+    BandRow<double> XgetUIValueWithCorrectDecimal(int type, int kind) const;
+    BandRow<int> XgetUIRawValue(int type, int kind) const;
+    BandRow<juce::MemoryBlock> XgetUIValueBinaryData(int type, int kind) const;
 
     /** Stores a value that arrived for a band; true when it changed. */
     bool XupdateGraphDSPValue(int type, int kind, int band, int raw);

@@ -21,6 +21,8 @@
 
 #include "lua/XControlPanelLuaContainer.h"
 
+#include "modules/XCTLIORangeSource.h"
+
 #include "compilable/XModulePreset.h"
 
 #include "model/OrvaneObjectID.h"
@@ -58,7 +60,8 @@ public:
 class XControlBaseComponent : public XDragableComponent,
                               public XComponentDestroyedListener,
                               public XModuleComponentListener,
-                              public XLuaDriverUIObject
+                              public XLuaDriverUIObject,
+                              public XCTLIORangeSource
 {
 public:
     /** How the element reaches its parameters. */
@@ -188,9 +191,11 @@ public:
     void XsetUIRawMaxValue(int value);
     void XsetUIRawMinValue(int value);
     void XsetUIRawStep(int value);
-    int XgetUIRawStep() const;
-    int XgetDSPMaxValue() const;
-    int XgetDSPMinValue() const;
+    int XgetUIRawStep() const override;
+    int XgetDSPMaxValue() const override;
+    int XgetDSPMinValue() const override;
+    /** The range follows a dynamic input or output count. */
+    bool XisRangeFromDynamicCount() const override { return XisDynamicInputMax() || XisDynamicOutputMax(); }
     int XgetPrecision() const;
     int XgetNumOfDecimal() const;
     virtual juce::StringArray XgetParameterStringList();
@@ -204,7 +209,7 @@ public:
     virtual juce::var& XconvertDisplayDoubleToDSPRawValue(double value);
     virtual int XconvertDisplayDoubleToDisplayRawValue(double value);
     virtual int XconvertDisplayDoubleToDisplayRawValueWithoutMaxMinCheck(double value);
-    virtual double XconvertDisplayRawValueToDisplayDouble(int value);
+    double XconvertDisplayRawValueToDisplayDouble(int value) override;
     /** Snaps a UI raw value onto the element's step grid, by the definition or the linear map. */
     int XsnapToStepPosition(int value) const;
 
@@ -243,8 +248,8 @@ public:
     // ---- settings the XML carries -------------------------------------------------------------
 
     /** With a definition, narrowed to the definition's range. */
-    int XgetUIRawMaxValue() const;
-    int XgetUIRawMinValue() const;
+    int XgetUIRawMaxValue() const override;
+    int XgetUIRawMinValue() const override;
     /** The step as stored (the sentinel included). */
     int XgetUIRawStepValue() const { return m_rawStep; }
     int XgetUIRawTargetValue() const { return m_rawTarget; }

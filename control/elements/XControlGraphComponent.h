@@ -56,10 +56,14 @@ public:
     int XgetUIRawValue(int type, int kind, int band) const;
     juce::MemoryBlock XgetUIValueBinaryData(int type, int kind, int band) const;
     juce::String XgetDisplayString(int type, int kind, int band) const;
-    /** The kind definition's raw limits; 0 without a definition. */
+    /** The kind definition's raw limits; 0 without a definition. The element's own range
+        (without arguments) stays what the control base gives. */
     int XgetUIRawMaxValue(int type, int kind, int band) const;
     int XgetUIRawMinValue(int type, int kind, int band) const;
     int XgetUIRawStep(int type, int kind, int band) const;
+    using XControlBaseComponent::XgetUIRawMaxValue;
+    using XControlBaseComponent::XgetUIRawMinValue;
+    using XControlBaseComponent::XgetUIRawStep;
     int XgetUIRawValueFromUIValue(int type, int kind, double value) const;
 
     /** The values of every band of one type and kind, in band order; outside the ranges of

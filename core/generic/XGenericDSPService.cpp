@@ -329,9 +329,9 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
                                                   ! description->XisKeepTCPConnection(),
                                                   startup->XgetMessageBufferList(), startup->XgetMessageSizeList(),
                                                   startup->XgetMessageSendGapList());
-    startup->XsetInUse(false);
     if (sent)
     {
+        startup->XsetInUse(false);
         const juce::ScopedLock lock(m_registrationLock);
         m_registered = true;
         return true;
@@ -341,7 +341,11 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
     error = XLiteral::XgetString(C_literalCannotConnect) + ipAddress + ":" + juce::String(description->XgetRemotePort())
             + XLiteral::XgetString(C_literalConnectionHeld);
     client->XreleaseConnection(ipAddress, description->XgetRemotePort(), description);
+    // Withdrawn while the start-up list is still taken: no clean-up can delete it meanwhile, so
+    // it cannot be mistaken for a later registration's list.
     xwithdrawRegistration(tcpKey, startup, udpKey, startedServer);
+    startup->XsetInUse(false);
+    xcheckAndCleanupProcessingList();
     return false;
 }
 
@@ -371,7 +375,6 @@ void XGenericDSPService::xwithdrawRegistration(const juce::String& tcpKey, const
     }
     // Stopped without a lock, as on unregistering.
     xstopUDPServer(server);
-    xcheckAndCleanupProcessingList();
 }
 
 void XGenericDSPService::xretireAll(ListMap& map)

@@ -303,8 +303,9 @@ TEST_F(LuaRuntimeTest, NumbersBeyondAnIntReachTheScriptFunctionsAsTheEndTheyPass
                             XTCPClientClose(PID, 1e10), XUDPServerClose(PID, -1e10)))
         report('setup', all(XUDPServerSetup(PID, -math.huge), XTCPServerSetup(PID, 0/0, 0)))
         report('timer', all(XStartTimer(PID, 1e10), XStopTimer(PID), XStartTimer(PID, 0/0), XStartTimer(PID, -math.huge)))
-        report('pid', all(XURLSendGetRequest(0/0, 1, 'u')), all(XURLSendGetRequest(math.huge, 1, 'u')),
-                      all(XTCPServerClose(-math.huge, 1)))
+        report('pid', all(XURLSendGetRequest(0/0, 1, 'u')))
+        report('pid', all(XURLSendGetRequest(math.huge, 1, 'u')))
+        report('pid', all(XTCPServerClose(-math.huge, 1)))
     end)");
     EXPECT_THAT(listener.valuesOf("close"), testing::ElementsAre("false,false,false,false,false"));
     EXPECT_THAT(listener.valuesOf("setup"), testing::ElementsAre("0.0,0.0"));

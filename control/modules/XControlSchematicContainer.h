@@ -44,6 +44,8 @@ public:
     static const juce::String C_devicePath;            // "/root/data/ProjectControlSchematic.xml"
     /** The device project ID every block of the schematic reports. */
     static constexpr unsigned short C_deviceProjectID = 0xFFFE;
+    /** The highest IO buffer number a compile can hand out (buffer numbers are 16 bits). */
+    static constexpr int C_highestIOBuffer = 0xFFFF;
     /** The largest schematic file read. */
     static constexpr juce::int64 C_maxFileSize = 64 * 1024 * 1024;
 
@@ -101,6 +103,13 @@ public:
     void XgenerateSortedProcessingModules(juce::Array<XCTLCompilableComponent*>& modules) const;
     int XgetMaxIOBuffer() const { return m_maxIOBuffer; }
     void XsetMaxIOBuffer(int buffer) { m_maxIOBuffer = buffer; }
+    /** The number of IO buffers the engine makes for the schematic, "MAX_IO_BUF" + 1. False
+        (logged) when "MAX_IO_BUF" is more than the compile of the schematic's blocks can have
+        handed out, or negative: the file is uploaded, and the number sizes the engine's
+        buffers. The compile gives buffer 0 to unconnected inputs, 1 to unconnected outputs and
+        each connected output a 16-bit buffer of its own from 2 upwards, so "MAX_IO_BUF" is at
+        most 1 + the number of the blocks' output points, and at most 65535. */
+    bool XgetIOBufferCount(int& count) const;
     /** The installed driver list as read (duplicates kept). */
     const juce::Array<unsigned int>& XgetInstalledDriverList() const { return m_installedDrivers; }
     /** Appends each installed driver ID that ids does not hold yet. */
@@ -144,7 +153,7 @@ private:
     juce::Array<XCTLIOModuleComponent*> xioModules() const;
     bool xloadFile(const juce::File& file, bool checkType);
     /** Builds the schematic of the element aside and takes it over when all of it loaded. */
-    bool xloadWhole(const juce::XmlElement& element, const juce::String& source);
+    bool xloadWhole(const juce::XmlElement& element);
     /** Why the element cannot become this schematic's children; empty when it can. */
     juce::String xcheckBlockElements(const juce::XmlElement& element) const;
     /** Whether the factory row builds a drawing that may stand on a control schematic. */
@@ -153,13 +162,12 @@ private:
     juce::String xcheckDrawings() const;
     /** Why a link of the blocks is not bound to an input; empty when all are. */
     juce::String xcheckLinksBound() const;
-    /** One level-1 line: the cause, and the file when the load reads one. */
+    /** One level-1 line: the method and the cause. */
     void xlogLoadFailure(const juce::String& method, const juce::String& cause) const;
     bool xwriteFile(juce::FileOutputStream& stream, bool withValues);
 
     int m_maxIOBuffer = 0;
     juce::Array<unsigned int> m_installedDrivers;
-    /** The file being loaded (for the lines of a refusal) and whether a refusal was logged. */
-    juce::String m_loadSource;
+    /** Whether a refusal of the load was logged already. */
     bool m_loadFailureLogged = false;
 };

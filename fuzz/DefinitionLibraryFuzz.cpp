@@ -1,5 +1,7 @@
 // A definition library file (root ORVANE, XML type 4) as the control engine's libraries read
-// it from disk, loaded into a library of every kind.
+// it from disk, loaded into a library of every kind: modules, control blocks, containers,
+// panel parts, system components, device models and processors, both device families, IO
+// boards, described protocols and Lua drivers.
 //
 // Properties:
 //  - reading never leaves the document's bytes, whatever they are, and never hangs;
@@ -11,8 +13,14 @@
 #include "FuzzSupport.h"
 
 #include "definitions/XContainerDefinition.h"
+#include "definitions/XDeviceModelDefinition.h"
+#include "definitions/XDravikDeviceDefinition.h"
+#include "definitions/XGenericProtocolDefinitionLibrary.h"
+#include "definitions/XIOBoardDefinition.h"
+#include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
 #include "definitions/XModuleDefinitionLibraries.h"
 #include "definitions/XPanelPartDefinitions.h"
+#include "definitions/XPellanorDeviceDefinition.h"
 #include "definitions/XSystemComponentDefinition.h"
 
 #include <functional>
@@ -94,6 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         [] { return std::make_unique<XMiniPanelDefinitionLibrary>(); },
         [] { return std::make_unique<XIODefinitionLibrary>(); },
         [] { return std::make_unique<XSystemComponentDefinitionLibrary>(); },
+        [] { return std::make_unique<XDSPDefinitionLibrary>(); },
+        [] { return std::make_unique<XLinkDefinitionLibrary>(); },
+        [] { return std::make_unique<XEditorDefinitionLibrary>(); },
+        [] { return std::make_unique<XDeviceModelDefinitionLibrary>(); },
+        [] { return std::make_unique<XDeviceProcessorDefinitionLibrary>(); },
+        [] { return std::make_unique<XPellanorDeviceDefinitionLibrary>(); },
+        [] { return std::make_unique<XDravikDeviceDefinitionLibrary>(); },
+        [] { return std::make_unique<XIOBoardDefinitionLibrary>(); },
+        [] { return std::make_unique<XGenericProtocolDefinitionLibrary>(); },
+        [] { return std::make_unique<XLuaDeviceDriverDefinitionLibrary>(); },
     };
     for (const auto& make : kinds)
     {

@@ -229,8 +229,9 @@ public:
 
     /** The Dante device's attributes, then the driver identity (missing ones empty). */
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
-    /** The Dante device's attributes, then, with the driver installed, its identity refreshed
-        and written; the signature only for a custom driver. */
+    /** The Dante device's attributes, then the driver identity: refreshed from the driver
+        when it is installed, else the identity loaded (the signature only when not empty);
+        the signature only for a custom driver. */
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
     /** The new ID and definition, and the panels' Lua-bound elements follow it. */
     void XreMapObjectID(OrvaneObjectID id) override;

@@ -50,14 +50,19 @@ bool XDanteLuaDevice::XupdateXMLAttribute(juce::FileOutputStream* stream, bool f
     if (! XDanteDevice::XupdateXMLAttribute(stream, flag2, flag3))
         return false;
     const OrvaneObjectID id = XgetObjectID();
-    const XLuaDeviceDriverDefinition* driver = installedDriver(id);
-    if (driver == nullptr)
+    if (id < C_firstLuaDriverID || id > C_lastLuaDriverID)
         return true;
-
-    m_manufacturer = driver->XgetManufacturer();
-    m_description = driver->XgetDefinitionDescription();
-    m_author = driver->XgetDriverAuthor();
-    m_createDate = driver->XgetDriverCreateDate();
+    // Without its driver installed (a project loaded where its custom driver sits under
+    // another ID) the device writes the identity it was loaded with: dropped, the signature
+    // would leave a file whose device matches no driver.
+    const XLuaDeviceDriverDefinition* driver = installedDriver(id);
+    if (driver != nullptr)
+    {
+        m_manufacturer = driver->XgetManufacturer();
+        m_description = driver->XgetDefinitionDescription();
+        m_author = driver->XgetDriverAuthor();
+        m_createDate = driver->XgetDriverCreateDate();
+    }
 
     const std::pair<const char*, const juce::String*> attributes[] = {
         { " LUA_MANF=\"", &m_manufacturer },
@@ -72,9 +77,13 @@ bool XDanteLuaDevice::XupdateXMLAttribute(juce::FileOutputStream* stream, bool f
 
     if (id <= C_lastOfficialDriverID)
         return true;
-    // A signature is a text like any other: unescaped, a quote or an ampersand in it would
-    // leave a file that no longer loads.
-    return XXMLUtility::XappendText(stream, " LUA_SIGN=\"" + XXMLUtility::XconvertTextForXML(driver->XgetDriverSignature()) + "\"");
+    // The installed driver's signature, also when empty; without the driver the one loaded,
+    // when there is one. A signature is a text like any other: unescaped, a quote or an
+    // ampersand in it would leave a file that no longer loads.
+    const juce::String& signature = driver != nullptr ? driver->XgetDriverSignature() : m_signature;
+    if (driver == nullptr && signature.isEmpty())
+        return true;
+    return XXMLUtility::XappendText(stream, " LUA_SIGN=\"" + XXMLUtility::XconvertTextForXML(signature) + "\"");
 }
 
 void XDanteLuaDevice::XreMapObjectID(OrvaneObjectID id)

@@ -385,7 +385,7 @@ bool XDravikControlDevice::XupdatePropertyAttributes(OrvanePropertyID id, juce::
 
 XBaseObject* XDravikControlDevice::XcreateDefaultPage()
 {
-    XBaseObject* page = XBaseObject::XcreateObject(130020, this, nullptr);
+    XBaseObject* page = XBaseObject::XcreateObject(C_pageObjectID, this, nullptr);
     if (page == nullptr)
     {
         XLogger::Xlog(XLOG_ERROR, "XDravikControlDevice::XcreateDefaultChild: Error creating child touch panel");

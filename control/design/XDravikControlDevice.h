@@ -77,6 +77,8 @@ protected:
 class XDravikControlDevice : public XPanelDeviceBase
 {
 public:
+    /** The object of its pages. */
+    static constexpr OrvaneObjectID C_pageObjectID = 130020;
     static const juce::String C_allowedXMLNode[1]; // "DRAVIK_PANEL"
     static const juce::String C_passwordTag;          // " PASSWORD=\""
     static const juce::String C_loadPasswordTag;      // " LOAD_PASSWORD=\""
@@ -152,6 +154,9 @@ public:
 
 protected:
     const char* xdeviceElementName() const override { return "DRAVIK_CONTROL_DEVICE"; }
+    /** Its own kind of page only (object 130020): a panel of another kind under "DRAVIK_PANEL"
+        is written under its own element, which the device would not read back. */
+    bool xholdsChild(const XBaseObject& child) const override { return child.XgetObjectID() == C_pageObjectID; }
 
 private:
     /** The device file; the user's save clears the modified state, the push's copy does not. */

@@ -146,7 +146,9 @@ bool XDravikDSPDevice::XloadXML(const juce::XmlElement* element)
         if (m_defaultControlDevice != nullptr)
             break;
         std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XBaseObject::XgetXMLObjectType(child), this, nullptr));
-        auto* control = dynamic_cast<XDravikBaseDevice*>(made.get());
+        // A control device only: another device under "DRAVIK_CONTROL_DEVICE" is written under
+        // an element of its own, which this loop would not read back.
+        auto* control = dynamic_cast<XDravikControlDevice*>(made.get());
         if (control == nullptr)
             continue;
         made.release();
@@ -255,6 +257,13 @@ bool XDravikDSPDevice::XhasCANControlOption() const
 }
 
 // ---- Associated control devices ---------------------------------------------------------------------
+
+void XDravikDSPDevice::XsaveDevicePreProcessing(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs,
+                                                XDeviceGenericParameterMap& parameters, XDeviceDSPTypeMap& dspTypes)
+{
+    XDravikDevice::XsaveDevicePreProcessing(deviceIDs, dspDeviceIDs, parameters, dspTypes);
+    xretargetDefaultControlDevice(XgetMappedDeviceID());
+}
 
 void XDravikDSPDevice::xretargetDefaultControlDevice(juce::int64 deviceID)
 {

@@ -168,6 +168,11 @@ public:
                                                     XDSPOrvane3rdPartyControlConfig* config, bool hasAssociatedControlDevices,
                                                     juce::Array<XPhysicalDevice*>& pushed, bool force, juce::String& message);
     bool XvalidateDeviceForSave(OrvaneResultStatus& status, juce::String& message) override;
+    /** The own control device's elements address this device under the ID it has now, as a
+        compile points them: an element read before the project gave the device its ID (a file
+        without one) would otherwise be written for another device. */
+    void XsaveDevicePreProcessing(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
+                                  XDeviceDSPTypeMap& dspTypes) override;
     static bool XgenericValidateDeviceForSave(XBaseDevice* device, const juce::Array<XBaseObject*>& children,
                                               OrvaneResultStatus& status, juce::String& message);
     bool XretreveDataFromPhysicalDevice(OrvaneResultStatus& status, juce::String& message) override;

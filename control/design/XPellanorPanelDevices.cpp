@@ -161,7 +161,10 @@ bool XPellanorPanelDeviceBase::xloadDeviceXML(const juce::File& file, const juce
         log(method, "Panel Device file does not exists!");
         return false;
     }
-    const auto root = juce::parseXML(file);
+    // The checked parse: JUCE's parser alone never returns on some damaged files and
+    // over-reads on others.
+    juce::String error;
+    const auto root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
     const juce::XmlElement* element = root != nullptr ? root->getChildByName(xdeviceElementName()) : nullptr;
     if (element == nullptr)
     {

@@ -124,7 +124,7 @@ XBaseObject* XTevrinDevice::XcreateDefaultPanel()
     const auto* definition = xdravikDefinition();
     std::unique_ptr<XBaseObject> panel;
     if (definition != nullptr && definition->XgetChildContainerTemplate().isNotEmpty())
-        panel.reset(XBaseObject::XcreateObject(130023, this, nullptr));
+        panel.reset(XBaseObject::XcreateObject(C_pageObjectID, this, nullptr));
     auto* container = dynamic_cast<XBaseContainer*>(panel.get());
     if (container == nullptr || ! container->XloadContainerXMLFromResource(definition->XgetChildContainerTemplate().toRawUTF8()))
     {

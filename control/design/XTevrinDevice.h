@@ -12,6 +12,8 @@
 class XTevrinDevice : public XPanelDeviceBase
 {
 public:
+    /** The object of its pages. */
+    static constexpr OrvaneObjectID C_pageObjectID = 130023;
     static const juce::String C_allowedXMLNode[1]; // "TEVRIN_PANEL"
 
     explicit XTevrinDevice(XPhysicalDevice* device);
@@ -68,6 +70,9 @@ public:
 
 protected:
     const char* xdeviceElementName() const override { return "TEVRIN_DEVICE"; }
+    /** Its own kind of page only (object 130023): a panel of another kind under "TEVRIN_PANEL"
+        is written under its own element, which the device would not read back. */
+    bool xholdsChild(const XBaseObject& child) const override { return child.XgetObjectID() == C_pageObjectID; }
 
 private:
     /** The device file; the user's save clears the modified state, the push's copy does not. */

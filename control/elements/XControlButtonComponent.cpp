@@ -56,7 +56,7 @@ void readData(const juce::XmlElement* element, const char* name, juce::MemoryBlo
     const auto text = element->getStringAttribute(name);
 
     if (text.isNotEmpty())
-        block.fromBase64Encoding(text);
+        XUtility::XdecodeBase64MemoryBlock(text, XUtility::C_maxPictureSize, block);
 }
 } // namespace
 

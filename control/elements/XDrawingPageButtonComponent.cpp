@@ -69,7 +69,7 @@ bool XDrawingPageButtonComponent::XloadXMLAttribute(const juce::XmlElement* elem
 bool XDrawingPageButtonComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
 {
     return XDragableComponent::XupdateXMLAttribute(stream, flag2, flag3)
-           && (m_type == 0 || xappendNumber(stream, C_pageButtonTypeTag, m_type)) && xappendText(stream, C_pageScreenNameTag, m_pageName)
+           && xappendNumber(stream, C_pageButtonTypeTag, m_type) && xappendText(stream, C_pageScreenNameTag, m_pageName)
            && xappendText(stream, C_pageLabelTag, m_label)
            && m_picture.XupdateXMLAttribute(stream, C_pageImgNameTag, C_pageImgDataTag, C_pageImgLocationTag);
 }

@@ -3,6 +3,7 @@
 // or a picture built into the program) or from one file, at most 2 MiB. Buttons, image elements
 // and panel backgrounds load theirs the same way.
 #include "compilable/OrvaneResultStatus.h"
+#include "foundation/XUtility.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,7 +11,7 @@ class XPellanorPanelImageConfig;
 
 namespace XImageData
 {
-constexpr juce::int64 C_maxImageFileSize = 2097152;
+constexpr juce::int64 C_maxImageFileSize = static_cast<juce::int64>(XUtility::C_maxPictureSize);
 
 /** The file's bytes become the data. False, with the message (literal 80, 81 or 82 and its
     detail), when the path is empty, names no file, is larger than 2 MiB or cannot be read; the

@@ -1,5 +1,7 @@
 #include "lua/XControlPanelLuaContainer.h"
 
+#include "model/XDragableComponent.h"
+
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -61,6 +63,11 @@ void XControlPanelLuaContainer::XobjectClone(XBaseObject* target, bool flag)
     other->m_imageDataStale = m_imageDataStale;
 }
 
+bool XControlPanelLuaContainer::xholdsChild(const XBaseObject& child) const
+{
+    return dynamic_cast<const XLuaDriverUIObject*>(&child) != nullptr || dynamic_cast<const XDragableComponent*>(&child) != nullptr;
+}
+
 bool XControlPanelLuaContainer::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XUndoableContainer::XloadXMLAttribute(element))
@@ -75,13 +82,9 @@ bool XControlPanelLuaContainer::XloadXMLAttribute(const juce::XmlElement* elemen
     m_backgroundColour = element->getStringAttribute("BG_COLOR", C_transparentBlackName);
     m_imageName = element->getStringAttribute("BG_IMAGE");
     const juce::String data = element->getStringAttribute("BG_IMAGE_DATA");
+    // A damaged text leaves the data the page had.
     if (data.isNotEmpty())
-    {
-        // Decoded aside: a damaged text leaves the data the page had.
-        juce::MemoryBlock decoded;
-        if (decoded.fromBase64Encoding(data))
-            m_imageData = decoded;
-    }
+        XUtility::XdecodeBase64MemoryBlock(data, XUtility::C_maxPictureSize, m_imageData);
     m_systemImage = flag("SYS");
     // Log-out needs a password to log in with again.
     if (m_password.isEmpty())

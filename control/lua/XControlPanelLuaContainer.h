@@ -83,6 +83,11 @@ public:
     bool XisTimeoutHome() const { return m_timeoutHome; }
     int XgetTimeoutTime() const { return m_timeoutTime; }
 
+protected:
+    /** The elements a page shows (those a driver drives, and drawings): what it writes as
+        "COMPONENT" and reads back. */
+    bool xholdsChild(const XBaseObject& child) const override;
+
 private:
     juce::String m_backgroundColour;
     juce::MemoryBlock m_imageData;

@@ -24,6 +24,11 @@ void logError(const juce::String& text)
 }
 } // namespace
 
+bool XLuaDriverContainer::xholdsChild(const XBaseObject& child) const
+{
+    return child.XgetObjectID() == C_pageObjectID;
+}
+
 XLuaDriverContainer::XLuaDriverContainer()
 {
     static const juce::String allowed[] = { C_allowedXMLNode };
@@ -241,12 +246,13 @@ bool XLuaDriverContainer::XloadDriverXML(const juce::String& path)
         logError("XLuaDriverContainer::XloadDriverXML: Driver file does not exists :" + path);
         return false;
     }
-    juce::XmlDocument document(file);
-    const std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+    // The checked parse, as every other document load: JUCE's parser alone never returns on
+    // some damaged files and over-reads on others.
+    juce::String error;
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
     if (root == nullptr)
     {
-        logError("XLuaDriverContainer::XloadDriverXML: Cannot Parse XML from file:" + file.getFileName()
-                 + " *** Error : " + document.getLastParseError());
+        logError("XLuaDriverContainer::XloadDriverXML: Cannot Parse XML from file:" + file.getFileName() + " *** Error : " + error);
         return false;
     }
     const juce::XmlElement* library = root->hasTagName("ORVANE") ? root->getChildByName("LIBRARY") : nullptr;

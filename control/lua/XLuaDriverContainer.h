@@ -105,6 +105,11 @@ public:
     void XupdateDefinitionUniqueNameAndDescription() { m_definition.XupdateDefinitionUniqueNameAndDescription(); }
     void XupdateAuthorAndDate() { m_definition.XupdateAuthorAndDate(); }
 
+protected:
+    /** Pages only (object 130027): anything else under "LUA_PANEL" is written under an element
+        of its own, which the document would not read back. */
+    bool xholdsChild(const XBaseObject& child) const override;
+
 private:
     template <typename Value, typename Getter, typename Setter>
     void xset(const Value& value, Getter get, Setter set);

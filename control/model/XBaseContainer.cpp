@@ -98,6 +98,11 @@ void XBaseContainer::xstoreContainerSize(int width, int height)
     m_height = height;
 }
 
+bool XBaseContainer::xholdsChild(const XBaseObject&) const
+{
+    return true;
+}
+
 bool XBaseContainer::xisAllowedChildElement(const juce::String& tag) const
 {
     for (int i = 0; i < m_allowedChildCount; ++i)
@@ -417,6 +422,13 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
 
         if (child == nullptr)
             return false;
+
+        if (! xholdsChild(*child))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XBaseContainer->XloadContainerXML: " + childElement->getTagName() + " of object ID "
+                                          + juce::String(id) + " does not belong here");
+            return false;
+        }
 
         // The child's loaders, those after its attributes too, read its element's attributes
         // from one listing.

@@ -125,6 +125,11 @@ void XControlPanelContainer::XobjectClone(XBaseObject* target, bool flag)
     other->m_imageStale = m_imageStale;
 }
 
+bool XControlPanelContainer::xholdsChild(const XBaseObject& child) const
+{
+    return dynamic_cast<const XDragableComponent*>(&child) != nullptr;
+}
+
 bool XControlPanelContainer::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XUndoableContainer::XloadXMLAttribute(element))
@@ -143,7 +148,7 @@ bool XControlPanelContainer::XloadXMLAttribute(const juce::XmlElement* element)
     const auto data = element->getStringAttribute("BG_IMAGE_DATA");
 
     if (data.isNotEmpty())
-        m_imageData.fromBase64Encoding(data);
+        XUtility::XdecodeBase64MemoryBlock(data, XUtility::C_maxPictureSize, m_imageData);
 
     m_systemImage = isTrue("SYS");
 
@@ -585,7 +590,11 @@ bool XControlPanelContainer::XloadPanelXML(const juce::File& file)
         return false;
     }
 
-    const auto root = juce::parseXML(file);
+    // The checked parse, as every other document load: JUCE's parser alone never returns on
+    // some damaged files and over-reads on others, and reads bytes that are not UTF-8 into text
+    // that saves to a file that no longer loads.
+    juce::String error;
+    const auto root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
     const auto* element = panelElement(root.get(), kind);
 
     if (element == nullptr)

@@ -141,6 +141,9 @@ protected:
     bool xupdateBackgroundProperty(OrvanePropertyID id, juce::var& value);
     /** Whether the kind loads itself from built-in resources (the container's refusal else). */
     virtual bool xloadsFromResource() const { return false; }
+    /** Panel elements only (controls and drawings): they are what a panel writes as
+        "COMPONENT" and reads back. */
+    bool xholdsChild(const XBaseObject& child) const override;
 
     template <class Operation>
     void xforEachControl(Operation operation);

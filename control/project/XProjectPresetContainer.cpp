@@ -248,3 +248,8 @@ bool XProjectPresetContainer::XupdateXMLAttribute(juce::FileOutputStream* stream
            && xappendAttribute(stream, "LAST_ONLINE", juce::String(m_lastOnline))
            && xappendAttribute(stream, "LAST_OFFLINE", juce::String(m_lastOffline));
 }
+
+bool XProjectPresetContainer::xholdsChild(const XBaseObject& child) const
+{
+    return dynamic_cast<const XProjectPreset*>(&child) != nullptr;
+}

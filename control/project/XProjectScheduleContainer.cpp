@@ -105,3 +105,8 @@ bool XProjectScheduleContainer::XupdateXML(juce::FileOutputStream* stream, bool 
     return XXMLUtility::XappendText(stream, "\n<" + C_elementName) && XNamedContainer::XupdateXML(stream, flag1, flag2, flag3)
            && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
 }
+
+bool XProjectScheduleContainer::xholdsChild(const XBaseObject& child) const
+{
+    return dynamic_cast<const XProjectScheduleComponent*>(&child) != nullptr;
+}

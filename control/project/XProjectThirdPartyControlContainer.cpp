@@ -124,3 +124,8 @@ bool XProjectThirdPartyControlContainer::XupdateXML(juce::FileOutputStream* stre
     return XXMLUtility::XappendText(stream, "\n<" + C_elementName) && XNamedContainer::XupdateXML(stream, flag1, flag2, flag3)
            && XXMLUtility::XappendText(stream, "\n</" + C_elementName + ">");
 }
+
+bool XProjectThirdPartyControlContainer::xholdsChild(const XBaseObject& child) const
+{
+    return dynamic_cast<const XProjectThirdPartyControlComponent*>(&child) != nullptr;
+}

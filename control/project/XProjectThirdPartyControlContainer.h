@@ -51,6 +51,11 @@ public:
     /** "\n<THIRD_PARTY_CONTROL", the attributes, the entries, "\n</THIRD_PARTY_CONTROL>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
 
+protected:
+    /** Its own entries only: an object of another class is written under an element of its
+        own, which the list would not read back. */
+    bool xholdsChild(const XBaseObject& child) const override;
+
 private:
     XProjectThirdPartyControlComponent* xfind(const XDSPOrvaneParameterID* parameter) const;
 };

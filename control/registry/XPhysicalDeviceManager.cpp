@@ -556,8 +556,10 @@ void XPhysicalDeviceManager::xloadDeviceListXML()
     if (! file.existsAsFile() || file.getSize() == 0)
         return;
     // A damaged list, or a file that is no list of this system, is read as an empty one; the
-    // next write replaces it.
-    auto root = juce::XmlDocument::parse(file);
+    // next write replaces it. The checked parse: JUCE's parser alone never returns on some
+    // damaged files and over-reads on others.
+    juce::String error;
+    auto root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
     if (root == nullptr || ! root->hasTagName("ORVANE"))
         return;
 

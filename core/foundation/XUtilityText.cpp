@@ -3,6 +3,7 @@
 // Fields and byte buffers come from the network and from files: nothing here reads past the
 // size it is given, whatever the bytes hold.
 #include "foundation/XUtility.h"
+#include "foundation/XLogger.h"
 #include "foundation/XStartupOrder.h"
 #include "foundation/BinaryData.h"
 
@@ -472,6 +473,41 @@ bool XUtility::XisValidUTF8(const void* bytes, size_t length)
                 return false;
         i += extra + 1;
     }
+    return true;
+}
+
+bool XUtility::XdecodeBase64MemoryBlock(const juce::String& text, size_t maxSize, juce::MemoryBlock& block)
+{
+    const auto refuse = [](const char* why) {
+        XLogger::Xlog(XLOG_ERROR, juce::String("XUtility::XdecodeBase64MemoryBlock: ") + why);
+        return false;
+    };
+
+    auto p = text.getCharPointer();
+    size_t count = 0;
+    bool digits = false;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        digits = true;
+        count = count * 10 + static_cast<size_t>(*p - '0');
+        if (count > maxSize)
+            return refuse("byte count above the limit");
+    }
+    if (! digits || *p != '.')
+        return refuse("no byte count");
+
+    // Six bits per character of JUCE's alphabet range ('+' to 'z'); JUCE skips any other.
+    size_t characters = 0;
+    for (++p; ! p.isEmpty(); ++p)
+        if (*p >= '+' && *p <= 'z')
+            ++characters;
+    if (count > characters * 6 / 8)
+        return refuse("byte count beyond the text");
+
+    // The count is now plain digits of a small number, which JUCE reads as it was checked.
+    juce::MemoryBlock decoded;
+    decoded.fromBase64Encoding(text);
+    block.swapWith(decoded);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/XXMLTreeReader.h"
 
+#include "foundation/XUtility.h"
+
 #include <libxml/SAX2.h>
 #include <libxml/dict.h>
 #include <libxml/parser.h>
@@ -501,9 +503,15 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
 
     if (status != 0 || context->wellFormed == 0)
     {
+        // libxml2's message may quote the document's bytes, which need not be UTF-8: JUCE's
+        // conversion trusts its bytes and walks past the end of a broken sequence.
         const xmlError* last = xmlCtxtGetLastError(context);
-        if (last != nullptr && last->message != nullptr)
-            error = juce::String::fromUTF8(last->message).trim() + " (line " + juce::String(last->line) + ")";
+        juce::String message;
+        if (last != nullptr && last->message != nullptr
+            && XUtility::XconvertUTF8ToString(last->message, std::strlen(last->message), message) && message.trim().isNotEmpty())
+            error = message.trim() + " (line " + juce::String(last->line) + ")";
+        else if (last != nullptr)
+            error = "not well-formed (line " + juce::String(last->line) + ")";
         else
             error = "not well-formed";
     }

@@ -17,9 +17,18 @@ juce::String xattribute(const char* name, const juce::String& value)
     return juce::String(" ") + name + "=\"" + value + "\"";
 }
 
+/** Start or stop bytes as the reader takes them back: two hexadecimal digits a byte ("0d 0a"),
+    or, where that is longer than a reader takes (more than 10 bytes), one digit for the bytes
+    below 0x10: fifteen bytes read from one-digit tokens then still come back. */
 juce::String xbytesText(const juce::MemoryBlock& bytes)
 {
-    return XUtility::XformatHexStringData(bytes.getData(), static_cast<unsigned int>(bytes.getSize()));
+    const juce::String text = XUtility::XformatHexStringData(bytes.getData(), static_cast<unsigned int>(bytes.getSize()));
+    if (text.getNumBytesAsUTF8() <= static_cast<size_t>(XGenericProtocolDescription::C_maxStartStopTextLength))
+        return text;
+    juce::StringArray tokens;
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        tokens.add(juce::String::toHexString(static_cast<int>(static_cast<unsigned char>(bytes[i]))));
+    return tokens.joinIntoString(" ");
 }
 
 /** The value of all hexadecimal digits of a token (other characters skipped), saturated just
@@ -291,17 +300,29 @@ bool XGenericProtocolDescription::XupdateXML(juce::FileOutputStream* stream) con
         text += xattribute("TCP_KEEP", "TRUE");
     }
     text += xattribute("FRAME_TYPE", juce::String(m_frameType));
-    if (m_frameType == X_START_STOP_BYTE)
+    // Each kind's own parameters, so that the description reads back as it was.
+    const bool lengthInMessage = m_frameType == X_LENGTH_IN_MESSAGE || m_frameType == X_LENGTH_IN_MESSAGE_WITH_START_STOP;
+    if (m_frameType == X_START_STOP_BYTE || m_frameType == X_LENGTH_IN_MESSAGE_WITH_START_STOP)
         text += xattribute("START_BYTES", xbytesText(m_startBytes));
-    if (m_frameType == X_START_STOP_BYTE || m_frameType == X_STOP_BYTE_ONLY)
+    if (m_frameType == X_START_STOP_BYTE || m_frameType == X_STOP_BYTE_ONLY || m_frameType == X_LENGTH_IN_MESSAGE_WITH_START_STOP)
         text += xattribute("STOP_BYTES", xbytesText(m_stopBytes));
+    if (m_frameType == X_FIXED_LENGTH)
+        text += xattribute("FIXED_LENGTH", juce::String(m_fixedLength));
+    if (lengthInMessage)
+        text += xattribute("LENGTH_SIZE", juce::String(m_lengthSize)) + xattribute("LENGTH_START", juce::String(m_lengthStart));
 
-    juce::StringArray incoming;
-    for (juce::HashMap<int, XGenericMessageDescription*>::Iterator it(m_messages); it.next();)
-        if (it.getValue()->XisIncoming())
-            incoming.add(juce::String(it.getKey()));
-    if (! incoming.isEmpty())
-        text += xattribute("PROCESS_MESSAGE_ID_LIST", incoming.joinIntoString(" "));
+    // The processing list as it stands, in its order and with its repeats: what received data
+    // is matched against reads back the same, whatever direction the messages name.
+    juce::StringArray processing;
+    for (const auto* message : m_processingMessages)
+        for (juce::HashMap<int, XGenericMessageDescription*>::Iterator it(m_messages); it.next();)
+            if (it.getValue() == message)
+            {
+                processing.add(juce::String(it.getKey()));
+                break;
+            }
+    if (! processing.isEmpty())
+        text += xattribute("PROCESS_MESSAGE_ID_LIST", processing.joinIntoString(" "));
     if (m_specialHandling)
         text += xattribute("QV_SPECIAL_HANDLE", "TRUE");
 

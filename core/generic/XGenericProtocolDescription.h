@@ -52,7 +52,10 @@ public:
     /** Reads the description from a DEFINITION element into this fresh description; 0 on every
         path. A START or STOP byte above 0xFF ends the load there (logged at level 1). */
     int XloadXML(const juce::XmlElement* element);
-    /** Appends the attributes, ">" and all children; false at the first failed write. */
+    /** Appends the attributes, ">" and all children; false at the first failed write. What is
+        written reads back to the same description: each framing kind's own parameters, start
+        and stop bytes in a form the reader takes (one digit for bytes below 0x10 where two
+        would make the text too long), the processing list as it stands. */
     bool XupdateXML(juce::FileOutputStream* stream) const;
     /** Makes the destination an equivalent copy whose links point into its own messages and
         tables; null is ignored. */

@@ -7,6 +7,11 @@
 // commit what changed. Every seed is deterministic.
 #include "ChainSchematic.h"
 #include "ControlBlockLibrary.h"
+#include "ControlDocuments.h"
+#include "definitions/XGenericProtocolDefinitionLibrary.h"
+#include "lua/XLuaDriverContainer.h"
+#include "panels/XControlPanelContainer.h"
+#include "project/XProjectContainer.h"
 #include "FuzzSupport.h"
 #include "elements/XDrawingImageComponent.h"
 #include "elements/XDrawingShapes.h"
@@ -329,6 +334,268 @@ void fillIdentity(XDeviceID& id, int n)
     id.XsetDevicePresetHash(0, "0123456789abcdef0123456789abcdef");
     id.XsetDevicePresetHash(3, "fedcba9876543210fedcba9876543210");
 }
+
+// ---- Documents of the design side -------------------------------------------------------------
+
+/** A picture's bytes in the base-64 form the documents carry them in. */
+std::string pictureText(int size)
+{
+    juce::MemoryBlock picture;
+    for (int i = 0; i < size; ++i)
+    {
+        const auto byte = static_cast<unsigned char>(i * 37 + 11);
+        picture.append(&byte, 1);
+    }
+    return picture.toBase64Encoding().toStdString();
+}
+
+/** An object of the factory loaded from an element's text; null when either fails. */
+template <class T>
+std::unique_ptr<T> loadedObject(OrvaneObjectID id, const std::string& text)
+{
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, nullptr, nullptr));
+    auto* typed = dynamic_cast<T*>(made.get());
+    const auto element = juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+    if (typed == nullptr || element == nullptr || ! typed->XloadXML(element.get()))
+    {
+        std::fprintf(stderr, "cannot load %d from %s\n", static_cast<int>(id), text.substr(0, 80).c_str());
+        std::exit(1);
+    }
+    made.release();
+    return std::unique_ptr<T>(typed);
+}
+
+/** The custom protocols of the tests' protocol file, each exported alone, with bytes a device
+    of that protocol sends (its start, stop and checksum as the fixture describes them). */
+void protocolSeeds(const std::filesystem::path& source)
+{
+    // The fixture's header names another console: its definitions are taken one by one.
+    XGenericProtocolDefinitionLibrary library;
+    juce::String error;
+    const auto fixture = XXMLUtility::XparseXMLFile(
+        juce::File((source / "tests" / "core" / "generic" / "fixtures" / "CustomGenericProtocolConf.xml").string()), 1 << 20, error);
+    const juce::XmlElement* rows = fixture != nullptr ? fixture->getChildByName("LIBRARY") : nullptr;
+    if (rows == nullptr)
+    {
+        std::fprintf(stderr, "the protocol fixture did not load: %s\n", error.toRawUTF8());
+        std::exit(1);
+    }
+    for (const auto* row : rows->getChildWithTagNameIterator("DEFINITION"))
+    {
+        auto protocol = std::make_unique<XGenericProtocolDefinition>();
+        const unsigned int id = protocol->XloadXML(row);
+        if (id != 0 && library.XreplaceDefinition(id, protocol.get()))
+            protocol.release();
+    }
+    const auto exported = [&library](const juce::Array<int>& ids) {
+        const juce::File file(dravik::fuzz::workingFolder() + "/data/exported.xml");
+        file.deleteFile();
+        {
+            juce::FileOutputStream stream(file);
+            library.XexportGenericProtocolXMLHeader(&stream);
+            for (const int id : ids)
+                library.XexportGenericProtocolXML(&stream, static_cast<unsigned int>(id));
+            library.XexportGenericProtocolXMLFooter(&stream);
+        }
+        return dravik::fuzz::readFile(file.getFullPathName().toStdString());
+    };
+    const std::string copy = dravik::fuzz::workingFolder() + "/data/Protocols.xml";
+    // A gain report of channel 3 with its CRC (the fixture's CRC-16, polynomial 0xA001), a
+    // noise byte before it and one with a broken CRC after it.
+    const auto gainReport = [](int channel, int value, const std::string& text, bool breakCrc) {
+        std::string covered = { static_cast<char>(channel), static_cast<char>(value >> 8), static_cast<char>(value) };
+        covered += text;
+        covered.resize(6, '\0');
+        unsigned int crc = 0;
+        for (const char c : covered)
+        {
+            crc ^= static_cast<unsigned char>(c);
+            for (int i = 0; i < 8; ++i)
+                crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xA001u : crc >> 1;
+        }
+        if (breakCrc)
+            crc ^= 1;
+        return "\x02" + covered + std::string { static_cast<char>(crc >> 8), static_cast<char>(crc), '\r', '\n' };
+    };
+    const std::string separator = "\n--received--\n";
+    const std::pair<const char*, std::string> received[] = {
+        { "rack", "\x55" + gainReport(3, 0x1234, "ON", false) + gainReport(4, 1, "OFF", true) },
+        { "matrix", std::string("R\x02\x01\x09\r" "L-3.5\r" "X\r", 13) },
+        { "older", "MUTE 1\r" },
+    };
+    const juce::Array<int> ids = library.XgetDefinitionIDList();
+    if (ids.size() != 3)
+    {
+        std::fprintf(stderr, "the protocol fixture gave %d protocols\n", ids.size());
+        std::exit(1);
+    }
+    for (int i = 0; i < ids.size(); ++i)
+        seed("protocol_description", received[i].first, exported({ ids[i] }) + separator + received[i].second);
+    seed("definition_library", "protocols", exported(ids));
+
+    // Framing kinds whose parameters the export must keep: a length in the message between
+    // start and stop bytes, and fifteen start bytes.
+    const auto single = [&](const std::string& attributes) {
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/><LIBRARY>"
+                                 "<DEFINITION ID=\"2500009\" NAME=\"Framed\" MANUFACTURER=\"Workshop\" CUSTOM=\"TRUE\" REMOTE_PORT=\"4002\" "
+                                 + attributes + " PROCESS_MESSAGE_ID_LIST=\"1\"><MSG ID=\"1\" NAME=\"Level\" IN_OUT=\"1\">"
+                                 "<FIELD ID=\"0\" IS_KEY=\"TRUE\" PARAM_NUM=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/>"
+                                 "<FIELD ID=\"1\" IS_VALUE=\"TRUE\" FIELD_D_TYPE=\"15\" WIDTH=\"2\"/>"
+                                 "<PROCESS_PROXY ID=\"0\" KEY_FIELDS=\"0\" VALUE_FIELD=\"1\"/></MSG>"
+                                 "<KEY_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"2\" NAME=\"Channel\" DEFAULT=\"1\"/></DEFINITION></LIBRARY></ORVANE>";
+        dravik::fuzz::writeFile(copy, text);
+        library.XreloadLibraryConfigFile("/root/data/Protocols.xml");
+        return exported({ 2500009 });
+    };
+    seed("protocol_description", "length-with-start-stop",
+         single("FRAME_TYPE=\"6\" LENGTH_SIZE=\"1\" LENGTH_START=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"") + separator
+             + std::string("\x7e\x03\x01\x00\x05\x0a\x7e\x02\x02\x00\x0a", 11));
+    seed("protocol_description", "fifteen-start-bytes",
+         single("FRAME_TYPE=\"1\" START_BYTES=\"1 2 3 4 5 6 7 8 9 a b c d e f\" STOP_BYTES=\"0\"") + separator
+             + std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x04\x00\x09\x00", 19));
+}
+
+/** Lua driver documents: the design side's driver file with two pages (a background picture,
+    a password), and a cache file with an official and a signed custom driver. */
+void luaDriverSeeds()
+{
+    XLuaDriverContainer document;
+    document.XsetDriverID(4500003);
+    document.XsetDriverName("Projector & <Screen>");
+    document.XsetDriverDescription("Drives \"the\" projector");
+    document.XsetDriverManufacturer("Maker");
+    document.XsetDriverVersion("2.1.0");
+    document.XsetScriptBody("function LuaDriverInitialization(pid) if pid < 2 then x = '&' end end");
+    document.XsetNumInput(2);
+    document.XsetNumNetOutput(1);
+    int position = 0;
+    document.XnewDeviceIDParameterDescription(position)->XsetName("port");
+    auto page = loadedObject<XControlPanelLuaContainer>(130027,
+        "<LUA_PANEL DEF_ID=\"130027\" COMP_ID=\"1\" NAME=\"Page 1\" PASSWORD=\"a&quot;b\" TIMEOUT_LOGOUT=\"TRUE\" "
+        "BG_COLOR=\"x&amp;y\" BG_IMAGE=\"i.png\" BG_IMAGE_DATA=\"" + pictureText(40) + "\" SYS=\"TRUE\"/>");
+    document.XaddChild(page.release());
+    document.XaddChild(loadedObject<XControlPanelLuaContainer>(130027, "<LUA_PANEL DEF_ID=\"130027\" COMP_ID=\"2\" NAME=\"Page 2\"/>").release());
+    const std::string path = dravik::fuzz::workingFolder() + "/LuaDriver.xml";
+    if (! document.XsaveDriverXML(path))
+    {
+        std::fprintf(stderr, "the Lua driver file did not save\n");
+        std::exit(1);
+    }
+    seed("lua_driver", "driver-file", dravik::fuzz::readFile(path));
+
+    const juce::File cache(dravik::fuzz::workingFolder() + "/Lua_cache.xml");
+    cache.deleteFile();
+    {
+        juce::FileOutputStream stream(cache);
+        XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_LUA_DRIVER);
+        XXMLUtility::XappendText(&stream, "\n<LIBRARY>\n<DRIVER_DEF>");
+        for (const unsigned int id : { 4000007u, 4500004u })
+        {
+            XLuaDeviceDriverDefinition driver;
+            driver.XsetDefinitionID(id);
+            driver.XsetDefinitionName("Driver " + juce::String(id));
+            driver.XsetDefinitionDescription("Amp & driver " + juce::String(id));
+            driver.XsetManufacturer("Maker \"M\"");
+            driver.XsetDriverAuthor("A. Author");
+            driver.XsetDriverCreateDate("2024-05-06 07:08:09");
+            driver.XsetCustomDriver(XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(id));
+            driver.XsetLuaScript("function LuaDriverInitialization(pid) end");
+            driver.XsetNumIn(2);
+            int at = 0;
+            driver.XnewDeviceIDParameterDescription(at)->XsetName("address");
+            driver.XgenerateDriverSignature();
+            driver.XupdateXML(&stream);
+        }
+        XXMLUtility::XappendText(&stream, "\n</DRIVER_DEF>\n</LIBRARY>\n");
+        XXMLUtility::XwriteXMLFooter(&stream);
+    }
+    const std::string cached = dravik::fuzz::readFile(cache.getFullPathName().toStdString());
+    seed("lua_driver", "cache-file", cached);
+    seed("definition_library", "lua-drivers", cached);
+}
+
+/** A panel file of each kind with a background picture and elements carrying pictures; the
+    first byte names the kind as the target reads it. */
+void panelSeeds()
+{
+    const std::string picture = pictureText(64);
+    const std::string background = " BG_COLOR=\"a&amp;b\" BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"" + picture + "\"";
+    const std::string pictures = "<COMPONENT DEF_ID=\"112101\" COMP_ID=\"1\" IMAGE=\"i.png\" IMAGE_DATA=\"" + picture + "\"/>"
+                                 "<COMPONENT DEF_ID=\"112016\" COMP_ID=\"2\" BUTTON_TYPE=\"2\" PAGE_NAME=\"P\" NAME=\"L\" IMAGE=\"p.png\" IMAGE_DATA=\"" + picture + "\"/>"
+                                 "<COMPONENT DEF_ID=\"112005\" COMP_ID=\"3\" BUTTON_IMG_NAME=\"u.png\" BUTTON_IMG_DATA=\"" + picture
+                                 + "\" BUTTON_ON_IMG_NAME=\"d.png\" BUTTON_ON_IMG_DATA=\"" + picture + "\"/>";
+    const struct
+    {
+        const char* name;
+        OrvaneObjectID id;
+        const char* element;
+        std::string children;
+    } kinds[] = {
+        { "pc", 130007, "PC_PANEL", pictures },
+        { "touch", 130013, "TOUCH_PANEL", pictures },
+        { "mini", 130008, "MINI_PANEL", "<COMPONENT DEF_ID=\"113001\" COMP_ID=\"1\"/>" },
+        { "platform", 130020, "DRAVIK_PANEL", pictures },
+        { "wall", 130023, "TEVRIN_PANEL",
+          "<COMPONENT DEF_ID=\"113003\" COMP_ID=\"1\" CONTROLLER_ID=\"3\" TEVRIN_LABEL=\"Zone &lt;1&gt;\" ACTION_TYPE=\"5\" "
+          "LABEL_IMAGE=\"TRUE\" IMAGE=\"a.png\" IMAGE_DATA=\"" + picture + "\" OPT_STR=\"Low,Mid,High\"/>" },
+        { "can", 130024, "CAN_PANEL", "" },
+    };
+    for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; ++i)
+    {
+        const auto& kind = kinds[i];
+        auto panel = loadedObject<XControlPanelContainer>(kind.id, std::string("<") + kind.element + " NAME=\"Lobby\"" + background + ">"
+                                                                       + kind.children + "</" + kind.element + ">");
+        const std::string path = dravik::fuzz::workingFolder() + "/Panel.xml";
+        if (! panel->XsavePanelXML(juce::File(path)))
+        {
+            std::fprintf(stderr, "the %s panel did not save\n", kind.name);
+            std::exit(1);
+        }
+        seed("control_panel", kind.name, std::string(1, static_cast<char>(i)) + dravik::fuzz::readFile(path));
+    }
+}
+
+/** The tests' project of every device class, saved as the design side saves it: as it is,
+    with pictures on a panel, and with its Lua device under another ID than its custom driver
+    (the signature finds the driver). */
+void projectSeeds(const std::filesystem::path& source)
+{
+    const std::string golden = dravik::fuzz::readFile((source / "tests" / "control" / "resources" / "ProjectGolden.xml").string());
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        if (at == std::string::npos)
+        {
+            std::fprintf(stderr, "the project fixture has no %s\n", from.c_str());
+            std::exit(1);
+        }
+        return text.replace(at, from.size(), to);
+    };
+    const std::string picture = pictureText(48);
+    const std::pair<const char*, std::string> projects[] = {
+        { "golden", golden },
+        { "pictures", replaced(golden, "NAME=\"Lobby\" BG_COLOR=\"transparentBlack\">",
+                               "NAME=\"Lobby\" BG_COLOR=\"transparentBlack\" BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"" + picture
+                                   + "\"><COMPONENT DEF_ID=\"112101\" COMP_ID=\"90\" IMAGE=\"i.png\" IMAGE_DATA=\"" + picture + "\"/>") },
+        { "lua-device-under-another-id", replaced(golden, "<DANTE_DEVICE DEF_ID=\"4500002\"", "<DANTE_DEVICE DEF_ID=\"4500003\"") },
+    };
+    for (const auto& [name, text] : projects)
+    {
+        const std::string loadedFrom = dravik::fuzz::workingFolder() + "/data/Source.xml";
+        dravik::fuzz::writeFile(loadedFrom, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n"
+                                                + text + "\n</ORVANE>");
+        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(130001, nullptr, nullptr));
+        auto* project = dynamic_cast<XProjectContainer*>(made.get());
+        juce::String message;
+        const std::string path = dravik::fuzz::workingFolder() + "/Project.xml";
+        juce::File(path).deleteFile();
+        if (project == nullptr || ! project->XloadProjectXML(juce::String(loadedFrom), message) || ! project->XsaveProjectXML(juce::File(path)))
+        {
+            std::fprintf(stderr, "the %s project did not load and save: %s\n", name, message.toRawUTF8());
+            std::exit(1);
+        }
+        seed("project_document", name, dravik::fuzz::readFile(path));
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -627,6 +894,17 @@ int main(int argc, char** argv)
             seed("control_schematic", "fixture", savedText(*fixture));
         else
             std::fprintf(stderr, "the schematic fixture did not load: %s\n", source.c_str());
+    }
+
+    // Documents of the design side: described protocols with bytes received, Lua drivers,
+    // panels of every kind and projects, each written by its own writer.
+    {
+        dravik::fuzz::prepareProjects();
+        const std::filesystem::path source = (g_corpus.parent_path() / "..").lexically_normal();
+        protocolSeeds(source);
+        luaDriverSeeds();
+        panelSeeds();
+        projectSeeds(source);
     }
 
     std::fprintf(stderr, "%d seeds written to %s\n", g_written, g_corpus.c_str());

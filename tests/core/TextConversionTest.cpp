@@ -157,6 +157,50 @@ TEST(TextConversion, HexTextIntoBlock)
     }
 }
 
+
+TEST(TextConversion, MemoryBlockTextFormReadsBackWhatJuceWrote)
+{
+    juce::MemoryBlock picture;
+    for (int i = 0; i < 1000; ++i)
+        picture.append(&i, 1);
+    for (const juce::MemoryBlock& written : { picture, blockOf({ 0xFF }), blockOf({ 1, 2 }), juce::MemoryBlock() })
+    {
+        juce::MemoryBlock read = blockOf({ 0x55, 0x55, 0x55, 0x55 });
+        EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock(written.toBase64Encoding(), 1000, read)) << written.toBase64Encoding();
+        EXPECT_EQ(read, written);
+    }
+
+    // A picture of the largest size a document may carry reads; one byte more is refused.
+    juce::MemoryBlock largest(XUtility::C_maxPictureSize, true);
+    juce::MemoryBlock read;
+    EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock(largest.toBase64Encoding(), XUtility::C_maxPictureSize, read));
+    EXPECT_EQ(read.getSize(), XUtility::C_maxPictureSize);
+    largest.setSize(XUtility::C_maxPictureSize + 1, true);
+    EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock(largest.toBase64Encoding(), XUtility::C_maxPictureSize, read));
+    EXPECT_EQ(read.getSize(), XUtility::C_maxPictureSize);
+}
+
+TEST(TextConversion, MemoryBlockTextFormWithACountItCannotHoldIsRefused)
+{
+    // JUCE's reader takes the count as it stands: "-1." asks for SIZE_MAX bytes and throws,
+    // "2000000000." takes 2 GB for nothing.
+    for (const char* text : { "-1.", "-1.AAAA", "2000000000.", "2000000000.abcdefgh", "99999999999999999999999.A",
+                              "4.abcde", "3.", "1.", "", "abc", ".abc", " 2.abc", "+2.abc", "0x2.abc", "2 .abc", "1001.abc" })
+    {
+        juce::MemoryBlock kept = blockOf({ 0x55 });
+        EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock(text, 1000, kept)) << text;
+        EXPECT_EQ(kept, blockOf({ 0x55 })) << text;
+    }
+    // Four characters hold three bytes, and characters JUCE skips hold none.
+    juce::MemoryBlock read;
+    EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock("3.abcd", 1000, read));
+    EXPECT_EQ(read.getSize(), 3u);
+    EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock("3.ab\n\n\n\ncd", 1000, read));
+    EXPECT_EQ(read.getSize(), 3u);
+    EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock("3.abc\n\n\n\n", 1000, read));
+    // Above the caller's limit.
+    EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock("3.abcd", 2, read));
+}
 // ---- Character classes ------------------------------------------------------------------------
 
 TEST(TextConversion, CharacterClassesOfUserInput)

@@ -264,6 +264,24 @@ TEST(XmlTreeReader, RefusalsAreThoseOfTheCheckedParse)
     EXPECT_EQ(error, "not a file");
 }
 
+TEST(XmlTreeReader, AMessageThatQuotesBrokenUtf8IsNotReadAsText)
+{
+    // libxml2 quotes 50 bytes of an unfinished comment from its first character outside
+    // ASCII: cut inside a four-byte character, its message holds a lead byte whose
+    // continuation would lie past the terminator, and reading it as UTF-8 text walked off the
+    // message's end.
+    const std::string face = "\xF0\x9F\x98\x80";
+    const std::string cut = "<a><!--" + face + repeated("y", 45) + face + face + " tail";
+    juce::String error;
+    EXPECT_FALSE(XXMLTreeReader::XcheckDocument(cut.data(), cut.size(), error, nullptr));
+    EXPECT_EQ(error, "not well-formed (line 1)");
+
+    // A message that is text is kept as libxml2 wrote it.
+    const std::string whole = "<a><!--" + face + repeated("y", 42) + face + face + " tail";
+    EXPECT_FALSE(XXMLTreeReader::XcheckDocument(whole.data(), whole.size(), error, nullptr));
+    EXPECT_EQ(error, juce::String::fromUTF8(("Comment not terminated \n<!--" + face + repeated("y", 42) + face).c_str()) + " (line 1)");
+}
+
 TEST(XmlTreeReader, DocumentPastTenMillionBytesIsReadInThePass)
 {
     // libxml2 refuses a document held whole past ten million bytes; fed in pieces it reads it,

@@ -502,6 +502,22 @@ TEST_F(DanteDeviceTest, AWrittenSignatureLoadsBackAsItWas)
     EXPECT_EQ(copy->XgetDriverManufacturer(), "Maker \"M\"");
 }
 
+TEST_F(DanteDeviceTest, ADeviceWithoutItsDriverWritesTheIdentityItWasLoadedWith)
+{
+    // No driver under the device's ID (it may sit under another one, found by its signature):
+    // what was loaded is written, so that the saved file still names and finds the driver.
+    for (const OrvaneObjectID id : { C_customID, C_officialID })
+    {
+        auto device = make<XDanteLuaDevice>(id);
+        const auto stored = parsed("<DANTE_DEVICE DEF_ID=\"" + std::to_string(id)
+                                   + R"(" LUA_SIGN="S&amp;1" LUA_DESC="Desc" LUA_MANF="Manf" LUA_AUTHOR="Auth" LUA_CDATE="2020"/>)");
+        ASSERT_TRUE(device->XloadXMLAttribute(stored.get()));
+        const std::string written = element(*device);
+        const std::string identity = R"( LUA_MANF="Manf" LUA_AUTHOR="Auth" LUA_CDATE="2020" LUA_DESC="Desc")";
+        EXPECT_NE(written.find(identity + (id == C_customID ? R"( LUA_SIGN="S&amp;1")" : ">")), std::string::npos) << written;
+    }
+}
+
 struct ValidationCase
 {
     const char* name;

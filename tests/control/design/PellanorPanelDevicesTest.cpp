@@ -5,6 +5,7 @@
 #include "DravikDSPDeviceTestSupport.h"
 
 #include "../registry/RegistryTestSupport.h"
+#include "../../core/ChildProcess.h"
 
 #include "design/XPellanorPanelDevices.h"
 #include "foundation/XLiteral.h"
@@ -275,4 +276,31 @@ TEST_F(PellanorPanelDevicesTest, TheDeviceFileRoundTripsAndAFileOfAnotherTypeIsR
     EXPECT_THAT(miniFile.loadFileAsString().toStdString(), HasSubstr("XML_TYPE=\"6\""));
     EXPECT_FALSE(again->XloadTouchDeviceXML(miniFile.getFullPathName()));
     EXPECT_FALSE(again->XloadTouchDeviceXML(settings.child("missing.xml")));
+}
+
+TEST_F(PellanorPanelDevicesTest, DeviceFilesThatBreakJucesParserAreRefusedBeforeItSeesThem)
+{
+    // Each load runs in a child process: read by JUCE's parser alone, the first file never
+    // returned (its entity expansion loops), the second was read past its end, and the third,
+    // not UTF-8, loaded into a name that saved to a file that did not load again.
+    auto* touch = add<XPellanorTouchDevice>(700104, nullptr, "Lobby touch");
+    ASSERT_TRUE(touch->XcreateDefaultChild());
+    const juce::File file = settings.child("touch.xml");
+    ASSERT_TRUE(touch->XsaveTouchDeviceXML(file));
+    const std::string saved = readText(file);
+    const size_t name = saved.find(" NAME=\"");
+    ASSERT_NE(name, std::string::npos) << saved;
+    const size_t value = name + 7;
+    std::string loop = saved;
+    loop.insert(value, "&e;");
+    loop.insert(loop.find("?>") + 2, "<!DOCTYPE ORVANE [<!ENTITY e \"aa;&\">]>");
+    std::string notUtf8 = saved;
+    notUtf8.insert(value, "\xE9");
+    for (const std::string& text : { loop, saved.substr(0, value) + "&#x", notUtf8 })
+    {
+        SCOPED_TRACE(text.substr(0, 300));
+        ASSERT_TRUE(writeText(file, text));
+        auto* again = add<XPellanorTouchDevice>(700104, nullptr, "Copy");
+        EXPECT_EQ(answerInChild([&] { return again->XloadTouchDeviceXML(file); }), ChildOutcome::False);
+    }
 }

@@ -154,6 +154,8 @@ TEST_F(DrawingElementsTest, AttributesReadBackAsWritten)
         { 112100, " LABEL_TEXT=\"Out\" NAME=\"Old\" DYNAMIC_LABEL_TEXT=\"Out #o\"", " LABEL_TEXT=\"Out\" DYNAMIC_LABEL_TEXT=\"Out #o\">" },
         { 112016, " BUTTON_TYPE=\"2\" PAGE_NAME=\"Main Hall\" NAME=\"Go\" IMAGE=\"go.png\"",
           " BUTTON_TYPE=\"2\" PAGE_NAME=\"Main Hall\" NAME=\"Go\" IMAGE=\"go.png\">" },
+        // Type 0 is written too: left out, it read back as the default, a text button.
+        { 112016, " BUTTON_TYPE=\"0\"", " BUTTON_TYPE=\"0\">" },
         { 112105, " WEB_URL=\"http://x/?a=1&amp;b=2\" WEB_MENU=\"TRUE\" WEB_BACK=\"TRUE\" WEB_FORWARD=\"true\"",
           " WEB_URL=\"http://x/?a=1&amp;b=2\" WEB_MENU=\"TRUE\" WEB_BACK=\"TRUE\">" },
     };

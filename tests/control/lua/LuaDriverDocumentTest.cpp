@@ -2,6 +2,7 @@
 // in the settings folder with its pages, the loads it refuses, the setters that mark it
 // modified, and the UI object names and driver ID it gathers from and gives to its pages.
 #include "LuaDriverPageSupport.h"
+#include "../../core/ChildProcess.h"
 
 #include "lua/XLuaDriverContainer.h"
 #include "model/XObjectFactory.h"
@@ -135,6 +136,33 @@ TEST_F(LuaDriverDocument, PagesKeepTheirBytesThroughSaveAndLoadAndTheirElementsA
     EXPECT_THAT(text, testing::HasSubstr(" PASSWORD=\"a&quot;&lt;b\" TIMEOUT_LOGOUT=\"TRUE\" BG_COLOR=\"x&amp;y\""));
     EXPECT_THAT(text, testing::HasSubstr((" BG_IMAGE_DATA=\"" + image + "\"").toStdString()));
     EXPECT_THAT(text, testing::HasSubstr("\n</LUA_PANEL>\n</LUA_INTERFACE_DEF>\n"));
+}
+
+TEST_F(LuaDriverDocument, FilesThatBreakJucesParserAreRefusedBeforeItSeesThem)
+{
+    // Each load runs in a child process: read by JUCE's parser alone, the first file never
+    // returned (its entity expansion loops), the second was read past its end, and the third,
+    // not UTF-8, was loaded into text that saved to a file that no longer loads.
+    const std::string body = "<LIBRARY><DRIVER_DEF>" + C_definition + "</DRIVER_DEF><LUA_INTERFACE_DEF/></LIBRARY>";
+    const std::string files[] = {
+        "<!DOCTYPE O [<!ENTITY e \"aa;&\">]><ORVANE><LIBRARY><DRIVER_DEF><DEFINITION ID=\"4500009\" NAME=\"&e;\"/>"
+        "</DRIVER_DEF><LUA_INTERFACE_DEF/></LIBRARY></ORVANE>",
+        "<ORVANE><LIBRARY><DRIVER_DEF><DEFINITION ID=\"4500009\" NAME=\"&#x",
+        "<ORVANE><LIBRARY><DRIVER_DEF><DEFINITION ID=\"4500009\" NAME=\"Caf\xE9\"/></DRIVER_DEF><LUA_INTERFACE_DEF/></LIBRARY></ORVANE>",
+    };
+    for (const auto& text : files)
+    {
+        SCOPED_TRACE(text);
+        const juce::String path = write(text);
+        EXPECT_EQ(answerInChild([&] {
+                      XLuaDriverContainer document;
+                      return document.XloadDriverXML(path);
+                  }),
+                  ChildOutcome::False);
+    }
+    // The same document in UTF-8 loads.
+    XLuaDriverContainer document;
+    EXPECT_TRUE(document.XloadDriverXML(write("<ORVANE>" + body + "</ORVANE>")));
 }
 
 TEST_F(LuaDriverDocument, EditorsAreMadeForTheDriverAndEachPageAsFarAsTheFactoryBuildsThem)

@@ -103,9 +103,9 @@ TEST_F(ControlPanelTest, AttributeRulesOnLoadAndWrite)
         { " TIMEOUT_TIME=\"120\"", nullptr, "TIMEOUT_TIME" },
         { " TIMEOUT_TIME=\"-5\"", " TIMEOUT_TIME=\"-5\"", nullptr },
         // A picture without a name is not written; a name without a picture is.
-        { " BG_IMAGE_DATA=\"3.abc\"", nullptr, "BG_IMAGE" },
+        { " BG_IMAGE_DATA=\"3.abcd\"", nullptr, "BG_IMAGE" },
         { " BG_IMAGE=\"x.png\"", " BG_IMAGE=\"x.png\"", "BG_IMAGE_DATA" },
-        { " BG_IMAGE=\"SystemDevice_xml\" BG_IMAGE_DATA=\"3.abc\"", " BG_IMAGE=\"SystemDevice_xml\"", "BG_IMAGE_DATA" },
+        { " BG_IMAGE=\"SystemDevice_xml\" BG_IMAGE_DATA=\"3.abcd\"", " BG_IMAGE=\"SystemDevice_xml\"", "BG_IMAGE_DATA" },
         { "", nullptr, " SYS=" },
     };
 
@@ -204,7 +204,7 @@ TEST_F(ControlPanelTest, ImageListNumbersBackgroundsAndButtonsInVisitOrder)
 
 TEST_F(ControlPanelTest, BackgroundEditsOfTheScreenPanels)
 {
-    auto panel = loaded(130020, "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abc\"/>");
+    auto panel = loaded(130020, "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abcd\"/>");
     EXPECT_TRUE(panel->XhasBackgroundImageData());
     panel->XsetBackgroundImageName("c.png");
     EXPECT_FALSE(panel->XhasBackgroundImageData()) << "the old picture is stale";

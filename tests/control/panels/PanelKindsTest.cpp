@@ -3,11 +3,13 @@
 // panels, the panel files of each kind with their temp files and type checks, the sizes of the
 // screen panels, the Lua page's property entries, and the mini panel's configuration image.
 #include "../model/ModelTestSupport.h"
+#include "../../core/ChildProcess.h"
 
 #include "elements/XControlMiniControlComponent.h"
 #include "elements/XDrawingImageComponent.h"
 #include "elements/XDrawingPageButtonComponent.h"
 #include "foundation/XLiteral.h"
+#include "foundation/XUtility.h"
 #include "image/XPellanorMiniPanelConfig.h"
 #include "image/XPellanorPanelConfig.h"
 #include "panels/XControlPanelContainer.h"
@@ -108,7 +110,7 @@ TEST_F(PanelKindsTest, BackgroundFilesUpToTwoMebibytes)
 
     for (const auto& c : cases)
     {
-        auto panel = loaded(130020, "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abc\"/>");
+        auto panel = loaded(130020, "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abcd\"/>");
         const juce::File file(home.child("picture.bin"));
         {
             file.deleteFile();
@@ -179,6 +181,75 @@ TEST_F(PanelKindsTest, OneImageListNumbersBothBackgroundsAroundTheFirstPanelsEle
     const auto text = written(*first);
     EXPECT_NE(text.find(" BG_IMAGE=\"PanelImage_1\""), std::string::npos) << text;
     EXPECT_NE(text.find(" SYS=\"TRUE\""), std::string::npos) << text;
+}
+
+TEST_F(PanelKindsTest, PicturesWhoseCountTheirTextCannotHoldAreDropped)
+{
+    // JUCE's reader trusted the count before the full stop: "-1." threw std::bad_alloc out of
+    // the load, a large count took that much memory. Every picture a panel document carries
+    // goes through one bounded reader: 2 MiB at most, and no more than its text holds.
+    juce::MemoryBlock tooLarge(XUtility::C_maxPictureSize + 1, true);
+    const std::string crafted[] = { "-1.", "-1.AAAA", "100000.AB", "3000000.", tooLarge.toBase64Encoding().toStdString() };
+    const struct
+    {
+        OrvaneObjectID id;
+        const char* element;
+        const char* before; // the document up to the data
+        const char* after;
+    } carriers[] = {
+        { 130020, "panel background", "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"", "\"/>" },
+        { 130027, "Lua page background", "<LUA_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"", "\"/>" },
+        { 130007, "image element", "<PC_PANEL><COMPONENT DEF_ID=\"112101\" COMP_ID=\"1\" IMAGE=\"i.png\" IMAGE_DATA=\"", "\"/></PC_PANEL>" },
+        { 130007, "page button", "<PC_PANEL><COMPONENT DEF_ID=\"112016\" COMP_ID=\"1\" IMAGE=\"i.png\" IMAGE_DATA=\"", "\"/></PC_PANEL>" },
+        { 130020, "button", "<DRAVIK_PANEL><COMPONENT DEF_ID=\"112005\" COMP_ID=\"1\" BUTTON_IMG_DATA=\"", "\"/></DRAVIK_PANEL>" },
+        { 130020, "button's on picture", "<DRAVIK_PANEL><COMPONENT DEF_ID=\"112005\" COMP_ID=\"1\" BUTTON_ON_IMG_DATA=\"",
+          "\"/></DRAVIK_PANEL>" },
+        { 130023, "wall controller item", "<TEVRIN_PANEL><COMPONENT DEF_ID=\"113003\" COMP_ID=\"1\" IMAGE=\"i.png\" IMAGE_DATA=\"",
+          "\"/></TEVRIN_PANEL>" },
+    };
+    for (const auto& carrier : carriers)
+        for (const auto& data : crafted)
+        {
+            SCOPED_TRACE(std::string(carrier.element) + ": " + data.substr(0, 12));
+            auto panel = loaded<XUndoableContainer>(carrier.id, carrier.before + data + carrier.after);
+            ASSERT_NE(panel, nullptr);
+            if (std::string(carrier.before).find("COMPONENT") != std::string::npos)
+                EXPECT_EQ(panel->XgetNumberOfChild(), 1);
+            const std::string text = written(*panel);
+            EXPECT_EQ(text.find("DATA=\""), std::string::npos) << text.substr(0, 400);
+        }
+
+    // A picture its text holds, at the limit, is read.
+    const juce::MemoryBlock largest(XUtility::C_maxPictureSize, true);
+    auto panel = loaded(130020, "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"" + largest.toBase64Encoding().toStdString() + "\"/>");
+    EXPECT_EQ(panel->XgetBackgroundImageDataPtr()->getSize(), XUtility::C_maxPictureSize);
+}
+
+TEST_F(PanelKindsTest, AnObjectOfAnotherClassIsNoPanelElement)
+{
+    // A device, a schedule or a system component under a "COMPONENT" element was built and
+    // added, and written under an element of its own, which the panel did not read back: the
+    // saved panel lost it. Such a document is refused, with its line.
+    const struct
+    {
+        OrvaneObjectID panel;
+        const char* element;
+    } panels[] = { { 130007, "PC_PANEL" }, { 130020, "DRAVIK_PANEL" }, { 130027, "LUA_PANEL" } };
+    for (const auto& p : panels)
+        for (const OrvaneObjectID stranger : { 701012, 78103, 75000 })
+        {
+            SCOPED_TRACE(std::string(p.element) + " " + std::to_string(stranger));
+            auto panel = make<XUndoableContainer>(p.panel);
+            ASSERT_NE(panel, nullptr);
+            const auto xml = parsed(std::string("<") + p.element + "><COMPONENT DEF_ID=\"112100\" COMP_ID=\"1\"/><COMPONENT DEF_ID=\""
+                                    + std::to_string(stranger) + "\" COMP_ID=\"2\"/></" + p.element + ">");
+            bool loadedPanel = true;
+            const auto lines = capturedLog([&] { loadedPanel = panel->XloadXML(xml.get()); });
+            EXPECT_FALSE(loadedPanel);
+            EXPECT_TRUE(containsMessage(lines, "XBaseContainer->XloadContainerXML: COMPONENT of object ID " + std::to_string(stranger)
+                                                   + " does not belong here"));
+            EXPECT_EQ(panel->XgetNumberOfChild(), 1);
+        }
 }
 
 // ---- panel files ------------------------------------------------------------------------------
@@ -259,6 +330,37 @@ TEST_F(PanelKindsTest, LoadingRefusesForeignTypesAndFilesOfOtherKinds)
     EXPECT_FALSE(pc->XloadPanelXML(home.child("gone.xml").getFullPathName()));
 }
 
+TEST_F(PanelKindsTest, APanelFileIsReadByTheCheckedParse)
+{
+    // Each load by file runs in a child process: read by JUCE's parser alone, the first file
+    // never returned (its entity expansion loops), the second was read past its end, and the
+    // third, not UTF-8, loaded into a name that saved to a file that did not load again.
+    const std::string header = "<ORVANE><ORVANE_HEADER XML_TYPE=\"3\"/>";
+    const std::string files[] = {
+        "<!DOCTYPE O [<!ENTITY e \"aa;&\">]>" + header + "<PC_PANEL NAME=\"&e;\"/></ORVANE>",
+        header + "<PC_PANEL NAME=\"&#x",
+        header + "<PC_PANEL NAME=\"Caf\xE9\"/></ORVANE>",
+    };
+    const juce::File file(home.child("Damaged.xml"));
+    for (const auto& text : files)
+    {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(writeText(file, text));
+        EXPECT_EQ(answerInChild([&] { return make<XControlPanelPCContainer>(130007)->XloadPanelXML(file); }), ChildOutcome::False);
+    }
+
+    // In UTF-8 the same name loads, saves, and loads back as it was.
+    ASSERT_TRUE(writeText(file, header + "<PC_PANEL NAME=\"Caf\xC3\xA9\"/></ORVANE>"));
+    auto panel = make<XControlPanelPCContainer>(130007);
+    ASSERT_TRUE(panel->XloadPanelXML(file));
+    EXPECT_EQ(panel->XgetComponentName(), juce::String::fromUTF8("Caf\xC3\xA9"));
+    const juce::File saved(home.child("Saved.xml"));
+    ASSERT_TRUE(panel->XsavePanelXML(saved));
+    auto back = make<XControlPanelPCContainer>(130007);
+    ASSERT_TRUE(back->XloadPanelXML(saved));
+    EXPECT_EQ(written(*back), written(*panel));
+}
+
 TEST_F(PanelKindsTest, SizesOfTheScreenPanels)
 {
     const struct
@@ -304,7 +406,7 @@ TEST_F(PanelKindsTest, TheLuaPageListsOnlyItsBackgroundAndTimeoutEntries)
         EXPECT_EQ(listed(*page), c.ids) << c.attributes;
     }
 
-    auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL PASSWORD=\"pw\" BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abc\"/>");
+    auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL PASSWORD=\"pw\" BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abcd\"/>");
     EXPECT_TRUE(page->XhasPanelPassword()) << "the password from the file stays";
     const auto edit = [&](int id, juce::var value) { return page->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(id), value); };
 
@@ -452,7 +554,7 @@ namespace
 TEST_F(PanelKindsTest, ACopiedLuaPageKeepsItsPasswordAndBackground)
 {
     const std::string attributes = " PASSWORD=\"pw\" AUTO_LOGOUT=\"TRUE\" TIMEOUT_HOME=\"TRUE\" TIMEOUT_TIME=\"30\" BG_COLOR=\"blue\" "
-                                   "BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abc\"";
+                                   "BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"3.abcd\"";
     auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL" + attributes + "/>");
     auto copy = make<XControlPanelLuaContainer>(130027);
     page->XobjectClone(copy.get(), true);

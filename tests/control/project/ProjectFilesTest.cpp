@@ -440,6 +440,24 @@ TEST_F(ProjectFilesTest, ADriverInstalledUnderANewIDMovesTheLoadedDevice)
     EXPECT_EQ(project->XgetAllChildrenArray()[0]->XgetObjectID(), C_otherCustomID);
 }
 
+TEST_F(ProjectFilesTest, AProjectSavedWithItsDriverUnderAnotherIDLoadsAgain)
+{
+    // The custom driver sits under another ID than the device's: the project loads (its
+    // signature finds the driver), and its save keeps the identity the device was loaded
+    // with. Dropped, the signature left a file whose device matched no driver.
+    installDriver(C_otherCustomID, "S1&\"");
+    juce::String message;
+    ASSERT_TRUE(project->XloadProjectXML(projectFile(danteElement(C_customID, "S1&amp;&quot;", "First")), message)) << message;
+    ASSERT_TRUE(project->XsaveProjectXML(target()));
+    const std::string first = contentOf(target());
+    EXPECT_THAT(first, testing::HasSubstr(R"( LUA_MANF="Manf" LUA_AUTHOR="Auth" LUA_CDATE="2020" LUA_DESC="First" LUA_SIGN="S1&amp;&quot;")"));
+
+    project = fresh();
+    ASSERT_TRUE(project->XloadProjectXML(target().getFullPathName(), message)) << message;
+    ASSERT_TRUE(project->XsaveProjectXML(work.child("Again.xml")));
+    EXPECT_EQ(contentOf(work.child("Again.xml")), first);
+}
+
 TEST_F(ProjectFilesTest, TheControlSchematicsModulesFollowADriverInstalledUnderANewID)
 {
     ScopedControlBlockLibrary blocks;

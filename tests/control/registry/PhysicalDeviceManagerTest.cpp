@@ -226,6 +226,56 @@ TEST_F(Registry, WithoutPersistenceOnlyTheExplicitUpdateWritesTheList)
     EXPECT_THAT(listText().toStdString(), HasSubstr("Quiet"));
 }
 
+struct BrokenListCase
+{
+    const char* name;
+    std::string (*damage)(const std::string& list);
+};
+
+class BrokenList : public Registry, public testing::WithParamInterface<BrokenListCase>
+{
+};
+
+TEST_P(BrokenList, IsReadAsEmpty)
+{
+    // Read by JUCE's parser alone, the first list never returned (its entity expansion loops),
+    // the second was read past its end, and the third, not UTF-8, recreated a device of a
+    // garbled name.
+    XDravikDeviceID hall;
+    hall.XsetDeviceID(0x001DC1000411ULL);
+    hall.XsetDeviceName("Hall");
+    hall.XsetDeviceModelName("DRAVIK MOSK1");
+    ASSERT_EQ(XIdentityFileAccess::XreplaceOwnerOnlyFile(listFile(), [&](juce::FileOutputStream& stream) {
+                  return XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM) && XXMLUtility::XappendText(&stream, "\n<DEVICES>")
+                         && hall.XupdateDeviceIDXML(&stream) && XXMLUtility::XappendText(&stream, "\n</DEVICES>")
+                         && XXMLUtility::XwriteXMLFooter(&stream);
+              }),
+              XIdentityFileAccess::ReplaceResult::Replaced);
+    const std::string list = readText(listFile());
+    ASSERT_NE(list.find("\"Hall\""), std::string::npos) << list;
+    ASSERT_TRUE(writeText(listFile(), GetParam().damage(list)));
+
+    registry->XstartService(true);
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000411LL), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, BrokenList,
+    testing::Values(BrokenListCase { "entityLoop",
+                                     [](const std::string& list) {
+                                         std::string text = list;
+                                         text.replace(text.find("\"Hall\""), 6, "\"&e;\"");
+                                         return text.insert(text.find("?>") + 2, "<!DOCTYPE ORVANE [<!ENTITY e \"aa;&\">]>");
+                                     } },
+                    BrokenListCase { "characterReferenceCut",
+                                     [](const std::string& list) { return list.substr(0, list.find("\"Hall\"") + 1) + "&#x"; } },
+                    BrokenListCase { "notUtf8",
+                                     [](const std::string& list) {
+                                         std::string text = list;
+                                         return text.replace(text.find("\"Hall\""), 6, "\"Hall\xE9\"");
+                                     } }),
+    [](const testing::TestParamInfo<BrokenListCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Registry, ADamagedListIsReadAsEmptyAndReplacedAtTheNextWrite)
 {
     ASSERT_TRUE(writeText(listFile(), "<ORVANE><DEVICES><DEVICE_DRAVIK DEVICE_ID=\"0x0"));

@@ -399,6 +399,83 @@ INSTANTIATE_TEST_SUITE_P(
                     StartBytesCase { "thirty_one_characters", "01 02 03 04 05 06 07 08 09 0a 0", {}, false }),
     [](const testing::TestParamInfo<StartBytesCase>& info) { return std::string(info.param.name); });
 
+struct FramingRoundTripCase
+{
+    const char* name;
+    std::string attributes;
+};
+
+class FramingRoundTrip : public testing::TestWithParam<FramingRoundTripCase>
+{
+};
+
+TEST_P(FramingRoundTrip, ReadsBackAsItWasWritten)
+{
+    // Written out and read again, a description keeps its framing kind and that kind's
+    // parameters: kind 6 lost its start and stop bytes, kinds 3, 5 and 6 their lengths, and
+    // more than ten start bytes came back as none.
+    auto xml = element("<DEFINITION TRANSPORT=\"0\" " + GetParam().attributes + "/>");
+    XGenericProtocolDescription original;
+    original.XloadXML(xml.get());
+    const auto written = dravik::test::parameter::writeWith([&](juce::FileOutputStream* s) {
+        return XXMLUtility::XappendText(s, "<DEFINITION") && original.XupdateXML(s) && XXMLUtility::XappendText(s, "</DEFINITION>");
+    });
+    ASSERT_TRUE(written.ok);
+    auto back = element(written.text);
+    ASSERT_NE(back, nullptr);
+    XGenericProtocolDescription reloaded;
+    reloaded.XloadXML(back.get());
+
+    EXPECT_EQ(reloaded.XgetFrameType(), original.XgetFrameType()) << written.text;
+    EXPECT_EQ(bytesOf(reloaded.XgetStartBytes(), static_cast<size_t>(reloaded.XgetStartBytesCount())),
+              bytesOf(original.XgetStartBytes(), static_cast<size_t>(original.XgetStartBytesCount())))
+        << written.text;
+    EXPECT_EQ(bytesOf(reloaded.XgetStopBytes(), static_cast<size_t>(reloaded.XgetStopBytesCount())),
+              bytesOf(original.XgetStopBytes(), static_cast<size_t>(original.XgetStopBytesCount())))
+        << written.text;
+    EXPECT_EQ(reloaded.XgetFixedLength(), original.XgetFixedLength()) << written.text;
+    EXPECT_EQ(reloaded.XgetLengthSize(), original.XgetLengthSize()) << written.text;
+    EXPECT_EQ(reloaded.XgetLengthStart(), original.XgetLengthStart()) << written.text;
+    EXPECT_GT(original.XgetStartBytesCount() + original.XgetStopBytesCount() + original.XgetFixedLength() + original.XgetLengthSize(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FramingRoundTrip,
+    testing::Values(FramingRoundTripCase { "startStop", "FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"0d 0a\"" },
+                    FramingRoundTripCase { "fifteenStartBytes", "FRAME_TYPE=\"1\" START_BYTES=\"1 2 3 4 5 6 7 8 9 a b c d e f\" STOP_BYTES=\"0\"" },
+                    FramingRoundTripCase { "stopOnly", "FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"" },
+                    FramingRoundTripCase { "fixedLength", "FRAME_TYPE=\"3\" FIXED_LENGTH=\"7\"" },
+                    FramingRoundTripCase { "lengthInMessage", "FRAME_TYPE=\"5\" LENGTH_SIZE=\"2\" LENGTH_START=\"3\"" },
+                    FramingRoundTripCase { "lengthInMessageWithStartStop",
+                                           "FRAME_TYPE=\"6\" LENGTH_SIZE=\"1\" LENGTH_START=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a ff\"" }),
+    [](const testing::TestParamInfo<FramingRoundTripCase>& info) { return std::string(info.param.name); });
+
+TEST(GenericProtocolDescription, TheProcessingListReadsBackAsItWas)
+{
+    // Received data is matched against the listed messages in list order. Rewritten from the
+    // messages' directions, the list lost a listed outgoing message and gained an incoming one
+    // it did not list: the exported protocol decoded other frames.
+    auto xml = element("<DEFINITION FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"7 2 7\">"
+                       "<MSG ID=\"2\" IN_OUT=\"0\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG>"
+                       "<MSG ID=\"5\" IN_OUT=\"1\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG>"
+                       "<MSG ID=\"7\" IN_OUT=\"1\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG></DEFINITION>");
+    XGenericProtocolDescription original;
+    original.XloadXML(xml.get());
+    const auto written = dravik::test::parameter::writeWith([&](juce::FileOutputStream* s) {
+        return XXMLUtility::XappendText(s, "<DEFINITION") && original.XupdateXML(s) && XXMLUtility::XappendText(s, "</DEFINITION>");
+    });
+    ASSERT_TRUE(written.ok);
+    EXPECT_NE(written.text.find(" PROCESS_MESSAGE_ID_LIST=\"7 2 7\""), std::string::npos) << written.text;
+    auto back = element(written.text);
+    ASSERT_NE(back, nullptr);
+    XGenericProtocolDescription reloaded;
+    reloaded.XloadXML(back.get());
+    std::vector<int> ids;
+    for (auto* message : reloaded.XgetProcessingMessages())
+        ids.push_back(message->XgetMessageID());
+    EXPECT_EQ(ids, std::vector<int>({ 7, 2, 7 }));
+}
+
 TEST(GenericProtocolDescription, EmptyElementGivesTheReadDefaults)
 {
     auto xml = element("<DEFINITION/>");

@@ -1,5 +1,6 @@
 #include "proxies/XBaseProxy.h"
 
+#include "proxies/XProxyClock.h"
 #include "proxies/XProxyProcessorPool.h"
 
 #include "foundation/XLogger.h"
@@ -243,6 +244,11 @@ bool XBaseProxy::XwaitForRunningCommands(int timeoutMs) const
         return true;
     }
     return m_commandsEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
+}
+
+bool XBaseProxy::xpauseBeforeRetry(int milliseconds) const
+{
+    return XProxyClock::XpauseMs(milliseconds, m_removing);
 }
 
 void XBaseProxy::XdeleteOnMessageThreadTerms(XBaseProxy* proxy)

@@ -212,6 +212,10 @@ public:
     int XgetRunningCommandCount() const;
     /** Waits until no command runs on the proxy; false when the time ran out (-1: no limit). */
     bool XwaitForRunningCommands(int timeoutMs) const;
+    /** Said by whoever is about to delete the proxy, before waiting for its commands: a pause
+        between retries (xpauseBeforeRetry) ends at once, and so does the command taking it,
+        instead of keeping the deleter waiting for retries nobody needs any more. */
+    void XendRetryPauses() { m_removing = true; }
     /** Deletes a proxy on which nothing runs any more. The message thread may be delivering
         one of its broadcasts: JUCE lets a broadcaster go only on that thread or under its
         lock, so the lock is held for the deletion (without a message loop nobody delivers,
@@ -223,12 +227,18 @@ public:
     void XremoteCommandStarted();
     void XremoteCommandEnded();
 
+protected:
+    /** Pauses a command between two attempts; false when the proxy is being deleted meanwhile
+        (the command then gives up without a further attempt). */
+    bool xpauseBeforeRetry(int milliseconds) const;
+
 private:
     bool xprocess(XProxyProcessingMode mode, XProxyCommandType command, std::initializer_list<juce::var> arguments);
     bool xunknownCommand(XProxyCommandType command, int count);
     static bool xisKnownAction(XProxyActionType type);
 
     std::atomic<bool> m_online { false };
+    std::atomic<bool> m_removing { false };
 
     mutable std::mutex m_commandLock;
     mutable std::condition_variable m_commandsEnded;

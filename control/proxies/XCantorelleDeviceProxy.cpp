@@ -1,7 +1,6 @@
 #include "proxies/XCantorelleDeviceProxy.h"
 
 #include "proxies/XDSPProxyManager.h"
-#include "proxies/XProxyClock.h"
 
 #include "foundation/XLogger.h"
 #include "parameter/XDSPCantorelleParameterID.h"
@@ -44,7 +43,8 @@ bool XCantorelleDSPDeviceProxy::XperformRemoteCommand(XProxyCommandType command)
                 XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
                 return true;
             }
-            XProxyClock::XsleepMs(C_onlineRetryPauseMs);
+            if (! xpauseBeforeRetry(C_onlineRetryPauseMs))
+                return false; // being deleted: nobody waits for this device any more
         }
         XLogger::Xlog(XLOG_ERROR, "XCantorelleDSPDeviceProxy->XperformRemoteCommand: Online Full Read action failed after all retry.");
         return false;

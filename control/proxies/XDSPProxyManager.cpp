@@ -59,6 +59,7 @@ juce::var valueFromText(XDSPProxy* proxy, const juce::String& text)
 /** Deletes a proxy once nothing runs on it. */
 void deleteProxy(XDSPProxy* proxy)
 {
+    proxy->XendRetryPauses();
     proxy->XwaitForRunningCommands(-1);
     XBaseProxy::XdeleteOnMessageThreadTerms(proxy);
 }

@@ -54,7 +54,8 @@ bool XDravikDSPDeviceProxy::xcameOnline()
             XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
             return true;
         }
-        XProxyClock::XsleepMs(C_onlineRetrySleepMs);
+        if (! xpauseBeforeRetry(C_onlineRetrySleepMs))
+            return false; // being deleted: nobody waits for this device any more
     }
     return fail(C_command
                 + (behaviour == OrvaneDSPDeviceProxyBehaviour_ReadAll ? "Online Full Read action failed after all retry."

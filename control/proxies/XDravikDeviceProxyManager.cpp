@@ -192,6 +192,7 @@ void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
 {
     xannounceRemoved(proxy);
     // A worker may still run a command on it; nobody can start a new one, it is in no map.
+    proxy->XendRetryPauses();
     proxy->XwaitForRunningCommands(-1);
     delete proxy;
 }

@@ -195,7 +195,8 @@ bool XPellanorDSPDeviceProxy::xcameOnline()
             XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
             return true;
         }
-        XProxyClock::XsleepMs(C_onlineRetryPauseMs);
+        if (! xpauseBeforeRetry(C_onlineRetryPauseMs))
+            return false; // being deleted: nobody waits for this device any more
     }
     logError(behaviour == OrvaneDSPDeviceProxyBehaviour_FullRead
                  ? "XPellanorDSPDeviceProxy->XperformRemoteCommand: Online Full Read action failed after all retry."

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,25 @@ void XProxyClock::XsleepMs(int milliseconds)
         source(milliseconds);
     else
         juce::Thread::sleep(milliseconds);
+}
+
+bool XProxyClock::XpauseMs(int milliseconds, const std::atomic<bool>& cut)
+{
+    bool installed = false;
+    {
+        const std::lock_guard<std::mutex> guard(sourceLock());
+        installed = static_cast<bool>(sleepSource());
+    }
+    if (installed)
+    {
+        XsleepMs(milliseconds);
+        return ! cut.load();
+    }
+    constexpr int C_sliceMs = 20;
+    const std::int64_t end = monotonicMs() + milliseconds;
+    for (std::int64_t now = monotonicMs(); now < end && ! cut.load(); now = monotonicMs())
+        juce::Thread::sleep(static_cast<int>(std::min<std::int64_t>(C_sliceMs, end - now)));
+    return ! cut.load();
 }
 
 int XProxyClock::XperiodicReadPhase(int period)

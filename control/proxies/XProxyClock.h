@@ -5,6 +5,7 @@
 //
 // Both can be replaced for the whole process, so that the pauses of retries and shutdowns and
 // the times of probes can be stepped by a test instead of waited for.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -18,6 +19,11 @@ std::int64_t XnowMs();
 
 /** Pauses the calling thread (or calls the installed sleep). */
 void XsleepMs(int milliseconds);
+
+/** The same pause, cut short once the flag is raised (checked every few milliseconds; an
+    installed sleep is called for the whole pause, as XsleepMs calls it). False when the flag
+    stands at its end. */
+bool XpauseMs(int milliseconds, const std::atomic<bool>& cut);
 
 /** The range of the random phase a periodic read is put back to when the reads are off. */
 constexpr int C_periodicReadPhaseWhenOff = 60;

@@ -59,6 +59,7 @@ namespace XProxyLifetime
     deletes it with the message thread held. The caller holds no lock. */
 inline void XdeleteRemovedProxy(XDeviceProxy* proxy)
 {
+    proxy->XendRetryPauses();
     proxy->XwaitForRunningCommands(-1);
     proxy->XDeviceProxy::XsetDeviceOnlineStatus(false);
     proxy->XwaitForRunningCommands(-1);

@@ -39,6 +39,7 @@ protected:
         for (auto* proxy : all)
         {
             XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
+            proxy->XendRetryPauses();
             proxy->XwaitForRunningCommands(-1);
             delete proxy;
         }

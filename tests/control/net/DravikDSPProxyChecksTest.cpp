@@ -616,6 +616,31 @@ TEST_F(DravikDSPProxyChecks, ADeviceThatCannotTellItsConfigurationFailsToComeOnl
     EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_2);
 }
 
+TEST_F(DravikDSPProxyChecks, AProxyDeletedBetweenTwoOnlineAttemptsMakesNoFurtherAttempt)
+{
+    // The real clock: the pause between two attempts is five seconds.
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    device.texts = { { "/Dev/Netlist/Hash", "0123456789abcdef0123456789abcdef" }, { "/Dev/Netlist/Size", "-1" } };
+    const size_t before = requestsFor("/Dev/Netlist/Size");
+
+    std::atomic<int> result { -1 };
+    std::thread online([&] {
+        capturedLog([&] { result = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline) ? 1 : 0; });
+    });
+    // The first attempt has asked; the manager goes (as the engine's end deletes it) while the
+    // command fails or waits for its next attempt.
+    const bool asked = eventually([&] { return requestsFor("/Dev/Netlist/Size") > before; });
+    XDravikService::XgetInstance()->XremoveDeviceServiceListener(managed.get());
+    managed.reset();
+    online.join();
+
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(requestsFor("/Dev/Netlist/Size"), before + 1);
+}
+
 TEST_F(DravikDSPProxyDeployment, TheTouchPanelConfigurationGoesOnlyWhenItDiffersAndIsDeletedWhenNoLongerUsed)
 {
     XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <time.h>
 
 namespace
@@ -42,5 +44,31 @@ TEST(ProxyClock, AnInstalledSleepIsCalledInsteadOfPausing)
     XProxyClock::XsleepMs(5000);
     XProxyClock::XsetSleepSource({});
     EXPECT_EQ(asked, 6000);
+}
+
+TEST(ProxyClock, APauseEndsWhenItsFlagIsRaisedAndTellsSo)
+{
+    // A pause of ten minutes: without the flag the case runs into the test run's time limit.
+    std::atomic<bool> cut { false };
+    std::atomic<int> whole { -1 };
+    std::thread pausing([&] { whole = XProxyClock::XpauseMs(600'000, cut) ? 1 : 0; });
+    cut = true;
+    pausing.join();
+    EXPECT_EQ(whole.load(), 0);
+}
+
+TEST(ProxyClock, AnInstalledSleepTakesTheWholePauseAndTheFlagIsReadAfterIt)
+{
+    std::atomic<bool> cut { false };
+    int asked = 0;
+    XProxyClock::XsetSleepSource([&](int ms) { asked += ms; });
+    EXPECT_TRUE(XProxyClock::XpauseMs(5000, cut));
+    cut = true;
+    EXPECT_FALSE(XProxyClock::XpauseMs(5000, cut));
+    XProxyClock::XsetSleepSource({});
+    EXPECT_EQ(asked, 10000);
+    // The real clock: a pause of nothing passes whole.
+    cut = false;
+    EXPECT_TRUE(XProxyClock::XpauseMs(0, cut));
 }
 } // namespace

@@ -368,7 +368,7 @@ juce::var XCTLBTOL___CComponent::xstartInput(unsigned char channel) const
 
 juce::var XCTLBTOL___CComponent::xconvert(const juce::var& input) const
 {
-    return streamOf(input) == m_constant;
+    return XsameBytes(streamOf(input), m_constant);
 }
 
 XCTLBTON___CComponent::~XCTLBTON___CComponent()

@@ -144,6 +144,26 @@ TEST_F(Registry, ADeviceRemovedBeforeItsAnnouncementIsNeverAnnounced)
     EXPECT_EQ(registry->XgetDevice(0x001DC1000231LL), nullptr);
 }
 
+TEST_F(Registry, AProxyItsManagerDeletedUnannouncedIsLeftAloneByItsDeviceAndTheRegistry)
+{
+    // A manager that goes deletes its proxies without announcing them; the registry may still
+    // hold their devices then (a teardown that clears the managers first).
+    auto owned = proxyOfClass(300007, 0x001DC1000251ULL, "Freed");
+    auto* proxy = owned.get();
+    announce(proxy);
+    auto* device = registry->XgetDevice(0x001DC1000251LL);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->XgetDeviceProxy(), proxy);
+    XBaseProxy::XdeleteOnMessageThreadTerms(owned.release());
+
+    // The device reads as one without a proxy; the registry's end (and so the device's, at the
+    // end of the case) leaves the deleted proxy's broadcasters alone, where it used to reach
+    // into the freed proxy.
+    EXPECT_EQ(device->XgetDeviceProxy(), nullptr);
+    EXPECT_EQ(device->XgetDeviceName(), "");
+    EXPECT_FALSE(device->XgetDeviceOnline());
+}
+
 TEST_F(Registry, LookUpsByModelMacAndName)
 {
     announce(keep(proxyOfClass(300007, 0x001DC1000241ULL, "Left")));

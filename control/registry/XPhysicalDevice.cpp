@@ -234,18 +234,16 @@ void XPhysicalDevice::actionListenerCallback(const juce::String& message)
     else if (message == actionText(XProxyAction_ReadyStatus))
     {
         const auto status = XgetDeviceProxy()->XisDeviceReady();
-        if (status != m_readyStatus)
+        if (m_readyStatus.exchange(status) != status)
         {
-            m_readyStatus = status;
             m_onlineListeners.call([&](XPhysicalDeviceStatusListener& l) { l.XdeviceReadyStatusChangedHandler(this, status); });
         }
     }
     else if (message == actionText(XProxyAction_OnlineStatus) || message == actionText(XProxyAction_SerialGatewayOnline))
     {
         const bool online = XgetDeviceProxy()->XgetProxyOnlineStatus();
-        if (online != m_online)
+        if (m_online.exchange(online) != online)
         {
-            m_online = online;
             m_onlineListeners.call([&](XPhysicalDeviceStatusListener& l) { l.XdeviceOnlineStatusChangedHandler(this, online); });
         }
     }
@@ -316,7 +314,7 @@ bool XPhysicalDevice::XisWanBasedDevice() const
 
 bool XPhysicalDevice::XisDeviceOnline() const
 {
-    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetProxyOnlineStatus() : m_online;
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetProxyOnlineStatus() : m_online.load();
 }
 
 bool XPhysicalDevice::XgetDeviceOnline() const

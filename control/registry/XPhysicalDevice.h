@@ -12,6 +12,7 @@
 #include "proxies/XDanteDeviceProxy.h"
 #include "proxies/XDeviceProxy.h"
 
+#include <atomic>
 #include <cstdint>
 
 /** What a design device learns of the physical device it is mapped to. */
@@ -79,7 +80,7 @@ public:
     /** Relays the proxies' action letters to the listeners (see the .cpp). */
     void actionListenerCallback(const juce::String& message) override;
 
-    // ---- Listeners (no duplicates, no lock: the message thread or its lock) ----------------------
+    // ---- Listeners (no duplicates; from any thread) ----------------------------------------------
     void XaddOnlineStatusChangedListener(XPhysicalDeviceStatusListener* l) { m_onlineListeners.add(l); }
     void XremoveOnlineStatusChangedListener(XPhysicalDeviceStatusListener* l) { m_onlineListeners.remove(l); }
     void XaddNameChangedListener(XPhysicalDeviceStatusListener* l) { m_nameListeners.add(l); }
@@ -265,10 +266,17 @@ private:
     juce::WeakReference<juce::ActionBroadcaster> m_proxyAlive;
     XDanteDeviceProxy* m_danteProxy = nullptr;
     juce::WeakReference<juce::ActionBroadcaster> m_danteProxyAlive;
-    bool m_online = false;
-    OrvaneDeviceReadyStatus m_readyStatus = OrvaneDeviceReadyStatus_NotReady;
-    juce::ListenerList<XPhysicalDeviceStatusListener> m_onlineListeners;
-    juce::ListenerList<XPhysicalDeviceStatusListener> m_nameListeners;
-    juce::ListenerList<XPhysicalDanteDeviceStatusListener> m_danteListeners;
-    juce::ListenerList<XPhysicalDanteDeviceStatusListener> m_danteDetailListeners;
+    // Set through the device on its user's thread, compared and set by the relay on the
+    // message thread.
+    std::atomic<bool> m_online { false };
+    std::atomic<OrvaneDeviceReadyStatus> m_readyStatus { OrvaneDeviceReadyStatus_NotReady };
+    // The lists are guarded: the message thread relays through them while the design devices
+    // attach and detach on their own threads, and a listener that has left a list (its remove
+    // waits for a relay in progress) hears nothing more.
+    template <class Listener>
+    using GuardedList = juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>>;
+    GuardedList<XPhysicalDeviceStatusListener> m_onlineListeners;
+    GuardedList<XPhysicalDeviceStatusListener> m_nameListeners;
+    GuardedList<XPhysicalDanteDeviceStatusListener> m_danteListeners;
+    GuardedList<XPhysicalDanteDeviceStatusListener> m_danteDetailListeners;
 };

@@ -14,6 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <thread>
+
 using namespace dravik::test;
 using testing::Contains;
 using testing::ElementsAre;
@@ -162,6 +165,40 @@ TEST_F(Registry, AProxyItsManagerDeletedUnannouncedIsLeftAloneByItsDeviceAndTheR
     EXPECT_EQ(device->XgetDeviceProxy(), nullptr);
     EXPECT_EQ(device->XgetDeviceName(), "");
     EXPECT_FALSE(device->XgetDeviceOnline());
+}
+
+TEST_F(Registry, ADeviceRemovedOffTheMessageThreadNeverGoesInTheMiddleOfARelay)
+{
+    // The message thread relays the proxy's letters to the device and its listener while a
+    // manager's thread removes the proxy. The device must go between two relays, never during
+    // one: it used to be deleted on the removing thread at once (a use after free, and a race
+    // that the thread-checking build of the tests reports).
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        const auto id = 0x001DC1000260ULL + static_cast<std::uint64_t>(round);
+        auto* proxy = keep(proxyOfClass(300007, id, "Busy"));
+        announce(proxy);
+        auto* device = registry->XgetDevice(static_cast<long long>(id));
+        ASSERT_NE(device, nullptr);
+        StatusRecorder status;
+        device->XaddOnlineStatusChangedListener(&status);
+        for (int letter = 0; letter < 50; ++letter)
+            proxy->XsendActionMessage(letter % 2 == 0 ? XProxyAction_DeviceStatus : XProxyAction_LocalStatus);
+        std::thread remover([&] { registry->XproxyRemovedHandler(proxy); });
+        remover.join();
+        EXPECT_EQ(registry->XgetDevice(static_cast<long long>(id)), nullptr);
+        // Its listener heard of its end once, and nothing after it.
+        ActionRecorder marker;
+        proxy->addActionListener(&marker);
+        proxy->XsendActionMessage(XProxyAction_LocalStatus);
+        marker.untilMarker("f");
+        proxy->removeActionListener(&marker);
+        const auto events = status.events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "destroyed");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "destroyed"), 1);
+    }
 }
 
 TEST_F(Registry, LookUpsByModelMacAndName)

@@ -249,6 +249,10 @@ protected:
     /** Writing: MAPPED_DEVICE_ID when the mapped ID is not 0, MAPPED_CONTROL_IP when the text
         is not empty; false at the first failed append. */
     bool xappendMappingAttributes(juce::FileOutputStream* stream) const;
+    /** Before the device is deleted: it leaves the physical device's listener lists (waiting
+        for a relay in progress), so that no relay reaches it while its destructors run. The
+        mapping is not marked as a change. */
+    void xleavePhysicalDevice() { xdetach(); }
 
 private:
     void xattach(XPhysicalDevice* device, long long id);
@@ -284,6 +288,14 @@ public:
         const int height = this->XgetComponentHeight();
         Connectivity::XobjectInitialize();
         this->XsetComponentSize(width, height);
+    }
+
+    /** Leaves the physical device before the device goes (its relays come on the message
+        thread), then whatever the component part lets go of. */
+    void XprepareForDeletion() override
+    {
+        this->xleavePhysicalDevice();
+        Connectivity::XprepareForDeletion();
     }
 
     /** The device's own component ID. */

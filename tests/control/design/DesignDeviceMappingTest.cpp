@@ -353,6 +353,36 @@ TEST_F(DanteChannelTest, ReadingNamesBackLabelsThePointsByTheirDanteIndex)
     EXPECT_EQ(outOne->XgetPointLabel(), "Label one");
 }
 
+TEST_F(DesignDeviceMappingTest, ADeviceItsContainerDeletesLeavesThePhysicalDeviceBeforeItsDestructorsRun)
+{
+    // The message thread relays the proxy's letters to the mapped design devices while their
+    // container deletes them on another thread. Each leaves the physical device's lists before
+    // its destructors run (a relay in progress is waited for), so that no relay finds it half
+    // destroyed: it used to leave only in its last destructor, after the others had run (a race
+    // that the thread-checking build of the tests reports).
+    XPhysicalDevice* physical = announce(C_first, "Stage");
+    ASSERT_NE(physical, nullptr);
+    StatusRecorder status;
+    physical->XaddOnlineStatusChangedListener(&status);
+    for (int round = 0; round < 20; ++round)
+    {
+        auto container = std::make_unique<XTestNamedContainer>();
+        for (int d = 0; d < 3; ++d)
+            container->XaddChild(new XCountingDevice(physical));
+        for (int letter = 0; letter < 40; ++letter)
+            proxies.front()->XsendActionMessage(XProxyAction_DeviceStatus);
+        container.reset();
+    }
+    // Every letter reached the listener that stayed; the deleted devices are in no list.
+    ActionRecorder marker;
+    proxies.front()->addActionListener(&marker);
+    proxies.front()->XsendActionMessage(XProxyAction_LocalStatus);
+    marker.untilMarker("f");
+    proxies.front()->removeActionListener(&marker);
+    EXPECT_EQ(status.until("local").size(), 20u * 40u);
+    physical->XremoveOnlineStatusChangedListener(&status);
+}
+
 TEST_F(DesignDeviceMappingTest, ANonDanteDeviceReadsNoNamesBackAndConfiguresNoChannels)
 {
     XPhysicalDevice* physical = announce(C_first, "Stage");

@@ -383,6 +383,17 @@ void XPhysicalDeviceManager::XproxyAddedHandler(XBaseProxy* baseProxy)
 
 void XPhysicalDeviceManager::XproxyRemovedHandler(XBaseProxy* baseProxy)
 {
+    // The managers tell of a removal from their own threads, not all of them holding the
+    // message-thread lock; the broadcasters' listener lists change only under it (the message
+    // thread reads them while it delivers), and the device goes under it. Taken before the
+    // device lock, as the message thread holds it when it takes the device lock.
+    auto remove = [this, baseProxy] { xremoveProxy(baseProxy); };
+    if (! XProxyManagerSupport::XunderMessageLock(remove))
+        remove();
+}
+
+void XPhysicalDeviceManager::xremoveProxy(XBaseProxy* baseProxy)
+{
     if (auto* proxy = dynamic_cast<XDeviceProxy*>(baseProxy))
     {
         if (auto* dante = dynamic_cast<XDanteDeviceProxy*>(proxy))

@@ -94,6 +94,8 @@ private:
         loop): tells the removed listeners when asked to and deletes the device. The caller
         holds neither of the registry's locks. */
     void xdisposeDevice(XPhysicalDevice* device, bool tellRemoved);
+    /** What a removal does, once the message-thread lock is held (when it can be had). */
+    void xremoveProxy(XBaseProxy* proxy);
     /** Attaches a Dante proxy that waits for this device; true when one was attached. */
     bool xsearchDanteComponentForOrvaneDevice(XDeviceProxy* proxy, XPhysicalDevice* device);
     /** The physical device's object ID for the proxy's class, or 0 (logged) when the class has

@@ -102,8 +102,14 @@ XPhysicalDeviceManager* XPhysicalDeviceManager::XgetInstance()
 
 void XPhysicalDeviceManager::XclearInstance()
 {
-    delete C_Singleton;
-    C_Singleton = nullptr;
+    // The registry broadcasts its announcements to itself: it goes while the message thread
+    // delivers none (or where there is no message loop to deliver any).
+    auto clear = [] {
+        delete C_Singleton;
+        C_Singleton = nullptr;
+    };
+    if (! XProxyManagerSupport::XunderMessageLock(clear))
+        clear();
 }
 
 XPhysicalDeviceManager::XPhysicalDeviceManager()

@@ -102,6 +102,8 @@ XPhysicalDeviceManager* XPhysicalDeviceManager::XgetInstance()
 
 void XPhysicalDeviceManager::XclearInstance()
 {
+    if (C_Singleton == nullptr)
+        return;
     // The registry broadcasts its announcements to itself: it goes while the message thread
     // delivers none (or where there is no message loop to deliver any).
     auto clear = [] {

@@ -374,11 +374,19 @@ TEST_F(DesignDeviceMappingTest, ADeviceItsContainerDeletesLeavesThePhysicalDevic
         container.reset();
     }
     // Every letter reached the listener that stayed; the deleted devices are in no list.
+    // The broadcaster's list changes only under the message-thread lock (the message thread
+    // reads it while it delivers).
     ActionRecorder marker;
-    proxies.front()->addActionListener(&marker);
+    {
+        const juce::MessageManagerLock lock;
+        proxies.front()->addActionListener(&marker);
+    }
     proxies.front()->XsendActionMessage(XProxyAction_LocalStatus);
     marker.untilMarker("f");
-    proxies.front()->removeActionListener(&marker);
+    {
+        const juce::MessageManagerLock lock;
+        proxies.front()->removeActionListener(&marker);
+    }
     EXPECT_EQ(status.until("local").size(), 20u * 40u);
     physical->XremoveOnlineStatusChangedListener(&status);
 }

@@ -190,10 +190,16 @@ TEST_F(Registry, ADeviceRemovedOffTheMessageThreadNeverGoesInTheMiddleOfARelay)
         EXPECT_EQ(registry->XgetDevice(static_cast<long long>(id)), nullptr);
         // Its listener heard of its end once, and nothing after it.
         ActionRecorder marker;
-        proxy->addActionListener(&marker);
+        {
+            const juce::MessageManagerLock lock;
+            proxy->addActionListener(&marker);
+        }
         proxy->XsendActionMessage(XProxyAction_LocalStatus);
         marker.untilMarker("f");
-        proxy->removeActionListener(&marker);
+        {
+            const juce::MessageManagerLock lock;
+            proxy->removeActionListener(&marker);
+        }
         const auto events = status.events();
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back(), "destroyed");

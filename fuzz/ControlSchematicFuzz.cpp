@@ -5,6 +5,8 @@
 //  - reading never leaves the document's bytes, whatever they are, and never hangs;
 //  - a load takes the whole file or nothing: a refused file leaves the schematic empty;
 //  - a loaded schematic holds blocks and drawings, and every link ends at an input that holds it;
+//  - the IO buffers the engine would make for it number at least one and at most what 16-bit
+//    buffer numbers can name, or the schematic is refused for the engine;
 //  - what is loaded saves, and the saved file loads and saves again to the same bytes.
 #include "ControlBlockLibrary.h"
 
@@ -76,6 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     checkLinksBound(*schematic);
+
+    int buffers = 0;
+    if (schematic->XgetIOBufferCount(buffers))
+        DRAVIK_FUZZ_CHECK(buffers >= 1 && buffers <= XControlSchematicContainer::C_highestIOBuffer + 1,
+                          "the engine makes 1 to 65536 IO buffers: " + std::to_string(buffers));
 
     const std::string once = saved(*schematic, dravik::fuzz::workingFolder() + "/once.xml");
     auto again = makeSchematic();

@@ -31,12 +31,6 @@ void XAWDSPModuleComponent::XobjectClone(XBaseObject* target, bool flag)
 
 bool XAWDSPModuleComponent::XloadXML(const juce::XmlElement* element)
 {
-    // A channel count the block cannot read fails the load before anything of it changed.
-    if (element != nullptr && ! XisNumberOrAbsent(*element, "NUM_CH", true))
-    {
-        XLogger::Xlog(XLOG_ERROR, "XAWDSPModuleComponent->XloadXML: Invalid number of channel: " + element->getStringAttribute("NUM_CH"));
-        return false;
-    }
     return XCompilableComponent::XloadXML(element);
 }
 

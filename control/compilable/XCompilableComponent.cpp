@@ -176,11 +176,6 @@ bool XCompilableComponent::XisNumberText(const juce::String& text, bool integer)
     return ! bytes.empty() && end != nullptr && *end == '\0';
 }
 
-bool XCompilableComponent::XisNumberOrAbsent(const juce::XmlElement& element, const char* name, bool integer)
-{
-    return ! element.hasAttribute(name) || XisNumberText(element.getStringAttribute(name), integer);
-}
-
 // ---- object ---------------------------------------------------------------------------------
 
 void XCompilableComponent::XobjectInitialize()
@@ -257,7 +252,7 @@ bool XCompilableComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& w
 {
     if (! XModuleConnectivityComponent::xgatherXMLAttributes(writer, flag2, flag3))
         return false;
-    if (! m_controlSchematicFormat)
+    if (m_writesDSPType)
         writer.XaddNumberAttribute(C_moduleDSPTypeTag, static_cast<int>(m_dspType));
     return true;
 }
@@ -272,20 +267,14 @@ bool XCompilableComponent::xcheckPresetElements(const juce::XmlElement* element)
             logError("XCompilableComponent->XloadXML: Invalid Preset id:" + juce::String(id));
             return false;
         }
-        for (const auto* value : child->getChildWithTagNameIterator(XModuleValue::C_elementName))
-            if (! XModuleValue::XisLoadableValueElement(value))
-            {
-                logError("XCompilableComponent->XloadXML: Error loading Preset data!");
-                return false;
-            }
     }
     return true;
 }
 
 bool XCompilableComponent::XloadXML(const juce::XmlElement* element)
 {
-    // Every value set is checked first, so that a set the module cannot take leaves the module
-    // as it was.
+    // Every value set's ID is checked first, so that a set the module cannot take leaves the
+    // module as it was.
     if (element == nullptr || ! xcheckPresetElements(element))
         return false;
     if (! XModuleConnectivityComponent::XloadXML(element))
@@ -301,7 +290,7 @@ bool XCompilableComponent::XloadXML(const juce::XmlElement* element)
         }
 
         const int id = preset->XgetPresetID();
-        if ((m_dspType == OrvaneDSPType_Pellanor && id == C_legacyCurrentValuesID) || id == XModulePreset::C_currentValuesID)
+        if ((XgetDSPDeviceType() == OrvaneDSPType_Pellanor && id == C_legacyCurrentValuesID) || id == XModulePreset::C_currentValuesID)
         {
             preset->XsetPresetID(XModulePreset::C_currentValuesID);
             m_currentValues = std::move(preset);
@@ -312,7 +301,7 @@ bool XCompilableComponent::XloadXML(const juce::XmlElement* element)
 
     if (m_currentValues != nullptr)
         xtakeCurrentValueShape();
-    else if (! m_controlSchematicFormat)
+    else
         xreGenerateCurrentValueList(true);
 
     for (const auto* child : element->getChildWithTagNameIterator(C_editingAttributesElement))
@@ -368,8 +357,7 @@ bool XCompilableComponent::XreConstructIOPointsFromDefinition()
 {
     if (! XModuleConnectivityComponent::XreConstructIOPointsFromDefinition())
         return false;
-    if (! m_controlSchematicFormat || m_currentValues != nullptr)
-        xreGenerateCurrentValueList(false);
+    xreGenerateCurrentValueList(false);
     ximportDefinedParameters();
     return true;
 }

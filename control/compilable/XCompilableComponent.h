@@ -162,7 +162,7 @@ public:
         those); tells the listeners (0, true). */
     void XapplyDefaultValueToModule();
     /** Every current value from the device's mirror of it (its default without one); tells
-        the listeners (0, true). Always true. */
+        no listener and leaves the modified state alone. Always true. */
     bool XsetCurrentValueFromPhysicalDevice(std::uint64_t deviceID);
     /** The channel's values of parameters without presets (policies 2 and 5, aux 0) back to
         their defaults; tells the listeners (0, true). */
@@ -212,8 +212,6 @@ public:
 
     /** Whether the text reads whole as one number: a decimal integer, or else a double. */
     static bool XisNumberText(const juce::String& text, bool integer);
-    /** Whether the attribute is absent or reads whole as one number. */
-    static bool XisNumberOrAbsent(const juce::XmlElement& element, const char* name, bool integer);
 
     bool XisReadyForAssignment() const { return m_readyForAssignment; }
     bool XisModuleCompiled() const { return m_moduleCompiled; }
@@ -250,9 +248,9 @@ protected:
     /** That buffer of the allocator (0xFFFF, logged, without one), raising highest to it. */
     static unsigned short xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest);
     void xsetNumberOfFrequencyBand(int bands) { m_bands = bands; }
-    /** Control-logic blocks keep the control schematic file as it stands: no DSP type, and
-        only the values the file gave them (no default values made up on a load or layout). */
-    void xsetControlSchematicFormat(bool control) { m_controlSchematicFormat = control; }
+    /** Whether the module's element carries "DSP_TYPE": a control-logic block runs on the
+        engine, not on a DSP, and the control schematic file gives its blocks no DSP type. */
+    void xsetWritesDSPType(bool writes) { m_writesDSPType = writes; }
 
     /** Builds the current values for the module's shape: missing ones take their defaults,
         and with reset all do; a new shape rebuilds the set, keeping the values it still has,
@@ -282,6 +280,7 @@ private:
     XModulePreset* xpresetForStoring(int slot);
     /** The shape of the current values after a load or a layout change. */
     void xtakeCurrentValueShape();
+    /** False (logged) when a "PRESET" child has an ID that is neither a slot nor 1000. */
     bool xcheckPresetElements(const juce::XmlElement* element) const;
     /** The import steps shared by file and resource, on the document's root element. */
     bool ximportCurrentValueFromDocument(const juce::XmlElement& root, juce::String& error);
@@ -305,5 +304,5 @@ private:
     int m_shapeParams = -1;
     juce::Array<XModuleComponentListener*> m_valueListeners;
     unsigned int m_linkLoopToken = 0xFFFFFFFFu;
-    bool m_controlSchematicFormat = false;
+    bool m_writesDSPType = true;
 };

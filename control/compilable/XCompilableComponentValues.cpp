@@ -197,8 +197,9 @@ void XCompilableComponent::XapplyDefaultValueToModule()
 
 bool XCompilableComponent::XsetCurrentValueFromPhysicalDevice(std::uint64_t deviceID)
 {
+    // Tells no listener and marks nothing modified: the values come from the device the panel
+    // controls follow while online, and taking them back changes nothing a user made.
     xreGenerateCurrentValueList(false, true, deviceID);
-    xtellValueListeners(0, true);
     return true;
 }
 

@@ -69,18 +69,6 @@ bool isFir(unsigned int id)
     return id == C_firDefinition || id == C_coefficientFirDefinition;
 }
 
-/** The memory shares as written: white-space separated doubles. */
-bool memoryOrAbsent(const juce::XmlElement& element)
-{
-    juce::StringArray tokens;
-    tokens.addTokens(element.getStringAttribute("Memory"), true);
-    tokens.removeEmptyStrings();
-    for (const auto& token : tokens)
-        if (! XCompilableComponent::XisNumberText(token, false))
-            return false;
-    return true;
-}
-
 /** A cost of the model in the 32 bits costs are kept in. */
 std::uint32_t costOf(juce::int64 cost)
 {
@@ -121,19 +109,6 @@ void XDSPCompilableComponent::XobjectClone(XBaseObject* target, bool flag)
     block->m_core = m_core;
     block->m_mipsShare = m_mipsShare;
     block->m_memoryShare = m_memoryShare;
-}
-
-bool XDSPCompilableComponent::xcheckLoadableElement(const juce::XmlElement* element) const
-{
-    if (! XDSPModuleComponent::xcheckLoadableElement(element))
-        return false;
-    if (! XisNumberOrAbsent(*element, "CORE", true) || ! XisNumberOrAbsent(*element, "MIPS", false) || ! memoryOrAbsent(*element))
-    {
-        logError("XDSPCompilableComponent->XloadXML: Invalid core or resource share: CORE=\"" + element->getStringAttribute("CORE")
-                 + "\" MIPS=\"" + element->getStringAttribute("MIPS") + "\" Memory=\"" + element->getStringAttribute("Memory") + "\"");
-        return false;
-    }
-    return true;
 }
 
 bool XDSPCompilableComponent::XloadXMLAttribute(const juce::XmlElement* element)

@@ -109,8 +109,6 @@ public:
     double XgetMemoryShare(int kind) const;
 
 protected:
-    /** Also checks CORE, MIPS and Memory. */
-    bool xcheckLoadableElement(const juce::XmlElement* element) const override;
     /** The definition, looked up again when the cache is empty. */
     const XDSPModuleDefinition* xdefinition();
     /** The compile initialisation of the block and its points (without counting). */

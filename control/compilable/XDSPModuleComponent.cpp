@@ -113,35 +113,8 @@ void XDSPModuleComponent::XobjectClone(XBaseObject* target, bool flag)
         module->xclear3rdPartyControlConfig();
 }
 
-bool XDSPModuleComponent::xcheckLoadableElement(const juce::XmlElement* element) const
-{
-    if (element == nullptr)
-        return false;
-    if (! XisNumberOrAbsent(*element, "NUM_FRQ", true))
-    {
-        logError("XDSPModuleComponent->XloadXML: Invalid number of frequency band: " + element->getStringAttribute("NUM_FRQ"));
-        return false;
-    }
-    if (const auto* list = element->getChildByName(XDSP3rdPartyControlList::C_elementName); list != nullptr && ! XisNumberOrAbsent(*list, "MAX_CONFIG", true))
-    {
-        logError("XDSPModuleComponent->XloadXML: Error loading 3rd Party Config data!");
-        return false;
-    }
-    for (const auto* attributes : element->getChildWithTagNameIterator(XComponentEditingAttributes::C_elementName))
-        if (! (XisNumberOrAbsent(*attributes, "GRAPH_MAX", false) && XisNumberOrAbsent(*attributes, "GARPH_MIN", false)
-               && XisNumberOrAbsent(*attributes, "GRAPH_SHOW_MAG", true) && XisNumberOrAbsent(*attributes, "GRAPH_SHOW_PHASE", true)))
-        {
-            logError("XDSPModuleComponent->XloadXML: Invalid graph attribute!");
-            return false;
-        }
-    return true;
-}
-
 bool XDSPModuleComponent::XloadXML(const juce::XmlElement* element)
 {
-    // A value the block cannot take fails the load before anything of the block changed.
-    if (! xcheckLoadableElement(element))
-        return false;
     if (! XCompilableComponent::XloadXML(element))
         return false;
 

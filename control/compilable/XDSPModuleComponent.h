@@ -30,8 +30,8 @@ public:
     void XobjectInitialize() override;
     /** The compilable clone, then validity, bands and a copy of the third-party list. */
     void XobjectClone(XBaseObject* target, bool flag) override;
-    /** The whole element is checked before anything changes (xcheckLoadableElement); then the
-        compilable load and the first DSP_3RDPARTY_LIST child. */
+    /** The compilable load, then the first DSP_3RDPARTY_LIST child. Numbers are read from
+        their leading digits (0 without any), as every attribute of a block is. */
     bool XloadXML(const juce::XmlElement* element) override;
     /** The compilable attributes, then NUM_FRQ and INVALID ("TRUE" exactly). */
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
@@ -109,9 +109,6 @@ public:
     bool Xremove3rdPartyConfigRequest(int key);
 
 protected:
-    /** Checks what a load would read before anything changes: false (logged) for a value that
-        cannot be read as written. Derived blocks add their own attributes. */
-    virtual bool xcheckLoadableElement(const juce::XmlElement* element) const;
     /** The block's band count, kept in the compilable component's. */
     void xsetBandCount(int bands) { xsetNumberOfFrequencyBand(bands); }
     XDSP3rdPartyControlList* xcreateEmpty3rdPartyControlConfig();

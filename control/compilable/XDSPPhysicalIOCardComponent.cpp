@@ -66,20 +66,6 @@ void XDSPPhysicalIOCardComponent::XobjectClone(XBaseObject* target, bool flag)
     card->XsetSystemModules(nullptr, nullptr, nullptr);
 }
 
-bool XDSPPhysicalIOCardComponent::xcheckLoadableElement(const juce::XmlElement* element) const
-{
-    if (! XDSPModuleComponent::xcheckLoadableElement(element))
-        return false;
-    for (const char* name : { C_slotAttribute, C_pointsPerCardAttribute, C_typeOrderAttribute })
-        if (! XisNumberOrAbsent(*element, name, true))
-        {
-            XLogger::Xlog(XLOG_ERROR, juce::String("XDSPPhysicalIOCardComponent->XloadXML: Invalid ") + name + ": "
-                                          + element->getStringAttribute(name));
-            return false;
-        }
-    return true;
-}
-
 bool XDSPPhysicalIOCardComponent::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XDSPModuleComponent::XloadXMLAttribute(element))
@@ -136,11 +122,15 @@ void XDSPPhysicalIOCardComponent::XsetCardSlotNumber(unsigned int slot, unsigned
     m_slot = slot;
     if (pointsPerCard == m_pointsPerCard)
         return;
-    m_pointsPerCard = pointsPerCard;
-    // The group count lays the points out again from the definition.
+    // The group count lays the points out again from the definition. The count is the card's
+    // only once its points are: the buffer formulas and the labels count on both agreeing.
     if (! XsetNumberOfInGroup(static_cast<int>(pointsPerCard)))
+    {
         XLogger::Xlog(XLOG_ERROR, "XDSPPhysicalIOCardComponent::XsetCardSlotNumber: Cannot lay out "
                                       + juce::String(pointsPerCard) + " points");
+        return;
+    }
+    m_pointsPerCard = pointsPerCard;
 }
 
 unsigned short XDSPPhysicalIOCardComponent::XgetIOBufferForPhysicalPoint(int)

@@ -47,7 +47,8 @@ public:
     int XgetModuleChannelOffset() override;
 
     /** Stores the slot; a new channel count becomes the module's input group count and lays
-        the points out again. The kinds then name the module. */
+        the points out again. A count the module refuses (logged) leaves the card's count and
+        points as they were. The kinds then name the module. */
     virtual void XsetCardSlotNumber(unsigned int slot, unsigned int pointsPerCard);
     /** Resets, in the system modules, the values presets do not cover for the card's channels
         (the kinds that have such values). */
@@ -77,9 +78,6 @@ public:
 
 protected:
     explicit XDSPPhysicalIOCardComponent(int ioType) : m_ioType(ioType) {}
-
-    /** Also checks Slot, PointsPerCard and TypeOrder, as the other numbers of a block. */
-    bool xcheckLoadableElement(const juce::XmlElement* element) const override;
 
     /** The card type name by the input flag. */
     void xsetCardTypeName(const juce::String& input, const juce::String& output);

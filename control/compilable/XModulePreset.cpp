@@ -189,21 +189,19 @@ bool XModulePreset::XloadXML(const juce::XmlElement* element)
     if (element == nullptr)
         return false;
 
-    // A value that would read as something else than was written (bytes from text that is not
-    // hexadecimal) refuses the whole set, before anything of it changed.
-    for (const auto* child : element->getChildWithTagNameIterator(XModuleValue::C_elementName))
-        if (! XModuleValue::XisLoadableValueElement(child))
-        {
-            XLogger::Xlog(XLOG_ERROR, "XModulePreset::XloadXML: Invalid binary value: "
-                                          + child->getStringAttribute(C_valueAttribute));
-            return false;
-        }
-
     if (! XBaseObject::XloadXML(element))
         return false;
 
     for (const auto* child : element->getChildWithTagNameIterator(XModuleValue::C_elementName))
     {
+        // A value that would read as something else than was written (bytes from text that is
+        // not hexadecimal) is left out; the other values of the set still hold.
+        if (! XModuleValue::XisLoadableValueElement(child))
+        {
+            XLogger::Xlog(XLOG_ERROR, "XModulePreset::XloadXML: Invalid binary value skipped: "
+                                          + child->getStringAttribute(C_valueAttribute));
+            continue;
+        }
         auto* value = new XModuleValue();
         value->XloadModuleValueXML(child);
         if (! XaddValue(value))

@@ -92,9 +92,9 @@ public:
     /** The base clone, then the preset ID and a copy of every value into the target. */
     void XobjectClone(XBaseObject* target, bool flag) override;
     /** The attributes ("ID", low 16 bits, unchecked), then every "DSP_V" child; a duplicate key
-        keeps the first value. The whole element is checked first: a value that cannot be read
-        as written (see XModuleValue::XisLoadableValueElement) refuses the load, logged, and the
-        set stays as it was. */
+        keeps the first value. A value that cannot be read as written (see
+        XModuleValue::XisLoadableValueElement) is skipped with a log line and the rest of the set
+        loads: loading never fails on a value. */
     bool XloadXML(const juce::XmlElement* element) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** "\n<PRESET", the attributes, ">", every value, "\n</PRESET>". */

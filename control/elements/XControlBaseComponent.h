@@ -9,9 +9,19 @@
 // (control-type marker, range, description, flags, the all-device lists), then one child per
 // bound parameter ("DSP_CONTROL", "THIRD_PARTY_CONTROL", "GENERIC_CONTROL",
 // "CANTORELLE_CONTROL") and one per graph binding ("GRAPH_CONTROL").
+//
+// The base's code is kept by concern: XControlBaseComponent.cpp (life cycle, clone),
+// XControlBaseComponentXML.cpp (reading and writing the XML), XControlBaseComponentBinding.cpp
+// (the parameter list, its caches, retargeting and the project's lists),
+// XControlBaseComponentValues.cpp (value forms and conversions), XControlBaseComponentOnline.cpp
+// (proxies, the design module, value delivery), XControlBaseComponentPresets.cpp (presets and
+// third-party names of the attached module), XControlBaseComponentWeb.cpp (web export) and
+// XControlBaseComponentProperties.cpp (property lists).
 #include "elements/XDeviceMaps.h"
 
 #include "lua/XControlPanelLuaContainer.h"
+
+#include "modules/XCTLIORangeSource.h"
 
 #include "compilable/XModulePreset.h"
 
@@ -31,7 +41,12 @@ class XDSP3rdPartyParameterID;
 class XDSPGenericParameterID;
 class XParameterDefinition;
 class XDSPOrvaneParameterID;
+class XDSPParameterDefinition;
 class XDSPParameterID;
+
+/** How a small panel controls a parameter: the mini-control type of its DSP parameter
+    definition (1 dial, 2 button, 3 dial and button, 0 none). */
+using OrvaneDSPParameterMiniControlType = int32_t;
 
 /** Observers of a control element: its online state and its value. */
 class XControlComponentListener
@@ -45,7 +60,8 @@ public:
 class XControlBaseComponent : public XDragableComponent,
                               public XComponentDestroyedListener,
                               public XModuleComponentListener,
-                              public XLuaDriverUIObject
+                              public XLuaDriverUIObject,
+                              public XCTLIORangeSource
 {
 public:
     /** How the element reaches its parameters. */
@@ -138,11 +154,15 @@ public:
     bool Xsupport3rdPartyPeriodicRead() const;
     bool XisSupportPresetSetting() const;
     bool XisBinaryData() const;
+    /** Type 1 whose DSP parameter definition has this mini-control type. */
+    bool XcheckMiniControlType(OrvaneDSPParameterMiniControlType type) const;
     bool XcheckSimilarParameterID(const XControlBaseComponent* other) const;
     juce::String XgetDSPParameterModDefName() const;
     unsigned char XgetDSPParameterChannelID() const;
     int XgetDSPDeviceType() const;
     int XgetDSPDravikProcessType() const;
+    /** Type 1 offline on a design module: the project that holds the module; else null. */
+    XComponent* XgetDSPComponentProjectObject() const;
 
     virtual void XupdateOrvaneDSPParameterDSPDeviceType(OrvaneDSPType type);
     virtual void XsetDSPParameterDeviceProjectID(unsigned short permID);
@@ -171,9 +191,11 @@ public:
     void XsetUIRawMaxValue(int value);
     void XsetUIRawMinValue(int value);
     void XsetUIRawStep(int value);
-    int XgetUIRawStep() const;
-    int XgetDSPMaxValue() const;
-    int XgetDSPMinValue() const;
+    int XgetUIRawStep() const override;
+    int XgetDSPMaxValue() const override;
+    int XgetDSPMinValue() const override;
+    /** The range follows a dynamic input or output count. */
+    bool XisRangeFromDynamicCount() const override { return XisDynamicInputMax() || XisDynamicOutputMax(); }
     int XgetPrecision() const;
     int XgetNumOfDecimal() const;
     virtual juce::StringArray XgetParameterStringList();
@@ -187,7 +209,7 @@ public:
     virtual juce::var& XconvertDisplayDoubleToDSPRawValue(double value);
     virtual int XconvertDisplayDoubleToDisplayRawValue(double value);
     virtual int XconvertDisplayDoubleToDisplayRawValueWithoutMaxMinCheck(double value);
-    virtual double XconvertDisplayRawValueToDisplayDouble(int value);
+    double XconvertDisplayRawValueToDisplayDouble(int value) override;
     /** Snaps a UI raw value onto the element's step grid, by the definition or the linear map. */
     int XsnapToStepPosition(int value) const;
 
@@ -226,8 +248,8 @@ public:
     // ---- settings the XML carries -------------------------------------------------------------
 
     /** With a definition, narrowed to the definition's range. */
-    int XgetUIRawMaxValue() const;
-    int XgetUIRawMinValue() const;
+    int XgetUIRawMaxValue() const override;
+    int XgetUIRawMinValue() const override;
     /** The step as stored (the sentinel included). */
     int XgetUIRawStepValue() const { return m_rawStep; }
     int XgetUIRawTargetValue() const { return m_rawTarget; }
@@ -306,6 +328,14 @@ public:
     bool Xset3rdPartyConfigRequest(juce::String& name);
     bool Xmodify3rdPartyConfigRequest(juce::String& name);
     bool Xremove3rdPartyConfigRequest();
+    // What third-party control may do with the parameter, by its definition (type 1 only).
+    /** The DSP parameter definition's third-party data type; 0 without one. */
+    int Xget3rdPartyConfigDataType() const;
+    /** Whether the definition's module type is 1; true without a definition. */
+    bool Xget3rdPartyConfigDataReadOnly() const;
+    /** The DSP parameter definition's third-party toggle / increment flag; true without one. */
+    bool Xget3rdPartyConfigToggleEnabled() const;
+    bool Xget3rdPartyConfigIncrementEnabled() const;
     juce::String Xget3rdPartyDravikControlTargetString() const;
     juce::String Xget3rdPartyDravikControlPrecision() const;
 
@@ -334,6 +364,8 @@ protected:
     bool xcarriesPlainValues() const;
     XDSPModuleComponent* xconfigModule() const;
     XDSPParameterID* xsingleParameter() const;
+    /** The DSP parameter definition of a type-1 element; null for another type or definition. */
+    const XDSPParameterDefinition* xnativeDSPDefinition() const;
     void xtellOnlineStatus(bool online);
     void xtellValueUpdated();
     /** Online: every proxy writes the value; offline: the module takes it under every key. */

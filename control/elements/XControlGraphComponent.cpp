@@ -8,6 +8,7 @@
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 XControlGraphComponent::XControlGraphComponent() : m_values(std::make_unique<BandValues>())
@@ -145,6 +146,37 @@ juce::MemoryBlock XControlGraphComponent::XgetUIValueBinaryData(int type, int ki
 juce::String XControlGraphComponent::XgetDisplayString(int type, int kind, int band) const
 {
     return xisValidIndex(type, kind, band) ? m_values->text[type][kind][band] : juce::String();
+}
+
+namespace
+{
+template <class T, size_t N>
+std::array<T, N> rowOf(const T (&bands)[N])
+{
+    std::array<T, N> row;
+    std::copy(std::begin(bands), std::end(bands), row.begin());
+    return row;
+}
+} // namespace
+
+XControlGraphComponent::BandRow<double> XControlGraphComponent::XgetUIValue(int type, int kind) const
+{
+    return xisValidIndex(type, kind, 0) ? rowOf(m_values->ui[type][kind]) : BandRow<double> {};
+}
+
+XControlGraphComponent::BandRow<double> XControlGraphComponent::XgetUIValueWithCorrectDecimal(int type, int kind) const
+{
+    return xisValidIndex(type, kind, 0) ? rowOf(m_values->uiCorrected[type][kind]) : BandRow<double> {};
+}
+
+XControlGraphComponent::BandRow<int> XControlGraphComponent::XgetUIRawValue(int type, int kind) const
+{
+    return xisValidIndex(type, kind, 0) ? rowOf(m_values->raw[type][kind]) : BandRow<int> {};
+}
+
+XControlGraphComponent::BandRow<juce::MemoryBlock> XControlGraphComponent::XgetUIValueBinaryData(int type, int kind) const
+{
+    return xisValidIndex(type, kind, 0) ? rowOf(m_values->binary[type][kind]) : BandRow<juce::MemoryBlock> {};
 }
 
 int XControlGraphComponent::XgetUIRawMaxValue(int type, int kind, int) const

@@ -6,6 +6,7 @@
 
 #include "parameter/XControlGraphID.h"
 
+#include <array>
 #include <set>
 
 class XDSPOrvaneParameterID;
@@ -55,11 +56,24 @@ public:
     int XgetUIRawValue(int type, int kind, int band) const;
     juce::MemoryBlock XgetUIValueBinaryData(int type, int kind, int band) const;
     juce::String XgetDisplayString(int type, int kind, int band) const;
-    /** The kind definition's raw limits; 0 without a definition. */
+    /** The kind definition's raw limits; 0 without a definition. The element's own range
+        (without arguments) stays what the control base gives. */
     int XgetUIRawMaxValue(int type, int kind, int band) const;
     int XgetUIRawMinValue(int type, int kind, int band) const;
     int XgetUIRawStep(int type, int kind, int band) const;
+    using XControlBaseComponent::XgetUIRawMaxValue;
+    using XControlBaseComponent::XgetUIRawMinValue;
+    using XControlBaseComponent::XgetUIRawStep;
     int XgetUIRawValueFromUIValue(int type, int kind, double value) const;
+
+    /** The values of every band of one type and kind, in band order; outside the ranges of
+        type and kind every entry is 0 (an empty block). */
+    template <class T>
+    using BandRow = std::array<T, C_numOfBands>;
+    BandRow<double> XgetUIValue(int type, int kind) const;
+    BandRow<double> XgetUIValueWithCorrectDecimal(int type, int kind) const;
+    BandRow<int> XgetUIRawValue(int type, int kind) const;
+    BandRow<juce::MemoryBlock> XgetUIValueBinaryData(int type, int kind) const;
 
     /** Stores a value that arrived for a band; true when it changed. */
     bool XupdateGraphDSPValue(int type, int kind, int band, int raw);

@@ -154,7 +154,15 @@ bool XControllerProcessor::XstartProcess(const juce::String& path)
         if (auto* feedback = dynamic_cast<XCTLFeedbackModuleComponent*>(module))
             m_feedback.add(feedback);
 
-    m_count = m_schematic->XgetMaxIOBuffer() + 1;
+    // The buffer count comes from the uploaded file: sized only within what its blocks can use.
+    int count = 0;
+    if (!m_schematic->XgetIOBufferCount(count))
+    {
+        log("XControllerProcessor::XstartProcess: Invalid IO buffer. Abort!");
+        xcleanupProcessor();
+        return false;
+    }
+    m_count = count;
     m_values.reset(new juce::var[static_cast<size_t>(m_count)]);
     m_valuePointers.reset(new juce::var*[static_cast<size_t>(m_count)]);
     m_valid.reset(new bool[static_cast<size_t>(m_count)]());
@@ -212,8 +220,7 @@ void XControllerProcessor::xbindIOModules(juce::Array<uint64_t>& dravikDevices, 
         }
         if (auto* generic = dynamic_cast<XDSPGenericParameterID*>(parameter))
             protocolDevices.XaddDevice(*generic);
-        if (auto* orvane = dynamic_cast<XDSPOrvaneParameterID*>(parameter))
-            dravikDevices.addIfNotAlreadyThere(orvane->XgetDevicePhysicalID());
+        io->XdetermineDravikDeviceList(dravikDevices);
     }
 }
 

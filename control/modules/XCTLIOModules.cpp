@@ -5,6 +5,7 @@
 #include "proxies/XDSPProxy.h"
 
 #include "parameter/XDSPGenericParameterID.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 
 #include <cmath>
 #include <limits>
@@ -79,6 +80,22 @@ void XCTLIOModuleComponent::XupdateUIObjectLuaDriverIDFromDeviceID(const juce::H
         return;
     bool changed = false;
     generic->XsetProtocolID(static_cast<unsigned int>(projectToDriver[device]), changed);
+}
+
+void XCTLIOModuleComponent::XdetermineDravikDeviceList(juce::Array<uint64_t>& deviceIDs) const
+{
+    if (const auto* orvane = dynamic_cast<const XDSPOrvaneParameterID*>(XgetDSPParameterID()))
+        deviceIDs.addIfNotAlreadyThere(static_cast<uint64_t>(orvane->XgetDevicePhysicalID()));
+}
+
+bool XCTLIOModuleComponent::XcheckDSPRange(XCTLIORangeSource*)
+{
+    return false;
+}
+
+bool XCTLIOModuleComponent::XupdateDSPRange(XCTLIORangeSource*)
+{
+    return false;
 }
 
 void XCTLIOModuleComponent::XsetDSPRange(int dspMin, int dspMax, double uiMin, double uiMax, double uiStep)
@@ -210,6 +227,22 @@ void XCTLLogicIOModuleComponent::XinitializeProcessControl()
     m_state = static_cast<bool>(xstartValue(9, 255, 0));
 }
 
+bool XCTLLogicIOModuleComponent::XcheckDSPRange(XCTLIORangeSource* control)
+{
+    // In 64 bits: a minimum at the top of the 32-bit range has no value above it.
+    return control != nullptr
+           && static_cast<juce::int64>(control->XgetDSPMaxValue()) == static_cast<juce::int64>(control->XgetDSPMinValue()) + 1;
+}
+
+bool XCTLLogicIOModuleComponent::XupdateDSPRange(XCTLIORangeSource* control)
+{
+    if (! XcheckDSPRange(control))
+        return false;
+    XsetDSPRange(control->XgetDSPMinValue(), control->XgetDSPMaxValue(), control->XgetUIRawMinValue(),
+                 control->XgetUIRawMaxValue(), control->XgetUIRawStep());
+    return true;
+}
+
 void XCTLLogicIOModuleComponent::xwritePath(XCTLPassBuffers& pass, const juce::var& input)
 {
     const bool s = static_cast<bool>(input);
@@ -244,6 +277,24 @@ void XCTLNumericIOModuleComponent::XinitializeProcessControl()
     const juce::ScopedLock lock(m_moduleLock);
     const auto start = xstartValue(9, 255, 0);
     m_value = start.isVoid() ? 0.0 : static_cast<double>(start);
+}
+
+bool XCTLNumericIOModuleComponent::XcheckDSPRange(XCTLIORangeSource* control)
+{
+    return control != nullptr;
+}
+
+bool XCTLNumericIOModuleComponent::XupdateDSPRange(XCTLIORangeSource* control)
+{
+    if (control == nullptr)
+        return false;
+    const double uiMax = control->XconvertDisplayRawValueToDisplayDouble(control->XgetUIRawMaxValue());
+    const double uiMin = control->XconvertDisplayRawValueToDisplayDouble(control->XgetUIRawMinValue());
+    const double uiStep = control->XconvertDisplayRawValueToDisplayDouble(control->XgetUIRawStep());
+    // A range that follows a dynamic count (a channel selector) sends the count itself.
+    const int dspMax = control->XisRangeFromDynamicCount() ? XsaturatedInt(uiMax) : control->XgetDSPMaxValue();
+    XsetDSPRange(control->XgetDSPMinValue(), dspMax, uiMin, uiMax, uiStep);
+    return true;
 }
 
 void XCTLNumericIOModuleComponent::xwritePath(XCTLPassBuffers& pass, const juce::var& input)
@@ -285,6 +336,16 @@ void XCTLBinaryIOModuleComponent::XcleanupProcessControl()
     XCTLIOModuleComponent::XcleanupProcessControl();
     const juce::ScopedLock lock(m_moduleLock);
     m_data.reset();
+}
+
+bool XCTLBinaryIOModuleComponent::XcheckDSPRange(XCTLIORangeSource* control)
+{
+    return control != nullptr;
+}
+
+bool XCTLBinaryIOModuleComponent::XupdateDSPRange(XCTLIORangeSource* control)
+{
+    return control != nullptr;
 }
 
 void XCTLBinaryIOModuleComponent::xwritePath(XCTLPassBuffers& pass, const juce::var& input)

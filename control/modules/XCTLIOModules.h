@@ -9,6 +9,7 @@
 // "DSP_MIN".."DSP_MAX". The defaults span the whole 32-bit range, so differences are taken in
 // 64 bits; a range of no width maps everything to its low end.
 #include "modules/XCTLBlockBase.h"
+#include "modules/XCTLIORangeSource.h"
 
 class XDSPProxy;
 class XDeviceGenericParameterID;
@@ -68,6 +69,15 @@ public:
     /** A bound described-protocol parameter whose device's component ID the map holds takes
         the mapped driver ID as its protocol ID. */
     void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& projectToDriver);
+    /** The physical device of a bound own-family parameter, unless the list holds it: the
+        devices the engine follows through the Dravik service. */
+    void XdetermineDravikDeviceList(juce::Array<uint64_t>& deviceIDs) const;
+
+    /** Design side, when a panel control is wired to the module: whether the control's range
+        suits the module, and the module's range taken from it. Here: false, nothing taken; each
+        kind has its own rule. */
+    virtual bool XcheckDSPRange(XCTLIORangeSource* control);
+    virtual bool XupdateDSPRange(XCTLIORangeSource* control);
 
     /** The raw device value of a UI value: truncated toward zero, kept within 32 bits. */
     int XconvertUIToRaw(double value) const;
@@ -97,6 +107,10 @@ class XCTLLogicIOModuleComponent : public XCTLBlockComponent<800000, XCTLIOModul
 {
 public:
     void XinitializeProcessControl() override;
+    /** A control whose DSP range holds exactly two values, "off" and the one above it. */
+    bool XcheckDSPRange(XCTLIORangeSource* control) override;
+    /** For such a control: its raw display range and step as the UI range, and its DSP range. */
+    bool XupdateDSPRange(XCTLIORangeSource* control) override;
 
 protected:
     void xwritePath(XCTLPassBuffers& pass, const juce::var& input) override;
@@ -111,6 +125,11 @@ class XCTLNumericIOModuleComponent : public XCTLBlockComponent<800001, XCTLIOMod
 {
 public:
     void XinitializeProcessControl() override;
+    /** Any control. */
+    bool XcheckDSPRange(XCTLIORangeSource* control) override;
+    /** The control's displayed range and step as the UI range; its DSP range, except that a
+        range following a dynamic count ends at the displayed maximum. */
+    bool XupdateDSPRange(XCTLIORangeSource* control) override;
 
 protected:
     void xwritePath(XCTLPassBuffers& pass, const juce::var& input) override;
@@ -126,6 +145,9 @@ class XCTLBinaryIOModuleComponent : public XCTLBlockComponent<800006, XCTLIOModu
 public:
     void XinitializeProcessControl() override;
     void XcleanupProcessControl() override;
+    /** Any control; a byte stream has no range to take. */
+    bool XcheckDSPRange(XCTLIORangeSource* control) override;
+    bool XupdateDSPRange(XCTLIORangeSource* control) override;
 
 protected:
     void xwritePath(XCTLPassBuffers& pass, const juce::var& input) override;

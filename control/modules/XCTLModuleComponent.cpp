@@ -82,6 +82,9 @@ juce::int64 monotonicMilliseconds()
 
 std::atomic<XCTLModuleComponent::XClockSource> clockSource { &monotonicMilliseconds };
 
+/** The plain component editing attributes: a block has no graph to show. */
+constexpr OrvaneObjectID C_editingAttributesID = 231000;
+
 /** A fresh parameter of the source's kind, or null for a kind a block cannot bind. */
 std::unique_ptr<XDSPParameterID> makeParameterLike(const XDSPParameterID* source)
 {
@@ -247,12 +250,11 @@ void XCTLModuleComponent::XobjectInitialize()
 {
     m_compiledID = 0;
     // A block runs on the engine, not on a DSP: the control schematic file has no DSP type.
-    // It carries the values the file gave the block, no defaults made up on loading. Set
-    // first, since the initialisation may lay the points out.
-    xsetControlSchematicFormat(true);
+    xsetWritesDSPType(false);
     XCompilableComponent::XobjectInitialize();
     xsetElementNameTables(XIO::C_CTLAllowedInputIO, XIO::C_CTLAllowedOutputIO, XIO::C_CTLAllowedInputOutputIO,
                           XIO::C_CTLTableLength);
+    xsetAllowedContainerMask(XgetAllowedContainerMask() | C_controlSchematicContainerBit);
 }
 
 void XCTLModuleComponent::XobjectClone(XBaseObject* target, bool flag)
@@ -343,6 +345,11 @@ void XCTLModuleComponent::XreleaseIOBuffer(int ioType, unsigned short)
 XDravikProcessType XCTLModuleComponent::XdetermineDravikProcessType(OrvaneValueDataType) const
 {
     return DravikProcessType_Control;
+}
+
+XComponentEditingAttributes* XCTLModuleComponent::XcreateEditingAttributes()
+{
+    return xcreateEditingAttributes(C_editingAttributesID);
 }
 
 // ---- XCTLCompilableComponent ----------------------------------------------------------------

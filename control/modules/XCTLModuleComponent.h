@@ -88,7 +88,9 @@ public:
     /** The block's library name ("LIN____C"): the module name of every target it reports. */
     juce::String XgetModuleDefinitionName() const override;
 
-    /** The compilable initialisation, then the control-logic element-name tables (length 3). */
+    /** The compilable initialisation, then the control-logic element-name tables (length 3),
+        and the container bit of the control schematic (0x100): a block may be pasted only
+        into a container that accepts that bit. */
     void XobjectInitialize() override;
     void XobjectClone(XBaseObject* target, bool flag) override;
     /** The base chain, then "COMPILED_ID" (0 when absent, kept as 16 bits). */
@@ -109,6 +111,12 @@ public:
     unsigned short XgetEmptyOutputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
     /** The engine's own "/CTL/" targets. */
     XDravikProcessType XdetermineDravikProcessType(OrvaneValueDataType type) const override;
+    /** The block's editing attributes (object 231000, the block as parent), made on the first
+        call. */
+    XComponentEditingAttributes* XcreateEditingAttributes() override;
+
+    /** The container bit of the control schematic. */
+    static constexpr int C_controlSchematicContainerBit = 0x100;
 
     unsigned short XgetCompiledModuleID() const { return m_compiledID; }
     void XsetCompiledModuleID(unsigned short id) { m_compiledID = id; }
@@ -172,6 +180,9 @@ public:
         order and so lets a loop through it be sequenced. */
     bool XisSource() const override;
     bool XisOutput() const override;
+    /** 1: a block belongs to the current device family, whatever container it stands in and
+        whatever its file says. */
+    OrvaneDSPType XgetDSPDeviceType() const override { return OrvaneDSPType_Dravik; }
 
     // ---- compile (design side): the schematic compiler calls these in this order -------------
     /** Counts the block and its pins and resets its compile state; false without a definition

@@ -621,6 +621,25 @@ void XControlSchematicContainer::XaddChild(XBaseObject* child)
     XDocumentContainer::XaddChild(child);
 }
 
+bool XControlSchematicContainer::XgetIOBufferCount(int& count) const
+{
+    juce::int64 outputs = 0;
+    for (auto* child : XgetAllChildrenArray())
+        if (const auto* module = dynamic_cast<const XCTLCompilableComponent*>(child))
+            outputs += module->XgetNumberOfOutputConnection();
+
+    const juce::int64 highest = std::min<juce::int64>(1 + outputs, C_highestIOBuffer);
+    if (m_maxIOBuffer < 0 || m_maxIOBuffer > highest)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :" + juce::String(m_maxIOBuffer)
+                                      + ", the blocks can use 0 to " + juce::String(highest));
+        count = 0;
+        return false;
+    }
+    count = m_maxIOBuffer + 1;
+    return true;
+}
+
 void XControlSchematicContainer::XgenerateSortedProcessingModules(juce::Array<XCTLCompilableComponent*>& modules) const
 {
     for (auto* child : XgetAllChildrenArray())

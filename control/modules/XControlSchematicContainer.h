@@ -44,6 +44,8 @@ public:
     static const juce::String C_devicePath;            // "/root/data/ProjectControlSchematic.xml"
     /** The device project ID every block of the schematic reports. */
     static constexpr unsigned short C_deviceProjectID = 0xFFFE;
+    /** The highest IO buffer number a compile can hand out (buffer numbers are 16 bits). */
+    static constexpr int C_highestIOBuffer = 0xFFFF;
     /** The largest schematic file read. */
     static constexpr juce::int64 C_maxFileSize = 64 * 1024 * 1024;
 
@@ -101,6 +103,13 @@ public:
     void XgenerateSortedProcessingModules(juce::Array<XCTLCompilableComponent*>& modules) const;
     int XgetMaxIOBuffer() const { return m_maxIOBuffer; }
     void XsetMaxIOBuffer(int buffer) { m_maxIOBuffer = buffer; }
+    /** The number of IO buffers the engine makes for the schematic, "MAX_IO_BUF" + 1. False
+        (logged) when "MAX_IO_BUF" is more than the compile of the schematic's blocks can have
+        handed out, or negative: the file is uploaded, and the number sizes the engine's
+        buffers. The compile gives buffer 0 to unconnected inputs, 1 to unconnected outputs and
+        each connected output a 16-bit buffer of its own from 2 upwards, so "MAX_IO_BUF" is at
+        most 1 + the number of the blocks' output points, and at most 65535. */
+    bool XgetIOBufferCount(int& count) const;
     /** The installed driver list as read (duplicates kept). */
     const juce::Array<unsigned int>& XgetInstalledDriverList() const { return m_installedDrivers; }
     /** Appends each installed driver ID that ids does not hold yet. */

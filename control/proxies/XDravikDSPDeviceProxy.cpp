@@ -39,15 +39,6 @@ juce::File settingsFile(const juce::String& name)
     return juce::File(XSystemSetting::XgetInstance()->XgetSettingsFilePath(name));
 }
 
-/** A random start of the periodic read: -(r mod range), so that proxies made together do not
-    read together. */
-int randomPhase(int range)
-{
-    if (range <= 0)
-        return 0;
-    return -(juce::Random::getSystemRandom().nextInt(range));
-}
-
 /** The first position at which two equal-sized buffers differ, or -1. */
 long long firstDifference(const unsigned char* a, const unsigned char* b, unsigned int size)
 {
@@ -60,7 +51,7 @@ long long firstDifference(const unsigned char* a, const unsigned char* b, unsign
 
 XDravikDSPDeviceProxy::XDravikDSPDeviceProxy(XDeviceID* identity) : XDravikDeviceProxy(identity)
 {
-    m_periodicReadCounter = randomPhase(60);
+    m_periodicReadCounter = XProxyClock::XperiodicReadPhase(XSystemSetting::XgetInstance()->m_dspPeriodicRead);
 }
 
 XDravikDSPDeviceProxy::~XDravikDSPDeviceProxy()

@@ -126,6 +126,14 @@ protected:
     /** The device-file flags and hashes; sets changed when a hash changed, never clears it. */
     bool xcheckDSPDeviceConfigFileStatus(bool& changed);
     bool xperformDSPDeviceOfflineAction();
+    /** The read of the proxied parameters (behaviour 1), under the value-read lock: the
+        processor's parameters in one multiple read, its controller's in another. True unless a
+        request failed. */
+    virtual bool xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied);
+    /** Copies of the own family's keys: "/CTL/" targets to controller (to dsp with the rest when
+        there is no controller list), the others to dsp; keys of other kinds are left out. */
+    static void xsplitProxiedParameters(const juce::Array<XDSPParameterID*>& proxied, juce::OwnedArray<XDSPParameterID>& dsp,
+                                        juce::OwnedArray<XDSPParameterID>* controller);
     /** Hands the records of a current-value buffer to the DSP parameter proxies. */
     bool xapplyDeviceCurrentValueToDSPProxy(unsigned char* buffer, unsigned int length);
     void xdeReferenceAllDSPProxyObject();
@@ -174,10 +182,6 @@ private:
     bool xsendLocalFile(XDravikDeviceID* id, const juce::File& local, const juce::String& deviceFile, bool& sent);
     /** The parameter keys of this device's proxied parameters that need periodic queries. */
     juce::Array<XDSPParameterID*> xproxiedParameters();
-    /** Copies of the own family's keys: "/CTL/" targets to controller, the others to dsp;
-        keys of other kinds are left out. */
-    static void xsplitProxiedParameters(const juce::Array<XDSPParameterID*>& proxied, juce::OwnedArray<XDSPParameterID>& dsp,
-                                        juce::OwnedArray<XDSPParameterID>& controller);
     /** Marks the device's DSP parameter proxies online or offline. */
     void xupdateParameterProxiesOnline(bool online);
 

@@ -355,11 +355,11 @@ void XDravikDSPDeviceProxy::XtimerCallback()
     }
     else if (period > 0 && counter > 0)
     {
-        m_periodicReadCounter = -(juce::Random::getSystemRandom().nextInt(period));
+        m_periodicReadCounter = XProxyClock::XperiodicReadPhase(period);
     }
     else if (period <= 0 && counter > 0)
     {
-        m_periodicReadCounter = -(juce::Random::getSystemRandom().nextInt(60));
+        m_periodicReadCounter = XProxyClock::XperiodicReadPhase(XProxyClock::C_periodicReadPhaseWhenOff);
     }
 }
 
@@ -404,16 +404,19 @@ bool XDravikDSPDeviceProxy::XupdateAllDSPValueFromNetwork()
         return read;
     }
     if (behaviour == OrvaneDSPDeviceProxyBehaviour_ReadProxied)
-    {
-        juce::OwnedArray<XDSPParameterID> dsp, controller;
-        xsplitProxiedParameters(proxied, dsp, controller);
-        bool read = true;
-        if (!dsp.isEmpty() && !service()->XsendDeviceDSPMultipleRead(id, juce::Array<XDSPParameterID*>(dsp.begin(), dsp.size())))
-            read = false;
-        if (!controller.isEmpty()
-            && !service()->XsendDeviceCTLMultipleRead(id, juce::Array<XDSPParameterID*>(controller.begin(), controller.size())))
-            read = false;
-        return read;
-    }
+        return xreadProxiedValues(id, proxied);
     return true;
+}
+
+bool XDravikDSPDeviceProxy::xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied)
+{
+    juce::OwnedArray<XDSPParameterID> dsp, controller;
+    xsplitProxiedParameters(proxied, dsp, &controller);
+    bool read = true;
+    if (!dsp.isEmpty() && !service()->XsendDeviceDSPMultipleRead(id, juce::Array<XDSPParameterID*>(dsp.begin(), dsp.size())))
+        read = false;
+    if (!controller.isEmpty()
+        && !service()->XsendDeviceCTLMultipleRead(id, juce::Array<XDSPParameterID*>(controller.begin(), controller.size())))
+        read = false;
+    return read;
 }

@@ -10,7 +10,7 @@
 
 void XDravikDSPDeviceProxy::xsplitProxiedParameters(const juce::Array<XDSPParameterID*>& proxied,
                                                     juce::OwnedArray<XDSPParameterID>& dsp,
-                                                    juce::OwnedArray<XDSPParameterID>& controller)
+                                                    juce::OwnedArray<XDSPParameterID>* controller)
 {
     for (auto* key : proxied)
     {
@@ -22,7 +22,7 @@ void XDravikDSPDeviceProxy::xsplitProxiedParameters(const juce::Array<XDSPParame
         auto* copy = new XDSPOrvaneParameterID();
         copy->XcopyFromIDObject(own);
         copy->XregenerateProxyKey();
-        (own->XgetProtocolTargetString().startsWith("/CTL/") ? controller : dsp).add(copy);
+        (controller != nullptr && own->XgetProtocolTargetString().startsWith("/CTL/") ? *controller : dsp).add(copy);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "service/XDravikService.h"
+#include "service/XPellanorService.h"
 
 #include <memory>
 
@@ -194,7 +195,8 @@ juce::String XDravikDeviceProxy::XgetDeviceFullVersionString() const
     const auto* id = xdravikID();
     if (id == nullptr)
         return {};
-    return "CPU (" + id->XgetDeviceVersion() + ") Main Board (" + id->XgetDeviceMainBoardVersion() + ")";
+    return xkeepFullVersionString("CPU (" + id->XgetDeviceVersion() + ") Main Board (" + id->XgetDeviceMainBoardVersion()
+                                  + ")");
 }
 
 int XDravikDeviceProxy::XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behavior) const
@@ -247,6 +249,18 @@ bool XDravikDeviceProxy::XgetDeviceNTPEnabled() const
 }
 
 // ---- Passwords ----------------------------------------------------------------------------------
+
+juce::String XDravikDeviceProxy::XgetDevicePassword() const
+{
+    const auto* id = xdravikID();
+    return id != nullptr ? id->XgetDevicePassword() : juce::String();
+}
+
+juce::String XDravikDeviceProxy::XgetDeviceLocalPassword() const
+{
+    const auto* id = xdravikID();
+    return id != nullptr ? id->XgetDeviceLocalPassword() : juce::String();
+}
 
 bool XDravikDeviceProxy::XisDeviceHasPassword() const
 {
@@ -336,13 +350,13 @@ void XDravikDeviceProxy::XforceDravikOnlineCheck()
 
 void XDravikDeviceProxy::XsetDeviceDefinitionCache(XDravikDeviceDefinition* definition)
 {
-    m_definition = definition;
+    XPellanorDeviceProxy::XsetDeviceDefinitionCache(definition);
     XreconstructCachedIOPoints();
 }
 
 void XDravikDeviceProxy::XreconstructCachedIOPoints()
 {
-    const auto* definition = m_definition.load();
+    const auto* definition = XgetDeviceDefinitionCache();
     const auto* id = xdravikID();
     if (definition == nullptr || id == nullptr || !definition->XisIOCardConfigurable())
         return;
@@ -420,11 +434,28 @@ bool XDravikDeviceProxy::xperformTCPTest()
     auto* id = xdravikID();
     if (id == nullptr)
         return false;
-    m_tcpTestState = 1;
-    const bool passed = service()->XperformTcpTest(id);
-    m_tcpTestState = passed ? 2 : 3;
+    const bool passed = xrunTCPTest([id] { return service()->XperformTcpTest(id); });
     XsendActionMessage(XProxyAction_TCPTestResult);
     return passed;
+}
+
+bool XDravikDeviceProxy::xperformUDPTest()
+{
+    auto* id = xdravikID();
+    return id != nullptr && xsendUDPProbe([id] { return service()->XperformUdpTest(id); });
+}
+
+bool XDravikDeviceProxy::xperformUDPTestOnInterface(juce::String& interfaceName)
+{
+    auto* id = xdravikID();
+    return id != nullptr
+           && xsendUDPProbe([id, &interfaceName] { return service()->XperformUdpTestOnInterface(id, interfaceName); });
+}
+
+bool XDravikDeviceProxy::xsendUDPTestResponse()
+{
+    auto* id = xdravikID();
+    return id != nullptr && XPellanorService::XgetInstance()->XsendDeviceUDPTestResponse(id);
 }
 
 bool XDravikDeviceProxy::xsyncDeviceRealTimeClock()

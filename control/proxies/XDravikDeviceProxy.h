@@ -77,7 +77,11 @@ public:
     const unsigned char* XgetDeviceDNSIP() const override { return xrecord(&XDravikDeviceID::XgetDeviceDNSIP); }
 
     // ---- Passwords (compared in constant time, never logged) ------------------------------------
-    bool XisDeviceHasPassword() const;
+    /** The password the device reports and the one last typed for it, for the login
+        comparison only; "" without an own-family record. */
+    juce::String XgetDevicePassword() const override;
+    juce::String XgetDeviceLocalPassword() const override;
+    bool XisDeviceHasPassword() const override;
     bool XisDevicePasswordValid() const override;
     /** Stores the typed password and compares; force grants nothing. */
     bool XloginToDevice(const juce::String& password, bool force) override;
@@ -97,9 +101,9 @@ public:
     long long XgetLastTCPReConnectTime() const { return m_lastTCPReconnectTime.load(); }
     void XsetLastTCPReconnectTime(long long ms) { m_lastTCPReconnectTime = ms; }
 
-    /** The model definition of the device (not owned: the definition libraries keep it). */
+    /** The model definition of the device (not owned: the definition libraries keep it), kept
+        by the family's base, which evaluates the firmware at once; then the IO-point table. */
     void XsetDeviceDefinitionCache(XDravikDeviceDefinition* definition) override;
-    XDravikDeviceDefinition* XgetDeviceDefinitionCache() const { return m_definition.load(); }
     void XreconstructCachedIOPoints();
 
     // ---- Maintenance operations ------------------------------------------------------------------
@@ -110,7 +114,14 @@ public:
     bool xsetDeviceEthernet(XOrvaneNetworkConfig* config) override;
     bool xflashDeviceFrontPanel(bool on) override;
     bool xmuteDevice(bool mute) override;
+    /** The TCP test over the family's service, then action 6. */
     bool xperformTCPTest() override;
+    /** One UDP probe over the family's service, to every interface or to the one named; the
+        device's answer reaches the proxy through its manager. */
+    bool xperformUDPTest() override;
+    bool xperformUDPTestOnInterface(juce::String& interfaceName) override;
+    /** The older family's UDP test answer, sent for this device. */
+    bool xsendUDPTestResponse() override;
     bool xsyncDeviceRealTimeClock() override;
     bool xsetDNSIP(unsigned int ip) override;
     bool xsetTimeZone(bool ntp, const juce::String& zone) override;
@@ -155,8 +166,6 @@ private:
 
     int m_ioPoints[C_numIOTypes][C_numIOBehaviors] = {};
     std::atomic<long long> m_lastTCPReconnectTime { 0 };
-    std::atomic<XDravikDeviceDefinition*> m_definition { nullptr };
-    std::atomic<int> m_tcpTestState { 0 };
 };
 
 /** The family's other classes, chosen by the model definition of a device (the DSP processors'

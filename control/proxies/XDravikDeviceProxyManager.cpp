@@ -111,8 +111,23 @@ void XDravikDeviceProxyManager::XcreateOfflineDeviceProxy(std::uint64_t id, XDev
 
 void XDravikDeviceProxyManager::XsetDeviceProxyOffline(std::uint64_t id)
 {
-    if (auto* proxy = XgetDravikDeviceProxy(static_cast<long long>(id)))
+    Use use;
+    xuseProxy(use, static_cast<long long>(id));
+    if (auto* proxy = use.get())
         proxy->XsetDeviceOnlineStatus(false);
+}
+
+void XDravikDeviceProxyManager::xuseProxy(Use& use, long long id) const
+{
+    const juce::ScopedLock lock(m_lock);
+    use.take(m_proxiesByID[id]);
+}
+
+bool XDravikDeviceProxyManager::xuseIfIndexed(Use& use, XDravikDeviceProxy* proxy) const
+{
+    const juce::ScopedLock lock(m_lock);
+    use.take(xisIndexedLocked(proxy) ? proxy : nullptr);
+    return use.get() != nullptr;
 }
 
 // ---- Adding and removing ------------------------------------------------------------------------
@@ -240,7 +255,9 @@ void XDravikDeviceProxyManager::XNewDeviceHeartBeatReceived(std::uint64_t id, co
 void XDravikDeviceProxyManager::XUpdateDeviceIPConfigAfterFailed(std::uint64_t id, const juce::String& ip,
                                                                  const juce::String& gateway, const juce::String& mask, bool dhcp)
 {
-    if (auto* proxy = XgetDravikDeviceProxy(static_cast<long long>(id)))
+    Use use;
+    xuseProxy(use, static_cast<long long>(id));
+    if (auto* proxy = use.get())
     {
         proxy->XcheckAndUpdateDeviceEthernetConfig(ip, gateway, mask, dhcp);
         proxy->XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_2);
@@ -249,7 +266,9 @@ void XDravikDeviceProxyManager::XUpdateDeviceIPConfigAfterFailed(std::uint64_t i
 
 void XDravikDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsigned int statusFlags)
 {
-    if (auto* proxy = XgetDravikDeviceProxy(static_cast<long long>(id)))
+    Use use;
+    xuseProxy(use, static_cast<long long>(id));
+    if (auto* proxy = use.get())
     {
         proxy->XsetDeviceOnlineStatus(true);
         proxy->XsetDeviceIDStatusFlag(statusFlags);
@@ -259,7 +278,9 @@ void XDravikDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsig
 void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, bool started, bool finished,
                                                            const juce::String& text, double fraction)
 {
-    if (auto* proxy = XgetDravikDeviceProxy(static_cast<long long>(id)))
+    Use use;
+    xuseProxy(use, static_cast<long long>(id));
+    if (auto* proxy = use.get())
         proxy->XupdateDeviceIDLocalProgress(started, finished, text, fraction);
     else
         XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::XDeviceLocalProgressUpdate: Error locating device proxy object");
@@ -267,8 +288,18 @@ void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, boo
 
 void XDravikDeviceProxyManager::XDeviceCheckDSPAllowUpdate(std::uint64_t id)
 {
-    if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(XgetDravikDeviceProxy(static_cast<long long>(id))))
+    Use use;
+    xuseProxy(use, static_cast<long long>(id));
+    if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(use.get()))
         dsp->XcheckDeviceDSPAllowUpdate();
+}
+
+void XDravikDeviceProxyManager::XDeviceUDPTestResultReceived(std::uint64_t id)
+{
+    Use use;
+    xuseProxy(use, static_cast<long long>(id));
+    if (auto* proxy = use.get())
+        proxy->XhandleUDPTestResultMessage();
 }
 
 XDravikDeviceProxy* XDravikDeviceProxyManager::xcreateProxy(XDeviceID* received, const juce::String& modelName)
@@ -297,6 +328,7 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
     bool created = false;
     bool added = false;
     std::vector<XDravikDeviceProxy*> displaced;
+    Use use;
     {
         const juce::ScopedLock lock(m_lock);
         proxy = m_proxiesByID[key];
@@ -310,6 +342,7 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
             if (!xkeepNewProxyLocked(proxy, key, "XDravikDeviceProxyManager"))
                 return;
         }
+        use.take(proxy);
     }
     const bool update = !created;
 
@@ -323,10 +356,21 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
             xstoreNameLocked(key, proxy->XgetDeviceName(), proxy, displaced);
     }
 
-    xannounceAddedOrUpdated(proxy, added);
+    // Without the use while the message-thread lock is asked for: a removal on the message
+    // thread may be waiting for it. Told only while a map still holds the proxy, and kept in
+    // use while it is told.
+    use.release();
+    XProxyManagerSupport::XunderMessageLock([&] {
+        Use told;
+        if (xuseIfIndexed(told, proxy))
+            xtell(m_addedListeners, proxy, added ? &XProxyListener::XproxyAddedHandler : &XProxyListener::XproxyUpdatedHandler);
+    });
     for (auto* old : displaced)
         xdeleteRemoved(old);
 
+    // Removed meanwhile: its removal has gone offline with it.
+    if (!xuseIfIndexed(use, proxy))
+        return;
     if (online && proxy->XgetProxyOnlineStatus() && proxy->XisDeviceReady() == OrvaneDeviceReadyStatus_2)
         proxy->XforceDravikOnlineCheck();
     proxy->XsetDeviceOnlineStatus(online);

@@ -66,10 +66,21 @@ protected:
         return true;
     }
 
+    /** When a package's main-board image goes along. */
+    enum class MainBoardRule
+    {
+        /** Whenever the package's version and the device's differ, also when the device
+            tells none (its main board is then not known to be current). */
+        WhenVersionsDiffer,
+        /** Only when both versions are known and differ. */
+        WhenKnownVersionsDiffer
+    };
+
     /** The images of a type-4 package for this device: the CPU image always, the main board
-        when its version differs from the device's; false (logged) without an own-family
-        identity and model boot ID, or for a missing image. */
-    bool xpackageImages(XDravikFirmware& package, juce::Array<Image>& images, bool& mainBoard, const juce::String& prefix)
+        when the rule finds its version different from the device's; false (logged) without an
+        own-family identity and model boot ID, or for a missing image. */
+    bool xpackageImages(XDravikFirmware& package, juce::Array<Image>& images, bool& mainBoard, const juce::String& prefix,
+                        MainBoardRule rule)
     {
         if (xmodelBootID() == 0)
         {
@@ -86,7 +97,8 @@ protected:
         images.add(cpu);
         const auto deviceMain = this->xdravikID()->XextractMainBoardVersionFromVersionString();
         const auto& packageMain = package.XgetMainFirmwareVersion();
-        mainBoard = packageMain.isNotEmpty() && deviceMain.isNotEmpty() && packageMain != deviceMain;
+        mainBoard = packageMain != deviceMain
+                    && (rule == MainBoardRule::WhenVersionsDiffer || (packageMain.isNotEmpty() && deviceMain.isNotEmpty()));
         if (mainBoard)
         {
             Image main { nullptr, 0, "/root/tmp/board/mainboard.xfw", "Main board " };

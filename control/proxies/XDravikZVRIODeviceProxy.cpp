@@ -1,6 +1,7 @@
 #include "proxies/XDravikZVRIODeviceProxy.h"
 
 #include "foundation/BinaryData.h"
+#include "parameter/XDSPParameterID.h"
 
 #include <cstring>
 #include <optional>
@@ -363,7 +364,7 @@ bool XDravikZVRIODeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
         return false;
     juce::Array<Image> images;
     bool mainBoard = false;
-    if (! xpackageImages(*package, images, mainBoard, C_firmwarePrefix))
+    if (! xpackageImages(*package, images, mainBoard, C_firmwarePrefix, MainBoardRule::WhenKnownVersionsDiffer))
         return false;
 
     bool frontPanel = false;
@@ -489,6 +490,13 @@ bool XDravikZVRIODeviceProxy::xcheckDSPDeviceOnlineAction(bool readNetlist, bool
         read = false;
     }
     return finish(read, false);
+}
+
+bool XDravikZVRIODeviceProxy::xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied)
+{
+    juce::OwnedArray<XDSPParameterID> all;
+    xsplitProxiedParameters(proxied, all, nullptr);
+    return all.isEmpty() || xservice()->XsendDeviceDSPMultipleRead(id, juce::Array<XDSPParameterID*>(all.begin(), all.size()));
 }
 
 // ---- Default netlist ---------------------------------------------------------------------------------------

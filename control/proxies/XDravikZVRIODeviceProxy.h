@@ -117,6 +117,10 @@ protected:
                                            bool lorrinConfig, const juce::String& name,
                                            const juce::String& projectFileName, bool force) override;
 
+    /** A box's processor and controller answer one multiple read: the proxied parameters are
+        asked for all at once. True unless the request failed. */
+    bool xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied) override;
+
 private:
     /** The configuration's five values; false (and a size of all ones counts as a failure) when
         the device cannot tell them. */

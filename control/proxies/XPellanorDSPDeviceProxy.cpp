@@ -5,14 +5,11 @@
 
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLogger.h"
-#include "foundation/XUtility.h"
 #include "identity/XPellanorDeviceID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "service/XPellanorService.h"
 #include "setting/XSystemSetting.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -52,19 +49,12 @@ private:
 
 XPellanorDSPDeviceProxy::XPellanorDSPDeviceProxy(XDeviceID* identity) : XPellanorDeviceProxy(identity)
 {
-    const int period = XSystemSetting::XgetInstance()->m_dspPeriodicRead;
-    m_periodicReadCounter = period > 0 ? xrandomPhase(period) : 0;
+    m_periodicReadCounter = XProxyClock::XperiodicReadPhase(XSystemSetting::XgetInstance()->m_dspPeriodicRead);
 }
 
 XPellanorDSPDeviceProxy::~XPellanorDSPDeviceProxy()
 {
     xdeReferenceAllDSPProxyObject();
-}
-
-int XPellanorDSPDeviceProxy::xrandomPhase(int period) const
-{
-    const auto r = static_cast<std::int32_t>(static_cast<std::uint32_t>(XUtility::XgenerateRandom64BitNumber() & 0xFFFFFFFF));
-    return -static_cast<int>(std::llabs(static_cast<long long>(r)) % period);
 }
 
 XPellanorDeviceID* XPellanorDSPDeviceProxy::xidentity() const
@@ -585,14 +575,19 @@ bool XPellanorDSPDeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
         }
         if (sendConfig)
         {
-            std::vector<unsigned char> readBack(configSize, 0);
-            if (!service->Xread3rdPartyConfigFromDevice(identity, readBack.data(), configSize)
-                || std::memcmp(readBack.data(), configBuffer, configSize) != 0)
+            // Read into the proxy's own image, as far as it reaches: a configuration of another
+            // size cannot be this family's and fails the comparison.
+            const juce::ScopedLock images(m_imageLock);
+            std::uint32_t heldSize = 0;
+            auto* held = const_cast<unsigned char*>(m_config.XgetConfigBuffer(heldSize));
+            if (!service->Xread3rdPartyConfigFromDevice(identity, held, heldSize)
+                || config->XgenerateHash() != m_config.XgenerateHash())
                 return fail("3rd party config verification error!");
         }
 
         const juce::ScopedLock images(m_imageLock);
-        if (!m_netlist.XwriteToCacheFile() || !m_schematic.XwriteToCacheFile() || !m_presets.XwriteToCacheFile())
+        if (!m_netlist.XwriteToCacheFile() || !m_schematic.XwriteToCacheFile() || !m_presets.XwriteToCacheFile()
+            || !m_config.XwriteToCacheFile())
         {
             // The loading flag stays set: the device holds the new design, the mirror does not.
             logError(line + "error saving netlist, schematic, preset or 3rd party config to cache file!");
@@ -672,6 +667,7 @@ void XPellanorDSPDeviceProxy::XsetDeviceDefinitionCache(XDravikDeviceDefinition*
     if (!m_presets.XloadFromCacheFile())
         logError("XPellanorDSPDeviceProxy::XsetDeviceDefinitionCache: Error loading preset local cache");
     m_presets.XgenerateAllHash();
+    m_config.XsetDeviceID(deviceID);
 }
 
 void XPellanorDSPDeviceProxy::XtimerCallback()
@@ -691,10 +687,10 @@ void XPellanorDSPDeviceProxy::XtimerCallback()
     }
     else if (period > 0 && counter > 0)
     {
-        m_periodicReadCounter = xrandomPhase(period);
+        m_periodicReadCounter = XProxyClock::XperiodicReadPhase(period);
     }
     else if (period <= 0 && counter > 0)
     {
-        m_periodicReadCounter = xrandomPhase(60);
+        m_periodicReadCounter = XProxyClock::XperiodicReadPhase(XProxyClock::C_periodicReadPhaseWhenOff);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The proxy of one DSP processor of the older family. It mirrors the device's netlist (one core
-// of 4096 bytes), schematic, 70 presets and third-party control configuration, checks them
+// of 4096 bytes), schematic, third-party control configuration and 70 presets, checks them
 // when the device comes online, reads the device's current parameter values into the DSP
 // parameter proxies and re-reads them periodically, all through XPellanorService.
 //
@@ -73,7 +73,8 @@ public:
     /** Applies a current-value buffer of C_currentValueBufferSize bytes. */
     bool xapplyDeviceCurrentValueToDSPProxy(const unsigned char* buffer);
     void xdeReferenceAllDSPProxyObject();
-    /** Loads what differs into the device, verifies it by reading it back, then sets the
+    /** Loads what differs into the device, verifies it by reading it back (a third-party
+        configuration into the proxy's own image), writes the four cache files, then sets the
         preset mask, the name and the console application flag, runs the netlist and reads the
         values. */
     bool xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlist* netlist, XDSPOrvanePreset* presets,
@@ -86,11 +87,12 @@ public:
 private:
     XPellanorDeviceID* xidentity() const;
     bool xcameOnline();
-    int xrandomPhase(int period) const;
 
     juce::CriticalSection m_referenceLock;
     XDSPPellanorNetlist m_netlist;
     XDSPOrvaneSchematic m_schematic;
+    // What the device was last given and read back as its third-party configuration.
+    XDSPPellanor3rdPartyControlConfig m_config;
     XDSPPellanorPreset m_presets;
     std::atomic<int> m_periodicReadCounter { 0 };
     // One test-and-set: of two reads started at once exactly one runs.

@@ -74,6 +74,10 @@ void XPellanorDeviceProxy::XobjectInitialize()
         m_buckets.fill(0);
     }
     m_tcpTestStatus = OrvaneNetworkTest_Ready;
+    {
+        const std::lock_guard<std::mutex> guard(m_fullVersionLock);
+        m_fullVersionText.clear();
+    }
     m_usbStatusText.clear();
     m_usbProgress = 0.0;
     m_usbUpgradeInProgress = false;
@@ -308,8 +312,16 @@ juce::String XPellanorDeviceProxy::XgetDeviceFullVersionString() const
         return {};
     const unsigned char* analog = id->XgetDeviceAnalogInfo();
     const unsigned char* panel = id->XgetDeviceFrontPanelInfo();
-    return "Digital(" + id->XgetDeviceVersion() + ") Analog(" + juce::String(analog[0]) + ":" + juce::String(analog[1])
-           + ") Panel(" + juce::String(panel[0]) + ":" + juce::String(panel[1]) + ")";
+    return xkeepFullVersionString("Digital(" + id->XgetDeviceVersion() + ") Analog(" + juce::String(analog[0]) + ":"
+                                  + juce::String(analog[1]) + ") Panel(" + juce::String(panel[0]) + ":"
+                                  + juce::String(panel[1]) + ")");
+}
+
+juce::String XPellanorDeviceProxy::xkeepFullVersionString(const juce::String& text) const
+{
+    const std::lock_guard<std::mutex> guard(m_fullVersionLock);
+    m_fullVersionText = text;
+    return m_fullVersionText;
 }
 
 // ---- Record data --------------------------------------------------------------------------------
@@ -438,51 +450,51 @@ std::array<int, XPellanorDeviceProxy::C_udpResponseBuckets> XPellanorDeviceProxy
     return m_buckets;
 }
 
-bool XPellanorDeviceProxy::xperformTCPTest()
+bool XPellanorDeviceProxy::xrunTCPTest(const std::function<bool()>& request)
 {
     m_tcpTestStatus = OrvaneNetworkTest_Running;
-    auto* id = XgetDeviceIDObj();
-    const bool passed = id != nullptr && service()->XperformTcpTest(id);
+    const bool passed = request();
     m_tcpTestStatus = passed ? OrvaneNetworkTest_Passed : OrvaneNetworkTest_Failed;
     return passed;
 }
 
-void XPellanorDeviceProxy::xprobeSent(bool sent)
+bool XPellanorDeviceProxy::xperformTCPTest()
 {
-    const juce::ScopedLock lock(m_udpLock);
-    if (!sent)
+    auto* id = XgetDeviceIDObj();
+    return xrunTCPTest([id] { return id != nullptr && service()->XperformTcpTest(id); });
+}
+
+bool XPellanorDeviceProxy::xsendUDPProbe(const std::function<bool()>& request)
+{
+    // The probe counts as sent before it leaves: on loopback its reply may arrive on the
+    // service's thread before the send returns, and must find the probe awaited. The test
+    // lock is not held while sending, the reply's thread would wait for it.
     {
-        m_udpProbeWait = -1;
-        m_udpTestStatus = OrvaneNetworkTest_Failed;
-        return;
+        const juce::ScopedLock lock(m_udpLock);
+        m_udpTestStatus = OrvaneNetworkTest_Running;
+        m_probeSendTime = XProxyClock::XnowMs();
+        ++m_probesSent;
+        m_udpProbeWait = 0;
     }
-    m_probeSendTime = XProxyClock::XnowMs();
-    ++m_probesSent;
-    m_udpProbeWait = 0;
+    if (request())
+        return true;
+    const juce::ScopedLock lock(m_udpLock);
+    --m_probesSent;
+    m_udpProbeWait = -1;
+    m_udpTestStatus = OrvaneNetworkTest_Failed;
+    return false;
 }
 
 bool XPellanorDeviceProxy::xperformUDPTest()
 {
-    {
-        const juce::ScopedLock lock(m_udpLock);
-        m_udpTestStatus = OrvaneNetworkTest_Running;
-    }
     auto* id = XgetDeviceIDObj();
-    const bool sent = id != nullptr && service()->XperformUdpTest(id);
-    xprobeSent(sent);
-    return sent;
+    return xsendUDPProbe([id] { return id != nullptr && service()->XperformUdpTest(id); });
 }
 
 bool XPellanorDeviceProxy::xperformUDPTestOnInterface(juce::String& interfaceName)
 {
-    {
-        const juce::ScopedLock lock(m_udpLock);
-        m_udpTestStatus = OrvaneNetworkTest_Running;
-    }
     auto* id = XgetDeviceIDObj();
-    const bool sent = id != nullptr && service()->XperformUdpTestOnInterface(id, interfaceName);
-    xprobeSent(sent);
-    return sent;
+    return xsendUDPProbe([id, &interfaceName] { return id != nullptr && service()->XperformUdpTestOnInterface(id, interfaceName); });
 }
 
 bool XPellanorDeviceProxy::xstartUDPLoopTest(const juce::String& interfaceName)
@@ -836,6 +848,45 @@ bool XPellanorDeviceProxy::xprocessPellanorUSBFirmwareUpgrade(const juce::String
     XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxy::xprocessPellanorUSBFirmwareUpgrade: No serial link to the device on "
                                   + port + " in this system! Firmware not loaded.");
     return false;
+}
+
+void XPellanorDeviceProxy::xusbModeSet(OrvaneUSBUpgradeState& state, int& timeoutMs, OrvaneUSBUpgradeState newState,
+                                       int timeoutSeconds)
+{
+    state = newState;
+    timeoutMs = timeoutSeconds * 1000;
+}
+
+namespace
+{
+/** Where the pattern first starts in the buffer, or -1. */
+int findBytePattern(const unsigned char* buffer, int length, const unsigned char* pattern, int patternLength)
+{
+    if (buffer == nullptr || pattern == nullptr || patternLength <= 0 || length < patternLength)
+        return -1;
+    for (int m = 0; m <= length - patternLength; ++m)
+        if (std::memcmp(buffer + m, pattern, static_cast<size_t>(patternLength)) == 0)
+            return m;
+    return -1;
+}
+} // namespace
+
+bool XPellanorDeviceProxy::xcheckBufferForBytePattern(const unsigned char* buffer, int length, const unsigned char* pattern,
+                                                      int patternLength)
+{
+    return findBytePattern(buffer, length, pattern, patternLength) >= 0;
+}
+
+bool XPellanorDeviceProxy::xcheckAndClearBufferForBytePattern(unsigned char* buffer, int& length,
+                                                              const unsigned char* pattern, int patternLength)
+{
+    const int m = findBytePattern(buffer, length, pattern, patternLength);
+    if (m < 0)
+        return false;
+    const int consumed = m + patternLength;
+    std::memmove(buffer, buffer + consumed, static_cast<size_t>(length - consumed));
+    length -= consumed;
+    return true;
 }
 
 bool XPellanorDeviceProxy::xqueueFirmware(XProxyCommandType command, XOrvaneFirmware* firmware, juce::String& errorText)

@@ -13,11 +13,27 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 class XDravikDeviceDefinition;
 class XOrvaneFirmware;
 class XOrvaneNetworkConfig;
 class XPellanorDeviceID;
+
+/** Where a firmware transfer over the USB serial link stands. The transfer itself is not made
+    in this system (see xprocessPellanorUSBFirmwareUpgrade); the states are those a transfer
+    would step through. */
+enum OrvaneUSBUpgradeState : int
+{
+    OrvaneUSBUpgradeState_Idle = 0,
+    OrvaneUSBUpgradeState_Connecting = 1,
+    OrvaneUSBUpgradeState_Erasing = 2,
+    OrvaneUSBUpgradeState_Writing = 3,
+    OrvaneUSBUpgradeState_Verifying = 4,
+    OrvaneUSBUpgradeState_Done = 5,
+    OrvaneUSBUpgradeState_Failed = 6
+};
 
 /** The state of a TCP or UDP test. */
 enum OrvaneNetworkTestStatus : int
@@ -70,6 +86,8 @@ public:
     juce::String XgetDeviceModelDescription() const override;
     int XgetNetworkViewGUIObjectID() const override;
     juce::String XgetDeviceImageName() const override;
+    /** "Digital(<version>) Analog(<a>:<b>) Panel(<a>:<b>)", kept as the proxy's full version
+        text; "" without a Pellanor record. */
     juce::String XgetDeviceFullVersionString() const override;
     int XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behaviour) const override;
 
@@ -179,11 +197,33 @@ protected:
                                                     unsigned int lineCount, unsigned int lineLength,
                                                     unsigned int thirdValue, unsigned int fourthValue);
 
+    // What a serial transfer works with: its state with the time it may take, and the byte
+    // patterns by which a device's answers are recognised in what the link delivered.
+    /** Stores the new state and its time-out (seconds) in milliseconds. */
+    static void xusbModeSet(OrvaneUSBUpgradeState& state, int& timeoutMs, OrvaneUSBUpgradeState newState, int timeoutSeconds);
+    /** Whether the pattern starts anywhere in the first length bytes; false for an empty or
+        missing pattern or buffer. */
+    static bool xcheckBufferForBytePattern(const unsigned char* buffer, int length, const unsigned char* pattern,
+                                           int patternLength);
+    /** Finds the first occurrence of the pattern and drops it with everything before it: the
+        bytes after it move to the start and the length shrinks by as much. False, with the
+        buffer and the length unchanged, when the pattern does not occur. */
+    static bool xcheckAndClearBufferForBytePattern(unsigned char* buffer, int& length, const unsigned char* pattern,
+                                                   int patternLength);
+
+    /** Keeps the text as the proxy's full version text and returns it. */
+    juce::String xkeepFullVersionString(const juce::String& text) const;
+
+    /** A TCP test by the family's request: status 1 while it runs, then 2 or 3 by its result. */
+    bool xrunTCPTest(const std::function<bool()>& request);
+    /** One UDP probe by the family's request: status 1, its send time, one more probe sent
+        and its reply awaited (XhandleUDPTestResultMessage); when it could not be sent, none of
+        that but status 3. The send result. */
+    bool xsendUDPProbe(const std::function<bool()>& request);
+
 private:
     /** Starts the loop test on the interface; the send result. */
     bool xstartUDPLoopTest(const juce::String& interfaceName);
-    /** Records a probe's send (or its failure) under the test lock. */
-    void xprobeSent(bool sent);
     /** Queues a firmware command; the literal 214 on refusal. */
     bool xqueueFirmware(XProxyCommandType command, XOrvaneFirmware* firmware, juce::String& errorText);
 
@@ -207,6 +247,9 @@ private:
     int m_probesLost = 0;
     std::array<int, C_udpResponseBuckets> m_buckets {};
 
+    // Built by a const getter that several threads may call.
+    mutable std::mutex m_fullVersionLock;
+    mutable juce::String m_fullVersionText;
     std::atomic<XDravikDeviceDefinition*> m_definition { nullptr };
     juce::String m_usbStatusText;
     double m_usbProgress = 0.0;

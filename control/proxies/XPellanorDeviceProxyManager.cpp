@@ -467,9 +467,17 @@ void XPellanorDeviceProxyManager::XDeviceInfoReceived(uint64_t deviceID, XDevice
     proxy->XsetDeviceOnlineStatus(online);
 }
 
-void XPellanorDeviceProxyManager::XDevicePresetRecalled(uint64_t)
+void XPellanorDeviceProxyManager::XDevicePresetRecalled(uint64_t deviceID)
 {
-    // The DSP proxies do not mirror their device's values yet, so a recall changes nothing here.
+    // A recall changes the device's values behind its parameter proxies: they are read again
+    // at once, on the service's thread.
+    Use use;
+    {
+        const juce::ScopedLock lock(m_lock);
+        use.take(dynamic_cast<XPellanorDSPDeviceProxy*>(m_idIndex[static_cast<long long>(deviceID)]));
+    }
+    if (auto* dsp = dynamic_cast<XPellanorDSPDeviceProxy*>(use.get()))
+        dsp->XupdateAllDSPValueFromNetwork();
 }
 
 void XPellanorDeviceProxyManager::XDeviceNetlistRenewed(uint64_t deviceID)

@@ -1,7 +1,10 @@
 #include "proxies/XProxyClock.h"
 
+#include "foundation/XUtility.h"
+
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <time.h>
@@ -57,6 +60,15 @@ void XProxyClock::XsleepMs(int milliseconds)
         source(milliseconds);
     else
         juce::Thread::sleep(milliseconds);
+}
+
+int XProxyClock::XperiodicReadPhase(int period)
+{
+    if (period <= 0)
+        return 0;
+    const auto r = static_cast<std::int32_t>(static_cast<std::uint32_t>(XUtility::XgenerateRandom64BitNumber() & 0xFFFFFFFFu));
+    // |r| of the most negative number does not fit in 32 bits: taken in 64.
+    return -static_cast<int>(std::llabs(static_cast<long long>(r)) % period);
 }
 
 void XProxyClock::XsetNowSource(NowSource source)

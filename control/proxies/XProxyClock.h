@@ -19,6 +19,14 @@ std::int64_t XnowMs();
 /** Pauses the calling thread (or calls the installed sleep). */
 void XsleepMs(int milliseconds);
 
+/** The range of the random phase a periodic read is put back to when the reads are off. */
+constexpr int C_periodicReadPhaseWhenOff = 60;
+
+/** The starting phase, in ticks, of a periodic read every period ticks: 0 when the period is 0
+    or less, else -(|r| mod period) with r the low 32 bits of a random number taken as signed,
+    so that proxies made together do not read together. */
+int XperiodicReadPhase(int period);
+
 /** Installs the sources for the whole process; an empty function restores the real one. */
 void XsetNowSource(NowSource source);
 void XsetSleepSource(SleepSource source);

@@ -28,7 +28,7 @@ bool XZVROmeldaDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
         return XDravikDeviceProxy::xloadDeviceFirmware(firmware);
     juce::Array<Image> images;
     bool mainBoard = false;
-    if (! xpackageImages(*package, images, mainBoard, C_firmwarePrefix))
+    if (! xpackageImages(*package, images, mainBoard, C_firmwarePrefix, MainBoardRule::WhenVersionsDiffer))
         return false;
     return xsendPackage(images, XdravikUpgradeMode(true, mainBoard, false), C_firmwarePrefix);
 }

@@ -19,7 +19,8 @@ public:
         sent); every other command is the wall controller's. */
     bool XperformRemoteCommand(XProxyCommandType command, const juce::var& a1) override;
 
-    /** A type-4 package: the CPU image and, when it differs, the main board; any other image
+    /** A type-4 package: the CPU image and, when its version differs from the device's (one the
+        device does not tell differs too), the main board; any other image
         goes the family's single-image way. */
     bool xloadDeviceFirmware(XOrvaneFirmware* firmware) override;
     bool xloadDeviceUSBFirmware(XOrvaneFirmware* firmware) override;

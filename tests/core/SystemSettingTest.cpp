@@ -3,7 +3,10 @@
 // driver lists.
 #include "SystemSettingFixture.h"
 
+#include "foundation/XLabelText.h"
+#include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
+#include "foundation/XTooltips.h"
 #include "identity/XPellanorDeviceID.h"
 
 #include <atomic>
@@ -494,4 +497,49 @@ TEST_F(SystemSetting, SettingsFilePathsFollowTheFolder)
     EXPECT_EQ(settings.XgetSettingsFilePath("Devices.xml"), root.path() + "/Devices.xml");
     settings.XinitializeApplication(C_appName, C_appName, false, false);
     EXPECT_EQ(settings.XgetSettingsFilePath("Devices.xml"), appFolder().getFullPathName() + "/Devices.xml");
+}
+
+TEST_F(SystemSetting, TheLanguageOfTheSettingsFileChoosesTheTextsTheEngineShows)
+{
+    // The control engine's start-up reads LANGUAGE from "Settings.xml" and every lookup of the
+    // three tables answers in that language from then on; an untranslated cell answers English.
+    struct Case
+    {
+        int language;
+        const char* networkView;   // label 0
+        const char* selectProject; // message 0
+        const char* notOnline;     // tooltip 0
+    };
+    const Case cases[] = {
+        { 0, "Network View", "Please select the project file to open.", "Device not Online." },
+        { 1, "网络模式", "请选择项目", "设备不在线." },
+        { 2, "網絡模式", "請選擇項目", "設備不在線." },
+        { 3, "Netzwerk", "Bitte wählen Sie das Projekt aus, das geöffnet werden soll", "Gerät nicht Online." },
+        { 4, "Network View", "Please select the project file to open.", "Device not Online." },
+        { 5, "Vue Réseau", "Veuillez sélectionner le fichier de Projet à ouvrir.", "Appareil pas Online." },
+        { 6, "Visualización Red", "Por favor, seleccione el archivo de proyecto que desea abrir", "¡Dispositivo no OnLine." },
+    };
+    const XLabelTextID saveProject = static_cast<XLabelTextID>(10);
+    const XTooltipsID addComponent = static_cast<XTooltipsID>(9);
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(appFolder().createDirectory());
+        ASSERT_TRUE(writeText(appFolder().getChildFile("Settings.xml"),
+                              systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"" + std::to_string(c.language) + "\"/>\n</ORVANE>"));
+        settings.XinitializeApplication(C_appName, C_appName, false, false);
+
+        EXPECT_EQ(XLabelText::XgetLabel(static_cast<XLabelTextID>(0)), juce::String::fromUTF8(c.networkView)) << c.language;
+        EXPECT_EQ(XLiteral::XgetString(static_cast<XLiteralID>(0)), juce::String::fromUTF8(c.selectProject)) << c.language;
+        EXPECT_EQ(XTooltips::XgetString(static_cast<XTooltipsID>(0)), juce::String::fromUTF8(c.notOnline)) << c.language;
+        // Rows beyond the few pinned ones are translated too, in every language but Italian.
+        const bool translated = c.language != 0 && c.language != 4;
+        EXPECT_EQ(XLabelText::XgetLabel(saveProject) != "Save Project", translated) << c.language;
+        EXPECT_EQ(XTooltips::XgetString(addComponent) != "Drag and drop component into design area to add component", translated) << c.language;
+        // "Clear" has a text only in French and Spanish.
+        EXPECT_EQ(XLabelText::XgetLabel(static_cast<XLabelTextID>(35)) == "Clear", c.language != 5 && c.language != 6) << c.language;
+    }
+    settings.m_language = 0;
+    XLabelText::XsetLanguage(XLANGUAGE_ENGLISH);
+    XLiteral::XsetLanguage(XLANGUAGE_ENGLISH);
+    XTooltips::XsetLanguage(XLANGUAGE_ENGLISH);
 }

@@ -136,10 +136,12 @@ TEST(TextLookup, LanguageOutsideTheSevenColumnsIsEnglish)
 
 TEST(TextLookup, LookupAnswersTheStoredStringWithoutCopying)
 {
-    const juce::String& first = XLabelText::XgetLabel(XLABEL_MANUFACTURER);
+    // Row 35 ("Clear") has no German text: German falls back to the very same stored string.
+    const XLabelTextID clear = static_cast<XLabelTextID>(35);
+    const juce::String& first = XLabelText::XgetLabel(clear);
     XLabelText::XsetLanguage(XLANGUAGE_GERMAN);
-    // German falls back to the English cell: the very same stored string.
-    EXPECT_EQ(&XLabelText::XgetLabel(XLABEL_MANUFACTURER), &first);
+    EXPECT_EQ(&XLabelText::XgetLabel(clear), &first);
+    XLabelText::XsetLanguage(XLANGUAGE_ENGLISH);
     EXPECT_EQ(&XLiteral::XgetString(static_cast<XLiteralID>(496)), &XLiteral::XgetString(static_cast<XLiteralID>(9999)));
 }
 

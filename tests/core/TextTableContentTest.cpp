@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -244,26 +245,169 @@ TEST(TextTableContent, BlankRowsAreEmptyInEveryLanguage)
             }
 }
 
-TEST(TextTableContent, TranslationsSitOnlyInTheTellingRows)
+namespace
 {
-    // The tables carry translations for the telling rows alone, whose cells the next case
-    // pins. A translation anywhere else (a cell shifted into the neighbouring language or
-    // row, a text pasted into the wrong table) would change what that language shows instead
-    // of falling back to English.
-    for (Table table : { Table::label, Table::message, Table::tooltip })
+/** Rows of a table that hold a text in the given language column, as the tables are meant to be
+    filled: every other cell of the column is empty and reads as English. */
+std::set<int> filledRows(Table table, int language)
+{
+    const std::set<int> english = rowsWithEnglish(table);
+    if (language == XLANGUAGE_ENGLISH)
+        return english;
+    switch (table)
     {
-        std::set<int> telling;
-        for (const TellingRow& row : C_tellingRows)
-            if (row.table == table)
-                telling.insert(row.id);
+        case Table::label:
+        {
+            // The English rows less those a column leaves untranslated.
+            const std::set<int> chinese = unite({ { 35, 103, 132, 133, 137, 159, 603, 722, 954 }, range(957, 959), range(961, 994) });
+            switch (language)
+            {
+                case XLANGUAGE_SIMPLIFIED_CHINESE: return minus(english, chinese);
+                case XLANGUAGE_TRADITIONAL_CHINESE: return minus(english, unite({ chinese, { 757 } }));
+                case XLANGUAGE_GERMAN:
+                    return minus(english, unite({ { 35 }, range(51, 53), range(55, 59), { 103, 132, 133, 137, 153, 155, 156, 345, 484 }, range(594, 603),
+                                                  range(630, 641), { 655, 657, 658 }, range(661, 663), { 674, 722 }, range(789, 795), range(825, 827),
+                                                  range(841, 994) }));
+                case XLANGUAGE_ITALIAN: return { 569 };
+                case XLANGUAGE_FRENCH:
+                    return minus(english, unite({ { 103, 132, 133, 137, 153, 155, 156, 344, 396 }, range(597, 603), range(712, 954), range(957, 994) }));
+                case XLANGUAGE_SPANISH:
+                    return minus(english, unite({ { 103, 132, 133, 137, 153, 155, 156, 313 }, range(597, 603), range(712, 954), range(957, 994) }));
+                default: return {};
+            }
+        }
+        case Table::message:
+        {
+            // By ranges of rows; the rows that name products stay English only.
+            std::set<int> rows;
+            for (int id : minus(english, C_messageProductRows))
+            {
+                std::set<int> languages;
+                if (id <= 280)
+                {
+                    languages = { 1, 2, 3, 5, 6 };
+                    if (id == 201 || id == 221)
+                        languages = { 1, 2 };
+                    else if (id >= 202 && id <= 204)
+                        languages = {};
+                    else if (id == 217)
+                        languages = { 3, 5, 6 };
+                    else if ((id >= 228 && id <= 231) || id == 233 || id == 235 || id == 259)
+                        languages = { 1, 2, 5, 6 };
+                    else if (id == 254)
+                        languages = { 1, 2, 3, 6 };
+                }
+                else if (id <= 400)
+                {
+                    languages = { 1, 2, 3 };
+                    if (id == 290 || id == 312 || id == 313 || id == 315 || id == 360 || id == 361)
+                        languages = { 1, 2 };
+                    else if (id == 397)
+                        languages = { 3 };
+                }
+                else if (id <= 472)
+                    languages = { 1, 2 };
+                if (languages.count(language) != 0)
+                    rows.insert(id);
+            }
+            return rows;
+        }
+        case Table::tooltip:
+            switch (language)
+            {
+                case XLANGUAGE_SIMPLIFIED_CHINESE: return range(0, 220);
+                case XLANGUAGE_TRADITIONAL_CHINESE: return minus(range(0, 220), { 38 });
+                case XLANGUAGE_GERMAN: return minus(range(0, 193), unite({ { 72, 115, 118, 143, 144 }, range(157, 159), range(163, 166), { 170, 179 } }));
+                case XLANGUAGE_FRENCH:
+                case XLANGUAGE_SPANISH: return range(0, 33);
+                default: return {};
+            }
+    }
+    return {};
+}
+
+/** The cell of the telling rows, or nullptr where they do not pin it. */
+const char* tellingCell(Table table, int id, int language)
+{
+    for (const TellingRow& row : C_tellingRows)
+        if (row.table == table && row.id == id)
+            return row.cells[language];
+    return nullptr;
+}
+
+std::string leadingBlanks(const std::string& text)
+{
+    return text.substr(0, text.find_first_not_of(" \t"));
+}
+
+std::string trailingBlanks(const std::string& text)
+{
+    const size_t last = text.find_last_not_of(" \t\n");
+    return last == std::string::npos ? text : text.substr(last + 1);
+}
+} // namespace
+
+TEST(TextTableContent, EveryColumnHoldsATextExactlyInTheRowsItTranslates)
+{
+    // How many cells of each column hold a text; the message counts leave out the rows that
+    // name products, which stay English only.
+    const std::map<Table, std::vector<size_t>> counts = {
+        { Table::label, { 976, 930, 929, 765, 1, 690, 691 } },
+        { Table::message, { 470, 444, 444, 362, 0, 268, 269 } },
+        { Table::tooltip, { 237, 221, 220, 180, 0, 34, 34 } },
+    };
+    for (Table table : { Table::label, Table::message, Table::tooltip })
+        for (int language = 0; language < C_numberOfLanguages; ++language)
+        {
+            const std::set<int> expected = filledRows(table, language);
+            std::set<int> filled;
+            for (int id = 0; id < tableRows(table); ++id)
+                if (!rawCell(table, id, language).empty())
+                    filled.insert(id);
+            EXPECT_EQ(filled, expected) << tableName(table) << " language " << language;
+            const size_t counted = table == Table::message ? minus(filled, C_messageProductRows).size() : filled.size();
+            EXPECT_EQ(counted, counts.at(table)[static_cast<size_t>(language)]) << tableName(table) << " language " << language;
+        }
+    for (int id : C_messageProductRows)
+        for (int language = 1; language < C_numberOfLanguages; ++language)
+            EXPECT_EQ(rawCell(Table::message, id, language), "") << "message " << id << " language " << language;
+}
+
+TEST(TextTableContent, TranslationsKeepWhatJoinedTextsRelyOn)
+{
+    // Texts are joined to names, numbers and other texts at run time, and shown in boxes laid out
+    // by line: a translation keeps the English text's blanks at both ends, its line breaks, its
+    // double quotes and its percent signs. The telling rows are kept as they are, quirks included.
+    for (Table table : { Table::label, Table::message, Table::tooltip })
         for (int id = 0; id < tableRows(table); ++id)
         {
-            if (telling.count(id) != 0)
-                continue;
+            const std::string english = rawCell(table, id, XLANGUAGE_ENGLISH);
             for (int language = 1; language < C_numberOfLanguages; ++language)
-                EXPECT_EQ(rawCell(table, id, language), "") << tableName(table) << " " << id << " language " << language;
+            {
+                const std::string text = rawCell(table, id, language);
+                if (text.empty() || tellingCell(table, id, language) != nullptr)
+                    continue;
+                const std::string where = std::string(tableName(table)) + " " + std::to_string(id) + " language " + std::to_string(language);
+                EXPECT_EQ(leadingBlanks(text), leadingBlanks(english)) << where;
+                EXPECT_EQ(trailingBlanks(text), trailingBlanks(english)) << where;
+                for (char kept : { '\n', '"', '%' })
+                    EXPECT_EQ(std::count(text.begin(), text.end(), kept), std::count(english.begin(), english.end(), kept)) << where << " '" << kept << "'";
+                EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(text.c_str(), static_cast<int>(text.size()))) << where;
+            }
         }
+}
+
+TEST(TextTableContent, RowsThatShareAnEnglishTextDifferWhereTheirRowsMeanDifferentThings)
+{
+    // "Meters" is a category of DSP modules in row 65 and of panel controls in row 76; "Loading
+    // 3rd Party Config" is a device transfer in row 489 and the upload of the IO-card set-up in 832.
+    for (int language : { XLANGUAGE_SIMPLIFIED_CHINESE, XLANGUAGE_TRADITIONAL_CHINESE })
+    {
+        EXPECT_NE(rawCell(Table::label, 65, language), rawCell(Table::label, 76, language)) << language;
+        EXPECT_EQ(lookUp(Table::label, 489, static_cast<XLanguage>(language)), lookUp(Table::label, 832, static_cast<XLanguage>(language))) << language;
     }
+    for (int language : { XLANGUAGE_GERMAN, XLANGUAGE_FRENCH, XLANGUAGE_SPANISH })
+        EXPECT_NE(lookUp(Table::label, 489, static_cast<XLanguage>(language)), lookUp(Table::label, 832, static_cast<XLanguage>(language))) << language;
 }
 
 TEST(TextTableContent, TellingRowsHoldEveryCellExactly)

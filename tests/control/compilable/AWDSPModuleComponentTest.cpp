@@ -52,14 +52,19 @@ TEST_F(AWDSPModuleComponentTest, TheChannelCountIsWrittenOnlyWhenItIsNotOne)
     ASSERT_TRUE(loaded->XloadXML(parsed(R"(<COMPONENT DEF_ID="2155"/>)").get()));
     EXPECT_EQ(loaded->XgetNumberOfChannel(), 1);
 
-    // A count that is no number fails the load before anything changes.
-    loaded->XsetNumberOfChannel(4);
-    loaded->XsetName("Kept");
-    bool accepted = true;
-    capturedLog([&] { accepted = loaded->XloadXML(parsed(R"(<COMPONENT DEF_ID="2155" NAME="Other" NUM_CH="four"/>)").get()); });
-    EXPECT_FALSE(accepted);
-    EXPECT_EQ(loaded->XgetNumberOfChannel(), 4);
-    EXPECT_EQ(loaded->XgetComponentName(), "Kept");
+    // The count is read from its leading digits, 0 without any; the block loads either way.
+    const std::pair<const char*, int> counts[] = { { "four", 0 }, { "3 channels", 3 }, { " 6", 6 } };
+    for (const auto& [count, expected] : counts)
+    {
+        loaded->XsetNumberOfChannel(4);
+        bool accepted = false;
+        capturedLog([&, count = count] {
+            accepted = loaded->XloadXML(parsed(std::string(R"(<COMPONENT DEF_ID="2155" NAME="Other" NUM_CH=")") + count + "\"/>").get());
+        });
+        EXPECT_TRUE(accepted) << count;
+        EXPECT_EQ(loaded->XgetNumberOfChannel(), expected) << count;
+        EXPECT_EQ(loaded->XgetComponentName(), "Other") << count;
+    }
 
     auto copy = make<XAWDSPModuleComponent>(C_awBlockID);
     block->XobjectClone(copy.get(), false);

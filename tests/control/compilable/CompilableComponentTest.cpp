@@ -308,7 +308,7 @@ TEST_F(CompilableComponentTest, AValueSetTheModuleCannotTakeFailsTheLoadAndLeave
 {
     const std::pair<std::string, std::string> cases[] = {
         { R"(<PRESET ID="200"/>)", "XCompilableComponent->XloadXML: Invalid Preset id:200" },
-        { R"(<PRESET ID="4"><DSP_V P="1" VT="4" V="ABC"/></PRESET>)", "XCompilableComponent->XloadXML: Error loading Preset data!" },
+        { R"(<PRESET ID="999"><DSP_V P="1" V="7"/></PRESET>)", "XCompilableComponent->XloadXML: Invalid Preset id:999" },
     };
     for (const auto& [bad, line] : cases)
     {
@@ -329,6 +329,20 @@ TEST_F(CompilableComponentTest, AValueSetTheModuleCannotTakeFailsTheLoadAndLeave
         EXPECT_TRUE(block->XgetPreset(4)->XisEmpty()) << bad;
         EXPECT_EQ(block->XgetNumberOfInGroup(), 0) << bad;
         EXPECT_EQ(block->XgetDSPDeviceType(), OrvaneDSPType_Pellanor) << bad;
+    }
+
+    // A value that cannot be read as written costs only itself: the module and the rest of the
+    // set load.
+    {
+        auto block = make<XTestDSPBlock>(C_dspBlockID);
+        const auto element = parsed(R"(<COMPONENT><PRESET ID="4"><DSP_V P="1" VT="4" V="ABC"/><DSP_V P="2" V="3"/></PRESET></COMPONENT>)");
+        bool loaded = false;
+        const auto lines = capturedLog([&] { loaded = block->XloadXML(element.get()); });
+        EXPECT_TRUE(loaded);
+        EXPECT_THAT(lines, ElementsAre(errorLine("XModulePreset::XloadXML: Invalid binary value skipped: ABC")));
+        ASSERT_NE(block->XgetPreset(4), nullptr);
+        EXPECT_FALSE(block->XgetPreset(4)->XhasValueDefined(0, 0, 0, 1));
+        EXPECT_TRUE(block->XgetPreset(4)->XhasValueDefined(0, 0, 0, 2));
     }
 
     auto block = make<XTestDSPBlock>(C_dspBlockID);

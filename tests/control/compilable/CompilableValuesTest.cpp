@@ -358,7 +358,7 @@ protected:
     XDeviceParameterValueSource* previous = nullptr;
 };
 
-TEST_F(DeviceReadBack, EachValueTakesWhatTheDevicesMirrorHoldsOrItsDefault)
+TEST_F(DeviceReadBack, EachValueTakesWhatTheDevicesMirrorHoldsOrItsDefaultAndNobodyIsTold)
 {
     auto module = block(2, 1);
     module->XsetComponentID(31);
@@ -369,6 +369,7 @@ TEST_F(DeviceReadBack, EachValueTakesWhatTheDevicesMirrorHoldsOrItsDefault)
     std::vector<std::string> calls;
     RecordingValueListener listener(calls, "listener");
     module->XaddValueChangedListener(&listener);
+    module->XsetModifiedState(false);
     EXPECT_TRUE(module->XsetCurrentValueFromPhysicalDevice(FakeDeviceValues::C_device));
 
     juce::var value;
@@ -378,7 +379,10 @@ TEST_F(DeviceReadBack, EachValueTakesWhatTheDevicesMirrorHoldsOrItsDefault)
     EXPECT_EQ(value, juce::var(7)) << "no mirror: the default";
     ASSERT_TRUE(module->XgetCurrentValue(key(2, 255, 0, 4), value));
     EXPECT_EQ(value, juce::var(0));
-    EXPECT_THAT(calls, ElementsAre("listener:0:all"));
+    // The values are the device's own, which the controls follow while it is online: reading
+    // them back tells no listener and leaves the module unmodified.
+    EXPECT_THAT(calls, testing::IsEmpty());
+    EXPECT_FALSE(module->XisModified());
 
     // Each key names the device, the module by its component ID and the value's four bytes.
     ASSERT_FALSE(device.asked.empty());

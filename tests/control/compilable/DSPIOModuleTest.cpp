@@ -277,6 +277,37 @@ TEST_F(DSPIOModuleTest, ANewChannelCountLaysTheCardOutAgainAndTheSameOneOnlyMove
     EXPECT_EQ(card->XgetNumberOfInputConnection(), 4);
 }
 
+TEST_F(DSPIOModuleTest, AChannelCountTheCardRefusesLeavesItsCountPointsAndBuffersTogether)
+{
+    // Slot 1, 8 points, buffers from 100; then slot 3 with a count the definition does not
+    // offer (1 to 64): the card moves, and its buffers, channel offset and labels still count
+    // the 8 points it has.
+    XRecordingDevice device;
+    auto card = module<XDSPPhysicalIOCardComponent>(65526, &device);
+    card->XsetCardSlotNumber(1, 8);
+    card->XsetInOutIOBufferOffset(100);
+    card->XsetCardOrderNumberOfThisType(1);
+
+    const auto lines = capturedLog([&] { card->XsetCardSlotNumber(3, 65); });
+    EXPECT_THAT(lines, testing::Contains(errorLine("XDSPPhysicalIOCardComponent::XsetCardSlotNumber: Cannot lay out 65 points")));
+    EXPECT_EQ(card->XgetCardSlotNumber(), 3u);
+    EXPECT_EQ(card->XgetNumberOfPointsPerCard(), 8u);
+    EXPECT_EQ(card->XgetNumberOfInGroup(), 8);
+    EXPECT_EQ(card->XgetNumberOfInputConnection(), 8);
+    EXPECT_EQ(card->XgetIOBufferForPhysicalPoint(7), 100 + 2 * 8 + 7);
+    EXPECT_EQ(card->XgetModuleChannelOffset(), 16);
+
+    juce::String label("Stage");
+    EXPECT_TRUE(card->XtriggerConnectivityComponentPostLabelChangeProcessing(false, card->XgetInputPoint(2), nullptr, label));
+    EXPECT_THAT(device.handed, testing::ElementsAre(Handed { 4, 1, 8 + 2, "Stage" }));
+
+    // A count it takes still lays it out again.
+    card->XsetCardSlotNumber(3, 4);
+    EXPECT_EQ(card->XgetNumberOfPointsPerCard(), 4u);
+    EXPECT_EQ(card->XgetNumberOfInputConnection(), 4);
+    EXPECT_EQ(card->XgetIOBufferForPhysicalPoint(3), 100 + 2 * 4 + 3);
+}
+
 TEST_F(DSPIOModuleTest, ACardKeepsSlotChannelsNameAndOrderInItsElement)
 {
     auto card = module<XDSPPhysicalIOCardComponent>(65526);
@@ -297,11 +328,20 @@ TEST_F(DSPIOModuleTest, ACardKeepsSlotChannelsNameAndOrderInItsElement)
     EXPECT_EQ(loaded->XgetCardNameOverride(), "Desk \"A\" & B");
     EXPECT_EQ(loaded->XgetInOutIOBufferOffset(), 0) << "set by the schematic, never saved";
 
-    // A number that does not read refuses the load before anything of the card changed.
-    auto broken = parsed(written);
-    broken->setAttribute("Slot", "two");
-    EXPECT_FALSE(loaded->XloadXML(broken.get()));
-    EXPECT_EQ(loaded->XgetCardSlotNumber(), 2u);
+    // The numbers are read from their leading digits, 0 without any; the card loads either way.
+    const std::tuple<const char*, const char*, unsigned int> numbers[] = {
+        { "Slot", "two", 0 }, { "Slot", "3rd", 3 }, { "PointsPerCard", "eight", 0 }, { "TypeOrder", "2 of 4", 2 } };
+    for (const auto& [name, text, expected] : numbers)
+    {
+        auto edited = parsed(written);
+        edited->setAttribute(name, text);
+        ASSERT_TRUE(loaded->XloadXML(edited.get())) << name << "=" << text;
+        const unsigned int read = std::string(name) == "Slot"            ? loaded->XgetCardSlotNumber()
+                                  : std::string(name) == "PointsPerCard" ? loaded->XgetNumberOfPointsPerCard()
+                                                                         : loaded->XgetCardOrderNumberOfThisType();
+        EXPECT_EQ(read, expected) << name << "=" << text;
+    }
+    ASSERT_TRUE(loaded->XloadXML(element.get()));
 
     // The name comes back as it went out.
     const std::string again = writtenBy([&](juce::FileOutputStream* s) { return loaded->XupdateXML(s, true, false, false); }).text;

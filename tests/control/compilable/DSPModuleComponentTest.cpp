@@ -1,8 +1,10 @@
 // The DSP module component: bands and validity in its XML, its checks against the device,
-// IO buffers by point type, property entries of multi-band blocks, loads that refuse malformed
-// numbers before changing anything, clones.
+// IO buffers by point type, property entries of multi-band blocks, numbers read from their
+// leading digits, clones.
 #include "DSPBlockTestSupport.h"
 
+#include "compilable/XDSP3rdPartyControlList.h"
+#include "compilable/XDSPModuleObjects.h"
 #include "identity/XIOBufferID.h"
 #include "identity/XUniqueName.h"
 #include "parameter/XPropertyData.h"
@@ -55,37 +57,63 @@ TEST_F(DSPModuleComponentTest, InvalidIsReadOnlyFromTRUEAndWrittenOnlyForAnInval
     }
 }
 
-TEST_F(DSPModuleComponentTest, AMalformedNumberFailsTheLoadBeforeTheBlockChanges)
+TEST_F(DSPModuleComponentTest, NumbersAreReadFromTheirLeadingDigitsAndZeroWithoutAny)
 {
+    // The block reads what a number's leading digits give, and 0 from text without any; such a
+    // number never fails the block.
     struct Case
     {
         const char* attribute;
         const char* child;
-    } cases[] = { { R"(NUM_FRQ="three")", "" },
-                  { R"(CORE="1x")", "" },
-                  { R"(MIPS="fast")", "" },
-                  { R"(Memory="1.5 lots")", "" },
-                  { "", R"(<DSP_3RDPARTY_LIST DEF_ID="230003" MAX_CONFIG="many"/>)" },
-                  { "", R"(<EDIT_ATTR DEF_ID="231002" GARPH_MIN="low"/>)" },
-                  { "", R"(<EDIT_ATTR DEF_ID="231002" GRAPH_SHOW_MAG="yes"/>)" } };
+        int bands, core;
+        double mips, memory0, memory1;
+        unsigned int maxConfig;
+        double graphMin;
+        int showMagnitude;
+    } cases[] = { { R"(NUM_FRQ="three")", "", 0, 0, 0.0, 0.0, 0.0, 0, -40.0, 0 },
+                  { R"(NUM_FRQ="3x")", "", 3, 0, 0.0, 0.0, 0.0, 0, -40.0, 0 },
+                  { R"(CORE="1x")", "", 0, 1, 0.0, 0.0, 0.0, 0, -40.0, 0 },
+                  { R"(MIPS="fast")", "", 0, 0, 0.0, 0.0, 0.0, 0, -40.0, 0 },
+                  { R"(MIPS="2.5%")", "", 0, 0, 2.5, 0.0, 0.0, 0, -40.0, 0 },
+                  { R"(Memory="1.5 lots")", "", 0, 0, 0.0, 1.5, 0.0, 0, -40.0, 0 },
+                  { "", R"(<DSP_3RDPARTY_LIST DEF_ID="230003" MAX_CONFIG="many"/>)", 0, 0, 0.0, 0.0, 0.0, 0, -40.0, 0 },
+                  { "", R"(<DSP_3RDPARTY_LIST DEF_ID="230003" MAX_CONFIG="12 names"/>)", 0, 0, 0.0, 0.0, 0.0, 12, -40.0, 0 },
+                  { "", R"(<EDIT_ATTR DEF_ID="231002" GARPH_MIN="low"/>)", 0, 0, 0.0, 0.0, 0.0, 0, 0.0, 0 },
+                  { "", R"(<EDIT_ATTR DEF_ID="231002" GRAPH_SHOW_MAG="yes"/>)", 0, 0, 0.0, 0.0, 0.0, 0, -40.0, 0 } };
     for (const auto& c : cases)
     {
+        const std::string label = std::string(c.attribute) + c.child;
         auto* block = dspBlock(C_gainBlock, 2, 1);
         block->XsetName("Before");
         block->XsetDSPCore(1);
         const auto element = parsed(std::string(R"(<COMPONENT DEF_ID="5" NAME="After" DSP_TYPE="0" NUM_IN="3" )") + c.attribute
                                     + R"(><PRESET ID="1000"><DSP_V P="1" V="4"/></PRESET>)" + c.child + "</COMPONENT>");
-        bool loaded = true;
+        bool loaded = false;
         const auto lines = capturedLog([&] { loaded = block->XloadXML(element.get()); });
-        const std::string label = std::string(c.attribute) + c.child;
-        EXPECT_FALSE(loaded) << label;
-        EXPECT_EQ(lines.size(), 1u) << label;
-        EXPECT_EQ(block->XgetComponentName(), "Before") << label;
-        EXPECT_EQ(block->XgetNumberOfInGroup(), 2) << label;
-        EXPECT_EQ(block->XgetDSPDeviceType(), OrvaneDSPType_Dravik) << label;
-        EXPECT_EQ(block->XgetDSPCore(), 1) << label;
-        EXPECT_EQ(block->Xget3rdPartyControlList(), nullptr) << label;
-        EXPECT_EQ(block->XgetEditingAttributes(), nullptr) << label;
+        EXPECT_TRUE(loaded) << label;
+        EXPECT_THAT(lines, testing::IsEmpty()) << label;
+        EXPECT_EQ(block->XgetComponentName(), "After") << label;
+        EXPECT_EQ(block->XgetNumberOfInGroup(), 3) << label;
+        EXPECT_EQ(block->XgetNumberOfFrequencyBand(), c.bands) << label;
+        EXPECT_EQ(block->XgetDSPCore(), c.core) << label;
+        EXPECT_DOUBLE_EQ(block->XgetMIPSShare(), c.mips) << label;
+        EXPECT_DOUBLE_EQ(block->XgetMemoryShare(0), c.memory0) << label;
+        EXPECT_DOUBLE_EQ(block->XgetMemoryShare(1), c.memory1) << label;
+        if (std::string(c.child).find("DSP_3RDPARTY_LIST") != std::string::npos)
+        {
+            ASSERT_NE(block->Xget3rdPartyControlList(), nullptr) << label;
+            EXPECT_EQ(block->Xget3rdPartyControlList()->XgetMaxNumOfConfig(), c.maxConfig) << label;
+        }
+        if (std::string(c.child).find("EDIT_ATTR") != std::string::npos)
+        {
+            auto* attributes = dynamic_cast<XDSPComponentEditingAttributes*>(block->XgetEditingAttributes());
+            ASSERT_NE(attributes, nullptr) << label;
+            double graphMax = 0.0, graphMin = 0.0;
+            int magnitude = -1, phase = -1;
+            attributes->XgetGraphAttributes(graphMax, graphMin, magnitude, phase);
+            EXPECT_DOUBLE_EQ(graphMin, c.graphMin) << label;
+            EXPECT_EQ(magnitude, c.showMagnitude) << label;
+        }
     }
 
     // The same element with readable numbers loads.

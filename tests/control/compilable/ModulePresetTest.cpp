@@ -135,22 +135,24 @@ TEST_F(ModulePresetTest, ReadingTakesLongNamesUnderAModuleDefinitionNameAndKeeps
     EXPECT_EQ(valueOf(*set, keyOf(3, 4, 5, 7)), juce::var(12));
 }
 
-TEST_F(ModulePresetTest, ABinaryValueThatIsNotHexOfEvenLengthRefusesTheLoadAndLeavesTheSet)
+TEST_F(ModulePresetTest, ABinaryValueThatIsNotHexOfEvenLengthIsSkippedAndTheRestOfTheSetLoads)
 {
     for (const char* text : { "0A0", "0G", "zz" })
     {
         XModulePreset set;
-        set.XsetPresetID(3);
-        set.XsetValue(keyOf(1, 0, 0, 1), 5);
-        const auto element = parsed(std::string("<PRESET ID=\"9\"><DSP_V P=\"2\" V=\"1\"/><DSP_V P=\"3\" VT=\"4\" V=\"") + text + "\"/></PRESET>");
+        const auto element = parsed(std::string("<PRESET ID=\"9\"><DSP_V P=\"2\" V=\"1\"/><DSP_V P=\"3\" VT=\"4\" V=\"") + text
+                                    + "\"/><DSP_V P=\"4\" VT=\"4\" V=\"0a0B\"/></PRESET>");
 
-        bool loaded = true;
+        bool loaded = false;
         const auto lines = capturedLog([&] { loaded = set.XloadXML(element.get()); });
 
-        EXPECT_FALSE(loaded) << text;
-        EXPECT_EQ(lines.size(), 1u) << text;
-        EXPECT_EQ(set.XgetPresetID(), 3) << text;
-        EXPECT_THAT(keysOf(set), ElementsAre(keyOf(1, 0, 0, 1))) << text;
+        EXPECT_TRUE(loaded) << text;
+        EXPECT_THAT(lines, ElementsAre(errorLine(std::string("XModulePreset::XloadXML: Invalid binary value skipped: ") + text)));
+        EXPECT_EQ(set.XgetPresetID(), 9) << text;
+        EXPECT_THAT(keysOf(set), testing::UnorderedElementsAre(keyOf(0, 0, 0, 2), keyOf(0, 0, 0, 4))) << text;
+        const auto bytes = valueOf(set, keyOf(0, 0, 0, 4));
+        ASSERT_NE(bytes.getBinaryData(), nullptr) << text;
+        EXPECT_TRUE(*bytes.getBinaryData() == juce::MemoryBlock("\x0a\x0b", 2)) << text;
     }
 
     // No bytes at all is a valid binary value.

@@ -180,7 +180,6 @@ TEST_F(ParameterFileTest, ARefusedImportAnswersItsMessageAndLeavesTheModuleAsItW
         { "bands on a module without", edited("NUM_AUX=\"0\"", "NUM_AUX=\"2\""), literal(292) },
         { "another channel count", edited("NUM_IN_GROUP=\"2\"", "NUM_IN_GROUP=\"3\""), literal(292) },
         { "only a preset slot", edited("ID=\"1000\"", "ID=\"3\""), coded("DSP0010") },
-        { "a value that cannot be read", edited("<DSP_V", "<DSP_V VT=\"4\" V=\"xyz\"><X/></DSP_V><DSP_V"), coded("DSP0010") },
         { "another kind first, then a match",
           edited(element, replaceAll(element, "DSP_DEF_NAME=\"EQ", "DSP_DEF_NAME=\"EX") + element), literal(292) },
     };
@@ -206,7 +205,7 @@ TEST_F(ParameterFileTest, ARefusedImportAnswersItsMessageAndLeavesTheModuleAsItW
     }
 }
 
-TEST_F(ParameterFileTest, TheFirstReadableCurrentValueSetOfAMatchingElementIsTaken)
+TEST_F(ParameterFileTest, TheFirstCurrentValueSetOfAMatchingElementIsTakenLessTheValuesThatCannotBeRead)
 {
     const std::string good = exportedText();
     const auto start = good.find("\n<DSP_PARAMETER");
@@ -216,24 +215,33 @@ TEST_F(ParameterFileTest, TheFirstReadableCurrentValueSetOfAMatchingElementIsTak
     const auto presetEnd = element.find("</PRESET>") + std::string("</PRESET>").size();
     const std::string preset = element.substr(presetAt, presetEnd - presetAt);
     const std::string emptyElement = element.substr(0, presetAt) + element.substr(presetEnd);
-    // A set with ID 1000 whose value cannot be read, in front of the good one.
-    std::string broken = preset;
-    broken.replace(broken.find("<DSP_V"), 6, "<DSP_V VT=\"4\" V=\"zz\"></DSP_V><DSP_V");
 
-    const std::string variants[] = {
-        good.substr(0, start) + emptyElement + element + good.substr(end),
-        good.substr(0, start) + element.substr(0, presetAt) + broken + preset + element.substr(presetEnd) + good.substr(end),
-    };
-    for (const auto& text : variants)
+    // A matching element without a set in front of the good one.
     {
-        ASSERT_TRUE(writeText(file, text));
+        ASSERT_TRUE(writeText(file, good.substr(0, start) + emptyElement + element + good.substr(end)));
         auto module = block();
         juce::String error;
-        ASSERT_TRUE(module->XimportCurrentValueFromFile(file, error)) << error << text;
+        ASSERT_TRUE(module->XimportCurrentValueFromFile(file, error)) << error;
         juce::var value;
         ASSERT_TRUE(module->XgetCurrentValue(key(0, 1, 0, 3), value));
         EXPECT_EQ(value, juce::var(0.1));
     }
+
+    // A value that cannot be read as written costs only itself: the set loads without it and
+    // is taken.
+    std::string broken = preset;
+    broken.replace(broken.find("<DSP_V"), 6, "<DSP_V MT=\"0\" C=\"7\" A=\"0\" P=\"3\" VT=\"4\" V=\"zz\"></DSP_V><DSP_V");
+    ASSERT_TRUE(writeText(file, good.substr(0, start) + element.substr(0, presetAt) + broken + element.substr(presetEnd) + good.substr(end)));
+    auto module = block();
+    juce::String error;
+    bool imported = false;
+    const auto lines = capturedLog([&] { imported = module->XimportCurrentValueFromFile(file, error); });
+    ASSERT_TRUE(imported) << error;
+    EXPECT_THAT(lines, testing::Contains(errorLine("XModulePreset::XloadXML: Invalid binary value skipped: zz")));
+    juce::var value;
+    ASSERT_TRUE(module->XgetCurrentValue(key(0, 1, 0, 3), value));
+    EXPECT_EQ(value, juce::var(0.1));
+    EXPECT_FALSE(module->XgetCurrentValue(key(0, 7, 0, 3), value));
 }
 
 TEST_F(ParameterFileTest, AFailedExportAnswersItsCodeAndLeavesTheTargetAsItWas)

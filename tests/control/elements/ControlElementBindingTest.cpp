@@ -1,9 +1,11 @@
 // Control elements: their XML (the control-type markers, range, flags and the all-device
 // lists, with the parameter and graph children) read and written back byte for byte, and the
 // binding the project drives while it compiles: physical device IDs from the project's maps,
-// the expansion to all devices, the protocol and device lists, the Lua driver IDs.
-#include "../model/ModelTestSupport.h"
+// the expansion to all devices, the protocol and device lists, the Lua driver IDs; and what
+// third-party control and the small panels may do with a parameter, by its definition.
+#include "ElementTestSupport.h"
 
+#include "definitions/XDSPModuleDefinition.h"
 #include "elements/XControlButtonComponent.h"
 #include "proxies/XProxyObjects.h"
 #include "parameter/XControlGraphID.h"
@@ -428,6 +430,69 @@ TEST_F(ControlElementTest, DuplicatedGraphSlotsAreLoggedWithTheirTexts)
             ASSERT_NE(element->XgetControlGraph(c.keptSlot), nullptr) << c.text;
             EXPECT_EQ(element->XgetControlGraph(c.keptSlot)->XgetNumOfBand(), c.keptBands) << c.text;
         }
+    }
+}
+TEST_F(ControlElementTest, ThirdPartyControlAndSmallPanelsReadWhatTheDefinitionAllows)
+{
+    ScopedLeafModule leaf(R"(<DSP_PARAMETER ID="1" NAME="Level" MODTYPE="1" THIRD_TYPE="2" THIRD_TOGGLE="TRUE"
+            MINI_CONTROL_TYPE="MINI_CONTROL_BUTTON"/>
+        <DSP_PARAMETER ID="2" NAME="Gain" THIRD_TYPE="3" THIRD_INC="TRUE" MINI_CONTROL_TYPE="MINI_CONTROL_DIAL"/>
+        <DSP_PARAMETER ID="3" NAME="Mute"/>
+        <CTL_PARAMETER ID="4" NAME="Status" MODTYPE="1"/>
+        <CTL_PARAMETER ID="5" NAME="Gate"/>)");
+    // A definition-driven module: its parameter definitions are of neither kind above.
+    auto awModule = std::make_unique<XAWDSPModuleDefinition>();
+    ASSERT_EQ(awModule->XloadXML(parsed(R"(<DEFINITION ID="7100432" NAME="AWLEAF">
+        <AW_DSP_PARAMETER ID="1" NAME="Gain" HANDLE="gain"/></DEFINITION>)").get()), 7100432u);
+    ScopedDefinition aw(OrvaneDefintionLibraryType_DefinitionDrivenDSPModule, 7100432, std::move(awModule));
+
+    const auto native = [this](int id) { return loaded("<COMPONENT>" + leafParameterChild(id) + "</COMPONENT>"); };
+    const auto thirdParty = [] {
+        auto made = std::make_unique<XControlButtonComponent>();
+        made->XobjectInitialize();
+        made->XcreateInitial3rdPartyControlParameter();
+        return made;
+    };
+    const auto empty = [] {
+        auto made = std::make_unique<XControlButtonComponent>();
+        made->XobjectInitialize();
+        return made;
+    };
+    constexpr int none = -1;  // no mini-control type matches
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<XControlButtonComponent>()> element;
+        bool hasDefinition;
+        int dataType;
+        bool readOnly, toggle, increment;
+        int miniControl;
+    };
+    const Case cases[] = {
+        { "DSP parameter of module type 1", [&] { return native(1); }, true, 2, true, true, false, 2 },
+        { "DSP parameter that may be written", [&] { return native(2); }, true, 3, false, false, true, 1 },
+        { "DSP parameter with nothing set", [&] { return native(3); }, true, 0, false, false, false, 0 },
+        { "control parameter of module type 1", [&] { return native(4); }, true, 0, true, true, true, none },
+        { "control parameter", [&] { return native(5); }, true, 0, false, true, true, none },
+        { "parameter the module does not define", [&] { return native(9); }, false, 0, true, true, true, none },
+        { "definition-driven parameter",
+          [this] { return loaded(R"(<COMPONENT CANTORELLE="TRUE"><CANTORELLE_CONTROL MN="AWLEAF" HANDLE="gain"/></COMPONENT>)"); }, true, 0,
+          true, true, true, none },
+        { "third-party element", thirdParty, false, 0, true, true, true, none },
+        { "element without parameter", empty, false, 0, true, true, true, none },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto element = c.element();
+        ASSERT_NE(element, nullptr);
+        ASSERT_EQ(element->XgetParameterDefinitionCache() != nullptr, c.hasDefinition);
+        EXPECT_EQ(element->Xget3rdPartyConfigDataType(), c.dataType);
+        EXPECT_EQ(element->Xget3rdPartyConfigDataReadOnly(), c.readOnly);
+        EXPECT_EQ(element->Xget3rdPartyConfigToggleEnabled(), c.toggle);
+        EXPECT_EQ(element->Xget3rdPartyConfigIncrementEnabled(), c.increment);
+        for (OrvaneDSPParameterMiniControlType type = 0; type <= 3; ++type)
+            EXPECT_EQ(element->XcheckMiniControlType(type), type == c.miniControl) << "mini-control type " << type;
     }
 }
 } // namespace

@@ -1,7 +1,8 @@
 // Control elements on live parameter proxies and on a design module: the proxies a loaded
 // element attaches (one reference each, let go when it is destroyed), the rule by which it
 // counts as online, values the proxies report (delivered on the message thread), and the
-// offline mode on a real compilable module with its value reports and writes.
+// offline mode on a real compilable module with its value reports and writes, and the project
+// that holds that module.
 #include "../model/ModelTestSupport.h"
 #include "../proxies/ProxyTestSupport.h"
 #include "../../support/JuceMessageLoop.h"
@@ -237,6 +238,43 @@ TEST_F(ControlOnlineTest, OfflineTheElementShowsAndWritesTheModulesCurrentValue)
         generic.reset();
     });
 
+    destroy(element);
+}
+
+TEST_F(ControlOnlineTest, OfflineTheElementNamesTheProjectOfItsModule)
+{
+    /** A document that holds a project, as the project container does. */
+    class XTestProject : public XTestDocument
+    {
+    public:
+        bool XisProjectContainer() const override { return true; }
+    };
+    XTestProject project;
+    auto inProject = make<XTestModule>(C_moduleID, &project);
+    auto alone = testModule();
+    ASSERT_NE(inProject, nullptr);
+    ASSERT_NE(alone, nullptr);
+    ASSERT_EQ(inProject->XgetContainerProject(), &project);
+
+    auto element = loaded("", child(0x020000000049ull));
+    auto generic = loaded("GENERIC=\"TRUE\"", "<GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\"/>");
+    onMessageThread([&] {
+        EXPECT_EQ(element->XgetDSPComponentProjectObject(), nullptr);  // online
+
+        element->XconnectOfflineDataValueMode(inProject.get());
+        EXPECT_EQ(element->XgetDSPComponentProjectObject(), &project);
+        element->XconnectOfflineDataValueMode(alone.get());
+        EXPECT_EQ(element->XgetDSPComponentProjectObject(), nullptr);
+
+        element->XconnectOfflineDataValueMode(inProject.get());
+        element->XconnectOnlineDSPProxyMode();
+        EXPECT_EQ(element->XgetDSPComponentProjectObject(), nullptr);
+
+        // Only own-family elements edit a module's values: the others answer no project.
+        generic->XconnectOfflineDataValueMode(inProject.get());
+        EXPECT_EQ(generic->XgetDSPComponentProjectObject(), nullptr);
+        generic.reset();
+    });
     destroy(element);
 }
 

@@ -1,6 +1,7 @@
 // The graph element: its bindings expanded into one parameter per band and kind (channel 255,
 // the band as aux value, types 8 and 9 sharing aux 0), the band counts each type keeps within
-// its limits, the per-band values and their index checks, and the raw value of a display value.
+// its limits, the per-band values (one band, or every band of a type and kind) and their index
+// checks, and the raw value of a display value.
 #include "ElementTestSupport.h"
 
 #include "compilable/XCompilableObjects.h"
@@ -11,6 +12,8 @@
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XProxyObjects.h"
+
+#include <map>
 
 using namespace dravik::test;
 
@@ -26,6 +29,14 @@ protected:
     static std::unique_ptr<XControlGraphComponent> graph(const std::string& bindings, const std::string& pattern = C_pattern)
     {
         return loadedElement<XControlGraphComponent>("<COMPONENT>" + pattern + bindings + "</COMPONENT>");
+    }
+
+    /** The value a table gives for a band; bands it does not list hold 0 (an empty text). */
+    template <class Map>
+    static typename Map::mapped_type valueAt(const Map& values, int band)
+    {
+        const auto found = values.find(band);
+        return found != values.end() ? found->second : typename Map::mapped_type {};
     }
 
     static int expandedCount(const XControlGraphComponent& element)
@@ -169,6 +180,61 @@ TEST_F(GraphTest, ValuesAreStoredPerBandAndIndexesAreChecked)
     EXPECT_EQ(element->XgetUIRawValueFromUIValue(5, 0, 2.5), 3);
     EXPECT_EQ(element->XgetUIRawValueFromUIValue(5, 0, -2.5), -3);
     EXPECT_EQ(element->XgetUIRawValueFromUIValue(5, 0, 1e12), 2147483647);
+}
+
+TEST_F(GraphTest, ATypeAndKindAnswerEveryBandInBandOrder)
+{
+    // The gain has a definition (two decimals, shown to one by its step); the frequency none.
+    ScopedLeafModule module(R"(<DSP_PARAMETER ID="0" NAME="Gain" PRECISION="2" D_STEP="10" D_MIN="-10000" D_MAX="10000"/>)");
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_MODULE_DEF_NAME=\"LEAFTEST\" GRAPH_NUM_BAND=\"4\" "
+                         "GRAPH_GAIN_PARAM_ID=\"0\" GRAPH_FREQ_PARAM_ID=\"1\"/><GRAPH_CONTROL GRAPH_TYPE=\"9\" GRAPH_NUM_BAND=\"2\"/>");
+    ASSERT_EQ(element->XgetUIRawMaxValue(0, 0, 0), 10000);  // the gain found its definition
+
+    // Band 1 of the gain stays untouched; band 31 lies past the band count and is kept all the same.
+    for (const auto& [band, raw] : { std::pair { 0, -125 }, { 2, 124 }, { 3, 125 }, { 31, 7 } })
+        ASSERT_TRUE(element->XupdateGraphDSPValue(0, 0, band, raw));
+    ASSERT_TRUE(element->XupdateGraphDSPValue(0, 1, 1, 1000));
+    juce::var block(juce::MemoryBlock("xy", 2));
+    ASSERT_TRUE(element->XupdateGraphDSPBinaryValue(9, 11, 1, block));
+
+    using Bands = std::map<int, double>;
+    struct Case
+    {
+        int type, kind;
+        Bands raw, ui, corrected;
+        std::map<int, std::string> binary;
+    };
+    const Case cases[] = {
+        { 0, 0, { { 0, -125 }, { 2, 124 }, { 3, 125 }, { 31, 7 } }, { { 0, -1.25 }, { 2, 1.24 }, { 3, 1.25 }, { 31, 0.07 } },
+          { { 0, -1.3 }, { 2, 1.2 }, { 3, 1.3 }, { 31, 0.1 } }, {} },
+        { 0, 1, { { 1, 1000 } }, {}, {}, {} },  // no definition: the raw value alone
+        { 0, 2, {}, {}, {}, {} },               // a kind the binding does not use
+        { 9, 11, {}, {}, {}, { { 1, "xy" } } },
+        { 1, 0, {}, {}, {}, {} },               // a type without binding
+        { 10, 0, {}, {}, {}, {} },
+        { -1, 0, {}, {}, {}, {} },
+        { 0, 12, {}, {}, {}, {} },
+        { 0, -1, {}, {}, {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " kind " << c.kind);
+        const auto raw = element->XgetUIRawValue(c.type, c.kind);
+        const auto ui = element->XgetUIValue(c.type, c.kind);
+        const auto corrected = element->XgetUIValueWithCorrectDecimal(c.type, c.kind);
+        const auto binary = element->XgetUIValueBinaryData(c.type, c.kind);
+        static_assert(std::tuple_size_v<decltype(raw)> == 32 && std::tuple_size_v<decltype(binary)> == 32);
+
+        for (int band = 0; band < 32; ++band)
+        {
+            SCOPED_TRACE(testing::Message() << "band " << band);
+            EXPECT_EQ(raw[band], static_cast<int>(valueAt(c.raw, band)));
+            EXPECT_DOUBLE_EQ(ui[band], valueAt(c.ui, band));
+            EXPECT_DOUBLE_EQ(corrected[band], valueAt(c.corrected, band));
+            const auto text = valueAt(c.binary, band);
+            EXPECT_EQ(binary[band], juce::MemoryBlock(text.data(), text.size()));
+        }
+    }
 }
 
 TEST_F(GraphTest, CloneCopiesBandCountsAndExpandsOnlyWhenAsked)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <future>
+#include <limits>
 
 using namespace dravik::test;
 
@@ -120,28 +121,60 @@ TEST_F(ControllerProcessorTest, AStartThatFailsLeavesNothingLoadedAndTheBindRefu
     struct Case
     {
         const char* name;
+        bool missing;
         juce::String blocks;
         int maxBuffer;
         const char* line;
+        const char* cause;
     };
+    const char* const invalid = "XControllerProcessor::XstartProcess: Invalid IO buffer. Abort!";
+    // The buffer count comes from the uploaded file: a number no compile of its blocks gives
+    // (a constant with two outputs uses buffers 0 to 3 at most) is refused before any buffer is
+    // made, whatever it would cost.
     const Case cases[] = {
-        {"buffer equal to the count", constantBlock(4, 1, 3), 3, "XControllerProcessor::XstartProcess: Invalid IO buffer. Abort!"},
-        {"no such file", {}, -1, "XControllerProcessor::XstartProcess: Error loading in Config file! Abort!"},
+        {"buffer equal to the count", false, constantBlock(4, 1, 3), 3, invalid, "XCTLCompilableComponent::XvalidateIOBuffer : Invalid output buffer at point 1"},
+        {"no such file", true, {}, 0, "XControllerProcessor::XstartProcess: Error loading in Config file! Abort!", nullptr},
+        {"MAX_IO_BUF negative", false, constantBlock(4, 1, 2), -1, invalid,
+         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :-1, the blocks can use 0 to 3"},
+        {"MAX_IO_BUF below -1", false, constantBlock(4, 1, 2), -2, invalid,
+         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :-2, the blocks can use 0 to 3"},
+        {"MAX_IO_BUF the largest int", false, constantBlock(4, 1, 2), std::numeric_limits<int>::max(), invalid,
+         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :2147483647, the blocks can use 0 to 3"},
+        {"MAX_IO_BUF beyond the blocks' outputs", false, constantBlock(4, 1, 2), 4, invalid,
+         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :4, the blocks can use 0 to 3"},
+        {"MAX_IO_BUF beyond 16 bits", false, {}, 65536, invalid,
+         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :65536, the blocks can use 0 to 1"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const juce::String path = c.maxBuffer < 0 ? juce::String(home.path()) + "/missing.xml" : writeSchematic(c.blocks, c.maxBuffer);
+        const juce::String path = c.missing ? juce::String(home.path()) + "/missing.xml" : writeSchematic(c.blocks, c.maxBuffer);
         bool started = true;
         const auto lines = capturedLog([&] { started = processor.XstartProcess(path); });
         EXPECT_FALSE(started);
         EXPECT_TRUE(containsMessage(lines, c.line)) << ::testing::PrintToString(lines);
+        if (c.cause != nullptr)
+            EXPECT_TRUE(containsMessage(lines, c.cause)) << ::testing::PrintToString(lines);
         EXPECT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Ready);
         EXPECT_EQ(processor.XgetIOBufferCount(), 0);
         bool bound = true;
         const auto runLines = capturedLog([&] { bound = processor.XrunProcess(); });
         EXPECT_FALSE(bound);
         EXPECT_TRUE(containsMessage(runLines, "In run Process : Not in starting state. operation aborted!"));
+    }
+}
+
+TEST_F(ControllerProcessorTest, TheBufferCountIsTakenUpToTheHighestBufferTheBlocksCanUse)
+{
+    // A schematic of no block has the two reserved buffers at most; a constant with two
+    // outputs adds one buffer per output.
+    const std::pair<juce::String, int> cases[] = {{{}, 0}, {{}, 1}, {constantBlock(4, 1, 2), 3}};
+    for (const auto& [blocks, maxBuffer] : cases)
+    {
+        SCOPED_TRACE(maxBuffer);
+        ASSERT_TRUE(processor.XstartProcess(writeSchematic(blocks, maxBuffer)));
+        EXPECT_EQ(processor.XgetIOBufferCount(), maxBuffer + 1);
+        EXPECT_TRUE(processor.XstopProcess());
     }
 }
 

@@ -41,10 +41,10 @@ const std::string C_debugTarget = "/CTL/ULUA___C/5/9/255/0/2";
 const std::string C_errorTarget = "/CTL/ULUA___C/5/9/255/0/1";
 
 /** A script block (module 5) whose numeric input is the constant's first output (buffer 2)
-    and whose numeric output is buffer 4. */
+    and whose numeric output is buffer 3. */
 juce::String scriptAfterConstant(const juce::String& script)
 {
-    return blockElement(800800, 5, 2, "U_IN_18=\"1\" U_OUT_18=\"1\"" + bufferAttributes(1, 2, 1, 4),
+    return blockElement(800800, 5, 2, "U_IN_18=\"1\" U_OUT_18=\"1\"" + bufferAttributes(1, 2, 1, 3),
                         pointElements({ 18 }, { 18 })
                             + currentValues({ { 0, 255, 0, 3, XXMLUtility::XconvertTextForXML(script.replace("\n", "\\r")) } }));
 }
@@ -94,7 +94,7 @@ TEST_F(ControllerScriptBlockTest, NamedValuesOutliveARestartOfTheThreadThroughTh
                                                                        "n = n + 1\n"
                                                                        "XsavePersistentParameter('runs', n)\n"
                                                                        "return { ['1_Numeric'] = n }, 'run ' .. n"),
-                                             4);
+                                             3);
     restartAndRun(path);
     ASSERT_TRUE(eventually([&] { return log.under(C_debugTarget) == std::vector<std::string> { "run 1" }; }));
 
@@ -114,7 +114,7 @@ TEST_F(ControllerScriptBlockTest, NamedValuesOutliveARestartOfTheThreadThroughTh
 
 TEST_F(ControllerScriptBlockTest, AScriptFromTheDaemonThatLoopsIsStoppedAndThePassesGoOn)
 {
-    const juce::String path = writeSchematic(constantBlock(4, 1, 2, 1) + scriptAfterConstant("return {}, 'ready'"), 4);
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2, 1) + scriptAfterConstant("return {}, 'ready'"), 3);
     restartAndRun(path);
     ASSERT_TRUE(eventually([&] { return log.under(C_debugTarget) == std::vector<std::string> { "ready" }; }));
 

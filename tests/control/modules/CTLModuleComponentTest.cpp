@@ -108,6 +108,83 @@ TEST_F(CTLModuleComponentTest, ABlockRunsOnceAfterInitialisationAndOnceAfterEach
     EXPECT_FALSE(block->XisProcessingNeeded());
 }
 
+TEST_F(CTLModuleComponentTest, ABlockMakesPlainEditingAttributesOnceAndGoesOnlyWhereTheControlBitIsAccepted)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800304, 4, "2", 18, 2, 18, 1), 4));
+    auto* block = kit.block(4);
+    EXPECT_EQ(block->XgetEditingAttributes(), nullptr);
+    auto* attributes = block->XcreateEditingAttributes();
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_EQ(static_cast<int>(attributes->XgetObjectID()), 231000);
+    EXPECT_EQ(attributes->XgetParent(), block);
+    EXPECT_EQ(block->XcreateEditingAttributes(), attributes) << "made once";
+    EXPECT_EQ(block->XgetEditingAttributes(), attributes);
+    EXPECT_THAT(written(block), HasSubstr("<EDIT_ATTR DEF_ID=\"231000\""));
+
+    // The container bit of the control schematic: the design side pastes a block only where
+    // the container accepts it.
+    const int mask = block->XgetAllowedContainerMask();
+    EXPECT_NE(mask & XCTLModuleComponent::C_controlSchematicContainerBit, 0);
+    EXPECT_TRUE(kit.schematic->XallowComponentPaste(static_cast<unsigned int>(mask)));
+    std::unique_ptr<XBaseObject> loose(XBaseObject::XcreateObject(800100, nullptr, nullptr));
+    auto* unplaced = dynamic_cast<XCTLModuleComponent*>(loose.get());
+    ASSERT_NE(unplaced, nullptr);
+    EXPECT_EQ(unplaced->XgetAllowedContainerMask(), mask) << "set when the block is made, before any container";
+}
+
+TEST_F(CTLModuleComponentTest, ABlockIsOfTheCurrentFamilyWhereverItStandsAndWhateverItsFileSays)
+{
+    // Made by the factory without a container, read from an element that says the older
+    // family, set to the older family, or standing in the control schematic: always 1.
+    std::unique_ptr<XBaseObject> loose(XBaseObject::XcreateObject(800304, nullptr, nullptr));
+    auto* unplaced = dynamic_cast<XCTLCompilableComponent*>(loose.get());
+    ASSERT_NE(unplaced, nullptr);
+    EXPECT_EQ(unplaced->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+    const auto element = juce::parseXML(blockElement(800304, 9, 1, "NUM_IN=\"1\" DSP_TYPE=\"0\"", pointElements({ 18 }, { 18 })));
+    ASSERT_NE(element, nullptr);
+    ASSERT_TRUE(unplaced->XloadXML(element.get()));
+    EXPECT_EQ(unplaced->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+    unplaced->XsetDSPDeviceType(OrvaneDSPType_Pellanor);
+    EXPECT_EQ(unplaced->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+
+    // So a "PRESET" 70, the older family's current values, is an ordinary slot of a block,
+    // and the block's current values are its own.
+    const juce::String values = "<PRESET DEF_ID=\"230000\" ID=\"70\"><DSP_V MT=\"9\" C=\"0\" A=\"0\" P=\"0\" VT=\"2\" V=\"7.5\"/></PRESET>";
+    ASSERT_TRUE(kit.load(blockElement(800304, 4, 1, "NUM_IN=\"1\" DSP_TYPE=\"0\"", pointElements({ 18 }, { 18 }) + values), 1));
+    auto* block = kit.block(4);
+    EXPECT_EQ(block->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+    ASSERT_NE(block->XgetPreset(70), nullptr);
+    juce::var value;
+    ASSERT_TRUE(block->XgetCurrentValue(9, 0, 0, 0, value));
+    EXPECT_EQ(static_cast<double>(value), 0.0) << "the library's default, not the slot's 7.5";
+}
+
+TEST_F(CTLModuleComponentTest, ABlockWithoutCurrentValuesTakesTheLibrarysDefaultsOnLoadAndOnANewLayout)
+{
+    // The variable-length extractor: per channel "Fixed/Variable" (default 0) and "Data Width"
+    // (default 1), module type 0. The file gives no "PRESET" 1000.
+    ASSERT_TRUE(kit.load(blockElement(800408, 4, 1, "NUM_IN=\"2\"", pointElements({ 19 }, { 19, 19 })), 1));
+    auto* block = kit.block(4);
+    juce::var value;
+    for (unsigned char channel : { 0, 1 })
+    {
+        ASSERT_TRUE(block->XgetCurrentValue(0, channel, 0, 3, value)) << int(channel);
+        EXPECT_EQ(static_cast<int>(value), 1) << int(channel);
+        ASSERT_TRUE(block->XgetCurrentValue(0, channel, 0, 2, value)) << int(channel);
+        EXPECT_FALSE(static_cast<bool>(value)) << int(channel);
+    }
+    EXPECT_FALSE(block->XgetCurrentValue(0, 2, 0, 3, value));
+    EXPECT_THAT(written(block), HasSubstr("<PRESET DEF_ID=\"230000\" ID=\"1000\">"));
+
+    // A third channel: its values come with it, the others keep theirs.
+    ASSERT_TRUE(block->XsetCurrentValue(0, 0, 0, 3, 7));
+    ASSERT_TRUE(block->XsetNumberOfInGroup(3));
+    ASSERT_TRUE(block->XgetCurrentValue(0, 2, 0, 3, value));
+    EXPECT_EQ(static_cast<int>(value), 1);
+    ASSERT_TRUE(block->XgetCurrentValue(0, 0, 0, 3, value));
+    EXPECT_EQ(static_cast<int>(value), 7);
+}
+
 TEST_F(CTLModuleComponentTest, BlocksRunInDynamicIDOrderWhateverTheirOrderInTheFile)
 {
     ASSERT_TRUE(kit.load(blockElement(800304, 4, 5, "NUM_IN=\"2\"", pointElements({ 18, 18 }, { 18 }))

@@ -1,9 +1,12 @@
 // The IO modules against a proxy that records what they write: the conversions over the
 // module's range (also ranges of no width and the full 32-bit default), the write path, the
-// read path that follows the device without walking its value down, and an offline proxy.
+// read path that follows the device without walking its value down, and an offline proxy; the
+// range each kind takes from a panel control, and the devices the engine follows for them.
 #include "BlockTestKit.h"
 
 #include "modules/XCTLIOModules.h"
+#include "parameter/XDSPGenericParameterID.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxy.h"
 
 #include <gmock/gmock.h>
@@ -187,5 +190,120 @@ TEST_F(IOModulesTest, BinaryModuleTakesOnlyBytesAndReportsThemAsHex)
     EXPECT_TRUE(kit.wasChanged(3));
     kit.pass();
     EXPECT_FALSE(kit.wasChanged(3));
+}
+
+/** A panel control's ranges as an IO module sees them; its displayed value is the raw one
+    divided by scale. */
+struct FakeRangeControl : XCTLIORangeSource
+{
+    int dspMax = 0, dspMin = 0, rawMax = 0, rawMin = 0, rawStep = 1;
+    double scale = 1.0;
+    bool dynamic = false;
+
+    int XgetDSPMaxValue() const override { return dspMax; }
+    int XgetDSPMinValue() const override { return dspMin; }
+    int XgetUIRawMaxValue() const override { return rawMax; }
+    int XgetUIRawMinValue() const override { return rawMin; }
+    int XgetUIRawStep() const override { return rawStep; }
+    double XconvertDisplayRawValueToDisplayDouble(int value) override { return value / scale; }
+    bool XisRangeFromDynamicCount() const override { return dynamic; }
+};
+
+XCTLIOModuleComponent* madeModule(std::unique_ptr<XBaseObject>& holder, int objectID)
+{
+    holder.reset(XBaseObject::XcreateObject(static_cast<OrvaneObjectID>(objectID), nullptr, nullptr));
+    return dynamic_cast<XCTLIOModuleComponent*>(holder.get());
+}
+
+TEST_F(IOModulesTest, EachKindChecksAndTakesThePanelControlsRangeByItsOwnRule)
+{
+    constexpr int C_top = std::numeric_limits<int>::max();
+    struct Range
+    {
+        int dspMin, dspMax;
+        double uiMin, uiMax, uiStep;
+    };
+    const Range unset { -2147483647, 2147483647, -2147483647.0, 2147483647.0, 2147483647.0 };
+    struct Case
+    {
+        const char* name;
+        int objectID;
+        bool present;
+        FakeRangeControl control;
+        bool checks, takes;
+        Range after;
+    };
+    auto control = [](int dspMin, int dspMax, int rawMin, int rawMax, int rawStep, double scale = 1.0, bool dynamic = false) {
+        FakeRangeControl c;
+        c.dspMin = dspMin;
+        c.dspMax = dspMax;
+        c.rawMin = rawMin;
+        c.rawMax = rawMax;
+        c.rawStep = rawStep;
+        c.scale = scale;
+        c.dynamic = dynamic;
+        return c;
+    };
+    const Case cases[] = {
+        { "logic, two values", 800000, true, control(4, 5, 0, 1, 1), true, true, { 4, 5, 0.0, 1.0, 1.0 } },
+        { "logic, three values", 800000, true, control(0, 2, 0, 2, 1), false, false, unset },
+        { "logic, no value above the minimum", 800000, true, control(C_top, -C_top - 1, 0, 1, 1), false, false, unset },
+        { "logic, no control", 800000, false, {}, false, false, unset },
+        { "numeric, displayed range", 800001, true, control(-100, 100, 0, 1000, 5, 10.0), true, true, { -100, 100, 0.0, 100.0, 0.5 } },
+        { "numeric, dynamic count", 800001, true, control(0, 255, 1, 79, 1, 10.0, true), true, true, { 0, 7, 0.1, 7.9, 0.1 } },
+        { "numeric, no control", 800001, false, {}, false, false, unset },
+        { "byte stream", 800006, true, control(0, 1, 0, 1, 1), true, true, unset },
+        { "byte stream, no control", 800006, false, {}, false, false, unset },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<XBaseObject> holder;
+        auto* module = madeModule(holder, c.objectID);
+        ASSERT_NE(module, nullptr);
+        FakeRangeControl wired = c.control;
+        XCTLIORangeSource* source = c.present ? &wired : nullptr;
+        EXPECT_EQ(module->XcheckDSPRange(source), c.checks);
+        EXPECT_EQ(module->XupdateDSPRange(source), c.takes);
+        EXPECT_EQ(module->XgetDSPMin(), c.after.dspMin);
+        EXPECT_EQ(module->XgetDSPMax(), c.after.dspMax);
+        EXPECT_DOUBLE_EQ(module->XgetUIMin(), c.after.uiMin);
+        EXPECT_DOUBLE_EQ(module->XgetUIMax(), c.after.uiMax);
+        EXPECT_DOUBLE_EQ(module->XgetUIStep(), c.after.uiStep);
+
+        // The base of the three answers no for any control and takes nothing.
+        if (c.present)
+        {
+            EXPECT_FALSE(module->XCTLIOModuleComponent::XcheckDSPRange(&wired));
+            EXPECT_FALSE(module->XCTLIOModuleComponent::XupdateDSPRange(&wired));
+        }
+    }
+}
+
+TEST_F(IOModulesTest, OnlyOwnFamilyParametersNameTheDevicesTheEngineFollowsEachOnce)
+{
+    const auto orvane = [](juce::uint64 device) {
+        XDSPOrvaneParameterID parameter;
+        parameter.XsetDevicePhysicalID(device);
+        return parameter;
+    };
+    std::unique_ptr<XBaseObject> a, b, c, d;
+    auto* first = madeModule(a, 800001);
+    auto* sameDevice = madeModule(b, 800000);
+    auto* generic = madeModule(c, 800006);
+    auto* unbound = madeModule(d, 800001);
+    ASSERT_TRUE(first != nullptr && sameDevice != nullptr && generic != nullptr && unbound != nullptr);
+    const auto p1 = orvane(0x0200000000A1ULL);
+    const auto p2 = orvane(0x0200000000A1ULL);
+    ASSERT_TRUE(first->XaddDSPParameter(&p1));
+    ASSERT_TRUE(sameDevice->XaddDSPParameter(&p2));
+    XDSPGenericParameterID described;
+    ASSERT_TRUE(generic->XaddDSPParameter(&described));
+
+    juce::Array<uint64_t> devices;
+    devices.add(7);
+    for (auto* module : { first, sameDevice, generic, unbound })
+        module->XdetermineDravikDeviceList(devices);
+    EXPECT_EQ(devices, juce::Array<uint64_t>({ 7, 0x0200000000A1ULL }));
 }
 } // namespace

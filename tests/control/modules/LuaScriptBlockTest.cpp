@@ -159,6 +159,21 @@ TEST_F(LuaScriptBlockTest, TheDefaultScriptCopiesEachInputToTheOutputOfItsKey)
     EXPECT_FALSE(kit.wasChanged(5) || kit.wasChanged(7));
 }
 
+TEST_F(LuaScriptBlockTest, ABlockWhoseFileGivesNoScriptRunsTheLibrarysDefaultScript)
+{
+    // No "PRESET" 1000 at all: the block's current values are the library's defaults, the
+    // default script among them.
+    const juce::String block = blockElement(800800, C_block, 1, "U_IN_18=\"1\" U_OUT_18=\"1\"" + bufferAttributes(1, 2, 1, 3),
+                                            pointElements({ 18 }, { 18 }));
+    ASSERT_TRUE(kit.load(block, 3));
+    kit.pass();
+    kit.write(2, 4.5);
+    const auto reports = kit.pass();
+    EXPECT_THAT(debugOf(reports), ElementsAre("Inputs copied to outputs"));
+    EXPECT_TRUE(kit.isValid(3));
+    EXPECT_EQ(static_cast<double>(kit.value(3)), 4.5);
+}
+
 TEST_F(LuaScriptBlockTest, OutputsTakeOnlyFieldsOfTheirOwnType)
 {
     // Two logic outputs, one numeric, one byte stream: 1_Logic, 2_Logic, 3_Numeric, 4_Binary.

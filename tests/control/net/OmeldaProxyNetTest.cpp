@@ -1,7 +1,7 @@
 // The wall amplifier's proxy against a simulated device of its model that keeps the files it
 // is sent: a package sends the CPU image always and the main-board image only when the device
-// runs another main-board version, each read back, in one upgrade request of mode 1 or 2; a
-// recovery over a serial port, which this system cannot make, fails.
+// runs (or may run) another main-board version, each read back, in one upgrade request of
+// mode 1 or 2; a recovery over a serial port, which this system cannot make, fails.
 #include "DravikProxyNetSupport.h"
 #include "FirmwarePackageSupport.h"
 
@@ -79,7 +79,9 @@ TEST_P(OmeldaProxy, APackageSendsTheMainBoardOnlyWhenItsVersionDiffers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, OmeldaProxy,
-                         testing::Values(ModeCase { "4.3-1.1", false, "1" }, ModeCase { "4.2-1.1", true, "2" }));
+                         testing::Values(ModeCase { "4.3-1.1", false, "1" }, ModeCase { "4.2-1.1", true, "2" },
+                                         // A device that tells no main-board version is not known to be current.
+                                         ModeCase { "", true, "2" }));
 
 TEST_F(OmeldaProxy, AReadBackThatDiffersStopsBeforeTheUpgradeRequest)
 {

@@ -1,7 +1,9 @@
 // Own-family parameter proxies of a Pellanor device (DSP type 0) against the simulated device
 // on loopback: paced writes and reads through the Pellanor service, a device whose DSP
 // broadcasts are wanted while it has parameter proxies, and the DSP device proxy reading the
-// values of the parameters in use, checking the device and deploying a design into it.
+// values of the parameters in use (also at once when the device recalls a preset), checking
+// the device and deploying a design into it.
+#include "PellanorDSPPeer.h"
 #include "PellanorProxyNetTestSupport.h"
 
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
@@ -12,6 +14,7 @@
 #include "proxies/XPellanorDSPDeviceProxy.h"
 
 #include <cstring>
+#include <memory>
 
 using namespace dravik::test;
 
@@ -261,6 +264,62 @@ TEST_F(PellanorParameterProxy, ADeploymentOfWhatTheDeviceHoldsTransfersNothingAn
         EXPECT_TRUE(sent(*sim, asked)) << asked;
     EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
     EXPECT_FALSE(device->XisDeviceLoadingInProgress());
+    sim->setResponder({});
+}
+
+TEST_F(PellanorParameterProxy, ARecalledPresetIsReadBackIntoTheParametersInUseAtOnce)
+{
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    auto used = keyOf(7);
+    XDSPProxy* proxy = parameters->XgetDSPProxyObject(static_cast<long long>(deviceID()), &used);
+    ASSERT_NE(proxy, nullptr);
+    proxy->XaddReference();
+    sim->setDSPValue(7, 12);
+    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    const size_t before = multiReads(*sim);
+
+    // The preset changed the value on the device; it says so.
+    sim->setDSPValue(7, 44);
+    const size_t told = heardCount("recalled ");
+    ASSERT_TRUE(udp.broadcast(pellanor::C_udpPort, pellanor::cpuFrame(PellanorCPU_PresetRecalledNotice, mac())));
+    ASSERT_TRUE(eventually([&] { return heardCount("recalled ") > told; }));
+    EXPECT_TRUE(eventually([&] { return multiReads(*sim) == before + 1; }));
+    EXPECT_TRUE(eventually([&] { return proxy->XgetProxyDSPValue() == juce::var(44); }))
+        << proxy->XgetProxyDSPValue().toString();
+    proxy->XremoveReference();
+}
+
+TEST_F(PellanorParameterProxy, ADeployedThirdPartyConfigurationIsVerifiedAndCachedForItsDevice)
+{
+    auto peer = std::make_shared<PellanorDSPPeer>(*sim);
+    sim->setResponder([peer](const PellanorFrame& request) { return peer->respond(request); });
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+
+    auto* netlist = new XDSPPellanorNetlist();
+    netlist->XinitializeNetlistHeader(deviceID(), 1);
+    auto* schematic = new XDSPOrvaneSchematic();
+    std::memcpy(schematic->XcreateSchematicBuffer(4), "<S/>", 4);
+    auto* config = new XDSPPellanor3rdPartyControlConfig();
+    ASSERT_TRUE(config->XwritePellanorNextConfigValue("Hall Gain", 1, 0, 1, 10, -800, 120, 7, 1, 0, 2));
+    juce::var netlistArgument(netlist), schematicArgument(schematic), configArgument(config);
+    juce::var presets(new XDSPPellanorPreset());
+
+    ASSERT_TRUE(device->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ForceLoadNetlistPresetSchematic,
+                                              netlistArgument, schematicArgument, presets, configArgument,
+                                              juce::var("Foyer")));
+    EXPECT_TRUE(sent(*sim, PellanorCPU_3rdPartyConfigLoadBegin));
+    EXPECT_TRUE(sent(*sim, PellanorCPU_3rdPartyConfigReadBegin)) << "verified by reading it back";
+    // What the device holds is what the proxy keeps for the device, beside its other images.
+    XDSPPellanor3rdPartyControlConfig cached;
+    cached.XsetDeviceID(deviceID());
+    ASSERT_TRUE(cached.XgetCacheFile().existsAsFile());
+    ASSERT_TRUE(cached.XloadFromCacheFile());
+    EXPECT_EQ(cached.XgetNumOfConfig(), 1);
+    EXPECT_EQ(cached.XgenerateHash(), config->XgenerateHash());
+    EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
     sim->setResponder({});
 }
 } // namespace

@@ -1,9 +1,12 @@
 // The Pellanor device proxy's network actions against a simulated device on loopback:
 // firmware loads verified by reading them back, the single UDP test supervised on the stepped
-// tick, and the UDP loop test with its reply-time buckets on a clock the test moves.
+// tick, the UDP loop test with its reply-time buckets on a clock the test moves, and the
+// answer to this family's UDP test that an own-family proxy sends for its device.
 #include "PellanorProxyNetTestSupport.h"
 
+#include "identity/XDravikDeviceID.h"
 #include "image/XOrvaneFirmware.h"
+#include "proxies/XDravikDeviceProxy.h"
 #include "proxies/XProxyClock.h"
 
 #include <gmock/gmock.h>
@@ -343,4 +346,22 @@ TEST_F(PellanorDeviceProxyNet, FirmwareLoadFailingHalfWayLeavesNeitherLoadingFla
     EXPECT_FALSE(proxy->XgetDeviceIDObj()->XisDeviceActionInProgress());
     EXPECT_EQ(proxy->XgetDeviceIDObj()->XgetDeviceCurrentProgress(), 0.0);
     EXPECT_TRUE(proxy->XgetDeviceIDObj()->XgetDeviceCurrentProgressName().isEmpty());
+}
+
+TEST_F(PellanorDeviceProxyNet, AnOwnFamilyProxySendsTheUDPTestAnswerForItsDevice)
+{
+    // An own-family device at the simulated device's address.
+    auto* record = new XDravikDeviceID();
+    sim->describe(*record);
+    XDravikDeviceProxy proxy(record);
+    proxy.XobjectInitialize();
+    sim->clearRecords();
+
+    EXPECT_TRUE(proxy.xsendUDPTestResponse());
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& frame : sim->datagrams())
+            if (frame.command == PellanorCPU_UDPTestReply && frame.destination == sim->mac)
+                return true;
+        return false;
+    }));
 }

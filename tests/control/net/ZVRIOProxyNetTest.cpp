@@ -1,8 +1,9 @@
 // The IO box proxy against a simulated own-family device that keeps the files it is sent: the
 // Bluetooth, USB and amplifier settings go out as the protocol's "Set" and "SetStr" requests
 // on their targets, the amplifier's channel configuration with its apply in one request, a
-// power-stage command of exactly eight bytes as an upload; a firmware package sends the images
-// whose versions differ, in one upgrade request whose mode names them.
+// power-stage command of exactly eight bytes as an upload; the values in use are read in one
+// multiple read; a firmware package sends the images whose versions differ, in one upgrade
+// request whose mode names them.
 #include "DravikProxyNetSupport.h"
 #include "FirmwarePackageSupport.h"
 
@@ -10,6 +11,8 @@
 #include "foundation/BinaryData.h"
 #include "foundation/XLogger.h"
 #include "image/XDravikFirmware.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XDSPProxyManager.h"
 #include "proxies/XDravikZVRIODeviceProxy.h"
 #include "proxies/XProxyClock.h"
 
@@ -131,6 +134,47 @@ TEST_F(ZVRIOProxy, AnUnknownModelLeavesTheDefaultsEmptyAndReadsNoBlock)
     EXPECT_THAT(lines, testing::Contains(errorLine("XDravikZVRIODeviceProxy->XDravikZVRIODeviceProxy: Unexpected model name : ZVR-IO-XYZ")));
     EXPECT_EQ(box->XgetDefaultNetlistSize(), 0u);
     EXPECT_FALSE(box->XhasBluetooth() || box->XhasUSBAudio() || box->XhasAmplifier());
+}
+
+TEST_F(ZVRIOProxy, TheValuesInUseAreReadInOneMultipleReadWhateverTheirTarget)
+{
+    // The engine's behaviour; the discovered device's came-online read ends before the one here.
+    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+    auto* proxy = discoveredBox();
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_TRUE(managed->XgetDravikDeviceProxy(static_cast<long long>(C_deviceID))->XwaitForRunningCommands(10000));
+    auto* manager = XDSPProxyManager::XgetInstance();
+    manager->XstartService();
+    const auto deviceID = static_cast<long long>(C_deviceID);
+    std::vector<XDSPProxy*> held;
+    for (const char* target : { "/DSP/Gain_0/12/0/3/0/9", "/CTL/LOGIC/4/2/1/0/3" })
+    {
+        XDSPOrvaneParameterID id;
+        id.XsetDevicePhysicalID(C_deviceID);
+        id.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+        ASSERT_TRUE(id.XdecodeParameterFromControlString(juce::String(target)));
+        id.XregenerateProxyKey();
+        auto* parameter = manager->XgetDSPProxyObject(deviceID, &id);
+        ASSERT_NE(parameter, nullptr);
+        parameter->XaddReference();
+        held.push_back(parameter);
+    }
+    const size_t before = control.calls().size();
+
+    proxy->XupdateAllDSPValueFromNetwork();
+    std::vector<std::pair<int, std::string>> asked;
+    const auto calls = control.calls();
+    for (size_t i = before; i < calls.size(); ++i)
+        if (calls[i].operation == "target")
+            asked.emplace_back(calls[i].command, calls[i].target);
+    // The box's controller values are asked for beside its processor's, in the same read.
+    EXPECT_THAT(asked, testing::UnorderedElementsAre(std::make_pair(int(DravikCommand_Get), std::string("/DSP/Gain_0/12/0/3/0/9")),
+                                                     std::make_pair(int(DravikCommand_Get), std::string("/CTL/LOGIC/4/2/1/0/3"))));
+    for (auto* parameter : held)
+        parameter->XremoveReference();
+    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    manager->XstopService();
+    XDSPProxyManager::XclearInstance();
 }
 
 namespace

@@ -13,6 +13,7 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -109,6 +110,31 @@ TEST(DravikDSPProxyWithoutIdentity, AccessorsAnswerEmptyAndLeaveTheMemoryFigures
     EXPECT_FALSE(proxy.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadUsage));
 }
 
+TEST_F(DravikDSPProxy, AProxyIsMadeWithARandomPhaseWithinThePeriodOrNoneWhileTheReadsAreOff)
+{
+    auto* settings = XSystemSetting::XgetInstance();
+    const int period = settings->m_dspPeriodicRead;
+    for (const int setting : { 0, -5, 7 })
+    {
+        settings->m_dspPeriodicRead = setting;
+        std::set<int> phases;
+        for (int i = 0; i < 40; ++i)
+        {
+            XDravikDSPDeviceProxy made(nullptr);
+            phases.insert(made.XgetPeriodicReadCounter());
+        }
+        if (setting <= 0)
+        {
+            EXPECT_EQ(phases, std::set<int> { 0 }) << setting;
+            continue;
+        }
+        EXPECT_GT(*phases.begin(), -setting);
+        EXPECT_LE(*phases.rbegin(), 0);
+        EXPECT_GT(phases.size(), 1u) << "one phase for every proxy";
+    }
+    settings->m_dspPeriodicRead = period;
+}
+
 TEST_F(DravikDSPProxy, AnOnlineDeviceIsReadEveryPeriodPlusTwoTicksFromARandomPhase)
 {
     // Coming online reads nothing here: no device files, no proxied values.
@@ -128,7 +154,7 @@ TEST_F(DravikDSPProxy, AnOnlineDeviceIsReadEveryPeriodPlusTwoTicksFromARandomPha
             resets.push_back(t);
     }
     ASSERT_GE(resets.size(), 4u);
-    EXPECT_LE(resets.front(), 71); // a phase of at most 59 ticks, then 12
+    EXPECT_EQ(resets.front(), 11); // made while the reads were off: no phase, then 12 ticks less one
     for (size_t i = 1; i < resets.size(); ++i)
         EXPECT_EQ(resets[i] - resets[i - 1], 12) << i;
 

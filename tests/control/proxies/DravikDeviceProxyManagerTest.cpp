@@ -418,3 +418,99 @@ TEST_F(DravikManager, AWanDeviceStaysOnlineTenTicksLongerThanALocalOne)
     tick();
     EXPECT_FALSE(remoteProxy->XgetProxyOnlineStatus());
 }
+
+namespace
+{
+/** A DSP proxy that notes, whenever the manager calls it, how many commands (the manager's
+    uses among them) count it as in use at that moment. */
+class XUseNotingProxy : public XDravikDSPDeviceProxy
+{
+public:
+    using XDravikDSPDeviceProxy::XDravikDSPDeviceProxy;
+    bool XsetDeviceOnlineStatus(bool online) override
+    {
+        note();
+        return XDravikDSPDeviceProxy::XsetDeviceOnlineStatus(online);
+    }
+    bool XsetDeviceIDStatusFlag(unsigned int flags) override
+    {
+        note();
+        return XDravikDSPDeviceProxy::XsetDeviceIDStatusFlag(flags);
+    }
+    bool XcheckAndUpdateDeviceID(XDeviceID* incoming) override
+    {
+        note();
+        return XDravikDSPDeviceProxy::XcheckAndUpdateDeviceID(incoming);
+    }
+    std::vector<int> counts()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return noted;
+    }
+
+private:
+    void note()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        noted.push_back(XgetRunningCommandCount());
+    }
+    std::mutex lock;
+    std::vector<int> noted;
+};
+
+struct UseCase
+{
+    const char* name;
+    std::function<void(XDravikDeviceProxyManager&, std::uint64_t)> call;
+};
+
+class ManagerUse : public DravikManager, public testing::WithParamInterface<UseCase>
+{
+};
+} // namespace
+
+TEST_P(ManagerUse, AProxyIsInUseWhileTheManagerCallsItSoThatNoRemovalDeletesItMeanwhile)
+{
+    // An offline proxy on which nothing runs: every command counted now is the manager's use.
+    auto* proxy = new XUseNotingProxy(identity(111, "Vault").release());
+    proxy->XobjectInitialize();
+    bool added = false;
+    std::vector<XDravikDeviceProxy*> displaced;
+    manager->xaddDeviceProxy(111, "Vault", proxy, added, displaced);
+    ASSERT_TRUE(added);
+
+    GetParam().call(*manager, 111);
+    const auto counts = proxy->counts();
+    ASSERT_FALSE(counts.empty());
+    for (const int count : counts)
+        EXPECT_GE(count, 1) << "called while nothing kept it from being deleted";
+    EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ManagerUse,
+    testing::Values(UseCase { "setOffline", [](XDravikDeviceProxyManager& m, std::uint64_t id) { m.XsetDeviceProxyOffline(id); } },
+                    UseCase { "onlineCount", [](XDravikDeviceProxyManager& m, std::uint64_t id) { m.XupdateDeviceOnlineCount(id, 0x4); } },
+                    UseCase { "deviceInfo",
+                              [](XDravikDeviceProxyManager& m, std::uint64_t id) {
+                                  auto renamed = identity(id, "Crypt");
+                                  m.XDeviceInfoReceived(id, renamed.get(), false, false);
+                              } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DravikManager, AUDPTestAnswerReachesTheProxyOfItsDevice)
+{
+    auto record = identity(121, "Cellar");
+    manager->XDeviceInfoReceived(121, record.get(), true, false);
+    XDravikDeviceProxy* proxy = manager->XgetDravikDeviceProxy(121LL);
+    ASSERT_NE(proxy, nullptr);
+
+    // The probe goes out through the family's service (not started here: it is built, and the
+    // answer is what the test is about).
+    capturedLog([&] { EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_UDPTest)); });
+    EXPECT_EQ(proxy->XgetDeviceUDPTestStatus(), OrvaneNetworkTest_Running);
+    manager->XDeviceUDPTestResultReceived(999); // another device's answer
+    EXPECT_EQ(proxy->XgetDeviceUDPTestStatus(), OrvaneNetworkTest_Running);
+    manager->XDeviceUDPTestResultReceived(121);
+    EXPECT_EQ(proxy->XgetDeviceUDPTestStatus(), OrvaneNetworkTest_Passed);
+}

@@ -1,8 +1,11 @@
 // The own family's device proxy where it needs no device: logins against the reported
 // password, the refusals of a firmware upload and of USB transfers, the status word's
-// upgrading bit, the online announcement, the version text and the IO-point table's edges.
+// upgrading bit, the online announcement, the version text, the IO-point table's edges and
+// what its model definition gives it at once.
 #include "ProxyTestSupport.h"
 
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLogger.h"
 #include "identity/XDravikDeviceID.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
@@ -86,6 +89,9 @@ TEST_P(DravikLogin, OnlyTheDevicesPasswordOpensADeviceThatHasOne)
     lines = capturedLog([&] { accepted = proxy->XloginToDevice(c.typed, c.force); });
     EXPECT_EQ(accepted, c.accepted);
     EXPECT_EQ(proxy->XisDevicePasswordValid(), c.accepted);
+    // Both passwords are the record's, for the design side's own comparison.
+    EXPECT_EQ(proxy->XgetDevicePassword(), c.reported);
+    EXPECT_EQ(proxy->XgetDeviceLocalPassword(), c.typed);
     for (const auto& line : lines)
         EXPECT_EQ(line.message.find(c.typed[0] != 0 ? c.typed : "\x01"), std::string::npos) << "a password was logged";
 }
@@ -203,4 +209,48 @@ TEST_F(DravikProxy, WithoutAnOwnFamilyIdentityEveryOperationAnswersEmpty)
     const auto lines = capturedLog([&] { EXPECT_FALSE(empty.xloadDeviceFirmware(image.get())); });
     EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceProxy::xloadDeviceFirmware: Invalid Device ID object")));
 }
+
+struct FirmwareCase
+{
+    const char* name;
+    const char* version;
+    int status; // 0 below the model's major version, 1 a minor update available, 2 current
+};
+
+class DravikModelDefinition : public DravikProxy, public testing::WithParamInterface<FirmwareCase>
+{
+protected:
+    void SetUp() override
+    {
+        DravikProxy::SetUp();
+        capturedLog([] { XDefinitionLibraryManager::XgetInstance()->XinitLibraries(OrvaneLibraryMode_ControlEngine); });
+        definition = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(juce::String("DRAVIK MOSK1")));
+        ASSERT_NE(definition, nullptr);
+    }
+    void TearDown() override
+    {
+        proxy->XsetDeviceDefinitionCache(nullptr);
+        XDefinitionLibraryManager::XgetInstance()->XcleanupLibraries();
+        DravikProxy::TearDown();
+    }
+    XDravikDeviceDefinition* definition = nullptr;
+};
+
+TEST_P(DravikModelDefinition, TheDefinitionGivesCapabilitiesAndEvaluatesTheFirmwareAtOnce)
+{
+    // The model's CPU firmware is 4.1.0.
+    record()->XsetDeviceVersion(GetParam().version);
+    proxy->XsetDeviceDefinitionCache(definition);
+    EXPECT_EQ(proxy->XgetDeviceDefinitionCache(), definition);
+    EXPECT_EQ(proxy->XgetDeviceFirmwareStatus(), GetParam().status);
+    EXPECT_TRUE(proxy->XisSupportFWUpgrade());
+    EXPECT_TRUE(proxy->XisSupportNetworkTest());
+    EXPECT_EQ(proxy->XgetDeviceBootID(), 0x5021);
+    EXPECT_EQ(proxy->XgetDeviceModelBaseName(), "MOSK1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DravikModelDefinition,
+                         testing::Values(FirmwareCase { "olderMajor", "2.1.0", 0 }, FirmwareCase { "olderMinor", "4.0.9", 1 },
+                                         FirmwareCase { "current", "4.1.0", 2 }, FirmwareCase { "newer", "5.0.0", 2 }),
+                         [](const auto& info) { return std::string(info.param.name); });
 } // namespace

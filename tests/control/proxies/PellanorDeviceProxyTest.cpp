@@ -240,3 +240,75 @@ TEST_F(PellanorDeviceProxyTest, FullVersionTextNamesTheThreeBoards)
     record->XsetDeviceFrontPanelInfo(panel);
     EXPECT_EQ(proxy->XgetDeviceFullVersionString(), "Digital(3.2.0) Analog(1:4) Panel(2:17)");
 }
+
+namespace
+{
+/** Opens what a serial transfer works with. */
+class XSerialProxy : public XPellanorDeviceProxy
+{
+public:
+    using XPellanorDeviceProxy::xcheckAndClearBufferForBytePattern;
+    using XPellanorDeviceProxy::xcheckBufferForBytePattern;
+    using XPellanorDeviceProxy::xusbModeSet;
+};
+
+struct PatternCase
+{
+    const char* name;
+    std::string buffer;
+    std::string pattern;
+    bool found;
+    std::string rest; // what the buffer holds after the pattern and all before it are dropped
+};
+
+class SerialPatterns : public testing::TestWithParam<PatternCase>
+{
+};
+
+std::vector<unsigned char> bytesOf(const std::string& text)
+{
+    return { text.begin(), text.end() };
+}
+} // namespace
+
+TEST_P(SerialPatterns, APatternIsFoundWhereverItStartsAndDroppedWithAllBeforeIt)
+{
+    const PatternCase& c = GetParam();
+    auto buffer = bytesOf(c.buffer);
+    const auto pattern = bytesOf(c.pattern);
+    // Bytes past the given length are never looked at.
+    buffer.push_back('#');
+    const int length = static_cast<int>(c.buffer.size());
+    EXPECT_EQ(XSerialProxy::xcheckBufferForBytePattern(buffer.data(), length, pattern.data(), static_cast<int>(pattern.size())),
+              c.found);
+
+    int cleared = length;
+    EXPECT_EQ(XSerialProxy::xcheckAndClearBufferForBytePattern(buffer.data(), cleared, pattern.data(),
+                                                              static_cast<int>(pattern.size())),
+              c.found);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + cleared), c.found ? c.rest : c.buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SerialPatterns,
+                         testing::Values(PatternCase { "atTheStart", "OKrest", "OK", true, "rest" },
+                                         PatternCase { "inTheMiddle", "xxOKyy", "OK", true, "yy" },
+                                         PatternCase { "atTheEnd", "xxxxOK", "OK", true, "" },
+                                         PatternCase { "firstOfTwo", "aOKbOKc", "OK", true, "bOKc" },
+                                         PatternCase { "wholeBuffer", "OK", "OK", true, "" },
+                                         PatternCase { "cutByTheLength", "xxO", "OK", false, "" },
+                                         PatternCase { "longerThanTheBuffer", "O", "OK!", false, "" },
+                                         PatternCase { "absent", "xxyy", "OK", false, "" },
+                                         PatternCase { "emptyPattern", "xxyy", "", false, "" }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialModes, AModeIsStoredWithItsTimeOutInMilliseconds)
+{
+    OrvaneUSBUpgradeState state = OrvaneUSBUpgradeState_Idle;
+    int timeoutMs = 0;
+    XSerialProxy::xusbModeSet(state, timeoutMs, OrvaneUSBUpgradeState_Erasing, 30);
+    EXPECT_EQ(state, OrvaneUSBUpgradeState_Erasing);
+    EXPECT_EQ(timeoutMs, 30000);
+    XSerialProxy::xusbModeSet(state, timeoutMs, OrvaneUSBUpgradeState_Done, 0);
+    EXPECT_EQ(state, OrvaneUSBUpgradeState_Done);
+    EXPECT_EQ(timeoutMs, 0);
+}

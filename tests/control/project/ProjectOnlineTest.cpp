@@ -169,7 +169,7 @@ protected:
                                                                                                              C_onlineDeviceID) };
     std::vector<std::unique_ptr<ScopedDefinition>> held;
     // Physical devices outlive the project whose devices are attached to them.
-    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+    std::vector<MessageLocked<XDeviceProxy>> proxies;
     std::vector<std::unique_ptr<XPhysicalDevice>> physicals;
     juce::String previousFolder;
     TempFolder settings;

@@ -10,6 +10,7 @@
 #include "proxies/XBaseProxy.h"
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XProxyClock.h"
+#include "proxies/XProxyManagerSupport.h"
 #include "proxies/XProxyObjects.h"
 #include "proxies/XProxyProcessorPool.h"
 
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,6 +54,27 @@ protected:
 
     XNetworkTimerManager* timer = nullptr;
 };
+
+/** Deletes an object that the message thread reaches (a proxy whose letters it delivers, a
+    physical device it relays them to) holding the message-thread lock, as the registry deletes
+    its devices, so that it never goes in the middle of a delivery; plainly where no message
+    loop runs. A fixture that owns such objects holds them in a MessageLocked pointer. */
+struct DeleteUnderMessageLock
+{
+    template <class T>
+    void operator()(T* object) const
+    {
+        if (object != nullptr && !XProxyManagerSupport::XunderMessageLock([object] { delete object; }))
+            delete object;
+    }
+};
+template <class T>
+using MessageLocked = std::unique_ptr<T, DeleteUnderMessageLock>;
+template <class T, class... Args>
+MessageLocked<T> makeMessageLocked(Args&&... args)
+{
+    return MessageLocked<T>(new T(std::forward<Args>(args)...));
+}
 
 /** Collects the action messages of a broadcaster (delivered on the message thread). */
 class ActionRecorder : public juce::ActionListener

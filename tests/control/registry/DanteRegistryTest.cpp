@@ -21,15 +21,15 @@ namespace
 const unsigned char C_hostDanteMac[6] = { 0x00, 0x1D, 0xC1, 0xAA, 0x00, 0x01 };
 const unsigned char C_hostMac[6] = { 0x00, 0x1D, 0xC1, 0x00, 0x0A, 0x02 };
 
-std::unique_ptr<XDanteDeviceProxy> danteProxy(std::uint64_t id, const juce::String& name, const juce::String& productType,
-                                              const unsigned char* mac, std::uint64_t manufacturer = 0)
+MessageLocked<XDanteDeviceProxy> danteProxy(std::uint64_t id, const juce::String& name, const juce::String& productType,
+                                             const unsigned char* mac, std::uint64_t manufacturer = 0)
 {
     auto* identity = new XDanteDeviceID();
     identity->XsetDeviceID(id);
     identity->XsetDeviceName(name);
     identity->XsetDanteNumOfInterface(1);
     identity->XsetDanteDeviceMac(0, mac);
-    auto proxy = std::make_unique<XDanteDeviceProxy>(identity);
+    auto proxy = makeMessageLocked<XDanteDeviceProxy>(identity);
     proxy->XdeviceIdentityUpdate(name, "Vendor", manufacturer, productType, 7, "1.2.3");
     return proxy;
 }
@@ -67,7 +67,7 @@ protected:
         RegistryTest::TearDown();
     }
     template <class P>
-    P* keep(std::unique_ptr<P> proxy)
+    P* keep(MessageLocked<P> proxy)
     {
         auto* raw = proxy.get();
         proxies.push_back(std::move(proxy));
@@ -89,7 +89,7 @@ protected:
 
     std::unique_ptr<XPhysicalDeviceManager> registry;
     DeviceRecorder devices;
-    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+    std::vector<MessageLocked<XDeviceProxy>> proxies;
 };
 } // namespace
 

@@ -45,7 +45,7 @@ protected:
         XPellanorDeviceProxyManager::XclearInstance();
         RegistryTest::TearDown();
     }
-    XDeviceProxy* keep(std::unique_ptr<XDeviceProxy> proxy)
+    XDeviceProxy* keep(MessageLocked<XDeviceProxy> proxy)
     {
         proxies.push_back(std::move(proxy));
         return proxies.back().get();
@@ -61,7 +61,7 @@ protected:
 
     std::unique_ptr<XPhysicalDeviceManager> registry;
     DeviceRecorder devices;
-    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+    std::vector<MessageLocked<XDeviceProxy>> proxies;
 };
 
 struct ClassCase

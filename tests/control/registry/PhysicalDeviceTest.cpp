@@ -28,7 +28,7 @@ protected:
     }
     void makeDevice()
     {
-        device = std::make_unique<XPhysicalDevice>(proxy.get());
+        device = makeMessageLocked<XPhysicalDevice>(proxy.get());
         device->XaddOnlineStatusChangedListener(&status);
     }
     /** A status-word letter: once the listener heard it, every letter before it was relayed. */
@@ -38,8 +38,8 @@ protected:
         return status.until("status");
     }
 
-    std::unique_ptr<XDeviceProxy> proxy;
-    std::unique_ptr<XPhysicalDevice> device;
+    MessageLocked<XDeviceProxy> proxy;
+    MessageLocked<XPhysicalDevice> device;
     StatusRecorder status;
 };
 } // namespace

@@ -1,11 +1,20 @@
 #pragma once
-// The CRC-32 that guards a firmware file, in the register form the file check runs: started at
-// 0xFFFFFFFF and not inverted at the end, so the caller complements the final register to get
-// the CRC of zlib, which computes it.
+// The tool's checksums: the CRC-16 of the microcontroller frame (from the codec the daemon uses
+// too, core/board/XMicroFrame.h), and the CRC-32 that guards a firmware file, in the register
+// form the file check runs: started at 0xFFFFFFFF and not inverted at the end, so the caller
+// complements the final register to get the CRC of zlib, which computes it.
+#include "board/XMicroFrame.h"
+
 #include <cstddef>
 #include <cstdint>
 
 #include <zlib.h>
+
+/** CRC-16/CCITT-FALSE of the bytes, as the microcontroller frame carries it. */
+inline std::uint16_t crc_cal16(const std::uint8_t* data, std::size_t length)
+{
+    return dravik::micro::XcalculateCrc16(data, length);
+}
 
 /** Continues a CRC-32 register over further data; no data leaves it as it is. */
 inline std::uint32_t cal32_multi(std::uint32_t reg, const std::uint8_t* data, std::size_t length)

@@ -407,9 +407,10 @@ public:
     virtual bool XhasControllerOption() { return false; }
     virtual void XsetScheduleOption(bool) {}
     virtual void XsetControllerOption(bool) {}
-    /** A platform DSP device forgets a control device that leaves the project; it rebuilds
-        its control devices from the component IDs it keeps after a load. Others keep none. */
-    virtual void XremoveAssoicatedControlDevice(XBaseDevice*) {}
+    /** A platform DSP device forgets a control device that leaves the project (true when it
+        carried it); it rebuilds its control devices from the component IDs it keeps after a
+        load. Others keep none and answer false. */
+    virtual bool XremoveAssoicatedControlDevice(XBaseDevice*) { return false; }
     virtual void XreGenerateAssociatedControlDeviceObject() {}
     /** The phantom-power budget of the device's definition; 0 without one. */
     std::uint16_t XgetDeviceMaxPhantom() const override;

@@ -83,7 +83,8 @@ void XconfigureChannels(const XConnectivityComponent& device, XPhysicalDevice& p
         if (channel >= receiveCount)
             break;
         const auto index = static_cast<std::uint32_t>(channel);
-        if (point->XgetPointLabel() != receiveNames[channel])
+        const bool unlabelled = keepUnlabelled && point->XgetPointLabel().isEmpty();
+        if (! unlabelled && point->XgetPointLabel() != receiveNames[channel])
             physical.XconfigSetDeviceReceiveChannelName(index, point->XgetPointLabel());
 
         juce::String sourceDevice, sourceLabel;

@@ -25,7 +25,8 @@ void XsetTransmitMute(const XConnectivityComponent& device, XPhysicalDevice& phy
 
 /** Labels the transmit channels and names and subscribes the receive channels after the
     design's points; the channels no point takes are emptied (transmit) or cleared (receive).
-    With keepUnlabelled an output without label takes its channel but leaves it as it is. */
+    With keepUnlabelled a point without label takes its channel but keeps the channel's
+    label (output) or name (input); the input is still subscribed or cleared. */
 void XconfigureChannels(const XConnectivityComponent& device, XPhysicalDevice& physical, bool keepUnlabelled = false);
 
 /** The channel names and labels of the physical device into the points' labels, each point

@@ -287,15 +287,16 @@ bool XDravikDSPDevice::XaddAssociatedControlDevice(XBaseDevice* device)
     return true;
 }
 
-void XDravikDSPDevice::XremoveAssoicatedControlDevice(XBaseDevice* device)
+bool XDravikDSPDevice::XremoveAssoicatedControlDevice(XBaseDevice* device)
 {
     auto* control = dynamic_cast<XDravikControlDevice*>(device);
     if (control == nullptr || ! m_associatedDevices.contains(device) || ! m_associatedIDs.contains(control->XgetComponentID()))
-        return;
+        return false;
     m_associatedIDs.removeFirstMatchingValue(control->XgetComponentID());
     m_associatedDevices.removeFirstMatchingValue(device);
     XinvokeDataModelUpdatedCallback();
     XpropagateParentModifiedState(true);
+    return true;
 }
 
 void XDravikDSPDevice::XreGenerateAssociatedControlDeviceObject()

@@ -113,8 +113,9 @@ public:
     bool XcheckIncludedControlDevice(XBaseDevice* device) const { return m_associatedDevices.contains(device); }
     /** A control device held by neither list is appended to both. */
     bool XaddAssociatedControlDevice(XBaseDevice* device);
-    /** A control device held by both lists leaves both. */
-    void XremoveAssoicatedControlDevice(XBaseDevice* device) override;
+    /** A control device held by both lists leaves both (true); anything else changes nothing
+        (false). */
+    bool XremoveAssoicatedControlDevice(XBaseDevice* device) override;
     /** The resolved list from the IDs against the parent container (null where none resolves). */
     void XreGenerateAssociatedControlDeviceObject() override;
     XDravikBaseDevice* XgetDefaultControlDevice() const { return m_defaultControlDevice.get(); }

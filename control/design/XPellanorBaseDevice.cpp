@@ -298,7 +298,7 @@ bool XPellanorBaseDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevi
     if (! XBaseDevice::XpushProjectToPhysicalDevice(pushed, force, skipDante, message))
         return false;
     // A console configures its Dante channels on every push: the skip flag is the card-based
-    // devices' own. An output the user left without label keeps its channel's label.
+    // devices' own. A point the user left without label keeps its channel's label or name.
     if (XhasDanteProxy())
         dante_channels::XconfigureChannels(*this, *XgetMappedPhysicalDevice(), true);
     return true;

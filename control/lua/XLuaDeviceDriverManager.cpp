@@ -3,6 +3,7 @@
 #include "lua/XLuaDeviceDriverProcessor.h"
 #include "lua/XLuaState.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XUtility.h"
 
 #include <lua5.3/lua.hpp>
@@ -243,7 +244,7 @@ int invoke(lua_State* L, const ScriptFunction& function) noexcept
         }
         if (!ok)
             return XLuaState::XpushResults(L, function.wrongType);
-        auto processor = XLuaDeviceDriverManager::XgetInstance()->XgetProcessorByID(static_cast<int>(processorID));
+        auto processor = XLuaDeviceDriverManager::XgetInstance()->XgetProcessorByID(XCheckedNumber::XsaturatedInt(processorID));
         if (processor == nullptr)
             return XLuaState::XpushResults(L, function.unknownProcessor);
         XLuaScriptValues results;

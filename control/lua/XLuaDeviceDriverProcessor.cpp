@@ -3,6 +3,7 @@
 #include "lua/XLuaDeviceDriverManager.h"
 
 #include "definitions/XLuaDeviceDriverDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "network/XUDPClient.h"
@@ -30,9 +31,10 @@ juce::String fromUTF8(const std::string& bytes)
     return juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
 }
 
+/** A script's number as an int: truncated toward zero, beyond the range its nearest end, NaN 0. */
 int asInt(const XLuaScriptValue& value)
 {
-    return static_cast<int>(value.number); // truncation toward zero
+    return XCheckedNumber::XsaturatedInt(value.number);
 }
 
 XLuaScriptValue number(double value)

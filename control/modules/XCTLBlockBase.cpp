@@ -1,5 +1,6 @@
 #include "modules/XCTLBlockBase.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XNumberText.h"
 #include "foundation/XUtility.h"
 
@@ -10,13 +11,7 @@
 
 int XCTLBlockBase::XsaturatedInt(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
+    return XCheckedNumber::XsaturatedInt(value);
 }
 
 void XCTLBlockBase::xwrite(XCTLPassBuffers& pass, int k, const juce::var& value, bool setValid) const

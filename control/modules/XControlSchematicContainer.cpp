@@ -51,18 +51,6 @@ bool syncToDisk(const juce::File& file)
     return synced;
 }
 
-/** Clears a member for the life of the object. */
-class ScopedLoadSource
-{
-public:
-    ScopedLoadSource(juce::String& source, const juce::String& value) : source(source) { source = value; }
-    ~ScopedLoadSource() { source.clear(); }
-    ScopedLoadSource(const ScopedLoadSource&) = delete;
-    ScopedLoadSource& operator=(const ScopedLoadSource&) = delete;
-
-private:
-    juce::String& source;
-};
 } // namespace
 
 XControlSchematicContainer::XControlSchematicContainer()
@@ -86,13 +74,11 @@ bool XControlSchematicContainer::XloadControlSchematicXML(const juce::File& file
 
 void XControlSchematicContainer::xlogLoadFailure(const juce::String& method, const juce::String& cause) const
 {
-    XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::" + method + ": " + cause
-                                  + (m_loadSource.isNotEmpty() ? " File:" + m_loadSource : juce::String()));
+    XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::" + method + ": " + cause);
 }
 
 bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkType)
 {
-    const ScopedLoadSource source(m_loadSource, file.getFullPathName());
     const juce::String method = "XloadControlSchematicXML";
 
     if (! file.existsAsFile())
@@ -102,23 +88,16 @@ bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkTyp
     }
 
     // Parsed once, after libxml2 found it well-formed: the type check and the load read the
-    // same document.
+    // same document. A file that does not parse has no type and no schematic element.
     juce::String error;
     const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, C_maxFileSize, error);
-
-    if (root == nullptr)
-    {
-        // The parser's reason may span lines; the log line must not.
-        xlogLoadFailure(method, "Invalid XML file, " + error.replaceCharacters("\r\n", "  ").trim());
-        return false;
-    }
 
     if (checkType)
     {
         juce::String consoleApp;
         juce::String appVersion;
         OrvaneOemID oem {};
-        const int type = XXMLUtility::XretrieverOrvaneXMLType(root.get(), consoleApp, appVersion, oem);
+        const int type = root != nullptr ? XXMLUtility::XretrieverOrvaneXMLType(root.get(), consoleApp, appVersion, oem) : 0;
 
         if (type != ORVANE_XML_TYPE_SCHEMATIC)
         {
@@ -128,7 +107,7 @@ bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkTyp
         }
     }
 
-    const juce::XmlElement* schematic = root->getChildByName(C_elementName);
+    const juce::XmlElement* schematic = root != nullptr ? root->getChildByName(C_elementName) : nullptr;
 
     if (schematic == nullptr)
     {
@@ -136,10 +115,10 @@ bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkTyp
         return false;
     }
 
-    return xloadWhole(*schematic, file.getFullPathName());
+    return xloadWhole(*schematic);
 }
 
-bool XControlSchematicContainer::xloadWhole(const juce::XmlElement& element, const juce::String& source)
+bool XControlSchematicContainer::xloadWhole(const juce::XmlElement& element)
 {
     std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XgetObjectID(), XgetParent(), nullptr));
     auto* scratch = dynamic_cast<XControlSchematicContainer*>(made.get());
@@ -149,8 +128,6 @@ bool XControlSchematicContainer::xloadWhole(const juce::XmlElement& element, con
         xlogLoadFailure("XloadControlSchematicXML", "Schematic not loaded, no schematic to load into");
         return false;
     }
-
-    scratch->m_loadSource = source;
 
     if (! scratch->XloadXML(&element))
     {
@@ -371,11 +348,6 @@ bool XControlSchematicContainer::xwriteFile(juce::FileOutputStream& stream, bool
     if (! XXMLUtility::XwriteXMLFooter(&stream))
         return fail("Error writing footer");
 
-    // The stream buffers: a full disk shows only when the buffer goes out, and then only in
-    // the size of the file.
-    if (! XflushWholeFile(stream))
-        return fail("Error writing schematic XML");
-
     return true;
 }
 
@@ -408,12 +380,16 @@ bool XControlSchematicContainer::XsaveControlSchematicXML(const juce::File& targ
 
         if (! xwriteFile(stream, withValues))
             return false;
+
+        // The stream buffers: a full disk may show only when the last of it goes out, and
+        // then only in the size of the file. What is not whole on the disk never replaces the
+        // target.
+        if (! XflushWholeFile(stream))
+            return fail("Error copying temp file");
     }
 
-    if (! syncToDisk(temporary))
-        return fail("Error syncing temp file");
-
-    if (std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (! syncToDisk(temporary)
+        || std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return fail("Error copying temp file");
 
     syncToDisk(target.getParentDirectory());

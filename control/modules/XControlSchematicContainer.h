@@ -153,7 +153,7 @@ private:
     juce::Array<XCTLIOModuleComponent*> xioModules() const;
     bool xloadFile(const juce::File& file, bool checkType);
     /** Builds the schematic of the element aside and takes it over when all of it loaded. */
-    bool xloadWhole(const juce::XmlElement& element, const juce::String& source);
+    bool xloadWhole(const juce::XmlElement& element);
     /** Why the element cannot become this schematic's children; empty when it can. */
     juce::String xcheckBlockElements(const juce::XmlElement& element) const;
     /** Whether the factory row builds a drawing that may stand on a control schematic. */
@@ -162,13 +162,12 @@ private:
     juce::String xcheckDrawings() const;
     /** Why a link of the blocks is not bound to an input; empty when all are. */
     juce::String xcheckLinksBound() const;
-    /** One level-1 line: the cause, and the file when the load reads one. */
+    /** One level-1 line: the method and the cause. */
     void xlogLoadFailure(const juce::String& method, const juce::String& cause) const;
     bool xwriteFile(juce::FileOutputStream& stream, bool withValues);
 
     int m_maxIOBuffer = 0;
     juce::Array<unsigned int> m_installedDrivers;
-    /** The file being loaded (for the lines of a refusal) and whether a refusal was logged. */
-    juce::String m_loadSource;
+    /** Whether a refusal of the load was logged already. */
     bool m_loadFailureLogged = false;
 };

@@ -77,23 +77,23 @@ bool XProjectConfigFiles::XwriteSchedulerFile(const juce::File& file, const XBas
 }
 
 bool XProjectConfigFiles::XwriteTranslatorFile(const juce::File& file, const XBaseContainer& list, const XDeviceIDMap& devices,
-                                               OrvaneResultStatus& status, juce::String& message, juce::String& hash)
+                                               OrvaneResultStatus& status, juce::String& message, juce::String& hash,
+                                               const juce::String& caller, const juce::String& what)
 {
     return writeConfigFile(
-        file, "TRANSLATOR_TABLE", "XProjectConfigFiles::XwriteTranslatorFile", "Translator table",
-        [&list, &devices](juce::FileOutputStream* stream) {
+        file, "TRANSLATOR_TABLE", caller, what,
+        [&list, &devices, &caller](juce::FileOutputStream* stream) {
             for (auto* child : list.XgetAllChildrenArray())
             {
                 auto* entry = dynamic_cast<XProjectThirdPartyControlComponent*>(child);
                 if (entry == nullptr)
                 {
-                    XLogger::Xlog(XLOG_ERROR, "XProjectConfigFiles::XwriteTranslatorFile: Invalid third party control object!");
+                    XLogger::Xlog(XLOG_ERROR, caller + ": Invalid third party control object!");
                     return false;
                 }
                 if (! entry->XcompileComponent(devices))
                 {
-                    XLogger::Xlog(XLOG_ERROR, "XProjectConfigFiles::XwriteTranslatorFile: Cannot locate the device of "
-                                                  + entry->XgetComponentName());
+                    XLogger::Xlog(XLOG_ERROR, caller + ": Cannot locate the device of " + entry->XgetComponentName());
                     return false;
                 }
                 if (! entry->XgenerateThirdPartyConfigFile(stream))

@@ -9,9 +9,11 @@
 
 #include "modules/XControlSchematicContainer.h"
 
+#include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
 #include <algorithm>
+#include <memory>
 
 // The third-party device writes its own element; without it here a saved project would lose
 // its third-party devices on the next load.
@@ -284,6 +286,17 @@ void XProjectContainer::XregenerateDravikDSPAssocaitedLorrinDevice()
     for (auto* child : XgetAllChildrenArray())
         if (auto* device = platformDSP(child))
             device->XreGenerateAssociatedControlDeviceObject();
+}
+
+bool XProjectContainer::XcreateObjectEditorForChild(XBaseObject* parent, XBaseObject* child)
+{
+    if (child == nullptr || ! XgetAllChildrenArray().contains(child))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XProjectContainer->XcreateObjectEditorForChild: Child not found!");
+        return false;
+    }
+    const std::unique_ptr<XBaseObject> editor(XBaseObject::XcreateObject(C_projectEditorID, parent, this));
+    return editor != nullptr;
 }
 
 bool XProjectContainer::XallowComponentPaste(unsigned int mask)

@@ -68,6 +68,8 @@ public:
     static const juce::String C_allowedXMLNode[16];
     static const juce::String C_powerOnPresetTag; // " POWERON_PRESET=\""
     static const juce::String C_elementName;      // "PROJECT"
+    /** The design tool's project editor. */
+    static constexpr OrvaneObjectID C_projectEditorID = 220000;
 
     /** Allowed children, tree type 1, printable and growing with its children; the preset list
         (78100, this project listening to it), the schedule list (130017) and the control
@@ -175,6 +177,10 @@ public:
     using XDocumentContainer::XremoveChild;
     /** Every platform DSP device rebuilds its control devices from what it keeps. */
     void XregenerateDravikDSPAssocaitedLorrinDevice() override;
+    /** The project editor (object 220000) for one of the project's own children, made with
+        the given parent over the project; this system builds no editor, so the answer is false.
+        Another child is logged and refused. */
+    bool XcreateObjectEditorForChild(XBaseObject* parent, XBaseObject* child) override;
     /** Bit 0 (1) of the mask. */
     bool XallowComponentPaste(unsigned int mask) override;
     /** The children, then the preset list, the schedule list and the control schematic. */

@@ -16,7 +16,7 @@
 namespace
 {
 /** The site master's writers are the project's own: the same envelope and entries as the
-    project's scheduler file. */
+    project's scheduler file. Their log lines are the site master's. */
 class XProjectSiteConfigFileWriter : public XSiteConfigFileWriter
 {
 public:
@@ -24,13 +24,15 @@ public:
                                  juce::String& message) override
     {
         juce::String hash;
-        return XProjectConfigFiles::XwriteSchedulerFile(file, list, status, message, hash);
+        return XProjectConfigFiles::XwriteSchedulerFile(file, list, status, message, hash,
+                                                        "XPellanorSMDevice::XgenericCompileScheduler");
     }
     bool XwriteSiteTranslatorFile(const juce::File& file, const XBaseContainer& list, const juce::HashMap<short, long long>& devices,
                                   OrvaneResultStatus& status, juce::String& message) override
     {
         juce::String hash;
-        return XProjectConfigFiles::XwriteTranslatorFile(file, list, devices, status, message, hash);
+        return XProjectConfigFiles::XwriteTranslatorFile(file, list, devices, status, message, hash,
+                                                         "XPellanorSMDevice::XgenericCompile3rdPartyControl", "translation XML");
     }
 };
 

@@ -301,6 +301,8 @@ void XSystemDanteConnectionDetailIO::XobjectInitialize()
     m_highlight = false;
     m_pendingX = -1;
     XIOKind::XobjectInitialize();
+    // The point stands for a connection the Dante network reports, not for something drawn.
+    xsetNonEditable(true);
 }
 
 void XSystemDanteConnectionDetailIO::XobjectClone(XBaseObject*, bool)
@@ -327,6 +329,7 @@ void XSystemDanteConnectionDetailLink::XobjectInitialize()
 {
     m_state = 0;
     XLinkKind::XobjectInitialize();
+    xsetNonEditable(true);
 }
 
 void XSystemDanteConnectionDetailLink::XobjectClone(XBaseObject*, bool)

@@ -194,6 +194,7 @@ public:
         xsetRefusal("XSystemDanteConnectionDetailIO::XloadXML: Error Adding Link.");
     }
 
+    /** State 0, no highlight, no pending link; then marks itself non-editable. */
     void XobjectInitialize() override;
     /** Refused: the point stands for a live connection, not for something a user copies. */
     void XobjectClone(XBaseObject* target, bool flag) override;
@@ -258,6 +259,7 @@ class XSystemPotLink : public XLinkKind<XSystemLink, 290012> {};
 class XSystemDanteConnectionDetailLink : public XLinkKind<XSystemLink, 290013>
 {
 public:
+    /** State 0; then marks itself non-editable. */
     void XobjectInitialize() override;
     /** Refused, as for its points. */
     void XobjectClone(XBaseObject* target, bool flag) override;

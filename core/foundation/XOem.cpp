@@ -96,6 +96,14 @@ DRAVIK_OEM_TABLE(juce::String, C_oemHelpFileLocalName, C_oems * C_languages)
     DRAVIK_SEVEN("DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp.pdf"),
 DRAVIK_OEM_TABLE_END
 
+// The manual of the older Quorrel consoles: one file for every brand and language.
+DRAVIK_OEM_TABLE(juce::String, C_oemQuorrelHelpFileLocalName, C_oems * C_languages)
+    DRAVIK_SEVEN("QuorrelHelp.pdf"), DRAVIK_SEVEN("QuorrelHelp.pdf"),
+    DRAVIK_SEVEN("QuorrelHelp.pdf"), DRAVIK_SEVEN("QuorrelHelp.pdf"),
+    DRAVIK_SEVEN("QuorrelHelp.pdf"), DRAVIK_SEVEN("QuorrelHelp.pdf"),
+    DRAVIK_SEVEN("QuorrelHelp.pdf"), DRAVIK_SEVEN("QuorrelHelp.pdf"),
+DRAVIK_OEM_TABLE_END
+
 DRAVIK_OEM_TABLE(juce::String, C_oemPellanorHelpFileLocalName, C_oems * C_languages)
     DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"), DRAVIK_SEVEN("PellanorHelp.pdf"),
     DRAVIK_SEVEN("PellanorHelp.pdf"), DRAVIK_SEVEN("PellanorHelp.pdf"),
@@ -162,6 +170,7 @@ const XBuildAtStart d_brandHelp DRAVIK_STARTUP_STEP(10)([] {
     C_oemHelpURLZIPName();
     C_oemHelpURLDirectoryName();
     C_oemHelpFileLocalName();
+    C_oemQuorrelHelpFileLocalName();
     C_oemPellanorHelpFileLocalName();
 });
 const XBuildAtStart d_brandCatalogues DRAVIK_STARTUP_STEP(11)([] { catalogues(); });
@@ -270,6 +279,11 @@ const juce::String& XOem::XgetPellanorHelpLocalFileName(OrvaneOemID oem)
     return C_oemPellanorHelpFileLocalName()[xvalidOem(oem) * C_languages + xsettingsLanguage()];
 }
 
+const juce::String& XOem::XgetQuorrelHelpLocalFileName(OrvaneOemID oem)
+{
+    return C_oemQuorrelHelpFileLocalName()[xvalidOem(oem) * C_languages + xsettingsLanguage()];
+}
+
 juce::String XOem::XgetHelpURLFileName(OrvaneOemID oem)
 {
     return C_oemHelpURLDirectoryName()[xvalidOem(oem)] + XgetHelpLocalFileName(oem);
@@ -283,6 +297,11 @@ juce::String XOem::XgetDravikHelpURLFileName(OrvaneOemID oem)
 juce::String XOem::XgetPellanorHelpURLFileName(OrvaneOemID oem)
 {
     return C_oemHelpURLDirectoryName()[xvalidOem(oem)] + XgetPellanorHelpLocalFileName(oem);
+}
+
+juce::String XOem::XgetQuorrelHelpURLFileName(OrvaneOemID oem)
+{
+    return C_oemHelpURLDirectoryName()[xvalidOem(oem)] + XgetQuorrelHelpLocalFileName(oem);
 }
 
 const juce::URL& XOem::XgetConsoleVersionCheckURL(OrvaneOemID oem)

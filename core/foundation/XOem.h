@@ -90,9 +90,12 @@ public:
     static const juce::String& XgetHelpLocalFileName(OrvaneOemID oem);
     static const juce::String& XgetDravikHelpLocalFileName(OrvaneOemID oem);
     static const juce::String& XgetPellanorHelpLocalFileName(OrvaneOemID oem);
+    /** The manual of the older Quorrel consoles, the same file for every brand and language. */
+    static const juce::String& XgetQuorrelHelpLocalFileName(OrvaneOemID oem);
     static juce::String XgetHelpURLFileName(OrvaneOemID oem);
     static juce::String XgetDravikHelpURLFileName(OrvaneOemID oem);
     static juce::String XgetPellanorHelpURLFileName(OrvaneOemID oem);
+    static juce::String XgetQuorrelHelpURLFileName(OrvaneOemID oem);
     static const juce::URL& XgetConsoleVersionCheckURL(OrvaneOemID oem);
     static const juce::URL& XgetConsoleFirmwareDetailURL(OrvaneOemID oem);
     static const juce::URL& XgetConsoleTemplateDetailURL(OrvaneOemID oem);

@@ -256,12 +256,26 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
     if (description == nullptr)
         return false;
 
-    bool sendStartup = false;
-    juce::String tcpKey;
+    const bool tcp = description->XgetTransport() == XGenericProtocolDescription::X_TRANSPORT_TCP;
+    const auto udpKey = XmakeTargetKey(ipAddress, description->XgetUDPServerPort());
+    const auto tcpKey = XmakeTargetKey(ipAddress, description->XgetRemotePort());
+    XUDPGenericServer* startedServer = nullptr;
+    XGenericMessageProcessingList* startup = nullptr;
+    XTCPGenericClient* client = nullptr;
     {
         const juce::ScopedLock lock(m_registrationLock);
+        // Refused before anything is opened: a refused registration leaves nothing behind, so
+        // that trying again meets the same answer rather than a UDP server of its own.
+        if (tcp && m_tcpProtocols.contains(tcpKey) && m_tcpProtocols[tcpKey] != description)
+        {
+            logError("XGenericDSPService::XregisterGenericProtocolProcessing: *** multiple TCP protocol "
+                     "registered to same IP address:"
+                     + tcpKey);
+            error = XLiteral::XgetString(C_literalOtherProtocol) + ipAddress;
+            return false;
+        }
+
         int dynamicUDPPort = 0;
-        const auto udpKey = XmakeTargetKey(ipAddress, description->XgetUDPServerPort());
         if (description->XisNeedUDPServer())
         {
             if (! xstartUDPServer(ipAddress, description, udpKey, dynamicUDPPort))
@@ -270,6 +284,7 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
                         + juce::String(description->XgetUDPServerPort());
                 return false;
             }
+            startedServer = m_udpServers[udpKey];
             m_udpProtocols.set(udpKey, description);
             m_udpSequence.set(udpKey, 0);
             xregisterProcessingMessage(m_udpIncoming, udpKey, ipAddress, description->XgetUDPServerPort(), description,
@@ -281,22 +296,8 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
             xregisterPeriodicMessage(m_udpPeriodic, udpKey, ipAddress, description->XgetRemotePort(), dynamicUDPPort,
                                      description, description->XgetUDPPeriodicMessages(), deviceAttributes);
         }
-        else if (description->XgetTransport() == XGenericProtocolDescription::X_TRANSPORT_TCP)
+        else if (tcp && ! m_tcpProtocols.contains(tcpKey))
         {
-            tcpKey = XmakeTargetKey(ipAddress, description->XgetRemotePort());
-            if (m_tcpProtocols.contains(tcpKey))
-            {
-                if (m_tcpProtocols[tcpKey] != description)
-                {
-                    logError("XGenericDSPService::XregisterGenericProtocolProcessing: *** multiple TCP protocol "
-                             "registered to same IP address:"
-                             + tcpKey);
-                    error = XLiteral::XgetString(C_literalOtherProtocol) + ipAddress;
-                    return false;
-                }
-                m_registered = true;
-                return true;
-            }
             m_tcpProtocols.set(tcpKey, description);
             m_tcpSequence.set(tcpKey, 0);
             xregisterProcessingMessage(m_tcpIncoming, tcpKey, ipAddress, description->XgetRemotePort(), description,
@@ -304,39 +305,76 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
             const bool made = xregisterTCPStartupMessage(tcpKey, ipAddress, description, deviceAttributes);
             xregisterPeriodicMessage(m_tcpPeriodic, tcpKey, ipAddress, description->XgetRemotePort(), 0, description,
                                      description->XgetTCPPeriodicMessages(), deviceAttributes);
-            sendStartup = made && m_tcpClient != nullptr;
+            // Taken in use at once (no one else knows the new list yet): the rounds leave the
+            // device's periodic messages alone until its start-up is out.
+            if (made && m_tcpClient != nullptr && m_tcpStartup[tcpKey]->XsetInUse(true))
+            {
+                startup = m_tcpStartup[tcpKey];
+                client = m_tcpClient.get();
+            }
         }
-        m_registered = true;
-    }
+        // With the same description again (a TCP key already registered to it) nothing changes.
 
-    if (! sendStartup)
-        return true;
+        if (startup == nullptr)
+        {
+            m_registered = true;
+            return true;
+        }
+    }
 
     // The start-up messages go out without the registration lock: their gaps would hold every
-    // other registration, send and incoming frame meanwhile.
-    XGenericMessageProcessingList* startup = nullptr;
-    XTCPGenericClient* client = nullptr;
-    {
-        const juce::ScopedLock lock(m_registrationLock);
-        if (m_tcpStartup.contains(tcpKey) && m_tcpStartup[tcpKey]->XsetInUse(true))
-            startup = m_tcpStartup[tcpKey];
-        client = m_tcpClient.get();
-    }
-    if (startup == nullptr || client == nullptr)
-        return true;
+    // other registration, send and incoming frame meanwhile. The registration counts only once
+    // they are out.
     const bool sent = client->XsendStartupMessage(ipAddress, description->XgetRemotePort(), description,
                                                   ! description->XisKeepTCPConnection(),
                                                   startup->XgetMessageBufferList(), startup->XgetMessageSizeList(),
                                                   startup->XgetMessageSendGapList());
-    startup->XsetInUse(false);
     if (sent)
+    {
+        startup->XsetInUse(false);
+        const juce::ScopedLock lock(m_registrationLock);
+        m_registered = true;
         return true;
+    }
 
     logError("XGenericDSPService->XregisterGenericProtocolProcessing: Error sending TCP Startup message! Skipping");
     error = XLiteral::XgetString(C_literalCannotConnect) + ipAddress + ":" + juce::String(description->XgetRemotePort())
             + XLiteral::XgetString(C_literalConnectionHeld);
     client->XreleaseConnection(ipAddress, description->XgetRemotePort(), description);
+    // Withdrawn while the start-up list is still taken: no clean-up can delete it meanwhile, so
+    // it cannot be mistaken for a later registration's list.
+    xwithdrawRegistration(tcpKey, startup, udpKey, startedServer);
+    startup->XsetInUse(false);
+    xcheckAndCleanupProcessingList();
     return false;
+}
+
+void XGenericDSPService::xwithdrawRegistration(const juce::String& tcpKey, const XGenericMessageProcessingList* startup,
+                                               const juce::String& udpKey, const XUDPGenericServer* startedServer)
+{
+    XUDPGenericServer* server = nullptr;
+    {
+        // The UDP server lock first, as on every path. Only what this registration made is
+        // taken back: an unregistering or clearing meanwhile may have taken it already, and a
+        // registration after that may own the keys now.
+        const juce::ScopedLock serverLock(m_udpServerLock);
+        const juce::ScopedLock lock(m_registrationLock);
+        if (m_tcpStartup.contains(tcpKey) && m_tcpStartup[tcpKey] == startup)
+        {
+            xretire({ &m_tcpIncoming, &m_tcpStartup, &m_tcpPeriodic }, tcpKey);
+            m_tcpProtocols.remove(tcpKey);
+            m_tcpSequence.remove(tcpKey);
+        }
+        if (startedServer != nullptr && m_udpServers.contains(udpKey) && m_udpServers[udpKey] == startedServer)
+        {
+            server = xdetachUDPServer(udpKey);
+            xretire({ &m_udpIncoming, &m_udpPeriodic }, udpKey);
+            m_udpProtocols.remove(udpKey);
+            m_udpSequence.remove(udpKey);
+        }
+    }
+    // Stopped without a lock, as on unregistering.
+    xstopUDPServer(server);
 }
 
 void XGenericDSPService::xretireAll(ListMap& map)

@@ -73,6 +73,8 @@ public:
     XGenericFrameCut XfindNext(const unsigned char* held, int heldCount) const;
     /** One network read per message (kind 4): there is never a message among held bytes alone. */
     bool XisOneReadPerMessage() const;
+    /** The framing kind (FRAME_TYPE) it cuts by. */
+    int XgetFrameType() const { return m_frameType; }
 
 private:
     int m_frameType = 0;

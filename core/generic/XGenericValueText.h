@@ -2,6 +2,7 @@
 // Checks and conversions of the value texts that described protocols hold (defined values of
 // fields, defaults of key and device attributes, fixed bytes). One place, so that the editing
 // checks and the readers agree on what a decimal text and a number are.
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XUtility.h"
 
 #include <juce_core/juce_core.h>
@@ -21,7 +22,8 @@ inline bool XisNumber(const juce::String& text)
 }
 
 /** Checks a decimal text against a range, in the order form, lower bound, upper bound, and
-    sets the error text of the first failed check. */
+    sets the error text of the first failed check. A number beyond 64 bits fails the bound it
+    passed (read modulo 2^64, "18446744073709551621" would pass as 5). */
 inline bool XcheckDecimalRange(const juce::String& text, juce::int64 minimum, juce::int64 maximum,
                                const juce::String& belowText, const juce::String& aboveText, juce::String& error)
 {
@@ -30,7 +32,7 @@ inline bool XcheckDecimalRange(const juce::String& text, juce::int64 minimum, ju
         error = "Value contain non-decimal characters.";
         return false;
     }
-    const juce::int64 value = text.getLargeIntValue();
+    const juce::int64 value = XCheckedNumber::XsaturatedDecimal64(text);
     if (value < minimum)
     {
         error = belowText;

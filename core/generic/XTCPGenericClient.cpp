@@ -15,6 +15,23 @@ void logError(const juce::String& text)
     XLogger::Xlog(XLOG_ERROR, text);
 }
 
+/** The reader of a framing kind as its log lines name it. */
+juce::String readerName(const XGenericFraming& framing)
+{
+    switch (framing.XgetFrameType())
+    {
+        case X_START_STOP_BYTE:
+            return "XTCPGenericClientConnection::xreadNextStartStopFramingMessage: ";
+        case X_STOP_BYTE_ONLY:
+            return "XTCPGenericClientConnection::xreadNextStopFramingMessage: ";
+        case X_USE_IP_FRAME:
+            return "XTCPGenericClientConnection::xreadNextIPFramingMessage: ";
+        default:
+            // The kinds without a reader deliver nothing and so log nothing of their own.
+            return "XTCPGenericClientConnection::xreadNextMessage: ";
+    }
+}
+
 void notifyListeners(juce::CriticalSection& lock, const juce::Array<XGenericProtocolListener*>& listeners,
             const juce::String& host, int port, const uint8_t* data, uint32_t length)
 {
@@ -202,8 +219,7 @@ int XTCPGenericClientConnection::xtakeHeldMessage(unsigned char* destination, un
     {
         if (destination == nullptr || static_cast<unsigned int>(cut.length) > capacity)
         {
-            logError("XTCPGenericClientConnection::xreadNextMessage: Error Processing message. Buffer too small to "
-                     "hold message. Skipped!");
+            logError(readerName(m_framing) + "Error Processing message. Buffer too small to hold message. Skipped!");
             failed = true;
         }
         else
@@ -262,7 +278,7 @@ int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, un
     }
     catch (...)
     {
-        logError("XTCPGenericClientConnection::xreadNextMessage: Exception detected! Skipping message...");
+        logError(readerName(m_framing) + "Exception detected! Skipping message...");
         return -1;
     }
 }

@@ -467,10 +467,16 @@ int XUDPServer::XgetProcessorPoolSize() const
 
 bool XUDPServer::XsendMessage(const juce::String& host, int port, const void* data, uint32_t length)
 {
+    return xsendMessage(host, port, data, length, "XUDPServer", "");
+}
+
+bool XUDPServer::xsendMessage(const juce::String& host, int port, const void* data, uint32_t length, const char* className,
+                              const char* failureTail)
+{
+    const juce::String method = juce::String(className) + "->XsendMessage: ";
     if (length > C_maxDatagramSize)
     {
-        logError("XUDPServer->XsendMessage: Message size " + quoted(length) + " exceed system maximum of "
-                 + quoted(C_maxDatagramSize));
+        logError(method + "Message size " + quoted(length) + " exceed system maximum of " + quoted(C_maxDatagramSize));
         return false;
     }
 
@@ -478,6 +484,7 @@ bool XUDPServer::XsendMessage(const juce::String& host, int port, const void* da
     uint32_t remaining = length;
     int lastResult = 0;
     bool failed = false;
+    bool thrown = false;
 
     try
     {
@@ -501,17 +508,15 @@ bool XUDPServer::XsendMessage(const juce::String& host, int port, const void* da
     }
     catch (...)
     {
-        logError("XUDPServer->XsendMessage: Exception writing UDP message to " + host + ":" + juce::String(port)
-                 + " : error=" + juce::String(lastResult));
-        logError("XUDPServer->XsendMessage: Error sending to UDP port " + host + ":" + juce::String(port));
-        return false;
+        failed = thrown = true;
     }
 
     if (failed)
     {
-        logError("XUDPServer->XsendMessage: Error writing UDP message to " + host + ":" + juce::String(port)
+        const juce::String destination = host + ":" + juce::String(port);
+        logError(method + (thrown ? "Exception writing UDP message to " : "Error writing UDP message to ") + destination
                  + " : error=" + juce::String(lastResult));
-        logError("XUDPServer->XsendMessage: Error sending to UDP port " + host + ":" + juce::String(port));
+        logError(method + "Error sending to UDP port " + destination + failureTail);
         return false;
     }
     return true;

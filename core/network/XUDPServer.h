@@ -160,6 +160,10 @@ protected:
     /** For a subclass's destructor: the loop calls the subclass's handler, so it must have
         ended before the subclass goes. */
     void xendReceiveLoop();
+    /** XsendMessage with its log lines naming the class given ("<class>->XsendMessage: ..."),
+        the closing line of a failed send followed by failureTail. */
+    bool xsendMessage(const juce::String& host, int port, const void* data, uint32_t length, const char* className,
+                      const char* failureTail);
 
     /** Gives the message to a free processor, or to a new one while the pool has room. The
         bytes are copied. False, logged, when the pool is full or no thread could start. */

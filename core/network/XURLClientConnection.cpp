@@ -1,10 +1,12 @@
 #include "network/XURLClientConnection.h"
 
+#include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <optional>
 
 XURLClientConnection::XURLClientConnection() : juce::Thread("URL Connection Thread")
 {
@@ -297,16 +299,47 @@ juce::String XURLClientConnection::xperformSync(const Request& request, int& sta
 
 bool XURLClientConnection::xenqueue(Request request)
 {
-    const juce::ScopedLock lock(m_lock);
-    const juce::int64 key = request.url.hashCode64();
-    if (m_queue.contains(key))
-        return false;
-    m_queue.set(key, std::move(request));
-    if (!isThreadRunning())
+    const juce::String url = request.url;
+    const juce::int64 key = url.hashCode64();
+    // A listener may queue from the thread itself, which must not wait for its own end; every
+    // other caller starts one at a time, so that a second finds the flag the first has set.
+    const bool onOwnThread = juce::Thread::getCurrentThreadId() == getThreadId();
+    std::optional<juce::ScopedLock> start;
+    if (! onOwnThread)
+        start.emplace(m_startLock);
     {
-        m_running = true;
-        startThread();
+        const juce::ScopedLock lock(m_lock);
+        if (m_queue.contains(key))
+            return false;
+        // A thread that has not decided to end looks at the queue again before it does.
+        if (m_running)
+        {
+            m_queue.set(key, std::move(request));
+            return true;
+        }
+        if (onOwnThread)
+        {
+            // The client is stopping: an entry left behind would wait for ever.
+            XLogger::Xlog(XLOG_ERROR, "XURLClientConnection::xenqueue: the client is stopping; refused " + url);
+            return false;
+        }
+        m_queue.set(key, std::move(request));
     }
+    // The thread that cleared the flag may still be between its last use of the lock and its
+    // end (or finishing the request under way when the client was stopped); a thread that still
+    // runs is not started again, so its end is waited for.
+    if (! waitForThreadToExit(C_timeoutMs * 2 + 1000))
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_queue.remove(key);
+        XLogger::Xlog(XLOG_ERROR, "XURLClientConnection::xenqueue: the last request does not end; refused " + url);
+        return false;
+    }
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_running = true;
+    }
+    startThread();
     return true;
 }
 
@@ -328,20 +361,16 @@ bool XURLClientConnection::XaddAsyncURLRequest(const juce::String& url, const ju
 
 void XURLClientConnection::run()
 {
-    {
-        const juce::ScopedLock lock(m_lock);
-        m_running = true;
-    }
+    // The flag was set by the start; a stop that came before this thread ran has cleared it.
     for (;;)
     {
         Request request;
         {
             const juce::ScopedLock lock(m_lock);
-            if (!m_running || threadShouldExit())
-                return;
             juce::HashMap<juce::int64, Request>::Iterator first(m_queue);
-            if (!first.next())
+            if (!m_running || threadShouldExit() || !first.next())
             {
+                // Decided under the lock: from here on a new request starts a new thread.
                 m_running = false;
                 return;
             }

@@ -96,11 +96,14 @@ private:
     bool xenqueue(Request request);
     const juce::var* xfirstArrayElement(const juce::String& name, bool background) const;
 
+    juce::CriticalSection m_startLock; // one start of the queue's thread at a time, taken before m_lock
     juce::CriticalSection m_lock; // the queue, the running flag and both JSON values
     juce::HashMap<juce::int64, Request> m_queue { 101 };
     XConcurrentListenerList<XURLConnectionListener> m_listeners;
     juce::var m_syncJSON;
     juce::var m_asyncJSON;
     std::atomic<int> m_clientID { 0 };
+    /** Set by the start of the queue's thread, cleared under the lock when the thread decides to
+        end (or by a stop): while it is set, a queued request is taken by the running thread. */
     bool m_running = false;
 };

@@ -1,74 +1,31 @@
 #include "micro/SimMicroFrame.h"
 
 #include "board/XMicroFirmware.h"
+#include "board/XMicroFrame.h"
 
 namespace dravik::host::microframe
 {
 std::uint16_t crc16(const std::uint8_t* data, size_t length)
 {
-    std::uint32_t crc = 0xFFFF;
-    for (size_t i = 0; i < length; ++i)
-    {
-        crc ^= static_cast<std::uint32_t>(data[i]) << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
-    }
-    return static_cast<std::uint16_t>(crc);
+    return dravik::micro::XcalculateCrc16(data, length);
 }
 
 Bytes cobsEncode(const Bytes& input)
 {
-    Bytes out;
-    out.reserve(input.size() + 2 + input.size() / 254);
-    size_t codeAt = 0;
-    out.push_back(0);
-    std::uint8_t code = 1;
-    for (std::uint8_t b : input)
-    {
-        if (b == 0)
-        {
-            out[codeAt] = code;
-            codeAt = out.size();
-            out.push_back(0);
-            code = 1;
-            continue;
-        }
-        out.push_back(b);
-        if (++code == 0xFF)
-        {
-            out[codeAt] = code;
-            codeAt = out.size();
-            out.push_back(0);
-            code = 1;
-        }
-    }
-    out[codeAt] = code;
+    Bytes out(input.size() + 1 + input.size() / 254);
+    out.resize(static_cast<size_t>(dravik::micro::XencodeCobs(input.data(), input.size(), out.data())));
     return out;
 }
 
 std::optional<Bytes> cobsDecode(const std::uint8_t* input, size_t length)
 {
-    if (length == 0)
+    // The decoder writes the zero that ends the last block behind the bytes it counts, never
+    // past `length` bytes.
+    Bytes out(length);
+    const int decoded = dravik::micro::XdecodeCobs(input, length, out.data());
+    if (decoded < 0)
         return std::nullopt;
-    Bytes out;
-    size_t i = 0;
-    std::uint8_t code = 0;
-    while (i < length)
-    {
-        code = input[i++];
-        if (code == 0)
-            return std::nullopt;
-        const size_t run = static_cast<size_t>(code) - 1;
-        if (run > length - i)
-            return std::nullopt;
-        out.insert(out.end(), input + i, input + i + run);
-        i += run;
-        if (code != 0xFF)
-            out.push_back(0);
-    }
-    // The zero behind the last block only ends the stream.
-    if (code != 0xFF)
-        out.pop_back();
+    out.resize(static_cast<size_t>(decoded));
     return out;
 }
 

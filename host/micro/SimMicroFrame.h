@@ -1,7 +1,8 @@
 #pragma once
-// The microcontroller's side of the frame: its own small codec, written apart from the
-// programs' codec (core/board/XMicroFrame.h) so that a fault in one is caught by the other
-// rather than mirrored.
+// The microcontroller's side of the frame: reading what the programs send and building what the
+// firmware answers, with faults a test may put in. The checksum and the stuffing are the one
+// codec of the frame (core/board/XMicroFrame.h), checked against known streams and CRC values
+// of its own (tests/core/MicroFrameTest.cpp).
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -127,7 +127,29 @@ TEST_F(BrandHelpTest, OwnBrandHelpFilesInEveryLanguage)
         EXPECT_EQ(XOem::XgetHelpURLFileName(ORVANE_OEM_ORVANE), folder + "DravikHelp/DravikHelp.pdf");
         EXPECT_EQ(XOem::XgetDravikHelpURLFileName(ORVANE_OEM_ORVANE), folder + "DravikHelp/DravikHelp.pdf");
         EXPECT_EQ(XOem::XgetPellanorHelpURLFileName(ORVANE_OEM_ORVANE), folder + "DravikHelp/PellanorHelp.pdf");
+        EXPECT_EQ(XOem::XgetQuorrelHelpLocalFileName(ORVANE_OEM_ORVANE), "QuorrelHelp.pdf");
+        EXPECT_EQ(XOem::XgetQuorrelHelpURLFileName(ORVANE_OEM_ORVANE), folder + "QuorrelHelp.pdf");
     }
+}
+
+TEST_F(BrandHelpTest, TheOlderSeriesManualIsOneFileForEveryBrandAndLanguage)
+{
+    for (int language = 0; language < 7; ++language)
+    {
+        settings->m_language = language;
+        for (int oem = 0; oem < XOem::C_numberOfOems; ++oem)
+        {
+            const auto brand = static_cast<OrvaneOemID>(oem);
+            EXPECT_EQ(XOem::XgetQuorrelHelpLocalFileName(brand), "QuorrelHelp.pdf") << oem << "/" << language;
+            // In the brand's own help folder, beside its other manuals.
+            const juce::String folder = XOem::XgetPellanorHelpURLFileName(brand).dropLastCharacters(
+                XOem::XgetPellanorHelpLocalFileName(brand).length());
+            EXPECT_EQ(XOem::XgetQuorrelHelpURLFileName(brand), folder + "QuorrelHelp.pdf") << oem << "/" << language;
+        }
+    }
+    // Its own table: not the cell of another manual.
+    EXPECT_NE(&XOem::XgetQuorrelHelpLocalFileName(ORVANE_OEM_3), &XOem::XgetPellanorHelpLocalFileName(ORVANE_OEM_3));
+    EXPECT_NE(&XOem::XgetQuorrelHelpLocalFileName(ORVANE_OEM_3), &XOem::XgetHelpLocalFileName(ORVANE_OEM_3));
 }
 
 TEST_F(BrandHelpTest, OtherBrandsUseTheMakersHelpArchiveWithFilesInTheirHelpFolder)

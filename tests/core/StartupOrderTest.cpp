@@ -45,6 +45,7 @@ void track()
         { "tooltip", XTooltips::XgetString(static_cast<XTooltipsID>(1)) },
         { "logName", XLogger::C_logName[5] },
         { "brand", XOem::XgetOemName(ORVANE_OEM_ORVANE) },
+        { "quorrelHelp", XOem::XgetQuorrelHelpLocalFileName(ORVANE_OEM_ORVANE) },
         { "releaseNote", XSystemSetting::C_swReleaseNote },
         { "colour", XUtility::C_colourNameString[2] },
         { "xml", XXMLUtility::C_strue },
@@ -74,6 +75,8 @@ struct Witness
 // An ordinary static object of a program, and two built between steps of the start-up.
 const Witness d_ordinary("ordinary");
 const Witness d_afterLabels [[gnu::init_priority(DRAVIK_STARTUP_PRIORITY(2) + 5)]] ("afterLabels");
+const Witness d_beforeHelp [[gnu::init_priority(DRAVIK_STARTUP_PRIORITY(9) + 5)]] ("beforeHelp");
+const Witness d_afterHelp [[gnu::init_priority(DRAVIK_STARTUP_PRIORITY(10) + 5)]] ("afterHelp");
 const Witness d_beforeXml [[gnu::init_priority(DRAVIK_STARTUP_PRIORITY(17) + 5)]] ("beforeXml");
 
 std::map<std::string, std::string> reportsOfAChildThatEndsNormally()
@@ -111,11 +114,17 @@ std::map<std::string, std::string> reportsOfAChildThatEndsNormally()
 TEST(StartupOrder, TheFixedTextsOutliveEveryOtherStaticObjectXmlConstantsGoFirstAndLabelsLast)
 {
     const auto reports = reportsOfAChildThatEndsNormally();
-    ASSERT_EQ(reports.size(), 3u);
-    EXPECT_EQ(reports.at("ordinary"),
-              "label=alive message=alive tooltip=alive logName=alive brand=alive releaseNote=alive colour=alive xml=alive");
-    EXPECT_EQ(reports.at("beforeXml"),
-              "label=alive message=alive tooltip=alive logName=alive brand=alive releaseNote=alive colour=alive xml=gone");
-    EXPECT_EQ(reports.at("afterLabels"),
-              "label=alive message=gone tooltip=gone logName=gone brand=gone releaseNote=gone colour=gone xml=gone");
+    ASSERT_EQ(reports.size(), 5u);
+    EXPECT_EQ(reports.at("ordinary"), "label=alive message=alive tooltip=alive logName=alive brand=alive quorrelHelp=alive "
+                                      "releaseNote=alive colour=alive xml=alive");
+    EXPECT_EQ(reports.at("beforeXml"), "label=alive message=alive tooltip=alive logName=alive brand=alive quorrelHelp=alive "
+                                       "releaseNote=alive colour=alive xml=gone");
+    // The help tables (the older series' one among them) come between the brand fallbacks and
+    // the catalogues.
+    EXPECT_EQ(reports.at("afterHelp"), "label=alive message=alive tooltip=alive logName=alive brand=alive quorrelHelp=alive "
+                                       "releaseNote=gone colour=gone xml=gone");
+    EXPECT_EQ(reports.at("beforeHelp"), "label=alive message=alive tooltip=alive logName=alive brand=alive quorrelHelp=gone "
+                                        "releaseNote=gone colour=gone xml=gone");
+    EXPECT_EQ(reports.at("afterLabels"), "label=alive message=gone tooltip=gone logName=gone brand=gone quorrelHelp=gone "
+                                         "releaseNote=gone colour=gone xml=gone");
 }

@@ -90,6 +90,8 @@ TEST_P(BrandOutOfRange, HelpAndCatalogueGettersReadTheOwnBrand)
     EXPECT_EQ(XOem::XgetPellanorHelpLocalFileName(brand), XOem::XgetPellanorHelpLocalFileName(own));
     EXPECT_EQ(XOem::XgetHelpURLFileName(brand), XOem::XgetHelpURLFileName(own));
     EXPECT_EQ(XOem::XgetPellanorHelpURLFileName(brand), XOem::XgetPellanorHelpURLFileName(own));
+    EXPECT_EQ(&XOem::XgetQuorrelHelpLocalFileName(brand), &XOem::XgetQuorrelHelpLocalFileName(own));
+    EXPECT_EQ(XOem::XgetQuorrelHelpURLFileName(brand), XOem::XgetQuorrelHelpURLFileName(own));
     EXPECT_EQ(&XOem::XgetConsoleVersionCheckURL(brand), &XOem::XgetConsoleVersionCheckURL(own));
     EXPECT_EQ(&XOem::XgetConsoleFirmwareDetailURL(brand), &XOem::XgetConsoleFirmwareDetailURL(own));
     EXPECT_EQ(&XOem::XgetConsoleTemplateDetailURL(brand), &XOem::XgetConsoleTemplateDetailURL(own));

@@ -331,6 +331,26 @@ TEST_F(EngineProcessTest, TheDaemonStartsTheEngineWhoseCheckPassesAndTheNextStar
     EXPECT_TRUE(eventually([&] { return !running(first); }, std::chrono::seconds(10))) << "the old engine was stopped";
 }
 
+TEST_F(EngineProcessTest, ADaemonEndedBySIGTERMStopsItsEngineBeforeItEnds)
+{
+    // As a service manager stops the daemon: the engine must not run on without it.
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    Daemon& daemon = startDaemon();
+    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    const pid_t engine = enginePid();
+    ASSERT_TRUE(running(engine)) << daemon.out();
+
+    ASSERT_EQ(::kill(daemon.id(), SIGTERM), 0);
+    // Until the engine has ended the daemon's output stays open (the engine holds it): only
+    // then is the daemon's own end waited for.
+    ASSERT_TRUE(eventually([&] { return !running(engine); }, std::chrono::seconds(30))) << "the engine runs on\n"
+                                                                                           << daemon.out();
+    const auto run = daemon.wait(std::chrono::seconds(30));
+    EXPECT_EQ(run.signal, SIGTERM) << run.out;
+    EXPECT_NE(run.out.find("Stopping DravikControlDevice"), std::string::npos) << run.out;
+    EXPECT_FALSE(root.child("root/tmp/DravikControlDevice.pid").exists()) << "the pid file names an engine that has ended";
+}
+
 TEST_F(EngineProcessTest, ADeployedSchematicIsRestartedAndRunAndAClientsWriteReachesItsBlock)
 {
     placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");

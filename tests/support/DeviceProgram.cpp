@@ -105,6 +105,7 @@ ProgramRun DeviceProgram::wait(std::chrono::seconds limit)
                 ended = true;
                 run.exited = WIFEXITED(status);
                 run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
                 return true;
             },
             limit);

@@ -19,6 +19,8 @@ struct ProgramRun
 {
     bool exited = false;
     int status = -1;
+    /** The signal that ended it; 0 when it exited or has not ended. */
+    int signal = 0;
     std::string out;
 };
 

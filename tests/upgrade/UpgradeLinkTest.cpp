@@ -1,5 +1,6 @@
 // The upgrade tool's own microcontroller link: the CRC-32 of firmware files, the exact bytes of
 // framed commands on the bus, and every reply check, against the simulated microcontroller.
+#include "cobs.h"
 #include "comm.h"
 #include "crc.h"
 #include "i2c.h"
@@ -7,6 +8,7 @@
 #include "micro/SimMicroFrame.h"
 #include "micro/SimulatedMicro.h"
 
+#include "MicroCodecChecks.h"
 #include "TestSupport.h"
 #include "board/XDeviceIo.h"
 #include "board/XMicroFirmware.h"
@@ -47,6 +49,11 @@ protected:
     std::shared_ptr<SimulatedMicro> micro;
 };
 } // namespace
+
+TEST(UpgradeChecksums, FrameStuffingAndCrc16)
+{
+    dravik::test::expectMicroCodec(cobs_encode, cobs_decode, crc_cal16);
+}
 
 TEST(UpgradeChecksums, Crc32MatchesZlibOverChunks)
 {

@@ -274,6 +274,52 @@ TEST_F(ConsoleDeviceTest, ThePushLabelsTheDanteChannelsOfTheOutputsAndEmptiesThe
     EXPECT_THAT(physical.calls, ElementsAre("mute 0 on", "mute 1 on", "mute 2 on", "mute 3 on"));
 }
 
+TEST_F(ConsoleDeviceTest, ThePushNamesTheReceiveChannelsOfLabelledInputsAndLeavesTheOthersTheirNames)
+{
+    XRecordingDantePhysicalDevice physical;
+    physical.inputs = 4;
+    physical.rxNames[0] = "In 1";
+    physical.rxNames[1] = "In 2";
+    physical.rxNames[2] = "Same";
+    XQuorrelDevice* device = console(C_noTypeID, &physical);
+    ASSERT_EQ(device->XgetMappedPhysicalDevice(), &physical);
+
+    std::vector<XIO*> dante;
+    for (XIO* point : points(*device, true))
+        if (point->XisDanteNetworkAudioPoint())
+            dante.push_back(point);
+    ASSERT_EQ(dante.size(), 2u);
+    const struct
+    {
+        const char* first;
+        const char* second;
+        std::vector<std::string> named;
+    } cases[] = {
+        { "Vox", "", { "rx 0 'Vox'" } },     // the unlabelled input keeps "In 2"
+        { "", "", {} },                       // neither channel is renamed to nothing
+        { "In 1", "Keys", { "rx 1 'Keys'" } }, // a label equal to the name is not sent
+    };
+    for (const auto& c : cases)
+    {
+        dante[0]->XsetPointLabel(c.first);
+        dante[1]->XsetPointLabel(c.second);
+        juce::Array<XPhysicalDevice*> pushed;
+        juce::String message;
+        physical.calls.clear();
+        EXPECT_TRUE(device->XPellanorBaseDevice::XpushProjectToPhysicalDevice(pushed, false, false, message));
+        std::vector<std::string> named, subscriptions;
+        for (const auto& call : physical.calls)
+            if (call.rfind("rx ", 0) == 0)
+                named.push_back(call);
+            else if (call.rfind("clear ", 0) == 0 || call.rfind("connect ", 0) == 0)
+                subscriptions.push_back(call);
+        EXPECT_EQ(named, c.named) << c.first << "/" << c.second;
+        // Unlabelled or not, every input's channel follows the diagram (no cable: cleared),
+        // and so does every channel no input takes.
+        EXPECT_THAT(subscriptions, ElementsAre("clear 0", "clear 1", "clear 2", "clear 3")) << c.first << "/" << c.second;
+    }
+}
+
 TEST_F(ConsoleDeviceTest, WithoutADefinitionEveryPipelineStepReportsItsCode)
 {
     XPhysicalDevice* physical = announce(0x001DC1000101ULL, "Stage");

@@ -513,6 +513,47 @@ TEST_F(DravikDSPDeviceTest, AConfigurationOrProtocolFileThatCannotBeWrittenWhole
     EXPECT_FALSE(device->XhasCompiledImages());
 }
 
+TEST_F(DravikDSPDeviceTest, AControlDeviceLeavesTheAssociatedListsOnlyWhenBothHoldIt)
+{
+    auto* device = dspDevice(nullptr);
+    auto* other = dspDevice(nullptr, "Other DSP");
+    auto* held = dynamic_cast<XDravikBaseDevice*>(XBaseObject::XcreateObject(701012, project.get(), nullptr));
+    auto* notHeld = dynamic_cast<XDravikBaseDevice*>(XBaseObject::XcreateObject(701012, project.get(), nullptr));
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(notHeld, nullptr);
+    project->XaddChild(held);
+    project->XaddChild(notHeld);
+    ASSERT_TRUE(device->XaddAssociatedControlDevice(held));
+    const auto ids = device->XgetAssociatedControlDeviceIDList();
+    const auto devices = device->XgetAssociatedControlDeviceList();
+
+    // Nothing that both lists do not hold as a control device is taken out, nor marks anything.
+    for (XBaseDevice* refused : { static_cast<XBaseDevice*>(notHeld), static_cast<XBaseDevice*>(other), static_cast<XBaseDevice*>(nullptr) })
+    {
+        device->XsetModifiedState(false);
+        EXPECT_FALSE(device->XremoveAssoicatedControlDevice(refused));
+        EXPECT_EQ(device->XgetAssociatedControlDeviceIDList(), ids);
+        EXPECT_EQ(device->XgetAssociatedControlDeviceList(), devices);
+        EXPECT_FALSE(device->XisModified());
+    }
+
+    device->XsetModifiedState(false);
+    EXPECT_TRUE(device->XremoveAssoicatedControlDevice(held));
+    EXPECT_FALSE(device->XgetAssociatedControlDeviceIDList().contains(held->XgetComponentID()));
+    EXPECT_FALSE(device->XcheckIncludedControlDevice(held));
+    EXPECT_TRUE(device->XisModified());
+    EXPECT_FALSE(device->XremoveAssoicatedControlDevice(held)) << "gone already";
+
+    // Held by its component ID alone (loaded, not yet resolved): it stays.
+    const auto element = parsed("<DRAVIK_DSP_DEVICE DEF_ID=\"7100701\" NAME=\"Loaded\" LORRIN_ID=\""
+                                + std::to_string(held->XgetComponentID()) + "\"/>");
+    auto loaded = make<XDravikDSPDevice>(C_gpioDevice);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->XloadXML(element.get()));
+    EXPECT_FALSE(loaded->XremoveAssoicatedControlDevice(held));
+    EXPECT_EQ(loaded->XgetAssociatedControlDeviceIDList(), juce::Array<std::uint16_t>({ held->XgetComponentID() }));
+}
+
 TEST_F(DravikDSPDeviceTest, OptionsAndControlDeviceIDsAreWrittenOnlyWhenSetAndReadBack)
 {
     auto* device = dspDevice(nullptr);

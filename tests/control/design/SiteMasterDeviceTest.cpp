@@ -22,6 +22,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using namespace dravik::test;
 using testing::HasSubstr;
 using testing::Not;
@@ -329,6 +331,49 @@ TEST_F(SiteMasterTest, AProjectListThatCannotBeWrittenFailsTheCompile)
     EXPECT_FALSE(result);
     EXPECT_EQ(status, OrvaneResultStatus_Error);
     EXPECT_EQ(message, "\nError generating config file.");
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine("XProjectContainer::XgenerateProjectWebConfigFile: Cannot create web config file!")));
+}
+
+TEST_F(SiteMasterTest, AFileThatCannotBeMadeIsLoggedInTheSiteMastersWordsAndLeavesStatusAndMessage)
+{
+    auto* device = siteMaster();
+    const juce::File folder(settings.path());
+    const struct
+    {
+        const char* name;
+        juce::File blocked;
+        std::function<bool(OrvaneResultStatus&, juce::String&)> compile;
+        std::string line;
+    } cases[] = {
+        { "web", folder.getChildFile("web").getChildFile("index.html"),
+          [&](OrvaneResultStatus& status, juce::String& message) { return compileWebPanels(*device, status, message); },
+          "XPellanorSMDevice::XgenericCompileWebPanels: Cannot create web files. Web Panel NOT saved!" },
+        { "scheduler", folder.getChildFile("scheduler.conf"),
+          [&](OrvaneResultStatus& status, juce::String& message) {
+              return XPellanorSMDevice::XgenericCompileScheduler(*device->XgetScheduleContainer(), status, message);
+          },
+          "XPellanorSMDevice::XgenericCompileScheduler: Cannot create config files. Scheduler NOT saved!" },
+        { "translator", folder.getChildFile("translator.conf"),
+          [&](OrvaneResultStatus& status, juce::String& message) {
+              return XPellanorSMDevice::XgenericCompile3rdPartyControl(*device->XgetThirdPartyControlContainer(), deviceIDs, status,
+                                                                       message);
+          },
+          "XPellanorSMDevice::XgenericCompile3rdPartyControl: Cannot create config files. translation XML NOT saved!" },
+    };
+    for (const auto& c : cases)
+    {
+        // A folder with a file inside where the file should be: it can be neither deleted nor made.
+        ASSERT_TRUE(c.blocked.getChildFile("inside").create()) << c.name;
+        OrvaneResultStatus status = OrvaneResultStatus_Warning;
+        juce::String message = "before";
+        bool compiled = true;
+        const auto lines = capturedLog([&] { compiled = c.compile(status, message); });
+        EXPECT_FALSE(compiled) << c.name;
+        EXPECT_THAT(lines, testing::ElementsAre(errorLine(c.line))) << c.name;
+        EXPECT_EQ(status, OrvaneResultStatus_Warning) << c.name;
+        EXPECT_EQ(message, "before") << c.name;
+        ASSERT_TRUE(c.blocked.deleteRecursively());
+    }
 }
 
 TEST_F(SiteMasterTest, UnmappedOrMappedToAnotherKindItCompilesToNoPushAndItsPushSaysSo)
@@ -444,12 +489,13 @@ TEST_F(SiteMasterTest, ATranslatorListHoldingAnotherObjectFailsWhileTheScheduleL
     juce::String message;
     EXPECT_TRUE(XPellanorSMDevice::XgenericCompileScheduler(*device->XgetScheduleContainer(), status, message));
     EXPECT_EQ(conf("scheduler.conf"), C_declaration + "<ORVANE>\n<SCHEDULE_LIST>\n</SCHEDULE_LIST>\n</ORVANE>");
-    capturedLog([&] {
+    const auto lines = capturedLog([&] {
         EXPECT_FALSE(XPellanorSMDevice::XgenericCompile3rdPartyControl(*device->XgetThirdPartyControlContainer(), deviceIDs, status,
                                                                        message));
     });
     EXPECT_EQ(status, OrvaneResultStatus_Error);
     EXPECT_EQ(message, "\nError generating config file.");
+    EXPECT_THAT(lines, testing::Contains(errorLine("XPellanorSMDevice::XgenericCompile3rdPartyControl: Invalid third party control object!")));
 }
 
 TEST_F(SiteMasterTest, PicturelessButtonsReportTheirEmptyPicturesInElementOrderAfterWhatTheMessageHeld)

@@ -293,6 +293,44 @@ TEST_F(LuaRuntimeTest, ScriptFunctionsGiveTheirFailureResults)
     EXPECT_THAT(console, testing::Not(HasSubstr("XHTTPSendRequest: Error cannot find client ID : 1"))); // unknown pid: silent
 }
 
+TEST_F(LuaRuntimeTest, NumbersBeyondAnIntReachTheScriptFunctionsAsTheEndTheyPassed)
+{
+    // An ID, port or time beyond an int is taken as the end of the range it passed and NaN as
+    // 0, as the board's processor converts them; a processor ID that is no int finds nothing.
+    auto driver = start(C_init + R"(
+        local function all(...) local t = table.pack(...) for i = 1, t.n do t[i] = tostring(t[i]) end return table.concat(t, ',') end
+        report('close', all(XTCPServerClose(PID, math.huge), XTCPServerClose(PID, -math.huge), XTCPServerClose(PID, 0/0),
+                            XTCPClientClose(PID, 1e10), XUDPServerClose(PID, -1e10)))
+        report('setup', all(XUDPServerSetup(PID, -math.huge), XTCPServerSetup(PID, 0/0, 0)))
+        report('timer', all(XStartTimer(PID, 1e10), XStopTimer(PID), XStartTimer(PID, 0/0), XStartTimer(PID, -math.huge)))
+        report('pid', all(XURLSendGetRequest(0/0, 1, 'u')))
+        report('pid', all(XURLSendGetRequest(math.huge, 1, 'u')))
+        report('pid', all(XTCPServerClose(-math.huge, 1)))
+    end)");
+    EXPECT_THAT(listener.valuesOf("close"), testing::ElementsAre("false,false,false,false,false"));
+    EXPECT_THAT(listener.valuesOf("setup"), testing::ElementsAre("0.0,0.0"));
+    EXPECT_THAT(listener.valuesOf("timer"), testing::ElementsAre("true,true,true,true"));
+    EXPECT_THAT(listener.valuesOf("pid"), testing::ElementsAre(",200.0,false", ",200.0,false", "false"));
+    const std::string console = driver->XgetConsoleMessage().toStdString();
+    for (const char* line : { "XTCPServerClose: Error cannot find server ID : 2147483647",
+                              "XTCPServerClose: Error cannot find server ID : -2147483648",
+                              "XTCPServerClose: Error cannot find server ID : 0",
+                              "XTCPClientClose: Error cannot find client ID : 2147483647",
+                              "XUDPServerClose: Error cannot find server ID : -2147483648",
+                              "XUDPServerSetup: Invalid UDP Server Port : -2147483648",
+                              "XTCPServerSetup: Error setup TCP server at Port : 0",
+                              "*** Warning *** XStartTimer inteval cannot be smaller than min interval : 50. Timer ignored!",
+                              "*** Warning *** XStartTimer called with negative interval. Ignored!" })
+        EXPECT_THAT(console, HasSubstr(line));
+    // 1e10 ms is a long interval, not a negative one: exactly one call (-inf) was negative.
+    const std::string negative = "XStartTimer called with negative interval";
+    EXPECT_EQ(console.find(negative), console.rfind(negative));
+    // The accepted interval started JUCE's timer thread, which would otherwise still run while
+    // the process's statics go.
+    XLuaDeviceDriverManager::XclearInstance();
+    juce::DeletedAtShutdown::deleteAll();
+}
+
 TEST_F(LuaRuntimeTest, URLAndHTTPClientsAreNumberedAndClosedEachInTheirOwnList)
 {
     // The two kinds share their set-up and close: each still counts its own IDs from 1, and a

@@ -113,7 +113,9 @@ TEST_F(PointKindsTest, EveryLinkIDBuildsItsOwnKindWrittenUnderItsElement)
 
         link->XinitializeNewLink(OrvaneLinkBehavior_Output, 4, 1, 5, 0); // no container: nothing bound
         const std::string text = writtenBy([&](juce::FileOutputStream* s) { return link->XupdateXML(s, true, false, false); }).text;
-        const std::string attributes = " DEF_ID=\"" + std::to_string(row.id) + "\" SRCID=\"4\" DSTID=\"5\" SRCIDX=\"1\">";
+        // The Dante connection-detail cable is made non-editable and says so.
+        const std::string nonEditable = row.id == 290013 ? " NON_EDITABLE=\"TRUE\"" : "";
+        const std::string attributes = " DEF_ID=\"" + std::to_string(row.id) + "\"" + nonEditable + " SRCID=\"4\" DSTID=\"5\" SRCIDX=\"1\">";
         const std::string element = row.element;
         EXPECT_EQ(text, element.empty() ? attributes : "\n<" + element + attributes + "\n</" + element + ">") << row.id;
     }

@@ -217,7 +217,7 @@ struct RefusedCase
 {
     const char* name;
     std::string content; // empty: no file at all
-    std::string cause;   // the line's text between the method and " File:"
+    std::string cause;   // the line's text after the class
     bool aloneInTheLog;  // no other part of the engine logged anything
 };
 
@@ -243,11 +243,8 @@ TEST_P(RefusedSchematicFile, LeavesTheSchematicAsItWasWithOneLineNamingFileAndCa
     const auto lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(XControlSchematicContainer::C_devicePath); });
     EXPECT_FALSE(loaded);
     ASSERT_FALSE(lines.empty());
-    const std::string suffix = " File:" + file.getFullPathName().toStdString();
     EXPECT_EQ(lines.back().level, "ERROR  ");
-    EXPECT_THAT(lines.back().message, testing::StartsWith("XControlSchematicContainer::"));
-    EXPECT_THAT(lines.back().message, testing::HasSubstr(c.cause));
-    EXPECT_THAT(lines.back().message, testing::EndsWith(suffix));
+    EXPECT_EQ(lines.back().message, "XControlSchematicContainer::" + c.cause);
     if (c.aloneInTheLog)
         EXPECT_EQ(lines.size(), 1u) << lines.front();
 
@@ -265,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusedCase { "Missing", "", "XloadControlSchematicXML: Schematic file does not exists!", true },
         RefusedCase { "NotWellFormed", envelope(1, schematicElement(addBlock(1)) + "<CTL_SCHEMATIC"),
-                      "XloadControlSchematicXML: Invalid XML file, ", true },
+                      "XloadControlSchematicXML: Invalid Project File, XML type 0 is no schematic", true },
         RefusedCase { "NotUTF8", envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" NAME=\"\xff\xfe\"/>")),
-                      "XloadControlSchematicXML: Invalid XML file, ", true },
+                      "XloadControlSchematicXML: Invalid Project File, XML type 0 is no schematic", true },
         RefusedCase { "SystemType", envelope(4, schematicElement(addBlock(1))),
                       "XloadControlSchematicXML: Invalid Project File, XML type 4 is no schematic", true },
         RefusedCase { "NoHeader", "<ORVANE>" + schematicElement(addBlock(1)) + "</ORVANE>",
@@ -309,6 +306,33 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase { "TooManyGroups", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"800304\" NUM_IN=\"300\"/>")),
                       "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ControlSchematicTest, AFileGivenByItselfIsRefusedWithOneLineOfMethodAndCauseOnly)
+{
+    const struct
+    {
+        const char* name;
+        std::string content; // empty: no file at all
+        std::string line;
+    } cases[] = {
+        { "missing", "", "XControlSchematicContainer::XloadControlSchematicXML: Schematic file does not exists!" },
+        { "not well-formed", envelope(1, schematicElement(addBlock(1)) + "<CTL_SCHEMATIC"),
+          "XControlSchematicContainer::XloadControlSchematicXML: Schematic Node not found, Invalid XML file!" },
+        { "no schematic", envelope(1, "\n<SCHEMATIC DEF_ID=\"130022\"/>"),
+          "XControlSchematicContainer::XloadControlSchematicXML: Schematic Node not found, Invalid XML file!" },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::File file = folder.child("given.xml");
+        (void) file.deleteFile();
+        if (! c.content.empty())
+            ASSERT_TRUE(file.replaceWithText(juce::String::fromUTF8(c.content.c_str())));
+        bool loaded = true;
+        const auto lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(file); });
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_THAT(lines, ElementsAre(errorLine(c.line))) << c.name;
+    }
+}
 
 TEST_F(ControlSchematicTest, APointKeepsTheTypeOfItsKindWhateverTheFileSays)
 {

@@ -160,6 +160,41 @@ TEST_F(IOModulesTest, LogicModuleNormalisesTheDeviceValueAndSendsItsEnds)
     EXPECT_THAT(BlockTestKit::reportedUnder(reports, kit.target(12, 255, 0)), ElementsAre("0"));
 }
 
+TEST_F(IOModulesTest, DeviceValuesBeyondAnIntReadAsTheEndTheyPassed)
+{
+    // A device value is read as an int: beyond the range it is the end it passed, NaN is 0.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double top = std::numeric_limits<int>::max() / 10.0;
+    const double bottom = std::numeric_limits<int>::min() / 10.0;
+    struct Case
+    {
+        double device;
+        double shown; // on the percent range: raw / 10
+        bool on;      // the logic module on 0 to 1
+    };
+    const Case cases[] = {
+        { 500.9, 50.0, true }, { 1e10, top, true }, { inf, top, true }, { -1e10, bottom, true },
+        { -inf, bottom, true }, { nan, 0.0, false }, { 0.4, 0.0, false },
+    };
+
+    ASSERT_NE(load(800001, 18, C_percentRange, false), nullptr);
+    for (const auto& c : cases)
+    {
+        proxy.deviceValue(c.device);
+        kit.pass();
+        EXPECT_DOUBLE_EQ(static_cast<double>(kit.value(3)), c.shown) << c.device;
+    }
+
+    ASSERT_NE(load(800000, 17, "DSP_MIN=\"0\" DSP_MAX=\"1\""), nullptr);
+    for (const auto& c : cases)
+    {
+        proxy.deviceValue(c.device);
+        kit.pass();
+        EXPECT_EQ(static_cast<bool>(kit.value(3)), c.on) << c.device;
+    }
+}
+
 TEST_F(IOModulesTest, AnOfflineProxyDropsWritesWhileTheInputIsStillShown)
 {
     ASSERT_NE(load(800001, 18, C_percentRange), nullptr);

@@ -238,5 +238,7 @@ TEST_F(ConfigFileFullDiskTest, AControlSchematicTheDiskCannotHoldWholeIsNotPutIn
     EXPECT_FALSE(saved);
     EXPECT_TRUE(hash.isEmpty());
     EXPECT_FALSE(target.exists()) << "no half schematic takes the target's name";
-    EXPECT_TRUE(containsMessage(lines, "XControlSchematicContainer::XsaveControlSchematicXML: Error writing schematic XML"));
+    // The text fits the stream's buffer: the disk refuses it only when the stream is flushed
+    // before the temporary file would take the target's place.
+    EXPECT_TRUE(containsMessage(lines, "XControlSchematicContainer::XsaveControlSchematicXML: Error copying temp file"));
 }

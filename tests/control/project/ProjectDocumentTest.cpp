@@ -6,6 +6,7 @@
 #include "modules/XControlSchematicContainer.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
+#include "project/XProjectWebServerContainer.h"
 
 #include <gmock/gmock.h>
 
@@ -231,4 +232,52 @@ TEST_F(ProjectDocumentTest, OnlyAProjectOfTypeOneOffersThePowerOnPresetByName)
     EXPECT_TRUE(project->XupdatePropertyAttributes(property, unknown));
     EXPECT_EQ(project->XgetProjectPowerOnPreset(), 1000);
     EXPECT_FALSE(project->XupdatePropertyAttributes(property, unknown));
+}
+
+namespace
+{
+XProjectContainer* g_editedProject = nullptr;
+
+/** Stands in for the design tool's project editor: it keeps the project it was made for. */
+class XRecordingProjectEditor : public XTestComponent
+{
+public:
+    explicit XRecordingProjectEditor(XProjectContainer* project) { g_editedProject = project; }
+};
+} // namespace
+
+TEST_F(ProjectDocumentTest, TheEditorOfAChildIsTheProjectEditorAndAForeignChildIsLogged)
+{
+    auto* own = make<XProjectWebServerContainer>(130014).release();
+    project->XaddChild(own);
+    auto other = make<XProjectContainer>(130001);
+    auto* foreign = make<XProjectWebServerContainer>(130014).release();
+    other->XaddChild(foreign);
+    XBaseObject* parent = other.get();
+    const std::string notFound = "XProjectContainer->XcreateObjectEditorForChild: Child not found!";
+
+    for (XBaseObject* child : { static_cast<XBaseObject*>(foreign), static_cast<XBaseObject*>(nullptr) })
+    {
+        bool made = true;
+        const auto lines = capturedLog([&] { made = project->XcreateObjectEditorForChild(parent, child); });
+        EXPECT_FALSE(made);
+        EXPECT_THAT(lines, testing::ElementsAre(errorLine(notFound)));
+    }
+
+    // This system builds no project editor: an own child is found, and no editor comes of it.
+    bool made = true;
+    auto lines = capturedLog([&] { made = project->XcreateObjectEditorForChild(parent, own); });
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(containsMessage(lines, notFound));
+
+    // Where the factory builds one, it is made for the project, whichever child was asked for.
+    const std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRowWithData<XRecordingProjectEditor, XProjectContainer>(
+        XProjectContainer::C_projectEditorID, XProjectContainer::C_projectEditorID) };
+    ASSERT_TRUE(XObjectFactory::XaddRows(rows));
+    g_editedProject = nullptr;
+    lines = capturedLog([&] { made = project->XcreateObjectEditorForChild(parent, own); });
+    XObjectFactory::XremoveRows(rows);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(g_editedProject, project.get());
+    EXPECT_TRUE(lines.empty());
 }

@@ -150,10 +150,11 @@ public:
     bool XhasControllerOption() override { return controller; }
     void XsetScheduleOption(bool on) override { scheduler = on; }
     void XsetControllerOption(bool on) override { controller = on; }
-    void XremoveAssoicatedControlDevice(XBaseDevice* device) override
+    bool XremoveAssoicatedControlDevice(XBaseDevice* device) override
     {
         auto* control = dynamic_cast<XRecording<XDravikControlDevice>*>(device);
         note(("unassociate " + (control != nullptr ? control->tag : std::string("?"))).c_str());
+        return control != nullptr;
     }
     void XreGenerateAssociatedControlDeviceObject() override { note("regenerate"); }
 

@@ -192,6 +192,32 @@ TEST_F(SystemWiringTest, DanteIndexIsWrittenOnlyWhenNotZero)
     EXPECT_EQ(back->XgetPointDanteIndex(), 3);
 }
 
+TEST_F(SystemWiringTest, OnlyTheConnectionDetailPortsAndCablesAreNotEditableFromTheStart)
+{
+    // Made by the factory, as a project load makes them; the flag is written with them.
+    const struct
+    {
+        OrvaneObjectID id;
+        bool editable;
+    } cases[] = { { 280013, false }, { 290013, false }, { 280002, true }, { 290002, true }, { 280004, true }, { 290004, true } };
+    for (const auto& c : cases)
+    {
+        auto made = make<XComponent>(c.id);
+        ASSERT_NE(made, nullptr) << c.id;
+        EXPECT_EQ(made->XisEditable(), c.editable) << c.id;
+        const std::string text = writtenBy([&](juce::FileOutputStream* s) { return made->XupdateXML(s, false, false, false); }).text;
+        EXPECT_EQ(text.find(" NON_EDITABLE=\"TRUE\"") != std::string::npos, ! c.editable) << c.id << text;
+    }
+
+    // A detail port read back from its element stays as it was written.
+    auto point = make<XSystemDanteConnectionDetailIO>(280013);
+    ASSERT_NE(point, nullptr);
+    auto xml = parsed(writtenBy([&](juce::FileOutputStream* s) { return point->XupdateXML(s, false, false, false); }).text);
+    auto back = make<XSystemDanteConnectionDetailIO>(280013);
+    ASSERT_TRUE(back->XloadXML(xml.get()));
+    EXPECT_FALSE(back->XisEditable());
+}
+
 TEST_F(SystemWiringTest, ConnectionDetailPortsKeepTheirStateInMemoryAndRefuseCopies)
 {
     const JuceMessageLoop loop;

@@ -5,6 +5,8 @@
 #include "GenericTestSupport.h"
 
 #include "foundation/XUtility.h"
+#include "generic/XGenericFieldDescription.h"
+#include "generic/XGenericParameterIDDescription.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDeviceGenericParameterID.h"
 #include "parameter/XGenericValueTable.h"
@@ -451,5 +453,52 @@ TEST(GenericParameterConversion, ValueTableAnswersFirstAndHasNoNumberFallbackFor
     EXPECT_EQ(key.XconvertUIRawToUIString(5), "");        // no entry: empty, not a number
     EXPECT_EQ(key.XconvertDSPRawToUIString(10, 0, 77), "low");
     EXPECT_EQ(key.XconvertDSPRawToUIRaw(10, 0, 77), 1);
+}
+// ---- Editing checks of attribute and field values ------------------------------------------
+
+TEST(GenericValueCheck, DecimalRangesHoldForNumbersBeyond64Bits)
+{
+    // The key attribute and the field of each type check the same ranges with the same texts.
+    struct Case
+    {
+        int keyType;
+        int fieldType;
+        const char* text;
+        const char* error; // empty: accepted
+    };
+    const Case cases[] = {
+        { 2, 10, "255", "" },
+        { 2, 10, "256", "Value cannot be greater than 255." },
+        { 2, 10, "-1", "Value cannot be less than 0." },
+        // 2^64 + 5 would pass as 5 if read modulo 2^64, 2^64 - 1 as -1, -(2^64) + 3 as 3.
+        { 2, 10, "18446744073709551621", "Value cannot be greater than 255." },
+        { 2, 10, "18446744073709551615", "Value cannot be greater than 255." },
+        { 2, 10, "-18446744073709551613", "Value cannot be less than 0." },
+        { 2, 10, "12x", "Value contain non-decimal characters." },
+        { 6, 14, "-128", "" },
+        { 6, 14, "-9223372036854775809", "Value cannot be less than -128." },
+        { 6, 14, "9223372036854775808", "Value cannot be greater than 127." },
+        { 4, 12, "4294967295", "" },
+        { 4, 12, "4294967296", "Value cannot be greater than 4294967296." },
+        { 4, 12, "18446744073709551616", "Value cannot be greater than 4294967296." },
+        { 8, 16, "-2147483648", "" },
+        { 8, 16, "18446744071562067968", "Value cannot be greater than 2147483648." },
+    };
+    for (const auto& c : cases)
+    {
+        auto keyXml = element("<KEY_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"" + std::to_string(c.keyType) + "\"/>");
+        XGenericParameterIDDescription key;
+        key.XloadXML(keyXml.get());
+        auto fieldXml = element("<FIELD ID=\"0\" FIELD_D_TYPE=\"" + std::to_string(c.fieldType) + "\" WIDTH=\"1\"/>");
+        XGenericFieldDescription field;
+        field.XloadXML(fieldXml.get());
+
+        const bool accepted = juce::String(c.error).isEmpty();
+        juce::String keyError, fieldError;
+        EXPECT_EQ(key.XvalidateDataValue(c.text, keyError), accepted) << c.text;
+        EXPECT_EQ(keyError, c.error) << c.text;
+        EXPECT_EQ(field.XvalidateDataValue(c.text, fieldError), accepted) << c.text;
+        EXPECT_EQ(fieldError, c.error) << c.text;
+    }
 }
 } // namespace

@@ -289,6 +289,22 @@ TEST_F(ControllerUdp, SendsAtMost2048BytesFromTheServersPort)
     EXPECT_EQ(got[0], std::string(2048, 'q'));
 }
 
+TEST_F(ControllerUdp, AFailedSendIsLoggedAsTheControllerServersAndTheServerSendsOn)
+{
+    RunningControllerUdp udp;
+    ASSERT_TRUE(udp.bound);
+    // Port 0 is no destination: the system refuses the datagram without sending anything.
+    const auto lines = capturedLog([&] { EXPECT_FALSE(udp.server->XsendMessage(C_host, 0, 1234, "x", 1)); });
+    EXPECT_THAT(lines, testing::ElementsAre(
+                           errorLine("XUDPControllerServer->XsendMessage: Error writing UDP message to 127.0.0.1:0 : error=-1"),
+                           errorLine("XUDPControllerServer->XsendMessage: Error sending to UDP port 127.0.0.1:0!! Inactivating the "
+                                     "connection.")));
+
+    UdpPeer peer;
+    ASSERT_TRUE(udp.server->XsendMessage(C_host, peer.port(), 1234, "after", 5));
+    EXPECT_EQ(peer.receiveOne(C_WaitLimit), std::optional<std::string>("after"));
+}
+
 // ---- TCP server of kind 4 -------------------------------------------------------------------
 
 namespace

@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <mutex>
 
 using namespace dravik::test;
@@ -219,6 +220,55 @@ TEST_F(URLClient, QueueRefusesAURLWhileItIsQueuedAndReportsEachRequest)
 
     EXPECT_TRUE(client.XaddAsyncURLRequest(server.url("/object"), "PATCH", "", "{}")) << "reported: may be queued again";
     ASSERT_TRUE(eventually([&] { return completions.all().size() == 3; }));
+    client.XremoveURLListener(&completions);
+}
+
+// A request queued while the queue's thread is ending (here: stopped while it reported its
+// last request) is never left behind for a thread that will not come: it is refused, and the
+// next request for that URL starts a new thread once the old one has ended.
+TEST_F(URLClient, ARequestQueuedWhileTheThreadEndsIsNeverStranded)
+{
+    class StopOnFirst : public Completions
+    {
+    public:
+        StopOnFirst(XURLClientConnection& client, std::string next) : client(client), next(std::move(next)) {}
+        void XURLCompleted(int clientID, const juce::String& url, bool get, int status, bool& jsonOK,
+                           const juce::String& reply) override
+        {
+            Completions::XURLCompleted(clientID, url, get, status, jsonOK, reply);
+            if (ran.exchange(true))
+                return;
+            // The thread is still running and has not yet looked at the queue again.
+            client.XstopClient();
+            queuedHere = client.XaddAsyncURLGetRequest(next);
+            asked = true;
+        }
+        XURLClientConnection& client;
+        const std::string next;
+        std::atomic<bool> ran { false };
+        std::atomic<bool> asked { false };
+        std::atomic<bool> queuedHere { false };
+    };
+
+    const std::string next = server.url("/object");
+    StopOnFirst completions(client, next);
+    client.XaddURLListener(&completions);
+    ASSERT_TRUE(client.XaddAsyncURLGetRequest(server.url("/number")));
+    ASSERT_TRUE(eventually([&] { return completions.asked.load(); }));
+
+    // Refused while the client stops; asked again it is taken. Either way it must be carried
+    // out, and afterwards the URL may be queued again.
+    if (! completions.queuedHere)
+        EXPECT_TRUE(eventually([&] { return client.XaddAsyncURLGetRequest(next); }));
+    auto doneWith = [&](const std::string& url) {
+        size_t count = 0;
+        for (const auto& done : completions.all())
+            count += done.url == url ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(eventually([&] { return doneWith(next) == 1; })) << "the request was stranded";
+    EXPECT_TRUE(client.XaddAsyncURLGetRequest(next)) << "the URL is still taken as queued";
+    EXPECT_TRUE(eventually([&] { return doneWith(next) == 2; }));
     client.XremoveURLListener(&completions);
 }
 

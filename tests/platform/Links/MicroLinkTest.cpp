@@ -1,10 +1,13 @@
 // The daemon's microcontroller link against the host board's simulated microcontroller:
 // exact frames on the bus, reply checks and their error results, limits and the bus lock.
 #include "Links/K10Interface.h"
+#include "Links/cobs.h"
+#include "Links/crc.h"
 
 #include "micro/SimMicroFrame.h"
 #include "micro/SimulatedMicro.h"
 
+#include "MicroCodecChecks.h"
 #include "TestSupport.h"
 #include "board/XDeviceIo.h"
 #include "board/XMicroFirmware.h"
@@ -68,6 +71,11 @@ Bytes feedRecord(const std::string& text, std::uint8_t channel)
     return record;
 }
 } // namespace
+
+TEST(MicroLinkCodec, TheDaemonsNamesStuffAndCheckTheFrame)
+{
+    dravik::test::expectMicroCodec(orvane_linux::cobs::encode, orvane_linux::cobs::decode, orvane_linux::crc::cal16);
+}
 
 TEST_F(MicroLink, WritesPutTheExactFrameOnTheBus)
 {

@@ -6,6 +6,7 @@
 // while a round or one of its frames is being handled.
 #include "net/ClientPoolTestSupport.h"
 
+#include "foundation/XLiteral.h"
 #include "generic/GenericTestSupport.h"
 #include "generic/XGenericDSPService.h"
 #include "generic/XGenericProtocolDescription.h"
@@ -77,11 +78,14 @@ const std::string C_valueMessage =
     "<FIELD ID=\"2\" IS_VALUE=\"TRUE\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/><FIELD ID=\"3\" DEFINED_V=\"0d\" FIELD_D_TYPE=\"0\" WIDTH=\"1\"/>"
     "<PROCESS_PROXY ID=\"0\" KEY_FIELDS=\"1\" VALUE_FIELD=\"2\"/></MSG>";
 
-/** A TCP device on the port: start-up messages, periodic messages, messages, and 'V' frames in. */
-std::string tcpDevice(int port, const std::string& startup, const std::string& periodic, const std::string& messages)
+/** A TCP device on the port: start-up messages, periodic messages, messages, and 'V' frames in;
+    `attributes` are added to the description's own. */
+std::string tcpDevice(int port, const std::string& startup, const std::string& periodic, const std::string& messages,
+                      const std::string& attributes = "")
 {
     return "<DEFINITION REMOTE_PORT=\"" + std::to_string(port)
-           + "\" TRANSPORT=\"0\" TCP_KEEP=\"TRUE\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"20\">"
+           + "\" TRANSPORT=\"0\" TCP_KEEP=\"TRUE\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"20\""
+           + attributes + ">"
            + (startup.empty() ? "" : "<TCP_START_MESSAGE>" + startup + "</TCP_START_MESSAGE>")
            + (periodic.empty() ? "" : "<TCP_PERIODIC_MESSAGE>" + periodic + "</TCP_PERIODIC_MESSAGE>")
            + "<KEY_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"2\" NAME=\"Channel\" DEFAULT=\"0\"/>" + messages + C_valueMessage
@@ -477,6 +481,56 @@ TEST_F(SteppedGenericService, NoPeriodicMessageComesBetweenTheStartupMessages)
     // Once the start-up is out, the rounds poll.
     service->XrunRound();
     EXPECT_EQ(nextFrame(connection), "P\r");
+}
+
+/** What a TCP device needs besides: a UDP server of ours on a port the system chooses. */
+const std::string C_withUDPServer = " NEED_UDP_SERVER=\"TRUE\" UDP_SERVER_PORT=\"0\"";
+
+TEST_F(SteppedGenericService, ARegistrationWhoseStartupFailsLeavesNothingBehindAndSendsNothing)
+{
+    int refused = 0;
+    {
+        RawListener gone;
+        refused = gone.port();
+    }
+    auto protocol = described(tcpDevice(refused, outgoing(1), outgoing(2, 200), textMessage(1, "S") + textMessage(2, "P"),
+                                        C_withUDPServer));
+    std::atomic<int> periodic { 0 };
+    service->beforeSend = [&](const std::string&) { ++periodic; };
+
+    // Tried again, the registration meets the same answer, not a UDP server left by the first.
+    const juce::String expected = XLiteral::XgetString(static_cast<XLiteralID>(237)) + "127.0.0.1:" + juce::String(refused)
+                                  + XLiteral::XgetString(static_cast<XLiteralID>(238));
+    for (int attempt = 1; attempt <= 2; ++attempt)
+    {
+        juce::String error;
+        EXPECT_FALSE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error));
+        EXPECT_EQ(error, expected) << "attempt " << attempt;
+        EXPECT_EQ(service->XgetNumberOfUDPServers(), 0) << "attempt " << attempt;
+        EXPECT_EQ(service->XgetBoundUDPPort(C_host, protocol.get()), 0) << "attempt " << attempt;
+        EXPECT_EQ(service->XgetNumberOfProcessingLists(), 0) << "attempt " << attempt;
+    }
+    for (int round = 0; round < 4; ++round)
+        service->XrunRound();
+    EXPECT_EQ(periodic, 0) << "periodic messages to a device whose registration failed";
+}
+
+TEST_F(SteppedGenericService, AProtocolRefusedForATakenEndpointOpensNoUDPServer)
+{
+    RawListener device;
+    auto first = described(tcpDevice(device.port(), outgoing(1), "", textMessage(1, "S")));
+    ASSERT_GE(registerTcp(device, first.get()), 0);
+    const int lists = service->XgetNumberOfProcessingLists();
+
+    auto other = described(tcpDevice(device.port(), "", outgoing(2, 200), textMessage(2, "Q"), C_withUDPServer));
+    for (int attempt = 1; attempt <= 2; ++attempt)
+    {
+        juce::String error;
+        EXPECT_FALSE(service->XregisterGenericProtocolProcessing(C_host, other.get(), nullptr, error));
+        EXPECT_EQ(error, XLiteral::XgetString(static_cast<XLiteralID>(236)) + "127.0.0.1") << "attempt " << attempt;
+        EXPECT_EQ(service->XgetNumberOfUDPServers(), 0) << "attempt " << attempt;
+        EXPECT_EQ(service->XgetNumberOfProcessingLists(), lists) << "attempt " << attempt;
+    }
 }
 
 TEST_F(SteppedGenericService, StartupMessagesInOrderWithTheirGaps)

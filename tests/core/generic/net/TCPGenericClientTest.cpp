@@ -192,6 +192,48 @@ TEST_F(TCPGenericClientTest, StopFramedReplyIsReadBackAndNotGivenToListeners)
     EXPECT_EQ(listener.received(), std::vector<std::string>({ "NEXT\r" }));
 }
 
+TEST_F(TCPGenericClientTest, AReplyTooLargeForTheCallerIsLoggedByTheReaderOfItsFraming)
+{
+    const struct
+    {
+        const char* attributes;
+        std::string reply;
+        std::string reader;
+    } cases[] = {
+        { "FRAME_TYPE=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"", "\x7E" "abcdefgh\x0A", "xreadNextStartStopFramingMessage" },
+        { "FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"", "abcdefgh\r", "xreadNextStopFramingMessage" },
+        { "FRAME_TYPE=\"4\"", "abcdefgh", "xreadNextIPFramingMessage" },
+    };
+    for (const auto& c : cases)
+    {
+        auto description = described(c.attributes);
+        RawListener device;
+        std::thread peer([&] {
+            const int connection = device.accept();
+            if (RawListener::read(connection, 3) == "GET")
+                RawListener::write(connection, c.reply);
+        });
+        char reply[4] = {};
+        int length = 0;
+        auto lines = capturedLog([&] {
+            length = client->XsendMessageAndGetReply(C_host, device.port(), description.get(), true, "GET", 3, reply, sizeof(reply));
+        });
+        peer.join();
+        EXPECT_EQ(length, -1) << c.reader;
+        // The connection's reader thread may start only after the failed read closed it, and
+        // then says so: that line is not the reply's.
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const LoggedLine& line) {
+                                       return line.message.rfind("XTCPGenericClientConnection->run: ", 0) == 0;
+                                   }),
+                    lines.end());
+        EXPECT_EQ(lines, std::vector<LoggedLine>(
+                             { errorLine("XTCPGenericClientConnection::" + c.reader
+                                         + ": Error Processing message. Buffer too small to hold message. Skipped!"),
+                               errorLine("XTCPGenericClientConnection->XsendMessageAndGetReply: Timeout on Read. Abort Read!") }));
+    }
+}
+
 TEST_F(TCPGenericClientTest, StartupOnlyOnANewConnectionPeriodicOnlyOnAnOpenOne)
 {
     auto description = described("FRAME_TYPE=\"4\"");

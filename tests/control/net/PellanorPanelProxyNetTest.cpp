@@ -483,7 +483,8 @@ TEST_F(PanelProxyNet, ATouchPanelDeviceOfTheDesignEndsUpOnThePeerAsItsOwnDeviceF
     XregisterEngineObjects();
     auto* proxy = managedProxy<XPellanorTouchDeviceProxy>("PELLANOR TOUCH7");
     ASSERT_NE(proxy, nullptr);
-    XPellanorTouchPhysicalDevice physical(proxy);
+    auto owned = makeMessageLocked<XPellanorTouchPhysicalDevice>(proxy);
+    XPellanorTouchPhysicalDevice& physical = *owned;
     std::unique_ptr<XPellanorTouchDevice> design(
         dynamic_cast<XPellanorTouchDevice*>(XBaseObject::XcreateObject(700104, nullptr, &physical)));
     ASSERT_NE(design, nullptr);

@@ -55,17 +55,14 @@ protected:
     XNetworkTimerManager* timer = nullptr;
 };
 
-/** Deletes an object that the message thread reaches (a proxy whose letters it delivers, a
-    physical device it relays them to) holding the message-thread lock, as the registry deletes
-    its devices, so that it never goes in the middle of a delivery; plainly where no message
-    loop runs. A fixture that owns such objects holds them in a MessageLocked pointer. */
+/** A fixture that owns an object the message thread reaches (a proxy, a physical device) holds
+    it in a MessageLocked pointer, which deletes it under the message-thread lock. */
 struct DeleteUnderMessageLock
 {
     template <class T>
     void operator()(T* object) const
     {
-        if (object != nullptr && !XProxyManagerSupport::XunderMessageLock([object] { delete object; }))
-            delete object;
+        XProxyManagerSupport::XdeleteUnderMessageLock(object);
     }
 };
 template <class T>

@@ -152,7 +152,8 @@ TEST_F(DanteRegistry, DanteLettersReachTheDanteListenersWithTheirChannel)
 {
     auto* hostProxy = host();
     auto* module = keep(danteProxy(0x8000000000000006ULL, "module", "Dravik Module", C_hostDanteMac));
-    XPhysicalDevice device(hostProxy);
+    auto held = makeMessageLocked<XPhysicalDevice>(hostProxy);
+    XPhysicalDevice& device = *held;
     DanteRecorder dante, detail;
     device.XaddDanteUpdatedListener(&dante);
     device.XaddDanteDetailUpdatedListener(&detail);
@@ -177,7 +178,8 @@ TEST_F(DanteRegistry, AStandAloneDeviceShowsTheLogoOfAKnownMakerOnly)
 {
     constexpr std::uint64_t bose = 0x426F736500000000ULL;
     auto* known = keep(danteProxy(0x001DC1000A07ULL, "Known", "Other", C_hostMac, bose));
-    XDantePhysicalDevice device(known);
+    auto heldKnown = makeMessageLocked<XDantePhysicalDevice>(known);
+    XDantePhysicalDevice& device = *heldKnown;
     // Until the design devices name the known makers, none has a logo.
     XDantePhysicalDevice::XsetDanteVendorLogoLookup(nullptr);
     EXPECT_EQ(device.XgetDeviceImageName(), known->XgetDeviceImageName());
@@ -186,7 +188,8 @@ TEST_F(DanteRegistry, AStandAloneDeviceShowsTheLogoOfAKnownMakerOnly)
     EXPECT_EQ(device.XgetDeviceVendor(), "Vendor");
 
     auto* unknown = keep(danteProxy(0x001DC1000A08ULL, "Unknown", "Other", C_hostMac, 0));
-    XDantePhysicalDevice plain(unknown);
+    auto heldUnknown = makeMessageLocked<XDantePhysicalDevice>(unknown);
+    XDantePhysicalDevice& plain = *heldUnknown;
     EXPECT_EQ(plain.XgetDeviceImageName(), unknown->XgetDeviceImageName());
     const auto lines = capturedLog([&] {
         plain.XgetDanteDeviceMac(2);
@@ -195,7 +198,8 @@ TEST_F(DanteRegistry, AStandAloneDeviceShowsTheLogoOfAKnownMakerOnly)
     EXPECT_THAT(lines, ElementsAre(errorLine("XDanteDevice->XgetDanteDeviceMac: Invalid interface Number 2"),
                                    errorLine("XPhysicalDevice->XgetDanteDeviceClockState: Invalid interface Number 2")));
 
-    XDantePhysicalDevice wrong(host());
+    auto heldWrong = makeMessageLocked<XDantePhysicalDevice>(host());
+    XDantePhysicalDevice& wrong = *heldWrong;
     EXPECT_EQ(wrong.XgetDeviceVendor(), "Unknown");
     EXPECT_EQ(wrong.XgetDanteDeviceClockServoState(), OrvaneDanteClockServoState_None);
 }

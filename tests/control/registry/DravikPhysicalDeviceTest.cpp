@@ -226,7 +226,8 @@ TEST_F(DravikPhysical, WithoutADSPProxyTheReportsAreEmptyAndTheFiguresUntouched)
     auto other = proxyOfClass(300009, 0x001DC1000802ULL, "Panel");
     for (XDeviceProxy* wrapped : { other.get(), static_cast<XDeviceProxy*>(nullptr) })
     {
-        XDravikDSPPhysicalDevice bare(wrapped);
+        auto held = makeMessageLocked<XDravikDSPPhysicalDevice>(wrapped);
+        XDravikDSPPhysicalDevice& bare = *held;
         EXPECT_EQ(bare.XgetPhysicalDeviceNetlistHash(), "");
         EXPECT_EQ(bare.XgetPhysicalDeviceSchematicHash(), "");
         EXPECT_EQ(bare.XgetPhysicalDevicePresetHash(0), "");

@@ -1,4 +1,5 @@
 #include "proxies/XBaseProxy.h"
+#include "proxies/XProxyManagerSupport.h"
 
 #include "proxies/XProxyProcessorPool.h"
 
@@ -247,13 +248,7 @@ bool XBaseProxy::XwaitForRunningCommands(int timeoutMs) const
 
 void XBaseProxy::XdeleteOnMessageThreadTerms(XBaseProxy* proxy)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        delete proxy;
-        return;
-    }
-    const juce::MessageManagerLock messageLock;
-    delete proxy;
+    XProxyManagerSupport::XdeleteUnderMessageLock(proxy);
 }
 
 void XBaseProxy::XremoteCommandStarted()

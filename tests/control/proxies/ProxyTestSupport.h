@@ -67,10 +67,16 @@ struct DeleteUnderMessageLock
 };
 template <class T>
 using MessageLocked = std::unique_ptr<T, DeleteUnderMessageLock>;
+/** Made under the message-thread lock too: a physical device joins its proxy's listener list
+    in its constructor, which the message thread walks while it delivers. */
 template <class T, class... Args>
 MessageLocked<T> makeMessageLocked(Args&&... args)
 {
-    return MessageLocked<T>(new T(std::forward<Args>(args)...));
+    T* made = nullptr;
+    auto make = [&] { made = new T(std::forward<Args>(args)...); };
+    if (!XProxyManagerSupport::XunderMessageLock(make))
+        make();
+    return MessageLocked<T>(made);
 }
 
 /** Collects the action messages of a broadcaster (delivered on the message thread). */

@@ -56,7 +56,7 @@ protected:
     void SetUp() override
     {
         RegistryTest::SetUp();
-        registry = std::make_unique<XPhysicalDeviceManager>();
+        registry = makeMessageLocked<XPhysicalDeviceManager>();
         registry->XaddDeviceAddedListener(&devices);
     }
     void TearDown() override
@@ -87,7 +87,7 @@ protected:
         return keep(std::move(proxy));
     }
 
-    std::unique_ptr<XPhysicalDeviceManager> registry;
+    MessageLocked<XPhysicalDeviceManager> registry;
     DeviceRecorder devices;
     std::vector<MessageLocked<XDeviceProxy>> proxies;
 };

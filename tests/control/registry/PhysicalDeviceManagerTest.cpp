@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         RegistryTest::SetUp();
-        registry = std::make_unique<XPhysicalDeviceManager>();
+        registry = makeMessageLocked<XPhysicalDeviceManager>();
         registry->XaddDeviceAddedListener(&devices);
         registry->XaddDeviceRemovedListener(&devices);
     }
@@ -59,7 +59,7 @@ protected:
     juce::File listFile() const { return settings.child("Devices.xml"); }
     juce::String listText() const { return listFile().loadFileAsString(); }
 
-    std::unique_ptr<XPhysicalDeviceManager> registry;
+    MessageLocked<XPhysicalDeviceManager> registry;
     DeviceRecorder devices;
     std::vector<MessageLocked<XDeviceProxy>> proxies;
 };

@@ -169,7 +169,11 @@ TEST_F(PhysicalDevice, AnOwnerOutsideTheRegistryDeletesItOnlyBetweenTwoRelays)
     };
 
     XHeldRelay held(gone);
-    auto* watched = new XWatchedDevice(proxy.get(), gone);
+    // Made under the lock too: it joins the proxy's listener list as it is made.
+    XWatchedDevice* watched = nullptr;
+    auto make = [&] { watched = new XWatchedDevice(proxy.get(), gone); };
+    if (! XProxyManagerSupport::XunderMessageLock(make))
+        make();
     watched->XaddOnlineStatusChangedListener(&held);
     proxy->XsendActionMessage(XProxyAction_DeviceStatus);
     ASSERT_TRUE(eventually([&] { return held.inside.load(); }));

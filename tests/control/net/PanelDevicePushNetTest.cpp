@@ -22,6 +22,14 @@ using testing::HasSubstr;
 
 namespace
 {
+/** A design device made on the stack leaves its physical device before its destructors run,
+    as its container has it do: the message thread relays the proxy's letters to it until then. */
+struct LeaveBeforeGoing
+{
+    XBaseObject& object;
+    ~LeaveBeforeGoing() { object.XprepareForDeletion(); }
+};
+
 constexpr unsigned int C_driverID = 4000003;
 
 class PanelDevicePushNet : public DravikProxyDiscovery
@@ -110,6 +118,7 @@ TEST_F(PanelDevicePushNet, ATouchControllerHoldsThePushedDeviceFileItsProtocolsA
     ASSERT_NE(physical, nullptr);
 
     XDravikControlDevice device(physical);
+    const LeaveBeforeGoing leave { device };
     device.XobjectInitialize();
     device.XsetName("Lobby");
     withPage(device);
@@ -138,6 +147,7 @@ TEST_F(PanelDevicePushNet, AWallControllerFoundByTheRegistryHoldsTheWallDeviceFi
     ASSERT_NE(dynamic_cast<XZVROmeldaPhysicalDevice*>(physical), nullptr);
 
     XZVROmeldaDevice device(physical);
+    const LeaveBeforeGoing leave { device };
     device.XobjectInitialize();
     device.XsetName("Corridor");
     juce::var passcode("2580");

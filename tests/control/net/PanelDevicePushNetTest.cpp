@@ -22,14 +22,6 @@ using testing::HasSubstr;
 
 namespace
 {
-/** A design device made on the stack leaves its physical device before its destructors run,
-    as its container has it do: the message thread relays the proxy's letters to it until then. */
-struct LeaveBeforeGoing
-{
-    XBaseObject& object;
-    ~LeaveBeforeGoing() { object.XprepareForDeletion(); }
-};
-
 constexpr unsigned int C_driverID = 4000003;
 
 class PanelDevicePushNet : public DravikProxyDiscovery

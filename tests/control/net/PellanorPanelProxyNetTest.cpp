@@ -488,6 +488,7 @@ TEST_F(PanelProxyNet, ATouchPanelDeviceOfTheDesignEndsUpOnThePeerAsItsOwnDeviceF
     std::unique_ptr<XPellanorTouchDevice> design(
         dynamic_cast<XPellanorTouchDevice*>(XBaseObject::XcreateObject(700104, nullptr, &physical)));
     ASSERT_NE(design, nullptr);
+    const LeaveBeforeGoing leave { *design };
     design->XsetName("Lobby touch");
     ASSERT_TRUE(design->XcreateDefaultChild());
 
@@ -515,7 +516,6 @@ TEST_F(PanelProxyNet, ATouchPanelDeviceOfTheDesignEndsUpOnThePeerAsItsOwnDeviceF
     EXPECT_NE(body(held), "");
     EXPECT_EQ(body(held), body(saved.loadFileAsString().toStdString()));
     saved.deleteFile();
-    design.reset();
 }
 
 // The site master design device end to end: its compile writes the site's files, its push

@@ -55,6 +55,14 @@ protected:
     XNetworkTimerManager* timer = nullptr;
 };
 
+/** A design device that a test owns itself leaves its physical device before its destructors run,
+    as its container has it do: the message thread relays the proxy's letters to it until then. */
+struct LeaveBeforeGoing
+{
+    XBaseObject& object;
+    ~LeaveBeforeGoing() { object.XprepareForDeletion(); }
+};
+
 /** A fixture that owns an object the message thread reaches (a proxy, a physical device) holds
     it in a MessageLocked pointer, which deletes it under the message-thread lock. */
 struct DeleteUnderMessageLock

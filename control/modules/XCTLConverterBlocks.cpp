@@ -116,7 +116,7 @@ bool XCTLConverterBlock::xsameInput(const juce::var& a, const juce::var& b) cons
         case XKind::Number: return static_cast<double>(a) == static_cast<double>(b);
         case XKind::Bytes: break;
     }
-    return streamOf(a) == streamOf(b);
+    return XsameBytes(streamOf(a), streamOf(b));
 }
 
 void XCTLConverterBlock::xprocess(XCTLPassBuffers& pass)

@@ -49,8 +49,14 @@ bool isDante(const XPhysicalDevice* device)
 XBaseDevice::XBaseDevice(XPhysicalDevice* device)
 {
     xsetAllowedChildElementNames(C_allowedXMLNode, 9);
+    // Only the mapping here: the device joins the physical device's listener lists once it is
+    // whole (xlistenToPhysicalDevice), since the message thread relays through them and would
+    // otherwise reach a device whose own constructors have not run yet.
     if (device != nullptr)
-        xattach(device, static_cast<long long>(device->XgetDeviceID()));
+    {
+        m_physicalDevice = device;
+        m_mappedDeviceID = static_cast<long long>(device->XgetDeviceID());
+    }
 }
 
 XBaseDevice::~XBaseDevice()
@@ -61,15 +67,22 @@ XBaseDevice::~XBaseDevice()
 
 void XBaseDevice::xattach(XPhysicalDevice* device, long long id)
 {
-    // The registry's lists hold a listener once, so attaching again after a detach registers once.
-    device->XaddOnlineStatusChangedListener(this);
-    if (isDante(device))
-    {
-        device->XaddDanteUpdatedListener(this);
-        device->XaddDanteDetailUpdatedListener(this);
-    }
     m_physicalDevice = device;
     m_mappedDeviceID = id;
+    xlistenToPhysicalDevice();
+}
+
+void XBaseDevice::xlistenToPhysicalDevice()
+{
+    // The registry's lists hold a listener once, so listening again registers once.
+    if (m_physicalDevice == nullptr)
+        return;
+    m_physicalDevice->XaddOnlineStatusChangedListener(this);
+    if (isDante(m_physicalDevice))
+    {
+        m_physicalDevice->XaddDanteUpdatedListener(this);
+        m_physicalDevice->XaddDanteDetailUpdatedListener(this);
+    }
 }
 
 void XBaseDevice::xdetach()

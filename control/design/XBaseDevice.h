@@ -65,7 +65,8 @@ public:
     /** The clock servo state of a device without Dante. */
     static constexpr int C_unknownServoState = 6;
 
-    /** Attaches the physical device at once when there is one (its ID becomes the mapped ID). */
+    /** Maps the physical device when there is one (its ID becomes the mapped ID); the device
+        hears of it from its initialisation on (xlistenToPhysicalDevice), once it is whole. */
     explicit XBaseDevice(XPhysicalDevice* device);
     /** Detaches as this class's unmapping does (not an override's), then frees the generic
         control parameter. */
@@ -249,6 +250,14 @@ protected:
     /** Writing: MAPPED_DEVICE_ID when the mapped ID is not 0, MAPPED_CONTROL_IP when the text
         is not empty; false at the first failed append. */
     bool xappendMappingAttributes(juce::FileOutputStream* stream) const;
+    /** Before the device is deleted: it leaves the physical device's listener lists (waiting
+        for a relay in progress), so that no relay reaches it while its destructors run. The
+        mapping is not marked as a change. */
+    void xleavePhysicalDevice() { xdetach(); }
+    /** Joins the mapped physical device's listener lists (nothing without one; once only).
+        Called by the family's initialisation, after construction: the constructor maps the
+        device it is given but leaves the lists alone. */
+    void xlistenToPhysicalDevice();
 
 private:
     void xattach(XPhysicalDevice* device, long long id);
@@ -277,13 +286,23 @@ public:
 
     /** The connectivity part's initialisation, keeping the drawing size the device's
         constructor chose: the sizable part starts every component at its smallest side, and
-        the factory initialises right after construction. */
+        the factory initialises right after construction. The device, whole by now, then
+        listens to the physical device it was made with. */
     void XobjectInitialize() override
     {
         const int width = this->XgetComponentWidth();
         const int height = this->XgetComponentHeight();
         Connectivity::XobjectInitialize();
         this->XsetComponentSize(width, height);
+        this->xlistenToPhysicalDevice();
+    }
+
+    /** Leaves the physical device before the device goes (its relays come on the message
+        thread), then whatever the component part lets go of. */
+    void XprepareForDeletion() override
+    {
+        this->xleavePhysicalDevice();
+        Connectivity::XprepareForDeletion();
     }
 
     /** The device's own component ID. */

@@ -70,6 +70,7 @@ void XPellanorBaseDevice::XobjectInitialize()
     XModuleConnectivityComponent::XobjectInitialize();
     xsetElementNameTables(XIO::C_DeviceAllowedInputIO, XIO::C_DeviceAllowedOutputIO,
                           XIO::C_DeviceAllowedInputOutputIO, XIO::C_DeviceTableLength);
+    xlistenToPhysicalDevice();
 }
 
 void XPellanorBaseDevice::XobjectClone(XBaseObject* target, bool flag)

@@ -486,7 +486,13 @@ void XControllerProcessor::run()
                 holdOff -= C_cycleMs;
             {
                 const juce::ScopedLock start(m_startLock);
-                if (!m_stop && (period <= 0 || (XCTLModuleComponent::C_updatePending && holdOff <= 0)))
+                bool pending = false;
+                {
+                    // Set by proxies and modules on their own threads, under this lock.
+                    const juce::ScopedLock guard(XCTLModuleComponent::C_updatePendingLock);
+                    pending = XCTLModuleComponent::C_updatePending;
+                }
+                if (!m_stop && (period <= 0 || (pending && holdOff <= 0)))
                 {
                     xrunPass();
                     period = C_periodMs;

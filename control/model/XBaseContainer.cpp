@@ -59,6 +59,9 @@ XBaseContainer::XBaseContainer() : m_componentIDs(std::make_unique<XUnique16BitI
 
 XBaseContainer::~XBaseContainer()
 {
+    // Every child lets go of what reaches it from other threads before any of them goes.
+    for (auto* child : m_children)
+        child->XprepareForDeletion();
     for (auto* child : m_children)
         delete child;
 }
@@ -226,7 +229,10 @@ void XBaseContainer::XremoveChild(XBaseObject* child)
 
     // An undo record that holds the child owns it from now on.
     if (! child->XisManagedByUndoSystem())
+    {
+        child->XprepareForDeletion();
         delete child;
+    }
 }
 
 void XBaseContainer::XremoveChild(unsigned short id)

@@ -72,6 +72,11 @@ public:
     virtual bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value);
     /** Gives the object another object ID; derived classes rebuild what depends on it. */
     virtual void XreMapObjectID(OrvaneObjectID id);
+    /** Called by the container that owns the object right before it deletes it, while the
+        object is still whole. An object that other threads reach lets go of them here (a
+        design device leaves the physical device whose status the message thread relays): a
+        call that came while its destructors ran would find it half destroyed. Nothing here. */
+    virtual void XprepareForDeletion() {}
 
     /** The "DEF_ID" of an element read as a decimal integer; 9999999 when it has none, 0 when
         its text does not begin with a number. */

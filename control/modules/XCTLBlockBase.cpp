@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 int XCTLBlockBase::XsaturatedInt(double value)
@@ -55,6 +56,11 @@ void XCTLBlockBase::xreport(XCTLPassBuffers& pass, juce::String* target, double 
 juce::String XCTLBlockBase::XhexText(const juce::MemoryBlock& bytes)
 {
     return XUtility::XconvertVarDataValueToString(juce::var(bytes), OrvaneValueDataTypeBinary);
+}
+
+bool XCTLBlockBase::XsameBytes(const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp(a.getData(), b.getData(), a.getSize()) == 0);
 }
 
 juce::MemoryBlock XCTLBlockBase::xstartBytes(unsigned char modType, unsigned char channel, unsigned char param) const

@@ -26,6 +26,9 @@ public:
     static int XsaturatedInt(double value);
     /** A byte stream as the daemon is told it: lower-case hex, no separators. */
     static juce::String XhexText(const juce::MemoryBlock& bytes);
+    /** Two byte streams hold the same bytes. juce::MemoryBlock's own comparison hands memcmp
+        the null data pointer of an empty block, which memcmp must never be given. */
+    static bool XsameBytes(const juce::MemoryBlock& a, const juce::MemoryBlock& b);
 
 protected:
     /** The buffer of input k: whether it was ever written, and whether in this pass. */

@@ -351,7 +351,7 @@ void XCTLBIF____CComponent::xprocess(XCTLPassBuffers& pass)
     double number = 0.0;
     for (size_t c = 0; c < m_constants.size(); ++c)
     {
-        const bool hit = ! matched && m_constants[c] == *input;
+        const bool hit = ! matched && XsameBytes(m_constants[c], *input);
         if (hit)
         {
             matched = true;

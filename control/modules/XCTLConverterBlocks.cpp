@@ -116,7 +116,7 @@ bool XCTLConverterBlock::xsameInput(const juce::var& a, const juce::var& b) cons
         case XKind::Number: return static_cast<double>(a) == static_cast<double>(b);
         case XKind::Bytes: break;
     }
-    return streamOf(a) == streamOf(b);
+    return XsameBytes(streamOf(a), streamOf(b));
 }
 
 void XCTLConverterBlock::xprocess(XCTLPassBuffers& pass)
@@ -368,7 +368,7 @@ juce::var XCTLBTOL___CComponent::xstartInput(unsigned char channel) const
 
 juce::var XCTLBTOL___CComponent::xconvert(const juce::var& input) const
 {
-    return streamOf(input) == m_constant;
+    return XsameBytes(streamOf(input), m_constant);
 }
 
 XCTLBTON___CComponent::~XCTLBTON___CComponent()

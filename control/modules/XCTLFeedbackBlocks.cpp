@@ -47,7 +47,7 @@ bool XCTLKeptValue::Xsame(XCTLValueKind kind, const juce::var& a, const juce::va
     }
     const auto* x = a.getBinaryData();
     const auto* y = b.getBinaryData();
-    return x != nullptr && y != nullptr && *x == *y;
+    return x != nullptr && y != nullptr && XCTLBlockBase::XsameBytes(*x, *y);
 }
 
 juce::String XCTLKeptValue::XtextOf(XCTLValueKind kind, const juce::var& value)

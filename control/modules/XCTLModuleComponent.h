@@ -10,6 +10,7 @@
 // buffer number of each of its first 64 inputs and outputs ("IN_BUF_<k>", "OUT_BUF_<k>"; 0,
 // which is never written, is the buffer of an unconnected input).
 #include "compilable/XCompilableComponent.h"
+#include "network/XConcurrentListenerList.h"
 
 #include <atomic>
 #include <memory>
@@ -143,7 +144,9 @@ private:
 
     std::unique_ptr<XDSPParameterID> m_parameter;
     std::atomic<bool> m_needsProcessing { false };
-    juce::ListenerList<XCTLModuleListener> m_changeListeners;
+    // Called from the network blocks' receiving threads while the engine adds and removes
+    // its listener on its own.
+    XConcurrentListenerList<XCTLModuleListener> m_changeListeners;
     unsigned short m_compiledID = 0;
 };
 

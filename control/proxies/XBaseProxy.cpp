@@ -1,4 +1,5 @@
 #include "proxies/XBaseProxy.h"
+#include "proxies/XProxyManagerSupport.h"
 
 #include "proxies/XProxyClock.h"
 #include "proxies/XProxyProcessorPool.h"
@@ -253,13 +254,7 @@ bool XBaseProxy::xpauseBeforeRetry(int milliseconds) const
 
 void XBaseProxy::XdeleteOnMessageThreadTerms(XBaseProxy* proxy)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        delete proxy;
-        return;
-    }
-    const juce::MessageManagerLock messageLock;
-    delete proxy;
+    XProxyManagerSupport::XdeleteUnderMessageLock(proxy);
 }
 
 void XBaseProxy::XremoteCommandStarted()

@@ -128,7 +128,11 @@ public:
     /** The most arguments a command takes. */
     static constexpr int C_maxCommandArguments = 8;
 
-    XBaseProxy() = default;
+    /** Makes the weak-reference anchor of the proxy's action broadcaster at once, while the
+        proxy is its maker's alone: the registry's devices take weak references to proxies
+        on other threads than those that broadcast, and JUCE makes the anchor on first use
+        without a lock. */
+    XBaseProxy() { const juce::WeakReference<juce::ActionBroadcaster> anchor(this); }
     /** Logs when commands still run on the proxy (a fault of whoever deleted it). */
     ~XBaseProxy() override;
 

@@ -441,14 +441,31 @@ void XPellanorDeviceProxyManager::XDeviceInfoReceived(uint64_t deviceID, XDevice
         const juce::ScopedLock lock(m_lock);
         auto* proxy = m_idIndex[id];
         existing = proxy != nullptr;
-        if (proxy == nullptr)
+        if (existing)
+            use.take(proxy);
+    }
+    if (! existing)
+    {
+        // Made outside the manager's lock: a new proxy takes its own lock while it is set up,
+        // and a proxy's online check holds its lock while it reports progress through the
+        // manager's, so the manager's lock never comes first.
+        auto* made = xcreateProxy(deviceID, identity);
+        if (made == nullptr)
+            return;
         {
-            proxy = xcreateProxy(deviceID, identity);
+            const juce::ScopedLock lock(m_lock);
+            auto* proxy = m_idIndex[id];
+            existing = proxy != nullptr;
             if (proxy == nullptr)
-                return;
-            xaddDeviceProxy(id, identity->XgetDeviceName(), proxy, added, displaced);
+            {
+                proxy = made;
+                made = nullptr;
+                xaddDeviceProxy(id, identity->XgetDeviceName(), proxy, added, displaced);
+            }
+            use.take(proxy);
         }
-        use.take(proxy);
+        // Another report of the device made its proxy meanwhile; nobody knows this one.
+        delete made;
     }
     xdisposeProxies(displaced, true);
 

@@ -32,6 +32,17 @@ bool XunderMessageLock(Fn&& fn)
     return true;
 }
 
+/** Deletes an object that the message thread reaches (a proxy whose letters it delivers, a
+    physical device it relays them to) holding the message-thread lock, as the registry deletes
+    its devices, so that it never goes in the middle of a delivery; plainly where the lock
+    cannot be gained (no message loop). For owners outside the registry. */
+template <class T>
+void XdeleteUnderMessageLock(T* object)
+{
+    if (object != nullptr && !XunderMessageLock([object] { delete object; }))
+        delete object;
+}
+
 /** Every proxy of the two maps once. */
 template <class Proxy, class Map1, class Map2>
 std::vector<Proxy*> XuniqueProxies(const Map1& byID, const Map2& byName)

@@ -121,7 +121,8 @@ bool XDravikPhysicalDevice::XreconnectWanDevice()
 
 bool XDravikPhysicalDevice::xrefuseOffline(juce::String& errorText) const
 {
-    if (XgetDeviceProxy()->XgetProxyOnlineStatus())
+    auto* proxy = XgetDeviceProxy();
+    if (proxy != nullptr && proxy->XgetProxyOnlineStatus())
         return false;
     errorText = xliteral(C_literalNotOnline);
     return true;

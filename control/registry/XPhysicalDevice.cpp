@@ -15,7 +15,7 @@ const juce::String& actionText(XProxyActionType type)
 }
 } // namespace
 
-XPhysicalDevice::XPhysicalDevice(XDeviceProxy* proxy) : m_proxy(proxy)
+XPhysicalDevice::XPhysicalDevice(XDeviceProxy* proxy) : m_proxy(proxy), m_proxyAlive(proxy)
 {
     if (m_proxy != nullptr)
     {
@@ -30,20 +30,20 @@ XPhysicalDevice::XPhysicalDevice(XDeviceProxy* proxy) : m_proxy(proxy)
 XPhysicalDevice::~XPhysicalDevice()
 {
     m_onlineListeners.call([this](XPhysicalDeviceStatusListener& l) { l.XdeviceDestroyedHandler(this); });
-    if (m_proxy != nullptr)
+    if (auto* proxy = XgetDeviceProxy())
     {
-        m_proxy->removeChangeListener(this);
-        m_proxy->removeActionListener(this);
-        m_proxy = nullptr;
+        proxy->removeChangeListener(this);
+        proxy->removeActionListener(this);
     }
+    m_proxy = nullptr;
     xdetachDanteProxy();
 }
 
 void XPhysicalDevice::XobjectInitialize()
 {
     XNamedComponent::XobjectInitialize();
-    if (m_proxy != nullptr)
-        XsetName(m_proxy->XgetDeviceName());
+    if (auto* proxy = XgetDeviceProxy())
+        XsetName(proxy->XgetDeviceName());
 }
 
 void XPhysicalDevice::XobjectClone(XBaseObject*, bool)
@@ -53,38 +53,42 @@ void XPhysicalDevice::XobjectClone(XBaseObject*, bool)
 
 void XPhysicalDevice::XsetDeviceReadyStatus(OrvaneDeviceReadyStatus status)
 {
-    if (m_proxy == nullptr)
+    auto* proxy = XgetDeviceProxy();
+    if (proxy == nullptr)
         return;
     m_readyStatus = status;
-    m_proxy->XsetDeviceReadyStatus(status);
+    proxy->XsetDeviceReadyStatus(status);
 }
 
 void XPhysicalDevice::xdetachDanteProxy()
 {
-    if (m_danteProxy == nullptr)
-        return;
-    m_danteProxy->removeChangeListener(this);
-    m_danteProxy->removeActionListener(this);
+    if (auto* dante = XgetAuxDanteProxy())
+    {
+        dante->removeChangeListener(this);
+        dante->removeActionListener(this);
+    }
     m_danteProxy = nullptr;
+    m_danteProxyAlive = nullptr;
 }
 
 void XPhysicalDevice::XsetDanteAuxDeviceProxy(XDanteDeviceProxy* proxy)
 {
     xdetachDanteProxy();
     m_danteProxy = proxy;
-    if (m_danteProxy != nullptr)
+    m_danteProxyAlive = proxy;
+    if (proxy != nullptr)
     {
-        m_danteProxy->addChangeListener(this);
-        m_danteProxy->addActionListener(this);
+        proxy->addChangeListener(this);
+        proxy->addActionListener(this);
     }
     m_onlineListeners.call([this](XPhysicalDeviceStatusListener& l) { l.XdeviceDanteComponentAddedHandler(this); });
 }
 
 XDanteDeviceProxy* XPhysicalDevice::xdanteProxy() const
 {
-    if (auto* own = dynamic_cast<XDanteDeviceProxy*>(m_proxy))
+    if (auto* own = dynamic_cast<XDanteDeviceProxy*>(XgetDeviceProxy()))
         return own;
-    return m_danteProxy;
+    return XgetAuxDanteProxy();
 }
 
 juce::String XPhysicalDevice::xinterfaceLogPrefix() const
@@ -220,7 +224,7 @@ void XPhysicalDevice::xrelayDanteAction(const juce::String& message)
 
 void XPhysicalDevice::actionListenerCallback(const juce::String& message)
 {
-    if (m_proxy == nullptr)
+    if (XgetDeviceProxy() == nullptr)
         return;
 
     if (message == actionText(XProxyAction_IdentityUpdated))
@@ -229,25 +233,23 @@ void XPhysicalDevice::actionListenerCallback(const juce::String& message)
     }
     else if (message == actionText(XProxyAction_ReadyStatus))
     {
-        const auto status = m_proxy->XisDeviceReady();
-        if (status != m_readyStatus)
+        const auto status = XgetDeviceProxy()->XisDeviceReady();
+        if (m_readyStatus.exchange(status) != status)
         {
-            m_readyStatus = status;
             m_onlineListeners.call([&](XPhysicalDeviceStatusListener& l) { l.XdeviceReadyStatusChangedHandler(this, status); });
         }
     }
     else if (message == actionText(XProxyAction_OnlineStatus) || message == actionText(XProxyAction_SerialGatewayOnline))
     {
-        const bool online = m_proxy->XgetProxyOnlineStatus();
-        if (online != m_online)
+        const bool online = XgetDeviceProxy()->XgetProxyOnlineStatus();
+        if (m_online.exchange(online) != online)
         {
-            m_online = online;
             m_onlineListeners.call([&](XPhysicalDeviceStatusListener& l) { l.XdeviceOnlineStatusChangedHandler(this, online); });
         }
     }
     else if (message == actionText(XProxyAction_DeviceName))
     {
-        const auto name = m_proxy->XgetDeviceName();
+        const auto name = XgetDeviceProxy()->XgetDeviceName();
         if (name != XgetComponentName())
             XsetName(name);
         XinvokeDataModelUpdatedCallback();
@@ -282,47 +284,47 @@ void XPhysicalDevice::actionListenerCallback(const juce::String& message)
 
 std::uint64_t XPhysicalDevice::XgetDeviceID() const
 {
-    return m_proxy != nullptr && m_proxy->XgetDeviceIDObj() != nullptr ? m_proxy->XgetDeviceID() : 0;
+    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetDeviceIDObj() != nullptr ? XgetDeviceProxy()->XgetDeviceID() : 0;
 }
 
 XDeviceID* XPhysicalDevice::XgetDeviceIDObj() const
 {
-    return m_proxy != nullptr ? m_proxy->XgetDeviceIDObj() : nullptr;
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetDeviceIDObj() : nullptr;
 }
 
 juce::String XPhysicalDevice::XgetDeviceName() const
 {
-    return m_proxy != nullptr ? m_proxy->XgetDeviceName() : juce::String();
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetDeviceName() : juce::String();
 }
 
 juce::String XPhysicalDevice::XgetDeviceModel() const
 {
-    return m_proxy != nullptr && m_proxy->XgetDeviceIDObj() != nullptr ? m_proxy->XgetDeviceModelName() : juce::String();
+    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetDeviceIDObj() != nullptr ? XgetDeviceProxy()->XgetDeviceModelName() : juce::String();
 }
 
 juce::String XPhysicalDevice::XgetDeviceModelDescription() const
 {
-    return m_proxy != nullptr ? m_proxy->XgetDeviceModelDescription() : juce::String();
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetDeviceModelDescription() : juce::String();
 }
 
 bool XPhysicalDevice::XisWanBasedDevice() const
 {
-    return m_proxy != nullptr && m_proxy->XisWanBasedDevice();
+    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XisWanBasedDevice();
 }
 
 bool XPhysicalDevice::XisDeviceOnline() const
 {
-    return m_proxy != nullptr ? m_proxy->XgetProxyOnlineStatus() : m_online;
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetProxyOnlineStatus() : m_online.load();
 }
 
 bool XPhysicalDevice::XgetDeviceOnline() const
 {
-    return m_proxy != nullptr && m_proxy->XgetProxyOnlineStatus();
+    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetProxyOnlineStatus();
 }
 
 OrvaneDeviceReadyStatus XPhysicalDevice::XisDeviceReady() const
 {
-    return m_proxy != nullptr ? m_proxy->XisDeviceReady() : OrvaneDeviceReadyStatus_NotReady;
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XisDeviceReady() : OrvaneDeviceReadyStatus_NotReady;
 }
 
 bool XPhysicalDevice::XisDeviceLoadingInProgress() const { return xtest(&XDeviceProxy::XisDeviceLoadingInProgress); }
@@ -347,52 +349,52 @@ bool XPhysicalDevice::XisDeviceDanteError() const { return xtest(&XDeviceProxy::
 
 bool XPhysicalDevice::XisDeviceRTCError(bool& ahead) const
 {
-    if (m_proxy == nullptr)
+    if (XgetDeviceProxy() == nullptr)
     {
         ahead = false;
         return false;
     }
-    return m_proxy->XisDeviceRTCError(ahead);
+    return XgetDeviceProxy()->XisDeviceRTCError(ahead);
 }
 
 std::uint32_t XPhysicalDevice::XgetDeviceStatusFlag() const
 {
-    return m_proxy != nullptr ? m_proxy->XgetDeviceStatusFlag() : 0;
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetDeviceStatusFlag() : 0;
 }
 
 std::uint32_t XPhysicalDevice::XgetDeviceLocalStatusFlag() const
 {
-    return m_proxy != nullptr ? m_proxy->XgetDeviceLocalStatusFlag() : 0;
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetDeviceLocalStatusFlag() : 0;
 }
 
 const unsigned char* XPhysicalDevice::XgetDeviceMac() const
 {
-    return m_proxy != nullptr && m_proxy->XgetDeviceIDObj() != nullptr ? m_proxy->XgetDeviceMacAddress() : nullptr;
+    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetDeviceIDObj() != nullptr ? XgetDeviceProxy()->XgetDeviceMacAddress() : nullptr;
 }
 
 const unsigned char* XPhysicalDevice::XgetDeviceIp() const
 {
-    return m_proxy != nullptr && m_proxy->XgetDeviceIDObj() != nullptr ? m_proxy->XgetDeviceIPAddress() : nullptr;
+    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetDeviceIDObj() != nullptr ? XgetDeviceProxy()->XgetDeviceIPAddress() : nullptr;
 }
 
 const unsigned char* XPhysicalDevice::XgetDeviceSubnetMask() const
 {
-    return m_proxy != nullptr && m_proxy->XgetDeviceIDObj() != nullptr ? m_proxy->XgetDeviceSubnetMaskAddress() : nullptr;
+    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetDeviceIDObj() != nullptr ? XgetDeviceProxy()->XgetDeviceSubnetMaskAddress() : nullptr;
 }
 
 const unsigned char* XPhysicalDevice::XgetDeviceGateway() const
 {
-    return m_proxy != nullptr && m_proxy->XgetDeviceIDObj() != nullptr ? m_proxy->XgetDeviceGatewayAddress() : nullptr;
+    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetDeviceIDObj() != nullptr ? XgetDeviceProxy()->XgetDeviceGatewayAddress() : nullptr;
 }
 
 bool XPhysicalDevice::XgetDeviceDHCPEnableFlag() const
 {
-    return m_proxy != nullptr && m_proxy->XgetDeviceIDObj() != nullptr && m_proxy->XgetDeviceDHCPEnableFlag();
+    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetDeviceIDObj() != nullptr && XgetDeviceProxy()->XgetDeviceDHCPEnableFlag();
 }
 
 int XPhysicalDevice::XgetNetworkViewGUIObjectID() const
 {
-    return m_proxy != nullptr ? m_proxy->XgetNetworkViewGUIObjectID() : C_defaultNetworkViewGUIObjectID;
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetNetworkViewGUIObjectID() : C_defaultNetworkViewGUIObjectID;
 }
 
 juce::String XPhysicalDevice::XgetDeviceVendor() const
@@ -402,27 +404,27 @@ juce::String XPhysicalDevice::XgetDeviceVendor() const
 
 juce::String XPhysicalDevice::XgetDeviceImageName() const
 {
-    return m_proxy != nullptr ? m_proxy->XgetDeviceImageName() : C_deviceDefaultImageName;
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetDeviceImageName() : C_deviceDefaultImageName;
 }
 
 juce::String XPhysicalDevice::XgetDeviceSerialNumber() const
 {
-    return m_proxy != nullptr ? m_proxy->XgetDeviceSerialNumber() : juce::String();
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetDeviceSerialNumber() : juce::String();
 }
 
 juce::String XPhysicalDevice::XgetDeviceVersionString() const
 {
-    return m_proxy != nullptr ? m_proxy->XgetDeviceVersionString() : juce::String();
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetDeviceVersionString() : juce::String();
 }
 
 juce::String XPhysicalDevice::XgetDeviceFullVersionString() const
 {
-    return m_proxy != nullptr ? m_proxy->XgetDeviceFullVersionString() : juce::String();
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetDeviceFullVersionString() : juce::String();
 }
 
 int XPhysicalDevice::XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behavior) const
 {
-    return m_proxy != nullptr ? m_proxy->XgetNumIOPoints(type, behavior) : 0;
+    return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetNumIOPoints(type, behavior) : 0;
 }
 
 // ---- The Dante part ---------------------------------------------------------------------------------

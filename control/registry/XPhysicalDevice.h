@@ -1,7 +1,9 @@
 #pragma once
 // A device of the physical-device registry: a named component wrapping the live proxy of a
 // device found on the network (not owned: the proxy manager keeps its proxies) and, for a
-// device that carries a Dante module, the module's proxy beside it. It keeps no device state
+// device that carries a Dante module, the module's proxy beside it. A proxy that its manager
+// has deleted (a manager that goes deletes its proxies without announcing them) reads as no
+// proxy: the device holds both through weak references and never touches a deleted one. It keeps no device state
 // of its own: every getter reads the proxy at the time of the call. It turns the proxies'
 // action letters into calls on its status listeners, the design devices mapped onto it; the
 // online flag and ready status are cached only so that listeners hear of real changes.
@@ -10,6 +12,7 @@
 #include "proxies/XDanteDeviceProxy.h"
 #include "proxies/XDeviceProxy.h"
 
+#include <atomic>
 #include <cstdint>
 
 /** What a design device learns of the physical device it is mapped to. */
@@ -77,7 +80,7 @@ public:
     /** Relays the proxies' action letters to the listeners (see the .cpp). */
     void actionListenerCallback(const juce::String& message) override;
 
-    // ---- Listeners (no duplicates, no lock: the message thread or its lock) ----------------------
+    // ---- Listeners (no duplicates; from any thread) ----------------------------------------------
     void XaddOnlineStatusChangedListener(XPhysicalDeviceStatusListener* l) { m_onlineListeners.add(l); }
     void XremoveOnlineStatusChangedListener(XPhysicalDeviceStatusListener* l) { m_onlineListeners.remove(l); }
     void XaddNameChangedListener(XPhysicalDeviceStatusListener* l) { m_nameListeners.add(l); }
@@ -88,9 +91,10 @@ public:
     void XremoveDanteDetailUpdatedListener(XPhysicalDanteDeviceStatusListener* l) { m_danteDetailListeners.remove(l); }
 
     // ---- Proxies --------------------------------------------------------------------------------
-    XDeviceProxy* XgetDeviceProxy() const { return m_proxy; }
-    XDanteDeviceProxy* XgetAuxDanteProxy() const { return m_danteProxy; }
-    bool XhasDanteProxy() const { return m_danteProxy != nullptr; }
+    /** The proxies, each null once deleted. */
+    XDeviceProxy* XgetDeviceProxy() const { return m_proxyAlive != nullptr ? m_proxy : nullptr; }
+    XDanteDeviceProxy* XgetAuxDanteProxy() const { return m_danteProxyAlive != nullptr ? m_danteProxy : nullptr; }
+    bool XhasDanteProxy() const { return XgetAuxDanteProxy() != nullptr; }
     /** Leaves the broadcasters of the Dante proxy attached so far, listens to the new one (may
         be null) and tells the status listeners, on every call. */
     void XsetDanteAuxDeviceProxy(XDanteDeviceProxy* proxy);
@@ -250,14 +254,29 @@ private:
     bool xvalidInterface(int interface, const juce::String& prefix, const char* getter) const;
 
     /** The status test of the proxy, or false without one. */
-    bool xtest(bool (XDeviceProxy::*test)() const) const { return m_proxy != nullptr && (m_proxy->*test)(); }
+    bool xtest(bool (XDeviceProxy::*test)() const) const
+    {
+        auto* proxy = XgetDeviceProxy();
+        return proxy != nullptr && (proxy->*test)();
+    }
 
+    // Each proxy with the weak reference that tells whether it still exists (a proxy's action
+    // broadcaster is the part that knows).
     XDeviceProxy* m_proxy = nullptr;
+    juce::WeakReference<juce::ActionBroadcaster> m_proxyAlive;
     XDanteDeviceProxy* m_danteProxy = nullptr;
-    bool m_online = false;
-    OrvaneDeviceReadyStatus m_readyStatus = OrvaneDeviceReadyStatus_NotReady;
-    juce::ListenerList<XPhysicalDeviceStatusListener> m_onlineListeners;
-    juce::ListenerList<XPhysicalDeviceStatusListener> m_nameListeners;
-    juce::ListenerList<XPhysicalDanteDeviceStatusListener> m_danteListeners;
-    juce::ListenerList<XPhysicalDanteDeviceStatusListener> m_danteDetailListeners;
+    juce::WeakReference<juce::ActionBroadcaster> m_danteProxyAlive;
+    // Set through the device on its user's thread, compared and set by the relay on the
+    // message thread.
+    std::atomic<bool> m_online { false };
+    std::atomic<OrvaneDeviceReadyStatus> m_readyStatus { OrvaneDeviceReadyStatus_NotReady };
+    // The lists are guarded: the message thread relays through them while the design devices
+    // attach and detach on their own threads, and a listener that has left a list (its remove
+    // waits for a relay in progress) hears nothing more.
+    template <class Listener>
+    using GuardedList = juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>>;
+    GuardedList<XPhysicalDeviceStatusListener> m_onlineListeners;
+    GuardedList<XPhysicalDeviceStatusListener> m_nameListeners;
+    GuardedList<XPhysicalDanteDeviceStatusListener> m_danteListeners;
+    GuardedList<XPhysicalDanteDeviceStatusListener> m_danteDetailListeners;
 };

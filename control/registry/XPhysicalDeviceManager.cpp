@@ -20,9 +20,11 @@
 #include "proxies/XIP232DeviceProxyManager.h"
 #include "proxies/XPellanorDeviceProxyManager.h"
 #include "proxies/XPellanorPanelDeviceProxy.h"
+#include "proxies/XProxyManagerSupport.h"
 #include "setting/XSystemSetting.h"
 
 #include <memory>
+#include <vector>
 
 XPhysicalDeviceManager* XPhysicalDeviceManager::C_Singleton = nullptr;
 const juce::String XPhysicalDeviceManager::C_deviceListFileName("Devices.xml");
@@ -100,8 +102,16 @@ XPhysicalDeviceManager* XPhysicalDeviceManager::XgetInstance()
 
 void XPhysicalDeviceManager::XclearInstance()
 {
-    delete C_Singleton;
-    C_Singleton = nullptr;
+    if (C_Singleton == nullptr)
+        return;
+    // The registry broadcasts its announcements to itself: it goes while the message thread
+    // delivers none (or where there is no message loop to deliver any).
+    auto clear = [] {
+        delete C_Singleton;
+        C_Singleton = nullptr;
+    };
+    if (! XProxyManagerSupport::XunderMessageLock(clear))
+        clear();
 }
 
 XPhysicalDeviceManager::XPhysicalDeviceManager()
@@ -111,18 +121,22 @@ XPhysicalDeviceManager::XPhysicalDeviceManager()
 
 XPhysicalDeviceManager::~XPhysicalDeviceManager()
 {
+    std::vector<XPhysicalDevice*> all;
     {
         const juce::ScopedLock guard(m_deviceLock);
         m_pendingAnnouncements.clear();
         for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
-        {
-            if (auto* proxy = it.getValue()->XgetDeviceProxy())
-                proxy->removeActionListener(this);
-            if (auto* dante = it.getValue()->XgetAuxDanteProxy())
-                dante->removeActionListener(this);
-            delete it.getValue();
-        }
+            all.push_back(it.getValue());
         m_devices.clear();
+    }
+    for (auto* device : all)
+    {
+        // The proxies that are still there hear nothing more of the registry.
+        if (auto* proxy = device->XgetDeviceProxy())
+            proxy->removeActionListener(this);
+        if (auto* dante = device->XgetAuxDanteProxy())
+            dante->removeActionListener(this);
+        xdisposeDevice(device, false);
     }
     {
         // The waiting modules must not keep a listener that is gone.
@@ -294,17 +308,27 @@ bool XPhysicalDeviceManager::xaddDevice(long long id, XPhysicalDevice* device)
     return false;
 }
 
-void XPhysicalDeviceManager::xremoveDevice(long long id)
+XPhysicalDevice* XPhysicalDeviceManager::xtakeDevice(long long id)
 {
     const juce::ScopedLock guard(m_deviceLock);
     if (! m_devices.contains(id))
-        return;
+        return nullptr;
     auto* device = m_devices[id];
     m_devices.remove(id);
     // A device that goes before its announcement was handled must never be announced.
     m_pendingAnnouncements.removeAllInstancesOf(device);
-    m_removedListeners.call([device](XPhysicalDeviceListener& l) { l.XphysicalDeviceRemovedHandler(device); });
-    delete device;
+    return device;
+}
+
+void XPhysicalDeviceManager::xdisposeDevice(XPhysicalDevice* device, bool tellRemoved)
+{
+    auto dispose = [this, device, tellRemoved] {
+        if (tellRemoved)
+            m_removedListeners.call([device](XPhysicalDeviceListener& l) { l.XphysicalDeviceRemovedHandler(device); });
+        delete device;
+    };
+    if (! XProxyManagerSupport::XunderMessageLock(dispose))
+        dispose();
 }
 
 int XPhysicalDeviceManager::xphysicalDeviceObjectID(XDeviceProxy* proxy, bool& searchDante)
@@ -359,7 +383,7 @@ void XPhysicalDeviceManager::XproxyAddedHandler(XBaseProxy* baseProxy)
         kept = xaddDevice(id, device);
     }
     if (! kept)
-        delete device;
+        xdisposeDevice(device, false);
     else if (danteAttached)
         m_addedListeners.call([device](XPhysicalDeviceListener& l) { l.XphysicalDeviceUpdatedHandler(device); });
     xwriteWhenPersistent();
@@ -367,18 +391,32 @@ void XPhysicalDeviceManager::XproxyAddedHandler(XBaseProxy* baseProxy)
 
 void XPhysicalDeviceManager::XproxyRemovedHandler(XBaseProxy* baseProxy)
 {
+    // The managers tell of a removal from their own threads, not all of them holding the
+    // message-thread lock; the broadcasters' listener lists change only under it (the message
+    // thread reads them while it delivers), and the device goes under it. Taken before the
+    // device lock, as the message thread holds it when it takes the device lock.
+    auto remove = [this, baseProxy] { xremoveProxy(baseProxy); };
+    if (! XProxyManagerSupport::XunderMessageLock(remove))
+        remove();
+}
+
+void XPhysicalDeviceManager::xremoveProxy(XBaseProxy* baseProxy)
+{
     if (auto* proxy = dynamic_cast<XDeviceProxy*>(baseProxy))
     {
         if (auto* dante = dynamic_cast<XDanteDeviceProxy*>(proxy))
             xforgetDanteProxy(dante);
+        XPhysicalDevice* gone = nullptr;
         {
             const juce::ScopedLock guard(m_deviceLock);
             const auto id = static_cast<long long>(proxy->XgetDeviceIDObj() != nullptr ? proxy->XgetDeviceID() : 0);
             // Only the device that wraps this very proxy goes: a Dante module shares no ID
             // with its host, but a stale entry must not take another proxy's device along.
             if (m_devices.contains(id) && m_devices[id]->XgetDeviceProxy() == proxy)
-                xremoveDevice(id);
+                gone = xtakeDevice(id);
         }
+        if (gone != nullptr)
+            xdisposeDevice(gone, true);
         proxy->removeActionListener(this);
     }
     xwriteWhenPersistent();
@@ -482,9 +520,13 @@ void XPhysicalDeviceManager::xaddDanteProxy(XDanteDeviceProxy* dante)
         if (device != nullptr)
         {
             dante->addActionListener(this);
-            const juce::ScopedLock guard(m_deviceLock);
-            if (! xaddDevice(static_cast<long long>(dante->XgetDeviceID()), device))
-                delete device;
+            bool kept = false;
+            {
+                const juce::ScopedLock guard(m_deviceLock);
+                kept = xaddDevice(static_cast<long long>(dante->XgetDeviceID()), device);
+            }
+            if (! kept)
+                xdisposeDevice(device, false);
         }
         xwriteWhenPersistent();
         return;

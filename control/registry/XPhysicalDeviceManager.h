@@ -8,7 +8,10 @@
 // the settings folder, so that the next start recreates them as offline proxies.
 //
 // Locks: the device lock guards the device map and the announcement list, the Dante lock the
-// two maps of waiting Dante proxies; the device lock is taken first.
+// two maps of waiting Dante proxies; the device lock is taken first. A device leaves the map
+// under the device lock but is told of and deleted only after it was let go, holding the
+// message-thread lock: the message thread relays the proxies' letters to the devices and may
+// be waiting for the device lock itself, and a device must never go in the middle of a relay.
 #include "registry/XPhysicalDevice.h"
 
 #include <juce_events/juce_events.h>
@@ -84,8 +87,15 @@ private:
     /** Registers the device under the ID and queues its announcement; false (the caller
         deletes it) when the ID is taken. */
     bool xaddDevice(long long id, XPhysicalDevice* device);
-    /** Takes the device out, tells the removed listeners and deletes it. */
-    void xremoveDevice(long long id);
+    /** Takes the device out of the map and the announcements (under the device lock); null
+        when the ID has none. The caller disposes of it once it let go of the lock. */
+    XPhysicalDevice* xtakeDevice(long long id);
+    /** Holding the message-thread lock (or without it when it cannot be gained: no message
+        loop): tells the removed listeners when asked to and deletes the device. The caller
+        holds neither of the registry's locks. */
+    void xdisposeDevice(XPhysicalDevice* device, bool tellRemoved);
+    /** What a removal does, once the message-thread lock is held (when it can be had). */
+    void xremoveProxy(XBaseProxy* proxy);
     /** Attaches a Dante proxy that waits for this device; true when one was attached. */
     bool xsearchDanteComponentForOrvaneDevice(XDeviceProxy* proxy, XPhysicalDevice* device);
     /** The physical device's object ID for the proxy's class, or 0 (logged) when the class has

@@ -25,27 +25,27 @@ public:
     ~XDanteDeviceID() override = default;
 
     // ---- Getters ------------------------------------------------------------------------------
-    std::uint64_t XgetDanteDeviceManufacturerID() const { return manufacturerID; }
-    std::uint64_t XgetDanteDeviceModelID() const { return modelID; }
+    std::uint64_t XgetDanteDeviceManufacturerID() const { return XidentityLoad(manufacturerID); }
+    std::uint64_t XgetDanteDeviceModelID() const { return XidentityLoad(modelID); }
     const juce::String& XgetDanteDeviceVendor() const { return vendor; }
     const juce::String& XgetDanteDeviceProductType() const { return productType; }
     const juce::String& XgetDanteDeviceProductVersion() const { return productVersion; }
     const juce::String& XgetDanteDeviceModelName() const { return danteModelName; }
     const juce::String& XgetDanteDeviceSWVersion() const { return swVersion; }
     const juce::String& XgetDanteDeviceFWVersion() const { return fwVersion; }
-    std::uint64_t XgetDanteDeviceSRate() const { return samplingRate; }
+    std::uint64_t XgetDanteDeviceSRate() const { return XidentityLoad(samplingRate); }
     const NumberList& XgetDanteDeviceAvailableSRate() const { return availableRates; }
-    std::uint64_t XgetDanteDeviceEnc() const { return encoding; }
+    std::uint64_t XgetDanteDeviceEnc() const { return XidentityLoad(encoding); }
     const NumberList& XgetDanteDeviceAvailabeEnc() const { return availableEncodings; }
-    std::uint32_t XgetDanteDeviceCapability() const { return capability; }
-    bool XgetDanteDeviceClockPreferredMaster() const { return preferredMaster; }
-    int XgetDanteNumOfInterface() const { return numInterfaces; }
-    int XgetDanteNumOfInput() const { return numInputs; }
-    int XgetDanteNumOfOutput() const { return numOutputs; }
+    std::uint32_t XgetDanteDeviceCapability() const { return XidentityLoad(capability); }
+    bool XgetDanteDeviceClockPreferredMaster() const { return XidentityLoad(preferredMaster); }
+    int XgetDanteNumOfInterface() const { return XidentityLoad(numInterfaces); }
+    int XgetDanteNumOfInput() const { return XidentityLoad(numInputs); }
+    int XgetDanteNumOfOutput() const { return XidentityLoad(numOutputs); }
 
     // ---- Setters ------------------------------------------------------------------------------
-    void XsetDanteDeviceManufacturerID(std::uint64_t id) { manufacturerID = id; }
-    void XsetDanteDeviceModelID(std::uint64_t id) { modelID = id; }
+    void XsetDanteDeviceManufacturerID(std::uint64_t id) { XidentityStore(manufacturerID, id); }
+    void XsetDanteDeviceModelID(std::uint64_t id) { XidentityStore(modelID, id); }
     void XsetDanteDeviceVendor(const juce::String& text) { vendor = text; }
     /** From a byte field: at most 32 bytes are kept. */
     void XsetDanteDeviceVendor(const char* text) { vendor = xtextFromCString(text, 32); }
@@ -56,17 +56,17 @@ public:
     void XsetDanteDeviceModelName(const char* text) { danteModelName = xtextFromCString(text, 32); }
     void XsetDanteDeviceSWVersion(const juce::String& text) { swVersion = text; }
     void XsetDanteDeviceFWVersion(const juce::String& text) { fwVersion = text; }
-    void XsetDanteDeviceSRate(std::uint64_t rate) { samplingRate = rate; }
+    void XsetDanteDeviceSRate(std::uint64_t rate) { XidentityStore(samplingRate, rate); }
     void XsetDanteDeviceAvailableSRate(NumberList& rates) { availableRates = rates; }
-    void XsetDanteDeviceEnc(std::uint64_t enc) { encoding = enc; }
+    void XsetDanteDeviceEnc(std::uint64_t enc) { XidentityStore(encoding, enc); }
     void XsetDanteDeviceAvailableEnc(NumberList& encodings) { availableEncodings = encodings; }
-    void XsetDanteDeviceCapability(std::uint32_t mask) { capability = mask; }
-    void XsetDanteDeviceClockPreferredMaster(bool on) { preferredMaster = on; }
-    void XsetDanteDeviceClockSlaveOnly(bool on) { slaveOnly = on; }
+    void XsetDanteDeviceCapability(std::uint32_t mask) { XidentityStore(capability, mask); }
+    void XsetDanteDeviceClockPreferredMaster(bool on) { XidentityStore(preferredMaster, on); }
+    void XsetDanteDeviceClockSlaveOnly(bool on) { XidentityStore(slaveOnly, on); }
     /** Stored unchanged, also above 2. */
-    void XsetDanteNumOfInterface(int count) { numInterfaces = count; }
-    void XsetDanteNumOfInput(int count) { numInputs = count; }
-    void XsetDanteNumOfOutput(int count) { numOutputs = count; }
+    void XsetDanteNumOfInterface(int count) { XidentityStore(numInterfaces, count); }
+    void XsetDanteNumOfInput(int count) { XidentityStore(numInputs, count); }
+    void XsetDanteNumOfOutput(int count) { XidentityStore(numOutputs, count); }
 
     // ---- Per interface (index 0 or 1; any other is logged and refused) -----------------------
     /** Pointers to the stored bytes; null for a bad index. */

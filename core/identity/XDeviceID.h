@@ -81,7 +81,7 @@ public:
     virtual const juce::String& XgetDeviceVersion() const;
 
     // ---- Getters ------------------------------------------------------------------------------
-    std::uint64_t XgetDeviceID() const { return deviceID; }
+    std::uint64_t XgetDeviceID() const { return XidentityLoad(deviceID); }
     const juce::String& XgetDeviceName() const { return deviceName; }
     const juce::String& XgetDeviceModelName() const { return modelName; }
     const juce::String& XgetDeviceIPString() const { return ipText; }
@@ -92,7 +92,7 @@ public:
     const unsigned char* XgetDeviceSubnetMask() const { return subnetMask; }
     /** The derived broadcast bytes (see XgetDeviceBroadcastIPString for the text). */
     const unsigned char* XgetDeviceBroadcastIP() const { return broadcast; }
-    bool XgetDeviceDHCPEnabled() const { return dhcp != 0; }
+    bool XgetDeviceDHCPEnabled() const { return XidentityLoad(dhcp) != 0; }
     std::uint32_t XgetDeviceStatusFlag() const { return statusFlags.load(std::memory_order_acquire); }
     std::uint32_t XgetDeviceLocalStatusFlag() const { return localStatusFlags.load(std::memory_order_acquire); }
     const double& XgetDeviceCurrentProgress() const { return progress; }
@@ -101,7 +101,7 @@ public:
     juce::String XgetDevicePresetHash(unsigned short presetNumber) const;
 
     // ---- Setters ------------------------------------------------------------------------------
-    void XsetDeviceID(std::uint64_t id) { deviceID = id; }
+    void XsetDeviceID(std::uint64_t id) { XidentityStore(deviceID, id); }
     void XsetDeviceName(const juce::String& name) { deviceName = name; }
     /** From a byte field of a message: at most 32 bytes are kept. */
     void XsetDeviceName(const char* name);
@@ -118,7 +118,7 @@ public:
     void XsetDeviceGateway(const unsigned char* bytes);
     /** Copies 4 bytes and rebuilds the broadcast address. */
     void XsetDeviceSubnetMask(const unsigned char* bytes);
-    void XsetDeviceDHCPEnabled(bool enabled) { dhcp = enabled ? 1 : 0; }
+    void XsetDeviceDHCPEnabled(bool enabled) { XidentityStore(dhcp, enabled ? 1 : 0); }
     /** Stores the hash of preset n (an empty text too); numbers from 200 up are ignored. */
     void XsetDevicePresetHash(unsigned short presetNumber, const juce::String& hash);
     void XclearAllPresetHash() { presetHashes.clear(); }

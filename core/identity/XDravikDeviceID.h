@@ -51,10 +51,10 @@ public:
     bool XisTheSameCardConfig(const XDeviceID* other) const;
 
     // ---- Ports, serial number, passwords ------------------------------------------------------
-    std::uint32_t XgetControlPort() const { return controlPort; }
-    void XsetControlPort(std::uint32_t port) { controlPort = port; }
-    std::uint32_t XgetUpdatePort() const { return updatePort; }
-    void XsetUpdatePort(std::uint32_t port) { updatePort = port; }
+    std::uint32_t XgetControlPort() const { return XidentityLoad(controlPort); }
+    void XsetControlPort(std::uint32_t port) { XidentityStore(controlPort, port); }
+    std::uint32_t XgetUpdatePort() const { return XidentityLoad(updatePort); }
+    void XsetUpdatePort(std::uint32_t port) { XidentityStore(updatePort, port); }
     const juce::String& XgetDeviceSerialNumber() const { return serialNumber; }
     void XsetDeviceSerialNumber(const juce::String& serial) { serialNumber = serial; }
     /** The password the user entered for this device. */
@@ -69,29 +69,29 @@ public:
     void XsetDevicePassword(const char* password);
 
     // ---- Run-time status codes ----------------------------------------------------------------
-    std::uint8_t XgetDeviceUpgradeError() const { return upgradeError; }
-    void XsetDeviceUpgradeError(std::uint8_t code) { upgradeError = code; }
-    std::uint8_t XgetDeviceDSPStatus() const { return dspStatus; }
-    void XsetDeviceDSPStatus(std::uint8_t code) { dspStatus = code; }
-    std::uint8_t XgetDeviceLastRecalledPreset() const { return lastRecalledPreset; }
-    void XsetDeviceLastRecalledPreset(std::uint8_t preset) { lastRecalledPreset = preset; }
-    std::uint8_t XgetDeviceUninitializedFlag() const { return uninitialized; }
-    void XsetDeviceUninitializedFlag(std::uint8_t flag) { uninitialized = flag; }
+    std::uint8_t XgetDeviceUpgradeError() const { return XidentityLoad(upgradeError); }
+    void XsetDeviceUpgradeError(std::uint8_t code) { XidentityStore(upgradeError, code); }
+    std::uint8_t XgetDeviceDSPStatus() const { return XidentityLoad(dspStatus); }
+    void XsetDeviceDSPStatus(std::uint8_t code) { XidentityStore(dspStatus, code); }
+    std::uint8_t XgetDeviceLastRecalledPreset() const { return XidentityLoad(lastRecalledPreset); }
+    void XsetDeviceLastRecalledPreset(std::uint8_t preset) { XidentityStore(lastRecalledPreset, preset); }
+    std::uint8_t XgetDeviceUninitializedFlag() const { return XidentityLoad(uninitialized); }
+    void XsetDeviceUninitializedFlag(std::uint8_t flag) { XidentityStore(uninitialized, flag); }
 
     // ---- Sampling rate and capabilities -------------------------------------------------------
-    OrvaneDSPSamplingRate XgetDeviceSamplingRate() const { return samplingRate; }
-    void XsetDeviceSamplingRate(OrvaneDSPSamplingRate rate) { samplingRate = rate; }
-    bool XgetDeviceSupportQuilletRecovery() const { return supportQuilletRecovery; }
-    void XsetDeviceSupportQuilletRecovery(bool supported) { supportQuilletRecovery = supported; }
-    bool XgetDeviceSupport3rdPartyControl() const { return support3rdPartyControl; }
-    void XsetDeviceSupport3rdPartyControl(bool supported) { support3rdPartyControl = supported; }
+    OrvaneDSPSamplingRate XgetDeviceSamplingRate() const { return XidentityLoad(samplingRate); }
+    void XsetDeviceSamplingRate(OrvaneDSPSamplingRate rate) { XidentityStore(samplingRate, rate); }
+    bool XgetDeviceSupportQuilletRecovery() const { return XidentityLoad(supportQuilletRecovery); }
+    void XsetDeviceSupportQuilletRecovery(bool supported) { XidentityStore(supportQuilletRecovery, supported); }
+    bool XgetDeviceSupport3rdPartyControl() const { return XidentityLoad(support3rdPartyControl); }
+    void XsetDeviceSupport3rdPartyControl(bool supported) { XidentityStore(support3rdPartyControl, supported); }
 
     // ---- Cards --------------------------------------------------------------------------------
     /** Object ID of the Dante card's board definition; 0: no Dante card. */
-    int XgetCardDanteID() const { return cardDanteID; }
-    void XsetCardDanteID(int id) { cardDanteID = id; }
-    OrvaneDravikDeviceIOBoardType XgetCardDanteType() const { return cardDanteType; }
-    void XsetCardDanteType(OrvaneDravikDeviceIOBoardType type) { cardDanteType = type; }
+    int XgetCardDanteID() const { return XidentityLoad(cardDanteID); }
+    void XsetCardDanteID(int id) { XidentityStore(cardDanteID, id); }
+    OrvaneDravikDeviceIOBoardType XgetCardDanteType() const { return XidentityLoad(cardDanteType); }
+    void XsetCardDanteType(OrvaneDravikDeviceIOBoardType type) { XidentityStore(cardDanteType, type); }
     /** Object ID of the board definition of the card in the slot; 0 (also for a slot above
         23): no card. A slot with ID 0 counts as empty whatever its type and version hold. */
     int XgetCardID(unsigned int slot) const;
@@ -116,18 +116,18 @@ public:
     void XsetDeviceClock(const juce::String& clock) { deviceClock = clock; }
     const unsigned char* XgetDeviceDNSIP() const { return dnsIP; }
     void XsetDeviceDNSIP(const unsigned char* bytes);
-    bool XgetDeviceNTPEnabled() const { return ntpEnabled; }
-    void XsetDeviceNTPEnabled(bool enabled) { ntpEnabled = enabled; }
+    bool XgetDeviceNTPEnabled() const { return XidentityLoad(ntpEnabled); }
+    void XsetDeviceNTPEnabled(bool enabled) { XidentityStore(ntpEnabled, enabled); }
     const juce::String& XgetDeviceTimeZone() const { return timeZone; }
     void XsetDeviceTimeZone(const juce::String& zone) { timeZone = zone; }
 
     // ---- Images held by the device ------------------------------------------------------------
-    std::uint32_t XgetDeviceNetlistSize() const { return netlistSize; }
-    void XsetDeviceNetlistSize(std::uint32_t size) { netlistSize = size; }
+    std::uint32_t XgetDeviceNetlistSize() const { return XidentityLoad(netlistSize); }
+    void XsetDeviceNetlistSize(std::uint32_t size) { XidentityStore(netlistSize, size); }
     const juce::String& XgetDeviceNetlistHash() const { return netlistHash; }
     void XsetDeviceNetlistHash(const juce::String& hash) { netlistHash = hash; }
-    std::uint32_t XgetDeviceSchematicSize() const { return schematicSize; }
-    void XsetDeviceSchematicSize(std::uint32_t size) { schematicSize = size; }
+    std::uint32_t XgetDeviceSchematicSize() const { return XidentityLoad(schematicSize); }
+    void XsetDeviceSchematicSize(std::uint32_t size) { XidentityStore(schematicSize, size); }
     const juce::String& XgetDeviceSchematicHash() const { return schematicHash; }
     void XsetDeviceSchematicHash(const juce::String& hash) { schematicHash = hash; }
 
@@ -139,64 +139,64 @@ public:
     int XgetDeviceUsedEM1() const { return memoryUsage[4]; }
     int XgetDeviceUsedEM2() const { return memoryUsage[5]; }
     void XsetDeviceMemoryUsage(int dm1, int dm2, int pm1, int pm2, int em1, int em2);
-    int XgetDeviceTemperature() const { return temperature; }
-    void XsetDeviceTemperature(int value) { temperature = value; }
-    int XgetDeviceDSPWriteErrorCount() const { return dspWriteErrorCount; }
-    void XsetDeviceDSPWriteErrorCount(int count) { dspWriteErrorCount = count; }
+    int XgetDeviceTemperature() const { return XidentityLoad(temperature); }
+    void XsetDeviceTemperature(int value) { XidentityStore(temperature, value); }
+    int XgetDeviceDSPWriteErrorCount() const { return XidentityLoad(dspWriteErrorCount); }
+    void XsetDeviceDSPWriteErrorCount(int count) { XidentityStore(dspWriteErrorCount, count); }
 
     // ---- Bluetooth ----------------------------------------------------------------------------
-    bool XgetDeviceBTEnable() const { return btEnable; }
-    void XsetDeviceBTEnable(bool enable) { btEnable = enable; }
+    bool XgetDeviceBTEnable() const { return XidentityLoad(btEnable); }
+    void XsetDeviceBTEnable(bool enable) { XidentityStore(btEnable, enable); }
     const juce::String& XgetDeviceBTBroadcastName() const { return btBroadcastName; }
     void XsetDeviceBTBroadcastName(const juce::String& name) { btBroadcastName = name; }
-    bool XgetDeviceBTPairing() const { return btPairing; }
-    void XsetDeviceBTPairing(bool pairing) { btPairing = pairing; }
-    bool XgetDeviceBTLedEnable() const { return btLedEnable; }
-    void XsetDeviceBTLedEnable(bool enable) { btLedEnable = enable; }
-    OrvaneBluetoothConnectMode XgetDeviceBTConnectionMode() const { return btConnectionMode; }
-    void XsetDeviceBTConnectionMode(OrvaneBluetoothConnectMode mode) { btConnectionMode = mode; }
-    OrvaneBluetoothProfile XgetDeviceBTSupportedProfile() const { return btSupportedProfile; }
-    void XsetDeviceBTSupportedProfile(OrvaneBluetoothProfile profile) { btSupportedProfile = profile; }
-    bool XgetDeviceBTPINEnable() const { return btPinEnable; }
-    void XsetDeviceBTPINEnable(bool enable) { btPinEnable = enable; }
+    bool XgetDeviceBTPairing() const { return XidentityLoad(btPairing); }
+    void XsetDeviceBTPairing(bool pairing) { XidentityStore(btPairing, pairing); }
+    bool XgetDeviceBTLedEnable() const { return XidentityLoad(btLedEnable); }
+    void XsetDeviceBTLedEnable(bool enable) { XidentityStore(btLedEnable, enable); }
+    OrvaneBluetoothConnectMode XgetDeviceBTConnectionMode() const { return XidentityLoad(btConnectionMode); }
+    void XsetDeviceBTConnectionMode(OrvaneBluetoothConnectMode mode) { XidentityStore(btConnectionMode, mode); }
+    OrvaneBluetoothProfile XgetDeviceBTSupportedProfile() const { return XidentityLoad(btSupportedProfile); }
+    void XsetDeviceBTSupportedProfile(OrvaneBluetoothProfile profile) { XidentityStore(btSupportedProfile, profile); }
+    bool XgetDeviceBTPINEnable() const { return XidentityLoad(btPinEnable); }
+    void XsetDeviceBTPINEnable(bool enable) { XidentityStore(btPinEnable, enable); }
     const juce::String& XgetDeviceBTPinCode() const { return btPinCode; }
     void XsetDeviceBTPinCode(const juce::String& code) { btPinCode = code; }
 
     // ---- USB ----------------------------------------------------------------------------------
-    bool XgetDeviceUSBEnable() const { return usbEnable; }
-    void XsetDeviceUSBEnable(bool enable) { usbEnable = enable; }
+    bool XgetDeviceUSBEnable() const { return XidentityLoad(usbEnable); }
+    void XsetDeviceUSBEnable(bool enable) { XidentityStore(usbEnable, enable); }
     const juce::String& XgetDeviceUSBName() const { return usbName; }
     void XsetDeviceUSBName(const juce::String& name) { usbName = name; }
-    OrvaneUSBConnectionType XgetDeviceUSBConnectionType() const { return usbConnectionType; }
-    void XsetDeviceUSBConnectionType(OrvaneUSBConnectionType type) { usbConnectionType = type; }
+    OrvaneUSBConnectionType XgetDeviceUSBConnectionType() const { return XidentityLoad(usbConnectionType); }
+    void XsetDeviceUSBConnectionType(OrvaneUSBConnectionType type) { XidentityStore(usbConnectionType, type); }
 
     // ---- Amplifier ----------------------------------------------------------------------------
     const juce::String& XgetDeviceAmpMicName() const { return ampMicName; }
     void XsetDeviceAmpMicName(const juce::String& name) { ampMicName = name; }
-    int XgetDeviceAmpMicStatus() const { return ampMicStatus; }
-    void XsetDeviceAmpMicStatus(int status) { ampMicStatus = status; }
+    int XgetDeviceAmpMicStatus() const { return XidentityLoad(ampMicStatus); }
+    void XsetDeviceAmpMicStatus(int status) { XidentityStore(ampMicStatus, status); }
     XDRAVIK_AMP_CHANNEL_ACCESSORS(1)
     XDRAVIK_AMP_CHANNEL_ACCESSORS(2)
     XDRAVIK_AMP_CHANNEL_ACCESSORS(3)
     XDRAVIK_AMP_CHANNEL_ACCESSORS(4)
-    int XgetDeviceAmpTestTone() const { return ampTestTone; }
-    void XsetDeviceAmpTestTone(int tone) { ampTestTone = tone; }
-    int XgetDeviceAmpTestVolume() const { return ampTestVolume; }
-    void XsetDeviceAmpTestVolume(int volume) { ampTestVolume = volume; }
-    int XgetDeviceAmpStartTest() const { return ampStartTest; }
-    void XsetDeviceAmpStartTest(int start) { ampStartTest = start; }
-    int XgetDeviceAmpInputPower() const { return ampInputPower; }
-    void XsetDeviceAmpInputPower(int power) { ampInputPower = power; }
-    bool XgetDeviceAmpStandby() const { return ampStandby; }
-    void XsetDeviceAmpStandby(bool standby) { ampStandby = standby; }
-    bool XgetDeviceAmpMasterMute() const { return ampMasterMute; }
-    void XsetDeviceAmpMasterMute(bool mute) { ampMasterMute = mute; }
+    int XgetDeviceAmpTestTone() const { return XidentityLoad(ampTestTone); }
+    void XsetDeviceAmpTestTone(int tone) { XidentityStore(ampTestTone, tone); }
+    int XgetDeviceAmpTestVolume() const { return XidentityLoad(ampTestVolume); }
+    void XsetDeviceAmpTestVolume(int volume) { XidentityStore(ampTestVolume, volume); }
+    int XgetDeviceAmpStartTest() const { return XidentityLoad(ampStartTest); }
+    void XsetDeviceAmpStartTest(int start) { XidentityStore(ampStartTest, start); }
+    int XgetDeviceAmpInputPower() const { return XidentityLoad(ampInputPower); }
+    void XsetDeviceAmpInputPower(int power) { XidentityStore(ampInputPower, power); }
+    bool XgetDeviceAmpStandby() const { return XidentityLoad(ampStandby); }
+    void XsetDeviceAmpStandby(bool standby) { XidentityStore(ampStandby, standby); }
+    bool XgetDeviceAmpMasterMute() const { return XidentityLoad(ampMasterMute); }
+    void XsetDeviceAmpMasterMute(bool mute) { XidentityStore(ampMasterMute, mute); }
 
     // ---- Scheduler, controller, configuration hashes, upgrade, WAN ----------------------------
-    bool XgetSchedulerEnable() const { return schedulerEnable; }
-    void XsetSchedulerEnable(bool enable) { schedulerEnable = enable; }
-    bool XgetControllerEnable() const { return controllerEnable; }
-    void XsetControllerEnable(bool enable) { controllerEnable = enable; }
+    bool XgetSchedulerEnable() const { return XidentityLoad(schedulerEnable); }
+    void XsetSchedulerEnable(bool enable) { XidentityStore(schedulerEnable, enable); }
+    bool XgetControllerEnable() const { return XidentityLoad(controllerEnable); }
+    void XsetControllerEnable(bool enable) { XidentityStore(controllerEnable, enable); }
     const juce::String& XgetSchedulerHash() const { return schedulerHash; }
     void XsetSchedulerHash(const juce::String& hash) { schedulerHash = hash; }
     const juce::String& XgetControllerHash() const { return controllerHash; }
@@ -206,11 +206,11 @@ public:
     /** Hash of the touch-panel configuration file on the device. */
     const juce::String& XgetLorrinConfigHash() const { return lorrinConfigHash; }
     void XsetLorrinConfigHash(const juce::String& hash) { lorrinConfigHash = hash; }
-    bool XgetDeviceUpgrading() const { return upgrading; }
-    void XsetDeviceUpgrading(bool isUpgrading) { upgrading = isUpgrading; }
+    bool XgetDeviceUpgrading() const { return XidentityLoad(upgrading); }
+    void XsetDeviceUpgrading(bool isUpgrading) { XidentityStore(upgrading, isUpgrading); }
     /** The device is reached over a WAN link. */
-    bool XgetDeviceWanBased() const { return wanBased; }
-    void XsetDeviceWanBased(bool wan) { wanBased = wan; }
+    bool XgetDeviceWanBased() const { return XidentityLoad(wanBased); }
+    void XsetDeviceWanBased(bool wan) { XidentityStore(wanBased, wan); }
 
 private:
     friend class XFamilyDeviceID<XDravikDeviceID>;

@@ -35,7 +35,7 @@ public:
     const juce::String& XgetDeviceVersion() const override { return versionText; }
 
     // ---- Adapter settings ---------------------------------------------------------------------
-    std::uint8_t XgetVersionStatus() const { return versionStatus; }
+    std::uint8_t XgetVersionStatus() const { return XidentityLoad(versionStatus); }
     /** High four bits major, low four bits minor; rebuilds the version text. */
     void XsetVersionStatus(std::uint8_t status);
     const unsigned char* XgetTargetIP() const { return targetIP; }
@@ -43,22 +43,22 @@ public:
     void XsetTargetIP(const unsigned char* bytes);
     /** Empty until a target IP is set or loaded. */
     const juce::String& XgetTargetIPString() const { return targetIPText; }
-    std::uint16_t XgetTargetPort() const { return targetPort; }
-    void XsetTargetPort(std::uint16_t port) { targetPort = port; }
-    std::uint16_t XgetDevicePort() const { return devicePort; }
-    void XsetDevicePort(std::uint16_t port) { devicePort = port; }
-    std::uint8_t XgetMode() const { return mode; }
-    void XsetMode(std::uint8_t value) { mode = value; }
-    std::uint32_t XgetBaudRate() const { return baudRate; }
-    void XsetBaudRate(std::uint32_t rate) { baudRate = rate; }
+    std::uint16_t XgetTargetPort() const { return XidentityLoad(targetPort); }
+    void XsetTargetPort(std::uint16_t port) { XidentityStore(targetPort, port); }
+    std::uint16_t XgetDevicePort() const { return XidentityLoad(devicePort); }
+    void XsetDevicePort(std::uint16_t port) { XidentityStore(devicePort, port); }
+    std::uint8_t XgetMode() const { return XidentityLoad(mode); }
+    void XsetMode(std::uint8_t value) { XidentityStore(mode, value); }
+    std::uint32_t XgetBaudRate() const { return XidentityLoad(baudRate); }
+    void XsetBaudRate(std::uint32_t rate) { XidentityStore(baudRate, rate); }
     /** Serial parameter code; configuration messages carry it in the top byte of the
         baud-rate word. */
-    std::uint8_t XgetCommParam() const { return commParam; }
-    void XsetCommParam(std::uint8_t param) { commParam = param; }
-    std::uint16_t XgetID() const { return adapterID; }
-    void XsetID(std::uint16_t id) { adapterID = id; }
-    std::uint8_t XgetIDType() const { return idType; }
-    void XsetIDType(std::uint8_t type) { idType = type; }
+    std::uint8_t XgetCommParam() const { return XidentityLoad(commParam); }
+    void XsetCommParam(std::uint8_t param) { XidentityStore(commParam, param); }
+    std::uint16_t XgetID() const { return XidentityLoad(adapterID); }
+    void XsetID(std::uint16_t id) { XidentityStore(adapterID, id); }
+    std::uint8_t XgetIDType() const { return XidentityLoad(idType); }
+    void XsetIDType(std::uint8_t type) { XidentityStore(idType, type); }
 
     // ---- The adapters' access code ------------------------------------------------------------
     // Every adapter configuration message carries the code right after the adapter's MAC

@@ -80,6 +80,41 @@ public:
     static juce::uint64 XparseUnsigned(const juce::String& text);
 };
 
+// ---- Numbers and flags read while their record is rewritten ---------------------------------
+// A device's identity is rewritten by the thread that hears the device (a copy of a newer
+// record, a size or a status it reports) while other threads read it. Its numbers and flags
+// are therefore read and written whole, each as one relaxed atomic access: a reader sees the
+// old or the new value of a field, never a torn one, and the two threads are not in a data
+// race. (On the targets of this program such an access is the plain load or store.)
+
+/** The value of a number or flag field of an identity. */
+template <class T>
+T XidentityLoad(const T& field)
+{
+    static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "numbers, flags and enumerations only");
+    if constexpr (std::is_enum_v<T>)
+    {
+        using Raw = std::underlying_type_t<T>;
+        return static_cast<T>(__atomic_load_n(reinterpret_cast<const Raw*>(&field), __ATOMIC_RELAXED));
+    }
+    else
+        return __atomic_load_n(&field, __ATOMIC_RELAXED);
+}
+
+/** Stores a number or flag field of an identity. */
+template <class T, class V>
+void XidentityStore(T& field, V value)
+{
+    static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "numbers, flags and enumerations only");
+    if constexpr (std::is_enum_v<T>)
+    {
+        using Raw = std::underlying_type_t<T>;
+        __atomic_store_n(reinterpret_cast<Raw*>(&field), static_cast<Raw>(static_cast<T>(value)), __ATOMIC_RELAXED);
+    }
+    else
+        __atomic_store_n(&field, static_cast<T>(value), __ATOMIC_RELAXED);
+}
+
 // ---- Value kinds -----------------------------------------------------------------------------
 // Each kind knows how to compare, copy, test for "empty", format and parse one stored value.
 
@@ -111,11 +146,12 @@ struct XNumberField
     template <class U> struct RawOf<U, true> { using type = std::underlying_type_t<U>; };
     using Raw = typename RawOf<T>::type;
 
-    static bool equal(T a, T b) { return a == b; }
-    static void copy(T& target, T source) { target = source; }
-    static bool isEmpty(T v) { return static_cast<Raw>(v) == 0; }
-    static juce::String format(T v)
+    static bool equal(const T& a, const T& b) { return XidentityLoad(a) == XidentityLoad(b); }
+    static void copy(T& target, const T& source) { XidentityStore(target, XidentityLoad(source)); }
+    static bool isEmpty(const T& v) { return static_cast<Raw>(XidentityLoad(v)) == 0; }
+    static juce::String format(const T& field)
     {
+        const T v = XidentityLoad(field);
         if constexpr (std::is_signed_v<Raw>)
             return juce::String(static_cast<juce::int64>(static_cast<Raw>(v)));
         else
@@ -123,7 +159,7 @@ struct XNumberField
     }
     static void parse(T& v, const juce::XmlElement& e, const juce::String& name)
     {
-        v = parseText(e.getStringAttribute(name));
+        XidentityStore(v, parseText(e.getStringAttribute(name)));
     }
     /** One number from its text; also used for the entries of number lists. */
     static T parseText(const juce::String& text)
@@ -140,13 +176,13 @@ struct XNumberField
 /** A flag written as "TRUE" or "FALSE" and read as true only for exactly "TRUE". */
 struct XFlagField
 {
-    static bool equal(bool a, bool b) { return a == b; }
-    static void copy(bool& target, bool source) { target = source; }
-    static bool isEmpty(bool v) { return ! v; }
-    static juce::String format(bool v) { return XIdentityXML::XformatFlag(v); }
+    static bool equal(const bool& a, const bool& b) { return XidentityLoad(a) == XidentityLoad(b); }
+    static void copy(bool& target, const bool& source) { XidentityStore(target, XidentityLoad(source)); }
+    static bool isEmpty(const bool& v) { return ! XidentityLoad(v); }
+    static juce::String format(const bool& v) { return XIdentityXML::XformatFlag(XidentityLoad(v)); }
     static void parse(bool& v, const juce::XmlElement& e, const juce::String& name)
     {
-        v = XIdentityXML::XparseFlag(e.getStringAttribute(name));
+        XidentityStore(v, XIdentityXML::XparseFlag(e.getStringAttribute(name)));
     }
 };
 

@@ -35,13 +35,13 @@ public:
     // ---- Getters ------------------------------------------------------------------------------
     const juce::String& XgetDeviceLocalPassword() const { return localPassword; }
     const juce::String& XgetDevicePassword() const { return devicePassword; }
-    std::uint16_t XgetDeviceBootID() const { return bootID; }
+    std::uint16_t XgetDeviceBootID() const { return XidentityLoad(bootID); }
     const unsigned char* XgetDeviceAnalogInfo() const { return analogInfo; }
     const unsigned char* XgetDeviceFrontPanelInfo() const { return frontPanelInfo; }
-    std::uint8_t XgetDeviceUpgradeError() const { return upgradeError; }
-    std::uint8_t XgetDeviceDSPStatus() const { return dspStatus; }
-    std::uint8_t XgetDeviceLastRecalledPreset() const { return lastRecalledPreset; }
-    std::uint8_t XgetDeviceUninitializedFlag() const { return uninitialized; }
+    std::uint8_t XgetDeviceUpgradeError() const { return XidentityLoad(upgradeError); }
+    std::uint8_t XgetDeviceDSPStatus() const { return XidentityLoad(dspStatus); }
+    std::uint8_t XgetDeviceLastRecalledPreset() const { return XidentityLoad(lastRecalledPreset); }
+    std::uint8_t XgetDeviceUninitializedFlag() const { return XidentityLoad(uninitialized); }
     const unsigned char* XgetDeviceDante1IP() const { return dante1IP; }
     const unsigned char* XgetDeviceDante1Gateway() const { return dante1Gateway; }
     const unsigned char* XgetDeviceDante1SubnetMask() const { return dante1SubnetMask; }
@@ -51,15 +51,15 @@ public:
     const unsigned char* XgetDeviceDante2SubnetMask() const { return dante2SubnetMask; }
     bool XgetDeviceDante2DHCPEnabled() const { return dante2DHCP != 0; }
     const unsigned char* XgetDeviceDNSIP() const { return dnsIP; }
-    bool XgetDeviceNTPEnabled() const { return ntpEnabled; }
+    bool XgetDeviceNTPEnabled() const { return XidentityLoad(ntpEnabled); }
     const juce::String& XgetDeviceTimeZone() const { return timeZone; }
-    OrvaneConsoleAppFlag XgetDeviceConsoleApplication() const { return consoleApp; }
-    std::uint32_t XgetDeviceNetlistSize() const { return netlistSize; }
+    OrvaneConsoleAppFlag XgetDeviceConsoleApplication() const { return XidentityLoad(consoleApp); }
+    std::uint32_t XgetDeviceNetlistSize() const { return XidentityLoad(netlistSize); }
     const juce::String& XgetDeviceNetlistHash() const { return netlistHash; }
-    std::uint32_t XgetDeviceSchematicSize() const { return schematicSize; }
+    std::uint32_t XgetDeviceSchematicSize() const { return XidentityLoad(schematicSize); }
     const juce::String& XgetDeviceSchematicHash() const { return schematicHash; }
-    bool XgetDeviceSupportFWUpgrade() const { return supportFWUpgrade; }
-    bool XgetDeviceUpgrading() const { return upgrading; }
+    bool XgetDeviceSupportFWUpgrade() const { return XidentityLoad(supportFWUpgrade); }
+    bool XgetDeviceUpgrading() const { return XidentityLoad(upgrading); }
 
     // ---- Setters ------------------------------------------------------------------------------
     void XsetDeviceLocalPassword(const juce::String& password) { localPassword = password; }
@@ -68,15 +68,15 @@ public:
     void XsetDevicePassword(const juce::String& password) { devicePassword = password; }
     /** At most 8 bytes are kept. */
     void XsetDevicePassword(const char* password);
-    void XsetDeviceBootID(std::uint16_t id) { bootID = id; }
+    void XsetDeviceBootID(std::uint16_t id) { XidentityStore(bootID, id); }
     /** Copies 2 bytes: board ID, board version. */
     void XsetDeviceAnalogInfo(const unsigned char* info);
     /** Copies 2 bytes: panel ID, panel version. */
     void XsetDeviceFrontPanelInfo(const unsigned char* info);
-    void XsetDeviceUpgradeError(std::uint8_t code) { upgradeError = code; }
-    void XsetDeviceDSPStatus(std::uint8_t code) { dspStatus = code; }
-    void XsetDeviceLastRecalledPreset(std::uint8_t preset) { lastRecalledPreset = preset; }
-    void XsetDeviceUninitializedFlag(std::uint8_t flag) { uninitialized = flag; }
+    void XsetDeviceUpgradeError(std::uint8_t code) { XidentityStore(upgradeError, code); }
+    void XsetDeviceDSPStatus(std::uint8_t code) { XidentityStore(dspStatus, code); }
+    void XsetDeviceLastRecalledPreset(std::uint8_t preset) { XidentityStore(lastRecalledPreset, preset); }
+    void XsetDeviceUninitializedFlag(std::uint8_t flag) { XidentityStore(uninitialized, flag); }
     void XsetDeviceDante1IP(const unsigned char* bytes);
     void XsetDeviceDante1Gateway(const unsigned char* bytes);
     void XsetDeviceDante1SubnetMask(const unsigned char* bytes);
@@ -86,15 +86,15 @@ public:
     void XsetDeviceDante2SubnetMask(const unsigned char* bytes);
     void XsetDeviceDante2DHCPEnabled(bool enabled) { dante2DHCP = enabled ? 1 : 0; }
     void XsetDeviceDNSIP(const unsigned char* bytes);
-    void XsetDeviceNTPEnabled(bool enabled) { ntpEnabled = enabled; }
+    void XsetDeviceNTPEnabled(bool enabled) { XidentityStore(ntpEnabled, enabled); }
     void XsetDeviceTimeZone(const juce::String& zone) { timeZone = zone; }
-    void XsetDeviceConsoleApplication(OrvaneConsoleAppFlag app) { consoleApp = app; }
-    void XsetDeviceNetlistSize(std::uint32_t size) { netlistSize = size; }
+    void XsetDeviceConsoleApplication(OrvaneConsoleAppFlag app) { XidentityStore(consoleApp, app); }
+    void XsetDeviceNetlistSize(std::uint32_t size) { XidentityStore(netlistSize, size); }
     void XsetDeviceNetlistHash(const juce::String& hash) { netlistHash = hash; }
-    void XsetDeviceSchematicSize(std::uint32_t size) { schematicSize = size; }
+    void XsetDeviceSchematicSize(std::uint32_t size) { XidentityStore(schematicSize, size); }
     void XsetDeviceSchematicHash(const juce::String& hash) { schematicHash = hash; }
-    void XsetDeviceSupportFWUpgrade(bool supported) { supportFWUpgrade = supported; }
-    void XsetDeviceUpgrading(bool isUpgrading) { upgrading = isUpgrading; }
+    void XsetDeviceSupportFWUpgrade(bool supported) { XidentityStore(supportFWUpgrade, supported); }
+    void XsetDeviceUpgrading(bool isUpgrading) { XidentityStore(upgrading, isUpgrading); }
 
 private:
     friend class XFamilyDeviceID<XPellanorDeviceID>;

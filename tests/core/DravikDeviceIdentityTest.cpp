@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace dravik::test::identity;
 using Bytes = std::vector<unsigned char>;
@@ -789,4 +791,46 @@ TEST(DravikIdentityCopy, CopyOntoItselfChangesNothing)
     for (const auto& p : probes())
         EXPECT_TRUE(p.equal(id, before)) << p.what;
     EXPECT_EQ(id.XgetDevicePresetHash(3), "hash3");
+}
+
+// A proxy's identity is rewritten on the thread that hears the device (a newer record copied
+// in, a size it reports) while other threads read its numbers and flags. Each number and flag
+// is read and written whole: a reader sees the old or the new value, never a mix. The old
+// plain accesses were a data race here, which the thread-checking build of the tests reports.
+TEST(DravikIdentityCopy, NumbersAndFlagsReadWhileANewerRecordIsCopiedInAreWhole)
+{
+    XDravikDeviceID older, newer, live;
+    for (auto* id : { &older, &newer })
+        id->XsetDeviceID(0x001DC1000301ULL);
+    older.XsetControlPort(19150);
+    newer.XsetControlPort(0x7FFF0001);
+    older.XsetDeviceNetlistSize(8192);
+    newer.XsetDeviceNetlistSize(0xFFFF0000);
+    newer.XsetDeviceNTPEnabled(true);
+    live.XcopyFromIDObject(&older, false);
+
+    std::atomic<bool> done { false };
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i)
+        {
+            live.XcopyFromIDObject(i % 2 == 0 ? &newer : &older, false);
+            live.XsetDeviceSchematicSize(static_cast<std::uint32_t>(i));
+        }
+        done = true;
+    });
+    int torn = 0;
+    while (! done)
+    {
+        const auto port = live.XgetControlPort();
+        const auto size = live.XgetDeviceNetlistSize();
+        torn += port != 19150u && port != 0x7FFF0001u;
+        torn += size != 8192u && size != 0xFFFF0000u;
+        torn += live.XgetDeviceID() != 0x001DC1000301ULL;
+        (void) live.XgetDeviceNTPEnabled();
+        (void) live.XgetDeviceSchematicSize();
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(live.XgetControlPort(), 19150u);
+    EXPECT_EQ(live.XgetDeviceSchematicSize(), 1999u);
 }

@@ -27,6 +27,10 @@ public:
     {
         juce::MessageManager::getInstance()->stopDispatchLoop();
         thread.join();
+        // As JUCE's own shutdown does: what it deletes at shutdown (its timer thread above all)
+        // goes before the message manager, so that no such thread still runs when the
+        // process's statics go.
+        juce::DeletedAtShutdown::deleteAll();
         juce::MessageManager::deleteInstance();
     }
     JuceMessageLoop(const JuceMessageLoop&) = delete;

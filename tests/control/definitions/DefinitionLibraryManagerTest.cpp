@@ -9,6 +9,10 @@
 #include <gmock/gmock.h>
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The allocator of both instrumented runtimes exports it (g++ ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <atomic>
 #include <thread>
@@ -70,9 +74,16 @@ std::string driverRow(unsigned int id, const std::string& name, const std::strin
     return "<DEFINITION ID=\"" + std::to_string(id) + "\" NAME=\"" + name + "\" DESC=\"" + name + " driver\"" + rest + "/>\n";
 }
 
+/** The bytes the program holds on the heap. The instrumented builds replace malloc with their
+    own allocator, which keeps no mallinfo2 figures (they read as nothing in use there); it
+    counts what it hands out itself, through its own interface. */
 size_t heapInUse()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
     return mallinfo2().uordblks;
+#endif
 }
 
 class ManagerTest : public DefinitionTest

@@ -481,14 +481,15 @@ TEST_F(ConsoleDeviceTest, AControlPanelConsoleIsPushedAsAControlDeviceFileWithou
     identity->XsetDeviceID(42);
     identity->XsetDeviceName("Engine");
     identity->XsetDeviceModelName("DRAVIK_CONTROL_SYSTEM");
-    XRecordingProxy<XDravikControlDeviceProxy> proxy(identity);
-    proxy.XsetDeviceDefinitionCache(definitionFor("DRAVIK_CONTROL_SYSTEM"));
-    XDravikControlPhysicalDevice physical(&proxy);
+    // Both go under the message-thread lock: the message thread relays the proxy's letters.
+    auto proxy = makeMessageLocked<XRecordingProxy<XDravikControlDeviceProxy>>(identity);
+    proxy->XsetDeviceDefinitionCache(definitionFor("DRAVIK_CONTROL_SYSTEM"));
+    auto physical = makeMessageLocked<XDravikControlPhysicalDevice>(proxy.get());
 
     std::unique_ptr<XBaseObject> document(XBaseObject::XcreateObject(130001, nullptr, nullptr));
     auto* project = dynamic_cast<XProjectContainer*>(document.get());
     ASSERT_NE(project, nullptr);
-    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(C_typeID[6], project, &physical));
+    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(C_typeID[6], project, physical.get()));
     auto* device = dynamic_cast<XQuorrelDevice*>(made.get());
     ASSERT_NE(device, nullptr);
     project->XaddChild(made.release());
@@ -501,7 +502,7 @@ TEST_F(ConsoleDeviceTest, AControlPanelConsoleIsPushedAsAControlDeviceFileWithou
     juce::String message;
     EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, false, message));
     EXPECT_EQ(message, literal(68) + "Foyer\n");
-    EXPECT_TRUE(proxy.commands.empty());
+    EXPECT_TRUE(proxy->commands.empty());
 
     XDeviceIDMap ids, dspIDs;
     XDeviceGenericParameterMap parameters;
@@ -518,10 +519,10 @@ TEST_F(ConsoleDeviceTest, AControlPanelConsoleIsPushedAsAControlDeviceFileWithou
     ASSERT_NE(device->XgetPanelConfig(), nullptr);
 
     ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, false, message)) << message;
-    EXPECT_EQ(pushed, juce::Array<XPhysicalDevice*>({ &physical }));
-    ASSERT_EQ(proxy.commands.size(), 1u);
-    EXPECT_EQ(proxy.commands.back().number, XProxyCommand_LoadControlPanelConfig);
-    auto* config = dynamic_cast<XPellanorPanelConfig*>(proxy.commands.back().arguments.at(0).getObject());
+    EXPECT_EQ(pushed, juce::Array<XPhysicalDevice*>({ physical.get() }));
+    ASSERT_EQ(proxy->commands.size(), 1u);
+    EXPECT_EQ(proxy->commands.back().number, XProxyCommand_LoadControlPanelConfig);
+    auto* config = dynamic_cast<XPellanorPanelConfig*>(proxy->commands.back().arguments.at(0).getObject());
     ASSERT_NE(config, nullptr);
     unsigned int size = 0;
     const auto* bytes = config->XgetPanelConfigBuffer(&size);

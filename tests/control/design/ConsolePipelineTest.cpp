@@ -53,13 +53,13 @@ struct Physical
         record->XsetDeviceID(id);
         record->XsetDeviceName(name);
         record->XsetDeviceModelName(model);
-        proxy = std::make_unique<XRecordingProxy<P>>(record);
-        device = std::make_unique<D>(proxy.get());
+        proxy = makeMessageLocked<XRecordingProxy<P>>(record);
+        device = makeMessageLocked<D>(proxy.get());
     }
     XPellanorDeviceID& identity() { return *dynamic_cast<XPellanorDeviceID*>(proxy->XgetDeviceIDObj()); }
 
-    std::unique_ptr<XRecordingProxy<P>> proxy;
-    std::unique_ptr<D> device;
+    MessageLocked<XRecordingProxy<P>> proxy;
+    MessageLocked<D> device;
 };
 
 Compiled compile(XBaseDevice& device)

@@ -27,13 +27,13 @@ protected:
         auto* identity = new XDanteDeviceID();
         identity->XsetDeviceID(id);
         identity->XsetDeviceName("Module");
-        auto proxy = std::make_unique<XDanteDeviceProxy>(identity);
+        auto proxy = makeMessageLocked<XDanteDeviceProxy>(identity);
         auto* kept = proxy.get();
         proxies.push_back(std::move(proxy));
         return kept;
     }
 
-    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+    std::vector<MessageLocked<XDeviceProxy>> proxies;
 };
 
 TEST_F(DanteDetailHostTest, AModuleIsOfAnOlderFamilyDeviceOnlyWhenItsHostIsNoPlatformDevice)
@@ -48,9 +48,11 @@ TEST_F(DanteDetailHostTest, AModuleIsOfAnOlderFamilyDeviceOnlyWhenItsHostIsNoPla
     {
         auto host = proxyOfClass(c.proxyClass, id++, "Host");
         ASSERT_NE(host, nullptr);
-        XPhysicalDevice physical(host.get());
+        auto owned = makeMessageLocked<XPhysicalDevice>(host.get());
+        XPhysicalDevice& physical = *owned;
         physical.XsetDanteAuxDeviceProxy(module(0x8000000000000100ULL + id));
         XDanteConnectionDetailDevice device(&physical);
+        device.XobjectInitialize();
 
         XPhysicalDevice* found = nullptr;
         EXPECT_EQ(device.XisPellanorBasedDenteDevice(found), c.older) << c.proxyClass;

@@ -1,7 +1,8 @@
-// A design device and the registry's physical devices: attaching at construction, mapping by
-// ID (a remap attaches once, an unknown ID leaves the device unmapped), forgetting a physical
-// device that goes, the online state it remembers, the Dante queries with and without a
-// device, and the Dante channels a push configures on a Dante physical device.
+// A design device and the registry's physical devices: mapped at construction and listening
+// once initialised, mapping by ID (a remap attaches once, an unknown ID leaves the device
+// unmapped), forgetting a physical device that goes, the online state it remembers, the Dante
+// queries with and without a device, and the Dante channels a push configures on a Dante
+// physical device.
 #include "../model/ModelTestSupport.h"
 #include "DanteDeviceTestSupport.h"
 #include "DesignDeviceRegistrySupport.h"
@@ -11,6 +12,9 @@
 #include "registry/XPellanorPhysicalDevice.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <atomic>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -37,6 +41,11 @@ public:
         ++destroyedCalls;
         XDravikBaseDevice::XdeviceDestroyedHandler(component);
     }
+    void XdeviceStatusFlagChangedHandler(XComponent* component) override
+    {
+        ++statusCalls; // relayed on the message thread
+        XDravikBaseDevice::XdeviceStatusFlagChangedHandler(component);
+    }
     bool XunMapPhysicalDevice() override
     {
         ++unmapCalls;
@@ -53,6 +62,7 @@ public:
 
     int destroyedCalls = 0;
     int unmapCalls = 0;
+    std::atomic<int> statusCalls { 0 };
 
 protected:
     const char* xdeviceElementName() const override { return "TEST_DEVICE"; }
@@ -68,12 +78,51 @@ TEST_F(DesignDeviceMappingTest, ADeviceMadeWithAPhysicalDeviceIsAttachedToItAtOn
     XPhysicalDevice* physical = announce(C_first, "Stage");
     ASSERT_NE(physical, nullptr);
     XCountingDevice device(physical);
+    device.XobjectInitialize();
     EXPECT_TRUE(device.XisDeviceMappedAndConnected());
     EXPECT_EQ(device.XgetMappedDeviceID(), static_cast<long long>(C_first));
     EXPECT_EQ(device.XgetDeviceID(), C_first);
     EXPECT_EQ(device.XgetDevicePhysicalName(), "Stage");
     EXPECT_EQ(device.XgetControlMappedDeviceID(), 0u);
     EXPECT_EQ(device.XgetMappedPhysicalDevice(), physical);
+}
+
+TEST_F(DesignDeviceMappingTest, ADeviceMadeWithAPhysicalDeviceHearsOfItOnlyOnceItIsWhole)
+{
+    // The message thread relays the proxy's letters to the physical device's listeners. A
+    // design device made with a physical device joins those lists in its initialisation, after
+    // every constructor has run: joining in the base class's constructor let a relay reach a
+    // device whose own constructors had not run (a race that the thread-checking build of the
+    // tests reports), and here the device heard the first letter.
+    XPhysicalDevice* physical = announce(C_first, "Stage");
+    ASSERT_NE(physical, nullptr);
+    StatusRecorder status;
+    physical->XaddOnlineStatusChangedListener(&status);
+    std::size_t markers = 0;
+    auto relayed = [&] {
+        // A status letter, then a local-status one: letters are delivered in order, so once the
+        // recorder heard the second, every listener has had the first.
+        proxies.front()->XsendActionMessage(XProxyAction_DeviceStatus);
+        proxies.front()->XsendActionMessage(XProxyAction_LocalStatus);
+        ++markers;
+        EXPECT_TRUE(eventually([&] {
+            const auto all = status.events();
+            return static_cast<std::size_t>(std::count(all.begin(), all.end(), "local")) >= markers;
+        }));
+    };
+
+    XCountingDevice device(physical);
+    EXPECT_EQ(device.XgetMappedPhysicalDevice(), physical) << "mapped at construction";
+    relayed();
+    EXPECT_EQ(device.statusCalls.load(), 0) << "a device not yet whole hears nothing";
+
+    device.XobjectInitialize();
+    relayed();
+    EXPECT_EQ(device.statusCalls.load(), 1);
+    device.XobjectInitialize(); // listens once
+    relayed();
+    EXPECT_EQ(device.statusCalls.load(), 2) << "once, not twice";
+    physical->XremoveOnlineStatusChangedListener(&status);
 }
 
 TEST_F(DesignDeviceMappingTest, MappingChangesFollowTheRegistry)
@@ -158,6 +207,7 @@ TEST_F(DesignDeviceMappingTest, TheOnlineStateIsRememberedWhenThePhysicalDeviceG
     XPhysicalDevice* physical = announce(C_first, "Stage");
     ASSERT_NE(physical, nullptr);
     XCountingDevice device(physical);
+    device.XobjectInitialize();
     EXPECT_FALSE(device.XgetDeviceOnline());
     EXPECT_FALSE(device.XisOnline());
 
@@ -195,6 +245,7 @@ TEST_F(DesignDeviceMappingTest, InterfaceQueriesTakeInterfacesZeroAndOneOnly)
     XPhysicalDevice* physical = announce(C_first, "Stage");
     ASSERT_NE(physical, nullptr);
     XCountingDevice device(physical);
+    device.XobjectInitialize();
 
     const struct
     {
@@ -223,6 +274,7 @@ TEST_F(DesignDeviceMappingTest, ThePasswordStateIsThatOfAnOwnFamilyPhysicalDevic
     auto* identity = dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj());
     ASSERT_NE(identity, nullptr);
     XCountingDevice device(physical);
+    device.XobjectInitialize();
 
     const struct
     {
@@ -249,6 +301,7 @@ TEST_F(DesignDeviceMappingTest, ThePasswordStateIsThatOfAnOwnFamilyPhysicalDevic
     EXPECT_EQ(unmapped.XgetPhysicalDeviceFirmwareStatus(), 0);
     XDantePhysicalDevice dante(nullptr);
     XCountingDevice danteDevice(&dante);
+    danteDevice.XobjectInitialize();
     EXPECT_EQ(danteDevice.XgetPhysicalDeviceFirmwareStatus(), 2);
     EXPECT_FALSE(danteDevice.XisPhysicalDeviceHasPassword());
 }
@@ -353,11 +406,54 @@ TEST_F(DanteChannelTest, ReadingNamesBackLabelsThePointsByTheirDanteIndex)
     EXPECT_EQ(outOne->XgetPointLabel(), "Label one");
 }
 
+TEST_F(DesignDeviceMappingTest, ADeviceItsContainerDeletesLeavesThePhysicalDeviceBeforeItsDestructorsRun)
+{
+    // The message thread relays the proxy's letters to the mapped design devices while their
+    // container deletes them on another thread. Each leaves the physical device's lists before
+    // its destructors run (a relay in progress is waited for), so that no relay finds it half
+    // destroyed: it used to leave only in its last destructor, after the others had run (a race
+    // that the thread-checking build of the tests reports).
+    XPhysicalDevice* physical = announce(C_first, "Stage");
+    ASSERT_NE(physical, nullptr);
+    StatusRecorder status;
+    physical->XaddOnlineStatusChangedListener(&status);
+    for (int round = 0; round < 20; ++round)
+    {
+        auto container = std::make_unique<XTestNamedContainer>();
+        for (int d = 0; d < 3; ++d)
+        {
+            auto* device = new XCountingDevice(physical);
+            device->XobjectInitialize();
+            container->XaddChild(device);
+        }
+        for (int letter = 0; letter < 40; ++letter)
+            proxies.front()->XsendActionMessage(XProxyAction_DeviceStatus);
+        container.reset();
+    }
+    // Every letter reached the listener that stayed; the deleted devices are in no list.
+    // The broadcaster's list changes only under the message-thread lock (the message thread
+    // reads it while it delivers).
+    ActionRecorder marker;
+    {
+        const juce::MessageManagerLock lock;
+        proxies.front()->addActionListener(&marker);
+    }
+    proxies.front()->XsendActionMessage(XProxyAction_LocalStatus);
+    marker.untilMarker("f");
+    {
+        const juce::MessageManagerLock lock;
+        proxies.front()->removeActionListener(&marker);
+    }
+    EXPECT_EQ(status.until("local").size(), 20u * 40u);
+    physical->XremoveOnlineStatusChangedListener(&status);
+}
+
 TEST_F(DesignDeviceMappingTest, ANonDanteDeviceReadsNoNamesBackAndConfiguresNoChannels)
 {
     XPhysicalDevice* physical = announce(C_first, "Stage");
     ASSERT_NE(physical, nullptr);
     XCountingDevice device(physical);
+    device.XobjectInitialize();
     int inputs = -1, outputs = -1;
     XLogger::C_CurrentLogLevel = XLOG_WARNING;
     const auto lines = capturedLog([&] { device.XupdateDanteIONamesFromPhysicalDevice(inputs, outputs); });

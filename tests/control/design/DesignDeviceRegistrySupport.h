@@ -39,6 +39,6 @@ protected:
             }
     }
 
-    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+    std::vector<MessageLocked<XDeviceProxy>> proxies;
 };
 } // namespace dravik::test

@@ -57,14 +57,14 @@ const char* const C_devices[] = {
 struct Physical
 {
     Physical(std::uint64_t id, const juce::String& name)
-        : proxy(std::make_unique<XRecordingDravikDSPProxy>(dravikIdentity(id, name, "DRAVIK MOSK1"))),
-          device(std::make_unique<XDravikDSPPhysicalDevice>(proxy.get()))
+        : proxy(makeMessageLocked<XRecordingDravikDSPProxy>(dravikIdentity(id, name, "DRAVIK MOSK1"))),
+          device(makeMessageLocked<XDravikDSPPhysicalDevice>(proxy.get()))
     {
     }
     XDravikDeviceID& identity() { return *dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj()); }
 
-    std::unique_ptr<XRecordingDravikDSPProxy> proxy;
-    std::unique_ptr<XDravikDSPPhysicalDevice> device;
+    MessageLocked<XRecordingDravikDSPProxy> proxy;
+    MessageLocked<XDravikDSPPhysicalDevice> device;
 };
 
 /** A schematic that removes the file it was just saved to, as another hand could meanwhile. */

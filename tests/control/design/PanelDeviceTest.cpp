@@ -124,7 +124,7 @@ protected:
         return names;
     }
 
-    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+    std::vector<MessageLocked<XDeviceProxy>> proxies;
 };
 } // namespace
 
@@ -439,10 +439,11 @@ TEST_F(PanelDeviceTest, APlatformControlDeviceIsGivenTheDocumentAndTheNameWithou
     identity->XsetDeviceID(0x001DC1000801ULL);
     identity->XsetDeviceName("Engine");
     identity->XsetDeviceModelName("DRAVIK_CONTROL_SYSTEM");
-    XRecordingProxy<XDravikControlDeviceProxy> proxy(identity);
-    proxy.XsetDeviceDefinitionCache(definitionFor("DRAVIK_CONTROL_SYSTEM"));
-    XDravikControlPhysicalDevice physical(&proxy);
-    auto control = device<XDravikControlDevice>(&physical);
+    // Both go under the message-thread lock: the message thread relays the proxy's letters.
+    auto proxy = makeMessageLocked<XRecordingProxy<XDravikControlDeviceProxy>>(identity);
+    proxy->XsetDeviceDefinitionCache(definitionFor("DRAVIK_CONTROL_SYSTEM"));
+    auto physical = makeMessageLocked<XDravikControlPhysicalDevice>(proxy.get());
+    auto control = device<XDravikControlDevice>(physical.get());
     ASSERT_TRUE(control->XisDeviceMappedAndConnected());
     page(*control)->drivers = { 4000003 };
     control->XaddLocallyInstalledLuaDriverID(4000003);
@@ -450,15 +451,15 @@ TEST_F(PanelDeviceTest, APlatformControlDeviceIsGivenTheDocumentAndTheNameWithou
     juce::Array<XPhysicalDevice*> pushed;
     juce::String message;
     ASSERT_TRUE(control->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
-    EXPECT_EQ(pushed, juce::Array<XPhysicalDevice*>({ &physical }));
-    ASSERT_EQ(proxy.commands.size(), 1u);
-    EXPECT_EQ(proxy.commands.back().number, XProxyCommand_LoadControlPanelConfig);
-    ASSERT_EQ(proxy.commands.back().arguments.size(), 2u);
-    EXPECT_EQ(proxy.commands.back().arguments.at(1).toString(), "Lobby");
+    EXPECT_EQ(pushed, juce::Array<XPhysicalDevice*>({ physical.get() }));
+    ASSERT_EQ(proxy->commands.size(), 1u);
+    EXPECT_EQ(proxy->commands.back().number, XProxyCommand_LoadControlPanelConfig);
+    ASSERT_EQ(proxy->commands.back().arguments.size(), 2u);
+    EXPECT_EQ(proxy->commands.back().arguments.at(1).toString(), "Lobby");
     const juce::File saved = juce::File(settings.path()).getChildFile("saved.xml");
     ASSERT_TRUE(control->XsaveDravikControlDeviceXML(saved));
-    EXPECT_EQ(uploaded(proxy).first, saved.loadFileAsString().toStdString());
-    EXPECT_EQ(uploaded(proxy).second, "") << "no page uses a protocol";
+    EXPECT_EQ(uploaded(*proxy).first, saved.loadFileAsString().toStdString());
+    EXPECT_EQ(uploaded(*proxy).second, "") << "no page uses a protocol";
     control.reset();
 }
 

@@ -38,9 +38,9 @@ struct Physical
         identity->XsetDeviceID(C_physicalID);
         identity->XsetDeviceName(name);
         identity->XsetDeviceModelName("PELLANOR DSP8");
-        proxy = std::make_unique<XRecordingDSPProxy>(identity);
+        proxy = makeMessageLocked<XRecordingDSPProxy>(identity);
         proxy->XsetDeviceDefinitionCache(definitionFor("PELLANOR DSP8"));
-        device = std::make_unique<XPellanorDSPPhysicalDevice>(proxy.get());
+        device = makeMessageLocked<XPellanorDSPPhysicalDevice>(proxy.get());
     }
     XPellanorDeviceID& identity() { return *dynamic_cast<XPellanorDeviceID*>(proxy->XgetDeviceIDObj()); }
     const XRecordingDSPProxy::Command* load() const
@@ -51,8 +51,8 @@ struct Physical
         return nullptr;
     }
 
-    std::unique_ptr<XRecordingDSPProxy> proxy;
-    std::unique_ptr<XPellanorDSPPhysicalDevice> device;
+    MessageLocked<XRecordingDSPProxy> proxy;
+    MessageLocked<XPellanorDSPPhysicalDevice> device;
 };
 
 struct Compiled
@@ -354,11 +354,11 @@ TEST_F(PellanorDSPDeviceTest, ADesignOfAnotherProcessorTypeIsRefusedAndTheOldOne
 TEST_F(PellanorDSPDeviceTest, PresetActivationOnlineNeedsAnOlderProcessor)
 {
     // A physical device of another class: nothing is sent, and the answer is true.
-    XRecordingProxy<XDravikDSPDeviceProxy> other(dravikIdentity(0x021122334455ULL, "Newer", "DRAVIK MOSK1"));
-    XDravikDSPPhysicalDevice newer(&other);
-    auto* device = dspDevice(&newer, "Old DSP");
+    auto other = makeMessageLocked<XRecordingProxy<XDravikDSPDeviceProxy>>(dravikIdentity(0x021122334455ULL, "Newer", "DRAVIK MOSK1"));
+    auto newer = makeMessageLocked<XDravikDSPPhysicalDevice>(other.get());
+    auto* device = dspDevice(newer.get(), "Old DSP");
     EXPECT_TRUE(device->XactivateDevicePreset(true, 3));
-    EXPECT_TRUE(other.commands.empty());
+    EXPECT_TRUE(other->commands.empty());
 
     Physical physical("Rack");
     auto* mapped = dspDevice(physical.device.get(), "Mapped");

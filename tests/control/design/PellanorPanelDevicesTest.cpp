@@ -43,7 +43,7 @@ template <class P, class D>
 struct Physical
 {
     Physical(std::uint64_t id, const juce::String& name, const juce::String& model)
-        : proxy(std::make_unique<XRecordingProxy<P>>(identity(id, name, model))), device(std::make_unique<D>(proxy.get()))
+        : proxy(makeMessageLocked<XRecordingProxy<P>>(identity(id, name, model))), device(makeMessageLocked<D>(proxy.get()))
     {
     }
     const typename XRecordingProxy<P>::Command* command(int number) const
@@ -53,8 +53,8 @@ struct Physical
                 return &c;
         return nullptr;
     }
-    std::unique_ptr<XRecordingProxy<P>> proxy;
-    std::unique_ptr<D> device;
+    MessageLocked<XRecordingProxy<P>> proxy;
+    MessageLocked<D> device;
 };
 using Touch = Physical<XPellanorTouchDeviceProxy, XPellanorTouchPhysicalDevice>;
 using PC = Physical<XPellanorPCDeviceProxy, XPellanorPCPhysicalDevice>;

@@ -232,7 +232,11 @@ TEST_F(GraphTest, ATypeAndKindAnswerEveryBandInBandOrder)
             EXPECT_DOUBLE_EQ(ui[band], valueAt(c.ui, band));
             EXPECT_DOUBLE_EQ(corrected[band], valueAt(c.corrected, band));
             const auto text = valueAt(c.binary, band);
-            EXPECT_EQ(binary[band], juce::MemoryBlock(text.data(), text.size()));
+            // Compared as byte strings: JUCE's own comparison hands memcmp the null data of an
+            // empty block.
+            const auto& block = binary[band];
+            EXPECT_EQ(block.isEmpty() ? std::string() : std::string(static_cast<const char*>(block.getData()), block.getSize()),
+                      std::string(text.data(), text.size()));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "BlockTestKit.h"
 
 #include "modules/XCTLByteStreamBlocks.h"
+#include "modules/XCTLFeedbackBlocks.h"
 
 #include <gmock/gmock.h>
 
@@ -199,6 +200,30 @@ TEST_F(ByteStreamBlocksTest, ComparatorTurnsOnlyTheFirstMatchingChannelTrue)
     kit.write(2, stream({}));
     kit.pass();
     EXPECT_EQ(static_cast<double>(kit.value(3)), 2.0);
+}
+
+// The comparison that the comparator, the bytes-to-logic converter and the kept values share.
+// An empty block holds no data pointer: compared through juce::MemoryBlock's own operator, that
+// null pointer reached memcmp (undefined, and reported by the sanitizer build on the old form).
+TEST(BlockBytes, SameBytesComparesSizesFirstAndNeverReadsAnEmptyBlock)
+{
+    const auto block = [](std::initializer_list<int> bytes) { return *stream(bytes).getBinaryData(); };
+    struct Case
+    {
+        juce::MemoryBlock a, b;
+        bool same;
+    };
+    const Case cases[] = { { {}, {}, true },
+                           { {}, block({ 0 }), false },
+                           { block({ 0 }), {}, false },
+                           { block({ 1, 2 }), block({ 1, 2 }), true },
+                           { block({ 1, 2 }), block({ 1, 3 }), false },
+                           { block({ 1, 2 }), block({ 1, 2, 0 }), false } };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(XCTLBlockBase::XsameBytes(c.a, c.b), c.same) << XCTLBlockBase::XhexText(c.a) << " / " << XCTLBlockBase::XhexText(c.b);
+        EXPECT_EQ(XCTLKeptValue::Xsame(XCTLValueKind::Bytes, c.a, c.b), c.same);
+    }
 }
 
 TEST_F(ByteStreamBlocksTest, DelayReleasesEachStreamAfterItsDelayOnePerPass)

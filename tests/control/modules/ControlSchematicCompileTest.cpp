@@ -15,6 +15,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cmath>
 #include <set>
 
@@ -141,14 +142,20 @@ TEST_F(ControlSchematicCompileTest, BlocksAreNumberedInHopOrderWithTheirBuffersA
     ASSERT_TRUE(processor.XstartProcess(target.getFullPathName()));
     ASSERT_TRUE(processor.XrunProcess());
     EXPECT_EQ(processor.XgetIOBufferCount(), 5);
-    processor.startThread();
-    const auto sum = [&] {
+    // The buffers belong to the controller thread while it runs: it hands the sum over between
+    // two cycles, and the test reads only what it handed over.
+    std::atomic<double> handedOver { 0.0 };
+    processor.XsetCycleWait([&](juce::Thread& thread) {
         const juce::var* value = processor.XisValid(4) ? processor.XgetValue(4) : nullptr;
-        return value != nullptr ? static_cast<double>(*value) : 0.0;
-    };
+        handedOver = value != nullptr ? static_cast<double>(*value) : 0.0;
+        thread.wait(100);
+    });
+    processor.startThread();
+    const auto sum = [&] { return handedOver.load(); };
     ASSERT_TRUE(eventually([&] { return sum() >= 6.0; })) << sum();
     const double total = sum();
     EXPECT_DOUBLE_EQ(std::fmod(total, 1.5), 0.0) << total;
+    processor.XstopProcess(); // the cycle wait refers to this case's variables
 }
 
 TEST_F(ControlSchematicCompileTest, ASchematicThatCannotBeSequencedGivesCTL0002AndWritesNothing)

@@ -104,7 +104,7 @@ protected:
     std::map<std::string, std::string> files;
     std::vector<std::unique_ptr<ScopedDefinition>> held;
     std::unique_ptr<XBaseObject> document;
-    std::unique_ptr<XPellanorDeviceProxy> unmanaged;
+    MessageLocked<XPellanorDeviceProxy> unmanaged;
 };
 } // namespace
 
@@ -126,7 +126,7 @@ TEST_F(ConsoleDeviceNet, ATouchAndAPCConsoleEndUpOnTheirPanelAsTheDeviceFileOfTh
                            Case { 200004, "TAMSEL_PC_DEVICE", false, "PCPanel.xml", "PCPanelDevice.xml" } })
     {
         SCOPED_TRACE(c.tag);
-        std::unique_ptr<XPhysicalDevice> physical;
+        MessageLocked<XPhysicalDevice> physical; // the message thread relays its proxy's letters
         XPellanorDeviceProxy* proxy = nullptr;
         if (c.console == 200002)
         {
@@ -134,7 +134,7 @@ TEST_F(ConsoleDeviceNet, ATouchAndAPCConsoleEndUpOnTheirPanelAsTheDeviceFileOfTh
             auto* touch = dynamic_cast<XPellanorTouchDeviceProxy*>(onlineProxy());
             ASSERT_NE(touch, nullptr);
             ASSERT_TRUE(eventually([&] { return touch->XisDeviceReady() == OrvaneDeviceReadyStatus_Ready; }));
-            physical = std::make_unique<XPellanorTouchPhysicalDevice>(touch);
+            physical = makeMessageLocked<XPellanorTouchPhysicalDevice>(touch);
             proxy = touch;
         }
         else
@@ -143,7 +143,7 @@ TEST_F(ConsoleDeviceNet, ATouchAndAPCConsoleEndUpOnTheirPanelAsTheDeviceFileOfTh
             record->XcopyFromIDObject(&device, false);
             auto* pc = new XPellanorPCDeviceProxy(record);
             unmanaged.reset(pc);
-            physical = std::make_unique<XPellanorPCPhysicalDevice>(pc);
+            physical = makeMessageLocked<XPellanorPCPhysicalDevice>(pc);
             proxy = pc;
         }
 

@@ -6,6 +6,7 @@
 // push starts its driver for the address.
 #include "../design/CardDeviceTestSupport.h"
 #include "../lua/LuaRuntimeTestSupport.h"
+#include "../proxies/ProxyTestSupport.h"
 
 #include "ClientPoolTestSupport.h"
 
@@ -82,12 +83,12 @@ public:
     std::vector<std::string> calls;
 };
 
-std::unique_ptr<XRecordingDanteProxy> recordingDanteProxy()
+MessageLocked<XRecordingDanteProxy> recordingDanteProxy()
 {
     auto* identity = new XDanteDeviceID();
     identity->XsetDeviceID(0x001DC1000A31ULL);
     identity->XsetDeviceName("Stage Box");
-    auto proxy = std::make_unique<XRecordingDanteProxy>(identity);
+    auto proxy = makeMessageLocked<XRecordingDanteProxy>(identity);
     // Two receive channels (inputs), three transmit channels (outputs).
     proxy->XdeviceNumberOfDanteIOUpdate(2, 3);
     proxy->XdeviceDanteTransmitChannelNameChanged(0, "Dante 1", "");
@@ -169,7 +170,8 @@ TEST_F(DanteDeviceNet, TheProtocolRegistersForTheAddressAndASecondProtocolThereI
     // are configured through the physical device's Dante proxy all the same, and the transmit
     // channels muted before the push are unmuted after the failed push.
     auto proxy = recordingDanteProxy();
-    XDantePhysicalDevice dante(proxy.get());
+    auto held = makeMessageLocked<XDantePhysicalDevice>(proxy.get());
+    XDantePhysicalDevice& dante = *held;
     auto second = device<XDanteDevice>(C_secondDeviceID, &dante);
     ASSERT_TRUE(second->XsetNumOfDanteInputOutput(0, 2, 2));
     OrvaneResultStatus status = OrvaneResultStatus_None;
@@ -253,7 +255,8 @@ protected:
 TEST_F(DanteProjectNet, AProjectPushThatFailsStillUnmutesTheChannelsItMuted)
 {
     auto proxy = recordingDanteProxy();
-    XDantePhysicalDevice dante(proxy.get());
+    auto held = makeMessageLocked<XDantePhysicalDevice>(proxy.get());
+    XDantePhysicalDevice& dante = *held;
     add(1500001, nullptr);
     auto* second = add(1500002, &dante);
     ASSERT_TRUE(second->XsetNumOfDanteInputOutput(0, 0, 2));

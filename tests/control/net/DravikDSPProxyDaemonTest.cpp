@@ -2,6 +2,7 @@
 // deployment of a configuration built with the image writers and verified by reading it back,
 // the daemon then running it, and an unchanged redeployment that moves only what changed.
 #include "DravikDaemonProxySupport.h"
+#include "../proxies/ProxyTestSupport.h"
 
 #include "CapturedLog.h"
 #include "compilable/XCompilableComponent.h"
@@ -216,7 +217,8 @@ TEST_F(DravikDSPProxyBesideDaemon, TheExportOfItsPhysicalDeviceHoldsThePresetsTh
         << daemon->out();
 
     // What the proxy read back from the daemon is what the file holds.
-    XDravikDSPPhysicalDevice device(proxy);
+    auto held = makeMessageLocked<XDravikDSPPhysicalDevice>(proxy);
+    XDravikDSPPhysicalDevice& device = *held;
     juce::File file = home.child("Exported.xml");
     ASSERT_TRUE(device.XexportDeviceSchamaticAndPresetToFile(file));
     std::unique_ptr<XSchematicContainer> exported(dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, nullptr, nullptr)));

@@ -110,6 +110,7 @@ TEST_F(PanelDevicePushNet, ATouchControllerHoldsThePushedDeviceFileItsProtocolsA
     ASSERT_NE(physical, nullptr);
 
     XDravikControlDevice device(physical);
+    const LeaveBeforeGoing leave { device };
     device.XobjectInitialize();
     device.XsetName("Lobby");
     withPage(device);
@@ -138,6 +139,7 @@ TEST_F(PanelDevicePushNet, AWallControllerFoundByTheRegistryHoldsTheWallDeviceFi
     ASSERT_NE(dynamic_cast<XZVROmeldaPhysicalDevice*>(physical), nullptr);
 
     XZVROmeldaDevice device(physical);
+    const LeaveBeforeGoing leave { device };
     device.XobjectInitialize();
     device.XsetName("Corridor");
     juce::var passcode("2580");

@@ -69,8 +69,10 @@ protected:
     }
 
     std::unique_ptr<PanelStore> store;
-    std::unique_ptr<XPellanorPCDeviceProxy> unmanaged;
-    std::unique_ptr<XPellanorPCPhysicalDevice> unmanagedPhysical;
+    // The message thread delivers the proxy's letters to the physical device: both go under
+    // its lock.
+    MessageLocked<XPellanorPCDeviceProxy> unmanaged;
+    MessageLocked<XPellanorPCPhysicalDevice> unmanagedPhysical;
 };
 } // namespace
 
@@ -116,9 +118,9 @@ TEST_F(PellanorPanelDevicesNet, ThePCPanelHoldsTheDesignsDeviceFileUnderItsOwnNa
     // simulated device directly.
     auto* record = new XPellanorDeviceID();
     record->XcopyFromIDObject(&device, false);
-    unmanaged = std::make_unique<XPellanorPCDeviceProxy>(record);
+    unmanaged = makeMessageLocked<XPellanorPCDeviceProxy>(record);
     unmanaged->XsetProxyOnlineStatus(true);
-    unmanagedPhysical = std::make_unique<XPellanorPCPhysicalDevice>(unmanaged.get());
+    unmanagedPhysical = makeMessageLocked<XPellanorPCPhysicalDevice>(unmanaged.get());
     auto* pc = addDevice<XPellanorPCDevice>(700100, unmanagedPhysical.get(), "Desk PC");
     ASSERT_NE(pc, nullptr);
     ASSERT_TRUE(pc->XcreateDefaultChild());

@@ -483,10 +483,12 @@ TEST_F(PanelProxyNet, ATouchPanelDeviceOfTheDesignEndsUpOnThePeerAsItsOwnDeviceF
     XregisterEngineObjects();
     auto* proxy = managedProxy<XPellanorTouchDeviceProxy>("PELLANOR TOUCH7");
     ASSERT_NE(proxy, nullptr);
-    XPellanorTouchPhysicalDevice physical(proxy);
+    auto owned = makeMessageLocked<XPellanorTouchPhysicalDevice>(proxy);
+    XPellanorTouchPhysicalDevice& physical = *owned;
     std::unique_ptr<XPellanorTouchDevice> design(
         dynamic_cast<XPellanorTouchDevice*>(XBaseObject::XcreateObject(700104, nullptr, &physical)));
     ASSERT_NE(design, nullptr);
+    const LeaveBeforeGoing leave { *design };
     design->XsetName("Lobby touch");
     ASSERT_TRUE(design->XcreateDefaultChild());
 
@@ -514,7 +516,6 @@ TEST_F(PanelProxyNet, ATouchPanelDeviceOfTheDesignEndsUpOnThePeerAsItsOwnDeviceF
     EXPECT_NE(body(held), "");
     EXPECT_EQ(body(held), body(saved.loadFileAsString().toStdString()));
     saved.deleteFile();
-    design.reset();
 }
 
 // The site master design device end to end: its compile writes the site's files, its push

@@ -28,7 +28,7 @@ protected:
         DravikProxyDiscovery::SetUp();
         XregisterRegistryObjects();
         settings->m_settingsFolder = home.path();
-        registry = std::make_unique<XPhysicalDeviceManager>();
+        registry = makeMessageLocked<XPhysicalDeviceManager>();
         registry->XaddDeviceAddedListener(&devices);
         managed->XaddDravikProxyAddedListener(registry.get());
         managed->XaddDravikProxyRemovedListener(registry.get());
@@ -51,7 +51,7 @@ protected:
     }
 
     TempFolder device;
-    std::unique_ptr<XPhysicalDeviceManager> registry;
+    MessageLocked<XPhysicalDeviceManager> registry;
     DeviceRecorder devices;
     StatusRecorder status;
 };

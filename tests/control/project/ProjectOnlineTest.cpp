@@ -144,7 +144,7 @@ protected:
     {
         proxies.push_back(proxyOfClass(300007, id, name, "DRAVIK MOSK1", false));
         EXPECT_NE(proxies.back(), nullptr);
-        physicals.push_back(std::make_unique<XDravikDSPPhysicalDevice>(proxies.back().get()));
+        physicals.push_back(makeMessageLocked<XDravikDSPPhysicalDevice>(proxies.back().get()));
         return physicals.back().get();
     }
     static XDravikDeviceID& identityOf(XPhysicalDevice* device)
@@ -154,7 +154,7 @@ protected:
 
     XPhysicalDevice* danteDevice(std::uint64_t rate)
     {
-        auto physical = std::make_unique<XRateDantePhysicalDevice>();
+        auto physical = makeMessageLocked<XRateDantePhysicalDevice>();
         physical->rate = rate;
         physicals.push_back(std::move(physical));
         return physicals.back().get();
@@ -169,8 +169,8 @@ protected:
                                                                                                              C_onlineDeviceID) };
     std::vector<std::unique_ptr<ScopedDefinition>> held;
     // Physical devices outlive the project whose devices are attached to them.
-    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
-    std::vector<std::unique_ptr<XPhysicalDevice>> physicals;
+    std::vector<MessageLocked<XDeviceProxy>> proxies;
+    std::vector<MessageLocked<XPhysicalDevice>> physicals;
     juce::String previousFolder;
     TempFolder settings;
     TempFolder work;

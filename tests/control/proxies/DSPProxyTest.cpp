@@ -145,13 +145,11 @@ TEST_F(DSPProxy, ADeviceValueIsIgnoredWhileAWriteIsPendingOrBeingSentAndTakenWhe
     ASSERT_TRUE(proxy->settled());
     EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(7));
 
-    ChangeCount changes;
-    proxy->addChangeListener(&changes);
+    ChangeCount changes(*proxy);
     EXPECT_TRUE(proxy->XupdateUIObject(fromDevice));
     EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(9));
     EXPECT_EQ(proxy->XgetProxyNetworkState(), OrvaneDSPProxyNetworkState_Idle);
     EXPECT_TRUE(eventually([&] { return changes.count.load() >= 1; }));
-    proxy->removeChangeListener(&changes);
 }
 
 TEST_F(DSPProxy, ALocalChangeDuringASendIsSentAfterIt)
@@ -252,15 +250,13 @@ TEST_F(DSPProxy, GoingOfflineClearsValidatedAndComingBackLeavesItCleared)
 {
     proxy->XsetProxyOnlineStatus(true);
     proxy->XsetProxyValueValidated();
-    ChangeCount changes;
-    proxy->addChangeListener(&changes);
+    ChangeCount changes(*proxy);
     EXPECT_TRUE(proxy->XsetProxyOnlineStatus(false));
     EXPECT_FALSE(proxy->XgetProxyValueValidatedState());
     EXPECT_TRUE(eventually([&] { return changes.count.load() >= 1; }));
     EXPECT_FALSE(proxy->XsetProxyOnlineStatus(false));
     EXPECT_TRUE(proxy->XsetProxyOnlineStatus(true));
     EXPECT_FALSE(proxy->XgetProxyValueValidatedState());
-    proxy->removeChangeListener(&changes);
 }
 
 TEST_F(DSPProxy, CommandsAreTakenOnlyThroughWritesAndReads)

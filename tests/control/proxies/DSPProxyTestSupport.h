@@ -116,7 +116,25 @@ private:
 class ChangeCount : public juce::ChangeListener
 {
 public:
+    /** Joins the broadcaster's list, and leaves it when it goes, under the message-thread lock:
+        the message thread walks that list while it delivers. */
+    explicit ChangeCount(juce::ChangeBroadcaster& source) : broadcaster(source)
+    {
+        const juce::MessageManagerLock lock;
+        broadcaster.addChangeListener(this);
+    }
+    ~ChangeCount() override
+    {
+        const juce::MessageManagerLock lock;
+        broadcaster.removeChangeListener(this);
+    }
+    ChangeCount(const ChangeCount&) = delete;
+    ChangeCount& operator=(const ChangeCount&) = delete;
+
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
     std::atomic<int> count { 0 };
+
+private:
+    juce::ChangeBroadcaster& broadcaster;
 };
 } // namespace dravik::test

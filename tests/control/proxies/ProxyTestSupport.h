@@ -10,6 +10,7 @@
 #include "proxies/XBaseProxy.h"
 #include "proxies/XDeviceProxy.h"
 #include "proxies/XProxyClock.h"
+#include "proxies/XProxyManagerSupport.h"
 #include "proxies/XProxyObjects.h"
 #include "proxies/XProxyProcessorPool.h"
 
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,6 +54,38 @@ protected:
 
     XNetworkTimerManager* timer = nullptr;
 };
+
+/** A design device that a test owns itself leaves its physical device before its destructors run,
+    as its container has it do: the message thread relays the proxy's letters to it until then. */
+struct LeaveBeforeGoing
+{
+    XBaseObject& object;
+    ~LeaveBeforeGoing() { object.XprepareForDeletion(); }
+};
+
+/** A fixture that owns an object the message thread reaches (a proxy, a physical device) holds
+    it in a MessageLocked pointer, which deletes it under the message-thread lock. */
+struct DeleteUnderMessageLock
+{
+    template <class T>
+    void operator()(T* object) const
+    {
+        XProxyManagerSupport::XdeleteUnderMessageLock(object);
+    }
+};
+template <class T>
+using MessageLocked = std::unique_ptr<T, DeleteUnderMessageLock>;
+/** Made under the message-thread lock too: a physical device joins its proxy's listener list
+    in its constructor, which the message thread walks while it delivers. */
+template <class T, class... Args>
+MessageLocked<T> makeMessageLocked(Args&&... args)
+{
+    T* made = nullptr;
+    auto make = [&] { made = new T(std::forward<Args>(args)...); };
+    if (!XProxyManagerSupport::XunderMessageLock(make))
+        make();
+    return MessageLocked<T>(made);
+}
 
 /** Collects the action messages of a broadcaster (delivered on the message thread). */
 class ActionRecorder : public juce::ActionListener

@@ -72,7 +72,8 @@ TEST_F(CantorellePhysical, TheRegistryMakesItOnlyForAProxyWithItsModelDefinition
 TEST_F(CantorellePhysical, TheSchematicImageIsTheProxysAtTheTimeOfTheCall)
 {
     auto proxy = cantorelleProxy(C_deviceID, true);
-    XCantorelleDSPPhysicalDevice device(proxy.get());
+    auto held = makeMessageLocked<XCantorelleDSPPhysicalDevice>(proxy.get());
+    XCantorelleDSPPhysicalDevice& device = *held;
     std::uint32_t size = 99;
     EXPECT_EQ(device.XgetPhysicalDeviceSchematicBuffer(&size), nullptr);
     EXPECT_EQ(size, 0u);
@@ -91,7 +92,8 @@ TEST_F(CantorellePhysical, AroundAnotherProxyItAnswersNothing)
     auto other = proxyOfClass(300007, C_deviceID, "Host");
     for (XDeviceProxy* proxy : { other.get(), static_cast<XDeviceProxy*>(nullptr) })
     {
-        XCantorelleDSPPhysicalDevice device(proxy);
+        auto held = makeMessageLocked<XCantorelleDSPPhysicalDevice>(proxy);
+        XCantorelleDSPPhysicalDevice& device = *held;
         std::uint32_t size = 99;
         EXPECT_EQ(device.XgetDeviceDefinitionCache(), nullptr);
         EXPECT_EQ(device.XgetPhysicalDeviceSchematicBuffer(&size), nullptr);

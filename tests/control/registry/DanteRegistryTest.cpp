@@ -21,15 +21,15 @@ namespace
 const unsigned char C_hostDanteMac[6] = { 0x00, 0x1D, 0xC1, 0xAA, 0x00, 0x01 };
 const unsigned char C_hostMac[6] = { 0x00, 0x1D, 0xC1, 0x00, 0x0A, 0x02 };
 
-std::unique_ptr<XDanteDeviceProxy> danteProxy(std::uint64_t id, const juce::String& name, const juce::String& productType,
-                                              const unsigned char* mac, std::uint64_t manufacturer = 0)
+MessageLocked<XDanteDeviceProxy> danteProxy(std::uint64_t id, const juce::String& name, const juce::String& productType,
+                                             const unsigned char* mac, std::uint64_t manufacturer = 0)
 {
     auto* identity = new XDanteDeviceID();
     identity->XsetDeviceID(id);
     identity->XsetDeviceName(name);
     identity->XsetDanteNumOfInterface(1);
     identity->XsetDanteDeviceMac(0, mac);
-    auto proxy = std::make_unique<XDanteDeviceProxy>(identity);
+    auto proxy = makeMessageLocked<XDanteDeviceProxy>(identity);
     proxy->XdeviceIdentityUpdate(name, "Vendor", manufacturer, productType, 7, "1.2.3");
     return proxy;
 }
@@ -56,7 +56,7 @@ protected:
     void SetUp() override
     {
         RegistryTest::SetUp();
-        registry = std::make_unique<XPhysicalDeviceManager>();
+        registry = makeMessageLocked<XPhysicalDeviceManager>();
         registry->XaddDeviceAddedListener(&devices);
     }
     void TearDown() override
@@ -67,7 +67,7 @@ protected:
         RegistryTest::TearDown();
     }
     template <class P>
-    P* keep(std::unique_ptr<P> proxy)
+    P* keep(MessageLocked<P> proxy)
     {
         auto* raw = proxy.get();
         proxies.push_back(std::move(proxy));
@@ -87,9 +87,9 @@ protected:
         return keep(std::move(proxy));
     }
 
-    std::unique_ptr<XPhysicalDeviceManager> registry;
+    MessageLocked<XPhysicalDeviceManager> registry;
     DeviceRecorder devices;
-    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+    std::vector<MessageLocked<XDeviceProxy>> proxies;
 };
 } // namespace
 
@@ -152,7 +152,8 @@ TEST_F(DanteRegistry, DanteLettersReachTheDanteListenersWithTheirChannel)
 {
     auto* hostProxy = host();
     auto* module = keep(danteProxy(0x8000000000000006ULL, "module", "Dravik Module", C_hostDanteMac));
-    XPhysicalDevice device(hostProxy);
+    auto held = makeMessageLocked<XPhysicalDevice>(hostProxy);
+    XPhysicalDevice& device = *held;
     DanteRecorder dante, detail;
     device.XaddDanteUpdatedListener(&dante);
     device.XaddDanteDetailUpdatedListener(&detail);
@@ -177,7 +178,8 @@ TEST_F(DanteRegistry, AStandAloneDeviceShowsTheLogoOfAKnownMakerOnly)
 {
     constexpr std::uint64_t bose = 0x426F736500000000ULL;
     auto* known = keep(danteProxy(0x001DC1000A07ULL, "Known", "Other", C_hostMac, bose));
-    XDantePhysicalDevice device(known);
+    auto heldKnown = makeMessageLocked<XDantePhysicalDevice>(known);
+    XDantePhysicalDevice& device = *heldKnown;
     // Until the design devices name the known makers, none has a logo.
     XDantePhysicalDevice::XsetDanteVendorLogoLookup(nullptr);
     EXPECT_EQ(device.XgetDeviceImageName(), known->XgetDeviceImageName());
@@ -186,7 +188,8 @@ TEST_F(DanteRegistry, AStandAloneDeviceShowsTheLogoOfAKnownMakerOnly)
     EXPECT_EQ(device.XgetDeviceVendor(), "Vendor");
 
     auto* unknown = keep(danteProxy(0x001DC1000A08ULL, "Unknown", "Other", C_hostMac, 0));
-    XDantePhysicalDevice plain(unknown);
+    auto heldUnknown = makeMessageLocked<XDantePhysicalDevice>(unknown);
+    XDantePhysicalDevice& plain = *heldUnknown;
     EXPECT_EQ(plain.XgetDeviceImageName(), unknown->XgetDeviceImageName());
     const auto lines = capturedLog([&] {
         plain.XgetDanteDeviceMac(2);
@@ -195,7 +198,8 @@ TEST_F(DanteRegistry, AStandAloneDeviceShowsTheLogoOfAKnownMakerOnly)
     EXPECT_THAT(lines, ElementsAre(errorLine("XDanteDevice->XgetDanteDeviceMac: Invalid interface Number 2"),
                                    errorLine("XPhysicalDevice->XgetDanteDeviceClockState: Invalid interface Number 2")));
 
-    XDantePhysicalDevice wrong(host());
+    auto heldWrong = makeMessageLocked<XDantePhysicalDevice>(host());
+    XDantePhysicalDevice& wrong = *heldWrong;
     EXPECT_EQ(wrong.XgetDeviceVendor(), "Unknown");
     EXPECT_EQ(wrong.XgetDanteDeviceClockServoState(), OrvaneDanteClockServoState_None);
 }

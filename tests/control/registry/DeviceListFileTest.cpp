@@ -125,7 +125,7 @@ protected:
         XDravikDeviceProxyManager::XclearInstance();
         RegistryTest::TearDown();
     }
-    std::unique_ptr<XPhysicalDeviceManager> registry = std::make_unique<XPhysicalDeviceManager>();
+    MessageLocked<XPhysicalDeviceManager> registry = makeMessageLocked<XPhysicalDeviceManager>();
 };
 } // namespace
 

@@ -36,9 +36,9 @@ protected:
         identity = dravikIdentity(0x001DC1000801ULL, "Hall", "DRAVIK MOSK1"); // boot ID 0x5021
         identity->XsetDeviceVersion("4.0.0");
         identity->XsetDeviceMainBoardVersion("4.0");
-        proxy = std::make_unique<XRecordingDravikDSPProxy>(identity);
+        proxy = makeMessageLocked<XRecordingDravikDSPProxy>(identity);
         proxy->XsetDeviceDefinitionCache(definitionFor("DRAVIK MOSK1"));
-        device = std::make_unique<XDravikDSPPhysicalDevice>(proxy.get());
+        device = makeMessageLocked<XDravikDSPPhysicalDevice>(proxy.get());
     }
     void TearDown() override
     {
@@ -57,8 +57,8 @@ protected:
     }
 
     XDravikDeviceID* identity = nullptr;
-    std::unique_ptr<XRecordingDravikDSPProxy> proxy;
-    std::unique_ptr<XDravikDSPPhysicalDevice> device;
+    MessageLocked<XRecordingDravikDSPProxy> proxy;
+    MessageLocked<XDravikDSPPhysicalDevice> device;
 };
 } // namespace
 
@@ -226,7 +226,8 @@ TEST_F(DravikPhysical, WithoutADSPProxyTheReportsAreEmptyAndTheFiguresUntouched)
     auto other = proxyOfClass(300009, 0x001DC1000802ULL, "Panel");
     for (XDeviceProxy* wrapped : { other.get(), static_cast<XDeviceProxy*>(nullptr) })
     {
-        XDravikDSPPhysicalDevice bare(wrapped);
+        auto held = makeMessageLocked<XDravikDSPPhysicalDevice>(wrapped);
+        XDravikDSPPhysicalDevice& bare = *held;
         EXPECT_EQ(bare.XgetPhysicalDeviceNetlistHash(), "");
         EXPECT_EQ(bare.XgetPhysicalDeviceSchematicHash(), "");
         EXPECT_EQ(bare.XgetPhysicalDevicePresetHash(0), "");

@@ -42,9 +42,9 @@ protected:
         identity->XsetDeviceDNSIP(dns);
         identity->XsetDeviceDante1IP(dante1);
         identity->XsetDeviceDante2IP(dante2);
-        proxy = std::make_unique<XRecordingDSPProxy>(identity);
+        proxy = makeMessageLocked<XRecordingDSPProxy>(identity);
         proxy->XsetDeviceDefinitionCache(definitionFor("PELLANOR DSP8"));
-        device = std::make_unique<XPellanorDSPPhysicalDevice>(proxy.get());
+        device = makeMessageLocked<XPellanorDSPPhysicalDevice>(proxy.get());
     }
     void TearDown() override
     {
@@ -59,8 +59,8 @@ protected:
         return proxy->commands.back();
     }
 
-    std::unique_ptr<XRecordingDSPProxy> proxy;
-    std::unique_ptr<XPellanorDSPPhysicalDevice> device;
+    MessageLocked<XRecordingDSPProxy> proxy;
+    MessageLocked<XPellanorDSPPhysicalDevice> device;
 };
 
 const juce::String& literal(int id)

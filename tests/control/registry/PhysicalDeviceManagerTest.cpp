@@ -14,6 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <thread>
+
 using namespace dravik::test;
 using testing::Contains;
 using testing::ElementsAre;
@@ -29,7 +32,7 @@ protected:
     void SetUp() override
     {
         RegistryTest::SetUp();
-        registry = std::make_unique<XPhysicalDeviceManager>();
+        registry = makeMessageLocked<XPhysicalDeviceManager>();
         registry->XaddDeviceAddedListener(&devices);
         registry->XaddDeviceRemovedListener(&devices);
     }
@@ -42,7 +45,7 @@ protected:
         XPellanorDeviceProxyManager::XclearInstance();
         RegistryTest::TearDown();
     }
-    XDeviceProxy* keep(std::unique_ptr<XDeviceProxy> proxy)
+    XDeviceProxy* keep(MessageLocked<XDeviceProxy> proxy)
     {
         proxies.push_back(std::move(proxy));
         return proxies.back().get();
@@ -56,9 +59,9 @@ protected:
     juce::File listFile() const { return settings.child("Devices.xml"); }
     juce::String listText() const { return listFile().loadFileAsString(); }
 
-    std::unique_ptr<XPhysicalDeviceManager> registry;
+    MessageLocked<XPhysicalDeviceManager> registry;
     DeviceRecorder devices;
-    std::vector<std::unique_ptr<XDeviceProxy>> proxies;
+    std::vector<MessageLocked<XDeviceProxy>> proxies;
 };
 
 struct ClassCase
@@ -142,6 +145,66 @@ TEST_F(Registry, ADeviceRemovedBeforeItsAnnouncementIsNeverAnnounced)
     ASSERT_TRUE(devices.has("added Stays"));
     EXPECT_THAT(devices.events(), ElementsAre("removed Gone", "added Stays"));
     EXPECT_EQ(registry->XgetDevice(0x001DC1000231LL), nullptr);
+}
+
+TEST_F(Registry, AProxyItsManagerDeletedUnannouncedIsLeftAloneByItsDeviceAndTheRegistry)
+{
+    // A manager that goes deletes its proxies without announcing them; the registry may still
+    // hold their devices then (a teardown that clears the managers first).
+    auto owned = proxyOfClass(300007, 0x001DC1000251ULL, "Freed");
+    auto* proxy = owned.get();
+    announce(proxy);
+    auto* device = registry->XgetDevice(0x001DC1000251LL);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->XgetDeviceProxy(), proxy);
+    XBaseProxy::XdeleteOnMessageThreadTerms(owned.release());
+
+    // The device reads as one without a proxy; the registry's end (and so the device's, at the
+    // end of the case) leaves the deleted proxy's broadcasters alone, where it used to reach
+    // into the freed proxy.
+    EXPECT_EQ(device->XgetDeviceProxy(), nullptr);
+    EXPECT_EQ(device->XgetDeviceName(), "");
+    EXPECT_FALSE(device->XgetDeviceOnline());
+}
+
+TEST_F(Registry, ADeviceRemovedOffTheMessageThreadNeverGoesInTheMiddleOfARelay)
+{
+    // The message thread relays the proxy's letters to the device and its listener while a
+    // manager's thread removes the proxy. The device must go between two relays, never during
+    // one: it used to be deleted on the removing thread at once (a use after free, and a race
+    // that the thread-checking build of the tests reports).
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        const auto id = 0x001DC1000260ULL + static_cast<std::uint64_t>(round);
+        auto* proxy = keep(proxyOfClass(300007, id, "Busy"));
+        announce(proxy);
+        auto* device = registry->XgetDevice(static_cast<long long>(id));
+        ASSERT_NE(device, nullptr);
+        StatusRecorder status;
+        device->XaddOnlineStatusChangedListener(&status);
+        for (int letter = 0; letter < 50; ++letter)
+            proxy->XsendActionMessage(letter % 2 == 0 ? XProxyAction_DeviceStatus : XProxyAction_LocalStatus);
+        std::thread remover([&] { registry->XproxyRemovedHandler(proxy); });
+        remover.join();
+        EXPECT_EQ(registry->XgetDevice(static_cast<long long>(id)), nullptr);
+        // Its listener heard of its end once, and nothing after it.
+        ActionRecorder marker;
+        {
+            const juce::MessageManagerLock lock;
+            proxy->addActionListener(&marker);
+        }
+        proxy->XsendActionMessage(XProxyAction_LocalStatus);
+        marker.untilMarker("f");
+        {
+            const juce::MessageManagerLock lock;
+            proxy->removeActionListener(&marker);
+        }
+        const auto events = status.events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "destroyed");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "destroyed"), 1);
+    }
 }
 
 TEST_F(Registry, LookUpsByModelMacAndName)

@@ -5,6 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -28,7 +31,7 @@ protected:
     }
     void makeDevice()
     {
-        device = std::make_unique<XPhysicalDevice>(proxy.get());
+        device = makeMessageLocked<XPhysicalDevice>(proxy.get());
         device->XaddOnlineStatusChangedListener(&status);
     }
     /** A status-word letter: once the listener heard it, every letter before it was relayed. */
@@ -38,8 +41,8 @@ protected:
         return status.until("status");
     }
 
-    std::unique_ptr<XDeviceProxy> proxy;
-    std::unique_ptr<XPhysicalDevice> device;
+    MessageLocked<XDeviceProxy> proxy;
+    MessageLocked<XPhysicalDevice> device;
     StatusRecorder status;
 };
 } // namespace
@@ -121,12 +124,64 @@ TEST_F(PhysicalDevice, DeletingTheDeviceTellsItsListenersOnceAndLeavesTheProxy)
     EXPECT_THAT(status.events(), ElementsAre("destroyed"));
     // Letters sent after the device is gone reach nobody.
     proxy->XsendActionMessage(XProxyAction_DeviceStatus);
+    // The proxy's listener list changes only under the message-thread lock: the message
+    // thread walks it while it delivers.
     ActionRecorder marker;
-    proxy->addActionListener(&marker);
+    XProxyManagerSupport::XunderMessageLock([&] { proxy->addActionListener(&marker); });
     proxy->XsendActionMessage(XProxyAction_LocalStatus);
     marker.untilMarker("f");
     EXPECT_THAT(status.events(), ElementsAre("destroyed"));
-    proxy->removeActionListener(&marker);
+    XProxyManagerSupport::XunderMessageLock([&] { proxy->removeActionListener(&marker); });
+}
+
+TEST_F(PhysicalDevice, AnOwnerOutsideTheRegistryDeletesItOnlyBetweenTwoRelays)
+{
+    // The message thread relays the proxy's letters to the device while its owner deletes it
+    // on another thread. Deleted under the message-thread lock, it goes once the relay in
+    // progress is over; deleted plainly, it went in the middle of it (the listener below saw
+    // its destructors run while it was being called from the device).
+    std::atomic<bool> gone { false };
+    class XWatchedDevice : public XPhysicalDevice
+    {
+    public:
+        XWatchedDevice(XDeviceProxy* p, std::atomic<bool>& g) : XPhysicalDevice(p), flag(g) {}
+        ~XWatchedDevice() override { flag = true; }
+
+    private:
+        std::atomic<bool>& flag;
+    };
+    class XHeldRelay : public StatusRecorder
+    {
+    public:
+        explicit XHeldRelay(std::atomic<bool>& g) : flag(g) {}
+        void XdeviceStatusFlagChangedHandler(XComponent* component) override
+        {
+            inside = true;
+            EXPECT_TRUE(eventually([&] { return deleting.load(); }));
+            // What must not happen: the device going while it calls this listener.
+            goneInside = eventually([&] { return flag.load(); }, std::chrono::milliseconds(300));
+            StatusRecorder::XdeviceStatusFlagChangedHandler(component);
+        }
+        std::atomic<bool> inside { false }, deleting { false }, goneInside { false };
+
+    private:
+        std::atomic<bool>& flag;
+    };
+
+    XHeldRelay held(gone);
+    // Made under the lock too: it joins the proxy's listener list as it is made.
+    XWatchedDevice* watched = nullptr;
+    auto make = [&] { watched = new XWatchedDevice(proxy.get(), gone); };
+    if (! XProxyManagerSupport::XunderMessageLock(make))
+        make();
+    watched->XaddOnlineStatusChangedListener(&held);
+    proxy->XsendActionMessage(XProxyAction_DeviceStatus);
+    ASSERT_TRUE(eventually([&] { return held.inside.load(); }));
+    held.deleting = true;
+    XProxyManagerSupport::XdeleteUnderMessageLock(watched);
+    EXPECT_TRUE(gone.load());
+    EXPECT_FALSE(held.goneInside.load()) << "deleted in the middle of a relay";
+    EXPECT_THAT(held.events(), ElementsAre("status", "destroyed"));
 }
 
 TEST_F(PhysicalDevice, AttachingADanteProxyIsToldAlsoWhenItIsNone)

@@ -137,12 +137,12 @@ inline void recreateOfflineDevice(std::uint64_t id, const juce::String& name, co
 }
 
 /** A proxy of the class of the object ID with an own-family identity, as the manager builds
-    it; the definition of the model when given. */
-inline std::unique_ptr<XDeviceProxy> proxyOfClass(int objectID, std::uint64_t id, const juce::String& name,
+    it; the definition of the model when given. It goes under the message-thread lock. */
+inline MessageLocked<XDeviceProxy> proxyOfClass(int objectID, std::uint64_t id, const juce::String& name,
                                                   const juce::String& model = "DRAVIK MOSK1", bool withDefinition = true)
 {
     auto* identity = dravikIdentity(id, name, model);
-    std::unique_ptr<XDeviceProxy> proxy(dynamic_cast<XDeviceProxy*>(XBaseObject::XcreateObject(objectID, nullptr, identity)));
+    MessageLocked<XDeviceProxy> proxy(dynamic_cast<XDeviceProxy*>(XBaseObject::XcreateObject(objectID, nullptr, identity)));
     if (proxy == nullptr)
     {
         delete identity;

@@ -22,11 +22,11 @@ protected:
     {
         proxy = proxyOfClass(proxyObjectID, 0x001DC1000901ULL, "Box", "DRAVIK MOSK1");
         ASSERT_NE(proxy, nullptr);
-        device = std::make_unique<XDravikZVRIOPhysicalDevice>(proxy.get());
+        device = makeMessageLocked<XDravikZVRIOPhysicalDevice>(proxy.get());
     }
 
-    std::unique_ptr<XDeviceProxy> proxy;
-    std::unique_ptr<XDravikZVRIOPhysicalDevice> device;
+    MessageLocked<XDeviceProxy> proxy;
+    MessageLocked<XDravikZVRIOPhysicalDevice> device;
 };
 } // namespace
 

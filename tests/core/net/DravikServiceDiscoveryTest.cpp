@@ -57,9 +57,12 @@ TEST_F(DravikServiceTest, AClientDiscoversTheDeviceAndReceivesItsPushedValues)
     startClient();
 
     ASSERT_TRUE(devices.waitFor("info 2000000000a", 4000ms));
+    // A heartbeat that comes while the first query is still on its way finds no control
+    // connection yet and queries again (a slow machine shows it): every answer is the device's.
     const auto infos = devices.deviceInfos();
-    ASSERT_EQ(infos.size(), 1u);
-    EXPECT_EQ(infos[0].deviceID, C_deviceID);
+    ASSERT_GE(infos.size(), 1u);
+    for (const auto& info : infos)
+        EXPECT_EQ(info.deviceID, C_deviceID);
     EXPECT_EQ(infos[0].name, "Hall");
     EXPECT_EQ(infos[0].model, "DVK-CP8");
     EXPECT_EQ(infos[0].ip, "127.0.0.1");
@@ -104,10 +107,12 @@ TEST_F(DravikServiceTest, AClientDiscoversTheDeviceAndReceivesItsPushedValues)
     EXPECT_EQ(values[2].deviceID, C_deviceID);
     EXPECT_EQ(devices.count("allowUpdate 2000000000a"), 1u);
 
-    // While the control connection exists, further heartbeats ask for no new query.
-    std::this_thread::sleep_for(2200ms);
-    EXPECT_EQ(devices.deviceInfos().size(), 1u);
-    EXPECT_GE(devices.count("heartbeat 2000000000a"), 2u);
+    // While the control connection exists, further heartbeats ask for no new query: two more
+    // heartbeats, and no more answers than there were once the connection stood.
+    const size_t answered = devices.deviceInfos().size();
+    const size_t heartbeats = devices.count("heartbeat 2000000000a");
+    ASSERT_TRUE(eventually([&] { return devices.count("heartbeat 2000000000a") >= heartbeats + 2; }));
+    EXPECT_EQ(devices.deviceInfos().size(), answered);
 }
 
 TEST_F(DravikServiceTest, KeepAlivesReportTheStatusAndMakeALostUpdateConnectionAgain)

@@ -235,13 +235,16 @@ TEST_F(URLClient, ARequestQueuedWhileTheThreadEndsIsNeverStranded)
         void XURLCompleted(int clientID, const juce::String& url, bool get, int status, bool& jsonOK,
                            const juce::String& reply) override
         {
+            if (! ran.exchange(true))
+            {
+                // The thread is still running and has not yet looked at the queue again.
+                client.XstopClient();
+                queuedHere = client.XaddAsyncURLGetRequest(next);
+                asked = true;
+            }
+            // Recorded last: the test ends once it sees the record, and a call under way may
+            // still reach a listener that was removed, so nothing of this one is touched after.
             Completions::XURLCompleted(clientID, url, get, status, jsonOK, reply);
-            if (ran.exchange(true))
-                return;
-            // The thread is still running and has not yet looked at the queue again.
-            client.XstopClient();
-            queuedHere = client.XaddAsyncURLGetRequest(next);
-            asked = true;
         }
         XURLClientConnection& client;
         const std::string next;

@@ -58,7 +58,7 @@ public:
     XDeviceID* XgetDeviceIDObj() const { return m_identity.get(); }
     std::uint64_t XgetDeviceID() const { return m_identity->XgetDeviceID(); }
     juce::String XgetDeviceName() const;
-    const juce::String& XgetDeviceModelName() const { return m_identity->XgetDeviceModelName(); }
+    juce::String XgetDeviceModelName() const { return m_identity->XgetDeviceModelName(); }
     virtual juce::String XgetDeviceModelDescription() const;
     virtual bool XisWanBasedDevice() const { return false; }
     virtual const unsigned char* XgetDeviceMacAddress() const { return m_identity->XgetDeviceMac(); }

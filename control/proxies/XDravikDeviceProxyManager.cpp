@@ -194,7 +194,8 @@ void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
     // A worker may still run a command on it; nobody can start a new one, it is in no map.
     proxy->XendRetryPauses();
     proxy->XwaitForRunningCommands(-1);
-    delete proxy;
+    // A letter of the proxy may still be on its way to a listener on the message thread.
+    XBaseProxy::XdeleteOnMessageThreadTerms(proxy);
 }
 
 bool XDravikDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)

@@ -26,7 +26,9 @@ public:
 
 protected:
     /** Deletes every proxy once, after the commands running on it, telling nobody; the
-        parameter proxies let go of its identity first. */
+        parameter proxies let go of its identity first. Each goes under the message-thread lock
+        (taken only for the deletion: a running command may itself wait for that lock), so that
+        it never goes in the middle of a delivery of its letters. */
     ~XProxyRegistry()
     {
         std::vector<Proxy*> all;
@@ -41,7 +43,7 @@ protected:
             XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
             proxy->XendRetryPauses();
             proxy->XwaitForRunningCommands(-1);
-            delete proxy;
+            XProxyManagerSupport::XdeleteUnderMessageLock(proxy);
         }
     }
 

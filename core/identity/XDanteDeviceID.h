@@ -27,12 +27,12 @@ public:
     // ---- Getters ------------------------------------------------------------------------------
     std::uint64_t XgetDanteDeviceManufacturerID() const { return XidentityLoad(manufacturerID); }
     std::uint64_t XgetDanteDeviceModelID() const { return XidentityLoad(modelID); }
-    const juce::String& XgetDanteDeviceVendor() const { return vendor; }
-    const juce::String& XgetDanteDeviceProductType() const { return productType; }
-    const juce::String& XgetDanteDeviceProductVersion() const { return productVersion; }
-    const juce::String& XgetDanteDeviceModelName() const { return danteModelName; }
-    const juce::String& XgetDanteDeviceSWVersion() const { return swVersion; }
-    const juce::String& XgetDanteDeviceFWVersion() const { return fwVersion; }
+    juce::String XgetDanteDeviceVendor() const { return vendor; }
+    juce::String XgetDanteDeviceProductType() const { return productType; }
+    juce::String XgetDanteDeviceProductVersion() const { return productVersion; }
+    juce::String XgetDanteDeviceModelName() const { return danteModelName; }
+    juce::String XgetDanteDeviceSWVersion() const { return swVersion; }
+    juce::String XgetDanteDeviceFWVersion() const { return fwVersion; }
     std::uint64_t XgetDanteDeviceSRate() const { return XidentityLoad(samplingRate); }
     const NumberList& XgetDanteDeviceAvailableSRate() const { return availableRates; }
     std::uint64_t XgetDanteDeviceEnc() const { return XidentityLoad(encoding); }
@@ -105,12 +105,12 @@ private:
 
     std::uint64_t manufacturerID = 0;
     std::uint64_t modelID = 0;
-    juce::String vendor;
-    juce::String productType;
-    juce::String productVersion;
-    juce::String danteModelName;
-    juce::String swVersion;
-    juce::String fwVersion;
+    XIdentityText vendor;
+    XIdentityText productType;
+    XIdentityText productVersion;
+    XIdentityText danteModelName;
+    XIdentityText swVersion;
+    XIdentityText fwVersion;
     std::uint64_t samplingRate = 0;
     NumberList availableRates;
     std::uint64_t encoding = 0;

@@ -37,26 +37,30 @@ const XDeviceID::FieldTable& XDeviceID::xfieldTable()
         // Preset hashes: one PRESET_HASH_n per stored hash, n ascending. Loading leaves
         // exactly the hashes the element holds; an empty value removes the hash.
         auto& presets = t.XaddCustom().notCompared().copiedUnlessKeeping();
+        // The table is a table of texts: it is read and changed under the texts' lock, and
+        // written out from a copy taken under it.
         presets.assign = [](XDeviceID& target, const XDeviceID& source) {
+            const std::lock_guard<std::mutex> lock(XidentityTextLock());
             target.presetHashes.clear();
             for (short n = 0; n < static_cast<short>(C_maxPresetHashes); ++n)
                 if (source.presetHashes.contains(n))
                     target.presetHashes.set(n, source.presetHashes[n]);
         };
         presets.writeAttributes = [](const XDeviceID& o, juce::FileOutputStream* stream) {
-            for (short n = 0; n < static_cast<short>(C_maxPresetHashes); ++n)
-                if (o.presetHashes.contains(n)
-                    && ! XIdentityXML::XappendAttribute(stream, presetHashAttribute(n),
-                                                        XIdentityXML::XescapeText(o.presetHashes[n])))
+            for (const auto& [n, hash] : o.xpresetHashesCopy())
+                if (! XIdentityXML::XappendAttribute(stream, presetHashAttribute(n), XIdentityXML::XescapeText(hash)))
                     return false;
             return true;
         };
         presets.readAttributes = [](XDeviceID& o, const juce::XmlElement& e) {
+            std::vector<juce::String> hashes;
+            for (short n = 0; n < static_cast<short>(C_maxPresetHashes); ++n)
+                hashes.push_back(e.getStringAttribute(presetHashAttribute(n)));
+            const std::lock_guard<std::mutex> lock(XidentityTextLock());
             for (short n = 0; n < static_cast<short>(C_maxPresetHashes); ++n)
             {
-                auto hash = e.getStringAttribute(presetHashAttribute(n));
-                if (hash.isNotEmpty())
-                    o.presetHashes.set(n, hash);
+                if (hashes[static_cast<size_t>(n)].isNotEmpty())
+                    o.presetHashes.set(n, hashes[static_cast<size_t>(n)]);
                 else
                     o.presetHashes.remove(n);
             }
@@ -116,7 +120,7 @@ void XDeviceID::XcopyFromIDObject(const XDeviceID* source, bool keepOwnPresetHas
     xfieldTable().XcopyFields(*this, *source, keepOwnPresetHashes);
 }
 
-const juce::String& XDeviceID::XgetDeviceVersion() const
+juce::String XDeviceID::XgetDeviceVersion() const
 {
     return version;
 }
@@ -203,13 +207,32 @@ juce::String XDeviceID::XgetDevicePresetHash(unsigned short presetNumber) const
     if (presetNumber >= C_maxPresetHashes)
         return {};
     auto key = static_cast<short>(presetNumber);
+    const std::lock_guard<std::mutex> lock(XidentityTextLock());
     return presetHashes.contains(key) ? presetHashes[key] : juce::String();
 }
 
 void XDeviceID::XsetDevicePresetHash(unsigned short presetNumber, const juce::String& hash)
 {
-    if (presetNumber < C_maxPresetHashes)
-        presetHashes.set(static_cast<short>(presetNumber), hash);
+    if (presetNumber >= C_maxPresetHashes)
+        return;
+    const std::lock_guard<std::mutex> lock(XidentityTextLock());
+    presetHashes.set(static_cast<short>(presetNumber), hash);
+}
+
+void XDeviceID::XclearAllPresetHash()
+{
+    const std::lock_guard<std::mutex> lock(XidentityTextLock());
+    presetHashes.clear();
+}
+
+std::vector<std::pair<short, juce::String>> XDeviceID::xpresetHashesCopy() const
+{
+    std::vector<std::pair<short, juce::String>> hashes;
+    const std::lock_guard<std::mutex> lock(XidentityTextLock());
+    for (short n = 0; n < static_cast<short>(C_maxPresetHashes); ++n)
+        if (presetHashes.contains(n))
+            hashes.emplace_back(n, presetHashes[n]);
+    return hashes;
 }
 
 // ---- Status words ---------------------------------------------------------------------------
@@ -254,7 +277,7 @@ void XDeviceID::XclearDeviceCurrentProgress()
 {
     localStatusFlags.fetch_and(~static_cast<std::uint32_t>(LOCAL_STATUS_ACTION_IN_PROGRESS), std::memory_order_acq_rel);
     progress = 0.0;
-    progressName.clear();
+    progressName = juce::String();
 }
 
 bool XDeviceID::XisDeviceRTCError(bool& ahead) const
@@ -273,12 +296,12 @@ bool XDeviceID::XisTheSameDeviceIDNumber(const XDeviceID* other) const
 
 bool XDeviceID::XisTheSameName(const XDeviceID* other) const
 {
-    return other != nullptr && deviceName == other->deviceName;
+    return other != nullptr && deviceName == other->deviceName.get();
 }
 
 bool XDeviceID::XisTheSameDeviceModelName(const XDeviceID* other) const
 {
-    return other != nullptr && modelName == other->modelName;
+    return other != nullptr && modelName == other->modelName.get();
 }
 
 bool XDeviceID::XisTheSameEthernetConfig(const juce::String& ipString, const juce::String& gatewayString,

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 /** Status bits that a device reports about itself (heartbeat, device information); the own
     identity carries them for other devices to read. Bits 22 to 31 have no meaning but are kept
@@ -78,14 +80,14 @@ public:
     /** Copies from another identity; with keepOwnPresetHashes the target keeps its hashes.
         Status words and progress are never copied. */
     virtual void XcopyFromIDObject(const XDeviceID* source, bool keepOwnPresetHashes);
-    virtual const juce::String& XgetDeviceVersion() const;
+    virtual juce::String XgetDeviceVersion() const;
 
     // ---- Getters ------------------------------------------------------------------------------
     std::uint64_t XgetDeviceID() const { return XidentityLoad(deviceID); }
-    const juce::String& XgetDeviceName() const { return deviceName; }
-    const juce::String& XgetDeviceModelName() const { return modelName; }
-    const juce::String& XgetDeviceIPString() const { return ipText; }
-    const juce::String& XgetDeviceBroadcastIPString() const { return broadcastText; }
+    juce::String XgetDeviceName() const { return deviceName; }
+    juce::String XgetDeviceModelName() const { return modelName; }
+    juce::String XgetDeviceIPString() const { return ipText; }
+    juce::String XgetDeviceBroadcastIPString() const { return broadcastText; }
     const unsigned char* XgetDeviceMac() const { return mac; }
     const unsigned char* XgetDeviceIP() const { return ip; }
     const unsigned char* XgetDeviceGateway() const { return gateway; }
@@ -96,7 +98,7 @@ public:
     std::uint32_t XgetDeviceStatusFlag() const { return statusFlags.load(std::memory_order_acquire); }
     std::uint32_t XgetDeviceLocalStatusFlag() const { return localStatusFlags.load(std::memory_order_acquire); }
     const double& XgetDeviceCurrentProgress() const { return progress; }
-    const juce::String& XgetDeviceCurrentProgressName() const { return progressName; }
+    juce::String XgetDeviceCurrentProgressName() const { return progressName; }
     /** The hash text of a preset; empty when none is stored. */
     juce::String XgetDevicePresetHash(unsigned short presetNumber) const;
 
@@ -121,7 +123,7 @@ public:
     void XsetDeviceDHCPEnabled(bool enabled) { XidentityStore(dhcp, enabled ? 1 : 0); }
     /** Stores the hash of preset n (an empty text too); numbers from 200 up are ignored. */
     void XsetDevicePresetHash(unsigned short presetNumber, const juce::String& hash);
-    void XclearAllPresetHash() { presetHashes.clear(); }
+    void XclearAllPresetHash();
 
     // Status words. The own identity's words are changed from several threads at once (the
     // daemon's handlers, the network services), so every change is one atomic step.
@@ -178,6 +180,8 @@ protected:
     /** The text of a byte field of at most limit bytes (a longer one is cut before its first
         NUL or 0xFF byte, at most limit bytes). */
     static juce::String xtextFromCString(const char* text, int limit);
+    /** The stored preset hashes in preset order, copied under the texts' lock. */
+    std::vector<std::pair<short, juce::String>> xpresetHashesCopy() const;
 
 private:
     using FieldTable = XIdentityFieldTable<XDeviceID>;
@@ -189,11 +193,11 @@ private:
     static bool xupdateBits(std::atomic<std::uint32_t>& word, std::uint32_t bits, bool on);
 
     std::uint64_t deviceID = 0;
-    juce::String deviceName;
-    juce::String modelName;
-    juce::String version;
-    juce::String ipText;
-    juce::String broadcastText { "255.255.255.255" };
+    XIdentityText deviceName;
+    XIdentityText modelName;
+    XIdentityText version;
+    XIdentityText ipText;
+    XIdentityText broadcastText { "255.255.255.255" };
     unsigned char mac[6] = {};
     unsigned char ip[4] = {};
     unsigned char gateway[4] = {};
@@ -203,7 +207,7 @@ private:
     juce::HashMap<short, juce::String> presetHashes { 101 };
     std::atomic<std::uint32_t> statusFlags { 0 };
     std::atomic<std::uint32_t> localStatusFlags { 0 };
-    juce::String progressName;
+    XIdentityText progressName;
     double progress = 0.0;
 };
 

@@ -52,7 +52,7 @@ const XDravikDeviceID::FieldTable& XDravikDeviceID::xfieldTable()
         for (unsigned int slot = 0; slot < C_cardSlotCount; ++slot)
         {
             const juce::String n(static_cast<int>(slot) + 1);
-            auto holdsCard = [slot](const XDravikDeviceID& o) { return o.cardIDs[slot] != 0; };
+            auto holdsCard = [slot](const XDravikDeviceID& o) { return XidentityLoad(o.cardIDs[slot]) != 0; };
             t.Xadd<Int>("CARD_" + n, [slot](auto& o) -> auto& { return o.cardIDs[slot]; }).writtenOnlyIf(holdsCard);
             t.Xadd<XNumberField<OrvaneDravikDeviceIOBoardType>>("CARDTYPE_" + n,
                                                                 [slot](auto& o) -> auto& { return o.cardTypes[slot]; })
@@ -136,30 +136,29 @@ void XDravikDeviceID::XsetDevicePassword(const char* password)
 
 int XDravikDeviceID::XgetCardID(unsigned int slot) const
 {
-    return slot < C_cardSlotCount ? cardIDs[slot] : 0;
+    return slot < C_cardSlotCount ? XidentityLoad(cardIDs[slot]) : 0;
 }
 
 void XDravikDeviceID::XsetCardID(unsigned int slot, int id)
 {
     if (slot < C_cardSlotCount)
-        cardIDs[slot] = id;
+        XidentityStore(cardIDs[slot], id);
 }
 
 OrvaneDravikDeviceIOBoardType XDravikDeviceID::XgetCardType(unsigned int slot) const
 {
-    return slot < C_cardSlotCount ? cardTypes[slot] : IO_BOARD_TYPE_NONE;
+    return slot < C_cardSlotCount ? XidentityLoad(cardTypes[slot]) : IO_BOARD_TYPE_NONE;
 }
 
 void XDravikDeviceID::XsetCardType(unsigned int slot, OrvaneDravikDeviceIOBoardType type)
 {
     if (slot < C_cardSlotCount)
-        cardTypes[slot] = type;
+        XidentityStore(cardTypes[slot], type);
 }
 
-const juce::String& XDravikDeviceID::XgetCardVersion(unsigned int slot) const
+juce::String XDravikDeviceID::XgetCardVersion(unsigned int slot) const
 {
-    static const juce::String noVersion;
-    return slot < C_cardSlotCount ? cardVersions[slot] : noVersion;
+    return slot < C_cardSlotCount ? cardVersions[slot].get() : juce::String();
 }
 
 void XDravikDeviceID::XsetCardVersion(unsigned int slot, const juce::String& version)
@@ -170,20 +169,23 @@ void XDravikDeviceID::XsetCardVersion(unsigned int slot, const juce::String& ver
 
 juce::String XDravikDeviceID::XextractMainBoardVersionFromVersionString() const
 {
-    const int dash = mainBoardVersion.indexOfChar('-');
-    return dash < 0 ? mainBoardVersion : mainBoardVersion.substring(0, dash);
+    const juce::String text = mainBoardVersion;
+    const int dash = text.indexOfChar('-');
+    return dash < 0 ? text : text.substring(0, dash);
 }
 
 juce::String XDravikDeviceID::XextractFrontPanelVersionFromVersionString() const
 {
-    const int dash = mainBoardVersion.indexOfChar('-');
-    return dash < 0 ? juce::String() : mainBoardVersion.substring(dash + 1);
+    const juce::String text = mainBoardVersion;
+    const int dash = text.indexOfChar('-');
+    return dash < 0 ? juce::String() : text.substring(dash + 1);
 }
 
 void XDravikDeviceID::XsetDeviceMemoryUsage(int dm1, int dm2, int pm1, int pm2, int em1, int em2)
 {
     const int figures[6] = { dm1, dm2, pm1, pm2, em1, em2 };
-    std::memcpy(memoryUsage, figures, sizeof(memoryUsage));
+    for (int i = 0; i < 6; ++i)
+        XidentityStore(memoryUsage[i], figures[i]);
 }
 
 void XDravikDeviceID::XsetDeviceDNSIP(const unsigned char* bytes)

@@ -12,18 +12,18 @@
 
 // One getter and one setter per amplifier channel value, for channels 1 to 4.
 #define XDRAVIK_AMP_CHANNEL_ACCESSORS(n)                                                                        \
-    const juce::String& XgetDeviceAmpCh##n##Name() const { return ampChannelName[n - 1]; }                     \
+    juce::String XgetDeviceAmpCh##n##Name() const { return ampChannelName[n - 1]; }                            \
     void XsetDeviceAmpCh##n##Name(const juce::String& name) { ampChannelName[n - 1] = name; }                  \
-    int XgetDeviceAmpCh##n##AutoStatus() const { return ampChannelAutoStatus[n - 1]; }                         \
-    void XsetDeviceAmpCh##n##AutoStatus(int status) { ampChannelAutoStatus[n - 1] = status; }                  \
-    int XgetDeviceAmpCh##n##ConfStatus() const { return ampChannelConfStatus[n - 1]; }                         \
-    void XsetDeviceAmpCh##n##ConfStatus(int status) { ampChannelConfStatus[n - 1] = status; }                  \
-    int XgetDeviceAmpCh##n##Test() const { return ampChannelTest[n - 1]; }                                     \
-    void XsetDeviceAmpCh##n##Test(int test) { ampChannelTest[n - 1] = test; }                                  \
-    int XgetDeviceAmpCh##n##Impedance() const { return ampChannelImpedance[n - 1]; }                           \
-    void XsetDeviceAmpCh##n##Impedance(int impedance) { ampChannelImpedance[n - 1] = impedance; }              \
-    bool XgetDeviceAmpCh##n##Mute() const { return ampChannelMute[n - 1]; }                                    \
-    void XsetDeviceAmpCh##n##Mute(bool mute) { ampChannelMute[n - 1] = mute; }
+    int XgetDeviceAmpCh##n##AutoStatus() const { return XidentityLoad(ampChannelAutoStatus[n - 1]); }                         \
+    void XsetDeviceAmpCh##n##AutoStatus(int status) { XidentityStore(ampChannelAutoStatus[n - 1], status); }                  \
+    int XgetDeviceAmpCh##n##ConfStatus() const { return XidentityLoad(ampChannelConfStatus[n - 1]); }                         \
+    void XsetDeviceAmpCh##n##ConfStatus(int status) { XidentityStore(ampChannelConfStatus[n - 1], status); }                  \
+    int XgetDeviceAmpCh##n##Test() const { return XidentityLoad(ampChannelTest[n - 1]); }                                     \
+    void XsetDeviceAmpCh##n##Test(int test) { XidentityStore(ampChannelTest[n - 1], test); }                                  \
+    int XgetDeviceAmpCh##n##Impedance() const { return XidentityLoad(ampChannelImpedance[n - 1]); }                           \
+    void XsetDeviceAmpCh##n##Impedance(int impedance) { XidentityStore(ampChannelImpedance[n - 1], impedance); }              \
+    bool XgetDeviceAmpCh##n##Mute() const { return XidentityLoad(ampChannelMute[n - 1]); }                                    \
+    void XsetDeviceAmpCh##n##Mute(bool mute) { XidentityStore(ampChannelMute[n - 1], mute); }
 
 /** Load, save, comparison and copy are XFamilyDeviceID's over the field table:
     - a load reads every saved Dravik field except the last recalled preset and the
@@ -55,15 +55,15 @@ public:
     void XsetControlPort(std::uint32_t port) { XidentityStore(controlPort, port); }
     std::uint32_t XgetUpdatePort() const { return XidentityLoad(updatePort); }
     void XsetUpdatePort(std::uint32_t port) { XidentityStore(updatePort, port); }
-    const juce::String& XgetDeviceSerialNumber() const { return serialNumber; }
+    juce::String XgetDeviceSerialNumber() const { return serialNumber; }
     void XsetDeviceSerialNumber(const juce::String& serial) { serialNumber = serial; }
     /** The password the user entered for this device. */
-    const juce::String& XgetDeviceLocalPassword() const { return localPassword; }
+    juce::String XgetDeviceLocalPassword() const { return localPassword; }
     void XsetDeviceLocalPassword(const juce::String& password) { localPassword = password; }
     /** From the 8-byte password field of a message: at most 8 bytes are kept. */
     void XsetDeviceLocalPassword(const char* password);
     /** The password the device reports as its own; empty when it has none. */
-    const juce::String& XgetDevicePassword() const { return devicePassword; }
+    juce::String XgetDevicePassword() const { return devicePassword; }
     void XsetDevicePassword(const juce::String& password) { devicePassword = password; }
     /** At most 8 bytes are kept. */
     void XsetDevicePassword(const char* password);
@@ -100,11 +100,11 @@ public:
     OrvaneDravikDeviceIOBoardType XgetCardType(unsigned int slot) const;
     void XsetCardType(unsigned int slot, OrvaneDravikDeviceIOBoardType type);
     /** The card's firmware version; an empty text for a slot above 23. */
-    const juce::String& XgetCardVersion(unsigned int slot) const;
+    juce::String XgetCardVersion(unsigned int slot) const;
     void XsetCardVersion(unsigned int slot, const juce::String& version);
 
     /** Main-board version, "-", front-panel version. */
-    const juce::String& XgetDeviceMainBoardVersion() const { return mainBoardVersion; }
+    juce::String XgetDeviceMainBoardVersion() const { return mainBoardVersion; }
     void XsetDeviceMainBoardVersion(const juce::String& version) { mainBoardVersion = version; }
     /** The main-board version: up to the first "-", or the whole text without one. */
     juce::String XextractMainBoardVersionFromVersionString() const;
@@ -112,32 +112,32 @@ public:
     juce::String XextractFrontPanelVersionFromVersionString() const;
 
     // ---- Clock, DNS, NTP, time zone -----------------------------------------------------------
-    const juce::String& XgetDeviceClock() const { return deviceClock; }
+    juce::String XgetDeviceClock() const { return deviceClock; }
     void XsetDeviceClock(const juce::String& clock) { deviceClock = clock; }
     const unsigned char* XgetDeviceDNSIP() const { return dnsIP; }
     void XsetDeviceDNSIP(const unsigned char* bytes);
     bool XgetDeviceNTPEnabled() const { return XidentityLoad(ntpEnabled); }
     void XsetDeviceNTPEnabled(bool enabled) { XidentityStore(ntpEnabled, enabled); }
-    const juce::String& XgetDeviceTimeZone() const { return timeZone; }
+    juce::String XgetDeviceTimeZone() const { return timeZone; }
     void XsetDeviceTimeZone(const juce::String& zone) { timeZone = zone; }
 
     // ---- Images held by the device ------------------------------------------------------------
     std::uint32_t XgetDeviceNetlistSize() const { return XidentityLoad(netlistSize); }
     void XsetDeviceNetlistSize(std::uint32_t size) { XidentityStore(netlistSize, size); }
-    const juce::String& XgetDeviceNetlistHash() const { return netlistHash; }
+    juce::String XgetDeviceNetlistHash() const { return netlistHash; }
     void XsetDeviceNetlistHash(const juce::String& hash) { netlistHash = hash; }
     std::uint32_t XgetDeviceSchematicSize() const { return XidentityLoad(schematicSize); }
     void XsetDeviceSchematicSize(std::uint32_t size) { XidentityStore(schematicSize, size); }
-    const juce::String& XgetDeviceSchematicHash() const { return schematicHash; }
+    juce::String XgetDeviceSchematicHash() const { return schematicHash; }
     void XsetDeviceSchematicHash(const juce::String& hash) { schematicHash = hash; }
 
     // ---- DSP usage and health -----------------------------------------------------------------
-    int XgetDeviceUsedDM1() const { return memoryUsage[0]; }
-    int XgetDeviceUsedDM2() const { return memoryUsage[1]; }
-    int XgetDeviceUsedPM1() const { return memoryUsage[2]; }
-    int XgetDeviceUsedPM2() const { return memoryUsage[3]; }
-    int XgetDeviceUsedEM1() const { return memoryUsage[4]; }
-    int XgetDeviceUsedEM2() const { return memoryUsage[5]; }
+    int XgetDeviceUsedDM1() const { return XidentityLoad(memoryUsage[0]); }
+    int XgetDeviceUsedDM2() const { return XidentityLoad(memoryUsage[1]); }
+    int XgetDeviceUsedPM1() const { return XidentityLoad(memoryUsage[2]); }
+    int XgetDeviceUsedPM2() const { return XidentityLoad(memoryUsage[3]); }
+    int XgetDeviceUsedEM1() const { return XidentityLoad(memoryUsage[4]); }
+    int XgetDeviceUsedEM2() const { return XidentityLoad(memoryUsage[5]); }
     void XsetDeviceMemoryUsage(int dm1, int dm2, int pm1, int pm2, int em1, int em2);
     int XgetDeviceTemperature() const { return XidentityLoad(temperature); }
     void XsetDeviceTemperature(int value) { XidentityStore(temperature, value); }
@@ -147,7 +147,7 @@ public:
     // ---- Bluetooth ----------------------------------------------------------------------------
     bool XgetDeviceBTEnable() const { return XidentityLoad(btEnable); }
     void XsetDeviceBTEnable(bool enable) { XidentityStore(btEnable, enable); }
-    const juce::String& XgetDeviceBTBroadcastName() const { return btBroadcastName; }
+    juce::String XgetDeviceBTBroadcastName() const { return btBroadcastName; }
     void XsetDeviceBTBroadcastName(const juce::String& name) { btBroadcastName = name; }
     bool XgetDeviceBTPairing() const { return XidentityLoad(btPairing); }
     void XsetDeviceBTPairing(bool pairing) { XidentityStore(btPairing, pairing); }
@@ -159,19 +159,19 @@ public:
     void XsetDeviceBTSupportedProfile(OrvaneBluetoothProfile profile) { XidentityStore(btSupportedProfile, profile); }
     bool XgetDeviceBTPINEnable() const { return XidentityLoad(btPinEnable); }
     void XsetDeviceBTPINEnable(bool enable) { XidentityStore(btPinEnable, enable); }
-    const juce::String& XgetDeviceBTPinCode() const { return btPinCode; }
+    juce::String XgetDeviceBTPinCode() const { return btPinCode; }
     void XsetDeviceBTPinCode(const juce::String& code) { btPinCode = code; }
 
     // ---- USB ----------------------------------------------------------------------------------
     bool XgetDeviceUSBEnable() const { return XidentityLoad(usbEnable); }
     void XsetDeviceUSBEnable(bool enable) { XidentityStore(usbEnable, enable); }
-    const juce::String& XgetDeviceUSBName() const { return usbName; }
+    juce::String XgetDeviceUSBName() const { return usbName; }
     void XsetDeviceUSBName(const juce::String& name) { usbName = name; }
     OrvaneUSBConnectionType XgetDeviceUSBConnectionType() const { return XidentityLoad(usbConnectionType); }
     void XsetDeviceUSBConnectionType(OrvaneUSBConnectionType type) { XidentityStore(usbConnectionType, type); }
 
     // ---- Amplifier ----------------------------------------------------------------------------
-    const juce::String& XgetDeviceAmpMicName() const { return ampMicName; }
+    juce::String XgetDeviceAmpMicName() const { return ampMicName; }
     void XsetDeviceAmpMicName(const juce::String& name) { ampMicName = name; }
     int XgetDeviceAmpMicStatus() const { return XidentityLoad(ampMicStatus); }
     void XsetDeviceAmpMicStatus(int status) { XidentityStore(ampMicStatus, status); }
@@ -197,14 +197,14 @@ public:
     void XsetSchedulerEnable(bool enable) { XidentityStore(schedulerEnable, enable); }
     bool XgetControllerEnable() const { return XidentityLoad(controllerEnable); }
     void XsetControllerEnable(bool enable) { XidentityStore(controllerEnable, enable); }
-    const juce::String& XgetSchedulerHash() const { return schedulerHash; }
+    juce::String XgetSchedulerHash() const { return schedulerHash; }
     void XsetSchedulerHash(const juce::String& hash) { schedulerHash = hash; }
-    const juce::String& XgetControllerHash() const { return controllerHash; }
+    juce::String XgetControllerHash() const { return controllerHash; }
     void XsetControllerHash(const juce::String& hash) { controllerHash = hash; }
-    const juce::String& XgetProjectFileHash() const { return projectFileHash; }
+    juce::String XgetProjectFileHash() const { return projectFileHash; }
     void XsetProjectFileHash(const juce::String& hash) { projectFileHash = hash; }
     /** Hash of the touch-panel configuration file on the device. */
-    const juce::String& XgetLorrinConfigHash() const { return lorrinConfigHash; }
+    juce::String XgetLorrinConfigHash() const { return lorrinConfigHash; }
     void XsetLorrinConfigHash(const juce::String& hash) { lorrinConfigHash = hash; }
     bool XgetDeviceUpgrading() const { return XidentityLoad(upgrading); }
     void XsetDeviceUpgrading(bool isUpgrading) { XidentityStore(upgrading, isUpgrading); }
@@ -219,9 +219,9 @@ private:
 
     std::uint32_t controlPort = 0;
     std::uint32_t updatePort = 0;
-    juce::String serialNumber;
-    juce::String localPassword;
-    juce::String devicePassword;
+    XIdentityText serialNumber;
+    XIdentityText localPassword;
+    XIdentityText devicePassword;
     std::uint8_t upgradeError = 255;
     std::uint8_t dspStatus = 1;
     std::uint8_t lastRecalledPreset = 0;
@@ -231,34 +231,34 @@ private:
     bool support3rdPartyControl = false;
     int cardDanteID = 0;
     int cardIDs[C_cardSlotCount] = {};
-    juce::String mainBoardVersion;
-    juce::String cardVersions[C_cardSlotCount];
+    XIdentityText mainBoardVersion;
+    XIdentityText cardVersions[C_cardSlotCount];
     OrvaneDravikDeviceIOBoardType cardDanteType = IO_BOARD_TYPE_NONE;
     OrvaneDravikDeviceIOBoardType cardTypes[C_cardSlotCount] = {};
-    juce::String deviceClock;
+    XIdentityText deviceClock;
     unsigned char dnsIP[4] = {};
     bool ntpEnabled = false;
-    juce::String timeZone;
+    XIdentityText timeZone;
     std::uint32_t netlistSize = 0;
-    juce::String netlistHash;
+    XIdentityText netlistHash;
     std::uint32_t schematicSize = 0;
-    juce::String schematicHash;
+    XIdentityText schematicHash;
     int memoryUsage[6] = {}; // DM1, DM2, PM1, PM2, EM1, EM2
     int temperature = 0;
     int dspWriteErrorCount = 0;
     bool btEnable = false;
-    juce::String btBroadcastName;
+    XIdentityText btBroadcastName;
     bool btPairing = false;
     bool btLedEnable = false;
     OrvaneBluetoothConnectMode btConnectionMode = BT_CONNECT_MODE_MANUAL;
     OrvaneBluetoothProfile btSupportedProfile = BT_PROFILE_HFP;
     bool btPinEnable = false;
-    juce::String btPinCode;
+    XIdentityText btPinCode;
     bool usbEnable = false;
-    juce::String usbName;
+    XIdentityText usbName;
     OrvaneUSBConnectionType usbConnectionType = USB_CONNECTION_SPEAKERPHONE_NO_PC_AEC;
-    juce::String ampMicName;
-    juce::String ampChannelName[4];
+    XIdentityText ampMicName;
+    XIdentityText ampChannelName[4];
     int ampMicStatus = 0;
     int ampChannelAutoStatus[4] = {};
     int ampChannelConfStatus[4] = {};
@@ -273,10 +273,10 @@ private:
     bool ampChannelMute[4] = {};
     bool schedulerEnable = false;
     bool controllerEnable = false;
-    juce::String schedulerHash;
-    juce::String controllerHash;
-    juce::String projectFileHash;
-    juce::String lorrinConfigHash;
+    XIdentityText schedulerHash;
+    XIdentityText controllerHash;
+    XIdentityText projectFileHash;
+    XIdentityText lorrinConfigHash;
     bool upgrading = false;
     bool wanBased = false;
 };

@@ -32,7 +32,7 @@ public:
     bool XloadDeviceIDXMLAttribute(juce::XmlElement* element) override;
     /** The adapter's version text built from its version status ("2.1"), not the base
         version. */
-    const juce::String& XgetDeviceVersion() const override { return versionText; }
+    juce::String XgetDeviceVersion() const override { return versionText; }
 
     // ---- Adapter settings ---------------------------------------------------------------------
     std::uint8_t XgetVersionStatus() const { return XidentityLoad(versionStatus); }
@@ -42,7 +42,7 @@ public:
     /** Copies 4 bytes and rebuilds the target IP text. */
     void XsetTargetIP(const unsigned char* bytes);
     /** Empty until a target IP is set or loaded. */
-    const juce::String& XgetTargetIPString() const { return targetIPText; }
+    juce::String XgetTargetIPString() const { return targetIPText; }
     std::uint16_t XgetTargetPort() const { return XidentityLoad(targetPort); }
     void XsetTargetPort(std::uint16_t port) { XidentityStore(targetPort, port); }
     std::uint16_t XgetDevicePort() const { return XidentityLoad(devicePort); }
@@ -81,8 +81,8 @@ private:
     static const FieldTable& xfieldTable();
 
     std::uint8_t versionStatus = 0;
-    juce::String versionText;
-    juce::String targetIPText;
+    XIdentityText versionText;
+    XIdentityText targetIPText;
     unsigned char targetIP[4] = {};
     std::uint16_t targetPort = 0;
     std::uint16_t devicePort = 0;

@@ -3,6 +3,12 @@
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
+std::mutex& XidentityTextLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 bool XIdentityXML::XappendAttribute(juce::FileOutputStream* stream, const juce::String& name,
                                     const juce::String& value)
 {

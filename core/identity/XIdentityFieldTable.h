@@ -35,6 +35,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 
 /** When a field's attribute is written. */
@@ -115,17 +116,64 @@ void XidentityStore(T& field, V value)
         __atomic_store_n(&field, static_cast<T>(value), __ATOMIC_RELAXED);
 }
 
+// ---- Texts read while their record is rewritten ----------------------------------------------
+// A text is a handle to shared, counted storage: a reader that copies the handle while a writer
+// replaces it may take a count on storage that the writer has just released. Every text of an
+// identity (and every table of texts it keeps, such as its preset hashes) is therefore read and
+// written under one process-wide lock, held only to copy or replace a handle: nothing else runs
+// under it, so it never waits on anything and never nests. Getters hand out copies, never
+// references into the record.
+
+/** The lock of every identity's texts and text tables. */
+std::mutex& XidentityTextLock();
+
+/** A text field of an identity. */
+class XIdentityText
+{
+public:
+    XIdentityText() = default;
+    explicit XIdentityText(const char* initial) : text(initial) {}
+    XIdentityText(const XIdentityText&) = delete;
+    XIdentityText& operator=(const XIdentityText& other) { return *this = other.get(); }
+
+    juce::String get() const
+    {
+        const std::lock_guard<std::mutex> lock(XidentityTextLock());
+        return text;
+    }
+    operator juce::String() const { return get(); }
+
+    XIdentityText& operator=(const juce::String& value)
+    {
+        juce::String previous;
+        {
+            const std::lock_guard<std::mutex> lock(XidentityTextLock());
+            previous = text;
+            text = value;
+        }
+        return *this; // the previous storage is released outside the lock
+    }
+
+    bool isEmpty() const { return get().isEmpty(); }
+    bool isNotEmpty() const { return ! isEmpty(); }
+    bool operator==(const juce::String& other) const { return get() == other; }
+    bool operator!=(const juce::String& other) const { return get() != other; }
+
+private:
+    juce::String text;
+};
+
 // ---- Value kinds -----------------------------------------------------------------------------
 // Each kind knows how to compare, copy, test for "empty", format and parse one stored value.
 
 /** A text attribute, escaped for XML when written. */
 struct XTextField
 {
-    static bool equal(const juce::String& a, const juce::String& b) { return a == b; }
-    static void copy(juce::String& target, const juce::String& source) { target = source; }
-    static bool isEmpty(const juce::String& v) { return v.isEmpty(); }
-    static juce::String format(const juce::String& v) { return XIdentityXML::XescapeText(v); }
-    static void parse(juce::String& v, const juce::XmlElement& e, const juce::String& name)
+    static bool equal(const XIdentityText& a, const XIdentityText& b) { return a.get() == b.get(); }
+    static void copy(XIdentityText& target, const XIdentityText& source) { target = source.get(); }
+    static bool isEmpty(const XIdentityText& v) { return v.isEmpty(); }
+    static juce::String format(const XIdentityText& v) { return XIdentityXML::XescapeText(v.get()); }
+    static void parse(XIdentityText& v, const juce::XmlElement& e, const juce::String& name)
     {
         v = e.getStringAttribute(name);
     }

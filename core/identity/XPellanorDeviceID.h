@@ -33,8 +33,8 @@ public:
     bool XisTheSameFirmwareUpgradeStatus(const XPellanorDeviceID* other) const;
 
     // ---- Getters ------------------------------------------------------------------------------
-    const juce::String& XgetDeviceLocalPassword() const { return localPassword; }
-    const juce::String& XgetDevicePassword() const { return devicePassword; }
+    juce::String XgetDeviceLocalPassword() const { return localPassword; }
+    juce::String XgetDevicePassword() const { return devicePassword; }
     std::uint16_t XgetDeviceBootID() const { return XidentityLoad(bootID); }
     const unsigned char* XgetDeviceAnalogInfo() const { return analogInfo; }
     const unsigned char* XgetDeviceFrontPanelInfo() const { return frontPanelInfo; }
@@ -52,12 +52,12 @@ public:
     bool XgetDeviceDante2DHCPEnabled() const { return dante2DHCP != 0; }
     const unsigned char* XgetDeviceDNSIP() const { return dnsIP; }
     bool XgetDeviceNTPEnabled() const { return XidentityLoad(ntpEnabled); }
-    const juce::String& XgetDeviceTimeZone() const { return timeZone; }
+    juce::String XgetDeviceTimeZone() const { return timeZone; }
     OrvaneConsoleAppFlag XgetDeviceConsoleApplication() const { return XidentityLoad(consoleApp); }
     std::uint32_t XgetDeviceNetlistSize() const { return XidentityLoad(netlistSize); }
-    const juce::String& XgetDeviceNetlistHash() const { return netlistHash; }
+    juce::String XgetDeviceNetlistHash() const { return netlistHash; }
     std::uint32_t XgetDeviceSchematicSize() const { return XidentityLoad(schematicSize); }
-    const juce::String& XgetDeviceSchematicHash() const { return schematicHash; }
+    juce::String XgetDeviceSchematicHash() const { return schematicHash; }
     bool XgetDeviceSupportFWUpgrade() const { return XidentityLoad(supportFWUpgrade); }
     bool XgetDeviceUpgrading() const { return XidentityLoad(upgrading); }
 
@@ -101,8 +101,8 @@ private:
     using FieldTable = XIdentityFieldTable<XPellanorDeviceID>;
     static const FieldTable& xfieldTable();
 
-    juce::String localPassword;
-    juce::String devicePassword;
+    XIdentityText localPassword;
+    XIdentityText devicePassword;
     std::uint16_t bootID = 0;
     unsigned char analogInfo[2] = {};
     unsigned char frontPanelInfo[2] = {};
@@ -120,12 +120,12 @@ private:
     std::uint8_t dante2DHCP = 1;
     unsigned char dnsIP[4] = {};
     bool ntpEnabled = false;
-    juce::String timeZone;
+    XIdentityText timeZone;
     OrvaneConsoleAppFlag consoleApp = CONSOLE_APP_NONE;
     std::uint32_t netlistSize = 0;
-    juce::String netlistHash;
+    XIdentityText netlistHash;
     std::uint32_t schematicSize = 0;
-    juce::String schematicHash;
+    XIdentityText schematicHash;
     bool supportFWUpgrade = false;
     bool upgrading = false;
 };

@@ -247,7 +247,7 @@ TEST(DeviceIdentity, NewIdentityHasNoIpTextButAFullBroadcastText)
 TEST(DeviceIdentity, ByteStringSettersKeepAtMostTheirFieldWidth)
 {
     using Setter = void (XDeviceID::*)(const char*);
-    using Getter = const juce::String& (XDeviceID::*)() const;
+    using Getter = juce::String (XDeviceID::*)() const;
     struct Case
     {
         const char* what;
@@ -612,11 +612,11 @@ namespace
 {
 struct Record
 {
-    juce::String name;
+    XIdentityText name;
     std::uint8_t written = 0;
     bool flag = false;
     int runtime = 0;
-    juce::String own;
+    XIdentityText own;
     int count = 0;
     unsigned char entries[2][4] = {};
 

@@ -624,7 +624,7 @@ TEST(DravikIdentity, SlotsBeyond23ReadEmptyAndIgnoreWrites)
 TEST(DravikIdentity, ByteStringPasswordsKeepAtMostEightBytes)
 {
     using Setter = void (XDravikDeviceID::*)(const char*);
-    using Getter = const juce::String& (XDravikDeviceID::*)() const;
+    using Getter = juce::String (XDravikDeviceID::*)() const;
     const std::pair<Setter, Getter> setters[] = {
         { &XDravikDeviceID::XsetDevicePassword, &XDravikDeviceID::XgetDevicePassword },
         { &XDravikDeviceID::XsetDeviceLocalPassword, &XDravikDeviceID::XgetDeviceLocalPassword },
@@ -833,4 +833,59 @@ TEST(DravikIdentityCopy, NumbersAndFlagsReadWhileANewerRecordIsCopiedInAreWhole)
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(live.XgetControlPort(), 19150u);
     EXPECT_EQ(live.XgetDeviceSchematicSize(), 1999u);
+}
+
+// Texts are handles to counted storage: a reader copying one while the thread that hears the
+// device replaces it could take a count on storage that the replacement has just released (a
+// use after free), and the preset hashes are a table that a set may grow under a reader. Every
+// text and the table are read and replaced under the identity texts' lock, and getters hand
+// out copies. The old form (references to the members, the table unguarded) is reported by the
+// thread-checking build here and may read freed text in any build.
+TEST(DravikIdentityCopy, TextsAndPresetHashesReadWhileTheyAreRewrittenAreWhole)
+{
+    XDravikDeviceID newer, live;
+    newer.XsetDeviceName(juce::String("newer-name"));
+    newer.XsetDeviceNetlistHash("newer-netlist");
+    newer.XsetDevicePresetHash(3, "newer-preset");
+
+    std::atomic<bool> done { false };
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i)
+        {
+            // Texts made afresh each time, so that each replacement releases the one before.
+            const juce::String n(i);
+            live.XsetDeviceName("name-" + n);
+            live.XsetDeviceNetlistHash("netlist-" + n);
+            for (unsigned short preset = 0; preset < 40; preset += 7)
+                live.XsetDevicePresetHash(preset, "preset-" + n);
+            if (i % 10 == 0)
+                live.XcopyFromIDObject(&newer, false);
+        }
+        live.XsetDeviceName(juce::String("last"));
+        done = true;
+    });
+
+    const juce::TemporaryFile file;
+    juce::FileOutputStream stream(file.getFile());
+    ASSERT_TRUE(stream.openedOk());
+    auto isOneOf = [](const juce::String& text, const char* prefix, const char* whole) {
+        return text.isEmpty() || text == whole
+            || (text.startsWith(prefix) && text.substring((int) strlen(prefix)).containsOnly("0123456789"));
+    };
+    int wrong = 0, writes = 0;
+    while (! done)
+    {
+        wrong += ! isOneOf(live.XgetDeviceName(), "name-", "newer-name");
+        wrong += ! isOneOf(live.XgetDeviceNetlistHash(), "netlist-", "newer-netlist");
+        wrong += ! isOneOf(live.XgetDevicePresetHash(3), "preset-", "newer-preset");
+        wrong += ! isOneOf(live.XgetDevicePresetHash(7), "preset-", "");
+        if (writes < 200 && live.XupdateDeviceIDXML(&stream))
+            ++writes;
+    }
+    writer.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(writes, 0);
+    EXPECT_EQ(live.XgetDeviceName(), "last");
+    EXPECT_EQ(live.XgetDeviceNetlistHash(), "netlist-1999");
+    EXPECT_EQ(live.XgetDevicePresetHash(35), "preset-1999");
 }

@@ -282,7 +282,7 @@ TEST(PellanorIdentity, NewIdentityDefaults)
 TEST(PellanorIdentity, ByteStringPasswordsKeepAtMostEightBytes)
 {
     using Setter = void (XPellanorDeviceID::*)(const char*);
-    using Getter = const juce::String& (XPellanorDeviceID::*)() const;
+    using Getter = juce::String (XPellanorDeviceID::*)() const;
     struct Case
     {
         Setter set;

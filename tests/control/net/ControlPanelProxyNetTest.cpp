@@ -3,6 +3,7 @@
 // definition (or its removal), the Lua drivers named in the ID text, the name and the netlist
 // run, each under the controller's own paths; the failures that end a deployment; and the
 // runtime-log check when a wall controller comes online.
+#include "ProxyTestSupport.h"
 #include "DravikProxyNetSupport.h"
 
 #include "definitions/XLuaDeviceDriverDefinition.h"
@@ -115,7 +116,7 @@ protected:
     DeviceFiles store;
     XDravikDeviceProxy* discovered = nullptr;
     std::string refusedTarget;
-    std::unique_ptr<XDravikDeviceProxy> proxy;
+    MessageLocked<XDravikDeviceProxy> proxy;
 };
 } // namespace
 

@@ -25,14 +25,21 @@ TEST_F(DravikProxyDiscovery, TheDevicesHeartbeatMakesItsProxyWhichGoesOfflineWhe
 
     // The device is renamed behind the proxy's back; the WAN information query finds it out
     // and tells the proxy's listeners, whatever the device's ID.
+    // A change broadcaster's listener list belongs to the message thread, which is running.
     ChangeCounter changes;
-    proxy->addChangeListener(&changes);
+    {
+        const juce::MessageManagerLock lock;
+        proxy->addChangeListener(&changes);
+    }
     own->XsetDeviceName("Gallery");
     device.XupdateSystemDeviceInfoMessage();
     EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_QueryWANInfo));
     EXPECT_EQ(proxy->XgetDeviceName(), "Gallery");
     EXPECT_TRUE(eventually([&] { return changes.count.load() >= 1; }));
-    proxy->removeChangeListener(&changes);
+    {
+        const juce::MessageManagerLock lock;
+        proxy->removeChangeListener(&changes);
+    }
 
     device.XstopService();
     device.stopThread(3000);

@@ -3,6 +3,7 @@
 // keeps what its proxy uploads, and a wall controller that the registry finds from its
 // announcement. What the controller holds afterwards is the device file the design device
 // writes, with the descriptions of its pages' protocols and the Lua drivers they use.
+#include "ProxyTestSupport.h"
 #include "DravikProxyNetSupport.h"
 
 #include "../design/PanelDeviceTestSupport.h"
@@ -90,7 +91,7 @@ protected:
     }
 
     DeviceFiles store;
-    std::unique_ptr<XDravikDeviceProxy> controller;
+    MessageLocked<XDravikDeviceProxy> controller;
 };
 } // namespace
 
@@ -100,7 +101,7 @@ TEST_F(PanelDevicePushNet, ATouchControllerHoldsThePushedDeviceFileItsProtocolsA
     ASSERT_NE(discovered, nullptr);
     auto* record = new XDravikDeviceID();
     record->XcopyFromIDObject(discovered->XgetDeviceIDObj(), false);
-    controller = std::make_unique<XLorrinDeviceProxy>(record);
+    controller = makeMessageLocked<XLorrinDeviceProxy>(record);
     controller->XsetDeviceDefinitionCache(definitionFor("DRAVIK MOSK1"));
     {
         const juce::MessageManagerLock lock;

@@ -3,6 +3,7 @@
 // Pellanor device is found by the proxy manager, the registry hears of the proxy and makes its
 // physical device, and the design device of a project is mapped to that. The simulated device
 // answers through a peer the case chooses.
+#include "ProxyTestSupport.h"
 #include "PellanorProxyNetTestSupport.h"
 
 #include "definitions/XDravikDeviceDefinition.h"
@@ -87,7 +88,7 @@ protected:
                         ->XreplaceDefinition(700070, model));
         auto* record = new XPellanorDeviceID();
         record->XcopyFromIDObject(&device, false);
-        siteProxy = std::make_unique<XPellanorSMDeviceProxy>(record);
+        siteProxy = makeMessageLocked<XPellanorSMDeviceProxy>(record);
         siteProxy->XsetDeviceDefinitionCache(model);
         siteProxy->XsetProxyOnlineStatus(true);
         {
@@ -187,7 +188,7 @@ protected:
 
     XPhysicalDeviceManager* registry = nullptr;
     XPellanorDeviceProxy* proxy = nullptr;
-    std::unique_ptr<XPellanorSMDeviceProxy> siteProxy;
+    MessageLocked<XPellanorSMDeviceProxy> siteProxy;
     std::unique_ptr<XProjectContainer> project;
 };
 } // namespace dravik::test

@@ -3,6 +3,7 @@
 // the mini-panel configuration and schematic it is sent (served back to a read), the panel
 // files and pictures, and the site master's files with their hashes. The device can misbehave:
 // spoil a read-back, report sizes of its own, refuse a request, or forget what it is told.
+#include "ProxyTestSupport.h"
 #include "PellanorPanelPeer.h"
 #include "PellanorProxyNetTestSupport.h"
 
@@ -130,7 +131,7 @@ protected:
     }
 
     std::unique_ptr<PanelStore> store;
-    std::unique_ptr<XPellanorDeviceProxy> unmanaged;
+    MessageLocked<XPellanorDeviceProxy> unmanaged;
     ActionRecorder actions;
 };
 

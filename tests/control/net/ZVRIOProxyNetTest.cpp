@@ -4,6 +4,7 @@
 // power-stage command of exactly eight bytes as an upload; the values in use are read in one
 // multiple read; a firmware package sends the images whose versions differ, in one upgrade
 // request whose mode names them.
+#include "ProxyTestSupport.h"
 #include "DravikProxyNetSupport.h"
 #include "FirmwarePackageSupport.h"
 
@@ -45,7 +46,7 @@ protected:
         auto* identity = new XDravikDeviceID();
         identity->XcopyFromIDObject(found->XgetDeviceIDObj(), false);
         identity->XsetDeviceModelName(model);
-        box = std::make_unique<XDravikZVRIODeviceProxy>(identity);
+        box = makeMessageLocked<XDravikZVRIODeviceProxy>(identity);
         box->XsetDeviceDefinitionCache(found->XgetDeviceDefinitionCache());
         return box.get();
     }
@@ -61,7 +62,7 @@ protected:
     }
 
     DeviceFiles store;
-    std::unique_ptr<XDravikZVRIODeviceProxy> box;
+    MessageLocked<XDravikZVRIODeviceProxy> box;
 };
 } // namespace
 
@@ -129,7 +130,7 @@ TEST_F(ZVRIOProxy, AnUnknownModelLeavesTheDefaultsEmptyAndReadsNoBlock)
     auto* identity = new XDravikDeviceID();
     identity->XcopyFromIDObject(found->XgetDeviceIDObj(), false);
     identity->XsetDeviceModelName("ZVR-IO-XYZ");
-    box = std::make_unique<XDravikZVRIODeviceProxy>(identity);
+    box = makeMessageLocked<XDravikZVRIODeviceProxy>(identity);
     const auto lines = capturedLog([&] { box->XsetDeviceDefinitionCache(found->XgetDeviceDefinitionCache()); });
     EXPECT_THAT(lines, testing::Contains(errorLine("XDravikZVRIODeviceProxy->XDravikZVRIODeviceProxy: Unexpected model name : ZVR-IO-XYZ")));
     EXPECT_EQ(box->XgetDefaultNetlistSize(), 0u);

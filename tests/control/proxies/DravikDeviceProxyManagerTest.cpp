@@ -514,3 +514,39 @@ TEST_F(DravikManager, AUDPTestAnswerReachesTheProxyOfItsDevice)
     manager->XDeviceUDPTestResultReceived(121);
     EXPECT_EQ(proxy->XgetDeviceUDPTestStatus(), OrvaneNetworkTest_Passed);
 }
+
+TEST_F(DravikManager, AManagerThatGoesDeletesEachProxyOnlyBetweenTwoDeliveriesOfItsLetters)
+{
+    // The message thread delivers a proxy's letter to a listener while the manager's owner
+    // deletes the manager on another thread. Each proxy goes under the message-thread lock,
+    // once the delivery in progress is over; deleted plainly, it went in the middle of it (the
+    // listener below saw it gone while it was being called from it).
+    auto record = identity(61, "Gallery");
+    manager->XDeviceInfoReceived(61, record.get(), false, false);
+    XDravikDeviceProxy* proxy = manager->XgetDravikDeviceProxy(61LL);
+    ASSERT_NE(proxy, nullptr);
+
+    class XHeldDelivery : public juce::ActionListener
+    {
+    public:
+        explicit XHeldDelivery(XDravikDeviceProxy* p) : alive(p) {}
+        void actionListenerCallback(const juce::String&) override
+        {
+            if (inside.exchange(true))
+                return;
+            EXPECT_TRUE(eventually([&] { return deleting.load(); }));
+            goneInside = eventually([&] { return alive.get() == nullptr; }, std::chrono::milliseconds(300));
+            finished = true;
+        }
+        juce::WeakReference<juce::ActionBroadcaster> alive;
+        std::atomic<bool> inside { false }, deleting { false }, goneInside { false }, finished { false };
+    };
+    XHeldDelivery held(proxy);
+    XProxyManagerSupport::XunderMessageLock([&] { proxy->addActionListener(&held); });
+    proxy->XsendActionMessage(XProxyAction_DeviceStatus);
+    ASSERT_TRUE(eventually([&] { return held.inside.load(); }));
+    held.deleting = true;
+    manager.reset();
+    EXPECT_TRUE(held.finished.load()) << "the manager went before the delivery in progress was over";
+    EXPECT_FALSE(held.goneInside.load()) << "a proxy was deleted in the middle of a delivery";
+}

@@ -25,24 +25,24 @@ public:
     const unsigned char* XgetDeviceDante1IP() const { return dante[0].ip; }
     const unsigned char* XgetDeviceDante1Gateway() const { return dante[0].gateway; }
     const unsigned char* XgetDeviceDante1SubnetMask() const { return dante[0].subnetMask; }
-    bool XgetDeviceDante1DHCPEnabled() const { return dante[0].dhcp != 0; }
+    bool XgetDeviceDante1DHCPEnabled() const { return XidentityLoad(dante[0].dhcp) != 0; }
     const unsigned char* XgetDeviceDante2Mac() const { return dante[1].mac; }
     const unsigned char* XgetDeviceDante2IP() const { return dante[1].ip; }
     const unsigned char* XgetDeviceDante2Gateway() const { return dante[1].gateway; }
     const unsigned char* XgetDeviceDante2SubnetMask() const { return dante[1].subnetMask; }
-    bool XgetDeviceDante2DHCPEnabled() const { return dante[1].dhcp != 0; }
+    bool XgetDeviceDante2DHCPEnabled() const { return XidentityLoad(dante[1].dhcp) != 0; }
 
     /** Copy 6 (MAC) or 4 bytes; null is ignored. */
     void XsetDeviceDante1Mac(const unsigned char* bytes) { XcopyByteGroup(dante[0].mac, bytes); }
     void XsetDeviceDante1IP(const unsigned char* bytes) { XcopyByteGroup(dante[0].ip, bytes); }
     void XsetDeviceDante1Gateway(const unsigned char* bytes) { XcopyByteGroup(dante[0].gateway, bytes); }
     void XsetDeviceDante1SubnetMask(const unsigned char* bytes) { XcopyByteGroup(dante[0].subnetMask, bytes); }
-    void XsetDeviceDante1DHCPEnabled(bool enabled) { dante[0].dhcp = enabled ? 1 : 0; }
+    void XsetDeviceDante1DHCPEnabled(bool enabled) { XidentityStore(dante[0].dhcp, enabled ? 1 : 0); }
     void XsetDeviceDante2Mac(const unsigned char* bytes) { XcopyByteGroup(dante[1].mac, bytes); }
     void XsetDeviceDante2IP(const unsigned char* bytes) { XcopyByteGroup(dante[1].ip, bytes); }
     void XsetDeviceDante2Gateway(const unsigned char* bytes) { XcopyByteGroup(dante[1].gateway, bytes); }
     void XsetDeviceDante2SubnetMask(const unsigned char* bytes) { XcopyByteGroup(dante[1].subnetMask, bytes); }
-    void XsetDeviceDante2DHCPEnabled(bool enabled) { dante[1].dhcp = enabled ? 1 : 0; }
+    void XsetDeviceDante2DHCPEnabled(bool enabled) { XidentityStore(dante[1].dhcp, enabled ? 1 : 0); }
 
 protected:
     XDanteInterfacePair() = default;

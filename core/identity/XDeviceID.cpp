@@ -90,7 +90,7 @@ bool XDeviceID::XloadDeviceIDXMLAttribute(juce::XmlElement* element)
     if (element == nullptr)
         return false;
     xfieldTable().XreadAttributes(*this, *element);
-    ipText = XUtility::XconvertIpAddressToString(ip);
+    ipText = XUtility::XconvertIpAddressToString(XIPField::load(ip).data());
     xupdateDeviceBroadcastIPAddress();
     return true;
 }
@@ -168,38 +168,40 @@ void XDeviceID::XsetDeviceVersion(const char* text)
 
 void XDeviceID::XsetDeviceMac(const unsigned char* bytes)
 {
-    if (bytes != nullptr)
-        std::memcpy(mac, bytes, sizeof(mac));
+    XcopyByteGroup(mac, bytes);
 }
 
 void XDeviceID::XsetDeviceIP(const unsigned char* bytes)
 {
     if (bytes == nullptr)
         return;
-    std::memcpy(ip, bytes, sizeof(ip));
-    ipText = XUtility::XconvertIpAddressToString(ip);
+    XcopyByteGroup(ip, bytes);
+    ipText = XUtility::XconvertIpAddressToString(bytes);
     xupdateDeviceBroadcastIPAddress();
 }
 
 void XDeviceID::XsetDeviceGateway(const unsigned char* bytes)
 {
-    if (bytes != nullptr)
-        std::memcpy(gateway, bytes, sizeof(gateway));
+    XcopyByteGroup(gateway, bytes);
 }
 
 void XDeviceID::XsetDeviceSubnetMask(const unsigned char* bytes)
 {
     if (bytes == nullptr)
         return;
-    std::memcpy(subnetMask, bytes, sizeof(subnetMask));
+    XcopyByteGroup(subnetMask, bytes);
     xupdateDeviceBroadcastIPAddress();
 }
 
 void XDeviceID::xupdateDeviceBroadcastIPAddress()
 {
+    const auto address = XIPField::load(ip);
+    const auto mask = XIPField::load(subnetMask);
+    unsigned char bytes[4];
     for (int i = 0; i < 4; ++i)
-        broadcast[i] = static_cast<unsigned char>((ip[i] & subnetMask[i]) | static_cast<unsigned char>(~subnetMask[i]));
-    broadcastText = XUtility::XconvertIpAddressToString(broadcast);
+        bytes[i] = static_cast<unsigned char>((address[i] & mask[i]) | static_cast<unsigned char>(~mask[i]));
+    XcopyByteGroup(broadcast, bytes);
+    broadcastText = XUtility::XconvertIpAddressToString(bytes);
 }
 
 juce::String XDeviceID::XgetDevicePresetHash(unsigned short presetNumber) const
@@ -291,7 +293,7 @@ bool XDeviceID::XisDeviceRTCError(bool& ahead) const
 
 bool XDeviceID::XisTheSameDeviceIDNumber(const XDeviceID* other) const
 {
-    return other != nullptr && deviceID == other->deviceID;
+    return other != nullptr && XidentityLoad(deviceID) == XidentityLoad(other->deviceID);
 }
 
 bool XDeviceID::XisTheSameName(const XDeviceID* other) const
@@ -308,7 +310,7 @@ bool XDeviceID::XisTheSameEthernetConfig(const juce::String& ipString, const juc
                                          const juce::String& subnetMaskString, bool dhcpEnabled) const
 {
     return ipText == ipString
-        && XUtility::XconvertIpAddressToString(gateway) == gatewayString
-        && XUtility::XconvertIpAddressToString(subnetMask) == subnetMaskString
-        && (dhcp != 0) == dhcpEnabled;
+        && XIPField::format(gateway) == gatewayString
+        && XIPField::format(subnetMask) == subnetMaskString
+        && (XidentityLoad(dhcp) != 0) == dhcpEnabled;
 }

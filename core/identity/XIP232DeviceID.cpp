@@ -82,8 +82,8 @@ void XIP232DeviceID::XsetTargetIP(const unsigned char* bytes)
 {
     if (bytes == nullptr)
         return;
-    std::memcpy(targetIP, bytes, sizeof(targetIP));
-    targetIPText = XUtility::XconvertIpAddressToString(targetIP);
+    XcopyByteGroup(targetIP, bytes);
+    targetIPText = XUtility::XconvertIpAddressToString(bytes);
 }
 
 // ---- The access code ------------------------------------------------------------------------

@@ -3,10 +3,28 @@
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
-std::mutex& XidentityTextLock()
+#include <pthread.h>
+
+namespace
+{
+std::mutex& textLock()
 {
     static std::mutex lock;
     return lock;
+}
+} // namespace
+
+std::mutex& XidentityTextLock()
+{
+    // A process that forks (to write a file in a child, to start a program) must not hand the
+    // child this lock held by a thread that the child does not have: the fork waits for it and
+    // both sides let it go again.
+    static const bool forkSafe = [] {
+        ::pthread_atfork([] { textLock().lock(); }, [] { textLock().unlock(); }, [] { textLock().unlock(); });
+        return true;
+    }();
+    (void) forkSafe;
+    return textLock();
 }
 
 bool XIdentityXML::XappendAttribute(juce::FileOutputStream* stream, const juce::String& name,

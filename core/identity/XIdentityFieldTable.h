@@ -32,6 +32,7 @@
 // row keeps its own copy of the name.
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -234,24 +235,44 @@ struct XFlagField
     }
 };
 
-/** Fixed groups of bytes: compared, copied and tested byte by byte. */
+/** Fixed groups of bytes (addresses): compared, copied and tested byte by byte, each byte read
+    and written whole as the numbers are, so that a group copied in while the device list is
+    written out is never a data race (a reader may see a group half old, half new, as it would
+    see two fields of different copies). */
 template <size_t N>
 struct XByteGroupField
 {
     static bool equal(const unsigned char (&a)[N], const unsigned char (&b)[N])
     {
-        return std::memcmp(a, b, N) == 0;
+        for (size_t i = 0; i < N; ++i)
+            if (XidentityLoad(a[i]) != XidentityLoad(b[i]))
+                return false;
+        return true;
     }
     static void copy(unsigned char (&target)[N], const unsigned char (&source)[N])
     {
-        std::memcpy(target, source, N);
+        for (size_t i = 0; i < N; ++i)
+            XidentityStore(target[i], XidentityLoad(source[i]));
     }
     static bool isEmpty(const unsigned char (&v)[N])
     {
-        for (auto b : v)
-            if (b != 0)
+        for (size_t i = 0; i < N; ++i)
+            if (XidentityLoad(v[i]) != 0)
                 return false;
         return true;
+    }
+    /** The bytes as they stand, for formatting. */
+    static std::array<unsigned char, N> load(const unsigned char (&v)[N])
+    {
+        std::array<unsigned char, N> bytes {};
+        for (size_t i = 0; i < N; ++i)
+            bytes[i] = XidentityLoad(v[i]);
+        return bytes;
+    }
+    static void store(unsigned char (&v)[N], const unsigned char* bytes)
+    {
+        for (size_t i = 0; i < N; ++i)
+            XidentityStore(v[i], bytes[i]);
     }
 };
 
@@ -260,26 +281,30 @@ template <size_t N>
 void XcopyByteGroup(unsigned char (&target)[N], const unsigned char* source)
 {
     if (source != nullptr)
-        std::memcpy(target, source, N);
+        XByteGroupField<N>::store(target, source);
 }
 
 /** A MAC address: six upper-case hex pairs joined by "-". */
 struct XMacField : XByteGroupField<6>
 {
-    static juce::String format(const unsigned char (&v)[6]) { return XIdentityXML::XformatMac(v); }
+    static juce::String format(const unsigned char (&v)[6]) { return XIdentityXML::XformatMac(load(v).data()); }
     static void parse(unsigned char (&v)[6], const juce::XmlElement& e, const juce::String& name)
     {
-        XIdentityXML::XparseMac(e.getStringAttribute(name), v);
+        unsigned char bytes[6];
+        XIdentityXML::XparseMac(e.getStringAttribute(name), bytes);
+        store(v, bytes);
     }
 };
 
 /** An IPv4 address held as four bytes, first octet first: dotted decimal text. */
 struct XIPField : XByteGroupField<4>
 {
-    static juce::String format(const unsigned char (&v)[4]) { return XIdentityXML::XformatIP(v); }
+    static juce::String format(const unsigned char (&v)[4]) { return XIdentityXML::XformatIP(load(v).data()); }
     static void parse(unsigned char (&v)[4], const juce::XmlElement& e, const juce::String& name)
     {
-        XIdentityXML::XparseIP(e.getStringAttribute(name), v);
+        unsigned char bytes[4];
+        XIdentityXML::XparseIP(e.getStringAttribute(name), bytes);
+        store(v, bytes);
     }
 };
 

@@ -9,6 +9,10 @@
 #include <memory>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace dravik::test::identity;
 using Bytes = std::vector<unsigned char>;
 
@@ -888,4 +892,40 @@ TEST(DravikIdentityCopy, TextsAndPresetHashesReadWhileTheyAreRewrittenAreWhole)
     EXPECT_EQ(live.XgetDeviceName(), "last");
     EXPECT_EQ(live.XgetDeviceNetlistHash(), "netlist-1999");
     EXPECT_EQ(live.XgetDevicePresetHash(35), "preset-1999");
+}
+
+// A process that forks while another thread holds the texts' lock (a proxy reading a name) used
+// to hand the child the lock held by a thread the child does not have: a child that then read
+// or wrote an identity (a file written in a child) waited for ever. The fork now waits for the
+// lock and both sides let it go.
+TEST(DravikIdentityCopy, AChildForkedWhileAnotherThreadReadsATextCanReadItToo)
+{
+    XDravikDeviceID id;
+    id.XsetDeviceName(juce::String("Cellar"));
+    std::atomic<bool> held { false }, forking { false };
+    std::thread holder([&] {
+        const std::lock_guard<std::mutex> lock(XidentityTextLock());
+        held = true;
+        while (! forking)
+            std::this_thread::yield();
+        // Long enough for the fork to start while the lock is held.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    ASSERT_TRUE(dravik::test::eventually([&] { return held.load(); }));
+    forking = true;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(id.XgetDeviceName() == "Cellar" ? 0 : 1);
+    holder.join();
+
+    int status = 0;
+    const bool ended = dravik::test::eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+    if (! ended)
+    {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the child waited for a lock that no thread of it holds";
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

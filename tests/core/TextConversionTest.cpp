@@ -167,7 +167,11 @@ TEST(TextConversion, MemoryBlockTextFormReadsBackWhatJuceWrote)
     {
         juce::MemoryBlock read = blockOf({ 0x55, 0x55, 0x55, 0x55 });
         EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock(written.toBase64Encoding(), 1000, read)) << written.toBase64Encoding();
-        EXPECT_EQ(read, written);
+        // Compared as byte strings: JUCE's comparison hands memcmp the null data of an empty block.
+        auto bytes = [](const juce::MemoryBlock& b) {
+            return b.isEmpty() ? std::string() : std::string(static_cast<const char*>(b.getData()), b.getSize());
+        };
+        EXPECT_EQ(bytes(read), bytes(written));
     }
 
     // A picture of the largest size a document may carry reads; one byte more is refused.

@@ -105,11 +105,15 @@ protected:
         return paths;
     }
 
+    /** The targets sent, reads left out, in order. The discovered device's own proxy reads
+        the device's features while it comes online, which may end after a deployment on a slow
+        machine: its reads are not what the deployment sends. */
     std::vector<std::string> targets()
     {
         std::vector<std::string> sent;
         for (const auto& call : control.calls("target"))
-            sent.push_back(call.target + "=" + call.data);
+            if (call.command != DravikCommand_Get && call.command != DravikCommand_GetStr)
+                sent.push_back(call.target + "=" + call.data);
         return sent;
     }
 

@@ -16,7 +16,9 @@ TEST_F(DravikProxyDiscovery, TheDevicesHeartbeatMakesItsProxyWhichGoesOfflineWhe
     XDravikDeviceProxy* proxy = nullptr;
     ASSERT_TRUE(eventually([&] {
         proxy = managed->XgetDravikDeviceProxy(static_cast<long long>(C_deviceID));
-        return proxy != nullptr && proxy->XgetDeviceName() == "Hall" && proxy->XgetProxyOnlineStatus();
+        // The manager files the proxy under its name just after the name reaches the proxy.
+        return proxy != nullptr && proxy->XgetDeviceName() == "Hall" && proxy->XgetProxyOnlineStatus()
+            && managed->XgetDravikDeviceProxy(juce::String("Hall")) == proxy;
     }, 6000ms));
     EXPECT_NE(dynamic_cast<XDravikDSPDeviceProxy*>(proxy), nullptr);
     EXPECT_EQ(proxy->XgetDeviceModelName(), "DRAVIK MOSK1");

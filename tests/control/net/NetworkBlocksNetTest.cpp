@@ -103,7 +103,8 @@ TEST_F(NetworkBlocksTest, EveryDeliveryAndEveryMessageLeftWaitingAsksForAnEarlyP
 
     ASSERT_TRUE(peer.sendTo(C_udpInPort, std::string("a")));
     ASSERT_TRUE(peer.sendTo(C_udpInPort, std::string("b")));
-    ASSERT_TRUE(eventually([&] { return in->XgetQueuedMessageCount() == 2; }));
+    // Each delivery asks once; its request may follow the message into the queue.
+    ASSERT_TRUE(eventually([&] { return in->XgetQueuedMessageCount() == 2 && listener.requests == 3; }));
     const int before = listener.requests;
     kit.pass(); // one delivered, one waits: another early pass is asked for
     EXPECT_EQ(listener.requests, before + 1);

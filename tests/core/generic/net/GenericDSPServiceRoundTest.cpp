@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace dravik::test;
@@ -320,6 +321,16 @@ public:
         return eventually(changed, lock, [&] { return updates.size() >= count; });
     }
 
+    /** The key and value of every update so far, in order. */
+    std::vector<std::pair<int, int>> keysAndValues()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        std::vector<std::pair<int, int>> out;
+        for (const auto& update : updates)
+            out.emplace_back(update.key, update.value);
+        return out;
+    }
+
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Update> updates;
@@ -370,6 +381,17 @@ protected:
         const std::string marker = "M" + std::to_string(round) + "\r";
         ASSERT_TRUE(service->XgetTCPClient()->XsendMessage(C_host, port, protocol, false, marker.data(),
                                                            static_cast<unsigned int>(marker.size())));
+    }
+
+    /** How many periodic messages the given number of rounds send. */
+    int periodicSendsIn(int rounds)
+    {
+        int sent = 0;
+        service->beforeSend = [&](const std::string&) { ++sent; };
+        for (int i = 0; i < rounds; ++i)
+            service->XrunRound();
+        service->beforeSend = nullptr;
+        return sent;
     }
 
     /** The cleanup runs once more than 60 s of rounds have passed. */
@@ -515,9 +537,6 @@ TEST_F(SteppedGenericService, ARegistrationWhoseStartupFailsKeepsItsListsAndServ
     const int refused = refusedPort();
     auto protocol = described(tcpDevice(refused, outgoing(1), outgoing(2, 200), textMessage(1, "S") + textMessage(2, "P"),
                                         C_withUDPServer));
-    std::atomic<int> periodic { 0 };
-    service->beforeSend = [&](const std::string&) { ++periodic; };
-
     juce::String error;
     EXPECT_FALSE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error));
     EXPECT_EQ(error, cannotConnect(refused));
@@ -529,16 +548,10 @@ TEST_F(SteppedGenericService, ARegistrationWhoseStartupFailsKeepsItsListsAndServ
     UdpPeer device;
     ASSERT_TRUE(device.sendTo(bound, bytes({ 'V', 5, 77, 0x0D })));
     ASSERT_TRUE(listener.waitFor(1));
-    {
-        std::lock_guard<std::mutex> guard(listener.mutex);
-        EXPECT_EQ(listener.updates[0].key, 5);
-        EXPECT_EQ(listener.updates[0].value, 77);
-    }
+    EXPECT_EQ(listener.keysAndValues(), (std::vector<std::pair<int, int>> { { 5, 77 } }));
 
     // The failed registration did not count: the rounds send nothing.
-    for (int round = 0; round < 4; ++round)
-        service->XrunRound();
-    EXPECT_EQ(periodic, 0) << "periodic messages while no registration has succeeded";
+    EXPECT_EQ(periodicSendsIn(4), 0) << "periodic messages while no registration has succeeded";
 }
 
 TEST_F(SteppedGenericService, ADeviceSwitchedOnAfterAFailedRegistrationIsControlledByTheNextWrites)
@@ -546,8 +559,6 @@ TEST_F(SteppedGenericService, ADeviceSwitchedOnAfterAFailedRegistrationIsControl
     const int port = refusedPort();
     auto protocol = described(tcpDevice(port, outgoing(1) + outgoing(2), outgoing(3, 200),
                                         textMessage(1, "S1") + textMessage(2, "S2") + textMessage(3, "P") + writeMessage(6)));
-    std::atomic<int> periodic { 0 };
-    service->beforeSend = [&](const std::string&) { ++periodic; };
     juce::String error;
     EXPECT_FALSE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error));
     EXPECT_EQ(error, cannotConnect(port));
@@ -600,20 +611,10 @@ TEST_F(SteppedGenericService, ADeviceSwitchedOnAfterAFailedRegistrationIsControl
     // is decoded too.
     ASSERT_TRUE(RawListener::write(connection, bytes({ 'V', 4, 33, 0x0D })));
     ASSERT_TRUE(listener.waitFor(3));
-    {
-        std::lock_guard<std::mutex> guard(listener.mutex);
-        EXPECT_EQ(listener.updates[0].key, 9);
-        EXPECT_EQ(listener.updates[0].value, 45);
-        EXPECT_EQ(listener.updates[1].key, 9);
-        EXPECT_EQ(listener.updates[1].value, 47);
-        EXPECT_EQ(listener.updates[2].key, 4);
-        EXPECT_EQ(listener.updates[2].value, 33);
-    }
+    EXPECT_EQ(listener.keysAndValues(), (std::vector<std::pair<int, int>> { { 9, 45 }, { 9, 47 }, { 4, 33 } }));
 
     // The writes do not make the failed registration count: the rounds still send nothing.
-    for (int round = 0; round < 4; ++round)
-        service->XrunRound();
-    EXPECT_EQ(periodic, 0) << "periodic messages while no registration has succeeded";
+    EXPECT_EQ(periodicSendsIn(4), 0) << "periodic messages while no registration has succeeded";
 }
 
 TEST_F(SteppedGenericService, AProtocolRefusedForATakenEndpointOpensNoUDPServer)

@@ -259,7 +259,6 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
     const bool tcp = description->XgetTransport() == XGenericProtocolDescription::X_TRANSPORT_TCP;
     const auto udpKey = XmakeTargetKey(ipAddress, description->XgetUDPServerPort());
     const auto tcpKey = XmakeTargetKey(ipAddress, description->XgetRemotePort());
-    XUDPGenericServer* startedServer = nullptr;
     XGenericMessageProcessingList* startup = nullptr;
     XTCPGenericClient* client = nullptr;
     {
@@ -284,7 +283,6 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
                         + juce::String(description->XgetUDPServerPort());
                 return false;
             }
-            startedServer = m_udpServers[udpKey];
             m_udpProtocols.set(udpKey, description);
             m_udpSequence.set(udpKey, 0);
             xregisterProcessingMessage(m_udpIncoming, udpKey, ipAddress, description->XgetUDPServerPort(), description,
@@ -329,52 +327,22 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
                                                   ! description->XisKeepTCPConnection(),
                                                   startup->XgetMessageBufferList(), startup->XgetMessageSizeList(),
                                                   startup->XgetMessageSendGapList());
+    startup->XsetInUse(false);
     if (sent)
     {
-        startup->XsetInUse(false);
         const juce::ScopedLock lock(m_registrationLock);
         m_registered = true;
         return true;
     }
 
+    // The lists stay registered: the schematic registers its devices only when it starts, and a
+    // device switched on later is reached by the next parameter send, which opens the
+    // connection and sends the start-up messages on it first.
     logError("XGenericDSPService->XregisterGenericProtocolProcessing: Error sending TCP Startup message! Skipping");
     error = XLiteral::XgetString(C_literalCannotConnect) + ipAddress + ":" + juce::String(description->XgetRemotePort())
             + XLiteral::XgetString(C_literalConnectionHeld);
     client->XreleaseConnection(ipAddress, description->XgetRemotePort(), description);
-    // Withdrawn while the start-up list is still taken: no clean-up can delete it meanwhile, so
-    // it cannot be mistaken for a later registration's list.
-    xwithdrawRegistration(tcpKey, startup, udpKey, startedServer);
-    startup->XsetInUse(false);
-    xcheckAndCleanupProcessingList();
     return false;
-}
-
-void XGenericDSPService::xwithdrawRegistration(const juce::String& tcpKey, const XGenericMessageProcessingList* startup,
-                                               const juce::String& udpKey, const XUDPGenericServer* startedServer)
-{
-    XUDPGenericServer* server = nullptr;
-    {
-        // The UDP server lock first, as on every path. Only what this registration made is
-        // taken back: an unregistering or clearing meanwhile may have taken it already, and a
-        // registration after that may own the keys now.
-        const juce::ScopedLock serverLock(m_udpServerLock);
-        const juce::ScopedLock lock(m_registrationLock);
-        if (m_tcpStartup.contains(tcpKey) && m_tcpStartup[tcpKey] == startup)
-        {
-            xretire({ &m_tcpIncoming, &m_tcpStartup, &m_tcpPeriodic }, tcpKey);
-            m_tcpProtocols.remove(tcpKey);
-            m_tcpSequence.remove(tcpKey);
-        }
-        if (startedServer != nullptr && m_udpServers.contains(udpKey) && m_udpServers[udpKey] == startedServer)
-        {
-            server = xdetachUDPServer(udpKey);
-            xretire({ &m_udpIncoming, &m_udpPeriodic }, udpKey);
-            m_udpProtocols.remove(udpKey);
-            m_udpSequence.remove(udpKey);
-        }
-    }
-    // Stopped without a lock, as on unregistering.
-    xstopUDPServer(server);
 }
 
 void XGenericDSPService::xretireAll(ListMap& map)

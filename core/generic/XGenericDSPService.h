@@ -72,9 +72,13 @@ public:
     void XaddDSPServiceListener(XGenericDSPServiceListener* listener);
     void XremoveDSPServiceListener(XGenericDSPServiceListener* listener);
 
-    /** Registers the device's protocol; false with the user's error text on failure. A TCP
-        protocol counts as registered (and its periodic messages go out) only once its start-up
-        messages are out; a registration that fails leaves no server, list or key behind. */
+    /** Registers the device's protocol; false with the user's error text on failure. A protocol
+        refused for its UDP server or for an endpoint taken by another protocol leaves nothing
+        behind. A TCP protocol whose start-up messages cannot be sent fails too, but keeps its
+        lists, keys and UDP server, so that the parameter sends reach the device once it answers
+        (each sends the start-up messages first on a newly opened connection). Only a
+        registration that succeeds sets the registered flag, without which no round sends a
+        periodic message. */
     bool XregisterGenericProtocolProcessing(const juce::String& ipAddress, const XGenericProtocolDescription* description,
                                             const XDeviceGenericParameterID* deviceAttributes, juce::String& error);
     bool XunregisterGenericProtocolProcessing(const juce::String& ipAddress,
@@ -141,11 +145,6 @@ private:
     void xregisterProcessingMessage(ListMap& map, const juce::String& key, const juce::String& ipAddress, int port,
                                     const XGenericProtocolDescription* description,
                                     const XDeviceGenericParameterID* deviceAttributes);
-    /** Takes back what a registration whose start-up failed made: its TCP lists and keys (while
-        `startup` is still the key's start-up list) and the UDP server it started with its lists
-        and keys (while that server still has the key). No lock of this service may be held. */
-    void xwithdrawRegistration(const juce::String& tcpKey, const XGenericMessageProcessingList* startup,
-                               const juce::String& udpKey, const XUDPGenericServer* startedServer);
     bool xregisterTCPStartupMessage(const juce::String& key, const juce::String& ipAddress,
                                     const XGenericProtocolDescription* description,
                                     const XDeviceGenericParameterID* deviceAttributes);

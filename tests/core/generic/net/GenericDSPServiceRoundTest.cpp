@@ -2,8 +2,9 @@
 // sockets at 127.0.0.1. The rounds are stepped by the test (XrunRound, each call 200 ms) and
 // the network tick too, so what a round sends is exact; time is measured only where a gap must
 // have passed, as a lower bound on the kernel's arrival stamps or on the test's own clock.
-// Also: start-up messages with their gaps, a round that throws, and unregistering a device
-// while a round or one of its frames is being handled.
+// Also: start-up messages with their gaps, a device that is switched on only after its
+// registration failed, a round that throws, and unregistering a device while a round or one of
+// its frames is being handled.
 #include "net/ClientPoolTestSupport.h"
 
 #include "foundation/XLiteral.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace dravik::test;
@@ -319,6 +321,16 @@ public:
         return eventually(changed, lock, [&] { return updates.size() >= count; });
     }
 
+    /** The key and value of every update so far, in order. */
+    std::vector<std::pair<int, int>> keysAndValues()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        std::vector<std::pair<int, int>> out;
+        for (const auto& update : updates)
+            out.emplace_back(update.key, update.value);
+        return out;
+    }
+
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Update> updates;
@@ -369,6 +381,17 @@ protected:
         const std::string marker = "M" + std::to_string(round) + "\r";
         ASSERT_TRUE(service->XgetTCPClient()->XsendMessage(C_host, port, protocol, false, marker.data(),
                                                            static_cast<unsigned int>(marker.size())));
+    }
+
+    /** How many periodic messages the given number of rounds send. */
+    int periodicSendsIn(int rounds)
+    {
+        int sent = 0;
+        service->beforeSend = [&](const std::string&) { ++sent; };
+        for (int i = 0; i < rounds; ++i)
+            service->XrunRound();
+        service->beforeSend = nullptr;
+        return sent;
     }
 
     /** The cleanup runs once more than 60 s of rounds have passed. */
@@ -486,33 +509,112 @@ TEST_F(SteppedGenericService, NoPeriodicMessageComesBetweenTheStartupMessages)
 /** What a TCP device needs besides: a UDP server of ours on a port the system chooses. */
 const std::string C_withUDPServer = " NEED_UDP_SERVER=\"TRUE\" UDP_SERVER_PORT=\"0\"";
 
-TEST_F(SteppedGenericService, ARegistrationWhoseStartupFailsLeavesNothingBehindAndSendsNothing)
+/** A port on loopback that nothing listens on (until a test listens there itself). */
+int refusedPort()
 {
-    int refused = 0;
-    {
-        RawListener gone;
-        refused = gone.port();
-    }
+    RawListener gone;
+    return gone.port();
+}
+
+/** The user's text of a registration whose start-up messages could not be sent. */
+juce::String cannotConnect(int port)
+{
+    return XLiteral::XgetString(static_cast<XLiteralID>(237)) + "127.0.0.1:" + juce::String(port)
+           + XLiteral::XgetString(static_cast<XLiteralID>(238));
+}
+
+/** The write 'W' key value CR. */
+std::string writeMessage(int id)
+{
+    return "<MSG ID=\"" + std::to_string(id) + "\"><FIELD ID=\"0\" DEFINED_V=\"W\" FIELD_D_TYPE=\"30\" WIDTH=\"1\"/>"
+           + "<FIELD ID=\"1\" IS_KEY=\"TRUE\" PARAM_NUM=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/>"
+             "<FIELD ID=\"2\" IS_VALUE=\"TRUE\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/>"
+             "<FIELD ID=\"3\" DEFINED_V=\"0d\" FIELD_D_TYPE=\"0\" WIDTH=\"1\"/></MSG>";
+}
+
+TEST_F(SteppedGenericService, ARegistrationWhoseStartupFailsKeepsItsListsAndServerButSendsNoPeriodicMessage)
+{
+    const int refused = refusedPort();
     auto protocol = described(tcpDevice(refused, outgoing(1), outgoing(2, 200), textMessage(1, "S") + textMessage(2, "P"),
                                         C_withUDPServer));
-    std::atomic<int> periodic { 0 };
-    service->beforeSend = [&](const std::string&) { ++periodic; };
+    juce::String error;
+    EXPECT_FALSE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error));
+    EXPECT_EQ(error, cannotConnect(refused));
 
-    // Tried again, the registration meets the same answer, not a UDP server left by the first.
-    const juce::String expected = XLiteral::XgetString(static_cast<XLiteralID>(237)) + "127.0.0.1:" + juce::String(refused)
-                                  + XLiteral::XgetString(static_cast<XLiteralID>(238));
-    for (int attempt = 1; attempt <= 2; ++attempt)
-    {
-        juce::String error;
-        EXPECT_FALSE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error));
-        EXPECT_EQ(error, expected) << "attempt " << attempt;
-        EXPECT_EQ(service->XgetNumberOfUDPServers(), 0) << "attempt " << attempt;
-        EXPECT_EQ(service->XgetBoundUDPPort(C_host, protocol.get()), 0) << "attempt " << attempt;
-        EXPECT_EQ(service->XgetNumberOfProcessingLists(), 0) << "attempt " << attempt;
-    }
-    for (int round = 0; round < 4; ++round)
-        service->XrunRound();
-    EXPECT_EQ(periodic, 0) << "periodic messages to a device whose registration failed";
+    // The device's UDP server stays, and what the device sends to it is decoded.
+    EXPECT_EQ(service->XgetNumberOfUDPServers(), 1);
+    const int bound = service->XgetBoundUDPPort(C_host, protocol.get());
+    ASSERT_GT(bound, 0);
+    UdpPeer device;
+    ASSERT_TRUE(device.sendTo(bound, bytes({ 'V', 5, 77, 0x0D })));
+    ASSERT_TRUE(listener.waitFor(1));
+    EXPECT_EQ(listener.keysAndValues(), (std::vector<std::pair<int, int>> { { 5, 77 } }));
+
+    // The failed registration did not count: the rounds send nothing.
+    EXPECT_EQ(periodicSendsIn(4), 0) << "periodic messages while no registration has succeeded";
+}
+
+TEST_F(SteppedGenericService, ADeviceSwitchedOnAfterAFailedRegistrationIsControlledByTheNextWrites)
+{
+    const int port = refusedPort();
+    auto protocol = described(tcpDevice(port, outgoing(1) + outgoing(2), outgoing(3, 200),
+                                        textMessage(1, "S1") + textMessage(2, "S2") + textMessage(3, "P") + writeMessage(6)));
+    juce::String error;
+    EXPECT_FALSE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error));
+    EXPECT_EQ(error, cannotConnect(port));
+
+    // The device comes up; the refused endpoint is tried again after its 30 ticks.
+    RawListener device(8, false, port);
+    ASSERT_TRUE(device.isListening());
+    tick(30);
+
+    XDSPGenericParameterID key;
+    protocol->XinitializeParameterIDData(&key);
+    key.XreplaceKeyAttr(0, static_cast<unsigned char>(9));
+    key.XsetDeviceIPAddress(C_host);
+    // A write as a proxy sends it, with the reply it reads back; the device answers each write
+    // with its new value.
+    const auto write = [&](int value, const std::function<std::vector<std::string>()>& answer) {
+        std::atomic<bool> written { false };
+        std::thread sending([&] {
+            written = service->XsendDSPTCPCommand(protocol.get(), protocol->XgetMessageDefinition(6),
+                                                  protocol->XgetMessageDefinition(20), &key, nullptr, juce::var(value));
+        });
+        const auto frames = answer();
+        sending.join();
+        EXPECT_TRUE(written) << "write of " << value;
+        return frames;
+    };
+
+    // The first write opens the connection and sends the start-up messages first.
+    int connection = -1;
+    const auto first = write(44, [&] {
+        connection = device.accept();
+        std::vector<std::string> frames;
+        for (int i = 0; i < 3 && connection >= 0; ++i)
+            frames.push_back(nextFrame(connection));
+        RawListener::write(connection, bytes({ 'V', 9, 45, 0x0D }));
+        return frames;
+    });
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(first, std::vector<std::string>({ "S1\r", "S2\r", bytes({ 'W', 9, 44, 0x0D }) }));
+
+    // On the connection that stays open, the next write goes alone.
+    const auto second = write(46, [&] {
+        std::vector<std::string> frames { nextFrame(connection) };
+        RawListener::write(connection, bytes({ 'V', 9, 47, 0x0D }));
+        return frames;
+    });
+    EXPECT_EQ(second, std::vector<std::string>({ bytes({ 'W', 9, 46, 0x0D }) }));
+
+    // Both replies were decoded for the listeners; a frame the device sends of its own accord
+    // is decoded too.
+    ASSERT_TRUE(RawListener::write(connection, bytes({ 'V', 4, 33, 0x0D })));
+    ASSERT_TRUE(listener.waitFor(3));
+    EXPECT_EQ(listener.keysAndValues(), (std::vector<std::pair<int, int>> { { 9, 45 }, { 9, 47 }, { 4, 33 } }));
+
+    // The writes do not make the failed registration count: the rounds still send nothing.
+    EXPECT_EQ(periodicSendsIn(4), 0) << "periodic messages while no registration has succeeded";
 }
 
 TEST_F(SteppedGenericService, AProtocolRefusedForATakenEndpointOpensNoUDPServer)

@@ -59,7 +59,12 @@ extern "C" void on_end_signal(int signal_number)
 
 /** Catches the end signals, so that the daemon can stop the control engine it starts before
     it ends; false (and they end it at once, as before) when that cannot be set up. The pipe is
-    closed on exec and a program started from here gets the signals' default handling back. */
+    closed on exec and a program started from here gets the signals' default handling back.
+    SIGINT and SIGHUP that the daemon was started with ignored (under nohup, or as a background
+    job of a shell without job control) stay ignored, so that neither ends it, and the control
+    engine inherits them ignored as the daemon was given them. SIGTERM is caught in any case:
+    it is how the daemon is stopped, and how the daemon stops its engine, which must not
+    inherit it ignored. */
 bool catch_end_signals()
 {
     if (::pipe2(end_signal_pipe, O_CLOEXEC) != 0)
@@ -69,7 +74,13 @@ bool catch_end_signals()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signal_number : C_EndSignals)
+    {
+        struct sigaction given{};
+        if (signal_number != SIGTERM && ::sigaction(signal_number, nullptr, &given) == 0
+            && given.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal_number, &action, nullptr);
+    }
     return true;
 }
 

@@ -34,8 +34,9 @@ inline const char* const C_Mac = "02-11-22-33-44-55";
 class Daemon : public dravik::test::DeviceProgram
 {
 public:
-    Daemon(const juce::String& root, const std::vector<std::string>& args)
-        : DeviceProgram(DRAVIK_DSP_BINARY, root, args, {{"DRAVIK_MAC", C_Mac}, {"DRAVIK_NET_IF", "lo"}})
+    Daemon(const juce::String& root, const std::vector<std::string>& args,
+           const dravik::test::StartSignals& signals = {})
+        : DeviceProgram(DRAVIK_DSP_BINARY, root, args, {{"DRAVIK_MAC", C_Mac}, {"DRAVIK_NET_IF", "lo"}}, signals)
     {
     }
 };

@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace
@@ -128,6 +129,20 @@ std::string compiledNetlist(const std::vector<std::pair<std::string, std::string
 bool running(pid_t pid)
 {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+/** Whether the signal is in the process's set `field` of its status in the process table
+    ("SigIgn" the ignored signals, "SigCgt" the caught ones). */
+bool inSignalSet(pid_t pid, const char* field, int signal)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = std::string(field) + ":";
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return ((std::stoull(line.substr(key.size()), nullptr, 16) >> (signal - 1)) & 1u) != 0;
+    ADD_FAILURE() << "no " << field << " in the status of process " << pid;
+    return false;
 }
 } // namespace
 
@@ -301,9 +316,9 @@ protected:
 
     /** A daemon that stays until the engines are gone: the engine, started in the background,
         holds the daemon's output open, and a daemon's end waits for the end of its output. */
-    Daemon& startDaemon()
+    Daemon& startDaemon(const dravik::test::StartSignals& signals = {})
     {
-        daemons.push_back(std::make_unique<Daemon>(root.path(), std::vector<std::string>{"0"}));
+        daemons.push_back(std::make_unique<Daemon>(root.path(), std::vector<std::string>{"0"}, signals));
         return *daemons.back();
     }
 
@@ -349,6 +364,70 @@ TEST_F(EngineProcessTest, ADaemonEndedBySIGTERMStopsItsEngineBeforeItEnds)
     EXPECT_EQ(run.signal, SIGTERM) << run.out;
     EXPECT_NE(run.out.find("Stopping DravikControlDevice"), std::string::npos) << run.out;
     EXPECT_FALSE(root.child("root/tmp/DravikControlDevice.pid").exists()) << "the pid file names an engine that has ended";
+}
+
+TEST_F(EngineProcessTest, HangupAndInterruptIgnoredAtStartStayIgnoredByTheDaemonAndItsEngine)
+{
+    // As nohup or a background job of a script starts it: a hangup or an interrupt must not end it.
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    Daemon& daemon = startDaemon({{SIGHUP, SIGINT}, {SIGTERM}});
+    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    const pid_t engine = enginePid();
+    ASSERT_TRUE(running(engine)) << daemon.out();
+
+    for (const int signal : {SIGHUP, SIGINT})
+    {
+        EXPECT_TRUE(inSignalSet(daemon.id(), "SigIgn", signal)) << "signal " << signal;
+        EXPECT_FALSE(inSignalSet(daemon.id(), "SigCgt", signal)) << "signal " << signal;
+    }
+    EXPECT_TRUE(inSignalSet(daemon.id(), "SigCgt", SIGTERM));
+    // The engine gets the hangup as the daemon was given it (an interrupt it handles itself,
+    // through its message loop), and SIGTERM, by which the daemon stops it, not ignored.
+    EXPECT_TRUE(inSignalSet(engine, "SigIgn", SIGHUP));
+    EXPECT_FALSE(inSignalSet(engine, "SigIgn", SIGTERM));
+
+    // A hangup of the terminal reaches both.
+    ASSERT_EQ(::kill(daemon.id(), SIGHUP), 0);
+    ASSERT_EQ(::kill(engine, SIGHUP), 0);
+    ASSERT_EQ(::kill(daemon.id(), SIGINT), 0);
+    Connection text(10007);
+    ASSERT_TRUE(text.open()) << daemon.out();
+    EXPECT_EQ(text.ask("HEARTBEAT\r"), "OK\r") << daemon.out();
+    EXPECT_TRUE(running(engine));
+
+    // The end signal that comes next is the one that ends it, and it still stops the engine.
+    ASSERT_EQ(::kill(daemon.id(), SIGTERM), 0);
+    ASSERT_TRUE(eventually([&] { return !running(engine); }, std::chrono::seconds(30))) << "the engine runs on\n"
+                                                                                           << daemon.out();
+    const auto run = daemon.wait(std::chrono::seconds(30));
+    EXPECT_EQ(run.signal, SIGTERM) << run.out;
+    EXPECT_NE(run.out.find("DravikDsp ending on signal " + std::to_string(SIGTERM) + "."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Stopping DravikControlDevice"), std::string::npos) << run.out;
+}
+
+TEST_F(EngineProcessTest, HangupAndInterruptNotIgnoredAtStartEndTheDaemonAndItsEngine)
+{
+    // As a terminal starts it (Ctrl-C, a closed terminal): each ends it, and the engine with it.
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    for (const int signal : {SIGHUP, SIGINT})
+    {
+        Daemon& daemon = startDaemon({{}, {SIGHUP, SIGINT, SIGTERM}});
+        ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60)))
+            << "signal " << signal << "\n" << daemon.out();
+        const pid_t engine = enginePid();
+        ASSERT_TRUE(running(engine)) << daemon.out();
+        EXPECT_TRUE(inSignalSet(daemon.id(), "SigCgt", signal)) << "signal " << signal;
+        // The engine gets the default action back, as the daemon was given it.
+        EXPECT_FALSE(inSignalSet(engine, "SigIgn", SIGHUP)) << "signal " << signal;
+
+        ASSERT_EQ(::kill(daemon.id(), signal), 0);
+        ASSERT_TRUE(eventually([&] { return !running(engine); }, std::chrono::seconds(30)))
+            << "signal " << signal << ": the engine runs on\n" << daemon.out();
+        const auto run = daemon.wait(std::chrono::seconds(30));
+        EXPECT_EQ(run.signal, signal) << run.out;
+        EXPECT_NE(run.out.find("Stopping DravikControlDevice"), std::string::npos) << run.out;
+        EXPECT_FALSE(root.child("root/tmp/DravikControlDevice.pid").exists()) << "signal " << signal;
+    }
 }
 
 TEST_F(EngineProcessTest, ADeployedSchematicIsRestartedAndRunAndAClientsWriteReachesItsBlock)

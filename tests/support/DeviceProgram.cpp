@@ -15,7 +15,7 @@
 namespace dravik::test
 {
 DeviceProgram::DeviceProgram(const char* binary, const juce::String& root, const std::vector<std::string>& args,
-                             const Environment& extra)
+                             const Environment& extra, const StartSignals& signals)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -29,10 +29,24 @@ DeviceProgram::DeviceProgram(const char* binary, const juce::String& root, const
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction byDefault = ignore;
+    byDefault.sa_handler = SIG_DFL;
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    for (const int signal : signals.defaulted)
+        sigaddset(&unblocked, signal);
 
     pid = ::fork();
     if (pid == 0)
     {
+        for (const int signal : signals.ignored)
+            ::sigaction(signal, &ignore, nullptr);
+        for (const int signal : signals.defaulted)
+            ::sigaction(signal, &byDefault, nullptr);
+        ::sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
         ::dup2(fds[1], STDOUT_FILENO);
         ::dup2(fds[1], STDERR_FILENO);
         ::close(fds[0]);

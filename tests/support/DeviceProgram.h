@@ -24,6 +24,15 @@ struct ProgramRun
     std::string out;
 };
 
+/** The dispositions a parent leaves to the program it starts: each signal of `ignored` ignored
+    (as nohup or a shell's background job leaves them), each of `defaulted` at its default action
+    and unblocked; every other one as the test process has it. */
+struct StartSignals
+{
+    std::vector<int> ignored;
+    std::vector<int> defaulted;
+};
+
 /** Runs `binary` with DRAVIK_ROOT and HOME set to the device root, the simulated board chosen
     and the extra variables given, in the device's "/root" (its working folder on the board).
     Standard output and error are collected together. A program still running when the object
@@ -34,7 +43,7 @@ public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
     DeviceProgram(const char* binary, const juce::String& root, const std::vector<std::string>& args,
-                  const Environment& extra = {});
+                  const Environment& extra = {}, const StartSignals& signals = {});
     ~DeviceProgram();
 
     DeviceProgram(const DeviceProgram&) = delete;

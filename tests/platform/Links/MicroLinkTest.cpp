@@ -3,6 +3,8 @@
 #include "Links/K10Interface.h"
 #include "Links/cobs.h"
 #include "Links/crc.h"
+// The upgrade tool's checksums, to hold the daemon's against.
+#include "../../../upgrade/crc.h"
 
 #include "micro/SimMicroFrame.h"
 #include "micro/SimulatedMicro.h"
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,6 +78,59 @@ Bytes feedRecord(const std::string& text, std::uint8_t channel)
 TEST(MicroLinkCodec, TheDaemonsNamesStuffAndCheckTheFrame)
 {
     dravik::test::expectMicroCodec(orvane_linux::cobs::encode, orvane_linux::cobs::decode, orvane_linux::crc::cal16);
+}
+
+TEST(MicroLinkCodec, TheDaemonsCrc32IsTheRegisterStartedAtAllOnesAndNotInverted)
+{
+    namespace crc = orvane_linux::crc;
+    const std::string check = "123456789";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(check.data());
+    crc::initialize_crc32_table();
+
+    struct Case
+    {
+        const char* name;
+        std::uint32_t got;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        // The complement of the common CRC-32 of the check text, 0xCBF43926.
+        {"check text", crc::cal32(bytes, 9), 0x340BC6D9u},
+        {"one byte 'a'", crc::cal32(reinterpret_cast<const std::uint8_t*>("a"), 1), 0x174841BCu},
+        {"no bytes", crc::cal32(bytes, 0), 0xFFFFFFFFu},
+        {"no buffer", crc::cal32(nullptr, 0), 0xFFFFFFFFu},
+        {"negative length", crc::cal32(bytes, -1), 0xFFFFFFFFu},
+        {"register, no bytes", crc::cal32(0x12345678u, bytes, 0), 0x12345678u},
+        {"register, negative length", crc::cal32(0x12345678u, bytes, -9), 0x12345678u},
+        // The register form goes on from the register it is given, with no start value and
+        // no inversion of its own.
+        {"register all ones", crc::cal32(0xFFFFFFFFu, bytes, 9), 0x340BC6D9u},
+        {"register zero", crc::cal32(0u, bytes, 9), 0x2DFD2D88u},
+        {"register 0x12345678", crc::cal32(0x12345678u, bytes, 9), 0xE7FD94D5u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.name;
+
+    // Two steps through the register form give the one-step value, wherever the bytes are cut.
+    for (int cut = 0; cut <= 9; ++cut)
+        EXPECT_EQ(crc::cal32(crc::cal32(bytes, cut), bytes + cut, 9 - cut), 0x340BC6D9u) << "cut at " << cut;
+}
+
+TEST(MicroLinkCodec, TheDaemonsCrc32AgreesWithTheUpgradeTools)
+{
+    // Both programs check the same firmware files: over any bytes the register is the same.
+    Bytes data(70000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    for (const int length : {0, 1, 4, 255, 256, 4097, 70000})
+    {
+        EXPECT_EQ(orvane_linux::crc::cal32(data.data(), length), ::cal32(data.data(), static_cast<std::size_t>(length)))
+            << length << " bytes";
+        const std::uint32_t head = orvane_linux::crc::cal32(data.data(), length / 3);
+        EXPECT_EQ(orvane_linux::crc::cal32(head, data.data() + length / 3, length - length / 3),
+                  ::cal32_multi(head, data.data() + length / 3, static_cast<std::size_t>(length - length / 3)))
+            << length << " bytes in two steps";
+    }
 }
 
 TEST_F(MicroLink, WritesPutTheExactFrameOnTheBus)

@@ -249,8 +249,6 @@ bool XCTLModuleComponent::XloadXML(const juce::XmlElement* element)
 void XCTLModuleComponent::XobjectInitialize()
 {
     m_compiledID = 0;
-    // A block runs on the engine, not on a DSP: the control schematic file has no DSP type.
-    xsetWritesDSPType(false);
     XCompilableComponent::XobjectInitialize();
     xsetElementNameTables(XIO::C_CTLAllowedInputIO, XIO::C_CTLAllowedOutputIO, XIO::C_CTLAllowedInputOutputIO,
                           XIO::C_CTLTableLength);

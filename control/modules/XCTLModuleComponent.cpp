@@ -2,6 +2,7 @@
 
 #include "model/XElementAttributes.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "identity/XIOBufferID.h"
@@ -688,7 +689,7 @@ bool XCTLCompilableUserDefinedComponent::XupdatePropertyAttributes(OrvanePropert
         if (property.id == static_cast<int>(id))
         {
             const int count = property.input ? XgetNumberOfUserInputs(property.type) : XgetNumberOfUserOutputs(property.type);
-            const int selection = static_cast<int>(value);
+            const int selection = XCheckedNumber::XsaturatedInt(static_cast<double>(value));
             if (selection == count + 1 || selection < 1)
                 return false;
             if (property.input)

@@ -201,12 +201,17 @@ TEST_F(CTLModuleComponentTest, BlocksRunInDynamicIDOrderWhateverTheirOrderInTheF
 
 namespace
 {
+/** A script block (module 4) with a logic input, a numeric input and a numeric output. */
+juce::String scriptBlockElement()
+{
+    return blockElement(800800, 4, 1, "U_IN_17=\"1\" U_IN_18=\"1\" U_OUT_18=\"1\"",
+                        "<CL_IN DEF_ID=\"280017\" IO=\"0\" NU=\"0\"></CL_IN><CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"1\"></CN_IN>"
+                        "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>");
+}
+
 TEST_F(CTLModuleComponentTest, AScriptBlockCountsItsPinsThroughOneBasedProperties)
 {
-    ASSERT_TRUE(kit.load(blockElement(800800, 4, 1, "U_IN_17=\"1\" U_IN_18=\"1\" U_OUT_18=\"1\"",
-                                      "<CL_IN DEF_ID=\"280017\" IO=\"0\" NU=\"0\"></CL_IN><CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"1\"></CN_IN>"
-                                      "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"),
-                         1));
+    ASSERT_TRUE(kit.load(scriptBlockElement(), 1));
     auto* script = kit.block(4);
     ASSERT_NE(script, nullptr);
     XPropertyDataList list;
@@ -225,10 +230,7 @@ TEST_F(CTLModuleComponentTest, AScriptBlockCountsItsPinsThroughOneBasedPropertie
     ASSERT_TRUE(script->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(198), threeBytes));
     EXPECT_EQ(script->XgetNumberOfOutputConnection(), 4);
 }
-} // namespace
 
-namespace
-{
 // A pin count edited through a property arrives as a number of any size: one beyond what an int
 // holds is the largest (or smallest) int, never a count the conversion made up.
 TEST_F(CTLModuleComponentTest, APinCountBeyondAnIntIsTakenAtTheNearestEndOfTheRange)
@@ -248,10 +250,7 @@ TEST_F(CTLModuleComponentTest, APinCountBeyondAnIntIsTakenAtTheNearestEndOfTheRa
     {
         SCOPED_TRACE(c.value);
         BlockTestKit local;
-        ASSERT_TRUE(local.load(blockElement(800800, 4, 1, "U_IN_17=\"1\" U_IN_18=\"1\" U_OUT_18=\"1\"",
-                                            "<CL_IN DEF_ID=\"280017\" IO=\"0\" NU=\"0\"></CL_IN><CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"1\"></CN_IN>"
-                                            "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"),
-                               1));
+        ASSERT_TRUE(local.load(scriptBlockElement(), 1));
         auto* script = local.block(4);
         ASSERT_NE(script, nullptr);
         juce::var value(c.value);

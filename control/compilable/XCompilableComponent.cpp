@@ -252,8 +252,7 @@ bool XCompilableComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& w
 {
     if (! XModuleConnectivityComponent::xgatherXMLAttributes(writer, flag2, flag3))
         return false;
-    if (m_writesDSPType)
-        writer.XaddNumberAttribute(C_moduleDSPTypeTag, static_cast<int>(m_dspType));
+    writer.XaddNumberAttribute(C_moduleDSPTypeTag, static_cast<int>(m_dspType));
     return true;
 }
 

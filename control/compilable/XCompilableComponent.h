@@ -65,7 +65,7 @@ public:
         1000, or a value that cannot be read as written, fails the load before anything of
         the module changed. */
     bool XloadXML(const juce::XmlElement* element) override;
-    /** The base chain, then "DSP_TYPE" (not for control-logic blocks: see below). */
+    /** The base chain, then "DSP_TYPE". */
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
     /** The component with its points; with flag1, then the current values, the presets in
         slot order and the editing attributes. */
@@ -248,9 +248,6 @@ protected:
     /** That buffer of the allocator (0xFFFF, logged, without one), raising highest to it. */
     static unsigned short xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest);
     void xsetNumberOfFrequencyBand(int bands) { m_bands = bands; }
-    /** Whether the module's element carries "DSP_TYPE": a control-logic block runs on the
-        engine, not on a DSP, and the control schematic file gives its blocks no DSP type. */
-    void xsetWritesDSPType(bool writes) { m_writesDSPType = writes; }
 
     /** Builds the current values for the module's shape: missing ones take their defaults,
         and with reset all do; a new shape rebuilds the set, keeping the values it still has,
@@ -304,5 +301,4 @@ private:
     int m_shapeParams = -1;
     juce::Array<XModuleComponentListener*> m_valueListeners;
     unsigned int m_linkLoopToken = 0xFFFFFFFFu;
-    bool m_writesDSPType = true;
 };

@@ -2,14 +2,13 @@
 
 #include "elements/XElementWeb.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "parameter/XPropertyData.h"
 
-#include <cmath>
 #include <cstdio>
-#include <limits>
 
 const juce::String XControlDialComponent::C_dialTypeTag(" DIAL_TYPE=\"");
 const juce::String XControlDialComponent::C_maxLabelTag(" MAX_LABEL=\"");
@@ -36,18 +35,6 @@ OrvaneControlDialType typeOfFamilyName(const juce::String& name)
             return type;
 
     return 0;
-}
-
-/** A double truncated toward zero into 32 bits; beyond the range it stops at its ends. */
-int truncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
 }
 
 const juce::String C_dialUp("   <div class=\"XDialUp\" id=\"X_");
@@ -84,7 +71,7 @@ int XDialRemap::XtoDevice(double d, int dspMax, int dspMin) const
         return dspMin;
 
     const auto width = static_cast<double>(static_cast<juce::int64>(dspMax) - dspMin);
-    return truncated((d - m_min) * width / (m_max - m_min) + dspMin);
+    return XCheckedNumber::XsaturatedInt((d - m_min) * width / (m_max - m_min) + dspMin);
 }
 
 juce::String XControlDialComponent::XgetWebObjectType(OrvaneControlDialType type)
@@ -241,7 +228,7 @@ double XControlDialComponent::XconvertDisplayRawValueToDisplayDouble(int value)
     if (! m_remapOn)
         return XControlBaseComponent::XconvertDisplayRawValueToDisplayDouble(value);
 
-    return XControlBaseComponent::XconvertDisplayRawValueToDisplayDouble(truncated(xunmapped(static_cast<double>(value))));
+    return XControlBaseComponent::XconvertDisplayRawValueToDisplayDouble(XCheckedNumber::XsaturatedInt(xunmapped(static_cast<double>(value))));
 }
 
 juce::String XControlDialComponent::xradioText(int value)

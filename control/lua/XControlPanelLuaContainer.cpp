@@ -2,6 +2,7 @@
 
 #include "model/XDragableComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -186,7 +187,7 @@ bool XControlPanelLuaContainer::XupdatePropertyAttributes(OrvanePropertyID id, j
         case 153: m_timeoutLogout = static_cast<bool>(value); break;
         case 201: m_timeoutHome = static_cast<bool>(value); break;
         case 209:
-            m_timeoutTime = static_cast<int>(value);
+            m_timeoutTime = XCheckedNumber::XsaturatedInt(static_cast<double>(value));
             if (m_timeoutTime < 1)
                 m_timeoutTime = C_defaultTimeoutTime;
             break;

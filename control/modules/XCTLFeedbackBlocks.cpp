@@ -1,5 +1,6 @@
 #include "modules/XCTLFeedbackBlocks.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XNumberText.h"
 
 // ---- values ------------------------------------------------------------------------------------------------
@@ -19,7 +20,7 @@ juce::var XCTLKeptValue::Xtake(XCTLValueKind kind, const juce::var& value)
 juce::var XCTLKeptValue::XfromStart(XCTLValueKind kind, const juce::var& value, bool strictLogic)
 {
     if (kind == XCTLValueKind::Logic && strictLogic)
-        return static_cast<int>(value) == 1;
+        return XCheckedNumber::XsaturatedInt(static_cast<double>(value)) == 1;
     const auto taken = Xtake(kind, value);
     return taken.isVoid() ? juce::var(juce::MemoryBlock()) : taken;
 }

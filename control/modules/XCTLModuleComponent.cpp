@@ -2,6 +2,7 @@
 
 #include "model/XElementAttributes.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "identity/XIOBufferID.h"
@@ -249,8 +250,6 @@ bool XCTLModuleComponent::XloadXML(const juce::XmlElement* element)
 void XCTLModuleComponent::XobjectInitialize()
 {
     m_compiledID = 0;
-    // A block runs on the engine, not on a DSP: the control schematic file has no DSP type.
-    xsetWritesDSPType(false);
     XCompilableComponent::XobjectInitialize();
     xsetElementNameTables(XIO::C_CTLAllowedInputIO, XIO::C_CTLAllowedOutputIO, XIO::C_CTLAllowedInputOutputIO,
                           XIO::C_CTLTableLength);
@@ -690,7 +689,7 @@ bool XCTLCompilableUserDefinedComponent::XupdatePropertyAttributes(OrvanePropert
         if (property.id == static_cast<int>(id))
         {
             const int count = property.input ? XgetNumberOfUserInputs(property.type) : XgetNumberOfUserOutputs(property.type);
-            const int selection = static_cast<int>(value);
+            const int selection = XCheckedNumber::XsaturatedInt(static_cast<double>(value));
             if (selection == count + 1 || selection < 1)
                 return false;
             if (property.input)

@@ -14,6 +14,7 @@
 #include "model/XObjectFactory.h"
 
 #include "foundation/BinaryData.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XSystemSettingBase.h"
@@ -285,7 +286,7 @@ bool XControlPanelContainer::XupdatePropertyAttributes(OrvanePropertyID id, juce
         case C_propTimeoutLogout: m_timeoutLogout = static_cast<bool>(value); break;
         case C_propTimeoutHome: m_timeoutHome = static_cast<bool>(value); break;
         case C_propTimeoutTime:
-            m_timeoutTime = static_cast<int>(value);
+            m_timeoutTime = XCheckedNumber::XsaturatedInt(static_cast<double>(value));
             if (m_timeoutTime < 1)
                 m_timeoutTime = C_defaultTimeoutTime;
             break;

@@ -24,10 +24,11 @@ bool XProjectConfigFiles::XflushWhole(juce::FileOutputStream& stream)
 namespace
 {
 /** Writes the envelope named listName around what writeLines appends. The caller's name and
-    what the file holds go into the log lines. */
+    what the file holds go into the line logged when the file cannot be made; writeFailure is
+    the line logged when the file was made but could not be written whole. */
 bool writeConfigFile(const juce::File& file, const juce::String& listName, const juce::String& caller, const juce::String& what,
-                     const std::function<bool(juce::FileOutputStream*)>& writeLines, OrvaneResultStatus& status,
-                     juce::String& message, juce::String& hash)
+                     const juce::String& writeFailure, const std::function<bool(juce::FileOutputStream*)>& writeLines,
+                     OrvaneResultStatus& status, juce::String& message, juce::String& hash)
 {
     hash = {};
     // Written in place: whatever was there goes first, so that a reader never sees an old
@@ -50,7 +51,7 @@ bool writeConfigFile(const juce::File& file, const juce::String& listName, const
     {
         status = OrvaneResultStatus_Error;
         message += XProjectConfigFiles::C_errorMessage;
-        XLogger::Xlog(XLOG_ERROR, caller + ": Cannot write " + file.getFullPathName() + ". " + what + " NOT saved!");
+        XLogger::Xlog(XLOG_ERROR, writeFailure);
         (void) file.deleteFile();
         return false;
     }
@@ -60,10 +61,11 @@ bool writeConfigFile(const juce::File& file, const juce::String& listName, const
 } // namespace
 
 bool XProjectConfigFiles::XwriteSchedulerFile(const juce::File& file, const XBaseContainer& list, OrvaneResultStatus& status,
-                                              juce::String& message, juce::String& hash, const juce::String& caller)
+                                              juce::String& message, juce::String& hash, const juce::String& caller,
+                                              const juce::String& lost)
 {
     return writeConfigFile(
-        file, "SCHEDULE_LIST", caller, "Scheduler",
+        file, "SCHEDULE_LIST", caller, "Scheduler", caller + ": Cannot schedule config files. " + lost + " NOT saved!",
         [&list](juce::FileOutputStream* stream) {
             for (auto* child : list.XgetAllChildrenArray())
             {
@@ -81,7 +83,7 @@ bool XProjectConfigFiles::XwriteTranslatorFile(const juce::File& file, const XBa
                                                const juce::String& caller, const juce::String& what)
 {
     return writeConfigFile(
-        file, "TRANSLATOR_TABLE", caller, what,
+        file, "TRANSLATOR_TABLE", caller, what, caller + ": Cannot write " + file.getFullPathName() + ". " + what + " NOT saved!",
         [&list, &devices, &caller](juce::FileOutputStream* stream) {
             for (auto* child : list.XgetAllChildrenArray())
             {

@@ -29,11 +29,13 @@ public:
     /** Writes the scheduler file from the schedule entries among the list's children (other
         children are passed over). True with the file's MD5 in hash; false when the file
         cannot be made (logged; status and message untouched) or an entry or the envelope
-        cannot be written (status 2, the error line appended to the message): the file is then
-        gone and hash empty. The log lines name the caller given. */
+        cannot be written (status 2, the error line appended to the message, and the caller's
+        line "<caller>: Cannot schedule config files. <lost> NOT saved!" logged): the file is
+        then gone and hash empty. The log lines name the caller given. */
     static bool XwriteSchedulerFile(const juce::File& file, const XBaseContainer& list, OrvaneResultStatus& status,
                                     juce::String& message, juce::String& hash,
-                                    const juce::String& caller = "XProjectConfigFiles::XwriteSchedulerFile");
+                                    const juce::String& caller = "XProjectConfigFiles::XwriteSchedulerFile",
+                                    const juce::String& lost = "Data");
 
     /** Flushes the stream and tells whether everything written to it is in its file. */
     static bool XflushWhole(juce::FileOutputStream& stream);

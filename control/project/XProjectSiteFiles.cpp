@@ -25,7 +25,7 @@ public:
     {
         juce::String hash;
         return XProjectConfigFiles::XwriteSchedulerFile(file, list, status, message, hash,
-                                                        "XPellanorSMDevice::XgenericCompileScheduler");
+                                                        "XPellanorSMDevice::XgenericCompileScheduler", "Web Data");
     }
     bool XwriteSiteTranslatorFile(const juce::File& file, const XBaseContainer& list, const juce::HashMap<short, long long>& devices,
                                   OrvaneResultStatus& status, juce::String& message) override

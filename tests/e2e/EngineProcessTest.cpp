@@ -464,6 +464,21 @@ std::string readBack(Connection& control, const std::string& key)
     return reply.second[key];
 }
 
+/** Whether a client comes to read the value of the key through the daemon (the last value read
+    in seen). The daemon forwards the engine's reports only in cycles without a waiting request:
+    a client that asks without pause would hold them back, so it asks at most every 300 ms. */
+bool readsBackInTime(Connection& control, const std::string& key, const std::string& expected, std::string& seen)
+{
+    auto lastAsked = Clock::now() - std::chrono::seconds(1);
+    return eventually([&] {
+        if (Clock::now() - lastAsked < std::chrono::milliseconds(300))
+            return false;
+        lastAsked = Clock::now();
+        seen = readBack(control, key);
+        return seen == expected;
+    }, std::chrono::seconds(30));
+}
+
 TEST_F(EngineProcessTest, TheEnginesReportsAreReadBackThroughTheDaemonAlsoAfterARedeploy)
 {
     placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
@@ -517,21 +532,35 @@ TEST_F(EngineProcessTest, ASchematicWithALabelAndARectangleBesideItsBlocksRunsIt
         "LINE_THICKNESS=\"2\" FILL_AREA=\"TRUE\">\n</COMPONENT>\n";
     deployCompiled(control, daemon, netlist, storeChainText("4.75", drawings));
 
-    // The daemon forwards the engine's reports only in cycles without a waiting request: asked
-    // at most every 300 ms, as in the test above.
-    auto lastAsked = Clock::now() - std::chrono::seconds(1);
     std::string seen;
-    EXPECT_TRUE(eventually([&] {
-        if (Clock::now() - lastAsked < std::chrono::milliseconds(300))
-            return false;
-        lastAsked = Clock::now();
-        seen = readBack(control, C_StoredKey);
-        return seen == "4.75";
-    }, std::chrono::seconds(30))) << seen << "\n" << daemon.out();
+    EXPECT_TRUE(readsBackInTime(control, C_StoredKey, "4.75", seen)) << seen << "\n" << daemon.out();
     EXPECT_EQ(readBack(control, C_StoreInKey), "4.75");
     EXPECT_EQ(daemon.out().find("netlist failed"), std::string::npos) << daemon.out();
 }
 
+TEST_F(EngineProcessTest, ASchematicWhoseBlocksCarryTheirDSPTypeIsTakenByTheDaemonAndRunByTheEngine)
+{
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    Daemon& daemon = startDaemon();
+    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Connection control(19150);
+    ASSERT_TRUE(control.open());
+    const std::string netlist = compiledNetlist({{C_ConstantKey, "0"}, {C_StoreInKey, "0"}, {C_StoredKey, "0"}});
+
+    // Each block carries the DSP type that the compile writes for it.
+    const std::string schematic = juce::String(storeChainText("6.5"))
+                                      .replace(" COMPILED_ID=", " DSP_TYPE=\"1\" COMPILED_ID=")
+                                      .toStdString();
+    ASSERT_NE(schematic.find("DYNAMIC_ID=\"1\" DSP_TYPE=\"1\" COMPILED_ID=\"4\""), std::string::npos);
+    ASSERT_NE(schematic.find("DYNAMIC_ID=\"2\" DSP_TYPE=\"1\" COMPILED_ID=\"12\""), std::string::npos);
+    deployCompiled(control, daemon, netlist, schematic);
+    EXPECT_EQ(device(C_SchematicPath), schematic) << "the daemon keeps the file as uploaded";
+
+    std::string seen;
+    EXPECT_TRUE(readsBackInTime(control, C_StoredKey, "6.5", seen)) << seen << "\n" << daemon.out();
+    EXPECT_EQ(readBack(control, C_StoreInKey), "6.5");
+    EXPECT_EQ(daemon.out().find("Error loading"), std::string::npos) << daemon.out();
+}
 TEST_F(EngineProcessTest, AnIOModuleBoundToOneOfTheDaemonsDSPKeysChangesThatKey)
 {
     if (!inOwnNetworkNamespace())

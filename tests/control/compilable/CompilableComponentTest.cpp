@@ -352,7 +352,7 @@ TEST_F(CompilableComponentTest, AValueSetTheModuleCannotTakeFailsTheLoadAndLeave
     EXPECT_EQ(block->XgetEditingAttributes(), nullptr);
 }
 
-TEST_F(CompilableComponentTest, TheModuleWritesItsValueSetsOnlyWhenAskedAndControlBlocksNoDSPType)
+TEST_F(CompilableComponentTest, TheModuleWritesItsValueSetsOnlyWhenAskedAndEveryModuleItsDSPType)
 {
     auto* block = dsp(1, 1);
     block->XsetDSPDeviceType(OrvaneDSPType_Dravik);
@@ -373,9 +373,14 @@ TEST_F(CompilableComponentTest, TheModuleWritesItsValueSetsOnlyWhenAskedAndContr
     EXPECT_THAT(bare.text, testing::Not(testing::HasSubstr("PRESET")));
     EXPECT_THAT(bare.text, testing::HasSubstr(" DSP_TYPE=\"1\" NUM_FRQ=\"0\">"));
 
+    // A control-logic block is a compilable module like any other: its type follows the
+    // connectivity attributes and comes before the block's own compiled module ID.
     auto* control = ctl(1, 1);
-    const auto written = writtenBy([&](juce::FileOutputStream* s) { return control->XupdateXML(s, true, false, false); });
-    EXPECT_THAT(written.text, testing::Not(testing::HasSubstr("DSP_TYPE")));
+    const auto standalone = writtenBy([&](juce::FileOutputStream* s) { return control->XupdateXML(s, true, false, false); });
+    EXPECT_THAT(standalone.text, testing::HasSubstr(" DSP_TYPE=\"0\" COMPILED_ID=\"0\""));
+    control->XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    const auto typed = writtenBy([&](juce::FileOutputStream* s) { return control->XupdateXML(s, true, false, false); });
+    EXPECT_THAT(typed.text, testing::HasSubstr(" DSP_TYPE=\"1\" COMPILED_ID=\"0\""));
 
     // A clone carries the sets as copies of its own.
     auto copy = make<XTestDSPBlock>(C_dspBlockID);

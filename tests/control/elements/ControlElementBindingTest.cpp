@@ -346,6 +346,42 @@ TEST_F(ControlElementTest, AKeyStaysWhileAnyParameterHasIt)
     EXPECT_FALSE(generic->XaddDSPParameter(refused.get()));
 }
 
+TEST_F(ControlElementTest, AParameterTheElementDoesNotHoldIsNeitherRemovedNorDeleted)
+{
+    // Tells when it is deleted, so that a removal that deletes what it was given shows.
+    struct XWatchedParameter : XDSPOrvaneParameterID
+    {
+        explicit XWatchedParameter(bool& deleted) : m_deleted(deleted) {}
+        ~XWatchedParameter() override { m_deleted = true; }
+        bool& m_deleted;
+    };
+
+    XControlButtonComponent element;
+    element.XobjectInitialize();
+    auto* held = nativeParameter(3, OrvaneDSPType_Dravik);
+    ASSERT_TRUE(element.XaddDSPParameter(held));
+    const auto key = held->XgenerateParamKey();
+
+    bool deleted = false;
+    auto stranger = std::make_unique<XWatchedParameter>(deleted);
+    // The same key as the held one: a removal that went by key would take the held one's.
+    stranger->XsetDeviceProjectPermID(3);
+    stranger->XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    stranger->XsetModuleDefinitionName("DVKSYS10");
+    ASSERT_EQ(stranger->XgenerateParamKey(), key);
+
+    EXPECT_FALSE(element.XremoveDSPParameter(stranger.get()));
+    if (deleted)
+    {
+        (void) stranger.release(); // gone already: not a second time
+        FAIL() << "the element deleted a parameter it did not hold";
+    }
+    EXPECT_EQ(element.XgetNumberOfDSPParameters(), 1);
+    EXPECT_EQ(element.XgetDSPParameter(0), held);
+    EXPECT_TRUE(element.XhasParameterKey(key));
+    EXPECT_EQ(element.XgetNumberOfParameterKeys(), 1);
+}
+
 TEST_F(ControlElementTest, RemovingTheFirstGenericParameterLeavesNoCacheBehind)
 {
     auto element = loaded("<COMPONENT GENERIC=\"TRUE\"><GENERIC_CONTROL IP=\"\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\"/></COMPONENT>");

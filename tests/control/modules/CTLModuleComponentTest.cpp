@@ -4,12 +4,15 @@
 #include "BlockTestKit.h"
 
 #include "../../core/CapturedLog.h"
+#include "model/XIO.h"
 #include "modules/XCTLNumericBlocks.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "parameter/XPropertyData.h"
 
 #include <gmock/gmock.h>
+
+#include <limits>
 
 using namespace dravik::test;
 using testing::Contains;
@@ -198,12 +201,17 @@ TEST_F(CTLModuleComponentTest, BlocksRunInDynamicIDOrderWhateverTheirOrderInTheF
 
 namespace
 {
+/** A script block (module 4) with a logic input, a numeric input and a numeric output. */
+juce::String scriptBlockElement()
+{
+    return blockElement(800800, 4, 1, "U_IN_17=\"1\" U_IN_18=\"1\" U_OUT_18=\"1\"",
+                        "<CL_IN DEF_ID=\"280017\" IO=\"0\" NU=\"0\"></CL_IN><CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"1\"></CN_IN>"
+                        "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>");
+}
+
 TEST_F(CTLModuleComponentTest, AScriptBlockCountsItsPinsThroughOneBasedProperties)
 {
-    ASSERT_TRUE(kit.load(blockElement(800800, 4, 1, "U_IN_17=\"1\" U_IN_18=\"1\" U_OUT_18=\"1\"",
-                                      "<CL_IN DEF_ID=\"280017\" IO=\"0\" NU=\"0\"></CL_IN><CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"1\"></CN_IN>"
-                                      "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"),
-                         1));
+    ASSERT_TRUE(kit.load(scriptBlockElement(), 1));
     auto* script = kit.block(4);
     ASSERT_NE(script, nullptr);
     XPropertyDataList list;
@@ -221,5 +229,41 @@ TEST_F(CTLModuleComponentTest, AScriptBlockCountsItsPinsThroughOneBasedPropertie
     juce::var threeBytes(4);
     ASSERT_TRUE(script->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(198), threeBytes));
     EXPECT_EQ(script->XgetNumberOfOutputConnection(), 4);
+}
+
+// A pin count edited through a property arrives as a number of any size: one beyond what an int
+// holds is the largest (or smallest) int, never a count the conversion made up.
+TEST_F(CTLModuleComponentTest, APinCountBeyondAnIntIsTakenAtTheNearestEndOfTheRange)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double value;
+        bool tooMany; // taken as the largest int: refused by the block's point limit
+        int logicInputs;
+    } cases[] = {
+        { nan, false, 1 },       { -infinity, false, 1 }, { -1e12, false, 1 },  { -4294967295.0, false, 1 },
+        { infinity, true, 1 },   { 1e12, true, 1 },       { 4294967298.0, true, 1 }, { 3.75, false, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        BlockTestKit local;
+        ASSERT_TRUE(local.load(scriptBlockElement(), 1));
+        auto* script = local.block(4);
+        ASSERT_NE(script, nullptr);
+        juce::var value(c.value);
+        const auto lines = capturedLog([&] { script->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(193), value); });
+        EXPECT_EQ(script->XgetNumberOfUserInputs(17), c.logicInputs);
+        EXPECT_EQ(script->XgetNumberOfInputConnection(), c.logicInputs + 1);
+        EXPECT_EQ(script->XgetNumberOfUserInputs(18), 1);
+        if (c.tooMany)
+            EXPECT_THAT(lines, testing::ElementsAre(errorLine("XModuleConnectivityComponent::XsetNumberOfUserInputs: Too many points: 2147483647 "
+                                                     "inputs, 1 outputs, the maximum is "
+                                                     + std::to_string(XIO::C_maxPointsPerSide))));
+        else
+            EXPECT_THAT(lines, testing::IsEmpty());
+    }
 }
 } // namespace

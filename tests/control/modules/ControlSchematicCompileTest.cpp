@@ -136,6 +136,21 @@ TEST_F(ControlSchematicCompileTest, BlocksAreNumberedInHopOrderWithTheirBuffersA
     // Saved with its values, and saved counts as unmodified.
     EXPECT_THAT(target.loadFileAsString().toStdString(), testing::HasSubstr("V=\"1.5\""));
     EXPECT_FALSE(schematic->XisModified());
+    // Every block carries the type the schematic gave it when it was added, and keeps it
+    // through the load.
+    const auto document = juce::parseXML(target);
+    ASSERT_NE(document, nullptr);
+    const auto* element = document->getChildByName("CTL_SCHEMATIC");
+    ASSERT_NE(element, nullptr);
+    int blocks = 0;
+    for (const auto* component : element->getChildWithTagNameIterator("COMPONENT"))
+    {
+        ++blocks;
+        EXPECT_EQ(component->getStringAttribute("DSP_TYPE"), "1") << component->getStringAttribute("DEF_ID");
+    }
+    EXPECT_EQ(blocks, 4);
+    for (auto* block : order)
+        EXPECT_EQ(block->XgetDSPDeviceType(), OrvaneDSPType_Dravik) << block->XgetObjectID();
 
     // The engine loads the file, sizes its buffers from MAX_IO_BUF and runs it: every pass adds
     // the constant to what came round through the feedback block.

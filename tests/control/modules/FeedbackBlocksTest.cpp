@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -123,6 +125,45 @@ TEST_F(FeedbackBlocksTest, OnlyTheInitialValueOfAChannelIsTakenFromTheDaemon)
         local.pass(); // the output was never valid: the initial value is put out
         EXPECT_EQ(static_cast<double>(local.value(3)), taken ? 9.0 : 0.0);
     }
+}
+
+// A logic block's "Initial State" is on only for a start value that truncates to exactly 1; a
+// number beyond what an int holds is never taken for 1, as a wrapping conversion would take
+// 2^32 + 1 or -(2^32 - 1).
+TEST_F(FeedbackBlocksTest, ALogicInitialStateIsOnOnlyForAStartValueThatTruncatesToOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double start;
+        bool on;
+    } cases[] = {
+        { 1.0, true },   { 1.75, true },         { 0.5, false },           { 2.0, false },       { nan, false },
+        { infinity, false }, { -infinity, false }, { 4294967297.0, false }, { -4294967295.0, false }, { 1e300, false },
+    };
+    for (const int objectID : { 800600, 800603 }) // the feedback block and the store block
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(objectID) + " from " + std::to_string(c.start));
+            BlockTestKit local;
+            // The feedback block starts from mod type 0, the store from mod type 5 (parameter 2 both).
+            const int modType = objectID == 800600 ? 0 : 5;
+            ASSERT_TRUE(local.load(simpleBlock(objectID, 7, "1", 17, 1, 17, 1, currentValues({ { modType, 0, 2, 1, "0" } })), 3));
+            auto* block = local.block(7);
+            ASSERT_NE(block, nullptr);
+            // As a script or a device read-back leaves it: the value held as a double.
+            ASSERT_TRUE(block->XsetCurrentValue(static_cast<unsigned char>(modType), 0, 0, 2, juce::var(c.start)));
+            block->XinitializeProcessControl();
+            local.pass();
+            if (objectID == 800600)
+            {
+                ASSERT_TRUE(local.isValid(3));
+                EXPECT_EQ(static_cast<bool>(local.value(3)), c.on);
+            }
+            else
+                EXPECT_EQ(static_cast<bool>(dynamic_cast<XCTLStoreBlock*>(block)->XgetStoredValue(0)), c.on);
+        }
 }
 
 // ---- persistent store -------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "project/XProjectObjects.h"
 #include "setting/XSystemSetting.h"
 
+#include <limits>
 #include <vector>
 
 using namespace dravik::test;
@@ -423,6 +424,34 @@ TEST_F(PanelKindsTest, TheLuaPageListsOnlyItsBackgroundAndTimeoutEntries)
     EXPECT_TRUE(edit(70, ""));
     EXPECT_FALSE(page->XhasPanelPassword());
     EXPECT_FALSE(edit(4711, 1));
+}
+
+// The timeout an editor gives a page arrives as a number of any size: one beyond what an int holds
+// is the nearest end of the range, and one below 1 (NaN among them) the default.
+TEST_F(PanelKindsTest, ATimeoutBeyondAnIntIsTheNearestEndAndNoneBelowOneIsKept)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const int max = std::numeric_limits<int>::max();
+    const struct
+    {
+        double value;
+        int timeout;
+    } cases[] = {
+        { 30.9, 30 },      { nan, 120 },  { -infinity, 120 }, { -1e12, 120 }, { 0.5, 120 },
+        { infinity, max }, { 1e12, max }, { 4294967297.0, max },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        juce::var value(c.value);
+        auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL TIMEOUT_HOME=\"TRUE\"/>");
+        EXPECT_TRUE(page->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(209), value));
+        EXPECT_EQ(page->XgetTimeoutTime(), c.timeout) << "Lua page";
+        auto panel = loaded(130020, "<DRAVIK_PANEL TIMEOUT_HOME=\"TRUE\"/>");
+        EXPECT_TRUE(panel->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(209), value));
+        EXPECT_EQ(panel->XgetTimeoutTime(), c.timeout) << "panel";
+    }
 }
 
 // ---- mini panel ---------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "../model/ModelTestSupport.h"
 #include "../modules/CompileSchematicKit.h"
 
+#include "design/XPellanorSMDevice.h"
 #include "project/XProjectConfigFiles.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
@@ -181,6 +182,9 @@ TEST_F(ConfigFileFullDiskTest, AProjectListTheDiskCannotHoldWholeIsReportedAndRe
     EXPECT_TRUE(containsMessage(lines, "XProjectContainer::XgenerateProjectWebConfigFile: Cannot write " + file.getFullPathName().toStdString()));
 }
 
+// The file is made, then the disk refuses what the list holds: the project's compile and the
+// site master's each log their own line for a schedule that cannot be written, and take the
+// truncated file away.
 TEST_F(ConfigFileFullDiskTest, ASchedulerFileTheDiskCannotHoldWholeIsReportedAndRemoved)
 {
     const juce::File settings = root.child("settings");
@@ -204,18 +208,39 @@ TEST_F(ConfigFileFullDiskTest, ASchedulerFileTheDiskCannotHoldWholeIsReportedAnd
         entry->XsetEndDateTime(juce::Time(start + 7 * XProjectScheduleComponent::C_oneDayMs));
     }
 
-    juce::String hash("stale"), message("before");
-    OrvaneResultStatus status = OrvaneResultStatus_None;
-    bool compiled = true;
-    const auto lines = capturedLog([&] { compiled = list->XcompileScheduler(hash, status, message); });
-    EXPECT_FALSE(compiled);
-    EXPECT_EQ(status, OrvaneResultStatus_Error);
-    EXPECT_EQ(message, "before" + XProjectConfigFiles::C_errorMessage);
-    EXPECT_TRUE(hash.isEmpty());
-    EXPECT_FALSE(settings.getChildFile(XProjectConfigFiles::C_schedulerFileName).exists()) << "no half schedule is left";
-    const juce::File file = settings.getChildFile(XProjectConfigFiles::C_schedulerFileName);
-    EXPECT_TRUE(containsMessage(lines, "XProjectScheduleContainer::XcompileScheduler: Cannot write " + file.getFullPathName().toStdString()
-                                           + ". Scheduler NOT saved!"));
+    const struct
+    {
+        const char* name;
+        juce::String file;
+        std::function<bool(juce::String&, OrvaneResultStatus&, juce::String&)> compile;
+        std::string line;
+    } cases[] = {
+        { "project", XProjectConfigFiles::C_schedulerFileName,
+          [&](juce::String& hash, OrvaneResultStatus& status, juce::String& message) {
+              return list->XcompileScheduler(hash, status, message);
+          },
+          "XProjectScheduleContainer::XcompileScheduler: Cannot schedule config files. Data NOT saved!" },
+        { "site master", XProjectConfigFiles::C_siteSchedulerFileName,
+          [&](juce::String& hash, OrvaneResultStatus& status, juce::String& message) {
+              hash.clear(); // the site master's compile gives no hash
+              return XPellanorSMDevice::XgenericCompileScheduler(*list, status, message);
+          },
+          "XPellanorSMDevice::XgenericCompileScheduler: Cannot schedule config files. Web Data NOT saved!" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::String hash("stale"), message("before");
+        OrvaneResultStatus status = OrvaneResultStatus_None;
+        bool compiled = true;
+        const auto lines = capturedLog([&] { compiled = c.compile(hash, status, message); });
+        EXPECT_FALSE(compiled);
+        EXPECT_EQ(status, OrvaneResultStatus_Error);
+        EXPECT_EQ(message, "before" + XProjectConfigFiles::C_errorMessage);
+        EXPECT_TRUE(hash.isEmpty());
+        EXPECT_FALSE(settings.getChildFile(c.file).exists()) << "no half schedule is left";
+        EXPECT_THAT(lines, testing::ElementsAre(errorLine(c.line)));
+    }
 }
 
 TEST_F(ConfigFileFullDiskTest, AControlSchematicTheDiskCannotHoldWholeIsNotPutInPlace)

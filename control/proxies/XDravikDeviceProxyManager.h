@@ -101,15 +101,11 @@ private:
     using Use = XProxyUse<XDravikDeviceProxy>;
     /** Takes the ID's proxy (or none) into use under the lock. */
     void xuseProxy(Use& use, long long id) const;
-    /** Under the lock: takes the proxy into use when a map still holds it; false otherwise. */
-    bool xuseIfIndexed(Use& use, XDravikDeviceProxy* proxy) const;
 
     /** Stores the proxy under the name (not empty) instead of any name it had; a proxy it
         displaces that no map holds any more is appended to displaced. The lock is held. */
     void xstoreNameLocked(long long id, const juce::String& name, XDravikDeviceProxy* proxy,
                           std::vector<XDravikDeviceProxy*>& displaced);
-    /** Tells the removed listeners, waits until no command runs on the proxy and deletes it. */
-    void xdeleteRemoved(XDravikDeviceProxy* proxy);
     /** Builds the proxy the model definition names; null (logged) when it names no class of
         the family. */
     XDravikDeviceProxy* xcreateProxy(XDeviceID* received, const juce::String& modelName);

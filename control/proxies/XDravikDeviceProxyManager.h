@@ -7,11 +7,12 @@
 //
 // Locks: the manager's lock guards the maps only. It is never held while the message-thread
 // lock is asked for (the message thread may be waiting for the manager's lock), and never while
-// a proxy is deleted: a proxy leaves the maps under the lock and is deleted after it, once no
-// command runs on it any more. A proxy the manager calls outside the lock is counted as in use
-// (as a running command) from its look-up under the lock until the call is done, so that no
-// removal deletes it in between; no use is held while the message-thread lock is asked for,
-// since a removal on the message thread waits there for the uses to end.
+// a proxy is deleted: a proxy leaves the maps under the lock and is deleted after it, once it
+// is off the tick (so that no new command starts) and no command runs on it any more. A proxy
+// the manager calls outside the lock is counted as in use (as a running command) from its
+// look-up under the lock until the call is done, so that no removal deletes it in between; no
+// use is held while the message-thread lock is asked for, since a removal on the message
+// thread waits there for the uses to end.
 #include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"

@@ -2,7 +2,8 @@
 // program's main runs it: start-up on the thread that becomes the message thread, the message
 // loop until the engine is asked to quit, then the shutdown on the same thread. Its services
 // listen in the test's network namespace; a simulated peer speaks the Pellanor protocol to
-// them over loopback.
+// them over loopback. The shutdown clears the program's singletons, as it does at the end of
+// the program: each case runs in a process of its own.
 #include "../registry/RegistryTestSupport.h"
 #include "../engine/EngineChannelSupport.h"
 #include "PellanorPeer.h"

@@ -182,13 +182,11 @@ void XControlDevice::shutdown()
     }
     if (!m_servicesStarted)
         return;
-    // The registry's devices wrap the managers' proxies: they go first.
-    XPhysicalDeviceManager::XgetInstance()->XstopService();
-    XPhysicalDeviceManager::XclearInstance();
     XLuaDriverLinks::Xunplug();
     XLuaDeviceDriverManager::XclearInstance();
     XPellanorDeviceProxyManager::XgetInstance()->XstopService();
     XDravikDeviceProxyManager::XgetInstance()->XstopService();
+    XPhysicalDeviceManager::XgetInstance()->XstopService();
     XDSPProxyManager::XgetInstance()->XstopService();
     XPellanorService::XgetInstance()->XstopService();
     XPellanorService::XgetInstance()->stopThread(10000);
@@ -199,6 +197,10 @@ void XControlDevice::shutdown()
     XGenericDSPService::XgetInstance()->XstopService();
     XGenericDSPService::XgetInstance()->stopThread(10000);
     XGenericDSPService::XgetInstance()->XstopClient();
+    // Only now has every announcement of a manager ended: a removal a service's thread was
+    // telling when the stop began reaches the registry still (the stops above wait for the
+    // deliveries under way). The registry's devices wrap the managers' proxies: they go first.
+    XPhysicalDeviceManager::XclearInstance();
     XPellanorDeviceProxyManager::XclearInstance();
     XDravikDeviceProxyManager::XclearInstance();
     XDSPProxyManager::XclearInstance();

@@ -168,13 +168,6 @@ void XCantorelleDeviceProxyManager::xremoveDeviceProxy(long long id)
     xdisposeRemoved(proxy);
 }
 
-void XCantorelleDeviceProxyManager::xdisposeRemoved(XCantorelleDeviceProxy* proxy)
-{
-    xannounceRemoved(proxy);
-    // In no map, nobody starts a new command on it; what runs ends first.
-    XProxyLifetime::XdeleteRemovedProxy(proxy);
-}
-
 bool XCantorelleDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)
 {
     if (!xisRemovableOffline(id, "XCantorelleDeviceProxyManager"))
@@ -235,6 +228,7 @@ void XCantorelleDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XCanto
     bool added = false;
     bool created = false;
     std::vector<XCantorelleDeviceProxy*> displaced;
+    XProxyUse<XCantorelleDeviceProxy> use;
     {
         const juce::ScopedLock lock(m_lock);
         proxy = m_proxiesByID[key];
@@ -248,17 +242,22 @@ void XCantorelleDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XCanto
             if (!xkeepNewProxyLocked(proxy, key, "XCantorelleDeviceProxyManager"))
                 return;
         }
-        // Counted as in use until this call is done with it, so that no removal deletes it.
-        proxy->XremoteCommandStarted();
+        // Counted as in use while this call works on it, so that no removal deletes it.
+        use.take(proxy);
     }
 
     if (!created)
         proxy->XcheckAndUpdateDeviceID(identity);
 
+    // Without the use while the message-thread lock is asked for: a removal on the message
+    // thread may be waiting for it.
+    use.release();
     xannounceAddedOrUpdated(proxy, added);
     for (auto* old : displaced)
         xdisposeRemoved(old);
 
+    // Removed meanwhile: its removal has gone offline with it.
+    if (!xuseIfIndexed(use, proxy))
+        return;
     proxy->XsetDeviceOnlineStatus(online);
-    xrelease(proxy);
 }

@@ -8,7 +8,8 @@
 // Locks: the manager's lock guards the maps only. It is never held while the message-thread
 // lock is asked for (the message thread may be waiting for the manager's lock), while a proxy
 // is told something or while one is deleted; a proxy is deleted only once no command, nor the
-// manager's own use of it, runs on it any more.
+// manager's own use of it, runs on it any more. No use is held while the message-thread lock
+// is asked for, since a removal on the message thread waits there for the uses to end.
 #include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XDSPProxyManager.h"
@@ -79,8 +80,6 @@ protected:
     void xremoveDeviceProxy(long long id);
 
 private:
-    /** Tells the removed listeners and deletes the proxy once nothing runs on it. */
-    void xdisposeRemoved(XCantorelleDeviceProxy* proxy);
     /** Builds the proxy the model definition names; null (logged) when it names none of the
         family. */
     XCantorelleDeviceProxy* xcreateProxy(XCantorelleDeviceID* received);

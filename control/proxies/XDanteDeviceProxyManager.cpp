@@ -1,7 +1,5 @@
 #include "proxies/XDanteDeviceProxyManager.h"
 
-#include "proxies/XProxyLifetime.h"
-
 #include "foundation/XLogger.h"
 
 #include <algorithm>
@@ -134,7 +132,7 @@ void XDanteDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String&
     }
 
     for (auto* old : displaced)
-        xdisposeRemoved(static_cast<long long>(old->XgetDeviceID()), old);
+        xdisposeRemoved(old);
 }
 
 // ---- Removing -------------------------------------------------------------------------------------
@@ -147,16 +145,7 @@ void XDanteDeviceProxyManager::xremoveDeviceProxy(long long id)
         XLogger::Xlog(XLOG_ERROR, "XDanteDeviceProxyManager::xremoveDeviceProxy: Cannot find Dante Device Proxy to delete");
         return;
     }
-    xdisposeRemoved(id, proxy);
-}
-
-void XDanteDeviceProxyManager::xdisposeRemoved(long long id, XDanteDeviceProxy* proxy)
-{
-    xtell(m_removedListeners, proxy, &XProxyListener::XproxyRemovedHandler);
-    // The parameter proxies forget the identity they took from it.
-    XDSPProxyManager::XclearDeviceIDCaches(static_cast<std::uint64_t>(id));
-    // A worker may still run a command on it; nobody can start a new one, it is in no map.
-    XProxyLifetime::XdeleteRemovedProxy(proxy);
+    xdisposeRemoved(proxy);
 }
 
 bool XDanteDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)

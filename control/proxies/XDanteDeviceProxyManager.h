@@ -6,7 +6,9 @@
 //
 // Locks: one re-entrant lock guards the two maps. It is never held while listeners are called,
 // while a proxy is told it went offline or while one is deleted; a proxy is deleted only once
-// no command runs on it any more. The manager takes no message-thread lock.
+// no command runs on it any more. A removal is told under the message-thread lock when there
+// is one to gain (a removed listener may ask for it, and the message thread edits the
+// listener lists), as the other families' managers tell theirs.
 #include "proxies/XDanteDeviceProxy.h"
 #include "proxies/XProxyRegistry.h"
 
@@ -66,10 +68,6 @@ public:
     void xremoveDeviceProxy(long long id);
 
 private:
-    /** Without the lock: tells the removed listeners, forgets the device's parameter-proxy
-        identity cache and deletes the proxy once no command runs on it. */
-    void xdisposeRemoved(long long id, XDanteDeviceProxy* proxy);
-
     static std::atomic<XDanteDeviceProxyManager*> C_Singleton;
     static std::mutex C_singletonLock;
 

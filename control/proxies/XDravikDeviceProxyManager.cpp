@@ -123,13 +123,6 @@ void XDravikDeviceProxyManager::xuseProxy(Use& use, long long id) const
     use.take(m_proxiesByID[id]);
 }
 
-bool XDravikDeviceProxyManager::xuseIfIndexed(Use& use, XDravikDeviceProxy* proxy) const
-{
-    const juce::ScopedLock lock(m_lock);
-    use.take(xisIndexedLocked(proxy) ? proxy : nullptr);
-    return use.get() != nullptr;
-}
-
 // ---- Adding and removing ------------------------------------------------------------------------
 
 void XDravikDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String& name, XDravikDeviceProxy* proxy,
@@ -185,17 +178,7 @@ void XDravikDeviceProxyManager::xremoveDeviceProxy(long long id)
         XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxyManager::xremoveDeviceProxy: Cannot find Pellanor Device Proxy to delete");
         return;
     }
-    xdeleteRemoved(proxy);
-}
-
-void XDravikDeviceProxyManager::xdeleteRemoved(XDravikDeviceProxy* proxy)
-{
-    xannounceRemoved(proxy);
-    // A worker may still run a command on it; nobody can start a new one, it is in no map.
-    proxy->XendRetryPauses();
-    proxy->XwaitForRunningCommands(-1);
-    // A letter of the proxy may still be on its way to a listener on the message thread.
-    XBaseProxy::XdeleteOnMessageThreadTerms(proxy);
+    xdisposeRemoved(proxy);
 }
 
 bool XDravikDeviceProxyManager::XremoveOfflineProxy(std::uint64_t id)
@@ -359,16 +342,11 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
     }
 
     // Without the use while the message-thread lock is asked for: a removal on the message
-    // thread may be waiting for it. Told only while a map still holds the proxy, and kept in
-    // use while it is told.
+    // thread may be waiting for it.
     use.release();
-    XProxyManagerSupport::XunderMessageLock([&] {
-        Use told;
-        if (xuseIfIndexed(told, proxy))
-            xtell(m_addedListeners, proxy, added ? &XProxyListener::XproxyAddedHandler : &XProxyListener::XproxyUpdatedHandler);
-    });
+    xannounceAddedOrUpdated(proxy, added);
     for (auto* old : displaced)
-        xdeleteRemoved(old);
+        xdisposeRemoved(old);
 
     // Removed meanwhile: its removal has gone offline with it.
     if (!xuseIfIndexed(use, proxy))

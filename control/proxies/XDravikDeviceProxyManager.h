@@ -7,11 +7,12 @@
 //
 // Locks: the manager's lock guards the maps only. It is never held while the message-thread
 // lock is asked for (the message thread may be waiting for the manager's lock), and never while
-// a proxy is deleted: a proxy leaves the maps under the lock and is deleted after it, once no
-// command runs on it any more. A proxy the manager calls outside the lock is counted as in use
-// (as a running command) from its look-up under the lock until the call is done, so that no
-// removal deletes it in between; no use is held while the message-thread lock is asked for,
-// since a removal on the message thread waits there for the uses to end.
+// a proxy is deleted: a proxy leaves the maps under the lock and is deleted after it, once it
+// is off the tick (so that no new command starts) and no command runs on it any more. A proxy
+// the manager calls outside the lock is counted as in use (as a running command) from its
+// look-up under the lock until the call is done, so that no removal deletes it in between; no
+// use is held while the message-thread lock is asked for, since a removal on the message
+// thread waits there for the uses to end.
 #include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
@@ -101,15 +102,11 @@ private:
     using Use = XProxyUse<XDravikDeviceProxy>;
     /** Takes the ID's proxy (or none) into use under the lock. */
     void xuseProxy(Use& use, long long id) const;
-    /** Under the lock: takes the proxy into use when a map still holds it; false otherwise. */
-    bool xuseIfIndexed(Use& use, XDravikDeviceProxy* proxy) const;
 
     /** Stores the proxy under the name (not empty) instead of any name it had; a proxy it
         displaces that no map holds any more is appended to displaced. The lock is held. */
     void xstoreNameLocked(long long id, const juce::String& name, XDravikDeviceProxy* proxy,
                           std::vector<XDravikDeviceProxy*>& displaced);
-    /** Tells the removed listeners, waits until no command runs on the proxy and deletes it. */
-    void xdeleteRemoved(XDravikDeviceProxy* proxy);
     /** Builds the proxy the model definition names; null (logged) when it names no class of
         the family. */
     XDravikDeviceProxy* xcreateProxy(XDeviceID* received, const juce::String& modelName);

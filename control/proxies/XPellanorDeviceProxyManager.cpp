@@ -3,6 +3,7 @@
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "proxies/XProxyLifetime.h"
+#include "proxies/XProxyManagerSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
@@ -265,19 +266,21 @@ bool XPellanorDeviceProxyManager::xtellAdded(long long deviceID, XPellanorDevice
 {
     // The caller holds no use of the proxy while this waits for the message thread: the
     // message thread may itself be waiting, in a removal, for the uses of the proxy to end.
-    const juce::MessageManagerLock messageLock;
-    if (!messageLock.lockWasGained())
-        return false;
-    Use use;
-    {
-        const juce::ScopedLock lock(m_lock);
-        if (m_idIndex[deviceID] == proxy)
-            use.take(proxy);
-    }
-    if (use.get() == nullptr)
-        return false; // removed meanwhile, and announced as such
-    m_addedListeners.call([proxy](XProxyListener& listener) { listener.XproxyAddedHandler(proxy); });
-    return true;
+    // A service thread asked to stop leaves the wait and tells nobody.
+    bool told = false;
+    XProxyManagerSupport::XunderMessageLock([&] {
+        Use use;
+        {
+            const juce::ScopedLock lock(m_lock);
+            if (m_idIndex[deviceID] == proxy)
+                use.take(proxy);
+        }
+        if (use.get() == nullptr)
+            return; // removed meanwhile, and announced as such
+        m_addedListeners.call([proxy](XProxyListener& listener) { listener.XproxyAddedHandler(proxy); });
+        told = true;
+    });
+    return told;
 }
 
 // ---- Offline proxies ----------------------------------------------------------------------------
@@ -407,28 +410,26 @@ void XPellanorDeviceProxyManager::XDeviceInfoReceived(uint64_t deviceID, XDevice
     if (outdated)
     {
         // The message-thread lock first, the manager's inside it, never the other way round.
+        // Not gained (the thread is being stopped, or there is no message loop), the old
+        // proxy stays.
         XPellanorDeviceProxy* old = nullptr;
-        {
-            const juce::MessageManagerLock messageLock;
-            if (messageLock.lockWasGained())
+        XProxyManagerSupport::XunderMessageLock([&] {
             {
+                const juce::ScopedLock lock(m_lock);
+                old = m_idIndex[id];
+                if (old != nullptr && !old->XgetProxyOnlineStatus() && !old->XcheckDeviceModelValid(identity))
                 {
-                    const juce::ScopedLock lock(m_lock);
-                    old = m_idIndex[id];
-                    if (old != nullptr && !old->XgetProxyOnlineStatus() && !old->XcheckDeviceModelValid(identity))
-                    {
-                        xunindex(old);
-                        m_missedInfo.remove(id);
-                    }
-                    else
-                    {
-                        old = nullptr;
-                    }
+                    xunindex(old);
+                    m_missedInfo.remove(id);
                 }
-                if (old != nullptr)
-                    m_removedListeners.call([old](XProxyListener& listener) { listener.XproxyRemovedHandler(old); });
+                else
+                {
+                    old = nullptr;
+                }
             }
-        }
+            if (old != nullptr)
+                m_removedListeners.call([old](XProxyListener& listener) { listener.XproxyRemovedHandler(old); });
+        });
         if (old != nullptr)
             xdisposeProxies({ old }, false);
     }

@@ -3,9 +3,13 @@
 // hash of the device name (32-bit for most families, 64-bit where the family asks for it), the
 // lock that guards the two maps, and the listeners told of added and removed proxies.
 //
-// The lock guards the maps only; listeners are called, and proxies deleted, without it.
+// The lock guards the maps only; listeners are called, and proxies deleted, without it. The
+// listener lock is taken inside the message-thread lock, never the other way round: the
+// message thread edits the listener lists (the registry joins and leaves them there), and a
+// listener may ask for the message-thread lock while it is told.
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XDeviceProxy.h"
+#include "proxies/XProxyLifetime.h"
 #include "proxies/XProxyManagerSupport.h"
 
 #include "foundation/XLogger.h"
@@ -25,10 +29,9 @@ public:
     XProxyRegistry& operator=(const XProxyRegistry&) = delete;
 
 protected:
-    /** Deletes every proxy once, after the commands running on it, telling nobody; the
-        parameter proxies let go of its identity first. Each goes under the message-thread lock
-        (taken only for the deletion: a running command may itself wait for that lock), so that
-        it never goes in the middle of a delivery of its letters. */
+    /** Deletes every proxy once, telling nobody; the parameter proxies let go of its identity
+        first. Each goes as a removed one does (XProxyLifetime::XdeleteRemovedProxy): after the
+        commands running on it, off the tick, and under the message-thread lock. */
     ~XProxyRegistry()
     {
         std::vector<Proxy*> all;
@@ -41,9 +44,7 @@ protected:
         for (auto* proxy : all)
         {
             XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
-            proxy->XendRetryPauses();
-            proxy->XwaitForRunningCommands(-1);
-            XProxyManagerSupport::XdeleteUnderMessageLock(proxy);
+            XProxyLifetime::XdeleteRemovedProxy(proxy);
         }
     }
 
@@ -74,11 +75,16 @@ protected:
     }
 
     /** Tells the added listeners of a proxy just added, or else updated, under the
-        message-thread lock; nobody is told when it cannot be gained. The lock is not held. */
+        message-thread lock, while a map still holds it (it is in use while they are told);
+        nobody is told when the lock cannot be gained or the proxy was removed meanwhile. The
+        caller holds neither the lock nor a use of the proxy: a removal on the message thread
+        may be waiting there for the uses to end. */
     void xannounceAddedOrUpdated(Proxy* proxy, bool added)
     {
         XProxyManagerSupport::XunderMessageLock([&] {
-            xtell(m_addedListeners, proxy, added ? &XProxyListener::XproxyAddedHandler : &XProxyListener::XproxyUpdatedHandler);
+            XProxyUse<Proxy> told;
+            if (xuseIfIndexed(told, proxy))
+                xtell(m_addedListeners, proxy, added ? &XProxyListener::XproxyAddedHandler : &XProxyListener::XproxyUpdatedHandler);
         });
     }
     /** Tells the removed listeners of a proxy no map holds any more and has the parameter
@@ -92,6 +98,13 @@ protected:
         if (!XProxyManagerSupport::XunderMessageLock(tell))
             tell();
         XDSPProxyManager::XclearDeviceIDCaches(proxy->XgetDeviceID());
+    }
+    /** Tells the removed listeners of a proxy no map holds any more and deletes it, as every
+        removal does (XProxyLifetime::XdeleteRemovedProxy). The lock is not held. */
+    void xdisposeRemoved(Proxy* proxy)
+    {
+        xannounceRemoved(proxy);
+        XProxyLifetime::XdeleteRemovedProxy(proxy);
     }
 
     /** Whether the ID's proxy is offline and of another model than the identity says: such a
@@ -151,6 +164,13 @@ protected:
     {
         if (proxy != nullptr)
             proxy->XremoteCommandEnded();
+    }
+    /** Takes the proxy into use when a map still holds it; false (nothing taken) otherwise. */
+    bool xuseIfIndexed(XProxyUse<Proxy>& use, Proxy* proxy) const
+    {
+        const juce::ScopedLock lock(m_lock);
+        use.take(xisIndexedLocked(proxy) ? proxy : nullptr);
+        return use.get() != nullptr;
     }
 
     /** Under the lock: whether either map holds the proxy, and taking it out of both. */

@@ -230,3 +230,29 @@ TEST_F(PellanorProxyManager, ProxyIsNotDeletedWhileACommandRunsOnIt)
     EXPECT_TRUE(removed.load());
     EXPECT_EQ(linesWith(lines, "XBaseProxy->~XBaseProxy: Proxy deleted while 1 command(s) still run on it!"), 0u);
 }
+
+TEST_F(PellanorProxyManager, AServiceThreadAskedToStopLeavesItsWaitForABusyMessageThread)
+{
+    // The message thread does not come back to its loop (in the engine's shutdown it never
+    // does again).
+    Gate messageThreadBusy;
+    juce::MessageManager::callAsync([&] { messageThreadBusy.wait(); });
+    ASSERT_TRUE(messageThreadBusy.someoneWaits());
+
+    // A new device's information: the proxy is made, then its addition waits for the message
+    // thread on the service's thread.
+    ASSERT_TRUE(udp.broadcast(pellanor::C_udpPort, pellanor::deviceInfoFrame(device, mac())));
+    ASSERT_TRUE(eventually([&] { return manager->XgetPellanorDeviceProxy(static_cast<long long>(deviceID())) != nullptr; }));
+
+    // Stopping the service waits for its deliveries: the thread asked to stop gives the
+    // announcement up.
+    std::atomic<bool> stopped { false };
+    std::thread stopping([&] {
+        service->XstopService();
+        stopped = true;
+    });
+    EXPECT_TRUE(eventually([&] { return stopped.load(); })) << "the service's thread kept waiting for the message thread";
+    EXPECT_EQ(proxies.count(), 0u) << "an addition was told without the message thread held";
+    messageThreadBusy.release();
+    stopping.join();
+}

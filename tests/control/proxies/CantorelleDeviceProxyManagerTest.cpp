@@ -276,4 +276,50 @@ TEST_F(CantorelleManager, ReadingAllDSPValuesAsksEveryNamedProxyAndSavedDevicesG
     // proxy that has a name.
     EXPECT_THAT(lines, ElementsAre(errorLine("XBaseProxy->XperformRemoteCommand: unknown command with 0 argument :15")));
 }
+
+/** A DSP proxy that says when it has taken an update over. */
+class XUpdateSignallingProxy : public XCantorelleDSPDeviceProxy
+{
+public:
+    using XCantorelleDSPDeviceProxy::XCantorelleDSPDeviceProxy;
+    bool XcheckAndUpdateDeviceID(XDeviceID* incoming) override
+    {
+        const bool changed = XCantorelleDSPDeviceProxy::XcheckAndUpdateDeviceID(incoming);
+        updated = true;
+        return changed;
+    }
+    std::atomic<bool> updated { false };
+};
+
+TEST_F(CantorelleManager, AnUpdateWaitsForTheMessageThreadWithoutKeepingARemovalThereFromDeletingTheProxy)
+{
+    auto* proxy = new XUpdateSignallingProxy(identity(91, "Vault").release());
+    proxy->XobjectInitialize();
+    bool added = false;
+    std::vector<XCantorelleDeviceProxy*> displaced;
+    manager->xaddDeviceProxy(91, "Vault", proxy, added, displaced);
+    ASSERT_TRUE(added);
+
+    // The message thread removes the offline device once the service's thread has updated it;
+    // the service's thread then waits for the message thread to announce the update.
+    std::atomic<bool> removed { false }, removalDone { false };
+    juce::MessageManager::callAsync([&] {
+        EXPECT_TRUE(eventually([&] { return proxy->updated.load(); }));
+        removed = manager->XremoveOfflineProxy(91);
+        removalDone = true;
+    });
+    auto renamed = identity(91, "Crypt");
+    JobThread service([&] { manager->XDeviceInfoReceived(91, renamed.get(), false); });
+    ASSERT_TRUE(service.startThread());
+
+    // Kept in use while it waits, the proxy would keep the removal waiting on the message
+    // thread for ever; asking the service's thread to stop ends its wait.
+    EXPECT_TRUE(eventually([&] { return removalDone.load(); })) << "the update and the removal waited for each other";
+    service.signalThreadShouldExit();
+    EXPECT_TRUE(eventually([&] { return removalDone.load() && service.finished(); }));
+    EXPECT_TRUE(removed.load());
+    EXPECT_EQ(manager->XgetCantorelleDeviceProxy(91LL), nullptr);
+    // Removed before the update could be told: nobody hears of an update of a proxy gone.
+    EXPECT_THAT(listener.events(), ElementsAre("removed Crypt"));
+}
 } // namespace

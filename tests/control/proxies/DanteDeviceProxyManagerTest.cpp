@@ -279,4 +279,57 @@ TEST_F(DanteManager, SavedDevicesGetNoProxyAndAnUnknownRemovalIsLogged)
     EXPECT_THAT(lines, ElementsAre(errorLine("XDanteDeviceProxyManager::xremoveDeviceProxy: Cannot find Dante Device Proxy to delete")));
     EXPECT_THAT(listener.events(), IsEmpty());
 }
+
+/** A removed listener that, as the registry does, takes the message-thread lock for its work;
+    meanwhile the message thread starts adding a listener to the manager, as the registry does
+    when it starts. */
+class XMessageLockingListener : public XProxyListener
+{
+public:
+    explicit XMessageLockingListener(XDanteDeviceProxyManager& m) : manager(m) {}
+    void XproxyAddedHandler(XBaseProxy*) override {}
+    void XproxyUpdatedHandler(XBaseProxy*) override {}
+    void XproxyRemovedHandler(XBaseProxy*) override
+    {
+        juce::MessageManager::callAsync([this] {
+            adding = true;
+            manager.XaddDanteProxyAddedListener(&other);
+            added = true;
+        });
+        // Told under the message-thread lock already, the message thread adds only after this
+        // call; otherwise the message thread is let reach the manager first.
+        if (!juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
+        {
+            EXPECT_TRUE(eventually([&] { return adding.load(); }));
+        }
+        gained = XProxyManagerSupport::XunderMessageLock([] {});
+    }
+
+    XDanteDeviceProxyManager& manager;
+    ProxyEventRecorder other;
+    std::atomic<bool> adding { false }, added { false }, gained { false };
+};
+
+TEST_F(DanteManager, ARemovalIsToldUnderTheMessageThreadLockSoThatTheMessageThreadCanAddAListenerMeanwhile)
+{
+    JuceMessageLoop loop;
+    XMessageLockingListener locking(*manager);
+    manager->XaddDanteProxyRemovedListener(&locking);
+    auto* proxy = make(81, "Loft");
+    add(81, "Loft", proxy);
+
+    JobThread remover([&] { manager->XremoveOfflineProxy(81); });
+    ASSERT_TRUE(remover.startThread());
+    // The removing thread holding the listeners while it waits for the message thread, and the
+    // message thread waiting for the listeners, would wait for each other for ever; the thread
+    // is asked to stop then, which ends its wait.
+    EXPECT_TRUE(eventually([&] { return remover.finished(); })) << "the removal and the message thread waited for each other";
+    remover.signalThreadShouldExit();
+    EXPECT_TRUE(eventually([&] { return locking.added.load(); }));
+    EXPECT_TRUE(locking.gained.load());
+    EXPECT_EQ(deleted.load(), 1);
+    EXPECT_EQ(manager->XgetDanteDeviceProxy(81LL), nullptr);
+    manager->XremoveDanteProxyAddedListener(&locking.other);
+    manager->XremoveDanteProxyRemovedListener(&locking);
+}
 } // namespace

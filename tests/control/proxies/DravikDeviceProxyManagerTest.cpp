@@ -550,3 +550,128 @@ TEST_F(DravikManager, AManagerThatGoesDeletesEachProxyOnlyBetweenTwoDeliveriesOf
     EXPECT_TRUE(held.finished.load()) << "the manager went before the delivery in progress was over";
     EXPECT_FALSE(held.goneInside.load()) << "a proxy was deleted in the middle of a delivery";
 }
+
+namespace
+{
+/** What a watched proxy saw: each command that ran on it, those among them that ran while it
+    was being deleted, and the test's word that it has ticked meanwhile. */
+struct DeletionWatch
+{
+    std::atomic<bool> deleting { false };
+    std::atomic<bool> ticked { false };
+    std::mutex lock;
+    std::vector<int> commands;
+    std::vector<int> duringDeletion;
+
+    std::vector<int> ran()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return commands;
+    }
+    std::vector<int> ranWhileDeleted()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return duringDeletion;
+    }
+};
+
+/** A DSP proxy whose commands only note themselves, and whose deletion is held until the test
+    has stepped the tick: whatever the tick can still start on a proxy that is being deleted
+    starts then. */
+class XTickWatchedProxy : public XDravikDSPDeviceProxy
+{
+public:
+    XTickWatchedProxy(XDeviceID* record, DeletionWatch& w) : XDravikDSPDeviceProxy(record), watch(w) {}
+    ~XTickWatchedProxy() override
+    {
+        watch.deleting = true;
+        EXPECT_TRUE(eventually([&] { return watch.ticked.load(); }));
+        // A command started meanwhile ends before the memory goes, so the faulty form fails
+        // here instead of crashing.
+        XwaitForRunningCommands(-1);
+    }
+
+    using XDravikDSPDeviceProxy::XperformRemoteCommand;
+    bool XperformRemoteCommand(XProxyCommandType command) override
+    {
+        const std::lock_guard<std::mutex> guard(watch.lock);
+        watch.commands.push_back(command);
+        if (watch.deleting)
+            watch.duringDeletion.push_back(command);
+        return true;
+    }
+
+private:
+    DeletionWatch& watch;
+};
+
+struct GoingCase
+{
+    const char* name;
+    /** Removed as offline while a heartbeat that looked it up before brings it back online;
+        otherwise the manager goes while the proxy is online. */
+    bool removedUnderAHeartbeat;
+};
+
+class ProxyGoing : public DravikManager, public testing::WithParamInterface<GoingCase>
+{
+protected:
+    void TearDown() override
+    {
+        XSystemSetting::XgetInstance()->m_dspPeriodicRead = periodicRead;
+        DravikManager::TearDown();
+    }
+    const int periodicRead = XSystemSetting::XgetInstance()->m_dspPeriodicRead;
+};
+} // namespace
+
+TEST_P(ProxyGoing, NoTickStartsACommandOnAProxyThatIsBeingDeleted)
+{
+    auto* settings = XSystemSetting::XgetInstance();
+    settings->m_dspPeriodicRead = 1;
+    settings->m_offlineTolerance = 10;
+    const int limit = static_cast<int>(scaled(C_WaitLimit).count());
+    DeletionWatch watch;
+    auto* proxy = new XTickWatchedProxy(identity(131, "Spire").release(), watch);
+    proxy->XobjectInitialize();
+    bool added = false;
+    std::vector<XDravikDeviceProxy*> displaced;
+    manager->xaddDeviceProxy(131, "Spire", proxy, added, displaced);
+    ASSERT_TRUE(added);
+
+    // On the tick, an online proxy with a period of one reads all its values at the third tick.
+    proxy->XsetDeviceOnlineStatus(true);
+    tick(3);
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(limit));
+    ASSERT_THAT(watch.ran(), Contains(static_cast<int>(XProxyCommand_ReadAllDSPValues)));
+
+    std::atomic<bool> removed { false };
+    std::thread going;
+    if (GetParam().removedUnderAHeartbeat)
+    {
+        manager->XsetDeviceProxyOffline(131);
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(limit));
+        proxy->XremoteCommandStarted(); // the heartbeat's use, taken before the removal
+        going = std::thread([&] { removed = manager->XremoveOfflineProxy(131); });
+        EXPECT_TRUE(eventually([&] { return listener.removed().size() == 1; }));
+        // What the heartbeat does with it: back online, and so back on the tick.
+        proxy->XsetDeviceOnlineStatus(true);
+        proxy->XremoteCommandEnded();
+    }
+    else
+    {
+        going = std::thread([&] { manager.reset(); });
+    }
+
+    EXPECT_TRUE(eventually([&] { return watch.deleting.load(); }));
+    tick(3);
+    watch.ticked = true;
+    going.join();
+    EXPECT_THAT(watch.ranWhileDeleted(), IsEmpty()) << "the tick started a command on a proxy under deletion";
+    EXPECT_EQ(removed.load(), GetParam().removedUnderAHeartbeat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProxyGoing,
+                         testing::Values(GoingCase { "removedUnderAHeartbeat", true },
+                                         GoingCase { "managerGoes", false }),
+                         [](const auto& info) { return std::string(info.param.name); });

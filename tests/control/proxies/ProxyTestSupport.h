@@ -189,6 +189,33 @@ private:
     int waiting = 0;
 };
 
+/** A thread of JUCE's running one job, as a service's thread runs a delivery: a wait for the
+    message-thread lock that names the calling thread ends when the thread is asked to stop,
+    so that a case that would otherwise wait for ever can end. */
+class JobThread : public juce::Thread
+{
+public:
+    explicit JobThread(std::function<void()> job) : juce::Thread("TestJob"), work(std::move(job)) {}
+    ~JobThread() override
+    {
+        signalThreadShouldExit();
+        waitForThreadToExit(-1);
+    }
+    JobThread(const JobThread&) = delete;
+    JobThread& operator=(const JobThread&) = delete;
+
+    void run() override
+    {
+        work();
+        done = true;
+    }
+    bool finished() const { return done.load(); }
+
+private:
+    std::function<void()> work;
+    std::atomic<bool> done { false };
+};
+
 /** Serves command 1 with one argument (true) and command 2 without (false, a failing
     command); every other command goes to the base. Records what ran, where, and the hooks. */
 class XWatchedProxy : public XBaseProxy

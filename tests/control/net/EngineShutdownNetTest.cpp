@@ -1,0 +1,156 @@
+// The control engine's application object brought up and shut down in this process, as the
+// program's main runs it: start-up on the thread that becomes the message thread, the message
+// loop until the engine is asked to quit, then the shutdown on the same thread. Its services
+// listen in the test's network namespace; a simulated peer speaks the Pellanor protocol to
+// them over loopback. The shutdown clears the program's singletons, as it does at the end of
+// the program: each case runs in a process of its own.
+#include "../registry/RegistryTestSupport.h"
+#include "../engine/EngineChannelSupport.h"
+#include "PellanorPeer.h"
+
+#include "engine/XControlDevice.h"
+#include "network/XBroadcastAddress.h"
+#include "project/XProjectObjects.h"
+#include "proxies/XPellanorDeviceProxyManager.h"
+#include "service/XPellanorDeviceServiceListener.h"
+#include "service/XPellanorService.h"
+
+#include <gmock/gmock.h>
+
+#include <unistd.h>
+
+#include <thread>
+
+using namespace dravik::test;
+using testing::ElementsAre;
+
+namespace
+{
+constexpr std::uint64_t C_savedID = 0x001DC1A0B0C1ULL;
+const pellanor::Mac C_peerMac { 0x00, 0x1D, 0xC1, 0x0A, 0x0B, 0x0D };
+
+/** Removes the saved device on the Pellanor service's thread that delivers the peer's
+    heartbeat, as any removal there runs; told of the removal before the registry is (it
+    listens to the manager after it), it holds the removal until the service is being stopped
+    and its thread is asked to end. */
+class XRemovalOnServiceThread : public XPellanorDeviceServiceListener, public XProxyListener
+{
+public:
+    void XDeviceHeartBeatReceived(uint64_t id, uint16_t) override
+    {
+        if (id == pellanor::idOf(C_peerMac) && !started.exchange(true))
+            removed = XPellanorDeviceProxyManager::XgetInstance()->XremoveOfflineProxy(C_savedID);
+    }
+    void XDeviceLocalProgressUpdate(uint64_t, bool, bool, const juce::String&, double) override {}
+    void XDeviceInfoReceived(uint64_t, XDeviceID*, bool) override {}
+    void XDevicePresetRecalled(uint64_t) override {}
+    void XDeviceNetlistRenewed(uint64_t) override {}
+    void XConfigReLoadReceived() override {}
+    void XAndroidFirmwareLoadReceived() override {}
+    void XDeviceFlashActionReceived(bool) override {}
+    void XDeviceUDPTestResultReceived(uint64_t) override {}
+
+    void XproxyAddedHandler(XBaseProxy*) override {}
+    void XproxyUpdatedHandler(XBaseProxy*) override {}
+    void XproxyRemovedHandler(XBaseProxy*) override
+    {
+        holding = true;
+        heldUntilStop = eventually([] { return juce::Thread::currentThreadShouldExit(); });
+    }
+
+    std::atomic<bool> started { false }, removed { false }, holding { false }, heldUntilStop { false };
+};
+
+class EngineShutdown : public LogCaptureTest
+{
+protected:
+    void SetUp() override
+    {
+        // The home folder stands in for the device's "/" too; the program works in its "/root",
+        // where "./tmp/" takes its pid file.
+        for (const char* folder : { "root/tmp", "root/data" })
+            ASSERT_TRUE(home.child(folder).createDirectory());
+        ASSERT_EQ(::chdir(home.child("root").getFullPathName().toRawUTF8()), 0);
+        XBroadcastAddress::XsetBroadcastOverride(XBroadcastAddress::C_loopbackBroadcast);
+        XregisterEngineObjects();
+        ASSERT_TRUE(segment.ok());
+        engine = std::make_unique<XControlDevice>(segment.segmentName());
+    }
+    void TearDown() override
+    {
+        if (app.joinable())
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            app.join();
+        }
+        XPellanorService::XgetInstance()->XremoveDeviceServiceListener(&removal);
+        engine.reset();
+        XBroadcastAddress::XsetBroadcastOverride({});
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
+        (void)!::chdir(workingFolder.getFullPathName().toRawUTF8());
+    }
+
+    /** Runs the engine as its main does, on a thread that becomes the message thread; true
+        once it has started. */
+    bool start()
+    {
+        app = std::thread([this] {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            engine->initialise({});
+            initialised = true;
+            juce::MessageManager::getInstance()->runDispatchLoop();
+            engine->shutdown();
+            ended = true;
+        });
+        return eventually([&] { return initialised.load(); });
+    }
+    /** Asks the engine to quit, as its application base does; true once it has shut down. */
+    bool quit()
+    {
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+        const bool done = eventually([&] { return ended.load(); });
+        if (done)
+            app.join();
+        return done;
+    }
+
+    const juce::File workingFolder = juce::File::getCurrentWorkingDirectory();
+    DaemonSideSegment segment;
+    XRemovalOnServiceThread removal;
+    DeviceRecorder devices;
+    std::unique_ptr<XControlDevice> engine;
+    std::thread app;
+    std::atomic<bool> initialised { false }, ended { false };
+};
+} // namespace
+
+TEST_F(EngineShutdown, ARemovalUnderWayWhenTheEngineStopsReachesTheRegistryBeforeItGoes)
+{
+    ASSERT_TRUE(start());
+    auto* registry = XPhysicalDeviceManager::XgetInstance();
+    {
+        const juce::MessageManagerLock lock;
+        registry->XaddDeviceRemovedListener(&devices);
+    }
+    // A device the engine knows offline, as from a saved device list: the registry wraps it.
+    XPellanorDeviceID saved;
+    saved.XsetDeviceID(C_savedID);
+    saved.XsetDeviceName("Foyer");
+    saved.XsetDeviceModelName("PELLANOR DSP8");
+    XPellanorDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(C_savedID, &saved);
+    ASSERT_NE(registry->XgetDevice(static_cast<long long>(C_savedID)), nullptr);
+
+    XPellanorService::XgetInstance()->XaddDeviceServiceListener(&removal);
+    XPellanorDeviceProxyManager::XgetInstance()->XaddPellanorProxyRemovedListener(&removal);
+    pellanor::UdpSender udp;
+    ASSERT_TRUE(udp.broadcast(pellanor::C_udpPort, pellanor::cpuFrame(PellanorCPU_Heartbeat, C_peerMac)));
+    ASSERT_TRUE(eventually([&] { return removal.holding.load(); }));
+
+    // The engine quits while the removal is being told: the services stop (the delivery ends)
+    // before the registry goes, so the removal reaches the registry while it still exists.
+    EXPECT_TRUE(quit()) << "the engine did not shut down";
+    EXPECT_TRUE(removal.heldUntilStop.load());
+    EXPECT_TRUE(removal.removed.load());
+    EXPECT_THAT(devices.events(), ElementsAre("removed Foyer"));
+}

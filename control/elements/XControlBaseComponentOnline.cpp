@@ -3,6 +3,7 @@
 
 #include "compilable/XCompilableComponent.h"
 #include "definitions/XParameterDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "parameter/XDSP3rdPartyParameterID.h"
@@ -485,7 +486,8 @@ bool XControlBaseComponent::XupdateNetworkDSPValue(double value)
         return false;
     }
 
-    m_uiRawValue = static_cast<int>(value);
+    // A device's double may be NaN, infinite or beyond an int.
+    m_uiRawValue = XCheckedNumber::XsaturatedInt(value);
     m_dspRawValue = value;
     m_uiValue = m_uiValueCorrected = value;
     m_displayString = m_dspRawValue.toString() + xunitText();

@@ -14,6 +14,8 @@
 #include "elements/XControlBaseComponent.h"
 #include "proxies/XDSPProxy.h"
 
+#include <limits>
+
 using namespace dravik::test;
 
 namespace
@@ -290,5 +292,32 @@ TEST_F(ControlOnlineTest, AModuleDeletedFirstIsForgotten)
         element->XconnectOfflineDataValueMode(nullptr);
         EXPECT_EQ(element->XgetAttachedDSPModule(), nullptr);
     });
+    destroy(element);
+}
+
+TEST_F(ControlOnlineTest, ADevicesDoubleBeyondAnIntIsShownAtTheNearestEndOfTheRange)
+{
+    auto element = loaded("", child(0x020000000048ull));
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double value;
+        int raw;
+    } cases[] = {
+        { 3.75, 3 },
+        { -3.75, -3 },
+        { 1e12, std::numeric_limits<int>::max() },
+        { 4294967298.0, std::numeric_limits<int>::max() },
+        { infinity, std::numeric_limits<int>::max() },
+        { -1e12, std::numeric_limits<int>::min() },
+        { -infinity, std::numeric_limits<int>::min() },
+        { std::numeric_limits<double>::quiet_NaN(), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        onMessageThread([&] { EXPECT_TRUE(element->XupdateNetworkDSPValue(c.value)); });
+        EXPECT_EQ(element->XgetUIRawValue(), c.raw);
+    }
     destroy(element);
 }

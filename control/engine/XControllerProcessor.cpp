@@ -29,6 +29,8 @@ constexpr int C_cycleMs = 100;
 constexpr int C_periodMs = 200;
 constexpr int C_holdOffMs = 100;
 constexpr int C_pollMs = 5000;
+/** How long a stop waits for a thread that has left its cycles to end. */
+constexpr int C_threadEndWaitMs = 10000;
 /** How many blocks ahead a pass asks for a block's memory. */
 constexpr int C_prefetchDistance = 4;
 
@@ -318,6 +320,9 @@ bool XControllerProcessor::XstopProcess()
         XLogger::Xlog(XLOG_DEBUG, "XControllerProcessor::XstopProcess: waiting for processor to be in run state ... ");
         juce::Thread::sleep(100);
     }
+    // State 4 is the thread's last step but one: until it has ended, JUCE starts no thread for
+    // it, and a run that came now would leave the controller without passes.
+    stopThread(C_threadEndWaitMs);
     const juce::ScopedLock start(m_startLock);
     xcleanupProcessor();
     log("In XstopProcess : Finished start lock");
@@ -509,4 +514,6 @@ void XControllerProcessor::run()
         log("XControllerProcessor->run: Exception detected! Skipping...");
     }
     XsetProcessorState(OrvaneControllerProcessorState_Ended);
+    if (m_threadEnd)
+        m_threadEnd(*this);
 }

@@ -53,7 +53,8 @@ public:
     bool XstartProcess(const juce::String& path);
     /** Binds a loaded schematic's IO modules to their proxies; false unless in state 1. */
     bool XrunProcess();
-    /** Stops the thread (waiting for its end) and cleans everything up; always true. */
+    /** Stops the thread (waiting for its end, so that the next run starts a thread of its own)
+        and cleans everything up; always true. */
     bool XstopProcess();
 
     void XsetProcessorState(OrvaneControllerProcessorState state);
@@ -82,6 +83,10 @@ public:
         the thread is told to stop). Tests step the cycles themselves. */
     using XCycleWait = std::function<void(juce::Thread&)>;
     void XsetCycleWait(XCycleWait wait) { m_cycleWait = std::move(wait); }
+    /** What the thread does last, after it has left its cycles and set state 4; nothing by
+        default. Tests hold a thread there to see what waits for its end. Set before the thread
+        starts. */
+    void XsetThreadEnd(XCycleWait end) { m_threadEnd = std::move(end); }
 
     /** What tests look at: the number of cycles and of passes the thread has run. */
     int XgetCycleCount() const { return m_cycles.load(); }
@@ -128,6 +133,7 @@ private:
     juce::Array<juce::String*> m_names;
     juce::StringArray m_texts;
     XCycleWait m_cycleWait;
+    XCycleWait m_threadEnd;
     std::atomic<int> m_cycles { 0 };
     std::atomic<int> m_passes { 0 };
 };

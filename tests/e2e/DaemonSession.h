@@ -118,6 +118,15 @@ inline std::string frame(OrvaneDravikCommandID command, const std::string& key, 
     return dravik::test::frame_of(*message);
 }
 
+/** The frame a peer sends to hold a connection that it only listens on: the daemon closes a
+    connection on which nothing has come for ten of its network ticks, pushes or not. */
+inline std::string keepAlive()
+{
+    XDravikNumericMessage message;
+    message.XinitializeMessage(DravikCommand_KeepAlive);
+    return dravik::test::frame_of(message);
+}
+
 /** The command and the segments of a frame; an "Ok" is read in the form of its request. */
 inline std::pair<OrvaneDravikCommandID, std::map<std::string, std::string>> parse(
     const std::string& bytes, OrvaneDravikCommandID request = DravikCommand_SetStr)

@@ -45,12 +45,17 @@ class EngineScriptChainTest : public EngineDeploymentTest
 protected:
     /** Takes the frames the daemon pushes on the update connection until the values it
         carried last hold every expected value; a peer watches controller values so, without
-        asking the daemon again and again. */
+        asking the daemon again and again. When the daemon stays quiet, the peer holds the
+        connection with a keep-alive, as the device's own clients do: a slow daemon must not
+        drop the connection before its pushes come. */
     bool pushedUntil(Connection& updates, const std::map<std::string, std::string>& expected)
     {
+        bool quiet = false;
         const bool held = dravik::test::eventually(
             [&] {
-                take(updates.ask("", 1000));
+                const std::string bytes = updates.ask(quiet ? keepAlive() : std::string(), 1000);
+                quiet = bytes.empty();
+                take(bytes);
                 for (const auto& v : expected)
                     if (latest[v.first] != v.second)
                         return false;
@@ -96,10 +101,17 @@ TEST_F(EngineScriptChainTest, AConstantLuaScriptAndStoreChainReportsItsValues)
         take(updates.ask(frame(DravikCommand_Subscribe, key, "0"), 1000)); // the value at once
 
     // The first pass: the constant's start value runs through the chain.
-    EXPECT_TRUE(pushedUntil(updates, {{C_ConstantKey, "1.5"}, {C_DebugKey, "doubled 1.5"}, {C_StoreInKey, "3"}, {C_StoredKey, "3"}}));
+    EXPECT_TRUE(pushedUntil(updates, {{C_ConstantKey, "1.5"}, {C_DebugKey, "doubled 1.5"}, {C_StoreInKey, "3"}, {C_StoredKey, "3"}}))
+        << daemon.out();
 
     // A client's write to the constant: the script runs again and the store takes its result.
-    EXPECT_EQ(parse(control.ask(frame(DravikCommand_SetStr, C_ConstantKey, "7")), DravikCommand_SetStr).first, DravikCommand_Ok);
-    EXPECT_TRUE(pushedUntil(updates, {{C_DebugKey, "doubled 7"}, {C_StoreInKey, "14"}, {C_StoredKey, "14"}}));
+    // The client connects for its write; the deployment's connection may have been idle for
+    // longer than the daemon keeps one.
+    Connection client(19150);
+    ASSERT_TRUE(client.open());
+    EXPECT_EQ(parse(client.ask(frame(DravikCommand_SetStr, C_ConstantKey, "7")), DravikCommand_SetStr).first, DravikCommand_Ok)
+        << daemon.out();
+    EXPECT_TRUE(pushedUntil(updates, {{C_DebugKey, "doubled 7"}, {C_StoreInKey, "14"}, {C_StoredKey, "14"}}))
+        << daemon.out();
     EXPECT_NE(latest[C_ErrorKey], "1") << "no run failed";
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <limits>
+#include <memory>
 
 using namespace dravik::test;
 
@@ -114,6 +116,49 @@ TEST_F(ControllerProcessorTest, RestartTwiceWithoutRunCleansUpAtOnce)
         ASSERT_TRUE(processor.XrunProcess());
     }
     EXPECT_EQ(processor.XgetIOBufferCount(), 4);
+}
+
+TEST_F(ControllerProcessorTest, ARunRightAfterARestartStartsAThreadOfItsOwn)
+{
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2), 3);
+    ASSERT_TRUE(processor.XstartProcess(path));
+    ASSERT_TRUE(processor.XrunProcess());
+    processor.XaddParameterListener(&recorder);
+    // A thread that has left its cycles stays at its end until it is told to exit or let go,
+    // as a thread on a loaded machine may be kept from its last steps.
+    struct End
+    {
+        std::atomic<bool> reached { false };
+        std::atomic<bool> letGo { false };
+    };
+    const auto end = std::make_shared<End>();
+    processor.XsetThreadEnd([end](juce::Thread& thread) {
+        end->reached = true;
+        while (!end->letGo && !thread.threadShouldExit())
+            thread.wait(5);
+    });
+    CycleGate first;
+    processor.XsetCycleWait(first.wait());
+    processor.startThread();
+    ASSERT_TRUE(eventually([&] { return recorder.taken().size() == 1; }));
+
+    // The daemon's restart and run, one after the other, as the message thread takes them.
+    auto restarted = std::async(std::launch::async, [&] {
+        processor.XstopProcess();
+        const bool ended = !processor.isThreadRunning();
+        processor.XsetCycleWait(gate.wait());
+        const bool loaded = processor.XstartProcess(path) && processor.XrunProcess();
+        processor.startThread();
+        return ended && loaded;
+    });
+    first.open();
+    ASSERT_TRUE(eventually([&] { return end->reached.load(); }));
+    const bool done = restarted.wait_for(scaled(std::chrono::milliseconds(10000))) == std::future_status::ready;
+    end->letGo = true;
+    ASSERT_TRUE(done) << "the restart did not end";
+    EXPECT_TRUE(restarted.get()) << "the stop came back before the thread had ended";
+    // The new thread's first pass reports the start values again.
+    EXPECT_TRUE(eventually([&] { return recorder.taken().size() == 2; })) << "the run after the restart started no thread";
 }
 
 TEST_F(ControllerProcessorTest, AStartThatFailsLeavesNothingLoadedAndTheBindRefuses)

@@ -2,6 +2,7 @@
 // writer killed at any moment, or a write the disk refuses, must leave a reader the old list or
 // the new one, whole, and never a file others may read.
 #include "RegistryTestSupport.h"
+#include "../../core/ImageTestSupport.h"
 
 #include "identity/XIdentityFileAccess.h"
 #include "proxies/XDravikDeviceProxyManager.h"
@@ -10,7 +11,6 @@
 
 #include <csignal>
 #include <random>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,22 +31,6 @@ bool writeBody(const juce::File& target, const std::string& text)
                return stream.write(text.data(), text.size());
            })
            == XIdentityFileAccess::ReplaceResult::Replaced;
-}
-
-/** Waits for the child's end, killing it when it does not end in time; its exit status, or
-    -1 when it was killed or did not exit normally. */
-int reap(pid_t child)
-{
-    int status = 0;
-    const bool ended = eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });
-    if (! ended)
-    {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        ADD_FAILURE() << "the child did not end";
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 mode_t modeOf(const juce::File& file)
@@ -139,18 +123,11 @@ TEST_F(DeviceListWrite, AWriteTheDiskRefusesFailsAndKeepsTheOldList)
     ASSERT_NE(before.find("Kept"), std::string::npos);
     registry->XgetDevice(0x001DC1000601LL)->XgetDeviceProxy()->XsetDeviceName("Changed");
 
-    // The child may write no more than a few bytes into any file: the disk refuses the rest,
-    // as a full one would.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
+    // The disk takes no more than a few bytes of any file, as a full one would.
     {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { 64, 64 };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(registry->XupdateSystemDeviceList() ? 1 : 0);
+        const FileSizeLimit full(64);
+        EXPECT_FALSE(registry->XupdateSystemDeviceList()) << "the refused write was reported as done";
     }
-    EXPECT_EQ(reap(child), 0) << "the refused write was reported as done";
     EXPECT_EQ(readText(list), before);
     EXPECT_FALSE(XIdentityFileAccess::XtemporaryFileFor(list).exists());
 

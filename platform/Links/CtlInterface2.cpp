@@ -47,8 +47,10 @@ bool CtlInterface2::find_command(const std::string& target, uint64_t& packed)
     return true;
 }
 
-bool CtlInterface2::find_report_key(uint64_t packed, std::string& target) const
+bool CtlInterface2::find_report_key(uint64_t packed, std::string& target)
 {
+    // A netlist load registers keys while the control handler forwards reports.
+    std::lock_guard<std::mutex> lock(mtx);
     const auto it = maps.report_map.find(packed);
     if (it == maps.report_map.end())
         return false;

@@ -31,9 +31,9 @@ public:
 
     /** The packed command of a registered key. */
     bool find_command(const std::string& target, uint64_t& packed);
-    /** The key under which the engine's report of this packed command is stored. Not locked:
-        the maps change only while reports are not forwarded. */
-    bool find_report_key(uint64_t packed, std::string& target) const;
+    /** The key under which the engine's report of this packed command is stored (under the
+        channel's mutex). */
+    bool find_report_key(uint64_t packed, std::string& target);
 
     /** Whether a message of n bytes (length field included) fits into ring A now. */
     bool buffer_available(int n);

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -446,6 +447,40 @@ TEST_F(CtlInterface2Test, KeysAreRegisteredOnceAndReportedOnlyForReadBackKinds)
     channel->clear_map();
     EXPECT_FALSE(channel->find_command("/CTL/A/5/1/2/0/9", packed));
     EXPECT_FALSE(channel->find_report_key(CtlInterface2::pack_ctl_command(5, 2, 0, 9), found));
+}
+
+TEST_F(CtlInterface2Test, ReportKeysAreLookedUpWhileALoadRegistersKeys)
+{
+    // The control handler forwards the engine's reports while a netlist load registers and
+    // clears keys on another thread; every lookup sees a whole map.
+    auto channel = open_channel();
+    ASSERT_TRUE(channel->add_to_map("/CTL/A/5/1/2/0/9", 1, 5, 2, 0, 9));
+    std::atomic<bool> loading { true };
+    std::atomic<int> rounds { 0 };
+    std::thread load([&] {
+        for (int round = 0; round < 200; ++round)
+        {
+            for (int perm = 10; perm < 60; ++perm)
+                channel->add_to_map("/CTL/K/" + std::to_string(perm) + "/1/0/0/1", 1, perm, 0, 0, 1);
+            channel->clear_map();
+            channel->add_to_map("/CTL/A/5/1/2/0/9", 1, 5, 2, 0, 9);
+            ++rounds;
+        }
+        loading = false;
+    });
+    while (loading || rounds == 0)
+    {
+        std::string found;
+        if (channel->find_report_key(CtlInterface2::pack_ctl_command(5, 2, 0, 9), found))
+        {
+            EXPECT_EQ(found, "/CTL/A/5/1/2/0/9");
+        }
+    }
+    load.join();
+    std::string found;
+    ASSERT_TRUE(channel->find_report_key(CtlInterface2::pack_ctl_command(5, 2, 0, 9), found));
+    EXPECT_EQ(found, "/CTL/A/5/1/2/0/9");
+    EXPECT_EQ(rounds, 200);
 }
 
 TEST_F(CtlInterface2Test, FieldsTheCommandWordsCannotCarryAreRefused)

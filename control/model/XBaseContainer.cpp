@@ -229,10 +229,7 @@ void XBaseContainer::XremoveChild(XBaseObject* child)
 
     // An undo record that holds the child owns it from now on.
     if (! child->XisManagedByUndoSystem())
-    {
-        child->XprepareForDeletion();
-        delete child;
-    }
+        XObjectDeleter()(child);
 }
 
 void XBaseContainer::XremoveChild(unsigned short id)
@@ -424,7 +421,8 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
         if (id == C_noObjectID)
             continue;
 
-        std::unique_ptr<XBaseObject> child(XBaseObject::XcreateObject(id, self, nullptr));
+        // Deleted through the deleter: a child whose reader fails may have mapped itself.
+        XOwnedObject<> child(XBaseObject::XcreateObject(id, self, nullptr));
 
         if (child == nullptr)
             return false;
@@ -543,7 +541,7 @@ bool XBaseContainer::XcontainerClone(XBaseContainer* target)
 
     for (auto* child : m_children)
     {
-        std::unique_ptr<XBaseObject> copy(XBaseObject::XcreateObject(child->XgetObjectID(), targetObject, nullptr));
+        XOwnedObject<> copy(XBaseObject::XcreateObject(child->XgetObjectID(), targetObject, nullptr));
 
         if (copy == nullptr)
             continue;

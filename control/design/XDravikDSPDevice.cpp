@@ -151,12 +151,18 @@ bool XDravikDSPDevice::XloadXML(const juce::XmlElement* element)
     {
         if (m_defaultControlDevice != nullptr)
             break;
-        XOwnedObject<> made(XBaseObject::XcreateObject(XBaseObject::XgetXMLObjectType(child), this, nullptr));
+        const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(child);
+        XOwnedObject<> made(XBaseObject::XcreateObject(id, this, nullptr));
         // A control device only: another device under "DRAVIK_CONTROL_DEVICE" is written under
-        // an element of its own, which this loop would not read back.
+        // an element of its own, which this loop would not read back. The factory logs an ID
+        // it does not know.
         auto* control = dynamic_cast<XDravikControlDevice*>(made.get());
         if (control == nullptr)
+        {
+            if (made != nullptr)
+                xlogSkippedChild("XDravikDSPDevice->XloadXML", child->getTagName(), id);
             continue;
+        }
         made.release();
         m_defaultControlDevice.reset(control);
         if (! m_defaultControlDevice->XloadXML(child))

@@ -64,7 +64,8 @@ public:
         container, which prepares only its children), then the device itself. */
     void XprepareForDeletion() override;
     /** The bases, the third-party count and names recounted, the first "DRAVIK_CONTROL_DEVICE"
-        as the default control device. */
+        that holds a control device as the default control device (an element of another
+        class is left out with one line). */
     bool XloadXML(const juce::XmlElement* element) override;
     /** The bases' attributes, the options ("TRUE") and LORRIN_ID. */
     bool XloadXMLAttribute(const juce::XmlElement* element) override;

@@ -7,7 +7,8 @@
 //
 // Ownership: the container owns its children and deletes them when they are removed, unless
 // a child is undo-managed (XBaseObject::XisManagedByUndoSystem): then an undo record owns it
-// and the container only lets it go. The destructor deletes every child still held.
+// and the container only lets it go. The destructor deletes every child still held. Every
+// deletion prepares the child first (XprepareForDeletion, through XObjectDeleter).
 //
 // Component IDs: each child gets a 16-bit ID unique within the container. A child that comes
 // with ID 0 is given a released ID if there is one, else the first free ID above the highest

@@ -173,4 +173,3 @@ struct XObjectDeleter
 
 template <class T = XBaseObject>
 using XOwnedObject = std::unique_ptr<T, XObjectDeleter>;
-

@@ -71,12 +71,19 @@ void XDravikDSPDevice::XobjectInitialize()
         m_canController = xmakeCANController();
 }
 
-std::unique_ptr<XNamedContainer> XDravikDSPDevice::xmakeCANController()
+XOwnedObject<XNamedContainer> XDravikDSPDevice::xmakeCANController()
 {
-    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(C_canControllerObjectID, this, nullptr));
+    XOwnedObject<> made(XBaseObject::XcreateObject(C_canControllerObjectID, this, nullptr));
     if (dynamic_cast<XNamedContainer*>(made.get()) == nullptr)
         return nullptr;
-    return std::unique_ptr<XNamedContainer>(dynamic_cast<XNamedContainer*>(made.release()));
+    return XOwnedObject<XNamedContainer>(dynamic_cast<XNamedContainer*>(made.release()));
+}
+
+void XDravikDSPDevice::XprepareForDeletion()
+{
+    if (m_defaultControlDevice != nullptr)
+        m_defaultControlDevice->XprepareForDeletion();
+    XDravikDevice::XprepareForDeletion();
 }
 
 void XDravikDSPDevice::XobjectClone(XBaseObject* target, bool flag)
@@ -94,8 +101,7 @@ void XDravikDSPDevice::XobjectClone(XBaseObject* target, bool flag)
     other->m_defaultControlDevice.reset();
     if (m_defaultControlDevice != nullptr)
     {
-        std::unique_ptr<XBaseObject> made(
-            XBaseObject::XcreateObject(m_defaultControlDevice->XgetObjectID(), other, nullptr));
+        XOwnedObject<> made(XBaseObject::XcreateObject(m_defaultControlDevice->XgetObjectID(), other, nullptr));
         if (auto* control = dynamic_cast<XDravikBaseDevice*>(made.get()))
         {
             m_defaultControlDevice->XobjectClone(control, true);
@@ -145,12 +151,18 @@ bool XDravikDSPDevice::XloadXML(const juce::XmlElement* element)
     {
         if (m_defaultControlDevice != nullptr)
             break;
-        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XBaseObject::XgetXMLObjectType(child), this, nullptr));
+        const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(child);
+        XOwnedObject<> made(XBaseObject::XcreateObject(id, this, nullptr));
         // A control device only: another device under "DRAVIK_CONTROL_DEVICE" is written under
-        // an element of its own, which this loop would not read back.
+        // an element of its own, which this loop would not read back. The factory logs an ID
+        // it does not know.
         auto* control = dynamic_cast<XDravikControlDevice*>(made.get());
         if (control == nullptr)
+        {
+            if (made != nullptr)
+                xlogSkippedChild("XDravikDSPDevice->XloadXML", child->getTagName(), id);
             continue;
+        }
         made.release();
         m_defaultControlDevice.reset(control);
         if (! m_defaultControlDevice->XloadXML(child))
@@ -473,7 +485,7 @@ bool XDravikDSPDevice::XimportSchematic(juce::File& source, juce::String& messag
     // The design's own control device comes with it; a file without one leaves the device
     // without one, and the import stands either way.
     m_defaultControlDevice.reset();
-    std::unique_ptr<XBaseObject> control(XBaseObject::XcreateObject(701012, this, nullptr));
+    XOwnedObject<> control(XBaseObject::XcreateObject(701012, this, nullptr));
     if (auto* device = dynamic_cast<XDravikControlDevice*>(control.get()); device != nullptr && device->XloadDravikControlDeviceXML(source))
     {
         control.release();

@@ -60,8 +60,12 @@ public:
     void XobjectInitialize() override;
     /** The card-based clone and the three options (the associated IDs are not copied). */
     void XobjectClone(XBaseObject* target, bool flag) override;
+    /** The own control device leaves its physical device too (it is no child of the
+        container, which prepares only its children), then the device itself. */
+    void XprepareForDeletion() override;
     /** The bases, the third-party count and names recounted, the first "DRAVIK_CONTROL_DEVICE"
-        as the default control device. */
+        that holds a control device as the default control device (an element of another
+        class is left out with one line). */
     bool XloadXML(const juce::XmlElement* element) override;
     /** The bases' attributes, the options ("TRUE") and LORRIN_ID. */
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
@@ -241,7 +245,7 @@ private:
         the physical device given (0 while none is known). */
     void xretargetDefaultControlDevice(juce::int64 deviceID);
     /** A new, empty CAN controller under this device; null when the factory makes none. */
-    std::unique_ptr<XNamedContainer> xmakeCANController();
+    XOwnedObject<XNamedContainer> xmakeCANController();
     void xclearCompiledImages();
     /** The network GPIO routing tables of the netlist from the device's input ports. */
     void xfillNetworkRoutes(XDSPDravikNetlist& netlist);
@@ -262,8 +266,10 @@ private:
     bool m_needToCheckCreateOption = true;
     juce::Array<std::uint16_t> m_associatedIDs;
     juce::Array<XBaseDevice*> m_associatedDevices;
-    std::unique_ptr<XDravikBaseDevice> m_defaultControlDevice;
-    std::unique_ptr<XNamedContainer> m_canController;
+    /** Mapped to a physical device of its own: replaced or dropped only through the
+        deleter, which has it leave that device first. */
+    XOwnedObject<XDravikBaseDevice> m_defaultControlDevice;
+    XOwnedObject<XNamedContainer> m_canController;
     juce::String m_lorrinConfigHash;
 };
 

@@ -106,6 +106,12 @@ bool XBaseContainer::xholdsChild(const XBaseObject&) const
     return true;
 }
 
+void XBaseContainer::xlogSkippedChild(const char* reader, const juce::String& tag, OrvaneObjectID id)
+{
+    // At the level the program logs by default: a user whose document lost an element finds why.
+    XLogger::Xlog(XLOG_ERROR, juce::String(reader) + ": " + tag + " of object ID " + juce::String(id) + " does not belong here, left out");
+}
+
 bool XBaseContainer::xisAllowedChildElement(const juce::String& tag) const
 {
     for (int i = 0; i < m_allowedChildCount; ++i)
@@ -229,10 +235,7 @@ void XBaseContainer::XremoveChild(XBaseObject* child)
 
     // An undo record that holds the child owns it from now on.
     if (! child->XisManagedByUndoSystem())
-    {
-        child->XprepareForDeletion();
-        delete child;
-    }
+        XObjectDeleter()(child);
 }
 
 void XBaseContainer::XremoveChild(unsigned short id)
@@ -424,16 +427,19 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
         if (id == C_noObjectID)
             continue;
 
-        std::unique_ptr<XBaseObject> child(XBaseObject::XcreateObject(id, self, nullptr));
+        // Deleted through the deleter: a child whose reader fails may have mapped itself.
+        XOwnedObject<> child(XBaseObject::XcreateObject(id, self, nullptr));
 
         if (child == nullptr)
             return false;
 
+        // One of another class would be written under an element of its own, which this
+        // container does not read back: it is left out, so that it is not written either, and
+        // the rest of the document is read.
         if (! xholdsChild(*child))
         {
-            XLogger::Xlog(XLOG_ERROR, "XBaseContainer->XloadContainerXML: " + childElement->getTagName() + " of object ID "
-                                          + juce::String(id) + " does not belong here");
-            return false;
+            xlogSkippedChild("XBaseContainer->XloadContainerXML", childElement->getTagName(), id);
+            continue;
         }
 
         // The child's loaders, those after its attributes too, read its element's attributes
@@ -543,7 +549,7 @@ bool XBaseContainer::XcontainerClone(XBaseContainer* target)
 
     for (auto* child : m_children)
     {
-        std::unique_ptr<XBaseObject> copy(XBaseObject::XcreateObject(child->XgetObjectID(), targetObject, nullptr));
+        XOwnedObject<> copy(XBaseObject::XcreateObject(child->XgetObjectID(), targetObject, nullptr));
 
         if (copy == nullptr)
             continue;

@@ -7,7 +7,8 @@
 //
 // Ownership: the container owns its children and deletes them when they are removed, unless
 // a child is undo-managed (XBaseObject::XisManagedByUndoSystem): then an undo record owns it
-// and the container only lets it go. The destructor deletes every child still held.
+// and the container only lets it go. The destructor deletes every child still held. Every
+// deletion prepares the child first (XprepareForDeletion, through XObjectDeleter).
 //
 // Component IDs: each child gets a 16-bit ID unique within the container. A child that comes
 // with ID 0 is given a released ID if there is one, else the first free ID above the highest
@@ -70,9 +71,9 @@ public:
     virtual bool XcontainerClone(XBaseContainer* target);
     /** Reads the children from the owner's element (whose attributes the owner has read):
         allowed element names only, created by their DEF_ID (none or 9999999 skipped), loaded
-        and added; then "EDIT_ATTR" and the links. False at the first child that cannot be made,
-        is of a class the container does not hold (xholdsChild, logged) or cannot be loaded
-        (the children before it stay). */
+        and added; then "EDIT_ATTR" and the links. A child of a class the container does not
+        hold (xholdsChild) is left out with one line and the rest is read. False at the first
+        child that cannot be made or cannot be loaded (the children before it stay). */
     virtual bool XloadContainerXML(const juce::XmlElement* element);
     /** Writes every child in list order, then the editing attributes. */
     virtual bool XupdateContainerXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3);
@@ -175,8 +176,12 @@ protected:
     /** Stores the size without telling anybody (loading, cloning). */
     void xstoreContainerSize(int width, int height);
     /** Whether a child of this class may be loaded here: one of another class is written under
-        an element of its own, which the container would not read back. All by default. */
+        an element of its own, which the container would not read back, so the reader leaves it
+        out. All by default. */
     virtual bool xholdsChild(const XBaseObject& child) const;
+    /** The one line of a reader that leaves out a child of a class its owner does not hold:
+        "<reader>: <tag> of object ID <id> does not belong here, left out". */
+    static void xlogSkippedChild(const char* reader, const juce::String& tag, OrvaneObjectID id);
     /** This container as an object (its XBaseObject part), or null. */
     XBaseObject* xselfObject();
     /** The child's ID entry and list entry go; the caller decides what becomes of the child. */

@@ -82,6 +82,15 @@ void XBaseObject::XreMapObjectID(OrvaneObjectID id)
     m_objectID = id;
 }
 
+void XObjectDeleter::operator()(XBaseObject* object) const
+{
+    if (object == nullptr)
+        return;
+
+    object->XprepareForDeletion();
+    delete object;
+}
+
 OrvaneObjectID XBaseObject::XgetXMLObjectType(const juce::XmlElement* element)
 {
     if (element == nullptr)

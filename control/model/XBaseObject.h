@@ -27,6 +27,7 @@
 #include <juce_core/juce_core.h>
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 class XBaseContainer;
@@ -72,8 +73,8 @@ public:
     virtual bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value);
     /** Gives the object another object ID; derived classes rebuild what depends on it. */
     virtual void XreMapObjectID(OrvaneObjectID id);
-    /** Called by the container that owns the object right before it deletes it, while the
-        object is still whole. An object that other threads reach lets go of them here (a
+    /** Called by whoever owns the object right before it deletes it (XObjectDeleter), while
+        the object is still whole. An object that other threads reach lets go of them here (a
         design device leaves the physical device whose status the message thread relays): a
         call that came while its destructors ran would find it half destroyed. Nothing here. */
     virtual void XprepareForDeletion() {}
@@ -160,3 +161,15 @@ private:
     int m_classFamilyCode = C_noClassFamilyCode;
     bool m_managedByUndo = false;
 };
+
+/** How an owner deletes an object of the model: XprepareForDeletion first, while the object is
+    whole, then delete. The containers, the undo stack and every owner that holds an object in
+    a unique_ptr (XOwnedObject) delete through it, so that no path deletes a design device
+    that a physical device can still reach. */
+struct XObjectDeleter
+{
+    void operator()(XBaseObject* object) const;
+};
+
+template <class T = XBaseObject>
+using XOwnedObject = std::unique_ptr<T, XObjectDeleter>;

@@ -12,7 +12,7 @@ XUndoEntry::XUndoEntry(OrvaneUndoActionType action, XBaseObject* object, bool ow
 {
 }
 
-std::unique_ptr<XBaseObject> XUndoEntry::XreleaseObject()
+XOwnedObject<> XUndoEntry::XreleaseObject()
 {
     return std::move(m_owned);
 }
@@ -84,7 +84,7 @@ void XUndoableContainer::XpushUndoBuffer(OrvaneUndoActionType action, XBaseObjec
         if (xcoalescesWithTop(object))
             return;
 
-        std::unique_ptr<XBaseObject> copy(XBaseObject::XcreateObject(object->XgetObjectID(), object->XgetParent(), nullptr));
+        XOwnedObject<> copy(XBaseObject::XcreateObject(object->XgetObjectID(), object->XgetParent(), nullptr));
 
         if (copy == nullptr)
         {
@@ -179,7 +179,7 @@ struct TakenEntry
 {
     OrvaneUndoActionType action;
     XBaseObject* object;
-    std::unique_ptr<XBaseObject> owned;
+    XOwnedObject<> owned;
 };
 
 void logInvalidAction(OrvaneUndoActionType action)

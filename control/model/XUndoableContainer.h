@@ -39,12 +39,14 @@ public:
     XBaseObject* XgetObject() const { return m_object; }
     bool XownsObject() const { return m_owned != nullptr; }
     /** Hands the owned object out (null when the entry only refers to its object). */
-    std::unique_ptr<XBaseObject> XreleaseObject();
+    XOwnedObject<> XreleaseObject();
 
 private:
     OrvaneUndoActionType m_action = static_cast<OrvaneUndoActionType>(0);
     XBaseObject* m_object = nullptr;
-    std::unique_ptr<XBaseObject> m_owned;
+    /** Deleted as a container deletes its children: a device the user removed still listens
+        to its physical device until it leaves it. */
+    XOwnedObject<> m_owned;
 };
 
 class XUndoableContainer : public XNamedContainer

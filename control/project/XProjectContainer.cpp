@@ -37,7 +37,7 @@ constexpr OrvaneObjectID C_controlSchematicID = 130022;
 template <class T>
 T* made(OrvaneObjectID id, XBaseObject* parent)
 {
-    std::unique_ptr<XBaseObject> object(XBaseObject::XcreateObject(id, parent, nullptr));
+    XOwnedObject<> object(XBaseObject::XcreateObject(id, parent, nullptr));
     auto* typed = dynamic_cast<T*>(object.get());
     if (typed != nullptr)
         object.release();

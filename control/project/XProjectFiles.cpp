@@ -114,7 +114,8 @@ bool XProjectContainer::XpreValidateXMLForLuaDeviceDriver(const juce::XmlElement
     for (const auto* child : element->getChildWithTagNameIterator("DANTE_DEVICE"))
     {
         const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(child);
-        std::unique_ptr<XBaseObject> object(XBaseObject::XcreateObject(id, this, nullptr));
+        // A device read only for its driver's check; deleted as a container deletes its devices.
+        XOwnedObject<> object(XBaseObject::XcreateObject(id, this, nullptr));
         if (object == nullptr || id < C_firstLuaDanteID || id > C_lastLuaDanteID)
             continue;
         auto* device = dynamic_cast<XDanteLuaDevice*>(object.get());

@@ -230,7 +230,8 @@ TEST_F(PanelKindsTest, AnObjectOfAnotherClassIsNoPanelElement)
 {
     // A device, a schedule or a system component under a "COMPONENT" element was built and
     // added, and written under an element of its own, which the panel did not read back: the
-    // saved panel lost it. Such a document is refused, with its line.
+    // saved panel lost it. Such an element is left out, with its line, and the rest of the
+    // panel is read.
     const struct
     {
         OrvaneObjectID panel;
@@ -243,13 +244,16 @@ TEST_F(PanelKindsTest, AnObjectOfAnotherClassIsNoPanelElement)
             auto panel = make<XUndoableContainer>(p.panel);
             ASSERT_NE(panel, nullptr);
             const auto xml = parsed(std::string("<") + p.element + "><COMPONENT DEF_ID=\"112100\" COMP_ID=\"1\"/><COMPONENT DEF_ID=\""
-                                    + std::to_string(stranger) + "\" COMP_ID=\"2\"/></" + p.element + ">");
-            bool loadedPanel = true;
+                                    + std::to_string(stranger) + "\" COMP_ID=\"2\"/><COMPONENT DEF_ID=\"112100\" COMP_ID=\"3\"/></"
+                                    + p.element + ">");
+            bool loadedPanel = false;
             const auto lines = capturedLog([&] { loadedPanel = panel->XloadXML(xml.get()); });
-            EXPECT_FALSE(loadedPanel);
+            EXPECT_TRUE(loadedPanel);
             EXPECT_TRUE(containsMessage(lines, "XBaseContainer->XloadContainerXML: COMPONENT of object ID " + std::to_string(stranger)
-                                                   + " does not belong here"));
-            EXPECT_EQ(panel->XgetNumberOfChild(), 1);
+                                                   + " does not belong here, left out"));
+            EXPECT_EQ(panel->XgetNumberOfChild(), 2);
+            EXPECT_EQ(panel->XgetChildComponent(2), nullptr);
+            EXPECT_NE(panel->XgetChildComponent(3), nullptr);
         }
 }
 

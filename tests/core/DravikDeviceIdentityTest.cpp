@@ -158,8 +158,6 @@ struct Probe
 };
 
 #define SAME_VALUE(getter) [](const XDravikDeviceID& a, const XDravikDeviceID& b) { return a.getter == b.getter; }
-#define SAME_BYTES(getter, n) \
-    [](const XDravikDeviceID& a, const XDravikDeviceID& b) { return std::memcmp(a.getter, b.getter, n) == 0; }
 
 const unsigned char kOther4[4] = { 10, 9, 8, 7 };
 const unsigned char kOther6[6] = { 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF };
@@ -188,21 +186,21 @@ const std::vector<Probe>& probes()
         { "card version", [](auto& id) { id.XsetCardVersion(0, "1.3"); }, SAME_VALUE(XgetCardVersion(0)), true, C::Always, S::Loaded },
         { "card in a new slot", [](auto& id) { id.XsetCardID(11, 77); }, SAME_VALUE(XgetCardID(11)), true, C::Always, S::Loaded },
         { "main-board version", [](auto& id) { id.XsetDeviceMainBoardVersion("6.2-2.3"); }, SAME_VALUE(XgetDeviceMainBoardVersion()), true, C::Always, S::Loaded },
-        { "dante 1 mac", [](auto& id) { id.XsetDeviceDante1Mac(kOther6); }, SAME_BYTES(XgetDeviceDante1Mac(), 6), true, C::Always, S::Loaded },
-        { "dante 1 ip", [](auto& id) { id.XsetDeviceDante1IP(kOther4); }, SAME_BYTES(XgetDeviceDante1IP(), 4), true, C::Always, S::Loaded },
-        { "dante 1 gateway", [](auto& id) { id.XsetDeviceDante1Gateway(kOther4); }, SAME_BYTES(XgetDeviceDante1Gateway(), 4), true, C::Always, S::Loaded },
-        { "dante 1 mask", [](auto& id) { id.XsetDeviceDante1SubnetMask(kOther4); }, SAME_BYTES(XgetDeviceDante1SubnetMask(), 4), true, C::Always, S::Loaded },
+        { "dante 1 mac", [](auto& id) { id.XsetDeviceDante1Mac(kOther6); }, SAME_VALUE(XgetDeviceDante1Mac()), true, C::Always, S::Loaded },
+        { "dante 1 ip", [](auto& id) { id.XsetDeviceDante1IP(kOther4); }, SAME_VALUE(XgetDeviceDante1IP()), true, C::Always, S::Loaded },
+        { "dante 1 gateway", [](auto& id) { id.XsetDeviceDante1Gateway(kOther4); }, SAME_VALUE(XgetDeviceDante1Gateway()), true, C::Always, S::Loaded },
+        { "dante 1 mask", [](auto& id) { id.XsetDeviceDante1SubnetMask(kOther4); }, SAME_VALUE(XgetDeviceDante1SubnetMask()), true, C::Always, S::Loaded },
         { "dante 1 dhcp", [](auto& id) { id.XsetDeviceDante1DHCPEnabled(true); }, SAME_VALUE(XgetDeviceDante1DHCPEnabled()), true, C::Always, S::Loaded },
-        { "dante 2 mac", [](auto& id) { id.XsetDeviceDante2Mac(kOther6); }, SAME_BYTES(XgetDeviceDante2Mac(), 6), true, C::Always, S::Loaded },
-        { "dante 2 ip", [](auto& id) { id.XsetDeviceDante2IP(kOther4); }, SAME_BYTES(XgetDeviceDante2IP(), 4), true, C::Always, S::Loaded },
+        { "dante 2 mac", [](auto& id) { id.XsetDeviceDante2Mac(kOther6); }, SAME_VALUE(XgetDeviceDante2Mac()), true, C::Always, S::Loaded },
+        { "dante 2 ip", [](auto& id) { id.XsetDeviceDante2IP(kOther4); }, SAME_VALUE(XgetDeviceDante2IP()), true, C::Always, S::Loaded },
         { "dante 2 gateway", [](auto& id) {
               unsigned char gw[4] = { 169, 254, 2, 2 }; // one byte away
               id.XsetDeviceDante2Gateway(gw);
-          }, SAME_BYTES(XgetDeviceDante2Gateway(), 4), true, C::Always, S::Loaded },
-        { "dante 2 mask", [](auto& id) { id.XsetDeviceDante2SubnetMask(kOther4); }, SAME_BYTES(XgetDeviceDante2SubnetMask(), 4), true, C::Always, S::Loaded },
+          }, SAME_VALUE(XgetDeviceDante2Gateway()), true, C::Always, S::Loaded },
+        { "dante 2 mask", [](auto& id) { id.XsetDeviceDante2SubnetMask(kOther4); }, SAME_VALUE(XgetDeviceDante2SubnetMask()), true, C::Always, S::Loaded },
         { "dante 2 dhcp", [](auto& id) { id.XsetDeviceDante2DHCPEnabled(true); }, SAME_VALUE(XgetDeviceDante2DHCPEnabled()), true, C::Always, S::Loaded },
         { "clock", [](auto& id) { id.XsetDeviceClock("2024-05-01 10:00:01"); }, SAME_VALUE(XgetDeviceClock()), false, C::Never, S::No },
-        { "dns", [](auto& id) { id.XsetDeviceDNSIP(kOther4); }, SAME_BYTES(XgetDeviceDNSIP(), 4), true, C::Always, S::Loaded },
+        { "dns", [](auto& id) { id.XsetDeviceDNSIP(kOther4); }, SAME_VALUE(XgetDeviceDNSIP()), true, C::Always, S::Loaded },
         { "ntp", [](auto& id) { id.XsetDeviceNTPEnabled(false); }, SAME_VALUE(XgetDeviceNTPEnabled()), true, C::Always, S::Loaded },
         { "time zone", [](auto& id) { id.XsetDeviceTimeZone("UTC0"); }, SAME_VALUE(XgetDeviceTimeZone()), true, C::Always, S::Loaded },
         { "netlist size", [](auto& id) { id.XsetDeviceNetlistSize(1); }, SAME_VALUE(XgetDeviceNetlistSize()), false, C::UnlessSkippingHashes, S::Loaded },

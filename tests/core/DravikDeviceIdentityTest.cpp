@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -850,10 +851,20 @@ TEST(DravikIdentityCopy, TextsAndPresetHashesReadWhileTheyAreRewrittenAreWhole)
     newer.XsetDeviceNetlistHash("newer-netlist");
     newer.XsetDevicePresetHash(3, "newer-preset");
 
-    std::atomic<bool> done { false };
+    const juce::TemporaryFile file;
+    juce::FileOutputStream stream(file.getFile());
+    ASSERT_TRUE(stream.openedOk());
+
+    // The writer waits until the reader is about to start, and goes on rewriting (bounded by
+    // the wait limit) until the reader has written the element at least once, so that the
+    // reads and the writes of the element really meet the rewrites.
+    std::atomic<bool> go { false }, done { false };
+    std::atomic<int> writes { 0 };
+    int lastRound = -1;
     std::thread writer([&] {
-        for (int i = 0; i < 2000; ++i)
-        {
+        while (! go)
+            std::this_thread::yield();
+        auto round = [&](int i) {
             // Texts made afresh each time, so that each replacement releases the one before.
             const juce::String n(i);
             live.XsetDeviceName("name-" + n);
@@ -862,19 +873,28 @@ TEST(DravikIdentityCopy, TextsAndPresetHashesReadWhileTheyAreRewrittenAreWhole)
                 live.XsetDevicePresetHash(preset, "preset-" + n);
             if (i % 10 == 0)
                 live.XcopyFromIDObject(&newer, false);
-        }
+            lastRound = i;
+        };
+        int i = 0;
+        for (; i < 2000; ++i)
+            round(i);
+        dravik::test::eventually([&] {
+            round(i++);
+            return writes.load() > 0;
+        });
+        // The last round may have copied the newer record in; end on a round that did not.
+        if (lastRound % 10 == 0)
+            round(++lastRound);
         live.XsetDeviceName(juce::String("last"));
         done = true;
     });
 
-    const juce::TemporaryFile file;
-    juce::FileOutputStream stream(file.getFile());
-    ASSERT_TRUE(stream.openedOk());
     auto isOneOf = [](const juce::String& text, const char* prefix, const char* whole) {
         return text.isEmpty() || text == whole
             || (text.startsWith(prefix) && text.substring((int) strlen(prefix)).containsOnly("0123456789"));
     };
-    int wrong = 0, writes = 0;
+    int wrong = 0;
+    go = true;
     while (! done)
     {
         wrong += ! isOneOf(live.XgetDeviceName(), "name-", "newer-name");
@@ -887,35 +907,76 @@ TEST(DravikIdentityCopy, TextsAndPresetHashesReadWhileTheyAreRewrittenAreWhole)
     writer.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(writes, 0);
+    const juce::String last(lastRound);
     EXPECT_EQ(live.XgetDeviceName(), "last");
-    EXPECT_EQ(live.XgetDeviceNetlistHash(), "netlist-1999");
-    EXPECT_EQ(live.XgetDevicePresetHash(35), "preset-1999");
+    EXPECT_EQ(live.XgetDeviceNetlistHash(), "netlist-" + last);
+    EXPECT_EQ(live.XgetDevicePresetHash(35), "preset-" + last);
 }
 
 // A process that forks while another thread holds the texts' lock (a proxy reading a name) used
 // to hand the child the lock held by a thread the child does not have: a child that then read
 // or wrote an identity (a file written in a child) waited for ever. The fork now waits for the
 // lock and both sides let it go.
+namespace
+{
+/** Set by the parent's side of every fork of the test program. */
+std::atomic<bool> C_forked { false };
+
+void watchForks()
+{
+    static const bool registered = [] {
+        ::pthread_atfork(nullptr, [] { C_forked = true; }, nullptr);
+        return true;
+    }();
+    (void) registered;
+}
+
+/** Whether a thread waits for the lock: the C library marks a held mutex that has a waiter in
+    the mutex's own word. */
+bool hasWaiter(std::mutex& lock)
+{
+#ifdef __GLIBC__
+    return __atomic_load_n(&lock.native_handle()->__data.__lock, __ATOMIC_ACQUIRE) > 1;
+#else
+    (void) lock;
+    return false;
+#endif
+}
+} // namespace
+
 TEST(DravikIdentityCopy, AChildForkedWhileAnotherThreadReadsATextCanReadItToo)
 {
     XDravikDeviceID id;
     id.XsetDeviceName(juce::String("Cellar"));
-    std::atomic<bool> held { false }, forking { false };
+    watchForks();
+    C_forked = false;
+
+    // The holder keeps the lock until the fork waits for it, or, where the fork does not wait,
+    // until the fork is over; so the fork always starts while the lock is held.
+    std::atomic<bool> held { false }, release { false };
     std::thread holder([&] {
         const std::lock_guard<std::mutex> lock(XidentityTextLock());
         held = true;
-        while (! forking)
-            std::this_thread::yield();
-        // Long enough for the fork to start while the lock is held.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        dravik::test::eventually([&] { return release || C_forked || hasWaiter(XidentityTextLock()); });
     });
+    // Lets the holder go and joins it on every way out of the test, a failed assertion too.
+    struct Joined
+    {
+        std::atomic<bool>& release;
+        std::thread& thread;
+        ~Joined()
+        {
+            release = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } joined { release, holder };
+
     ASSERT_TRUE(dravik::test::eventually([&] { return held.load(); }));
-    forking = true;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
         ::_exit(id.XgetDeviceName() == "Cellar" ? 0 : 1);
-    holder.join();
 
     int status = 0;
     const bool ended = dravik::test::eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });

@@ -13,6 +13,15 @@ const juce::String& actionText(XProxyActionType type)
 {
     return XBaseProxy::C_actionText[type];
 }
+
+/** A copy of an address of the proxy's record; none without a proxy or a record. */
+template <class Get>
+auto addressOfRecord(const XDeviceProxy* proxy, Get get) -> decltype(std::optional(get(*proxy)))
+{
+    if (proxy == nullptr || proxy->XgetDeviceIDObj() == nullptr)
+        return std::nullopt;
+    return get(*proxy);
+}
 } // namespace
 
 XPhysicalDevice::XPhysicalDevice(XDeviceProxy* proxy) : m_proxy(proxy), m_proxyAlive(proxy)
@@ -371,30 +380,22 @@ std::uint32_t XPhysicalDevice::XgetDeviceLocalStatusFlag() const
 
 std::optional<XMacAddress> XPhysicalDevice::XgetDeviceMac() const
 {
-    if (XgetDeviceProxy() == nullptr || XgetDeviceProxy()->XgetDeviceIDObj() == nullptr)
-        return std::nullopt;
-    return XgetDeviceProxy()->XgetDeviceMacAddress();
+    return addressOfRecord(XgetDeviceProxy(), [](const XDeviceProxy& p) { return p.XgetDeviceMacAddress(); });
 }
 
 std::optional<XIPAddress> XPhysicalDevice::XgetDeviceIp() const
 {
-    if (XgetDeviceProxy() == nullptr || XgetDeviceProxy()->XgetDeviceIDObj() == nullptr)
-        return std::nullopt;
-    return XgetDeviceProxy()->XgetDeviceIPAddress();
+    return addressOfRecord(XgetDeviceProxy(), [](const XDeviceProxy& p) { return p.XgetDeviceIPAddress(); });
 }
 
 std::optional<XIPAddress> XPhysicalDevice::XgetDeviceSubnetMask() const
 {
-    if (XgetDeviceProxy() == nullptr || XgetDeviceProxy()->XgetDeviceIDObj() == nullptr)
-        return std::nullopt;
-    return XgetDeviceProxy()->XgetDeviceSubnetMaskAddress();
+    return addressOfRecord(XgetDeviceProxy(), [](const XDeviceProxy& p) { return p.XgetDeviceSubnetMaskAddress(); });
 }
 
 std::optional<XIPAddress> XPhysicalDevice::XgetDeviceGateway() const
 {
-    if (XgetDeviceProxy() == nullptr || XgetDeviceProxy()->XgetDeviceIDObj() == nullptr)
-        return std::nullopt;
-    return XgetDeviceProxy()->XgetDeviceGatewayAddress();
+    return addressOfRecord(XgetDeviceProxy(), [](const XDeviceProxy& p) { return p.XgetDeviceGatewayAddress(); });
 }
 
 bool XPhysicalDevice::XgetDeviceDHCPEnableFlag() const

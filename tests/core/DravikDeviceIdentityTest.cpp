@@ -897,7 +897,9 @@ TEST(DravikIdentityCopy, TextsAndPresetHashesReadWhileTheyAreRewrittenAreWhole)
     go = true;
     while (! done)
     {
-        wrong += ! isOneOf(live.XgetDeviceName(), "name-", "newer-name");
+        // The writer's last name may come just before it says it is done.
+        const juce::String name = live.XgetDeviceName();
+        wrong += ! isOneOf(name, "name-", "newer-name") && name != "last";
         wrong += ! isOneOf(live.XgetDeviceNetlistHash(), "netlist-", "newer-netlist");
         wrong += ! isOneOf(live.XgetDevicePresetHash(3), "preset-", "newer-preset");
         wrong += ! isOneOf(live.XgetDevicePresetHash(7), "preset-", "");
@@ -955,9 +957,14 @@ TEST(DravikIdentityCopy, AChildForkedWhileAnotherThreadReadsATextCanReadItToo)
     // until the fork is over; so the fork always starts while the lock is held.
     std::atomic<bool> held { false }, release { false };
     std::thread holder([&] {
-        const std::lock_guard<std::mutex> lock(XidentityTextLock());
-        held = true;
-        dravik::test::eventually([&] { return release || C_forked || hasWaiter(XidentityTextLock()); });
+        {
+            const std::lock_guard<std::mutex> lock(XidentityTextLock());
+            held = true;
+            dravik::test::eventually([&] { return release || C_forked || hasWaiter(XidentityTextLock()); });
+        }
+        // The thread stays until the fork is over, so that the child starts from a process in
+        // which it still runs rather than one that has not yet joined it.
+        dravik::test::eventually([&] { return release || C_forked; });
     });
     // Lets the holder go and joins it on every way out of the test, a failed assertion too.
     struct Joined

@@ -149,8 +149,18 @@ public:
     XIdentityLock(const XIdentityLock&) = delete;
     XIdentityLock& operator=(const XIdentityLock&) = delete;
 
-    void keep(juce::String&& text) { replaced.push_back({ std::move(text), {} }); }
-    void keep(std::shared_ptr<const void>&& shared) { replaced.push_back({ {}, std::move(shared) }); }
+    // An empty text or an empty table owns no storage (a fresh copy's fields are all empty):
+    // letting go of it under the lock frees nothing, so it is not kept.
+    void keep(juce::String&& text)
+    {
+        if (text.isNotEmpty())
+            replaced.push_back({ std::move(text), {} });
+    }
+    void keep(std::shared_ptr<const void>&& shared)
+    {
+        if (shared != nullptr)
+            replaced.push_back({ {}, std::move(shared) });
+    }
 
 private:
     struct Replaced

@@ -219,14 +219,14 @@ std::uint64_t XBaseDevice::XgetDeviceID() const
     return m_physicalDevice != nullptr ? m_physicalDevice->XgetDeviceID() : 0;
 }
 
-const unsigned char* XBaseDevice::XgetDeviceMac() const
+std::optional<XMacAddress> XBaseDevice::XgetDeviceMac() const
 {
-    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDeviceMac() : nullptr;
+    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDeviceMac() : std::nullopt;
 }
 
-const unsigned char* XBaseDevice::XgetDeviceIp() const
+std::optional<XIPAddress> XBaseDevice::XgetDeviceIp() const
 {
-    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDeviceIp() : nullptr;
+    return m_physicalDevice != nullptr ? m_physicalDevice->XgetDeviceIp() : std::nullopt;
 }
 
 juce::String XBaseDevice::XgetDevicePhysicalName() const
@@ -311,7 +311,7 @@ void XBaseDevice::XupdateDanteIONamesFromPhysicalDevice(int&, int&) {}
     type XBaseDevice::name(int interface) const                                                                        \
     {                                                                                                                  \
         const XPhysicalDevice* device = xinterfaceDevice(interface, #name);                                            \
-        return device != nullptr ? device->name(interface) : static_cast<type>(0);                                               \
+        return device != nullptr ? device->name(interface) : type {};                                                  \
     }
 
 BASE_DEVICE_DANTE(juce::String, XgetDanteDeviceName, juce::String())
@@ -362,24 +362,24 @@ BASE_DEVICE_DANTE_ARG(juce::String, XgetDanteReceiveConnectionName, juce::String
 BASE_DEVICE_DANTE_ARG(bool, XgetDanteReceiveChannelMuteState, true)
 BASE_DEVICE_DANTE_ARG(std::uint32_t, XgetDanteReceiveChannelSamplingRate, 0)
 BASE_DEVICE_DANTE_INTERFACE(bool, XgetDanteInterfaceOnline)
-BASE_DEVICE_DANTE_INTERFACE(const unsigned char*, XgetDanteDeviceIp)
-BASE_DEVICE_DANTE_INTERFACE(const unsigned char*, XgetDanteDeviceSubnetMask)
-BASE_DEVICE_DANTE_INTERFACE(const unsigned char*, XgetDanteDeviceGateway)
-BASE_DEVICE_DANTE_INTERFACE(const unsigned char*, XgetDanteDeviceDNS)
+BASE_DEVICE_DANTE_INTERFACE(std::optional<XIPAddress>, XgetDanteDeviceIp)
+BASE_DEVICE_DANTE_INTERFACE(std::optional<XIPAddress>, XgetDanteDeviceSubnetMask)
+BASE_DEVICE_DANTE_INTERFACE(std::optional<XIPAddress>, XgetDanteDeviceGateway)
+BASE_DEVICE_DANTE_INTERFACE(std::optional<XIPAddress>, XgetDanteDeviceDNS)
 BASE_DEVICE_DANTE_INTERFACE(bool, XgetDanteDeviceDHCP)
-BASE_DEVICE_DANTE_INTERFACE(const unsigned char*, XgetDanteDeviceMac)
+BASE_DEVICE_DANTE_INTERFACE(std::optional<XMacAddress>, XgetDanteDeviceMac)
 BASE_DEVICE_DANTE_INTERFACE(std::uint32_t, XgetDanteInterfaceSpeed)
 
 #undef BASE_DEVICE_DANTE
 #undef BASE_DEVICE_DANTE_ARG
 #undef BASE_DEVICE_DANTE_INTERFACE
 
-const XDanteDeviceID::NumberList& XBaseDevice::XgetDanteDeviceAvailableSRate() const
+XDanteDeviceID::NumberList XBaseDevice::XgetDanteDeviceAvailableSRate() const
 {
     return m_physicalDevice != nullptr ? m_physicalDevice->XgetDanteDeviceAvailableSRate() : C_emptyAvailableList;
 }
 
-const XDanteDeviceID::NumberList& XBaseDevice::XgetDanteDeviceAvailabeEnc() const
+XDanteDeviceID::NumberList XBaseDevice::XgetDanteDeviceAvailabeEnc() const
 {
     return m_physicalDevice != nullptr ? m_physicalDevice->XgetDanteDeviceAvailabeEnc() : C_emptyAvailableList;
 }

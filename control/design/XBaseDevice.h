@@ -145,8 +145,9 @@ public:
     bool XisDeviceMappedAndConnected() const { return m_mappedDeviceID != 0 && m_physicalDevice != nullptr; }
     XPhysicalDevice* XgetMappedPhysicalDevice() const { return m_physicalDevice; }
     std::uint64_t XgetDeviceID() const;
-    const unsigned char* XgetDeviceMac() const;
-    const unsigned char* XgetDeviceIp() const;
+    /** Copies of the attached device's addresses; none without one. */
+    std::optional<XMacAddress> XgetDeviceMac() const;
+    std::optional<XIPAddress> XgetDeviceIp() const;
     juce::String XgetDevicePhysicalName() const;
     /** The attached device's online state, remembered; the last one seen when detached. */
     bool XgetDeviceOnline();
@@ -172,9 +173,9 @@ public:
     juce::String XgetDanteDeviceSWVersion() const;
     juce::String XgetDanteDeviceFWVersion() const;
     std::uint64_t XgetDanteDeviceSRate() const;
-    const XDanteDeviceID::NumberList& XgetDanteDeviceAvailableSRate() const;
+    XDanteDeviceID::NumberList XgetDanteDeviceAvailableSRate() const;
     std::uint64_t XgetDanteDeviceEnc() const;
-    const XDanteDeviceID::NumberList& XgetDanteDeviceAvailabeEnc() const;
+    XDanteDeviceID::NumberList XgetDanteDeviceAvailabeEnc() const;
     std::uint64_t XgetDanteDeviceUnicastLatency() const;
     std::uint64_t XgetDanteDeviceLatencyFPP() const;
     std::uint64_t XgetDanteDeviceLatencyMin() const;
@@ -195,12 +196,12 @@ public:
     std::uint16_t XgetDanteInterfaceFlags(int interface) const;
     // Interfaces 0 and 1 only; another number, with a device attached, is logged and answers 0.
     bool XgetDanteInterfaceOnline(int interface) const;
-    const unsigned char* XgetDanteDeviceIp(int interface) const;
-    const unsigned char* XgetDanteDeviceSubnetMask(int interface) const;
-    const unsigned char* XgetDanteDeviceGateway(int interface) const;
-    const unsigned char* XgetDanteDeviceDNS(int interface) const;
+    std::optional<XIPAddress> XgetDanteDeviceIp(int interface) const;
+    std::optional<XIPAddress> XgetDanteDeviceSubnetMask(int interface) const;
+    std::optional<XIPAddress> XgetDanteDeviceGateway(int interface) const;
+    std::optional<XIPAddress> XgetDanteDeviceDNS(int interface) const;
     bool XgetDanteDeviceDHCP(int interface) const;
-    const unsigned char* XgetDanteDeviceMac(int interface) const;
+    std::optional<XMacAddress> XgetDanteDeviceMac(int interface) const;
     std::uint32_t XgetDanteInterfaceSpeed(int interface) const;
     int XgetDanteNumOfInput() const;
     int XgetDanteNumOfOutput() const;

@@ -33,12 +33,13 @@ bool storeChanged(Get get, Set set, const U& value)
     return true;
 }
 
-/** Compares and stores a group of address bytes of the identity; a null group changes
-    nothing. */
-bool storeBytes(const unsigned char* stored, const unsigned char* value, size_t count,
+/** Compares a copy of a group of address bytes of the identity with the new bytes and stores
+    them when they differ; null bytes change nothing. */
+template <class Address>
+bool storeBytes(const std::optional<Address>& stored, const unsigned char* value, size_t count,
                 const std::function<void(const unsigned char*)>& set)
 {
-    if (value == nullptr || (stored != nullptr && std::memcmp(stored, value, count) == 0))
+    if (value == nullptr || (stored && std::memcmp(stored->data(), value, count) == 0))
         return false;
     set(value);
     return true;
@@ -68,16 +69,16 @@ bool XDanteDeviceProxy::XsetProxyOnlineStatus(bool online)
     return xsetOnlineStatusOnTick(online, XProxyAction_DanteOnline);
 }
 
-const unsigned char* XDanteDeviceProxy::XgetDeviceMacAddress() const
+std::optional<XMacAddress> XDanteDeviceProxy::XgetDeviceMacAddress() const
 {
     const auto* id = xdante();
-    return id != nullptr ? id->XgetDanteDeviceMac(0) : nullptr;
+    return id != nullptr ? id->XgetDanteDeviceMac(0) : std::nullopt;
 }
 
-const unsigned char* XDanteDeviceProxy::XgetDeviceIPAddress() const
+std::optional<XIPAddress> XDanteDeviceProxy::XgetDeviceIPAddress() const
 {
     const auto* id = xdante();
-    return id != nullptr ? id->XgetDanteDeviceIP(0) : nullptr;
+    return id != nullptr ? id->XgetDanteDeviceIP(0) : std::nullopt;
 }
 
 bool XDanteDeviceProxy::XgetDeviceDHCPEnableFlag() const
@@ -131,13 +132,13 @@ DANTE_IDENTITY_VALUE(int, XgetDanteNumOfOutput, 0)
 
 #undef DANTE_IDENTITY_VALUE
 
-const XDanteDeviceID::NumberList& XDanteDeviceProxy::XgetDanteDeviceAvailableSRate() const
+XDanteDeviceID::NumberList XDanteDeviceProxy::XgetDanteDeviceAvailableSRate() const
 {
     const auto* id = xdante();
     return id != nullptr ? id->XgetDanteDeviceAvailableSRate() : C_emptyAvailableList;
 }
 
-const XDanteDeviceID::NumberList& XDanteDeviceProxy::XgetDanteDeviceAvailabeEnc() const
+XDanteDeviceID::NumberList XDanteDeviceProxy::XgetDanteDeviceAvailabeEnc() const
 {
     const auto* id = xdante();
     return id != nullptr ? id->XgetDanteDeviceAvailabeEnc() : C_emptyAvailableList;
@@ -162,11 +163,11 @@ bool XDanteDeviceProxy::xcheckInterfaceGetter(int index, const char* operation)
         return id != nullptr ? id->source(index) : fallback;                                                           \
     }
 
-DANTE_INTERFACE_IDENTITY_VALUE(const unsigned char*, XgetDanteDeviceIp, XgetDanteDeviceIP, nullptr)
-DANTE_INTERFACE_IDENTITY_VALUE(const unsigned char*, XgetDanteDeviceSubnetMask, XgetDanteDeviceSubnetMask, nullptr)
-DANTE_INTERFACE_IDENTITY_VALUE(const unsigned char*, XgetDanteDeviceGateway, XgetDanteDeviceGateway, nullptr)
-DANTE_INTERFACE_IDENTITY_VALUE(const unsigned char*, XgetDanteDeviceDNS, XgetDanteDeviceDNS, nullptr)
-DANTE_INTERFACE_IDENTITY_VALUE(const unsigned char*, XgetDanteDeviceMac, XgetDanteDeviceMac, nullptr)
+DANTE_INTERFACE_IDENTITY_VALUE(std::optional<XIPAddress>, XgetDanteDeviceIp, XgetDanteDeviceIP, std::nullopt)
+DANTE_INTERFACE_IDENTITY_VALUE(std::optional<XIPAddress>, XgetDanteDeviceSubnetMask, XgetDanteDeviceSubnetMask, std::nullopt)
+DANTE_INTERFACE_IDENTITY_VALUE(std::optional<XIPAddress>, XgetDanteDeviceGateway, XgetDanteDeviceGateway, std::nullopt)
+DANTE_INTERFACE_IDENTITY_VALUE(std::optional<XIPAddress>, XgetDanteDeviceDNS, XgetDanteDeviceDNS, std::nullopt)
+DANTE_INTERFACE_IDENTITY_VALUE(std::optional<XMacAddress>, XgetDanteDeviceMac, XgetDanteDeviceMac, std::nullopt)
 DANTE_INTERFACE_IDENTITY_VALUE(bool, XgetDanteDeviceDHCP, XgetDanteDeviceDHCP, false)
 
 #undef DANTE_INTERFACE_IDENTITY_VALUE

@@ -52,8 +52,8 @@ public:
     /** On a change: action 16, and the network tick joined (online) or left (offline). */
     bool XsetProxyOnlineStatus(bool online) override;
     /** Interface 0's MAC, IP and DHCP flag; null or false without a Dante identity. */
-    const unsigned char* XgetDeviceMacAddress() const override;
-    const unsigned char* XgetDeviceIPAddress() const override;
+    std::optional<XMacAddress> XgetDeviceMacAddress() const override;
+    std::optional<XIPAddress> XgetDeviceIPAddress() const override;
     bool XgetDeviceDHCPEnableFlag() const override;
     int XgetNetworkViewGUIObjectID() const override { return C_networkViewGUIObjectID; }
     juce::String XgetDeviceImageName() const override { return C_defaultDanteDeviceImageName; }
@@ -74,8 +74,8 @@ public:
     juce::String XgetDanteDeviceFWVersion() const;
     std::uint64_t XgetDanteDeviceSRate() const;
     std::uint64_t XgetDanteDeviceEnc() const;
-    const XDanteDeviceID::NumberList& XgetDanteDeviceAvailableSRate() const;
-    const XDanteDeviceID::NumberList& XgetDanteDeviceAvailabeEnc() const;
+    XDanteDeviceID::NumberList XgetDanteDeviceAvailableSRate() const;
+    XDanteDeviceID::NumberList XgetDanteDeviceAvailabeEnc() const;
     std::uint32_t XgetDanteDeviceCapability() const;
     bool XgetDanteDeviceClockPreferredMaster() const;
     int XgetDanteNumOfInterface() const;
@@ -83,11 +83,11 @@ public:
     int XgetDanteNumOfOutput() const;
 
     // ---- Per interface (0 or 1; any other index is logged and answers the default) -------------
-    const unsigned char* XgetDanteDeviceIp(int index) const;
-    const unsigned char* XgetDanteDeviceSubnetMask(int index) const;
-    const unsigned char* XgetDanteDeviceGateway(int index) const;
-    const unsigned char* XgetDanteDeviceDNS(int index) const;
-    const unsigned char* XgetDanteDeviceMac(int index) const;
+    std::optional<XIPAddress> XgetDanteDeviceIp(int index) const;
+    std::optional<XIPAddress> XgetDanteDeviceSubnetMask(int index) const;
+    std::optional<XIPAddress> XgetDanteDeviceGateway(int index) const;
+    std::optional<XIPAddress> XgetDanteDeviceDNS(int index) const;
+    std::optional<XMacAddress> XgetDanteDeviceMac(int index) const;
     bool XgetDanteDeviceDHCP(int index) const;
     bool XgetDanteInterfaceOnline(int index) const;
     std::uint32_t XgetDanteInterfaceSpeed(int index) const;

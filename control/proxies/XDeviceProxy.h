@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 /** The ready state of a device proxy: 0 after initialisation, 1 once the came-online work
     succeeded; the families give 2 and 3 their own meanings. */
@@ -61,11 +62,12 @@ public:
     juce::String XgetDeviceModelName() const { return m_identity->XgetDeviceModelName(); }
     virtual juce::String XgetDeviceModelDescription() const;
     virtual bool XisWanBasedDevice() const { return false; }
-    virtual const unsigned char* XgetDeviceMacAddress() const { return m_identity->XgetDeviceMac(); }
+    /** Copies of the record's addresses (none where a family has no such address). */
+    virtual std::optional<XMacAddress> XgetDeviceMacAddress() const { return m_identity->XgetDeviceMac(); }
     virtual juce::String XgetDeviceIPAddressString() const { return m_identity->XgetDeviceIPString(); }
-    virtual const unsigned char* XgetDeviceIPAddress() const { return m_identity->XgetDeviceIP(); }
-    virtual const unsigned char* XgetDeviceSubnetMaskAddress() const { return m_identity->XgetDeviceSubnetMask(); }
-    virtual const unsigned char* XgetDeviceGatewayAddress() const { return m_identity->XgetDeviceGateway(); }
+    virtual std::optional<XIPAddress> XgetDeviceIPAddress() const { return m_identity->XgetDeviceIP(); }
+    virtual XIPAddress XgetDeviceSubnetMaskAddress() const { return m_identity->XgetDeviceSubnetMask(); }
+    virtual XIPAddress XgetDeviceGatewayAddress() const { return m_identity->XgetDeviceGateway(); }
     virtual bool XgetDeviceDHCPEnableFlag() const { return m_identity->XgetDeviceDHCPEnabled(); }
     virtual int XgetNetworkViewGUIObjectID() const { return C_networkViewGUIObjectID; }
     virtual juce::String XgetDeviceImageName() const { return C_defaultDeviceImageName; }

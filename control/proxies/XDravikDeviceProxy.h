@@ -63,18 +63,18 @@ public:
     juce::String XgetDeviceTimeZone() const;
     bool XgetDeviceNTPEnabled() const;
     /** The Dante interfaces and the DNS server of the own family's record (the older family's
-        record keeps them elsewhere); null or false without one. */
-    const unsigned char* XgetDeviceDante1MacAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1Mac); }
-    const unsigned char* XgetDeviceDante1IPAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1IP); }
-    const unsigned char* XgetDeviceDante1SubnetMaskAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1SubnetMask); }
-    const unsigned char* XgetDeviceDante1GatewayAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1Gateway); }
+        record keeps them elsewhere), as copies; none or false without one. */
+    std::optional<XMacAddress> XgetDeviceDante1MacAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1Mac); }
+    std::optional<XIPAddress> XgetDeviceDante1IPAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1IP); }
+    std::optional<XIPAddress> XgetDeviceDante1SubnetMaskAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1SubnetMask); }
+    std::optional<XIPAddress> XgetDeviceDante1GatewayAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante1Gateway); }
     bool XgetDeviceDante1DHCPEnableFlag() const override { return xdravikID() != nullptr && xdravikID()->XgetDeviceDante1DHCPEnabled(); }
-    const unsigned char* XgetDeviceDante2MacAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2Mac); }
-    const unsigned char* XgetDeviceDante2IPAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2IP); }
-    const unsigned char* XgetDeviceDante2SubnetMaskAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2SubnetMask); }
-    const unsigned char* XgetDeviceDante2GatewayAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2Gateway); }
+    std::optional<XMacAddress> XgetDeviceDante2MacAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2Mac); }
+    std::optional<XIPAddress> XgetDeviceDante2IPAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2IP); }
+    std::optional<XIPAddress> XgetDeviceDante2SubnetMaskAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2SubnetMask); }
+    std::optional<XIPAddress> XgetDeviceDante2GatewayAddress() const override { return xrecord(&XDravikDeviceID::XgetDeviceDante2Gateway); }
     bool XgetDeviceDante2DHCPEnableFlag() const override { return xdravikID() != nullptr && xdravikID()->XgetDeviceDante2DHCPEnabled(); }
-    const unsigned char* XgetDeviceDNSIP() const override { return xrecord(&XDravikDeviceID::XgetDeviceDNSIP); }
+    std::optional<XIPAddress> XgetDeviceDNSIP() const override { return xrecord(&XDravikDeviceID::XgetDeviceDNSIP); }
 
     // ---- Passwords (compared in constant time, never logged) ------------------------------------
     /** The password the device reports and the one last typed for it, for the login
@@ -146,11 +146,13 @@ protected:
         lie in a base of the identity that is not its first, and a getter of that base taken as
         one of the identity would be called on an adjusted address the undefined-behaviour
         checks take for a broken object. */
-    template <class Record>
-    const unsigned char* xrecord(const unsigned char* (Record::*field)() const) const
+    template <class Record, class Value>
+    std::optional<Value> xrecord(Value (Record::*field)() const) const
     {
         const Record* record = xdravikID();
-        return record != nullptr ? (record->*field)() : nullptr;
+        if (record == nullptr)
+            return std::nullopt;
+        return (record->*field)();
     }
 
     juce::String m_firmwareUploadPath { "/root/tmp/Firmware.zip" };

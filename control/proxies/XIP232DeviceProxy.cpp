@@ -11,10 +11,10 @@ XIP232DeviceProxy::XIP232DeviceProxy(XDeviceID* identity) : XDeviceProxy(identit
     XsetDeviceSpecialOnlineDetectionDelay(C_onlineDetectionDelay);
 }
 
-const unsigned char* XIP232DeviceProxy::XgetDeviceTargetIP() const
+XIPAddress XIP232DeviceProxy::XgetDeviceTargetIP() const
 {
     const auto* id = xro232ID();
-    return id != nullptr ? id->XgetTargetIP() : XIP232DeviceID::C_defaultIPAddress;
+    return id != nullptr ? id->XgetTargetIP() : XIP232DeviceID::XgetDefaultIPAddress();
 }
 
 juce::String XIP232DeviceProxy::XgetDeviceTargetIPString() const

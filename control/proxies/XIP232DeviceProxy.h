@@ -19,7 +19,8 @@ public:
     explicit XIP232DeviceProxy(XDeviceID* identity);
 
     // ---- Settings (from an RO232 record, else the defaults) -----------------------------------
-    const unsigned char* XgetDeviceTargetIP() const;
+    /** A copy of the target address; the default address without a record. */
+    XIPAddress XgetDeviceTargetIP() const;
     juce::String XgetDeviceTargetIPString() const;
     std::uint8_t XgetRO232VersionStatus() const;
     std::uint16_t XgetDevicePort() const;

@@ -310,8 +310,8 @@ juce::String XPellanorDeviceProxy::XgetDeviceFullVersionString() const
     const auto* id = xpellanorID();
     if (id == nullptr)
         return {};
-    const unsigned char* analog = id->XgetDeviceAnalogInfo();
-    const unsigned char* panel = id->XgetDeviceFrontPanelInfo();
+    const auto analog = id->XgetDeviceAnalogInfo();
+    const auto panel = id->XgetDeviceFrontPanelInfo();
     return xkeepFullVersionString("Digital(" + id->XgetDeviceVersion() + ") Analog(" + juce::String(analog[0]) + ":"
                                   + juce::String(analog[1]) + ") Panel(" + juce::String(panel[0]) + ":"
                                   + juce::String(panel[1]) + ")");
@@ -372,18 +372,20 @@ bool XPellanorDeviceProxy::XisFirmwareUpgrading() const
     type XPellanorDeviceProxy::name() const                                                                            \
     {                                                                                                                  \
         const auto* id = xpellanorID();                                                                                \
-        return id != nullptr ? id->recordCall() : none;                                                                \
+        if (id == nullptr)                                                                                             \
+            return none;                                                                                               \
+        return id->recordCall();                                                                                       \
     }
 
-DRAVIK_RECORD_FIELD(const unsigned char*, XgetDeviceDante1IPAddress, XgetDeviceDante1IP, nullptr)
-DRAVIK_RECORD_FIELD(const unsigned char*, XgetDeviceDante1SubnetMaskAddress, XgetDeviceDante1SubnetMask, nullptr)
-DRAVIK_RECORD_FIELD(const unsigned char*, XgetDeviceDante1GatewayAddress, XgetDeviceDante1Gateway, nullptr)
+DRAVIK_RECORD_FIELD(std::optional<XIPAddress>, XgetDeviceDante1IPAddress, XgetDeviceDante1IP, std::nullopt)
+DRAVIK_RECORD_FIELD(std::optional<XIPAddress>, XgetDeviceDante1SubnetMaskAddress, XgetDeviceDante1SubnetMask, std::nullopt)
+DRAVIK_RECORD_FIELD(std::optional<XIPAddress>, XgetDeviceDante1GatewayAddress, XgetDeviceDante1Gateway, std::nullopt)
 DRAVIK_RECORD_FIELD(bool, XgetDeviceDante1DHCPEnableFlag, XgetDeviceDante1DHCPEnabled, false)
-DRAVIK_RECORD_FIELD(const unsigned char*, XgetDeviceDante2IPAddress, XgetDeviceDante2IP, nullptr)
-DRAVIK_RECORD_FIELD(const unsigned char*, XgetDeviceDante2SubnetMaskAddress, XgetDeviceDante2SubnetMask, nullptr)
-DRAVIK_RECORD_FIELD(const unsigned char*, XgetDeviceDante2GatewayAddress, XgetDeviceDante2Gateway, nullptr)
+DRAVIK_RECORD_FIELD(std::optional<XIPAddress>, XgetDeviceDante2IPAddress, XgetDeviceDante2IP, std::nullopt)
+DRAVIK_RECORD_FIELD(std::optional<XIPAddress>, XgetDeviceDante2SubnetMaskAddress, XgetDeviceDante2SubnetMask, std::nullopt)
+DRAVIK_RECORD_FIELD(std::optional<XIPAddress>, XgetDeviceDante2GatewayAddress, XgetDeviceDante2Gateway, std::nullopt)
 DRAVIK_RECORD_FIELD(bool, XgetDeviceDante2DHCPEnableFlag, XgetDeviceDante2DHCPEnabled, false)
-DRAVIK_RECORD_FIELD(const unsigned char*, XgetDeviceDNSIP, XgetDeviceDNSIP, nullptr)
+DRAVIK_RECORD_FIELD(std::optional<XIPAddress>, XgetDeviceDNSIP, XgetDeviceDNSIP, std::nullopt)
 DRAVIK_RECORD_FIELD(bool, XgetDeviceNTPEnabled, XgetDeviceNTPEnabled, false)
 DRAVIK_RECORD_FIELD(juce::String, XgetDeviceTimeZone, XgetDeviceTimeZone, juce::String())
 
@@ -683,7 +685,7 @@ bool XPellanorDeviceProxy::xcheckDNSTimeZoneFromDevice()
         return false;
 
     bool changed = false;
-    if (std::memcmp(dns, id->XgetDeviceDNSIP(), 4) != 0)
+    if (std::memcmp(dns, id->XgetDeviceDNSIP().data(), 4) != 0)
     {
         id->XsetDeviceDNSIP(dns);
         changed = true;

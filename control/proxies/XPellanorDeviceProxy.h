@@ -127,17 +127,17 @@ public:
         not skip the comparison. */
     virtual bool XloginToDevice(const juce::String& password, bool force);
     virtual bool XisFirmwareUpgrading() const;
-    virtual const unsigned char* XgetDeviceDante1MacAddress() const { return nullptr; }
-    virtual const unsigned char* XgetDeviceDante1IPAddress() const;
-    virtual const unsigned char* XgetDeviceDante1SubnetMaskAddress() const;
-    virtual const unsigned char* XgetDeviceDante1GatewayAddress() const;
+    virtual std::optional<XMacAddress> XgetDeviceDante1MacAddress() const { return std::nullopt; }
+    virtual std::optional<XIPAddress> XgetDeviceDante1IPAddress() const;
+    virtual std::optional<XIPAddress> XgetDeviceDante1SubnetMaskAddress() const;
+    virtual std::optional<XIPAddress> XgetDeviceDante1GatewayAddress() const;
     virtual bool XgetDeviceDante1DHCPEnableFlag() const;
-    virtual const unsigned char* XgetDeviceDante2MacAddress() const { return nullptr; }
-    virtual const unsigned char* XgetDeviceDante2IPAddress() const;
-    virtual const unsigned char* XgetDeviceDante2SubnetMaskAddress() const;
-    virtual const unsigned char* XgetDeviceDante2GatewayAddress() const;
+    virtual std::optional<XMacAddress> XgetDeviceDante2MacAddress() const { return std::nullopt; }
+    virtual std::optional<XIPAddress> XgetDeviceDante2IPAddress() const;
+    virtual std::optional<XIPAddress> XgetDeviceDante2SubnetMaskAddress() const;
+    virtual std::optional<XIPAddress> XgetDeviceDante2GatewayAddress() const;
     virtual bool XgetDeviceDante2DHCPEnableFlag() const;
-    virtual const unsigned char* XgetDeviceDNSIP() const;
+    virtual std::optional<XIPAddress> XgetDeviceDNSIP() const;
     virtual bool XgetDeviceNTPEnabled() const;
     virtual juce::String XgetDeviceTimeZone() const;
 

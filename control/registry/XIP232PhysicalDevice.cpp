@@ -12,10 +12,10 @@ juce::String XIP232PhysicalDevice::XgetDeviceVendor() const
     return XIP232DeviceIDConstants::C_defaultManufacture;
 }
 
-const unsigned char* XIP232PhysicalDevice::XgetDeviceTargetIP() const
+std::array<unsigned char, 4> XIP232PhysicalDevice::XgetDeviceTargetIP() const
 {
     auto* gateway = xgateway();
-    return gateway != nullptr ? gateway->XgetDeviceTargetIP() : XIP232DeviceIDConstants::C_defaultIPAddress;
+    return gateway != nullptr ? gateway->XgetDeviceTargetIP() : XIP232DeviceIDConstants::XgetDefaultIPAddress();
 }
 
 juce::String XIP232PhysicalDevice::XgetDeviceTargetIPString() const

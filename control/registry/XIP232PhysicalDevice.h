@@ -17,7 +17,8 @@ public:
     juce::String XgetDeviceVendor() const override;
 
     /** The gateway's settings; the defaults of the table without a gateway proxy. */
-    const unsigned char* XgetDeviceTargetIP() const;
+    /** A copy of the target address; the default address without a gateway. */
+    std::array<unsigned char, 4> XgetDeviceTargetIP() const;
     juce::String XgetDeviceTargetIPString() const;
     int XgetRO232VersionStatus() const;
     int XgetDevicePort() const;

@@ -37,6 +37,11 @@ void copyAddress(unsigned char* to, const unsigned char* from)
     else
         std::memset(to, 0, 4);
 }
+
+void copyAddress(unsigned char* to, const std::optional<XIPAddress>& from)
+{
+    copyAddress(to, from ? from->data() : nullptr);
+}
 } // namespace
 
 XPellanorPhysicalDevice::XPellanorPhysicalDevice(XDeviceProxy* proxy) : XPhysicalDevice(proxy)
@@ -109,32 +114,34 @@ juce::String XPellanorPhysicalDevice::XgetDeviceImageName() const
 
 // The device record keeps both Dante interfaces; the interface number picks one of them rather
 // than always the first.
-const unsigned char* XPellanorPhysicalDevice::XgetDanteDeviceIp(int interface) const
+std::optional<XIPAddress> XPellanorPhysicalDevice::XgetDanteDeviceIp(int interface) const
 {
     if (XhasDanteProxy())
         return XPhysicalDevice::XgetDanteDeviceIp(interface);
     auto* proxy = xpellanorProxy();
-    return proxy == nullptr ? nullptr : interface == 1 ? proxy->XgetDeviceDante2IPAddress() : proxy->XgetDeviceDante1IPAddress();
+    if (proxy == nullptr)
+        return std::nullopt;
+    return interface == 1 ? proxy->XgetDeviceDante2IPAddress() : proxy->XgetDeviceDante1IPAddress();
 }
 
-const unsigned char* XPellanorPhysicalDevice::XgetDanteDeviceSubnetMask(int interface) const
+std::optional<XIPAddress> XPellanorPhysicalDevice::XgetDanteDeviceSubnetMask(int interface) const
 {
     if (XhasDanteProxy())
         return XPhysicalDevice::XgetDanteDeviceSubnetMask(interface);
     auto* proxy = xpellanorProxy();
-    return proxy == nullptr                    ? nullptr
-           : interface == 1 ? proxy->XgetDeviceDante2SubnetMaskAddress()
-                            : proxy->XgetDeviceDante1SubnetMaskAddress();
+    if (proxy == nullptr)
+        return std::nullopt;
+    return interface == 1 ? proxy->XgetDeviceDante2SubnetMaskAddress() : proxy->XgetDeviceDante1SubnetMaskAddress();
 }
 
-const unsigned char* XPellanorPhysicalDevice::XgetDanteDeviceGateway(int interface) const
+std::optional<XIPAddress> XPellanorPhysicalDevice::XgetDanteDeviceGateway(int interface) const
 {
     if (XhasDanteProxy())
         return XPhysicalDevice::XgetDanteDeviceGateway(interface);
     auto* proxy = xpellanorProxy();
-    return proxy == nullptr ? nullptr
-           : interface == 1 ? proxy->XgetDeviceDante2GatewayAddress()
-                            : proxy->XgetDeviceDante1GatewayAddress();
+    if (proxy == nullptr)
+        return std::nullopt;
+    return interface == 1 ? proxy->XgetDeviceDante2GatewayAddress() : proxy->XgetDeviceDante1GatewayAddress();
 }
 
 bool XPellanorPhysicalDevice::XgetDanteDeviceDHCP(int interface) const
@@ -209,8 +216,8 @@ bool XPellanorPhysicalDevice::XcancelDeviceUSBFirmwareRecovery()
 std::uint32_t XPellanorPhysicalDevice::XgetDeviceDNSIP() const
 {
     auto* proxy = xpellanorProxy();
-    const auto* address = proxy != nullptr ? proxy->XgetDeviceDNSIP() : nullptr;
-    return address != nullptr ? XUtility::XconvertIpAddressToInt(address) : 0;
+    const auto address = proxy != nullptr ? proxy->XgetDeviceDNSIP() : std::nullopt;
+    return address ? XUtility::XconvertIpAddressToInt(address->data()) : 0;
 }
 
 bool XPellanorPhysicalDevice::XgetDeviceNTPEnabled() const

@@ -43,9 +43,9 @@ public:
     juce::String XgetDeviceImageName() const override;
     /** With a Dante proxy attached its values; otherwise the device's own record of its Dante
         interfaces, interface 0 the first and 1 the second. */
-    const unsigned char* XgetDanteDeviceIp(int interface) const override;
-    const unsigned char* XgetDanteDeviceSubnetMask(int interface) const override;
-    const unsigned char* XgetDanteDeviceGateway(int interface) const override;
+    std::optional<XIPAddress> XgetDanteDeviceIp(int interface) const override;
+    std::optional<XIPAddress> XgetDanteDeviceSubnetMask(int interface) const override;
+    std::optional<XIPAddress> XgetDanteDeviceGateway(int interface) const override;
     bool XgetDanteDeviceDHCP(int interface) const override;
 
     virtual bool XreconnectWanDevice() { return false; }

@@ -13,6 +13,15 @@ const juce::String& actionText(XProxyActionType type)
 {
     return XBaseProxy::C_actionText[type];
 }
+
+/** A copy of an address of the proxy's record; none without a proxy or a record. */
+template <class Get>
+auto addressOfRecord(const XDeviceProxy* proxy, Get get) -> decltype(std::optional(get(*proxy)))
+{
+    if (proxy == nullptr || proxy->XgetDeviceIDObj() == nullptr)
+        return std::nullopt;
+    return get(*proxy);
+}
 } // namespace
 
 XPhysicalDevice::XPhysicalDevice(XDeviceProxy* proxy) : m_proxy(proxy), m_proxyAlive(proxy)
@@ -130,7 +139,9 @@ void XPhysicalDevice::xrelayDanteAction(const juce::String& message)
         const int count = dante->XgetDanteNumOfInterface();
         for (int i = 0; i < count; ++i)
             danteListeners([&](XPhysicalDanteDeviceStatusListener& l) {
-                l.XdeviceDanteInterfaceChangedHandler(count, i, dante->XgetDanteDeviceMac(i), dante->XgetDanteDeviceIp(i));
+                const auto mac = dante->XgetDanteDeviceMac(i);
+                const auto ip = dante->XgetDanteDeviceIp(i);
+                l.XdeviceDanteInterfaceChangedHandler(count, i, mac ? mac->data() : nullptr, ip ? ip->data() : nullptr);
             });
         return;
     }
@@ -367,24 +378,24 @@ std::uint32_t XPhysicalDevice::XgetDeviceLocalStatusFlag() const
     return XgetDeviceProxy() != nullptr ? XgetDeviceProxy()->XgetDeviceLocalStatusFlag() : 0;
 }
 
-const unsigned char* XPhysicalDevice::XgetDeviceMac() const
+std::optional<XMacAddress> XPhysicalDevice::XgetDeviceMac() const
 {
-    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetDeviceIDObj() != nullptr ? XgetDeviceProxy()->XgetDeviceMacAddress() : nullptr;
+    return addressOfRecord(XgetDeviceProxy(), [](const XDeviceProxy& p) { return p.XgetDeviceMacAddress(); });
 }
 
-const unsigned char* XPhysicalDevice::XgetDeviceIp() const
+std::optional<XIPAddress> XPhysicalDevice::XgetDeviceIp() const
 {
-    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetDeviceIDObj() != nullptr ? XgetDeviceProxy()->XgetDeviceIPAddress() : nullptr;
+    return addressOfRecord(XgetDeviceProxy(), [](const XDeviceProxy& p) { return p.XgetDeviceIPAddress(); });
 }
 
-const unsigned char* XPhysicalDevice::XgetDeviceSubnetMask() const
+std::optional<XIPAddress> XPhysicalDevice::XgetDeviceSubnetMask() const
 {
-    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetDeviceIDObj() != nullptr ? XgetDeviceProxy()->XgetDeviceSubnetMaskAddress() : nullptr;
+    return addressOfRecord(XgetDeviceProxy(), [](const XDeviceProxy& p) { return p.XgetDeviceSubnetMaskAddress(); });
 }
 
-const unsigned char* XPhysicalDevice::XgetDeviceGateway() const
+std::optional<XIPAddress> XPhysicalDevice::XgetDeviceGateway() const
 {
-    return XgetDeviceProxy() != nullptr && XgetDeviceProxy()->XgetDeviceIDObj() != nullptr ? XgetDeviceProxy()->XgetDeviceGatewayAddress() : nullptr;
+    return addressOfRecord(XgetDeviceProxy(), [](const XDeviceProxy& p) { return p.XgetDeviceGatewayAddress(); });
 }
 
 bool XPhysicalDevice::XgetDeviceDHCPEnableFlag() const
@@ -561,13 +572,13 @@ int XPhysicalDevice::XgetDanteNumOfOutput() const
     return dante != nullptr ? dante->XgetDanteNumOfOutput() : 0;
 }
 
-const XDanteDeviceID::NumberList& XPhysicalDevice::XgetDanteDeviceAvailableSRate() const
+XDanteDeviceID::NumberList XPhysicalDevice::XgetDanteDeviceAvailableSRate() const
 {
     auto* dante = xdanteProxy();
     return dante != nullptr ? dante->XgetDanteDeviceAvailableSRate() : C_emptyAvailableList;
 }
 
-const XDanteDeviceID::NumberList& XPhysicalDevice::XgetDanteDeviceAvailabeEnc() const
+XDanteDeviceID::NumberList XPhysicalDevice::XgetDanteDeviceAvailabeEnc() const
 {
     auto* dante = xdanteProxy();
     return dante != nullptr ? dante->XgetDanteDeviceAvailabeEnc() : C_emptyAvailableList;
@@ -597,35 +608,35 @@ bool XPhysicalDevice::XgetDanteInterfaceOnline(int interface) const
     return dante->XgetDanteInterfaceOnline(interface);
 }
 
-const unsigned char* XPhysicalDevice::XgetDanteDeviceIp(int interface) const
+std::optional<XIPAddress> XPhysicalDevice::XgetDanteDeviceIp(int interface) const
 {
     auto* dante = xdanteProxy();
     if (dante == nullptr || ! xvalidInterface(interface, xinterfaceLogPrefix(), "XgetDanteDeviceIp"))
-        return nullptr;
+        return std::nullopt;
     return dante->XgetDanteDeviceIp(interface);
 }
 
-const unsigned char* XPhysicalDevice::XgetDanteDeviceSubnetMask(int interface) const
+std::optional<XIPAddress> XPhysicalDevice::XgetDanteDeviceSubnetMask(int interface) const
 {
     auto* dante = xdanteProxy();
     if (dante == nullptr || ! xvalidInterface(interface, xinterfaceLogPrefix(), "XgetDanteDeviceSubnetMask"))
-        return nullptr;
+        return std::nullopt;
     return dante->XgetDanteDeviceSubnetMask(interface);
 }
 
-const unsigned char* XPhysicalDevice::XgetDanteDeviceGateway(int interface) const
+std::optional<XIPAddress> XPhysicalDevice::XgetDanteDeviceGateway(int interface) const
 {
     auto* dante = xdanteProxy();
     if (dante == nullptr || ! xvalidInterface(interface, xinterfaceLogPrefix(), "XgetDanteDeviceGateway"))
-        return nullptr;
+        return std::nullopt;
     return dante->XgetDanteDeviceGateway(interface);
 }
 
-const unsigned char* XPhysicalDevice::XgetDanteDeviceDNS(int interface) const
+std::optional<XIPAddress> XPhysicalDevice::XgetDanteDeviceDNS(int interface) const
 {
     auto* dante = xdanteProxy();
     if (dante == nullptr || ! xvalidInterface(interface, xinterfaceLogPrefix(), "XgetDanteDeviceDNS"))
-        return nullptr;
+        return std::nullopt;
     return dante->XgetDanteDeviceDNS(interface);
 }
 
@@ -637,11 +648,11 @@ bool XPhysicalDevice::XgetDanteDeviceDHCP(int interface) const
     return dante->XgetDanteDeviceDHCP(interface);
 }
 
-const unsigned char* XPhysicalDevice::XgetDanteDeviceMac(int interface) const
+std::optional<XMacAddress> XPhysicalDevice::XgetDanteDeviceMac(int interface) const
 {
     auto* dante = xdanteProxy();
     if (dante == nullptr || ! xvalidInterface(interface, xinterfaceLogPrefix(), "XgetDanteDeviceMac"))
-        return nullptr;
+        return std::nullopt;
     return dante->XgetDanteDeviceMac(interface);
 }
 

@@ -135,10 +135,11 @@ public:
     bool XisDeviceRTCError(bool& ahead) const;
     std::uint32_t XgetDeviceStatusFlag() const;
     std::uint32_t XgetDeviceLocalStatusFlag() const;
-    const unsigned char* XgetDeviceMac() const;
-    const unsigned char* XgetDeviceIp() const;
-    const unsigned char* XgetDeviceSubnetMask() const;
-    const unsigned char* XgetDeviceGateway() const;
+    /** Copies of the device's addresses; none without a proxy and record. */
+    std::optional<XMacAddress> XgetDeviceMac() const;
+    std::optional<XIPAddress> XgetDeviceIp() const;
+    std::optional<XIPAddress> XgetDeviceSubnetMask() const;
+    std::optional<XIPAddress> XgetDeviceGateway() const;
     bool XgetDeviceDHCPEnableFlag() const;
 
     virtual int XgetNetworkViewGUIObjectID() const;
@@ -173,17 +174,17 @@ public:
     virtual int XgetDanteNumOfInterface() const;
     virtual int XgetDanteNumOfInput() const;
     virtual int XgetDanteNumOfOutput() const;
-    virtual const XDanteDeviceID::NumberList& XgetDanteDeviceAvailableSRate() const;
-    virtual const XDanteDeviceID::NumberList& XgetDanteDeviceAvailabeEnc() const;
+    virtual XDanteDeviceID::NumberList XgetDanteDeviceAvailableSRate() const;
+    virtual XDanteDeviceID::NumberList XgetDanteDeviceAvailabeEnc() const;
     virtual OrvaneDanteClockState XgetDanteDeviceClockState(int interface) const;
     virtual juce::String XgetDanteDeviceClockStateName(int interface) const;
     virtual bool XgetDanteInterfaceOnline(int interface) const;
-    virtual const unsigned char* XgetDanteDeviceIp(int interface) const;
-    virtual const unsigned char* XgetDanteDeviceSubnetMask(int interface) const;
-    virtual const unsigned char* XgetDanteDeviceGateway(int interface) const;
-    virtual const unsigned char* XgetDanteDeviceDNS(int interface) const;
+    virtual std::optional<XIPAddress> XgetDanteDeviceIp(int interface) const;
+    virtual std::optional<XIPAddress> XgetDanteDeviceSubnetMask(int interface) const;
+    virtual std::optional<XIPAddress> XgetDanteDeviceGateway(int interface) const;
+    virtual std::optional<XIPAddress> XgetDanteDeviceDNS(int interface) const;
     virtual bool XgetDanteDeviceDHCP(int interface) const;
-    virtual const unsigned char* XgetDanteDeviceMac(int interface) const;
+    virtual std::optional<XMacAddress> XgetDanteDeviceMac(int interface) const;
     virtual std::uint32_t XgetDanteInterfaceSpeed(int interface) const;
     virtual std::uint32_t XgetDanteInterfaceTxUtil(int interface) const;
     virtual std::uint32_t XgetDanteInterfaceTxError(int interface) const;

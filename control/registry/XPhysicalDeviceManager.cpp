@@ -219,8 +219,8 @@ XPhysicalDevice* XPhysicalDeviceManager::XgetDeviceWithMacName(const juce::Strin
     const juce::ScopedLock guard(m_deviceLock);
     for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
     {
-        const auto* bytes = it.getValue()->XgetDeviceMac();
-        if (bytes != nullptr && XUtility::XconvertMacAddressToString(bytes) == mac)
+        const auto bytes = it.getValue()->XgetDeviceMac();
+        if (bytes && XUtility::XconvertMacAddressToString(bytes->data()) == mac)
             return it.getValue();
     }
     return nullptr;
@@ -232,8 +232,8 @@ XPhysicalDevice* XPhysicalDeviceManager::XgetDeviceWithDanteMac(const juce::Stri
     for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
     {
         auto* proxy = dynamic_cast<XPellanorDeviceProxy*>(it.getValue()->XgetDeviceProxy());
-        const auto* bytes = proxy != nullptr ? proxy->XgetDeviceDante1MacAddress() : nullptr;
-        if (bytes != nullptr && XUtility::XconvertMacAddressToString(bytes).toUpperCase() == mac)
+        const auto bytes = proxy != nullptr ? proxy->XgetDeviceDante1MacAddress() : std::nullopt;
+        if (bytes && XUtility::XconvertMacAddressToString(bytes->data()).toUpperCase() == mac)
             return it.getValue();
     }
     return nullptr;
@@ -467,7 +467,7 @@ bool XPhysicalDeviceManager::xsearchDanteComponentForOrvaneDevice(XDeviceProxy* 
         return false;
     const juce::ScopedLock guard(m_danteLock);
     juce::HashMap<juce::int64, XDanteDeviceProxy*>* map = nullptr;
-    const unsigned char* mac = nullptr;
+    std::optional<XMacAddress> mac;
     if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(proxy))
     {
         map = &m_danteByMac;
@@ -478,9 +478,9 @@ bool XPhysicalDeviceManager::xsearchDanteComponentForOrvaneDevice(XDeviceProxy* 
         map = &m_danteByName;
         mac = pellanor->XgetDeviceMacAddress();
     }
-    if (map == nullptr || mac == nullptr)
+    if (map == nullptr || ! mac)
         return false;
-    const auto key = keyOf(XUtility::XconvertMacAddressToString(mac).toUpperCase());
+    const auto key = keyOf(XUtility::XconvertMacAddressToString(mac->data()).toUpperCase());
     if (! map->contains(key))
         return false;
     auto* dante = (*map)[key];
@@ -505,8 +505,8 @@ void XPhysicalDeviceManager::xforgetDanteProxy(XDanteDeviceProxy* dante)
 void XPhysicalDeviceManager::xaddDanteProxy(XDanteDeviceProxy* dante)
 {
     const auto name = dante->XgetDeviceName().toUpperCase();
-    const auto* macBytes = dante->XgetDeviceMacAddress();
-    const auto mac = macBytes != nullptr ? XUtility::XconvertMacAddressToString(macBytes).toUpperCase() : juce::String();
+    const auto macBytes = dante->XgetDeviceMacAddress();
+    const auto mac = macBytes ? XUtility::XconvertMacAddressToString(macBytes->data()).toUpperCase() : juce::String();
     const auto productType = dante->XgetDanteDeviceProductType();
     bool builtIn = false;
     for (const char* type : { "Dravik Module", "ZVR2 Module", "Pemdra Device", "Vessa Device" })

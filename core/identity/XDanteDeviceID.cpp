@@ -32,7 +32,7 @@ const XDanteDeviceID::FieldTable& XDanteDeviceID::xfieldTable()
         for (int n = 0; n < C_interfaceCount; ++n)
         {
             const juce::String index(n);
-            auto present = [n](const XDanteDeviceID& o) { return n < o.numInterfaces; };
+            auto present = [n](const XDanteDeviceID& o) { return n < XidentityLoad(o.numInterfaces); };
             t.Xadd<XMacField>("DANTE_MAC_ADDRESS_" + index, [n](auto& o) -> auto& { return o.interfaces[n].mac; })
                 .activeOnlyIf(present);
             t.Xadd<XIPField>("DANTE_IP_ADDRESS_" + index, [n](auto& o) -> auto& { return o.interfaces[n].ip; })
@@ -47,8 +47,8 @@ const XDanteDeviceID::FieldTable& XDanteDeviceID::xfieldTable()
                 .activeOnlyIf(present);
         }
         // What the device offers may change with its settings; it does not tell devices apart.
-        t.Xadd<XNumberListField<unsigned long long>>("DANTE_AVAIL_SRATE", XIDENTITY_MEMBER(availableRates)).notCompared();
-        t.Xadd<XNumberListField<unsigned long long>>("DANTE_AVAIL_ENC", XIDENTITY_MEMBER(availableEncodings)).notCompared();
+        t.Xadd<ListField>("DANTE_AVAIL_SRATE", XIDENTITY_MEMBER(availableRates)).notCompared();
+        t.Xadd<ListField>("DANTE_AVAIL_ENC", XIDENTITY_MEMBER(availableEncodings)).notCompared();
         return t;
     }();
     return table;
@@ -65,34 +65,34 @@ bool XDanteDeviceID::xcheckInterface(int index, const char* operation)
     return false;
 }
 
-const unsigned char* XDanteDeviceID::XgetDanteDeviceMac(int index) const
+std::optional<XMacAddress> XDanteDeviceID::XgetDanteDeviceMac(int index) const
 {
-    return xcheckInterface(index, "XgetDanteDeviceMac") ? interfaces[index].mac : nullptr;
+    return xinterfaceBytes(index, &Interface::mac, "XgetDanteDeviceMac");
 }
 
-const unsigned char* XDanteDeviceID::XgetDanteDeviceIP(int index) const
+std::optional<XIPAddress> XDanteDeviceID::XgetDanteDeviceIP(int index) const
 {
-    return xcheckInterface(index, "XgetDanteDeviceIP") ? interfaces[index].ip : nullptr;
+    return xinterfaceBytes(index, &Interface::ip, "XgetDanteDeviceIP");
 }
 
-const unsigned char* XDanteDeviceID::XgetDanteDeviceSubnetMask(int index) const
+std::optional<XIPAddress> XDanteDeviceID::XgetDanteDeviceSubnetMask(int index) const
 {
-    return xcheckInterface(index, "XgetDanteDeviceSubnetMask") ? interfaces[index].subnetMask : nullptr;
+    return xinterfaceBytes(index, &Interface::subnetMask, "XgetDanteDeviceSubnetMask");
 }
 
-const unsigned char* XDanteDeviceID::XgetDanteDeviceGateway(int index) const
+std::optional<XIPAddress> XDanteDeviceID::XgetDanteDeviceGateway(int index) const
 {
-    return xcheckInterface(index, "XgetDanteDeviceGateway") ? interfaces[index].gateway : nullptr;
+    return xinterfaceBytes(index, &Interface::gateway, "XgetDanteDeviceGateway");
 }
 
-const unsigned char* XDanteDeviceID::XgetDanteDeviceDNS(int index) const
+std::optional<XIPAddress> XDanteDeviceID::XgetDanteDeviceDNS(int index) const
 {
-    return xcheckInterface(index, "XgetDanteDeviceDNS") ? interfaces[index].dns : nullptr;
+    return xinterfaceBytes(index, &Interface::dns, "XgetDanteDeviceDNS");
 }
 
 bool XDanteDeviceID::XgetDanteDeviceDHCP(int index) const
 {
-    return xcheckInterface(index, "XgetDanteDeviceDHCP") && interfaces[index].dhcp;
+    return xcheckInterface(index, "XgetDanteDeviceDHCP") && XidentityLoad(interfaces[index].dhcp);
 }
 
 void XDanteDeviceID::XsetDanteDeviceMac(int index, const unsigned char* bytes)
@@ -128,5 +128,5 @@ void XDanteDeviceID::XsetDanteDeviceDNS(int index, const unsigned char* bytes)
 void XDanteDeviceID::XsetDanteDeviceDHCP(int index, bool enabled)
 {
     if (xcheckInterface(index, "XsetDanteDeviceDHCP"))
-        interfaces[index].dhcp = enabled;
+        XidentityStore(interfaces[index].dhcp, enabled);
 }

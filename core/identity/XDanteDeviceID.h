@@ -6,6 +6,7 @@
 #include "identity/XFamilyDeviceID.h"
 
 #include <cstdint>
+#include <optional>
 
 /** Load, save, comparison and copy are XFamilyDeviceID's over the field table:
     - comparison is false for null and other families. The manufacturer and model IDs and the
@@ -34,9 +35,10 @@ public:
     juce::String XgetDanteDeviceSWVersion() const { return swVersion; }
     juce::String XgetDanteDeviceFWVersion() const { return fwVersion; }
     std::uint64_t XgetDanteDeviceSRate() const { return XidentityLoad(samplingRate); }
-    const NumberList& XgetDanteDeviceAvailableSRate() const { return availableRates; }
+    /** Copies of the lists as they stand. */
+    NumberList XgetDanteDeviceAvailableSRate() const { return ListField::value(availableRates); }
     std::uint64_t XgetDanteDeviceEnc() const { return XidentityLoad(encoding); }
-    const NumberList& XgetDanteDeviceAvailabeEnc() const { return availableEncodings; }
+    NumberList XgetDanteDeviceAvailabeEnc() const { return ListField::value(availableEncodings); }
     std::uint32_t XgetDanteDeviceCapability() const { return XidentityLoad(capability); }
     bool XgetDanteDeviceClockPreferredMaster() const { return XidentityLoad(preferredMaster); }
     int XgetDanteNumOfInterface() const { return XidentityLoad(numInterfaces); }
@@ -57,9 +59,9 @@ public:
     void XsetDanteDeviceSWVersion(const juce::String& text) { swVersion = text; }
     void XsetDanteDeviceFWVersion(const juce::String& text) { fwVersion = text; }
     void XsetDanteDeviceSRate(std::uint64_t rate) { XidentityStore(samplingRate, rate); }
-    void XsetDanteDeviceAvailableSRate(NumberList& rates) { availableRates = rates; }
+    void XsetDanteDeviceAvailableSRate(const NumberList& rates) { availableRates.set(rates); }
     void XsetDanteDeviceEnc(std::uint64_t enc) { XidentityStore(encoding, enc); }
-    void XsetDanteDeviceAvailableEnc(NumberList& encodings) { availableEncodings = encodings; }
+    void XsetDanteDeviceAvailableEnc(const NumberList& encodings) { availableEncodings.set(encodings); }
     void XsetDanteDeviceCapability(std::uint32_t mask) { XidentityStore(capability, mask); }
     void XsetDanteDeviceClockPreferredMaster(bool on) { XidentityStore(preferredMaster, on); }
     void XsetDanteDeviceClockSlaveOnly(bool on) { XidentityStore(slaveOnly, on); }
@@ -69,12 +71,12 @@ public:
     void XsetDanteNumOfOutput(int count) { XidentityStore(numOutputs, count); }
 
     // ---- Per interface (index 0 or 1; any other is logged and refused) -----------------------
-    /** Pointers to the stored bytes; null for a bad index. */
-    const unsigned char* XgetDanteDeviceMac(int index) const;
-    const unsigned char* XgetDanteDeviceIP(int index) const;
-    const unsigned char* XgetDanteDeviceSubnetMask(int index) const;
-    const unsigned char* XgetDanteDeviceGateway(int index) const;
-    const unsigned char* XgetDanteDeviceDNS(int index) const;
+    /** Copies of the whole addresses; none for a bad index. */
+    std::optional<XMacAddress> XgetDanteDeviceMac(int index) const;
+    std::optional<XIPAddress> XgetDanteDeviceIP(int index) const;
+    std::optional<XIPAddress> XgetDanteDeviceSubnetMask(int index) const;
+    std::optional<XIPAddress> XgetDanteDeviceGateway(int index) const;
+    std::optional<XIPAddress> XgetDanteDeviceDNS(int index) const;
     /** False for a bad index. */
     bool XgetDanteDeviceDHCP(int index) const;
     /** Copy 6 (MAC) or 4 bytes from the caller's buffer. */
@@ -93,15 +95,26 @@ private:
         name when it does not. */
     static bool xcheckInterface(int index, const char* operation);
 
+    using ListField = XNumberListField<unsigned long long>;
     struct Interface
     {
-        unsigned char mac[6] = {};
-        unsigned char ip[4] = {};
-        unsigned char subnetMask[4] = {};
-        unsigned char gateway[4] = {};
-        unsigned char dns[4] = {};
+        XIdentityBytes<6> mac;
+        XIdentityBytes<4> ip;
+        XIdentityBytes<4> subnetMask;
+        XIdentityBytes<4> gateway;
+        XIdentityBytes<4> dns;
         bool dhcp = false;
     };
+
+    /** Reads a byte group of an interface; none (logged) for a bad index. */
+    template <size_t N>
+    std::optional<std::array<unsigned char, N>> xinterfaceBytes(int index, XIdentityBytes<N> Interface::*group,
+                                                                const char* operation) const
+    {
+        if (! xcheckInterface(index, operation))
+            return std::nullopt;
+        return (interfaces[index].*group).get();
+    }
 
     std::uint64_t manufacturerID = 0;
     std::uint64_t modelID = 0;
@@ -112,9 +125,9 @@ private:
     XIdentityText swVersion;
     XIdentityText fwVersion;
     std::uint64_t samplingRate = 0;
-    NumberList availableRates;
+    ListField::Stored availableRates;
     std::uint64_t encoding = 0;
-    NumberList availableEncodings;
+    ListField::Stored availableEncodings;
     std::uint32_t capability = 0;
     bool preferredMaster = false;
     bool slaveOnly = false;

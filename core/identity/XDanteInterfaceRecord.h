@@ -9,10 +9,10 @@
 
 struct XDanteInterfaceRecord
 {
-    unsigned char mac[6] = {};
-    unsigned char ip[4] = {};
-    unsigned char gateway[4] = {};
-    unsigned char subnetMask[4] = {};
+    XIdentityBytes<6> mac;
+    XIdentityBytes<4> ip;
+    XIdentityBytes<4> gateway;
+    XIdentityBytes<4> subnetMask;
     std::uint8_t dhcp = 1; ///< non-zero: DHCP on (kept as stored, also a value other than 1)
 };
 
@@ -21,15 +21,16 @@ struct XDanteInterfaceRecord
 class XDanteInterfacePair
 {
 public:
-    const unsigned char* XgetDeviceDante1Mac() const { return dante[0].mac; }
-    const unsigned char* XgetDeviceDante1IP() const { return dante[0].ip; }
-    const unsigned char* XgetDeviceDante1Gateway() const { return dante[0].gateway; }
-    const unsigned char* XgetDeviceDante1SubnetMask() const { return dante[0].subnetMask; }
+    /** Copies of the whole addresses. */
+    XMacAddress XgetDeviceDante1Mac() const { return dante[0].mac.get(); }
+    XIPAddress XgetDeviceDante1IP() const { return dante[0].ip.get(); }
+    XIPAddress XgetDeviceDante1Gateway() const { return dante[0].gateway.get(); }
+    XIPAddress XgetDeviceDante1SubnetMask() const { return dante[0].subnetMask.get(); }
     bool XgetDeviceDante1DHCPEnabled() const { return XidentityLoad(dante[0].dhcp) != 0; }
-    const unsigned char* XgetDeviceDante2Mac() const { return dante[1].mac; }
-    const unsigned char* XgetDeviceDante2IP() const { return dante[1].ip; }
-    const unsigned char* XgetDeviceDante2Gateway() const { return dante[1].gateway; }
-    const unsigned char* XgetDeviceDante2SubnetMask() const { return dante[1].subnetMask; }
+    XMacAddress XgetDeviceDante2Mac() const { return dante[1].mac.get(); }
+    XIPAddress XgetDeviceDante2IP() const { return dante[1].ip.get(); }
+    XIPAddress XgetDeviceDante2Gateway() const { return dante[1].gateway.get(); }
+    XIPAddress XgetDeviceDante2SubnetMask() const { return dante[1].subnetMask.get(); }
     bool XgetDeviceDante2DHCPEnabled() const { return XidentityLoad(dante[1].dhcp) != 0; }
 
     /** Copy 6 (MAC) or 4 bytes; null is ignored. */

@@ -3,6 +3,7 @@
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -35,35 +36,29 @@ const XDeviceID::FieldTable& XDeviceID::xfieldTable()
         t.Xadd<XNumberField<unsigned char>>("DHCP", XIDENTITY_MEMBER(dhcp));
 
         // Preset hashes: one PRESET_HASH_n per stored hash, n ascending. Loading leaves
-        // exactly the hashes the element holds; an empty value removes the hash.
-        auto& presets = t.XaddCustom().notCompared().copiedUnlessKeeping();
-        // The table is a table of texts: it is read and changed under the texts' lock, and
-        // written out from a copy taken under it.
-        presets.assign = [](XDeviceID& target, const XDeviceID& source) {
-            const std::lock_guard<std::mutex> lock(XidentityTextLock());
-            target.presetHashes.clear();
-            for (short n = 0; n < static_cast<short>(C_maxPresetHashes); ++n)
-                if (source.presetHashes.contains(n))
-                    target.presetHashes.set(n, source.presetHashes[n]);
+        // exactly the hashes the element holds; an empty value removes the hash. The table is
+        // never changed in place: a copy shares the source's, a load builds a new one outside
+        // the identity lock and swaps it in.
+        auto& presets = t.XaddCustom(1).notCompared().copiedUnlessKeeping();
+        presets.assign = [](XDeviceID& target, const XDeviceID& source, XIdentityLock& lock) {
+            target.presetHashes.set(source.presetHashes.get(lock), lock);
         };
         presets.writeAttributes = [](const XDeviceID& o, juce::FileOutputStream* stream) {
-            for (const auto& [n, hash] : o.xpresetHashesCopy())
-                if (! XIdentityXML::XappendAttribute(stream, presetHashAttribute(n), XIdentityXML::XescapeText(hash)))
-                    return false;
+            if (const auto hashes = o.presetHashes.get())
+                for (const auto& [n, hash] : *hashes)
+                    if (! XIdentityXML::XappendAttribute(stream, presetHashAttribute(n), XIdentityXML::XescapeText(hash)))
+                        return false;
             return true;
         };
         presets.readAttributes = [](XDeviceID& o, const juce::XmlElement& e) {
-            std::vector<juce::String> hashes;
-            for (short n = 0; n < static_cast<short>(C_maxPresetHashes); ++n)
-                hashes.push_back(e.getStringAttribute(presetHashAttribute(n)));
-            const std::lock_guard<std::mutex> lock(XidentityTextLock());
+            PresetHashList hashes;
             for (short n = 0; n < static_cast<short>(C_maxPresetHashes); ++n)
             {
-                if (hashes[static_cast<size_t>(n)].isNotEmpty())
-                    o.presetHashes.set(n, hashes[static_cast<size_t>(n)]);
-                else
-                    o.presetHashes.remove(n);
+                auto hash = e.getStringAttribute(presetHashAttribute(n));
+                if (hash.isNotEmpty())
+                    hashes.emplace_back(n, std::move(hash));
             }
+            o.presetHashes.set(std::move(hashes));
         };
 
         // Run-time values that a copy carries over as they are (the broadcast address is not
@@ -90,8 +85,7 @@ bool XDeviceID::XloadDeviceIDXMLAttribute(juce::XmlElement* element)
     if (element == nullptr)
         return false;
     xfieldTable().XreadAttributes(*this, *element);
-    ipText = XUtility::XconvertIpAddressToString(XIPField::load(ip).data());
-    xupdateDeviceBroadcastIPAddress();
+    xstoreAddressAndBroadcast(nullptr, nullptr, true);
     return true;
 }
 
@@ -109,15 +103,31 @@ bool XDeviceID::XisTheSameID(const XDeviceID* other) const
 {
     if (other == nullptr)
         return false;
-    return xfieldTable().XisSame(*this, *other);
+    const XIdentityLock lock;
+    return xisSameBase(*other, lock);
 }
 
 void XDeviceID::XcopyFromIDObject(const XDeviceID* source, bool keepOwnPresetHashes)
 {
-    // A copy onto itself would empty the preset hashes before reading them.
     if (source == nullptr || source == this)
         return;
-    xfieldTable().XcopyFields(*this, *source, keepOwnPresetHashes);
+    XIdentityLock lock(xbaseHandleCount());
+    xcopyBaseFields(*source, keepOwnPresetHashes, lock);
+}
+
+void XDeviceID::xcopyBaseFields(const XDeviceID& source, bool keepOwnPresetHashes, XIdentityLock& lock)
+{
+    xfieldTable().XcopyFields(*this, source, keepOwnPresetHashes, lock);
+}
+
+bool XDeviceID::xisSameBase(const XDeviceID& other, const XIdentityLock& lock) const
+{
+    return xfieldTable().XisSame(*this, other, lock);
+}
+
+size_t XDeviceID::xbaseHandleCount()
+{
+    return xfieldTable().XhandleCount();
 }
 
 juce::String XDeviceID::XgetDeviceVersion() const
@@ -173,11 +183,8 @@ void XDeviceID::XsetDeviceMac(const unsigned char* bytes)
 
 void XDeviceID::XsetDeviceIP(const unsigned char* bytes)
 {
-    if (bytes == nullptr)
-        return;
-    XcopyByteGroup(ip, bytes);
-    ipText = XUtility::XconvertIpAddressToString(bytes);
-    xupdateDeviceBroadcastIPAddress();
+    if (bytes != nullptr)
+        xstoreAddressAndBroadcast(&ip, bytes, true);
 }
 
 void XDeviceID::XsetDeviceGateway(const unsigned char* bytes)
@@ -187,54 +194,77 @@ void XDeviceID::XsetDeviceGateway(const unsigned char* bytes)
 
 void XDeviceID::XsetDeviceSubnetMask(const unsigned char* bytes)
 {
-    if (bytes == nullptr)
-        return;
-    XcopyByteGroup(subnetMask, bytes);
-    xupdateDeviceBroadcastIPAddress();
+    if (bytes != nullptr)
+        xstoreAddressAndBroadcast(&subnetMask, bytes, false);
 }
 
-void XDeviceID::xupdateDeviceBroadcastIPAddress()
+void XDeviceID::xstoreAddressAndBroadcast(XIdentityBytes<4>* changed, const unsigned char* bytes, bool rebuildIPText)
 {
-    const auto address = XIPField::load(ip);
-    const auto mask = XIPField::load(subnetMask);
-    unsigned char bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>((address[i] & mask[i]) | static_cast<unsigned char>(~mask[i]));
-    XcopyByteGroup(broadcast, bytes);
-    broadcastText = XUtility::XconvertIpAddressToString(bytes);
+    // The texts are made outside the identity lock; the address, the broadcast address and
+    // their texts are then stored in one hold of it, unless another address or mask came
+    // meanwhile, in which case they are derived again from that one.
+    for (;;)
+    {
+        auto address = ip.get();
+        auto mask = subnetMask.get();
+        if (changed == &ip)
+            std::memcpy(address.data(), bytes, address.size());
+        else if (changed == &subnetMask)
+            std::memcpy(mask.data(), bytes, mask.size());
+        XIPAddress broadcastBytes;
+        for (size_t i = 0; i < broadcastBytes.size(); ++i)
+            broadcastBytes[i] = static_cast<unsigned char>((address[i] & mask[i]) | static_cast<unsigned char>(~mask[i]));
+        juce::String broadcastString = XUtility::XconvertIpAddressToString(broadcastBytes.data());
+        juce::String ipString = rebuildIPText ? XUtility::XconvertIpAddressToString(address.data()) : juce::String();
+
+        XIdentityLock lock(2);
+        if ((changed != &ip && ip.get() != address) || (changed != &subnetMask && subnetMask.get() != mask))
+            continue;
+        if (changed != nullptr)
+            changed->set(bytes);
+        broadcast.set(broadcastBytes);
+        broadcastText.set(std::move(broadcastString), lock);
+        if (rebuildIPText)
+            ipText.set(std::move(ipString), lock);
+        return;
+    }
 }
 
 juce::String XDeviceID::XgetDevicePresetHash(unsigned short presetNumber) const
 {
     if (presetNumber >= C_maxPresetHashes)
         return {};
-    auto key = static_cast<short>(presetNumber);
-    const std::lock_guard<std::mutex> lock(XidentityTextLock());
-    return presetHashes.contains(key) ? presetHashes[key] : juce::String();
+    const auto hashes = presetHashes.get();
+    if (hashes == nullptr)
+        return {};
+    const auto key = static_cast<short>(presetNumber);
+    const auto at = std::lower_bound(hashes->begin(), hashes->end(), key,
+                                     [](const auto& entry, short n) { return entry.first < n; });
+    return at != hashes->end() && at->first == key ? at->second : juce::String();
 }
 
 void XDeviceID::XsetDevicePresetHash(unsigned short presetNumber, const juce::String& hash)
 {
     if (presetNumber >= C_maxPresetHashes)
         return;
-    const std::lock_guard<std::mutex> lock(XidentityTextLock());
-    presetHashes.set(static_cast<short>(presetNumber), hash);
+    const auto key = static_cast<short>(presetNumber);
+    presetHashes.update([&](const PresetHashList* current) {
+        auto next = std::make_shared<PresetHashList>();
+        if (current != nullptr)
+            *next = *current;
+        const auto at = std::lower_bound(next->begin(), next->end(), key,
+                                         [](const auto& entry, short n) { return entry.first < n; });
+        if (at != next->end() && at->first == key)
+            at->second = hash;
+        else
+            next->emplace(at, key, hash);
+        return std::shared_ptr<const PresetHashList>(std::move(next));
+    });
 }
 
 void XDeviceID::XclearAllPresetHash()
 {
-    const std::lock_guard<std::mutex> lock(XidentityTextLock());
-    presetHashes.clear();
-}
-
-std::vector<std::pair<short, juce::String>> XDeviceID::xpresetHashesCopy() const
-{
-    std::vector<std::pair<short, juce::String>> hashes;
-    const std::lock_guard<std::mutex> lock(XidentityTextLock());
-    for (short n = 0; n < static_cast<short>(C_maxPresetHashes); ++n)
-        if (presetHashes.contains(n))
-            hashes.emplace_back(n, presetHashes[n]);
-    return hashes;
+    presetHashes.set(XIdentityShared<PresetHashList>::Ptr());
 }
 
 // ---- Status words ---------------------------------------------------------------------------
@@ -272,13 +302,13 @@ void XDeviceID::XupdateDeviceCurrentProgress(double fraction, const juce::String
 {
     localStatusFlags.fetch_or(LOCAL_STATUS_ACTION_IN_PROGRESS, std::memory_order_acq_rel);
     progressName = name;
-    progress = fraction;
+    progress.store(fraction, std::memory_order_relaxed);
 }
 
 void XDeviceID::XclearDeviceCurrentProgress()
 {
     localStatusFlags.fetch_and(~static_cast<std::uint32_t>(LOCAL_STATUS_ACTION_IN_PROGRESS), std::memory_order_acq_rel);
-    progress = 0.0;
+    progress.store(0.0, std::memory_order_relaxed);
     progressName = juce::String();
 }
 
@@ -298,12 +328,18 @@ bool XDeviceID::XisTheSameDeviceIDNumber(const XDeviceID* other) const
 
 bool XDeviceID::XisTheSameName(const XDeviceID* other) const
 {
-    return other != nullptr && deviceName == other->deviceName.get();
+    if (other == nullptr)
+        return false;
+    const XIdentityLock lock;
+    return deviceName.get(lock) == other->deviceName.get(lock);
 }
 
 bool XDeviceID::XisTheSameDeviceModelName(const XDeviceID* other) const
 {
-    return other != nullptr && modelName == other->modelName.get();
+    if (other == nullptr)
+        return false;
+    const XIdentityLock lock;
+    return modelName.get(lock) == other->modelName.get(lock);
 }
 
 bool XDeviceID::XisTheSameEthernetConfig(const juce::String& ipString, const juce::String& gatewayString,

@@ -88,16 +88,17 @@ public:
     juce::String XgetDeviceModelName() const { return modelName; }
     juce::String XgetDeviceIPString() const { return ipText; }
     juce::String XgetDeviceBroadcastIPString() const { return broadcastText; }
-    const unsigned char* XgetDeviceMac() const { return mac; }
-    const unsigned char* XgetDeviceIP() const { return ip; }
-    const unsigned char* XgetDeviceGateway() const { return gateway; }
-    const unsigned char* XgetDeviceSubnetMask() const { return subnetMask; }
+    // Addresses are handed out as copies of the whole address.
+    XMacAddress XgetDeviceMac() const { return mac.get(); }
+    XIPAddress XgetDeviceIP() const { return ip.get(); }
+    XIPAddress XgetDeviceGateway() const { return gateway.get(); }
+    XIPAddress XgetDeviceSubnetMask() const { return subnetMask.get(); }
     /** The derived broadcast bytes (see XgetDeviceBroadcastIPString for the text). */
-    const unsigned char* XgetDeviceBroadcastIP() const { return broadcast; }
+    XIPAddress XgetDeviceBroadcastIP() const { return broadcast.get(); }
     bool XgetDeviceDHCPEnabled() const { return XidentityLoad(dhcp) != 0; }
     std::uint32_t XgetDeviceStatusFlag() const { return statusFlags.load(std::memory_order_acquire); }
     std::uint32_t XgetDeviceLocalStatusFlag() const { return localStatusFlags.load(std::memory_order_acquire); }
-    const double& XgetDeviceCurrentProgress() const { return progress; }
+    double XgetDeviceCurrentProgress() const { return progress.load(std::memory_order_relaxed); }
     juce::String XgetDeviceCurrentProgressName() const { return progressName; }
     /** The hash text of a preset; empty when none is stored. */
     juce::String XgetDevicePresetHash(unsigned short presetNumber) const;
@@ -180,14 +181,22 @@ protected:
     /** The text of a byte field of at most limit bytes (a longer one is cut before its first
         NUL or 0xFF byte, at most limit bytes). */
     static juce::String xtextFromCString(const char* text, int limit);
-    /** The stored preset hashes in preset order, copied under the texts' lock. */
-    std::vector<std::pair<short, juce::String>> xpresetHashesCopy() const;
+    /** The base part of a copy, and of a comparison, while the caller holds the identity
+        lock for the whole of it (a family adds its own fields under the same hold). */
+    void xcopyBaseFields(const XDeviceID& source, bool keepOwnPresetHashes, XIdentityLock& lock);
+    bool xisSameBase(const XDeviceID& other, const XIdentityLock& lock) const;
+    /** Handles that a copy of the base part may replace. */
+    static size_t xbaseHandleCount();
 
 private:
     using FieldTable = XIdentityFieldTable<XDeviceID>;
     static const FieldTable& xfieldTable();
+    /** The stored preset hashes, in preset order, each number once. */
+    using PresetHashList = std::vector<std::pair<short, juce::String>>;
 
-    void xupdateDeviceBroadcastIPAddress();
+    /** Stores the IP or the subnet mask (changed, or neither after a load) and the broadcast
+        address derived from them, and rebuilds the IP text when asked, in one step. */
+    void xstoreAddressAndBroadcast(XIdentityBytes<4>* changed, const unsigned char* bytes, bool rebuildIPText);
     bool hasStatus(std::uint32_t bit) const { return (XgetDeviceStatusFlag() & bit) != 0; }
     bool hasLocalStatus(std::uint32_t bit) const { return (XgetDeviceLocalStatusFlag() & bit) != 0; }
     static bool xupdateBits(std::atomic<std::uint32_t>& word, std::uint32_t bits, bool on);
@@ -198,17 +207,17 @@ private:
     XIdentityText version;
     XIdentityText ipText;
     XIdentityText broadcastText { "255.255.255.255" };
-    unsigned char mac[6] = {};
-    unsigned char ip[4] = {};
-    unsigned char gateway[4] = {};
-    unsigned char subnetMask[4] = {};
-    unsigned char broadcast[4] = { 255, 255, 255, 255 };
+    XIdentityBytes<6> mac;
+    XIdentityBytes<4> ip;
+    XIdentityBytes<4> gateway;
+    XIdentityBytes<4> subnetMask;
+    XIdentityBytes<4> broadcast { XIPAddress { 255, 255, 255, 255 } };
     unsigned char dhcp = 1;
-    juce::HashMap<short, juce::String> presetHashes { 101 };
+    XIdentityShared<PresetHashList> presetHashes;
     std::atomic<std::uint32_t> statusFlags { 0 };
     std::atomic<std::uint32_t> localStatusFlags { 0 };
     XIdentityText progressName;
-    double progress = 0.0;
+    std::atomic<double> progress { 0.0 };
 };
 
 /** A requested network configuration (main interface, DNS server, the two interfaces of a

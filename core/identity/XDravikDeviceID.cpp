@@ -114,10 +114,10 @@ bool XDravikDeviceID::XisTheSameCardConfig(const XDeviceID* other) const
     auto* dravik = dynamic_cast<const XDravikDeviceID*>(other);
     if (dravik == nullptr)
         return false;
-    if (cardDanteID != dravik->cardDanteID || cardDanteType != dravik->cardDanteType)
+    if (XgetCardDanteID() != dravik->XgetCardDanteID() || XgetCardDanteType() != dravik->XgetCardDanteType())
         return false;
     for (unsigned int slot = 0; slot < C_cardSlotCount; ++slot)
-        if (cardIDs[slot] != dravik->cardIDs[slot] || cardTypes[slot] != dravik->cardTypes[slot])
+        if (XgetCardID(slot) != dravik->XgetCardID(slot) || XgetCardType(slot) != dravik->XgetCardType(slot))
             return false;
     return true;
 }

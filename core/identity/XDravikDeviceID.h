@@ -114,7 +114,7 @@ public:
     // ---- Clock, DNS, NTP, time zone -----------------------------------------------------------
     juce::String XgetDeviceClock() const { return deviceClock; }
     void XsetDeviceClock(const juce::String& clock) { deviceClock = clock; }
-    const unsigned char* XgetDeviceDNSIP() const { return dnsIP; }
+    XIPAddress XgetDeviceDNSIP() const { return dnsIP.get(); }
     void XsetDeviceDNSIP(const unsigned char* bytes);
     bool XgetDeviceNTPEnabled() const { return XidentityLoad(ntpEnabled); }
     void XsetDeviceNTPEnabled(bool enabled) { XidentityStore(ntpEnabled, enabled); }
@@ -236,7 +236,7 @@ private:
     OrvaneDravikDeviceIOBoardType cardDanteType = IO_BOARD_TYPE_NONE;
     OrvaneDravikDeviceIOBoardType cardTypes[C_cardSlotCount] = {};
     XIdentityText deviceClock;
-    unsigned char dnsIP[4] = {};
+    XIdentityBytes<4> dnsIP;
     bool ntpEnabled = false;
     XIdentityText timeZone;
     std::uint32_t netlistSize = 0;

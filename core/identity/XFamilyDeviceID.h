@@ -41,7 +41,7 @@ public:
     }
 
     /** False for null and for identities of other families; then the base part and the
-        family's compared fields. */
+        family's compared fields, all under one hold of the identity lock. */
     bool XisTheSameID(const XDeviceID* other) const override
     {
         if constexpr (! FamilyCompared)
@@ -51,23 +51,31 @@ public:
         else
         {
             auto* same = dynamic_cast<const Family*>(other);
-            if (same == nullptr || ! XDeviceID::XisTheSameID(other))
+            if (same == nullptr)
                 return false;
-            return Family::xfieldTable().XisSame(xfamily(), *same);
+            const XIdentityLock lock;
+            return xisSameBase(*other, lock) && Family::xfieldTable().XisSame(xfamily(), *same, lock);
         }
     }
 
     /** The base part (the flag keeps the preset hashes), then, from an identity of the same
-        family, the family's fields as their copy rules and the flag say. */
+        family, the family's fields as their copy rules and the flag say; the whole copy is one
+        hold of the identity lock, so that it takes one state of the source. */
     void XcopyFromIDObject(const XDeviceID* source, bool keepOwnData) override
     {
-        XDeviceID::XcopyFromIDObject(source, keepOwnData);
-        if constexpr (FamilyCompared)
+        if constexpr (! FamilyCompared)
         {
-            auto* same = dynamic_cast<const Family*>(source);
-            if (same == nullptr || same == this)
+            XDeviceID::XcopyFromIDObject(source, keepOwnData);
+        }
+        else
+        {
+            if (source == nullptr || source == this)
                 return;
-            Family::xfieldTable().XcopyFields(xfamily(), *same, keepOwnData);
+            auto* same = dynamic_cast<const Family*>(source);
+            XIdentityLock lock(xbaseHandleCount() + (same != nullptr ? Family::xfieldTable().XhandleCount() : 0));
+            xcopyBaseFields(*source, keepOwnData, lock);
+            if (same != nullptr)
+                Family::xfieldTable().XcopyFields(xfamily(), *same, keepOwnData, lock);
         }
     }
 

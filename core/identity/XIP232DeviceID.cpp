@@ -65,8 +65,10 @@ bool XIP232DeviceID::XloadDeviceIDXMLAttribute(juce::XmlElement* element)
 {
     if (! XFamilyDeviceID::XloadDeviceIDXMLAttribute(element))
         return false;
-    versionText = versionTextOf(versionStatus);
-    targetIPText = XUtility::XconvertIpAddressToString(targetIP);
+    // The texts follow the numbers just read.
+    XsetVersionStatus(XgetVersionStatus());
+    const auto target = XgetTargetIP();
+    XsetTargetIP(target.data());
     return true;
 }
 
@@ -74,16 +76,20 @@ bool XIP232DeviceID::XloadDeviceIDXMLAttribute(juce::XmlElement* element)
 
 void XIP232DeviceID::XsetVersionStatus(std::uint8_t status)
 {
-    versionStatus = status;
-    versionText = versionTextOf(status);
+    juce::String text = versionTextOf(status);
+    XIdentityLock lock(1);
+    XidentityStore(versionStatus, status);
+    versionText.set(std::move(text), lock);
 }
 
 void XIP232DeviceID::XsetTargetIP(const unsigned char* bytes)
 {
     if (bytes == nullptr)
         return;
-    XcopyByteGroup(targetIP, bytes);
-    targetIPText = XUtility::XconvertIpAddressToString(bytes);
+    juce::String text = XUtility::XconvertIpAddressToString(bytes);
+    XIdentityLock lock(1);
+    targetIP.set(bytes);
+    targetIPText.set(std::move(text), lock);
 }
 
 // ---- The access code ------------------------------------------------------------------------

@@ -38,7 +38,7 @@ public:
     std::uint8_t XgetVersionStatus() const { return XidentityLoad(versionStatus); }
     /** High four bits major, low four bits minor; rebuilds the version text. */
     void XsetVersionStatus(std::uint8_t status);
-    const unsigned char* XgetTargetIP() const { return targetIP; }
+    XIPAddress XgetTargetIP() const { return targetIP.get(); }
     /** Copies 4 bytes and rebuilds the target IP text. */
     void XsetTargetIP(const unsigned char* bytes);
     /** Empty until a target IP is set or loaded. */
@@ -83,7 +83,7 @@ private:
     std::uint8_t versionStatus = 0;
     XIdentityText versionText;
     XIdentityText targetIPText;
-    unsigned char targetIP[4] = {};
+    XIdentityBytes<4> targetIP;
     std::uint16_t targetPort = 0;
     std::uint16_t devicePort = 0;
     std::uint8_t mode = 2;

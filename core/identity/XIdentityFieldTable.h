@@ -33,11 +33,14 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 /** When a field's attribute is written. */
 enum class OrvaneFieldWrite
@@ -117,61 +120,225 @@ void XidentityStore(T& field, V value)
         __atomic_store_n(&field, static_cast<T>(value), __ATOMIC_RELAXED);
 }
 
-// ---- Texts read while their record is rewritten ----------------------------------------------
+// ---- Texts, tables and lists read while their record is rewritten ----------------------------
 // A text is a handle to shared, counted storage: a reader that copies the handle while a writer
 // replaces it may take a count on storage that the writer has just released. Every text of an
-// identity (and every table of texts it keeps, such as its preset hashes) is therefore read and
-// written under one process-wide lock, held only to copy or replace a handle: nothing else runs
-// under it, so it never waits on anything and never nests. Getters hand out copies, never
-// references into the record.
+// identity, and every table or list it keeps (its preset hashes, the rates a device offers), is
+// therefore a handle read and replaced under one process-wide lock. A table or list is never
+// changed in place: a change builds a new one outside the lock and swaps it in, so that under
+// the lock only handles are copied or exchanged. Nothing is allocated or freed under it (a
+// replaced handle is let go of after the lock), it never waits on anything and never nests.
+// Getters hand out copies, never references into the record.
 
-/** The lock of every identity's texts and text tables. */
+/** The lock of every identity's texts, tables and lists. */
 std::mutex& XidentityTextLock();
 
+/** Holds the identity lock for one step over one or several identities: a whole copy or
+    comparison takes it once, so that it sees (and leaves) every field of one state. Handles
+    replaced meanwhile are kept here and let go of after the lock. */
+class XIdentityLock
+{
+public:
+    /** Takes the lock, with room for this many replaced handles made before it is taken. */
+    explicit XIdentityLock(size_t replacedHandles = 0)
+    {
+        replaced.reserve(replacedHandles);
+        lock = std::unique_lock<std::mutex>(XidentityTextLock());
+    }
+    ~XIdentityLock() { lock.unlock(); } // then the replaced handles go
+    XIdentityLock(const XIdentityLock&) = delete;
+    XIdentityLock& operator=(const XIdentityLock&) = delete;
+
+    // An empty text or an empty table owns no storage (a fresh copy's fields are all empty):
+    // letting go of it under the lock frees nothing, so it is not kept.
+    void keep(juce::String&& text)
+    {
+        if (text.isNotEmpty())
+            replaced.push_back({ std::move(text), {} });
+    }
+    void keep(std::shared_ptr<const void>&& shared)
+    {
+        if (shared != nullptr)
+            replaced.push_back({ {}, std::move(shared) });
+    }
+
+private:
+    struct Replaced
+    {
+        juce::String text;
+        std::shared_ptr<const void> shared;
+    };
+    std::vector<Replaced> replaced;
+    std::unique_lock<std::mutex> lock;
+};
+
+/** A field that holds a handle (a text, or a shared table or list that is never changed in
+    place), read and replaced under the identity lock. */
+template <class Handle>
+class XIdentityHandle
+{
+public:
+    XIdentityHandle() = default;
+    explicit XIdentityHandle(Handle initial) : value(std::move(initial)) {}
+    XIdentityHandle(const XIdentityHandle&) = delete;
+    XIdentityHandle& operator=(const XIdentityHandle&) = delete;
+
+    Handle get() const
+    {
+        const XIdentityLock lock;
+        return value;
+    }
+    void set(Handle replacement)
+    {
+        const XIdentityLock lock;
+        std::swap(value, replacement);
+    } // the previous handle goes with the argument, after the lock
+
+    /** The same while the caller holds the lock. */
+    const Handle& get(const XIdentityLock&) const { return value; }
+    void set(Handle replacement, XIdentityLock& lock)
+    {
+        std::swap(value, replacement);
+        lock.keep(std::move(replacement));
+    }
+
+protected:
+    Handle value;
+};
+
 /** A text field of an identity. */
-class XIdentityText
+class XIdentityText : public XIdentityHandle<juce::String>
 {
 public:
     XIdentityText() = default;
-    explicit XIdentityText(const char* initial) : text(initial) {}
-    XIdentityText(const XIdentityText&) = delete;
-    XIdentityText& operator=(const XIdentityText& other) { return *this = other.get(); }
-
-    juce::String get() const
+    explicit XIdentityText(const char* initial) : XIdentityHandle(juce::String(initial)) {}
+    XIdentityText& operator=(const XIdentityText& other)
     {
-        const std::lock_guard<std::mutex> lock(XidentityTextLock());
-        return text;
+        set(other.get());
+        return *this;
+    }
+    XIdentityText& operator=(const juce::String& text)
+    {
+        set(text);
+        return *this;
     }
     operator juce::String() const { return get(); }
-
-    XIdentityText& operator=(const juce::String& value)
-    {
-        juce::String previous;
-        {
-            const std::lock_guard<std::mutex> lock(XidentityTextLock());
-            previous = text;
-            text = value;
-        }
-        return *this; // the previous storage is released outside the lock
-    }
 
     bool isEmpty() const { return get().isEmpty(); }
     bool isNotEmpty() const { return ! isEmpty(); }
     bool operator==(const juce::String& other) const { return get() == other; }
     bool operator!=(const juce::String& other) const { return get() != other; }
+};
+
+/** A table or list of an identity, shared between identities and never changed in place; no
+    table (null) is the empty one. */
+template <class Value>
+class XIdentityShared : public XIdentityHandle<std::shared_ptr<const Value>>
+{
+public:
+    using Ptr = std::shared_ptr<const Value>;
+
+    /** Replaces the value with change(current) (current null when empty), built outside the
+        lock; repeated when another change came meanwhile, so that none is lost. */
+    template <class Change>
+    void update(Change change)
+    {
+        for (;;)
+        {
+            const Ptr current = this->get();
+            Ptr next = change(current.get());
+            const XIdentityLock lock;
+            if (this->value != current)
+                continue; // next and the lock go; derive again from the newer value
+            std::swap(this->value, next);
+            return; // the value replaced goes with next, after the lock
+        }
+    }
+
+    void set(Value replacement) { XIdentityHandle<Ptr>::set(std::make_shared<const Value>(std::move(replacement))); }
+    using XIdentityHandle<Ptr>::set;
+};
+
+// ---- Addresses read while their record is rewritten -----------------------------------------
+// An address (a MAC, an IP, a mask) is stored as one word, read and written in one relaxed
+// atomic access: a reader sees the old or the new address whole, never some bytes of each.
+
+/** The bytes of an address, handed out by value. */
+using XMacAddress = std::array<unsigned char, 6>;
+using XIPAddress = std::array<unsigned char, 4>;
+
+/** A group of up to eight bytes of an identity (an address, a pair of codes), read and written
+    whole. */
+template <size_t N>
+class XIdentityBytes
+{
+    static_assert(N >= 1 && N <= 8, "a group fits one word");
+    using Word = std::conditional_t<(N <= 4), std::uint32_t, std::uint64_t>;
+
+public:
+    using Value = std::array<unsigned char, N>;
+
+    XIdentityBytes() = default;
+    explicit XIdentityBytes(const Value& initial) : word(pack(initial.data())) {}
+    XIdentityBytes(const XIdentityBytes&) = delete;
+    XIdentityBytes& operator=(const XIdentityBytes&) = delete;
+
+    Value get() const { return unpack(__atomic_load_n(&word, __ATOMIC_RELAXED)); }
+    /** Copies N bytes; null leaves the group as it is. */
+    void set(const unsigned char* bytes)
+    {
+        if (bytes != nullptr)
+            __atomic_store_n(&word, pack(bytes), __ATOMIC_RELAXED);
+    }
+    void set(const Value& bytes) { set(bytes.data()); }
+    /** Replaces one byte, leaving the others as they stand. */
+    void setByte(size_t index, unsigned char byte)
+    {
+        Word current = __atomic_load_n(&word, __ATOMIC_RELAXED);
+        for (;;)
+        {
+            auto bytes = unpack(current);
+            bytes[index] = byte;
+            if (__atomic_compare_exchange_n(&word, &current, pack(bytes.data()), true, __ATOMIC_RELAXED,
+                                            __ATOMIC_RELAXED))
+                return;
+        }
+    }
 
 private:
-    juce::String text;
+    static Word pack(const unsigned char* bytes)
+    {
+        Word w = 0;
+        std::memcpy(&w, bytes, N);
+        return w;
+    }
+    static Value unpack(Word w)
+    {
+        Value bytes {};
+        std::memcpy(bytes.data(), &w, N);
+        return bytes;
+    }
+
+    Word word = 0;
 };
 
 // ---- Value kinds -----------------------------------------------------------------------------
 // Each kind knows how to compare, copy, test for "empty", format and parse one stored value.
+// Comparison and copy run with the identity lock held (one lock for a whole comparison or
+// copy); C_handles tells how many handles a copy of the field may replace.
 
 /** A text attribute, escaped for XML when written. */
 struct XTextField
 {
-    static bool equal(const XIdentityText& a, const XIdentityText& b) { return a.get() == b.get(); }
-    static void copy(XIdentityText& target, const XIdentityText& source) { target = source.get(); }
+    static constexpr size_t C_handles = 1;
+    static bool equal(const XIdentityText& a, const XIdentityText& b, const XIdentityLock& lock)
+    {
+        return a.get(lock) == b.get(lock);
+    }
+    static void copy(XIdentityText& target, const XIdentityText& source, XIdentityLock& lock)
+    {
+        target.set(source.get(lock), lock);
+    }
     static bool isEmpty(const XIdentityText& v) { return v.isEmpty(); }
     static juce::String format(const XIdentityText& v) { return XIdentityXML::XescapeText(v.get()); }
     static void parse(XIdentityText& v, const juce::XmlElement& e, const juce::String& name)
@@ -195,8 +362,9 @@ struct XNumberField
     template <class U> struct RawOf<U, true> { using type = std::underlying_type_t<U>; };
     using Raw = typename RawOf<T>::type;
 
-    static bool equal(const T& a, const T& b) { return XidentityLoad(a) == XidentityLoad(b); }
-    static void copy(T& target, const T& source) { XidentityStore(target, XidentityLoad(source)); }
+    static constexpr size_t C_handles = 0;
+    static bool equal(const T& a, const T& b, const XIdentityLock&) { return XidentityLoad(a) == XidentityLoad(b); }
+    static void copy(T& target, const T& source, XIdentityLock&) { XidentityStore(target, XidentityLoad(source)); }
     static bool isEmpty(const T& v) { return static_cast<Raw>(XidentityLoad(v)) == 0; }
     static juce::String format(const T& field)
     {
@@ -225,8 +393,9 @@ struct XNumberField
 /** A flag written as "TRUE" or "FALSE" and read as true only for exactly "TRUE". */
 struct XFlagField
 {
-    static bool equal(const bool& a, const bool& b) { return XidentityLoad(a) == XidentityLoad(b); }
-    static void copy(bool& target, const bool& source) { XidentityStore(target, XidentityLoad(source)); }
+    static constexpr size_t C_handles = 0;
+    static bool equal(const bool& a, const bool& b, const XIdentityLock&) { return XidentityLoad(a) == XidentityLoad(b); }
+    static void copy(bool& target, const bool& source, XIdentityLock&) { XidentityStore(target, XidentityLoad(source)); }
     static bool isEmpty(const bool& v) { return ! XidentityLoad(v); }
     static juce::String format(const bool& v) { return XIdentityXML::XformatFlag(XidentityLoad(v)); }
     static void parse(bool& v, const juce::XmlElement& e, const juce::String& name)
@@ -235,105 +404,138 @@ struct XFlagField
     }
 };
 
-/** Fixed groups of bytes (addresses): compared, copied and tested byte by byte, each byte read
-    and written whole as the numbers are, so that a group copied in while the device list is
-    written out is never a data race (a reader may see a group half old, half new, as it would
-    see two fields of different copies). */
+/** A group of bytes (an address), compared, copied and tested whole. */
 template <size_t N>
 struct XByteGroupField
 {
-    static bool equal(const unsigned char (&a)[N], const unsigned char (&b)[N])
+    static constexpr size_t C_handles = 0;
+    static bool equal(const XIdentityBytes<N>& a, const XIdentityBytes<N>& b, const XIdentityLock&)
     {
-        for (size_t i = 0; i < N; ++i)
-            if (XidentityLoad(a[i]) != XidentityLoad(b[i]))
+        return a.get() == b.get();
+    }
+    static void copy(XIdentityBytes<N>& target, const XIdentityBytes<N>& source, XIdentityLock&)
+    {
+        target.set(source.get());
+    }
+    static bool isEmpty(const XIdentityBytes<N>& v)
+    {
+        const auto bytes = v.get();
+        for (auto b : bytes)
+            if (b != 0)
                 return false;
         return true;
-    }
-    static void copy(unsigned char (&target)[N], const unsigned char (&source)[N])
-    {
-        for (size_t i = 0; i < N; ++i)
-            XidentityStore(target[i], XidentityLoad(source[i]));
-    }
-    static bool isEmpty(const unsigned char (&v)[N])
-    {
-        for (size_t i = 0; i < N; ++i)
-            if (XidentityLoad(v[i]) != 0)
-                return false;
-        return true;
-    }
-    /** The bytes as they stand, for formatting. */
-    static std::array<unsigned char, N> load(const unsigned char (&v)[N])
-    {
-        std::array<unsigned char, N> bytes {};
-        for (size_t i = 0; i < N; ++i)
-            bytes[i] = XidentityLoad(v[i]);
-        return bytes;
-    }
-    static void store(unsigned char (&v)[N], const unsigned char* bytes)
-    {
-        for (size_t i = 0; i < N; ++i)
-            XidentityStore(v[i], bytes[i]);
     }
 };
 
 /** Copies a byte group from the caller's bytes (exactly N of them); null leaves it as it is. */
 template <size_t N>
-void XcopyByteGroup(unsigned char (&target)[N], const unsigned char* source)
+void XcopyByteGroup(XIdentityBytes<N>& target, const unsigned char* source)
 {
-    if (source != nullptr)
-        XByteGroupField<N>::store(target, source);
+    target.set(source);
 }
+
+/** One byte of a group that is saved as a number of its own (a board's ID and version). */
+template <size_t N, size_t Index>
+struct XGroupByteField
+{
+    static_assert(Index < N, "a byte of the group");
+    using Byte = XNumberField<std::uint8_t>;
+
+    static constexpr size_t C_handles = 0;
+    static bool equal(const XIdentityBytes<N>& a, const XIdentityBytes<N>& b, const XIdentityLock&)
+    {
+        return a.get()[Index] == b.get()[Index];
+    }
+    static void copy(XIdentityBytes<N>& target, const XIdentityBytes<N>& source, XIdentityLock&)
+    {
+        target.setByte(Index, source.get()[Index]);
+    }
+    static bool isEmpty(const XIdentityBytes<N>& v) { return v.get()[Index] == 0; }
+    static juce::String format(const XIdentityBytes<N>& v)
+    {
+        const std::uint8_t byte = v.get()[Index];
+        return Byte::format(byte);
+    }
+    static void parse(XIdentityBytes<N>& v, const juce::XmlElement& e, const juce::String& name)
+    {
+        v.setByte(Index, Byte::parseText(e.getStringAttribute(name)));
+    }
+};
 
 /** A MAC address: six upper-case hex pairs joined by "-". */
 struct XMacField : XByteGroupField<6>
 {
-    static juce::String format(const unsigned char (&v)[6]) { return XIdentityXML::XformatMac(load(v).data()); }
-    static void parse(unsigned char (&v)[6], const juce::XmlElement& e, const juce::String& name)
+    static juce::String format(const XIdentityBytes<6>& v) { return XIdentityXML::XformatMac(v.get().data()); }
+    static void parse(XIdentityBytes<6>& v, const juce::XmlElement& e, const juce::String& name)
     {
         unsigned char bytes[6];
         XIdentityXML::XparseMac(e.getStringAttribute(name), bytes);
-        store(v, bytes);
+        v.set(bytes);
     }
 };
 
 /** An IPv4 address held as four bytes, first octet first: dotted decimal text. */
 struct XIPField : XByteGroupField<4>
 {
-    static juce::String format(const unsigned char (&v)[4]) { return XIdentityXML::XformatIP(load(v).data()); }
-    static void parse(unsigned char (&v)[4], const juce::XmlElement& e, const juce::String& name)
+    static juce::String format(const XIdentityBytes<4>& v) { return XIdentityXML::XformatIP(v.get().data()); }
+    static void parse(XIdentityBytes<4>& v, const juce::XmlElement& e, const juce::String& name)
     {
         unsigned char bytes[4];
         XIdentityXML::XparseIP(e.getStringAttribute(name), bytes);
-        store(v, bytes);
+        v.set(bytes);
     }
 };
 
 /** A list of numbers, written as the entries in list order, each in decimal as XNumberField
-    writes it, joined by single blanks (an empty list gives an empty text). Reading empties the
-    list, splits the text at every blank, tab or line break, and reads each piece as
-    XNumberField reads a number: two blanks in a row give an entry 0. */
+    writes it, joined by single blanks (an empty list gives an empty text). Reading replaces
+    the list with the entries of the text, split at every blank, tab or line break and each read
+    as XNumberField reads a number: two blanks in a row give an entry 0. The list is shared and
+    never changed in place: a copy shares it, a load or a setter puts a new one in. */
 template <class T>
 struct XNumberListField
 {
     using List = juce::Array<T>;
+    using Stored = XIdentityShared<List>;
 
-    static bool equal(const List& a, const List& b) { return a == b; }
-    static void copy(List& target, const List& source) { target = source; }
-    static bool isEmpty(const List& v) { return v.isEmpty(); }
-    static juce::String format(const List& v)
+    static constexpr size_t C_handles = 1;
+    /** The list as it stands, as a copy of the caller's own. */
+    static List value(const Stored& v)
+    {
+        const auto list = v.get();
+        return list != nullptr ? *list : List();
+    }
+    static bool equal(const Stored& a, const Stored& b, const XIdentityLock& lock)
+    {
+        const auto* x = a.get(lock).get();
+        const auto* y = b.get(lock).get();
+        const bool xEmpty = x == nullptr || x->isEmpty();
+        const bool yEmpty = y == nullptr || y->isEmpty();
+        if (xEmpty || yEmpty)
+            return xEmpty == yEmpty;
+        return *x == *y;
+    }
+    static void copy(Stored& target, const Stored& source, XIdentityLock& lock) { target.set(source.get(lock), lock); }
+    static bool isEmpty(const Stored& v)
+    {
+        const auto list = v.get();
+        return list == nullptr || list->isEmpty();
+    }
+    static juce::String format(const Stored& v)
     {
         juce::StringArray parts;
-        for (const auto& entry : v)
-            parts.add(XNumberField<T>::format(entry));
+        if (const auto list = v.get())
+            for (const auto& entry : *list)
+                parts.add(XNumberField<T>::format(entry));
         return parts.joinIntoString(" ");
     }
-    static void parse(List& v, const juce::XmlElement& e, const juce::String& name)
+    static void parse(Stored& v, const juce::XmlElement& e, const juce::String& name)
     {
-        v.clearQuick();
+        List list;
         juce::StringArray tokens;
         tokens.addTokens(e.getStringAttribute(name), " \t\r\n", "");
         for (const auto& token : tokens)
-            v.add(XNumberField<T>::parseText(token));
+            list.add(XNumberField<T>::parseText(token));
+        v.set(std::move(list));
     }
 };
 
@@ -351,8 +553,12 @@ struct XIdentityField
     std::function<bool(const Owner&)> writeCondition;  ///< further condition for writing
     std::function<bool(const Owner&)> activeCondition; ///< the field exists only while it holds
 
-    std::function<bool(const Owner&, const Owner&)> same;
-    std::function<void(Owner&, const Owner&)> assign;
+    /** Compare and copy run with the identity lock held: they read and replace handles and
+        numbers only, and take no lock of their own. */
+    std::function<bool(const Owner&, const Owner&, const XIdentityLock&)> same;
+    std::function<void(Owner&, const Owner&, XIdentityLock&)> assign;
+    /** Handles (texts, tables, lists) that one copy of the field may replace. */
+    size_t handles = 0;
     std::function<bool(const Owner&)> isEmpty;
     /** Appends the field's attribute(s); a field may write several (a numbered series). */
     std::function<bool(const Owner&, juce::FileOutputStream*)> writeAttributes;
@@ -408,25 +614,50 @@ public:
     }
 
     /** Adds a field whose operations the caller supplies (numbered series, lists). Unset
-        operations make the field take no part in that operation. */
-    Field& XaddCustom()
+        operations make the field take no part in that operation; a copy of the field may
+        replace up to the given number of handles. */
+    Field& XaddCustom(size_t handles = 0)
     {
-        return fields.emplace_back();
+        Field& f = fields.emplace_back();
+        f.handles = handles;
+        handleCount += handles;
+        return f;
     }
 
+    /** Handles that one copy over the whole table may replace (room to reserve before the
+        identity lock is taken). */
+    size_t XhandleCount() const { return handleCount; }
+
+    /** Compares under one hold of the identity lock. */
     bool XisSame(const Owner& a, const Owner& b) const
+    {
+        const XIdentityLock lock;
+        return XisSame(a, b, lock);
+    }
+
+    /** The same while the caller holds the lock (a comparison of several tables at once). */
+    bool XisSame(const Owner& a, const Owner& b, const XIdentityLock& lock) const
     {
         for (const auto& f : fields)
         {
             if (! f.compared || ! f.same || ! isActive(f, a))
                 continue;
-            if (! f.same(a, b))
+            if (! f.same(a, b, lock))
                 return false;
         }
         return true;
     }
 
+    /** Copies under one hold of the identity lock: the target takes every field of one state
+        of the source, and a reader of the target sees all of the copy or none of it. */
     void XcopyFields(Owner& target, const Owner& source, bool keepOwn) const
+    {
+        XIdentityLock lock(handleCount);
+        XcopyFields(target, source, keepOwn, lock);
+    }
+
+    /** The same while the caller holds the lock (a copy of several tables at once). */
+    void XcopyFields(Owner& target, const Owner& source, bool keepOwn, XIdentityLock& lock) const
     {
         for (const auto& f : fields)
         {
@@ -436,7 +667,7 @@ public:
                 continue;
             if (! isActive(f, source))
                 continue;
-            f.assign(target, source);
+            f.assign(target, source, lock);
         }
     }
 
@@ -476,8 +707,12 @@ private:
     {
         Field& f = fields.emplace_back();
         f.attribute = attribute;
-        f.same = [access](const Owner& a, const Owner& b) { return Kind::equal(access(a), access(b)); };
-        f.assign = [access](Owner& t, const Owner& s) { Kind::copy(access(t), access(s)); };
+        f.same = [access](const Owner& a, const Owner& b, const XIdentityLock& lock) {
+            return Kind::equal(access(a), access(b), lock);
+        };
+        f.assign = [access](Owner& t, const Owner& s, XIdentityLock& lock) { Kind::copy(access(t), access(s), lock); };
+        f.handles = Kind::C_handles;
+        handleCount += Kind::C_handles;
         f.isEmpty = [access](const Owner& o) { return Kind::isEmpty(access(o)); };
         f.writeAttributes = [access, attribute](const Owner& o, juce::FileOutputStream* stream) {
             return XIdentityXML::XappendAttribute(stream, attribute, Kind::format(access(o)));
@@ -494,6 +729,7 @@ private:
     }
 
     std::deque<Field> fields; // a deque keeps earlier rows in place while later ones are added
+    size_t handleCount = 0;
 };
 
 /** The accessor of a member for XIdentityFieldTable::Xadd. */

@@ -1,5 +1,7 @@
 #include "identity/XIdentityTables.h"
 
+#include <cstring>
+
 // Every prefix is built from string literals only, so that no constant here depends on the
 // construction order of another file's statics.
 #define XATTRIBUTE_PREFIX(name) juce::String(" " name "=\"")
@@ -86,6 +88,13 @@ const juce::String XDSPOrvaneSchematicConstants::C_ctrlSizeTag = "size";
 const juce::String XIP232DeviceIDConstants::C_defaultManufacture = "Orvane";
 const juce::String XIP232DeviceIDConstants::C_defaultIPAddressString = "0.0.0.0";
 const unsigned char XIP232DeviceIDConstants::C_defaultIPAddress[4] = { 0, 0, 0, 0 };
+
+std::array<unsigned char, 4> XIP232DeviceIDConstants::XgetDefaultIPAddress()
+{
+    std::array<unsigned char, 4> bytes {};
+    std::memcpy(bytes.data(), C_defaultIPAddress, bytes.size());
+    return bytes;
+}
 
 // ---- Platform firmware packages -------------------------------------------------------------
 const juce::String XDravikFirmwareConstants::C_cpuFWPrefix = "dravik_unified_v";

@@ -16,6 +16,8 @@
 // appends the prefix, the value and C_endQuote.
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 /** Key of a text command for a device of another maker (element THIRD_PARTY_CONTROL). */
 struct XDSP3rdPartyParameterIDConstants
 {
@@ -137,6 +139,8 @@ struct XIP232DeviceIDConstants
     static const juce::String C_defaultManufacture;       // vendor shown for every gateway
     static const juce::String C_defaultIPAddressString;   // "0.0.0.0"
     static const unsigned char C_defaultIPAddress[4];     // 0.0.0.0 as bytes
+    /** C_defaultIPAddress as a value, as the address getters hand addresses out. */
+    static std::array<unsigned char, 4> XgetDefaultIPAddress();
 };
 
 /** Entry names of platform firmware packages. An entry is found by the prefix for the board's

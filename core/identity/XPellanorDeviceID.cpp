@@ -12,10 +12,10 @@ const XPellanorDeviceID::FieldTable& XPellanorDeviceID::xfieldTable()
             .writtenUnlessEmpty().notCompared().copiedUnlessKeeping();
         t.Xadd<XTextField>("PASSWORD0", XIDENTITY_MEMBER(devicePassword)).writtenUnlessEmpty();
         t.Xadd<XNumberField<std::uint16_t>>("BOOT_ID", XIDENTITY_MEMBER(bootID));
-        t.Xadd<Byte>("ANALOG_ID", XIDENTITY_MEMBER(analogInfo[0]));
-        t.Xadd<Byte>("ANALOG_VERSION", XIDENTITY_MEMBER(analogInfo[1]));
-        t.Xadd<Byte>("PANEL_ID", XIDENTITY_MEMBER(frontPanelInfo[0]));
-        t.Xadd<Byte>("PANEL_VERSION", XIDENTITY_MEMBER(frontPanelInfo[1]));
+        t.Xadd<XGroupByteField<2, 0>>("ANALOG_ID", XIDENTITY_MEMBER(analogInfo));
+        t.Xadd<XGroupByteField<2, 1>>("ANALOG_VERSION", XIDENTITY_MEMBER(analogInfo));
+        t.Xadd<XGroupByteField<2, 0>>("PANEL_ID", XIDENTITY_MEMBER(frontPanelInfo));
+        t.Xadd<XGroupByteField<2, 1>>("PANEL_VERSION", XIDENTITY_MEMBER(frontPanelInfo));
         // Codes the device reports while it runs: carried by a copy, never saved.
         t.Xadd<Byte>(nullptr, XIDENTITY_MEMBER(upgradeError)).notCompared();
         t.Xadd<Byte>(nullptr, XIDENTITY_MEMBER(dspStatus)).notCompared();
@@ -48,7 +48,7 @@ const XPellanorDeviceID::FieldTable& XPellanorDeviceID::xfieldTable()
 
 bool XPellanorDeviceID::XisTheSameFirmwareUpgradeStatus(const XPellanorDeviceID* other) const
 {
-    return other != nullptr && upgrading == other->upgrading;
+    return other != nullptr && XidentityLoad(upgrading) == XidentityLoad(other->upgrading);
 }
 
 void XPellanorDeviceID::XsetDeviceLocalPassword(const char* password)

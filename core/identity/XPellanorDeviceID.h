@@ -25,6 +25,8 @@ class XPellanorDeviceID : public XFamilyDeviceID<XPellanorDeviceID>
 {
 public:
     static constexpr const char* C_elementTag = "DEVICE_PELLANOR";
+    /** An ID and a version byte, handed out together. */
+    using XBoardInfo = std::array<unsigned char, 2>;
 
     XPellanorDeviceID() = default;
     ~XPellanorDeviceID() override = default;
@@ -36,21 +38,24 @@ public:
     juce::String XgetDeviceLocalPassword() const { return localPassword; }
     juce::String XgetDevicePassword() const { return devicePassword; }
     std::uint16_t XgetDeviceBootID() const { return XidentityLoad(bootID); }
-    const unsigned char* XgetDeviceAnalogInfo() const { return analogInfo; }
-    const unsigned char* XgetDeviceFrontPanelInfo() const { return frontPanelInfo; }
+    /** Board ID and board version. */
+    XBoardInfo XgetDeviceAnalogInfo() const { return analogInfo.get(); }
+    /** Panel ID and panel version. */
+    XBoardInfo XgetDeviceFrontPanelInfo() const { return frontPanelInfo.get(); }
     std::uint8_t XgetDeviceUpgradeError() const { return XidentityLoad(upgradeError); }
     std::uint8_t XgetDeviceDSPStatus() const { return XidentityLoad(dspStatus); }
     std::uint8_t XgetDeviceLastRecalledPreset() const { return XidentityLoad(lastRecalledPreset); }
     std::uint8_t XgetDeviceUninitializedFlag() const { return XidentityLoad(uninitialized); }
-    const unsigned char* XgetDeviceDante1IP() const { return dante1IP; }
-    const unsigned char* XgetDeviceDante1Gateway() const { return dante1Gateway; }
-    const unsigned char* XgetDeviceDante1SubnetMask() const { return dante1SubnetMask; }
-    bool XgetDeviceDante1DHCPEnabled() const { return dante1DHCP != 0; }
-    const unsigned char* XgetDeviceDante2IP() const { return dante2IP; }
-    const unsigned char* XgetDeviceDante2Gateway() const { return dante2Gateway; }
-    const unsigned char* XgetDeviceDante2SubnetMask() const { return dante2SubnetMask; }
-    bool XgetDeviceDante2DHCPEnabled() const { return dante2DHCP != 0; }
-    const unsigned char* XgetDeviceDNSIP() const { return dnsIP; }
+    // Addresses are handed out as copies of the whole address.
+    XIPAddress XgetDeviceDante1IP() const { return dante1IP.get(); }
+    XIPAddress XgetDeviceDante1Gateway() const { return dante1Gateway.get(); }
+    XIPAddress XgetDeviceDante1SubnetMask() const { return dante1SubnetMask.get(); }
+    bool XgetDeviceDante1DHCPEnabled() const { return XidentityLoad(dante1DHCP) != 0; }
+    XIPAddress XgetDeviceDante2IP() const { return dante2IP.get(); }
+    XIPAddress XgetDeviceDante2Gateway() const { return dante2Gateway.get(); }
+    XIPAddress XgetDeviceDante2SubnetMask() const { return dante2SubnetMask.get(); }
+    bool XgetDeviceDante2DHCPEnabled() const { return XidentityLoad(dante2DHCP) != 0; }
+    XIPAddress XgetDeviceDNSIP() const { return dnsIP.get(); }
     bool XgetDeviceNTPEnabled() const { return XidentityLoad(ntpEnabled); }
     juce::String XgetDeviceTimeZone() const { return timeZone; }
     OrvaneConsoleAppFlag XgetDeviceConsoleApplication() const { return XidentityLoad(consoleApp); }
@@ -80,11 +85,11 @@ public:
     void XsetDeviceDante1IP(const unsigned char* bytes);
     void XsetDeviceDante1Gateway(const unsigned char* bytes);
     void XsetDeviceDante1SubnetMask(const unsigned char* bytes);
-    void XsetDeviceDante1DHCPEnabled(bool enabled) { dante1DHCP = enabled ? 1 : 0; }
+    void XsetDeviceDante1DHCPEnabled(bool enabled) { XidentityStore(dante1DHCP, enabled ? 1 : 0); }
     void XsetDeviceDante2IP(const unsigned char* bytes);
     void XsetDeviceDante2Gateway(const unsigned char* bytes);
     void XsetDeviceDante2SubnetMask(const unsigned char* bytes);
-    void XsetDeviceDante2DHCPEnabled(bool enabled) { dante2DHCP = enabled ? 1 : 0; }
+    void XsetDeviceDante2DHCPEnabled(bool enabled) { XidentityStore(dante2DHCP, enabled ? 1 : 0); }
     void XsetDeviceDNSIP(const unsigned char* bytes);
     void XsetDeviceNTPEnabled(bool enabled) { XidentityStore(ntpEnabled, enabled); }
     void XsetDeviceTimeZone(const juce::String& zone) { timeZone = zone; }
@@ -104,21 +109,21 @@ private:
     XIdentityText localPassword;
     XIdentityText devicePassword;
     std::uint16_t bootID = 0;
-    unsigned char analogInfo[2] = {};
-    unsigned char frontPanelInfo[2] = {};
+    XIdentityBytes<2> analogInfo;
+    XIdentityBytes<2> frontPanelInfo;
     std::uint8_t upgradeError = 0xFF;
     std::uint8_t dspStatus = 1;
     std::uint8_t lastRecalledPreset = 0;
     std::uint8_t uninitialized = 0;
-    unsigned char dante1IP[4] = {};
-    unsigned char dante1Gateway[4] = {};
-    unsigned char dante1SubnetMask[4] = {};
+    XIdentityBytes<4> dante1IP;
+    XIdentityBytes<4> dante1Gateway;
+    XIdentityBytes<4> dante1SubnetMask;
     std::uint8_t dante1DHCP = 1;
-    unsigned char dante2IP[4] = {};
-    unsigned char dante2Gateway[4] = {};
-    unsigned char dante2SubnetMask[4] = {};
+    XIdentityBytes<4> dante2IP;
+    XIdentityBytes<4> dante2Gateway;
+    XIdentityBytes<4> dante2SubnetMask;
     std::uint8_t dante2DHCP = 1;
-    unsigned char dnsIP[4] = {};
+    XIdentityBytes<4> dnsIP;
     bool ntpEnabled = false;
     XIdentityText timeZone;
     OrvaneConsoleAppFlag consoleApp = CONSOLE_APP_NONE;

@@ -52,7 +52,7 @@ void loadTail(uint8_t* id, uint8_t* idType, uint8_t* mask, const XIP232DeviceID*
 {
     putU16(id, identity->XgetID());
     *idType = identity->XgetIDType();
-    putReversed(mask, identity->XgetDeviceSubnetMask());
+    putReversed(mask, identity->XgetDeviceSubnetMask().data());
 }
 
 void readTail(const uint8_t* id, const uint8_t* idType, const uint8_t* mask, XIP232DeviceID* identity)
@@ -94,11 +94,11 @@ void XIP232ConfigPayload::XloadPayload(const XIP232DeviceID* identity)
 {
     if (identity == nullptr || !XisBound())
         return;
-    putReversed(m_targetIP, identity->XgetTargetIP());
+    putReversed(m_targetIP, identity->XgetTargetIP().data());
     putU16(m_targetPort, identity->XgetTargetPort());
-    putReversed(m_deviceIP, identity->XgetDeviceIP());
+    putReversed(m_deviceIP, identity->XgetDeviceIP().data());
     putU16(m_devicePort, identity->XgetDevicePort());
-    putReversed(m_gateway, identity->XgetDeviceGateway());
+    putReversed(m_gateway, identity->XgetDeviceGateway().data());
     *m_mode = identity->XgetMode();
     putU32(m_serial, (identity->XgetBaudRate() & 0x00FFFFFFu) | (uint32_t(identity->XgetCommParam()) << 24));
 }
@@ -147,7 +147,7 @@ bool XIP232ConfigMessage::XloadMessage(const XIP232DeviceID* identity)
         XLogger::Xlog(XLOG_ERROR, "XIP232ConfigMessage->XloadMessage: No RO232 access code is set. Configuration not built");
         return false;
     }
-    std::memcpy(m_mac, identity->XgetDeviceMac(), 6);
+    std::memcpy(m_mac, identity->XgetDeviceMac().data(), 6);
     std::memcpy(m_accessCode, code, sizeof(code));
     loadTail(m_id, m_idType, m_subnetMask, identity);
     m_payload.XloadPayload(identity);
@@ -182,7 +182,7 @@ void XIP232ReplyMessage::XloadMessage(const XIP232DeviceID* identity)
 {
     if (identity == nullptr || m_mac == nullptr)
         return;
-    std::memcpy(m_mac, identity->XgetDeviceMac(), 6);
+    std::memcpy(m_mac, identity->XgetDeviceMac().data(), 6);
     *m_versionStatus = identity->XgetVersionStatus();
     loadTail(m_id, m_idType, m_subnetMask, identity);
     m_payload.XloadPayload(identity);

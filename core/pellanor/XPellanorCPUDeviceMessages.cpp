@@ -46,30 +46,30 @@ void XPellanorCPUDeviceInfoPayload::XloadDeviceInfo(const XDeviceID* identity)
     if (device == nullptr || m_body == nullptr)
         return;
 
-    xwriteBytes(info::analog, device->XgetDeviceAnalogInfo(), 2);
+    xwriteBytes(info::analog, device->XgetDeviceAnalogInfo().data(), 2);
     xwriteText(info::model, C_modelWidth, device->XgetDeviceModelName());
     xwriteText(info::version, C_versionWidth, device->XgetDeviceVersion());
     xwriteText(info::password, C_passwordWidth, device->XgetDevicePassword());
     std::memset(m_body + info::reserved1, 0, info::mac - info::reserved1);
-    xwriteBytes(info::mac, device->XgetDeviceMac(), 6);
-    xwriteBytes(info::ip, device->XgetDeviceIP(), 4);
-    xwriteBytes(info::gateway, device->XgetDeviceGateway(), 4);
-    xwriteBytes(info::mask, device->XgetDeviceSubnetMask(), 4);
+    xwriteBytes(info::mac, device->XgetDeviceMac().data(), 6);
+    xwriteBytes(info::ip, device->XgetDeviceIP().data(), 4);
+    xwriteBytes(info::gateway, device->XgetDeviceGateway().data(), 4);
+    xwriteBytes(info::mask, device->XgetDeviceSubnetMask().data(), 4);
     xwriteText(info::name, C_nameWidth, device->XgetDeviceName());
     m_body[info::dhcp] = flagByte(device->XgetDeviceDHCPEnabled());
     m_body[info::lastPreset] = device->XgetDeviceLastRecalledPreset();
     m_body[info::uninitialized] = device->XgetDeviceUninitializedFlag();
     XPellanorBytes::XputU16(m_body + info::bootId, device->XgetDeviceBootID());
-    xwriteBytes(info::frontPanel, device->XgetDeviceFrontPanelInfo(), 2);
+    xwriteBytes(info::frontPanel, device->XgetDeviceFrontPanelInfo().data(), 2);
     m_body[info::upgradeError] = device->XgetDeviceUpgradeError();
     m_body[info::dspStatus] = device->XgetDeviceDSPStatus();
-    xwriteBytes(info::dante1Ip, device->XgetDeviceDante1IP(), 4);
-    xwriteBytes(info::dante1Gateway, device->XgetDeviceDante1Gateway(), 4);
-    xwriteBytes(info::dante1Mask, device->XgetDeviceDante1SubnetMask(), 4);
+    xwriteBytes(info::dante1Ip, device->XgetDeviceDante1IP().data(), 4);
+    xwriteBytes(info::dante1Gateway, device->XgetDeviceDante1Gateway().data(), 4);
+    xwriteBytes(info::dante1Mask, device->XgetDeviceDante1SubnetMask().data(), 4);
     m_body[info::dante1Dhcp] = flagByte(device->XgetDeviceDante1DHCPEnabled());
-    xwriteBytes(info::dante2Ip, device->XgetDeviceDante2IP(), 4);
-    xwriteBytes(info::dante2Gateway, device->XgetDeviceDante2Gateway(), 4);
-    xwriteBytes(info::dante2Mask, device->XgetDeviceDante2SubnetMask(), 4);
+    xwriteBytes(info::dante2Ip, device->XgetDeviceDante2IP().data(), 4);
+    xwriteBytes(info::dante2Gateway, device->XgetDeviceDante2Gateway().data(), 4);
+    xwriteBytes(info::dante2Mask, device->XgetDeviceDante2SubnetMask().data(), 4);
     m_body[info::dante2Dhcp] = flagByte(device->XgetDeviceDante2DHCPEnabled());
     m_body[info::consoleApp] = static_cast<uint8_t>(device->XgetDeviceConsoleApplication());
     m_body[info::fwUpgrade] = device->XgetDeviceSupportFWUpgrade() ? 1 : 0xFF;
@@ -137,10 +137,10 @@ void XPellanorCPUShortDeviceInfoPayload::XloadDeviceInfo(const XDeviceID* identi
         return;
     m_body[shortInfo::lastPreset] = device->XgetDeviceLastRecalledPreset();
     xwriteText(shortInfo::model, C_modelWidth, device->XgetDeviceModelName());
-    xwriteBytes(shortInfo::mac, device->XgetDeviceMac(), 6);
-    xwriteBytes(shortInfo::ip, device->XgetDeviceIP(), 4);
-    xwriteBytes(shortInfo::gateway, device->XgetDeviceGateway(), 4);
-    xwriteBytes(shortInfo::mask, device->XgetDeviceSubnetMask(), 4);
+    xwriteBytes(shortInfo::mac, device->XgetDeviceMac().data(), 6);
+    xwriteBytes(shortInfo::ip, device->XgetDeviceIP().data(), 4);
+    xwriteBytes(shortInfo::gateway, device->XgetDeviceGateway().data(), 4);
+    xwriteBytes(shortInfo::mask, device->XgetDeviceSubnetMask().data(), 4);
     std::memset(m_body + shortInfo::reserved, 0, C_bodySize - shortInfo::reserved);
 }
 

@@ -207,7 +207,7 @@ void XPellanorMessage::XupdateSourceDestMacAddress(const unsigned char* destinat
 
     const XDeviceID* own = C_systemDevice.load();
     if (own != nullptr)
-        std::memcpy(m_sourceMacField, own->XgetDeviceMac(), 6);
+        std::memcpy(m_sourceMacField, own->XgetDeviceMac().data(), 6);
     else
         std::memset(m_sourceMacField, 0, 6);
 }
@@ -346,7 +346,7 @@ bool XPellanorMessage::XisSelfBroadcastMessage(const uint8_t* frame, uint32_t co
     const XDeviceID* own = C_systemDevice.load();
     if (own == nullptr || frame == nullptr || count < C_sourceMacOffset + 6)
         return false;
-    return std::memcmp(frame + C_sourceMacOffset, own->XgetDeviceMac(), 6) == 0;
+    return std::memcmp(frame + C_sourceMacOffset, own->XgetDeviceMac().data(), 6) == 0;
 }
 
 uint64_t XPellanorMessage::XgetDeviceID(const uint8_t* frame, uint32_t count)

@@ -125,7 +125,7 @@ bool XDravikService::XstartService(XDeviceID* identity, bool server, bool device
     m_ownIdentity = identity;
     {
         const juce::ScopedLock lock(m_ownMacLock);
-        m_ownMacText = XUtility::XconvertMacAddressToString(identity->XgetDeviceMac());
+        m_ownMacText = XUtility::XconvertMacAddressToString(identity->XgetDeviceMac().data());
     }
 
     {

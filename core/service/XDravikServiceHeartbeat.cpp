@@ -79,8 +79,8 @@ void XDravikService::xupdateSystemHeartBeatAndKeepAliveMessage()
     m_heartbeatFrame.XaddStringSystemSegment(hb, DravikTarget_Sys_Status, statusText);
     m_heartbeatFrame.XaddStringSystemSegment(hb, DravikTarget_Sys_Ip, identity->XgetDeviceIPString());
     m_heartbeatFrame.XaddStringSystemSegment(hb, DravikTarget_Dev_Model, identity->XgetDeviceModelName());
-    m_heartbeatFrame.XaddStringSystemSegment(hb, DravikTarget_Sys_Gateway, addressText(identity->XgetDeviceGateway()));
-    m_heartbeatFrame.XaddStringSystemSegment(hb, DravikTarget_Sys_Subnet, addressText(identity->XgetDeviceSubnetMask()));
+    m_heartbeatFrame.XaddStringSystemSegment(hb, DravikTarget_Sys_Gateway, addressText(identity->XgetDeviceGateway().data()));
+    m_heartbeatFrame.XaddStringSystemSegment(hb, DravikTarget_Sys_Subnet, addressText(identity->XgetDeviceSubnetMask().data()));
     m_heartbeatFrame.XaddStringSystemSegment(hb, DravikTarget_Sys_Dhcp, C_flagText[identity->XgetDeviceDHCPEnabled()]);
 
     const auto ka = DravikCommand_KeepAlive;
@@ -111,8 +111,8 @@ void XDravikService::XupdateSystemDeviceInfoMessage()
     add(DravikTarget_Int_SrcMac, macText);
     add(DravikTarget_Int_DestMac, XDravikMessage::C_systemBroadcastMac);
     add(DravikTarget_Sys_Ip, identity->XgetDeviceIPString());
-    add(DravikTarget_Sys_Gateway, addressText(identity->XgetDeviceGateway()));
-    add(DravikTarget_Sys_Subnet, addressText(identity->XgetDeviceSubnetMask()));
+    add(DravikTarget_Sys_Gateway, addressText(identity->XgetDeviceGateway().data()));
+    add(DravikTarget_Sys_Subnet, addressText(identity->XgetDeviceSubnetMask().data()));
     add(DravikTarget_Sys_Dhcp, C_flagText[identity->XgetDeviceDHCPEnabled()]);
     add(DravikTarget_Sys_Mac, macText);
     add(DravikTarget_Dev_Model, identity->XgetDeviceModelName());
@@ -125,7 +125,7 @@ void XDravikService::XupdateSystemDeviceInfoMessage()
     if (dravik == nullptr)
         return;
 
-    add(DravikTarget_Sys_DNSIp, addressText(dravik->XgetDeviceDNSIP()));
+    add(DravikTarget_Sys_DNSIp, addressText(dravik->XgetDeviceDNSIP().data()));
     add(DravikTarget_Sys_TimeZone, dravik->XgetDeviceTimeZone());
     add(DravikTarget_Sys_NTPEnable, C_flagText[dravik->XgetDeviceNTPEnabled()]);
     if (dravik->XgetDeviceSerialNumber().isNotEmpty())
@@ -138,7 +138,7 @@ void XDravikService::XupdateSystemDeviceInfoMessage()
         if (dravik->XgetCardType(slot) != IO_BOARD_TYPE_NONE)
             add(static_cast<OrvaneSystemTargetID>(DravikTarget_Dev_CardID_1 + slot),
                 juce::String(static_cast<int>(dravik->XgetCardType(slot))));
-    add(DravikTarget_Sys_Dante1_Mac, XUtility::XconvertMacAddressToString(dravik->XgetDeviceDante1Mac()));
+    add(DravikTarget_Sys_Dante1_Mac, XUtility::XconvertMacAddressToString(dravik->XgetDeviceDante1Mac().data()));
     for (unsigned int slot = 0; slot < XDravikDeviceID::C_cardSlotCount; ++slot)
         if (dravik->XgetCardType(slot) != IO_BOARD_TYPE_NONE)
             add(static_cast<OrvaneSystemTargetID>(DravikTarget_Dev_CardVersion_1 + slot), dravik->XgetCardVersion(slot));
@@ -222,7 +222,7 @@ bool XDravikService::xsendBroadcastBytes(const juce::MemoryBlock& bytes, bool al
         if (access)
         {
             ipText = access->XgetDeviceIPString();
-            maskText = addressText(access->XgetDeviceSubnetMask());
+            maskText = addressText(access->XgetDeviceSubnetMask().data());
             subnetBroadcast = access->XgetDeviceBroadcastIPString();
         }
     }

@@ -403,7 +403,7 @@ bool XDravikService::xstartMacAddressedFrame(XDravikStringMessage& message, Orva
     return message.XinitializeMessage(command)
            && message.XaddStringSegment(command, "/Int/SrcMac", xgetOwnMacText()) != 0
            && message.XaddStringSegment(command, "/Int/DestMac",
-                                        XUtility::XconvertMacAddressToString(device->XgetDeviceMac()))
+                                        XUtility::XconvertMacAddressToString(device->XgetDeviceMac().data()))
                   != 0;
 }
 

@@ -415,7 +415,7 @@ const uint8_t* XPellanorService::xfinishUDPFrame(XDeviceID* device, XPellanorMes
     size = 0;
     if (frame == nullptr || !frame->XisBound())
         return nullptr;
-    frame->XupdateSourceDestMacAddress(device != nullptr ? device->XgetDeviceMac() : C_broadcastDestMac);
+    frame->XupdateSourceDestMacAddress(device != nullptr ? device->XgetDeviceMac().data() : C_broadcastDestMac);
     frame->XupdatePortType(PellanorPortType_UDP);
     if (frame->XupdateMessageLengthAndCRC() == 0)
         return nullptr;

@@ -80,7 +80,7 @@ juce::String XPellanorService::xframeAsText(XDeviceID* device, XPellanorMessage&
 {
     if (device == nullptr)
         return {};
-    frame.XupdateSourceDestMacAddress(device->XgetDeviceMac());
+    frame.XupdateSourceDestMacAddress(device->XgetDeviceMac().data());
     frame.XupdatePortType(PellanorPortType_TCP);
     if (frame.XupdateMessageLengthAndCRC() == 0)
         return {};

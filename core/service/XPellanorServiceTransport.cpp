@@ -66,7 +66,7 @@ bool XPellanorService::xexchange(const char* name, XDeviceID* device, XPellanorM
         return false;
     }
 
-    request->XupdateSourceDestMacAddress(device->XgetDeviceMac());
+    request->XupdateSourceDestMacAddress(device->XgetDeviceMac().data());
     request->XupdatePortType(PellanorPortType_TCP);
     uint32_t bufferSize = 0;
     const uint8_t* bytes = request->XgetExtendedMessageBufferAndSize(bufferSize);
@@ -163,7 +163,7 @@ bool XPellanorService::xtcpSendCommandWithNoReply(XDeviceID* device, XPellanorMe
     bool sent = false;
     if (request != nullptr && request->XisBound())
     {
-        request->XupdateSourceDestMacAddress(device->XgetDeviceMac());
+        request->XupdateSourceDestMacAddress(device->XgetDeviceMac().data());
         request->XupdatePortType(PellanorPortType_TCP);
         uint16_t size = 0;
         const uint8_t* bytes = request->XupdateMessageLengthAndCRC() != 0 ? request->XgetMessageBufferAndMessageLength(size)

@@ -340,11 +340,11 @@ TEST_F(DanteIdentityLog, BadInterfaceIndexesAreLoggedAndRefused)
         const char* operation;
         std::function<bool(XDanteDeviceID&, int)> call; // true: the call answered "nothing"
     } cases[] = {
-        { "XgetDanteDeviceMac", [](auto& d, int i) { return d.XgetDanteDeviceMac(i) == nullptr; } },
-        { "XgetDanteDeviceIP", [](auto& d, int i) { return d.XgetDanteDeviceIP(i) == nullptr; } },
-        { "XgetDanteDeviceSubnetMask", [](auto& d, int i) { return d.XgetDanteDeviceSubnetMask(i) == nullptr; } },
-        { "XgetDanteDeviceGateway", [](auto& d, int i) { return d.XgetDanteDeviceGateway(i) == nullptr; } },
-        { "XgetDanteDeviceDNS", [](auto& d, int i) { return d.XgetDanteDeviceDNS(i) == nullptr; } },
+        { "XgetDanteDeviceMac", [](auto& d, int i) { return ! d.XgetDanteDeviceMac(i).has_value(); } },
+        { "XgetDanteDeviceIP", [](auto& d, int i) { return ! d.XgetDanteDeviceIP(i).has_value(); } },
+        { "XgetDanteDeviceSubnetMask", [](auto& d, int i) { return ! d.XgetDanteDeviceSubnetMask(i).has_value(); } },
+        { "XgetDanteDeviceGateway", [](auto& d, int i) { return ! d.XgetDanteDeviceGateway(i).has_value(); } },
+        { "XgetDanteDeviceDNS", [](auto& d, int i) { return ! d.XgetDanteDeviceDNS(i).has_value(); } },
         { "XgetDanteDeviceDHCP", [](auto& d, int i) { return ! d.XgetDanteDeviceDHCP(i); } },
         { "XsetDanteDeviceMac", [&](auto& d, int i) { d.XsetDanteDeviceMac(i, ones); return true; } },
         { "XsetDanteDeviceIP", [&](auto& d, int i) { d.XsetDanteDeviceIP(i, ones); return true; } },
@@ -367,7 +367,7 @@ TEST_F(DanteIdentityLog, BadInterfaceIndexesAreLoggedAndRefused)
     XDanteDeviceID before;
     fill(before);
     EXPECT_TRUE(id.XisTheSameID(&before));
-    EXPECT_EQ(capturedLog([&] { EXPECT_NE(id.XgetDanteDeviceIP(1), nullptr); }), std::vector<LoggedLine> {});
+    EXPECT_EQ(capturedLog([&] { EXPECT_TRUE(id.XgetDanteDeviceIP(1).has_value()); }), std::vector<LoggedLine> {});
 }
 
 TEST(DanteIdentity, ByteStringTextsKeepAtMost32Bytes)

@@ -618,7 +618,7 @@ struct Record
     int runtime = 0;
     XIdentityText own;
     int count = 0;
-    unsigned char entries[2][4] = {};
+    XIdentityBytes<4> entries[2];
 
     static const XIdentityFieldTable<Record>& table()
     {
@@ -656,8 +656,8 @@ TEST(IdentityFieldTable, WriteAndLoadRules)
     r.written = 7;
     r.runtime = 3;
     r.count = 1;
-    r.entries[0][0] = 10;
-    r.entries[1][0] = 11;
+    r.entries[0].setByte(0, 10);
+    r.entries[1].setByte(0, 11);
     EXPECT_EQ(writeRecord(r), " WRITTEN=\"7\" OWN=\"\" COUNT=\"1\" ENTRY_0=\"10.0.0.0\"");
 
     r.name = "a<b";
@@ -671,15 +671,15 @@ TEST(IdentityFieldTable, WriteAndLoadRules)
     Record loaded;
     loaded.written = 99;
     loaded.runtime = 5;
-    loaded.entries[1][0] = 42;
+    loaded.entries[1].setByte(0, 42);
     auto element = parse("<R NAME=\"x\" WRITTEN=\"1\" FLAG=\"TRUE\" COUNT=\"1\" ENTRY_0=\"1.2.3.4\" ENTRY_1=\"5.6.7.8\"/>");
     Record::table().XreadAttributes(loaded, *element);
     EXPECT_EQ(loaded.name, "x");
     EXPECT_EQ(loaded.written, 99);
     EXPECT_TRUE(loaded.flag);
     EXPECT_EQ(loaded.runtime, 5);
-    EXPECT_EQ(bytes(loaded.entries[0], 4), (Bytes { 1, 2, 3, 4 }));
-    EXPECT_EQ(loaded.entries[1][0], 42);
+    EXPECT_EQ(bytes(loaded.entries[0].get()), (Bytes { 1, 2, 3, 4 }));
+    EXPECT_EQ(loaded.entries[1].get()[0], 42);
 }
 
 TEST(IdentityFieldTable, CopyAndCompareRules)
@@ -689,8 +689,8 @@ TEST(IdentityFieldTable, CopyAndCompareRules)
     source.runtime = 8;
     source.own = "source";
     source.count = 1;
-    source.entries[0][3] = 1;
-    source.entries[1][3] = 2;
+    source.entries[0].setByte(3, 1);
+    source.entries[1].setByte(3, 2);
 
     for (bool keep : { true, false })
     {
@@ -702,16 +702,16 @@ TEST(IdentityFieldTable, CopyAndCompareRules)
         EXPECT_EQ(target.name, "n");
         EXPECT_EQ(target.runtime, 1);
         EXPECT_EQ(target.own, keep ? "target" : "source");
-        EXPECT_EQ(target.entries[0][3], 1);
-        EXPECT_EQ(target.entries[1][3], 0); // beyond the count: not copied
+        EXPECT_EQ(target.entries[0].get()[3], 1);
+        EXPECT_EQ(target.entries[1].get()[3], 0); // beyond the count: not copied
         EXPECT_TRUE(Record::table().XisSame(target, source));
     }
 
     Record a, b;
     a.count = b.count = 1;
-    b.entries[1][0] = 9; // beyond the count: not compared
+    b.entries[1].setByte(0, 9); // beyond the count: not compared
     b.own = "other";
     EXPECT_TRUE(Record::table().XisSame(a, b));
-    b.entries[0][0] = 9;
+    b.entries[0].setByte(0, 9);
     EXPECT_FALSE(Record::table().XisSame(a, b));
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,8 +159,6 @@ struct Probe
 };
 
 #define SAME_VALUE(getter) [](const XDravikDeviceID& a, const XDravikDeviceID& b) { return a.getter == b.getter; }
-#define SAME_BYTES(getter, n) \
-    [](const XDravikDeviceID& a, const XDravikDeviceID& b) { return std::memcmp(a.getter, b.getter, n) == 0; }
 
 const unsigned char kOther4[4] = { 10, 9, 8, 7 };
 const unsigned char kOther6[6] = { 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF };
@@ -188,21 +187,21 @@ const std::vector<Probe>& probes()
         { "card version", [](auto& id) { id.XsetCardVersion(0, "1.3"); }, SAME_VALUE(XgetCardVersion(0)), true, C::Always, S::Loaded },
         { "card in a new slot", [](auto& id) { id.XsetCardID(11, 77); }, SAME_VALUE(XgetCardID(11)), true, C::Always, S::Loaded },
         { "main-board version", [](auto& id) { id.XsetDeviceMainBoardVersion("6.2-2.3"); }, SAME_VALUE(XgetDeviceMainBoardVersion()), true, C::Always, S::Loaded },
-        { "dante 1 mac", [](auto& id) { id.XsetDeviceDante1Mac(kOther6); }, SAME_BYTES(XgetDeviceDante1Mac(), 6), true, C::Always, S::Loaded },
-        { "dante 1 ip", [](auto& id) { id.XsetDeviceDante1IP(kOther4); }, SAME_BYTES(XgetDeviceDante1IP(), 4), true, C::Always, S::Loaded },
-        { "dante 1 gateway", [](auto& id) { id.XsetDeviceDante1Gateway(kOther4); }, SAME_BYTES(XgetDeviceDante1Gateway(), 4), true, C::Always, S::Loaded },
-        { "dante 1 mask", [](auto& id) { id.XsetDeviceDante1SubnetMask(kOther4); }, SAME_BYTES(XgetDeviceDante1SubnetMask(), 4), true, C::Always, S::Loaded },
+        { "dante 1 mac", [](auto& id) { id.XsetDeviceDante1Mac(kOther6); }, SAME_VALUE(XgetDeviceDante1Mac()), true, C::Always, S::Loaded },
+        { "dante 1 ip", [](auto& id) { id.XsetDeviceDante1IP(kOther4); }, SAME_VALUE(XgetDeviceDante1IP()), true, C::Always, S::Loaded },
+        { "dante 1 gateway", [](auto& id) { id.XsetDeviceDante1Gateway(kOther4); }, SAME_VALUE(XgetDeviceDante1Gateway()), true, C::Always, S::Loaded },
+        { "dante 1 mask", [](auto& id) { id.XsetDeviceDante1SubnetMask(kOther4); }, SAME_VALUE(XgetDeviceDante1SubnetMask()), true, C::Always, S::Loaded },
         { "dante 1 dhcp", [](auto& id) { id.XsetDeviceDante1DHCPEnabled(true); }, SAME_VALUE(XgetDeviceDante1DHCPEnabled()), true, C::Always, S::Loaded },
-        { "dante 2 mac", [](auto& id) { id.XsetDeviceDante2Mac(kOther6); }, SAME_BYTES(XgetDeviceDante2Mac(), 6), true, C::Always, S::Loaded },
-        { "dante 2 ip", [](auto& id) { id.XsetDeviceDante2IP(kOther4); }, SAME_BYTES(XgetDeviceDante2IP(), 4), true, C::Always, S::Loaded },
+        { "dante 2 mac", [](auto& id) { id.XsetDeviceDante2Mac(kOther6); }, SAME_VALUE(XgetDeviceDante2Mac()), true, C::Always, S::Loaded },
+        { "dante 2 ip", [](auto& id) { id.XsetDeviceDante2IP(kOther4); }, SAME_VALUE(XgetDeviceDante2IP()), true, C::Always, S::Loaded },
         { "dante 2 gateway", [](auto& id) {
               unsigned char gw[4] = { 169, 254, 2, 2 }; // one byte away
               id.XsetDeviceDante2Gateway(gw);
-          }, SAME_BYTES(XgetDeviceDante2Gateway(), 4), true, C::Always, S::Loaded },
-        { "dante 2 mask", [](auto& id) { id.XsetDeviceDante2SubnetMask(kOther4); }, SAME_BYTES(XgetDeviceDante2SubnetMask(), 4), true, C::Always, S::Loaded },
+          }, SAME_VALUE(XgetDeviceDante2Gateway()), true, C::Always, S::Loaded },
+        { "dante 2 mask", [](auto& id) { id.XsetDeviceDante2SubnetMask(kOther4); }, SAME_VALUE(XgetDeviceDante2SubnetMask()), true, C::Always, S::Loaded },
         { "dante 2 dhcp", [](auto& id) { id.XsetDeviceDante2DHCPEnabled(true); }, SAME_VALUE(XgetDeviceDante2DHCPEnabled()), true, C::Always, S::Loaded },
         { "clock", [](auto& id) { id.XsetDeviceClock("2024-05-01 10:00:01"); }, SAME_VALUE(XgetDeviceClock()), false, C::Never, S::No },
-        { "dns", [](auto& id) { id.XsetDeviceDNSIP(kOther4); }, SAME_BYTES(XgetDeviceDNSIP(), 4), true, C::Always, S::Loaded },
+        { "dns", [](auto& id) { id.XsetDeviceDNSIP(kOther4); }, SAME_VALUE(XgetDeviceDNSIP()), true, C::Always, S::Loaded },
         { "ntp", [](auto& id) { id.XsetDeviceNTPEnabled(false); }, SAME_VALUE(XgetDeviceNTPEnabled()), true, C::Always, S::Loaded },
         { "time zone", [](auto& id) { id.XsetDeviceTimeZone("UTC0"); }, SAME_VALUE(XgetDeviceTimeZone()), true, C::Always, S::Loaded },
         { "netlist size", [](auto& id) { id.XsetDeviceNetlistSize(1); }, SAME_VALUE(XgetDeviceNetlistSize()), false, C::UnlessSkippingHashes, S::Loaded },
@@ -852,10 +851,20 @@ TEST(DravikIdentityCopy, TextsAndPresetHashesReadWhileTheyAreRewrittenAreWhole)
     newer.XsetDeviceNetlistHash("newer-netlist");
     newer.XsetDevicePresetHash(3, "newer-preset");
 
-    std::atomic<bool> done { false };
+    const juce::TemporaryFile file;
+    juce::FileOutputStream stream(file.getFile());
+    ASSERT_TRUE(stream.openedOk());
+
+    // The writer waits until the reader is about to start, and goes on rewriting (bounded by
+    // the wait limit) until the reader has written the element at least once, so that the
+    // reads and the writes of the element really meet the rewrites.
+    std::atomic<bool> go { false }, done { false };
+    std::atomic<int> writes { 0 };
+    int lastRound = -1;
     std::thread writer([&] {
-        for (int i = 0; i < 2000; ++i)
-        {
+        while (! go)
+            std::this_thread::yield();
+        auto round = [&](int i) {
             // Texts made afresh each time, so that each replacement releases the one before.
             const juce::String n(i);
             live.XsetDeviceName("name-" + n);
@@ -864,22 +873,33 @@ TEST(DravikIdentityCopy, TextsAndPresetHashesReadWhileTheyAreRewrittenAreWhole)
                 live.XsetDevicePresetHash(preset, "preset-" + n);
             if (i % 10 == 0)
                 live.XcopyFromIDObject(&newer, false);
-        }
+            lastRound = i;
+        };
+        int i = 0;
+        for (; i < 2000; ++i)
+            round(i);
+        dravik::test::eventually([&] {
+            round(i++);
+            return writes.load() > 0;
+        });
+        // The last round may have copied the newer record in; end on a round that did not.
+        if (lastRound % 10 == 0)
+            round(++lastRound);
         live.XsetDeviceName(juce::String("last"));
         done = true;
     });
 
-    const juce::TemporaryFile file;
-    juce::FileOutputStream stream(file.getFile());
-    ASSERT_TRUE(stream.openedOk());
     auto isOneOf = [](const juce::String& text, const char* prefix, const char* whole) {
         return text.isEmpty() || text == whole
             || (text.startsWith(prefix) && text.substring((int) strlen(prefix)).containsOnly("0123456789"));
     };
-    int wrong = 0, writes = 0;
+    int wrong = 0;
+    go = true;
     while (! done)
     {
-        wrong += ! isOneOf(live.XgetDeviceName(), "name-", "newer-name");
+        // The writer's last name may come just before it says it is done.
+        const juce::String name = live.XgetDeviceName();
+        wrong += ! isOneOf(name, "name-", "newer-name") && name != "last";
         wrong += ! isOneOf(live.XgetDeviceNetlistHash(), "netlist-", "newer-netlist");
         wrong += ! isOneOf(live.XgetDevicePresetHash(3), "preset-", "newer-preset");
         wrong += ! isOneOf(live.XgetDevicePresetHash(7), "preset-", "");
@@ -889,35 +909,81 @@ TEST(DravikIdentityCopy, TextsAndPresetHashesReadWhileTheyAreRewrittenAreWhole)
     writer.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(writes, 0);
+    const juce::String last(lastRound);
     EXPECT_EQ(live.XgetDeviceName(), "last");
-    EXPECT_EQ(live.XgetDeviceNetlistHash(), "netlist-1999");
-    EXPECT_EQ(live.XgetDevicePresetHash(35), "preset-1999");
+    EXPECT_EQ(live.XgetDeviceNetlistHash(), "netlist-" + last);
+    EXPECT_EQ(live.XgetDevicePresetHash(35), "preset-" + last);
 }
 
 // A process that forks while another thread holds the texts' lock (a proxy reading a name) used
 // to hand the child the lock held by a thread the child does not have: a child that then read
 // or wrote an identity (a file written in a child) waited for ever. The fork now waits for the
 // lock and both sides let it go.
+namespace
+{
+/** Set by the parent's side of every fork of the test program. */
+std::atomic<bool> C_forked { false };
+
+void watchForks()
+{
+    static const bool registered = [] {
+        ::pthread_atfork(nullptr, [] { C_forked = true; }, nullptr);
+        return true;
+    }();
+    (void) registered;
+}
+
+/** Whether a thread waits for the lock: the C library marks a held mutex that has a waiter in
+    the mutex's own word. */
+bool hasWaiter(std::mutex& lock)
+{
+#ifdef __GLIBC__
+    return __atomic_load_n(&lock.native_handle()->__data.__lock, __ATOMIC_ACQUIRE) > 1;
+#else
+    (void) lock;
+    return false;
+#endif
+}
+} // namespace
+
 TEST(DravikIdentityCopy, AChildForkedWhileAnotherThreadReadsATextCanReadItToo)
 {
     XDravikDeviceID id;
     id.XsetDeviceName(juce::String("Cellar"));
-    std::atomic<bool> held { false }, forking { false };
+    watchForks();
+    C_forked = false;
+
+    // The holder keeps the lock until the fork waits for it, or, where the fork does not wait,
+    // until the fork is over; so the fork always starts while the lock is held.
+    std::atomic<bool> held { false }, release { false };
     std::thread holder([&] {
-        const std::lock_guard<std::mutex> lock(XidentityTextLock());
-        held = true;
-        while (! forking)
-            std::this_thread::yield();
-        // Long enough for the fork to start while the lock is held.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        {
+            const std::lock_guard<std::mutex> lock(XidentityTextLock());
+            held = true;
+            dravik::test::eventually([&] { return release || C_forked || hasWaiter(XidentityTextLock()); });
+        }
+        // The thread stays until the fork is over, so that the child starts from a process in
+        // which it still runs rather than one that has not yet joined it.
+        dravik::test::eventually([&] { return release || C_forked; });
     });
+    // Lets the holder go and joins it on every way out of the test, a failed assertion too.
+    struct Joined
+    {
+        std::atomic<bool>& release;
+        std::thread& thread;
+        ~Joined()
+        {
+            release = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } joined { release, holder };
+
     ASSERT_TRUE(dravik::test::eventually([&] { return held.load(); }));
-    forking = true;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
         ::_exit(id.XgetDeviceName() == "Cellar" ? 0 : 1);
-    holder.join();
 
     int status = 0;
     const bool ended = dravik::test::eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });

@@ -6,7 +6,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <utility>
@@ -75,5 +79,20 @@ inline bool roundTrip(XDeviceID& from, XDeviceID& into)
 inline std::vector<unsigned char> bytes(const unsigned char* p, size_t n)
 {
     return std::vector<unsigned char>(p, p + n);
+}
+
+/** The bytes of an address as the getters hand it out; n, where given, is its size. */
+template <size_t N>
+std::vector<unsigned char> bytes(const std::array<unsigned char, N>& address, size_t n = N)
+{
+    EXPECT_EQ(n, N);
+    return std::vector<unsigned char>(address.begin(), address.end());
+}
+
+/** No address gives no bytes. */
+template <size_t N>
+std::vector<unsigned char> bytes(const std::optional<std::array<unsigned char, N>>& address, size_t n = N)
+{
+    return address ? bytes(*address, n) : std::vector<unsigned char>();
 }
 } // namespace dravik::test::identity

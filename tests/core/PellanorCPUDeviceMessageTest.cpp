@@ -113,7 +113,7 @@ TEST_F(PellanorCPUDevice, DeviceInformationLayoutAndRoundTrip)
     EXPECT_TRUE(read.XgetDeviceDHCPEnabled());
     EXPECT_FALSE(read.XgetDeviceDante1DHCPEnabled());
     EXPECT_TRUE(read.XgetDeviceDante2DHCPEnabled());
-    EXPECT_EQ(bytes4(read.XgetDeviceDante2SubnetMask()), Bytes({ 255, 255, 0, 0 }));
+    EXPECT_EQ(bytes4(read.XgetDeviceDante2SubnetMask().data()), Bytes({ 255, 255, 0, 0 }));
     EXPECT_EQ(read.XgetDeviceConsoleApplication(), CONSOLE_APP_DRAVIK_CONSOLE);
     EXPECT_TRUE(read.XgetDeviceSupportFWUpgrade());
 }
@@ -197,7 +197,7 @@ TEST_F(PellanorCPUDevice, ShortDeviceInformation)
     EXPECT_EQ(read.XgetDeviceID(), 0x001122334455ull);
     EXPECT_EQ(read.XgetDeviceModelName(), "PX-8800");
     EXPECT_EQ(read.XgetDeviceLastRecalledPreset(), 12);
-    EXPECT_EQ(bytes4(read.XgetDeviceGateway()), Bytes({ 192, 168, 1, 1 }));
+    EXPECT_EQ(bytes4(read.XgetDeviceGateway().data()), Bytes({ 192, 168, 1, 1 }));
 }
 
 TEST_F(PellanorCPUDevice, TextFieldsAreCutAtTheirWidth)

@@ -49,10 +49,10 @@ protected:
 void expectSameGateway(const XIP232DeviceID& back)
 {
     EXPECT_EQ(back.XgetDeviceID(), 0x001A2B3C4D5Eull);
-    EXPECT_EQ(slice(back.XgetDeviceMac(), 0, 6), Bytes(C_mac, C_mac + 6));
+    EXPECT_EQ(slice(back.XgetDeviceMac().data(), 0, 6), Bytes(C_mac, C_mac + 6));
     EXPECT_EQ(back.XgetDeviceIPString(), "192.168.1.50");
-    EXPECT_EQ(slice(back.XgetDeviceGateway(), 0, 4), (Bytes { 192, 168, 1, 1 }));
-    EXPECT_EQ(slice(back.XgetDeviceSubnetMask(), 0, 4), (Bytes { 255, 255, 255, 0 }));
+    EXPECT_EQ(slice(back.XgetDeviceGateway().data(), 0, 4), (Bytes { 192, 168, 1, 1 }));
+    EXPECT_EQ(slice(back.XgetDeviceSubnetMask().data(), 0, 4), (Bytes { 255, 255, 255, 0 }));
     EXPECT_EQ(back.XgetTargetIPString(), "192.168.1.10");
     EXPECT_EQ(back.XgetTargetPort(), 5000);
     EXPECT_EQ(back.XgetDevicePort(), 4001);

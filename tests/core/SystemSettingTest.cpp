@@ -140,7 +140,7 @@ TEST_F(SystemSetting, WithoutAnIdentityFileTheEmbeddedDefaultIsUsedAndNotWritten
     EXPECT_EQ(identity->XgetDeviceID(), 102u);
     EXPECT_EQ(identity->XgetDeviceName(), "DRAVIK_CONTROL_SYSTEM");
     EXPECT_EQ(identity->XgetDeviceModelName(), "DRAVIK_CONTROL_SYSTEM");
-    EXPECT_EQ(bytes(identity->XgetDeviceMac(), 6), (std::vector<unsigned char> { 0, 0, 0, 0, 0, 0x66 }));
+    EXPECT_EQ(bytes(identity->XgetDeviceMac().data(), 6), (std::vector<unsigned char> { 0, 0, 0, 0, 0, 0x66 }));
     EXPECT_EQ(identity->XgetDeviceIPString(), "10.1.2.3");
     EXPECT_EQ(identity->XgetDeviceVersion(), "4.9.0");
     EXPECT_FALSE(identity->XgetDeviceDHCPEnabled());
@@ -249,7 +249,7 @@ TEST_F(SystemSetting, TheMacTextSetsMacAndDeviceID)
     {
         auto* identity = new XPellanorDeviceID();
         settings.XinitializeSystemDevice(identity, c.mac, "10.0.0.1", {});
-        EXPECT_EQ(bytes(identity->XgetDeviceMac(), 6), c.bytes) << c.mac;
+        EXPECT_EQ(bytes(identity->XgetDeviceMac().data(), 6), c.bytes) << c.mac;
         EXPECT_EQ(identity->XgetDeviceID(), c.id) << c.mac;
         EXPECT_EQ(settings.m_lastUsedMAC, c.mac);
     }
@@ -260,7 +260,7 @@ TEST_F(SystemSetting, AnUnusableIpTextGivesZeroAddress)
     for (const char* ip : { "", "300.1.1.1", "10.0.0" })
     {
         XPellanorDeviceID* identity = startControlEngine(ip);
-        EXPECT_EQ(bytes(identity->XgetDeviceIP(), 4), (std::vector<unsigned char> { 0, 0, 0, 0 })) << ip;
+        EXPECT_EQ(bytes(identity->XgetDeviceIP().data(), 4), (std::vector<unsigned char> { 0, 0, 0, 0 })) << ip;
         EXPECT_EQ(identity->XgetDeviceIPString(), "0.0.0.0") << ip;
         EXPECT_EQ(settings.m_lastUsedIP, ip);
     }

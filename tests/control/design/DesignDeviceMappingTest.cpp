@@ -234,9 +234,9 @@ TEST_F(DesignDeviceMappingTest, DanteQueriesAnswerTheirDefaultsWithoutADevice)
     EXPECT_EQ(device.XgetDanteNumOfInput(), 0);
     EXPECT_EQ(device.XgetDeviceImageName(), "device_default_png");
     EXPECT_EQ(device.XgetDeviceVendor(), "Unknown");
-    EXPECT_EQ(device.XgetDeviceMac(), nullptr);
+    EXPECT_FALSE(device.XgetDeviceMac().has_value());
     // Without a device no interface number is logged.
-    const auto lines = capturedLog([&] { EXPECT_EQ(device.XgetDanteDeviceIp(2), nullptr); });
+    const auto lines = capturedLog([&] { EXPECT_FALSE(device.XgetDanteDeviceIp(2).has_value()); });
     EXPECT_TRUE(lines.empty());
 }
 
@@ -254,10 +254,10 @@ TEST_F(DesignDeviceMappingTest, InterfaceQueriesTakeInterfacesZeroAndOneOnly)
     } cases[] = { { 0, false }, { 1, false }, { 2, true }, { -1, true } };
     for (const auto& c : cases)
     {
-        const unsigned char* ip = nullptr;
+        std::optional<XIPAddress> ip;
         const auto lines = capturedLog([&] { ip = device.XgetDanteDeviceIp(c.interface); });
         if (c.logged)
-            EXPECT_EQ(ip, nullptr) << c.interface;
+            EXPECT_FALSE(ip.has_value()) << c.interface;
         else
             EXPECT_EQ(ip, capturedValue([&] { return physical->XgetDanteDeviceIp(c.interface); })) << c.interface;
         const std::string line = "XBaseDevice->XgetDanteDeviceIp: Invalid interface Number " + std::to_string(c.interface);

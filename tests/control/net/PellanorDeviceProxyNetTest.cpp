@@ -320,8 +320,9 @@ TEST_F(PellanorDeviceProxyNet, TimeZoneIsSetThenReadBackIntoTheRecordWithOneSett
     }
     EXPECT_EQ(proxy->XgetDeviceTimeZone(), "Europe/Oslo");
     EXPECT_TRUE(proxy->XgetDeviceNTPEnabled());
-    EXPECT_EQ(std::vector<uint8_t>(proxy->XgetDeviceDNSIP(), proxy->XgetDeviceDNSIP() + 4),
-              std::vector<uint8_t>(dns, dns + 4));
+    const auto storedDNS = proxy->XgetDeviceDNSIP();
+    ASSERT_TRUE(storedDNS.has_value());
+    EXPECT_EQ(std::vector<uint8_t>(storedDNS->begin(), storedDNS->end()), std::vector<uint8_t>(dns, dns + 4));
     proxy->XsendActionMessage(XProxyAction_PhysicalDeviceAdded);
     EXPECT_EQ(occurrences(actions.untilMarker("P"), "k"), 1u) << "only the read that changed the record tells";
 }

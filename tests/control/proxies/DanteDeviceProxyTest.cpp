@@ -169,10 +169,12 @@ TEST_F(DanteProxy, InterfaceAddressesAreStoredWithTheLeastSignificantByteFirst)
     const auto sent = actionsOf([&] { proxy->XdeviceInterfaceUpdate(2, 1, mac, ip); });
 
     EXPECT_THAT(sent, ElementsAre("r", "t"));
-    const unsigned char* stored = proxy->XgetDanteDeviceIp(1);
-    ASSERT_NE(stored, nullptr);
-    EXPECT_THAT(std::vector<int>(stored, stored + 4), ElementsAre(192, 168, 0, 10));
-    EXPECT_EQ(std::memcmp(proxy->XgetDanteDeviceMac(1), mac, 6), 0);
+    const auto stored = proxy->XgetDanteDeviceIp(1);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_THAT(std::vector<int>(stored->begin(), stored->end()), ElementsAre(192, 168, 0, 10));
+    const auto storedMac = proxy->XgetDanteDeviceMac(1);
+    ASSERT_TRUE(storedMac.has_value());
+    EXPECT_EQ(std::memcmp(storedMac->data(), mac, 6), 0);
     EXPECT_THAT(actionsOf([&] { proxy->XdeviceInterfaceUpdate(2, 1, mac, ip); }), IsEmpty());
 }
 
@@ -264,8 +266,9 @@ TEST_F(DanteProxy, DetailsClockingLatencyAndRatesSendTheirActions)
         proxy->XdeviceUnicastLatencyUpdate(1000, 16, 250);
     });
     EXPECT_THAT(sent, ElementsAre("t", "t", "t", "t", "M", "M", "L"));
-    EXPECT_THAT(std::vector<int>(proxy->XgetDanteDeviceSubnetMask(0), proxy->XgetDanteDeviceSubnetMask(0) + 4),
-                ElementsAre(255, 255, 255, 0));
+    const auto mask = proxy->XgetDanteDeviceSubnetMask(0);
+    ASSERT_TRUE(mask.has_value());
+    EXPECT_THAT(std::vector<int>(mask->begin(), mask->end()), ElementsAre(255, 255, 255, 0));
     EXPECT_TRUE(proxy->XgetDanteDeviceDHCP(0));
     EXPECT_TRUE(proxy->XgetDanteDeviceAvailableSRate().isEmpty());
     EXPECT_EQ(proxy->XgetDanteDeviceAvailabeEnc().size(), 2);
@@ -328,7 +331,7 @@ TEST_F(DanteProxy, ChannelCountsBeyondTheMirroredChannelsAreCutToThem)
 TEST_F(DanteProxy, InterfaceGettersRefuseAnIndexOutsideTheTwoInterfaces)
 {
     const auto lines = capturedLog([&] {
-        EXPECT_EQ(proxy->XgetDanteDeviceIp(2), nullptr);
+        EXPECT_FALSE(proxy->XgetDanteDeviceIp(2).has_value());
         EXPECT_FALSE(proxy->XgetDanteInterfaceOnline(-1));
         proxy->XsetDanteInterfaceOnline(2, true);
     });
@@ -358,9 +361,9 @@ TEST_F(DanteProxy, WithoutADanteIdentityHandlersDoNothingAndGettersAnswerDefault
     EXPECT_THAT(lines, IsEmpty());
     EXPECT_FALSE(proxy->XgetProxyOnlineStatus());
     EXPECT_EQ(proxy->XgetDeviceName(), "Rack");
-    EXPECT_EQ(proxy->XgetDeviceMacAddress(), nullptr);
-    EXPECT_EQ(proxy->XgetDanteDeviceIp(0), nullptr);
-    EXPECT_EQ(&proxy->XgetDanteDeviceAvailableSRate(), &XDanteDeviceProxy::C_emptyAvailableList);
+    EXPECT_FALSE(proxy->XgetDeviceMacAddress().has_value());
+    EXPECT_FALSE(proxy->XgetDanteDeviceIp(0).has_value());
+    EXPECT_TRUE(proxy->XgetDanteDeviceAvailableSRate().isEmpty());
     EXPECT_EQ(proxy->XgetNumIOPoints(OrvaneIOType(2), OrvaneIOBehavior_Input), 0);
     // Channels do not need the identity.
     EXPECT_THAT(actionsOf([&] { proxy->XdeviceDanteReceiveChannelNameChanged(1, "In 2"); }), ElementsAre("A@1"));

@@ -168,9 +168,9 @@ TEST_F(DanteRegistry, DanteLettersReachTheDanteListenersWithTheirChannel)
     EXPECT_THAT(dante.until("txname 1 3 Out 3"), ElementsAre("io 4 4", "txname 0 3 Out 3"));
     EXPECT_THAT(dante.events(), ElementsAre("io 4 4", "txname 0 3 Out 3", "txname 1 3 Out 3"));
 
-    std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_EQ(device.XgetDanteDeviceIp(2), nullptr); });
+    std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_FALSE(device.XgetDanteDeviceIp(2).has_value()); });
     EXPECT_THAT(lines, ElementsAre(errorLine("XPhysicalDevice->XgetDanteDeviceIp: Invalid interface Number 2")));
-    EXPECT_NE(device.XgetDanteDeviceIp(0), nullptr);
+    EXPECT_TRUE(device.XgetDanteDeviceIp(0).has_value());
     device.XsetDanteAuxDeviceProxy(nullptr);
 }
 

@@ -135,7 +135,9 @@ TEST_F(PellanorPhysical, SettingTheDanteInterfacesKeepsTheMainInterfaceAndTheDNS
     auto* config = dynamic_cast<XOrvaneNetworkConfig*>(only().arguments[0].getObject());
     ASSERT_NE(config, nullptr);
     EXPECT_THAT(std::vector<int>(config->dnsServer, config->dnsServer + 4), ElementsAre(10, 0, 0, 53));
-    EXPECT_EQ(std::memcmp(config->ipAddress, device->XgetDeviceIp(), 4), 0);
+    const auto ip = device->XgetDeviceIp();
+    ASSERT_TRUE(ip.has_value());
+    EXPECT_EQ(std::memcmp(config->ipAddress, ip->data(), 4), 0);
     EXPECT_THAT(std::vector<int>(config->interfaceIPAddress[1], config->interfaceIPAddress[1] + 4), ElementsAre(169, 254, 9, 2));
     EXPECT_TRUE(config->interfaceDHCPEnabled[1]);
 }

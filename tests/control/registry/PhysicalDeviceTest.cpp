@@ -54,7 +54,7 @@ TEST_F(PhysicalDevice, WithoutProxyEveryGetterAnswersItsDefault)
     EXPECT_EQ(bare.XgetDeviceID(), 0u);
     EXPECT_EQ(bare.XgetDeviceIDObj(), nullptr);
     EXPECT_EQ(bare.XgetDeviceName(), "");
-    EXPECT_EQ(bare.XgetDeviceMac(), nullptr);
+    EXPECT_FALSE(bare.XgetDeviceMac().has_value());
     EXPECT_FALSE(bare.XisDeviceOnline());
     EXPECT_FALSE(bare.XisDeviceRTCError(ahead));
     EXPECT_FALSE(ahead);

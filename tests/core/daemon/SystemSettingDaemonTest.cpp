@@ -40,7 +40,7 @@ TEST_F(DaemonSystemSetting, FilesLieUnderTheDeviceRoot)
 
     EXPECT_EQ(identity->XgetDeviceName(), "DRAVIK_DEVICE");
     EXPECT_EQ(identity->XgetDeviceModelName(), "DRAVIK_DEVICE");
-    EXPECT_EQ(bytes(identity->XgetDeviceMac(), 6), (std::vector<unsigned char> { 0x00, 0x11, 0x22, 0x33, 0x44, 0x55 }));
+    EXPECT_EQ(bytes(identity->XgetDeviceMac().data(), 6), (std::vector<unsigned char> { 0x00, 0x11, 0x22, 0x33, 0x44, 0x55 }));
     EXPECT_EQ(identity->XgetDeviceID(), 0x0000001122334455ull);
     EXPECT_EQ(identity->XgetDeviceIPString(), "192.168.1.20");
     EXPECT_EQ(identity->XgetDeviceVersion(), "4.9.0");
@@ -52,7 +52,7 @@ TEST_F(DaemonSystemSetting, WithoutAMacTheEmbeddedIdentityIsKept)
     settings.XinitializeSystemDevice(identity, "", "192.168.1.20", {});
 
     EXPECT_EQ(identity->XgetDeviceID(), 101u);
-    EXPECT_EQ(bytes(identity->XgetDeviceMac(), 6), (std::vector<unsigned char> { 0, 0, 0, 0, 0, 0x65 }));
+    EXPECT_EQ(bytes(identity->XgetDeviceMac().data(), 6), (std::vector<unsigned char> { 0, 0, 0, 0, 0, 0x65 }));
     EXPECT_TRUE(settings.m_ownIPList.isEmpty());
 }
 

@@ -68,7 +68,7 @@ protected:
         return value.which() == VALUE_VECTOR ? boost::get<DataModelVector>(value).data : Bytes();
     }
 
-    Bytes identityBytes(const unsigned char* address) const { return Bytes(address, address + 4); }
+    Bytes identityBytes(const XIPAddress& address) const { return Bytes(address.begin(), address.end()); }
 
     /** The front-panel status words written over the bus so far, in order. */
     std::vector<int> panelStatuses() const

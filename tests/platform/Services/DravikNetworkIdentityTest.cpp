@@ -41,9 +41,9 @@ protected:
     }
 
     static std::vector<int> bytes(std::initializer_list<int> values) { return std::vector<int>(values); }
-    static std::vector<int> bytes(const unsigned char* address)
+    static std::vector<int> bytes(const XIPAddress& address)
     {
-        return std::vector<int>(address, address + 4);
+        return std::vector<int>(address.begin(), address.end());
     }
 
     DravikNetwork front;

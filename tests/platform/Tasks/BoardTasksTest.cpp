@@ -95,7 +95,8 @@ TEST_F(BoardTasksTest, ResetRequestRestoresNetworkDefaultsAndPasswordAndTellsThe
     EXPECT_EQ(own().XgetDevicePassword(), juce::String());
     EXPECT_TRUE(own().XgetDeviceDHCPEnabled());
     const std::vector<unsigned char> ip = NetworkSetup::address_bytes(text("/Sys/Ip"));
-    EXPECT_EQ(std::vector<unsigned char>(own().XgetDeviceIP(), own().XgetDeviceIP() + 4), ip);
+    const auto stored = own().XgetDeviceIP();
+    EXPECT_EQ(std::vector<unsigned char>(stored.begin(), stored.end()), ip);
     const std::vector<std::string> expected{"set 128", "heartbeat 128", "info", "clear 128"};
     EXPECT_EQ(announcer.taken(), expected);
     EXPECT_EQ(micro->ipResetCompleteCount(), 1);

@@ -15,6 +15,11 @@ using dravik::host::SimInterface;
 
 namespace
 {
+std::vector<unsigned char> addressOf(const XIPAddress& address)
+{
+    return std::vector<unsigned char>(address.begin(), address.end());
+}
+
 const std::string C_DhcpLine = "udhcpc -i eth0 -b -p ./tmp/udhcpc.pid > ./tmp/udhcpc.out";
 
 dravik::host::SimDhcpLease lease(const std::string& address)
@@ -95,7 +100,7 @@ TEST_F(NetworkStatusTest, ALinkThatComesBackIsBoundAgainByDhcp)
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), C_DhcpLine));
     EXPECT_EQ("10.4.0.77", text(NetworkSetup::C_IpKey));
     EXPECT_EQ(std::vector<unsigned char>({10, 4, 0, 77}),
-              std::vector<unsigned char>(own().XgetDeviceIP(), own().XgetDeviceIP() + 4));
+              addressOf(own().XgetDeviceIP()));
     EXPECT_TRUE(own().XgetDeviceDHCPEnabled());
     EXPECT_EQ(announcer.taken(), (std::vector<std::string>{"set 128", "heartbeat 128", "info", "clear 128"}));
     EXPECT_EQ(DravikNetworkStatusTimerEvent::LINK_UP, task->get_link_state());
@@ -142,7 +147,7 @@ TEST_F(NetworkStatusTest, AnAddressThatChangedUnderTheDeviceIsTakenOverAtTheFift
         << fifth;
     EXPECT_EQ("10.4.0.55", text(NetworkSetup::C_IpKey));
     EXPECT_EQ(std::vector<unsigned char>({10, 4, 0, 55}),
-              std::vector<unsigned char>(own().XgetDeviceIP(), own().XgetDeviceIP() + 4));
+              addressOf(own().XgetDeviceIP()));
     EXPECT_EQ(1u, occurrences(daemonLog(), "DHCP re-acquired: IP=10.4.0.55 GW=10.4.0.1 MASK=255.255.255.0 DNS=10.4.0.2"));
     EXPECT_EQ(announcer.taken(), (std::vector<std::string>{"set 128", "heartbeat 128", "info", "clear 128"}));
 

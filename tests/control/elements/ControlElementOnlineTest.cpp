@@ -316,8 +316,12 @@ TEST_F(ControlOnlineTest, ADevicesDoubleBeyondAnIntIsShownAtTheNearestEndOfTheRa
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.value);
-        onMessageThread([&] { EXPECT_TRUE(element->XupdateNetworkDSPValue(c.value)); });
-        EXPECT_EQ(element->XgetUIRawValue(), c.raw);
+        // Read on the message thread in the same turn: the element's proxy may hand a written
+        // value back to it in a later one.
+        onMessageThread([&] {
+            EXPECT_TRUE(element->XupdateNetworkDSPValue(c.value));
+            EXPECT_EQ(element->XgetUIRawValue(), c.raw);
+        });
     }
     destroy(element);
 }

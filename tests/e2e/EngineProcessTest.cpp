@@ -322,6 +322,24 @@ protected:
         return *daemons.back();
     }
 
+    /** A daemon on the gain netlist whose controller runs; null (the test has failed) when
+        the controller does not come up. */
+    Daemon* controllerRunning()
+    {
+        placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+        Daemon& daemon = startDaemon();
+        if (daemon.waitFor("Controller running normally.", std::chrono::seconds(60)))
+            return &daemon;
+        ADD_FAILURE() << daemon.out();
+        return nullptr;
+    }
+
+    /** The netlist of the store chain's three targets. */
+    static std::string storeChainNetlist()
+    {
+        return compiledNetlist({{C_ConstantKey, "0"}, {C_StoreInKey, "0"}, {C_StoredKey, "0"}});
+    }
+
     dravik::test::TempFolder root;
     std::vector<pid_t> engines;
     std::vector<std::unique_ptr<Daemon>> daemons;
@@ -481,33 +499,21 @@ bool readsBackInTime(Connection& control, const std::string& key, const std::str
 
 TEST_F(EngineProcessTest, TheEnginesReportsAreReadBackThroughTheDaemonAlsoAfterARedeploy)
 {
-    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-    Daemon& daemon = startDaemon();
-    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Daemon* running = controllerRunning();
+    ASSERT_NE(running, nullptr);
+    Daemon& daemon = *running;
     Connection control(19150);
     ASSERT_TRUE(control.open());
-    const std::string netlist = compiledNetlist({{C_ConstantKey, "0"}, {C_StoreInKey, "0"}, {C_StoredKey, "0"}});
+    const std::string netlist = storeChainNetlist();
 
-    // The daemon forwards the engine's reports only in cycles (up to 250 ms) in which no request
-    // waits: a client that asks without pause would hold them back, so it asks at most every
-    // 300 ms.
-    auto lastAsked = Clock::now() - std::chrono::seconds(1);
     std::string seen;
-    const auto reads = [&](const std::string& key, const std::string& expected) {
-        if (Clock::now() - lastAsked < std::chrono::milliseconds(300))
-            return false;
-        lastAsked = Clock::now();
-        seen = readBack(control, key);
-        return seen == expected;
-    };
     // Each deployment brings a new constant; what the store block reports of it is what a
     // client reads from the daemon, the second time as the first.
     for (const char* constant : {"3.5", "8.25"})
     {
         SCOPED_TRACE(constant);
         deployCompiled(control, daemon, netlist, storeChainText(constant));
-        EXPECT_TRUE(eventually([&] { return reads(C_StoredKey, constant); }, std::chrono::seconds(30)))
-            << seen << "\n" << daemon.out();
+        EXPECT_TRUE(readsBackInTime(control, C_StoredKey, constant, seen)) << seen << "\n" << daemon.out();
         EXPECT_EQ(readBack(control, C_StoreInKey), constant);
     }
     EXPECT_EQ(daemon.out().find("Invalid message target"), std::string::npos) << daemon.out();
@@ -516,12 +522,12 @@ TEST_F(EngineProcessTest, TheEnginesReportsAreReadBackThroughTheDaemonAlsoAfterA
 
 TEST_F(EngineProcessTest, ASchematicWithALabelAndARectangleBesideItsBlocksRunsItsBlocks)
 {
-    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-    Daemon& daemon = startDaemon();
-    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Daemon* running = controllerRunning();
+    ASSERT_NE(running, nullptr);
+    Daemon& daemon = *running;
     Connection control(19150);
     ASSERT_TRUE(control.open());
-    const std::string netlist = compiledNetlist({{C_ConstantKey, "0"}, {C_StoreInKey, "0"}, {C_StoredKey, "0"}});
+    const std::string netlist = storeChainNetlist();
 
     // As the design side saves a schematic the user annotated: the drawings carry no points and
     // the engine runs the blocks as it runs them without.
@@ -540,12 +546,12 @@ TEST_F(EngineProcessTest, ASchematicWithALabelAndARectangleBesideItsBlocksRunsIt
 
 TEST_F(EngineProcessTest, ASchematicWhoseBlocksCarryTheirDSPTypeIsTakenByTheDaemonAndRunByTheEngine)
 {
-    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-    Daemon& daemon = startDaemon();
-    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Daemon* running = controllerRunning();
+    ASSERT_NE(running, nullptr);
+    Daemon& daemon = *running;
     Connection control(19150);
     ASSERT_TRUE(control.open());
-    const std::string netlist = compiledNetlist({{C_ConstantKey, "0"}, {C_StoreInKey, "0"}, {C_StoredKey, "0"}});
+    const std::string netlist = storeChainNetlist();
 
     // Each block carries the DSP type that the compile writes for it.
     const std::string schematic = juce::String(storeChainText("6.5"))

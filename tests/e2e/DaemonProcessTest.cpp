@@ -263,15 +263,18 @@ TEST_F(DaemonProcessTest, TextForASerialCardFromTheNetworkIsTakenByTheSerialBrid
 
     EXPECT_EQ(parse(control.ask(frame(DravikCommand_SetStr, transmit, "4142"))).first, DravikCommand_Ok) << daemon->out();
     // The bridge's next pass takes the text, announces the bytes it queued for the card and
-    // empties the key for the next text.
-    std::map<std::string, std::string> announced;
-    eventually(
+    // empties the key for the next text. A pass of the current values may announce the key
+    // first, emptied already on a slow machine: what counts is the bridge's announcement.
+    std::vector<std::string> announced;
+    EXPECT_TRUE(eventually(
         [&] {
-            announced = parse(updates.ask("", 1000), DravikCommand_UpdateStr).second;
-            return announced.count(transmit) != 0;
+            auto values = parse(updates.ask("", 1000), DravikCommand_UpdateStr).second;
+            if (values.count(transmit) != 0)
+                announced.push_back(values[transmit]);
+            return !announced.empty() && announced.back() == "4142";
         },
-        std::chrono::seconds(5));
-    EXPECT_EQ(announced[transmit], "4142") << daemon->out();
+        std::chrono::seconds(5)))
+        << ::testing::PrintToString(announced) << "\n" << daemon->out();
     EXPECT_TRUE(daemon->waitFor("DravikSerial::run => got data from network for channel 4", std::chrono::seconds(5)));
 }
 

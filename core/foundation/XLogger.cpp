@@ -45,13 +45,12 @@ Destination& destination()
     static Destination* state = new Destination();
     return *state;
 }
+} // namespace
 
-
-/** Prepares the log file before the first file line of a run: the file left by an earlier
-    run is deleted and an empty one created. Runs under the log lock. */
-void prepareLogFile(Destination& state)
+void XLogger::xcheckLogFile()
 {
-    if (state.file != nullptr)
+    Destination& state = destination();
+    if (state.file != nullptr || !state.toFile)
         return;
     auto file = std::make_unique<juce::File>(state.filePath);
     if (file->exists())
@@ -60,7 +59,7 @@ void prepareLogFile(Destination& state)
     state.file = std::move(file);
 }
 
-void writeLine(XLogLevel level, const juce::String& message)
+void XLogger::xwriteLine(XLogLevel level, const juce::String& message)
 {
     // The name comes from the constant text, not from C_logName: the program's threads may still
     // log while the exit handlers destroy the static strings.
@@ -70,7 +69,7 @@ void writeLine(XLogLevel level, const juce::String& message)
 
     if (state.toFile)
     {
-        prepareLogFile(state);
+        xcheckLogFile();
         state.file->appendText(line + "\n", false, false, "\r\n");
         return;
     }
@@ -80,7 +79,6 @@ void writeLine(XLogLevel level, const juce::String& message)
         return;
     std::cout << line.toRawUTF8() << std::endl;
 }
-} // namespace
 
 void XLogger::XsetDestination(bool toFile, const juce::String& filePath)
 {
@@ -105,21 +103,21 @@ void XLogger::Xlog(XLogLevel level, const char* message)
 {
     if (!XisLevelEnabled(level))
         return;
-    writeLine(level, juce::String::fromUTF8(message != nullptr ? message : ""));
+    xwriteLine(level, juce::String::fromUTF8(message != nullptr ? message : ""));
 }
 
 void XLogger::Xlog(XLogLevel level, const juce::String& message)
 {
     if (!XisLevelEnabled(level))
         return;
-    writeLine(level, message);
+    xwriteLine(level, message);
 }
 
 void XLogger::Xlog(XLogLevel level, XLiteralID id)
 {
     if (!XisLevelEnabled(level))
         return;
-    writeLine(level, XLiteral::XgetString(id));
+    xwriteLine(level, XLiteral::XgetString(id));
 }
 
 void XLogger::XlogBuffer(XLogLevel level, juce::String text, void* buffer, unsigned int length)

@@ -57,4 +57,11 @@ public:
 
     /** True when a line of this level would be written at the current filter level. */
     static bool XisLevelEnabled(XLogLevel level);
+
+private:
+    /** Prepares the log file before the first file line of a run: the file an earlier run
+        left is deleted and an empty one created. Runs under the log lock. */
+    static void xcheckLogFile();
+    /** Writes one line that passed the filter to where lines go, under the log lock. */
+    static void xwriteLine(XLogLevel level, const juce::String& message);
 };

@@ -85,7 +85,7 @@ bool XDeviceID::XloadDeviceIDXMLAttribute(juce::XmlElement* element)
     if (element == nullptr)
         return false;
     xfieldTable().XreadAttributes(*this, *element);
-    xstoreAddressAndBroadcast(nullptr, nullptr, true);
+    xupdateDeviceBroadcastIPAddress(nullptr, nullptr, true);
     return true;
 }
 
@@ -184,7 +184,7 @@ void XDeviceID::XsetDeviceMac(const unsigned char* bytes)
 void XDeviceID::XsetDeviceIP(const unsigned char* bytes)
 {
     if (bytes != nullptr)
-        xstoreAddressAndBroadcast(&ip, bytes, true);
+        xupdateDeviceBroadcastIPAddress(&ip, bytes, true);
 }
 
 void XDeviceID::XsetDeviceGateway(const unsigned char* bytes)
@@ -195,10 +195,10 @@ void XDeviceID::XsetDeviceGateway(const unsigned char* bytes)
 void XDeviceID::XsetDeviceSubnetMask(const unsigned char* bytes)
 {
     if (bytes != nullptr)
-        xstoreAddressAndBroadcast(&subnetMask, bytes, false);
+        xupdateDeviceBroadcastIPAddress(&subnetMask, bytes, false);
 }
 
-void XDeviceID::xstoreAddressAndBroadcast(XIdentityBytes<4>* changed, const unsigned char* bytes, bool rebuildIPText)
+void XDeviceID::xupdateDeviceBroadcastIPAddress(XIdentityBytes<4>* changed, const unsigned char* bytes, bool rebuildIPText)
 {
     // The texts are made outside the identity lock; the address, the broadcast address and
     // their texts are then stored in one hold of it, unless another address or mask came

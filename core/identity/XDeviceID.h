@@ -194,9 +194,11 @@ private:
     /** The stored preset hashes, in preset order, each number once. */
     using PresetHashList = std::vector<std::pair<short, juce::String>>;
 
-    /** Stores the IP or the subnet mask (changed, or neither after a load) and the broadcast
-        address derived from them, and rebuilds the IP text when asked, in one step. */
-    void xstoreAddressAndBroadcast(XIdentityBytes<4>* changed, const unsigned char* bytes, bool rebuildIPText);
+    /** Derives the broadcast address (IP AND mask, OR NOT mask) and its text. The IP or the
+        subnet mask that changed (or neither, after a load) is stored with it in one step, and
+        the IP text is rebuilt when asked, so that no reader sees an address beside the
+        broadcast address of another. */
+    void xupdateDeviceBroadcastIPAddress(XIdentityBytes<4>* changed, const unsigned char* bytes, bool rebuildIPText);
     bool hasStatus(std::uint32_t bit) const { return (XgetDeviceStatusFlag() & bit) != 0; }
     bool hasLocalStatus(std::uint32_t bit) const { return (XgetDeviceLocalStatusFlag() & bit) != 0; }
     static bool xupdateBits(std::atomic<std::uint32_t>& word, std::uint32_t bits, bool on);

@@ -177,7 +177,10 @@ void XTCPServer::run()
 
 XTCPProcessor* XTCPServer::xcreateProcessor(juce::StreamingSocket* socket)
 {
-    const XProcessorFactory factory = XgetProcessorFactory(m_protocol);
+    // Any kind without a processor of its own is served as kind 0, the Pellanor frames.
+    XProcessorFactory factory = XgetProcessorFactory(m_protocol);
+    if (factory == nullptr && m_protocol != NetworkProtocol_Pellanor)
+        factory = XgetProcessorFactory(NetworkProtocol_Pellanor);
     XTCPProcessor* processor = factory != nullptr ? factory(socket, this) : nullptr;
     if (processor == nullptr)
     {

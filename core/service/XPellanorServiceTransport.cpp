@@ -120,14 +120,15 @@ bool XPellanorService::xexchange(const char* name, XDeviceID* device, XPellanorM
             return false;
         }
 
+        // Every busy reply is waited out, the last one too: a device that stays busy is given
+        // the same pause before the caller learns of the failure and moves on to its next request.
         logWarning(prefix + "Device Busy waiting to retry");
+        juce::Thread::sleep(m_busyRetryDelayMs);
         if (--retries < 0)
         {
-            // No wait before giving up: nothing would follow it.
             logWarning(prefix + "Failed after all retry");
             return false;
         }
-        juce::Thread::sleep(m_busyRetryDelayMs);
     }
 }
 

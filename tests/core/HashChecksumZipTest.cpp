@@ -875,3 +875,35 @@ TEST(EditorGrid, SnapsToMultiplesOfTen)
     XUtility::XsnapToHigherGrid(x, y, w, h);
     EXPECT_EQ(std::vector<int>({ x, y, w, h }), std::vector<int>({ 20, 10, 10, 30 }));
 }
+
+TEST(Random64, CallersAtTheSameMomentDrawDifferentNumbers)
+{
+    // The device proxies draw their phases together when they are made: numbers of one
+    // millisecond must differ, also between threads.
+    constexpr int C_threads = 4;
+    constexpr int C_perThread = 500;
+    std::vector<std::vector<juce::int64>> drawn(C_threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < C_threads; ++t)
+        threads.emplace_back([&drawn, t] {
+            for (int i = 0; i < C_perThread; ++i)
+                drawn[static_cast<size_t>(t)].push_back(XUtility::XgenerateRandom64BitNumber());
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    std::set<juce::int64> distinct;
+    for (const auto& numbers : drawn)
+        distinct.insert(numbers.begin(), numbers.end());
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(C_threads * C_perThread));
+    // Both halves of the 64 bits vary.
+    std::set<juce::int64> high;
+    std::set<juce::int64> low;
+    for (const juce::int64 n : distinct)
+    {
+        high.insert(static_cast<juce::int64>(static_cast<juce::uint64>(n) >> 32));
+        low.insert(n & 0xFFFFFFFF);
+    }
+    EXPECT_GT(high.size(), distinct.size() / 2);
+    EXPECT_GT(low.size(), distinct.size() / 2);
+}

@@ -89,6 +89,26 @@ TEST(UpgradeChecksums, Crc32IsTheUninvertedRegister)
     EXPECT_EQ(cal32_multi(0x12345678u, nullptr, 0), 0x12345678u);
 }
 
+TEST(UpgradeChecksums, TheTableIsTheOneOfThePolynomial)
+{
+    EXPECT_EQ(polynomial, 0xEDB88320u);
+    EXPECT_EQ(seed, 0xFFFFFFFFu);
+    ASSERT_NE(crc_table, nullptr);
+    // Each entry is the register after the byte n shifted through from a zero register, bit by
+    // bit with the reflected polynomial.
+    for (std::uint32_t n = 0; n < 256; ++n)
+    {
+        std::uint32_t reg = n;
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 1u) != 0 ? (reg >> 1) ^ polynomial : reg >> 1;
+        ASSERT_EQ(static_cast<std::uint32_t>(crc_table[n]), reg) << "entry " << n;
+    }
+    // A table-driven step over one byte from the seed gives the register cal32 gives.
+    const std::uint8_t byte = 0x31;
+    const std::uint32_t step = (seed >> 8) ^ static_cast<std::uint32_t>(crc_table[(seed ^ byte) & 0xFFu]);
+    EXPECT_EQ(cal32(&byte, 1), step);
+}
+
 TEST_F(UpgradeLink, CommandsGoOutAsExactFrames)
 {
     struct Case

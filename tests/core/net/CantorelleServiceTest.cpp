@@ -227,6 +227,16 @@ TEST_F(CantorelleService, RequestsNeedACantorelleIdentityAndAClient)
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
+TEST_F(CantorelleService, DeviceInformationIsAnsweredWithoutAskingTheDevice)
+{
+    // The family's devices describe themselves through the service list: there is nothing to ask.
+    EXPECT_TRUE(service->XgetDeviceInfoFromDevice(&device));
+    EXPECT_TRUE(service->XgetDeviceInfoFromDevice(&other));
+    service->XstopService();
+    EXPECT_TRUE(service->XgetDeviceInfoFromDevice(&device));
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
 TEST_F(CantorelleService, DiscoveryReportsNewAndKnownDevices)
 {
     JuceMessageLoop loop;

@@ -459,3 +459,33 @@ TEST_F(DravikRequestTest, AUdpTestReachesADeviceServiceWhichAnswersTheRequester)
     EXPECT_TRUE(requester->XperformUdpTest(&target));
     EXPECT_TRUE(devices.waitFor("udpTest " + RecordingDeviceListener::hex(C_deviceID)));
 }
+
+TEST_F(DravikRequestTest, TheNumericSendersWithoutACallerPutTheirFramesOnTheWire)
+{
+    EXPECT_TRUE(requester->XsendSimpleTCPCommand(&target, DravikCommand_Get));
+    const juce::String texts[] = { "/Dev/Mute", "/Dev/Volume", "/Dev/Spare", "1", "-12" };
+    const XDravikTextPointerArray targets { &texts[0], &texts[1], &texts[2] };
+    const XDravikTextPointerArray data { &texts[3], &texts[4] };
+    EXPECT_TRUE(requester->XsendTCPMultiSegmentCommand(&target, DravikCommand_Set, targets, data));
+
+    const auto frames = scripted.frames();
+    ASSERT_EQ(2u, frames.size());
+    EXPECT_EQ(numericFrame(DravikCommand_Get, {}), frames[0]);
+    // The third target has no data: it is left out.
+    EXPECT_EQ(std::string("\x1bSet /Dev/Mute:1;/Dev/Volume:-12\r"), frames[1]);
+
+    // Any answer but "Ok" fails, with the sender's own line.
+    scripted.respond = errorAnswer;
+    const auto simpleLog = capturedLog([&] { EXPECT_FALSE(requester->XsendSimpleTCPCommand(&target, DravikCommand_Get)); });
+    EXPECT_EQ(errorLine("XDravikService->XsendSimpleTCPCommand: Error sending message"), simpleLog.back());
+    const auto multiLog = capturedLog(
+        [&] { EXPECT_FALSE(requester->XsendTCPMultiSegmentCommand(&target, DravikCommand_Set, targets, data)); });
+    EXPECT_EQ(errorLine("XDravikService->XsendTCPMultiSegmentCommand: Error sending message"), multiLog.back());
+    EXPECT_EQ(4u, scripted.frames().size());
+
+    // A command of the string form does not fit a numeric frame: it fails before anything is sent.
+    const auto refusedLog = capturedLog(
+        [&] { EXPECT_FALSE(requester->XsendTCPMultiSegmentCommand(&target, DravikCommand_SetStr, targets, data)); });
+    EXPECT_EQ(errorLine("XDravikService->XsendTCPMultiSegmentCommand: Error sending message"), refusedLog.back());
+    EXPECT_EQ(4u, scripted.frames().size());
+}

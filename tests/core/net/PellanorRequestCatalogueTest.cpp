@@ -165,6 +165,14 @@ std::vector<CatalogueCase> catalogue()
         { "LoadTimeZone", 0x004D, 1, 0, [](auto& s, auto d, auto&) { return s.XloadTimeZoneToDevice(d, "Asia/Tokyo", true); },
           concat({ { 1 }, field("Asia/Tokyo", 80) }), nullptr, nullptr,
           "XPellanorService->XloadTimeZoneToDevice: Error sending timeZone to device!" },
+        { "LoadEmail", 0x004E, 1, 0,
+          [](auto& s, auto d, auto&) {
+              return s.XloadEmailConfigToDevice(d, "smtp.example.net", "alarm@example.net", "ops@example.net", "587",
+                                                "user", "pass");
+          },
+          concat({ field("smtp.example.net", 33), field("alarm@example.net", 33), field("ops@example.net", 33),
+                   field("587", 6), field("user", 33), field("pass", 33) }),
+          nullptr, nullptr, "XPellanorService->XloadEmailConfigToDevice: Error sending email config to device!" },
         { "ConsoleApp", 0x0050, 1, 0,
           [](auto& s, auto d, auto&) { return s.XsendDeviceSetConsoleAppRequest(d, CONSOLE_APP_DRAVIK_CONSOLE); }, { 1 },
           nullptr, nullptr,

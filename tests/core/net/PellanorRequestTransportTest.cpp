@@ -131,9 +131,17 @@ TEST_F(PellanorTransportTest, ABusyDeviceGetsTheSameFrameOnceMoreAfterTheBusyWai
 
 TEST_F(PellanorTransportTest, TwoBusyRepliesFailAfterTheOneRepeat)
 {
+    service->XsetBusyRetryDelay(300);
     sim->busyReplies = 2;
+    const auto begin = std::chrono::steady_clock::now();
     const auto lines = capturedLog([&] { EXPECT_FALSE(service->XsendDeviceNetlistRunRequest(&device)); });
+    // The second busy reply is waited out too before the failure.
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(600));
     EXPECT_EQ(2u, sim->requestCount());
+    EXPECT_EQ(2, std::count_if(lines.begin(), lines.end(), [](const LoggedLine& line) {
+                  return line.level == "WARNING"
+                         && line.message == "XPellanorService->xtcpSendCommandAndGetReply: Device Busy waiting to retry";
+              }));
     EXPECT_TRUE(logged(lines, "XPellanorService->xtcpSendCommandAndGetReply: Failed after all retry"));
     EXPECT_TRUE(logged(lines, "XPellanorService->XsendDeviceNetlistRunRequest: Error sending netlist run command to "
                               "device"));

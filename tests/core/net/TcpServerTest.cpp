@@ -647,6 +647,40 @@ TEST_F(TcpServer, AKindWithoutARegisteredProcessorRefusesEveryConnectionAndLogsW
     EXPECT_TRUE(running.owner.tcpMessages.empty());
 }
 
+TEST_F(TcpServer, AKindWithoutAProcessorOfItsOwnIsServedAsKindZero)
+{
+    // Kind 0's processor stands in for the Pellanor one, so that the peer can speak text lines.
+    XTCPServer::XregisterProcessorFactory(NetworkProtocol_Pellanor, [](juce::StreamingSocket* socket, XServerProcessListener* server) -> XTCPProcessor* {
+        return new XTCPDravik3rdPartyControlProcessor(socket, server);
+    });
+    for (const auto kind : { NetworkProtocol_Unused, static_cast<XNetworkProtocol>(40), static_cast<XNetworkProtocol>(-3) })
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ASSERT_EQ(XTCPServer::XgetProcessorFactory(kind), nullptr);
+        RunningServer running(kind);
+        ASSERT_TRUE(running.listening);
+        running.owner.reply = echoReply;
+        TcpPeer peer(running.port());
+        ASSERT_TRUE(peer.send("text\r"));
+        EXPECT_EQ(peer.receive(echoReply("text\r").size()), echoReply("text\r"));
+        EXPECT_EQ(running.owner.tcp(), std::vector<std::string> { "text\r" });
+    }
+
+    // A kind's own processor comes first, and without kind 0's a kind of none is refused.
+    {
+        RunningServer dravik(NetworkProtocol_Dravik);
+        ASSERT_TRUE(dravik.listening);
+        dravik.owner.reply = [](const std::string&) { return frame("Ok "); };
+        TcpPeer peer(dravik.port());
+        ASSERT_TRUE(peer.send(frame("Set /Dev/Mute:1")));
+        EXPECT_EQ(peer.receive(5), frame("Ok "));
+    }
+    XTCPServer::XregisterProcessorFactory(NetworkProtocol_Pellanor, nullptr);
+    RunningServer unused(NetworkProtocol_Unused);
+    ASSERT_TRUE(unused.listening);
+    EXPECT_TRUE(refusedUnserved(unused.port()));
+}
+
 TEST_F(TcpServer, ARunningServerTakesTheFactoryRegisteredForItsKindFromTheNextConnection)
 {
     // A kind no layer uses, so that nothing else in this program depends on its factory.

@@ -19,7 +19,7 @@
 // XControlBaseComponentProperties.cpp (property lists).
 #include "elements/XDeviceMaps.h"
 
-#include "lua/XControlPanelLuaContainer.h"
+#include "lua/XLuaDriverPage.h"
 
 #include "modules/XCTLIORangeSource.h"
 

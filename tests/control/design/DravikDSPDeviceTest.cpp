@@ -939,3 +939,107 @@ TEST_F(DravikDSPDeviceTest, TheCANControllerComesOnlyWithAModelThatSupportsItAnd
     XObjectFactory::XremoveRows(canRows);
 }
 } // namespace
+
+namespace
+{
+/** A control element on the first gain parameter of the block, attached to it offline. */
+std::unique_ptr<XControlBaseComponent> elementOn(XDSPCompilableComponent& block, int parameter)
+{
+    auto element = std::make_unique<XControlBaseComponent>();
+    element->XobjectInitialize();
+    const auto xml = parsed("<COMPONENT><DSP_CONTROL DSP_TYPE=\"1\" MN=\"GAIN\" DEVICE_PERM_ID=\"1\" MID=\""
+                            + std::to_string(block.XgetComponentID()) + "\" MT=\"0\" C=\"0\" A=\"0\" P=\"" + std::to_string(parameter)
+                            + "\"/></COMPONENT>");
+    EXPECT_TRUE(element->XloadXML(xml.get()));
+    return element;
+}
+
+TEST_F(DravikDSPDeviceTest, AnElementOfflineKeepsItsParametersPresetsInItsModule)
+{
+    auto* device = dspDevice(nullptr);
+    auto* gain = addGainChain(*schematicOf(*device), "Main");
+    ASSERT_NE(gain, nullptr);
+    auto element = elementOn(*gain, 1);
+    const int key = element->XgetFirstControlParamID()->XgenerateParamKey();
+
+    // Online the element has no module to keep presets in.
+    EXPECT_FALSE(element->XsetCurrentValueToPreset(5));
+    EXPECT_FALSE(element->XhasPresetDefined(5));
+
+    element->XconnectOfflineDataValueMode(gain);
+    EXPECT_FALSE(element->XhasPresetDefined(5));
+    EXPECT_TRUE(element->XsetCurrentValueToPreset(5));
+    EXPECT_TRUE(element->XhasPresetDefined(5));
+    EXPECT_TRUE(gain->XhasPresetDefined(5, key));
+    EXPECT_FALSE(element->XhasPresetDefined(6));
+    EXPECT_TRUE(element->XremovePresetValue(5));
+    EXPECT_FALSE(element->XhasPresetDefined(5));
+    EXPECT_FALSE(gain->XhasPresetDefined(5, key));
+
+    // A parameter that takes no presets answers true and stores none.
+    auto level = elementOn(*gain, 3);
+    level->XconnectOfflineDataValueMode(gain);
+    EXPECT_FALSE(level->XisSupportPresetSetting());
+    EXPECT_TRUE(level->XsetCurrentValueToPreset(6));
+    EXPECT_FALSE(level->XhasPresetDefined(6));
+}
+
+TEST_F(DravikDSPDeviceTest, AnElementOfflineNamesItsParameterForThirdPartyControlThroughItsDevice)
+{
+    // The project answers the requests its devices pass on.
+    std::unique_ptr<XProjectContainer> real(dynamic_cast<XProjectContainer*>(XBaseObject::XcreateObject(130001, nullptr, nullptr)));
+    ASSERT_NE(real, nullptr);
+    auto* device = addDSPDevice(*real, C_gpioDevice, nullptr, 2, "Hall DSP");
+    ASSERT_NE(device, nullptr);
+    auto* gain = addGainChain(*schematicOf(*device), "Main");
+    ASSERT_NE(gain, nullptr);
+    auto element = elementOn(*gain, 1);
+    juce::String name = "Hall level";
+    EXPECT_FALSE(element->Xset3rdPartyConfigRequest(name)) << "online: no module";
+
+    element->XconnectOfflineDataValueMode(gain);
+    EXPECT_FALSE(element->Xhas3rdPartyConfigDefined());
+    EXPECT_TRUE(element->Xcheck3rdPartyConfigNameRequest(name));
+    EXPECT_TRUE(element->Xset3rdPartyConfigRequest(name));
+    EXPECT_TRUE(element->Xhas3rdPartyConfigDefined());
+    juce::String held;
+    EXPECT_TRUE(element->Xget3rdPartyConfigName(held));
+    EXPECT_EQ(held, name);
+    EXPECT_EQ(device->Xget3rdPartyControlConfigCount(), 1);
+    EXPECT_EQ(element->Xcheck3rdPartyConfigCountRequest(), 1);
+    EXPECT_FALSE(element->Xcheck3rdPartyConfigNameRequest(name)) << "the name is taken";
+
+    juce::String renamed = "Lobby level";
+    EXPECT_TRUE(element->Xmodify3rdPartyConfigRequest(renamed));
+    EXPECT_TRUE(element->Xget3rdPartyConfigName(held));
+    EXPECT_EQ(held, renamed);
+    EXPECT_EQ(device->Xget3rdPartyControlConfigCount(), 1);
+    EXPECT_TRUE(element->Xcheck3rdPartyConfigNameRequest(name)) << "the old name is free again";
+
+    EXPECT_TRUE(element->Xremove3rdPartyConfigRequest());
+    EXPECT_FALSE(element->Xhas3rdPartyConfigDefined());
+    EXPECT_FALSE(element->Xget3rdPartyConfigName(held));
+    EXPECT_EQ(held, "");
+    EXPECT_EQ(device->Xget3rdPartyControlConfigCount(), 0);
+
+    // What the definition says of the parameter for third-party control.
+    const struct
+    {
+        int parameter;
+        int dataType;
+        bool readOnly, toggle, increment;
+        const char* precision;
+    } cases[] = { { 1, 3, false, false, true, "2 decimal places (value x 100)" }, { 2, 1, true, true, false, "No decimal (value x 1)" } };
+    for (const auto& c : cases)
+    {
+        auto bound = elementOn(*gain, c.parameter);
+        EXPECT_EQ(bound->Xget3rdPartyConfigDataType(), c.dataType) << c.parameter;
+        EXPECT_EQ(bound->Xget3rdPartyConfigDataReadOnly(), c.readOnly) << c.parameter;
+        EXPECT_EQ(bound->Xget3rdPartyConfigToggleEnabled(), c.toggle) << c.parameter;
+        EXPECT_EQ(bound->Xget3rdPartyConfigIncrementEnabled(), c.increment) << c.parameter;
+        EXPECT_EQ(bound->Xget3rdPartyDravikControlPrecision(), c.precision) << c.parameter;
+        EXPECT_EQ(bound->Xget3rdPartyDravikControlTargetString(),
+                  dynamic_cast<XDSPOrvaneParameterID*>(bound->XgetFirstControlParamID())->XgetProtocolTargetString());
+    }
+}
+} // namespace

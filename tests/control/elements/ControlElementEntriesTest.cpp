@@ -147,16 +147,9 @@ protected:
         return made;
     }
 
-    /** The entries of the control element a list holds, with whether each may be edited. */
     static std::map<int, bool> entries(XControlBaseComponent& element, bool flag1 = true, bool flag2 = true)
     {
-        XPropertyDataList list;
-        EXPECT_TRUE(element.XloadPropertyAttributes(list, flag1, flag2));
-        std::map<int, bool> found;
-        for (const int key : { 13, 14, 15, 16, 17, 18, 19, 23, 24, 25, 95, 138, 139, 140, 141, 142, 143, 144, 145, 160, 161, 163, 202 })
-            if (list.XhasData(static_cast<OrvanePropertyID>(key)))
-                found[key] = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(key))->XisEditable();
-        return found;
+        return controlEntries(element, flag1, flag2);
     }
 
     static juce::var entry(XControlBaseComponent& element, int key)
@@ -166,14 +159,7 @@ protected:
         return list.XgetData(static_cast<OrvanePropertyID>(key));
     }
 
-    std::unique_ptr<XEntryModule> module()
-    {
-        auto made = make<XEntryModule>(C_moduleID);
-        EXPECT_NE(made, nullptr);
-        if (made != nullptr)
-            EXPECT_TRUE(made->XsetNumberOfInGroup(2));
-        return made;
-    }
+    std::unique_ptr<XEntryModule> module() { return moduleWithValues<XEntryModule>(C_moduleID); }
 
     ScopedDefinition moduleRow { OrvaneDefintionLibraryType_DSPModule, C_moduleID, moduleDefinition() };
     ScopedDefinition protocolRow { OrvaneDefintionLibraryType_GenericProtocol, C_protocolID, protocolDefinition() };

@@ -423,14 +423,7 @@ protected:
         return element.XgetExpandedParameters(type, kind)->at(static_cast<size_t>(band))->XgenerateParamKey();
     }
 
-    std::unique_ptr<XGraphTestModule> module()
-    {
-        auto made = make<XGraphTestModule>(C_graphModuleID);
-        EXPECT_NE(made, nullptr);
-        if (made != nullptr)
-            EXPECT_TRUE(made->XsetNumberOfInGroup(2));
-        return made;
-    }
+    std::unique_ptr<XGraphTestModule> module() { return moduleWithValues<XGraphTestModule>(C_graphModuleID); }
 
     // The gain's parameter 20 shares no key with the fixed parameters of type 8.
     const std::string C_twoTypes = "<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"20\"/>"

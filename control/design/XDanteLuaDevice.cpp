@@ -7,7 +7,7 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
-#include "lua/XControlPanelLuaContainer.h"
+#include "lua/XLuaDriverPage.h"
 
 namespace
 {

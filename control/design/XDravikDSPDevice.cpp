@@ -430,6 +430,12 @@ bool XDravikDSPDevice::XexportSchematic(juce::File& target)
     return true;
 }
 
+void XDravikDSPDevice::XregenerateProjectMissingPresetEntry()
+{
+    if (auto* project = XgetDeviceProject())
+        project->XregenerateMissingPresetEntry();
+}
+
 bool XDravikDSPDevice::XimportSchematic(juce::File& source, juce::String& message)
 {
     const auto literal = [](int id) { return XLiteral::XgetString(static_cast<XLiteralID>(id)); };
@@ -457,8 +463,7 @@ bool XDravikDSPDevice::XimportSchematic(juce::File& source, juce::String& messag
     made.release();
     XaddChild(loaded);
     xupdateSchematicPhysicalIO();
-    if (auto* project = XgetDeviceProject())
-        project->XregenerateMissingPresetEntry();
+    XregenerateProjectMissingPresetEntry();
 
     // The device's cards into the imported schematic's slots.
     const auto* definition = xdravikDefinition();
@@ -467,10 +472,12 @@ bool XDravikDSPDevice::XimportSchematic(juce::File& source, juce::String& messag
                 XDefinitionLibraryManager::XgetInstance()->XgetDefinition(XgetOptionCardName(slot))))
             loaded->XreplaceCardModuleToSchematic(static_cast<OrvaneObjectID>(board->XgetCardModuleID()), static_cast<unsigned int>(slot + 1),
                                                   static_cast<unsigned int>(juce::jmax(0, board->XgetNumberOfPoints())));
-    if (definition->XisDanteOptionAvailable())
-        xplaceNetworkCard(*loaded, XgetDanteOptionCardName(), static_cast<int>(XgetDantePointCount()), C_danteSlot, false);
-    else
-        xplaceNetworkCard(*loaded, definition->XgetDanteDefaultCardName(static_cast<int>(rate)), -1, C_danteSlot, false);
+    // The fitted card with the device's count, or the built-in one with the card's own count:
+    // nothing is brought into range here.
+    const bool option = definition->XisDanteOptionAvailable();
+    if (const auto* board = xnetworkBoard(option ? XgetDanteOptionCardName()
+                                                 : definition->XgetDanteDefaultCardName(static_cast<int>(rate))))
+        xplaceNetworkCard(*loaded, *board, option ? static_cast<int>(XgetDantePointCount()) : -1, C_danteSlot);
     xplaceGPIOAndTrigger(*loaded);
 
     if (loaded->XgetDSPSamplingRate() != rate)
@@ -726,41 +733,61 @@ XSchematicContainer* XDravikDSPDevice::xcreateDefaultSchematic(bool withGPIO, co
     XaddChild(schematic);
     xupdateSchematicPhysicalIO();
 
+    // The built-in network audio card: the device's own count is brought into the card's range
+    // (on every model), the card's module placed with it where the architecture is not fixed.
     if (! definition->XisDanteOptionAvailable())
-        xplaceNetworkCard(*schematic, definition->XgetDanteDefaultCardName(static_cast<int>(XgetComponentSamplingRate())),
-                          static_cast<int>(XgetDantePointCount()), C_danteSlot, true);
+        if (const auto* board = xnetworkBoard(definition->XgetDanteDefaultCardName(static_cast<int>(XgetComponentSamplingRate()))))
+        {
+            xstoreDantePointCount(xcountWithinBoard(XgetDantePointCount(), *board));
+            xplaceNetworkCard(*schematic, *board, static_cast<int>(XgetDantePointCount()), C_danteSlot);
+        }
     if (withGPIO)
         xplaceGPIOAndTrigger(*schematic);
     return schematic;
 }
 
-void XDravikDSPDevice::xplaceNetworkCard(XSchematicContainer& schematic, const juce::String& cardName, int points,
-                                         unsigned int slot, bool clamp) const
+const XIOBoardDefinition* XDravikDSPDevice::xnetworkBoard(const juce::String& cardName)
+{
+    return dynamic_cast<const XIOBoardDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(cardName));
+}
+
+juce::uint32 XDravikDSPDevice::xcountWithinBoard(juce::uint32 count, const XIOBoardDefinition& board)
+{
+    const auto minimum = static_cast<juce::uint32>(juce::jmax(0, board.XgetMinNumberOfPoints()));
+    const auto maximum = static_cast<juce::uint32>(juce::jmax(0, board.XgetNumberOfPoints()));
+    if (count < minimum)
+        return minimum;
+    return count > maximum ? maximum : count;
+}
+
+void XDravikDSPDevice::xplaceNetworkCard(XSchematicContainer& schematic, const XIOBoardDefinition& board, int points,
+                                         unsigned int slot) const
 {
     const auto* definition = xdravikDefinition();
-    const auto* board = dynamic_cast<const XIOBoardDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(cardName));
-    if (definition == nullptr || board == nullptr || definition->XisFixedArchitecture())
+    if (definition == nullptr || definition->XisFixedArchitecture())
         return;
-    int count = points < 0 ? board->XgetNumberOfPoints() : points;
-    if (clamp && count < board->XgetMinNumberOfPoints())
-        count = board->XgetMinNumberOfPoints();
-    else if (clamp && count > board->XgetNumberOfPoints())
-        count = board->XgetNumberOfPoints();
-    schematic.XreplaceNetworkCardModuleToSchematic(static_cast<OrvaneObjectID>(board->XgetCardModuleID()), slot,
+    const int count = points < 0 ? board.XgetNumberOfPoints() : points;
+    schematic.XreplaceNetworkCardModuleToSchematic(static_cast<OrvaneObjectID>(board.XgetCardModuleID()), slot,
                                                    static_cast<unsigned int>(juce::jmax(0, count)));
 }
 
-void XDravikDSPDevice::xplaceGPIOAndTrigger(XSchematicContainer& schematic) const
+void XDravikDSPDevice::xplaceGPIOAndTrigger(XSchematicContainer& schematic)
 {
     const auto* definition = xdravikDefinition();
     if (definition == nullptr)
         return;
     if (! definition->XisFixedArchitecture() && definition->XisNetworkGPIOAvailable())
     {
-        xplaceNetworkCard(schematic, definition->XgetNetworkLogicCardName(), static_cast<int>(XgetNetworkLogicPointCount()),
-                          C_networkLogicSlot, true);
-        xplaceNetworkCard(schematic, definition->XgetNetworkControlCardName(), static_cast<int>(XgetNetworkControlPointCount()),
-                          C_networkControlSlot, true);
+        if (const auto* board = xnetworkBoard(definition->XgetNetworkLogicCardName()))
+        {
+            xstoreNetworkLogicPointCount(xcountWithinBoard(XgetNetworkLogicPointCount(), *board));
+            xplaceNetworkCard(schematic, *board, static_cast<int>(XgetNetworkLogicPointCount()), C_networkLogicSlot);
+        }
+        if (const auto* board = xnetworkBoard(definition->XgetNetworkControlCardName()))
+        {
+            xstoreNetworkControlPointCount(xcountWithinBoard(XgetNetworkControlPointCount(), *board));
+            xplaceNetworkCard(schematic, *board, static_cast<int>(XgetNetworkControlPointCount()), C_networkControlSlot);
+        }
     }
     if (! definition->XisFixedModules() && definition->XisSupportPresetTrigger())
         schematic.XreplaceCardModuleToSchematic(C_presetTriggerModule, C_presetTriggerSlot, C_presetTriggerPoints);

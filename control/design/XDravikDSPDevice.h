@@ -28,6 +28,7 @@
 #include "model/XNamedContainer.h"
 
 class XDanteDeviceProxy;
+class XIOBoardDefinition;
 class XDSPCompilableComponent;
 class XDravikDSPPhysicalDevice;
 
@@ -136,6 +137,8 @@ public:
     juce::String XgetCompiledDSPNetlistHash() const override;
     void XsetDanteDeviceProxy(XDanteDeviceProxy* proxy) { m_danteProxy = proxy; }
     XDanteDeviceProxy* XgetDanteDeviceProxy() const { return m_danteProxy; }
+    /** The containing project adds the preset entries its devices' designs use and it lacks. */
+    void XregenerateProjectMissingPresetEntry();
     /** The control devices' configuration hash of the last compile (empty without one). */
     const juce::String& XgetLorrinConfigHash() const { return m_lorrinConfigHash; }
     /** Whether the device holds compiled images (all four or none). */
@@ -230,13 +233,16 @@ protected:
     /** The schematic of XcreateDefaultChild; the network GPIO cards and the preset trigger
         only with withGPIO. Null (the failure logged) without a template. */
     XSchematicContainer* xcreateDefaultSchematic(bool withGPIO, const char* failure);
+    /** The IO board of that card name, or null. */
+    static const XIOBoardDefinition* xnetworkBoard(const juce::String& cardName);
+    /** The count raised to the board's minimum, else lowered to its maximum. */
+    static juce::uint32 xcountWithinBoard(juce::uint32 count, const XIOBoardDefinition& board);
     /** A network card's module into its slot of the schematic (not on a model of fixed
-        architecture): with points below 0 the card's own count, else points, brought into the
-        card's range with clamp. */
-    void xplaceNetworkCard(XSchematicContainer& schematic, const juce::String& cardName, int points, unsigned int slot,
-                           bool clamp) const;
-    /** The network GPIO cards (slots 33, 34) and the preset trigger (slot 32) as the model has them. */
-    void xplaceGPIOAndTrigger(XSchematicContainer& schematic) const;
+        architecture), with points below 0 the card's own count, else points. */
+    void xplaceNetworkCard(XSchematicContainer& schematic, const XIOBoardDefinition& board, int points, unsigned int slot) const;
+    /** The network GPIO cards (slots 33, 34), with the device's counts brought into their
+        cards' range, and the preset trigger (slot 32), as the model has them. */
+    void xplaceGPIOAndTrigger(XSchematicContainer& schematic);
 
 private:
     void xreplaceNetworkCard(unsigned int slot, OrvaneObjectID moduleID, int points);

@@ -10,6 +10,7 @@
 #include "setting/XSystemSetting.h"
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -214,6 +215,29 @@ bool XPellanorPageDevice::XcreateDefaultChild()
         named->XsetName(C_deviceDefaultScreenName);
     XaddChild(page);
     return true;
+}
+
+bool XPellanorPageDevice::XcreateObjectEditor(XBaseObject* owner, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors)
+{
+    type = static_cast<OrvaneEditingPanelType>(1);
+    int order = 0;
+    for (int i = 0; i < XgetNumberOfChild(); ++i)
+        if (XBaseObject* page = XgetNextOrderedObject(order); dynamic_cast<XDevicePanel*>(page) != nullptr)
+            if (XBaseObject* editor = XBaseObject::XcreateObject(xpageEditorObjectID(), owner, page))
+                editors.add(editor);
+    return true;
+}
+
+bool XPellanorPageDevice::XcreateObjectEditorForChild(XBaseObject* owner, XBaseObject* child)
+{
+    if (XgetAllChildrenArray().contains(child) && dynamic_cast<XDevicePanel*>(child) != nullptr)
+    {
+        // The editor would belong to the designer that asked; none is kept here.
+        const std::unique_ptr<XBaseObject> editor(XBaseObject::XcreateObject(xpageEditorObjectID(), owner, child));
+        return editor != nullptr;
+    }
+    XLogger::Xlog(XLOG_ERROR, juce::String(xclassName()) + "->XcreateObjectEditorForChild: Child not found!");
+    return false;
 }
 
 void XPellanorPageDevice::XsaveDevicePreProcessing(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs,
@@ -430,6 +454,36 @@ bool XPellanorMiniDevice::XcreateDefaultChild()
     }
     XaddChild(made.release());
     return true;
+}
+
+namespace
+{
+constexpr OrvaneObjectID C_miniPanelEditorID = 220005;
+} // namespace
+
+bool XPellanorMiniDevice::XcreateObjectEditor(XBaseObject* owner, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors)
+{
+    type = static_cast<OrvaneEditingPanelType>(0);
+    XBaseObject* first = XgetAllChildrenArray().isEmpty() ? nullptr : XgetAllChildrenArray().getFirst();
+    if (dynamic_cast<XDevicePanel*>(first) == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XPellanorMiniDevice::XcreateObjectEditor: Not able to obtain mini panel for device");
+        return false;
+    }
+    if (XBaseObject* editor = XBaseObject::XcreateObject(C_miniPanelEditorID, owner, first))
+        editors.add(editor);
+    return true;
+}
+
+bool XPellanorMiniDevice::XcreateObjectEditorForChild(XBaseObject* owner, XBaseObject* child)
+{
+    if (XgetAllChildrenArray().contains(child) && dynamic_cast<XDevicePanel*>(child) != nullptr)
+    {
+        const std::unique_ptr<XBaseObject> editor(XBaseObject::XcreateObject(C_miniPanelEditorID, owner, child));
+        return editor != nullptr;
+    }
+    XLogger::Xlog(XLOG_ERROR, "XPellanorMiniDevice->XcreateObjectEditorForChild: Child not found!");
+    return false;
 }
 
 bool XPellanorMiniDevice::XvalidateDeviceForSave(OrvaneResultStatus& status, juce::String& message)

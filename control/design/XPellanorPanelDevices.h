@@ -75,8 +75,17 @@ public:
     /** The compiled image list (none before a compile and after a push). */
     XPellanorPanelImageConfig* XgetCompiledImageList() const { return m_images.get(); }
 
+    /** Panel type 1; one page editor of the class per page in display order, each as far as
+        the factory builds it (this program's factory builds none). True. */
+    bool XcreateObjectEditor(XBaseObject* owner, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors) override;
+    /** Whether a page editor was built for the child, a page of this device; a child that is
+        none is logged. */
+    bool XcreateObjectEditorForChild(XBaseObject* owner, XBaseObject* child) override;
+
 protected:
     virtual OrvaneObjectID xpageObjectID() const = 0;
+    /** The design tool's editor of one page. */
+    virtual OrvaneObjectID xpageEditorObjectID() const = 0;
     virtual const char* xclassName() const = 0;
     virtual const char* xchildName() const = 0;
     virtual const char* xtransferFileName() const = 0;
@@ -121,6 +130,7 @@ public:
 protected:
     const char* xdeviceElementName() const override { return "TAMSEL_TOUCH_DEVICE"; }
     OrvaneObjectID xpageObjectID() const override { return 130013; }
+    OrvaneObjectID xpageEditorObjectID() const override { return 220011; }
     const char* xclassName() const override { return "XPellanorTouchDevice"; }
     const char* xchildName() const override { return "touch panel"; }
     const char* xtransferFileName() const override { return "PanelDevice.xml"; }
@@ -157,6 +167,7 @@ public:
 protected:
     const char* xdeviceElementName() const override { return "TAMSEL_PC_DEVICE"; }
     OrvaneObjectID xpageObjectID() const override { return 130007; }
+    OrvaneObjectID xpageEditorObjectID() const override { return 220004; }
     const char* xclassName() const override { return "XPellanorPCDevice"; }
     const char* xchildName() const override { return "PC panel"; }
     const char* xtransferFileName() const override { return "PCPanelDevice.xml"; }
@@ -203,6 +214,13 @@ public:
 
     bool XhasCompiledImages() const { return m_config != nullptr && m_schematic != nullptr; }
     XPellanorMiniPanelConfig* XgetCompiledConfig() const { return m_config.get(); }
+
+    /** Panel type 0; the mini panel's editor (220005) for the first child when it is the
+        panel, as far as the factory builds it; false (logged) without the panel. */
+    bool XcreateObjectEditor(XBaseObject* owner, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors) override;
+    /** Whether the mini panel's editor was built for the child, the device's panel; a child
+        that is none is logged. */
+    bool XcreateObjectEditorForChild(XBaseObject* owner, XBaseObject* child) override;
 
 protected:
     const char* xdeviceElementName() const override { return "TAMSEL_MINI_DEVICE"; }

@@ -19,7 +19,7 @@
 // XControlBaseComponentProperties.cpp (property lists).
 #include "elements/XDeviceMaps.h"
 
-#include "lua/XControlPanelLuaContainer.h"
+#include "lua/XLuaDriverPage.h"
 
 #include "modules/XCTLIORangeSource.h"
 
@@ -342,6 +342,8 @@ public:
 protected:
     void xsetForcedWrite(bool forced) { m_forcedWrite = forced; }
     void xsetOnline(bool online) { m_online = online; }
+    /** The online state as last stored, whatever the online-disabled flag says. */
+    bool xgetStoredOnlineState() const { return m_online; }
     /** Fills the caches from the parameter and refreshes the value forms; answers the
         definition it found (types 1 and 5). */
     const XParameterDefinition* xobtainDSPParameterCache(XDSPParameterID* parameter);

@@ -539,9 +539,10 @@ void XControlBaseComponent::XdetermineDravikDeviceList(juce::Array<unsigned long
 
 bool XControlBaseComponent::Xsupport3rdPartyPeriodicRead() const
 {
+    // The periodic-read flag ("PERIODIC_READ"), not the reading of a value at all ("READ_ENABLE").
     if (m_controlType == C_controlThirdParty)
         if (auto* parameter = dynamic_cast<const XDSP3rdPartyParameterID*>(XgetFirstControlParamID()))
-            return parameter->XgetReadEnable();
+            return parameter->m_periodicRead;
 
     if (m_controlType == C_controlGeneric)
         if (auto* parameter = xfirstGeneric())

@@ -19,6 +19,7 @@ XControlGraphComponent::~XControlGraphComponent()
 {
     xdetachAllDSPProxy();
     xclearGraphDSPParameters();
+    xclearGraphDSPProxys();
 }
 
 bool XControlGraphComponent::xisValidIndex(int type, int kind, int band)
@@ -40,6 +41,7 @@ void XControlGraphComponent::XobjectInitialize()
 {
     std::fill(std::begin(m_bandCounts), std::end(m_bandCounts), 0);
     xclearGraphDSPParameters();
+    xclearGraphDSPProxys();
 
     XControlBaseComponent::XobjectInitialize();
     xsetOnline(false);
@@ -290,6 +292,18 @@ void XControlGraphComponent::xclearGraphDSPParameters()
         xclearGraphDSPParameters(type);
 }
 
+void XControlGraphComponent::xclearGraphDSPProxys(int type)
+{
+    for (auto& proxies : m_proxies[type])
+        proxies.clear();
+}
+
+void XControlGraphComponent::xclearGraphDSPProxys()
+{
+    for (int type = 0; type < C_numOfTypes; ++type)
+        xclearGraphDSPProxys(type);
+}
+
 bool XControlGraphComponent::xcheckPattern() const
 {
     if (XgetNumberOfDSPParameters() > 0 && XgetDSPParameter(0) != nullptr)
@@ -305,8 +319,10 @@ void XControlGraphComponent::xexpandDSPParameterBasedOnBand(int type, unsigned c
     if (! xcheckPattern())
         return;
 
+    // Proxies of the old expansion let go of the element before their lists are emptied.
     xdetachAllDSPProxy();
     xclearGraphDSPParameters(type);
+    xclearGraphDSPProxys(type);
     xexpandType(type);
 }
 
@@ -317,6 +333,7 @@ void XControlGraphComponent::xexpandDSPParameterBasedOnBand(unsigned char)
 
     xdetachAllDSPProxy();
     xclearGraphDSPParameters();
+    xclearGraphDSPProxys();
 
     for (int type = 0; type < C_numOfTypes; ++type)
         xexpandType(type);
@@ -568,12 +585,14 @@ void XControlGraphComponent::changeListenerCallback(juce::ChangeBroadcaster* sou
 
     if (proxy != nullptr)
     {
+        // The stored state is compared, not what the online-disabled flag makes of it: with
+        // the flag set every report would otherwise store the state and notify again.
         bool online = proxy->XgetProxyOnlineStatus() && proxy->XgetProxyValueValidatedState();
 
-        if (online && ! XisOnline())
+        if (online && ! xgetStoredOnlineState())
             online = xallProxiesOnline();
 
-        if (online != XisOnline())
+        if (online != xgetStoredOnlineState())
         {
             xsetOnline(online);
             xtellOnlineStatus(online);

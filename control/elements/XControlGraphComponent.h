@@ -130,6 +130,10 @@ private:
     const XDSPParameterDefinition* xdefinition(int type, int kind) const;
     void xclearGraphDSPParameters();
     void xclearGraphDSPParameters(int type);
+    /** Empties the graph proxy lists of every type (of one type) without detaching: only
+        where no proxy is attached any more. */
+    void xclearGraphDSPProxys();
+    void xclearGraphDSPProxys(int type);
     /** False (logged) when the element has no parameter to take the device from. */
     bool xcheckPattern() const;
     void xexpandDSPParameterBasedOnBand(unsigned char count);

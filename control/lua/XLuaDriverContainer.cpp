@@ -1,6 +1,6 @@
 #include "lua/XLuaDriverContainer.h"
 
-#include "lua/XControlPanelLuaContainer.h"
+#include "lua/XLuaDriverPage.h"
 
 #include "foundation/XLogger.h"
 #include "foundation/XSystemSettingBase.h"
@@ -153,14 +153,14 @@ bool XLuaDriverContainer::XcreateObjectEditor(XBaseObject*, OrvaneEditingPanelTy
     for (const OrvaneObjectID id : C_driverEditorIDs)
         add(id, xselfObject());
     for (auto* child : XgetAllChildrenArray())
-        if (dynamic_cast<XControlPanelLuaContainer*>(child) != nullptr)
+        if (dynamic_cast<XLuaDriverPage*>(child) != nullptr)
             add(C_pageEditorID, child);
     return true;
 }
 
 bool XLuaDriverContainer::XcreateObjectEditorForChild(XBaseObject*, XBaseObject* child)
 {
-    if (! XgetAllChildrenArray().contains(child) || dynamic_cast<XControlPanelLuaContainer*>(child) == nullptr)
+    if (! XgetAllChildrenArray().contains(child) || dynamic_cast<XLuaDriverPage*>(child) == nullptr)
         return false;
     std::unique_ptr<XBaseObject> editor(XObjectFactory::XcreateObject(C_pageEditorID, xselfObject(), child));
     return editor != nullptr;
@@ -169,7 +169,7 @@ bool XLuaDriverContainer::XcreateObjectEditorForChild(XBaseObject*, XBaseObject*
 void XLuaDriverContainer::XupdateAllIntefaceObjectLuaDriverID()
 {
     for (auto* child : XgetAllChildrenArray())
-        if (auto* page = dynamic_cast<XControlPanelLuaContainer*>(child))
+        if (auto* page = dynamic_cast<XLuaDriverPage*>(child))
             page->XupdateUIObjectLuaDriverID(XgetDriverID());
 }
 
@@ -177,7 +177,7 @@ void XLuaDriverContainer::XupdateAllUIObjectsNameList()
 {
     juce::StringArray names;
     for (auto* child : XgetAllChildrenArray())
-        if (auto* page = dynamic_cast<XControlPanelLuaContainer*>(child))
+        if (auto* page = dynamic_cast<XLuaDriverPage*>(child))
             page->XgetAllNamedUIObjects(names);
     m_uiObjectNames.clear();
     for (const auto& name : names)

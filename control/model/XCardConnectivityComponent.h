@@ -142,6 +142,11 @@ public:
 
 protected:
     void xsetDanteMaster(bool master) { m_danteMaster = master; }
+    /** Stores a network card's point count as given, without a rebuild: a device bringing
+        its counts into its cards' range before the points are made. */
+    void xstoreDantePointCount(juce::uint32 points) { m_options[Option_Dante].points = points; }
+    void xstoreNetworkLogicPointCount(juce::uint32 points) { m_options[Option_NetworkLogic].points = points; }
+    void xstoreNetworkControlPointCount(juce::uint32 points) { m_options[Option_NetworkControl].points = points; }
     /** The cached definition as a device definition, or null. */
     const XDravikDeviceDefinition* xdeviceDefinition() const;
 

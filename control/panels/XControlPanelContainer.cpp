@@ -43,13 +43,16 @@ const juce::String XControlPanelTouchContainer::C_allowSizeNames[1] = { "800 x 4
 const int XControlPanelTouchContainer::C_allowWidthList[1] = { 800 };
 const int XControlPanelTouchContainer::C_allowHeightList[1] = { 430 };
 
-// The two screen-size lists differ only in their first and third entries.
+// The screen-size lists of the platform and Lua panels differ only in their first and third entries.
 #define DRAVIK_PANEL_SIZE_NAMES                                                                                      \
     { "Lorrin50 Landscape", "Lorrin80 Landscape", "Lorrin50 Portrait", "Lorrin80 Portrait", "360 x 640", "800 x 480", \
       "1024 x 620",         "1024 x 768",         "1920 x 1080",       "1366 x 768" }
 const juce::String XDravikControlPanelContainer::C_allowSizeNames[10] = DRAVIK_PANEL_SIZE_NAMES;
 const int XDravikControlPanelContainer::C_allowWidthList[10] = { 699, 963, 395, 601, 360, 800, 1024, 1024, 1920, 1366 };
 const int XDravikControlPanelContainer::C_allowHeightList[10] = { 395, 601, 699, 963, 640, 480, 620, 768, 1080, 768 };
+const juce::String XControlPanelLuaContainer::C_allowSizeNames[10] = DRAVIK_PANEL_SIZE_NAMES;
+const int XControlPanelLuaContainer::C_allowWidthList[10] = { 656, 963, 369, 601, 360, 800, 1024, 1024, 1920, 1366 };
+const int XControlPanelLuaContainer::C_allowHeightList[10] = { 369, 601, 656, 963, 640, 480, 620, 768, 1080, 768 };
 #undef DRAVIK_PANEL_SIZE_NAMES
 
 namespace
@@ -60,6 +63,7 @@ const XPanelKind C_miniPanel { "XControlPanelMiniContainer", "MINI_PANEL", "Mini
 const XPanelKind C_touchPanel { "XControlPanelTouchContainer", "TOUCH_PANEL", "Panel.xml", 3, 0x08 };
 const XPanelKind C_webPanel { "XControlPanelWebContainer", "WEB_PANEL", "", 0, 0x40 };
 const XPanelKind C_dravikPanel { "XDravikControlPanelContainer", "DRAVIK_PANEL", "Panel.xml", 3, 0x80 };
+const XPanelKind C_luaPanel { "XControlPanelLuaContainer", "LUA_PANEL", "", 0, 0x80 };
 const XPanelKind C_tevrinPanel { "TevrinPanelContainer", "TEVRIN_PANEL", "TevrinPanel.xml", 3, 0x200 };
 
 constexpr auto C_invalidFileText = static_cast<XLiteralID>(2);
@@ -333,6 +337,18 @@ void XDravikControlPanelContainer::xadjustPropertyList(XPropertyDataList& list, 
 }
 
 bool XDravikControlPanelContainer::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
+{
+    return XControlPanelContainer::XupdatePropertyAttributes(id, value) || xupdateBackgroundProperty(id, value);
+}
+
+void XControlPanelLuaContainer::xadjustPropertyList(XPropertyDataList& list, bool editable)
+{
+    // Password and log-out belong to the driver's device, not to one of its pages.
+    xaddBackgroundProperties(list, editable);
+    removeProperties(list, { C_propPassword, C_propAutoLogout, C_propTimeoutLogout, C_propTimeoutHome });
+}
+
+bool XControlPanelLuaContainer::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
 {
     return XControlPanelContainer::XupdatePropertyAttributes(id, value) || xupdateBackgroundProperty(id, value);
 }
@@ -752,6 +768,41 @@ XDravikControlPanelContainer::XDravikControlPanelContainer()
 const XPanelKind& XDravikControlPanelContainer::xkind() const
 {
     return C_dravikPanel;
+}
+
+XControlPanelLuaContainer::XControlPanelLuaContainer()
+{
+    XoverrideComponentTreeType(static_cast<OrvaneSelectionPanelTreeItems>(6));
+    xsetAllowedSizes(10, C_allowSizeNames, C_allowWidthList, C_allowHeightList);
+    xstoreContainerSize(C_allowWidthList[0], C_allowHeightList[0]);
+}
+
+const XPanelKind& XControlPanelLuaContainer::xkind() const
+{
+    return C_luaPanel;
+}
+
+bool XControlPanelLuaContainer::xholdsChild(const XBaseObject& child) const
+{
+    return XControlPanelContainer::xholdsChild(child) || dynamic_cast<const XLuaDriverUIObject*>(&child) != nullptr;
+}
+
+void XControlPanelLuaContainer::XupdateUIObjectLuaDriverID(unsigned int driverID)
+{
+    for (auto* child : XgetAllChildrenArray())
+        if (auto* element = dynamic_cast<XLuaDriverUIObject*>(child))
+            element->XupdateUIObjectLuaDriverID(driverID);
+}
+
+void XControlPanelLuaContainer::XgetAllNamedUIObjects(juce::StringArray& names) const
+{
+    for (auto* child : XgetAllChildrenArray())
+    {
+        const auto* element = dynamic_cast<const XLuaDriverUIObject*>(child);
+        juce::String name;
+        if (element != nullptr && element->XgetLuaDriverUIObjectName(name) && ! names.contains(name))
+            names.strings.addUsingDefaultSort(name);
+    }
 }
 
 TevrinPanelContainer::TevrinPanelContainer()

@@ -9,12 +9,12 @@
 // A device that owns panels drives them while the project compiles: the panel re-targets its
 // control elements to the mapped physical devices and reports the protocols, Lua drivers and
 // devices they use. Each kind writes its own element, and the kinds with a panel file save it
-// through a "temp_" file of the settings folder. The Lua panel, a page of a Lua driver document,
-// lies with the Lua drivers, whose document reads and writes it.
+// through a "temp_" file of the settings folder. The Lua panel is a page of a Lua driver
+// document, which reaches it through XLuaDriverPage (lua/XLuaDriverPage.h).
 #include "compilable/OrvaneResultStatus.h"
 #include "design/XDevicePanel.h"
 #include "elements/XDeviceMaps.h"
-#include "lua/XControlPanelLuaContainer.h"
+#include "lua/XLuaDriverPage.h"
 
 #include "model/OrvaneObjectID.h"
 #include "model/XUndoableContainer.h"
@@ -112,6 +112,7 @@ public:
     const juce::String& XgetBackgroundImageName() const { return m_imageName; }
     bool XhasBackgroundImageData() const { return m_imageData.getSize() > 0 && ! m_imageStale; }
     juce::MemoryBlock* XgetBackgroundImageDataPtr() { return &m_imageData; }
+    const juce::MemoryBlock& XgetBackgroundImageData() const { return m_imageData; }
     bool XisAutoLogout() const { return m_autoLogout; }
     bool XisTimeoutLogout() const { return m_timeoutLogout; }
     bool XisTimeoutHome() const { return m_timeoutHome; }
@@ -242,6 +243,32 @@ public:
 protected:
     const XPanelKind& xkind() const override;
     void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
+};
+
+/** A page of a Lua driver document ("LUA_PANEL", object 130027): the driver's user interface,
+    whose control elements address the driver's named UI objects. It has no panel file of its
+    own; its password and log-out settings are read and written but not offered for editing. */
+class XControlPanelLuaContainer : public XControlPanelContainer, public XLuaDriverPage
+{
+public:
+    static const juce::String C_allowSizeNames[10];
+    static const int C_allowWidthList[10];
+    static const int C_allowHeightList[10];
+
+    XControlPanelLuaContainer();
+
+    /** The panel's entries with the background (154, 155), without password (70), the
+        log-outs (152, 153) and timeout home (201). */
+    bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
+
+    void XupdateUIObjectLuaDriverID(unsigned int driverID) override;
+    void XgetAllNamedUIObjects(juce::StringArray& names) const override;
+
+protected:
+    const XPanelKind& xkind() const override;
+    void xadjustPropertyList(XPropertyDataList& list, bool editable) override;
+    /** The panel elements and whatever a Lua driver can drive. */
+    bool xholdsChild(const XBaseObject& child) const override;
 };
 
 /** The wall controller's panel ("TEVRIN_PANEL", panel file "TevrinPanel.xml"). */

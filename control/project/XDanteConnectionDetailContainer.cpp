@@ -105,9 +105,9 @@ void XDanteConnectionDetailContainer::XaddChild(XBaseObject* child)
     if (device == nullptr || dynamic_cast<XConnectivityComponent*>(child) == nullptr)
         return;
 
-    const Dante dante(device);
-    XLogger::Xlog(XLOG_ERROR, "Adding Device :" + dante.name + " numIn:" + juce::String(dante.receiveConnections.size())
-                                  + " numOut:" + juce::String(dante.transmitNames.size()));
+    // The counts the device reports; only as many channels as its name lists cover are linked.
+    XLogger::Xlog(XLOG_ERROR, "Adding Device :" + device->XgetDanteDeviceName() + " numIn:" + juce::String(device->XgetDanteNumOfInput())
+                                  + " numOut:" + juce::String(device->XgetDanteNumOfOutput()));
     XreConstructDanteIOConnection(device);
 }
 
@@ -264,7 +264,24 @@ void XDanteConnectionDetailContainer::xreConstructDanteOutputConnection(XBaseDev
     }
 }
 
-XSystemDanteConnectionDetailLink* XDanteConnectionDetailContainer::XgetDanteInputLink(XBaseDevice* device, int index)
+XSystemDanteConnectionDetailIO* XDanteConnectionDetailContainer::xgetDanteInputObj(XBaseDevice* device, int index)
+{
+    if (device == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDanteConnectionDetailContainer::xgetDanteInputIO: Invalid object type passed in!");
+        return nullptr;
+    }
+    auto* component = dynamic_cast<XConnectivityComponent*>(device);
+    return component != nullptr ? dynamic_cast<XSystemDanteConnectionDetailIO*>(component->XgetInputPoint(index)) : nullptr;
+}
+
+XSystemDanteConnectionDetailIO* XDanteConnectionDetailContainer::xgetDanteOutputObj(XBaseDevice* device, int index)
+{
+    auto* component = dynamic_cast<XConnectivityComponent*>(device);
+    return component != nullptr ? dynamic_cast<XSystemDanteConnectionDetailIO*>(component->XgetOutputPoint(index)) : nullptr;
+}
+
+XSystemDanteConnectionDetailLink* XDanteConnectionDetailContainer::xgetDanteInputLinkObj(XBaseDevice* device, int index)
 {
     if (device == nullptr)
     {
@@ -307,8 +324,13 @@ void XDanteConnectionDetailContainer::XdanteConnectionInputModifiedHandler(int c
         return;
     }
 
-    if ((type == 3 || type == 6) && device != nullptr)
+    if (device == nullptr)
+        return;
+    if (type == 3 || type == 6)
         xreConstructDanteInputConnection(device, channel);
+    // A confirmation only finds the channel's point: what it should change there is not settled.
+    else if (type == 4 || type == 5)
+        xgetDanteInputObj(device, channel);
 }
 
 void XDanteConnectionDetailContainer::XdanteConnectionOutputModifiedHandler(int changeType, XBaseDevice* device, int channel)
@@ -322,6 +344,10 @@ void XDanteConnectionDetailContainer::XdanteConnectionOutputModifiedHandler(int 
         return;
     }
 
-    if (type == 7 && device != nullptr)
+    if (device == nullptr)
+        return;
+    if (type == 7)
         xreConstructDanteOutputConnection(device, channel);
+    else if (type == 12 || type == 14 || type == 15)
+        xgetDanteOutputObj(device, channel);
 }

@@ -47,7 +47,13 @@ public:
     /** Names every input's connection on its point and links the device to the others. */
     void XreConstructDanteIOConnection(XBaseDevice* device);
     /** The link that feeds input index of the device from the output its name names, or null. */
-    XSystemDanteConnectionDetailLink* XgetDanteInputLink(XBaseDevice* device, int index);
+    XSystemDanteConnectionDetailLink* XgetDanteInputLink(XBaseDevice* device, int index) { return xgetDanteInputLinkObj(device, index); }
+
+    /** The device's input (output) point of that index when it is a connection-detail point,
+        else null; a null device is logged (inputs) and gives null. */
+    XSystemDanteConnectionDetailIO* xgetDanteInputObj(XBaseDevice* device, int index);
+    XSystemDanteConnectionDetailIO* xgetDanteOutputObj(XBaseDevice* device, int index);
+    XSystemDanteConnectionDetailLink* xgetDanteInputLinkObj(XBaseDevice* device, int index);
 
 private:
     struct Dante;

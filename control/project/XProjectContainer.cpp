@@ -73,10 +73,17 @@ XProjectContainer::XProjectContainer()
     m_presets = made<XProjectPresetContainer>(C_presetListID, this);
     if (m_presets != nullptr)
         m_presets->XaddProjectPresetModifiedListener(this);
-    m_schedules = made<XProjectScheduleContainer>(C_scheduleListID, this);
-    m_controlSchematic = made<XControlSchematicContainer>(C_controlSchematicID, this);
+    xcheckAndCreateDefaultChild();
     xsetChildPrintable(true);
     xsetContainerSizeAutoExpandable(true);
+}
+
+void XProjectContainer::xcheckAndCreateDefaultChild()
+{
+    if (m_schedules == nullptr)
+        m_schedules = made<XProjectScheduleContainer>(C_scheduleListID, this);
+    if (m_controlSchematic == nullptr)
+        m_controlSchematic = made<XControlSchematicContainer>(C_controlSchematicID, this);
 }
 
 XProjectContainer::~XProjectContainer()

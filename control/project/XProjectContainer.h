@@ -297,6 +297,11 @@ public:
     /** With readBack, every online device reads its data back (all of them, whatever one answers). */
     bool XgoOfflineSuccessPostProcessing(bool readBack, OrvaneResultStatus& status, juce::String& message);
 
+protected:
+    /** Builds the schedule list (130017) and the control schematic (130022) where they are
+        absent; lists already there stay. */
+    void xcheckAndCreateDefaultChild();
+
 private:
     /** The child as a DSP device of the project (older-family DSP device, console or platform
         DSP device), or null. */

@@ -50,6 +50,9 @@ const bool XControlGraphID::C_graphTypeValueParam[C_numOfGraphTypes][C_numOfRole
 // clang-format on
 const std::uint8_t XControlGraphID::C_minNumOfBand[C_numOfGraphTypes] = { 1, 1, 1, 1, 1, 1, 1, 10, 1, 1 };
 const std::uint8_t XControlGraphID::C_maxNumOfBand[C_numOfGraphTypes] = { 8, 1, 1, 1, 1, 1, 1, 31, 10, 10 };
+const double XControlGraphID::C_GEQFreqValue[C_numOfGEQBands] = { 20,   25,   31.5, 40,   50,   63,    80,    100,   125,   160,  200,
+                                                                   250,  315,  400,  500,  630,  800,   1000,  1250,  1600,  2000, 2500,
+                                                                   3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000 };
 const std::int16_t XControlGraphID::C_fixedParamID[C_numOfRoles] = { -1, -1, -1, -1, -1, -1, -1, 0, 1, 3, 4, 6 };
 const juce::String XControlGraphID::C_equalQuote = "=\"";
 const juce::String XControlGraphID::C_endQuote = "\"";

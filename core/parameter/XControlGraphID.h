@@ -29,6 +29,10 @@ public:
     static const bool C_graphTypeValueParam[C_numOfGraphTypes][C_numOfRoles];
     static const std::uint8_t C_minNumOfBand[C_numOfGraphTypes];
     static const std::uint8_t C_maxNumOfBand[C_numOfGraphTypes];
+    /** The graphic equaliser's (graph type 7) band centre frequencies in Hz: the
+        third-octave series from 20 Hz to 20 kHz, one per band. */
+    static constexpr int C_numOfGEQBands = 31;
+    static const double C_GEQFreqValue[C_numOfGEQBands];
     /** The parameter number of each fixed role (7 to 11); -1 for the attribute roles. */
     static const std::int16_t C_fixedParamID[C_numOfRoles];
     static const juce::String C_equalQuote; // ="

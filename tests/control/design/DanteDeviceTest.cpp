@@ -12,7 +12,7 @@
 #include "foundation/XDevicePath.h"
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
-#include "lua/XControlPanelLuaContainer.h"
+#include "lua/XLuaDriverPage.h"
 #include "panels/XPanelObjects.h"
 #include "parameter/XDeviceGenericParameterID.h"
 #include "project/XDanteConnectionDetailContainer.h"

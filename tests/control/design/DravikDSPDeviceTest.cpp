@@ -10,6 +10,7 @@
 #include "../modules/BlockTestKit.h"
 #include "../registry/RegistryTestSupport.h"
 
+#include "compilable/XDSPPhysicalIOCardComponent.h"
 #include "definitions/XDefinitionLookup.h"
 #include "definitions/XIOBoardDefinition.h"
 #include "elements/XControlBaseComponent.h"
@@ -46,12 +47,29 @@ const char* const C_boards[] = {
          <IO G_3_T_3_IN="70" G_3_T_7_IN="3"/></DEFINITION>)",
     R"(<DEFINITION ID="600021" NAME="GPIO_SOURCES" DESC="GPIO sources" IOFIX="TRUE" MASTER="TRUE">
          <IO G_3_T_3_OUT="70" G_3_T_7_OUT="3"/></DEFINITION>)",
+    // Built-in network cards with a range of point counts, on the card modules of the platform.
+    R"(<DEFINITION ID="600022" NAME="DANTE_8_16" DESC="Dante 8 to 16" IOFIX="TRUE" NUM_OF_POINTS="16" MIN_NUM_OF_POINTS="8"
+         CARD_MODULE_ID="65525"><IO G_3_T_2_IN="16" G_3_T_2_OUT="16"/></DEFINITION>)",
+    R"(<DEFINITION ID="600023" NAME="NETLOG_2_6" DESC="Network logic" IOFIX="TRUE" NUM_OF_POINTS="6" MIN_NUM_OF_POINTS="2"
+         CARD_MODULE_ID="65511"/>)",
+    R"(<DEFINITION ID="600024" NAME="NETCTL_3_5" DESC="Network control" IOFIX="TRUE" NUM_OF_POINTS="5" MIN_NUM_OF_POINTS="3"
+         CARD_MODULE_ID="65509"/>)",
 };
 const char* const C_devices[] = {
     R"(<DEFINITION ID="7100701" NAME="DSP_GPIO" DESC="DSP with GPIO ports" PROCESSOR="SHARC_2C" MASTER_IO_CARD="GPIO_PORTS"
          SCHEDULER="TRUE" CONTROLLER="TRUE"/>)",
     R"(<DEFINITION ID="7100702" NAME="GPIO_SOURCE" DESC="GPIO source" PROCESSOR="SHARC_2C" MASTER_IO_CARD="GPIO_SOURCES"/>)",
+    // Models whose new devices take the schematic of their template, with a built-in Dante card
+    // and network GPIO cards; the second of fixed architecture.
+    R"(<DEFINITION ID="7100705" NAME="DSP_TEMPLATE" DESC="DSP from its template" PROCESSOR="SHARC_2C" DSP_D_TYPE="1" CHILD="PemdraBT_Schematic_xml"
+         DANTE_DEFAULT_TYPE="DANTE_8_16" NETWORK_GPIO_AVAILABLE="TRUE" NETWORK_LOGIC_TYPE="NETLOG_2_6"
+         NETWORK_VOLTAGE_TYPE="NETCTL_3_5"/>)",
+    R"(<DEFINITION ID="7100706" NAME="DSP_TEMPLATE_FIXED" DESC="Fixed DSP from its template" PROCESSOR="SHARC_2C" DSP_D_TYPE="1"
+         CHILD="PemdraBT_Schematic_xml" DANTE_DEFAULT_TYPE="DANTE_8_16" FIXED_ARCHI="TRUE" NETWORK_GPIO_AVAILABLE="TRUE"
+         NETWORK_LOGIC_TYPE="NETLOG_2_6" NETWORK_VOLTAGE_TYPE="NETCTL_3_5"/>)",
 };
+constexpr OrvaneObjectID C_templateDevice = 7100705;
+constexpr OrvaneObjectID C_fixedTemplateDevice = 7100706;
 
 /** A physical platform DSP device over a proxy that records the commands handed to it. */
 struct Physical
@@ -95,7 +113,8 @@ protected:
         for (const char* row : C_devices)
             add<XDravikDeviceDefinition>(OrvaneDefintionLibraryType_DravikDevice, row);
         rows = { XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_gpioDevice, C_sourceDevice),
-                 XObjectFactory::XclassRow<XVanishingSchematic>(C_vanishingSchematic, C_vanishingSchematic) };
+                 XObjectFactory::XclassRow<XVanishingSchematic>(C_vanishingSchematic, C_vanishingSchematic),
+                 XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_templateDevice, C_fixedTemplateDevice) };
         ASSERT_TRUE(XObjectFactory::XaddRows(rows));
         project.reset(dynamic_cast<XTestDeviceProject*>(XBaseObject::XcreateObject(C_testDeviceProjectID, nullptr, nullptr)));
         ASSERT_NE(project, nullptr);
@@ -636,6 +655,55 @@ TEST_F(DravikDSPDeviceTest, ADefaultChildNeedsTheModelsTemplate)
     EXPECT_THAT(lines, testing::Contains(errorLine("XDravikDSPDevice::XcreateDefaultChild: Error creating child schematic")));
     EXPECT_EQ(device->XgetNumberOfChild(), 0);
 }
+
+/** The card module of the slot in the schematic (the input side), or null. */
+XDSPPhysicalIOCardComponent* cardModuleIn(XSchematicContainer& schematic, unsigned int slot)
+{
+    for (auto* child : schematic.XgetAllChildrenArray())
+        if (auto* card = dynamic_cast<XDSPPhysicalIOCardComponent*>(child); card != nullptr && card->XgetCardSlotNumber() == slot
+                                                                             && card->XisInputCard())
+            return card;
+    return nullptr;
+}
+
+TEST_F(DravikDSPDeviceTest, ADefaultChildBringsTheDevicesNetworkCountsIntoTheirCardsRangeOnEveryModel)
+{
+    // A new device counts 0 points on each network card: the Dante count rises to the card's
+    // minimum on both models; only a model whose architecture is not fixed gets the card
+    // modules, and with them its network GPIO counts.
+    const struct
+    {
+        OrvaneObjectID model;
+        bool cardModules;
+        juce::uint32 logic, control;
+    } cases[] = { { C_templateDevice, true, 2, 3 }, { C_fixedTemplateDevice, false, 0, 0 } };
+
+    for (const auto& c : cases)
+    {
+        auto device = make<XDravikDSPDevice>(c.model);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->XgetDantePointCount(), 0u);
+        ASSERT_TRUE(device->XcreateDefaultChild()) << c.model;
+        ASSERT_NE(schematicOf(*device), nullptr);
+        XSchematicContainer& schematic = *schematicOf(*device);
+
+        EXPECT_EQ(device->XgetDantePointCount(), 8u) << c.model;
+        EXPECT_EQ(device->XgetNetworkLogicPointCount(), c.logic) << c.model;
+        EXPECT_EQ(device->XgetNetworkControlPointCount(), c.control) << c.model;
+        const struct
+        {
+            unsigned int slot;
+            int points;
+        } slots[] = { { XDravikDSPDevice::C_danteSlot, 8 }, { XDravikDSPDevice::C_networkLogicSlot, 2 }, { 34, 3 } };
+        for (const auto& s : slots)
+        {
+            auto* card = cardModuleIn(schematic, s.slot);
+            EXPECT_EQ(card != nullptr, c.cardModules) << c.model << " slot " << s.slot;
+            if (card != nullptr)
+                EXPECT_EQ(card->XgetNumberOfInGroup(), s.points) << c.model << " slot " << s.slot;
+        }
+    }
+}
 } // namespace
 
 namespace
@@ -683,6 +751,27 @@ TEST_F(DravikDSPDeviceTest, TheProjectCompilesAndPushesTheDeviceAndThenFindsItTh
 
 namespace
 {
+TEST_F(DravikDSPDeviceTest, TheDeviceHasItsProjectAddThePresetEntriesItsDesignUsesAndTheProjectLacks)
+{
+    std::unique_ptr<XProjectContainer> real(dynamic_cast<XProjectContainer*>(XBaseObject::XcreateObject(130001, nullptr, nullptr)));
+    ASSERT_NE(real, nullptr);
+    auto* presets = real->XgetProjectPresetList();
+    ASSERT_NE(presets, nullptr);
+    ASSERT_TRUE(presets->XaddProjectPresetData(0, "Morning", true));
+    auto* device = addDSPDevice(*real, C_gpioDevice, nullptr, 2, "Hall DSP");
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(addGainChain(*schematicOf(*device), "Main"), nullptr);
+    ASSERT_TRUE(device->XsetCurrentValueToPreset(0));
+    ASSERT_TRUE(device->XsetCurrentValueToPreset(5));
+    ASSERT_EQ(presets->XgetProjectPreset(5), nullptr);
+
+    device->XregenerateProjectMissingPresetEntry();
+    ASSERT_NE(presets->XgetProjectPreset(5), nullptr);
+    EXPECT_EQ(presets->XgetPresetName(5), "Preset 6");
+    EXPECT_EQ(presets->XgetPresetName(0), "Morning");
+    EXPECT_EQ(presets->XgetProjectPreset(6), nullptr);
+}
+
 TEST_F(DravikDSPDeviceTest, AnExportedDesignImportsIntoAnotherDeviceAndOneOfTheOlderPlatformDoesNot)
 {
     auto* source = dspDevice(nullptr, "Source");
@@ -848,5 +937,109 @@ TEST_F(DravikDSPDeviceTest, TheCANControllerComesOnlyWithAModelThatSupportsItAnd
     }
     fresh.reset();
     XObjectFactory::XremoveRows(canRows);
+}
+} // namespace
+
+namespace
+{
+/** A control element on the first gain parameter of the block, attached to it offline. */
+std::unique_ptr<XControlBaseComponent> elementOn(XDSPCompilableComponent& block, int parameter)
+{
+    auto element = std::make_unique<XControlBaseComponent>();
+    element->XobjectInitialize();
+    const auto xml = parsed("<COMPONENT><DSP_CONTROL DSP_TYPE=\"1\" MN=\"GAIN\" DEVICE_PERM_ID=\"1\" MID=\""
+                            + std::to_string(block.XgetComponentID()) + "\" MT=\"0\" C=\"0\" A=\"0\" P=\"" + std::to_string(parameter)
+                            + "\"/></COMPONENT>");
+    EXPECT_TRUE(element->XloadXML(xml.get()));
+    return element;
+}
+
+TEST_F(DravikDSPDeviceTest, AnElementOfflineKeepsItsParametersPresetsInItsModule)
+{
+    auto* device = dspDevice(nullptr);
+    auto* gain = addGainChain(*schematicOf(*device), "Main");
+    ASSERT_NE(gain, nullptr);
+    auto element = elementOn(*gain, 1);
+    const int key = element->XgetFirstControlParamID()->XgenerateParamKey();
+
+    // Online the element has no module to keep presets in.
+    EXPECT_FALSE(element->XsetCurrentValueToPreset(5));
+    EXPECT_FALSE(element->XhasPresetDefined(5));
+
+    element->XconnectOfflineDataValueMode(gain);
+    EXPECT_FALSE(element->XhasPresetDefined(5));
+    EXPECT_TRUE(element->XsetCurrentValueToPreset(5));
+    EXPECT_TRUE(element->XhasPresetDefined(5));
+    EXPECT_TRUE(gain->XhasPresetDefined(5, key));
+    EXPECT_FALSE(element->XhasPresetDefined(6));
+    EXPECT_TRUE(element->XremovePresetValue(5));
+    EXPECT_FALSE(element->XhasPresetDefined(5));
+    EXPECT_FALSE(gain->XhasPresetDefined(5, key));
+
+    // A parameter that takes no presets answers true and stores none.
+    auto level = elementOn(*gain, 3);
+    level->XconnectOfflineDataValueMode(gain);
+    EXPECT_FALSE(level->XisSupportPresetSetting());
+    EXPECT_TRUE(level->XsetCurrentValueToPreset(6));
+    EXPECT_FALSE(level->XhasPresetDefined(6));
+}
+
+TEST_F(DravikDSPDeviceTest, AnElementOfflineNamesItsParameterForThirdPartyControlThroughItsDevice)
+{
+    // The project answers the requests its devices pass on.
+    std::unique_ptr<XProjectContainer> real(dynamic_cast<XProjectContainer*>(XBaseObject::XcreateObject(130001, nullptr, nullptr)));
+    ASSERT_NE(real, nullptr);
+    auto* device = addDSPDevice(*real, C_gpioDevice, nullptr, 2, "Hall DSP");
+    ASSERT_NE(device, nullptr);
+    auto* gain = addGainChain(*schematicOf(*device), "Main");
+    ASSERT_NE(gain, nullptr);
+    auto element = elementOn(*gain, 1);
+    juce::String name = "Hall level";
+    EXPECT_FALSE(element->Xset3rdPartyConfigRequest(name)) << "online: no module";
+
+    element->XconnectOfflineDataValueMode(gain);
+    EXPECT_FALSE(element->Xhas3rdPartyConfigDefined());
+    EXPECT_TRUE(element->Xcheck3rdPartyConfigNameRequest(name));
+    EXPECT_TRUE(element->Xset3rdPartyConfigRequest(name));
+    EXPECT_TRUE(element->Xhas3rdPartyConfigDefined());
+    juce::String held;
+    EXPECT_TRUE(element->Xget3rdPartyConfigName(held));
+    EXPECT_EQ(held, name);
+    EXPECT_EQ(device->Xget3rdPartyControlConfigCount(), 1);
+    EXPECT_EQ(element->Xcheck3rdPartyConfigCountRequest(), 1);
+    EXPECT_FALSE(element->Xcheck3rdPartyConfigNameRequest(name)) << "the name is taken";
+
+    juce::String renamed = "Lobby level";
+    EXPECT_TRUE(element->Xmodify3rdPartyConfigRequest(renamed));
+    EXPECT_TRUE(element->Xget3rdPartyConfigName(held));
+    EXPECT_EQ(held, renamed);
+    EXPECT_EQ(device->Xget3rdPartyControlConfigCount(), 1);
+    EXPECT_TRUE(element->Xcheck3rdPartyConfigNameRequest(name)) << "the old name is free again";
+
+    EXPECT_TRUE(element->Xremove3rdPartyConfigRequest());
+    EXPECT_FALSE(element->Xhas3rdPartyConfigDefined());
+    EXPECT_FALSE(element->Xget3rdPartyConfigName(held));
+    EXPECT_EQ(held, "");
+    EXPECT_EQ(device->Xget3rdPartyControlConfigCount(), 0);
+
+    // What the definition says of the parameter for third-party control.
+    const struct
+    {
+        int parameter;
+        int dataType;
+        bool readOnly, toggle, increment;
+        const char* precision;
+    } cases[] = { { 1, 3, false, false, true, "2 decimal places (value x 100)" }, { 2, 1, true, true, false, "No decimal (value x 1)" } };
+    for (const auto& c : cases)
+    {
+        auto bound = elementOn(*gain, c.parameter);
+        EXPECT_EQ(bound->Xget3rdPartyConfigDataType(), c.dataType) << c.parameter;
+        EXPECT_EQ(bound->Xget3rdPartyConfigDataReadOnly(), c.readOnly) << c.parameter;
+        EXPECT_EQ(bound->Xget3rdPartyConfigToggleEnabled(), c.toggle) << c.parameter;
+        EXPECT_EQ(bound->Xget3rdPartyConfigIncrementEnabled(), c.increment) << c.parameter;
+        EXPECT_EQ(bound->Xget3rdPartyDravikControlPrecision(), c.precision) << c.parameter;
+        EXPECT_EQ(bound->Xget3rdPartyDravikControlTargetString(),
+                  dynamic_cast<XDSPOrvaneParameterID*>(bound->XgetFirstControlParamID())->XgetProtocolTargetString());
+    }
 }
 } // namespace

@@ -304,3 +304,97 @@ TEST_F(PellanorPanelDevicesTest, DeviceFilesThatBreakJucesParserAreRefusedBefore
         EXPECT_EQ(answerInChild([&] { return again->XloadTouchDeviceXML(file); }), ChildOutcome::False);
     }
 }
+
+namespace
+{
+/** An editor of the design tool, standing in for the ones this program does not build: it
+    keeps what it was made to edit. */
+class XRecordingEditor : public XTestComponent
+{
+public:
+    explicit XRecordingEditor(XBaseObject* subject) : subject(subject) {}
+    XBaseObject* subject;
+};
+
+/** The editors the factory builds for the duration of a case. */
+class ScopedEditorRows
+{
+public:
+    ScopedEditorRows() { EXPECT_TRUE(XObjectFactory::XaddRows(rows)); }
+    ~ScopedEditorRows() { XObjectFactory::XremoveRows(rows); }
+
+private:
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRowWithData<XRecordingEditor, XBaseObject>(220004, 220005),
+                                          XObjectFactory::XclassRowWithData<XRecordingEditor, XBaseObject>(220011, 220011) };
+};
+
+TEST_F(PellanorPanelDevicesTest, APageDeviceAsksForOnePageEditorPerPageInDisplayOrder)
+{
+    ScopedEditorRows editorRows;
+    const struct
+    {
+        OrvaneObjectID device;
+        OrvaneObjectID editor;
+        const char* className;
+    } cases[] = { { 700104, 220011, "XPellanorTouchDevice" }, { 700100, 220004, "XPellanorPCDevice" } };
+
+    for (const auto& c : cases)
+    {
+        auto* device = add<XPellanorPageDevice>(c.device, nullptr, "Panel");
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->XcreateDefaultChild());
+        ASSERT_TRUE(device->XcreateDefaultChild());
+        const auto pages = device->XgetAllChildrenArray();
+        // The list order changes, the display order stays: the first page is shown first.
+        device->XmoveChildOrder(0, 1);
+        ASSERT_EQ(device->XgetAllChildrenArray().getFirst(), pages[1]);
+
+        auto type = OrvaneEditingPanelType_None;
+        juce::Array<XBaseObject*> editors;
+        EXPECT_TRUE(device->XcreateObjectEditor(nullptr, type, editors)) << c.className;
+        EXPECT_EQ(static_cast<int>(type), 1) << c.className;
+        std::vector<XBaseObject*> subjects;
+        for (auto* editor : editors)
+        {
+            EXPECT_EQ(editor->XgetObjectID(), c.editor) << c.className;
+            subjects.push_back(dynamic_cast<XRecordingEditor*>(editor)->subject);
+            delete editor;
+        }
+        EXPECT_EQ(subjects, (std::vector<XBaseObject*> { pages[0], pages[1] })) << c.className;
+
+        EXPECT_TRUE(device->XcreateObjectEditorForChild(nullptr, pages[1])) << c.className;
+        XTestComponent stranger;
+        const auto lines = capturedLog([&] { EXPECT_FALSE(device->XcreateObjectEditorForChild(nullptr, &stranger)); });
+        EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine(std::string(c.className) + "->XcreateObjectEditorForChild: Child not found!") });
+    }
+}
+
+TEST_F(PellanorPanelDevicesTest, AMiniPanelDeviceAsksForTheEditorOfItsPanelAndSaysWhenItHasNone)
+{
+    ScopedEditorRows editorRows;
+    auto* device = add<XPellanorMiniDevice>(700110, nullptr, "Wall keys");
+    ASSERT_NE(device, nullptr);
+    auto type = static_cast<OrvaneEditingPanelType>(1);
+    juce::Array<XBaseObject*> editors;
+    auto lines = capturedLog([&] { EXPECT_FALSE(device->XcreateObjectEditor(nullptr, type, editors)); });
+    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XPellanorMiniDevice::XcreateObjectEditor: Not able to obtain mini panel for device") });
+    EXPECT_EQ(static_cast<int>(type), 0);
+    EXPECT_TRUE(editors.isEmpty());
+
+    XBaseObject* panel = XBaseObject::XcreateObject(130008, device, nullptr);
+    ASSERT_NE(panel, nullptr);
+    device->XaddChild(panel);
+    type = static_cast<OrvaneEditingPanelType>(1);
+    EXPECT_TRUE(device->XcreateObjectEditor(nullptr, type, editors));
+    EXPECT_EQ(static_cast<int>(type), 0);
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_EQ(editors[0]->XgetObjectID(), 220005);
+    EXPECT_EQ(dynamic_cast<XRecordingEditor*>(editors[0])->subject, panel);
+    delete editors[0];
+
+    EXPECT_TRUE(device->XcreateObjectEditorForChild(nullptr, panel));
+    XTestComponent stranger;
+    lines = capturedLog([&] { EXPECT_FALSE(device->XcreateObjectEditorForChild(nullptr, &stranger)); });
+    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XPellanorMiniDevice->XcreateObjectEditorForChild: Child not found!") });
+}
+} // namespace

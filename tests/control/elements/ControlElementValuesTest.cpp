@@ -1,7 +1,7 @@
 // Control elements: the state a new element starts in, what a clone takes over, and the value
 // forms: the element's range narrowed by the parameter's definition, and every conversion by
 // the definition, the third-party parameter or the generic parameter.
-#include "../model/ModelTestSupport.h"
+#include "ElementTestSupport.h"
 
 #include "definitions/XDSPModuleDefinition.h"
 #include "elements/XControlButtonComponent.h"
@@ -357,16 +357,9 @@ TEST_F(ControlValuesTest, DeviceFilesCarryTheDefinitionSummary)
 
 namespace
 {
-/** The entries of this class a list holds, with whether each may be edited. */
 std::map<int, bool> entries(XControlBaseComponent& element, bool flag1, bool flag2)
 {
-    XPropertyDataList list;
-    EXPECT_TRUE(element.XloadPropertyAttributes(list, flag1, flag2));
-    std::map<int, bool> found;
-    for (const int key : { 13, 14, 15, 16, 17, 18, 19, 23, 24, 25, 95, 138, 139, 140, 141, 142, 143, 144, 145, 160, 161, 163, 202 })
-        if (list.XhasData(static_cast<OrvanePropertyID>(key)))
-            found[key] = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(key))->XisEditable();
-    return found;
+    return controlEntries(element, flag1, flag2);
 }
 
 bool edit(XControlBaseComponent& element, int key, juce::var value)

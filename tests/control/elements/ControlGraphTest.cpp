@@ -3,16 +3,20 @@
 // its limits, the per-band values (one band, or every band of a type and kind) and their index
 // checks, and the raw value of a display value.
 #include "ElementTestSupport.h"
+#include "ElementObserver.h"
 
 #include "compilable/XCompilableObjects.h"
 #include "compilable/XDSPModuleComponent.h"
 #include "compilable/XDSPModuleObjects.h"
+#include "definitions/XDSPModuleDefinition.h"
 #include "elements/XControlGraphComponent.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XProxyObjects.h"
 
+#include <cmath>
+#include <iterator>
 #include <map>
 
 using namespace dravik::test;
@@ -374,5 +378,184 @@ TEST_F(GraphTest, TheGraphRangeAndSwitchesLiveInTheAttachedModulesEditingAttribu
     EXPECT_EQ(phase, 1);
 
     element.reset();
+}
+} // namespace
+
+namespace
+{
+constexpr OrvaneObjectID C_graphModuleID = 7100431;
+
+/** A DSP module of a definition of its own, whose current values are built. */
+class XGraphTestModule : public XDSPModuleComponent
+{
+};
+
+std::unique_ptr<XObjectDefinition> graphModuleDefinition()
+{
+    const auto element = parsed(R"(<DEFINITION ID="7100431" NAME="GRAPHMOD">
+        <IO G_1_T_0_IN="1" G_2_T_0_OUT="1" IN_1_TO_64="TRUE" OUT_1_TO_64="TRUE"/>
+        <DSP_PARAMETER ID="0" NAME="Gain" D_MIN="-100" D_MAX="100" DEFAULT="0"/></DEFINITION>)");
+    auto definition = std::make_unique<XDSPModuleDefinition>();
+    EXPECT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(C_graphModuleID));
+    return definition;
+}
+
+class GraphReportTest : public GraphTest
+{
+protected:
+    GraphReportTest()
+    {
+        XregisterCompilableObjects();
+        EXPECT_TRUE(XObjectFactory::XaddRows(rows));
+    }
+    ~GraphReportTest() override { XObjectFactory::XremoveRows(rows); }
+
+    /** The proxy of one band, as the element attached it. */
+    static XDSPProxy* bandProxy(const XControlGraphComponent& element, int type, int kind, int band)
+    {
+        XDSPOrvaneParameterID* parameter = element.XgetExpandedParameters(type, kind)->at(static_cast<size_t>(band)).get();
+        return XDSPProxyManager::XgetInstance()->XgetExistingDSPProxyObject(static_cast<long long>(parameter->XgetDevicePhysicalID()),
+                                                                             parameter);
+    }
+
+    static int32_t keyOf(const XControlGraphComponent& element, int type, int kind, int band)
+    {
+        return element.XgetExpandedParameters(type, kind)->at(static_cast<size_t>(band))->XgenerateParamKey();
+    }
+
+    std::unique_ptr<XGraphTestModule> module() { return moduleWithValues<XGraphTestModule>(C_graphModuleID); }
+
+    // The gain's parameter 20 shares no key with the fixed parameters of type 8.
+    const std::string C_twoTypes = "<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"20\"/>"
+                                   "<GRAPH_CONTROL GRAPH_TYPE=\"8\" GRAPH_NUM_BAND=\"3\"/>";
+    ScopedDefinition definition { OrvaneDefintionLibraryType_DSPModule, C_graphModuleID, graphModuleDefinition() };
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XGraphTestModule>(C_graphModuleID, C_graphModuleID) };
+    CountingGraphListener listener;
+};
+
+TEST_F(GraphReportTest, AProxyReportUpdatesTheFirstBandWithItsKeyAndTellsItsTypeOnlyWhenTheValueChanged)
+{
+    auto element = graph(C_twoTypes);
+    element->XaddParameterModifiedListener(&listener);
+    const struct
+    {
+        int type, kind, band;
+        int value;
+        std::vector<OrvaneControlGraphType> told;
+        std::vector<int> bands; // the values of every band of the type and kind afterwards
+    } cases[] = {
+        { 0, 0, 1, 7, { 0 }, { 0, 7 } },
+        { 0, 0, 1, 7, {}, { 0, 7 } },      // the same value again
+        { 0, 0, 0, -3, { 0 }, { -3, 7 } },
+        // Every band of type 8 carries one key: only the first takes the value.
+        { 8, 7, 2, 4, { 8 }, { 4, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* proxy = bandProxy(*element, c.type, c.kind, c.band);
+        ASSERT_NE(proxy, nullptr);
+        juce::var value(c.value);
+        proxy->XupdateUIObject(value);
+        listener.types.clear();
+        element->changeListenerCallback(proxy);
+        EXPECT_EQ(listener.types, c.told) << c.type << " " << c.band << " " << c.value;
+        for (size_t band = 0; band < c.bands.size(); ++band)
+            EXPECT_EQ(element->XgetUIRawValue(c.type, c.kind, static_cast<int>(band)), c.bands[band]) << c.type << " band " << band;
+    }
+    element->XremoveParameterModifiedListener(&listener);
+}
+
+TEST_F(GraphReportTest, WithOnlineControlDisabledTheStoredStateIsComparedSoAReportNotifiesOnlyOnChange)
+{
+    auto element = loadedElement<XControlGraphComponent>("<COMPONENT ONLINE_DISABLE=\"TRUE\">" + C_pattern
+                                                         + "<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"0\"/>"
+                                                           "</COMPONENT>");
+    ElementObserver observer;
+    element->XaddControlComponentListener(&observer);
+    std::vector<XDSPProxy*> proxies { bandProxy(*element, 0, 0, 0), bandProxy(*element, 0, 0, 1) };
+    for (auto* proxy : proxies)
+    {
+        ASSERT_NE(proxy, nullptr);
+        proxy->XsetProxyOnlineStatus(true);
+        proxy->XsetProxyValueValidated();
+    }
+
+    // Both bands online: the first report stores it and says so, the next ones change nothing.
+    for (int report = 0; report < 3; ++report)
+        element->changeListenerCallback(proxies[report % 2]);
+    EXPECT_EQ(observer.onlineStates(), std::vector<bool> { true });
+    EXPECT_FALSE(element->XisOnline()) << "online control disabled";
+
+    proxies[1]->XsetProxyOnlineStatus(false);
+    element->changeListenerCallback(proxies[1]);
+    element->changeListenerCallback(proxies[1]);
+    EXPECT_EQ(observer.onlineStates(), (std::vector<bool> { true, false }));
+    element->XremoveControlComponentListener(&observer);
+}
+
+TEST_F(GraphReportTest, OfflineTheModulesValuesFillTheBandsOneKeyOrAllAtOnce)
+{
+    auto element = graph(C_twoTypes);
+    auto made = module();
+    ASSERT_NE(made, nullptr);
+    // The module's values before the element attaches: a full report takes them all.
+    ASSERT_TRUE(made->XsetCurrentValue(keyOf(*element, 0, 0, 1), juce::var(12)));
+    ASSERT_TRUE(made->XsetCurrentValue(keyOf(*element, 8, 7, 0), juce::var(5)));
+    const int untouched = element->XgetUIRawValue(0, 0, 0);
+    element->XaddParameterModifiedListener(&listener);
+    element->XconnectOfflineDataValueMode(made.get());
+    ASSERT_FALSE(element->XisOnlineMode());
+    EXPECT_EQ(listener.types, std::vector<OrvaneControlGraphType> { XControlGraphComponent::C_allGraphTypes });
+    EXPECT_EQ(element->XgetUIRawValue(0, 0, 1), 12);
+    EXPECT_EQ(element->XgetUIRawValue(0, 0, 0), untouched) << "a band the module has no value for";
+    // Every band of type 8 shares the key: a full report gives each of them the value.
+    for (int band = 0; band < 3; ++band)
+        EXPECT_EQ(element->XgetUIRawValue(8, 7, band), 5) << band;
+
+    // One key: its first band takes it and its type is told; an unchanged value tells nobody.
+    const struct
+    {
+        int type, kind, band;
+        int value;
+        std::vector<OrvaneControlGraphType> told;
+    } cases[] = {
+        { 0, 0, 0, 30, { 0 } },
+        { 0, 0, 0, 30, {} },
+        { 8, 7, 1, 9, { 8 } },
+    };
+    for (const auto& c : cases)
+    {
+        listener.types.clear();
+        ASSERT_TRUE(made->XsetCurrentValue(keyOf(*element, c.type, c.kind, c.band), juce::var(c.value)));
+        EXPECT_EQ(listener.types, c.told) << c.type << " " << c.value;
+    }
+    EXPECT_EQ(element->XgetUIRawValue(0, 0, 0), 30);
+    EXPECT_EQ(element->XgetUIRawValue(8, 7, 0), 9);
+    EXPECT_EQ(element->XgetUIRawValue(8, 7, 1), 5);
+
+    // A user edit goes into the module under its band's key.
+    EXPECT_TRUE(element->XupdateGraphNetworkDSPValue(0, 0, 1, 44));
+    juce::var stored;
+    ASSERT_TRUE(made->XgetCurrentValue(keyOf(*element, 0, 0, 1), stored));
+    EXPECT_EQ(static_cast<int>(stored), 44);
+    element->XremoveParameterModifiedListener(&listener);
+    element.reset();
+}
+
+TEST(GraphFrequencies, TheGraphicEqualiserHasTheThirdOctaveSeriesFrom20HzTo20kHz)
+{
+    const auto& frequencies = XControlGraphID::C_GEQFreqValue;
+    ASSERT_EQ(std::size(frequencies), static_cast<size_t>(XControlGraphID::C_maxNumOfBand[7]));
+    EXPECT_EQ(frequencies[0], 20.0);
+    EXPECT_EQ(frequencies[30], 20000.0);
+    // Nominal values of the base-ten series 1000 x 10^(n/10): within 2 % of the exact value.
+    for (int band = 0; band < 31; ++band)
+    {
+        const double exact = 1000.0 * std::pow(10.0, (band - 17) / 10.0);
+        EXPECT_NEAR(frequencies[band] / exact, 1.0, 0.02) << band;
+        if (band > 0)
+            EXPECT_GT(frequencies[band], frequencies[band - 1]) << band;
+    }
 }
 } // namespace

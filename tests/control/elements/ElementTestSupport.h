@@ -6,6 +6,9 @@
 
 #include "elements/XControlBaseComponent.h"
 #include "elements/XElementObjects.h"
+#include "parameter/XPropertyData.h"
+
+#include <map>
 
 namespace dravik::test
 {
@@ -73,6 +76,31 @@ WebExport exportedElement(OrvaneObjectID id, int counter, const std::function<vo
     for (XWebParameterPageMap::Iterator i(map); i.next();)
         delete i.getValue();
     return out;
+}
+
+/** The entries of the control element base a property list holds, with whether each may be
+    edited. */
+inline std::map<int, bool> controlEntries(XControlBaseComponent& element, bool flag1 = true, bool flag2 = true)
+{
+    XPropertyDataList list;
+    EXPECT_TRUE(element.XloadPropertyAttributes(list, flag1, flag2));
+    std::map<int, bool> found;
+    for (const int key : { 13, 14, 15, 16, 17, 18, 19, 23, 24, 25, 95, 138, 139, 140, 141, 142, 143, 144, 145, 160, 161, 163, 202 })
+        if (list.XhasData(static_cast<OrvanePropertyID>(key)))
+            found[key] = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(key))->XisEditable();
+    return found;
+}
+
+/** A design module of the class built by the factory, with the current values of two
+    channels; null (and the test failed) when the factory builds none. */
+template <class Module>
+std::unique_ptr<Module> moduleWithValues(OrvaneObjectID id)
+{
+    auto made = make<Module>(id);
+    EXPECT_NE(made, nullptr);
+    if (made != nullptr)
+        EXPECT_TRUE(made->XsetNumberOfInGroup(2));
+    return made;
 }
 
 /** Loads the attributes into an element the factory built, so that the export sees them. */

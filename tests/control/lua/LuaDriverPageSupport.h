@@ -4,7 +4,7 @@
 // it has no name) and keeps the driver ID it was given.
 #include "../model/ModelTestSupport.h"
 
-#include "lua/XControlPanelLuaContainer.h"
+#include "panels/XControlPanelContainer.h"
 #include "panels/XPanelObjects.h"
 
 namespace dravik::test

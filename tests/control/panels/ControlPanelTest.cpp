@@ -295,6 +295,37 @@ TEST_F(ControlPanelTest, LuaPanelsListTheirNamedUIObjectsOnceInOrder)
     EXPECT_EQ(names, juce::StringArray({ "Bass", "Mute", "Volume" }));
 }
 
+TEST_F(ControlPanelTest, ALuaPageIsAControlPanelThatCompilesItsElementsAndKeepsItsOwnLook)
+{
+    const std::string text = "\n<LUA_PANEL DEF_ID=\"130027\" NAME=\"Page 1\">" + C_button + C_genericButton + "\n</LUA_PANEL>";
+    auto page = loaded<XControlPanelContainer>(130027, text);
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(dynamic_cast<XLuaDriverPage*>(page.get()), nullptr);
+    EXPECT_TRUE(page->XallowComponentPaste(0x80));
+    EXPECT_FALSE(page->XallowComponentPaste(~0x80u));
+    EXPECT_EQ(static_cast<int>(page->XgetComponentTreeType()), 6);
+    const std::string out = written(*page);
+    EXPECT_EQ(out.rfind("\n<LUA_PANEL DEF_ID=\"130027\"", 0), 0u) << out;
+    EXPECT_TRUE(has(out, "BUTTON_TEXT=\"Mute\"")) << out;
+
+    // A device's compile of the page, as of any other panel.
+    XDeviceIDMap ids, dspIDs;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+    ids.set(3, static_cast<juce::int64>(0x0011223344556677ull));
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    auto* panel = dynamic_cast<XDevicePanel*>(page.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->XcompileDevicePanel(ids, dspIDs, parameters, types, status, message));
+    auto* dsp = dynamic_cast<XControlBaseComponent*>(page->XgetChildComponent(1));
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_EQ(dsp->XgetFirstControlParamID()->XgetDevicePhysicalID(), 0x0011223344556677ull);
+    juce::Array<OrvaneObjectID> protocols;
+    page->XdetermineGenericProtocol(protocols);
+    EXPECT_EQ(protocols, juce::Array<OrvaneObjectID>({ 2000005 }));
+}
+
 // ---- CAN controller ---------------------------------------------------------------------------
 
 TEST_F(ControlPanelTest, NextFreeCANBusID)

@@ -20,14 +20,16 @@ class XDanteData : public XPhysicalDevice
 public:
     XDanteData() : XPhysicalDevice(nullptr) {}
     juce::String XgetDanteDeviceName() const override { return name; }
-    int XgetDanteNumOfInput() const override { return receive.size(); }
-    int XgetDanteNumOfOutput() const override { return transmit.size(); }
+    int XgetDanteNumOfInput() const override { return inputs >= 0 ? inputs : receive.size(); }
+    int XgetDanteNumOfOutput() const override { return outputs >= 0 ? outputs : transmit.size(); }
     const juce::String* XgetDanteTransmitChannelNames() const override { return transmit.strings.getRawDataPointer(); }
     const juce::String* XgetDanteTransmitChannelLabels() const override { return labels.strings.getRawDataPointer(); }
     const juce::String* XgetDanteReceiveConnectionNames() const override { return receive.strings.getRawDataPointer(); }
 
     juce::String name;
     juce::StringArray transmit, labels, receive;
+    // The channel counts the device reports, when they are not those of its lists.
+    int inputs = -1, outputs = -1;
 };
 
 constexpr OrvaneObjectID C_testDanteDeviceID = 7100202;
@@ -65,10 +67,12 @@ protected:
 
     /** A device of that name with its transmit names (labels "L" + name) and receive connections. */
     XTestDanteDevice* add(unsigned short id, const char* name, std::vector<const char*> transmit, std::vector<const char*> receive,
-                          std::vector<const char*> labels = {})
+                          std::vector<const char*> labels = {}, int inputs = -1, int outputs = -1)
     {
         auto data = std::make_unique<XDanteData>();
         data->name = name;
+        data->inputs = inputs;
+        data->outputs = outputs;
         for (size_t k = 0; k < transmit.size(); ++k)
         {
             data->transmit.add(transmit[k]);
@@ -438,5 +442,66 @@ TEST_F(DanteConnectionViewTest, ChannelIndexesBeyondTheDevicesChannelsChangeNoth
     view.XdanteConnectionOutputModifiedHandler(7, stage, 4);
     EXPECT_EQ(linksFrom(stage, 0), 1);
     EXPECT_EQ(view.XgetDanteInputLink(desk, 9), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DanteConnectionViewTest, TheAddingLineGivesTheChannelCountsTheDeviceReports)
+{
+    // Counts the device reports without (yet) the names of those channels: the line gives the
+    // counts, and nothing is linked through channels without names.
+    auto* stage = add(1, "Stage", { "CH1" }, {}, {}, 4, -1);
+    EXPECT_TRUE(containsMessage(lastLog, "Adding Device :Stage numIn:4 numOut:1"));
+    add(3, "Rack", {}, {}, {}, 0, 6);
+    EXPECT_TRUE(containsMessage(lastLog, "Adding Device :Rack numIn:0 numOut:6"));
+    auto* desk = add(2, "Desk", {}, { "CH1@Stage" });
+    EXPECT_TRUE(containsMessage(lastLog, "Adding Device :Desk numIn:1 numOut:0"));
+    EXPECT_EQ(feeds(desk, 0), (Feeds { { 1, 0 } }));
+    EXPECT_EQ(linksFrom(stage, 0), 1);
+}
+
+TEST_F(DanteConnectionViewTest, ThePointsOfAChannelAreFoundByIndexAndANullDeviceIsLoggedForInputs)
+{
+    auto* stage = add(1, "Stage", { "CH1", "CH2" }, { "X@Y" });
+    const struct
+    {
+        bool input;
+        XBaseDevice* device;
+        int index;
+        XIO* point;
+        const char* line; // empty: nothing logged
+    } cases[] = {
+        { true, stage, 0, stage->XgetInputPoint(0), "" },
+        { false, stage, 1, stage->XgetOutputPoint(1), "" },
+        { true, stage, 1, nullptr, "" },
+        { false, stage, 2, nullptr, "" },
+        { false, stage, -1, nullptr, "" },
+        { true, nullptr, 0, nullptr, "XDanteConnectionDetailContainer::xgetDanteInputIO: Invalid object type passed in!" },
+        { false, nullptr, 0, nullptr, "" },
+    };
+    ASSERT_NE(stage->XgetOutputPoint(1), nullptr);
+
+    for (const auto& c : cases)
+    {
+        XIO* found = nullptr;
+        const auto lines = capturedLog([&] {
+            found = c.input ? static_cast<XIO*>(view.xgetDanteInputObj(c.device, c.index))
+                            : static_cast<XIO*>(view.xgetDanteOutputObj(c.device, c.index));
+        });
+        EXPECT_EQ(found, c.point) << c.input << " " << c.index;
+        if (*c.line == '\0')
+            EXPECT_TRUE(lines.empty()) << c.input << " " << c.index;
+        else
+            EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine(c.line) });
+    }
+
+    // Confirmations only look their point up: nothing is logged and no link changes.
+    auto* desk = add(2, "Desk", {}, { "CH2@Stage" });
+    for (int type : { 4, 5 })
+        EXPECT_TRUE(capturedLog([&] { view.XdanteConnectionInputModifiedHandler(type, desk, 0); }).empty()) << type;
+    for (int type : { 12, 14, 15 })
+        EXPECT_TRUE(capturedLog([&] { view.XdanteConnectionOutputModifiedHandler(type, stage, 1); }).empty()) << type;
+    EXPECT_EQ(feeds(desk, 0), (Feeds { { 1, 1 } }));
 }
 } // namespace

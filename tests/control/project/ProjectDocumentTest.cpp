@@ -61,6 +61,38 @@ TEST_F(ProjectDocumentTest, ANewProjectHasItsListsAndNoPresets)
     EXPECT_FALSE(project->XcheckSiteManagerDeviceExists());
 }
 
+namespace
+{
+/** A project that lets a test ask it to make its lists again. */
+class XListCheckingProject : public XProjectContainer
+{
+public:
+    using XProjectContainer::xcheckAndCreateDefaultChild;
+};
+} // namespace
+
+TEST_F(ProjectDocumentTest, TheListsAFactoryCouldNotBuildAreMadeLaterAndTheOnesThereStay)
+{
+    // A project made while the factory builds no schedule list has none ...
+    XObjectFactoryRow scheduleRow;
+    ASSERT_TRUE(XObjectFactory::XfindRow(130017, scheduleRow));
+    XObjectFactory::XremoveRows({ scheduleRow });
+    XListCheckingProject project;
+    ASSERT_TRUE(XObjectFactory::XaddRows({ scheduleRow }));
+    EXPECT_EQ(project.XgetProjectScheduleContainer(), nullptr);
+    auto* schematic = project.XgetProjectControlSchematic();
+    ASSERT_NE(schematic, nullptr);
+
+    // ... until the check makes it; the control schematic there is kept.
+    project.xcheckAndCreateDefaultChild();
+    ASSERT_NE(project.XgetProjectScheduleContainer(), nullptr);
+    EXPECT_EQ(project.XgetProjectScheduleContainer()->XgetParent(), static_cast<XBaseObject*>(&project));
+    EXPECT_EQ(project.XgetProjectControlSchematic(), schematic);
+    auto* schedules = project.XgetProjectScheduleContainer();
+    project.xcheckAndCreateDefaultChild();
+    EXPECT_EQ(project.XgetProjectScheduleContainer(), schedules);
+}
+
 TEST_F(ProjectDocumentTest, TextsAndPresetsReadBackToTheSameText)
 {
     project->XsetName("Hall");

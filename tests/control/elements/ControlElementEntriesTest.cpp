@@ -1,0 +1,662 @@
+// Control elements inside a project: the parameter children of every kind they read (third-party
+// under both names, the native parameter of the older form in the element's own attributes,
+// generic parameters with their name and value table), the property entries each kind of
+// element offers, the queries and the operations on their binding, the tooltip built from the
+// project's names, and how the element moves between its proxies and a design module.
+#include "ElementObserver.h"
+#include "ElementTestSupport.h"
+#include "../registry/RegistryTestSupport.h"
+
+#include "compilable/XCompilableObjects.h"
+#include "compilable/XDSPModuleComponent.h"
+#include "compilable/XModulePreset.h"
+#include "definitions/XDSPModuleDefinition.h"
+#include "definition/XGenericProtocolDefinition.h"
+#include "elements/XControlPresetButtonComponent.h"
+#include "elements/XDeviceMaps.h"
+#include "model/XDocumentContainer.h"
+#include "parameter/XDSP3rdPartyParameterID.h"
+#include "parameter/XDSPGenericParameterID.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "parameter/XPropertyData.h"
+#include "proxies/XDSPProxy.h"
+#include "proxies/XDSPProxyManager.h"
+#include "proxies/XDravikDeviceProxyManager.h"
+#include "identity/XDravikDeviceID.h"
+#include "proxies/XProxyObjects.h"
+#include "setting/XSystemSetting.h"
+
+#include <map>
+#include <set>
+
+using namespace dravik::test;
+
+namespace
+{
+constexpr OrvaneObjectID C_elementID = 7100441;
+constexpr OrvaneObjectID C_moduleID = 7100442;
+constexpr OrvaneObjectID C_protocolID = 2500041;
+
+/** A project as the elements ask it: device names are those of its children, module and
+    parameter names are made of the numbers asked for. */
+class XTestElementProject : public XDocumentContainer, public XElementHostProject
+{
+public:
+    bool XisProjectContainer() const override { return true; }
+    int XgetProjectOptionMasterDevicePermID(int role) const override { return role == 0 ? 5 : 6; }
+    juce::String XgetProjectDeviceModuleName(unsigned short device, unsigned short module) override
+    {
+        return "Module " + juce::String(device) + "." + juce::String(module);
+    }
+    juce::String XgetProjectDeviceModuleParamName(unsigned short, unsigned short, unsigned char parameter) override
+    {
+        return "Param " + juce::String(parameter);
+    }
+};
+
+/** A DSP module definition "ENTRYMOD" with a parameter that takes presets (1), one that does
+    not (3) and a binary one (6). */
+std::unique_ptr<XObjectDefinition> moduleDefinition()
+{
+    const auto element = parsed(R"(<DEFINITION ID="7100442" NAME="ENTRYMOD">
+        <IO G_1_T_0_IN="1" G_2_T_0_OUT="1" IN_1_TO_64="TRUE" OUT_1_TO_64="TRUE"/>
+        <DSP_PARAMETER ID="1" NAME="Gain" D_MIN="0" D_MAX="100" D_STEP="5" DEFAULT="10"/>
+        <DSP_PARAMETER ID="3" NAME="Level" D_MIN="0" D_MAX="100" NO_PRESET="TRUE"/>
+        <DSP_PARAMETER ID="6" NAME="Coefficients" VT="4"/></DEFINITION>)");
+    auto definition = std::make_unique<XDSPModuleDefinition>();
+    EXPECT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(C_moduleID));
+    return definition;
+}
+
+/** A described protocol whose read message 5 names value table 1. */
+std::unique_ptr<XObjectDefinition> protocolDefinition()
+{
+    const auto element = parsed(R"(<DEFINITION ID="2500041" NAME="Tables" CUSTOM="TRUE" TRANSPORT="0" REMOTE_PORT="4001">
+        <VALUE_TABLE TABLE_ID="1"><ENTRY DSP="0" UI="0" DS="off"/><ENTRY DSP="1" UI="1" DS="on"/></VALUE_TABLE>
+        <KEY_PARAM_ID ID="0" PARAM_ID_D_TYPE="2" NAME="Channel" DEFAULT="1"/>
+        <MSG ID="5" NAME="Read" IN_OUT="0" LOOKUP_TABLE="1"><FIELD ID="0" FIELD_D_TYPE="10" WIDTH="1"/></MSG>
+        <MSG ID="6" NAME="Plain" IN_OUT="0"><FIELD ID="0" FIELD_D_TYPE="10" WIDTH="1"/></MSG></DEFINITION>)");
+    auto definition = std::make_unique<XGenericProtocolDefinition>();
+    EXPECT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(C_protocolID));
+    return definition;
+}
+
+/** A module of the definition above, its current values built. */
+class XEntryModule : public XDSPModuleComponent
+{
+};
+
+/** An element whose forced write a test may switch. */
+class XForcingElement : public XControlBaseComponent
+{
+public:
+    using XControlBaseComponent::xsetForcedWrite;
+};
+
+std::string native(int parameter, int channel = 0, int aux = 0, int device = 3, const char* module = "ENTRYMOD")
+{
+    return "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"" + std::string(module) + "\" DEVICE_PERM_ID=\"" + std::to_string(device)
+           + "\" MID=\"7\" MT=\"0\" C=\"" + std::to_string(channel) + "\" A=\"" + std::to_string(aux) + "\" P=\""
+           + std::to_string(parameter) + "\"/>";
+}
+
+std::string generic(unsigned int protocol, const std::string& attributes = "", const std::string& key = "<KEY_ATTR T=\"8\" V=\"7\"/>")
+{
+    return "<GENERIC_CONTROL IP=\"10.0.0.9\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"" + std::to_string(protocol) + "\"" + attributes + ">"
+           + key + "</GENERIC_CONTROL>";
+}
+
+class ControlEntriesTest : public LogCaptureTest
+{
+protected:
+    ControlEntriesTest()
+    {
+        XregisterProxyObjects();
+        XregisterElementObjects();
+        XregisterCompilableObjects();
+        EXPECT_TRUE(XObjectFactory::XaddRows(rows));
+        project.XobjectInitialize();
+        for (const auto& [id, name] : { std::pair<unsigned short, const char*> { 3, "Hall DSP" }, { 4, "Projector" } })
+        {
+            auto* device = new XTestComponent();
+            device->XobjectInitialize();
+            device->XsetComponentID(id);
+            device->XsetName(name);
+            project.XaddChild(device);
+        }
+        superUser = XSystemSetting::XgetInstance()->m_superUser;
+    }
+    ~ControlEntriesTest() override
+    {
+        XSystemSetting::XgetInstance()->m_superUser = superUser;
+        XObjectFactory::XremoveRows(rows);
+    }
+
+    /** An element of the class loaded from the attributes and children, inside the project
+        (parent null: outside any project). */
+    template <class T = XControlBaseComponent>
+    std::unique_ptr<T> element(const std::string& attributes, const std::string& children, OrvaneObjectID id = C_elementID,
+                               XBaseObject* parent = nullptr)
+    {
+        auto made = make<T>(id, parent != nullptr ? parent : &project);
+        EXPECT_NE(made, nullptr);
+        if (made == nullptr)
+            return nullptr;
+        const auto xml = parsed("<COMPONENT " + attributes + ">" + children + "</COMPONENT>");
+        EXPECT_TRUE(made->XloadXML(xml.get())) << attributes << children;
+        return made;
+    }
+
+    static std::map<int, bool> entries(XControlBaseComponent& element, bool flag1 = true, bool flag2 = true)
+    {
+        return controlEntries(element, flag1, flag2);
+    }
+
+    static juce::var entry(XControlBaseComponent& element, int key)
+    {
+        XPropertyDataList list;
+        EXPECT_TRUE(element.XloadPropertyAttributes(list, true, true));
+        return list.XgetData(static_cast<OrvanePropertyID>(key));
+    }
+
+    std::unique_ptr<XEntryModule> module() { return moduleWithValues<XEntryModule>(C_moduleID); }
+
+    ScopedDefinition moduleRow { OrvaneDefintionLibraryType_DSPModule, C_moduleID, moduleDefinition() };
+    ScopedDefinition protocolRow { OrvaneDefintionLibraryType_GenericProtocol, C_protocolID, protocolDefinition() };
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XControlBaseComponent>(C_elementID, C_elementID),
+                                          XObjectFactory::XclassRow<XForcingElement>(C_elementID + 10, C_elementID + 10),
+                                          XObjectFactory::XclassRow<XEntryModule>(C_moduleID, C_moduleID) };
+    XTestElementProject project;
+    bool superUser = false;
+};
+} // namespace
+
+// ---- the parameter children --------------------------------------------------------------------
+
+TEST_F(ControlEntriesTest, EveryKindOfParameterChildIsReadIntoTheList)
+{
+    struct Expected
+    {
+        const char* kind; // "native", "third", "generic"
+        juce::String text; // third-party: its address; generic: its name; native: its module
+    };
+    const struct
+    {
+        const char* name;
+        std::string attributes;
+        std::string children;
+        int controlType;
+        std::vector<Expected> parameters;
+    } cases[] = {
+        { "third party", "THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL IP=\"10.0.0.7\" PORT=\"4001\"/>", 2, { { "third", "10.0.0.7" } } },
+        { "third party, older name", "3RD_PARTY=\"TRUE\"", "<3RD_PARTY_CONTROL IP=\"10.0.0.8\" PORT=\"23\"/>", 2,
+          { { "third", "10.0.0.8" } } },
+        { "both names, the newer first", "THIRD_PARTY=\"TRUE\"",
+          "<3RD_PARTY_CONTROL IP=\"10.0.0.8\"/><THIRD_PARTY_CONTROL IP=\"10.0.0.7\"/>", 2,
+          { { "third", "10.0.0.7" }, { "third", "10.0.0.8" } } },
+        { "older native form", "MOD_DEF_NAME=\"ENTRYMOD\" DSP_TYPE=\"1\" DEV_ID=\"3\" MOD_ID=\"7\" MOD_TYPE=\"0\" CHNL_ID=\"1\" AUX_ID=\"0\" PARAM_ID=\"3\"", "",
+          1, { { "native", "ENTRYMOD" } } },
+        { "older form and a child", "MOD_DEF_NAME=\"ENTRYMOD\" DSP_TYPE=\"1\" DEV_ID=\"3\" MOD_ID=\"7\" MOD_TYPE=\"0\" CHNL_ID=\"1\" AUX_ID=\"0\" PARAM_ID=\"3\"",
+          native(1), 1, { { "native", "ENTRYMOD" }, { "native", "ENTRYMOD" } } },
+        { "generic without a name takes the description", "GENERIC=\"TRUE\" CTRL_DESC=\"Volume\"", generic(C_protocolID), 3,
+          { { "generic", "Volume" } } },
+        { "generic with a name keeps it", "GENERIC=\"TRUE\" CTRL_DESC=\"Volume\"", generic(C_protocolID, " DESC_NAME=\"Own\""), 3,
+          { { "generic", "Own" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto made = element(c.attributes, c.children);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->XgetControlType(), c.controlType);
+        ASSERT_EQ(made->XgetNumberOfDSPParameters(), static_cast<int>(c.parameters.size()));
+        for (size_t i = 0; i < c.parameters.size(); ++i)
+        {
+            auto* parameter = made->XgetDSPParameter(static_cast<int>(i));
+            const std::string kind = c.parameters[i].kind;
+            if (kind == "third")
+            {
+                auto* third = dynamic_cast<XDSP3rdPartyParameterID*>(parameter);
+                ASSERT_NE(third, nullptr) << i;
+                EXPECT_EQ(third->m_deviceIP, c.parameters[i].text) << i;
+            }
+            else if (kind == "generic")
+            {
+                ASSERT_NE(dynamic_cast<XDSPGenericParameterID*>(parameter), nullptr) << i;
+                EXPECT_EQ(parameter->XgetParameterDescriptionName(), c.parameters[i].text) << i;
+            }
+            else
+            {
+                ASSERT_NE(dynamic_cast<XDSPOrvaneParameterID*>(parameter), nullptr) << i;
+                EXPECT_EQ(parameter->XgetModuleDefinitionName(), c.parameters[i].text) << i;
+            }
+        }
+    }
+
+    // The older form's parameter is the one of the element's own attributes.
+    auto older = element("MOD_DEF_NAME=\"ENTRYMOD\" DSP_TYPE=\"1\" DEV_ID=\"3\" MOD_ID=\"7\" MOD_TYPE=\"0\" CHNL_ID=\"1\" AUX_ID=\"0\" PARAM_ID=\"3\"", "");
+    EXPECT_EQ(older->XgetDSPParameter(0)->XgetDSPChannelID(), 1);
+    EXPECT_EQ(older->XgetDSPParameter(0)->XgetDSPParamID(), 3);
+    EXPECT_EQ(older->XgetDSPParameter(0)->XgetDeviceProjectPermID(), 3);
+    EXPECT_EQ(older->XgetDSPParameter(0)->XgetModulePermID(), 7);
+}
+
+TEST_F(ControlEntriesTest, OnlyAGenericElementOfADescribedProtocolHasTheValueTableOfItsMessages)
+{
+    const struct
+    {
+        const char* attributes;
+        std::string child;
+        bool table;
+    } cases[] = {
+        { "GENERIC=\"TRUE\"", generic(C_protocolID, " READ_MSG_ID=\"5\""), true },
+        { "GENERIC=\"TRUE\"", generic(C_protocolID, " READ_MSG_ID=\"6\""), false },   // a message without table
+        { "GENERIC=\"TRUE\"", generic(2500042, " READ_MSG_ID=\"5\""), false },        // a protocol not installed
+        { "LUA_DRIVER=\"TRUE\"", generic(C_protocolID, " READ_MSG_ID=\"5\""), false }, // a driver converts in its script
+    };
+    for (const auto& c : cases)
+    {
+        auto made = element(c.attributes, c.child);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->XhasLookupTable(), c.table) << c.attributes << c.child;
+    }
+}
+
+// ---- property entries ----------------------------------------------------------------------------
+
+TEST_F(ControlEntriesTest, EachKindOfElementOffersItsEntries)
+{
+    const std::map<int, bool> tail { { 23, true }, { 24, true }, { 25, true }, { 95, true } };
+    const auto with = [&tail](std::map<int, bool> own) {
+        own.insert(tail.begin(), tail.end());
+        return own;
+    };
+    const struct
+    {
+        const char* name;
+        OrvaneObjectID id;
+        std::string attributes;
+        std::string children;
+        bool superUser;
+        std::map<int, bool> expected;
+        std::set<int> callerIndependent; // besides 19: entries whose lock the caller does not decide
+    } cases[] = {
+        { "native, two parameters", C_elementID, "", native(1) + native(1, 1), false, with({ { 15, false }, { 16, false }, { 19, true } }) },
+        { "native as super user", C_elementID, "", native(1), true,
+          with({ { 15, false }, { 16, false }, { 19, true }, { 161, true } }) },
+        { "preset button", 112012, "", native(1), true,
+          // the leaf has no range entries of its own
+          { { 13, false }, { 14, false }, { 15, false }, { 16, false }, { 17, false }, { 18, false }, { 95, true } } },
+        { "generic, one parameter", C_elementID, "GENERIC=\"TRUE\"", generic(C_protocolID), false,
+          with({ { 13, false }, { 144, false }, { 145, false }, { 163, false } }) },
+        { "generic as super user", C_elementID, "GENERIC=\"TRUE\"", generic(C_protocolID), true,
+          with({ { 13, false }, { 139, true }, { 143, true }, { 144, true }, { 145, true }, { 160, true }, { 161, true }, { 163, true } }),
+          { 144, 145, 163 } },
+        { "generic, two parameters", C_elementID, "GENERIC=\"TRUE\"", generic(C_protocolID) + generic(C_protocolID, " WRITE_MSG_ID=\"6\""),
+          false, with({ { 19, true }, { 144, false }, { 145, false } }) },
+        { "Lua driver, one parameter", C_elementID, "LUA_DRIVER=\"TRUE\"", generic(4000001), false,
+          with({ { 13, false }, { 144, true }, { 145, true }, { 161, true }, { 163, true }, { 202, true } }) },
+        { "Lua driver, two parameters", C_elementID, "LUA_DRIVER=\"TRUE\"", generic(4000001) + generic(4000001, " WRITE_MSG_ID=\"6\""),
+          false, with({ { 19, true }, { 144, true }, { 145, true } }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XSystemSetting::XgetInstance()->m_superUser = c.superUser;
+        auto made = element(c.attributes, c.children, c.id);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(entries(*made), c.expected);
+        // A caller that locks the list leaves nothing of these editable.
+        for (const auto& [key, editable] : entries(*made, true, false))
+            if (key != 19 && c.callerIndependent.count(key) == 0)
+                EXPECT_FALSE(editable) << key;
+    }
+}
+
+TEST_F(ControlEntriesTest, TheEntriesNameTheProjectsDeviceModuleAndParameter)
+{
+    auto preset = element<XControlPresetButtonComponent>("", native(1, 2, 4), 112012);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(entry(*preset, 13).toString(), "Hall DSP");
+    EXPECT_EQ(entry(*preset, 14).toString(), "Module 3.7 (7)");
+    EXPECT_EQ(entry(*preset, 15).toString(), "Param 1 (1)");
+    EXPECT_EQ(static_cast<int>(entry(*preset, 17)), 3);
+    EXPECT_EQ(static_cast<int>(entry(*preset, 18)), 5);
+
+    auto two = element("", native(1, 0, 1) + native(3, 2, 0, 4));
+    const auto texts = entry(*two, 19);
+    ASSERT_TRUE(texts.isArray());
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0].toString(), "Hall DSP\n  Module 3.7 (7): Ch 1 Aux 2");
+    EXPECT_EQ(texts[1].toString(), "Projector\n  Module 4.7 (7): Ch 3 Aux 1");
+
+    auto named = element("LUA_DRIVER=\"TRUE\"", generic(4000001, "", "<KEY_ATTR T=\"12\" V=\"Volume\" > </KEY_ATTR>"));
+    EXPECT_EQ(entry(*named, 202).toString(), "Volume");
+    EXPECT_EQ(entry(*named, 13).toString(), "Projector");
+    auto numbered = element("LUA_DRIVER=\"TRUE\"", generic(4000001));
+    EXPECT_EQ(entry(*numbered, 202).toString(), "Unknown object name");
+
+    // Outside a project an element offers only what needs no project.
+    auto outside = make<XControlBaseComponent>(C_elementID);
+    const auto xml = parsed("<COMPONENT GENERIC=\"TRUE\">" + generic(C_protocolID) + "</COMPONENT>");
+    ASSERT_TRUE(outside->XloadXML(xml.get()));
+    EXPECT_EQ(entries(*outside), (std::map<int, bool> { { 23, true }, { 24, true }, { 25, true }, { 95, true } }));
+}
+
+// ---- binding -------------------------------------------------------------------------------------
+
+TEST_F(ControlEntriesTest, TheQueriesOnTheBindingAnswerByControlTypeAndDefinition)
+{
+    const struct
+    {
+        const char* name;
+        std::string attributes;
+        std::string children;
+        bool preset, binary, periodic;
+        int processType;
+    } cases[] = {
+        { "native", "", native(1), true, false, false, 0 },
+        { "native without presets", "", native(3), false, false, false, 0 },
+        { "native binary", "", native(6), true, true, false, 0 },
+        { "native of another processor", "", "<DSP_CONTROL DSP_TYPE=\"1\" DVK_PROC_T=\"2\" MN=\"ENTRYMOD\" MT=\"0\" P=\"1\"/>", true, false,
+          false, 2 },
+        { "native without definition", "", native(1, 0, 0, 3, "NOSUCHMOD"), false, false, false, 0 },
+        { "third party reading", "THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL PERIODIC_READ=\"TRUE\"/>", false, false, true, 3 },
+        { "third party not reading", "THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL PERIODIC_READ=\"FALSE\" READ_ENABLE=\"TRUE\"/>", false,
+          false, false, 3 },
+        { "generic reading", "GENERIC=\"TRUE\"", generic(C_protocolID), false, false, true, 3 },
+        { "generic not reading", "GENERIC=\"TRUE\"", generic(C_protocolID, " PERIODIC_READ=\"FALSE\""), false, false, false, 3 },
+        { "Lua driver never reads", "LUA_DRIVER=\"TRUE\"", generic(4000001), false, false, false, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto made = element(c.attributes, c.children);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->XisSupportPresetSetting(), c.preset);
+        EXPECT_EQ(made->XisBinaryData(), c.binary);
+        EXPECT_EQ(made->Xsupport3rdPartyPeriodicRead(), c.periodic);
+        EXPECT_EQ(made->XgetDSPDravikProcessType(), c.processType);
+    }
+
+    // Similar parameters: same module type and parameter; an element without one matches any.
+    auto gain = element("", native(1));
+    auto otherChannel = element("", native(1, 3));
+    auto level = element("", native(3));
+    auto empty = element("", "");
+    EXPECT_TRUE(gain->XcheckSimilarParameterID(otherChannel.get()));
+    EXPECT_FALSE(gain->XcheckSimilarParameterID(level.get()));
+    EXPECT_TRUE(gain->XcheckSimilarParameterID(empty.get()));
+    EXPECT_TRUE(empty->XcheckSimilarParameterID(level.get()));
+}
+
+TEST_F(ControlEntriesTest, InitialParametersAndTheirRangesAndClearingTheBinding)
+{
+    // A Lua-driver control starts with the one key "Default" and the element's range.
+    auto lua = make<XControlBaseComponent>(C_elementID, &project);
+    lua->XsetUIRawMaxValue(50);
+    lua->XsetUIRawMinValue(-5);
+    ASSERT_TRUE(lua->XcreateInitialLuaDriverControlParameter());
+    EXPECT_EQ(lua->XgetControlType(), 4);
+    auto* parameter = dynamic_cast<XDSPGenericParameterID*>(lua->XgetFirstControlParamID());
+    ASSERT_NE(parameter, nullptr);
+    juce::String key;
+    EXPECT_TRUE(parameter->XreadKeyAttr(0, key));
+    EXPECT_EQ(key, "Default");
+    EXPECT_EQ(parameter->XgetDSPMax(), 50);
+    EXPECT_EQ(parameter->XgetDSPMin(), -5);
+
+    // The synchronisations fill only a range still at its sentinels, and only for their type.
+    const struct
+    {
+        const char* name;
+        std::string attributes;
+        std::string child;
+        bool generic; // the generic synchronisation, else the third-party one
+        int max, min, step;
+    } cases[] = {
+        { "third party", "THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL DSP_MAX=\"900\" DSP_MIN=\"-9\"/>", false, 900, -9, 1 },
+        { "third party with a maximum", "THIRD_PARTY=\"TRUE\" MAX=\"40\"", "<THIRD_PARTY_CONTROL DSP_MAX=\"900\" DSP_MIN=\"-9\"/>", false, 40,
+          -9, 1 },
+        { "generic", "GENERIC=\"TRUE\"", generic(C_protocolID, " DSP_MAX=\"70\" DSP_MIN=\"2\""), true, 70, 2, 1 },
+        { "Lua driver: not for the generic one", "LUA_DRIVER=\"TRUE\"", generic(4000001, " DSP_MAX=\"70\" DSP_MIN=\"2\""), true,
+          XControlBaseComponent::C_rawMaxSentinel, XControlBaseComponent::C_rawMinSentinel, XControlBaseComponent::C_rawMaxSentinel },
+        { "generic: not for the third-party one", "GENERIC=\"TRUE\"", generic(C_protocolID, " DSP_MAX=\"70\" DSP_MIN=\"2\""), false,
+          XControlBaseComponent::C_rawMaxSentinel, XControlBaseComponent::C_rawMinSentinel, XControlBaseComponent::C_rawMaxSentinel },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto made = element(c.attributes, c.child);
+        ASSERT_NE(made, nullptr);
+        if (c.generic)
+            made->XsynchronizeGenericParamToControlConfig();
+        else
+            made->Xsynchronize3rdPartyParamToControlConfig();
+        EXPECT_EQ(made->XgetUIRawMaxValue(), c.max);
+        EXPECT_EQ(made->XgetUIRawMinValue(), c.min);
+        EXPECT_EQ(made->XgetUIRawStepValue(), c.step);
+    }
+
+    // Clearing lets go of every parameter and of the all-device lists.
+    auto all = element("TO_ALL_DEVICES=\"TRUE\" ALL_DEVICE_ID=\"1 2\" ALL_DSP_TYPE=\"1 1\"", native(1));
+    ASSERT_EQ(all->XgetNumberOfDSPParameters(), 2);
+    project.XpropagateChildModifiedState(false);
+    EXPECT_TRUE(all->XclearAllDSPControlParameters());
+    EXPECT_EQ(all->XgetNumberOfDSPParameters(), 0);
+    EXPECT_EQ(all->XgetFirstControlParamID(), nullptr);
+    EXPECT_FALSE(all->XisControlToAllDevices());
+    EXPECT_TRUE(all->XgetAllDeviceIDs().isEmpty());
+    EXPECT_EQ(all->XgetNumberOfAttachedProxies(), 0);
+    EXPECT_TRUE(project.XisModified());
+}
+
+// ---- online and offline ------------------------------------------------------------------------
+
+TEST_F(ControlEntriesTest, TheTooltipNamesTheParameterByChannelAuxOrBandOnce)
+{
+    const struct
+    {
+        std::string attributes;
+        int channel, aux;
+        const char* tooltip;
+    } cases[] = {
+        { "USE_AUX=\"TRUE\"", 1, 2, "In 2 Out 3 Param 1" },
+        { "USE_AUX=\"TRUE\"", 1, 255, "Ch 2 Param 1" },
+        { "", 4, 2, "Ch 5 Param 1" },
+        { "", 255, 255, "Param 1" },
+        { "", 255, 3, "Param 1" },
+        { "PER_OUTPUT=\"TRUE\"", 255, 3, "Band 4 Param 1" },
+        { "PER_FREQUENCY=\"TRUE\"", 255, 0, "Band 1 Param 1" },
+    };
+    for (const auto& c : cases)
+    {
+        auto made = element(c.attributes, native(1, c.channel, c.aux));
+        ASSERT_NE(made, nullptr);
+        made->XconnectOnlineDSPProxyMode();
+        EXPECT_EQ(made->XgetObjectToolTips(), c.tooltip) << c.attributes << " " << c.channel << " " << c.aux;
+    }
+
+    // Built once: a parameter edited afterwards keeps the first text.
+    auto made = element("", native(1, 0, 0));
+    made->XconnectOnlineDSPProxyMode();
+    made->XsetDSPParameterChannelID(6);
+    made->XconnectOnlineDSPProxyMode();
+    EXPECT_EQ(made->XgetObjectToolTips(), "Ch 1 Param 1");
+
+    // None for two parameters, another kind or an element outside a project.
+    auto two = element("", native(1) + native(1, 1));
+    two->XconnectOnlineDSPProxyMode();
+    EXPECT_EQ(two->XgetObjectToolTips(), "");
+    auto third = element("THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL/>");
+    third->XconnectOnlineDSPProxyMode();
+    EXPECT_EQ(third->XgetObjectToolTips(), "");
+}
+
+TEST_F(ControlEntriesTest, AnElementMovesBetweenItsProxiesAndAModule)
+{
+    auto made = element("", native(1));
+    ASSERT_EQ(made->XgetNumberOfAttachedProxies(), 1);
+    XDSPProxy* first = made->XgetAttachedProxy(0);
+    ElementObserver observer;
+    made->XaddControlComponentListener(&observer);
+
+    // Offline: the proxies go, the module's value comes, and the element counts as online.
+    auto values = module();
+    ASSERT_TRUE(values->XsetCurrentValue(made->XgetFirstControlParamID()->XgenerateParamKey(), juce::var(35)));
+    made->XconnectOfflineDataValueMode(values.get());
+    EXPECT_FALSE(made->XisOnlineMode());
+    EXPECT_EQ(made->XgetNumberOfAttachedProxies(), 0);
+    EXPECT_EQ(made->XgetAttachedDSPModule(), values.get());
+    EXPECT_EQ(made->XgetUIRawValue(), 35);
+    EXPECT_TRUE(made->XisOnline());
+    EXPECT_EQ(observer.onlineStates().back(), true);
+
+    // Online again on the proxies of the parameters; the module is let go.
+    made->XconnectOnlineDSPProxyMode();
+    EXPECT_TRUE(made->XisOnlineMode());
+    EXPECT_EQ(made->XgetAttachedDSPModule(), nullptr);
+    ASSERT_EQ(made->XgetNumberOfAttachedProxies(), 1);
+    EXPECT_EQ(made->XgetAttachedProxy(0), first);
+
+    // On another device: the parameters address it and take its proxies.
+    made->XconnectOnlineDSPProxyMode(0x0000AABBCCDDEEFFll, nullptr);
+    EXPECT_EQ(made->XgetFirstControlParamID()->XgetDevicePhysicalID(), 0x0000AABBCCDDEEFFull);
+    ASSERT_EQ(made->XgetNumberOfAttachedProxies(), 1);
+    EXPECT_NE(made->XgetAttachedProxy(0), first);
+    EXPECT_EQ(made->XgetAttachedProxy(0)->XgetProxyDSPParameter()->XgetDevicePhysicalID(), 0x0000AABBCCDDEEFFull);
+
+    // Disconnected: nothing attached and the value 0.
+    made->XdisconnectOnlineDSPProxyMode();
+    EXPECT_EQ(made->XgetNumberOfAttachedProxies(), 0);
+    EXPECT_EQ(made->XgetAttachedDSPModule(), nullptr);
+    EXPECT_EQ(made->XgetUIRawValue(), 0);
+    made->XremoveControlComponentListener(&observer);
+
+    // A generic element offline has no module to follow: it is locked instead.
+    auto genericElement = element("GENERIC=\"TRUE\"", generic(C_protocolID));
+    ASSERT_TRUE(genericElement->XisControllable());
+    genericElement->XconnectOfflineDataValueMode(values.get());
+    EXPECT_TRUE(genericElement->XisOfflineLocked());
+    EXPECT_FALSE(genericElement->XisControllable());
+    EXPECT_EQ(genericElement->XgetAttachedDSPModule(), nullptr);
+}
+
+TEST_F(ControlEntriesTest, AnUnchangedValueIsWrittenOnlyWhenTheWriteIsForced)
+{
+    auto values = module();
+    int told = 0;
+    struct Counter : XModuleComponentListener
+    {
+        explicit Counter(int& count) : count(count) {}
+        void XcurrentValueUpdatedHandler(uint32_t, bool) override { ++count; }
+        void XnumOfFrequencyBandUpdatedHandler(uint32_t) override {}
+        void XmoduleResourceUpdateRequestHandler(XBaseObject*) override {}
+        int& count;
+    } counter(told);
+    values->XaddValueChangedListener(&counter);
+
+    auto made = element<XForcingElement>("", native(1), C_elementID + 10);
+    made->XconnectOfflineDataValueMode(values.get());
+    const int key = made->XgetFirstControlParamID()->XgenerateParamKey();
+
+    const struct
+    {
+        bool forced;
+        int value;
+        int writes; // module writes so far
+        int stored;
+    } cases[] = {
+        { false, 20, 1, 20 }, { false, 20, 1, 20 }, { true, 20, 2, 20 }, { false, 17, 3, 15 }, // 17 snaps to the step 5
+    };
+    for (const auto& c : cases)
+    {
+        made->xsetForcedWrite(c.forced);
+        EXPECT_TRUE(made->XupdateNetworkDSPValue(c.value)) << c.value;
+        EXPECT_EQ(told, c.writes) << c.forced << " " << c.value;
+        juce::var stored;
+        ASSERT_TRUE(values->XgetCurrentValue(key, stored));
+        EXPECT_EQ(static_cast<int>(stored), c.stored);
+    }
+    values->XremoveValueChangedListener(&counter);
+    made.reset();
+}
+
+TEST_F(ControlEntriesTest, ANativeElementAsksTheDeviceForItsValueOnlyThroughAnOnlineProxy)
+{
+    // A native parameter is read only through an online proxy (here of a device not known,
+    // which the proxy says when it tries).
+    const struct
+    {
+        const char* name;
+        std::string attributes;
+        std::string child;
+        bool online;
+        const char* readLine; // logged by the proxy that tries; empty: no read
+    } cases[] = {
+        { "native online", "", native(1), true, "XDSPOrvaneProxy->xDSPRead: Null device ID object or Null parameter ID." },
+        { "native offline", "", native(1), false, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto made = element(c.attributes, c.child);
+        ASSERT_EQ(made->XgetNumberOfAttachedProxies(), 1);
+        XDSPProxy* proxy = made->XgetAttachedProxy(0);
+        proxy->XsetProxyOnlineStatus(c.online);
+        const auto lines = capturedLog([&] {
+            made->XsynchronizeWithRemoteDSPValue();
+            EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+        });
+        if (*c.readLine == '\0')
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        else
+            EXPECT_TRUE(containsMessage(lines, c.readLine));
+        proxy->XsetProxyOnlineStatus(false);
+    }
+}
+
+// ---- command texts -------------------------------------------------------------------------------
+
+namespace
+{
+class ControlCommandTextTest : public RegistryTest
+{
+};
+
+TEST_F(ControlCommandTextTest, TheCommandTextsAreThoseOfTheFirstProxyForTheElementsValue)
+{
+    XregisterProxyObjects();
+    constexpr std::uint64_t C_device = 0x0211223344C1ull;
+    recreateOfflineDevice(C_device, "Rack");
+    ASSERT_NE(XDravikDeviceProxyManager::XgetInstance()->XgetDravikDeviceIDObj(static_cast<long long>(C_device)), nullptr);
+    ScopedDefinition definition { OrvaneDefintionLibraryType_DSPModule, C_moduleID, moduleDefinition() };
+
+    auto made = std::make_unique<XControlBaseComponent>();
+    made->XobjectInitialize();
+    const auto xml = parsed("<COMPONENT><DSP_CONTROL DSP_TYPE=\"1\" MN=\"ENTRYMOD\" DEVICE_PHYSICAL_ID=\"" + std::to_string(C_device)
+                            + "\" DEVICE_PERM_ID=\"3\" MT=\"0\" C=\"1\" A=\"0\" P=\"1\"/></COMPONENT>");
+    ASSERT_TRUE(made->XloadXML(xml.get()));
+    ASSERT_EQ(made->XgetNumberOfAttachedProxies(), 1);
+    const auto target = dynamic_cast<XDSPOrvaneParameterID*>(made->XgetFirstControlParamID())->XgetProtocolTargetString();
+    ASSERT_TRUE(target.startsWith("/")) << target;
+    EXPECT_TRUE(made->XupdateNetworkDSPValue(35));
+    juce::String text = "untouched";
+    made->XobtainDSPReadCommandString(text);
+    EXPECT_EQ(text, "Get " + target + ":");
+    made->XobtainDSPWriteCommandString(text);
+    EXPECT_EQ(text, "Set " + target + ":" + made->XgetDSPRawValue().toString());
+    EXPECT_EQ(made->XgetDSPRawValue().toString(), "35");
+
+    // Without a proxy the text stays as it was.
+    XControlBaseComponent bare;
+    bare.XobjectInitialize();
+    text = "untouched";
+    bare.XobtainDSPWriteCommandString(text);
+    bare.XobtainDSPReadCommandString(text);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_TRUE(made->XgetAttachedProxy(0)->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+}
+} // namespace

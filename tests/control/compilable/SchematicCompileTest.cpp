@@ -115,6 +115,29 @@ protected:
         return { source, first, second, sink };
     }
 
+    /** The presets as the device design prepares them before it compiles: each preset of the
+        project with a name enabled under its name and mute action, the others cleared. */
+    void enablePresets(Images& images) const
+    {
+        for (unsigned short preset = 0; preset < XModulePreset::C_presetSlotCount; ++preset)
+        {
+            juce::String name;
+            bool mute = false;
+            if (project->XgetProjectPresetEntry(preset, name, mute) && name.isNotEmpty())
+                EXPECT_TRUE(images.preset->XenablePreset(preset, name, mute));
+            else
+                images.preset->XclearPreset(preset);
+        }
+    }
+
+    /** The mute byte of an enabled preset's header. */
+    static int muteByte(Images& images, std::uint16_t preset)
+    {
+        unsigned int length = 0;
+        const unsigned char* bytes = images.preset->XgetFilledPresetBuffer(preset, length);
+        return bytes != nullptr && length > 6 ? bytes[6] : -1;
+    }
+
     bool compile(Images& images, XSchematicContainer* which = nullptr)
     {
         status = OrvaneResultStatus_None;
@@ -268,20 +291,30 @@ TEST_F(SchematicCompileTest, MorePinsThanACoreTakesFail)
     EXPECT_EQ(message, "Number of IO pins exceed system limit. Count is: 1537\n has reached the maximum: 1536\n");
 }
 
-TEST_F(SchematicCompileTest, OnlyNamedPresetsAreWritten)
+TEST_F(SchematicCompileTest, NamedPresetsAreWrittenIntoTheSegmentsTheCallerPrepared)
 {
     const auto blocks = chain();
     for (int slot : { 0, 3, 5 })
         ASSERT_TRUE(blocks[1]->XsetCurrentValueToPreset(slot));
-    project->XsetProjectPresetName(0, "Morning");
-    project->XsetProjectPresetName(5, "Evening");
+    ASSERT_TRUE(project->XgetProjectPresetList()->XaddProjectPresetData(0, "Morning", true));
+    ASSERT_TRUE(project->XgetProjectPresetList()->XaddProjectPresetData(5, "Evening", false));
 
     Images images(1);
+    enablePresets(images);
+    // A segment the caller prepared for a preset the project does not name stays empty: the
+    // project's names choose what is written.
+    ASSERT_TRUE(images.preset->XenablePreset(3, "Unnamed", true));
     ASSERT_TRUE(compile(images)) << message;
+
     EXPECT_TRUE(images.preset->XhasPreset(0));
     EXPECT_TRUE(images.preset->XhasPreset(5));
     EXPECT_FALSE(images.preset->XhasPreset(3));
+    // Name and mute action stay as the caller set them.
+    EXPECT_EQ(images.preset->XgetPresetName(0), "Morning");
     EXPECT_EQ(images.preset->XgetPresetName(5), "Evening");
+    EXPECT_EQ(muteByte(images, 0), 0xFF);
+    EXPECT_EQ(muteByte(images, 5), 0x00);
+    EXPECT_EQ(muteByte(images, 3), 0xFF);
 }
 
 TEST_F(SchematicCompileTest, AFailedCompileLeavesNothingThatLooksDeployable)
@@ -290,6 +323,7 @@ TEST_F(SchematicCompileTest, AFailedCompileLeavesNothingThatLooksDeployable)
     ASSERT_TRUE(blocks[1]->XsetCurrentValueToPreset(0));
     project->XsetProjectPresetName(0, "Morning");
     Images images(1);
+    enablePresets(images);
     ASSERT_TRUE(compile(images)) << message;
     ASSERT_FALSE(images.netlist->XgetHash().isEmpty());
     ASSERT_TRUE(images.preset->XhasPreset(0));

@@ -232,9 +232,12 @@ void XSchematicContainer::xreGenerateSchematicMultiCoreResource(bool recalculate
         for (auto* child : XgetAllChildrenArray())
             xrecalculateModuleResource(child);
 
+    const auto children = xdspCompilableChildren();
+    auto counted = xresourceModules(children, false);
     auto modules = xresourceModules(sequence, false);
     XSchematicResourceAccount account(xcapacity(), audioBuffers, logicBuffers);
-    account.XassignCores(modules, m_figures, error, message);
+    account.XassignCores(counted, modules, m_figures, error, message);
+    xtakeCoreAssignment(children, counted, false);
     xtakeCoreAssignment(sequence, modules, true);
     m_resourceOutOfDate = false;
 }

@@ -228,6 +228,44 @@ TEST_F(SchematicCompileTest, AFeedbackBlockClosesALoop)
     EXPECT_EQ(feedback->XgetCompiledDynamicID(), 3);
 }
 
+TEST_F(SchematicCompileTest, TheCoresShareTheLoadOfEveryModuleCountedOnce)
+{
+    // A feedback block of 400 MIPS, which the compile sequence holds twice (its source half
+    // first, its sink half last): source 15 -> gain 150 -> feedback 400 -> sink on two cores
+    // of 2000. Each module counted once gives an average of (600 + 565) / 2 = 582 per core,
+    // which source and feedback pass before the gain: the gain starts core 1.
+    const auto element = parsed(R"(<DEFINITION ID="64000" NAME="FEEDBACK" DESC="Test feedback" IS_SIGNAL_SOURCE="TRUE"
+                                     IS_SIGNAL_OUTPUT="TRUE"><IO G_1_T_0_IN="1" G_1_T_0_OUT="1" IN_1_TO_64="TRUE" OUT_1_TO_64="TRUE"/>
+                                     <DSP_DRAVIK_MIPS MIPS_BASE="400"/></DEFINITION>)");
+    auto definition = std::make_unique<XDSPModuleDefinition>();
+    ASSERT_EQ(definition->XloadXML(element.get()), 64000u);
+    ASSERT_TRUE(XDefinitionLibraryManager::XgetInstance()->XreplaceDefinition(OrvaneDefintionLibraryType_DSPModule, 64000,
+                                                                               definition.get()));
+    definition.release();
+
+    auto twoCores = makeIn(OrvaneDSPType_Dravik, 2, 2000, { 100000, 100000, 100000, 100000, 100000, 100000, 100000 });
+    auto* source = add(C_source, 0, 1, twoCores.get());
+    auto* gain = add(C_gain, 1, 1, twoCores.get());
+    auto* feedback = add(C_feedback, 1, 1, twoCores.get());
+    auto* sink = add(C_sink, 1, 0, twoCores.get());
+    connect(source, 0, gain, 0);
+    connect(gain, 0, feedback, 0);
+    connect(feedback, 0, sink, 0);
+    Images images(2);
+    ASSERT_TRUE(compile(images, twoCores.get())) << message;
+
+    EXPECT_THAT(std::vector<int>({ source->XgetDSPCore(), gain->XgetDSPCore(), feedback->XgetDSPCore(), sink->XgetDSPCore() }),
+                testing::ElementsAre(0, 1, 1, 1));
+    EXPECT_EQ(source->XgetCompiledDynamicID(), 0);
+    EXPECT_EQ(gain->XgetCompiledDynamicID(), 4096);
+    EXPECT_EQ(sink->XgetCompiledDynamicID(), 4098);
+    // Core 0: 300 + 15 + 400, core 1: 300 + 150 + 400, each with 15 % for each of the two
+    // buffers renumbered between the cores (the source's to the gain, and the feedback
+    // block's output, which is always renumbered).
+    EXPECT_DOUBLE_EQ(twoCores->XgetMIPsFigure(0), 35.75 + 30.0);
+    EXPECT_DOUBLE_EQ(twoCores->XgetMIPsFigure(1), 42.5 + 30.0);
+}
+
 TEST_F(SchematicCompileTest, MIPSAboveTheLimitsFailWithTheExceedText)
 {
     struct Case

@@ -877,11 +877,10 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
     if (! list.isArray())
         return true;
 
-    // Every entry is made and checked before the first is added: a list that cannot be taken
-    // whole leaves the schematic as it was.
-    std::vector<std::unique_ptr<XAWDSPModuleComponent>> modules;
-    juce::StringArray names;
+    // Each entry is added as it is read: an entry that cannot be made ends the load with false
+    // and leaves the modules added before it.
     int index = 0;
+    int y = 10;
 
     for (const auto& entry : *list.getArray())
     {
@@ -892,12 +891,11 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
 
         const auto id = static_cast<OrvaneObjectID>(entry["classID"].toString().getHexValue32() & 0xFFFF);
         std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
-        std::unique_ptr<XAWDSPModuleComponent> module(dynamic_cast<XAWDSPModuleComponent*>(made.get()));
+        auto* module = dynamic_cast<XAWDSPModuleComponent*>(made.get());
 
         if (module == nullptr)
             return fail("Entry " + juce::String(index) + " is no definition-driven module: class ID " + juce::String(id));
 
-        made.release();
         int channels = 0;
         const juce::var controls = entry["ctrlList"];
 
@@ -911,19 +909,11 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
             return fail("Entry " + juce::String(index) + " asks for " + juce::String(channels) + " channels, more than "
                         + juce::String(XIO::C_maxPointsPerSide));
 
-        module->XsetNumberOfChannel(channels);
-        names.add(entry["mod_name"].toString());
-        modules.push_back(std::move(module));
-    }
-
-    int y = 10;
-
-    for (size_t i = 0; i < modules.size(); ++i)
-    {
-        XAWDSPModuleComponent* module = modules[i].release();
         module->XsetComponentPosition(10, y);
         module->XsetComponentSize(100, 60);
-        module->XsetName(names[static_cast<int>(i)]);
+        module->XsetName(entry["mod_name"].toString());
+        module->XsetNumberOfChannel(channels);
+        made.release();
         XaddChild(module);
         y += 70;
     }

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 const juce::String XSchematicContainer::C_elementName("SCHEMATIC");
 const juce::String XSchematicContainer::C_temporaryFileName("temp_Schematic.xml");
@@ -33,7 +34,6 @@ const juce::String C_cpuTag("CPU_COMP");
 const juce::String C_hardwareTag("HW_COMP");
 const juce::String C_systemTag("SYS_COMP");
 const juce::String C_systemCore2Tag("SYS_COMP_CORE2");
-const juce::String C_samplingRateNames[3] = { "48KHz", "96KHz", "192KHz" };
 
 void logError(const juce::String& text)
 {
@@ -53,13 +53,13 @@ double figureValue(const juce::String& token)
 {
     return std::strtod(token.toRawUTF8(), nullptr);
 }
-
-/** The rate's name; empty for a code without one. */
-juce::String rateName(OrvaneDSPSamplingRate rate)
-{
-    return rate >= 0 && rate < 3 ? C_samplingRateNames[rate] : juce::String();
-}
 } // namespace
+
+juce::String XSchematicContainer::xsamplingRateName(OrvaneDSPSamplingRate rate)
+{
+    constexpr int names = static_cast<int>(std::size(XSystemSetting::C_samplingRateName));
+    return rate >= 0 && rate < names ? XSystemSetting::C_samplingRateName[rate] : juce::String();
+}
 
 XSchematicContainer::XSchematicContainer()
 {
@@ -694,7 +694,7 @@ bool XSchematicContainer::XloadPropertyAttributes(XPropertyDataList& list, bool 
 
         for (const auto rate : m_supportedRates)
         {
-            texts.add(rateName(rate));
+            texts.add(xsamplingRateName(rate));
             values.add(static_cast<int>(rate) + 1);
         }
 

@@ -119,6 +119,9 @@ struct Images
         netlist->XclearNetlist();
         netlist->XinitializeNetlistHeader(1, 2);
         preset->XinitializePresetHeader(1);
+        // The device design enables the project's presets before it compiles.
+        for (int p = 0; p < 200; ++p)
+            preset->XenablePreset(static_cast<std::uint16_t>(p), "Preset " + juce::String(p + 1), false);
         config->XinitializeBuffer();
         config->XsetDeviceID(1);
     }

@@ -160,6 +160,9 @@ void BM_DravikDSPDeviceSchematicCompiles(benchmark::State& state)
             netlist->XclearNetlist();
             netlist->XinitializeNetlistHeader(1, 2);
             preset->XinitializePresetHeader(1);
+            // The device design enables the project's presets before it compiles.
+            for (std::uint16_t p = 0; p < 200; ++p)
+                preset->XenablePreset(p, "Preset " + juce::String(p + 1), false);
             config->XinitializeBuffer();
             state.ResumeTiming();
             OrvaneResultStatus status = OrvaneResultStatus_None;

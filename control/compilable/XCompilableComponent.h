@@ -169,8 +169,13 @@ public:
     void XresetNoPresetValueParamToModule(unsigned char channel);
 
     bool XhasPresetDefined(int slot) const { return XgetPreset(slot) != nullptr; }
+    /** The slot holds a preset that holds the key (or the value of the four bytes). */
     bool XhasPresetDefined(int slot, int32_t key) const;
+    bool XhasPresetDefined(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux, unsigned char param) const;
+    /** The value of the key (or of the four bytes) in the slot's preset; false without it. */
     bool XgetPresetValue(int slot, int32_t key, juce::var& value) const;
+    bool XgetPresetValue(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux, unsigned char param,
+                         juce::var& value) const;
     void XclearPreset(int slot);
     /** The target becomes an exact copy of a non-empty source; an empty or missing source
         clears the target. False for a slot outside 0 to 199. */
@@ -180,13 +185,17 @@ public:
     /** The slot becomes an exact copy of the current values (true without storing when the
         module does not support presets). */
     bool XsetCurrentValueToPreset(int slot);
-    /** The one current value of the key into the slot; false when there is none. */
+    /** The one current value of the key (or of the four bytes) into the slot; false when
+        there is none. */
     bool XsetCurrentValueToPreset(int slot, int32_t key);
+    bool XsetCurrentValueToPreset(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux, unsigned char param);
     bool XsetDataValueToPreset(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux,
                                unsigned char param, const juce::var& value);
     bool XremovePresetValues(int slot);
-    /** Removes the key from the slot; the slot's set goes once it is empty. */
+    /** Removes the key (or the value of the four bytes) from the slot; the slot's set goes
+        once it is empty. */
     bool XremovePresetValues(int slot, int32_t key);
+    bool XremovePresetValues(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux, unsigned char param);
     void XfillModulePresetList(juce::Array<XModuleValue*>& list, int slot, const juce::String& ownerName) const;
     /** The global copy buffer takes the current values and this module's kind and shape. */
     bool XsetCurrentValueToParamCopyBuffer() const;
@@ -271,6 +280,10 @@ private:
     /** An empty set made by the factory with this module as parent, or null. */
     std::unique_ptr<XModulePreset> xnewPreset();
     void xreGenerateNoPresetValueForChannel(unsigned char channel);
+    /** Every preset loses the keys the current values do not hold. */
+    void xreGeneratePresetValueList();
+    /** Deletes the current values with every value they still hold. */
+    void xclearModuleCurrentValue();
     /** Creates the slot's empty set (replacing any); logged and null for a slot above 199. */
     XModulePreset* xcreateEmptyPreset(int slot);
     /** The slot's set, created when missing; null (logged) when that fails. */

@@ -22,22 +22,6 @@ bool isSlot(int slot)
 {
     return slot >= 0 && slot < XModulePreset::C_presetSlotCount;
 }
-
-/** Where the duplication policy puts values: on channel i of C (i == C is the module-wide pass)
-    and aux j; false when the policy gives no value there. */
-bool policyPlaces(int policy, int i, int channels, int j, unsigned char& channel)
-{
-    const bool moduleWide = i == channels;
-    switch (policy)
-    {
-        case 1: channel = 255; return moduleWide && j == 0;
-        case 2: channel = static_cast<unsigned char>(i); return ! moduleWide && j == 0;
-        case 3: channel = 255; return moduleWide;
-        case 4: channel = 0; return moduleWide;
-        case 5: channel = static_cast<unsigned char>(i); return ! moduleWide;
-        default: return false;
-    }
-}
 } // namespace
 
 // ---- current values -------------------------------------------------------------------------
@@ -89,9 +73,9 @@ void XCompilableComponent::xreGenerateCurrentValueList(bool reset, bool fromDevi
     const auto& parameters = definition->XgetParameterIDList();
     const bool rebuild = m_currentValues == nullptr || m_shapeChannels != channels || m_shapeAux != aux
                          || m_shapeParams != parameters.size();
+    const bool fromProxies = fromDevice && deviceID != 0;
     // The read-back looks each value up by the key the device's mirrors are kept under.
-    const bool readBack = ! reset && fromDevice && deviceID != 0;
-    XDeviceParameterValueSource* const source = readBack ? XDeviceParameterValueSource::XgetSource() : nullptr;
+    XDeviceParameterValueSource* const source = ! reset && fromProxies ? XDeviceParameterValueSource::XgetSource() : nullptr;
     XDSPOrvaneParameterID key;
     key.XsetModuleDefinitionName(XgetModuleDefinitionName());
     key.XsetDSPDeviceType(XgetDSPDeviceType());
@@ -116,7 +100,8 @@ void XCompilableComponent::xreGenerateCurrentValueList(bool reset, bool fromDevi
                     continue;
                 }
                 unsigned char channel = 0;
-                if (! parameter->XisCurrentValueParameter() || ! policyPlaces(parameter->XgetDuplicationPolicy(), i, channels, j, channel))
+                if (! parameter->XisCurrentValueParameter()
+                    || ! XselectedByDuplicationPolicy(parameter->XgetDuplicationPolicy(), i, channels, j, channel))
                     continue;
 
                 const auto moduleType = static_cast<unsigned char>(parameter->XgetModType());
@@ -145,23 +130,50 @@ void XCompilableComponent::xreGenerateCurrentValueList(bool reset, bool fromDevi
                         if (! rebuilt->XaddValue(kept))
                             delete kept;
                     }
-                    else
-                        rebuilt->XsetValue(moduleType, channel, auxByte, p, candidate);
+                    else if (! rebuilt->XsetValue(moduleType, channel, auxByte, p, candidate))
+                        logError(C_generationText + "Error setting new parameter ID:" + juce::String(p));
+                    continue;
                 }
-                else if (reset || readBack || ! m_currentValues->XhasValueDefined(moduleType, channel, auxByte, p))
-                    m_currentValues->XsetValue(moduleType, channel, auxByte, p, candidate);
+
+                // A missing value is created, then reset, then read back: every step that applies
+                // sets the same candidate, so the first one does; its failure is logged with its
+                // own line.
+                const auto failed = [&](const char* line) {
+                    logError(C_generationText + line + XgetComponentName() + "(" + XgetModuleDefinitionName() + ")" + " Channel:"
+                             + juce::String(channel) + " Parameter ID:" + juce::String(p));
+                };
+                if (! m_currentValues->XhasValueDefined(moduleType, channel, auxByte, p)
+                    && ! m_currentValues->XsetValue(moduleType, channel, auxByte, p, candidate))
+                    failed("Error creating current value :");
+                else if (reset && ! m_currentValues->XsetValue(moduleType, channel, auxByte, p, candidate))
+                    failed("Error resetting current value :");
+                else if (fromProxies && ! m_currentValues->XsetValue(moduleType, channel, auxByte, p, candidate))
+                    failed("Error settinbg current value from proxy :");
             }
 
     if (! rebuild)
         return;
 
+    xclearModuleCurrentValue();
     m_currentValues = std::move(rebuilt);
     m_shapeChannels = channels;
     m_shapeAux = aux;
     m_shapeParams = parameters.size();
+    xreGeneratePresetValueList();
+}
+
+void XCompilableComponent::xreGeneratePresetValueList()
+{
+    if (m_currentValues == nullptr)
+        return;
     for (auto& preset : m_presets)
         if (preset != nullptr)
             preset->XcleanupPresetValueSet(*m_currentValues);
+}
+
+void XCompilableComponent::xclearModuleCurrentValue()
+{
+    m_currentValues.reset();
 }
 
 void XCompilableComponent::xreGenerateNoPresetValueForChannel(unsigned char channel)
@@ -182,9 +194,10 @@ void XCompilableComponent::xreGenerateNoPresetValueForChannel(unsigned char chan
             continue;
         }
         const int policy = parameter->XgetDuplicationPolicy();
-        if (! parameter->XsupportPresetSetting() && (policy == 2 || policy == 5))
-            m_currentValues->XsetValue(static_cast<unsigned char>(parameter->XgetModType()), channel, 0, p,
-                                       parameter->XgetDefaultRawValue());
+        if (! parameter->XsupportPresetSetting() && (policy == 2 || policy == 5)
+            && ! m_currentValues->XsetValue(static_cast<unsigned char>(parameter->XgetModType()), channel, 0, p,
+                                            parameter->XgetDefaultRawValue()))
+            logError(C_generationText + "Error setting parameter ID:" + juce::String(p));
     }
 }
 
@@ -246,6 +259,18 @@ bool XCompilableComponent::XgetPresetValue(int slot, int32_t key, juce::var& val
 {
     const auto* preset = XgetPreset(slot);
     return preset != nullptr && preset->XgetValue(key, value);
+}
+
+bool XCompilableComponent::XhasPresetDefined(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux,
+                                             unsigned char param) const
+{
+    return XhasPresetDefined(slot, XDSPParameterDescription::XcomputeParamKey(moduleType, channel, aux, param));
+}
+
+bool XCompilableComponent::XgetPresetValue(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux,
+                                           unsigned char param, juce::var& value) const
+{
+    return XgetPresetValue(slot, XDSPParameterDescription::XcomputeParamKey(moduleType, channel, aux, param), value);
 }
 
 void XCompilableComponent::XclearPreset(int slot)
@@ -311,6 +336,12 @@ bool XCompilableComponent::XsetCurrentValueToPreset(int slot, int32_t key)
     return preset != nullptr && preset->XsetValue(key, value);
 }
 
+bool XCompilableComponent::XsetCurrentValueToPreset(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux,
+                                                    unsigned char param)
+{
+    return XsetCurrentValueToPreset(slot, XDSPParameterDescription::XcomputeParamKey(moduleType, channel, aux, param));
+}
+
 bool XCompilableComponent::XsetDataValueToPreset(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux,
                                                  unsigned char param, const juce::var& value)
 {
@@ -333,6 +364,12 @@ bool XCompilableComponent::XremovePresetValues(int slot, int32_t key)
     if (removed && preset->XisEmpty())
         XclearPreset(slot);
     return removed;
+}
+
+bool XCompilableComponent::XremovePresetValues(int slot, unsigned char moduleType, unsigned char channel, unsigned char aux,
+                                               unsigned char param)
+{
+    return XremovePresetValues(slot, XDSPParameterDescription::XcomputeParamKey(moduleType, channel, aux, param));
 }
 
 void XCompilableComponent::XfillModulePresetList(juce::Array<XModuleValue*>& list, int slot, const juce::String& ownerName) const

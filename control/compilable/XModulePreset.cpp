@@ -93,6 +93,11 @@ bool XModuleValue::XisLoadableValueElement(const juce::XmlElement* element)
 
 bool XModuleValue::XloadModuleValueXML(const juce::XmlElement* element)
 {
+    return XloadModuleValueXMLAttribute(element);
+}
+
+bool XModuleValue::XloadModuleValueXMLAttribute(const juce::XmlElement* element)
+{
     if (element == nullptr)
         return true;
 

@@ -39,9 +39,11 @@ public:
     void XcopyFromDSPValueObject(const XModuleValue& other);
     void XclearCachedData();
 
+    /** Reads the element's attributes (XloadModuleValueXMLAttribute); always true. */
+    bool XloadModuleValueXML(const juce::XmlElement* element);
     /** Reads "VT", "V" and the descriptor attributes (the long names under a non-empty
         "MOD_DEF_NAME"); always true. */
-    bool XloadModuleValueXML(const juce::XmlElement* element);
+    bool XloadModuleValueXMLAttribute(const juce::XmlElement* element);
     /** Writes the "DSP_V" element; "VT" only for a type other than integer. */
     bool XupdateModuleValueXML(juce::FileOutputStream* stream) const;
     /** The value as written: integer, "1"/"0", double text, text, or hexadecimal bytes. */

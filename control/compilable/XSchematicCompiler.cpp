@@ -534,9 +534,8 @@ bool XSchematicContainer::xgeneratePresetData(XSchematicDevice*, const juce::Arr
         if (name.isEmpty())
             continue;
 
-        // The preset's segment starts afresh under the project's name.
-        preset->XenablePreset(static_cast<std::uint16_t>(p), name, false);
-
+        // The device design enabled the preset's segment with its name and mute action before
+        // the compile; the values are written into it as it stands.
         for (auto* module : xsystemModulesInWriteOrder())
             if (! module->XwritePresetData(p, preset))
                 return fail("Error generating system module preset");

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 const juce::String XSchematicContainer::C_elementName("SCHEMATIC");
 const juce::String XSchematicContainer::C_temporaryFileName("temp_Schematic.xml");
@@ -33,7 +34,6 @@ const juce::String C_cpuTag("CPU_COMP");
 const juce::String C_hardwareTag("HW_COMP");
 const juce::String C_systemTag("SYS_COMP");
 const juce::String C_systemCore2Tag("SYS_COMP_CORE2");
-const juce::String C_samplingRateNames[3] = { "48KHz", "96KHz", "192KHz" };
 
 void logError(const juce::String& text)
 {
@@ -53,13 +53,13 @@ double figureValue(const juce::String& token)
 {
     return std::strtod(token.toRawUTF8(), nullptr);
 }
-
-/** The rate's name; empty for a code without one. */
-juce::String rateName(OrvaneDSPSamplingRate rate)
-{
-    return rate >= 0 && rate < 3 ? C_samplingRateNames[rate] : juce::String();
-}
 } // namespace
+
+juce::String XSchematicContainer::xsamplingRateName(OrvaneDSPSamplingRate rate)
+{
+    constexpr int names = static_cast<int>(std::size(XSystemSetting::C_samplingRateName));
+    return rate >= 0 && rate < names ? XSystemSetting::C_samplingRateName[rate] : juce::String();
+}
 
 XSchematicContainer::XSchematicContainer()
 {
@@ -232,9 +232,12 @@ void XSchematicContainer::xreGenerateSchematicMultiCoreResource(bool recalculate
         for (auto* child : XgetAllChildrenArray())
             xrecalculateModuleResource(child);
 
+    const auto children = xdspCompilableChildren();
+    auto counted = xresourceModules(children, false);
     auto modules = xresourceModules(sequence, false);
     XSchematicResourceAccount account(xcapacity(), audioBuffers, logicBuffers);
-    account.XassignCores(modules, m_figures, error, message);
+    account.XassignCores(counted, modules, m_figures, error, message);
+    xtakeCoreAssignment(children, counted, false);
     xtakeCoreAssignment(sequence, modules, true);
     m_resourceOutOfDate = false;
 }
@@ -691,7 +694,7 @@ bool XSchematicContainer::XloadPropertyAttributes(XPropertyDataList& list, bool 
 
         for (const auto rate : m_supportedRates)
         {
-            texts.add(rateName(rate));
+            texts.add(xsamplingRateName(rate));
             values.add(static_cast<int>(rate) + 1);
         }
 
@@ -874,11 +877,10 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
     if (! list.isArray())
         return true;
 
-    // Every entry is made and checked before the first is added: a list that cannot be taken
-    // whole leaves the schematic as it was.
-    std::vector<std::unique_ptr<XAWDSPModuleComponent>> modules;
-    juce::StringArray names;
+    // Each entry is added as it is read: an entry that cannot be made ends the load with false
+    // and leaves the modules added before it.
     int index = 0;
+    int y = 10;
 
     for (const auto& entry : *list.getArray())
     {
@@ -889,12 +891,11 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
 
         const auto id = static_cast<OrvaneObjectID>(entry["classID"].toString().getHexValue32() & 0xFFFF);
         std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
-        std::unique_ptr<XAWDSPModuleComponent> module(dynamic_cast<XAWDSPModuleComponent*>(made.get()));
+        auto* module = dynamic_cast<XAWDSPModuleComponent*>(made.get());
 
         if (module == nullptr)
             return fail("Entry " + juce::String(index) + " is no definition-driven module: class ID " + juce::String(id));
 
-        made.release();
         int channels = 0;
         const juce::var controls = entry["ctrlList"];
 
@@ -908,19 +909,11 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
             return fail("Entry " + juce::String(index) + " asks for " + juce::String(channels) + " channels, more than "
                         + juce::String(XIO::C_maxPointsPerSide));
 
-        module->XsetNumberOfChannel(channels);
-        names.add(entry["mod_name"].toString());
-        modules.push_back(std::move(module));
-    }
-
-    int y = 10;
-
-    for (size_t i = 0; i < modules.size(); ++i)
-    {
-        XAWDSPModuleComponent* module = modules[i].release();
         module->XsetComponentPosition(10, y);
         module->XsetComponentSize(100, 60);
-        module->XsetName(names[static_cast<int>(i)]);
+        module->XsetName(entry["mod_name"].toString());
+        module->XsetNumberOfChannel(channels);
+        made.release();
         XaddChild(module);
         y += 70;
     }

@@ -288,6 +288,9 @@ private:
     /** Every DSP IO module of the type takes its physical counts. */
     void xapplyAvailablePhysicalIO(int ioType, int a, int b);
     static bool xisDSPIOModule(const XBaseObject* object);
+    /** The name the settings give the rate ("48KHz", "96KHz", "192KHz"); empty for a code
+        without one. */
+    static juce::String xsamplingRateName(OrvaneDSPSamplingRate rate);
     /** Writes the cores (and, for a per-core assignment, the dynamic IDs) back to the modules. */
     static void xtakeCoreAssignment(const juce::Array<XDSPCompilableComponent*>& modules,
                                     const std::vector<XSchematicResourceModule>& figures, bool perCore);

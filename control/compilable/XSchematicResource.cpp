@@ -160,12 +160,15 @@ void XSchematicResourceAccount::xcloseCore(XSchematicFigures& figures, unsigned 
             figures.memory[core][static_cast<size_t>(k)] = XgetMemoryFigure(k, used[static_cast<size_t>(k)]);
 }
 
-void XSchematicResourceAccount::XassignCores(std::vector<XSchematicResourceModule>& modules, XSchematicFigures& figures,
+void XSchematicResourceAccount::XassignCores(std::vector<XSchematicResourceModule>& children,
+                                             std::vector<XSchematicResourceModule>& modules, XSchematicFigures& figures,
                                              bool& error, juce::String& message)
 {
+    // The average and what is still to be placed come from every module counted once, in
+    // child order: the compile sequence holds a feedback block twice.
     unsigned int total = 0;
     std::array<unsigned int, C_kinds> rest {};
-    XaccountWholeDevice(modules, figures, total, rest);
+    XaccountWholeDevice(children, figures, total, rest);
 
     const unsigned int capacity = m_capacity.mips;
     // Signed, so that a schematic without a core has no last core rather than one at 2^32 - 1.

@@ -96,12 +96,15 @@ public:
         where the capacity is not 0. total and sums receive the whole-device needs. */
     void XaccountWholeDevice(std::vector<XSchematicResourceModule>& modules, XSchematicFigures& figures,
                              unsigned int& total, std::array<unsigned int, XSchematicResourceModule::C_memoryKinds>& sums);
-    /** The per-core assignment of a compile, over the modules in compile order: every figure
-        is recomputed (a core that takes nothing keeps the bare load factor as its MIPS figure
-        when the capacity is 0). error is set, with message, when a limited type is still used
-        up on the last core; the module is placed there all the same. */
-    void XassignCores(std::vector<XSchematicResourceModule>& modules, XSchematicFigures& figures, bool& error,
-                      juce::String& message);
+    /** The per-core assignment of a compile: first the whole-device pass over the children
+        (each module once, in child order), which gives the average load per core and the
+        memory still to be placed; then the modules in compile order (a feedback block twice)
+        are spread over the cores. Every figure is recomputed (a core that takes nothing keeps
+        the bare load factor as its MIPS figure when the capacity is 0). error is set, with
+        message, when a limited type is still used up on the last core; the module is placed
+        there all the same. children and modules may be the same vector. */
+    void XassignCores(std::vector<XSchematicResourceModule>& children, std::vector<XSchematicResourceModule>& modules,
+                      XSchematicFigures& figures, bool& error, juce::String& message);
 
 private:
     struct Groups

@@ -15,7 +15,6 @@ constexpr auto C_internalErrorText = static_cast<XLiteralID>(71);
 constexpr auto C_moduleTypeText = static_cast<XLiteralID>(122);
 constexpr auto C_notSupportedText = static_cast<XLiteralID>(123);
 constexpr auto C_rateNotSupportedText = static_cast<XLiteralID>(373);
-const juce::String C_rateNames[3] = { "48KHz", "96KHz", "192KHz" };
 
 /** The start of a module's line: its name, the module type and its description. */
 juce::String moduleLine(const XDSPModuleComponent& module)
@@ -28,7 +27,7 @@ juce::String moduleLine(const XDSPModuleComponent& module)
 bool XSchematicContainer::xcheckModules(const juce::String& processor, bool checkRate, juce::String& message)
 {
     bool valid = true;
-    const juce::String rate = m_samplingRate >= 0 && m_samplingRate < 3 ? C_rateNames[m_samplingRate] : juce::String();
+    const juce::String rate = xsamplingRateName(m_samplingRate);
 
     for (auto* child : XgetAllChildrenArray())
     {

@@ -1,6 +1,7 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XStartupOrder.h"
 #include "foundation/XTextLookupTables.h"
+#include "program/XProgramProfile.h"
 
 XLanguage XLiteral::C_CurrentLanguage = XLANGUAGE_ENGLISH;
 
@@ -9,12 +10,20 @@ namespace
 // Every edition of the message table has the same rows.
 constexpr int C_literalRows = 496;
 
+std::vector<juce::String> buildLiteralTable()
+{
+    std::vector<juce::String> table = XbuildTextTable(XTextTableData::C_literalRows, XTextTableData::C_literalRowCount, C_literalRows);
+    // The upgrade tool carries an older edition, which differs in a few texts.
+    if (XgetProgramProfile().kind == XProgramKind::upgradeTool)
+        XapplyTextTableEdition(table, XTextTableData::C_literalUpgradeToolRows, XTextTableData::C_literalUpgradeToolRowCount);
+    return table;
+}
+
 // Built on first use (and at start-up, below), so a lookup from a static initialiser that runs
 // even earlier still finds the table.
 const std::vector<juce::String>& literalTable()
 {
-    static const std::vector<juce::String> table = XbuildTextTable(
-        XTextTableData::C_literalRows, XTextTableData::C_literalRowCount, C_literalRows);
+    static const std::vector<juce::String> table = buildLiteralTable();
     return table;
 }
 

@@ -11,6 +11,13 @@ XLanguage XtoValidLanguage(int language)
 std::vector<juce::String> XbuildTextTable(const XTextTableRow* rows, int rowCount, int numberOfRows)
 {
     std::vector<juce::String> table(static_cast<size_t>(numberOfRows) * C_numberOfLanguages);
+    XapplyTextTableEdition(table, rows, rowCount);
+    return table;
+}
+
+void XapplyTextTableEdition(std::vector<juce::String>& table, const XTextTableRow* rows, int rowCount)
+{
+    const int numberOfRows = static_cast<int>(table.size() / C_numberOfLanguages);
     for (int r = 0; r < rowCount; ++r)
     {
         const XTextTableRow& row = rows[r];
@@ -24,7 +31,6 @@ std::vector<juce::String> XbuildTextTable(const XTextTableRow* rows, int rowCoun
                 table[static_cast<size_t>(row.id) * C_numberOfLanguages + static_cast<size_t>(lang)] = juce::String::fromUTF8(cell);
         }
     }
-    return table;
 }
 
 const juce::String& XlookUpText(const std::vector<juce::String>& table, int id, XLanguage language, const juce::String& unknownText)

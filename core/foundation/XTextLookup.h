@@ -38,6 +38,11 @@ struct XTextTableData
     static const int C_literalRowCount;
     static const XTextTableRow C_tooltipRows[];
     static const int C_tooltipRowCount;
+    /** The upgrade tool's edition of the message table: the same rows, with the cells given
+        here in place of those of C_literalRows (a missing or empty cell keeps the full
+        table's). */
+    static const XTextTableRow C_literalUpgradeToolRows[];
+    static const int C_literalUpgradeToolRowCount;
 };
 
 /** A language that is not one of the seven columns reads as English, so a bad value from the

@@ -487,3 +487,13 @@ const XTextTableRow XTextTableData::C_literalRows[] = {
 };
 
 const int XTextTableData::C_literalRowCount = static_cast<int>(sizeof(C_literalRows) / sizeof(C_literalRows[0]));
+
+// The upgrade tool's edition: the English texts that name the design software differently there.
+const XTextTableRow XTextTableData::C_literalUpgradeToolRows[] = {
+    { 78, { "XML generated from invalid Console Application :" } },
+    { 230, { "No Network Interface Detected. Do you want to start console application in OFFLINE editing mode?" } },
+    { 231, { "Dante Network configuration successful.\n\n          [ - IMPORTANT - ]\n\nAs we have changed the IP address of the Dante device, we strongly recommend to RESTART the console application to ensure proper connection with the new Device IP address.\n\nPlease exit and re-start console application." } },
+};
+
+const int XTextTableData::C_literalUpgradeToolRowCount =
+    static_cast<int>(sizeof(C_literalUpgradeToolRows) / sizeof(C_literalUpgradeToolRows[0]));

@@ -1,5 +1,5 @@
 // The lists the class library has from the start of every program: the release note of the
-// version, the colour IDs, the state a fresh process finds (settings not yet set up, the
+// version, the name lists of the settings, the colour IDs, the state a fresh process finds (settings not yet set up, the
 // spreadsheet writers empty, label 995 empty), and the brand help and catalogue getters, which
 // take the brand from their caller and so must not read past their tables for a wrong one.
 // Every case runs in a process of its own: "fresh" means nothing ran before it.
@@ -7,9 +7,13 @@
 #include "foundation/XMSExcelDocWriter.h"
 #include "foundation/XOem.h"
 #include "foundation/XUtility.h"
+#include "identity/OrvaneDeviceEnums.h"
 #include "setting/XSystemSetting.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 
 TEST(ReleaseNote, BeginsWithTheVersionTheSettingsHoldAndEndsLinesWithALineFeedOnly)
 {
@@ -22,6 +26,42 @@ TEST(ReleaseNote, BeginsWithTheVersionTheSettingsHoldAndEndsLinesWithALineFeedOn
     EXPECT_EQ(lines[0], "Version " + XSystemSetting::XgetInstance()->m_softwareVersion);
     for (const char* section : { "New features:", "Enhancements:", "Fixed faults:", "Known faults:" })
         EXPECT_TRUE(lines.contains(section)) << section;
+}
+
+TEST(SettingNameLists, EachListNamesTheValuesOfItsIndexInOrder)
+{
+    struct List
+    {
+        const char* member;
+        const juce::String* names;
+        std::vector<const char*> expected;
+    };
+    const List lists[] = {
+        { "C_languageName", XSystemSetting::C_languageName,
+          { "English", "Simplify Chinese", "Traditional Chinese", "German", "Italian", "French", "Spanish" } },
+        { "C_regionName", XSystemSetting::C_regionName,
+          { "All", "Europe", "North_America", "South_America", "Africa", "Asia_Pacific", "China", "Others" } },
+        { "C_samplingRateName", XSystemSetting::C_samplingRateName, { "48KHz", "96KHz", "192KHz" } },
+        { "C_bluetoothProfileName", XSystemSetting::C_bluetoothProfileName, { "HFP", "A2DP + AVRCP", "HFP + A2DP + AVRCP" } },
+        { "C_bluetoothConnectModeName", XSystemSetting::C_bluetoothConnectModeName,
+          { "Manual - Always require pairing button press", "Reconnect - Allow reconnection from host device" } },
+        { "C_usbConnectionTypeName", XSystemSetting::C_usbConnectionTypeName,
+          { "Speakerphone: Disable Computer AEC", "Speakerphone: Enabled Computer AEC", "Line In/Out" } },
+    };
+    for (const List& list : lists)
+        for (size_t i = 0; i < list.expected.size(); ++i)
+            EXPECT_EQ(list.names[i], juce::String(list.expected[i])) << list.member << " " << i;
+
+    // The counts are those of the index types.
+    EXPECT_EQ(std::size(XSystemSetting::C_languageName), static_cast<size_t>(C_numberOfLanguages));
+    EXPECT_EQ(std::size(XSystemSetting::C_regionName), 8u);
+    EXPECT_EQ(std::size(XSystemSetting::C_samplingRateName), static_cast<size_t>(DSP_SAMPLING_RATE_192K) + 1);
+    EXPECT_EQ(std::size(XSystemSetting::C_bluetoothProfileName), static_cast<size_t>(BT_PROFILE_HFP_A2DP_AVRCP) + 1);
+    EXPECT_EQ(std::size(XSystemSetting::C_bluetoothConnectModeName), static_cast<size_t>(BT_CONNECT_MODE_RECONNECT) + 1);
+    EXPECT_EQ(std::size(XSystemSetting::C_usbConnectionTypeName), static_cast<size_t>(USB_CONNECTION_LINE_IN_OUT) + 1);
+    // The language names follow the columns of the text tables.
+    EXPECT_EQ(XSystemSetting::C_languageName[XLANGUAGE_GERMAN], "German");
+    EXPECT_EQ(XSystemSetting::C_languageName[XLANGUAGE_SPANISH], "Spanish");
 }
 
 TEST(ColourTable, IDsAreTheRowNumbersFromOne)

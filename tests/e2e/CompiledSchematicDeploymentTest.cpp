@@ -66,6 +66,14 @@ public:
     {
         design.netlist->XinitializeNetlistHeader(C_deviceID, 2);
         design.presets->XinitializePresetHeader(C_deviceID);
+        // The device design enables each preset of the project under its name and mute action.
+        for (const std::uint16_t preset : C_presets)
+        {
+            juce::String name;
+            bool mute = false;
+            if (project->XgetProjectPresetEntry(preset, name, mute))
+                design.presets->XenablePreset(preset, name, mute);
+        }
         XDSPDravik3rdPartyControlConfig::Ptr config = new XDSPDravik3rdPartyControlConfig();
         config->XsetDeviceID(C_deviceID);
         OrvaneResultStatus status = OrvaneResultStatus_None;

@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -278,6 +279,62 @@ TEST_F(CompilableValuesTest, PresetSlotsStoreRecallCopyAndEmpty)
     auto fixed = block(1, 1, C_noPresetBlockID);
     EXPECT_TRUE(fixed->XsetCurrentValueToPreset(1));
     EXPECT_FALSE(fixed->XhasPresetDefined(1));
+}
+
+TEST_F(CompilableValuesTest, OneValueOfASlotIsReachedByItsKeyOrByItsFourBytes)
+{
+    // The same steps through either form: store one current value into slot 7, look it up,
+    // remove it (the slot goes with its last value), and miss a value the module lacks.
+    struct Form
+    {
+        const char* name;
+        std::function<bool(XCompilableComponent&, int, int, int, int, int)> store;
+        std::function<bool(XCompilableComponent&, int, int, int, int, int)> has;
+        std::function<bool(XCompilableComponent&, int, int, int, int, int, juce::var&)> get;
+        std::function<bool(XCompilableComponent&, int, int, int, int, int)> remove;
+    };
+    const auto byte = [](int v) { return static_cast<unsigned char>(v); };
+    const Form forms[] = {
+        { "key", [](XCompilableComponent& m, int s, int mt, int c, int a, int p) { return m.XsetCurrentValueToPreset(s, key(mt, c, a, p)); },
+          [](XCompilableComponent& m, int s, int mt, int c, int a, int p) { return m.XhasPresetDefined(s, key(mt, c, a, p)); },
+          [](XCompilableComponent& m, int s, int mt, int c, int a, int p, juce::var& v) { return m.XgetPresetValue(s, key(mt, c, a, p), v); },
+          [](XCompilableComponent& m, int s, int mt, int c, int a, int p) { return m.XremovePresetValues(s, key(mt, c, a, p)); } },
+        { "bytes",
+          [byte](XCompilableComponent& m, int s, int mt, int c, int a, int p) { return m.XsetCurrentValueToPreset(s, byte(mt), byte(c), byte(a), byte(p)); },
+          [byte](XCompilableComponent& m, int s, int mt, int c, int a, int p) { return m.XhasPresetDefined(s, byte(mt), byte(c), byte(a), byte(p)); },
+          [byte](XCompilableComponent& m, int s, int mt, int c, int a, int p, juce::var& v) {
+              return m.XgetPresetValue(s, byte(mt), byte(c), byte(a), byte(p), v);
+          },
+          [byte](XCompilableComponent& m, int s, int mt, int c, int a, int p) { return m.XremovePresetValues(s, byte(mt), byte(c), byte(a), byte(p)); } },
+    };
+
+    for (const Form& form : forms)
+    {
+        SCOPED_TRACE(form.name);
+        auto module = block(2, 1);
+        ASSERT_TRUE(module->XsetCurrentValue(0, 1, 0, 3, 21));
+        ASSERT_TRUE(module->XsetCurrentValue(2, 255, 0, 4, 0));
+
+        EXPECT_FALSE(form.has(*module, 7, 0, 1, 0, 3));
+        EXPECT_TRUE(form.store(*module, 7, 0, 1, 0, 3));
+        EXPECT_TRUE(form.store(*module, 7, 2, 255, 0, 4));
+        EXPECT_FALSE(form.store(*module, 7, 0, 9, 0, 3));
+        EXPECT_TRUE(form.has(*module, 7, 0, 1, 0, 3));
+        EXPECT_FALSE(form.has(*module, 7, 0, 0, 0, 3));
+        EXPECT_FALSE(form.has(*module, 8, 0, 1, 0, 3));
+
+        juce::var value;
+        EXPECT_TRUE(form.get(*module, 7, 0, 1, 0, 3, value));
+        EXPECT_EQ(value, juce::var(21));
+        EXPECT_FALSE(form.get(*module, 7, 0, 0, 0, 3, value));
+        EXPECT_EQ(module->XgetPreset(7)->XgetNumberOfValues(), 2);
+
+        EXPECT_TRUE(form.remove(*module, 7, 0, 1, 0, 3));
+        EXPECT_FALSE(form.remove(*module, 7, 0, 1, 0, 3));
+        EXPECT_TRUE(module->XhasPresetDefined(7));
+        EXPECT_TRUE(form.remove(*module, 7, 2, 255, 0, 4));
+        EXPECT_FALSE(module->XhasPresetDefined(7));
+    }
 }
 
 TEST_F(CompilableValuesTest, TheCopyBufferMatchesOnlyTheSameKindAndShape)

@@ -135,6 +135,41 @@ TEST_F(ModulePresetTest, ReadingTakesLongNamesUnderAModuleDefinitionNameAndKeeps
     EXPECT_EQ(valueOf(*set, keyOf(3, 4, 5, 7)), juce::var(12));
 }
 
+TEST_F(ModulePresetTest, OneValueReadsItsTypeTextAndDescriptorFromTheElementsAttributes)
+{
+    struct Case
+    {
+        const char* element;
+        int32_t key;
+        juce::var value;
+        OrvaneValueDataType type;
+    };
+    const Case cases[] = {
+        { R"(<DSP_V MT="1" C="255" A="0" P="4" V="-12"/>)", keyOf(1, 255, 0, 4), juce::var(-12), OrvaneValueDataTypeInteger },
+        { R"(<DSP_V VT="3" MT="2" C="3" A="1" P="9" V="Hall"/>)", keyOf(2, 3, 1, 9), juce::var("Hall"), static_cast<OrvaneValueDataType>(3) },
+        { R"(<DSP_V MOD_DEF_NAME="Gain" MOD_TYPE="5" CHNL_ID="6" AUX_ID="7" PARAM_ID="8" VT="1" V="1"/>)", keyOf(5, 6, 7, 8), juce::var(true),
+          static_cast<OrvaneValueDataType>(1) },
+        // Nothing given: an integer 0 under key 0.
+        { R"(<DSP_V/>)", 0, juce::var(0), OrvaneValueDataTypeInteger },
+    };
+    for (const Case& c : cases)
+    {
+        const auto element = parsed(c.element);
+        ASSERT_NE(element, nullptr) << c.element;
+        XModuleValue value;
+        EXPECT_TRUE(value.XloadModuleValueXMLAttribute(element.get())) << c.element;
+        EXPECT_EQ(value.XgenerateParamKey(), c.key) << c.element;
+        EXPECT_EQ(value.XgetValue(), c.value) << c.element;
+        EXPECT_EQ(value.XgetValueType(), c.type) << c.element;
+
+        // The element form reads the same.
+        XModuleValue whole;
+        EXPECT_TRUE(whole.XloadModuleValueXML(element.get()));
+        EXPECT_EQ(whole.XgenerateParamKey(), c.key) << c.element;
+        EXPECT_EQ(whole.XgetValue(), c.value) << c.element;
+    }
+}
+
 TEST_F(ModulePresetTest, ABinaryValueThatIsNotHexOfEvenLengthIsSkippedAndTheRestOfTheSetLoads)
 {
     for (const char* text : { "0A0", "0G", "zz" })

@@ -115,6 +115,29 @@ protected:
         return { source, first, second, sink };
     }
 
+    /** The presets as the device design prepares them before it compiles: each preset of the
+        project with a name enabled under its name and mute action, the others cleared. */
+    void enablePresets(Images& images) const
+    {
+        for (unsigned short preset = 0; preset < XModulePreset::C_presetSlotCount; ++preset)
+        {
+            juce::String name;
+            bool mute = false;
+            if (project->XgetProjectPresetEntry(preset, name, mute) && name.isNotEmpty())
+                EXPECT_TRUE(images.preset->XenablePreset(preset, name, mute));
+            else
+                images.preset->XclearPreset(preset);
+        }
+    }
+
+    /** The mute byte of an enabled preset's header. */
+    static int muteByte(Images& images, std::uint16_t preset)
+    {
+        unsigned int length = 0;
+        const unsigned char* bytes = images.preset->XgetFilledPresetBuffer(preset, length);
+        return bytes != nullptr && length > 6 ? bytes[6] : -1;
+    }
+
     bool compile(Images& images, XSchematicContainer* which = nullptr)
     {
         status = OrvaneResultStatus_None;
@@ -205,6 +228,44 @@ TEST_F(SchematicCompileTest, AFeedbackBlockClosesALoop)
     EXPECT_EQ(feedback->XgetCompiledDynamicID(), 3);
 }
 
+TEST_F(SchematicCompileTest, TheCoresShareTheLoadOfEveryModuleCountedOnce)
+{
+    // A feedback block of 400 MIPS, which the compile sequence holds twice (its source half
+    // first, its sink half last): source 15 -> gain 150 -> feedback 400 -> sink on two cores
+    // of 2000. Each module counted once gives an average of (600 + 565) / 2 = 582 per core,
+    // which source and feedback pass before the gain: the gain starts core 1.
+    const auto element = parsed(R"(<DEFINITION ID="64000" NAME="FEEDBACK" DESC="Test feedback" IS_SIGNAL_SOURCE="TRUE"
+                                     IS_SIGNAL_OUTPUT="TRUE"><IO G_1_T_0_IN="1" G_1_T_0_OUT="1" IN_1_TO_64="TRUE" OUT_1_TO_64="TRUE"/>
+                                     <DSP_DRAVIK_MIPS MIPS_BASE="400"/></DEFINITION>)");
+    auto definition = std::make_unique<XDSPModuleDefinition>();
+    ASSERT_EQ(definition->XloadXML(element.get()), 64000u);
+    ASSERT_TRUE(XDefinitionLibraryManager::XgetInstance()->XreplaceDefinition(OrvaneDefintionLibraryType_DSPModule, 64000,
+                                                                               definition.get()));
+    definition.release();
+
+    auto twoCores = makeIn(OrvaneDSPType_Dravik, 2, 2000, { 100000, 100000, 100000, 100000, 100000, 100000, 100000 });
+    auto* source = add(C_source, 0, 1, twoCores.get());
+    auto* gain = add(C_gain, 1, 1, twoCores.get());
+    auto* feedback = add(C_feedback, 1, 1, twoCores.get());
+    auto* sink = add(C_sink, 1, 0, twoCores.get());
+    connect(source, 0, gain, 0);
+    connect(gain, 0, feedback, 0);
+    connect(feedback, 0, sink, 0);
+    Images images(2);
+    ASSERT_TRUE(compile(images, twoCores.get())) << message;
+
+    EXPECT_THAT(std::vector<int>({ source->XgetDSPCore(), gain->XgetDSPCore(), feedback->XgetDSPCore(), sink->XgetDSPCore() }),
+                testing::ElementsAre(0, 1, 1, 1));
+    EXPECT_EQ(source->XgetCompiledDynamicID(), 0);
+    EXPECT_EQ(gain->XgetCompiledDynamicID(), 4096);
+    EXPECT_EQ(sink->XgetCompiledDynamicID(), 4098);
+    // Core 0: 300 + 15 + 400, core 1: 300 + 150 + 400, each with 15 % for each of the two
+    // buffers renumbered between the cores (the source's to the gain, and the feedback
+    // block's output, which is always renumbered).
+    EXPECT_DOUBLE_EQ(twoCores->XgetMIPsFigure(0), 35.75 + 30.0);
+    EXPECT_DOUBLE_EQ(twoCores->XgetMIPsFigure(1), 42.5 + 30.0);
+}
+
 TEST_F(SchematicCompileTest, MIPSAboveTheLimitsFailWithTheExceedText)
 {
     struct Case
@@ -268,20 +329,30 @@ TEST_F(SchematicCompileTest, MorePinsThanACoreTakesFail)
     EXPECT_EQ(message, "Number of IO pins exceed system limit. Count is: 1537\n has reached the maximum: 1536\n");
 }
 
-TEST_F(SchematicCompileTest, OnlyNamedPresetsAreWritten)
+TEST_F(SchematicCompileTest, NamedPresetsAreWrittenIntoTheSegmentsTheCallerPrepared)
 {
     const auto blocks = chain();
     for (int slot : { 0, 3, 5 })
         ASSERT_TRUE(blocks[1]->XsetCurrentValueToPreset(slot));
-    project->XsetProjectPresetName(0, "Morning");
-    project->XsetProjectPresetName(5, "Evening");
+    ASSERT_TRUE(project->XgetProjectPresetList()->XaddProjectPresetData(0, "Morning", true));
+    ASSERT_TRUE(project->XgetProjectPresetList()->XaddProjectPresetData(5, "Evening", false));
 
     Images images(1);
+    enablePresets(images);
+    // A segment the caller prepared for a preset the project does not name stays empty: the
+    // project's names choose what is written.
+    ASSERT_TRUE(images.preset->XenablePreset(3, "Unnamed", true));
     ASSERT_TRUE(compile(images)) << message;
+
     EXPECT_TRUE(images.preset->XhasPreset(0));
     EXPECT_TRUE(images.preset->XhasPreset(5));
     EXPECT_FALSE(images.preset->XhasPreset(3));
+    // Name and mute action stay as the caller set them.
+    EXPECT_EQ(images.preset->XgetPresetName(0), "Morning");
     EXPECT_EQ(images.preset->XgetPresetName(5), "Evening");
+    EXPECT_EQ(muteByte(images, 0), 0xFF);
+    EXPECT_EQ(muteByte(images, 5), 0x00);
+    EXPECT_EQ(muteByte(images, 3), 0xFF);
 }
 
 TEST_F(SchematicCompileTest, AFailedCompileLeavesNothingThatLooksDeployable)
@@ -290,6 +361,7 @@ TEST_F(SchematicCompileTest, AFailedCompileLeavesNothingThatLooksDeployable)
     ASSERT_TRUE(blocks[1]->XsetCurrentValueToPreset(0));
     project->XsetProjectPresetName(0, "Morning");
     Images images(1);
+    enablePresets(images);
     ASSERT_TRUE(compile(images)) << message;
     ASSERT_FALSE(images.netlist->XgetHash().isEmpty());
     ASSERT_TRUE(images.preset->XhasPreset(0));

@@ -106,20 +106,34 @@ TEST_F(SchematicModulesTest, AJSONListBuildsItsModulesInARow)
     EXPECT_EQ(schematic->XgetNumberOfChild(), 3);
 }
 
-TEST_F(SchematicModulesTest, AJSONListThatCannotBeTakenWholeChangesNothing)
+TEST_F(SchematicModulesTest, AJSONListStopsAtABadEntryAndKeepsTheModulesAddedBeforeIt)
 {
     ASSERT_TRUE(loadJson(R"([{"mod_name":"kept","classID":"86b"}])"));
 
     // The second entry names a DSP block, not a definition-driven one; the other one asks for
-    // more channels than a block can hold.
-    for (const char* list : { R"([{"mod_name":"A","classID":"86b"},{"mod_name":"B","classID":"5"}])",
-                              R"([{"mod_name":"A","classID":"86b"},{"mod_name":"B","classID":"86b","ctrlList":[{"ctrl_name":"Channels","size":"101"}]}])" })
+    // more channels than a block can hold. Either ends the load after the first entry, which
+    // stays, and the entries after the bad one are not read.
+    struct Case
     {
+        const char* list;
+        const char* first;
+    };
+    for (const auto& [list, first] :
+         { Case { R"([{"mod_name":"A","classID":"86b"},{"mod_name":"B","classID":"5"},{"mod_name":"C","classID":"86b"}])", "A" },
+           Case { R"([{"mod_name":"D","classID":"86b"},{"mod_name":"E","classID":"86b","ctrlList":[{"ctrl_name":"Channels","size":"101"}]},)"
+                  R"({"mod_name":"F","classID":"86b"}])",
+                  "D" } })
+    {
+        const int before = schematic->XgetNumberOfChild();
         bool loaded = true;
         const auto lines = capturedLog([&] { loaded = loadJson(list); });
         EXPECT_FALSE(loaded) << list;
         EXPECT_EQ(lines.size(), 1u) << list;
-        ASSERT_EQ(schematic->XgetNumberOfChild(), 1) << list;
+        ASSERT_EQ(schematic->XgetNumberOfChild(), before + 1) << list;
+        auto* added = awAt(*schematic, before);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->XgetComponentName(), first);
+        EXPECT_EQ(added->XgetComponentY(), 10);
         EXPECT_EQ(awAt(*schematic, 0)->XgetComponentName(), "kept");
     }
 }

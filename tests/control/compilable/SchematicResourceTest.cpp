@@ -60,7 +60,7 @@ Assigned assign(const XSchematicCapacity& c, std::vector<Module>& modules, int a
 {
     Assigned result;
     XSchematicResourceAccount account(c, audioBuffers, logicBuffers);
-    account.XassignCores(modules, result.figures, result.error, result.message);
+    account.XassignCores(modules, modules, result.figures, result.error, result.message);
     return result;
 }
 } // namespace
@@ -134,6 +134,36 @@ TEST(SchematicResource, ModulesMoveToTheSecondCorePastTheAverageLoad)
     EXPECT_THAT(ids(modules), testing::ElementsAre(0, 1, 2, 4096));
     EXPECT_DOUBLE_EQ(result.figures.mips[0], 75.0);
     EXPECT_DOUBLE_EQ(result.figures.mips[1], 35.0);
+}
+
+TEST(SchematicResource, TheAverageCountsEachChildOnceWhileTheSequenceHoldsAFeedbackBlockTwice)
+{
+    // source 15 -> feedback 400 -> gain 150 -> feedback again -> sink, as a compile sequences a
+    // feedback block: its source half first, its sink half last. Counted once each, the
+    // children give (300 + 565) / 2 = 432 per core, which the gain finds passed.
+    Module source = module(15), feedback = module(400), gain = module(150), sink = module(0);
+    feedback.output = true;
+    feedback.feedback = true;
+    sink.output = true;
+    std::vector<Module> children { source, gain, feedback, sink };
+    std::vector<Module> sequence { source, feedback, gain, feedback, sink };
+
+    Assigned result;
+    XSchematicResourceAccount(capacity(2, 1000), 1, 0).XassignCores(children, sequence, result.figures, result.error, result.message);
+
+    EXPECT_THAT(cores(sequence), testing::ElementsAre(0u, 0u, 1u, 1u, 1u));
+    EXPECT_THAT(ids(sequence), testing::ElementsAre(0, 1, 4096, 4097, 4098));
+    EXPECT_DOUBLE_EQ(result.figures.mips[0], 56.5);
+    EXPECT_DOUBLE_EQ(result.figures.mips[1], 70.0);
+    // The whole-device pass leaves every child on core 0.
+    EXPECT_THAT(cores(children), testing::Each(0u));
+
+    // The sequence taken for the children counts the feedback block twice: an average of 632
+    // keeps the gain on core 0, which then carries 111.5 %.
+    std::vector<Module> twice = sequence;
+    const auto doubled = assign(capacity(2, 1000), twice);
+    EXPECT_THAT(cores(twice), testing::ElementsAre(0u, 0u, 0u, 0u, 1u));
+    EXPECT_DOUBLE_EQ(doubled.figures.mips[0], 111.5);
 }
 
 TEST(SchematicResource, AFeedbackModuleNeverAdvancesTheCore)

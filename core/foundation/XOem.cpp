@@ -115,18 +115,18 @@ DRAVIK_OEM_TABLE_END
 // on the order in which files construct their statics.
 struct Catalogues
 {
-    juce::URL versionCheck[C_oems];
-    juce::URL firmwareDetail[C_oems];
-    juce::URL templateDetail[C_oems];
-    juce::URL luaDriverDetail[C_oems];
+    juce::URL C_oemConsoleVersionCheckURL[C_oems];
+    juce::URL C_oemConsoleFirmwareDetailURL[C_oems];
+    juce::URL C_oemConsoleTemplateDetailURL[C_oems];
+    juce::URL C_oemConsoleLuaDriverDetailURL[C_oems];
 
     Catalogues()
     {
         const juce::String server(DRAVIK_OEM0_CATALOGUE_SERVER);
-        versionCheck[0] = juce::URL(server + "/radivare/Software/OrvaneRadivareVersion.xml");
-        firmwareDetail[0] = juce::URL(server + "/radivare/Software/FirmwareVersion.xml");
-        templateDetail[0] = juce::URL(server + "/radivare/Software/DSPTemplateList.xml");
-        luaDriverDetail[0] = juce::URL(server + "/radivare/Software/LuaOfficalDriver.xml");
+        C_oemConsoleVersionCheckURL[0] = juce::URL(server + "/radivare/Software/OrvaneRadivareVersion.xml");
+        C_oemConsoleFirmwareDetailURL[0] = juce::URL(server + "/radivare/Software/FirmwareVersion.xml");
+        C_oemConsoleTemplateDetailURL[0] = juce::URL(server + "/radivare/Software/DSPTemplateList.xml");
+        C_oemConsoleLuaDriverDetailURL[0] = juce::URL(server + "/radivare/Software/LuaOfficalDriver.xml");
         // Brands 1 to 7 have no catalogues: their URLs stay empty.
     }
 };
@@ -148,6 +148,10 @@ const juce::String& unknownImage()
     static const juce::String d_UnknownImage;
     return d_UnknownImage;
 }
+
+/** The answers for an integer or a float ID the brand tables do not have. */
+constexpr int d_UnknownInt = 0;
+constexpr float d_UnknownDouble = 0.0f;
 
 // Built before the static objects of the programs, in the order of the start-up (names and
 // titles, fallbacks, help, catalogues), so that they outlive them all; a lookup from another
@@ -246,14 +250,14 @@ const juce::String& XOem::XgetImageName(OrvaneOemImageID id)
 int XOem::XgetInt(OrvaneOemIntValueID id)
 {
     if (id != ORVANE_OEM_INT_VALUE_0)
-        return 0;
+        return d_UnknownInt;
     return C_oemIntegerValue()[xvalidOem(C_CurrentOEM)];
 }
 
 float XOem::XgetDouble(OrvaneOemDoubleValueID id)
 {
     if (id != ORVANE_OEM_DOUBLE_VALUE_0)
-        return 0.0f;
+        return d_UnknownDouble;
     return C_oemDoubleValue()[xvalidOem(C_CurrentOEM)];
 }
 
@@ -306,20 +310,20 @@ juce::String XOem::XgetQuorrelHelpURLFileName(OrvaneOemID oem)
 
 const juce::URL& XOem::XgetConsoleVersionCheckURL(OrvaneOemID oem)
 {
-    return catalogues().versionCheck[xvalidOem(oem)];
+    return catalogues().C_oemConsoleVersionCheckURL[xvalidOem(oem)];
 }
 
 const juce::URL& XOem::XgetConsoleFirmwareDetailURL(OrvaneOemID oem)
 {
-    return catalogues().firmwareDetail[xvalidOem(oem)];
+    return catalogues().C_oemConsoleFirmwareDetailURL[xvalidOem(oem)];
 }
 
 const juce::URL& XOem::XgetConsoleTemplateDetailURL(OrvaneOemID oem)
 {
-    return catalogues().templateDetail[xvalidOem(oem)];
+    return catalogues().C_oemConsoleTemplateDetailURL[xvalidOem(oem)];
 }
 
 const juce::URL& XOem::XgetConsoleOfficialLuaDriverDetailURL(OrvaneOemID oem)
 {
-    return catalogues().luaDriverDetail[xvalidOem(oem)];
+    return catalogues().C_oemConsoleLuaDriverDetailURL[xvalidOem(oem)];
 }

@@ -270,14 +270,30 @@ TEST_F(TCPGenericClientTest, AReplyTooLargeForTheCallerIsLoggedByTheReaderOfItsF
     }
 }
 
+/** Frames as the client's start-up and periodic sends take them: pointers and lengths. */
+struct FrameList
+{
+    explicit FrameList(std::vector<std::string> list) : texts(std::move(list))
+    {
+        for (const auto& text : texts)
+        {
+            frames.add(reinterpret_cast<const unsigned char*>(text.data()));
+            lengths.add(static_cast<unsigned int>(text.size()));
+        }
+    }
+
+    const std::vector<std::string> texts;
+    juce::Array<const unsigned char*> frames;
+    juce::Array<unsigned int> lengths;
+};
+
 TEST_F(TCPGenericClientTest, StartupOnlyOnANewConnectionPeriodicOnlyOnAnOpenOne)
 {
     auto description = described("FRAME_TYPE=\"4\"");
     RawListener device;
-    const std::string first = "AB", second = "CD";
-    const juce::Array<const unsigned char*> frames { reinterpret_cast<const unsigned char*>(first.data()),
-                                                     reinterpret_cast<const unsigned char*>(second.data()) };
-    const juce::Array<unsigned int> lengths { 2u, 2u };
+    const FrameList list({ "AB", "CD" });
+    const auto& frames = list.frames;
+    const auto& lengths = list.lengths;
 
     EXPECT_TRUE(client->XsendPeriodicMessage(C_host, device.port(), description.get(), true, frames, lengths));
     EXPECT_EQ(device.accept(std::chrono::milliseconds(50)), -1);
@@ -318,10 +334,9 @@ TEST_F(TCPGenericClientTest, AConnectionTheDeviceDroppedOpensAgainWithTheStartup
     // saw the drop before the write or the write finds it.
     auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
     RawListener device;
-    const std::string hello = "HELLO\r", login = "LOGIN\r";
-    const juce::Array<const unsigned char*> frames { reinterpret_cast<const unsigned char*>(hello.data()),
-                                                     reinterpret_cast<const unsigned char*>(login.data()) };
-    const juce::Array<unsigned int> lengths { 6u, 6u };
+    const FrameList list({ "HELLO\r", "LOGIN\r" });
+    const auto& frames = list.frames;
+    const auto& lengths = list.lengths;
 
     ASSERT_TRUE(client->XsendStartupMessage(C_host, device.port(), description.get(), false, frames, lengths, { 20, 0 }));
     int connection = device.accept();

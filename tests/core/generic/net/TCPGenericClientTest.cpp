@@ -124,6 +124,17 @@ protected:
                                     static_cast<unsigned int>(bytes.size()));
     }
 
+    /** The device's end of a connection the client opened to it with a first frame "go";
+        -1 (with a failed expectation) when none came. */
+    int connectedDevice(const XGenericProtocolDescription* description, RawListener& device)
+    {
+        EXPECT_TRUE(send(description, device.port(), "go"));
+        const int connection = device.accept();
+        EXPECT_GE(connection, 0);
+        EXPECT_EQ(RawListener::read(connection, 2), "go");
+        return connection;
+    }
+
     RecordingGenericListener listener;
     std::unique_ptr<XTCPGenericClient> client;
 };
@@ -158,10 +169,8 @@ TEST_F(TCPGenericClientTest, AReplyMayComeInPartsAndAStaleFrameNeverJoinsIt)
 {
     auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
     RawListener device;
-    ASSERT_TRUE(send(description.get(), device.port(), "go"));
-    const int connection = device.accept();
+    const int connection = connectedDevice(description.get(), device);
     ASSERT_GE(connection, 0);
-    EXPECT_EQ(RawListener::read(connection, 2), "go");
 
     // The beginning of a frame the device never finished is dropped by the reader's pass ...
     ASSERT_TRUE(RawListener::write(connection, "VAL 3"));
@@ -196,10 +205,8 @@ TEST_F(TCPGenericClientTest, AConnectionCutsWithTheFramingItWasMadeWith)
     // the description meanwhile (which would race with the edit and cut "ab;" here).
     auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0a\"");
     RawListener device;
-    ASSERT_TRUE(send(description.get(), device.port(), "go"));
-    const int connection = device.accept();
+    const int connection = connectedDevice(description.get(), device);
     ASSERT_GE(connection, 0);
-    EXPECT_EQ(RawListener::read(connection, 2), "go");
 
     const unsigned char semicolon = ';';
     description->XsetFramingStopBytes(&semicolon, 1);
@@ -310,20 +317,14 @@ TEST_F(TCPGenericClientTest, StartupOnlyOnANewConnectionPeriodicOnlyOnAnOpenOne)
     EXPECT_EQ(RawListener::read(connection, 1, std::chrono::milliseconds(100)), "");
 }
 
-/** Whether fd is still the open socket with that local port. */
-bool isSocketOnPort(int fd, int port)
-{
-    sockaddr_in local {};
-    socklen_t length = sizeof(local);
-    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET
-           && ntohs(local.sin_port) == port;
-}
-
+/** The local port of the IPv4 socket fd, -1 when fd is none. */
 int localPortOf(int fd)
 {
     sockaddr_in local {};
     socklen_t length = sizeof(local);
-    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 ? ntohs(local.sin_port) : -1;
+    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET
+               ? ntohs(local.sin_port)
+               : -1;
 }
 
 TEST_F(TCPGenericClientTest, AConnectionTheDeviceDroppedOpensAgainWithTheStartupMessagesFirst)
@@ -334,11 +335,13 @@ TEST_F(TCPGenericClientTest, AConnectionTheDeviceDroppedOpensAgainWithTheStartup
     // saw the drop before the write or the write finds it.
     auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
     RawListener device;
-    const FrameList list({ "HELLO\r", "LOGIN\r" });
-    const auto& frames = list.frames;
-    const auto& lengths = list.lengths;
+    const FrameList startup({ "HELLO\r", "LOGIN\r" });
+    const auto sendStartup = [&] {
+        return client->XsendStartupMessage(C_host, device.port(), description.get(), false, startup.frames,
+                                           startup.lengths, { 20, 0 });
+    };
 
-    ASSERT_TRUE(client->XsendStartupMessage(C_host, device.port(), description.get(), false, frames, lengths, { 20, 0 }));
+    ASSERT_TRUE(sendStartup());
     int connection = device.accept();
     ASSERT_GE(connection, 0);
     EXPECT_EQ(RawListener::read(connection, 12), "HELLO\rLOGIN\r");
@@ -351,10 +354,10 @@ TEST_F(TCPGenericClientTest, AConnectionTheDeviceDroppedOpensAgainWithTheStartup
         const int clientPort = localPortOf(clientEnd);
         ::shutdown(connection, SHUT_RDWR);
         if (cycle % 2 == 1)
-            ASSERT_TRUE(eventually([&] { return ! isSocketOnPort(clientEnd, clientPort); })) << "the reader sees the drop";
+            ASSERT_TRUE(eventually([&] { return localPortOf(clientEnd) != clientPort; })) << "the reader sees the drop";
 
         const std::string frame = "SET " + std::to_string(cycle) + "\r";
-        EXPECT_TRUE(client->XsendStartupMessage(C_host, device.port(), description.get(), false, frames, lengths, { 20, 0 }));
+        EXPECT_TRUE(sendStartup());
         EXPECT_TRUE(send(description.get(), device.port(), frame, false));
         connection = device.accept();
         ASSERT_GE(connection, 0);
@@ -487,10 +490,8 @@ TEST_P(TCPGenericClientFraming, LiveConnectionDeliversByItsKind)
     const auto& param = GetParam();
     auto description = described(param.attributes);
     RawListener device;
-    ASSERT_TRUE(send(description.get(), device.port(), "go"));
-    const int connection = device.accept();
+    const int connection = connectedDevice(description.get(), device);
     ASSERT_GE(connection, 0);
-    EXPECT_EQ(RawListener::read(connection, 2), "go");
     const int clientEnd = clientEndOf(connection);
     ASSERT_GE(clientEnd, 0);
 

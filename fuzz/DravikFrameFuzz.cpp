@@ -8,7 +8,10 @@
 //    the same command, ID and segments when it is read again (the reader and the writer
 //    agree on the wire format);
 //  - the service hands its listener only chunks whose range is valid and whose data is
-//    exactly that range, and a reply it writes is a frame with a known command.
+//    exactly that range, binary data only when it decoded whole (never the beginning of data
+//    that was cut short), and a reply it writes is a frame with a known command;
+//  - the input taken as one target and its data: whatever segment a writer of each form takes
+//    is read back as that target and data (the writer refuses what its reader refuses).
 #include "FuzzSupport.h"
 
 #include "network/XTCPProcessor.h"
@@ -16,6 +19,7 @@
 #include "service/XDravikControlCommandListener.h"
 #include "service/XDravikService.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +128,8 @@ public:
                                   const char* data, uint32_t dataLength, XDravikMessage* reply) override
     {
         checkSegment(target, targetLength, data, dataLength);
+        if (XDravikMessage::C_protocolCommandMsgType[command] == DravikMessageType_Binary)
+            checkWholeBinary(target, data, dataLength);
         DRAVIK_FUZZ_CHECK(!XDravikMessage::XisInternalTarget(target, targetLength), "internal targets stay inside");
         DRAVIK_FUZZ_CHECK(reply != nullptr, "a request has a reply");
         (void) command;
@@ -140,13 +146,14 @@ public:
     {
         checkChunk(target, fileNameLength, numbers);
         DRAVIK_FUZZ_CHECK(dataLength == numbers[1] - numbers[0], "an uploaded chunk carries exactly its range");
-        (void) data;
+        checkWholeBinary(target, data, dataLength);
     }
 
-    void XProcessFileDownloadRequest(const char* target, uint32_t fileNameLength, const char*, uint32_t,
+    void XProcessFileDownloadRequest(const char* target, uint32_t fileNameLength, const char* data, uint32_t dataLength,
                                      const juce::Array<uint32_t>& numbers, XDravikMessage*) override
     {
         checkChunk(target, fileNameLength, numbers);
+        checkWholeBinary(target, data, dataLength);
     }
 
     void XProcessFileDeleteRequest(const char* target, uint32_t targetLength, XDravikMessage*) override
@@ -164,10 +171,12 @@ public:
         DRAVIK_FUZZ_CHECK(count > 0 && deviceIDs != nullptr, "a group update names devices");
     }
 
-    void XProcessUpdateTCPCommandTarget(int, OrvaneDravikCommandID, const char* target, uint32_t targetLength,
+    void XProcessUpdateTCPCommandTarget(int, OrvaneDravikCommandID command, const char* target, uint32_t targetLength,
                                         const char* data, uint32_t dataLength) override
     {
         checkSegment(target, targetLength, data, dataLength);
+        if (XDravikMessage::C_protocolCommandMsgType[command] == DravikMessageType_Binary)
+            checkWholeBinary(target, data, dataLength);
     }
 
 private:
@@ -188,6 +197,31 @@ private:
             sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(data[i]));
     }
 
+    /** Binary data is the one segment's data, from the ":" after the target to the final CR;
+        a listener gets it only when it decodes whole, and then all of it. */
+    void checkWholeBinary(const char* target, const char* data, uint32_t dataLength) const
+    {
+        const auto* start = reinterpret_cast<const uint8_t*>(target);
+        const auto* end = frame + frameSize;
+        const auto* colon = static_cast<const uint8_t*>(std::memchr(start, ':', static_cast<size_t>(end - start)));
+        DRAVIK_FUZZ_CHECK(colon != nullptr && frameSize > 0 && frame[frameSize - 1] == '\r',
+                          "a binary segment runs from its target's colon to the final CR");
+        const uint8_t* encoded = colon + 1;
+        const auto encodedLength = static_cast<uint32_t>(end - 1 - encoded);
+        if (encoded >= end - 1)
+        {
+            DRAVIK_FUZZ_CHECK(dataLength == 0, "empty binary data reads as none");
+            return;
+        }
+        juce::MemoryBlock plain;
+        uint32_t plainLength = 0;
+        DRAVIK_FUZZ_CHECK(XDravikBinaryMessage::xdecodeBuffer(encoded, encodedLength, plain, plainLength),
+                          "binary data that is cut short or damaged reaches no listener");
+        DRAVIK_FUZZ_CHECK(plainLength == dataLength
+                              && (dataLength == 0 || std::memcmp(plain.getData(), data, dataLength) == 0),
+                          "a listener gets the whole binary data");
+    }
+
     void checkChunk(const char* target, uint32_t fileNameLength, const juce::Array<uint32_t>& numbers) const
     {
         DRAVIK_FUZZ_CHECK(numbers.size() >= 3, "a chunk has start, end and total");
@@ -199,6 +233,35 @@ private:
         DRAVIK_FUZZ_CHECK(target[fileNameLength] == '[', "the file name ends before the range");
     }
 };
+
+/** The input as a segment to write: the first byte picks the form, the second where the rest
+    splits into the target (after a "/") and the data. */
+void checkWriterAgreesWithReader(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return;
+    static const OrvaneDravikCommandID C_commands[] = { DravikCommand_Set, DravikCommand_SetStr, DravikCommand_Upload };
+    const uint8_t form = static_cast<uint8_t>(data[0] % 3);
+    const std::string rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    const size_t split = data[1] % (rest.size() + 1);
+    const std::string target = "/" + rest.substr(0, split);
+    const std::string payload = rest.substr(split);
+
+    const OrvaneDravikCommandID command = C_commands[form];
+    auto writer = messageOfForm(form);
+    DRAVIK_FUZZ_CHECK(writer->XinitializeMessage(command, 0), "a message of each form starts");
+    if (writer->XaddSegment(command, target.data(), static_cast<uint32_t>(target.size()),
+                            payload.empty() ? nullptr : payload.data(), static_cast<uint32_t>(payload.size()))
+        == 0)
+        return;
+    uint32_t length = 0;
+    const char* frame = writer->XgetOutgoingMessageBuffer(length);
+    auto reader = messageOfForm(form);
+    const Read read = readAll(*reader, reinterpret_cast<const uint8_t*>(frame), length);
+    DRAVIK_FUZZ_CHECK(read.accepted && read.command == command && read.segments.size() == 1
+                          && read.segments[0] == (Segment { target, payload }),
+                      "a segment the writer took reads back as written: " + printable(std::string(frame, length)));
+}
 
 XDravikService& service(ContractListener& listener)
 {
@@ -241,6 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                               && reread.segments == read.segments,
                           "written again and read back, the frame is the same: " + printable(again));
     }
+
+    checkWriterAgreesWithReader(data, size);
 
     // The service as a control connection (-1) and as an update connection (7).
     static ContractListener listener;

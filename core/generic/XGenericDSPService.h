@@ -114,6 +114,10 @@ public:
 
     static juce::String XmakeTargetKey(const juce::String& ipAddress, int port);
 
+    /** The dynamic values of proxy fields are gathered by the generic DSP proxies themselves
+        and handed to the two send operations; the service has none to obtain. True. */
+    bool xobtainProxyDynamicValues() const { return true; }
+
     static constexpr int C_roundMs = 200;
     static constexpr int C_cleanupEveryMs = 60000;
     static constexpr int C_tcpIdleTimeoutMs = 500;

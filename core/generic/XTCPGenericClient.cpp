@@ -1,6 +1,7 @@
 #include "generic/XTCPGenericClient.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "generic/XGenericProtocolDescription.h"
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XSocketIO.h"
@@ -95,6 +96,12 @@ void XTCPGenericClientConnection::XcloseConnection()
     const juce::ScopedLock lock(m_socketLock);
     m_closed = true;
     m_active = false;
+    xdropSocket();
+    notify();
+}
+
+void XTCPGenericClientConnection::xdropSocket()
+{
     m_heldCount = 0;
     if (m_socket != nullptr)
     {
@@ -102,7 +109,6 @@ void XTCPGenericClientConnection::XcloseConnection()
         m_socket->close();
     }
     m_socket.reset();
-    notify();
 }
 
 int XTCPGenericClientConnection::XgetHeldByteCount() const
@@ -111,31 +117,89 @@ int XTCPGenericClientConnection::XgetHeldByteCount() const
     return m_heldCount;
 }
 
-bool XTCPGenericClientConnection::xensureConnected()
+bool XTCPGenericClientConnection::xensureConnected(int triesLeft, int& lastResult)
 {
-    if (m_socket == nullptr)
+    if (m_closed)
         return false;
-    if (! XTCPClientSocketIO::XisPeerGone(m_socket.get()))
-        return true;
+    if (m_socket != nullptr && ! XTCPClientSocketIO::XisPeerGone(m_socket.get()))
+        return xwriteStartupMessages(triesLeft, lastResult);
 
-    // The device closed the connection: a new one carries the message. Bytes held from the
-    // old one can never be completed.
-    m_heldCount = 0;
-    m_socket->close();
+    // The device closed the connection (seen here or by the reader): a new one carries the
+    // message. Bytes held from the old one can never be completed, and the new connection is
+    // like any other new one: the start-up messages go first.
+    xdropSocket();
     m_socket = XTCPClientSocketIO::Xconnect(m_host, m_port, m_connectTimeoutMs);
-    if (m_socket != nullptr)
-        return true;
+    if (m_socket == nullptr)
+    {
+        logError("XTCPGenericClientConnection->XsendMessage: Cannot form connection to remote host " + m_host + ":"
+                 + juce::String(m_port) + ". Abort message sent");
+        XcloseConnection();
+        return false;
+    }
+    m_startupDue = ! m_startupFrames.isEmpty();
+    return xwriteStartupMessages(triesLeft, lastResult);
+}
 
-    logError("XTCPGenericClientConnection->XsendMessage: Cannot form connection to remote host " + m_host + ":"
-             + juce::String(m_port) + ". Abort message sent");
-    XcloseConnection();
+bool XTCPGenericClientConnection::xwriteStartupMessages(int triesLeft, int& lastResult)
+{
+    if (! m_startupDue)
+        return true;
+    const int count = m_startupFrames.size();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& frame = m_startupFrames.getReference(i);
+        if (! xwriteFrame(frame.getData(), static_cast<unsigned int>(frame.getSize()), triesLeft, lastResult))
+            return false;
+        if (i + 1 < count && m_startupGaps[i] > 0)
+            juce::Thread::sleep(m_startupGaps[i]);
+    }
+    m_startupDue = false;
+    return true;
+}
+
+bool XTCPGenericClientConnection::xwriteFrame(const void* data, unsigned int length, int triesLeft, int& lastResult)
+{
+    if (XTCPClientSocketIO::XwriteAll(m_socket.get(), data, length, C_writeTimeoutMs, lastResult)
+        == XTCPClientSocketIO::WriteOutcome::written)
+        return true;
+    xreportWriteFailure(data, length, lastResult, triesLeft);
     return false;
+}
+
+void XTCPGenericClientConnection::xreportWriteFailure(const void* data, unsigned int length, int lastResult,
+                                                      int triesLeft) const
+{
+    const bool whole = length <= C_dumpLimit;
+    XUtility::XdumpBuffer(whole ? "Error Sending Generic TCP Message:" : "Error Sending Generic TCP Message first 100 bytes:",
+                          data, whole ? length : C_dumpLimit);
+    logError("XTCPGenericClientConnection->XsendMessage: Error writing TCP message to " + m_host + ":"
+             + juce::String(m_port) + " : error =" + juce::String(lastResult) + ". Retry " + juce::String(triesLeft)
+             + "...");
 }
 
 bool XTCPGenericClientConnection::XsendMessage(const void* data, unsigned int length)
 {
     const juce::ScopedLock lock(m_socketLock);
     return xsend(data, length);
+}
+
+bool XTCPGenericClientConnection::XsendStartupMessages(const juce::Array<const unsigned char*>& frames,
+                                                       const juce::Array<unsigned int>& lengths,
+                                                       const juce::Array<int>& gaps)
+{
+    const juce::ScopedLock lock(m_socketLock);
+    m_startupFrames.clearQuick();
+    m_startupGaps.clearQuick();
+    const int count = juce::jmin(frames.size(), lengths.size());
+    for (int i = 0; i < count; ++i)
+    {
+        m_startupFrames.add(juce::MemoryBlock(frames[i], lengths[i]));
+        m_startupGaps.add(i < gaps.size() ? gaps[i] : 0);
+    }
+    m_startupDue = count > 0;
+    // No frame of its own: the start-up messages go out as those of a connection that has just
+    // been opened, with the retries of every send.
+    return xsend(nullptr, 0);
 }
 
 bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
@@ -152,14 +216,14 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
         int lastResult = 0;
         try
         {
-            if (xensureConnected()
-                && XTCPClientSocketIO::XwriteAll(m_socket.get(), data, length, C_writeTimeoutMs, lastResult)
-                       == XTCPClientSocketIO::WriteOutcome::written)
+            if (! xensureConnected(triesLeft, lastResult))
+            {
+                // A reconnection that failed was logged, and closed the connection.
+                if (m_closed)
+                    xreportWriteFailure(data, length, lastResult, triesLeft);
+            }
+            else if (length == 0 || xwriteFrame(data, length, triesLeft, lastResult))
                 return true;
-
-            logError("XTCPGenericClientConnection->XsendMessage: Error writing TCP message to " + m_host + ":"
-                     + juce::String(m_port) + " : error =" + juce::String(lastResult) + ". Retry "
-                     + juce::String(triesLeft) + "...");
         }
         catch (...)
         {
@@ -231,9 +295,6 @@ int XTCPGenericClientConnection::xtakeHeldMessage(unsigned char* destination, un
     const int consumed = juce::jlimit(0, m_heldCount, cut.consumed);
     std::memmove(m_held, m_held + consumed, static_cast<size_t>(m_heldCount - consumed));
     m_heldCount -= consumed;
-    // A full buffer that holds no message can never become one.
-    if (result < 0 && ! failed && m_heldCount >= C_genericReceiveBufferSize)
-        m_heldCount = 0;
     return result;
 }
 
@@ -251,16 +312,20 @@ int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, un
                 return held;
         }
 
+        // The time-out counts only the polls in which nothing arrived: a message may come in
+        // parts, as long as no pause between them reaches the time-out.
         int silentMs = 0;
-        while (! m_closed && m_socket != nullptr && silentMs < timeoutMs)
+        while (! m_closed && m_socket != nullptr && silentMs < timeoutMs
+               && m_heldCount < C_genericReceiveBufferSize)
         {
             const int read = XSocketIO::XreadAvailable(m_socket->getRawSocketHandle(), m_held + m_heldCount,
                                                        static_cast<size_t>(C_genericReceiveBufferSize - m_heldCount),
                                                        C_pollMs);
             if (read < 0)
             {
-                // The device closed the connection: what it held can never be completed.
-                XcloseConnection();
+                // The device closed the connection: what it held can never be completed. The
+                // next send opens a new one.
+                xdropSocket();
                 return -1;
             }
             if (read == 0)
@@ -274,10 +339,14 @@ int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, un
             if (result > 0 || failed)
                 return result;
         }
+        // No whole message within the time-out, or a full buffer without one: the bytes of a
+        // frame that did not complete are dropped, so they never join a later one.
+        m_heldCount = 0;
         return -1;
     }
     catch (...)
     {
+        m_heldCount = 0;
         logError(readerName(m_framing) + "Exception detected! Skipping message...");
         return -1;
     }
@@ -399,17 +468,9 @@ bool XTCPGenericClient::XsendStartupMessage(const juce::String& host, int port,
         logError("XTCPGenericClient->XsendStartupMessage: Failed to get connection! Aborted!");
         return false;
     }
-    bool ok = true;
-    if (fresh)
-    {
-        const int count = juce::jmin(frames.size(), lengths.size());
-        for (int i = 0; i < count; ++i)
-        {
-            ok = connection->XsendMessage(frames[i], lengths[i]) && ok;
-            if (i + 1 < count && gaps[i] > 0)
-                juce::Thread::sleep(gaps[i]);
-        }
-    }
+    // The connection keeps the messages: when the device drops it, the send that opens it again
+    // sends them first.
+    const bool ok = ! fresh || connection->XsendStartupMessages(frames, lengths, gaps);
     xreleaseConnection(connection);
     return ok;
 }

@@ -9,10 +9,17 @@
 // host that refused a connection for 30 network ticks, closes unused connections idle past the
 // time-out on the tick, and refuses to serve one endpoint with a second protocol description.
 //
-// Bytes held between reads survive reader passes: a frame whose parts arrive far apart is still
-// completed. Held bytes are dropped only when 1024 of them hold no message or the connection
-// closes. A stop sequence of more than one byte ends the message at its first byte; the others
-// stay held and begin what follows.
+// A read (a reader pass of 10 ms, a reply's 10000 ms) counts only the polls in which nothing
+// arrived, so a message may come in parts; a read that ends without a whole message, by its
+// time-out or with a full buffer, drops what it held, so the start of a frame never joins the
+// bytes of a later one (a stale reply with a fresh one). Bytes that follow a message in the
+// same read stay for the next read. A stop sequence of more than one byte ends the message at
+// its first byte; the others stay held and begin what follows.
+//
+// A connection object may open its TCP connection again: when the device has dropped it (seen by
+// the reader or before a write), the next send connects anew, and on that new connection the
+// start-up messages that XsendStartupMessage sent on the first one go out first, as on every
+// newly opened connection.
 //
 // Locks: the pool's lock before a connection's socket and reference locks; the listeners are
 // called on the reader thread without any lock, so a listener may send through the client.
@@ -49,9 +56,15 @@ public:
         return description == m_description;
     }
 
-    /** Writes the whole frame: up to three tries, reconnecting when the peer has gone; after
-        the third failure the connection is closed. */
+    /** Writes the whole frame: up to three tries, reconnecting when the peer has gone (the
+        start-up messages first, on the new connection); after the third failure the connection
+        is closed. Each failed try passes the frame (its first 100 bytes) to the buffer dump. */
     bool XsendMessage(const void* data, unsigned int length);
+    /** Sends the start-up frames in order, sleeping each gap above 0 after every frame but the
+        last, and keeps them for a reconnection. True when all went out (with the tries of
+        XsendMessage). */
+    bool XsendStartupMessages(const juce::Array<const unsigned char*>& frames, const juce::Array<unsigned int>& lengths,
+                              const juce::Array<int>& gaps);
     /** Sends the frame and reads one framed reply within the reply time-out, holding the socket
         so that the reader thread cannot take the reply. The reply's length, or -1 (the
         connection is then closed). */
@@ -59,7 +72,8 @@ public:
                                 int replyTimeoutMs = C_replyTimeoutMs);
 
     /** The next message by the framing, copied to the destination; -1 when none came within
-        timeoutMs of silence or it did not fit (it is then dropped, logged). */
+        timeoutMs of silence (the held bytes are then dropped) or it did not fit (it is then
+        dropped, logged). */
     int xreadNextMessage(unsigned char* destination, unsigned int capacity, int timeoutMs);
 
     const juce::String& XgetHost() const { return m_host; }
@@ -75,10 +89,21 @@ public:
     static constexpr int C_pollMs = 10;
     static constexpr int C_passPauseMs = 50;
     static constexpr int C_writeAttempts = 3;
+    /** A failed frame is dumped whole up to this length, else its first bytes as many. */
+    static constexpr unsigned int C_dumpLimit = 100;
 
 private:
     bool xsend(const void* data, unsigned int length);
-    bool xensureConnected();
+    /** The socket of this try: the open one, or a new one when the device dropped it; the
+        start-up messages that are due go out on it first. False when neither worked (a failed
+        reconnection closes the connection). */
+    bool xensureConnected(int triesLeft, int& lastResult);
+    bool xwriteStartupMessages(int triesLeft, int& lastResult);
+    /** One whole write; a failure is dumped and logged with the tries left. */
+    bool xwriteFrame(const void* data, unsigned int length, int triesLeft, int& lastResult);
+    void xreportWriteFailure(const void* data, unsigned int length, int lastResult, int triesLeft) const;
+    /** Closes and forgets the socket and the held bytes; the connection stays usable. */
+    void xdropSocket();
     /** Cuts the next message from the held bytes; -1 when there is none yet. */
     int xtakeHeldMessage(unsigned char* destination, unsigned int capacity, bool& failed);
 
@@ -93,6 +118,11 @@ private:
     unsigned char m_held[C_genericReceiveBufferSize] {};
     int m_heldCount = 0;
     std::atomic<bool> m_closed { true };
+    /** The start-up messages sent on this connection, for a connection opened again. */
+    juce::Array<juce::MemoryBlock> m_startupFrames;
+    juce::Array<int> m_startupGaps;
+    /** The socket has not carried the start-up messages yet. */
+    bool m_startupDue = false;
     juce::CriticalSection m_socketLock;
     juce::CriticalSection m_listenerLock;
     juce::Array<XGenericProtocolListener*> m_listeners;
@@ -113,7 +143,8 @@ public:
     using XTCPConnectionPool::XoverrideConnectTimeoutValue;
 
     /** Sends the frames with their gaps only on a connection this call opened; true when one
-        existed already (nothing sent) or every frame went out. */
+        existed already (nothing sent) or every frame went out. The connection keeps them and
+        sends them first whenever it connects again after the device dropped it. */
     bool XsendStartupMessage(const juce::String& host, int port, const XGenericProtocolDescription* description,
                              bool closeOnIdle, const juce::Array<const unsigned char*>& frames,
                              const juce::Array<unsigned int>& lengths, const juce::Array<int>& gaps);

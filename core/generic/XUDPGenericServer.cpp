@@ -5,6 +5,14 @@
 
 #include <cstring>
 
+namespace
+{
+void logError(const juce::String& text)
+{
+    XLogger::Xlog(XLOG_ERROR, text);
+}
+} // namespace
+
 // Messages are delivered on the loop's own thread: neither the processors nor the tick are needed.
 XUDPGenericServer::XUDPGenericServer(const juce::String& deviceAddress, int port,
                                      const XGenericProtocolDescription* description, bool& ok)
@@ -45,46 +53,156 @@ void XUDPGenericServer::xdeliver(const unsigned char* data, int length)
                                          static_cast<uint32_t>(length));
 }
 
-void XUDPGenericServer::xtakeDatagram(const unsigned char* data, int length)
+void XUDPGenericServer::run()
 {
-    // A datagram longer than the free part of the buffer loses its rest, as a longer one
-    // than the buffer would.
-    const int taken = juce::jmin(length, C_genericReceiveBufferSize - m_heldCount);
-    std::memcpy(m_held + m_heldCount, data, static_cast<size_t>(taken));
-    m_heldCount += taken;
-
-    while (m_heldCount > 0 && ! xshouldStop())
+    if (m_socket == nullptr)
     {
-        const auto cut = m_framing.XfindNext(m_held, m_heldCount);
-        if (cut.kind == XGenericFrameCut::XMessage)
-        {
-            // The message is handed out from a copy: a listener may take its time, and the
-            // held bytes move on below.
-            unsigned char message[C_genericReceiveBufferSize];
-            std::memcpy(message, m_held + cut.start, static_cast<size_t>(cut.length));
-            const int consumed = juce::jlimit(0, m_heldCount, cut.consumed);
-            std::memmove(m_held, m_held + consumed, static_cast<size_t>(m_heldCount - consumed));
-            m_heldCount -= consumed;
-            xdeliver(message, cut.length);
-            continue;
-        }
-        const int consumed = juce::jlimit(0, m_heldCount, cut.consumed);
-        std::memmove(m_held, m_held + consumed, static_cast<size_t>(m_heldCount - consumed));
-        m_heldCount -= consumed;
-        // A full buffer that holds no message can never become one.
-        if (m_heldCount >= C_genericReceiveBufferSize)
-            m_heldCount = 0;
+        logError("XUDPGenericServer->run: Not able to run UDP Server Thread on port " + juce::String(m_port));
         return;
+    }
+
+    xclearStopFlag();
+    // The message is handed out from a buffer of the loop: a listener may take its time, and
+    // the held bytes move on with the next call.
+    unsigned char message[C_genericReceiveBufferSize];
+    while (! xshouldStop())
+    {
+        try
+        {
+            const int length = xreadNextMessage(message, sizeof(message), C_waitMs);
+            if (length > 0)
+                xdeliver(message, length);
+        }
+        catch (...)
+        {
+            logError("XUDPGenericServer->run: Exception detected! Skipping message...");
+        }
     }
 }
 
-void XUDPGenericServer::xhandleDatagram(const uint8_t* data, int length, const juce::String& sender, int senderPort)
+int XUDPGenericServer::xreadNextMessage(unsigned char* destination, unsigned int capacity, int waitMs)
 {
+    switch (m_framing.XgetFrameType())
+    {
+        case X_START_STOP_BYTE: return xreadNextStartStopFramingMessage(destination, capacity, waitMs);
+        case X_STOP_BYTE_ONLY: return xreadNextStopFramingMessage(destination, capacity, waitMs);
+        case X_FIXED_LENGTH: return xreadNextFixedLengthFramingMessage(destination, capacity, waitMs);
+        case X_USE_IP_FRAME: return xreadNextIPFramingMessage(destination, capacity, waitMs);
+        case X_LENGTH_IN_MESSAGE: return xreadNextLengthInMessageFramingMessage(destination, capacity, waitMs);
+        case X_LENGTH_IN_MESSAGE_WITH_START_STOP:
+            return xreadNextLengthInMessageStartStopFramingMessage(destination, capacity, waitMs);
+        default:
+            // No framing: the device's datagrams are read and dropped, so that the loop waits
+            // for them as for any other kind.
+            return xreadFramed(destination, capacity, waitMs, "XUDPGenericServer::xreadNextMessage: ");
+    }
+}
+
+int XUDPGenericServer::xreadNextStartStopFramingMessage(unsigned char* destination, unsigned int capacity, int waitMs)
+{
+    return xreadFramed(destination, capacity, waitMs, "XUDPGenericServer::xreadNextStartStopFramingMessage: ");
+}
+
+int XUDPGenericServer::xreadNextStopFramingMessage(unsigned char* destination, unsigned int capacity, int waitMs)
+{
+    return xreadFramed(destination, capacity, waitMs, "XUDPGenericServer::xreadNextStopFramingMessage: ");
+}
+
+int XUDPGenericServer::xreadNextFixedLengthFramingMessage(unsigned char* destination, unsigned int capacity, int waitMs)
+{
+    return xreadFramed(destination, capacity, waitMs, "XUDPGenericServer::xreadNextFixedLengthFramingMessage: ");
+}
+
+int XUDPGenericServer::xreadNextIPFramingMessage(unsigned char* destination, unsigned int capacity, int waitMs)
+{
+    return xreadFramed(destination, capacity, waitMs, "XUDPGenericServer::xreadNextIPFramingMessage: ");
+}
+
+int XUDPGenericServer::xreadNextLengthInMessageFramingMessage(unsigned char* destination, unsigned int capacity,
+                                                              int waitMs)
+{
+    return xreadFramed(destination, capacity, waitMs, "XUDPGenericServer::xreadNextLengthInMessageFramingMessage: ");
+}
+
+int XUDPGenericServer::xreadNextLengthInMessageStartStopFramingMessage(unsigned char* destination,
+                                                                       unsigned int capacity, int waitMs)
+{
+    return xreadFramed(destination, capacity, waitMs,
+                       "XUDPGenericServer::xreadNextLengthInMessageStartStopFramingMessage: ");
+}
+
+int XUDPGenericServer::xreadFramed(unsigned char* destination, unsigned int capacity, int waitMs, const char* reader)
+{
+    try
+    {
+        // What the datagram at hand still holds first; its incomplete rest is dropped there.
+        bool cut = false;
+        if (m_heldCount > 0)
+        {
+            const int held = xtakeHeldMessage(destination, capacity, reader, cut);
+            if (cut)
+                return held;
+        }
+        if (! xreceiveDatagram(waitMs))
+            return -1;
+        return xtakeHeldMessage(destination, capacity, reader, cut);
+    }
+    catch (...)
+    {
+        m_heldCount = 0;
+        logError(juce::String(reader) + "Exception detected! Skipping message...");
+        return -1;
+    }
+}
+
+int XUDPGenericServer::xtakeHeldMessage(unsigned char* destination, unsigned int capacity, const char* reader,
+                                        bool& found)
+{
+    const auto cut = m_framing.XfindNext(m_held, m_heldCount);
+    found = cut.kind == XGenericFrameCut::XMessage;
+    if (! found)
+    {
+        // The end of the datagram: a frame it left incomplete can never be completed.
+        m_heldCount = 0;
+        return -1;
+    }
+
+    int result = cut.length;
+    if (destination == nullptr || static_cast<unsigned int>(cut.length) > capacity)
+    {
+        logError(juce::String(reader) + "Error Processing message. Buffer too small to hold message. Skipped!");
+        result = -1;
+    }
+    else
+        std::memcpy(destination, m_held + cut.start, static_cast<size_t>(cut.length));
+    const int consumed = juce::jlimit(0, m_heldCount, cut.consumed);
+    std::memmove(m_held, m_held + consumed, static_cast<size_t>(m_heldCount - consumed));
+    m_heldCount -= consumed;
+    return result;
+}
+
+bool XUDPGenericServer::xreceiveDatagram(int waitMs)
+{
+    m_heldCount = 0;
+    if (m_socket == nullptr || xshouldStop())
+        return false;
+    const int ready = m_socket->waitUntilReady(true, waitMs);
+    if (ready < 0 && ! xshouldStop())
+        wait(waitMs); // a failing socket must not spin
+    if (ready <= 0 || xshouldStop())
+        return false;
+
+    juce::String sender;
+    int senderPort = 0;
+    const int read = m_socket->read(m_held, C_genericReceiveBufferSize, false, sender, senderPort);
+    if (read <= 0)
+        return false;
     if (sender != m_deviceAddress)
     {
         XLogger::Xlog(XLOG_DEBUG, "XUDPGenericServer->run: Datagram from " + sender + ":" + juce::String(senderPort)
                                       + " dropped: not the device " + m_deviceAddress);
-        return;
+        return false;
     }
-    xtakeDatagram(data, length);
+    m_heldCount = read;
+    return true;
 }

@@ -1,16 +1,18 @@
 #pragma once
 // Receives the datagrams of one device whose protocol is described in XML and cuts them into
 // messages by its own copy of the description's framing (XGenericFraming.h), taken when the
-// server is made. Each message goes, on the server's
-// own thread and in arrival order, to its generic listeners as a UDP message of the device it was
-// created for, with the port given at construction. The processor pool and the server listeners
-// of XUDPServer are not used, nor is the network tick.
+// server is made. Each message goes, on the server's own thread and in arrival order, to its
+// generic listeners as a UDP message of the device it was created for, with the port given at
+// construction. The processor pool and the server listeners of XUDPServer are not used, nor is
+// the network tick: the server's loop asks xreadNextMessage for one message at a time, which
+// waits for the next datagram only when the one at hand holds no more.
 //
-// Only the device's datagrams count: one from any other sender is dropped (logged at the debug
-// level), so that a stranger can neither inject messages in the device's name nor break a frame
-// that the device is sending in parts. Bytes held for a message still arriving stay until more
-// datagrams complete it, or until 1024 of them hold no message. A stop sequence of more than
-// one byte ends the message at its first byte; the other stop bytes stay held.
+// Each datagram is cut on its own: its messages come out one per call, and a frame it leaves
+// incomplete at its end is dropped, so the bytes of two datagrams never join into one message.
+// A longer datagram than the 1024-byte buffer loses its rest. Only the device's datagrams count:
+// one from any other sender is dropped (logged at the debug level), so that a stranger cannot
+// inject messages in the device's name. A stop sequence of more than one byte ends the message
+// at its first byte; the other stop bytes stay at the head of the datagram's rest.
 #include "generic/XGenericFraming.h"
 #include "network/XServerListener.h"
 #include "network/XUDPServer.h"
@@ -33,15 +35,42 @@ public:
 
     const juce::String& XgetDeviceAddress() const { return m_deviceAddress; }
 
+    /** The receive loop: until the server stops, the next message (capacity 1024, a wait of
+        20 ms) to every listener; an exception is logged and the loop goes on. Without a
+        socket it logs and ends. */
+    void run() override;
+
+    /** The next message of the device copied to the destination, by the reader of the
+        framing kind: its length, or -1 (no whole message in the datagram at hand nor in one
+        that came within waitMs, a message larger than the capacity, logged and dropped, or a
+        kind without a reader). Called by one thread at a time, the loop's; a reader stops
+        early while the server's stop flag is set, which the loop clears when it starts. */
+    int xreadNextMessage(unsigned char* destination, unsigned int capacity, int waitMs);
+
+    // The readers of the framing kinds, with the arguments and result of xreadNextMessage.
+    int xreadNextStartStopFramingMessage(unsigned char* destination, unsigned int capacity, int waitMs);
+    int xreadNextStopFramingMessage(unsigned char* destination, unsigned int capacity, int waitMs);
+    /** Fixed length: no message is delivered; the device's datagrams are read and dropped. */
+    int xreadNextFixedLengthFramingMessage(unsigned char* destination, unsigned int capacity, int waitMs);
+    /** Each datagram is one message. */
+    int xreadNextIPFramingMessage(unsigned char* destination, unsigned int capacity, int waitMs);
+    /** Length in the message: no message is delivered, as for the fixed length. */
+    int xreadNextLengthInMessageFramingMessage(unsigned char* destination, unsigned int capacity, int waitMs);
+    int xreadNextLengthInMessageStartStopFramingMessage(unsigned char* destination, unsigned int capacity, int waitMs);
+
     static constexpr int C_waitMs = 20;
 
-protected:
-    /** Takes a datagram of the device (xtakeDatagram); drops one from any other sender. */
-    void xhandleDatagram(const uint8_t* data, int length, const juce::String& sender, int senderPort) override;
-
 private:
-    /** Appends a datagram of the device and hands out every complete message. */
-    void xtakeDatagram(const unsigned char* data, int length);
+    /** The one reader behind the six: the next message that the framing cuts from the datagram
+        at hand, else from the next datagram of the device within waitMs; reader names the
+        reader in the log lines. */
+    int xreadFramed(unsigned char* destination, unsigned int capacity, int waitMs, const char* reader);
+    /** Takes the next message out of the held bytes: its length, or -1 when it does not fit
+        (logged, dropped); found tells whether there was one. Without one the held bytes are
+        dropped. */
+    int xtakeHeldMessage(unsigned char* destination, unsigned int capacity, const char* reader, bool& found);
+    /** Waits up to waitMs for a datagram and, when it is the device's, makes it the held bytes. */
+    bool xreceiveDatagram(int waitMs);
     void xdeliver(const unsigned char* data, int length);
 
     unsigned char m_held[C_genericReceiveBufferSize] {};

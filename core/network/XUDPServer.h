@@ -3,7 +3,8 @@
 // deliver received messages to the server's listeners, a message-filter switch with its
 // listeners, and sending from the server's own socket (so answers come back to it).
 //
-// The server's thread runs one receive loop for every kind of server: it waits for a datagram,
+// The server's thread runs one receive loop for every kind of server but the one of described
+// protocols (XUDPGenericServer, which reads through its framing readers): it waits for a datagram,
 // reads it (cut to the kind's buffer) and hands it to the kind's xhandleDatagram, which cuts
 // messages and gives each to xassignProcessor; a free processor (or a new one, up to the
 // pool's bound) delivers it on its own thread, so the receive thread never waits for a

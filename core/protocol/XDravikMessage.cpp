@@ -39,7 +39,14 @@ bool isValidTarget(const char* target, uint32_t length)
     if (target == nullptr || length == 0 || target[0] != '/')
         return false;
     static const char delimiters[] = { ':', ';', '\r' };
-    return !containsAnyOf(target, length, delimiters, sizeof(delimiters));
+    // The reader takes a target as text and refuses one that is no UTF-8.
+    return !containsAnyOf(target, length, delimiters, sizeof(delimiters)) && XUtility::XisValidUTF8(target, length);
+}
+
+// Numeric and string data are read as text too.
+bool isValidText(const void* data, uint32_t length)
+{
+    return data == nullptr || length == 0 || XUtility::XisValidUTF8(data, length);
 }
 } // namespace
 
@@ -324,7 +331,6 @@ bool XDravikMessage::XinterpretNextSegment(const char*& target, uint32_t& target
     targetLength = 0;
     data = nullptr;
     dataLength = 0;
-    m_lastSegmentTruncated = false;
     if (m_incoming == nullptr || m_readPosition >= m_incomingSize || m_incoming[m_readPosition] != '/')
         return false;
 
@@ -378,7 +384,7 @@ bool XDravikNumericMessage::xwriteData(const void* data, uint32_t dataLength)
         dataLength = 0;
     // Numeric data ends at the next ";" or CR.
     static const char delimiters[] = { ';', '\r' };
-    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)))
+    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)) || !isValidText(data, dataLength))
         return false;
     if (!xextendMessageBuffer(uint64_t(xoutgoingLength()) + dataLength + 1))
         return false;
@@ -524,7 +530,7 @@ bool XDravikStringMessage::xwriteData(const void* data, uint32_t dataLength)
     // The text ends at its NUL; a CR would end the frame for every reader that cuts frames
     // out of a stream.
     static const char delimiters[] = { '\0', '\r' };
-    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)))
+    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)) || !isValidText(data, dataLength))
         return false;
     if (!xextendMessageBuffer(uint64_t(xoutgoingLength()) + dataLength + 2))
         return false;
@@ -699,11 +705,9 @@ bool XDravikBinaryMessage::xreadData(const char*& data, uint32_t& dataLength)
     uint32_t plainLength = 0;
     const bool complete = xdecodeBuffer(m_incoming + m_readPosition, encodedLength, m_plainBlock, plainLength);
     m_readPosition = m_incomingSize - 1;
-    if (!complete)
-    {
-        m_lastSegmentTruncated = true;
-        return false;
-    }
+    // Data cut short or damaged is handed out as far as it decoded; the flag tells the readers
+    // that must not take it as whole (the service refuses such a request).
+    m_lastSegmentTruncated = !complete;
     if (plainLength > 0)
     {
         data = static_cast<const char*>(m_plainBlock.getData());

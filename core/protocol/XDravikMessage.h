@@ -40,10 +40,11 @@ public:
     bool XresetMessage(OrvaneDravikCommandID command, uint32_t messageID = 0);
 
     /** Appends one segment. Returns the segment count (8 bits, wraps after 255), 0 when the
-        message has no frame or refuses the command, the target or the data (a target that
-        does not begin with "/", or a delimiter that would end the target or the data early on
-        the reading side); a refused segment leaves the frame as it was. The frame is
-        complete, ending in CR, after every call. */
+        message has no frame or refuses the command, the target or the data: whatever the
+        reader would refuse or read otherwise (a target that does not begin with "/", a
+        delimiter that would end the target or the data early, a target or numeric or string
+        data that is not valid UTF-8). A refused segment leaves the frame as it was. The frame
+        is complete, ending in CR, after every call. */
     uint8_t XaddSegment(OrvaneDravikCommandID command, const char* target, uint32_t targetLength,
                         const void* data, uint32_t dataLength);
 
@@ -72,12 +73,16 @@ public:
         block of this message, valid until the next read). Empty data is null with length 0.
         False after the last segment or on a malformed one. The target, and numeric or string
         data, are text: when they are not valid UTF-8 (XUtility::XisValidUTF8) the segment is
-        malformed, nothing of it is handed out and the rest of the frame is not read. */
+        malformed, nothing of it is handed out and the rest of the frame is not read. Binary
+        data that is cut short or damaged is handed out as far as it decoded, with
+        XisLastSegmentTruncated set. */
     bool XinterpretNextSegment(const char*& target, uint32_t& targetLength, const char*& data,
                                uint32_t& dataLength);
 
-    /** True when the last segment read was refused because its binary data was cut short or
-        malformed: the service answers such a request with an error. */
+    /** True when the binary data of the frame being read was cut short or malformed: its
+        segment held only what decoded before the failing block. Set when that segment is read
+        and kept until the next frame is bound; readers that must have the whole data refuse
+        such a segment (the service answers the request with an error). */
     bool XisLastSegmentTruncated() const { return m_lastSegmentTruncated; }
 
     /** The command of a received frame: ESC first, CR last, a known word followed by a blank;
@@ -263,7 +268,7 @@ public:
     static uint32_t xencodeBuffer(const uint8_t* in, uint32_t length, uint8_t* out);
     /** Decodes length encoded bytes into plain (grown as needed), setting plainLength. False,
         with a log line, when the data ends inside a block or holds a code that the encoder
-        never writes; plainLength then counts what was decoded before it. */
+        never writes; plainLength then counts what was decoded before the failing block. */
     static bool xdecodeBuffer(const uint8_t* in, uint32_t length, juce::MemoryBlock& plain, uint32_t& plainLength);
 
 protected:

@@ -15,12 +15,18 @@ struct XDravikFrameSegment
     const char* data = nullptr;
     uint32_t dataLength = 0;
 
-    /** Moves to the frame's next segment; false when there is none. */
+    /** Moves to the frame's next segment; false when there is none, and for binary data that
+        was cut short or damaged (the frame's XisLastSegmentTruncated then tells it): what
+        decoded of it is no request and no reply. */
     bool Xnext(XDravikMessage& frame)
     {
         target = data = nullptr;
         targetLength = dataLength = 0;
-        return frame.XinterpretNextSegment(target, targetLength, data, dataLength);
+        if (frame.XinterpretNextSegment(target, targetLength, data, dataLength) && !frame.XisLastSegmentTruncated())
+            return true;
+        target = data = nullptr;
+        targetLength = dataLength = 0;
+        return false;
     }
 
     /** Reads the reply frame into parsed and moves to its first segment; false when the

@@ -525,6 +525,60 @@ TEST(DravikMessageCommands, TargetsThatDoNotBeginWithASlashAreRefused)
     EXPECT_EQ(read.segments, std::vector<Segment> { seg("/", "1") });
 }
 
+TEST(DravikMessageCommands, TextThatIsNotUtf8IsRefusedAsTheReaderRefusesIt)
+{
+    // Targets and numeric or string data are text to the reader: bytes that are no UTF-8
+    // would make a frame this device builds unreadable. Binary data is bytes and takes anything.
+    struct Case
+    {
+        const char* name;
+        OrvaneDravikCommandID command;
+        std::string target;
+        std::string data;
+    };
+    const Case refused[] = {
+        { "string target cut after the slash", DravikCommand_SetStr, "/\xF9", "Hall" },
+        { "numeric target with an overlong NUL", DravikCommand_Set, "/Dev/\xC0\x80", "1" },
+        { "numeric data cut", DravikCommand_Set, "/Dev/Gain", "1\xE2\x82" },
+        { "numeric data with a surrogate", DravikCommand_Set, "/Dev/Gain", "\xED\xA0\x80" },
+        { "string data cut", DravikCommand_SetStr, "/Dev/Name", "Hall\xC3" },
+        { "string data above U+10FFFF", DravikCommand_SetStr, "/Dev/Name", "\xF4\x90\x80\x80" },
+        { "binary target cut", DravikCommand_Upload, "/Dev/Netlist\xC3", "\x01" },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<XDravikMessage> message;
+        if (c.command == DravikCommand_Set)
+            message = std::make_unique<XDravikNumericMessage>();
+        else if (c.command == DravikCommand_SetStr)
+            message = std::make_unique<XDravikStringMessage>();
+        else
+            message = std::make_unique<XDravikBinaryMessage>();
+        ASSERT_TRUE(message->XinitializeMessage(c.command));
+        const std::string before = outgoing(*message);
+        EXPECT_EQ(message->XaddSegment(c.command, c.target.data(), static_cast<uint32_t>(c.target.size()),
+                                       c.data.data(), static_cast<uint32_t>(c.data.size())),
+                  0);
+        EXPECT_EQ(outgoing(*message), before);
+    }
+
+    // Whatever the writer takes reads back as written: UTF-8 of every length, and binary data
+    // that is no text at all.
+    const std::string name = "/Dev/Ger\xC3\xA4t\xE2\x82\xAC\xF0\x9F\x8E\xB5";
+    XDravikStringMessage text;
+    ASSERT_TRUE(text.XinitializeMessage(DravikCommand_SetStr));
+    ASSERT_EQ(text.XaddSegment(DravikCommand_SetStr, name.data(), static_cast<uint32_t>(name.size()), "\xC3\xA4", 2), 1);
+    XDravikStringMessage textReader;
+    EXPECT_EQ(readAll(textReader, outgoing(text)).segments, std::vector<Segment> { seg(name, "\xC3\xA4") });
+
+    XDravikBinaryMessage binary;
+    ASSERT_TRUE(binary.XinitializeMessage(DravikCommand_Upload));
+    ASSERT_EQ(binary.XaddBinarySegment(DravikCommand_Upload, "/Dev/Netlist", "\xF9\xC0\x80", 3), 1);
+    XDravikBinaryMessage binaryReader;
+    EXPECT_EQ(readAll(binaryReader, outgoing(binary)).segments, std::vector<Segment> { seg("/Dev/Netlist", "\xF9\xC0\x80") });
+}
+
 TEST(DravikMessageCommands, ResultCodeStartsAtOneOnEveryFrame)
 {
     XDravikNumericMessage message;
@@ -767,47 +821,69 @@ TEST(DravikMessageRead, BinarySegmentTakesEverythingUpToTheFinalCr)
     }
 }
 
-TEST_F(DravikMessageLog, TruncatedBinaryDataIsFlaggedAndNotHandedOut)
+TEST_F(DravikMessageLog, TruncatedBinaryDataIsHandedOutAsFarAsItDecodedAndFlagged)
 {
     struct Case
     {
         const char* name;
         std::string encodedData;
+        std::vector<Segment> segments;
     };
+    const std::string target = "/root/data/x[0 7 7]";
     const std::string full = encoded({ 1, 2, 3, 0, 4, 5, 6 });
     std::vector<uint8_t> block(300, 0x33);
     const std::string longBlock = encoded(block);
     const Case cases[] = {
-        // The last code announces more bytes than remain.
-        { "last block cut", full.substr(0, full.size() - 1) },
-        { "code only", std::string(1, char(5 ^ 0x0d)) },
+        // The last code announces more bytes than remain: the blocks before it count, with the
+        // zero that ended the first one.
+        { "last block cut", full.substr(0, full.size() - 1), { seg(target, "\x01\x02\x03\0"s) } },
+        { "code only", std::string(1, char(5 ^ 0x0d)), { empty(target) } },
         // A full 254-byte block must be followed by a code; without it a data byte is lost.
-        { "final code missing", longBlock.substr(0, 255) },
+        { "final code missing", longBlock.substr(0, 255), { seg(target, std::string(254, '\x33')) } },
         // A code of zero never comes from the encoder.
-        { "code zero", "\x0c\x0d\x0c"s },
+        { "code zero", "\x0c\x0d\x0c"s, { seg(target, "\0"s) } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         XDravikBinaryMessage message;
-        const std::string frame = "\x1bUploadFile /root/data/x[0 7 7]:" + c.encodedData + "\r";
+        const std::string frame = "\x1bUploadFile " + target + ":" + c.encodedData + "\r";
         ReadResult read;
         const auto lines = capturedLog([&] { read = readAll(message, frame); });
         EXPECT_TRUE(read.accepted);
-        EXPECT_TRUE(read.segments.empty());
+        EXPECT_EQ(read.segments, c.segments);
         EXPECT_TRUE(message.XisLastSegmentTruncated());
         EXPECT_EQ(lines, (std::vector<dravik::test::LoggedLine> {
-                             errorLine("XDravikBinaryMessage::xdecodeBuffer: Got unexpected encoded message! message chopped"),
-                             errorLine("XDravikMessage::XinterpretNextSegment: Found target, but cannot find data") }));
+                             errorLine("XDravikBinaryMessage::xdecodeBuffer: Got unexpected encoded message! message chopped") }));
     }
 
-    // The flag belongs to the last segment read: the next good frame clears it.
+    // The flag belongs to the frame: the next good frame clears it.
     XDravikBinaryMessage message;
     capturedLog([&] { readAll(message, "\x1bUpload /a:" + full.substr(0, 3) + "\r"); });
     ASSERT_TRUE(message.XisLastSegmentTruncated());
     EXPECT_EQ(readAll(message, "\x1bUpload /a:" + full + "\r").segments,
               std::vector<Segment> { seg("/a", "\x01\x02\x03\0\x04\x05\x06"s) });
     EXPECT_FALSE(message.XisLastSegmentTruncated());
+}
+
+TEST_F(DravikMessageLog, TheServiceTakesNoSegmentWhoseBinaryDataWasCutShort)
+{
+    // The service walks every frame with XDravikFrameSegment: a segment that is only the
+    // beginning of its data reaches none of its listeners, and the frame tells why.
+    const std::string full = encoded({ 1, 2, 3, 0, 4, 5, 6 });
+    const std::string frame = "\x1bUpload /Dev/Netlist:" + full.substr(0, full.size() - 1) + "\r";
+    XDravikBinaryMessage message;
+    XDravikFrameSegment segment;
+    capturedLog([&] { EXPECT_FALSE(segment.XreadFirst(message, frame.data(), static_cast<uint32_t>(frame.size()))); });
+    EXPECT_TRUE(message.XisLastSegmentTruncated());
+    EXPECT_EQ(segment.target, nullptr);
+    EXPECT_EQ(segment.data, nullptr);
+    EXPECT_EQ(segment.dataLength, 0u);
+
+    const std::string whole = "\x1bUpload /Dev/Netlist:" + full + "\r";
+    ASSERT_TRUE(segment.XreadFirst(message, whole.data(), static_cast<uint32_t>(whole.size())));
+    EXPECT_EQ(segment.XgetTargetText(), "/Dev/Netlist");
+    EXPECT_EQ(std::string(segment.data, segment.dataLength), "\x01\x02\x03\0\x04\x05\x06"s);
 }
 
 TEST_F(DravikMessageLog, TextThatIsNotUtf8EndsTheReadingOfTheFrame)

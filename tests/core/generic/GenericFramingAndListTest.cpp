@@ -21,8 +21,9 @@ using dravik::test::generic::element;
 
 using Bytes = std::vector<int>;
 
-/** A receiver as the transports keep it: bytes appended per read, messages taken out after each
-    read, held bytes dropped only when the buffer is full without a message. */
+/** A receiver as the transports keep it within one read (a TCP read that goes on while bytes
+    keep coming, one UDP datagram): bytes appended per part, messages taken out after each
+    part, held bytes dropped when the buffer is full without a message. */
 struct Receiver
 {
     int frameType;
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Start 0A, stop 0D: the 0D before the start is never the stop; 0A 42 waits for its stop.
         FramingCase { "start_stop_together", 1, { 0x0A }, { 0x0D }, { { 0x0D, 0x0A, 0x41, 0x0D, 0x0A, 0x42 } }, { { 0x0A, 0x41, 0x0D } }, { 0x0A, 0x42 } },
         FramingCase { "start_stop_rest_completed_later", 1, { 0x0A }, { 0x0D }, { { 0x0D, 0x0A, 0x41, 0x0D, 0x0A, 0x42 }, { 0x0D } }, { { 0x0A, 0x41, 0x0D }, { 0x0A, 0x42, 0x0D } }, {} },
-        // A frame in three parts, however far apart, is one message.
+        // A frame in three parts of one read is one message.
         FramingCase { "start_stop_in_parts", 1, { 0x02 }, { 0x03 }, { { 0x55, 0x02 }, { 0x41, 0x42 }, { 0x43, 0x03, 0x02 } }, { { 0x02, 0x41, 0x42, 0x43, 0x03 } }, { 0x02 } },
         // A two-byte start sequence split over two reads is still found.
         FramingCase { "split_start_sequence", 1, { 0x0D, 0x0A }, { 0x03 }, { { 0x41, 0x0D }, { 0x0A, 0x42, 0x03 } }, { { 0x0D, 0x0A, 0x42, 0x03 } }, {} },

@@ -198,6 +198,51 @@ TEST_F(GenericDSPServiceTest, TcpDeviceEndToEnd)
     }
 }
 
+/** One frame of the stop-framed test protocol: the bytes up to and including the next CR. */
+std::string readFrame(int connection)
+{
+    std::string frame;
+    while (frame.empty() || frame.back() != '\r')
+    {
+        const std::string next = RawListener::read(connection, 1);
+        if (next.empty())
+            break;
+        frame += next;
+    }
+    return frame;
+}
+
+TEST_F(GenericDSPServiceTest, ADeviceThatDroppedTheConnectionGetsTheStartupMessagesBeforeTheNextWrite)
+{
+    RawListener device;
+    auto protocol = described(tcpProtocol(device.port()));
+    juce::String error;
+    std::thread registration([&] { EXPECT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)); });
+    int connection = device.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(readFrame(connection), "HELLO" + bytes({ 0, 0x0D }));
+    EXPECT_EQ(readFrame(connection), "LOGIN" + bytes({ 1, 0x0D }));
+    registration.join();
+
+    // The device drops the connection; the next write opens a new one and the device hears the
+    // start-up messages on it first (a periodic message may come between them and the write).
+    ::shutdown(connection, SHUT_RDWR);
+    XDSPGenericParameterID key;
+    protocol->XinitializeParameterIDData(&key);
+    key.XreplaceKeyAttr(0, static_cast<unsigned char>(9));
+    key.XsetDeviceIPAddress(C_host);
+    EXPECT_TRUE(service->XsendDSPTCPCommand(protocol.get(), protocol->XgetMessageDefinition(6), nullptr, &key, nullptr,
+                                            juce::var(300)));
+    connection = device.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(readFrame(connection), "HELLO" + bytes({ 0, 0x0D }));
+    EXPECT_EQ(readFrame(connection), "LOGIN" + bytes({ 1, 0x0D }));
+    std::string frame = readFrame(connection);
+    for (int skipped = 0; frame.rfind("PING", 0) == 0 && skipped < 5; ++skipped)
+        frame = readFrame(connection);
+    EXPECT_EQ(frame, bytes({ 'W', 9, 0x01, 0x2C, 2, 0x0D }));
+}
+
 TEST_F(GenericDSPServiceTest, UdpDeviceThroughItsServer)
 {
     UdpPeer device;

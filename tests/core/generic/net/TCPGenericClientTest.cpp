@@ -1,7 +1,8 @@
 // The TCP client of described protocols against a device played on plain sockets at
-// 127.0.0.1: frames cut from the stream (also from parts that arrive far apart), requests with
-// a framed reply, start-up and periodic sends, the refused host blocked for 30 ticks, idle
-// close, and one description per endpoint; over a live connection, the framing kinds without a
+// 127.0.0.1: frames cut from the stream (a frame left incomplete dropped at the reader's
+// time-out, a reply in parts within its own), requests with a framed reply, start-up and
+// periodic sends, a connection the device dropped opened again with its start-up messages
+// first, the refused host blocked for 30 ticks, idle close, and one description per endpoint; over a live connection, the framing kinds without a
 // reader (fixed length, length in the message) deliver nothing. The network tick is stepped,
 // never waited for.
 #include "net/ClientPoolTestSupport.h"
@@ -123,11 +124,22 @@ protected:
                                     static_cast<unsigned int>(bytes.size()));
     }
 
+    /** The device's end of a connection the client opened to it with a first frame "go";
+        -1 (with a failed expectation) when none came. */
+    int connectedDevice(const XGenericProtocolDescription* description, RawListener& device)
+    {
+        EXPECT_TRUE(send(description, device.port(), "go"));
+        const int connection = device.accept();
+        EXPECT_GE(connection, 0);
+        EXPECT_EQ(RawListener::read(connection, 2), "go");
+        return connection;
+    }
+
     RecordingGenericListener listener;
     std::unique_ptr<XTCPGenericClient> client;
 };
 
-TEST_F(TCPGenericClientTest, StartStopFramesReachTheListenersAlsoInParts)
+TEST_F(TCPGenericClientTest, StartStopFramesReachTheListenersAndAFrameLeftIncompleteIsDropped)
 {
     auto description = described("FRAME_TYPE=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"");
     RawListener device;
@@ -143,14 +155,47 @@ TEST_F(TCPGenericClientTest, StartStopFramesReachTheListenersAlsoInParts)
     EXPECT_EQ(listener.addresses[0], "127.0.0.1:" + std::to_string(device.port()));
     EXPECT_EQ(listener.transports[0], ControlTransport_TCP);
 
-    // The held start survives reader passes however long the device pauses before the rest:
-    // the count is read under the socket lock, so only between passes, and a pass that
-    // dropped its bytes at its end would leave none.
+    // The held start waits no longer than a reader pass's time-out: then it is dropped, and the
+    // rest of that frame, arriving later, cannot join it. The count is read under the socket
+    // lock, so only between passes.
     ASSERT_TRUE(RawListener::write(connection, std::string("\x04", 1)));
-    ASSERT_TRUE(eventually([&] { return client->XgetHeldByteCount(C_host, device.port()) == 3; }));
-    ASSERT_TRUE(RawListener::write(connection, std::string("\x05\x0A", 2)));
+    ASSERT_TRUE(eventually([&] { return client->XgetHeldByteCount(C_host, device.port()) == 0; }));
+    ASSERT_TRUE(RawListener::write(connection, std::string("\x05\x0A\x7E\x06\x0A", 5)));
     ASSERT_TRUE(listener.waitFor(2));
-    EXPECT_EQ(listener.received()[1], std::string("\x7E\x03\x04\x05\x0A", 5));
+    EXPECT_EQ(listener.received(), std::vector<std::string>({ std::string("\x7E\x01\x02\x0A", 4), "\x7E\x06\x0A" }));
+}
+
+TEST_F(TCPGenericClientTest, AReplyMayComeInPartsAndAStaleFrameNeverJoinsIt)
+{
+    auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    RawListener device;
+    const int connection = connectedDevice(description.get(), device);
+    ASSERT_GE(connection, 0);
+
+    // The beginning of a frame the device never finished is dropped by the reader's pass ...
+    ASSERT_TRUE(RawListener::write(connection, "VAL 3"));
+    const int clientEnd = clientEndOf(connection);
+    ASSERT_GE(clientEnd, 0);
+    ASSERT_TRUE(eventually([&] { return unread(clientEnd) == 0 && client->XgetHeldByteCount(C_host, device.port()) == 0; }));
+
+    // ... so the reply to the next request is the device's answer alone, however it is cut up:
+    // the reply's time-out counts only the pauses, each far shorter than it.
+    std::thread peer([&] {
+        if (RawListener::read(connection, 4) != "GET\r")
+            return;
+        RawListener::write(connection, "VA");
+        ASSERT_TRUE(eventually([&] { return unread(clientEnd) == 0; }));
+        RawListener::write(connection, "L 7");
+        ASSERT_TRUE(eventually([&] { return unread(clientEnd) == 0; }));
+        RawListener::write(connection, "\r");
+    });
+    char reply[64] = {};
+    const int length = client->XsendMessageAndGetReply(C_host, device.port(), description.get(), true, "GET\r", 4,
+                                                       reply, sizeof(reply));
+    peer.join();
+    ASSERT_EQ(length, 6);
+    EXPECT_EQ(std::string(reply, 6), "VAL 7\r");
+    EXPECT_TRUE(listener.received().empty());
 }
 
 TEST_F(TCPGenericClientTest, AConnectionCutsWithTheFramingItWasMadeWith)
@@ -160,10 +205,8 @@ TEST_F(TCPGenericClientTest, AConnectionCutsWithTheFramingItWasMadeWith)
     // the description meanwhile (which would race with the edit and cut "ab;" here).
     auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0a\"");
     RawListener device;
-    ASSERT_TRUE(send(description.get(), device.port(), "go"));
-    const int connection = device.accept();
+    const int connection = connectedDevice(description.get(), device);
     ASSERT_GE(connection, 0);
-    EXPECT_EQ(RawListener::read(connection, 2), "go");
 
     const unsigned char semicolon = ';';
     description->XsetFramingStopBytes(&semicolon, 1);
@@ -234,14 +277,30 @@ TEST_F(TCPGenericClientTest, AReplyTooLargeForTheCallerIsLoggedByTheReaderOfItsF
     }
 }
 
+/** Frames as the client's start-up and periodic sends take them: pointers and lengths. */
+struct FrameList
+{
+    explicit FrameList(std::vector<std::string> list) : texts(std::move(list))
+    {
+        for (const auto& text : texts)
+        {
+            frames.add(reinterpret_cast<const unsigned char*>(text.data()));
+            lengths.add(static_cast<unsigned int>(text.size()));
+        }
+    }
+
+    const std::vector<std::string> texts;
+    juce::Array<const unsigned char*> frames;
+    juce::Array<unsigned int> lengths;
+};
+
 TEST_F(TCPGenericClientTest, StartupOnlyOnANewConnectionPeriodicOnlyOnAnOpenOne)
 {
     auto description = described("FRAME_TYPE=\"4\"");
     RawListener device;
-    const std::string first = "AB", second = "CD";
-    const juce::Array<const unsigned char*> frames { reinterpret_cast<const unsigned char*>(first.data()),
-                                                     reinterpret_cast<const unsigned char*>(second.data()) };
-    const juce::Array<unsigned int> lengths { 2u, 2u };
+    const FrameList list({ "AB", "CD" });
+    const auto& frames = list.frames;
+    const auto& lengths = list.lengths;
 
     EXPECT_TRUE(client->XsendPeriodicMessage(C_host, device.port(), description.get(), true, frames, lengths));
     EXPECT_EQ(device.accept(std::chrono::milliseconds(50)), -1);
@@ -256,6 +315,55 @@ TEST_F(TCPGenericClientTest, StartupOnlyOnANewConnectionPeriodicOnlyOnAnOpenOne)
     // Only the periodic frames follow: the second start-up call found the connection open.
     EXPECT_EQ(RawListener::read(connection, 4), "ABCD");
     EXPECT_EQ(RawListener::read(connection, 1, std::chrono::milliseconds(100)), "");
+}
+
+/** The local port of the IPv4 socket fd, -1 when fd is none. */
+int localPortOf(int fd)
+{
+    sockaddr_in local {};
+    socklen_t length = sizeof(local);
+    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET
+               ? ntohs(local.sin_port)
+               : -1;
+}
+
+TEST_F(TCPGenericClientTest, AConnectionTheDeviceDroppedOpensAgainWithTheStartupMessagesFirst)
+{
+    // The service's order for every write: the start-up messages (sent only on a connection
+    // that call opens), then the frame. A device that dropped the connection gets a new one
+    // for the frame, and on it the start-up messages first, whether the connection's reader
+    // saw the drop before the write or the write finds it.
+    auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    RawListener device;
+    const FrameList startup({ "HELLO\r", "LOGIN\r" });
+    const auto sendStartup = [&] {
+        return client->XsendStartupMessage(C_host, device.port(), description.get(), false, startup.frames,
+                                           startup.lengths, { 20, 0 });
+    };
+
+    ASSERT_TRUE(sendStartup());
+    int connection = device.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(RawListener::read(connection, 12), "HELLO\rLOGIN\r");
+
+    for (int cycle = 0; cycle < 10; ++cycle)
+    {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        const int clientEnd = clientEndOf(connection);
+        ASSERT_GE(clientEnd, 0);
+        const int clientPort = localPortOf(clientEnd);
+        ::shutdown(connection, SHUT_RDWR);
+        if (cycle % 2 == 1)
+            ASSERT_TRUE(eventually([&] { return localPortOf(clientEnd) != clientPort; })) << "the reader sees the drop";
+
+        const std::string frame = "SET " + std::to_string(cycle) + "\r";
+        EXPECT_TRUE(sendStartup());
+        EXPECT_TRUE(send(description.get(), device.port(), frame, false));
+        connection = device.accept();
+        ASSERT_GE(connection, 0);
+        EXPECT_EQ(RawListener::read(connection, 12 + frame.size()), "HELLO\rLOGIN\r" + frame);
+        EXPECT_EQ(client->XgetNumberOfConnections(), 1);
+    }
 }
 
 TEST_F(TCPGenericClientTest, RefusedHostIsBlockedForThirtyTicks)
@@ -371,18 +479,19 @@ class TCPGenericClientFraming : public TCPGenericClientTest, public ::testing::W
 {
 };
 
-// Every part is taken off the socket by the reader before the next one is written, so a
-// frame really arrives in parts; then the connection is released and removed on the tick, which
-// happens only once no reader pass holds it, so every delivery the parts could cause is over.
+// Every write is taken off the socket by the reader before the next one is written, so each
+// is one read; a write holds whole messages (a frame whose parts come further apart than a
+// reader pass's time-out is dropped, see above), with bytes around them that belong to no
+// message. Once the expected messages came, the connection is released and removed on the
+// tick, which happens only once no reader pass holds it, so every delivery the writes could
+// cause is over.
 TEST_P(TCPGenericClientFraming, LiveConnectionDeliversByItsKind)
 {
     const auto& param = GetParam();
     auto description = described(param.attributes);
     RawListener device;
-    ASSERT_TRUE(send(description.get(), device.port(), "go"));
-    const int connection = device.accept();
+    const int connection = connectedDevice(description.get(), device);
     ASSERT_GE(connection, 0);
-    EXPECT_EQ(RawListener::read(connection, 2), "go");
     const int clientEnd = clientEndOf(connection);
     ASSERT_GE(clientEnd, 0);
 
@@ -391,6 +500,8 @@ TEST_P(TCPGenericClientFraming, LiveConnectionDeliversByItsKind)
         ASSERT_TRUE(RawListener::write(connection, part));
         ASSERT_TRUE(eventually([&] { return unread(clientEnd) == 0; })) << "the reader takes what arrives";
     }
+    // Messages of one read after its first come out of the held bytes on the next passes.
+    ASSERT_TRUE(listener.waitFor(param.expected.size()));
     client->XreleaseConnection(C_host, device.port(), description.get());
     ASSERT_TRUE(eventually([&] {
         tick();
@@ -403,8 +514,9 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, TCPGenericClientFraming,
     ::testing::Values(
         FramingCase { "StartStop", "FRAME_TYPE=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"",
-                      { "\x41\x7E\x01", "\x02", "\x03\x0A\x42" }, { "\x7E\x01\x02\x03\x0A" } },
-        FramingCase { "StopOnly", "FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"", { "AB", "C\rD", "E\r" }, { "ABC\r", "DE\r" } },
+                      { "\x41\x7E\x01\x02\x03\x0A\x42", "\x0A\x7E\x04\x0A\x7E\x05\x0A" },
+                      { "\x7E\x01\x02\x03\x0A", "\x7E\x04\x0A", "\x7E\x05\x0A" } },
+        FramingCase { "StopOnly", "FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"", { "ABC\rD\r", "E\r" }, { "ABC\r", "D\r", "E\r" } },
         FramingCase { "OneReadOneMessage", "FRAME_TYPE=\"4\"", { "AB", "CDE" }, { "AB", "CDE" } },
         FramingCase { "FixedLength", "FRAME_TYPE=\"3\" FIXED_LENGTH=\"4\"", { "AB", "CD", "EFGH" }, {} },
         FramingCase { "LengthInMessage", "FRAME_TYPE=\"5\" LENGTH_SIZE=\"1\" LENGTH_START=\"0\"",

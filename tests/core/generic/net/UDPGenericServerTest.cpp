@@ -1,6 +1,7 @@
 // The UDP server of described protocols: datagrams of the device cut into messages by the
-// framing, reported with the device's address and the configured port, and datagrams of any
-// other sender dropped.
+// framing, each datagram on its own, reported with the device's address and the configured
+// port; a listener that throws, datagrams of any other sender dropped, and the readers of the
+// framing kinds called without the server's thread.
 #include "net/NetTestSupport.h"
 
 #include "foundation/XLogger.h"
@@ -110,18 +111,20 @@ protected:
     int port = 0;
 };
 
-TEST_F(UDPGenericServerTest, StartStopFramingKeepsTheRestForTheNextDatagram)
+TEST_F(UDPGenericServerTest, StartStopFramingCutsEachDatagramOnItsOwn)
 {
     start("TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"");
     Sender device("127.0.0.1");
     ASSERT_TRUE(device.send(port, "\x41\x02\x31\x32\x03\x42"));
     ASSERT_TRUE(recorder.waitFor(1));
     EXPECT_EQ(recorder.received()[0], "\x02\x31\x32\x03");
-    // The stop before the start is not the stop; the frame completes over two datagrams.
+    // A frame begun in one datagram is dropped at its end: the next datagram's stop does not
+    // finish it. A whole frame of a later datagram arrives as it is.
     ASSERT_TRUE(device.send(port, "\x03\x02\x33"));
     ASSERT_TRUE(device.send(port, "\x34\x03"));
+    ASSERT_TRUE(device.send(port, "\x02\x35\x03"));
     ASSERT_TRUE(recorder.waitFor(2));
-    EXPECT_EQ(recorder.received()[1], "\x02\x33\x34\x03");
+    EXPECT_EQ(recorder.received(), std::vector<std::string>({ "\x02\x31\x32\x03", "\x02\x35\x03" }));
     EXPECT_EQ(recorder.origins[1], "1 127.0.0.1:0");
 }
 
@@ -147,6 +150,35 @@ TEST_F(UDPGenericServerTest, TheServerCutsWithTheFramingItWasMadeWith)
     EXPECT_EQ(recorder.received(), std::vector<std::string>({ "A;B\r" }));
 }
 
+class ThrowingRecorder : public Recorder
+{
+public:
+    void XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress, int port,
+                                const uint8_t* data, uint32_t length) override
+    {
+        Recorder::XgenericMessageHandler(transport, ipAddress, port, data, length);
+        if (length > 0 && data[0] == '!')
+            throw std::runtime_error("listener failed");
+    }
+};
+
+TEST_F(UDPGenericServerTest, AListenerThatThrowsIsLoggedAndTheNextMessageArrives)
+{
+    ThrowingRecorder throwing;
+    start("TRANSPORT=\"1\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    server->XremoveGenericMessageListener(&recorder);
+    server->XaddGenericMessageListener(&throwing);
+    Sender device("127.0.0.1");
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(device.send(port, "!A\r"));
+        ASSERT_TRUE(device.send(port, "B\r"));
+        ASSERT_TRUE(throwing.waitFor(2));
+    });
+    server->XremoveGenericMessageListener(&throwing);
+    EXPECT_EQ(throwing.received(), std::vector<std::string>({ "!A\r", "B\r" }));
+    EXPECT_EQ(lines, std::vector<LoggedLine>({ errorLine("XUDPGenericServer->run: Exception detected! Skipping message...") }));
+}
+
 TEST_F(UDPGenericServerTest, OtherSendersAreDropped)
 {
     start("TRANSPORT=\"1\" FRAME_TYPE=\"4\"");
@@ -168,4 +200,101 @@ TEST_F(UDPGenericServerTest, OtherSendersAreDropped)
         logged = logged || line.message.rfind("XUDPGenericServer->run: Datagram from 127.0.0.2:", 0) == 0;
     EXPECT_TRUE(logged);
 }
+} // namespace
+
+namespace
+{
+struct ReaderCase
+{
+    const char* name;
+    const char* attributes;
+    std::vector<std::string> datagrams; // all queued before the first read
+    unsigned int capacity;
+    std::vector<std::string> reads;      // one result per call; "" for -1
+    std::vector<std::string> logged;     // error lines, in order
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UDPGenericServerReaders : public LogCaptureTest, public ::testing::WithParamInterface<ReaderCase>
+{
+};
+
+/** A server whose readers the test calls itself: its stop flag cleared as the loop clears it. */
+class ReadingServer : public XUDPGenericServer
+{
+public:
+    using XUDPGenericServer::XUDPGenericServer;
+    void XbeginReading() { xclearStopFlag(); }
+};
+
+// The readers without the server's thread: the datagrams wait in the socket, and each call
+// gives the next message of the datagram at hand or of the next datagram.
+TEST_P(UDPGenericServerReaders, GiveTheMessagesOfEachDatagram)
+{
+    const auto& c = GetParam();
+    auto description = described(c.attributes);
+    bool ok = false;
+    ReadingServer server("127.0.0.1", 0, description.get(), ok);
+    ASSERT_TRUE(ok);
+    server.XbeginReading();
+    Sender device("127.0.0.1");
+    for (const auto& datagram : c.datagrams)
+        ASSERT_TRUE(device.send(server.XgetLocalServerPort(), datagram));
+
+    std::vector<std::string> reads;
+    const auto lines = capturedLog([&] {
+        for (size_t i = 0; i < c.reads.size(); ++i)
+        {
+            // A read that is to find a datagram may wait long; one that is to find none waits
+            // as the loop does.
+            const int waitMs = c.reads[i].empty() ? XUDPGenericServer::C_waitMs : 5000;
+            unsigned char message[C_genericReceiveBufferSize];
+            const int length = server.xreadNextMessage(message, c.capacity, waitMs);
+            reads.push_back(length > 0 ? std::string(reinterpret_cast<const char*>(message), static_cast<size_t>(length))
+                                       : std::string());
+        }
+    });
+    EXPECT_EQ(reads, c.reads);
+    std::vector<LoggedLine> expected;
+    for (const auto& line : c.logged)
+        expected.push_back(errorLine(line));
+    EXPECT_EQ(lines, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UDPGenericServerReaders,
+    ::testing::Values(
+        // The frame begun at the end of the first datagram is dropped when the next call finds
+        // no whole message in it; the second datagram's stop finishes nothing.
+        ReaderCase { "StartStop", "TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"",
+                     { "\x41\x02\x31\x32\x03\x02\x33", "\x34\x03", "\x03\x02\x35\x03" }, 1024,
+                     { "\x02\x31\x32\x03", "", "\x02\x35\x03", "" }, {} },
+        // Two messages of one datagram come one per call, even with no datagram after them.
+        ReaderCase { "Stop", "TRANSPORT=\"1\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"", { "A\rB\rC", "D\r" }, 1024,
+                     { "A\r", "B\r", "D\r", "" }, {} },
+        ReaderCase { "IPFrame", "TRANSPORT=\"1\" FRAME_TYPE=\"4\"", { "AB", "C\rD" }, 1024, { "AB", "C\rD", "" }, {} },
+        ReaderCase { "FixedLength", "TRANSPORT=\"1\" FRAME_TYPE=\"3\" FIXED_LENGTH=\"2\"", { "AB" }, 1024, { "", "" }, {} },
+        ReaderCase { "LengthInMessage", "TRANSPORT=\"1\" FRAME_TYPE=\"5\" LENGTH_SIZE=\"1\" LENGTH_START=\"0\"",
+                     { "\x01" "A" }, 1024, { "", "" }, {} },
+        ReaderCase { "LengthInMessageWithStartStop",
+                     "TRANSPORT=\"1\" FRAME_TYPE=\"6\" LENGTH_SIZE=\"1\" LENGTH_START=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"",
+                     { "\x02\x01\x03" }, 1024, { "", "" }, {} },
+        ReaderCase { "NoFraming", "TRANSPORT=\"1\" FRAME_TYPE=\"0\"", { "A\r" }, 1024, { "", "" }, {} },
+        // A message larger than the caller's buffer is dropped with its reader's line; the
+        // next one of the same datagram still comes.
+        ReaderCase { "StopTooLarge", "TRANSPORT=\"1\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"", { "ABC\rD\r" }, 2, { "", "D\r" },
+                     { "XUDPGenericServer::xreadNextStopFramingMessage: Error Processing message. Buffer too small to hold "
+                       "message. Skipped!" } },
+        ReaderCase { "StartStopTooLarge", "TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"",
+                     { "\x02\x31\x32\x03" }, 3, { "" },
+                     { "XUDPGenericServer::xreadNextStartStopFramingMessage: Error Processing message. Buffer too small to "
+                       "hold message. Skipped!" } },
+        ReaderCase { "IPFrameTooLarge", "TRANSPORT=\"1\" FRAME_TYPE=\"4\"", { "ABCD", "E" }, 3, { "", "E" },
+                     { "XUDPGenericServer::xreadNextIPFramingMessage: Error Processing message. Buffer too small to hold "
+                       "message. Skipped!" } }),
+    [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 } // namespace

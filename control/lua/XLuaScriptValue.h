@@ -4,10 +4,11 @@
 // never passes a C++ frame (XLuaState).
 //
 // A number is held here as a double. The engine's Lua is the library's 32-bit configuration,
-// as on the board: a number entering a script becomes the library's single-precision float
-// when it is pushed (16777217 arrives as 16777216, 2.5 stays 2.5), and one leaving a script is
-// a float or a 32-bit integer of the library, which a double holds exactly. Text made of a
-// number is the library's own (XLuaState).
+// as on the board, so the library itself rounds every number that enters or leaves a script to
+// single precision: one entering becomes its float when it is pushed (16777217 arrives as
+// 16777216, 2.5 stays 2.5), one leaving is read as its float (an integer of the script too),
+// which a double holds exactly. Text made of a number is the library's own (XLuaState), made
+// of the value the script held: an integer's text is exact.
 #include <string>
 #include <vector>
 

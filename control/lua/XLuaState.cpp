@@ -236,7 +236,8 @@ bool takeScalar(lua_State* L, int index, XLuaScriptValue& value)
     switch (lua_type(L, index))
     {
         case LUA_TNUMBER:
-            // A float or a 32-bit integer of the library: both exact in a double.
+            // The library's float (lua_tonumber makes one of an integer, as the board's engine
+            // reads it), which a double holds exactly; the text is that of the value itself.
             value.kind = XLuaScriptValue::Number;
             value.number = static_cast<double>(lua_tonumber(L, index));
             numberText(L, index, value.bytes);

@@ -1,4 +1,5 @@
-# Every dependency comes from Debian's packages (see scripts/setup.sh).
+# Every dependency comes from Debian's packages (see scripts/setup.sh), but Lua: the engine's
+# Lua is compiled here from Debian's source package (cmake/DravikLua.cmake).
 find_package(Threads REQUIRED)
 find_package(JUCE CONFIG REQUIRED)
 find_package(ZLIB REQUIRED)
@@ -6,8 +7,6 @@ find_package(LibXml2 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(Boost REQUIRED COMPONENTS serialization)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(LUA53 REQUIRED IMPORTED_TARGET lua5.3)
 find_library(LIBTAR_LIBRARY NAMES tar REQUIRED)
 find_path(LIBTAR_INCLUDE_DIR NAMES libtar.h REQUIRED)
 add_library(dravik_libtar INTERFACE)

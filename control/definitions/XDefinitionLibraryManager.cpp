@@ -4,6 +4,7 @@
 #include "foundation/XLogger.h"
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XXMLUtility.h"
+#include "setting/XSystemSetting.h"
 
 #include <mutex>
 
@@ -449,10 +450,7 @@ bool XDefinitionLibraryManager::XreloadDeviceAndDriverFromConfigFile()
         return false;
     for (const auto* list : root->getChildWithTagNameIterator("LUA_DRIVER_LIST"))
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_versionLock);
-            m_officialDriverListVersion = list->getStringAttribute("DRIVER_FILE_VERSION");
-        }
+        XSystemSetting::XgetInstance()->XsetLuaDriverListVersion(list->getStringAttribute("DRIVER_FILE_VERSION"));
         for (const auto* element : list->getChildWithTagNameIterator("DEFINITION"))
         {
             m_luaDriverLibrary.XreloadComponentDefinition(element);
@@ -460,12 +458,6 @@ bool XDefinitionLibraryManager::XreloadDeviceAndDriverFromConfigFile()
         }
     }
     return true;
-}
-
-juce::String XDefinitionLibraryManager::XgetOfficialDriverListVersion() const
-{
-    const std::lock_guard<std::mutex> lock(m_versionLock);
-    return m_officialDriverListVersion;
 }
 
 bool XDefinitionLibraryManager::XremoveLuaDeviceAndDriverID(unsigned int definitionID)

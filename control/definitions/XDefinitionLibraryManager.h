@@ -166,15 +166,15 @@ public:
         Each ID that fails appends one line to errors and makes the result false. */
     bool XreloadDeviceAndDriverFromLocallyInstalledList(const juce::Array<unsigned int>& ids, juce::String& errors);
     /** Loads the official driver list "LuaOfficalDriver.xml" of the settings folder into both
-        libraries (a missing file: a line, true; a file that does not parse: false). */
+        libraries (a missing file: a line, true; a file that does not parse: false); the
+        DRIVER_FILE_VERSION of each list goes to the settings (XSystemSetting::
+        XgetLuaDriverListVersion). */
     bool XreloadDeviceAndDriverFromConfigFile();
     /** Marks the driver and its device definition deleted (nothing leaves a library); true only
         when both were found. */
     bool XremoveLuaDeviceAndDriverID(unsigned int definitionID);
     bool XreInstallSpecificLuaDriverDefinition(unsigned int definitionID, juce::String& errors);
     bool XreInstallAllCachedLuaDriverDefinition(juce::String& errors);
-    /** The official driver list version read last from "LuaOfficalDriver.xml". */
-    juce::String XgetOfficialDriverListVersion() const;
 
     /** The libraries the other kinds' code reaches directly. */
     XLuaDeviceDriverDefinitionLibrary& XgetLuaDriverLibrary() { return m_luaDriverLibrary; }
@@ -219,6 +219,4 @@ private:
     mutable std::uint64_t m_answerGeneration = 0;
     mutable std::unordered_map<unsigned int, XObjectDefinition*> m_answers;
 
-    mutable std::mutex m_versionLock;
-    juce::String m_officialDriverListVersion;
 };

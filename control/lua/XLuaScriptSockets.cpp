@@ -93,6 +93,11 @@ void XTCPLuaServer::XincomingTCPMessageHandler(int connectionID, const juce::Mem
 
 // ---- XTCPLuaClient ------------------------------------------------------------------------------
 
+namespace
+{
+constexpr const char* C_clientNotRunning = "XTCPLuaClient->xgetConnection: TCP client service NOT running or exiting!";
+} // namespace
+
 XTCPLuaClient::XTCPLuaClient(const juce::String& ip, int port) : m_ip(ip), m_port(port)
 {
     m_client.XaddGenericMessageListener(this);
@@ -125,14 +130,29 @@ void XTCPLuaClient::XreleaseAllConnections()
     m_client.XreleaseConnection(m_ip, m_port);
 }
 
+bool XTCPLuaClient::xcheckRunning() const
+{
+    if (m_client.XisRunning())
+        return true;
+    XLogger::Xlog(XLOG_WARNING, C_clientNotRunning);
+    return false;
+}
+
 bool XTCPLuaClient::XisTCPConnected()
 {
+    if (!xcheckRunning())
+        return false;
     return m_client.XisTCPConnected(m_ip, m_port, m_closeOnIdle);
 }
 
 bool XTCPLuaClient::XsendMessage(const void* data, unsigned int length, bool& created)
 {
     created = false;
+    if (!xcheckRunning())
+    {
+        XLogger::Xlog(XLOG_ERROR, "XTCPLuaClient->XsendMessage: Failed to get connection! Aborted!");
+        return false;
+    }
     if (m_client.XsendMessage(m_ip, m_port, m_closeOnIdle, data, length, created))
         return true;
     if (m_client.XgetNumberOfConnections() == 0)

@@ -99,6 +99,10 @@ public:
                                 const uint8_t* data, uint32_t length) override;
 
 private:
+    /** Whether the client runs (started, not stopped); when not, a connection is neither
+        found nor opened, and the warning says so. */
+    bool xcheckRunning() const;
+
     std::atomic<int> m_clientID { 0 };
     const juce::String m_ip;
     const int m_port;

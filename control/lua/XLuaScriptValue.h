@@ -3,9 +3,12 @@
 // every Lua call that may raise an error runs inside a protected call, where its long jump
 // never passes a C++ frame (XLuaState).
 //
-// The board's Lua was built with single-precision numbers; Debian's has doubles. So that
-// scripts see the numbers they saw there, every number that enters or leaves a script is
-// rounded to single precision (16777217 arrives as 16777216, 2.5 stays 2.5).
+// A number is held here as a double. The engine's Lua is the library's 32-bit configuration,
+// as on the board, so the library itself rounds every number that enters or leaves a script to
+// single precision: one entering becomes its float when it is pushed (16777217 arrives as
+// 16777216, 2.5 stays 2.5), one leaving is read as its float (an integer of the script too),
+// which a double holds exactly. Text made of a number is the library's own (XLuaState), made
+// of the value the script held: an integer's text is exact.
 #include <string>
 #include <vector>
 
@@ -26,9 +29,6 @@ struct XLuaScriptValue
     std::string bytes;
     std::vector<std::pair<std::string, XLuaScriptValue>> fields;
 
-    /** The one rounding of every number that enters or leaves a script. */
-    static double XroundToScript(double value) { return static_cast<double>(static_cast<float>(value)); }
-
     /** The field of a table under a text key; null when there is none (or this is no table). */
     const XLuaScriptValue* XfindField(const std::string& key) const
     {
@@ -42,7 +42,7 @@ struct XLuaScriptValue
     {
         XLuaScriptValue v;
         v.kind = Number;
-        v.number = XroundToScript(value);
+        v.number = value;
         return v;
     }
     static XLuaScriptValue XmakeText(std::string value)

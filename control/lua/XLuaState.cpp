@@ -2,9 +2,13 @@
 
 #include <lua5.3/lua.hpp>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// The engine's Lua is the board's: the library's 32-bit configuration (cmake/DravikLua.cmake).
+// Headers of another configuration would give every number another type than the library has.
+static_assert(sizeof(lua_Number) == sizeof(float), "Lua must be built with LUA_32BITS (single-precision floats)");
+static_assert(sizeof(lua_Integer) == 4, "Lua must be built with LUA_32BITS (32-bit integers)");
 
 // Every function of this file that calls into Lua where an error may be raised is called
 // through lua_pcall and keeps no C++ object with a destructor in its frame: a raised error
@@ -85,6 +89,8 @@ int openSandbox(lua_State* L)
 {
     const auto* functions = static_cast<const luaL_Reg*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
+    // The core and these headers agree on the version and on the sizes of the numbers.
+    luaL_checkversion(L);
     luaL_requiref(L, "_G", luaopen_base, 1);
     luaL_requiref(L, LUA_STRLIBNAME, luaopen_string, 1);
     luaL_requiref(L, LUA_TABLIBNAME, luaopen_table, 1);
@@ -124,7 +130,8 @@ void pushValue(lua_State* L, const XLuaScriptValue& value)
     switch (value.kind)
     {
         case XLuaScriptValue::Number:
-            lua_pushnumber(L, static_cast<lua_Number>(XLuaScriptValue::XroundToScript(value.number)));
+            // Into the library's float: the one rounding of a number on its way in.
+            lua_pushnumber(L, static_cast<lua_Number>(value.number));
             break;
         case XLuaScriptValue::Text:
             lua_pushlstring(L, value.bytes.data(), value.bytes.size());
@@ -191,35 +198,49 @@ int callChunk(lua_State* L)
     return call->resultCount;
 }
 
-/** A number as Lua writes it ("%.14g", integers without a point), rounded to single precision
-    first; no Lua call, so nothing here can raise an error. */
-void formatNumber(lua_State* L, int index, std::string& text)
+/** Argument 1 as text, as tostring and ".." write it (the library's own format of its
+    numbers: "%.7g" for a float, with ".0" when that looks like an integer; "%d" for an
+    integer). Runs inside a protected call. */
+int libraryText(lua_State* L)
 {
-    char buffer[64];
-    if (lua_isinteger(L, index))
+    luaL_tolstring(L, 1, nullptr);
+    return 1;
+}
+
+/** The number at the index as the library writes it. The library makes the text in a protected
+    call, so that nothing here can raise an error (no memory for the text: false), and from a
+    copy, so that the number itself stays a number (a key being walked must not change). */
+bool numberText(lua_State* L, int index, std::string& text)
+{
+    index = lua_absindex(L, index);
+    if (!lua_checkstack(L, 2))
+        return false;
+    lua_pushcfunction(L, libraryText);
+    lua_pushvalue(L, index);
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK)
     {
-        const double rounded = XLuaScriptValue::XroundToScript(static_cast<double>(lua_tointeger(L, index)));
-        std::snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(rounded));
+        lua_pop(L, 1);
+        return false;
     }
-    else
-    {
-        const double rounded = XLuaScriptValue::XroundToScript(lua_tonumber(L, index));
-        std::snprintf(buffer, sizeof(buffer), "%.14g", rounded);
-    }
-    text = buffer;
+    size_t length = 0;
+    const char* bytes = lua_tolstring(L, -1, &length); // a string already: no conversion
+    text.assign(bytes, length);
+    lua_pop(L, 1);
+    return true;
 }
 
 /** A number, text or boolean of the stack as a value; false for any other type. Only calls
-    that raise no error: a text is read where it lies, a number is never turned into text by
-    Lua (which would change the value under a key being walked). */
+    that raise no error: a text is read where it lies, a number's text is made from a copy. */
 bool takeScalar(lua_State* L, int index, XLuaScriptValue& value)
 {
     switch (lua_type(L, index))
     {
         case LUA_TNUMBER:
+            // The library's float (lua_tonumber makes one of an integer, as the board's engine
+            // reads it), which a double holds exactly; the text is that of the value itself.
             value.kind = XLuaScriptValue::Number;
-            value.number = XLuaScriptValue::XroundToScript(lua_tonumber(L, index));
-            formatNumber(L, index, value.bytes);
+            value.number = static_cast<double>(lua_tonumber(L, index));
+            numberText(L, index, value.bytes);
             return true;
         case LUA_TSTRING:
         {
@@ -358,8 +379,7 @@ XLuaState::Outcome XLuaState::xfinish(int status, std::string& error, bool& text
     }
     else if (lua_type(m_state, -1) == LUA_TNUMBER)
     {
-        formatNumber(m_state, -1, error);
-        textError = true;
+        textError = numberText(m_state, -1, error);
     }
     lua_settop(m_state, 0);
     return Outcome::Failed;
@@ -426,7 +446,7 @@ bool XLuaState::XreadNumber(lua_State* L, int index, double& value)
     const lua_Number number = lua_tonumberx(L, index, &isNumber);
     if (isNumber == 0)
         return false;
-    value = XLuaScriptValue::XroundToScript(number);
+    value = static_cast<double>(number);
     return true;
 }
 
@@ -441,10 +461,7 @@ bool XLuaState::XreadBytes(lua_State* L, int index, std::string& value)
         return true;
     }
     if (type == LUA_TNUMBER)
-    {
-        formatNumber(L, index, value);
-        return true;
-    }
+        return numberText(L, index, value);
     return false;
 }
 

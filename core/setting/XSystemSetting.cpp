@@ -686,3 +686,15 @@ void XSystemSetting::XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned 
     for (unsigned int id : m_installedLuaDrivers)
         result.addIfNotAlreadyThere(id);
 }
+
+void XSystemSetting::XsetLuaDriverListVersion(const juce::String& version)
+{
+    const juce::ScopedLock lock(m_settingsLock);
+    m_luaDriverListVersion = version;
+}
+
+juce::String XSystemSetting::XgetLuaDriverListVersion() const
+{
+    const juce::ScopedLock lock(m_settingsLock);
+    return m_luaDriverListVersion;
+}

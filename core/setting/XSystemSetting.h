@@ -63,7 +63,7 @@ public:
     bool m_fullParamRead = false;       // FULL_PARAM_READ
     int m_dspPeriodicRead = 0;          // DSP_PERIODIC_READ
     int m_thirdPartyPeriodicRead = 0;   // DSP_3RD_PARTY_PERIODIC_READ, seconds
-    juce::String m_luaDriverListVersion; // never saved
+    juce::String m_luaDriverListVersion; // never saved; written through XsetLuaDriverListVersion
     juce::Array<unsigned int> m_installedLuaDrivers; // never saved
     juce::File m_homeFolder;
 
@@ -153,6 +153,11 @@ public:
     void XaddLocallyInstalledLuaDriverID(unsigned int driverID);
     void XremoveLocallyInstalledLuaDriverID(unsigned int driverID);
     void XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned int>& result);
+    /** The DRIVER_FILE_VERSION of the official Lua driver list, stored by the definition
+        library manager whenever it reloads that list (under the lock of the two lists, so that
+        a reader on another thread meets a whole text). */
+    void XsetLuaDriverListVersion(const juce::String& version);
+    juce::String XgetLuaDriverListVersion() const;
 
 private:
     static XSystemSetting& xinstance();
@@ -163,6 +168,6 @@ private:
 
     XDeviceID* m_systemDevice = nullptr;
     juce::CriticalSection m_systemDeviceLock; // guards m_systemDevice (replacement and use)
-    juce::CriticalSection m_settingsLock;     // guards the settings file and the two lists
+    juce::CriticalSection m_settingsLock;     // guards the settings file, the two lists and the driver list version
     static std::atomic<bool> C_initializationDone;
 };

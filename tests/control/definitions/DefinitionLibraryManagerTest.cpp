@@ -5,6 +5,7 @@
 #include "DefinitionTestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
+#include "setting/XSystemSetting.h"
 
 #include <gmock/gmock.h>
 
@@ -370,6 +371,111 @@ TEST_F(ManagerTest, ACacheFileCannotChangeABuiltInDeviceRow)
     EXPECT_EQ(host->XgetNumIn(), inputs);
     EXPECT_EQ(host->XgetDeviceProxyObjectID(), proxy);
     EXPECT_NE(manager.XgetDefinition(4500001u), nullptr);
+}
+
+/** The official driver list's document: each list is a LUA_DRIVER_LIST element (with the
+    version attribute when version is not null) around DEFINITION rows. */
+std::string officialDriverList(const std::vector<std::pair<const char*, std::string>>& lists, const char* root = "ORVANE")
+{
+    std::string text = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<") + root + ">\n";
+    for (const auto& [version, rows] : lists)
+        text += std::string("<LUA_DRIVER_LIST") + (version != nullptr ? std::string(" DRIVER_FILE_VERSION=\"") + version + "\"" : "")
+                + ">\n" + rows + "</LUA_DRIVER_LIST>\n";
+    return text + "</" + root + ">\n";
+}
+
+class OfficialDriverListTest : public ManagerTest
+{
+protected:
+    OfficialDriverListTest()
+    {
+        // The list lies in the settings folder: here the device root's top.
+        previousFolder = settings.m_settingsFolder;
+        settings.m_settingsFolder.clear();
+        settings.XsetLuaDriverListVersion("before");
+    }
+    ~OfficialDriverListTest() override
+    {
+        settings.m_settingsFolder = previousFolder;
+        settings.XsetLuaDriverListVersion({});
+    }
+
+    void listFile(const std::string& text) { writeDeviceFile(juce::String("/") + XDefinitionLibraryManager::C_officialDriverListFile, text); }
+
+    bool reloadList(std::vector<LoggedLine>* lines = nullptr)
+    {
+        bool reloaded = false;
+        const auto logged = capturedLog([&] { reloaded = manager.XreloadDeviceAndDriverFromConfigFile(); });
+        if (lines != nullptr)
+            *lines = logged;
+        return reloaded;
+    }
+
+    XSystemSetting& settings = *XSystemSetting::XgetInstance();
+    juce::String previousFolder;
+};
+
+TEST_F(OfficialDriverListTest, LoadsEveryListIntoBothLibrariesAndKeepsItsVersionInTheSettings)
+{
+    ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
+    listFile(officialDriverList({ { "3.1", driverRow(4100001, "Hall", " PROCESSOR=\"\" NUM_IN=\"2\" LUA_SCRIPT=\"return 1\"") },
+                                  { "3.2", driverRow(4100002, "Stage", " PROCESSOR=\"\" LUA_SCRIPT=\"return 2\"") } }));
+    ASSERT_TRUE(reloadList());
+    // The version of the last list read.
+    EXPECT_EQ(settings.XgetLuaDriverListVersion(), "3.2");
+    XLuaDeviceDriverDefinition* hall = manager.XgetLuaDeviceDriverDefinition(4100001);
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(hall->XgetLuaScript(), "return 1");
+    ASSERT_NE(manager.XgetLuaDeviceDriverDefinition(4100002), nullptr);
+    const auto* device = dynamic_cast<XDravikDeviceDefinition*>(manager.XgetDefinition(4100001u));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->XgetNumIn(), 2);
+    EXPECT_NE(dynamic_cast<XDravikDeviceDefinition*>(manager.XgetDefinition(4100002u)), nullptr);
+
+    // A list under another root and without a version: the drivers held are reloaded in place,
+    // and the version becomes empty.
+    listFile(officialDriverList({ { nullptr, driverRow(4100001, "Hall", " PROCESSOR=\"\" NUM_IN=\"4\" LUA_SCRIPT=\"return 3\"") } },
+                                "DRIVERS"));
+    ASSERT_TRUE(reloadList());
+    EXPECT_EQ(settings.XgetLuaDriverListVersion(), "");
+    EXPECT_EQ(manager.XgetLuaDeviceDriverDefinition(4100001), hall);
+    EXPECT_EQ(hall->XgetLuaScript(), "return 3");
+    EXPECT_EQ(device->XgetNumIn(), 4);
+}
+
+TEST_F(OfficialDriverListTest, AMissingListIsNoFailureAndOneThatDoesNotParseIs)
+{
+    std::vector<LoggedLine> lines;
+    EXPECT_TRUE(reloadList(&lines));
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDefinitionLibraryManager::XloadLuaOfficalDriverListFromFile: File not found")));
+    EXPECT_EQ(settings.XgetLuaDriverListVersion(), "before");
+
+    listFile("<ORVANE><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"9\">");
+    EXPECT_FALSE(reloadList());
+    EXPECT_EQ(settings.XgetLuaDriverListVersion(), "before");
+    juce::Array<int> list;
+    manager.XgetListOfAllLuaDriverID(list);
+    EXPECT_THAT(ids(list), IsEmpty());
+}
+
+TEST_F(OfficialDriverListTest, TheNonCachedOfficialDriversAreThoseOfTheListWithoutACacheFile)
+{
+    ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
+    // Official drivers from the list; an official and a custom driver from their cache files;
+    // a custom driver that came with the list.
+    listFile(officialDriverList({ { "1", driverRow(4100001, "Hall", " PROCESSOR=\"\"") + driverRow(4100002, "Stage", " PROCESSOR=\"\"")
+                                             + driverRow(4100003, "Foyer", " PROCESSOR=\"\"") + driverRow(4500009, "Own", " PROCESSOR=\"\"") } }));
+    ASSERT_TRUE(reloadList());
+    cacheFile(4100003, driverRow(4100003, "Foyer", " PROCESSOR=\"\""));
+    cacheFile(4500001, driverRow(4500001, "Mixer", " PROCESSOR=\"\""));
+    juce::String errors;
+    ASSERT_TRUE(manager.XreloadDeviceAndDriverFromLocallyInstalledList({ 4100003u, 4500001u }, errors)) << errors;
+
+    juce::Array<int> list { 7 };
+    manager.XgetListOfAllNonCachedOfficialLuaDriverID(list);
+    EXPECT_THAT(ids(list), ElementsAre(4100001, 4100002));
+    manager.XgetListOfAllCachedLuaDriverID(list);
+    EXPECT_THAT(ids(list), testing::UnorderedElementsAre(4100003, 4500001));
 }
 
 TEST_F(ManagerTest, ReadersOnOtherThreadsMeetWholeDefinitionsDuringReloads)

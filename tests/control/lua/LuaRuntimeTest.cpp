@@ -205,15 +205,18 @@ TEST_F(LuaRuntimeTest, NumbersReachTheScriptInSinglePrecisionAndDeviceParameters
     }
     juce::String error;
     ASSERT_TRUE(manager->XregisterLuaDeviceDriverProcessing("10.0.0.4", definitions.back().get(), &parameters, error));
-    EXPECT_THAT(listener.valuesOf("big"), testing::ElementsAre("16777216"));
-    EXPECT_THAT(listener.valuesOf("direct"), testing::ElementsAre("16777216"));
+    // A device parameter is a float of the library, and a number used as text is written as
+    // the library writes it: 16777217 has no float of its own, and 0.1 is the float's 0.1.
+    // An integer of the script itself stays exact.
+    EXPECT_THAT(listener.valuesOf("big"), testing::ElementsAre("1.677722e+07"));
+    EXPECT_THAT(listener.valuesOf("direct"), testing::ElementsAre("16777217"));
     EXPECT_THAT(listener.valuesOf("exact"), testing::ElementsAre("true"));
     EXPECT_THAT(listener.valuesOf("half"), testing::ElementsAre("2.5"));
     EXPECT_THAT(listener.valuesOf("flag"), testing::ElementsAre("true"));
     EXPECT_THAT(listener.valuesOf("name"), testing::ElementsAre("4:Hall"));
     EXPECT_THAT(listener.valuesOf("raw"), testing::ElementsAre("3:a0b"));
     EXPECT_THAT(listener.valuesOf("byte"), testing::IsEmpty());
-    EXPECT_THAT(listener.valuesOf("small"), testing::ElementsAre("0.10000000149012"));
+    EXPECT_THAT(listener.valuesOf("small"), testing::ElementsAre("0.1"));
 }
 
 TEST_F(LuaRuntimeTest, AReportedValueCarriesTheDeviceAddressAndDriverAndAValueRequestIsAnswered)

@@ -288,11 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase { "PointOfNoType",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280018\" PT=\"255\"/></COMPONENT>")),
                       "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
-        RefusedCase { "PlainPoint",
-                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"80000\" PT=\"18\"/></COMPONENT>")),
-                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
-        RefusedCase { "PointOfAnotherKind",
-                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280017\"/></COMPONENT>")),
+        RefusedCase { "PointOfNoClass",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"7777777\"/></COMPONENT>")),
                       "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
         RefusedCase { "PointOnNoSide",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"7\"/></COMPONENT>")),
@@ -332,6 +329,52 @@ TEST_F(ControlSchematicTest, AFileGivenByItselfIsRefusedWithOneLineOfMethodAndCa
         EXPECT_FALSE(loaded) << c.name;
         EXPECT_THAT(lines, ElementsAre(errorLine(c.line))) << c.name;
     }
+}
+
+TEST_F(ControlSchematicTest, PointsAndLinksOfTheClassesTheirDEF_IDsNameLoadAndSaveBackWhereTheyAreRead)
+{
+    // Block 1's inputs: a numeric element holding a logic point (a kind the block reads back
+    // from its own element), one holding a system audio port (a kind it does not read), a
+    // plain point; its output holds a logic link and a plain link into block 2. An element
+    // naming a block instead of a point is left out with one line, and the rest is read.
+    const std::string blocks =
+        "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" CH_OFFSET_DONE=\"TRUE\"><CN_IN DEF_ID=\"280017\"/><CN_IN DEF_ID=\"280004\" NU=\"1\"/>"
+        "<CN_IN DEF_ID=\"800304\"/><CN_IN DEF_ID=\"80000\" PT=\"18\" NU=\"2\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\">"
+        "<CN_LNK DEF_ID=\"290014\" SRCID=\"1\" DSTID=\"2\"/><CN_LNK DEF_ID=\"90000\" SRCID=\"1\" DSTID=\"2\" DSTIDX=\"1\"/></CN_OUT></COMPONENT>"
+        + addBlock(2);
+    const juce::File file = folder.child("classes.xml");
+    ASSERT_TRUE(file.replaceWithText(envelope(1, schematicElement(blocks))));
+    bool loaded = false;
+    const auto lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(file); });
+    ASSERT_TRUE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XConnectivityComponent::XloadXML: CN_IN of object ID 800304 does not belong here, left out")));
+
+    const auto classes = [](XCTLCompilableComponent* block) {
+        std::vector<OrvaneObjectID> ids;
+        for (int i = 0; i < block->XgetNumberOfInputConnection(); ++i)
+            ids.push_back(block->XgetInputPoint(i)->XgetObjectID());
+        for (auto* link : block->XgetOutputPoint(0)->XgetOutputLinks())
+            ids.push_back(link->XgetObjectID());
+        return ids;
+    };
+    EXPECT_THAT(classes(block(1)), ElementsAre(280017, 280004, 80000, 290014, 90000));
+    EXPECT_EQ(block(2)->XgetInputPoint(0)->XgetInputLink(), block(1)->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    EXPECT_EQ(block(2)->XgetInputPoint(1)->XgetInputLink(), block(1)->XgetOutputPoint(0)->XgetOutputLinks()[1]);
+
+    juce::String hash;
+    const juce::File first = folder.child("first.xml");
+    ASSERT_TRUE(save(first, hash));
+    const std::string text = readText(first);
+    for (const char* element : { "<CL_IN DEF_ID=\"280017\"", "<CN_IN DEF_ID=\"280004\"", "<CN_IN DEF_ID=\"80000\"",
+                                 "<CN_LNK DEF_ID=\"290014\"", "<CN_LNK DEF_ID=\"90000\"" })
+        EXPECT_THAT(text, testing::HasSubstr(element));
+
+    auto again = makeSchematic();
+    ASSERT_TRUE(again->XloadControlSchematicXML(first));
+    EXPECT_THAT(classes(dynamic_cast<XCTLCompilableComponent*>(again->XgetChildComponent(1))), ElementsAre(280017, 280004, 80000, 290014, 90000));
+    const juce::File second = folder.child("second.xml");
+    ASSERT_TRUE(again->XsaveControlSchematicXML(second, hash, true));
+    EXPECT_EQ(readText(second), text);
 }
 
 TEST_F(ControlSchematicTest, APointKeepsTheTypeOfItsKindWhateverTheFileSays)

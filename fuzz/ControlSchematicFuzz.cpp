@@ -4,7 +4,9 @@
 // Properties:
 //  - reading never leaves the document's bytes, whatever they are, and never hangs;
 //  - a load takes the whole file or nothing: a refused file leaves the schematic empty;
-//  - a loaded schematic holds blocks and drawings, and every link ends at an input that holds it;
+//  - a loaded schematic holds blocks and drawings; a link whose destination ID names a block
+//    ends at a point of it that holds it (as its input link or among its in/out destination
+//    links), and one whose destination names no block is bound to nothing;
 //  - the IO buffers the engine would make for it number at least one and at most what 16-bit
 //    buffer numbers can name, or the schematic is refused for the engine;
 //  - what is loaded saves, and the saved file loads and saves again to the same bytes.
@@ -29,7 +31,7 @@ std::unique_ptr<XControlSchematicContainer> makeSchematic()
     return std::unique_ptr<XControlSchematicContainer>(schematic);
 }
 
-void checkLinksBound(const XControlSchematicContainer& schematic)
+void checkLinksBound(XControlSchematicContainer& schematic)
 {
     for (auto* child : schematic.XgetAllChildrenArray())
     {
@@ -40,14 +42,27 @@ void checkLinksBound(const XControlSchematicContainer& schematic)
             DRAVIK_FUZZ_CHECK(dynamic_cast<const XDrawingComponent*>(child) != nullptr, "a schematic holds blocks and drawings only");
             continue;
         }
-        for (int i = 0; i < block->XgetNumberOfOutputConnection(); ++i)
-            if (const XIO* output = block->XgetOutputPoint(i))
-                for (auto* link : output->XgetOutputLinks())
+        const auto checkPoint = [&](const XIO* point) {
+            if (point == nullptr)
+                return;
+            for (const auto* links : { &point->XgetOutputLinks(), &point->XgetInOutSourceLinks() })
+                for (auto* link : *links)
                 {
                     const auto* typed = dynamic_cast<const XLink*>(link);
-                    const XIO* input = typed != nullptr ? typed->XgetDestinationIOObject() : nullptr;
-                    DRAVIK_FUZZ_CHECK(input != nullptr && input->XgetInputLink() == link, "a link ends at an input that holds it");
+                    DRAVIK_FUZZ_CHECK(typed != nullptr, "a point holds links only");
+                    const XIO* end = typed->XgetDestinationIOObject();
+                    auto* named = typed->XgetDestCompID() != 0 ? schematic.XgetChildComponent(typed->XgetDestCompID()) : nullptr;
+                    if (dynamic_cast<XConnectivityComponent*>(named) == nullptr)
+                        DRAVIK_FUZZ_CHECK(end == nullptr, "a link to no block is bound to nothing");
+                    else
+                        DRAVIK_FUZZ_CHECK(end != nullptr && (end->XgetInputLink() == link || end->XgetInOutDestLinks().contains(link)),
+                                          "a link to a block ends at a point that holds it");
                 }
+        };
+        for (int i = 0; i < block->XgetNumberOfOutputConnection(); ++i)
+            checkPoint(block->XgetOutputPoint(i));
+        for (int i = 0; i < block->XgetNumberOfInputConnection(); ++i)
+            checkPoint(block->XgetInputPoint(i));
     }
 }
 

@@ -108,8 +108,7 @@ bool XBaseContainer::xholdsChild(const XBaseObject&) const
 
 void XBaseContainer::xlogSkippedChild(const char* reader, const juce::String& tag, OrvaneObjectID id)
 {
-    // At the level the program logs by default: a user whose document lost an element finds why.
-    XLogger::Xlog(XLOG_ERROR, juce::String(reader) + ": " + tag + " of object ID " + juce::String(id) + " does not belong here, left out");
+    XBaseObject::XlogElementLeftOut(reader, tag, id);
 }
 
 bool XBaseContainer::xisAllowedChildElement(const juce::String& tag) const

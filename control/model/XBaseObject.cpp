@@ -4,6 +4,7 @@
 #include "model/XElementAttributes.h"
 #include "model/XObjectFactory.h"
 
+#include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
 const juce::String XBaseObject::C_space(" ");
@@ -102,6 +103,12 @@ OrvaneObjectID XBaseObject::XgetXMLObjectType(const juce::XmlElement* element)
 XBaseObject* XBaseObject::XcreateObject(OrvaneObjectID id, XBaseObject* parent, const void* data)
 {
     return XObjectFactory::XcreateObject(id, parent, data);
+}
+
+void XBaseObject::XlogElementLeftOut(const juce::String& reader, const juce::String& tag, OrvaneObjectID id)
+{
+    // At the level the program logs by default: a user whose document lost an element finds why.
+    XLogger::Xlog(XLOG_ERROR, reader + ": " + tag + " of object ID " + juce::String(id) + " does not belong here, left out");
 }
 
 bool XBaseObject::xappendAttribute(juce::FileOutputStream* stream, const juce::String& name, const juce::String& value)

@@ -84,6 +84,10 @@ public:
     static OrvaneObjectID XgetXMLObjectType(const juce::XmlElement* element);
     /** The factory: see XObjectFactory::XcreateObject. */
     static XBaseObject* XcreateObject(OrvaneObjectID id, XBaseObject* parent, const void* data);
+    /** The one line of a reader that leaves out an element whose object is of a class its owner
+        does not hold, while the rest is read: "<reader>: <tag> of object ID <id> does not belong
+        here, left out". */
+    static void XlogElementLeftOut(const juce::String& reader, const juce::String& tag, OrvaneObjectID id);
 
     OrvaneObjectID XgetObjectID() const { return m_objectID; }
     XBaseObject* XgetParent() const { return m_parent; }

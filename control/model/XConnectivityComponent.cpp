@@ -243,14 +243,12 @@ bool XConnectivityComponent::xloadCurrentLayout(const juce::XmlElement* element)
         if (id == C_noObjectID)
             continue;
 
-        // Only the point kind of the element writes that element again; any other class (the
-        // plain points write none) would not be read back from where it is written.
-        const int kind = static_cast<int>(id) - static_cast<int>(XIO::C_IOTypeToObjectID[0]);
-
-        if (kind < 0 || kind >= XIO::C_IOTypeCount || ! child->getTagName().startsWith(XIO::C_IOTypeElementPrefix[kind]))
+        // Nothing of another class is built with this component as its parent: it could not
+        // hold it as a point. A point of another kind is taken as its DEF_ID names it.
+        if (XIO::XisObjectOfAnotherClass(id, false))
         {
-            logError("XConnectivityComponent::XloadXML: Point element " + child->getTagName() + " of another class: " + juce::String(id));
-            return false;
+            XlogElementLeftOut("XConnectivityComponent::XloadXML", child->getTagName(), id);
+            continue;
         }
 
         auto& points = side == Side::input ? m_inputs : m_outputs;
@@ -273,6 +271,14 @@ bool XConnectivityComponent::xloadCurrentLayout(const juce::XmlElement* element)
         // The element's name says where the point is; a behaviour that says otherwise (or
         // none) would move the point to the other side when it is written again.
         point->XsetBehavior(xbehaviorOfElement(child->getTagName()));
+
+        // A point of a kind (or a plain point of a type) whose own element this component does
+        // not read is written where it was read: written under its own, it would be missing
+        // from the next load, and the points after it would move to other indices than their
+        // links name.
+        if (xsideOfElement(point->XgetKindElementName()) == Side::none)
+            point->XsetElementName(child->getTagName());
+
         points.set(count++, point);
         made.release();
     }

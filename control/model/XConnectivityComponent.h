@@ -7,10 +7,13 @@
 // and bill-of-materials requests on to them.
 //
 // Reading: the old layout ("IN" and "OUT" children) loads into the points the definition
-// builds; the current layout builds each point from its element's DEF_ID. A load refuses more
-// than 256 points on a side. Then every output drops duplicate links, Dante network-audio
-// points are numbered per side, and a component whose points were never laid out from its
-// definition lays them out (XreConstructIOPointsFromDefinition, which this class only logs).
+// builds; the current layout builds each point of the class its element's DEF_ID names,
+// another kind's or a plain point too (one its tables do not name is written back under the
+// element it was read from), and leaves out with one line an element whose DEF_ID names a
+// class that is no point. A load refuses more than 256 points on a side. Then every output
+// drops duplicate links, Dante network-audio points are numbered per side, and a component
+// whose points were never laid out from its definition lays them out
+// (XreConstructIOPointsFromDefinition, which this class only logs).
 //
 // The container binds the links after all children are read (XLinkedChild), and finds links
 // by their four end values through this class.

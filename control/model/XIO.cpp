@@ -3,6 +3,7 @@
 #include "model/XConnectivityComponent.h"
 #include "model/XElementAttributes.h"
 #include "model/XLink.h"
+#include "model/XObjectFactory.h"
 #include "model/XUndoableContainer.h"
 
 #include "foundation/XLogger.h"
@@ -114,6 +115,19 @@ juce::String XIO::XgetPointElementName(const juce::String& prefix, int behavior)
     return prefix + "INOUT";
 }
 
+bool XIO::XisObjectOfAnotherClass(OrvaneObjectID id, bool link)
+{
+    const OrvaneObjectID baseFirst = link ? 90000 : 80000;
+    const OrvaneObjectID kindFirst = link ? C_firstKindLinkObjectID : C_IOTypeToObjectID[0];
+    const int kindCount = link ? C_kindLinkObjectCount : C_IOTypeCount;
+
+    if ((id >= baseFirst && id <= baseFirst + 3) || (id >= kindFirst && id < kindFirst + kindCount))
+        return false;
+
+    XObjectFactoryRow row;
+    return XObjectFactory::XfindRow(id, row) && row.kind == XObjectFactoryRowKind::XbuildsClass;
+}
+
 XIO::XIO() = default;
 
 XIO::~XIO()
@@ -212,34 +226,53 @@ bool XIO::XloadXML(const juce::XmlElement* element)
     return true;
 }
 
-bool XIO::xloadLinkElements(const juce::XmlElement* element, const juce::String& name, const char* className)
+bool XIO::xloadLinkElements(const juce::XmlElement* element, const juce::String& name, const char* className,
+                            const char* refusal, bool unknownFails)
 {
     if (! xisOutput() && ! xisInOut())
         return true;
+
+    const auto refuse = [className, refusal] {
+        logError(juce::String(className) + "::XloadXML: " + refusal);
+        return false;
+    };
 
     for (auto* child : element->getChildWithTagNameIterator(name))
     {
         const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(child);
 
-        // A link of a class that writes another element (or none) would not be read back from
-        // where it is written: it is skipped like one of an unknown class.
-        if (id == C_noObjectID || XgetLinkElementName(id) != name)
+        if (id == C_noObjectID)
             continue;
 
+        // Nothing of another class is built with this point as its parent: the point could not
+        // hold it as a link.
+        if (XisObjectOfAnotherClass(id, true))
+        {
+            XlogElementLeftOut(juce::String(className) + "::XloadXML", name, id);
+            continue;
+        }
+
+        // A link of another kind than the point's own is taken as its DEF_ID names it.
         std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
-        auto* link = asLink(made.get());
 
         if (made == nullptr)
-            continue; // an unknown link class is skipped
+        {
+            if (unknownFails)
+                return refuse();
 
-        if (link == nullptr || ! link->XloadXML(child))
+            continue;
+        }
+
+        auto* link = asLink(made.get());
+
+        if (link == nullptr)
+            return refuse();
+
+        if (! link->XloadXML(child))
             return false;
 
         if (! (xisOutput() ? XaddOutputLink(link) : XaddInOutSourceLink(link)))
-        {
-            logError(juce::String(className) + "::XloadXML: Error Adding OLD Link.");
-            return false;
-        }
+            return refuse();
 
         made.release();
     }
@@ -286,9 +319,24 @@ bool XIO::XloadXMLAttribute(const juce::XmlElement* element)
     return true;
 }
 
+juce::String XIO::XgetKindElementName() const
+{
+    const int type = XgetPointType();
+    return XgetPointElementName(type >= 0 && type < C_IOTypeCount ? C_IOTypeElementPrefix[type] : juce::String(), XgetPointBehavior());
+}
+
 bool XIO::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
-    if (! XComponent::XupdateXML(stream, flag1, flag2, flag3))
+    // A plain point has no element of its own: it is written under its type's, from which its
+    // component reads it back by its DEF_ID.
+    return xupdateElementXML(XgetKindElementName(), stream, flag1, flag2, flag3);
+}
+
+bool XIO::xupdateElementXML(const juce::String& kindName, juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    const juce::String& name = m_elementName.isNotEmpty() ? m_elementName : kindName;
+
+    if (! XXMLUtility::XappendElementStart(stream, name) || ! XComponent::XupdateXML(stream, flag1, flag2, flag3))
         return false;
 
     for (auto* link : m_outputLinks)
@@ -297,13 +345,7 @@ bool XIO::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, boo
     for (auto* link : m_inOutSourceLinks)
         link->XupdateXML(stream, flag1, flag2, flag3);
 
-    return true;
-}
-
-bool XIO::xupdateElementXML(const juce::String& name, juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
-{
-    return XXMLUtility::XappendElementStart(stream, name) && XIO::XupdateXML(stream, flag1, flag2, flag3)
-           && XXMLUtility::XappendElementEnd(stream, name);
+    return XXMLUtility::XappendElementEnd(stream, name);
 }
 
 bool XIO::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)

@@ -118,6 +118,11 @@ public:
     static const juce::String& XgetLinkElementName(OrvaneObjectID linkObjectID);
     /** A point's element name: the prefix and "IN" (behaviour 0), "OUT" (1) or "INOUT". */
     static juce::String XgetPointElementName(const juce::String& prefix, int behavior);
+    /** Whether the factory builds, for the object ID of a point (link) element, an object of a
+        class that is no point (no link): known from its rows (points are 80000 to 80003 and
+        280000 to 280020, links 90000 to 90003 and 290000 to 290017), so that nothing of another
+        class is built to find out. False for an ID the factory builds nothing for. */
+    static bool XisObjectOfAnotherClass(OrvaneObjectID id, bool link);
 
     XIO();
     /** Deletes the links it owns; binds nothing loose (whoever drops a connected point first
@@ -129,7 +134,8 @@ public:
     /** Attributes, then the old "LNK" link children of an output or in/out point. */
     bool XloadXML(const juce::XmlElement* element) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
-    /** Attributes and ">", then the output links and the in/out source links. */
+    /** The point's element (the one set by XsetElementName, else its kind's): attributes and
+        ">", then the output links and the in/out source links, then the end tag. */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
     bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
@@ -150,6 +156,13 @@ public:
 
     /** The object ID of the links this point creates. */
     virtual OrvaneObjectID XgetLinkObjectID() const;
+    /** The element of the point's kind for its behaviour: the kind's prefix and "IN", "OUT" or
+        "INOUT". A plain point (of no kind) takes the prefix of its point type. */
+    virtual juce::String XgetKindElementName() const;
+    /** Names the element the point is written under instead of its kind's: its component sets
+        the element a point was read from when it would not read the kind's element back, so
+        that what it read is written where it reads it again. */
+    void XsetElementName(const juce::String& name) { m_elementName = name; }
     virtual bool XaddOutputLink(XComponent* link);
     virtual bool XaddInputLink(XComponent* link);
     virtual bool XaddInOutSourceLink(XComponent* link);
@@ -245,12 +258,18 @@ protected:
     XListenerList<XIOListener>& xioListeners() { return m_listeners; }
     /** For the kinds: the point type is set by the class. */
     void xsetPointType(int type) { m_description.m_ioType = static_cast<OrvaneIOType>(type); }
-    /** Reads the link children named name: each built from its DEF_ID (unknown or none
-        skipped), read and taken into the list of the point's behaviour. className begins the
-        line of a refused link. */
-    bool xloadLinkElements(const juce::XmlElement* element, const juce::String& name, const char* className);
-    /** The element of the point: "\n<", the name, the point, "</", the name, ">". */
-    bool xupdateElementXML(const juce::String& name, juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3);
+    /** Reads the link children named name of an output or in/out point: each built from its
+        DEF_ID (one without is skipped), read and taken into the list of the point's behaviour.
+        A child whose DEF_ID names an object of a class that is no link is left out with one
+        line ("<className>::XloadXML: ... left out"); one the factory builds nothing for is
+        skipped, or fails the load with "<className>::XloadXML: <refusal>" when unknownFails.
+        A link that cannot be read fails the load; one that cannot be taken fails it with the
+        same line. */
+    bool xloadLinkElements(const juce::XmlElement* element, const juce::String& name, const char* className,
+                           const char* refusal, bool unknownFails);
+    /** The element of the point: "\n<", the name set by XsetElementName or else kindName, the
+        point, "</", the name, ">". */
+    bool xupdateElementXML(const juce::String& kindName, juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3);
 
 private:
     enum class LinkRole
@@ -298,4 +317,6 @@ private:
     int m_optionCardSlot = -1;
     bool m_connected = false;
     juce::uint32 m_labelColour = 0xFFFFFFFF;
+    /** Empty unless the point is written under another element than its kind's. */
+    juce::String m_elementName;
 };

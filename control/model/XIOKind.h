@@ -9,8 +9,9 @@
 // A point of type t sets t when it initialises, makes links of XIO::C_IOTypeLinkObjectID[t],
 // is written as the element prefix + "IN", "OUT" or "INOUT" (by behaviour) and reads its link
 // children named by that link object ("LA_LNK" ...; the physical points read the local
-// names), besides the old "LNK" children every point reads. A link is written as the element
-// of its link object.
+// names), each of the class its DEF_ID names, besides the old "LNK" children every point
+// reads. A link is written as the element of its link object; under a point that reads its
+// links from another element (a link of another kind), as that point's links are.
 #include "model/XIO.h"
 #include "model/XLink.h"
 
@@ -43,24 +44,35 @@ public:
 
     OrvaneObjectID XgetLinkObjectID() const override { return XIO::C_IOTypeLinkObjectID[Type]; }
 
+    juce::String XgetKindElementName() const override { return xkindElementName(); }
+
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override
     {
-        // The kind's three element names, made once instead of once per point written.
-        static const juce::String names[] = { XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[Type], OrvaneIOBehavior_Input),
-                                              XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[Type], OrvaneIOBehavior_Output),
-                                              XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[Type], -1) };
-        const int behavior = this->XgetPointBehavior();
-        const juce::String& name = names[behavior == OrvaneIOBehavior_Input ? 0 : behavior == OrvaneIOBehavior_Output ? 1 : 2];
-        return this->xupdateElementXML(name, stream, flag1, flag2, flag3);
+        return this->xupdateElementXML(xkindElementName(), stream, flag1, flag2, flag3);
     }
 
     bool XloadXML(const juce::XmlElement* element) override
     {
         return Base::XloadXML(element)
-               && this->xloadLinkElements(element, XIO::XgetLinkElementName(XgetLinkObjectID()), m_className);
+               && this->xloadLinkElements(element, XIO::XgetLinkElementName(XgetLinkObjectID()), m_className,
+                                          "Error Adding OLD Link.", false);
     }
 
+protected:
+    const char* xclassName() const { return m_className; }
+
 private:
+    /** The kind's element for the point's behaviour; the three names made once instead of once
+        per point written. */
+    const juce::String& xkindElementName() const
+    {
+        static const juce::String names[] = { XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[Type], OrvaneIOBehavior_Input),
+                                              XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[Type], OrvaneIOBehavior_Output),
+                                              XIO::XgetPointElementName(XIO::C_IOTypeElementPrefix[Type], -1) };
+        const int behavior = this->XgetPointBehavior();
+        return names[behavior == OrvaneIOBehavior_Input ? 0 : behavior == OrvaneIOBehavior_Output ? 1 : 2];
+    }
+
     const char* m_className;
 };
 
@@ -74,8 +86,6 @@ class XLinkKind : public Base
 public:
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override
     {
-        const juce::String& name = XIO::XgetLinkElementName(LinkObjectID);
-        return XXMLUtility::XappendElementStart(stream, name) && Base::XupdateXML(stream, flag1, flag2, flag3)
-               && XXMLUtility::XappendElementEndOnNewLine(stream, name);
+        return this->xupdateElementXML(XIO::XgetLinkElementName(LinkObjectID), stream, flag1, flag2, flag3);
     }
 };

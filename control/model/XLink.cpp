@@ -161,7 +161,18 @@ bool XLink::XloadXMLAttribute(const juce::XmlElement* element)
 
 bool XLink::XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
 {
-    return XComponent::XupdateXML(stream, flag1, flag2, flag3);
+    return xupdateElementXML({}, stream, flag1, flag2, flag3);
+}
+
+bool XLink::xupdateElementXML(const juce::String& kindName, juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3)
+{
+    const XIO* point = asPoint(XgetParent());
+    const juce::String& pointName = point != nullptr ? XIO::XgetLinkElementName(point->XgetLinkObjectID()) : kindName;
+    const juce::String& name = kindName.isNotEmpty() && (pointName.isEmpty() || pointName == kindName)
+                                   ? kindName
+                                   : (pointName.isNotEmpty() ? pointName : XIO::C_oldLinkElementName);
+    return XXMLUtility::XappendElementStart(stream, name) && XComponent::XupdateXML(stream, flag1, flag2, flag3)
+           && XXMLUtility::XappendElementEndOnNewLine(stream, name);
 }
 
 bool XLink::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)
@@ -473,20 +484,32 @@ XIO* XLink::XreObtainSourceIOObject()
     return point;
 }
 
-bool XLink::xdisconnectDestination()
+bool XLink::xunbindDestination()
 {
     auto* destination = asConnectivity(m_destComponent);
 
     if (destination == nullptr)
         return false;
 
-    const bool done = m_behavior == OrvaneLinkBehavior_InputOutput ? destination->XdisconnectInOutDestPoint(m_destIndex, this)
-                                                                   : destination->XdisconnectInputPoint(m_destIndex, this);
+    // Unbound as the destination point took it (by its own behaviour, as its input link or
+    // among its in/out destination links), not by the link's kind: a link of the other kind
+    // (an output link read into an in/out point) would else stay with the point after it was
+    // deleted.
+    const XIO* point = destination->XgetInputPoint(m_destIndex);
+    bool heldAsInOut = m_behavior == OrvaneLinkBehavior_InputOutput;
+
+    if (point != nullptr && point->XgetInputLink() == this)
+        heldAsInOut = false;
+    else if (point != nullptr && point->XgetInOutDestLinks().contains(this))
+        heldAsInOut = true;
+
+    const bool done = heldAsInOut ? destination->XdisconnectInOutDestPoint(m_destIndex, this)
+                                  : destination->XdisconnectInputPoint(m_destIndex, this);
     m_destComponent = nullptr;
     return done;
 }
 
-bool XLink::xdisconnectSource()
+bool XLink::xunbindSource()
 {
     auto* source = asConnectivity(m_sourceComponent);
     XIO* sourcePoint = XgetSourceIOObject();
@@ -513,10 +536,33 @@ bool XLink::xdisconnectSource()
     return done;
 }
 
+bool XLink::xdisconnectEnd(const XComponent* bound, bool (XLink::*unbind)(), const char* failure)
+{
+    if (bound == nullptr)
+        return false;
+
+    if ((this->*unbind)())
+        return true;
+
+    logError(failure);
+    return false;
+}
+
+bool XLink::xdisconnectSource()
+{
+    return xdisconnectEnd(m_sourceComponent, &XLink::xunbindSource, "XLink::xdisconnectSource: Error removing source connection of link");
+}
+
+bool XLink::xdisconnectDestination()
+{
+    return xdisconnectEnd(m_destComponent, &XLink::xunbindDestination,
+                          "XLink::xdisconnectDestination: Error removing destination connection of link");
+}
+
 void XLink::XdisconnectComponent()
 {
-    xdisconnectDestination();
-    xdisconnectSource();
+    xunbindDestination();
+    xunbindSource();
 }
 
 // ---- undo ---------------------------------------------------------------------------------------------
@@ -528,15 +574,33 @@ bool XLink::XisSameUndoLink(const XBaseObject* other) const
 
 void XLink::XundoRestoreSavedState(XBaseContainer& container)
 {
-    XLink* live = m_behavior == OrvaneLinkBehavior_InputOutput
-                      ? container.XgetInputAndOutputLinkComponent(m_sourceID, m_sourceIndex, m_destID, m_destIndex)
-                      : container.XgetOutputLinkComponent(m_sourceID, m_sourceIndex, m_destID, m_destIndex);
+    // The copy was made with the point of the live link as its parent, which may have gone
+    // since: it looks for its source point from the container alone.
+    XdetachFromPoint(dynamic_cast<XComponent*>(&container));
+    XIO* point = XreObtainSourceIOObject();
 
-    if (live == nullptr)
+    if (point == nullptr)
     {
         logError("XUndoableContainer::XperformUndoAction: Error modify link object. Abort undo");
         return;
     }
+
+    // The live link is the one between the same ends in the list that the source point's
+    // behaviour gives; none found, nothing changes.
+    XLink* live = nullptr;
+
+    if (point->XgetPointBehavior() == OrvaneIOBehavior_Output)
+        live = container.XgetOutputLinkComponent(m_sourceID, m_sourceIndex, m_destID, m_destIndex);
+    else if (point->XgetPointBehavior() == OrvaneIOBehavior_InputOutput)
+        live = container.XgetInputAndOutputLinkComponent(m_sourceID, m_sourceIndex, m_destID, m_destIndex);
+    else
+    {
+        logError("XUndoableContainer::XperformUndoAction: Error modify link object. Inavlid IO type. Abort undo");
+        return;
+    }
+
+    if (live == nullptr)
+        return;
 
     XobjectClone(live, false);
     live->XinvokeDataModelUpdatedCallback();

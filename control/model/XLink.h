@@ -58,6 +58,8 @@ public:
     void XobjectClone(XBaseObject* target, bool flag) override;
     bool XloadXML(const juce::XmlElement* element) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    /** The link's element: a plain link has none of its own and is written as the links of
+        its point are (see xupdateElementXML). */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
     bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
@@ -148,17 +150,36 @@ public:
         container only. */
     void XdetachFromPoint(XComponent* container);
 
+    /** Internal, called by no operation of the model (XdisconnectComponent unbinds both ends
+        itself, without a line): the source (destination) component lets the link go; false
+        without one, and false with "XLink::xdisconnectSource: Error removing source connection
+        of link" ("XLink::xdisconnectDestination: Error removing destination connection of
+        link") when it cannot. */
+    bool xdisconnectSource();
+    bool xdisconnectDestination();
+
 protected:
     /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
         false when a write on the way failed. */
     bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
+    /** "\n<", the element name, the attributes and ">", "\n</", the name and ">". The name is
+        the link's own (kindName) when its point reads its links from that element; else the
+        element its point reads links from by DEF_ID, and "LNK" under a point that has none (a
+        plain point, which reads "LNK" as links of its own link object). So a link of another
+        kind, or a plain one, is read back where it is written. */
+    bool xupdateElementXML(const juce::String& kindName, juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3);
 
 private:
     XBaseContainer* xcontainer();
     /** The destination point the label operations work on. */
     XIO* xdestinationPoint() const { return XgetDestinationIOObject(); }
-    bool xdisconnectSource();
-    bool xdisconnectDestination();
+    /** Takes the link out of the point at each end (the destination as its point holds it);
+        the results of XdisconnectComponent, which calls both. */
+    bool xunbindSource();
+    bool xunbindDestination();
+    /** Unbinds one end bound to a component; false without one, false with the failure line
+        when the end cannot let the link go. */
+    bool xdisconnectEnd(const XComponent* bound, bool (XLink::*unbind)(), const char* failure);
     /** A label change on one end: check, change, post step and the data-model callback. */
     static bool xrelabel(XIO* point, bool propagate, juce::String& text, juce::String& reason, bool checkOnly);
 

@@ -107,7 +107,8 @@ void XModuleConnectivityComponent::xpointsFor(const Counts& counts, int& inputs,
     }
     else if (const auto* definition = xdefinition())
     {
-        const std::int64_t repetitions[C_groupCount] = { 1, counts.inGroups, counts.outGroups, 1 };
+        // A group repeated a negative number of times is laid out no time.
+        const std::int64_t repetitions[C_groupCount] = { 1, std::max(counts.inGroups, 0), std::max(counts.outGroups, 0), 1 };
 
         for (int group = 0; group < C_groupCount; ++group)
             if (definition->XgroupHasPoint(group))
@@ -127,27 +128,12 @@ void XModuleConnectivityComponent::xpointsFor(const Counts& counts, int& inputs,
 juce::String XModuleConnectivityComponent::xcheckCounts(const Counts& counts) const
 {
     if (m_userDefined)
-    {
         for (int type : C_userPointTypes)
             if (counts.userIn[type] < 0 || counts.userOut[type] < 0)
                 return "Negative number of user points for type " + juce::String(type);
-    }
-    else
-    {
-        if (counts.inGroups < 0 || counts.outGroups < 0)
-            return "Negative number of groups";
 
-        // 0 is what an absent count reads; any other count must be one the definition offers.
-        if (const auto* definition = xdefinition())
-        {
-            if (counts.inGroups != 0 && ! definition->XgetPossibleInGroups().contains(counts.inGroups))
-                return "Number of input groups not offered: " + juce::String(counts.inGroups);
-
-            if (counts.outGroups != 0 && ! definition->XgetPossibleOutGroups().contains(counts.outGroups))
-                return "Number of output groups not offered: " + juce::String(counts.outGroups);
-        }
-    }
-
+    // Any group count is taken, one the definition does not offer too (a negative one lays its
+    // group out no time), as long as the points fit.
     int inputs = 0;
     int outputs = 0;
     xpointsFor(counts, inputs, outputs);
@@ -324,17 +310,17 @@ bool XModuleConnectivityComponent::XupdatePropertyAttributes(OrvanePropertyID id
     if (XNamedComponent::XupdatePropertyAttributes(id, value))
         return true;
 
-    bool handled = false;
-
+    // Handled whatever the layout answers: a count whose points would not fit is refused by
+    // the setter (logged) and changes nothing.
     if (id == 10)
-        handled = XsetNumberOfInGroup(static_cast<int>(value));
+        XsetNumberOfInGroup(static_cast<int>(value));
     else if (id == 11)
-        handled = XsetNumberOfOutGroup(static_cast<int>(value));
+        XsetNumberOfOutGroup(static_cast<int>(value));
+    else
+        return false;
 
-    if (handled)
-        XpropagateParentModifiedState(true);
-
-    return handled;
+    XpropagateParentModifiedState(true);
+    return true;
 }
 
 // ---- layout -----------------------------------------------------------------------------------------

@@ -13,10 +13,11 @@
 // a point of the wrong type or direction, creates the missing ones and deletes the surplus
 // after disconnecting their links.
 //
-// Bounds: a group count must be one the definition offers (or 0, what an absent attribute
-// reads), user counts must not be negative, and no layout may give a side more than 256
-// points; a count that breaks these is refused and changes nothing (a load that carries one
-// fails).
+// Bounds: any group count is taken, one the definition does not offer too (a negative count
+// lays its group out no time); user counts must not be negative; no layout may give a side
+// more than 256 points. A count that breaks these is refused and changes nothing (a load that
+// carries one fails). Properties 10 and 11 (the group counts) are handled whatever the
+// setter answers.
 #include "model/XConnectivityComponent.h"
 
 class XConnectivityObjectDefinition;
@@ -41,8 +42,8 @@ public:
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
     bool XreConstructIOPointsFromDefinition() override;
 
-    /** Sets a group count and lays the points out again; false (logged, nothing changed) for a
-        count the definition does not offer or one that would make more than 256 points. */
+    /** Sets a group count, any count, and lays the points out again; false (logged, nothing
+        changed) for one that would make more than 256 points on a side. */
     bool XsetNumberOfInGroup(int count);
     bool XsetNumberOfOutGroup(int count);
     /** The same for the user counts of a user-defined block (one of the six user types). */

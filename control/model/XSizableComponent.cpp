@@ -208,11 +208,12 @@ bool XSizableComponent::xupdateGeometry(OrvanePropertyID id, const juce::var& va
     const bool horizontal = id == 3 || id == 5;
     const int extent = horizontal ? container->XgetContainerWidth() : container->XgetContainerHeight();
 
+    // A position or a size below 0 or beyond the container is refused, not clamped.
+    if (v < 0 || v > extent)
+        return false;
+
     if (id == 3 || id == 4)
     {
-        if (v < 0 || v > extent)
-            return false;
-
         const int side = horizontal ? m_width : m_height;
 
         if (v + side > extent)

@@ -9,9 +9,10 @@
 // COMP_COLOR, BORDER_COLOR and TEXT_COLOR written, escaped, when not empty; F_SIZE when not
 // 15. A container then adds CONTAINER_WIDTH and CONTAINER_HEIGHT.
 //
-// Position and size change through the property operations (checked against the container's
-// drawing, snapped down to 10, width and height held to 10..3000) or through the plain
-// setters, which editors and layout use and which check nothing.
+// Position and size change through the property operations (snapped down to 10, refused
+// below 0 or beyond the container's drawing, then kept inside it, width and height held to
+// 10..3000) or through the plain setters, which editors and layout use and which check
+// nothing.
 #include "model/XComponent.h"
 
 /** The pages of a web export on which each DSP parameter is shown: the parameter's route text

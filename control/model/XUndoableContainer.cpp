@@ -44,22 +44,27 @@ void XUndoableContainer::XstopUndoBufferMultiObject()
     m_groupOpen = false;
 }
 
-bool XUndoableContainer::xcoalescesWithTop(XBaseObject* object) const
+XUndoableContainer::Coalescing XUndoableContainer::xcoalesceWithTop(XBaseObject* object) const
 {
-    if (m_undoStack.empty())
-        return false;
+    // Only a modify entry with an object on top is looked at; below one, an object of any
+    // class is copied.
+    if (m_undoStack.empty() || m_undoStack.back() == nullptr)
+        return Coalescing::push;
 
     const XUndoEntry& top = *m_undoStack.back();
 
     if (top.XgetAction() != ORVANE_UNDO_MODIFY || top.XgetObject() == nullptr)
-        return false;
+        return Coalescing::push;
 
     if (dynamic_cast<XSizableComponent*>(object) != nullptr)
-        return top.XgetObject()->XgetComponentID() == object->XgetComponentID();
+        return top.XgetObject()->XgetComponentID() == object->XgetComponentID() ? Coalescing::keepTop : Coalescing::push;
 
-    const auto* link = dynamic_cast<XUndoableLink*>(object);
-    return link != nullptr && dynamic_cast<XUndoableLink*>(top.XgetObject()) != nullptr
-           && link->XisSameUndoLink(top.XgetObject());
+    if (const auto* link = dynamic_cast<XUndoableLink*>(object))
+        return dynamic_cast<XUndoableLink*>(top.XgetObject()) != nullptr && link->XisSameUndoLink(top.XgetObject())
+                   ? Coalescing::keepTop
+                   : Coalescing::push;
+
+    return Coalescing::unhandled;
 }
 
 void XUndoableContainer::XpushUndoBuffer(OrvaneUndoActionType action, XBaseObject* object)
@@ -75,14 +80,16 @@ void XUndoableContainer::XpushUndoBuffer(OrvaneUndoActionType action, XBaseObjec
 
     if (action == ORVANE_UNDO_MODIFY)
     {
-        if (dynamic_cast<XSizableComponent*>(object) == nullptr && dynamic_cast<XUndoableLink*>(object) == nullptr)
+        const Coalescing coalescing = xcoalesceWithTop(object);
+
+        if (coalescing == Coalescing::keepTop)
+            return;
+
+        if (coalescing == Coalescing::unhandled)
         {
             XLogger::Xlog(XLOG_ERROR, "XUndoableContainer::XpushUndoBuffer: Unhandled object type! Abort push!");
             return;
         }
-
-        if (xcoalescesWithTop(object))
-            return;
 
         XOwnedObject<> copy(XBaseObject::XcreateObject(object->XgetObjectID(), object->XgetParent(), nullptr));
 
@@ -116,6 +123,14 @@ void XUndoableContainer::XpushUndoBuffer(OrvaneUndoActionType action, XBaseObjec
 
 std::unique_ptr<XUndoEntry> XUndoableContainer::xpopEntry()
 {
+    // Entries are made as they are pushed, so none is null; should one be, it goes.
+    if (! m_undoStack.empty() && m_undoStack.back() == nullptr)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XUndoableContainer::XpopUndoBuffer: Null undo entry detected");
+        m_undoStack.pop_back();
+        return nullptr;
+    }
+
     if (m_undoStack.empty() || m_undoStack.back()->XgetAction() == ORVANE_UNDO_GROUP_START)
         return nullptr;
 
@@ -143,8 +158,13 @@ bool XUndoableContainer::XpopUndoBuffer(OrvaneUndoActionType& action, XBaseObjec
 
 void XUndoableContainer::XpopUndoStart()
 {
-    while (! m_undoStack.empty() && m_undoStack.back()->XgetAction() == ORVANE_UNDO_GROUP_START)
+    while (! m_undoStack.empty() && (m_undoStack.back() == nullptr || m_undoStack.back()->XgetAction() == ORVANE_UNDO_GROUP_START))
+    {
+        if (m_undoStack.back() == nullptr)
+            XLogger::Xlog(XLOG_ERROR, "XUndoableContainer::xpopUndoStart: Null undo entry detected");
+
         m_undoStack.pop_back();
+    }
 }
 
 bool XUndoableContainer::XisUndoBufferEmpty()

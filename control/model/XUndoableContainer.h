@@ -66,7 +66,11 @@ public:
     void XpushUndoBufferMultiObjectStart();
     void XstopUndoBufferMultiObject();
     /** Records one entry. A delete entry takes the object over; a modify entry takes a copy
-        made through the factory. Refused entries are logged and change nothing. */
+        made through the factory, unless the top entry is a modify entry with an object: then
+        a record of the same component (link) is left out, and one of an object that is neither
+        a sizable component nor a link is refused ("Unhandled object type"), where elsewhere
+        its copy is pushed and the undo drops it. Refused entries are logged and change
+        nothing. */
     void XpushUndoBuffer(OrvaneUndoActionType action, XBaseObject* object);
     /** Takes the top entry off unless it is a group start (false then, and on an empty
         stack). The object's undo-managed mark is cleared; the caller owns the object of a
@@ -94,7 +98,16 @@ private:
     bool xisRecording() const { return ! m_undoDisabled && ! m_undoInProgress; }
     /** Takes the top entry off whole; null on an empty stack or at a group start. */
     std::unique_ptr<XUndoEntry> xpopEntry();
-    bool xcoalescesWithTop(XBaseObject* object) const;
+    enum class Coalescing
+    {
+        push,
+        keepTop,
+        unhandled
+    };
+    /** What a modify record of the object does against the top entry, when that is a modify
+        entry with an object: kept out (the top holds the first state of the same component or
+        link), refused (neither a sizable component nor a link); else it is pushed. */
+    Coalescing xcoalesceWithTop(XBaseObject* object) const;
 
     std::deque<std::unique_ptr<XUndoEntry>> m_undoStack;
     bool m_undoInProgress = false;

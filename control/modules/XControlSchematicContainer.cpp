@@ -237,11 +237,11 @@ bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* eleme
         return false;
     }
 
-    const juce::String unbound = xcheckLinksBound();
+    const juce::String foreign = xcheckLinkSources();
 
-    if (unbound.isNotEmpty())
+    if (foreign.isNotEmpty())
     {
-        xlogLoadFailure("XloadContainerXML", unbound);
+        xlogLoadFailure("XloadContainerXML", foreign);
         m_loadFailureLogged = true;
         return false;
     }
@@ -249,29 +249,40 @@ bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* eleme
     return true;
 }
 
-juce::String XControlSchematicContainer::xcheckLinksBound() const
+juce::String XControlSchematicContainer::xcheckLinkSources()
 {
-    // A link whose destination block is missing stays loose after the binding; in the
-    // engine's schematic every link joins two of its blocks.
+    // A link is bound to the block its source ID names. Another block than the one whose point
+    // holds the link does not know it and lets go of nothing when it is removed: the link
+    // would still point at it afterwards. A source or destination ID that names no block
+    // leaves that end unbound, which is no fault.
     for (auto* child : XgetAllChildrenArray())
     {
-        // Asked of every block and link of the schematic: the objects answer what they are.
-        const auto* block = child != nullptr ? child->XasConnectivity() : nullptr;
+        auto* block = child != nullptr ? child->XasConnectivity() : nullptr;
 
-        for (int i = 0; block != nullptr && i < block->XgetNumberOfOutputConnection(); ++i)
+        if (block == nullptr)
+            continue;
+
+        const auto check = [&](const XIO& point, const char* side, int index) -> juce::String {
+            for (auto* held : { &point.XgetOutputLinks(), &point.XgetInOutSourceLinks() })
+                for (auto* entry : *held)
+                    if (const auto* link = entry != nullptr ? entry->XasLink() : nullptr)
+                        if (auto* named = XgetChildComponent(link->XgetSourceCompID());
+                            named != nullptr && named != child && named->XasConnectivity() != nullptr)
+                            return "Link from component " + juce::String(child->XgetComponentID()) + " " + side + " "
+                                   + juce::String(index) + " names component " + juce::String(link->XgetSourceCompID())
+                                   + " as its source";
+            return {};
+        };
+
+        for (int i = 0; i < block->XgetNumberOfOutputConnection(); ++i)
             if (const XIO* output = block->XgetOutputPoint(i))
-                for (auto* held : output->XgetOutputLinks())
-                {
-                    const auto* link = held != nullptr ? held->XasLink() : nullptr;
-                    const XIO* input = link != nullptr ? link->XgetDestinationIOObject() : nullptr;
+                if (const juce::String fault = check(*output, "output", i); fault.isNotEmpty())
+                    return fault;
 
-                    // A link is held by the output it starts at.
-                    if (input == nullptr || input->XgetInputLink() != held || link->XgetSourceCompID() != child->XgetComponentID()
-                        || link->XgetSourceIndex() != i)
-                        return "Link from component " + juce::String(child->XgetComponentID()) + " output " + juce::String(i)
-                               + " to component " + juce::String(link != nullptr ? link->XgetDestCompID() : 0) + " input "
-                               + juce::String(link != nullptr ? link->XgetDestIndex() : 0) + " cannot be bound";
-                }
+        for (int i = 0; i < block->XgetNumberOfInputConnection(); ++i)
+            if (const XIO* input = block->XgetInputPoint(i))
+                if (const juce::String fault = check(*input, "input", i); fault.isNotEmpty())
+                    return fault;
     }
 
     return {};
@@ -618,15 +629,14 @@ bool XControlSchematicContainer::XgetIOBufferCount(int& count) const
 
 void XControlSchematicContainer::XgenerateSortedProcessingModules(juce::Array<XCTLCompilableComponent*>& modules) const
 {
+    // A sorted insertion per block, not a sort: blocks of equal dynamic IDs come out in the
+    // order the insertion gives them (four of one ID as the first, fourth, third and second).
+    // A compiled file's IDs are distinct, 0 to n - 1: the order is then the compile's sequence.
+    XCTLComponentDynamicIDComparator comparator;
+
     for (auto* child : XgetAllChildrenArray())
         if (auto* module = dynamic_cast<XCTLCompilableComponent*>(child))
-            modules.add(module);
-
-    // One sort instead of a sorted insertion per block: the same order, without moving the
-    // array's tail for every block of a large schematic.
-    std::stable_sort(modules.begin(), modules.end(), [](XCTLCompilableComponent* a, XCTLCompilableComponent* b) {
-        return XCTLComponentDynamicIDComparator::compareElements(a, b) < 0;
-    });
+            modules.addSorted(comparator, module);
 }
 
 void XControlSchematicContainer::XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned int>& ids) const

@@ -15,8 +15,11 @@
 // well-formed before it is parsed, only control-logic blocks (800000 to 800800) that the
 // factory builds and the drawings that may stand on a control schematic (labels, shapes: their
 // allowed containers include it) are accepted, and the document is built aside and taken over only when every
-// block and link was read and bound. A refused file leaves the schematic as it was and logs
-// one level-1 line naming the file and the cause (beside what the parts that refused it log).
+// block, point and link was read and bound. A link whose source or destination names no block
+// stays unbound at that end (the engine runs on buffer numbers); one that names another block
+// than the one holding it as its source is refused. A refused file leaves the schematic as it
+// was and logs one level-1 line naming the file and the cause (beside what the parts that
+// refused it log).
 //
 // A save is atomic: the file is written beside the target as "temp_ControlSchematic.xml",
 // flushed to the disk and renamed over the target, so the target is either the old file or
@@ -98,8 +101,10 @@ public:
         the first block that cannot (the blocks after it are left as they were). */
     bool XsetCurrentValueFromPhysicalDevice(unsigned long long deviceID);
 
-    /** Adds the control-logic blocks to modules (not emptied first) in ascending dynamic ID:
-        the order in which the engine processes them. */
+    /** Adds the control-logic blocks, in child order, to modules (not emptied first) by
+        sorted insertion in ascending dynamic ID (juce::Array::addSorted): the order in which
+        the engine processes them. A block whose ID equals that of the first block of the range
+        still searched goes right after it, so blocks of equal IDs do not keep their order. */
     void XgenerateSortedProcessingModules(juce::Array<XCTLCompilableComponent*>& modules) const;
     int XgetMaxIOBuffer() const { return m_maxIOBuffer; }
     void XsetMaxIOBuffer(int buffer) { m_maxIOBuffer = buffer; }
@@ -160,8 +165,9 @@ private:
     static bool xisDrawingRow(const XObjectFactoryRow& row);
     /** Why a child that is no block may not stay; empty when every one may. */
     juce::String xcheckDrawings() const;
-    /** Why a link of the blocks is not bound to an input; empty when all are. */
-    juce::String xcheckLinksBound() const;
+    /** Why a link of the blocks names another block than the one holding it as its source;
+        empty when none does. */
+    juce::String xcheckLinkSources();
     /** One level-1 line: the method and the cause. */
     void xlogLoadFailure(const juce::String& method, const juce::String& cause) const;
     bool xwriteFile(juce::FileOutputStream& stream, bool withValues);

@@ -174,56 +174,6 @@ void XSystemLink::XfillBOMList(XBOMData* record, bool add, bool& added, juce::Ar
     XLink::XfillBOMList(record, add, added, list, primary, primaryCount, secondaryCount);
 }
 
-// ---- ports ----------------------------------------------------------------------------------------
-
-bool XSystemIO::xloadCables(const juce::XmlElement* element, const juce::String& refusal)
-{
-    const OrvaneIOBehavior behavior = XgetPointBehavior();
-
-    if (behavior != OrvaneIOBehavior_Output && behavior != OrvaneIOBehavior_InputOutput)
-        return true;
-
-    const OrvaneObjectID cableID = XgetLinkObjectID();
-
-    for (auto* child : element->getChildWithTagNameIterator(XIO::XgetLinkElementName(cableID)))
-    {
-        const OrvaneObjectID id = XgetXMLObjectType(child);
-
-        if (id == C_noObjectID)
-            continue;
-
-        // Checked before anything is built: an object of another class, made with this port as
-        // its parent, is nothing the port could hold.
-        if (id != cableID)
-        {
-            XLogger::Xlog(XLOG_ERROR, refusal);
-            return false;
-        }
-
-        std::unique_ptr<XBaseObject> made(XcreateObject(id, this, nullptr));
-        auto* cable = dynamic_cast<XSystemLink*>(made.get());
-
-        if (cable == nullptr)
-        {
-            XLogger::Xlog(XLOG_ERROR, refusal);
-            return false;
-        }
-
-        if (! cable->XloadXML(child))
-            return false;
-
-        if (! (behavior == OrvaneIOBehavior_Output ? XaddOutputLink(cable) : XaddInOutSourceLink(cable)))
-        {
-            XLogger::Xlog(XLOG_ERROR, refusal);
-            return false;
-        }
-
-        made.release();
-    }
-
-    return true;
-}
-
 // ---- network audio ------------------------------------------------------------------------------
 
 bool XgetSystemPointDevice(const XIO& point, unsigned long long& deviceID, juce::String& danteName)

@@ -17,36 +17,36 @@ public:
     ~XSystemIO() override = default;
 
     OrvaneObjectID XgetLinkObjectID() const override { return 90002; }
-
-protected:
-    /** Reads the cable children of an output or in/out port (an input reads none: cables belong
-        to their source end). A child without DEF_ID is skipped. A child must name this port's
-        own cable kind: the file comes from outside, and an object of any other class would be
-        held as a cable. Any other ID, or a cable that cannot be taken, fails the load with the
-        refusal line; a cable that cannot be read fails it too. The cables read before stay. */
-    bool xloadCables(const juce::XmlElement* element, const juce::String& refusal);
 };
 
-/** The port kinds: the kind's type, element and cable, and its own cable children. */
+/** The port kinds: the kind's type, element and cable, and its own cable children.
+
+    Cables: an output or in/out port reads the children named by its cable kind ("SA_LNK" ...;
+    an input reads none: cables belong to their source end), each built as its DEF_ID names it,
+    a cable of another kind or the cable base too. A child without DEF_ID is skipped; one whose
+    DEF_ID names an object of a class that is no link is left out with one line, and nothing of
+    that class is built; an ID the factory builds nothing for, or a cable that cannot be taken,
+    fails the load with the refusal line; a cable that cannot be read fails it too. The cables
+    read before stay. */
 template <int Type>
 class XSystemIOKind : public XIOKind<XSystemIO, Type>
 {
 public:
-    explicit XSystemIOKind(const char* className)
-        : XIOKind<XSystemIO, Type>(className), m_refusal(juce::String(className) + "::XloadXML: Error Adding OLD Link.")
-    {
-    }
+    explicit XSystemIOKind(const char* className) : XIOKind<XSystemIO, Type>(className) {}
 
     bool XloadXML(const juce::XmlElement* element) override
     {
-        return XSystemIO::XloadXML(element) && this->xloadCables(element, m_refusal);
+        return XSystemIO::XloadXML(element)
+               && this->xloadLinkElements(element, XIO::XgetLinkElementName(this->XgetLinkObjectID()), this->xclassName(),
+                                          m_refusal, true);
     }
 
 protected:
-    void xsetRefusal(const juce::String& refusal) { m_refusal = refusal; }
+    /** The refusal after "<class>::XloadXML: ". */
+    void xsetRefusal(const char* refusal) { m_refusal = refusal; }
 
 private:
-    juce::String m_refusal;
+    const char* m_refusal = "Error Adding OLD Link.";
 };
 
 /** A cable of the system diagram (object 90002) with its documentation texts: cable ID, type,
@@ -191,7 +191,7 @@ class XSystemDanteConnectionDetailIO : public XSystemIOKind<13>, public XDeviceD
 public:
     XSystemDanteConnectionDetailIO() : XSystemIOKind("XSystemDanteConnectionDetailIO")
     {
-        xsetRefusal("XSystemDanteConnectionDetailIO::XloadXML: Error Adding Link.");
+        xsetRefusal("Error Adding Link.");
     }
 
     /** State 0, no highlight, no pending link; then marks itself non-editable. */

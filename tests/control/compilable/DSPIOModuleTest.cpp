@@ -279,17 +279,17 @@ TEST_F(DSPIOModuleTest, ANewChannelCountLaysTheCardOutAgainAndTheSameOneOnlyMove
 
 TEST_F(DSPIOModuleTest, AChannelCountTheCardRefusesLeavesItsCountPointsAndBuffersTogether)
 {
-    // Slot 1, 8 points, buffers from 100; then slot 3 with a count the definition does not
-    // offer (1 to 64): the card moves, and its buffers, channel offset and labels still count
-    // the 8 points it has.
+    // Slot 1, 8 points, buffers from 100; then slot 3 with a count that would give the card
+    // more than 256 points: the card moves, and its buffers, channel offset and labels still
+    // count the 8 points it has.
     XRecordingDevice device;
     auto card = module<XDSPPhysicalIOCardComponent>(65526, &device);
     card->XsetCardSlotNumber(1, 8);
     card->XsetInOutIOBufferOffset(100);
     card->XsetCardOrderNumberOfThisType(1);
 
-    const auto lines = capturedLog([&] { card->XsetCardSlotNumber(3, 65); });
-    EXPECT_THAT(lines, testing::Contains(errorLine("XDSPPhysicalIOCardComponent::XsetCardSlotNumber: Cannot lay out 65 points")));
+    const auto lines = capturedLog([&] { card->XsetCardSlotNumber(3, 257); });
+    EXPECT_THAT(lines, testing::Contains(errorLine("XDSPPhysicalIOCardComponent::XsetCardSlotNumber: Cannot lay out 257 points")));
     EXPECT_EQ(card->XgetCardSlotNumber(), 3u);
     EXPECT_EQ(card->XgetNumberOfPointsPerCard(), 8u);
     EXPECT_EQ(card->XgetNumberOfInGroup(), 8);

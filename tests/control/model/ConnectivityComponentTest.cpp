@@ -88,6 +88,70 @@ TEST_F(ConnectivityComponentTest, EachKindOfComponentReadsThePointElementsOfItsT
     }
 }
 
+TEST_F(ConnectivityComponentTest, APointIsOfTheClassItsDEF_IDNamesAndIsWrittenWhereItIsReadBack)
+{
+    // Another kind whose element the block reads is written under that kind's element; a
+    // kind or a plain point whose element it does not read, under the element it came from
+    // (written under its own, it would be missing from the next load). An element whose
+    // DEF_ID names a class that is no point is left out with one line.
+    struct Case
+    {
+        std::string element;
+        OrvaneObjectID built; // 0: left out
+        bool input;
+        std::string written;
+    } cases[] = {
+        { pointElement("CN_IN", 280018), 280018, true, "<CN_IN DEF_ID=\"280018\"" },
+        { pointElement("CN_IN", 280017), 280017, true, "<CL_IN DEF_ID=\"280017\"" },
+        { pointElement("CB_OUT", 280018, " IO=\"1\""), 280018, false, "<CN_OUT DEF_ID=\"280018\"" },
+        { pointElement("CN_IN", 280004), 280004, true, "<CN_IN DEF_ID=\"280004\"" },
+        { pointElement("CL_INOUT", 280000, " IO=\"2\""), 280000, true, "<CL_INOUT DEF_ID=\"280000\"" },
+        { pointElement("CN_OUT", 80000, " PT=\"18\" IO=\"1\""), 80000, false, "<CN_OUT DEF_ID=\"80000\"" },
+        { pointElement("CL_IN", 80000, " PT=\"18\""), 80000, true, "<CN_IN DEF_ID=\"80000\"" },
+        { pointElement("CN_IN", 80002), 80002, true, "<CN_IN DEF_ID=\"80002\"" },
+        { pointElement("CN_IN", 290015), 0, true, "" },
+        { pointElement("CN_OUT", C_testOtherBlockID, " IO=\"1\""), 0, false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        bool loaded = false;
+        std::unique_ptr<XTestControlBlock> block;
+        const auto lines = capturedLog([&] { block = read<XTestControlBlock>(C_testBlockID, " CH_OFFSET_DONE=\"TRUE\"", c.element, loaded); });
+        ASSERT_TRUE(loaded) << c.element;
+        const int count = c.input ? block->XgetNumberOfInputConnection() : block->XgetNumberOfOutputConnection();
+        if (c.built == 0)
+        {
+            EXPECT_EQ(block->XgetNumberOfInputConnection() + block->XgetNumberOfOutputConnection(), 0) << c.element;
+            const std::string tag = c.element.substr(2, c.element.find(' ') - 2);
+            const int id = std::stoi(c.element.substr(c.element.find("DEF_ID=\"") + 8));
+            EXPECT_THAT(lines, ElementsAre(errorLine("XConnectivityComponent::XloadXML: " + tag + " of object ID " + std::to_string(id)
+                                                     + " does not belong here, left out")))
+                << c.element;
+            continue;
+        }
+        EXPECT_TRUE(lines.empty()) << c.element;
+        ASSERT_EQ(count, 1) << c.element;
+        const XIO* point = c.input ? block->XgetInputPoint(0) : block->XgetOutputPoint(0);
+        EXPECT_EQ(point->XgetObjectID(), c.built) << c.element;
+
+        const std::string text = writtenBy([&](juce::FileOutputStream* s) { return block->XupdateXML(s, true, false, false); }).text;
+        EXPECT_THAT(text, testing::HasSubstr(c.written)) << c.element;
+
+        // Read back: the same class on the same side, written the same.
+        auto again = make<XTestControlBlock>(C_testBlockID);
+        ASSERT_TRUE(again->XloadXML(parsed(text).get())) << text;
+        ASSERT_EQ(c.input ? again->XgetNumberOfInputConnection() : again->XgetNumberOfOutputConnection(), 1) << text;
+        EXPECT_EQ((c.input ? again->XgetInputPoint(0) : again->XgetOutputPoint(0))->XgetObjectID(), c.built) << text;
+        EXPECT_EQ(writtenBy([&](juce::FileOutputStream* s) { return again->XupdateXML(s, true, false, false); }).text, text);
+    }
+
+    // An ID the factory builds nothing for fails the load.
+    bool loaded = true;
+    capturedLog([&] { read<XTestControlBlock>(C_testBlockID, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CN_IN", 7777777), loaded); });
+    EXPECT_FALSE(loaded);
+}
+
 TEST_F(ConnectivityComponentTest, DanteNetworkAudioPointsAreNumberedPerSide)
 {
     const std::string points = pointElement("SA_IN", 280004) + pointElement("NA_IN", 280002) + pointElement("SL_IN", 280005)

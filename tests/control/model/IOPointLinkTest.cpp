@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 
@@ -540,6 +542,153 @@ TEST_F(IOPointLinkTest, AnInOutLinkBindsBothEndsAndComesBackAfterItsDeletion)
     document->XperformUndoAction();
     EXPECT_EQ(destination->XgetInOutDestLinks().size(), 1);
     EXPECT_EQ(source->XgetInOutSourceLinks().size(), 1);
+}
+
+/** Block 1: an input (CL_IN) and an in/out point (CL_INOUT) whose in/out link, of the source
+    index given, ends at block 2's in/out point; block 2's output feeds block 1's input. */
+std::string inOutDocument(int sourceIndex)
+{
+    const std::string inOut = "\n<CL_LNK DEF_ID=\"290014\" B=\"1\" SRCID=\"1\" DSTID=\"2\" SRCIDX=\"" + std::to_string(sourceIndex) + "\">\n</CL_LNK>";
+    return documentElement(blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                                        pointElement("CL_IN", 280017) + pointElement("CL_INOUT", 280017, " IO=\"2\" NU=\"1\"", inOut))
+                           + blockElement(C_testBlockID, 2, " CH_OFFSET_DONE=\"TRUE\"",
+                                          pointElement("CL_INOUT", 280017, " IO=\"2\"")
+                                              + pointElement("CL_OUT", 280017, " IO=\"1\"", linkElement("CL_LNK", 290014, 2, 0, 1, 0))));
+}
+
+TEST_F(IOPointLinkTest, ALinkIsUnboundFromItsDestinationAsThatPointHoldsIt)
+{
+    // An output link into an in/out point is held among its in/out destination links, an
+    // in/out link into an input as its input link: each is let go as it is held, or the point
+    // would keep the deleted link.
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool inOutLink;
+    } cases[] = {
+        { "output link into an in/out point",
+          documentElement(blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                                       pointElement("CL_OUT", 280017, " IO=\"1\"", linkElement("CL_LNK", 290014, 1, 0, 2, 0)))
+                          + blockElement(C_testBlockID, 2, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CL_INOUT", 280017, " IO=\"2\""))),
+          false },
+        { "in/out link into an input",
+          documentElement(blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                                       pointElement("CL_INOUT", 280017, " IO=\"2\"",
+                                                    "\n<CL_LNK DEF_ID=\"290014\" B=\"1\" SRCID=\"1\" DSTID=\"2\">\n</CL_LNK>"))
+                          + blockElement(C_testBlockID, 2, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CL_IN", 280017))),
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(load(c.text)) << c.name;
+        XIO* source = c.inOutLink ? block(1)->XgetInputPoint(0) : block(1)->XgetOutputPoint(0);
+        XIO* destination = block(2)->XgetInputPoint(0);
+        const auto& held = c.inOutLink ? source->XgetInOutSourceLinks() : source->XgetOutputLinks();
+        ASSERT_EQ(held.size(), 1) << c.name;
+        XComponent* link = held[0];
+        ASSERT_TRUE(destination->XisConnected()) << c.name;
+
+        document->XdisableUndo();
+        capturedLog([&] {
+            if (c.inOutLink)
+                source->XdeleteInputAndOutputLinkFromDataModel(link);
+            else
+                source->XdeleteOutputLinkFromDataModel(link);
+        });
+        document->XenableUndo();
+
+        EXPECT_EQ(destination->XgetInputLink(), nullptr) << c.name;
+        EXPECT_TRUE(destination->XgetInOutDestLinks().isEmpty()) << c.name;
+        EXPECT_FALSE(destination->XisConnected()) << c.name;
+    }
+}
+
+TEST_F(IOPointLinkTest, EachEndLetsTheLinkGoOnItsOwnAndSaysWhenItCannot)
+{
+    twoBlocks();
+    XLink* link = connect(a, 0, b, 1);
+    ASSERT_NE(link, nullptr);
+
+    // The destination already let it go: its end cannot, and says so; unbound, it says nothing.
+    ASSERT_TRUE(b->XgetInputPoint(1)->XremoveInputLink(link));
+    bool done = true;
+    auto lines = capturedLog([&] { done = link->xdisconnectDestination(); });
+    EXPECT_FALSE(done);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XConnectivityComponent::XdisconnectInputPoint: Error disconnecting Input Point index:1"),
+                                   errorLine("XLink::xdisconnectDestination: Error removing destination connection of link")));
+    lines = capturedLog([&] { done = link->xdisconnectDestination(); });
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(lines.empty());
+
+    // The source lets it go (into the undo, which owns it from then on).
+    lines = capturedLog([&] { done = link->xdisconnectSource(); });
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(a->XgetOutputPoint(0)->XgetOutputLinks().isEmpty());
+    EXPECT_FALSE(link->xdisconnectSource());
+
+    // A source point that no longer holds the link cannot let it go.
+    XLink* other = connect(a, 1, b, 0);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(a->XgetOutputPoint(1)->XremoveOutputLink(other));
+    EXPECT_TRUE(other->xdisconnectDestination());
+    EXPECT_EQ(b->XgetInputPoint(0)->XgetInputLink(), nullptr);
+    lines = capturedLog([&] { done = other->xdisconnectSource(); });
+    EXPECT_FALSE(done);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XLink::xdisconnectSource: Error removing source connection of link")));
+}
+
+TEST_F(IOPointLinkTest, AModifiedLinkIsFoundAgainByItsSourcePointsBehaviour)
+{
+    const std::string modify = "XUndoableContainer::XperformUndoAction: Error modify link object. Abort undo";
+    const auto withoutUndo = [this](const std::function<void()>& change) {
+        document->XdisableUndo();
+        change();
+        document->XenableUndo();
+    };
+    struct Case
+    {
+        const char* name;
+        int sourceIndex; // of the in/out link in inOutDocument
+        bool inOut;      // the in/out link, else block 2's output link
+        std::function<void(XLink*)> between; // what happens after the record
+        bool alive;
+        bool restored;
+        std::vector<std::string> lines;
+    } cases[] = {
+        { "an output link", 1, false, [](XLink*) {}, true, true, {} },
+        { "an in/out link", 1, true, [](XLink*) {}, true, true, {} },
+        { "a link gone since", 1, false,
+          [&](XLink* link) { withoutUndo([&] { block(2)->XgetOutputPoint(0)->XdeleteOutputLinkFromDataModel(link); }); }, false, false,
+          {} },
+        { "a link whose source block is gone", 1, false, [&](XLink*) { withoutUndo([&] { document->XremoveChild(block(2)); }); },
+          false, false, { "XLink::XreObtainSourceDestintaionIOObject: Source Component Not found for ID :2", modify } },
+        { "an in/out link whose source index names an input", 0, true, [](XLink*) {}, true, false,
+          { "XUndoableContainer::XperformUndoAction: Error modify link object. Inavlid IO type. Abort undo" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(load(inOutDocument(c.sourceIndex))) << c.name;
+        XIO* source = c.inOut ? block(1)->XgetInputPoint(1) : block(2)->XgetOutputPoint(0);
+        auto* link = dynamic_cast<XLink*>(c.inOut ? source->XgetInOutSourceLinks()[0] : source->XgetOutputLinks()[0]);
+        ASSERT_NE(link, nullptr) << c.name;
+        link->XsetPoints(0, 10, 10);
+
+        document->XpushUndoBufferStart();
+        document->XpushUndoBuffer(ORVANE_UNDO_MODIFY, link);
+        link->XsetPoints(0, 30, 30);
+        c.between(link);
+
+        const auto lines = capturedLog([&] { document->XperformUndoAction(); });
+        std::vector<std::string> messages;
+        for (const auto& line : lines)
+            messages.push_back(line.message);
+        EXPECT_EQ(messages, c.lines) << c.name;
+        if (c.alive)
+            EXPECT_EQ(link->XgetPointsX()[0], c.restored ? 10 : 30) << c.name;
+    }
 }
 
 // ---- labels --------------------------------------------------------------------------------------------

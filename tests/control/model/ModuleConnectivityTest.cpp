@@ -148,9 +148,9 @@ TEST_F(ModuleConnectivityTest, CountsOutsideTheBoundsAreRefusedWhenRead)
         std::string attributes;
         std::string line;
     } cases[] = {
-        { C_testOtherBlockID, " NUM_IN=\"-1\"", "XModuleConnectivityComponent::XloadXMLAttribute: Negative number of groups" },
-        { C_testOtherBlockID, " NUM_IN=\"65\"", "XModuleConnectivityComponent::XloadXMLAttribute: Number of input groups not offered: 65" },
-        { C_testOtherBlockID, " NUM_OUT=\"2\"", "XModuleConnectivityComponent::XloadXMLAttribute: Number of output groups not offered: 2" },
+        // A negative count lays its group out no time: it takes nothing off the other group's points.
+        { C_testOtherBlockID, " NUM_IN=\"-100\" NUM_OUT=\"300\"",
+          "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 2 inputs, 300 outputs, the maximum is 256" },
         { C_testDSPModuleID, " NUM_IN=\"33\"",
           "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 264 inputs, 0 outputs, the maximum is 256" },
         { C_testUserBlockID, " U_IN_18=\"-2\"", "XModuleConnectivityComponent::XloadXMLAttribute: Negative number of user points for type 18" },
@@ -182,31 +182,73 @@ TEST_F(ModuleConnectivityTest, CountsOutsideTheBoundsAreRefusedWhenRead)
     EXPECT_EQ(module->XgetNumberOfInputConnection(), 256);
 }
 
-TEST_F(ModuleConnectivityTest, ACountTheDefinitionDoesNotOfferChangesNothing)
+TEST_F(ModuleConnectivityTest, AnyGroupCountThatFitsIsReadLaidOutAndWrittenBack)
 {
-    auto block = make<XTestControlBlock>(C_testOtherBlockID);
+    // The definition offers 1 to 64 input groups and 1 or 3 output groups; a count it does not
+    // offer is taken all the same, a negative one lays its group out no time.
+    const struct
+    {
+        std::string attributes;
+        int inputs;
+        int outputs;
+        std::string written;
+    } cases[] = {
+        { " NUM_IN=\"65\"", 2 + 65 * 2, 65, " NUM_IN=\"65\"" },
+        { " NUM_IN=\"1\" NUM_OUT=\"2\"", 4, 3, " NUM_IN=\"1\" NUM_OUT=\"2\"" },
+        { " NUM_IN=\"-1\" NUM_OUT=\"3\"", 2, 3, " NUM_IN=\"-1\" NUM_OUT=\"3\"" },
+    };
+    for (const auto& c : cases)
+    {
+        auto block = make<XTestControlBlock>(C_testOtherBlockID);
+        bool loaded = false;
+        const auto lines = capturedLog([&] { loaded = block->XloadXML(parsed(blockElement(C_testOtherBlockID, 1, c.attributes, "")).get()); });
+        ASSERT_TRUE(loaded) << c.attributes;
+        EXPECT_TRUE(lines.empty()) << c.attributes;
+        EXPECT_EQ(block->XgetNumberOfInputConnection(), c.inputs) << c.attributes;
+        EXPECT_EQ(block->XgetNumberOfOutputConnection(), c.outputs) << c.attributes;
+
+        const std::string text = writtenBy([&](juce::FileOutputStream* s) { return block->XupdateXML(s, true, false, false); }).text;
+        EXPECT_THAT(text, testing::HasSubstr(c.written)) << c.attributes;
+        auto again = make<XTestControlBlock>(C_testOtherBlockID);
+        ASSERT_TRUE(again->XloadXML(parsed(text).get())) << text;
+        EXPECT_EQ(again->XgetNumberOfInGroup(), block->XgetNumberOfInGroup()) << text;
+        EXPECT_EQ(again->XgetNumberOfOutGroup(), block->XgetNumberOfOutGroup()) << text;
+    }
+}
+
+TEST_F(ModuleConnectivityTest, TheGroupCountPropertiesAreHandledWhateverTheLayoutAnswers)
+{
+    auto document = make<XTestDocument>(C_testNamedDocumentID);
+    auto* block = make<XTestControlBlock>(C_testOtherBlockID, document.get()).release();
+    document->XaddChild(block);
     ASSERT_TRUE(block->XsetNumberOfOutGroup(3));
-    const int inputs = block->XgetNumberOfInputConnection();
-    const int outputs = block->XgetNumberOfOutputConnection();
+    ASSERT_EQ(block->XgetNumberOfOutputConnection(), 4);
 
+    // Not offered, taken: one numeric output of the input group and two gates.
+    block->XsetModifiedState(false);
+    document->XsetModifiedState(false);
     juce::var notOffered(2);
-    bool handled = true;
-    bool set = true;
-    const auto lines = capturedLog([&] {
-        handled = block->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(11), notOffered);
-        set = block->XsetNumberOfInGroup(0 - 3);
-    });
+    EXPECT_TRUE(block->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(11), notOffered));
+    EXPECT_EQ(block->XgetNumberOfOutGroup(), 2);
+    EXPECT_EQ(block->XgetNumberOfOutputConnection(), 3);
+    EXPECT_TRUE(block->XisModified());
+    EXPECT_TRUE(document->XisModified());
 
-    EXPECT_FALSE(handled);
-    EXPECT_FALSE(set);
-    EXPECT_EQ(lines.size(), 2u);
-    EXPECT_EQ(block->XgetNumberOfOutGroup(), 3);
-    EXPECT_EQ(block->XgetNumberOfInputConnection(), inputs);
-    EXPECT_EQ(block->XgetNumberOfOutputConnection(), outputs);
+    // Too many points: the count stays, the property is handled all the same.
+    juce::var tooMany(200);
+    bool handled = false;
+    const auto lines = capturedLog([&] { handled = block->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(10), tooMany); });
+    EXPECT_TRUE(handled);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XModuleConnectivityComponent::XsetNumberOfInGroup: Too many points: 402 inputs, 202 outputs, "
+                                             "the maximum is 256")));
+    EXPECT_EQ(block->XgetNumberOfInGroup(), 1);
+    EXPECT_EQ(block->XgetNumberOfInputConnection(), 4);
 
-    juce::var offered(1);
-    EXPECT_TRUE(block->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(11), offered));
-    EXPECT_EQ(block->XgetNumberOfOutputConnection(), outputs - 2);
+    // A negative count through the setter: no repetition of the input group.
+    EXPECT_TRUE(block->XsetNumberOfInGroup(-3));
+    EXPECT_EQ(block->XgetNumberOfInGroup(), -3);
+    EXPECT_EQ(block->XgetNumberOfInputConnection(), 2);
+    EXPECT_EQ(block->XgetNumberOfOutputConnection(), 2);
 }
 
 TEST_F(ModuleConnectivityTest, TheGroupCountsAreOfferedAsTheDefinitionOffersThem)

@@ -55,7 +55,7 @@ struct LinkRow
     OrvaneObjectID id;
     const std::type_info& type;
     int family;
-    const char* element; // "" for the plain classes
+    const char* element; // "" for the plain classes, which have no element of their own
 };
 
 const LinkRow C_linkRows[] = {
@@ -116,8 +116,9 @@ TEST_F(PointKindsTest, EveryLinkIDBuildsItsOwnKindWrittenUnderItsElement)
         // The Dante connection-detail cable is made non-editable and says so.
         const std::string nonEditable = row.id == 290013 ? " NON_EDITABLE=\"TRUE\"" : "";
         const std::string attributes = " DEF_ID=\"" + std::to_string(row.id) + "\"" + nonEditable + " SRCID=\"4\" DSTID=\"5\" SRCIDX=\"1\">";
-        const std::string element = row.element;
-        EXPECT_EQ(text, element.empty() ? attributes : "\n<" + element + attributes + "\n</" + element + ">") << row.id;
+        // A plain link of no point is written under the old link element every point reads.
+        const std::string element = *row.element != 0 ? row.element : "LNK";
+        EXPECT_EQ(text, "\n<" + element + attributes + "\n</" + element + ">") << row.id;
     }
 }
 
@@ -151,14 +152,16 @@ TEST_F(PointKindsTest, APhysicalPointKeepsItsLinksAsLocalLinks)
     capturedLog([&] { loaded = point->XloadXML(parsed(pointElement("PA_OUT", 280014, " IO=\"1\"", links)).get()); });
     ASSERT_TRUE(loaded);
 
-    // "PA_LNK" is no link element and an unknown DEF_ID is skipped; so is a link of a class
-    // that writes another element ("LL_LNK"), which this point would not read back.
+    // "PA_LNK" is no link element and an unknown DEF_ID is skipped; a link of another kind
+    // ("LL_LNK") is taken and written where this point reads it back.
     const auto& read = point->XgetOutputLinks();
-    ASSERT_EQ(read.size(), 1);
+    ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0]->XgetObjectID(), 290000);
+    EXPECT_EQ(read[1]->XgetObjectID(), 290001);
 
     const std::string text = writtenBy([&](juce::FileOutputStream* s) { return point->XupdateXML(s, true, false, false); }).text;
     EXPECT_NE(text.find("\n<LA_LNK DEF_ID=\"290000\" SRCID=\"1\" DSTID=\"2\">\n</LA_LNK>"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n<LA_LNK DEF_ID=\"290001\" SRCID=\"1\" DSTID=\"5\">\n</LA_LNK>"), std::string::npos) << text;
 }
 
 TEST_F(PointKindsTest, AnInputPointReadsNoLinks)
@@ -169,15 +172,67 @@ TEST_F(PointKindsTest, AnInputPointReadsNoLinks)
     EXPECT_FALSE(point->XisConnected());
 }
 
-TEST_F(PointKindsTest, ALinkElementOfAnotherClassIsSkipped)
+TEST_F(PointKindsTest, ALinkElementBuildsTheLinkItsDEF_IDNamesWrittenWhereThePointReadsIt)
 {
-    // A link element that names a point class, the plain link (written without an element of
-    // its own) or another kind's link: each was read, and written where no load finds it.
+    // The plain link and another kind's link are taken and written as this point's links are,
+    // so that they read back; an element naming a point is left out with one line, one the
+    // factory does not know is skipped.
     auto point = make<XIO>(280018);
-    ASSERT_TRUE(point->XloadXML(parsed(pointElement("CN_OUT", 280018, " IO=\"1\"",
-                                                    "<CN_LNK DEF_ID=\"280018\"/><CN_LNK DEF_ID=\"90000\"/><CN_LNK DEF_ID=\"290014\"/>"))
-                                    .get()));
-    EXPECT_TRUE(point->XgetOutputLinks().isEmpty());
+    bool loaded = false;
+    const auto lines = capturedLog([&] {
+        loaded = point->XloadXML(parsed(pointElement("CN_OUT", 280018, " IO=\"1\"",
+                                                     "<CN_LNK DEF_ID=\"280018\"/><CN_LNK DEF_ID=\"90000\" DSTID=\"2\"/>"
+                                                     "<CN_LNK DEF_ID=\"290014\" DSTID=\"3\"/><CN_LNK DEF_ID=\"7777777\"/>"
+                                                     "<CN_LNK DEF_ID=\"290015\" DSTID=\"4\"/>"))
+                                     .get());
+    });
+    ASSERT_TRUE(loaded);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), errorLine("XCtlNumericIO::XloadXML: CN_LNK of object ID 280018 does not belong here, left out"));
+    const auto classes = [](const XIO& p) {
+        std::vector<OrvaneObjectID> ids;
+        for (auto* link : p.XgetOutputLinks())
+            ids.push_back(link->XgetObjectID());
+        return ids;
+    };
+    EXPECT_EQ(classes(*point), (std::vector<OrvaneObjectID> { 90000, 290014, 290015 }));
+
+    const std::string text = writtenBy([&](juce::FileOutputStream* s) { return point->XupdateXML(s, true, false, false); }).text;
+    for (const char* link : { "\n<CN_LNK DEF_ID=\"90000\" DSTID=\"2\">\n</CN_LNK>", "\n<CN_LNK DEF_ID=\"290014\" DSTID=\"3\">\n</CN_LNK>",
+                              "\n<CN_LNK DEF_ID=\"290015\" DSTID=\"4\">\n</CN_LNK>" })
+        EXPECT_THAT(text, testing::HasSubstr(link));
+
+    auto again = make<XIO>(280018);
+    ASSERT_TRUE(again->XloadXML(parsed(text).get())) << text;
+    EXPECT_EQ(classes(*again), classes(*point));
+}
+
+TEST_F(PointKindsTest, APlainPointIsWrittenUnderItsTypesElementAndItsLinksUnderTheOldLinkElement)
+{
+    // Of no kind, a point and its links have no element of their own; each is written where a
+    // load reads it back by its class.
+    struct Case
+    {
+        OrvaneObjectID point;
+        OrvaneObjectID link;
+    } cases[] = { { 80000, 90000 }, { 80001, 90000 }, { 80002, 90002 } };
+
+    for (const auto& c : cases)
+    {
+        const std::string element = pointElement("CN_OUT", static_cast<int>(c.point), " PT=\"18\" IO=\"1\"",
+                                                  "<LNK SRCID=\"1\" DSTID=\"2\"/>");
+        auto point = make<XIO>(c.point);
+        ASSERT_TRUE(point->XloadXML(parsed(element).get())) << c.point;
+        ASSERT_EQ(point->XgetOutputLinks().size(), 1) << c.point;
+        EXPECT_EQ(point->XgetOutputLinks()[0]->XgetObjectID(), c.link) << c.point;
+
+        const std::string text = writtenBy([&](juce::FileOutputStream* s) { return point->XupdateXML(s, true, false, false); }).text;
+        EXPECT_EQ(text, "\n<CN_OUT DEF_ID=\"" + std::to_string(c.point) + "\" PT=\"18\" IO=\"1\">\n<LNK DEF_ID=\"" + std::to_string(c.link)
+                            + "\" SRCID=\"1\" DSTID=\"2\">\n</LNK></CN_OUT>");
+        auto again = make<XIO>(c.point);
+        ASSERT_TRUE(again->XloadXML(parsed(text).get())) << text;
+        EXPECT_EQ(writtenBy([&](juce::FileOutputStream* s) { return again->XupdateXML(s, true, false, false); }).text, text);
+    }
 }
 
 TEST_F(PointKindsTest, TheDanteConnectionDetailTellsItsListeners)

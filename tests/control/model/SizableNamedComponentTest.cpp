@@ -91,8 +91,12 @@ TEST_F(SizableNamedTest, PositionAndSizeAreSnappedAndKeptInsideTheDrawing)
              Case { 3, 47, true, 40, 0, 40, 30 },  Case { 3, 75, true, 40, 0, 40, 30 },
              Case { 3, 90, false, 0, 0, 40, 30 },  Case { 3, -10, false, 0, 0, 40, 30 },
              Case { 3, -9, true, 0, 0, 40, 30 },   Case { 4, 95, true, 0, 70, 40, 30 },
-             Case { 5, 3, true, 0, 0, 10, 30 },    Case { 5, 200, true, 0, 0, 80, 30 },
-             Case { 6, 57, true, 0, 0, 40, 50 },
+             Case { 5, 3, true, 0, 0, 10, 30 },    Case { 5, 80, true, 0, 0, 80, 30 },
+             Case { 6, 57, true, 0, 0, 40, 50 },   Case { 6, 100, true, 0, 0, 40, 100 },
+             // A size below 0 or beyond the drawing is refused, not held to it.
+             Case { 5, 90, false, 0, 0, 40, 30 },  Case { 5, -10, false, 0, 0, 40, 30 },
+             Case { 6, 110, false, 0, 0, 40, 30 }, Case { 6, -20, false, 0, 0, 40, 30 },
+             Case { 5, -9, true, 0, 0, 10, 30 },
          })
     {
         child->XsetComponentSizeAndPosition(0, 0, 40, 30);

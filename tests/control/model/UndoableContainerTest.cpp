@@ -4,6 +4,7 @@
 // wrong owner shows as a leak or a use after free).
 #include "ModelTestSupport.h"
 
+#include "model/XIO.h"
 #include "model/XLinkParticipants.h"
 
 #include <gmock/gmock.h>
@@ -138,14 +139,39 @@ TEST_F(UndoableContainerTest, RefusedRecordsAreLogged)
     XBaseObject plain;
     const auto lines = capturedLog([&] {
         document->XpushUndoBuffer(ORVANE_UNDO_ADD, nullptr);
-        document->XpushUndoBuffer(ORVANE_UNDO_MODIFY, &plain);
         document->XpushUndoBuffer(static_cast<OrvaneUndoActionType>(9), &plain);
     });
 
     EXPECT_THAT(lines, ElementsAre(errorLine("XUndoableContainer::XpushUndoBuffer: Trying to push in empty object. Ignored!"),
-                                   errorLine("XUndoableContainer::XpushUndoBuffer: Unhandled object type! Abort push!"),
                                    errorLine("XUndoableContainer::XpushUndoBuffer: Invalid Type :9")));
     EXPECT_EQ(document->XgetUndoEntryCount(), 0);
+}
+
+TEST_F(UndoableContainerTest, AModifyOfAnotherClassIsRefusedOnlyOnTopOfAModifyEntry)
+{
+    // A point is neither a sizable component nor a link. Below anything but a modify entry
+    // with an object its copy is pushed, and the undo drops it with one line; on top of one
+    // it is refused.
+    XTestComponent* a = addChild("A");
+    a->XsetComponentPosition(10, 10);
+    auto point = make<XIO>(80000);
+    const int before = document->XgetUndoEntryCount();
+
+    document->XpushUndoBufferStart();
+    auto lines = capturedLog([&] { document->XpushUndoBuffer(ORVANE_UNDO_MODIFY, point.get()); });
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(document->XgetUndoEntryCount(), before + 2);
+
+    document->XpushUndoBuffer(ORVANE_UNDO_MODIFY, a);
+    a->XsetComponentPosition(20, 20);
+    lines = capturedLog([&] { document->XpushUndoBuffer(ORVANE_UNDO_MODIFY, point.get()); });
+    EXPECT_THAT(lines, ElementsAre(errorLine("XUndoableContainer::XpushUndoBuffer: Unhandled object type! Abort push!")));
+    EXPECT_EQ(document->XgetUndoEntryCount(), before + 3);
+
+    lines = capturedLog([&] { document->XperformUndoAction(); });
+    EXPECT_THAT(lines, ElementsAre(errorLine("XUndoableContainer::XperformUndoAction: Undo Pop operation. Unknown object type :80000")));
+    EXPECT_EQ(std::make_pair(a->XgetComponentX(), a->XgetComponentY()), std::make_pair(10, 10));
+    EXPECT_EQ(document->XgetUndoEntryCount(), before + 1); // the group start stays
 }
 
 TEST_F(UndoableContainerTest, ALoneGroupStartCountsAsEmpty)

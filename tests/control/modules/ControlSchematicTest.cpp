@@ -281,28 +281,25 @@ INSTANTIATE_TEST_SUITE_P(
                       "XloadContainerXML: Component 2 is no control-logic block: object ID 600000", true },
         RefusedCase { "NotANumber", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"AND\"/>")),
                       "XloadContainerXML: Component 2 is no control-logic block: object ID 0", true },
-        RefusedCase { "LinkToNoBlock", envelope(1, schematicElement(addBlock(1, 9, 0) + addBlock(2))),
-                      "XloadContainerXML: Link from component 1 output 0 to component 9 input 0 cannot be bound", true },
         RefusedCase { "LinkToNoInput", envelope(1, schematicElement(addBlock(1, 2, 5) + addBlock(2))),
                       "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
         RefusedCase { "PointOfNoType",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280018\" PT=\"255\"/></COMPONENT>")),
                       "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
-        RefusedCase { "PlainPoint",
-                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"80000\" PT=\"18\"/></COMPONENT>")),
-                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
-        RefusedCase { "PointOfAnotherKind",
-                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280017\"/></COMPONENT>")),
+        RefusedCase { "PointOfNoClass",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"7777777\"/></COMPONENT>")),
                       "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
         RefusedCase { "PointOnNoSide",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"7\"/></COMPONENT>")),
                       "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+        // Bound to block 2, which does not hold it, the link would point at block 2 after it
+        // was removed.
         RefusedCase { "LinkFromAnotherBlock",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">"
                                                    "<CN_IN DEF_ID=\"280018\"/><CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\">"
-                                                   "<CN_LNK DEF_ID=\"290015\" SRCID=\"9\" DSTID=\"2\"/></CN_OUT></COMPONENT>"
-                                                   + addBlock(2))),
-                      "XloadContainerXML: Link from component 1 output 0 to component 2 input 0 cannot be bound", true },
+                                                   "<CN_LNK DEF_ID=\"290015\" SRCID=\"2\" DSTID=\"3\"/></CN_OUT></COMPONENT>"
+                                                   + addBlock(2) + addBlock(3))),
+                      "XloadContainerXML: Link from component 1 output 0 names component 2 as its source", true },
         RefusedCase { "TooManyGroups", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"800304\" NUM_IN=\"300\"/>")),
                       "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
@@ -332,6 +329,153 @@ TEST_F(ControlSchematicTest, AFileGivenByItselfIsRefusedWithOneLineOfMethodAndCa
         EXPECT_FALSE(loaded) << c.name;
         EXPECT_THAT(lines, ElementsAre(errorLine(c.line))) << c.name;
     }
+}
+
+TEST_F(ControlSchematicTest, AnEndThatNamesNoBlockStaysUnboundAndTheFileLoadsAndSavesAsItWasRead)
+{
+    // The engine runs on buffer numbers: a link whose destination or source names no block is
+    // kept, unbound at that end. Block 1's output holds the link, block 2 has two inputs.
+    const auto linkedBlock = [](const std::string& ends) {
+        return "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_IN DEF_ID=\"280018\"/>"
+               "<CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\"><CN_LNK DEF_ID=\"290015\""
+               + ends + "/></CN_OUT></COMPONENT>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string blocks;
+        bool destinationBound;
+    } cases[] = {
+        { "destination names no block", linkedBlock(" SRCID=\"1\" DSTID=\"9\"") + addBlock(2), false },
+        { "destination is a drawing", linkedBlock(" SRCID=\"1\" DSTID=\"7\"") + "\n<COMPONENT DEF_ID=\"70010\" COMP_ID=\"7\"/>" + addBlock(2),
+          false },
+        { "no destination", linkedBlock(" SRCID=\"1\"") + addBlock(2), false },
+        { "source names no block", linkedBlock(" SRCID=\"9\" DSTID=\"2\" DSTIDX=\"1\"") + addBlock(2), true },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::File file = folder.child("ends.xml");
+        ASSERT_TRUE(file.replaceWithText(envelope(1, schematicElement(c.blocks))));
+        auto loaded = makeSchematic();
+        ASSERT_TRUE(loaded->XloadControlSchematicXML(file)) << c.name;
+
+        auto* source = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(1));
+        ASSERT_EQ(source->XgetOutputPoint(0)->XgetOutputLinks().size(), 1) << c.name;
+        auto* link = dynamic_cast<XLink*>(source->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+        ASSERT_NE(link, nullptr) << c.name;
+        EXPECT_EQ(link->XgetDestinationIOObject() != nullptr, c.destinationBound) << c.name;
+        auto* destination = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(2));
+        int fed = 0;
+        for (int i = 0; i < destination->XgetNumberOfInputConnection(); ++i)
+            fed += destination->XgetInputPoint(i)->XgetInputLink() == link ? 1 : 0;
+        EXPECT_EQ(fed, c.destinationBound ? 1 : 0) << c.name;
+
+        // Saved with its ends as read, and read back the same.
+        juce::String hash;
+        const juce::File first = folder.child("first.xml");
+        const juce::File second = folder.child("second.xml");
+        ASSERT_TRUE(loaded->XsaveControlSchematicXML(first, hash, true)) << c.name;
+        auto again = makeSchematic();
+        ASSERT_TRUE(again->XloadControlSchematicXML(first)) << c.name;
+        ASSERT_TRUE(again->XsaveControlSchematicXML(second, hash, true)) << c.name;
+        EXPECT_EQ(readText(second), readText(first)) << c.name;
+    }
+}
+
+TEST_F(ControlSchematicTest, PointsAndLinksOfTheClassesTheirDEF_IDsNameLoadAndSaveBackWhereTheyAreRead)
+{
+    // Block 1's inputs: a numeric element holding a logic point (a kind the block reads back
+    // from its own element), one holding a system audio port (a kind it does not read), a
+    // plain point; its output holds a logic link and a plain link into block 2. An element
+    // naming a block instead of a point is left out with one line, and the rest is read.
+    const std::string blocks =
+        "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" CH_OFFSET_DONE=\"TRUE\"><CN_IN DEF_ID=\"280017\"/><CN_IN DEF_ID=\"280004\" NU=\"1\"/>"
+        "<CN_IN DEF_ID=\"800304\"/><CN_IN DEF_ID=\"80000\" PT=\"18\" NU=\"2\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\">"
+        "<CN_LNK DEF_ID=\"290014\" SRCID=\"1\" DSTID=\"2\"/><CN_LNK DEF_ID=\"90000\" SRCID=\"1\" DSTID=\"2\" DSTIDX=\"1\"/></CN_OUT></COMPONENT>"
+        + addBlock(2);
+    const juce::File file = folder.child("classes.xml");
+    ASSERT_TRUE(file.replaceWithText(envelope(1, schematicElement(blocks))));
+    bool loaded = false;
+    const auto lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(file); });
+    ASSERT_TRUE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XConnectivityComponent::XloadXML: CN_IN of object ID 800304 does not belong here, left out")));
+
+    const auto classes = [](XCTLCompilableComponent* block) {
+        std::vector<OrvaneObjectID> ids;
+        for (int i = 0; i < block->XgetNumberOfInputConnection(); ++i)
+            ids.push_back(block->XgetInputPoint(i)->XgetObjectID());
+        for (auto* link : block->XgetOutputPoint(0)->XgetOutputLinks())
+            ids.push_back(link->XgetObjectID());
+        return ids;
+    };
+    EXPECT_THAT(classes(block(1)), ElementsAre(280017, 280004, 80000, 290014, 90000));
+    EXPECT_EQ(block(2)->XgetInputPoint(0)->XgetInputLink(), block(1)->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    EXPECT_EQ(block(2)->XgetInputPoint(1)->XgetInputLink(), block(1)->XgetOutputPoint(0)->XgetOutputLinks()[1]);
+
+    juce::String hash;
+    const juce::File first = folder.child("first.xml");
+    ASSERT_TRUE(save(first, hash));
+    const std::string text = readText(first);
+    for (const char* element : { "<CL_IN DEF_ID=\"280017\"", "<CN_IN DEF_ID=\"280004\"", "<CN_IN DEF_ID=\"80000\"",
+                                 "<CN_LNK DEF_ID=\"290014\"", "<CN_LNK DEF_ID=\"90000\"" })
+        EXPECT_THAT(text, testing::HasSubstr(element));
+
+    auto again = makeSchematic();
+    ASSERT_TRUE(again->XloadControlSchematicXML(first));
+    EXPECT_THAT(classes(dynamic_cast<XCTLCompilableComponent*>(again->XgetChildComponent(1))), ElementsAre(280017, 280004, 80000, 290014, 90000));
+    const juce::File second = folder.child("second.xml");
+    ASSERT_TRUE(again->XsaveControlSchematicXML(second, hash, true));
+    EXPECT_EQ(readText(second), text);
+}
+
+TEST_F(ControlSchematicTest, BlocksGoIntoTheProcessingOrderOneByOneAsTheSortedInsertionPlacesThem)
+{
+    // A block whose dynamic ID equals that of the first block of the range still searched
+    // goes right after it: equal IDs do not keep the child order.
+    const struct
+    {
+        std::vector<int> dynamicIDs; // of the blocks 1, 2, 3 ... in child order
+        std::vector<int> order;
+    } cases[] = {
+        { { 0, 0, 0, 0 }, { 1, 4, 3, 2 } },
+        { { 1, 0, 1, 0, 1 }, { 2, 4, 1, 5, 3 } },
+        { { 3, 1, 1, 2, 1 }, { 2, 5, 3, 4, 1 } },
+        { { 2, 0, 1 }, { 2, 3, 1 } },
+    };
+    const auto blocksOf = [](const std::vector<int>& dynamicIDs) {
+        std::string blocks;
+        for (size_t i = 0; i < dynamicIDs.size(); ++i)
+            blocks += "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"" + std::to_string(i + 1) + "\" DYNAMIC_ID=\""
+                      + std::to_string(dynamicIDs[i]) + "\"/>";
+        return blocks;
+    };
+    const auto idsOf = [](const juce::Array<XCTLCompilableComponent*>& modules) {
+        std::vector<int> ids;
+        for (auto* module : modules)
+            ids.push_back(module->XgetComponentID());
+        return ids;
+    };
+    for (const auto& c : cases)
+    {
+        auto loaded = makeSchematic();
+        ASSERT_TRUE(loaded->XloadXML(parsed(schematicElement(blocksOf(c.dynamicIDs))).get()));
+        juce::Array<XCTLCompilableComponent*> order;
+        loaded->XgenerateSortedProcessingModules(order);
+        EXPECT_EQ(idsOf(order), c.order) << ::testing::PrintToString(c.dynamicIDs);
+    }
+
+    // The array is not emptied first: the blocks are inserted among what it holds.
+    auto held = makeSchematic();
+    auto more = makeSchematic();
+    ASSERT_TRUE(held->XloadXML(parsed(schematicElement(blocksOf({ 0 }))).get()));
+    ASSERT_TRUE(more->XloadXML(parsed(schematicElement(blocksOf({ 0, 0 }))).get()));
+    juce::Array<XCTLCompilableComponent*> order;
+    held->XgenerateSortedProcessingModules(order);
+    more->XgenerateSortedProcessingModules(order);
+    ASSERT_EQ(order.size(), 3);
+    EXPECT_EQ(order[0]->XgetParent(), static_cast<XBaseObject*>(held.get()));
+    EXPECT_EQ(order[1], more->XgetChildComponent(2));
+    EXPECT_EQ(order[2], more->XgetChildComponent(1));
 }
 
 TEST_F(ControlSchematicTest, APointKeepsTheTypeOfItsKindWhateverTheFileSays)

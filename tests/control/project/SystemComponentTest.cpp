@@ -72,7 +72,7 @@ protected:
     std::vector<LoggedLine> lines;
 };
 
-TEST_F(SystemComponentTest, APortTakesOnlyCablesOfItsOwnKind)
+TEST_F(SystemComponentTest, APortTakesTheCablesItsChildrenNameAndWritesThemWhereItReadsThem)
 {
     const std::string refused = "XSystemAudioIO::XloadXML: Error Adding OLD Link.";
     struct Case
@@ -80,32 +80,51 @@ TEST_F(SystemComponentTest, APortTakesOnlyCablesOfItsOwnKind)
         const char* what;
         std::string children;
         bool loads;
-        int cables;
-        bool logged;
+        std::vector<OrvaneObjectID> cables;
+        bool refusal;
+        OrvaneObjectID leftOut; // 0: nothing left out
     } cases[] = {
-        { "its own cable", linkElement("SA_LNK", 290004, 1, 0, 2, 0), true, 1, false },
-        { "a cable without DEF_ID", "<SA_LNK SRCID=\"1\"/>", true, 0, false },
-        { "another kind's cable", linkElement("SA_LNK", 290005, 1, 0, 2, 0), false, 0, true },
-        { "the cable base", linkElement("SA_LNK", 90002, 1, 0, 2, 0), false, 0, true },
-        { "a port", linkElement("SA_LNK", 280004, 1, 0, 2, 0), false, 0, true },
-        { "a system component", linkElement("SA_LNK", C_bareRackID, 1, 0, 2, 0), false, 0, true },
-        { "an ID the factory does not know", linkElement("SA_LNK", 7777777, 1, 0, 2, 0), false, 0, true },
+        { "its own cable", linkElement("SA_LNK", 290004, 1, 0, 2, 0), true, { 290004 }, false, 0 },
+        { "a cable without DEF_ID", "<SA_LNK SRCID=\"1\"/>", true, {}, false, 0 },
+        { "another kind's cable", linkElement("SA_LNK", 290005, 1, 0, 2, 0), true, { 290005 }, false, 0 },
+        { "the cable base", linkElement("SA_LNK", 90002, 1, 0, 2, 0), true, { 90002 }, false, 0 },
+        { "a port", linkElement("SA_LNK", 280004, 1, 0, 2, 0), true, {}, false, 280004 },
+        { "a system component", linkElement("SA_LNK", C_bareRackID, 1, 0, 2, 0), true, {}, false, C_bareRackID },
+        { "a port between two cables", linkElement("SA_LNK", 290004, 1, 0, 2, 0) + linkElement("SA_LNK", 280008, 1, 0, 3, 0)
+                                           + linkElement("SA_LNK", 290008, 1, 0, 4, 0),
+          true, { 290004, 290008 }, false, 280008 },
+        { "an ID the factory does not know", linkElement("SA_LNK", 7777777, 1, 0, 2, 0), false, {}, true, 0 },
         { "the cables before a refused one stay",
-          linkElement("SA_LNK", 290004, 1, 0, 2, 0) + linkElement("SA_LNK", 290008, 1, 0, 3, 0), false, 1, true },
+          linkElement("SA_LNK", 290004, 1, 0, 2, 0) + linkElement("SA_LNK", 7777777, 1, 0, 3, 0), false, { 290004 }, true, 0 },
     };
 
     for (const auto& c : cases)
     {
         auto [loaded, port] = read(280004, pointElement("SA_OUT", 280004, " IO=\"1\"", c.children));
         EXPECT_EQ(loaded, c.loads) << c.what;
-        EXPECT_EQ(port->XgetOutputLinks().size(), c.cables) << c.what;
-        EXPECT_EQ(containsMessage(lines, refused), c.logged) << c.what;
+        std::vector<OrvaneObjectID> cables;
         for (auto* cable : port->XgetOutputLinks())
-            EXPECT_EQ(typeid(*cable), typeid(XSystemAudioLink)) << c.what;
+            cables.push_back(cable->XgetObjectID());
+        EXPECT_EQ(cables, c.cables) << c.what;
+        EXPECT_EQ(containsMessage(lines, refused), c.refusal) << c.what;
+        const std::string leftOut = "XSystemAudioIO::XloadXML: SA_LNK of object ID " + std::to_string(c.leftOut) + " does not belong here, left out";
+        EXPECT_EQ(containsMessage(lines, leftOut), c.leftOut != 0) << c.what;
+        if (! c.loads)
+            continue;
+
+        // Every cable is written where the port reads it, and read back as the same class.
+        XSystemIO* written = port.get();
+        const std::string text = writtenBy([written](juce::FileOutputStream* s) { return written->XupdateXML(s, true, false, false); }).text;
+        auto [again, copy] = read(280004, text);
+        ASSERT_TRUE(again) << text;
+        std::vector<OrvaneObjectID> reread;
+        for (auto* cable : copy->XgetOutputLinks())
+            reread.push_back(cable->XgetObjectID());
+        EXPECT_EQ(reread, c.cables) << text;
     }
 
     // The Dante connection-detail port names its refusal its own way.
-    auto [loaded, port] = read(280013, pointElement("DD_OUT", 280013, " IO=\"1\"", linkElement("DD_LNK", 290004, 1, 0, 2, 0)));
+    auto [loaded, port] = read(280013, pointElement("DD_OUT", 280013, " IO=\"1\"", linkElement("DD_LNK", 7777777, 1, 0, 2, 0)));
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(containsMessage(lines, "XSystemDanteConnectionDetailIO::XloadXML: Error Adding Link."));
 }

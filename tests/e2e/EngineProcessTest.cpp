@@ -386,32 +386,41 @@ TEST_F(EngineProcessTest, ADaemonEndedBySIGTERMStopsItsEngineBeforeItEnds)
 
 TEST_F(EngineProcessTest, HangupAndInterruptIgnoredAtStartStayIgnoredByTheDaemonAndItsEngine)
 {
-    // As nohup or a background job of a script starts it: a hangup or an interrupt must not end it.
+    // As a background job of a script starts it, or nohup: the daemon leads the job's process
+    // group and its engine belongs to it, so an interrupt or a hangup sent to the job reaches
+    // both, and must end neither.
     placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-    Daemon& daemon = startDaemon({{SIGHUP, SIGINT}, {SIGTERM}});
+    Daemon& daemon = startDaemon({{SIGHUP, SIGINT}, {SIGTERM}, true});
     ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
     const pid_t engine = enginePid();
     ASSERT_TRUE(running(engine)) << daemon.out();
+    ASSERT_EQ(::getpgid(engine), daemon.id()) << "the engine is not in the daemon's job";
 
+    EXPECT_TRUE(inSignalSet(daemon.id(), "SigCgt", SIGTERM));
     for (const int signal : {SIGHUP, SIGINT})
     {
         EXPECT_TRUE(inSignalSet(daemon.id(), "SigIgn", signal)) << "signal " << signal;
         EXPECT_FALSE(inSignalSet(daemon.id(), "SigCgt", signal)) << "signal " << signal;
+        // Still ignored after the engine's message loop was set up; SIGTERM, by which the
+        // daemon stops it, is not.
+        EXPECT_TRUE(inSignalSet(engine, "SigIgn", signal)) << "signal " << signal;
     }
-    EXPECT_TRUE(inSignalSet(daemon.id(), "SigCgt", SIGTERM));
-    // The engine gets the hangup as the daemon was given it (an interrupt it handles itself,
-    // through its message loop), and SIGTERM, by which the daemon stops it, not ignored.
-    EXPECT_TRUE(inSignalSet(engine, "SigIgn", SIGHUP));
     EXPECT_FALSE(inSignalSet(engine, "SigIgn", SIGTERM));
 
-    // A hangup of the terminal reaches both.
-    ASSERT_EQ(::kill(daemon.id(), SIGHUP), 0);
-    ASSERT_EQ(::kill(engine, SIGHUP), 0);
-    ASSERT_EQ(::kill(daemon.id(), SIGINT), 0);
+    for (const int signal : {SIGHUP, SIGINT})
+        ASSERT_EQ(::kill(-daemon.id(), signal), 0);
+    // Both still serve: the daemon answers, and the engine, the same process, takes the
+    // controller the daemon hands it.
     Connection text(10007);
     ASSERT_TRUE(text.open()) << daemon.out();
     EXPECT_EQ(text.ask("HEARTBEAT\r"), "OK\r") << daemon.out();
-    EXPECT_TRUE(running(engine));
+    Connection control(19150);
+    ASSERT_TRUE(control.open());
+    deploy(control, daemon, "/DSP/Gain_0/12/0/3/0/9:0;" + C_ConstantKey + ":1;/CTL/NADD___C/6/9/255/0/1:0;", true);
+    EXPECT_TRUE(daemon.waitFor("Received run command", std::chrono::seconds(30))) << daemon.out();
+    EXPECT_TRUE(running(engine)) << daemon.out();
+    EXPECT_EQ(enginePid(), engine);
+    EXPECT_EQ(daemon.out().find("Abort! cleaning up and exit application"), std::string::npos) << daemon.out();
 
     // The end signal that comes next is the one that ends it, and it still stops the engine.
     ASSERT_EQ(::kill(daemon.id(), SIGTERM), 0);

@@ -616,11 +616,29 @@ TEST_F(EngineProcessTest, ACompiledSchematicsIOModuleBoundToTheMappedDeviceChang
     expectIOModuleDrivesTheGain(file.loadFileAsString().toStdString(), constantKey, ioKey);
 }
 
-TEST(EngineAloneTest, AServiceThatCannotStartEndsTheEngineWithAFailure)
+namespace
 {
+/** A device root for the engine started on its own, without a daemon (and so without the
+    control channel, which only the daemon makes). */
+struct AloneRoot
+{
+    AloneRoot()
+    {
+        for (const char* folder : {"root/tmp", "root/data", "etc", "dev"})
+            EXPECT_TRUE(root.child(folder).createDirectory());
+    }
+    /** The pid in the engine's pid file, written once its message loop is set up. */
+    bool pidFileNames(pid_t pid) const
+    {
+        return dravik::test::readText(root.child("root/tmp/DravikControlDevice.pid")) == std::to_string(pid);
+    }
     dravik::test::TempFolder root;
-    for (const char* folder : {"root/tmp", "root/data", "etc", "dev"})
-        ASSERT_TRUE(root.child(folder).createDirectory());
+};
+} // namespace
+
+TEST(EngineAloneTest, AServiceThatCannotStartEndsTheStartUpAndTheEngineStaysUntilItIsEnded)
+{
+    AloneRoot alone;
     // Someone holds the Dravik UDP port without sharing it.
     const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
@@ -628,10 +646,32 @@ TEST(EngineAloneTest, AServiceThatCannotStartEndsTheEngineWithAFailure)
     address.sin_port = htons(19153);
     ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    dravik::test::DeviceProgram engine(DRAVIK_ENGINE_BINARY, root.path(), {});
+    dravik::test::DeviceProgram engine(DRAVIK_ENGINE_BINARY, alone.root.path(), {}, {}, {{}, {SIGINT}});
+    // The network layer names the port; the engine adds nothing and does not end by itself.
+    ASSERT_TRUE(engine.waitFor("Cannot create datagram and bind to port 19153", std::chrono::seconds(60)))
+        << engine.out();
+    ASSERT_TRUE(alone.pidFileNames(engine.id()));
+    // Its message loop runs: an interrupt from its terminal ends it through its shutdown, and
+    // with the success it would have had, not with a failure of its own.
+    ASSERT_EQ(::kill(engine.id(), SIGINT), 0);
     const dravik::test::ProgramRun end = engine.wait(std::chrono::seconds(60));
     ::close(holder);
     ASSERT_TRUE(end.exited) << engine.out();
-    EXPECT_NE(end.status, 0);
-    EXPECT_NE(engine.out().find("Dravik service failed to start on UDP 19153"), std::string::npos) << engine.out();
+    EXPECT_EQ(end.status, 0) << engine.out();
+    EXPECT_NE(end.out.find("Abort! cleaning up and exit application"), std::string::npos) << end.out;
+}
+
+TEST(EngineAloneTest, AnInterruptNotIgnoredAtStartEndsTheEngineThroughItsShutdown)
+{
+    // Ctrl-C at the terminal of the device's start script.
+    AloneRoot alone;
+    dravik::test::DeviceProgram engine(DRAVIK_ENGINE_BINARY, alone.root.path(), {}, {}, {{}, {SIGINT}});
+    ASSERT_TRUE(eventually([&] { return alone.pidFileNames(engine.id()); }, std::chrono::seconds(60)))
+        << engine.out();
+    EXPECT_TRUE(inSignalSet(engine.id(), "SigCgt", SIGINT));
+    ASSERT_EQ(::kill(engine.id(), SIGINT), 0);
+    const dravik::test::ProgramRun end = engine.wait(std::chrono::seconds(60));
+    ASSERT_TRUE(end.exited) << end.out;
+    EXPECT_EQ(end.status, 0) << end.out;
+    EXPECT_NE(end.out.find("Abort! cleaning up and exit application"), std::string::npos) << end.out;
 }

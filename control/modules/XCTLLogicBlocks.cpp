@@ -154,8 +154,10 @@ void XCTLLFLIPF_CComponent::XinitializeProcessControl()
             m_inTargets[p] = xaddTarget(255, p);
             m_inStates[p] = truth(xstartValue(9, 255, p));
         }
-        m_stateTarget = xaddTarget(255, 4);
-        m_state = truth(xstartValue(5, 255, 4));
+        // "State" is the one parameter of mod type 5, which the device also keeps in its
+        // persistent store; its target carries that mod type.
+        m_stateTarget = xaddTarget(255, 4, C_stateModType);
+        m_state = truth(xstartValue(C_stateModType, 255, 4));
     }
     XCTLBlockBase::XinitializeProcessControl();
 }

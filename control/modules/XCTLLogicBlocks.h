@@ -114,6 +114,8 @@ protected:
 class XCTLLFLIPF_CComponent : public XCTLBlockComponent<800108, XCTLBlockBase>
 {
 public:
+    /** The mod type of "State", the flip-flop's persistent state. */
+    static constexpr unsigned char C_stateModType = 5;
     ~XCTLLFLIPF_CComponent() override;
     void XinitializeProcessControl() override;
     void XcleanupProcessControl() override;

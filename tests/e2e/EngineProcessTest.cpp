@@ -416,8 +416,13 @@ TEST_F(EngineProcessTest, HangupAndInterruptIgnoredAtStartStayIgnoredByTheDaemon
     EXPECT_EQ(text.ask("HEARTBEAT\r"), "OK\r") << daemon.out();
     Connection control(19150);
     ASSERT_TRUE(control.open());
+    const std::string before = daemon.out();
+    int runs = 0;
+    for (size_t at = before.find("Received run command"); at != std::string::npos;
+         at = before.find("Received run command", at + 1))
+        ++runs;
     deploy(control, daemon, "/DSP/Gain_0/12/0/3/0/9:0;" + C_ConstantKey + ":1;/CTL/NADD___C/6/9/255/0/1:0;", true);
-    EXPECT_TRUE(daemon.waitFor("Received run command", std::chrono::seconds(30))) << daemon.out();
+    EXPECT_TRUE(daemon.waitFor("Received run command", std::chrono::seconds(30), runs + 1)) << daemon.out();
     EXPECT_TRUE(running(engine)) << daemon.out();
     EXPECT_EQ(enginePid(), engine);
     EXPECT_EQ(daemon.out().find("Abort! cleaning up and exit application"), std::string::npos) << daemon.out();

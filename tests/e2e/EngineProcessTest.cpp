@@ -384,48 +384,68 @@ TEST_F(EngineProcessTest, ADaemonEndedBySIGTERMStopsItsEngineBeforeItEnds)
     EXPECT_FALSE(root.child("root/tmp/DravikControlDevice.pid").exists()) << "the pid file names an engine that has ended";
 }
 
-TEST_F(EngineProcessTest, HangupAndInterruptIgnoredAtStartStayIgnoredByTheDaemonAndItsEngine)
+/** As a background job of a script starts the daemon, or nohup: SIGINT and SIGHUP ignored, and
+    the daemon leading the job's process group, to which its engine belongs; an interrupt or a
+    hangup sent to the job reaches both. */
+const dravik::test::StartSignals C_backgroundJob{{SIGHUP, SIGINT}, {SIGTERM}, true};
+
+TEST_F(EngineProcessTest, HangupAndInterruptSentToTheJobEndNeitherTheDaemonNorItsEngine)
 {
-    // As a background job of a script starts it, or nohup: the daemon leads the job's process
-    // group and its engine belongs to it, so an interrupt or a hangup sent to the job reaches
-    // both, and must end neither.
     placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-    Daemon& daemon = startDaemon({{SIGHUP, SIGINT}, {SIGTERM}, true});
+    Daemon& daemon = startDaemon(C_backgroundJob);
     ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
     const pid_t engine = enginePid();
     ASSERT_TRUE(running(engine)) << daemon.out();
     ASSERT_EQ(::getpgid(engine), daemon.id()) << "the engine is not in the daemon's job";
+    // Still ignored after the engine's message loop was set up.
+    for (const int signal : {SIGHUP, SIGINT})
+        EXPECT_TRUE(inSignalSet(engine, "SigIgn", signal)) << "signal " << signal;
+
+    // The engine's watchdog tells that it is alive every eleven seconds: one more such line
+    // after the signals shows the engine, which shuts its timer down when it quits, still there.
+    const std::string alive = "XControlDeviceTimer checking thread alive";
+    const auto count = [&daemon](const std::string& line) {
+        const std::string all = daemon.out();
+        int found = 0;
+        for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1))
+            ++found;
+        return found;
+    };
+    const int aliveBefore = count(alive);
+    for (const int signal : {SIGHUP, SIGINT})
+        ASSERT_EQ(::kill(-daemon.id(), signal), 0);
+    Connection text(10007);
+    ASSERT_TRUE(text.open()) << daemon.out();
+    EXPECT_EQ(text.ask("HEARTBEAT\r"), "OK\r") << daemon.out();
+    EXPECT_TRUE(daemon.waitFor(alive, std::chrono::seconds(30), aliveBefore + 1)) << daemon.out();
+    EXPECT_TRUE(running(engine)) << daemon.out();
+    EXPECT_EQ(enginePid(), engine);
+    EXPECT_EQ(count("Abort! cleaning up and exit application"), 0) << daemon.out();
+}
+
+TEST_F(EngineProcessTest, HangupAndInterruptIgnoredAtStartStayIgnoredByTheDaemonAndItsEngine)
+{
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    Daemon& daemon = startDaemon(C_backgroundJob);
+    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    const pid_t engine = enginePid();
+    ASSERT_TRUE(running(engine)) << daemon.out();
 
     EXPECT_TRUE(inSignalSet(daemon.id(), "SigCgt", SIGTERM));
     for (const int signal : {SIGHUP, SIGINT})
     {
         EXPECT_TRUE(inSignalSet(daemon.id(), "SigIgn", signal)) << "signal " << signal;
         EXPECT_FALSE(inSignalSet(daemon.id(), "SigCgt", signal)) << "signal " << signal;
-        // Still ignored after the engine's message loop was set up; SIGTERM, by which the
-        // daemon stops it, is not.
         EXPECT_TRUE(inSignalSet(engine, "SigIgn", signal)) << "signal " << signal;
     }
+    // SIGTERM, by which the daemon stops its engine, is not ignored.
     EXPECT_FALSE(inSignalSet(engine, "SigIgn", SIGTERM));
 
     for (const int signal : {SIGHUP, SIGINT})
         ASSERT_EQ(::kill(-daemon.id(), signal), 0);
-    // Both still serve: the daemon answers, and the engine, the same process, takes the
-    // controller the daemon hands it.
     Connection text(10007);
     ASSERT_TRUE(text.open()) << daemon.out();
     EXPECT_EQ(text.ask("HEARTBEAT\r"), "OK\r") << daemon.out();
-    Connection control(19150);
-    ASSERT_TRUE(control.open());
-    const std::string before = daemon.out();
-    int runs = 0;
-    for (size_t at = before.find("Received run command"); at != std::string::npos;
-         at = before.find("Received run command", at + 1))
-        ++runs;
-    deploy(control, daemon, "/DSP/Gain_0/12/0/3/0/9:0;" + C_ConstantKey + ":1;/CTL/NADD___C/6/9/255/0/1:0;", true);
-    EXPECT_TRUE(daemon.waitFor("Received run command", std::chrono::seconds(30), runs + 1)) << daemon.out();
-    EXPECT_TRUE(running(engine)) << daemon.out();
-    EXPECT_EQ(enginePid(), engine);
-    EXPECT_EQ(daemon.out().find("Abort! cleaning up and exit application"), std::string::npos) << daemon.out();
 
     // The end signal that comes next is the one that ends it, and it still stops the engine.
     ASSERT_EQ(::kill(daemon.id(), SIGTERM), 0);

@@ -126,6 +126,11 @@ std::string compiledNetlist(const std::vector<std::pair<std::string, std::string
     return bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
 }
 
+/** As a background job of a script starts the daemon, or nohup: SIGINT and SIGHUP ignored, and
+    the daemon leading the job's process group, to which its engine belongs; an interrupt or a
+    hangup sent to the job reaches both. */
+const dravik::test::StartSignals C_backgroundJob{{SIGHUP, SIGINT}, {SIGTERM}, true};
+
 bool running(pid_t pid)
 {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
@@ -322,12 +327,12 @@ protected:
         return *daemons.back();
     }
 
-    /** A daemon on the gain netlist whose controller runs; null (the test has failed) when
-        the controller does not come up. */
-    Daemon* controllerRunning()
+    /** A daemon on the gain netlist whose controller runs, started with the signals given;
+        null (the test has failed) when the controller does not come up. */
+    Daemon* controllerRunning(const dravik::test::StartSignals& signals = {})
     {
         placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-        Daemon& daemon = startDaemon();
+        Daemon& daemon = startDaemon(signals);
         if (daemon.waitFor("Controller running normally.", std::chrono::seconds(60)))
             return &daemon;
         ADD_FAILURE() << daemon.out();
@@ -384,16 +389,11 @@ TEST_F(EngineProcessTest, ADaemonEndedBySIGTERMStopsItsEngineBeforeItEnds)
     EXPECT_FALSE(root.child("root/tmp/DravikControlDevice.pid").exists()) << "the pid file names an engine that has ended";
 }
 
-/** As a background job of a script starts the daemon, or nohup: SIGINT and SIGHUP ignored, and
-    the daemon leading the job's process group, to which its engine belongs; an interrupt or a
-    hangup sent to the job reaches both. */
-const dravik::test::StartSignals C_backgroundJob{{SIGHUP, SIGINT}, {SIGTERM}, true};
-
 TEST_F(EngineProcessTest, HangupAndInterruptSentToTheJobEndNeitherTheDaemonNorItsEngine)
 {
-    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-    Daemon& daemon = startDaemon(C_backgroundJob);
-    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Daemon* job = controllerRunning(C_backgroundJob);
+    ASSERT_NE(job, nullptr);
+    Daemon& daemon = *job;
     const pid_t engine = enginePid();
     ASSERT_TRUE(running(engine)) << daemon.out();
     ASSERT_EQ(::getpgid(engine), daemon.id()) << "the engine is not in the daemon's job";
@@ -425,9 +425,9 @@ TEST_F(EngineProcessTest, HangupAndInterruptSentToTheJobEndNeitherTheDaemonNorIt
 
 TEST_F(EngineProcessTest, HangupAndInterruptIgnoredAtStartStayIgnoredByTheDaemonAndItsEngine)
 {
-    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-    Daemon& daemon = startDaemon(C_backgroundJob);
-    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Daemon* job = controllerRunning(C_backgroundJob);
+    ASSERT_NE(job, nullptr);
+    Daemon& daemon = *job;
     const pid_t engine = enginePid();
     ASSERT_TRUE(running(engine)) << daemon.out();
 

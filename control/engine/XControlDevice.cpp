@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <exception>
 
 using namespace ctl_channel;
@@ -101,26 +100,20 @@ void XControlDevice::XControllerStopRequest()
 
 bool XControlDevice::xstartServices()
 {
+    // A service that cannot start logs why itself (the network layer names the port).
     XPellanorService* pellanor = XPellanorService::XgetInstance();
     XDravikService* dravik = XDravikService::XgetInstance();
     XDeviceID* identity = XSystemSetting::XgetInstance()->XgetSystemDevice();
     juce::Array<int> failed;
     pellanor->XstartClient();
     if (!pellanor->XstartService(identity, false, false, failed))
-    {
-        log("XControlDevice::initialise : Pellanor service failed to start, ports " + juce::String(failed.size()));
         return false;
-    }
     pellanor->startThread();
     failed.clear();
     dravik->XstartClient();
     // No TCP servers: the engine listens on UDP 19153 only and reaches devices as a client.
     if (!dravik->XstartService(identity, false, true, false, true, failed))
-    {
-        log("XControlDevice::initialise : Dravik service failed to start on UDP "
-            + juce::String(XDravikService::C_udpPort));
         return false;
-    }
     dravik->startThread();
     XGenericDSPService* generic = XGenericDSPService::XgetInstance();
     generic->XstartClient();
@@ -129,11 +122,11 @@ bool XControlDevice::xstartServices()
     XPellanorDeviceProxyManager::XgetInstance()->XstartService(OrvaneDSPDeviceProxyBehaviour_PartialRead);
     XDravikDeviceProxyManager::XgetInstance()->XstartService(OrvaneDSPDeviceProxyBehaviour_PartialRead,
                                                              OrvaneDravikDeviceProxyMode_None);
-    XDSPProxyManager::XgetInstance()->XstartService();
-    XLuaDriverLinks::Xplug();
     // The registry wraps the proxies the managers announce from now on; the engine keeps no
     // device list of its own.
     XPhysicalDeviceManager::XgetInstance()->XstartService(false);
+    XDSPProxyManager::XgetInstance()->XstartService();
+    XLuaDriverLinks::Xplug();
     return true;
 }
 
@@ -153,15 +146,11 @@ void XControlDevice::initialise(const juce::String&)
                                                             addresses.isEmpty() ? juce::String() : addresses[0],
                                                             addresses, false);
     m_servicesStarted = true;
+    // A service that cannot start ends the start-up there: no later service, no control timer,
+    // so the channel is never drained and the daemon's check goes unanswered. The engine stays
+    // until the daemon (or whoever started it) ends it, as it would end a working one.
     if (!xstartServices())
-    {
-        // A deaf engine would leave the daemon's check unanswered for ever: end instead, so that
-        // the daemon's next start finds no engine and starts a new one.
-        log("XControlDevice::initialise : a service could not start, the engine ends");
-        setApplicationReturnValue(EXIT_FAILURE);
-        quit();
         return;
-    }
     m_schematicPath = XgetDevicePath(C_schematicPath);
     XControllerReloadRequest();
     XControlDeviceTimer* timer = XControlDeviceTimer::XgetInstance();

@@ -239,9 +239,11 @@ XLuaDeviceDriverDefinition* luaDriverOf(unsigned int id)
 }
 } // namespace
 
-void XControllerProcessor::xregisterProtocolDevices(XProtocolDevices& protocolDevices)
+bool XControllerProcessor::xregisterGenericProtocols(const juce::StringArray& addresses,
+                                                     const juce::Array<OrvaneObjectID>& ids,
+                                                     const juce::Array<XDeviceGenericParameterID*>& parameters,
+                                                     juce::String& error)
 {
-    juce::String error;
     const XProtocolRegistrationKind generic {
         "XControllerProcessor::xregisterGenericProtocols: Error Registering Generic Protocl ID :",
         [](unsigned int id) { return luaDriverOf(id) != nullptr; },
@@ -251,15 +253,14 @@ void XControllerProcessor::xregisterProtocolDevices(XProtocolDevices& protocolDe
                    && XGenericDSPService::XgetInstance()->XregisterGenericProtocolProcessing(
                        address, &definition->XgetProtocolDescription(), parameter, text);
         }};
-    if (!XregisterProtocolDevices(protocolDevices, generic, error))
-        log("XControllerProcessor::XstartProcess: Error register generic protocol :" + error);
+    return XregisterProtocolDevices(addresses, ids, parameters, generic, error);
+}
 
-    juce::Array<unsigned int> installed;
-    m_schematic->XgetListOfLocallyInstalledLuaDriverID(installed);
-    juce::String reloadErrors;
-    XDefinitionLibraryManager::XgetInstance()->XreloadDeviceAndDriverFromLocallyInstalledList(installed, reloadErrors);
-    // The Lua driver devices are the IO modules' generic parameters whose ID names a driver:
-    // they are in the list already.
+bool XControllerProcessor::xregisterLuaDeviceDrivers(const juce::StringArray& addresses,
+                                                     const juce::Array<OrvaneObjectID>& ids,
+                                                     const juce::Array<XDeviceGenericParameterID*>& parameters,
+                                                     juce::String& error)
+{
     const XProtocolRegistrationKind lua {
         "XControllerProcessor::xregisterLuaDeviceDrivers: Error Registering Lua Driver ID :",
         [](unsigned int id) { return luaDriverOf(id) == nullptr && genericProtocolOf(id) != nullptr; },
@@ -269,7 +270,22 @@ void XControllerProcessor::xregisterProtocolDevices(XProtocolDevices& protocolDe
                    && XLuaDeviceDriverManager::XgetInstance()->XregisterLuaDeviceDriverProcessing(address, definition,
                                                                                                   parameter, text);
         }};
-    if (!XregisterProtocolDevices(protocolDevices, lua, error))
+    return XregisterProtocolDevices(addresses, ids, parameters, lua, error);
+}
+
+void XControllerProcessor::xregisterProtocolDevices(XProtocolDevices& protocolDevices)
+{
+    juce::String error;
+    if (!xregisterGenericProtocols(protocolDevices.addresses, protocolDevices.ids, protocolDevices.parameters, error))
+        log("XControllerProcessor::XstartProcess: Error register generic protocol :" + error);
+
+    juce::Array<unsigned int> installed;
+    m_schematic->XgetListOfLocallyInstalledLuaDriverID(installed);
+    juce::String reloadErrors;
+    XDefinitionLibraryManager::XgetInstance()->XreloadDeviceAndDriverFromLocallyInstalledList(installed, reloadErrors);
+    // The Lua driver devices are the IO modules' generic parameters whose ID names a driver:
+    // they are in the list already.
+    if (!xregisterLuaDeviceDrivers(protocolDevices.addresses, protocolDevices.ids, protocolDevices.parameters, error))
         XLogger::Xlog(XLOG_INFO, "XControllerProcessor::XstartProcess: Error Registering Lua Drivers");
 }
 

@@ -6,6 +6,7 @@
 //
 // Locks, always in this order: the start lock (loading, binding, stopping and every pass), then
 // XCTLModuleComponent::C_updatePendingLock (the block calls of a pass), then a block's lock.
+#include "model/OrvaneObjectID.h"
 #include "modules/XCTLModuleComponent.h"
 
 #include <juce_events/juce_events.h>
@@ -15,6 +16,7 @@
 #include <memory>
 
 class XControlSchematicContainer;
+class XDeviceGenericParameterID;
 class XDSPProxy;
 struct XProtocolDevices;
 
@@ -78,6 +80,19 @@ public:
                                   uint8_t aux, uint8_t param);
     static void XdecodeCTLCommand(uint32_t word0, uint32_t word1, bool& write, uint16_t& moduleID, uint8_t& channel,
                                   uint8_t& aux, uint8_t& param);
+
+    /** Register the listed devices (addresses, protocol or driver IDs and device attributes at
+        matching positions) with the service of protocols described in XML, resp. with the Lua
+        driver manager, each by the definition its ID names; a device of the other kind is
+        passed over. False, each failure logged with its ID, when a device has no definition
+        of the kind, no attributes or its registration fails; error holds what a registration
+        said. */
+    static bool xregisterGenericProtocols(const juce::StringArray& addresses, const juce::Array<OrvaneObjectID>& ids,
+                                          const juce::Array<XDeviceGenericParameterID*>& parameters,
+                                          juce::String& error);
+    static bool xregisterLuaDeviceDrivers(const juce::StringArray& addresses, const juce::Array<OrvaneObjectID>& ids,
+                                          const juce::Array<XDeviceGenericParameterID*>& parameters,
+                                          juce::String& error);
 
     /** What the thread does between two cycles; by default it waits 100 ms (ended early when
         the thread is told to stop). Tests step the cycles themselves. */

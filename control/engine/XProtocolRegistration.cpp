@@ -21,18 +21,25 @@ void XProtocolDevices::XaddDevice(XDSPGenericParameterID& parameter)
 bool XregisterProtocolDevices(const XProtocolDevices& devices, const XProtocolRegistrationKind& kind,
                               juce::String& error)
 {
+    return XregisterProtocolDevices(devices.addresses, devices.ids, devices.parameters, kind, error);
+}
+
+bool XregisterProtocolDevices(const juce::StringArray& addresses, const juce::Array<OrvaneObjectID>& ids,
+                              const juce::Array<XDeviceGenericParameterID*>& parameters,
+                              const XProtocolRegistrationKind& kind, juce::String& error)
+{
     bool result = true;
-    const int count = juce::jmin(devices.addresses.size(), devices.ids.size());
+    const int count = juce::jmin(addresses.size(), ids.size());
     for (int i = 0; i < count; ++i)
     {
-        const juce::String& address = devices.addresses[i];
-        const OrvaneObjectID id = devices.ids[i];
+        const juce::String& address = addresses[i];
+        const OrvaneObjectID id = ids[i];
         if (address == C_noAddress || id == C_noObjectID)
             continue;
         const auto definitionID = static_cast<unsigned int>(id);
         if (kind.isOtherKind(definitionID))
             continue;
-        XDeviceGenericParameterID* parameter = devices.parameters[i];
+        XDeviceGenericParameterID* parameter = parameters[i];
         if (parameter == nullptr || !kind.registerDevice(address, definitionID, parameter, error))
         {
             XLogger::Xlog(XLOG_ERROR, kind.failureLine + juce::String(id));

@@ -39,8 +39,13 @@ struct XProtocolRegistrationKind
         registerDevice;
 };
 
-/** Registers every listed device of the kind; entries with the address "0.0.0.0" or the ID
-    9999999 are skipped, and so are those of the other kind. A device without attributes or
-    whose registration fails is logged with its ID and makes the result false; the pass goes on. */
+/** Registers every listed device of the kind, the lists read at matching positions up to the
+    shorter of the address and the ID list; entries with the address "0.0.0.0" or the ID 9999999
+    are skipped, and so are those of the other kind. A device without attributes or whose
+    registration fails is logged with its ID and makes the result false; the pass goes on. */
+bool XregisterProtocolDevices(const juce::StringArray& addresses, const juce::Array<OrvaneObjectID>& ids,
+                              const juce::Array<XDeviceGenericParameterID*>& parameters,
+                              const XProtocolRegistrationKind& kind, juce::String& error);
+/** The same over the lists of a bound schematic. */
 bool XregisterProtocolDevices(const XProtocolDevices& devices, const XProtocolRegistrationKind& kind,
                               juce::String& error);

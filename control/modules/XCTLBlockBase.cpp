@@ -85,25 +85,22 @@ juce::var XCTLBlockBase::xstartValue(unsigned char modType, unsigned char channe
     return value;
 }
 
-int XCTLBlockBase::xstartTime(unsigned char param, int maximum) const
+int XCTLBlockBase::xstartTime(unsigned char param) const
 {
     const auto value = xstartValue(0, 255, param);
-    int time = C_minimumTime;
-    if (! value.isVoid() && xtimeFromText(value.toString(), maximum, time))
-        return time;
-    return C_minimumTime;
+    if (value.isVoid())
+        return C_defaultTime;
+    // A number saturates at the 32-bit range; a text counts by its leading number, as a
+    // daemon's write does.
+    if (value.isString())
+        return xtimeFromText(value.toString());
+    return XsaturatedInt(static_cast<double>(value));
 }
 
-bool XCTLBlockBase::xtimeFromText(const juce::String& text, int maximum, int& time)
+int XCTLBlockBase::xtimeFromText(const juce::String& text)
 {
-    if (! XisNumberText(text.trim(), false))
-        return false;
-
-    const double value = text.getDoubleValue();
-    if (std::isnan(value))
-        return false;
-    time = static_cast<int>(std::clamp(value, static_cast<double>(C_minimumTime), static_cast<double>(maximum)));
-    return true;
+    // Through a double: digits beyond the 32-bit range saturate instead of wrapping.
+    return XsaturatedInt(text.getDoubleValue());
 }
 
 void XCTLBlockBase::XprocessControlModule(juce::var** values, bool* valid, bool* changed, int count,

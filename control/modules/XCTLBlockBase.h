@@ -57,12 +57,13 @@ protected:
 
     /** The schematic's current value of the parameter, or none (a void var). */
     juce::var xstartValue(unsigned char modType, unsigned char channel, unsigned char param) const;
-    /** A time parameter of the library's range: a missing or non-numeric value gives the
-        library's default (the low end), and values outside the range are clamped. */
-    int xstartTime(unsigned char param, int maximum) const;
-    /** A time written by the daemon: false (nothing to store) for a text that is not a number;
-        otherwise the value clamped to the library's range. */
-    static bool xtimeFromText(const juce::String& text, int maximum, int& time);
+    /** A time parameter (milliseconds) as the schematic holds it: its integer value, whatever
+        the library's range, and the library's default when the schematic holds none. */
+    int xstartTime(unsigned char param) const;
+    /** A time written by the daemon: the text's integer value, 0 for a text without a leading
+        number. The library's range is the design software's business; the blocks take any
+        time (0 or below: an edge replayed at once, a timer that never pulses). */
+    static int xtimeFromText(const juce::String& text);
 
     /** The channel of a daemon's write is one of the block's (or 255, the module). */
     static bool xisChannelOf(unsigned char channel, int channels) { return channel == 255 || channel < channels; }
@@ -72,7 +73,8 @@ protected:
                                juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues) override;
     virtual void xprocess(XCTLPassBuffers& pass) = 0;
 
-    static constexpr int C_minimumTime = 200;
+    /** The library's default time, for a time the schematic does not hold. */
+    static constexpr int C_defaultTime = 200;
 
 private:
     juce::OwnedArray<juce::String> m_targets;

@@ -386,7 +386,7 @@ void XCTLBDELAY_CComponent::XinitializeProcessControl()
             channel->outTarget = xaddTarget(c, 1);
             m_channels.push_back(std::move(channel));
         }
-        m_delay = xstartTime(2, XCTLNDELAY_CComponent::C_maximumTime);
+        m_delay = xstartTime(2);
     }
     XCTLBlockBase::XinitializeProcessControl();
 }
@@ -395,7 +395,7 @@ void XCTLBDELAY_CComponent::XcleanupProcessControl()
 {
     const juce::ScopedLock lock(m_moduleLock);
     m_channels.clear();
-    m_delay = C_minimumTime;
+    m_delay = C_defaultTime;
     xfreeTargets();
     XCTLBlockBase::XcleanupProcessControl();
 }
@@ -421,9 +421,9 @@ void XCTLBDELAY_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
                                                           juce::String& value)
 {
     const juce::ScopedLock lock(m_moduleLock);
-    if (m_channels.empty() || ! xisChannelOf(channel, static_cast<int>(m_channels.size())) || param != 2
-        || ! xtimeFromText(value, XCTLNDELAY_CComponent::C_maximumTime, m_delay))
+    if (m_channels.empty() || ! xisChannelOf(channel, static_cast<int>(m_channels.size())) || param != 2)
         return;
+    m_delay = xtimeFromText(value);
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
 

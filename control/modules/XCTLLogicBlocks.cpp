@@ -154,8 +154,10 @@ void XCTLLFLIPF_CComponent::XinitializeProcessControl()
             m_inTargets[p] = xaddTarget(255, p);
             m_inStates[p] = truth(xstartValue(9, 255, p));
         }
-        m_stateTarget = xaddTarget(255, 4);
-        m_state = truth(xstartValue(5, 255, 4));
+        // "State" is the one parameter of mod type 5, which the device also keeps in its
+        // persistent store; its target carries that mod type.
+        m_stateTarget = xaddTarget(255, 4, C_stateModType);
+        m_state = truth(xstartValue(C_stateModType, 255, 4));
     }
     XCTLBlockBase::XinitializeProcessControl();
 }
@@ -217,8 +219,8 @@ void XCTLLDELAY_CComponent::XinitializeProcessControl()
     {
         const juce::ScopedLock lock(m_moduleLock);
         xaddChannels();
-        m_onTime = xstartTime(2, C_maximumTime);
-        m_offTime = xstartTime(3, C_maximumTime);
+        m_onTime = xstartTime(2);
+        m_offTime = xstartTime(3);
     }
     XCTLBlockBase::XinitializeProcessControl();
 }
@@ -227,7 +229,7 @@ void XCTLLDELAY_CComponent::XcleanupProcessControl()
 {
     const juce::ScopedLock lock(m_moduleLock);
     m_channels.clear();
-    m_onTime = m_offTime = C_minimumTime;
+    m_onTime = m_offTime = C_defaultTime;
     xfreeTargets();
     XCTLBlockBase::XcleanupProcessControl();
 }
@@ -252,8 +254,8 @@ void XCTLLDELAY_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
         if (channel != 255)
             (param == 0 ? m_channels[channel].in : m_channels[channel].out) = value == XUtility::C_string1;
     }
-    else if (! xtimeFromText(value, C_maximumTime, param == 2 ? m_onTime : m_offTime))
-        return;
+    else
+        (param == 2 ? m_onTime : m_offTime) = xtimeFromText(value);
 
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
@@ -301,7 +303,7 @@ void XCTLLTIMER_CComponent::XinitializeProcessControl()
         const juce::ScopedLock lock(m_moduleLock);
         m_outTarget = xaddTarget(255, 0);
         m_started = static_cast<int>(xstartValue(0, 255, 1)) == 1;
-        m_triggerTime = xstartTime(2, C_maximumTime);
+        m_triggerTime = xstartTime(2);
     }
     XCTLBlockBase::XinitializeProcessControl();
 }
@@ -313,7 +315,7 @@ void XCTLLTIMER_CComponent::XcleanupProcessControl()
     m_started = false;
     m_pulse = false;
     m_deadline = 0;
-    m_triggerTime = C_minimumTime;
+    m_triggerTime = C_defaultTime;
     xfreeTargets();
     XCTLBlockBase::XcleanupProcessControl();
 }
@@ -332,8 +334,8 @@ void XCTLLTIMER_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
     const juce::ScopedLock lock(m_moduleLock);
     if (param == 1)
         m_started = value == XUtility::C_string1;
-    else if (param == 2 && ! xtimeFromText(value, C_maximumTime, m_triggerTime))
-        return;
+    else if (param == 2)
+        m_triggerTime = xtimeFromText(value);
 
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
@@ -389,7 +391,7 @@ void XCTLLTRIG__CComponent::XinitializeProcessControl()
         }
         m_outTarget = xaddTarget(255, 1);
         m_outState = truth(xstartValue(9, 255, 1));
-        m_width = xstartTime(2, C_maximumTime);
+        m_width = xstartTime(2);
     }
     XCTLBlockBase::XinitializeProcessControl();
 }
@@ -404,7 +406,7 @@ void XCTLLTRIG__CComponent::XcleanupProcessControl()
     m_rises.clear();
     m_falls.clear();
     m_lastFall = 0;
-    m_width = C_minimumTime;
+    m_width = C_defaultTime;
     xfreeTargets();
     XCTLBlockBase::XcleanupProcessControl();
 }
@@ -418,9 +420,9 @@ void XCTLLTRIG__CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
                                                           juce::String& value)
 {
     const juce::ScopedLock lock(m_moduleLock);
-    if (! xisChannelOf(channel, static_cast<int>(m_inTargets.size())) || param != 2
-        || ! xtimeFromText(value, C_maximumTime, m_width))
+    if (! xisChannelOf(channel, static_cast<int>(m_inTargets.size())) || param != 2)
         return;
+    m_width = xtimeFromText(value);
 
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
@@ -501,7 +503,7 @@ void XCTLLFLICK_CComponent::XinitializeProcessControl()
     {
         const juce::ScopedLock lock(m_moduleLock);
         xaddChannels();
-        m_delay = xstartTime(2, C_maximumTime);
+        m_delay = xstartTime(2);
     }
     XCTLBlockBase::XinitializeProcessControl();
 }
@@ -510,7 +512,7 @@ void XCTLLFLICK_CComponent::XcleanupProcessControl()
 {
     const juce::ScopedLock lock(m_moduleLock);
     m_channels.clear();
-    m_delay = C_minimumTime;
+    m_delay = C_defaultTime;
     xfreeTargets();
     XCTLBlockBase::XcleanupProcessControl();
 }
@@ -527,9 +529,9 @@ void XCTLLFLICK_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
                                                           juce::String& value)
 {
     const juce::ScopedLock lock(m_moduleLock);
-    if (! xisChannelOf(channel, static_cast<int>(m_channels.size())) || param != 2
-        || ! xtimeFromText(value, C_maximumTime, m_delay))
+    if (! xisChannelOf(channel, static_cast<int>(m_channels.size())) || param != 2)
         return;
+    m_delay = xtimeFromText(value);
 
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }

@@ -114,6 +114,8 @@ protected:
 class XCTLLFLIPF_CComponent : public XCTLBlockComponent<800108, XCTLBlockBase>
 {
 public:
+    /** The mod type of "State", the flip-flop's persistent state. */
+    static constexpr unsigned char C_stateModType = 5;
     ~XCTLLFLIPF_CComponent() override;
     void XinitializeProcessControl() override;
     void XcleanupProcessControl() override;
@@ -141,7 +143,6 @@ struct XCTLEdgeDeadlines
 class XCTLLDELAY_CComponent : public XCTLBlockComponent<800104, XCTLStatePairBlock<XCTLEdgeDeadlines>>
 {
 public:
-    static constexpr int C_maximumTime = 600000;
     ~XCTLLDELAY_CComponent() override;
     void XinitializeProcessControl() override;
     void XcleanupProcessControl() override;
@@ -153,15 +154,14 @@ protected:
     void xprocess(XCTLPassBuffers& pass) override;
 
 private:
-    int m_onTime = C_minimumTime;
-    int m_offTime = C_minimumTime;
+    int m_onTime = C_defaultTime;
+    int m_offTime = C_defaultTime;
 };
 
 /** While started, a one-pass pulse every trigger time. */
 class XCTLLTIMER_CComponent : public XCTLBlockComponent<800105, XCTLBlockBase>
 {
 public:
-    static constexpr int C_maximumTime = 600000;
     ~XCTLLTIMER_CComponent() override;
     void XinitializeProcessControl() override;
     void XcleanupProcessControl() override;
@@ -176,7 +176,7 @@ private:
     juce::String* m_outTarget = nullptr;
     std::atomic<bool> m_started { false };
     bool m_pulse = false;
-    int m_triggerTime = C_minimumTime;
+    int m_triggerTime = C_defaultTime;
     juce::int64 m_deadline = 0;
 };
 
@@ -184,7 +184,6 @@ private:
 class XCTLLTRIG__CComponent : public XCTLBlockComponent<800106, XCTLBlockBase>
 {
 public:
-    static constexpr int C_maximumTime = 60000;
     ~XCTLLTRIG__CComponent() override;
     void XinitializeProcessControl() override;
     void XcleanupProcessControl() override;
@@ -200,7 +199,7 @@ private:
     std::vector<bool> m_inStates;
     juce::String* m_outTarget = nullptr;
     bool m_outState = false;
-    int m_width = C_minimumTime;
+    int m_width = C_defaultTime;
     std::vector<juce::int64> m_rises;
     std::vector<juce::int64> m_falls;
     juce::int64 m_lastFall = 0;
@@ -217,7 +216,6 @@ struct XCTLPendingState
 class XCTLLFLICK_CComponent : public XCTLBlockComponent<800107, XCTLStatePairBlock<XCTLPendingState>>
 {
 public:
-    static constexpr int C_maximumTime = 30000;
     ~XCTLLFLICK_CComponent() override;
     void XinitializeProcessControl() override;
     void XcleanupProcessControl() override;
@@ -229,5 +227,5 @@ protected:
     void xprocess(XCTLPassBuffers& pass) override;
 
 private:
-    int m_delay = C_minimumTime;
+    int m_delay = C_defaultTime;
 };

@@ -12,6 +12,7 @@
 const juce::String XCTLULUA___CComponent::C_parameterFileName = "LuaParameter.xml";
 juce::StringArray XCTLULUA___CComponent::C_paramNameList;
 juce::StringArray XCTLULUA___CComponent::C_paramValueList;
+std::unique_ptr<XLuaState> XCTLULUA___CComponent::C_luaEnvironment;
 
 namespace
 {
@@ -149,33 +150,32 @@ private:
 
 // ---- the shared state -------------------------------------------------------------------------
 
-XLuaState& XCTLULUA___CComponent::xstate()
-{
-    static XLuaState state;
-    return state;
-}
-
 void XCTLULUA___CComponent::XinitializeLua()
 {
-    if (xstate().XisOpen())
+    if (C_luaEnvironment != nullptr)
         return;
     static const luaL_Reg C_functions[] = { { "XsavePersistentParameter", &XCTLLuaPersistentParameters::save },
                                             { "XloadPersistentParameter", &XCTLLuaPersistentParameters::load },
                                             { "XclearPersistentParameter", &XCTLLuaPersistentParameters::clear },
                                             { nullptr, nullptr } };
     // The bounds of the driver states: the pass waits for the script, so it must end.
-    if (! xstate().XopenState("LuaScript", C_functions, XLuaState::Limits {}))
+    auto state = std::make_unique<XLuaState>();
+    if (! state->XopenState("LuaScript", C_functions, XLuaState::Limits {}))
+    {
         XLogger::Xlog(XLOG_ERROR, "XCTLULUA___CComponent::XinitializeLua: cannot create the Lua state");
+        return;
+    }
+    C_luaEnvironment = std::move(state);
 }
 
 void XCTLULUA___CComponent::XcleanupLua()
 {
-    xstate().XcloseState();
+    C_luaEnvironment.reset();
 }
 
 bool XCTLULUA___CComponent::XisLuaOpen()
 {
-    return xstate().XisOpen();
+    return C_luaEnvironment != nullptr;
 }
 
 // ---- the persistent parameters ----------------------------------------------------------------
@@ -363,12 +363,12 @@ void XCTLULUA___CComponent::XprocessControlModule(juce::var** values, bool* vali
     XLuaScriptValues results;
     std::string error;
     bool textError = false;
-    if (! xstate().XisOpen())
+    if (C_luaEnvironment == nullptr)
     {
         xreportError(C_noStateError, reportTargets, reportValues);
         return;
     }
-    const auto outcome = xstate().XrunChunk(m_script.toStdString(), { table }, 2, results, error, textError);
+    const auto outcome = C_luaEnvironment->XrunChunk(m_script.toStdString(), { table }, 2, results, error, textError);
     if (outcome == XLuaState::Outcome::LoadFailed)
     {
         xreportError(C_loadError + fromBytes(error), reportTargets, reportValues);

@@ -13,6 +13,7 @@
 // settings folder, through three script functions.
 #include "modules/XCTLModuleComponent.h"
 
+#include <memory>
 #include <vector>
 
 class XLuaState;
@@ -75,7 +76,8 @@ private:
     friend struct XCTLLuaPersistentParameters;
     static juce::StringArray C_paramNameList;
     static juce::StringArray C_paramValueList;
-    static XLuaState& xstate();
+    /** The one state of all script blocks, null when closed. */
+    static std::unique_ptr<XLuaState> C_luaEnvironment;
 
     juce::String m_errorTarget;
     juce::String m_debugTarget;

@@ -176,7 +176,6 @@ void XCTLBTCPIN_CComponent::XcleanupProcessControl()
         m_connections.clear();
         m_connectionIDs.Xcleanup();
         m_lastConnection = -1;
-        m_lastConnectionGone = false;
     }
     xclearQueue();
     m_txTarget = m_rxTarget = nullptr;
@@ -243,11 +242,6 @@ void XCTLBTCPIN_CComponent::XtcpConnectionCreatedHandler(XTCPProcessor* processo
     }
     processor->XsetConnectionID(id);
     m_connections[id] = processor;
-    if (m_lastConnectionGone)
-    {
-        m_lastConnection = id;
-        m_lastConnectionGone = false;
-    }
 }
 
 void XCTLBTCPIN_CComponent::XtcpConnectionRemovedHandler(XTCPProcessor* processor, int)
@@ -268,13 +262,8 @@ void XCTLBTCPIN_CComponent::XtcpConnectionRemovedHandler(XTCPProcessor* processo
     }
     m_connections.erase(it);
     m_connectionIDs.XreleaseID(static_cast<unsigned int>(id));
-    // The last sender went: its ID must not be left pointing at whichever connection takes it
-    // over; the next connection to arrive is the last client instead.
-    if (id == m_lastConnection)
-    {
-        m_lastConnection = -1;
-        m_lastConnectionGone = true;
-    }
+    // The last connection ID stays: sends to the last client reach no one until a later
+    // connection is given the released ID, which then counts as the last client.
 }
 
 void XCTLBTCPIN_CComponent::XtcpMessageHandler(int connectionID, const juce::MemoryBlock& message, uint32_t length,
@@ -283,7 +272,6 @@ void XCTLBTCPIN_CComponent::XtcpMessageHandler(int connectionID, const juce::Mem
     {
         const juce::ScopedLock lock(m_receiveLock);
         m_lastConnection = connectionID;
-        m_lastConnectionGone = false;
     }
     xreceived(message.getData(), std::min<size_t>(length, message.getSize()));
     if (replyLength != nullptr)

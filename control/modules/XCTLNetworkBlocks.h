@@ -96,9 +96,8 @@ private:
     int m_port = 1024;
     std::atomic<bool> m_sendToAll { false };
     std::atomic<int> m_idleTimeout { 10000 };
+    /** The connection that delivered the latest message; kept when that connection goes. */
     int m_lastConnection = -1;
-    /** The last sender's connection went: the next connection becomes the last client. */
-    bool m_lastConnectionGone = false;
     std::unique_ptr<XTCPServer> m_server;
     XUnique32BitID m_connectionIDs;
     std::map<int, XTCPProcessor*> m_connections;

@@ -150,7 +150,7 @@ void XCTLNDELAY_CComponent::XinitializeProcessControl()
             const auto c = static_cast<unsigned char>(k);
             m_channels.push_back({ xaddTarget(c, 0), xaddTarget(c, 1), std::nullopt, 0.0, {} });
         }
-        m_delay = xstartTime(2, C_maximumTime);
+        m_delay = xstartTime(2);
     }
     XCTLBlockBase::XinitializeProcessControl();
 }
@@ -159,7 +159,7 @@ void XCTLNDELAY_CComponent::XcleanupProcessControl()
 {
     const juce::ScopedLock lock(m_moduleLock);
     m_channels.clear();
-    m_delay = C_minimumTime;
+    m_delay = C_defaultTime;
     xfreeTargets();
     XCTLBlockBase::XcleanupProcessControl();
 }
@@ -176,9 +176,9 @@ void XCTLNDELAY_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
                                                           juce::String& value)
 {
     const juce::ScopedLock lock(m_moduleLock);
-    if (m_channels.empty() || ! xisChannelOf(channel, static_cast<int>(m_channels.size())) || param != 2
-        || ! xtimeFromText(value, C_maximumTime, m_delay))
+    if (m_channels.empty() || ! xisChannelOf(channel, static_cast<int>(m_channels.size())) || param != 2)
         return;
+    m_delay = xtimeFromText(value);
 
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }

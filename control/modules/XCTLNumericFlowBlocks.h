@@ -44,7 +44,6 @@ private:
 class XCTLNDELAY_CComponent : public XCTLBlockComponent<800303, XCTLBlockBase>
 {
 public:
-    static constexpr int C_maximumTime = 600000;
     ~XCTLNDELAY_CComponent() override;
     void XinitializeProcessControl() override;
     void XcleanupProcessControl() override;
@@ -65,7 +64,7 @@ private:
         std::deque<std::pair<juce::int64, double>> pending;
     };
     std::vector<Channel> m_channels;
-    int m_delay = C_minimumTime;
+    int m_delay = C_defaultTime;
 };
 
 

@@ -126,6 +126,11 @@ std::string compiledNetlist(const std::vector<std::pair<std::string, std::string
     return bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
 }
 
+/** As a background job of a script starts the daemon, or nohup: SIGINT and SIGHUP ignored, and
+    the daemon leading the job's process group, to which its engine belongs; an interrupt or a
+    hangup sent to the job reaches both. */
+const dravik::test::StartSignals C_backgroundJob{{SIGHUP, SIGINT}, {SIGTERM}, true};
+
 bool running(pid_t pid)
 {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
@@ -322,12 +327,12 @@ protected:
         return *daemons.back();
     }
 
-    /** A daemon on the gain netlist whose controller runs; null (the test has failed) when
-        the controller does not come up. */
-    Daemon* controllerRunning()
+    /** A daemon on the gain netlist whose controller runs, started with the signals given;
+        null (the test has failed) when the controller does not come up. */
+    Daemon* controllerRunning(const dravik::test::StartSignals& signals = {})
     {
         placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-        Daemon& daemon = startDaemon();
+        Daemon& daemon = startDaemon(signals);
         if (daemon.waitFor("Controller running normally.", std::chrono::seconds(60)))
             return &daemon;
         ADD_FAILURE() << daemon.out();
@@ -384,34 +389,63 @@ TEST_F(EngineProcessTest, ADaemonEndedBySIGTERMStopsItsEngineBeforeItEnds)
     EXPECT_FALSE(root.child("root/tmp/DravikControlDevice.pid").exists()) << "the pid file names an engine that has ended";
 }
 
+TEST_F(EngineProcessTest, HangupAndInterruptSentToTheJobEndNeitherTheDaemonNorItsEngine)
+{
+    Daemon* job = controllerRunning(C_backgroundJob);
+    ASSERT_NE(job, nullptr);
+    Daemon& daemon = *job;
+    const pid_t engine = enginePid();
+    ASSERT_TRUE(running(engine)) << daemon.out();
+    ASSERT_EQ(::getpgid(engine), daemon.id()) << "the engine is not in the daemon's job";
+    // Still ignored after the engine's message loop was set up.
+    for (const int signal : {SIGHUP, SIGINT})
+        EXPECT_TRUE(inSignalSet(engine, "SigIgn", signal)) << "signal " << signal;
+
+    // The engine's watchdog tells that it is alive every eleven seconds: one more such line
+    // after the signals shows the engine, which shuts its timer down when it quits, still there.
+    const std::string alive = "XControlDeviceTimer checking thread alive";
+    const auto count = [&daemon](const std::string& line) {
+        const std::string all = daemon.out();
+        int found = 0;
+        for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1))
+            ++found;
+        return found;
+    };
+    const int aliveBefore = count(alive);
+    for (const int signal : {SIGHUP, SIGINT})
+        ASSERT_EQ(::kill(-daemon.id(), signal), 0);
+    Connection text(10007);
+    ASSERT_TRUE(text.open()) << daemon.out();
+    EXPECT_EQ(text.ask("HEARTBEAT\r"), "OK\r") << daemon.out();
+    EXPECT_TRUE(daemon.waitFor(alive, std::chrono::seconds(30), aliveBefore + 1)) << daemon.out();
+    EXPECT_TRUE(running(engine)) << daemon.out();
+    EXPECT_EQ(enginePid(), engine);
+    EXPECT_EQ(count("Abort! cleaning up and exit application"), 0) << daemon.out();
+}
+
 TEST_F(EngineProcessTest, HangupAndInterruptIgnoredAtStartStayIgnoredByTheDaemonAndItsEngine)
 {
-    // As nohup or a background job of a script starts it: a hangup or an interrupt must not end it.
-    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
-    Daemon& daemon = startDaemon({{SIGHUP, SIGINT}, {SIGTERM}});
-    ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
+    Daemon* job = controllerRunning(C_backgroundJob);
+    ASSERT_NE(job, nullptr);
+    Daemon& daemon = *job;
     const pid_t engine = enginePid();
     ASSERT_TRUE(running(engine)) << daemon.out();
 
+    EXPECT_TRUE(inSignalSet(daemon.id(), "SigCgt", SIGTERM));
     for (const int signal : {SIGHUP, SIGINT})
     {
         EXPECT_TRUE(inSignalSet(daemon.id(), "SigIgn", signal)) << "signal " << signal;
         EXPECT_FALSE(inSignalSet(daemon.id(), "SigCgt", signal)) << "signal " << signal;
+        EXPECT_TRUE(inSignalSet(engine, "SigIgn", signal)) << "signal " << signal;
     }
-    EXPECT_TRUE(inSignalSet(daemon.id(), "SigCgt", SIGTERM));
-    // The engine gets the hangup as the daemon was given it (an interrupt it handles itself,
-    // through its message loop), and SIGTERM, by which the daemon stops it, not ignored.
-    EXPECT_TRUE(inSignalSet(engine, "SigIgn", SIGHUP));
+    // SIGTERM, by which the daemon stops its engine, is not ignored.
     EXPECT_FALSE(inSignalSet(engine, "SigIgn", SIGTERM));
 
-    // A hangup of the terminal reaches both.
-    ASSERT_EQ(::kill(daemon.id(), SIGHUP), 0);
-    ASSERT_EQ(::kill(engine, SIGHUP), 0);
-    ASSERT_EQ(::kill(daemon.id(), SIGINT), 0);
+    for (const int signal : {SIGHUP, SIGINT})
+        ASSERT_EQ(::kill(-daemon.id(), signal), 0);
     Connection text(10007);
     ASSERT_TRUE(text.open()) << daemon.out();
     EXPECT_EQ(text.ask("HEARTBEAT\r"), "OK\r") << daemon.out();
-    EXPECT_TRUE(running(engine));
 
     // The end signal that comes next is the one that ends it, and it still stops the engine.
     ASSERT_EQ(::kill(daemon.id(), SIGTERM), 0);
@@ -607,11 +641,29 @@ TEST_F(EngineProcessTest, ACompiledSchematicsIOModuleBoundToTheMappedDeviceChang
     expectIOModuleDrivesTheGain(file.loadFileAsString().toStdString(), constantKey, ioKey);
 }
 
-TEST(EngineAloneTest, AServiceThatCannotStartEndsTheEngineWithAFailure)
+namespace
 {
+/** A device root for the engine started on its own, without a daemon (and so without the
+    control channel, which only the daemon makes). */
+struct AloneRoot
+{
+    AloneRoot()
+    {
+        for (const char* folder : {"root/tmp", "root/data", "etc", "dev"})
+            EXPECT_TRUE(root.child(folder).createDirectory());
+    }
+    /** The pid in the engine's pid file, written once its message loop is set up. */
+    bool pidFileNames(pid_t pid) const
+    {
+        return dravik::test::readText(root.child("root/tmp/DravikControlDevice.pid")) == std::to_string(pid);
+    }
     dravik::test::TempFolder root;
-    for (const char* folder : {"root/tmp", "root/data", "etc", "dev"})
-        ASSERT_TRUE(root.child(folder).createDirectory());
+};
+} // namespace
+
+TEST(EngineAloneTest, AServiceThatCannotStartEndsTheStartUpAndTheEngineStaysUntilItIsEnded)
+{
+    AloneRoot alone;
     // Someone holds the Dravik UDP port without sharing it.
     const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
@@ -619,10 +671,32 @@ TEST(EngineAloneTest, AServiceThatCannotStartEndsTheEngineWithAFailure)
     address.sin_port = htons(19153);
     ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    dravik::test::DeviceProgram engine(DRAVIK_ENGINE_BINARY, root.path(), {});
+    dravik::test::DeviceProgram engine(DRAVIK_ENGINE_BINARY, alone.root.path(), {}, {}, {{}, {SIGINT}});
+    // The network layer names the port; the engine adds nothing and does not end by itself.
+    ASSERT_TRUE(engine.waitFor("Cannot create datagram and bind to port 19153", std::chrono::seconds(60)))
+        << engine.out();
+    ASSERT_TRUE(alone.pidFileNames(engine.id()));
+    // Its message loop runs: an interrupt from its terminal ends it through its shutdown, and
+    // with the success it would have had, not with a failure of its own.
+    ASSERT_EQ(::kill(engine.id(), SIGINT), 0);
     const dravik::test::ProgramRun end = engine.wait(std::chrono::seconds(60));
     ::close(holder);
     ASSERT_TRUE(end.exited) << engine.out();
-    EXPECT_NE(end.status, 0);
-    EXPECT_NE(engine.out().find("Dravik service failed to start on UDP 19153"), std::string::npos) << engine.out();
+    EXPECT_EQ(end.status, 0) << engine.out();
+    EXPECT_NE(end.out.find("Abort! cleaning up and exit application"), std::string::npos) << end.out;
+}
+
+TEST(EngineAloneTest, AnInterruptNotIgnoredAtStartEndsTheEngineThroughItsShutdown)
+{
+    // Ctrl-C at the terminal of the device's start script.
+    AloneRoot alone;
+    dravik::test::DeviceProgram engine(DRAVIK_ENGINE_BINARY, alone.root.path(), {}, {}, {{}, {SIGINT}});
+    ASSERT_TRUE(eventually([&] { return alone.pidFileNames(engine.id()); }, std::chrono::seconds(60)))
+        << engine.out();
+    EXPECT_TRUE(inSignalSet(engine.id(), "SigCgt", SIGINT));
+    ASSERT_EQ(::kill(engine.id(), SIGINT), 0);
+    const dravik::test::ProgramRun end = engine.wait(std::chrono::seconds(60));
+    ASSERT_TRUE(end.exited) << end.out;
+    EXPECT_EQ(end.status, 0) << end.out;
+    EXPECT_NE(end.out.find("Abort! cleaning up and exit application"), std::string::npos) << end.out;
 }

@@ -42,6 +42,8 @@ DeviceProgram::DeviceProgram(const char* binary, const juce::String& root, const
     pid = ::fork();
     if (pid == 0)
     {
+        if (signals.ownGroup)
+            ::setpgid(0, 0);
         for (const int signal : signals.ignored)
             ::sigaction(signal, &ignore, nullptr);
         for (const int signal : signals.defaulted)
@@ -64,6 +66,10 @@ DeviceProgram::DeviceProgram(const char* binary, const juce::String& root, const
         ::close(fds[0]);
         return;
     }
+    // Also from here, so that the group exists once the constructor returns, whichever of the
+    // two runs first (the second call fails harmlessly, or after the exec, with EACCES).
+    if (signals.ownGroup)
+        ::setpgid(pid, pid);
     reader = std::thread([this, fd = fds[0]] {
         char buffer[4096];
         ssize_t n;

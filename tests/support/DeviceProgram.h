@@ -26,11 +26,14 @@ struct ProgramRun
 
 /** The dispositions a parent leaves to the program it starts: each signal of `ignored` ignored
     (as nohup or a shell's background job leaves them), each of `defaulted` at its default action
-    and unblocked; every other one as the test process has it. */
+    and unblocked; every other one as the test process has it. With `ownGroup` the program leads
+    a process group of its own, as a shell's job does, which the programs it starts share; a
+    signal sent to that group reaches them all and never the test. */
 struct StartSignals
 {
     std::vector<int> ignored;
     std::vector<int> defaulted;
+    bool ownGroup = false;
 };
 
 /** Runs `binary` with DRAVIK_ROOT and HOME set to the device root, the simulated board chosen

@@ -2,7 +2,12 @@
 // share one list, and each pass takes its own kind only.
 #include "../../core/CapturedLog.h"
 
+#include "../lua/LuaRuntimeTestSupport.h"
+
+#include "definitions/XDefinitionLibraryManager.h"
+#include "engine/XControllerProcessor.h"
 #include "engine/XProtocolRegistration.h"
+#include "generic/XGenericDSPService.h"
 #include "parameter/XDSPGenericParameterID.h"
 
 #include <gtest/gtest.h>
@@ -115,4 +120,58 @@ TEST_F(ProtocolRegistrationTest, ADeviceIsListedOnceByAddressTheFirstParameterWi
     EXPECT_EQ(devices.ids, juce::Array<OrvaneObjectID>({static_cast<OrvaneObjectID>(C_protocol), static_cast<OrvaneObjectID>(C_driver)}));
     EXPECT_EQ(devices.parameters[0], owned[0].get());
     EXPECT_EQ(devices.parameters[1], owned[2].get());
+}
+
+/** The controller's two registrations against the real registries: a Lua driver of the
+    library and an ID that names nothing. */
+class ControllerRegistrationTest : public LogCaptureTest
+{
+protected:
+    void SetUp() override
+    {
+        LogCaptureTest::SetUp();
+        auto driver = luaDriver("function LuaDriverInitialization(pid, ip, params) end\n", C_driver, "RegistrationDriver");
+        ASSERT_TRUE(XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary().XreplaceDefinition(C_driver, driver.get()));
+        driver.release();
+        devices.XaddDevice(*device(owned, "10.0.0.1", C_driver));
+        devices.XaddDevice(*device(owned, "10.0.0.2", C_unknown));
+    }
+    void TearDown() override
+    {
+        XLuaDeviceDriverManager::XclearInstance();
+        XNetworkTimerManager::XclearInstance();
+        XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary().XremoveDefinition(C_driver);
+        LogCaptureTest::TearDown();
+    }
+
+    std::vector<std::unique_ptr<XDSPGenericParameterID>> owned;
+    XProtocolDevices devices;
+};
+
+TEST_F(ControllerRegistrationTest, TheLuaPassStartsTheDriverOfItsDeviceAndLogsTheIDThatNamesNothing)
+{
+    juce::String error;
+    bool result = true;
+    const auto lines = capturedLog(
+        [&] { result = XControllerProcessor::xregisterLuaDeviceDrivers(devices.addresses, devices.ids, devices.parameters, error); });
+    EXPECT_FALSE(result);
+    EXPECT_NE(XLuaDeviceDriverManager::XgetInstance()->XgetDeviceDriverProcessor("10.0.0.1"), nullptr);
+    EXPECT_EQ(XLuaDeviceDriverManager::XgetInstance()->XgetDeviceDriverProcessor("10.0.0.2"), nullptr);
+    EXPECT_TRUE(containsMessage(lines, C_luaLine + std::to_string(C_unknown))) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(containsMessage(lines, C_luaLine + std::to_string(C_driver)));
+}
+
+TEST_F(ControllerRegistrationTest, TheGenericPassLeavesTheDriversDeviceAloneAndLogsTheIDThatNamesNothing)
+{
+    XGenericDSPService* service = XGenericDSPService::XgetInstance();
+    const int lists = service->XgetNumberOfProcessingLists();
+    juce::String error;
+    bool result = true;
+    const auto lines = capturedLog(
+        [&] { result = XControllerProcessor::xregisterGenericProtocols(devices.addresses, devices.ids, devices.parameters, error); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(service->XgetNumberOfProcessingLists(), lists);
+    EXPECT_EQ(XLuaDeviceDriverManager::XgetInstance()->XgetDeviceDriverProcessor("10.0.0.1"), nullptr);
+    EXPECT_TRUE(containsMessage(lines, C_genericLine + std::to_string(C_unknown))) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(containsMessage(lines, C_genericLine + std::to_string(C_driver)));
 }

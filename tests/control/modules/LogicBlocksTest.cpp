@@ -139,11 +139,21 @@ protected:
         return kit.pass();
     }
 
+    /** What is reported under "State": a target of the library's mod type 5, the persistent
+        state, not the 9 of the live values. */
     std::vector<std::string> states(const std::vector<BlockTestKit::Report>& reports) const
     {
-        return BlockTestKit::reportedUnder(reports, kit.target(9, 255, 4));
+        return BlockTestKit::reportedUnder(reports, kit.target(9, 255, 4, 5));
     }
 };
+
+TEST_F(FlipFlopTest, EachStateIsReportedUnderItsParametersModType)
+{
+    std::vector<std::string> targets;
+    for (const auto& report : drive({ { 2, true } }))
+        targets.push_back(report.first);
+    EXPECT_THAT(targets, testing::UnorderedElementsAre("/CTL/LFLIPF_C/9/5/255/0/4", "/CTL/LFLIPF_C/9/9/255/0/0"));
+}
 
 TEST_F(FlipFlopTest, SetResetAndTriggerActOnRisingEdgesOnly)
 {

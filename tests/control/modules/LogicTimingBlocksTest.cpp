@@ -1,6 +1,6 @@
 // The timed logic blocks on the engine's settable clock: when each edge shows on the output,
 // with passes every 100 or 200 ms as the controller makes them, and what becomes of time
-// parameters written as no number, 0 or below.
+// parameters written as no number, 0 or below: the integer of the text, taken as it is.
 #include "BlockTestKit.h"
 
 #include "modules/XCTLLogicBlocks.h"
@@ -70,21 +70,23 @@ TEST_F(LogicTimingBlocksTest, DelayNeverCancelsAnEdge)
                 ElementsAre(Pair(600, false), Pair(3000, true)));
 }
 
-TEST_F(LogicTimingBlocksTest, DelayTimesWrittenAsNoNumberOrBelowTheRangeAreIgnoredOrClamped)
+TEST_F(LogicTimingBlocksTest, DelayTimesWrittenAsNoNumberOrBelowZeroReplayAnEdgeInThePassThatSeesIt)
 {
     loadChannelBlock(800104, { { 0, 255, 2, 0, "1000" }, { 0, 255, 3, 0, "1000" } });
     juce::String text("soon");
     kit.block(6)->XupdateModuleParamFromNetwork(255, 0, 2, text);
+    EXPECT_TRUE(kit.block(6)->XisProcessingNeeded());
     kit.pass();
-    // Not a number: the on-time stays 1000.
-    EXPECT_THAT(run(1400, 100, 3, { { 200, level(2, true) } }), ElementsAre(Pair(1200, true)));
+    // No number: an on-time of 0.
+    EXPECT_THAT(run(1400, 100, 3, { { 200, level(2, true) } }), ElementsAre(Pair(200, true)));
 
-    // Negative: the library's lowest time, 200 ms, not an edge replayed at once.
+    // Negative: the edge is due at once as well, not after the library's lowest time. The
+    // write queues the present level again, replayed at once with the on-time of 0.
     text = "-5000";
     kit.block(6)->XupdateModuleParamFromNetwork(255, 0, 3, text);
     const auto fallAt = BlockTestKit::now() - start + 100;
     EXPECT_THAT(run(fallAt + 400, 100, 3, { { fallAt, level(2, false) } }),
-                ElementsAre(Pair(fallAt + 200, false)));
+                ElementsAre(Pair(fallAt - 100, true), Pair(fallAt, false)));
 }
 
 TEST_F(LogicTimingBlocksTest, TimerPulsesForOnePassAfterEachInterval)
@@ -102,21 +104,23 @@ TEST_F(LogicTimingBlocksTest, TimerPulsesForOnePassAfterEachInterval)
     EXPECT_THAT(run(6000, 200, 2), IsEmpty());
 }
 
-TEST_F(LogicTimingBlocksTest, TimerTriggerTimeOfZeroIsClampedAndNoNumberIsIgnored)
+TEST_F(LogicTimingBlocksTest, TimerWithATriggerTimeOfZeroNeverPulsesUntilATimeIsWritten)
 {
     ASSERT_TRUE(kit.load(blockElement(800105, 6, 1, "NUM_IN=\"1\"" + bufferAttributes(0, 0, 1, 2),
                                       pointElements({}, { 17 }) + currentValues({ { 0, 255, 1, 1, "1" }, { 0, 255, 2, 0, "0" } })),
                          2));
     start = BlockTestKit::now();
-    // 0 in the schematic: 200 ms, the library's lowest.
-    EXPECT_THAT(run(400, 100, 2), ElementsAre(Pair(300, true), Pair(400, false)));
+    EXPECT_THAT(run(2000, 100, 2), IsEmpty());
 
+    // No number is 0 as well, and is stored.
     juce::String text("x");
     kit.block(6)->XupdateModuleParamFromNetwork(255, 0, 2, text);
-    EXPECT_FALSE(kit.block(6)->XisProcessingNeeded());
-    text = "600000000";
-    kit.block(6)->XupdateModuleParamFromNetwork(255, 0, 2, text);
     EXPECT_TRUE(kit.block(6)->XisProcessingNeeded());
+    EXPECT_THAT(run(4000, 100, 2), IsEmpty());
+    // A time below the library's lowest step is taken as given.
+    text = "150";
+    kit.block(6)->XupdateModuleParamFromNetwork(255, 0, 2, text);
+    EXPECT_THAT(run(4400, 100, 2), ElementsAre(Pair(4200, true), Pair(4300, false)));
 }
 
 TEST_F(LogicTimingBlocksTest, TriggerQueuesOnePulsePerRisingEdge)

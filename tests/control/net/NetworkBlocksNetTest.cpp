@@ -1,7 +1,7 @@
 // The network byte-stream blocks of a control schematic over loopback in the test's own
 // network namespace: datagrams forwarded from the UDP server block to the UDP client block one
 // per pass, the TCP server block sending to all clients or to the last sender (also after that
-// sender went), the TCP client block's Connecting for exactly one pass, and the bounded queue.
+// sender went, to the connection given its ID next), the TCP client block's Connecting for exactly one pass, and the bounded queue.
 #include "NetTestSupport.h"
 
 #include "../modules/BlockTestKit.h"
@@ -189,7 +189,7 @@ TEST_F(TCPServerBlockTest, TxGoesToEveryClient)
     EXPECT_EQ(c.receive(2), "hi");
 }
 
-TEST_F(TCPServerBlockTest, TxGoesToTheLastSenderAndToTheNextClientOnceThatSenderWent)
+TEST_F(TCPServerBlockTest, TxGoesToTheLastSenderAndToTheNewcomerGivenItsIDOnceThatSenderWent)
 {
     auto* server = load(1);
     ASSERT_NE(server, nullptr);
@@ -206,7 +206,7 @@ TEST_F(TCPServerBlockTest, TxGoesToTheLastSenderAndToTheNextClientOnceThatSender
     send("to b");
     EXPECT_EQ(b->receive(4), "to b");
 
-    // b goes; a newcomer becomes the client the Tx goes to, a stays out.
+    // b goes; a newcomer, given b's released ID, is the client the Tx goes to, a stays out.
     b.reset();
     ASSERT_TRUE(eventually([&] {
         tick();
@@ -217,6 +217,39 @@ TEST_F(TCPServerBlockTest, TxGoesToTheLastSenderAndToTheNextClientOnceThatSender
     send("to new");
     EXPECT_EQ(newcomer.receive(6), "to new");
     EXPECT_EQ(a.receiveFor(std::chrono::milliseconds(200)), "");
+}
+
+TEST_F(TCPServerBlockTest, TheLastSendersIDOutlivesItsConnectionAndNamesTheConnectionGivenItNext)
+{
+    auto* server = load(1);
+    ASSERT_NE(server, nullptr);
+    const auto connections = [&](int count) {
+        return eventually([&] {
+            tick();
+            return server->XgetConnectionCount() == count;
+        });
+    };
+    auto a = std::make_unique<TcpPeer>(C_tcpInPort);
+    ASSERT_TRUE(connections(1));
+    auto b = std::make_unique<TcpPeer>(C_tcpInPort);
+    ASSERT_TRUE(connections(2));
+    // b (connection 2) is the last sender; then both go, b first.
+    ASSERT_TRUE(b->send("q"));
+    ASSERT_TRUE(passUntil([&](const auto&) { return kit.wasChanged(3); }));
+    b.reset();
+    ASSERT_TRUE(connections(1));
+    a.reset();
+    ASSERT_TRUE(connections(0));
+
+    // The released IDs are handed out again, 1 before 2: the first newcomer is not the last
+    // client, the one given the last sender's ID is.
+    TcpPeer first(C_tcpInPort);
+    ASSERT_TRUE(connections(1));
+    TcpPeer second(C_tcpInPort);
+    ASSERT_TRUE(connections(2));
+    send("to 2");
+    EXPECT_EQ(second.receive(4), "to 2");
+    EXPECT_EQ(first.receiveFor(std::chrono::milliseconds(200)), "");
 }
 
 TEST_F(NetworkBlocksTest, TheTCPClientIsConnectingForExactlyOnePass)

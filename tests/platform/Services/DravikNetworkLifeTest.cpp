@@ -110,11 +110,13 @@ TEST_F(DravikNetworkLifeTest, ItsEndTakesTheNetworkTickTheThreadCleanUpAndTheOwn
     auto ending = std::make_unique<DravikNetwork>();
     ASSERT_NE(nullptr, XNetworkTimerManager::XgetInstance());
     ASSERT_NE(nullptr, XNetworkThreadCleanupManager::XgetInstance());
-    ASSERT_TRUE(eventually([] { return hasKernelThread("XNetworkCleanup"); }));
+    // The clean-up's thread, as the kernel shows it.
+    const std::string cleanup = XNetworkThreadCleanupManager::XgetInstance()->getThreadName().toStdString().substr(0, 15);
+    ASSERT_TRUE(eventually([&] { return hasKernelThread(cleanup); })) << cleanup;
     ASSERT_NE(nullptr, XSystemSetting::XgetInstance()->XgetSystemDevice());
 
     ending.reset();
     EXPECT_EQ(nullptr, XNetworkTimerManager::XgetInstance()) << "the tick is gone for the rest of the process";
-    EXPECT_TRUE(eventually([] { return !hasKernelThread("XNetworkCleanup"); }));
+    EXPECT_TRUE(eventually([&] { return !hasKernelThread(cleanup); }));
     EXPECT_EQ(nullptr, XSystemSetting::XgetInstance()->XgetSystemDevice());
 }

@@ -217,7 +217,9 @@ TEST_F(TextControlObjectsTest, AByteValuedObjectChangesWithItsBytes)
     EXPECT_EQ(2u, pushes()) << "bytes changed silently, caught up";
     control->update_all_current_values();
     EXPECT_EQ(2u, pushes()) << "nothing new to catch up";
-    EXPECT_EQ("#Serial=\r", transport.sent_to(1).back());
+    const std::vector<std::string> lines = transport.sent_to(1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("#Serial=\r", lines.back());
 }
 
 TEST_F(TextControlObjectsTest, ChangeOfAnUnsubscribedObjectIsForgottenAtThePush)

@@ -5,8 +5,6 @@
 // no recall status.
 #include "support/NetlistTestBoard.h"
 
-#include "board/XMicroFirmware.h"
-
 #include "Services/ClockService.h"
 #include "Services/Scheduler.h"
 
@@ -60,17 +58,6 @@ protected:
              << "\" MONTH=\"1\" DAY=\"1\" DAY_OF_WEEK=\"1\"></SCHEDULE>\n</SCHEDULE_LIST>\n</ORVANE>";
     }
 
-    /** The front-panel status words written so far. */
-    int panelStatusWrites() const
-    {
-        int count = 0;
-        for (const auto& event : micro->busLog())
-            if (event.kind == dravik::host::MicroBusEvent::write && event.written.size() >= 6 &&
-                (event.written[4] << 8 | event.written[5]) == dravik::micro::C_cmdFrontPanelStatus)
-                ++count;
-        return count;
-    }
-
     std::unique_ptr<ScopedEnv> zone;
     std::unique_ptr<DravikClock> clock;
     std::unique_ptr<DravikScheduler> scheduler;
@@ -83,7 +70,7 @@ TEST_F(SchedulerRecallTest, ADueMinuteRecallsThePresetThroughTheBoardLogic)
     writePreset(2, preset_bytes(2, "Show", 0x00, C_Gain + ":7;"));
     writePreset(4, preset_bytes(4, "Music", 0x00, C_Gain + ":-5;"));
     data->set_data(SET_DATA_SILENT, "/Dev/CurrentPreset", 9);
-    const int statusesBefore = panelStatusWrites();
+    const int statusesBefore = panel_status_writes(*micro);
 
     struct Minute
     {
@@ -109,7 +96,7 @@ TEST_F(SchedulerRecallTest, ADueMinuteRecallsThePresetThroughTheBoardLogic)
         EXPECT_TRUE(consoleHas(minute.line)) << console;
     }
     EXPECT_EQ(9, data->get_data_to_int("/Dev/CurrentPreset"));
-    EXPECT_EQ(statusesBefore, panelStatusWrites());
+    EXPECT_EQ(statusesBefore, panel_status_writes(*micro));
     // The group heard of each minute too.
     EXPECT_EQ(2, groupFrames.load());
 }

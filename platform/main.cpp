@@ -128,13 +128,16 @@ int run(const std::string& option)
     const juce::String home = XgetDevicePath("/root");
     if (::chdir(home.toRawUTF8()) != 0)
         return failed_start("cannot change into " + home.toStdString());
+    // A daemon without its log would run on and lose every line of it: it stops here.
     try
     {
         log_inst.open();
     }
     catch (const std::exception& e)
     {
-        std::cerr << "DravikDsp: " << e.what() << std::endl;
+        std::cout.flush();
+        std::cerr << e.what() << std::endl;
+        return EXIT_FAILURE;
     }
 
     int number = 0;

@@ -1,6 +1,7 @@
 #include "network/XNetworkThreadCleanupManager.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XThreadName.h"
 
 #include <mutex>
 
@@ -39,7 +40,7 @@ void XNetworkThreadCleanupManager::XclearInstance()
 }
 
 XNetworkThreadCleanupManager::XNetworkThreadCleanupManager(int stopTimeoutMs)
-    : juce::Thread("NetCleanup"), m_stopTimeoutMs(stopTimeoutMs)
+    : juce::Thread("XNetworkCleanupThrad"), m_stopTimeoutMs(stopTimeoutMs)
 {
     startThread();
 }
@@ -71,6 +72,7 @@ int XNetworkThreadCleanupManager::XgetNumberOfQueuedThreads() const
 
 void XNetworkThreadCleanupManager::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     while (!threadShouldExit())
     {
         juce::Thread* thread = nullptr;

@@ -1,6 +1,7 @@
 #include "network/XNetworkTimerManager.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XThreadName.h"
 
 #include <cmath>
 #include <exception>
@@ -116,7 +117,7 @@ bool XNetworkTimerManager::XuseExternalTimeOut()
 }
 
 XNetworkTimerManager::XNetworkTimerManager(bool ownTick, int intervalMs)
-    : juce::Thread("NetTimer"), m_ownTick(ownTick), m_intervalMs(juce::jmax(1, intervalMs))
+    : juce::Thread("XNetworkTimerThrad"), m_ownTick(ownTick), m_intervalMs(juce::jmax(1, intervalMs))
 {
     if (!m_ownTick)
         return;
@@ -189,6 +190,7 @@ void XNetworkTimerManager::xcallListeners()
 
 void XNetworkTimerManager::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     m_exiting = false;
 
     while (!m_exiting && !threadShouldExit())

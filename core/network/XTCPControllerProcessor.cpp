@@ -1,6 +1,7 @@
 #include "network/XTCPControllerProcessor.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XThreadName.h"
 #include "network/XTCPServer.h"
 
 namespace
@@ -35,6 +36,7 @@ std::unique_ptr<XTCPServer> XTCPControllerProcessor::XcreateTCPServer(int port, 
 
 void XTCPControllerProcessor::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     if (!xhasSocket())
     {
         XLogger::Xlog(XLOG_ERROR, "XTCPControllerProcessor->run: Cannot Start TCP Server Thread. Socket is null");

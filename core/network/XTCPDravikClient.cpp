@@ -1,6 +1,7 @@
 #include "network/XTCPDravikClient.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XThreadName.h"
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XSocketIO.h"
 #include "network/XTCPClientSocketIO.h"
@@ -91,7 +92,7 @@ XTCPDravikClientConnection::XTCPDravikClientConnection(uint64_t deviceID, const 
                                                        bool asynchronous, const void* periodicMessage,
                                                        uint32_t periodicMessageLength,
                                                        const XTCPDravikClientTiming& timing)
-    : juce::Thread("TcpClient:" + juce::String(port)),
+    : juce::Thread("TCP_Dravik_" + juce::String(port)),
       m_deviceID(deviceID),
       m_host(host),
       m_port(port),
@@ -452,6 +453,7 @@ void XTCPDravikClientConnection::xdeliver(const juce::MemoryBlock& frame, uint32
 
 void XTCPDravikClientConnection::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     {
         const juce::ScopedLock lock(m_lock);
         if (m_socket == nullptr)
@@ -817,7 +819,7 @@ void XTCPDravikClient::XtimerCallback()
 
 // ---- XTCPDravikGroupMessageProcessor -------------------------------------------------------
 
-XTCPDravikGroupMessageProcessor::XTCPDravikGroupMessageProcessor() : juce::Thread("TcpGroupProc") {}
+XTCPDravikGroupMessageProcessor::XTCPDravikGroupMessageProcessor() : juce::Thread("TCP Group Processor Thread") {}
 
 XTCPDravikGroupMessageProcessor::~XTCPDravikGroupMessageProcessor()
 {
@@ -840,6 +842,7 @@ void XTCPDravikGroupMessageProcessor::XsetMessage(XTCPDravikClient* client, uint
 
 void XTCPDravikGroupMessageProcessor::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     if (m_client != nullptr && m_frame.getSize() > 0)
         m_sent = m_client->XsendMessage(m_deviceID, m_host, m_port, true, m_frame.getData(),
                                         static_cast<uint32_t>(m_frame.getSize()));

@@ -1,6 +1,7 @@
 #include "network/XTCPDravikProcessor.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XThreadName.h"
 
 #include <cstring>
 
@@ -30,6 +31,7 @@ void XTCPTextFrameProcessor::xlog(XLogLevel level, const char* text) const
 
 void XTCPTextFrameProcessor::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     if (!xhasSocket())
     {
         xlog(XLOG_ERROR, "Cannot Start TCP Server Thread. Socket is null");

@@ -4,7 +4,7 @@
 #include "network/XSocketIO.h"
 
 XTCPProcessor::XTCPProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener)
-    : juce::Thread("TcpProc"),
+    : juce::Thread("TCP Processor Thread"),
       m_socket(socket),
       // The accepted socket's own address: JUCE gives it the port the listener was asked for,
       // which is 0 for a listener on a port the system chose.

@@ -1,6 +1,7 @@
 #include "network/XTCPServer.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XThreadName.h"
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
 #include "network/XTCPDravikProcessor.h"
@@ -63,7 +64,7 @@ XTCPServer::XProcessorFactory XTCPServer::XgetProcessorFactory(XNetworkProtocol 
 }
 
 XTCPServer::XTCPServer(int port, XNetworkProtocol protocol, bool& ok)
-    : juce::Thread("TcpServer:" + juce::String(port)), m_port(port), m_protocol(protocol)
+    : juce::Thread("TCP Server Thread :" + juce::String(port)), m_port(port), m_protocol(protocol)
 {
     logError("XTCPServer->XTCPServer: In New XTCPServer before new Streaming Socket port : " + juce::String(port));
     m_listeningSocket = std::make_unique<juce::StreamingSocket>();
@@ -121,6 +122,7 @@ XTCPServer::~XTCPServer()
 
 void XTCPServer::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     if (m_listeningSocket == nullptr)
     {
         logError("XTCPServer->run: Not able to run TCP Server Thread on port " + juce::String(m_port));

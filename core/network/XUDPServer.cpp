@@ -1,6 +1,7 @@
 #include "network/XUDPServer.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XThreadName.h"
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
 #include "network/XSocketIO.h"
@@ -58,7 +59,7 @@ void XUDPDeliveryGate::XcloseAndWait()
 // ---- XUDPProcessor ------------------------------------------------------------------------
 
 XUDPProcessor::XUDPProcessor(XServerProcessListener* listener, std::shared_ptr<XUDPDeliveryGate> gate)
-    : juce::Thread("UdpProc"), m_gate(std::move(gate))
+    : juce::Thread("UDP Processor Thread"), m_gate(std::move(gate))
 {
     m_listeners.add(listener);
 }
@@ -127,6 +128,7 @@ bool XUDPProcessor::XisBusy() const
 
 void XUDPProcessor::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     {
         const juce::ScopedLock lock(m_lock);
         m_stop = false;
@@ -191,7 +193,7 @@ XUDPServer::XUDPServer(int port, bool& ok) : XUDPServer(port, ok, XReceiveSettin
 }
 
 XUDPServer::XUDPServer(int port, bool& ok, const XReceiveSettings& settings)
-    : juce::Thread("UdpServer:" + juce::String(port)),
+    : juce::Thread("UDP Server Thread :" + juce::String(port)),
       m_port(port),
       m_receive(settings),
       m_gate(std::make_shared<XUDPDeliveryGate>())
@@ -233,6 +235,7 @@ void XUDPServer::xlogFromLoop(int level, const juce::String& text) const
 
 void XUDPServer::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     if (m_socket == nullptr)
     {
         xlogFromLoop(XLOG_ERROR, "Not able to run UDP Server Thread on port " + juce::String(m_port));

@@ -1,6 +1,7 @@
 #include "pellanor/XTCPPellanorProcessor.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XThreadName.h"
 #include "network/XTCPServer.h"
 #include "pellanor/XPellanorMessage.h"
 
@@ -71,6 +72,7 @@ bool XTCPPellanorProcessor::xreadUntil(juce::MemoryBlock& receive, size_t& fill,
 
 void XTCPPellanorProcessor::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     if (!xhasSocket())
     {
         XLogger::Xlog(XLOG_ERROR, "XTCPPellanorProcessor->run: Cannot Start TCP Server Thread. Socket is null");

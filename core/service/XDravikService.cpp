@@ -3,6 +3,7 @@
 #include "service/XDravikService.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XThreadName.h"
 #include "foundation/XUtility.h"
 
 namespace
@@ -15,7 +16,7 @@ void logError(const juce::String& text)
 
 // ---- Reset thread ------------------------------------------------------------------------------
 
-XDravikResetProcessor::XDravikResetProcessor() : juce::Thread("DeviceReset") {}
+XDravikResetProcessor::XDravikResetProcessor() : juce::Thread("Dravik Device Reset Thread") {}
 
 XDravikResetProcessor::~XDravikResetProcessor()
 {
@@ -29,6 +30,7 @@ void XDravikResetProcessor::XsetListener(XConcurrentListenerList<XDravikControlC
 
 void XDravikResetProcessor::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     // Short steps, so that a program that ends during the wait is not held up by it.
     const auto end = juce::Time::getMillisecondCounterHiRes() + C_resetDelayMs;
     while (juce::Time::getMillisecondCounterHiRes() < end)
@@ -43,7 +45,7 @@ void XDravikResetProcessor::run()
 
 // ---- Construction ------------------------------------------------------------------------------
 
-XDravikService::XDravikService() : juce::Thread("DravikService") {}
+XDravikService::XDravikService() : juce::Thread("Dravik Network Service") {}
 
 XDravikService::~XDravikService()
 {
@@ -405,6 +407,7 @@ void XDravikService::XcheckMessageFilter(XNetworkProtocol, const uint8_t*, uint3
 
 void XDravikService::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     m_stop = false;
     try
     {

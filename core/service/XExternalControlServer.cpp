@@ -1,6 +1,7 @@
 #include "service/XExternalControlServer.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XThreadName.h"
 #include "network/XBroadcastAddress.h"
 #include "setting/XSystemSetting.h"
 
@@ -17,7 +18,7 @@ void logError(const juce::String& text)
 XDravik3rdPartyControlService XDravik3rdPartyControlService::C_Singleton;
 const juce::String XDravik3rdPartyControlService::C_broadcastAddress("255.255.255.255");
 
-XDravik3rdPartyControlService::XDravik3rdPartyControlService() : juce::Thread("TextCtlService")
+XDravik3rdPartyControlService::XDravik3rdPartyControlService() : juce::Thread("Dravik 3rd Party Control Service")
 {
 }
 
@@ -155,6 +156,7 @@ bool XDravik3rdPartyControlService::XresetAllConnections()
 
 void XDravik3rdPartyControlService::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     m_stop = false;
     try
     {

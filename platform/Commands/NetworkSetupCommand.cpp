@@ -92,16 +92,13 @@ void NetworkInfoSysMsg::write(std::unique_ptr<Msg>& msg)
     data->set_data(SET_DATA_SILENT, NetworkSetup::C_DhcpKey, static_cast<int>(value[12]));
     if (!data->get_data_to_bool(NetworkSetup::C_DhcpKey))
     {
-        const std::string gateway = Util::write_vector_to_ipv4str(value, 4);
         data->set_data(SET_DATA_SILENT, NetworkSetup::C_IpKey, Util::write_vector_to_ipv4str(value, 0));
-        data->set_data(SET_DATA_SILENT, NetworkSetup::C_GatewayKey, gateway);
+        data->set_data(SET_DATA_SILENT, NetworkSetup::C_GatewayKey, Util::write_vector_to_ipv4str(value, 4));
         data->set_data(SET_DATA_SILENT, NetworkSetup::C_SubnetKey, Util::write_vector_to_ipv4str(value, 8));
+        // A value without a DNS part leaves the name server as it is; without one the set-up
+        // of the interface serves the gateway as name server.
         if (value.size() > C_ShortValueSize)
             data->set_data(SET_DATA_SILENT, NetworkSetup::C_DnsKey, Util::write_vector_to_ipv4str(value, 13));
-        else if (!is_valid_ipv4_text(data->get_data_to_str(NetworkSetup::C_DnsKey)))
-            // A configuration without a DNS part on a device that has no name server yet:
-            // the gateway serves as one, as the set-up would use it anyway.
-            data->set_data(SET_DATA_SILENT, NetworkSetup::C_DnsKey, gateway);
     }
 
     logic->network_init();

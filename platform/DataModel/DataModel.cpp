@@ -17,6 +17,15 @@
 
 DataModelMemoryHook::~DataModelMemoryHook() {}
 
+bool same_type_and_content(const DataModelValue& a, const DataModelValue& b)
+{
+    if (a.which() != b.which())
+        return false;
+    if (a.which() == VALUE_VECTOR)
+        return boost::get<DataModelVector>(a).data == boost::get<DataModelVector>(b).data;
+    return a == b;
+}
+
 // ---- Conversions ---------------------------------------------------------------------------
 
 std::string GetDataToStringVisitor::operator()(float v) const

@@ -99,6 +99,13 @@ enum DataModelValueIndex : int
     VALUE_MEMORY = 7
 };
 
+/** Whether two values hold the same alternative with the same content: numbers, texts and
+    flags by their value, byte sequences by their bytes; two blanks, and two computed values
+    (whose bytes are made only when asked), count as the same. The data model's own == counts
+    any two byte sequences as equal; a cache that must notice every change of a value compares
+    with this instead. */
+bool same_type_and_content(const DataModelValue& a, const DataModelValue& b);
+
 /** What a key holds and how received bytes become its value. */
 enum DataType : int32_t
 {

@@ -176,7 +176,22 @@ void DataFileOArchive::save(const bool t)
 
 DataFileIArchive::DataFileIArchive(std::istream& is, uint64_t input_size) : base(is, 0), limit(input_size)
 {
-    this->basic_binary_iarchive<DataFileIArchive>::init();
+    // The header as Boost reads it (basic_binary_iarchive::init), but with the library version
+    // checked while it is still the raw byte of the file: Boost turns that byte into its 16-bit
+    // version type first, and the end of the file (-1) does not fit there (an assertion in a
+    // build that checks them, a number cut to 16 bits in one that does not).
+    std::string signature;
+    *this >> signature;
+    if (signature != boost::archive::BOOST_ARCHIVE_SIGNATURE())
+        boost::serialization::throw_exception(archive_exception(archive_exception::invalid_signature));
+    const int version = this->m_sb.sbumpc();
+    if (version != static_cast<int>(boost::archive::BOOST_ARCHIVE_VERSION()))
+        boost::serialization::throw_exception(archive_exception(archive_exception::unsupported_version));
+    // The version is written in two bytes; as Boost does for every version from 8 on (the
+    // only ones its writers have made for years), the low byte is the version, the high one is
+    // passed over.
+    this->m_sb.sbumpc();
+    set_library_version(boost::serialization::library_version_type(static_cast<unsigned int>(version)));
     const unsigned char expected[4] = {C_DataFileSizeofInt, C_DataFileSizeofLong, C_DataFileSizeofFloat,
                                        C_DataFileSizeofDouble};
     for (unsigned char size : expected)
@@ -191,8 +206,6 @@ DataFileIArchive::DataFileIArchive(std::istream& is, uint64_t input_size) : base
     if (one != 1)
         boost::serialization::throw_exception(
             archive_exception(archive_exception::incompatible_native_format, "endian setting"));
-    if (get_library_version() != boost::archive::BOOST_ARCHIVE_VERSION())
-        boost::serialization::throw_exception(archive_exception(archive_exception::unsupported_version));
 }
 
 void DataFileIArchive::load_override(boost::archive::version_type& t)

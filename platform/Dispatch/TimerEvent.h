@@ -16,9 +16,9 @@ class TimerEventManager;
 /** Base of the timer tasks. A task class has a constructor (thread_arg, name, interval in ms,
     once flag) and a run() that loops while wait() says so: wait(), then its job.
 
-    The manager removes a task by asking it to stop and joining its thread; the task sees the
-    request only in wait(), which then answers false and run() returns, so a job is never cut
-    off halfway. run_each_wakeup() is that loop. */
+    The manager removes a task by cancelling its thread and joining it; the task takes the
+    cancellation as a stop, only in wait(), which then answers false and run() returns, so a
+    job is never cut off halfway. run_each_wakeup() is that loop. */
 class ITimerEvent : public orvane_linux::Thread
 {
 public:
@@ -54,6 +54,8 @@ protected:
         that throws is named on the console with `who` and runs again at the next wake-up, so
         one bad pass never ends the daemon. */
     void run_each_wakeup(const char* who, const std::function<void()>& job);
+    /** A cancellation of the task's thread is a stop: taken at the next wait(). */
+    void on_cancel() override { stop(); }
 
 private:
     friend class TimerEventManager;

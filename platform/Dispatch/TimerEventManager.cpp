@@ -225,7 +225,7 @@ void TimerEventManager::xremove(std::vector<std::unique_ptr<ITimerEvent>>& remov
 {
     for (auto& task : removed)
     {
-        task->stop();
+        task->cancel();
         task->join();
         task.reset();
     }

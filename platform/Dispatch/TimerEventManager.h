@@ -34,13 +34,10 @@ public:
 
     /** Builds a task of class TTask (constructor: thread_arg, name, interval, once), starts its
         thread and appends it. Failures throw "Error" to the caller (as the thread wrapper does);
-        a name beyond the 15 characters of a thread name is refused before anything is built,
-        and a task whose thread cannot start is deleted. */
+        a task whose thread cannot start is deleted. */
     template <typename TTask>
     void register_task(const std::string& name, uint32_t interval_ms, bool once)
     {
-        if (name.size() > orvane_linux::C_MaxThreadNameLength)
-            throw "Error";
         std::unique_ptr<ITimerEvent> task(new TTask(task_thread_arg(name), name, interval_ms, once));
         task->start(nullptr);
         add_task(std::move(task));

@@ -72,16 +72,6 @@ void DravikNetworkCurrentValue::clear()
     taken.clear();
 }
 
-bool DravikNetworkCurrentValue::same_value(const DataModelValue& a, const DataModelValue& b)
-{
-    if (a.which() != b.which())
-        return false;
-    // The data model counts any two byte sequences as equal; a snapshot must not.
-    if (a.which() == VALUE_VECTOR)
-        return boost::get<DataModelVector>(a).data == boost::get<DataModelVector>(b).data;
-    return a == b;
-}
-
 bool DravikNetworkCurrentValue::maps_equal() const
 {
     if (values.size() != snapshot.size())
@@ -89,7 +79,7 @@ bool DravikNetworkCurrentValue::maps_equal() const
     for (const auto& pair : values)
     {
         auto other = snapshot.find(pair.first);
-        if (other == snapshot.end() || !same_value(pair.second, other->second))
+        if (other == snapshot.end() || !same_type_and_content(pair.second, other->second))
             return false;
     }
     return true;
@@ -126,7 +116,7 @@ void DravikNetworkCurrentValue::store(const std::string& key, const DataModelVal
         auto held = values.find(key);
         if (held != values.end())
         {
-            if (compare && same_value(held->second, value))
+            if (compare && same_type_and_content(held->second, value))
                 return;
             held->second = value;
         }

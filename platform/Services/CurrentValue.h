@@ -91,9 +91,6 @@ public:
             hook();
     }
 
-    /** Same type and equal value; byte sequences are compared by their bytes. */
-    static bool same_value(const DataModelValue& a, const DataModelValue& b);
-
     /** Bytes reserved for the snapshot, so that rebuilding it does not reallocate. */
     static constexpr size_t C_SnapshotReserve = 1048576;
 

@@ -234,7 +234,7 @@ void Dravik3rdPartyControl::current_value_listener(const std::string& key, const
         if (name == current->key_to_name.end())
             return;
         CachedValue& cached = current_values[name->second];
-        if (cached.value == value)
+        if (same_type_and_content(cached.value, value))
             return;
         cached.value = value;
         cached.changed = true;
@@ -256,7 +256,7 @@ void Dravik3rdPartyControl::update_all_current_values()
         for (auto& entry : fresh)
         {
             const auto cached = current_values.find(entry.first);
-            if (cached == current_values.end() || cached->second.value == entry.second)
+            if (cached == current_values.end() || same_type_and_content(cached->second.value, entry.second))
                 continue;
             cached->second.value = std::move(entry.second);
             cached->second.changed = true;
@@ -273,7 +273,7 @@ void Dravik3rdPartyControl::reread_cached_value(const std::string& name, const s
     {
         std::lock_guard<std::mutex> values(values_mutex);
         const auto cached = current_values.find(name);
-        if (cached == current_values.end() || cached->second.value == value)
+        if (cached == current_values.end() || same_type_and_content(cached->second.value, value))
             return;
         cached->second.value = std::move(value);
         cached->second.changed = true;

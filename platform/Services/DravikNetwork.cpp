@@ -18,6 +18,8 @@
 #include "Utility/Util.h"
 #include "foundation/XUtility.h"
 #include "identity/XDravikDeviceID.h"
+#include "network/XNetworkThreadCleanupManager.h"
+#include "network/XNetworkTimerManager.h"
 #include "protocol/XDravikMessage.h"
 #include "service/XDravikService.h"
 #include "setting/XSystemSetting.h"
@@ -139,6 +141,11 @@ DravikNetwork::~DravikNetwork()
     if (started)
         XDravikService::XgetInstance()->XremoveControlCommandListener(this);
     service_links::withdraw_front_end(this);
+    // The class library's process-wide parts that the front end brought into use go with it:
+    // the network tick, the clean-up of network threads and the own identity.
+    XNetworkTimerManager::XclearInstance();
+    XNetworkThreadCleanupManager::XclearInstance();
+    XSystemSetting::XsingletonCleanup();
     std::lock_guard<std::mutex> guard(subscription_lock);
     fixed_subscription.stop();
     subscription_table.clear();
@@ -313,10 +320,17 @@ void DravikNetwork::start()
 
 void DravikNetwork::stop()
 {
+    DravikPlatformLogic* logic = xboard();
+    if (logic != nullptr && logic->get_model_info().network_gpio)
+    {
+        XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+        gpio->XstopService();
+        gpio->stopThread(C_ServiceStopLimitMs);
+    }
     XDravikService* service = XDravikService::XgetInstance();
     service->XremoveControlCommandListener(this);
     service->XstopService();
-    service->stopThread(10000);
+    service->stopThread(C_ServiceStopLimitMs);
     service->XstopClient();
     started = false;
 }

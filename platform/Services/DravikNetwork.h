@@ -72,7 +72,9 @@ public:
     /** Builds the members only; nothing runs before start. The daemon uses GetInstance; a
         test makes its own. */
     DravikNetwork();
-    /** Stops the subscriptions and takes out what this object plugged in. */
+    /** Takes out what this object plugged in, clears the network tick, the clean-up manager
+        of network threads and the own identity of the settings, then stops the static
+        subscription and every worker of the subscription table. */
     ~DravikNetwork() override;
 
     DravikNetwork(const DravikNetwork&) = delete;
@@ -83,7 +85,8 @@ public:
         listener, restores the device group and enables the data model's listeners. Once.
         Its periodic tasks ("JuceNetwork", "Meters") are the start-up's to register. */
     void start();
-    /** Takes this object out of the protocol service and stops the service. */
+    /** On models with network GPIO stops that service and its thread; then takes this object
+        out of the protocol service and stops the service, its thread and its client side. */
     void stop();
     /** Fills the static subscription from the DSP and control handlers' static maps and
         starts it. */
@@ -179,6 +182,8 @@ public:
     /** Long enough for the slowest handler work (a netlist load with its verification and
         data load), short enough that a client hears back before its own 55 s limit. */
     static constexpr int C_DefaultReplyWaitLimitMs = 50000;
+    /** How long stop() waits for a service's thread to end. */
+    static constexpr int C_ServiceStopLimitMs = 10000;
     static constexpr int32_t C_ResultNoHandler = 3;
     static constexpr int32_t C_ResultBlank = 7;
     static constexpr int32_t C_ResultNotAccepted = 10;

@@ -15,17 +15,6 @@ namespace
 // 32 KiB: its deepest path used more than half of 16 KiB (docs/benchmarks.md, "Thread stacks").
 const orvane_linux::thread_arg C_FrontpanelThreadArg{"Frontpanel", 0, 17, SCHED_RR, false, 32768};
 
-/** Same kind and same content; byte sequences are compared by their bytes (the data
-    model's own comparison counts any two as equal). */
-bool same_value(const DataModelValue& a, const DataModelValue& b)
-{
-    if (a.which() != b.which())
-        return false;
-    if (a.which() == VALUE_VECTOR)
-        return boost::get<DataModelVector>(a).data == boost::get<DataModelVector>(b).data;
-    return a == b;
-}
-
 std::vector<unsigned char> item_bytes(const std::string& code, const DataModelValue& value)
 {
     std::vector<unsigned char> item(code.begin(), code.end());
@@ -362,7 +351,7 @@ void DravikFrontpanel::tx_value_listener(const std::string& key, const DataModel
             return;
         const std::string& code = found->second;
         auto cached = value_cache.find(code);
-        if (cached != value_cache.end() && same_value(cached->second, value))
+        if (cached != value_cache.end() && same_type_and_content(cached->second, value))
             return;
         value_cache[code] = value;
         if (pushed[code])
@@ -411,7 +400,7 @@ void DravikFrontpanel::tx_value(const std::string& key, std::vector<unsigned cha
 {
     const std::string code = code_of(key);
     if (code.empty())
-        DebugMsg::print_console(key, " not found in map.  tx_value.");
+        DebugMsg::print_console(" not found in map.  tx_value.");
     const std::string head = code + ":";
     bytes.insert(bytes.begin(), head.begin(), head.end());
     write_panel(bytes);

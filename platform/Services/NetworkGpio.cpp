@@ -1,6 +1,7 @@
 #include "Services/NetworkGpio.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XThreadName.h"
 #include "foundation/XUtility.h"
 #include "identity/XDeviceID.h"
 #include "image/XDSPDravikNetlist.h"
@@ -62,7 +63,7 @@ XNetworkGPIOService* XNetworkGPIOService::XgetInstance()
 }
 
 XNetworkGPIOService::XNetworkGPIOService(Environment environment)
-    : juce::Thread("NetworkGpio"), m_environment(std::move(environment))
+    : juce::Thread("Network GPIO Service"), m_environment(std::move(environment))
 {
     xtcpClientInitializeLogicTable();
     xtcpClientInitializeVoltageTable();
@@ -91,9 +92,7 @@ void XNetworkGPIOService::xtcpClientInitializeLogicTable()
         for (Source& source : m_logicSources)
             source = Source();
     }
-    std::lock_guard<std::mutex> peers(m_peerLock);
-    m_logicPeers.clear();
-    ++m_peerGeneration;
+    xtcpClientInitializeLogicRegTable();
 }
 
 void XNetworkGPIOService::xtcpClientInitializeVoltageTable()
@@ -105,8 +104,23 @@ void XNetworkGPIOService::xtcpClientInitializeVoltageTable()
         for (Source& source : m_voltageSources)
             source = Source();
     }
-    std::lock_guard<std::mutex> peers(m_peerLock);
-    m_voltagePeers.clear();
+    xtcpClientInitializeVoltageRegTable();
+}
+
+void XNetworkGPIOService::xtcpClientInitializeLogicRegTable()
+{
+    xreplacePeers(m_logicPeers, {});
+}
+
+void XNetworkGPIOService::xtcpClientInitializeVoltageRegTable()
+{
+    xreplacePeers(m_voltagePeers, {});
+}
+
+void XNetworkGPIOService::xreplacePeers(std::vector<Peer>& list, std::vector<Peer> peers)
+{
+    std::lock_guard<std::mutex> lock(m_peerLock);
+    list = std::move(peers);
     ++m_peerGeneration;
 }
 
@@ -287,32 +301,27 @@ void XNetworkGPIOService::xreloadConfig(bool logic)
 
 void XNetworkGPIOService::xtcpClientUpdateLogicRegIDTable()
 {
-    std::vector<Peer> peers;
-    {
-        const juce::ScopedLock lock(m_tableLock);
-        for (const Source& source : m_logicSources)
-            if (source.deviceID != 0 &&
-                std::none_of(peers.begin(), peers.end(), [&](const Peer& p) { return p.deviceID == source.deviceID; }))
-                peers.push_back(Peer{source.deviceID, juce::String()});
-    }
-    std::lock_guard<std::mutex> lock(m_peerLock);
-    m_logicPeers = std::move(peers);
-    ++m_peerGeneration;
+    xreplacePeers(m_logicPeers, xpeersOf(m_logicSources));
 }
 
 void XNetworkGPIOService::xtcpClientUpdateVoltageRegIDTable()
 {
+    xreplacePeers(m_voltagePeers, xpeersOf(m_voltageSources));
+}
+
+std::vector<XNetworkGPIOService::Peer> XNetworkGPIOService::xpeersOf(const Source* sources) const
+{
+    // Every distinct device of the sources, in the order it first appears, its address not
+    // known yet.
     std::vector<Peer> peers;
+    const juce::ScopedLock lock(m_tableLock);
+    for (int i = 0; i < C_Channels; ++i)
     {
-        const juce::ScopedLock lock(m_tableLock);
-        for (const Source& source : m_voltageSources)
-            if (source.deviceID != 0 &&
-                std::none_of(peers.begin(), peers.end(), [&](const Peer& p) { return p.deviceID == source.deviceID; }))
-                peers.push_back(Peer{source.deviceID, juce::String()});
+        const uint64_t device = sources[i].deviceID;
+        if (device != 0 && std::none_of(peers.begin(), peers.end(), [&](const Peer& p) { return p.deviceID == device; }))
+            peers.push_back(Peer{device, juce::String()});
     }
-    std::lock_guard<std::mutex> lock(m_peerLock);
-    m_voltagePeers = std::move(peers);
-    ++m_peerGeneration;
+    return peers;
 }
 
 // ---- Local values ------------------------------------------------------------------------------
@@ -650,6 +659,7 @@ void XNetworkGPIOService::xcheckAndCreateVoltageTCPConnection(uint64_t deviceID)
 
 void XNetworkGPIOService::run()
 {
+    XThreadName::XnameCurrentThread(getThreadName());
     m_stop = false;
     m_logCountdownMs = C_PeerLogEveryMs;
     while (!threadShouldExit() && !m_stop)

@@ -161,10 +161,19 @@ private:
     bool xtcpBroadcastLogicToAllClient();
     bool xtcpBroadcastVoltageToAllClient();
     bool xtcpBroadcastAllValueToAllClient();
+    /** Zero the local, source and received tables of one direction and empty its peers. */
     void xtcpClientInitializeLogicTable();
     void xtcpClientInitializeVoltageTable();
+    /** Empty the peer list (and with it the peers' addresses) of one direction. */
+    void xtcpClientInitializeLogicRegTable();
+    void xtcpClientInitializeVoltageRegTable();
+    /** Rebuild the peer list of one direction from its sources. */
     void xtcpClientUpdateLogicRegIDTable();
     void xtcpClientUpdateVoltageRegIDTable();
+    /** The peers that the sources name. */
+    std::vector<Peer> xpeersOf(const Source* sources) const;
+    /** Replaces a peer list under the peer lock. */
+    void xreplacePeers(std::vector<Peer>& list, std::vector<Peer> peers);
     void xcheckAndCreateLogicTCPConnection(uint64_t deviceID);
     void xcheckAndCreateVoltageTCPConnection(uint64_t deviceID);
     void xcheckAndCreateConnection(uint64_t deviceID, const juce::MemoryBlock& request, const char* logPrefix);

@@ -1,6 +1,8 @@
 #include "Services/Scheduler.h"
 
+#include "Board/DravikPlatformLogic.h"
 #include "DataModel/DataModelContainer.h"
+#include "Dispatch/HwMsgHandler.h"
 #include "Services/ClockService.h"
 #include "Utility/LibXmlTools.h"
 #include "Utility/Log.h"
@@ -281,10 +283,10 @@ void DravikScheduler::recall_due_presets()
 
     for (int preset : due_list)
     {
-        DataModelValue value(preset);
-        const int status = dispatch(SET_DATA_NOTIFY, DravikCommand_Set, C_CurrentPresetKey, value);
-        if (status != DISPATCH_QUEUED)
-            DebugMsg::print_console("DravikScheduler: recall of preset ", preset, " not accepted, status = ", status);
+        if (preset_recaller)
+            preset_recaller(preset);
+        else if (auto* logic = dynamic_cast<DravikPlatformLogic*>(HwMsgHandler::get_board_logic()))
+            logic->preset_recall(preset, false);
     }
     due_list.clear();
 }

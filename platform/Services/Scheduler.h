@@ -2,11 +2,11 @@
 // The calendar scheduler: a thread that recalls presets at the dates and times listed in
 // "./data/scheduler.conf", the schedule file the design software uploads. When schedules are
 // due it tells the devices of the project group to switch to the same presets, then recalls
-// them on this device as a client's recall does: a "Set" of "/Dev/CurrentPreset" to the
-// system handler, so that the key names the preset recalled last. Its tick is the periodic interrupt of the real-time clock, once a
-// second; the same thread also re-synchronises the system clock from the board clock at
-// 00:01:30 while NTP is off, and reports a daylight-saving jump at the top of each hour.
-#include "Dispatch/MsgDispatcher.h"
+// each on this device through the board logic's preset recall, on its own thread (the recall
+// hands the preset's values to the handler threads, which carry the writes out, and waits for
+// them). Its tick is the periodic interrupt of the real-time clock, once a second; the same
+// thread also re-synchronises the system clock from the board clock at 00:01:30 while NTP is
+// off, and reports a daylight-saving jump at the top of each hour.
 #include "Utility/Thread.h"
 
 #include <atomic>
@@ -33,11 +33,13 @@ struct DravikSchedulerTask
     std::string day_of_week; // "%w", 0 = Sunday
 };
 
-class DravikScheduler : public orvane_linux::Thread, public MsgDispatcher
+class DravikScheduler : public orvane_linux::Thread
 {
 public:
     /** Sends a frame to the devices of the project group; true when it went out. */
     using GroupSender = std::function<bool(XDravikMessage&)>;
+    /** Recalls a preset on this device (number 0 to 199); true when it was applied. */
+    using PresetRecaller = std::function<bool(int preset)>;
 
     static constexpr const char* C_ScheduleFile = "./data/scheduler.conf";
     /** Seconds of missed ticks that a late tick still catches up on. */
@@ -84,13 +86,16 @@ public:
     std::vector<int> get_due_list() const { return due_list; }
 
     void set_group_sender(GroupSender sender) { group_sender = std::move(sender); }
+    /** How a due preset is recalled here: the installed board logic's preset_recall with the
+        number and false (the preset file's mute applies) unless replaced; nothing while no
+        board logic is installed. */
+    void set_preset_recaller(PresetRecaller recaller) { preset_recaller = std::move(recaller); }
     /** The clock service whose RTC ticks the thread and whose clock it reads (the daemon's
         by default; not owned). */
     void set_clock(DravikClock* clock_service) { clock = clock_service; }
 
 private:
-    /** The group frame with every due preset, then one "Set" of "/Dev/CurrentPreset" per
-        preset, in order, queued for the system handler without waiting for its answer. */
+    /** The group frame with every due preset, then the recall of each preset, in order. */
     void recall_due_presets();
 
     std::mutex list_mutex;
@@ -99,6 +104,7 @@ private:
 
     DravikClock* clock;
     GroupSender group_sender;
+    PresetRecaller preset_recaller;
     int stop_fd = -1;
     std::atomic<bool> stopping{false};
     bool have_last_second = false;

@@ -2,6 +2,8 @@
 
 #include "Utility/Log.h"
 
+#include "foundation/XThreadName.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +19,16 @@ namespace orvane_linux
 namespace
 {
 const char* const C_Error = "Error";
+
+/** What exit() throws on a thread of the wrapper: caught by exec() alone, so that the thread
+    unwinds out of run() with its destructors. No std::exception, so that the run loops'
+    handlers of failures let it pass. */
+struct ThreadExit
+{
+};
+
+/** The wrapper's object of the calling thread; null on any other thread. */
+thread_local Thread* t_current = nullptr;
 
 /** True when the calling thread may run on the core at all (a host may give the process only
     some of its CPUs). */
@@ -228,18 +240,16 @@ int Thread::start(void* arg)
         throw C_Error;
     }
     started.store(true, std::memory_order_release);
-
-    // The thread names itself before run() (naming it from here would race with a thread
-    // that has already ended). A name beyond the kernel's 15 characters cannot be given.
-    if (name.size() > C_MaxThreadNameLength)
-        throw C_Error;
+    // The thread names itself before run(): naming it from here would race with a thread
+    // that has already ended.
     return 0;
 }
 
 void* Thread::exec(void* self)
 {
     Thread* thread = static_cast<Thread*>(self);
-    pthread_setname_np(pthread_self(), thread->name.c_str());
+    t_current = thread;
+    XThreadName::XnameCurrentThread(thread->name);
     MeasuredStack stack;
     stack.name = thread->name;
     stack.asked = thread->asked_stack_size;
@@ -250,6 +260,10 @@ void* Thread::exec(void* self)
     try
     {
         thread->run();
+    }
+    catch (const ThreadExit&)
+    {
+        // exit(), or a cancellation taken at testcancel(): the stack is unwound.
     }
     catch (const std::exception& e)
     {
@@ -276,6 +290,47 @@ void* Thread::exec(void* self)
 int Thread::join()
 {
     return pthread_join(handle, nullptr);
+}
+
+int Thread::cancel()
+{
+    if (!is_started())
+        return ESRCH;
+    cancel_requested.store(true);
+    if (cancel_enabled.load())
+        xdeliver_cancel();
+    return 0;
+}
+
+void Thread::xdeliver_cancel()
+{
+    if (!cancel_delivered.exchange(true))
+        on_cancel();
+}
+
+void Thread::exit()
+{
+    if (t_current != nullptr)
+        throw ThreadExit();
+    pthread_exit(nullptr);
+}
+
+int Thread::cancelstate(bool enable)
+{
+    Thread* self = t_current;
+    if (self == nullptr)
+        return 0;
+    self->cancel_enabled.store(enable);
+    if (enable && self->cancel_requested.load())
+        self->xdeliver_cancel();
+    return 0;
+}
+
+void Thread::testcancel()
+{
+    Thread* self = t_current;
+    if (self != nullptr && self->cancel_requested.load() && self->cancel_enabled.load())
+        exit();
 }
 
 int Thread::get_pid()

@@ -1,8 +1,12 @@
 #pragma once
 // The daemon's thread wrapper: every long-lived thread of the daemon is an object derived from
 // orvane_linux::Thread, configured from a thread_arg record (name, CPU core, priority,
-// scheduling policy, detached flag, stack size). The subclass writes its own run() loop; the
-// wrapper keeps no stop flag.
+// scheduling policy, detached flag, stack size). The subclass writes its own run() loop and
+// keeps its own stop flag.
+//
+// Cancellation is never asynchronous: cancel() records a request that the thread takes at a
+// cancellation point of its own choosing (testcancel(), or its stop check, which on_cancel()
+// sets), and ending a thread unwinds its run() so that every destructor on its stack runs.
 //
 // Stack use: with DRAVIK_STACK_REPORT naming a file in the environment of the thread that
 // starts a thread, the new thread fills its free stack with a pattern before run() and, when
@@ -24,7 +28,7 @@ namespace orvane_linux
     thread_arg{"DSP", 0, 19, SCHED_RR, false, 16384}. */
 struct thread_arg
 {
-    /** Also the kernel's thread name, so at most 15 characters. */
+    /** The thread's name. The kernel keeps only its first 15 bytes (XThreadName). */
     const char* name = "";
     /** The one CPU core the thread may run on. */
     uint32_t core = 0;
@@ -47,8 +51,6 @@ constexpr int32_t C_ThreadStackScale = DRAVIK_SANITIZER_STACK_SCALE;
 #else
 constexpr int32_t C_ThreadStackScale = 1;
 #endif
-/** The kernel's limit for a thread name. */
-constexpr size_t C_MaxThreadNameLength = 15;
 /** The CPU set used for the affinity holds this many CPUs. */
 constexpr uint32_t C_ThreadCpuSetSize = 1024;
 
@@ -67,7 +69,7 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     /** Creates the thread (entry exec, argument this), which takes its kernel name before
-        run(); a name longer than 15 characters throws "Error" once the thread runs.
+        run(): the name cut to the kernel's 15 bytes; get_name() keeps it whole.
         A host that refuses the real-time policy or the core still gets the thread, with the
         default scheduling or without the affinity, and a console line says so; any other
         failure throws "Error". Returns 0. */
@@ -76,11 +78,27 @@ public:
     /** True once start() has created the thread (whether or not it still runs). */
     bool is_started() const { return started.load(std::memory_order_acquire); }
 
-    /** Waits for the thread to end; the result of pthread_join. A thread ends by returning
-        from run(): a subclass that must be stopped keeps its own stop flag, which run() checks
-        where it is safe to end (the wrapper neither cancels nor exits a thread, so no forced
-        unwinding ever runs through run()'s frames). */
+    /** Waits for the thread to end; the result of pthread_join. */
     int join();
+    /** Requests cancellation of the thread: the request is kept, and the thread ends at its
+        next cancellation point (testcancel(), or the stop check that on_cancel() reaches) once
+        cancellation is enabled for it. 0; ESRCH when no thread was started. A request never
+        ends the thread in the middle of what it does. */
+    int cancel();
+    /** Ends the calling thread. A thread of this wrapper unwinds out of run(), every
+        destructor on its way running, and ends as if run() had returned; any other thread ends
+        through pthread_exit. Must not be called from code that may not throw (a destructor, a
+        noexcept function), and a catch (...) between the call and run() must rethrow. */
+    [[noreturn]] static void exit();
+    /** Enables (true) or disables (false) cancellation for the calling thread. A request that
+        comes while it is disabled waits: the thread ignores it until it enables cancellation
+        again. 0. */
+    static int cancelstate(bool enable);
+    /** A cancellation point: ends the calling thread (exit()) when cancellation was requested
+        for it and is enabled. Nothing on a thread not started by the wrapper. */
+    static void testcancel();
+    /** True once cancel() was called for this thread. */
+    bool is_cancel_requested() const { return cancel_requested.load(std::memory_order_acquire); }
     /** The process ID (not a thread ID). */
     static int get_pid();
     std::string get_name() const { return name; }
@@ -104,8 +122,18 @@ public:
     /** The thread's body, called once by the new thread; the thread ends when it returns. */
     virtual void run() = 0;
 
+protected:
+    /** A cancellation that takes effect: called by cancel() (on the cancelling thread) when
+        the thread has cancellation enabled, else by the thread's own cancelstate(true) that
+        enables it. A subclass whose run() waits or loops on a stop flag of its own sets that
+        flag and wakes the wait here, so that the thread ends where it checks the flag.
+        Nothing by default. */
+    virtual void on_cancel() {}
+
 private:
     static void* exec(void* self);
+    /** Calls on_cancel() once for a request that takes effect. */
+    void xdeliver_cancel();
 
     pthread_t handle{};
     pthread_attr_t attributes;
@@ -115,6 +143,9 @@ private:
     bool scheduling_applied = false;
     bool affinity_applied = false;
     std::atomic<bool> started{false};
+    std::atomic<bool> cancel_requested{false};
+    std::atomic<bool> cancel_enabled{true};
+    std::atomic<bool> cancel_delivered{false};
     int32_t asked_stack_size = 0;
     /** The report file when the thread measures its stack; empty when it does not. */
     std::string stack_report;

@@ -8,6 +8,7 @@
 #include "upgrade/UpgradeFixture.h"
 
 #include "DeviceProgram.h"
+#include "KernelThreadNames.h"
 #include "TestSupport.h"
 #include "micro/SimulatedMicro.h"
 #include "protocol/XDravikMessage.h"
@@ -21,7 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -96,6 +99,36 @@ TEST_F(DaemonProcessTest, BootOptionThatIsNoNumberEndsWithAFailureAndAMessage)
     }
 }
 
+TEST_F(DaemonProcessTest, WithoutALogToAppendToItStopsAtStartWithTheLoggersMessage)
+{
+    const struct
+    {
+        const char* what;
+        std::function<bool(const juce::File&)> spoil;
+    } cases[] = {
+        {"no tmp folder", [](const juce::File& tmp) { return tmp.deleteRecursively(); }},
+        {"a folder in the log's place", [](const juce::File& tmp) { return tmp.getChildFile("orvane.log").createDirectory().wasOk(); }},
+        {"a file in the tmp folder's place",
+         [](const juce::File& tmp) { return tmp.deleteRecursively() && tmp.replaceWithText("not a folder"); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const juce::File tmp = root.child("root/tmp");
+        ASSERT_TRUE(tmp.deleteRecursively() && tmp.createDirectory());
+        ASSERT_TRUE(c.spoil(tmp));
+        Daemon daemon(root.path(), {"0"});
+        const dravik::test::ProgramRun end = daemon.wait(std::chrono::seconds(30));
+        ASSERT_TRUE(end.exited) << daemon.out();
+        EXPECT_NE(end.status, 0);
+        const std::string out = daemon.out();
+        EXPECT_NE(out.find("LOGGER: Unable to open an output stream\n"), std::string::npos) << out;
+        // It stops before the board is touched.
+        EXPECT_EQ(out.find("FW Ver:"), std::string::npos) << out;
+    }
+    ASSERT_TRUE(root.child("root/tmp").deleteRecursively() && root.child("root/tmp").createDirectory());
+}
+
 TEST_F(DaemonProcessTest, DiagnosticModeRunsTheMemoryTestOnTheCoresAndEndsWithItsResult)
 {
     Daemon daemon(root.path(), {"3"});
@@ -151,6 +184,36 @@ TEST_F(DaemonProcessTest, BootedDeviceServesTheDravikAndTextProtocols)
     EXPECT_NE(log.find("DRAVIK MOSK1  MAC Address: " + std::string(C_Mac)), std::string::npos) << log;
     EXPECT_TRUE(root.child("root/tmp/board").isDirectory());
     EXPECT_TRUE(root.child("root/tmp/io_fw").isDirectory());
+}
+
+TEST_F(DaemonProcessTest, ItsServiceThreadsKeepTheirNamesAndShowTheirStartToTheKernel)
+{
+    Daemon daemon(root.path(), {"0"});
+    Connection text(10007);
+    ASSERT_TRUE(text.open()) << daemon.out();
+    EXPECT_EQ(text.ask("HEARTBEAT\r"), "OK\r");
+    Connection gpio(10009, std::chrono::seconds(10));
+    ASSERT_TRUE(gpio.open());
+
+    // The kernel keeps the first 15 bytes of a thread's name: the Dravik service, the text
+    // control service, the network GPIO service, the TCP and UDP servers and the processor of
+    // an open connection all show theirs.
+    const std::vector<std::string> wanted = {"Dravik Network ", "Dravik 3rd Part", "Network GPIO Se",
+                                             "TCP Server Thre", "UDP Server Thre", "TCP Processor T"};
+    std::vector<std::string> names;
+    const bool all = eventually([&] {
+        names = dravik::test::kernelThreadNames(daemon.id());
+        return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& name) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        });
+    });
+    std::string seen;
+    for (const std::string& name : names)
+        seen += "[" + name + "] ";
+    EXPECT_TRUE(all) << seen;
+    // The daemon's own threads keep their short names whole.
+    for (const char* own : {"TimerManager", "FileStorage", "CPU", "SYS", "DSP", "CTL", "Thirdparty"})
+        EXPECT_NE(std::find(names.begin(), names.end(), own), names.end()) << own << " in " << seen;
 }
 
 TEST_F(DaemonProcessTest, UploadedNetlistRunsAndItsValuesReachSubscribers)

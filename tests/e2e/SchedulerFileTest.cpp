@@ -4,7 +4,7 @@
 // scheduler switched on. Then the device clock is set to just before each entry's minute: a
 // due entry recalls its preset with its stored values; an entry outside its dates, on another
 // weekday, a one-time entry on a later day of its end, or any entry with the scheduler off
-// recalls nothing. A recall leaves "/Dev/CurrentPreset" at its preset, as a client's does.
+// recalls nothing. A scheduled recall is no client's: "/Dev/CurrentPreset" keeps its value.
 // Once with the zone east of UTC, once west.
 #include "DesignDeployment.h"
 
@@ -168,25 +168,25 @@ TEST_P(SchedulerFileTest, TheDeviceRecallsTheWrittenEntriesAtTheirLocalMinuteAnd
         const char* at;
         const char* recalled; // what the daemon prints for the recall; empty: nothing fires
         const std::string* gain;
-        const char* current; // "/Dev/CurrentPreset" after the minute
     };
     const Minute minutes[] = {
-        { "2024-03-12 07:29:58", "2024-3-12 @ 7:30", C_musicRecall, &C_music, "1" },   // Tuesday
-        { "2024-03-13 07:29:58", "2024-3-13 @ 7:30", C_speechRecall, &C_speech, "0" }, // Wednesday
-        { "2025-01-07 07:29:58", "2025-1-7 @ 7:30", "", &C_speech, "0" },                                // a Tuesday after the end
-        { "2024-02-27 07:29:58", "2024-2-27 @ 7:30", "", &C_speech, "0" },                               // a Tuesday before the start
-        { "2024-06-03 10:14:58", "2024-6-3 @ 10:15", C_musicRecall, &C_music, "1" },    // the one-time entry
-        { "2024-06-04 10:14:58", "2024-6-4 @ 10:15", "", &C_music, "1" },                                // its next day
-        { "2024-04-20 11:59:58", "2024-4-20 @ 12:0", C_speechRecall, &C_speech, "0" }, // monthly
-        { "2025-03-21 12:59:58", "2025-3-21 @ 13:0", C_musicRecall, &C_music, "1" },    // yearly
-        { "2024-03-19 07:30:58", "2024-3-19 @ 7:31", "", &C_music, "1" },                                // a Tuesday, no entry
+        { "2024-03-12 07:29:58", "2024-3-12 @ 7:30", C_musicRecall, &C_music },   // Tuesday
+        { "2024-03-13 07:29:58", "2024-3-13 @ 7:30", C_speechRecall, &C_speech }, // Wednesday
+        { "2025-01-07 07:29:58", "2025-1-7 @ 7:30", "", &C_speech },                                // a Tuesday after the end
+        { "2024-02-27 07:29:58", "2024-2-27 @ 7:30", "", &C_speech },                               // a Tuesday before the start
+        { "2024-06-03 10:14:58", "2024-6-3 @ 10:15", C_musicRecall, &C_music },    // the one-time entry
+        { "2024-06-04 10:14:58", "2024-6-4 @ 10:15", "", &C_music },                                // its next day
+        { "2024-04-20 11:59:58", "2024-4-20 @ 12:0", C_speechRecall, &C_speech }, // monthly
+        { "2025-03-21 12:59:58", "2025-3-21 @ 13:0", C_musicRecall, &C_music },    // yearly
+        { "2024-03-19 07:30:58", "2024-3-19 @ 7:31", "", &C_music },                                // a Tuesday, no entry
     };
+    const std::string current = get(control, C_currentPreset);
     for (const Minute& minute : minutes)
     {
         SCOPED_TRACE(minute.at);
         ringAt(control, daemon, minute.clock, minute.at);
         EXPECT_TRUE(eventually([&] { return get(control, C_gain) == *minute.gain; })) << get(control, C_gain) << daemon.out();
-        EXPECT_EQ(get(control, C_currentPreset), minute.current) << daemon.out();
+        EXPECT_EQ(get(control, C_currentPreset), current) << daemon.out();
     }
     // Each minute recalled exactly what it names: everything the scheduler did for a minute
     // lies between its alarm and the next one.

@@ -130,15 +130,7 @@ protected:
         NetlistServices::install(nullptr);
         BoardServicesFixture::TearDown();
     }
-    int panelStatusWrites() const
-    {
-        int count = 0;
-        for (const auto& event : micro->busLog())
-            if (event.kind == dravik::host::MicroBusEvent::write && event.written.size() >= 6 &&
-                (event.written[4] << 8 | event.written[5]) == dravik::micro::C_cmdFrontPanelStatus)
-                ++count;
-        return count;
-    }
+    int panelStatusWrites() const { return dravik::test::panel_status_writes(*micro); }
 
     RecordingServices services;
     FakeFrontEnd frontEnd;

@@ -616,6 +616,51 @@ TEST_F(DspMsgHandlerTest, HardwareSubscriptionSendsTheKeysValueAndStoresTheAnswe
     EXPECT_NE(std::string::npos, out.find("[DEBUG] size of static map = 0\n"));
 }
 
+TEST_F(DspMsgHandlerTest, PerformingSubscriptionIsTrueExactlyWhileAPollingCycleRuns)
+{
+    boot();
+    const std::string key = "/Dev/Hw/Level";
+    data->create(key, DataModelULong(0), DataModelULong(100000), DataModelULong(9), DATA_NUMBER, false,
+                 CREATION_MODEL_TABLE, HANDLER_DSP);
+    dsp->add_hardware_subscription(key, 1, command(packCommand(C_SystemModule, 4, 0, 40), 0, false));
+    loadNetlist({C_Gain});
+    ASSERT_TRUE(dsp->verify_netlist());
+    EXPECT_FALSE(dsp->is_performing_subscription());
+
+    // A listener that holds the data model's lock holds the cycle where its request phase
+    // reads the hardware key's value from the data model.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    bool holding = false;
+    data->set_listener(C_Gain.key, [&](const std::string&, const DataModelValue&) {
+        std::unique_lock<std::mutex> lock(gate);
+        holding = true;
+        opened.notify_all();
+        opened.wait(lock, [&] { return open; });
+    });
+    data->enable_listeners();
+    std::thread writer([&] { data->set_data(SET_DATA_NOTIFY, C_Gain.key, 7); });
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        ASSERT_TRUE(eventually(opened, lock, [&] { return holding; }));
+    }
+    startThread();
+    dsp->enable_subscription();
+    EXPECT_TRUE(eventually([&] { return dsp->is_performing_subscription(); }));
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = true;
+        opened.notify_all();
+    }
+    writer.join();
+
+    // Between cycles it is false: once polling is off and the thread is between passes.
+    dsp->disable_subscription();
+    dsp->wait_for_idle();
+    EXPECT_FALSE(dsp->is_performing_subscription());
+}
+
 TEST_F(DspMsgHandlerTest, FirstVerificationRecordsFailuresLaterOnesOnlyLogThem)
 {
     boot();

@@ -304,6 +304,29 @@ TEST_F(HwMsgHandlerTest, PresetSetNotifiesAlwaysAndLeavesARecallPending)
     EXPECT_EQ(replies.size(), 2u);
 }
 
+TEST_F(HwMsgHandlerTest, TheSystemCommandOnlySaysThatItRan)
+{
+    // Served by it, a key's writes are answered unchanged, and the key, the setters and the
+    // preset recall are left alone (reads the handler answers itself with the stored value).
+    const std::string key = "/DSP/DVKSYS_0/3/7/0/0/1";
+    numberKey(key, &HwMsgHandler::make<System0HwMsg>);
+    dm->set_data(SET_DATA_SILENT, key, 4);
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Set, DravikCommand_SetStr, DravikCommand_Run})
+    {
+        SCOPED_TRACE(cmd);
+        replies.clear();
+        testing::internal::CaptureStdout();
+        request(cmd, key, 9);
+        EXPECT_EQ("[DEBUG] System0HwMsg::process\n", testing::internal::GetCapturedStdout());
+        ASSERT_EQ(1u, replies.size());
+        EXPECT_EQ(key, replies[0].target);
+        EXPECT_EQ(DataModelValue(9), replies[0].value);
+    }
+    EXPECT_EQ(4, dm->get_data_to_int(key));
+    EXPECT_TRUE(board.calls.empty());
+    EXPECT_TRUE(recalls.empty());
+}
+
 TEST_F(HwMsgHandlerTest, KeysOutsideTheMapAreDroppedWithoutReply)
 {
     const std::string known = analogKey(0, 0);

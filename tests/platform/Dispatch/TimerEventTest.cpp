@@ -443,21 +443,18 @@ TEST(TimerEvent, OnceTaskRunsItsJobOnceAndIsRemoved)
     EXPECT_EQ(1, CountingTask::destroyed.load());
 }
 
-TEST(TimerEvent, RegisterRefusesANameTooLongForAThread)
+TEST(TimerEvent, ATaskNameLongerThanAKernelThreadNameIsKeptWhole)
 {
     TimerEventManager manager;
     CountingTask::destroyed = 0;
-    try
-    {
-        manager.register_task<CountingTask>("NetworkStatusLong", 1000, false);
-        ADD_FAILURE() << "registered";
-    }
-    catch (const char* text)
-    {
-        EXPECT_STREQ("Error", text);
-    }
+    manager.register_task<CountingTask>("NetworkStatusLong", 1000, false);
+    ASSERT_TRUE(manager.task_exist("NetworkStatusLong"));
+    manager.unregister_task("NetworkStatusLong");
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    manager.tick(now);
     EXPECT_FALSE(manager.task_exist("NetworkStatusLong"));
-    EXPECT_EQ(0, CountingTask::destroyed.load());
+    EXPECT_EQ(1, CountingTask::destroyed.load()) << "cancelled, joined and deleted";
 }
 
 TEST(TimerEvent, RunningManagerWakesPausesAndStopsTasksByName)

@@ -148,7 +148,7 @@ TEST_F(CurrentValueTest, ListenersMarkAChangeOnlyWhenTheValueDiffers)
         else
             current.value_listener(C_Dsp, steps[i].value);
         EXPECT_EQ(steps[i].marked, current.is_changed(C_Dsp)) << "step " << i;
-        EXPECT_TRUE(DravikNetworkCurrentValue::same_value(steps[i].value, current.value_of(C_Dsp))) << "step " << i;
+        EXPECT_TRUE(same_type_and_content(steps[i].value, current.value_of(C_Dsp))) << "step " << i;
     }
 }
 

@@ -413,7 +413,7 @@ TEST_F(FrontPanelTest, ValuesSentOnRequestCarryTheKeysCode)
 
     Bytes other = {'x'};
     const std::string out = console([&] { panel->tx_value("/Dev/Unmapped", other); });
-    EXPECT_NE(out.find(" not found in map.  tx_value."), std::string::npos) << out;
+    EXPECT_EQ("[DEBUG]  not found in map.  tx_value.\n", out);
     const auto writes = micro->frontPanelWrites();
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ((Bytes{'N', 'C', ':', 10, 0, 0, 5}), writes[writes.size() - 2]);

@@ -1,6 +1,8 @@
-// A due schedule on the host board with the handler threads running: the preset is recalled
-// as a client's recall is, so its values reach the data model and "/Dev/CurrentPreset" names
-// it afterwards, and the console names it without the padding of its file's name field.
+// A due schedule on the host board with the handler threads running: the board logic recalls
+// the preset on the scheduler's thread, so its values reach the data model, the netlist's
+// current-preset key names it and the console names it without the padding of its file's name
+// field. It is no client's recall: "/Dev/CurrentPreset" keeps its number and the display shows
+// no recall status.
 #include "support/NetlistTestBoard.h"
 
 #include "Services/ClockService.h"
@@ -13,6 +15,7 @@ using namespace dravik::test;
 namespace
 {
 const std::string C_Gain = "/DSP/Gain_0/12/0/3/0/9"; // core 1, dynamic module 5
+const std::string C_Recalled = "/DSP/DVKCPU_0/1/7/255/0/0";
 // 2024-03-03 08:30:00 UTC, a Sunday.
 constexpr int64_t C_SundayMorning = 1709454600;
 
@@ -25,7 +28,7 @@ protected:
         zone = std::make_unique<ScopedEnv>("TZ", "UTC0");
         tzset();
         NetlistFile netlist;
-        netlist.records = C_Gain + ":0;";
+        netlist.records = C_Gain + ":0;" + C_Recalled + ":0;";
         ASSERT_TRUE(loadNetlist(netlist)) << console;
         configureController();
         startHandlers();
@@ -62,11 +65,12 @@ protected:
 };
 } // namespace
 
-TEST_F(SchedulerRecallTest, ADueMinuteLeavesTheCurrentPresetAtThePresetItRecalled)
+TEST_F(SchedulerRecallTest, ADueMinuteRecallsThePresetThroughTheBoardLogic)
 {
     writePreset(2, preset_bytes(2, "Show", 0x00, C_Gain + ":7;"));
     writePreset(4, preset_bytes(4, "Music", 0x00, C_Gain + ":-5;"));
-    ASSERT_EQ(0, data->get_data_to_int("/Dev/CurrentPreset"));
+    data->set_data(SET_DATA_SILENT, "/Dev/CurrentPreset", 9);
+    const int statusesBefore = panel_status_writes(*micro);
 
     struct Minute
     {
@@ -85,17 +89,14 @@ TEST_F(SchedulerRecallTest, ADueMinuteLeavesTheCurrentPresetAtThePresetItRecalle
         SCOPED_TRACE(minute.time);
         writeSchedule(std::to_string(minute.preset), minute.time);
         scheduler->load_task_list();
-        bool recalled = false;
-        quietly([&] {
-            scheduler->on_second(minute.at);
-            // The line comes before the values, so it is there once they are.
-            recalled = eventually([&] {
-                return data->get_data_to_int("/Dev/CurrentPreset") == minute.preset && data->get_data_to_int(C_Gain) == minute.gain;
-            });
-        });
-        EXPECT_TRUE(recalled) << data->get_data_to_int("/Dev/CurrentPreset") << console;
+        // The recall is done when the minute's work returns: it ran on this thread.
+        quietly([&] { scheduler->on_second(minute.at); });
+        EXPECT_EQ(minute.gain, data->get_data_to_int(C_Gain)) << console;
+        EXPECT_EQ(minute.preset, data->get_data_to_int(C_Recalled));
         EXPECT_TRUE(consoleHas(minute.line)) << console;
     }
+    EXPECT_EQ(9, data->get_data_to_int("/Dev/CurrentPreset"));
+    EXPECT_EQ(statusesBefore, panel_status_writes(*micro));
     // The group heard of each minute too.
     EXPECT_EQ(2, groupFrames.load());
 }

@@ -1,10 +1,9 @@
 // The preset scheduler: the schedule file read with XPath, which schedules are due at a given
-// local time, what a due minute sends to the group and queues for the system handler, the
+// local time, what a due minute sends to the group and recalls on the device, the
 // clock duties of the same thread, and the thread itself ticking on the simulated RTC. Time is
 // the test's clock.
 #include "Services/Scheduler.h"
 
-#include "Dispatch/MsgHandler.h"
 #include "Services/ClockService.h"
 #include "board/XSystemClock.h"
 #include "protocol/XDravikMessage.h"
@@ -26,38 +25,10 @@ namespace
 // 2024-03-03 08:30:00 UTC, a Sunday.
 constexpr int64_t C_SundayMorning = 1709454600;
 
-/** Stands in for the system handler: keeps what reaches it, unhandled, as "mode cmd key:value"
-    in arrival order. Its thread is never started. */
-class QueuedRecalls : public MsgHandler
-{
-public:
-    QueuedRecalls() : MsgHandler(orvane_linux::thread_arg{"TestSys", 0, 17, SCHED_RR, false, 16384}) {}
-    void run() override {}
-
-    std::vector<std::string> taken()
-    {
-        std::vector<std::string> seen;
-        while (num_available() > 0)
-        {
-            std::unique_ptr<Msg> msg;
-            remove_from_queue(msg);
-            if (!msg)
-                break;
-            seen.push_back(std::to_string(msg->mode) + " " + std::to_string(msg->cmd) + " " + msg->target + ":" +
-                           DataModelContainer::variant_to_string(msg->value));
-        }
-        return seen;
-    }
-};
-
-QueuedRecalls* g_recalls = nullptr;
-
-/** What a "Set" of "/Dev/CurrentPreset" to the number looks like when it is queued as a
-    client's recall is. */
+/** How a recall of a preset shows in what the recaller kept. */
 std::string recallOf(int preset)
 {
-    return std::to_string(SET_DATA_NOTIFY) + " " + std::to_string(DravikCommand_Set) + " /Dev/CurrentPreset:" +
-           std::to_string(preset);
+    return "recall " + std::to_string(preset);
 }
 
 std::string schedule(const std::string& type, const std::string& preset, const std::string& start,
@@ -87,8 +58,11 @@ protected:
         clock->set_board_logic(logic.get());
         scheduler = std::make_unique<DravikScheduler>();
         scheduler->set_clock(clock.get());
-        g_recalls = &recalls;
-        MsgDispatcher::set_handler_source(HANDLER_SYS, [] { return static_cast<MsgHandler*>(g_recalls); });
+        scheduler->set_preset_recaller([this](int preset) {
+            std::lock_guard<std::mutex> lock(recalls_mutex);
+            recalled.push_back(recallOf(preset));
+            return true;
+        });
         scheduler->set_group_sender([this](XDravikMessage& frame) {
             std::lock_guard<std::mutex> lock(frames_mutex);
             frames.push_back(segmentsOf(frame));
@@ -100,8 +74,6 @@ protected:
     void TearDown() override
     {
         scheduler.reset();
-        MsgDispatcher::set_handler_source(HANDLER_SYS, nullptr);
-        g_recalls = nullptr;
         clock.reset();
         dravik::clock::setSystemTimeSource(nullptr);
         zone.reset();
@@ -161,15 +133,15 @@ protected:
     std::atomic<int64_t> now{0};
     std::unique_ptr<DravikClock> clock;
     std::unique_ptr<DravikScheduler> scheduler;
-    QueuedRecalls recalls;
-    /** Everything queued for the system handler so far. */
-    std::vector<std::string> queued;
+    std::mutex recalls_mutex;
+    std::vector<std::string> recalled;
+    /** Every recall of the scheduler so far, in order. */
     std::vector<std::string> takenRecalls()
     {
-        for (const std::string& one : recalls.taken())
-            queued.push_back(one);
-        return queued;
+        std::lock_guard<std::mutex> lock(recalls_mutex);
+        return recalled;
     }
+
     std::mutex frames_mutex;
     std::vector<std::vector<std::string>> frames;
 };
@@ -282,7 +254,7 @@ TEST_F(SchedulerTest, ADueMinuteTellsTheGroupThenRecallsEachPresetInFileOrder)
     EXPECT_NE(out.find("[DEBUG] Scheduler alarm rang on 2024-3-3 @ 8:30:0\n"), std::string::npos) << out;
     EXPECT_EQ(sentFrames(), (std::vector<std::vector<std::string>>{
                                 {"Set", "/Dev/CurrentPreset:5", "/Dev/CurrentPreset:9", "/Dev/CurrentPreset:5"}}));
-    // Recalled here as a client's recall is, so that "/Dev/CurrentPreset" names the preset.
+    // Then recalled here, each in turn.
     EXPECT_EQ((std::vector<std::string>{recallOf(5), recallOf(9), recallOf(5)}), takenRecalls());
     EXPECT_TRUE(scheduler->get_due_list().empty());
 

@@ -189,6 +189,39 @@ TEST_F(TextControlObjectsTest, ChangesWithinOneIntervalArePushedOnceWithTheLastV
     EXPECT_EQ(1u, transport.sent_to(1).size());
 }
 
+TEST_F(TextControlObjectsTest, AByteValuedObjectChangesWithItsBytes)
+{
+    // A key of byte values: its cache compares the bytes, so every new content is a change
+    // and the same bytes again are none, both when a listener reports them and when a recall
+    // catches the cache up.
+    const std::string key = "/DSP/Serial_0/18/1/0/0/3";
+    data->create(key, DataModelVector(), DataModelVector(), DataModelVector({1, 2}), DATA_BYTES, false,
+                 CREATION_NETLIST, HANDLER_DSP);
+    std::vector<ObjectRecord> records = standard_objects();
+    records.push_back({"Serial", flags_of(THIRDPARTY_FORM_RAW, false, false), 0, 0, 1, 0, 255, key});
+    load(records);
+    open(1);
+    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Serial"));
+    transport.clear();
+
+    const auto pushes = [&] {
+        control->push_changed_values();
+        return transport.sent_to(1).size();
+    };
+    data->set_data(SET_DATA_NOTIFY, key, DataModelVector({3, 4}));
+    EXPECT_EQ(1u, pushes()) << "new bytes";
+    data->set_data(SET_DATA_NOTIFY, key, DataModelVector({3, 4}));
+    EXPECT_EQ(1u, pushes()) << "the same bytes";
+    data->set_data(SET_DATA_SILENT, key, DataModelVector({5}));
+    control->update_all_current_values();
+    EXPECT_EQ(2u, pushes()) << "bytes changed silently, caught up";
+    control->update_all_current_values();
+    EXPECT_EQ(2u, pushes()) << "nothing new to catch up";
+    const std::vector<std::string> lines = transport.sent_to(1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("#Serial=\r", lines.back());
+}
+
 TEST_F(TextControlObjectsTest, ChangeOfAnUnsubscribedObjectIsForgottenAtThePush)
 {
     load();

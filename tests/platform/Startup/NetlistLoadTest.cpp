@@ -188,7 +188,7 @@ TEST_F(NetlistLoadTest, ListenersTellTheSnapshotAndTheUpdateConnectionsByKind)
         EXPECT_EQ(c.snapshot, current.is_changed(c.key)) << c.key;
         if (c.snapshot)
         {
-            EXPECT_TRUE(DravikNetworkCurrentValue::same_value(c.value, current.value_of(c.key))) << c.key;
+            EXPECT_TRUE(same_type_and_content(c.value, current.value_of(c.key))) << c.key;
         }
     }
 }

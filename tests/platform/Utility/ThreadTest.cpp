@@ -11,6 +11,7 @@
 #include <alloca.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -207,21 +208,232 @@ TEST(Thread, RefusedParametersThrowTheTextError)
     }
 }
 
-TEST(Thread, NameLongerThanTheKernelAllowsFailsAfterTheThreadStarted)
+TEST(Thread, ANameLongerThanTheKernelKeepsIsCutOnlyForTheKernel)
 {
-    std::atomic<int> runs{0};
-    ProbeThread thread(thread_arg{"ANameOfSixteen!!", 0, 17, SCHED_RR, false, 16384}, [&] { ++runs; });
-    try
+    struct Case
     {
-        thread.start(nullptr);
-        ADD_FAILURE() << "a 16-character name was accepted";
-    }
-    catch (const char* text)
+        const char* name;
+        const char* kernel;
+    };
+    const Case cases[] = {
+        {"Dravik Device Reset Thread", "Dravik Device R"},
+        {"ANameOfSixteen!!", "ANameOfSixteen!"},
+        {"FifteenCharsOk!", "FifteenCharsOk!"},
+        // A character that would not fit whole goes whole: "é" takes bytes 15 and 16.
+        {"Fourteen bytes\xC3\xA9 more", "Fourteen bytes"},
+    };
+    for (const Case& c : cases)
     {
-        EXPECT_STREQ("Error", text);
+        SCOPED_TRACE(c.name);
+        std::atomic<int> runs{0};
+        ProbeThread thread(thread_arg{c.name, 0, 17, SCHED_RR, false, 16384}, [&] { ++runs; });
+        EXPECT_EQ(0, thread.start(nullptr));
+        EXPECT_EQ(0, thread.join());
+        EXPECT_EQ(1, runs.load());
+        EXPECT_EQ(c.kernel, thread.seen.kernel_name);
+        EXPECT_EQ(c.name, thread.get_name());
     }
+}
+
+namespace
+{
+/** Counts the destructors that ran on a thread's stack. */
+struct Unwound
+{
+    explicit Unwound(std::atomic<int>& count) : count(count) {}
+    ~Unwound() { ++count; }
+    std::atomic<int>& count;
+};
+
+/** A thread that loops on a stop flag of its own, which a cancellation sets: how every loop
+    of the daemon's threads ends. */
+class StopFlagThread : public Thread
+{
+public:
+    StopFlagThread() : Thread(thread_arg{"StopFlag", 0, 17, SCHED_RR, false, 16384}) {}
+
+    void run() override
+    {
+        Unwound guard(unwound);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (disable_first)
+            cancelstate(false);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return stopping || enable_now; });
+        if (!stopping && enable_now)
+        {
+            // Enabling takes the request that waited: the stop comes from here.
+            lock.unlock();
+            cancelstate(true);
+            lock.lock();
+        }
+        changed.wait(lock, [this] { return stopping; });
+        ended_by_flag = true;
+    }
+
+    void wait_entered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(dravik::test::eventually(changed, lock, [this] { return entered; }));
+    }
+    bool is_stopping()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stopping;
+    }
+    void enable()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        enable_now = true;
+        changed.notify_all();
+    }
+
+    bool disable_first = false;
+    std::atomic<int> unwound{0};
+    std::atomic<int> cancels{0};
+    bool ended_by_flag = false;
+
+protected:
+    void on_cancel() override
+    {
+        ++cancels;
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool stopping = false;
+    bool enable_now = false;
+};
+} // namespace
+
+TEST(Thread, CancelEndsTheThreadAtItsOwnStopCheck)
+{
+    StopFlagThread thread;
+    EXPECT_EQ(ESRCH, thread.cancel()) << "no thread yet";
+    EXPECT_FALSE(thread.is_cancel_requested());
+
+    ASSERT_EQ(0, thread.start(nullptr));
+    thread.wait_entered();
+    EXPECT_EQ(0, thread.cancel());
+    EXPECT_TRUE(thread.is_cancel_requested());
     EXPECT_EQ(0, thread.join());
-    EXPECT_EQ(1, runs.load());
+    EXPECT_TRUE(thread.ended_by_flag);
+    EXPECT_EQ(1, thread.unwound.load());
+    // A second request of an ended thread changes nothing.
+    EXPECT_EQ(0, thread.cancel());
+    EXPECT_EQ(1, thread.cancels.load());
+}
+
+TEST(Thread, DisabledCancellationIgnoresARequestUntilItIsEnabledAgain)
+{
+    StopFlagThread thread;
+    thread.disable_first = true;
+    ASSERT_EQ(0, thread.start(nullptr));
+    thread.wait_entered();
+    EXPECT_EQ(0, thread.cancel());
+    // The request waits: a cancellation that takes effect reaches the stop flag within
+    // cancel() itself, and this one did not.
+    EXPECT_FALSE(thread.is_stopping());
+    EXPECT_EQ(0, thread.cancels.load());
+
+    thread.enable();
+    EXPECT_EQ(0, thread.join());
+    EXPECT_TRUE(thread.ended_by_flag);
+    EXPECT_EQ(1, thread.cancels.load());
+}
+
+TEST(Thread, ExitAndACancellationPointUnwindTheThreadWithItsDestructors)
+{
+    // exit() from deep inside run(): nothing after it runs, every object on the way is
+    // destroyed, and the thread ends as if run() had returned (no console line).
+    std::atomic<int> unwound{0};
+    std::atomic<bool> after{false};
+    ProbeThread exiting(thread_arg{"Exits", 0, 17, SCHED_RR, false, 16384}, [&] {
+        Unwound outer(unwound);
+        [&] {
+            Unwound inner(unwound);
+            Thread::exit();
+        }();
+        after = true;
+    });
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, exiting.start(nullptr));
+    EXPECT_EQ(0, exiting.join());
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(2, unwound.load());
+    EXPECT_FALSE(after.load());
+
+    // testcancel(): nothing without a request, nothing while disabled, the end once enabled.
+    std::atomic<int> points{0};
+    std::atomic<bool> cancelled_seen{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool requested = false;
+    Thread* self = nullptr;
+    ProbeThread cancelled(thread_arg{"Cancelled", 0, 17, SCHED_RR, false, 16384}, [&] {
+        Unwound guard(unwound);
+        Thread::testcancel();
+        ++points;
+        EXPECT_EQ(0, Thread::cancelstate(false));
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.notify_all();
+            changed.wait(lock, [&] { return requested; });
+        }
+        cancelled_seen = self->is_cancel_requested();
+        Thread::testcancel();
+        ++points;
+        EXPECT_EQ(0, Thread::cancelstate(true));
+        Thread::testcancel();
+        ++points;
+    });
+    self = &cancelled;
+    unwound = 0;
+    ASSERT_EQ(0, cancelled.start(nullptr));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(dravik::test::eventually(changed, lock, [&] { return points.load() == 1; }));
+    }
+    EXPECT_EQ(0, cancelled.cancel());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        requested = true;
+        changed.notify_all();
+    }
+    EXPECT_EQ(0, cancelled.join());
+    EXPECT_TRUE(cancelled_seen.load());
+    EXPECT_EQ(2, points.load()) << "ended at the first point after cancellation was enabled";
+    EXPECT_EQ(1, unwound.load());
+
+    // On a thread the wrapper did not start, a cancellation point does nothing and exit()
+    // ends that thread.
+    struct Plain
+    {
+        std::atomic<bool> past_exit{false};
+        std::atomic<int> unwound{0};
+        static void* body(void* self)
+        {
+            Plain& plain = *static_cast<Plain*>(self);
+            Thread::testcancel();
+            Thread::cancelstate(false);
+            Unwound guard(plain.unwound);
+            Thread::exit();
+            plain.past_exit = true;
+            return nullptr;
+        }
+    };
+    Plain plain;
+    pthread_t handle{};
+    ASSERT_EQ(0, pthread_create(&handle, nullptr, &Plain::body, &plain));
+    ASSERT_EQ(0, pthread_join(handle, nullptr));
+    EXPECT_FALSE(plain.past_exit.load());
+    EXPECT_EQ(1, plain.unwound.load());
 }
 
 TEST(Thread, StartsWithDefaultSchedulingWhenRealTimeIsRefused)

@@ -18,6 +18,7 @@
 #include "Startup/DaemonLinks.h"
 #include "Startup/NetlistLoad.h"
 #include "protocol/XDravikMessage.h"
+#include "board/XMicroFirmware.h"
 
 #include "CtlEnginePeer.h"
 #include "HostShellFixture.h"
@@ -106,6 +107,17 @@ private:
         put16(file, section + netlist_file::C_ImageLengthOffset, length >= 0 ? length : static_cast<int>(image.size()));
     }
 };
+
+/** How many front-panel status words the board logic has written to the microcontroller. */
+inline int panel_status_writes(const dravik::host::SimulatedMicro& micro)
+{
+    int count = 0;
+    for (const auto& event : micro.busLog())
+        if (event.kind == dravik::host::MicroBusEvent::write && event.written.size() >= 6 &&
+            (event.written[4] << 8 | event.written[5]) == dravik::micro::C_cmdFrontPanelStatus)
+            ++count;
+    return count;
+}
 
 /** A preset file: header (number, announced record length, mute flag, name) and records. */
 inline Bytes preset_bytes(int number, const std::string& name, std::uint8_t mute, const std::string& records,

@@ -1,0 +1,122 @@
+// The front end's stop and its end: the services that stop with it, and the process-wide parts
+// of the network layer that go when it goes.
+#include "support/BoardServicesFixture.h"
+
+#include "Dispatch/TimerEventManager.h"
+#include "Models/ModelSelect.h"
+#include "Services/DravikNetwork.h"
+#include "Services/NetworkGpio.h"
+#include "network/XBroadcastAddress.h"
+#include "network/XNetworkThreadCleanupManager.h"
+#include "network/XNetworkTimerManager.h"
+#include "service/XDravikService.h"
+
+#include "KernelThreadNames.h"
+#include "TestSupport.h"
+
+#include <memory>
+
+using dravik::test::eventually;
+using dravik::test::hasKernelThread;
+
+namespace
+{
+class DravikNetworkLifeTest : public BoardServicesFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (front)
+        {
+            delete TimerEventManager::GetInstance();
+            if (!stopped)
+                console([this] { front->stop(); });
+            front.reset();
+        }
+        XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+        gpio->XstopService();
+        gpio->stopThread(XNetworkGPIOService::C_RoundMs * 2);
+        BoardServicesFixture::TearDown();
+    }
+
+    /** The network GPIO service as the start-up starts it on the models that have it. */
+    static XNetworkGPIOService* startGpio()
+    {
+        XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+        juce::Array<int> failed;
+        EXPECT_TRUE(gpio->XstartService(failed));
+        gpio->startThread();
+        return gpio;
+    }
+
+    void startFront()
+    {
+        XBroadcastAddress::XsetBroadcastOverride(XBroadcastAddress::C_loopbackBroadcast);
+        front = std::make_unique<DravikNetwork>();
+        console([this] { front->start(); });
+        ASSERT_TRUE(XDravikService::XgetInstance()->isThreadRunning());
+    }
+
+    void stopFront()
+    {
+        console([this] { front->stop(); });
+        stopped = true;
+    }
+
+    std::unique_ptr<DravikNetwork> front;
+    bool stopped = false;
+};
+
+class DravikNetworkLifeWithoutGpioTest : public DravikNetworkLifeTest
+{
+protected:
+    dravik::host::MicroBoardInfo boardInfo() const override
+    {
+        dravik::host::MicroBoardInfo info;
+        info.modelId = "DRAVIK_MOSK";
+        return info;
+    }
+};
+} // namespace
+
+TEST_F(DravikNetworkLifeTest, StopEndsTheNetworkGpioServiceOfAModelThatHasIt)
+{
+    ASSERT_TRUE(logic->get_model_info().network_gpio);
+    XNetworkGPIOService* gpio = startGpio();
+    startFront();
+    ASSERT_TRUE(gpio->XisServerRunning());
+
+    stopFront();
+    EXPECT_FALSE(gpio->XisServerRunning());
+    EXPECT_FALSE(gpio->isThreadRunning());
+    EXPECT_EQ(0, gpio->XgetNumberOfClientConnections());
+    EXPECT_FALSE(XDravikService::XgetInstance()->isThreadRunning());
+}
+
+TEST_F(DravikNetworkLifeWithoutGpioTest, StopLeavesTheNetworkGpioServiceAloneOnAModelWithoutIt)
+{
+    ASSERT_FALSE(logic->get_model_info().network_gpio);
+    XNetworkGPIOService* gpio = startGpio();
+    startFront();
+
+    stopFront();
+    EXPECT_TRUE(gpio->XisServerRunning());
+    EXPECT_TRUE(gpio->isThreadRunning());
+    EXPECT_FALSE(XDravikService::XgetInstance()->isThreadRunning());
+}
+
+TEST_F(DravikNetworkLifeTest, ItsEndTakesTheNetworkTickTheThreadCleanUpAndTheOwnIdentityWithIt)
+{
+    auto ending = std::make_unique<DravikNetwork>();
+    ASSERT_NE(nullptr, XNetworkTimerManager::XgetInstance());
+    ASSERT_NE(nullptr, XNetworkThreadCleanupManager::XgetInstance());
+    // The clean-up's thread, as the kernel shows it.
+    const std::string cleanup = XNetworkThreadCleanupManager::XgetInstance()->getThreadName().toStdString().substr(0, 15);
+    ASSERT_TRUE(eventually([&] { return hasKernelThread(cleanup); })) << cleanup;
+    ASSERT_NE(nullptr, XSystemSetting::XgetInstance()->XgetSystemDevice());
+
+    ending.reset();
+    EXPECT_EQ(nullptr, XNetworkTimerManager::XgetInstance()) << "the tick is gone for the rest of the process";
+    EXPECT_TRUE(eventually([&] { return !hasKernelThread(cleanup); }));
+    EXPECT_EQ(nullptr, XSystemSetting::XgetInstance()->XgetSystemDevice());
+}

@@ -317,6 +317,17 @@ bool XLuaState::XopenState(const std::string& driverName, const luaL_Reg* functi
     return true;
 }
 
+int XLuaState::XgetStackDepth() const
+{
+    return m_state != nullptr ? lua_gettop(m_state) : 0;
+}
+
+void XLuaState::XclearStack()
+{
+    if (m_state != nullptr)
+        lua_settop(m_state, 0);
+}
+
 void XLuaState::XcloseState()
 {
     if (m_state == nullptr)

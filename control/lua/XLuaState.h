@@ -42,6 +42,11 @@ public:
     bool XopenState(const std::string& driverName, const luaL_Reg* functions, const Limits& limits);
     void XcloseState();
     bool XisOpen() const { return m_state != nullptr; }
+    /** The number of values on the state's stack between entries (0 when closed): every entry
+        leaves it empty, so anything else means the state is not fit to start a script. */
+    int XgetStackDepth() const;
+    /** Empties the state's stack. */
+    void XclearStack();
 
     enum class Outcome
     {

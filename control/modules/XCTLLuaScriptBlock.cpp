@@ -35,6 +35,7 @@ const juce::String C_valueAttribute = "VALUE";
 // The state runs every entry in a protected call and leaves its stack empty, so the only way a
 // run cannot begin is a state that could not be made.
 const juce::String C_noStateError = "Error : Lua state not available!\n\nScript aborted!";
+const juce::String C_stackError = "Error : Lua stack error! Stack not empty when starting the script!\n\nScript aborted!";
 const juce::String C_loadError = "Error : Lua LoadString error detected in Script!\n\nScript aborted!\n";
 const juce::String C_callError = "Error : Lua pcall error detected in Script!\n\nScript aborted!\n";
 const juce::String C_resultError = "Error : Expecting script to return a table and a debug string!\n";
@@ -366,6 +367,12 @@ void XCTLULUA___CComponent::XprocessControlModule(juce::var** values, bool* vali
     if (C_luaEnvironment == nullptr)
     {
         xreportError(C_noStateError, reportTargets, reportValues);
+        return;
+    }
+    if (C_luaEnvironment->XgetStackDepth() != 0)
+    {
+        C_luaEnvironment->XclearStack();
+        xreportError(C_stackError, reportTargets, reportValues);
         return;
     }
     const auto outcome = C_luaEnvironment->XrunChunk(m_script.toStdString(), { table }, 2, results, error, textError);

@@ -90,6 +90,35 @@ TEST_F(LuaStateChunkTest, AFailedEntryGivesNilResultsAndLeavesTheStateUsable)
     out = run("return ...", { XLuaScriptValue::XmakeNumber(2) }, 1);
     EXPECT_EQ(out[0].number, 2.0);
 }
+
+TEST_F(LuaStateChunkTest, EveryEntryLeavesTheStackEmptyWhetherItRanOrFailed)
+{
+    // The script block refuses to start a script on a state whose stack holds anything.
+    const struct
+    {
+        const char* script;
+        int results;
+        XLuaState::Outcome outcome;
+    } entries[] = {
+        { "return 1, 'a', {}", 3, XLuaState::Outcome::Ok },
+        { "return 1, 2, 3, 4", 1, XLuaState::Outcome::Ok },
+        { "return", 2, XLuaState::Outcome::Ok },
+        { "return {", 2, XLuaState::Outcome::LoadFailed },
+        { "error({})", 2, XLuaState::Outcome::Failed },
+        { "local t = {} for i = 1, 100 do t[i] = i end error(t)", 1, XLuaState::Outcome::Failed },
+    };
+    for (const auto& entry : entries)
+    {
+        run(entry.script, { XLuaScriptValue::XmakeNumber(1) }, entry.results, entry.outcome);
+        EXPECT_EQ(state.XgetStackDepth(), 0) << entry.script;
+    }
+    std::string error;
+    bool textError = false;
+    EXPECT_EQ(state.XcallGlobal("missing", {}, error, textError), XLuaState::Outcome::Failed);
+    EXPECT_EQ(state.XgetStackDepth(), 0);
+    state.XcloseState();
+    EXPECT_EQ(state.XgetStackDepth(), 0);
+}
 } // namespace
 
 namespace

@@ -658,5 +658,9 @@ TEST_F(ControlCommandTextTest, TheCommandTextsAreThoseOfTheFirstProxyForTheEleme
     bare.XobtainDSPReadCommandString(text);
     EXPECT_EQ(text, "untouched");
     EXPECT_TRUE(made->XgetAttachedProxy(0)->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    // The write made the proxy announce a change to the element on the message thread: the
+    // element goes there too, as it does in a design, so that no announcement reaches it half
+    // destroyed.
+    onMessageThread([&] { made.reset(); });
 }
 } // namespace

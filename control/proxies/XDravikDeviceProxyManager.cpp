@@ -95,6 +95,11 @@ XDeviceID* XDravikDeviceProxyManager::XgetDravikDeviceIDObj(long long id) const
     return xidentityByID(id);
 }
 
+bool XDravikDeviceProxyManager::XgetDeviceOnlineStatus(long long id, bool& online) const
+{
+    return xonlineStatusByID(id, online);
+}
+
 void XDravikDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
 {
     const juce::ScopedLock lock(m_lock);

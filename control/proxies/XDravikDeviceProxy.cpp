@@ -151,16 +151,29 @@ bool XDravikDeviceProxy::XcheckAndUpdateDeviceID(XDeviceID* incoming)
 {
     auto* own = xdravikID();
     const bool cardsDiffer = own != nullptr && !own->XisTheSameCardConfig(incoming);
+    // The cards are mapped in the copy's own step (XupdateDeviceID).
     if (!XPellanorDeviceProxy::XcheckAndUpdateDeviceID(incoming))
         return false;
 
-    if (own != nullptr)
-        if (const auto* definition = dravikDefinition(own->XgetDeviceModelName()))
-            xmapCardIDs(own, definition);
     XreconstructCachedIOPoints();
     if (cardsDiffer)
         XsendActionMessage(XProxyAction_DeviceSettings);
     return true;
+}
+
+void XDravikDeviceProxy::XupdateDeviceID(XDeviceID* incoming)
+{
+    auto* own = xdravikID();
+    // The definition is looked up before the record's step: that step takes no other lock.
+    const auto* definition = own != nullptr && incoming != nullptr ? dravikDefinition(incoming->XgetDeviceModelName()) : nullptr;
+    if (definition == nullptr)
+    {
+        XPellanorDeviceProxy::XupdateDeviceID(incoming);
+        return;
+    }
+    own->XcopyFromIDObjectMappingCards(incoming, true, [definition](OrvaneDravikDeviceIOBoardType type) {
+        return definition->XgetBoardObjectIDFromType(type);
+    });
 }
 
 bool XDravikDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
@@ -203,7 +216,14 @@ int XDravikDeviceProxy::XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior beha
 {
     if (type < 0 || type >= C_numIOTypes || behavior < 0 || behavior >= C_numIOBehaviors)
         return 0;
-    return m_ioPoints[type][behavior];
+    const std::lock_guard<std::mutex> guard(m_ioPointsLock);
+    return m_ioPoints[static_cast<size_t>(type)][static_cast<size_t>(behavior)];
+}
+
+XDravikDeviceProxy::IOPointTable XDravikDeviceProxy::XgetIOPointTable() const
+{
+    const std::lock_guard<std::mutex> guard(m_ioPointsLock);
+    return m_ioPoints;
 }
 
 juce::String XDravikDeviceProxy::XgetDeviceClock() const
@@ -361,18 +381,21 @@ void XDravikDeviceProxy::XreconstructCachedIOPoints()
     if (definition == nullptr || id == nullptr || !definition->XisIOCardConfigurable())
         return;
 
-    int table[C_numIOTypes][C_numIOBehaviors] = {};
+    // Built from one state of the cards, outside the table's lock; then swapped in whole.
+    const auto cards = id->XgetCardIDs();
+    IOPointTable table {};
     auto add = [&table](const XIOBoardDefinition* board) {
         if (board == nullptr)
             return;
         for (int type = 0; type < C_numIOTypes; ++type)
             for (int behavior = 0; behavior < C_numIOBehaviors; ++behavior)
-                table[type][behavior] += board->XgetDimension(C_ioBoardGroup, type, behavior);
+                table[static_cast<size_t>(type)][static_cast<size_t>(behavior)] += board->XgetDimension(C_ioBoardGroup, type, behavior);
     };
-    for (unsigned int slot = 0; slot < XDravikDeviceID::C_cardSlotCount; ++slot)
-        add(ioBoard(id->XgetCardID(slot)));
-    add(ioBoard(id->XgetCardDanteID()));
-    std::copy(&table[0][0], &table[0][0] + C_numIOTypes * C_numIOBehaviors, &m_ioPoints[0][0]);
+    for (const int card : cards.slots)
+        add(ioBoard(card));
+    add(ioBoard(cards.dante));
+    const std::lock_guard<std::mutex> guard(m_ioPointsLock);
+    m_ioPoints = table;
 }
 
 // ---- Maintenance --------------------------------------------------------------------------------

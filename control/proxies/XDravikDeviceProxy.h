@@ -12,7 +12,9 @@
 #include "identity/XDravikDeviceID.h"
 #include "image/XOrvaneFirmware.h"
 
+#include <array>
 #include <atomic>
+#include <mutex>
 
 class XDravikDeviceDefinition;
 
@@ -43,9 +45,13 @@ public:
 
     /** Announces a change of the online flag with action 2. */
     bool XsetProxyOnlineStatus(bool online) override;
-    /** Takes over a changed identity, maps its cards to board objects, rebuilds the IO-point
-        table and sends action 10 when the cards changed. */
+    /** Takes over a changed identity with its cards mapped to board objects, rebuilds the
+        IO-point table and sends action 10 when the cards changed. */
     bool XcheckAndUpdateDeviceID(XDeviceID* incoming) override;
+    /** The copy of the record and the mapping of its card types to the board objects of the
+        model's definition, in one step of the record: a reader (a parameter proxy copying the
+        identity for a send) never sees the new cards beside IDs not mapped yet. */
+    void XupdateDeviceID(XDeviceID* incoming) override;
     /** The heartbeat's status word: follows the upgrading bit, and fetches the device's
         information when the information-updated bit falls. */
     bool XsetDeviceIDStatusFlag(unsigned int flags) override;
@@ -53,6 +59,9 @@ public:
     juce::String XgetDeviceFullVersionString() const override;
     /** 0 for a type or behaviour outside the table. */
     int XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behavior) const override;
+    /** The IO-point counts by type and behaviour, as a copy of one state of the table. */
+    using IOPointTable = std::array<std::array<int, C_numIOBehaviors>, C_numIOTypes>;
+    IOPointTable XgetIOPointTable() const;
 
     // ---- Identity getters ---------------------------------------------------------------------
     juce::String XgetDeviceClock() const;
@@ -166,7 +175,10 @@ protected:
 
 private:
 
-    int m_ioPoints[C_numIOTypes][C_numIOBehaviors] = {};
+    /** Rebuilt on the service's thread when the cards change, read by the design side and the
+        registry on theirs: replaced and read under its lock. */
+    mutable std::mutex m_ioPointsLock;
+    IOPointTable m_ioPoints {};
     std::atomic<long long> m_lastTCPReconnectTime { 0 };
 };
 

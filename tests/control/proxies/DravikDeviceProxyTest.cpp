@@ -6,6 +6,7 @@
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
+#include "definitions/XIOBoardDefinition.h"
 #include "foundation/XLogger.h"
 #include "identity/XDravikDeviceID.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
@@ -217,7 +218,8 @@ struct FirmwareCase
     int status; // 0 below the model's major version, 1 a minor update available, 2 current
 };
 
-class DravikModelDefinition : public DravikProxy, public testing::WithParamInterface<FirmwareCase>
+/** The proxy with the definition libraries and its model's definition loaded. */
+class DravikWithDefinition : public DravikProxy
 {
 protected:
     void SetUp() override
@@ -234,6 +236,10 @@ protected:
         DravikProxy::TearDown();
     }
     XDravikDeviceDefinition* definition = nullptr;
+};
+
+class DravikModelDefinition : public DravikWithDefinition, public testing::WithParamInterface<FirmwareCase>
+{
 };
 
 TEST_P(DravikModelDefinition, TheDefinitionGivesCapabilitiesAndEvaluatesTheFirmwareAtOnce)
@@ -253,4 +259,120 @@ INSTANTIATE_TEST_SUITE_P(Versions, DravikModelDefinition,
                          testing::Values(FirmwareCase { "olderMajor", "2.1.0", 0 }, FirmwareCase { "olderMinor", "4.0.9", 1 },
                                          FirmwareCase { "current", "4.1.0", 2 }, FirmwareCase { "newer", "5.0.0", 2 }),
                          [](const auto& info) { return std::string(info.param.name); });
+/** The device reporting the same card type in every slot, as the service reads it: types only,
+    card IDs 0. */
+std::unique_ptr<XDravikDeviceID> reportWithCards(XDravikDeviceID& own, OrvaneDravikDeviceIOBoardType type)
+{
+    auto report = std::make_unique<XDravikDeviceID>();
+    report->XcopyFromIDObject(&own, false);
+    report->XsetCardDanteID(0);
+    for (unsigned int slot = 0; slot < XDravikDeviceID::C_cardSlotCount; ++slot)
+    {
+        report->XsetCardType(slot, type);
+        report->XsetCardID(slot, 0);
+    }
+    return report;
+}
+
+class DravikCards : public DravikWithDefinition
+{
+protected:
+    void SetUp() override
+    {
+        DravikWithDefinition::SetUp();
+        proxy->XsetDeviceDefinitionCache(definition);
+        // Two card types that the model maps to two different boards.
+        for (int t = 1; t < 23 && types.size() < 2; ++t)
+        {
+            const auto type = static_cast<OrvaneDravikDeviceIOBoardType>(t);
+            const int board = definition->XgetBoardObjectIDFromType(type);
+            if (board > 0 && (types.empty() || board != definition->XgetBoardObjectIDFromType(types[0])))
+                types.push_back(type);
+        }
+        ASSERT_EQ(types.size(), 2u);
+        // The boards of the two types, each with IO points of its own (group 3).
+        const char* const points[2] = { R"(<IO G_3_T_2_IN="4"/>)", R"(<IO G_3_T_2_IN="8" G_3_T_4_OUT="2"/>)" };
+        for (int i = 0; i < 2; ++i)
+        {
+            const int board = definition->XgetBoardObjectIDFromType(types[static_cast<size_t>(i)]);
+            const auto row = juce::parseXML("<DEFINITION ID=\"" + juce::String(board) + "\" NAME=\"TEST_CARD_" + juce::String(i)
+                                            + "\" DESC=\"Test card\" IOFIX=\"TRUE\">" + points[i] + "</DEFINITION>");
+            ASSERT_NE(row, nullptr);
+            auto card = std::make_unique<XIOBoardDefinition>();
+            ASSERT_EQ(static_cast<int>(card->XloadXML(row.get())), board);
+            ASSERT_TRUE(XDefinitionLibraryManager::XgetInstance()->XreplaceDefinition(OrvaneDefintionLibraryType_IOBoard,
+                                                                                      static_cast<unsigned int>(board), card.release()));
+        }
+        reports[0] = reportWithCards(*record(), types[0]);
+        reports[1] = reportWithCards(*record(), types[1]);
+    }
+    bool mapped(const XDravikDeviceID& id) const
+    {
+        for (unsigned int slot = 0; slot < XDravikDeviceID::C_cardSlotCount; ++slot)
+            if (id.XgetCardID(slot) != definition->XgetBoardObjectIDFromType(id.XgetCardType(slot)))
+                return false;
+        return id.XgetCardDanteID() == definition->XgetBoardObjectIDFromType(id.XgetCardDanteType());
+    }
+    std::vector<OrvaneDravikDeviceIOBoardType> types;
+    std::unique_ptr<XDravikDeviceID> reports[2];
+};
 } // namespace
+
+// The service's thread takes over each new report of the device while a parameter proxy copies
+// the record for a send (and the design side reads the IO points): the cards are mapped to
+// their boards in the copy's own step, so no copy holds the new card types beside IDs that are
+// not mapped yet (which a send would name the device's cards by), and the IO-point table is
+// replaced under its lock while it is read.
+TEST_F(DravikCards, ACopyOfTheRecordTakenWhileANewReportIsTakenOverHoldsMappedCards)
+{
+    ASSERT_TRUE(proxy->XcheckAndUpdateDeviceID(reports[0].get()));
+    ASSERT_TRUE(mapped(*record()));
+
+    std::atomic<bool> done { false };
+    std::thread service([&] {
+        for (int round = 1; round <= 2000; ++round)
+            proxy->XcheckAndUpdateDeviceID(reports[round % 2].get());
+        done = true;
+    });
+    int unmapped = 0;
+    int ioPoints = 0;
+    do
+    {
+        XDravikDeviceID copy;
+        copy.XcopyFromIDObject(proxy->XgetDeviceIDObj(), false);
+        unmapped += mapped(copy) ? 0 : 1;
+        ioPoints += proxy->XgetNumIOPoints(static_cast<OrvaneIOType>(2), OrvaneIOBehavior_Input);
+    } while (!done.load());
+    service.join();
+
+    EXPECT_EQ(unmapped, 0) << "copies with card types whose IDs were not mapped yet";
+    EXPECT_GE(ioPoints, 0);
+    EXPECT_TRUE(mapped(*record()));
+    EXPECT_EQ(record()->XgetCardType(5), types[0]); // the last round took the first report
+}
+
+TEST_F(DravikCards, TheIOPointTableIsHandedOutAsOneStateOfIt)
+{
+    proxy->XcheckAndUpdateDeviceID(reports[0].get());
+    const auto first = proxy->XgetIOPointTable();
+    proxy->XcheckAndUpdateDeviceID(reports[1].get());
+    const auto second = proxy->XgetIOPointTable();
+    ASSERT_NE(first, second) << "the two card types must give two tables";
+    EXPECT_EQ(proxy->XgetNumIOPoints(static_cast<OrvaneIOType>(2), OrvaneIOBehavior_Input), second[2][OrvaneIOBehavior_Input]);
+
+    std::atomic<bool> done { false };
+    std::thread service([&] {
+        for (int round = 0; round < 2000; ++round)
+            proxy->XcheckAndUpdateDeviceID(reports[round % 2].get());
+        done = true;
+    });
+    int mixed = 0;
+    do
+    {
+        const auto table = proxy->XgetIOPointTable();
+        mixed += table == first || table == second ? 0 : 1;
+    } while (!done.load());
+    service.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(proxy->XgetIOPointTable(), second);
+}

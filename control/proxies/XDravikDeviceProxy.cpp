@@ -178,6 +178,16 @@ void XDravikDeviceProxy::XupdateDeviceID(XDeviceID* incoming)
 
 bool XDravikDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
 {
+    std::unique_ptr<XDravikDeviceID> infoQuery;
+    const bool changed = XsetDeviceIDStatusFlagWithoutQuery(flags, infoQuery);
+    if (infoQuery != nullptr)
+        service()->XsendDeviceInfoRequest(infoQuery.get());
+    return changed;
+}
+
+bool XDravikDeviceProxy::XsetDeviceIDStatusFlagWithoutQuery(unsigned int flags, std::unique_ptr<XDravikDeviceID>& infoQuery)
+{
+    infoQuery.reset();
     auto* id = xdravikID();
     const std::uint32_t before = XgetDeviceStatusFlag();
     if (!XPellanorDeviceProxy::XsetDeviceIDStatusFlag(flags))
@@ -192,7 +202,11 @@ bool XDravikDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
         XsendChangedMesssage();
     }
     if ((before & DEVICE_STATUS_INFO_UPDATED) != 0 && (flags & DEVICE_STATUS_INFO_UPDATED) == 0)
-        service()->XsendDeviceInfoRequest(id);
+    {
+        // The query names the device by its address and port only: a copy serves.
+        infoQuery = std::make_unique<XDravikDeviceID>();
+        infoQuery->XcopyFromIDObject(id, false);
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 class XDravikDeviceDefinition;
@@ -55,6 +56,11 @@ public:
     /** The heartbeat's status word: follows the upgrading bit, and fetches the device's
         information when the information-updated bit falls. */
     bool XsetDeviceIDStatusFlag(unsigned int flags) override;
+    /** The same, but the information query is not made here: it is handed back as a copy of
+        the identity to query with (null: none), for a caller that holds a use of the proxy
+        to make once it has let go of it. The query blocks for a TCP round trip, and its
+        reply asks for the message-thread lock, where a removal may wait for the uses. */
+    virtual bool XsetDeviceIDStatusFlagWithoutQuery(unsigned int flags, std::unique_ptr<XDravikDeviceID>& infoQuery);
     void XsetDeviceAsWanBased(bool wan) override;
     juce::String XgetDeviceFullVersionString() const override;
     /** 0 for a type or behaviour outside the table. */

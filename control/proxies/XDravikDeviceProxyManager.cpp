@@ -256,13 +256,21 @@ void XDravikDeviceProxyManager::XUpdateDeviceIPConfigAfterFailed(std::uint64_t i
 
 void XDravikDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsigned int statusFlags)
 {
-    Use use;
-    xuseProxy(use, static_cast<long long>(id));
-    if (auto* proxy = use.get())
+    std::unique_ptr<XDravikDeviceID> infoQuery;
     {
+        Use use;
+        xuseProxy(use, static_cast<long long>(id));
+        auto* proxy = use.get();
+        if (proxy == nullptr)
+            return;
         proxy->XsetDeviceOnlineStatus(true);
-        proxy->XsetDeviceIDStatusFlag(statusFlags);
+        proxy->XsetDeviceIDStatusFlagWithoutQuery(statusFlags, infoQuery);
     }
+    // The information query the status word asks for is made on a copy of the identity, after
+    // the use is let go of: it waits for a TCP round trip, and its reply (XDeviceInfoReceived)
+    // asks for the message-thread lock, where a removal may be waiting for the uses to end.
+    if (infoQuery != nullptr)
+        XDravikService::XgetInstance()->XsendDeviceInfoRequest(infoQuery.get());
 }
 
 void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, bool started, bool finished,

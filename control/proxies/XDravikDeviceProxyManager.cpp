@@ -102,9 +102,11 @@ bool XDravikDeviceProxyManager::XgetDeviceOnlineStatus(long long id, bool& onlin
 
 void XDravikDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
 {
+    // The proxies known by name: one made from a heartbeat has no name (and no information)
+    // yet, and is read once its information has come.
     const juce::ScopedLock lock(m_lock);
-    for (auto* proxy : XuniqueProxies<XDravikDeviceProxy>(m_proxiesByID, m_proxiesByName))
-        if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(proxy))
+    for (auto it = m_proxiesByName.begin(); it != m_proxiesByName.end(); ++it)
+        if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(it.getValue()))
             dsp->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_ReadAllDSPValues);
 }
 

@@ -7,6 +7,7 @@
 #include "definitions/XIOBoardDefinition.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
+#include "image/XDravikRecoveryFirmware.h"
 #include "service/XDravikService.h"
 #include "service/XPellanorService.h"
 
@@ -28,6 +29,14 @@ XDravikService* service()
 XDravikDeviceDefinition* dravikDefinition(const juce::String& modelName)
 {
     return dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(modelName));
+}
+
+/** What a transfer over the USB serial link does here: there is no such link to a device. */
+bool noSerialTransfer(const char* step, const juce::String& port, unsigned int size)
+{
+    XLogger::Xlog(XLOG_ERROR, juce::String("XDravikDeviceProxy::") + step + ": no serial transfer on this system, "
+                                  + juce::String(size) + " bytes not sent to port \"" + port + "\"");
+    return false;
 }
 
 const XIOBoardDefinition* ioBoard(int boardID)
@@ -56,9 +65,7 @@ bool XDravikDeviceProxy::XperformRemoteCommand(XProxyCommandType command)
     case XProxyCommand_ClearAllUserData:
         if (!xperformClearAllUserData())
             return false;
-        if (id != nullptr)
-            service()->XdisconnectRemoteDevice(id, true, true);
-        XsetDeviceOnlineStatus(false);
+        XdisconnectRemoteDevice();
         return true;
     case XProxyCommand_SyncRealTimeClock:
         return xsyncDeviceRealTimeClock();
@@ -122,14 +129,15 @@ bool XDravikDeviceProxy::XperformRemoteCommand(XProxyCommandType command, const 
 bool XDravikDeviceProxy::XperformRemoteCommand(XProxyCommandType command, const juce::var& a1, const juce::var& a2)
 {
     if (command == XProxyCommand_BootRecovery)
-    {
-        // No transfer boots a device into recovery from a file here.
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy::xbootDeviceIntoRecoveryMode: Recovery boot from file \""
-                                      + a1.toString() + "\" type " + juce::String(static_cast<int>(a2))
-                                      + " is not supported on this system");
-        return false;
-    }
+        return xbootDeviceIntoRecoveryMode(a1.toString(), static_cast<OrvaneDravikRecoveryType>(static_cast<int>(a2)));
     return XPellanorDeviceProxy::XperformRemoteCommand(command, a1, a2);
+}
+
+bool XDravikDeviceProxy::xbootDeviceIntoRecoveryMode(const juce::String& file, OrvaneDravikRecoveryType type)
+{
+    XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy::xbootDeviceIntoRecoveryMode: Recovery boot from file \"" + file + "\" type "
+                                  + juce::String(static_cast<int>(type)) + " is not supported on this system");
+    return false;
 }
 
 // ---- State --------------------------------------------------------------------------------------
@@ -343,7 +351,10 @@ void XDravikDeviceProxy::XdisconnectRemoteDevice()
 {
     if (auto* id = xdravikID())
         service()->XdisconnectRemoteDevice(id, true, true);
-    XsetDeviceOnlineStatus(false);
+    // Only the flag (announced with action 2): the connections are already dropped, so no
+    // went-offline work (command 7) is queued; the device's next heartbeat brings the proxy
+    // online again with its came-online work.
+    XsetProxyOnlineStatus(false);
 }
 
 void XDravikDeviceProxy::XdisconnectRemoteDeviceUpdateConnection()
@@ -601,12 +612,74 @@ bool XDravikDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
 
 bool XDravikDeviceProxy::xloadDeviceUSBFirmware(XOrvaneFirmware* firmware)
 {
-    if (firmware == nullptr || firmware->XgetSerialPortName().isEmpty())
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy::xloadDeviceUSBFirmware: Null firmware data or null serial port passed in!");
-    else
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy::xloadDeviceUSBFirmware: USB and serial transfers are not supported on "
-                                  "this system, port \"" + firmware->XgetSerialPortName() + "\"");
-    return false;
+    const juce::String prefix = "XDravikDeviceProxy::xloadDeviceUSBFirmware";
+    auto* recovery = dynamic_cast<XDravikRecoveryFirmware*>(firmware);
+    if (recovery == nullptr || recovery->XgetSerialPortName().isEmpty())
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + ": Null firmware data or null serial port passed in!");
+        return false;
+    }
+    // Taken at once, so that two loads started together cannot both pass the check.
+    if (!xbeginUSBLoading())
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + ": Loading already in progress! Abort!");
+        return false;
+    }
+    auto* id = xdravikID();
+    if (id == nullptr)
+    {
+        xendUSBLoading();
+        XLogger::Xlog(XLOG_ERROR, prefix + ": Invalid Device ID object");
+        return false;
+    }
+
+    unsigned int bootSize = 0, qspiSize = 0;
+    const unsigned char* boot = recovery->XgetRecoveryBootBuffer(bootSize);
+    const unsigned char* qspi = recovery->XgetQSPIBuffer(qspiSize);
+    const auto type = recovery->XgetRecoveryType();
+    const juce::String port = recovery->XgetSerialPortName();
+
+    id->XsetDeviceUpgrading(true);
+    XsendActionMessage(XProxyAction_Firmware);
+    bool result = false;
+    switch (static_cast<int>(type))
+    {
+    case OrvaneDravikRecoveryType_FullImage:
+        result = xprocessDravikUSBDSPFirmwareUpgrade(port, boot, bootSize, qspi, qspiSize, recovery->XgetBootIDHi(),
+                                                     recovery->XgetBootIDLo());
+        break;
+    case 2:
+    case 4:
+    case 5:
+        result = xprocessDravikUSBMainIOFirmwareUpgrade(type, port, boot, bootSize, recovery->XgetBootIDHi(),
+                                                        recovery->XgetBootIDLo());
+        break;
+    default:
+        break;
+    }
+    id->XsetDeviceUpgrading(false);
+    xendUSBLoading();
+    return result;
+}
+
+bool XDravikDeviceProxy::xprocessDravikUSBDSPFirmwareUpgrade(const juce::String& port, const unsigned char*, unsigned int bootSize,
+                                                             const unsigned char*, unsigned int qspiSize, std::uint8_t,
+                                                             std::uint8_t)
+{
+    return noSerialTransfer("xprocessDravikUSBDSPFirmwareUpgrade", port, bootSize + qspiSize);
+}
+
+bool XDravikDeviceProxy::xprocessDravikUSBMainIOFirmwareUpgrade(OrvaneDravikRecoveryType, const juce::String& port,
+                                                                const unsigned char*, unsigned int bootSize, std::uint8_t,
+                                                                std::uint8_t)
+{
+    return noSerialTransfer("xprocessDravikUSBMainIOFirmwareUpgrade", port, bootSize);
+}
+
+bool XDravikDeviceProxy::xprocessOmeldaUSBFirmwareUpgrade(const juce::String& port, const unsigned char*, unsigned int size,
+                                                          bool, bool)
+{
+    return noSerialTransfer("xprocessOmeldaUSBFirmwareUpgrade", port, size);
 }
 
 bool XDravikDeviceProxy::xreadDeviceFileToLocalFile(const juce::String& deviceFile, const juce::String& localFile, bool unzip)

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -103,6 +104,8 @@ public:
 
     bool XcheckAndUpdateDeviceEthernetConfig(const juce::String& ip, const juce::String& gateway,
                                              const juce::String& mask, bool dhcp);
+    /** Drops both connections to the device and sets the online flag off (XsetProxyOnlineStatus:
+        no went-offline command). */
     void XdisconnectRemoteDevice();
     void XdisconnectRemoteDeviceUpdateConnection();
     bool XhasLogfile() const { return m_hasLogFile; }
@@ -141,7 +144,11 @@ public:
     bool xsetDNSIP(unsigned int ip) override;
     bool xsetTimeZone(bool ntp, const juce::String& zone) override;
     bool xloadDeviceFirmware(XOrvaneFirmware* firmware) override;
-    /** USB and serial transfers cannot be made here: logged, false. */
+    /** A recovery over the USB serial link: a recovery image of the family with its port,
+        no other USB load running and an own-family identity; then, with the USB-loading and
+        upgrading flags on (and action 9), the transfer of the recovery type (3: the DSP
+        processor's boot and flash images; 2, 4 and 5: the boot image of a main or IO board).
+        Both flags go off again; the transfer's result. */
     bool xloadDeviceUSBFirmware(XOrvaneFirmware* firmware) override;
     /** Copies a device file into a local file; the size the device reports is checked against
         C_maxDeviceFileSize before anything is allocated. */
@@ -172,6 +179,26 @@ protected:
 
     juce::String m_firmwareUploadPath { "/root/tmp/Firmware.zip" };
     std::atomic<bool> m_hasLogFile { false };
+
+    /** Command 30: boots the device into recovery from a local file. That needs a transfer
+        over a serial link, which this system has none of: logged, false (a recovery that did
+        not happen is not reported as done). */
+    virtual bool xbootDeviceIntoRecoveryMode(const juce::String& file, OrvaneDravikRecoveryType type);
+
+    // The transfers of a recovery over the USB serial link. This system has no serial link to
+    // a device: each logs that and fails, so that nobody is told of a recovery that did not
+    // happen.
+    /** The DSP processor's recovery: its boot image and its flash (QSPI) image. */
+    virtual bool xprocessDravikUSBDSPFirmwareUpgrade(const juce::String& port, const unsigned char* boot, unsigned int bootSize,
+                                                     const unsigned char* qspi, unsigned int qspiSize, std::uint8_t bootIDHi,
+                                                     std::uint8_t bootIDLo);
+    /** The recovery of a main or IO board (types 2, 4 and 5): its boot image. */
+    virtual bool xprocessDravikUSBMainIOFirmwareUpgrade(OrvaneDravikRecoveryType type, const juce::String& port,
+                                                        const unsigned char* boot, unsigned int bootSize, std::uint8_t bootIDHi,
+                                                        std::uint8_t bootIDLo);
+    /** The recovery image of the wall amplifier and the IO boxes. */
+    virtual bool xprocessOmeldaUSBFirmwareUpgrade(const juce::String& port, const unsigned char* image, unsigned int size,
+                                                  bool, bool);
 
     /** Uploads the bytes as the device file, reads them back and compares them; a failure is
         logged under the prefix, a differing byte with the image's label ("CPU FW ") before

@@ -9,6 +9,8 @@
 #include "definitions/XIOBoardDefinition.h"
 #include "foundation/XLogger.h"
 #include "identity/XDravikDeviceID.h"
+#include "identity/XPellanorDeviceID.h"
+#include "image/XDravikRecoveryFirmware.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
 #include "proxies/XDravikDeviceProxyManager.h"
 
@@ -143,16 +145,32 @@ TEST_F(DravikProxy, AUSBTransferFailsWithALineInsteadOfReportingSuccess)
     EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadUSBFirmware, juce::var(android.get())));
     EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadUSBFirmware, juce::var()));
 
+    // A platform image that is no recovery image of the family is refused before anything.
     auto platform = firmware(OrvaneFirmwareType_Dravik, "fw");
     platform->XsetSerialPortName("/dev/ttyUSB0");
     bool loaded = true;
-    const auto lines = capturedLog([&] {
+    auto lines = capturedLog([&] {
         loaded = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadUSBFirmware, juce::var(platform.get()));
     });
     EXPECT_FALSE(loaded);
-    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceProxy::xloadDeviceUSBFirmware: USB and serial transfers are not "
-                                             "supported on this system, port \"/dev/ttyUSB0\"")));
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceProxy::xloadDeviceUSBFirmware: Null firmware data or null serial port passed in!")));
+
+    // A recovery image of a main board: the transfer this system cannot make says so.
+    std::string file = { 0, 0, 0, 0, 0x50, 0x22 };
+    file += "boot image";
+    const juce::File recoveryFile = home.child("recovery.bin");
+    ASSERT_TRUE(recoveryFile.replaceWithData(file.data(), file.size()));
+    XDravikRecoveryFirmware::Ptr boardImage = new XDravikRecoveryFirmware(static_cast<OrvaneDravikRecoveryType>(2));
+    ASSERT_TRUE(boardImage->XloadDataFromFirmwareFile(OrvaneFirmwareType_Dravik, recoveryFile));
+    boardImage->XsetSerialPortName("/dev/ttyUSB0");
+    lines = capturedLog([&] {
+        loaded = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadUSBFirmware, juce::var(boardImage.get()));
+    });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceProxy::xprocessDravikUSBMainIOFirmwareUpgrade: no serial transfer on "
+                                             "this system, 10 bytes not sent to port \"/dev/ttyUSB0\"")));
     EXPECT_FALSE(proxy->XisFirmwareUpgrading());
+    EXPECT_FALSE(proxy->XisUSBFirmwareUpgradeInProgress());
 
     // Booting a device into recovery from a local file needs such a transfer too.
     const auto recovery = capturedLog([&] {
@@ -259,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, DravikModelDefinition,
                          testing::Values(FirmwareCase { "olderMajor", "2.1.0", 0 }, FirmwareCase { "olderMinor", "4.0.9", 1 },
                                          FirmwareCase { "current", "4.1.0", 2 }, FirmwareCase { "newer", "5.0.0", 2 }),
                          [](const auto& info) { return std::string(info.param.name); });
+
 /** The device reporting the same card type in every slot, as the service reads it: types only,
     card IDs 0. */
 std::unique_ptr<XDravikDeviceID> reportWithCards(XDravikDeviceID& own, OrvaneDravikDeviceIOBoardType type)
@@ -375,4 +394,235 @@ TEST_F(DravikCards, TheIOPointTableIsHandedOutAsOneStateOfIt)
     service.join();
     EXPECT_EQ(mixed, 0);
     EXPECT_EQ(proxy->XgetIOPointTable(), second);
+}
+
+
+namespace
+{
+/** An own-family proxy that records the came-online and went-offline commands its workers run
+    and the USB transfers it is asked for (and what stood meanwhile), instead of making them;
+    its clearing of the device's data succeeds. */
+class XRecordingDravikProxy : public XDravikDeviceProxy
+{
+public:
+    using XDravikDeviceProxy::XDravikDeviceProxy;
+    using XDravikDeviceProxy::XperformRemoteCommand;
+
+    bool XperformRemoteCommand(XProxyCommandType command) override
+    {
+        if (command == XProxyCommand_DeviceOnline || command == XProxyCommand_DeviceOffline)
+        {
+            note("command " + std::to_string(static_cast<int>(command)));
+            return true;
+        }
+        return XDravikDeviceProxy::XperformRemoteCommand(command);
+    }
+    bool xperformClearAllUserData() override { return true; }
+
+    std::vector<std::string> notes() const
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return noted;
+    }
+
+    bool transferResult = true;
+    Gate* transferGate = nullptr;
+
+protected:
+    bool xprocessDravikUSBDSPFirmwareUpgrade(const juce::String& port, const unsigned char*, unsigned int bootSize,
+                                             const unsigned char*, unsigned int qspiSize, std::uint8_t hi, std::uint8_t lo) override
+    {
+        return transfer("dsp " + port.toStdString() + " " + std::to_string(bootSize) + " " + std::to_string(qspiSize) + " "
+                        + std::to_string(hi) + " " + std::to_string(lo));
+    }
+    bool xprocessDravikUSBMainIOFirmwareUpgrade(OrvaneDravikRecoveryType type, const juce::String& port, const unsigned char*,
+                                                unsigned int bootSize, std::uint8_t hi, std::uint8_t lo) override
+    {
+        return transfer("board " + std::to_string(static_cast<int>(type)) + " " + port.toStdString() + " "
+                        + std::to_string(bootSize) + " " + std::to_string(hi) + " " + std::to_string(lo));
+    }
+
+private:
+    bool transfer(const std::string& what)
+    {
+        note(what + (XisUSBFirmwareUpgradeInProgress() ? " loading" : "") + (XisFirmwareUpgrading() ? " upgrading" : ""));
+        if (transferGate != nullptr)
+            transferGate->wait();
+        return transferResult;
+    }
+    void note(const std::string& what)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        noted.push_back(what);
+    }
+    mutable std::mutex lock;
+    std::vector<std::string> noted;
+};
+
+class DravikRecording : public ProxyTickTest
+{
+protected:
+    void SetUp() override
+    {
+        ProxyTickTest::SetUp();
+        auto* record = new XDravikDeviceID();
+        record->XsetDeviceID(82);
+        record->XsetDeviceName("Gallery");
+        proxy = std::make_unique<XRecordingDravikProxy>(record);
+        proxy->XobjectInitialize();
+        proxy->addActionListener(&actions);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
+        proxy->removeActionListener(&actions);
+        proxy.reset();
+        ProxyTickTest::TearDown();
+    }
+    /** A recovery image of the type, loaded from a file of the boot image (none: not loaded). */
+    XDravikRecoveryFirmware::Ptr recovery(int type, const char* port, const std::string& boot = {})
+    {
+        XDravikRecoveryFirmware::Ptr image = new XDravikRecoveryFirmware(static_cast<OrvaneDravikRecoveryType>(type));
+        if (!boot.empty())
+        {
+            const std::string file = std::string { 0, 0, 0, 0, 0x61, 0x25 } + boot;
+            const juce::File path = home.child("recovery.bin");
+            EXPECT_TRUE(path.replaceWithData(file.data(), file.size()));
+            EXPECT_TRUE(image->XloadDataFromFirmwareFile(OrvaneFirmwareType_Dravik, path));
+        }
+        image->XsetSerialPortName(port);
+        return image;
+    }
+
+    JuceMessageLoop loop;
+    ActionRecorder actions;
+    std::unique_ptr<XRecordingDravikProxy> proxy;
+};
+
+struct DisconnectCase
+{
+    const char* name;
+    std::function<void(XRecordingDravikProxy&)> disconnect;
+};
+
+class DravikDisconnect : public DravikRecording, public testing::WithParamInterface<DisconnectCase>
+{
+};
+
+struct RecoveryCase
+{
+    const char* name;
+    int type;
+    const char* transfer; // "" for none
+};
+
+class DravikUSBRecovery : public DravikRecording, public testing::WithParamInterface<RecoveryCase>
+{
+};
+} // namespace
+
+// Dropping the connections (and clearing the device's data, which drops them) leaves the
+// device offline by its flag alone, announced: no went-offline command goes to a worker, whose
+// work would drop the connections again and clear the status word.
+TEST_P(DravikDisconnect, TheProxyGoesOfflineWithoutTheWentOfflineCommand)
+{
+    proxy->XsetDeviceOnlineStatus(true);
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
+    ASSERT_EQ(proxy->notes(), std::vector<std::string> { "command 6" });
+
+    capturedLog([&] { GetParam().disconnect(*proxy); });
+    EXPECT_FALSE(proxy->XgetProxyOnlineStatus());
+    proxy->XsendActionMessage(XProxyAction_Firmware);
+    const auto before = actions.untilMarker("j");
+    EXPECT_EQ(std::count(before.begin(), before.end(), "c"), 2) << "online, then offline";
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
+    EXPECT_EQ(proxy->notes(), std::vector<std::string> { "command 6" });
+
+    // The device's next heartbeat brings it online with its came-online work.
+    EXPECT_TRUE(proxy->XsetDeviceOnlineStatus(true));
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
+    EXPECT_EQ(proxy->notes(), (std::vector<std::string> { "command 6", "command 6" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DravikDisconnect,
+    testing::Values(DisconnectCase { "disconnect", [](XRecordingDravikProxy& p) { p.XdisconnectRemoteDevice(); } },
+                    DisconnectCase { "clearUserData",
+                                     [](XRecordingDravikProxy& p) {
+                                         EXPECT_TRUE(p.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ClearAllUserData));
+                                     } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The recovery type chooses the transfer: the DSP processor's takes the boot and the flash
+// image, a main or IO board's the boot image; both with the image's boot ID and with the
+// USB-loading and upgrading flags on, which go off again afterwards. Other types transfer
+// nothing and fail.
+TEST_P(DravikUSBRecovery, TheRecoveryTypeChoosesTheTransfer)
+{
+    const RecoveryCase& c = GetParam();
+    auto image = recovery(c.type, "ttyACM1", c.type == 3 ? std::string() : std::string("0123456789"));
+    bool loaded = false;
+    capturedLog([&] { loaded = proxy->xloadDeviceUSBFirmware(image.get()); });
+
+    const bool transfers = std::string(c.transfer).size() > 0;
+    EXPECT_EQ(loaded, transfers);
+    EXPECT_EQ(proxy->notes(), transfers ? std::vector<std::string> { c.transfer } : std::vector<std::string> {});
+    EXPECT_FALSE(proxy->XisUSBFirmwareUpgradeInProgress());
+    EXPECT_FALSE(proxy->XisFirmwareUpgrading());
+    proxy->XsendActionMessage(XProxyAction_DeviceName);
+    EXPECT_EQ(actions.untilMarker("d"), std::vector<std::string> { "j" }) << "the firmware action goes out first";
+
+    // A transfer that fails fails the load.
+    proxy->transferResult = false;
+    if (transfers)
+        EXPECT_FALSE(proxy->xloadDeviceUSBFirmware(image.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DravikUSBRecovery,
+    testing::Values(RecoveryCase { "dspProcessor", 3, "dsp ttyACM1 0 0 0 0 loading upgrading" },
+                    RecoveryCase { "mainBoard", 2, "board 2 ttyACM1 10 97 37 loading upgrading" },
+                    RecoveryCase { "ioBoard", 4, "board 4 ttyACM1 10 97 37 loading upgrading" },
+                    RecoveryCase { "otherBoard", 5, "board 5 ttyACM1 10 97 37 loading upgrading" },
+                    RecoveryCase { "unknownType", 7, "" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DravikRecording, AUSBRecoveryIsRefusedWithoutItsImageAndPortWhileAnotherRunsAndWithoutTheFamilysRecord)
+{
+    // No recovery image of the family, or no port.
+    XOrvaneFirmware::Ptr plain = new XOrvaneFirmware();
+    plain->XsetSerialPortName("ttyACM1");
+    const std::string nullLine = "XDravikDeviceProxy::xloadDeviceUSBFirmware: Null firmware data or null serial port passed in!";
+    XOrvaneFirmware::Ptr portless = recovery(2, "", "boot").get();
+    for (XOrvaneFirmware* image : { plain.get(), portless.get(), static_cast<XOrvaneFirmware*>(nullptr) })
+    {
+        bool loaded = true;
+        const auto lines = capturedLog([&] { loaded = proxy->xloadDeviceUSBFirmware(image); });
+        EXPECT_FALSE(loaded);
+        EXPECT_THAT(lines, ElementsAre(errorLine(nullLine)));
+    }
+
+    // While one recovery runs, a second is refused; the first goes on.
+    Gate gate;
+    proxy->transferGate = &gate;
+    auto image = recovery(2, "ttyACM1", "boot");
+    std::atomic<bool> first { false };
+    std::thread running([&] { first = proxy->xloadDeviceUSBFirmware(image.get()); });
+    ASSERT_TRUE(gate.someoneWaits());
+    bool second = true;
+    const auto lines = capturedLog([&] { second = proxy->xloadDeviceUSBFirmware(image.get()); });
+    gate.release();
+    running.join();
+    EXPECT_FALSE(second);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceProxy::xloadDeviceUSBFirmware: Loading already in progress! Abort!")));
+    EXPECT_TRUE(first.load());
+    EXPECT_EQ(proxy->notes().size(), 1u);
+
+    // A proxy without the family's record refuses, and leaves no load marked as running.
+    XRecordingDravikProxy other(new XPellanorDeviceID());
+    other.XobjectInitialize();
+    const auto refused = capturedLog([&] { EXPECT_FALSE(other.xloadDeviceUSBFirmware(image.get())); });
+    EXPECT_THAT(refused, ElementsAre(errorLine("XDravikDeviceProxy::xloadDeviceUSBFirmware: Invalid Device ID object")));
+    EXPECT_FALSE(other.XisUSBFirmwareUpgradeInProgress());
+    EXPECT_TRUE(other.notes().empty());
 }

@@ -4,14 +4,8 @@
 // after the manager has let go of the proxy: while the device takes its time to answer, nothing
 // holds the proxy, and a removal of it does not wait for the round trip. The device is a plain
 // TCP listener on loopback that holds the query until the case lets it go.
-#include "../../core/net/DravikServiceTestSupport.h"
-
-#include "JuceMessageLoop.h"
+#include "DravikProxyNetSupport.h"
 #include "ProxyTestSupport.h"
-
-#include "proxies/XDravikDeviceProxyManager.h"
-#include "proxies/XProxyObjects.h"
-#include "proxies/XProxyProcessorPool.h"
 
 #include <gtest/gtest.h>
 
@@ -95,41 +89,16 @@ private:
     std::thread serving;
 };
 
-class DravikInfoQuery : public DravikServiceTest
+class DravikInfoQuery : public DravikProxyDiscovery
 {
 protected:
+    DravikInfoQuery() { managed = std::make_unique<XOpenManager>(); }
     void SetUp() override
     {
-        DravikServiceTest::SetUp();
-        XregisterProxyObjects();
-        unsigned char mac[6] = {};
-        XUtility::XconvertStringToMacAddress(C_clientMac, mac);
-        clientIdentity.XsetDeviceMac(mac);
-        clientIdentity.XsetDeviceID(C_clientID);
-        auto& engine = *XDravikService::XgetInstance();
-        engine.XaddDeviceServiceListener(&manager);
-        engine.XstartClient();
-        juce::Array<int> failed;
-        ASSERT_TRUE(engine.XstartService(&clientIdentity, false, true, false, false, failed));
-        engine.startThread();
-        startedServices.push_back(&engine);
+        DravikProxyDiscovery::SetUp();
+        startManagedClient();
     }
-    void TearDown() override
-    {
-        for (auto* service : startedServices)
-        {
-            service->XstopService();
-            service->stopThread(3000);
-            service->XstopClient();
-        }
-        startedServices.clear();
-        XDravikService::XgetInstance()->XremoveDeviceServiceListener(&manager);
-        XProxyProcessorPool::XclearInstance();
-        DravikServiceTest::TearDown();
-    }
-
-    JuceMessageLoop loop;
-    XOpenManager manager;
+    XOpenManager& manager() { return static_cast<XOpenManager&>(*managed); }
 };
 } // namespace
 
@@ -147,21 +116,21 @@ TEST_F(DravikInfoQuery, TheInformationQueryOfAStatusWordHoldsNoUseOfTheProxyAndA
     proxy->XobjectInitialize();
     bool added = false;
     std::vector<XDravikDeviceProxy*> displaced;
-    manager.xaddDeviceProxy(static_cast<long long>(C_otherID), "Annex", proxy, added, displaced);
+    manager().xaddDeviceProxy(static_cast<long long>(C_otherID), "Annex", proxy, added, displaced);
     ASSERT_TRUE(added);
 
     // Online with the information-updated bit, then a word without it: the device's
     // information is asked for.
-    manager.XupdateDeviceOnlineCount(C_otherID, DEVICE_STATUS_INFO_UPDATED);
+    manager().XupdateDeviceOnlineCount(C_otherID, DEVICE_STATUS_INFO_UPDATED);
     ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
-    std::thread heartbeat([&] { manager.XupdateDeviceOnlineCount(C_otherID, 0); });
+    std::thread heartbeat([&] { manager().XupdateDeviceOnlineCount(C_otherID, 0); });
     const bool asked = eventually([&] { return device.requested.load(); });
     EXPECT_TRUE(asked) << "no information query reached the device";
 
     const int usesDuringTheQuery = asked ? proxy->XgetRunningCommandCount() : -1;
     std::atomic<bool> removed { false };
     std::thread removal([&] {
-        manager.xremoveDeviceProxy(static_cast<long long>(C_otherID));
+        manager().xremoveDeviceProxy(static_cast<long long>(C_otherID));
         removed = true;
     });
     const bool removedDuringTheQuery = asked && eventually([&] { return removed.load(); });
@@ -171,5 +140,5 @@ TEST_F(DravikInfoQuery, TheInformationQueryOfAStatusWordHoldsNoUseOfTheProxyAndA
 
     EXPECT_EQ(usesDuringTheQuery, 0) << "the proxy was held across the query";
     EXPECT_TRUE(removedDuringTheQuery) << "the removal waited for the device's answer";
-    EXPECT_EQ(manager.XgetDravikDeviceProxy(static_cast<long long>(C_otherID)), nullptr);
+    EXPECT_EQ(manager().XgetDravikDeviceProxy(static_cast<long long>(C_otherID)), nullptr);
 }

@@ -38,37 +38,13 @@ std::unique_ptr<XDSPOrvaneParameterID> orvaneKey(long long device, const char* t
     return key;
 }
 
-std::unique_ptr<XDSPGenericParameterID> genericKey(unsigned int address, unsigned int attribute,
-                                                   unsigned int protocol = XDSPGenericProxy::C_noProtocol)
-{
-    auto key = std::make_unique<XDSPGenericParameterID>();
-    bool changed = false;
-    key->XsetProtocolID(protocol, changed);
-    key->XsetDevicePhysicalID(address);
-    key->XaddKeyAttr(attribute);
-    key->XregenerateProxyKey();
-    return key;
-}
-
-class DSPProxyManagerTest : public ProxyTickTest
+class DSPProxyManagerTest : public DSPRegistryTest
 {
 protected:
     void SetUp() override
     {
-        ProxyTickTest::SetUp();
+        DSPRegistryTest::SetUp();
         clock.install();
-        XDSPProxy::C_needDSPProxyCleanup = false;
-        manager = std::make_unique<XDSPProxyManager>();
-        timer->XaddTimerListener(manager.get());
-    }
-    void TearDown() override
-    {
-        timer->XremoveTimerListener(manager.get());
-        manager.reset();
-        XDSPProxyManager::XclearInstance();
-        XDravikDeviceProxyManager::XclearInstance();
-        XPellanorDeviceProxyManager::XclearInstance();
-        ProxyTickTest::TearDown();
     }
 
     XDSPProxy* take(long long device, XDSPParameterID* key)
@@ -79,9 +55,7 @@ protected:
         return proxy;
     }
 
-    JuceMessageLoop loop;
     SteppedClock clock;
-    std::unique_ptr<XDSPProxyManager> manager;
 };
 
 TEST_F(DSPProxyManagerTest, OneProxyPerDeviceAndKeyOfTheKindOfTheKey)

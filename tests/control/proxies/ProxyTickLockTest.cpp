@@ -6,27 +6,11 @@
 #include "DSPProxyTestSupport.h"
 
 #include "identity/XDravikDeviceID.h"
-#include "parameter/XDSPGenericParameterID.h"
-#include "proxies/XDSPGenericProxy.h"
-#include "proxies/XDSPProxyManager.h"
-#include "proxies/XDravikDeviceProxyManager.h"
-#include "proxies/XPellanorDeviceProxyManager.h"
 
 using namespace dravik::test;
 
 namespace
 {
-std::unique_ptr<XDSPGenericParameterID> genericKey(unsigned int address, unsigned int attribute)
-{
-    auto key = std::make_unique<XDSPGenericParameterID>();
-    bool changed = false;
-    key->XsetProtocolID(XDSPGenericProxy::C_noProtocol, changed);
-    key->XsetDevicePhysicalID(address);
-    key->XaddKeyAttr(attribute);
-    key->XregenerateProxyKey();
-    return key;
-}
-
 XDeviceProxy* onceOnlineDeviceProxy(std::uint64_t id)
 {
     auto* record = new XDravikDeviceID();
@@ -62,25 +46,9 @@ private:
     bool entered = false;
 };
 
-class ProxyTickLock : public ProxyTickTest
+class ProxyTickLock : public DSPRegistryTest
 {
 protected:
-    void SetUp() override
-    {
-        ProxyTickTest::SetUp();
-        XDSPProxy::C_needDSPProxyCleanup = false;
-        manager = std::make_unique<XDSPProxyManager>();
-        timer->XaddTimerListener(manager.get());
-    }
-    void TearDown() override
-    {
-        timer->XremoveTimerListener(manager.get());
-        manager.reset();
-        XDravikDeviceProxyManager::XclearInstance();
-        XPellanorDeviceProxyManager::XclearInstance();
-        ProxyTickTest::TearDown();
-    }
-
     /** A parameter proxy that nobody references any more: the next tick deletes it, under the
         message-thread lock. */
     std::unique_ptr<XDSPGenericParameterID> unreferencedParameterProxy()
@@ -93,9 +61,6 @@ protected:
         EXPECT_TRUE(XDSPProxy::C_needDSPProxyCleanup.load());
         return key;
     }
-
-    JuceMessageLoop loop;
-    std::unique_ptr<XDSPProxyManager> manager;
 };
 } // namespace
 

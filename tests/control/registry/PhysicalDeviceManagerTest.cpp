@@ -57,6 +57,21 @@ protected:
         registry->XproxyAddedHandler(proxy);
     }
     juce::File listFile() const { return settings.child("Devices.xml"); }
+    /** Writes the device list as the registry does, holding one own-family device; its text. */
+    std::string writeListOfOneDevice(std::uint64_t id, const juce::String& name)
+    {
+        XDravikDeviceID device;
+        device.XsetDeviceID(id);
+        device.XsetDeviceName(name);
+        device.XsetDeviceModelName("DRAVIK MOSK1");
+        EXPECT_EQ(XIdentityFileAccess::XreplaceOwnerOnlyFile(listFile(), [&](juce::FileOutputStream& stream) {
+                      return XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM)
+                             && XXMLUtility::XappendText(&stream, "\n<DEVICES>") && device.XupdateDeviceIDXML(&stream)
+                             && XXMLUtility::XappendText(&stream, "\n</DEVICES>") && XXMLUtility::XwriteXMLFooter(&stream);
+                  }),
+                  XIdentityFileAccess::ReplaceResult::Replaced);
+        return readText(listFile());
+    }
     juce::String listText() const { return listFile().loadFileAsString(); }
 
     MessageLocked<XPhysicalDeviceManager> registry;
@@ -304,17 +319,7 @@ TEST_P(BrokenList, IsReadAsEmpty)
     // Read by JUCE's parser alone, the first list never returned (its entity expansion loops),
     // the second was read past its end, and the third, not UTF-8, recreated a device of a
     // garbled name.
-    XDravikDeviceID hall;
-    hall.XsetDeviceID(0x001DC1000411ULL);
-    hall.XsetDeviceName("Hall");
-    hall.XsetDeviceModelName("DRAVIK MOSK1");
-    ASSERT_EQ(XIdentityFileAccess::XreplaceOwnerOnlyFile(listFile(), [&](juce::FileOutputStream& stream) {
-                  return XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM) && XXMLUtility::XappendText(&stream, "\n<DEVICES>")
-                         && hall.XupdateDeviceIDXML(&stream) && XXMLUtility::XappendText(&stream, "\n</DEVICES>")
-                         && XXMLUtility::XwriteXMLFooter(&stream);
-              }),
-              XIdentityFileAccess::ReplaceResult::Replaced);
-    const std::string list = readText(listFile());
+    const std::string list = writeListOfOneDevice(0x001DC1000411ULL, "Hall");
     ASSERT_NE(list.find("\"Hall\""), std::string::npos) << list;
     ASSERT_TRUE(writeText(listFile(), GetParam().damage(list)));
 
@@ -362,17 +367,9 @@ static std::string replaced(std::string text, const std::string& from, const std
 // are recreated whatever the root is called and whatever its header says (or lacks).
 TEST_P(ListHeader, TheDevicesOfAListAreReadWhateverItsHeader)
 {
-    XDravikDeviceID hall;
-    hall.XsetDeviceID(0x001DC1000421ULL);
-    hall.XsetDeviceName("Hall");
-    hall.XsetDeviceModelName("DRAVIK MOSK1");
-    ASSERT_EQ(XIdentityFileAccess::XreplaceOwnerOnlyFile(listFile(), [&](juce::FileOutputStream& stream) {
-                  return XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM) && XXMLUtility::XappendText(&stream, "\n<DEVICES>")
-                         && hall.XupdateDeviceIDXML(&stream) && XXMLUtility::XappendText(&stream, "\n</DEVICES>")
-                         && XXMLUtility::XwriteXMLFooter(&stream);
-              }),
-              XIdentityFileAccess::ReplaceResult::Replaced);
-    ASSERT_TRUE(writeText(listFile(), GetParam().change(readText(listFile()))));
+    const std::string list = writeListOfOneDevice(0x001DC1000421ULL, "Hall");
+    ASSERT_NE(list.find("\"Hall\""), std::string::npos) << list;
+    ASSERT_TRUE(writeText(listFile(), GetParam().change(list)));
 
     registry->XstartService(true);
     auto* device = registry->XgetDevice(0x001DC1000421LL);

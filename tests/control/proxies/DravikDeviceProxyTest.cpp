@@ -468,14 +468,19 @@ protected:
         auto* record = new XDravikDeviceID();
         record->XsetDeviceID(82);
         record->XsetDeviceName("Gallery");
-        proxy = std::make_unique<XRecordingDravikProxy>(record);
+        proxy = makeMessageLocked<XRecordingDravikProxy>(record);
         proxy->XobjectInitialize();
+        // The message thread walks the listener list while it delivers.
+        const juce::MessageManagerLock lock;
         proxy->addActionListener(&actions);
     }
     void TearDown() override
     {
         EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
-        proxy->removeActionListener(&actions);
+        {
+            const juce::MessageManagerLock lock;
+            proxy->removeActionListener(&actions);
+        }
         proxy.reset();
         ProxyTickTest::TearDown();
     }
@@ -496,7 +501,7 @@ protected:
 
     JuceMessageLoop loop;
     ActionRecorder actions;
-    std::unique_ptr<XRecordingDravikProxy> proxy;
+    MessageLocked<XRecordingDravikProxy> proxy;
 };
 
 struct DisconnectCase

@@ -353,19 +353,24 @@ TEST_F(DravikCards, ACopyOfTheRecordTakenWhileANewReportIsTakenOverHoldsMappedCa
             proxy->XcheckAndUpdateDeviceID(reports[round % 2].get());
         done = true;
     });
+    // The design side reads the IO points meanwhile, on a thread of its own.
+    std::atomic<int> ioPoints { 0 };
+    std::thread design([&] {
+        while (!done.load())
+            ioPoints += proxy->XgetNumIOPoints(static_cast<OrvaneIOType>(2), OrvaneIOBehavior_Input) > 0 ? 1 : 0;
+    });
     int unmapped = 0;
-    int ioPoints = 0;
     do
     {
         XDravikDeviceID copy;
         copy.XcopyFromIDObject(proxy->XgetDeviceIDObj(), false);
         unmapped += mapped(copy) ? 0 : 1;
-        ioPoints += proxy->XgetNumIOPoints(static_cast<OrvaneIOType>(2), OrvaneIOBehavior_Input);
     } while (!done.load());
     service.join();
+    design.join();
 
     EXPECT_EQ(unmapped, 0) << "copies with card types whose IDs were not mapped yet";
-    EXPECT_GE(ioPoints, 0);
+    EXPECT_GT(ioPoints.load(), 0) << "the cards give IO points";
     EXPECT_TRUE(mapped(*record()));
     EXPECT_EQ(record()->XgetCardType(5), types[0]); // the last round took the first report
 }

@@ -93,12 +93,7 @@ XDeviceID* XCantorelleDeviceProxyManager::XgetCantorelleDeviceIDObj(long long id
 
 bool XCantorelleDeviceProxyManager::XgetDeviceOnlineStatus(long long id, bool& online)
 {
-    const juce::ScopedLock lock(m_lock);
-    auto* proxy = m_proxiesByID[id];
-    if (proxy == nullptr)
-        return false;
-    online = proxy->XgetProxyOnlineStatus();
-    return true;
+    return xonlineStatusByID(id, online);
 }
 
 void XCantorelleDeviceProxyManager::XsynchAllRemoteDSPDeviceData()

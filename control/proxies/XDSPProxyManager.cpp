@@ -125,7 +125,7 @@ void XDSPProxyManager::XstartService()
 {
     m_periodicReadEnabled = false;
     xreloadCountdown();
-    xconstructParamDataTypeCache();
+    XconstructParamDataTypeCache();
     XDravikService::XgetInstance()->XaddDSPServiceListener(this);
     XPellanorService::XgetInstance()->XaddDSPServiceListener(this);
     XGenericDSPService::XgetInstance()->XaddDSPServiceListener(this);
@@ -142,7 +142,7 @@ void XDSPProxyManager::XstopService()
 
 // ---- Value types --------------------------------------------------------------------------------
 
-void XDSPProxyManager::xconstructParamDataTypeCache()
+void XDSPProxyManager::XconstructParamDataTypeCache()
 {
     auto* library = XDefinitionLibraryManager::XgetInstance();
     const juce::ScopedLock lock(m_lock);
@@ -211,6 +211,7 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
         && dynamic_cast<XDSP3rdPartyParameterID*>(key) == nullptr && dynamic_cast<XDSPGenericParameterID*>(key) == nullptr)
         return nullptr;
 
+    std::uint64_t identityClears = 0;
     {
         const juce::ScopedLock lock(m_lock);
         if (auto* map = m_proxies[deviceID])
@@ -225,18 +226,20 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
         {
             xensureDeviceLocked(deviceID, key);
         }
+        identityClears = m_identityClears;
     }
 
-    // Made without the lock: the look-ups of the family managers take their own locks.
+    // Made without the lock: the look-ups of the family managers take their own locks. The
+    // device proxies' online status is read under those locks: a device proxy found here may
+    // be deleted as soon as its manager lets go of it.
     std::unique_ptr<XDSPProxy> made;
     bool online = false;
     if (own != nullptr)
     {
         made.reset(dynamic_cast<XDSPProxy*>(XBaseObject::XcreateObject(310001, nullptr, nullptr)));
-        if (auto* pellanor = XPellanorDeviceProxyManager::XgetInstance()->XgetPellanorDeviceProxy(deviceID))
-            online = pellanor->XgetProxyOnlineStatus();
-        else if (auto* dravik = XDravikDeviceProxyManager::XgetInstance()->XgetDravikDeviceProxy(deviceID))
-            online = dravik->XgetProxyOnlineStatus();
+        if (!XPellanorDeviceProxyManager::XgetInstance()->XgetDeviceOnlineStatus(deviceID, online)
+            && !XDravikDeviceProxyManager::XgetInstance()->XgetDeviceOnlineStatus(deviceID, online))
+            online = false;
     }
     else if (dynamic_cast<XDSPCantorelleParameterID*>(key) != nullptr)
     {
@@ -268,6 +271,11 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
         other->XmarkHandedOut();
         return other;
     }
+    // A device proxy removed while this one was made had its identity let go of by the proxies
+    // in the maps only: the new one may hold it too, and lets go of it before anyone sees it
+    // (it finds the identity again when it needs one).
+    if (m_identityClears != identityClears)
+        made->XclearDeviceIDCache();
     XDSPProxy* proxy = made.release();
     proxy->XmarkHandedOut();
     map->set(proxyKey, proxy);
@@ -391,7 +399,12 @@ void XDSPProxyManager::XupdateDSPProxyOnlineStatus(long long deviceID, bool onli
 
 void XDSPProxyManager::XclearAllProxyObjectDeviceIDCache(long long deviceID)
 {
-    xforEachProxyOfDevice(deviceID, [](XDSPProxy& proxy) { proxy.XclearDeviceIDCache(); });
+    const juce::ScopedLock lock(m_lock);
+    // Counted for the proxies being made meanwhile, which no map holds yet.
+    ++m_identityClears;
+    if (auto* map = m_proxies[deviceID])
+        for (auto it = map->begin(); it != map->end(); ++it)
+            it.getValue()->XclearDeviceIDCache();
 }
 
 void XDSPProxyManager::XreInitializeGenericProtocolDescription()

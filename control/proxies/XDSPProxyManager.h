@@ -97,6 +97,11 @@ public:
     void XupdateDSPProxyValueFromNetwork(XDSPParameterID* key, juce::String& text);
     void XupdateDSPProxyValueFromNetwork(XDSPParameterID* key, int value);
     int XgetCTLModuleParamDataType(const juce::String& moduleName, std::uint8_t paramID) const;
+    /** Rebuilds the value-type cache from the definition libraries: the default value type of
+        every control-module parameter, and of every DSP-module parameter that has one, by the
+        module's name and the parameter ID; the first of two equal keys stays (the second is
+        logged). XstartService builds it. */
+    void XconstructParamDataTypeCache();
     void Xenable3rdPartyProxyPeriodicSync(bool enable);
     int XgetPeriodicReadCountdown() const;
 
@@ -136,12 +141,14 @@ private:
     void xgenericDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create, const char* nullLine);
     void xcleanup();
     void xreloadCountdown();
-    void xconstructParamDataTypeCache();
 
     mutable juce::CriticalSection m_lock;
     juce::HashMap<juce::int64, ProxyMap*> m_proxies { 101 };
     juce::HashMap<juce::int64, TargetList*> m_subscriptions { 101 };
     juce::HashMap<juce::int64, int> m_valueTypes { 101 };
+    /** Identity releases of device proxies so far (under the lock), whatever the device: a
+        proxy made meanwhile outside the lock lets go of its identity too. */
+    std::uint64_t m_identityClears = 0;
     std::atomic<bool> m_periodicReadEnabled { false };
     std::atomic<int> m_periodicReadCountdown { C_defaultPeriodicReadMs };
 

@@ -126,11 +126,12 @@ void XDeviceProxy::xreloadOnlineCountdown()
     m_onlineCountdown = XSystemSetting::XgetInstance()->m_offlineTolerance + m_specialOnlineDetectionDelay.load();
 }
 
-// The tick calls its listeners under its own lock, so the proxy takes no lock of its own around
-// joining or leaving the tick (a heartbeat thread would hold it while waiting for the tick's
-// lock, and the tick would wait for it). Instead the registration is brought in line with the
-// online flag after every change and checked again: whichever thread changed the flag last
-// leaves the registration as that flag says, whatever order the two calls took.
+// The proxy takes no lock of its own around joining or leaving the tick: leaving waits for a
+// call of the proxy's tick under way on another thread, and that call itself changes the online
+// flag and joins or leaves (a heartbeat thread holding such a lock would wait for the tick, and
+// the tick for it). Instead the registration is brought in line with the online flag after
+// every change and checked again: whichever thread changed the flag last leaves the
+// registration as that flag says, whatever order the two calls took.
 void XDeviceProxy::xsyncTimerRegistration()
 {
     auto* timer = XNetworkTimerManager::XgetInstance();

@@ -43,8 +43,9 @@ public:
     /** Copies the incoming record unless it is the same: action 0 when the device ID number
         changed, then action 3 when the name did. True when the own record was updated. */
     virtual bool XcheckAndUpdateDeviceID(XDeviceID* incoming);
-    /** Copies everything but the preset hashes. */
-    void XupdateDeviceID(XDeviceID* incoming);
+    /** Copies everything but the preset hashes, in one step of the record (a family may
+        complete that step). */
+    virtual void XupdateDeviceID(XDeviceID* incoming);
     /** Stores the ID; overriding a different non-zero ID is logged as a warning. */
     void XsetDeviceID(long long id);
     /** Stores the name and sends action 3, also when it did not change. */

@@ -96,7 +96,7 @@ public:
     /** The family's reaction, then: a netlist the device finished loading (bit 0x20 falling)
         re-reads the device files and all values; a configuration update that ended (0x80
         falling) drops both connections. */
-    bool XsetDeviceIDStatusFlag(unsigned int flags) override;
+    bool XsetDeviceIDStatusFlagWithoutQuery(unsigned int flags, std::unique_ptr<XDravikDeviceID>& infoQuery) override;
     /** The online countdown, then the periodic value read (setting DSP_PERIODIC_READ). */
     void XtimerCallback() override;
     /** Local bit 0x20 when the main board is below the model's minimum. */

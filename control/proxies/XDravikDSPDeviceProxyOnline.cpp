@@ -315,10 +315,10 @@ bool XDravikDSPDeviceProxy::xcheckDSPDeviceConfigFileStatus(bool& changed)
 
 // ---- Status word and periodic read -------------------------------------------------------------------
 
-bool XDravikDSPDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
+bool XDravikDSPDeviceProxy::XsetDeviceIDStatusFlagWithoutQuery(unsigned int flags, std::unique_ptr<XDravikDeviceID>& infoQuery)
 {
     const std::uint32_t before = XgetDeviceStatusFlag();
-    if (!XDravikDeviceProxy::XsetDeviceIDStatusFlag(flags))
+    if (!XDravikDeviceProxy::XsetDeviceIDStatusFlagWithoutQuery(flags, infoQuery))
         return false;
     auto* id = xid();
     if (id == nullptr)

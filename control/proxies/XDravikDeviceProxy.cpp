@@ -7,6 +7,7 @@
 #include "definitions/XIOBoardDefinition.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
+#include "image/XDravikRecoveryFirmware.h"
 #include "service/XDravikService.h"
 #include "service/XPellanorService.h"
 
@@ -28,6 +29,14 @@ XDravikService* service()
 XDravikDeviceDefinition* dravikDefinition(const juce::String& modelName)
 {
     return dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(modelName));
+}
+
+/** What a transfer over the USB serial link does here: there is no such link to a device. */
+bool noSerialTransfer(const char* step, const juce::String& port, unsigned int size)
+{
+    XLogger::Xlog(XLOG_ERROR, juce::String("XDravikDeviceProxy::") + step + ": no serial transfer on this system, "
+                                  + juce::String(size) + " bytes not sent to port \"" + port + "\"");
+    return false;
 }
 
 const XIOBoardDefinition* ioBoard(int boardID)
@@ -56,9 +65,7 @@ bool XDravikDeviceProxy::XperformRemoteCommand(XProxyCommandType command)
     case XProxyCommand_ClearAllUserData:
         if (!xperformClearAllUserData())
             return false;
-        if (id != nullptr)
-            service()->XdisconnectRemoteDevice(id, true, true);
-        XsetDeviceOnlineStatus(false);
+        XdisconnectRemoteDevice();
         return true;
     case XProxyCommand_SyncRealTimeClock:
         return xsyncDeviceRealTimeClock();
@@ -122,14 +129,15 @@ bool XDravikDeviceProxy::XperformRemoteCommand(XProxyCommandType command, const 
 bool XDravikDeviceProxy::XperformRemoteCommand(XProxyCommandType command, const juce::var& a1, const juce::var& a2)
 {
     if (command == XProxyCommand_BootRecovery)
-    {
-        // No transfer boots a device into recovery from a file here.
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy::xbootDeviceIntoRecoveryMode: Recovery boot from file \""
-                                      + a1.toString() + "\" type " + juce::String(static_cast<int>(a2))
-                                      + " is not supported on this system");
-        return false;
-    }
+        return xbootDeviceIntoRecoveryMode(a1.toString(), static_cast<OrvaneDravikRecoveryType>(static_cast<int>(a2)));
     return XPellanorDeviceProxy::XperformRemoteCommand(command, a1, a2);
+}
+
+bool XDravikDeviceProxy::xbootDeviceIntoRecoveryMode(const juce::String& file, OrvaneDravikRecoveryType type)
+{
+    XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy::xbootDeviceIntoRecoveryMode: Recovery boot from file \"" + file + "\" type "
+                                  + juce::String(static_cast<int>(type)) + " is not supported on this system");
+    return false;
 }
 
 // ---- State --------------------------------------------------------------------------------------
@@ -151,20 +159,43 @@ bool XDravikDeviceProxy::XcheckAndUpdateDeviceID(XDeviceID* incoming)
 {
     auto* own = xdravikID();
     const bool cardsDiffer = own != nullptr && !own->XisTheSameCardConfig(incoming);
+    // The cards are mapped in the copy's own step (XupdateDeviceID).
     if (!XPellanorDeviceProxy::XcheckAndUpdateDeviceID(incoming))
         return false;
 
-    if (own != nullptr)
-        if (const auto* definition = dravikDefinition(own->XgetDeviceModelName()))
-            xmapCardIDs(own, definition);
     XreconstructCachedIOPoints();
     if (cardsDiffer)
         XsendActionMessage(XProxyAction_DeviceSettings);
     return true;
 }
 
+void XDravikDeviceProxy::XupdateDeviceID(XDeviceID* incoming)
+{
+    auto* own = xdravikID();
+    // The definition is looked up before the record's step: that step takes no other lock.
+    const auto* definition = own != nullptr && incoming != nullptr ? dravikDefinition(incoming->XgetDeviceModelName()) : nullptr;
+    if (definition == nullptr)
+    {
+        XPellanorDeviceProxy::XupdateDeviceID(incoming);
+        return;
+    }
+    own->XcopyFromIDObjectMappingCards(incoming, true, [definition](OrvaneDravikDeviceIOBoardType type) {
+        return definition->XgetBoardObjectIDFromType(type);
+    });
+}
+
 bool XDravikDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
 {
+    std::unique_ptr<XDravikDeviceID> infoQuery;
+    const bool changed = XsetDeviceIDStatusFlagWithoutQuery(flags, infoQuery);
+    if (infoQuery != nullptr)
+        service()->XsendDeviceInfoRequest(infoQuery.get());
+    return changed;
+}
+
+bool XDravikDeviceProxy::XsetDeviceIDStatusFlagWithoutQuery(unsigned int flags, std::unique_ptr<XDravikDeviceID>& infoQuery)
+{
+    infoQuery.reset();
     auto* id = xdravikID();
     const std::uint32_t before = XgetDeviceStatusFlag();
     if (!XPellanorDeviceProxy::XsetDeviceIDStatusFlag(flags))
@@ -179,7 +210,11 @@ bool XDravikDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
         XsendChangedMesssage();
     }
     if ((before & DEVICE_STATUS_INFO_UPDATED) != 0 && (flags & DEVICE_STATUS_INFO_UPDATED) == 0)
-        service()->XsendDeviceInfoRequest(id);
+    {
+        // The query names the device by its address and port only: a copy serves.
+        infoQuery = std::make_unique<XDravikDeviceID>();
+        infoQuery->XcopyFromIDObject(id, false);
+    }
     return true;
 }
 
@@ -203,7 +238,14 @@ int XDravikDeviceProxy::XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior beha
 {
     if (type < 0 || type >= C_numIOTypes || behavior < 0 || behavior >= C_numIOBehaviors)
         return 0;
-    return m_ioPoints[type][behavior];
+    const std::lock_guard<std::mutex> guard(m_ioPointsLock);
+    return m_ioPoints[static_cast<size_t>(type)][static_cast<size_t>(behavior)];
+}
+
+XDravikDeviceProxy::IOPointTable XDravikDeviceProxy::XgetIOPointTable() const
+{
+    const std::lock_guard<std::mutex> guard(m_ioPointsLock);
+    return m_ioPoints;
 }
 
 juce::String XDravikDeviceProxy::XgetDeviceClock() const
@@ -309,7 +351,10 @@ void XDravikDeviceProxy::XdisconnectRemoteDevice()
 {
     if (auto* id = xdravikID())
         service()->XdisconnectRemoteDevice(id, true, true);
-    XsetDeviceOnlineStatus(false);
+    // Only the flag (announced with action 2): the connections are already dropped, so no
+    // went-offline work (command 7) is queued; the device's next heartbeat brings the proxy
+    // online again with its came-online work.
+    XsetProxyOnlineStatus(false);
 }
 
 void XDravikDeviceProxy::XdisconnectRemoteDeviceUpdateConnection()
@@ -361,18 +406,21 @@ void XDravikDeviceProxy::XreconstructCachedIOPoints()
     if (definition == nullptr || id == nullptr || !definition->XisIOCardConfigurable())
         return;
 
-    int table[C_numIOTypes][C_numIOBehaviors] = {};
+    // Built from one state of the cards, outside the table's lock; then swapped in whole.
+    const auto cards = id->XgetCardIDs();
+    IOPointTable table {};
     auto add = [&table](const XIOBoardDefinition* board) {
         if (board == nullptr)
             return;
         for (int type = 0; type < C_numIOTypes; ++type)
             for (int behavior = 0; behavior < C_numIOBehaviors; ++behavior)
-                table[type][behavior] += board->XgetDimension(C_ioBoardGroup, type, behavior);
+                table[static_cast<size_t>(type)][static_cast<size_t>(behavior)] += board->XgetDimension(C_ioBoardGroup, type, behavior);
     };
-    for (unsigned int slot = 0; slot < XDravikDeviceID::C_cardSlotCount; ++slot)
-        add(ioBoard(id->XgetCardID(slot)));
-    add(ioBoard(id->XgetCardDanteID()));
-    std::copy(&table[0][0], &table[0][0] + C_numIOTypes * C_numIOBehaviors, &m_ioPoints[0][0]);
+    for (const int card : cards.slots)
+        add(ioBoard(card));
+    add(ioBoard(cards.dante));
+    const std::lock_guard<std::mutex> guard(m_ioPointsLock);
+    m_ioPoints = table;
 }
 
 // ---- Maintenance --------------------------------------------------------------------------------
@@ -564,12 +612,74 @@ bool XDravikDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
 
 bool XDravikDeviceProxy::xloadDeviceUSBFirmware(XOrvaneFirmware* firmware)
 {
-    if (firmware == nullptr || firmware->XgetSerialPortName().isEmpty())
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy::xloadDeviceUSBFirmware: Null firmware data or null serial port passed in!");
-    else
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy::xloadDeviceUSBFirmware: USB and serial transfers are not supported on "
-                                  "this system, port \"" + firmware->XgetSerialPortName() + "\"");
-    return false;
+    const juce::String prefix = "XDravikDeviceProxy::xloadDeviceUSBFirmware";
+    auto* recovery = dynamic_cast<XDravikRecoveryFirmware*>(firmware);
+    if (recovery == nullptr || recovery->XgetSerialPortName().isEmpty())
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + ": Null firmware data or null serial port passed in!");
+        return false;
+    }
+    // Taken at once, so that two loads started together cannot both pass the check.
+    if (!xbeginUSBLoading())
+    {
+        XLogger::Xlog(XLOG_ERROR, prefix + ": Loading already in progress! Abort!");
+        return false;
+    }
+    auto* id = xdravikID();
+    if (id == nullptr)
+    {
+        xendUSBLoading();
+        XLogger::Xlog(XLOG_ERROR, prefix + ": Invalid Device ID object");
+        return false;
+    }
+
+    unsigned int bootSize = 0, qspiSize = 0;
+    const unsigned char* boot = recovery->XgetRecoveryBootBuffer(bootSize);
+    const unsigned char* qspi = recovery->XgetQSPIBuffer(qspiSize);
+    const auto type = recovery->XgetRecoveryType();
+    const juce::String port = recovery->XgetSerialPortName();
+
+    id->XsetDeviceUpgrading(true);
+    XsendActionMessage(XProxyAction_Firmware);
+    bool result = false;
+    switch (static_cast<int>(type))
+    {
+    case OrvaneDravikRecoveryType_FullImage:
+        result = xprocessDravikUSBDSPFirmwareUpgrade(port, boot, bootSize, qspi, qspiSize, recovery->XgetBootIDHi(),
+                                                     recovery->XgetBootIDLo());
+        break;
+    case 2:
+    case 4:
+    case 5:
+        result = xprocessDravikUSBMainIOFirmwareUpgrade(type, port, boot, bootSize, recovery->XgetBootIDHi(),
+                                                        recovery->XgetBootIDLo());
+        break;
+    default:
+        break;
+    }
+    id->XsetDeviceUpgrading(false);
+    xendUSBLoading();
+    return result;
+}
+
+bool XDravikDeviceProxy::xprocessDravikUSBDSPFirmwareUpgrade(const juce::String& port, const unsigned char*, unsigned int bootSize,
+                                                             const unsigned char*, unsigned int qspiSize, std::uint8_t,
+                                                             std::uint8_t)
+{
+    return noSerialTransfer("xprocessDravikUSBDSPFirmwareUpgrade", port, bootSize + qspiSize);
+}
+
+bool XDravikDeviceProxy::xprocessDravikUSBMainIOFirmwareUpgrade(OrvaneDravikRecoveryType, const juce::String& port,
+                                                                const unsigned char*, unsigned int bootSize, std::uint8_t,
+                                                                std::uint8_t)
+{
+    return noSerialTransfer("xprocessDravikUSBMainIOFirmwareUpgrade", port, bootSize);
+}
+
+bool XDravikDeviceProxy::xprocessOmeldaUSBFirmwareUpgrade(const juce::String& port, const unsigned char*, unsigned int size,
+                                                          bool, bool)
+{
+    return noSerialTransfer("xprocessOmeldaUSBFirmwareUpgrade", port, size);
 }
 
 bool XDravikDeviceProxy::xreadDeviceFileToLocalFile(const juce::String& deviceFile, const juce::String& localFile, bool unzip)

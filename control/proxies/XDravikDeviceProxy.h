@@ -12,7 +12,11 @@
 #include "identity/XDravikDeviceID.h"
 #include "image/XOrvaneFirmware.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 
 class XDravikDeviceDefinition;
 
@@ -43,16 +47,28 @@ public:
 
     /** Announces a change of the online flag with action 2. */
     bool XsetProxyOnlineStatus(bool online) override;
-    /** Takes over a changed identity, maps its cards to board objects, rebuilds the IO-point
-        table and sends action 10 when the cards changed. */
+    /** Takes over a changed identity with its cards mapped to board objects, rebuilds the
+        IO-point table and sends action 10 when the cards changed. */
     bool XcheckAndUpdateDeviceID(XDeviceID* incoming) override;
+    /** The copy of the record and the mapping of its card types to the board objects of the
+        model's definition, in one step of the record: a reader (a parameter proxy copying the
+        identity for a send) never sees the new cards beside IDs not mapped yet. */
+    void XupdateDeviceID(XDeviceID* incoming) override;
     /** The heartbeat's status word: follows the upgrading bit, and fetches the device's
         information when the information-updated bit falls. */
     bool XsetDeviceIDStatusFlag(unsigned int flags) override;
+    /** The same, but the information query is not made here: it is handed back as a copy of
+        the identity to query with (null: none), for a caller that holds a use of the proxy
+        to make once it has let go of it. The query blocks for a TCP round trip, and its
+        reply asks for the message-thread lock, where a removal may wait for the uses. */
+    virtual bool XsetDeviceIDStatusFlagWithoutQuery(unsigned int flags, std::unique_ptr<XDravikDeviceID>& infoQuery);
     void XsetDeviceAsWanBased(bool wan) override;
     juce::String XgetDeviceFullVersionString() const override;
     /** 0 for a type or behaviour outside the table. */
     int XgetNumIOPoints(OrvaneIOType type, OrvaneIOBehavior behavior) const override;
+    /** The IO-point counts by type and behaviour, as a copy of one state of the table. */
+    using IOPointTable = std::array<std::array<int, C_numIOBehaviors>, C_numIOTypes>;
+    IOPointTable XgetIOPointTable() const;
 
     // ---- Identity getters ---------------------------------------------------------------------
     juce::String XgetDeviceClock() const;
@@ -88,6 +104,8 @@ public:
 
     bool XcheckAndUpdateDeviceEthernetConfig(const juce::String& ip, const juce::String& gateway,
                                              const juce::String& mask, bool dhcp);
+    /** Drops both connections to the device and sets the online flag off (XsetProxyOnlineStatus:
+        no went-offline command). */
     void XdisconnectRemoteDevice();
     void XdisconnectRemoteDeviceUpdateConnection();
     bool XhasLogfile() const { return m_hasLogFile; }
@@ -126,7 +144,11 @@ public:
     bool xsetDNSIP(unsigned int ip) override;
     bool xsetTimeZone(bool ntp, const juce::String& zone) override;
     bool xloadDeviceFirmware(XOrvaneFirmware* firmware) override;
-    /** USB and serial transfers cannot be made here: logged, false. */
+    /** A recovery over the USB serial link: a recovery image of the family with its port,
+        no other USB load running and an own-family identity; then, with the USB-loading and
+        upgrading flags on (and action 9), the transfer of the recovery type (3: the DSP
+        processor's boot and flash images; 2, 4 and 5: the boot image of a main or IO board).
+        Both flags go off again; the transfer's result. */
     bool xloadDeviceUSBFirmware(XOrvaneFirmware* firmware) override;
     /** Copies a device file into a local file; the size the device reports is checked against
         C_maxDeviceFileSize before anything is allocated. */
@@ -158,6 +180,26 @@ protected:
     juce::String m_firmwareUploadPath { "/root/tmp/Firmware.zip" };
     std::atomic<bool> m_hasLogFile { false };
 
+    /** Command 30: boots the device into recovery from a local file. That needs a transfer
+        over a serial link, which this system has none of: logged, false (a recovery that did
+        not happen is not reported as done). */
+    virtual bool xbootDeviceIntoRecoveryMode(const juce::String& file, OrvaneDravikRecoveryType type);
+
+    // The transfers of a recovery over the USB serial link. This system has no serial link to
+    // a device: each logs that and fails, so that nobody is told of a recovery that did not
+    // happen.
+    /** The DSP processor's recovery: its boot image and its flash (QSPI) image. */
+    virtual bool xprocessDravikUSBDSPFirmwareUpgrade(const juce::String& port, const unsigned char* boot, unsigned int bootSize,
+                                                     const unsigned char* qspi, unsigned int qspiSize, std::uint8_t bootIDHi,
+                                                     std::uint8_t bootIDLo);
+    /** The recovery of a main or IO board (types 2, 4 and 5): its boot image. */
+    virtual bool xprocessDravikUSBMainIOFirmwareUpgrade(OrvaneDravikRecoveryType type, const juce::String& port,
+                                                        const unsigned char* boot, unsigned int bootSize, std::uint8_t bootIDHi,
+                                                        std::uint8_t bootIDLo);
+    /** The recovery image of the wall amplifier and the IO boxes. */
+    virtual bool xprocessOmeldaUSBFirmwareUpgrade(const juce::String& port, const unsigned char* image, unsigned int size,
+                                                  bool, bool);
+
     /** Uploads the bytes as the device file, reads them back and compares them; a failure is
         logged under the prefix, a differing byte with the image's label ("CPU FW ") before
         "Validation error". */
@@ -166,7 +208,10 @@ protected:
 
 private:
 
-    int m_ioPoints[C_numIOTypes][C_numIOBehaviors] = {};
+    /** Rebuilt on the service's thread when the cards change, read by the design side and the
+        registry on theirs: replaced and read under its lock. */
+    mutable std::mutex m_ioPointsLock;
+    IOPointTable m_ioPoints {};
     std::atomic<long long> m_lastTCPReconnectTime { 0 };
 };
 

@@ -95,11 +95,18 @@ XDeviceID* XDravikDeviceProxyManager::XgetDravikDeviceIDObj(long long id) const
     return xidentityByID(id);
 }
 
+bool XDravikDeviceProxyManager::XgetDeviceOnlineStatus(long long id, bool& online) const
+{
+    return xonlineStatusByID(id, online);
+}
+
 void XDravikDeviceProxyManager::XsynchAllRemoteDSPDeviceData()
 {
+    // The proxies known by name: one made from a heartbeat has no name (and no information)
+    // yet, and is read once its information has come.
     const juce::ScopedLock lock(m_lock);
-    for (auto* proxy : XuniqueProxies<XDravikDeviceProxy>(m_proxiesByID, m_proxiesByName))
-        if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(proxy))
+    for (auto it = m_proxiesByName.begin(); it != m_proxiesByName.end(); ++it)
+        if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(it.getValue()))
             dsp->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_ReadAllDSPValues);
 }
 
@@ -251,13 +258,21 @@ void XDravikDeviceProxyManager::XUpdateDeviceIPConfigAfterFailed(std::uint64_t i
 
 void XDravikDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsigned int statusFlags)
 {
-    Use use;
-    xuseProxy(use, static_cast<long long>(id));
-    if (auto* proxy = use.get())
+    std::unique_ptr<XDravikDeviceID> infoQuery;
     {
+        Use use;
+        xuseProxy(use, static_cast<long long>(id));
+        auto* proxy = use.get();
+        if (proxy == nullptr)
+            return;
         proxy->XsetDeviceOnlineStatus(true);
-        proxy->XsetDeviceIDStatusFlag(statusFlags);
+        proxy->XsetDeviceIDStatusFlagWithoutQuery(statusFlags, infoQuery);
     }
+    // The information query the status word asks for is made on a copy of the identity, after
+    // the use is let go of: it waits for a TCP round trip, and its reply (XDeviceInfoReceived)
+    // asks for the message-thread lock, where a removal may be waiting for the uses to end.
+    if (infoQuery != nullptr)
+        XDravikService::XgetInstance()->XsendDeviceInfoRequest(infoQuery.get());
 }
 
 void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, bool started, bool finished,

@@ -62,6 +62,10 @@ public:
     XDravikDeviceProxy* XgetDravikDeviceProxy(const juce::String& name) const;
     bool XgetDravikDSPDeviceProxyList(juce::Array<XDravikDSPDeviceProxy*>& out) const;
     XDeviceID* XgetDravikDeviceIDObj(long long id) const;
+    /** Whether the ID has a proxy; online is set to its online status then, read under the
+        lock (a proxy handed out may be deleted as soon as the lock is let go of). */
+    bool XgetDeviceOnlineStatus(long long id, bool& online) const;
+    /** Queues command 15 (read all DSP values) on every DSP proxy kept by name. */
     void XsynchAllRemoteDSPDeviceData();
     void XcreateOfflineDeviceProxy(std::uint64_t id, XDeviceID* identity);
     bool XremoveOfflineProxy(std::uint64_t id);

@@ -12,8 +12,6 @@
 #include "image/XDravikRecoveryFirmware.h"
 #include "service/XDravikService.h"
 
-#include <atomic>
-
 /** The upgrade mode of one request by the images it sends. */
 inline int XdravikUpgradeMode(bool cpu, bool mainBoard, bool frontPanel)
 {
@@ -27,7 +25,8 @@ class XDravikPackageFirmware : public Base
 public:
     using Base::Base;
 
-    bool XisUSBRecoveryInProgress() const { return m_usbLoading.load(); }
+    /** The family's USB-loading flag, which every USB load of the proxy takes. */
+    bool XisUSBRecoveryInProgress() const { return this->XisUSBFirmwareUpgradeInProgress(); }
 
 protected:
     /** One image of a package, with what the log and the device call it. */
@@ -121,8 +120,8 @@ protected:
                                                                      : 0;
     }
 
-    /** A recovery over a serial port: the image gets the boot ID; then the transfer, which this
-        system cannot make (see xtransferOverSerialPort). */
+    /** A recovery over a serial port: the image gets the boot ID; then the transfer
+        (xprocessOmeldaUSBFirmwareUpgrade), with the USB-loading and upgrading flags on. */
     bool xrecoverOverSerialPort(XOrvaneFirmware* firmware, std::uint16_t bootID, const juce::String& prefix)
     {
         auto* recovery = dynamic_cast<XDravikRecoveryFirmware*>(firmware);
@@ -136,7 +135,8 @@ protected:
             XLogger::Xlog(XLOG_ERROR, prefix + ": Error replacing data to FW file!");
             return false;
         }
-        if (m_usbLoading.load())
+        // Taken at once, so that two recoveries started together cannot both pass the check.
+        if (! this->xbeginUSBLoading())
         {
             XLogger::Xlog(XLOG_ERROR, prefix + ": Loading already in progress! Abort!");
             return false;
@@ -144,30 +144,17 @@ protected:
         auto* id = this->xdravikID();
         if (id == nullptr)
         {
+            this->xendUSBLoading();
             XLogger::Xlog(XLOG_ERROR, prefix + ": Invalid Device ID object");
             return false;
         }
         unsigned int size = 0;
         const auto* image = recovery->XgetRecoveryBootBuffer(size);
-        m_usbLoading = true;
         id->XsetDeviceUpgrading(true);
         this->XsendActionMessage(XProxyAction_Firmware);
-        const bool done = xtransferOverSerialPort(recovery->XgetSerialPortName(), image, size, prefix);
+        const bool done = this->xprocessOmeldaUSBFirmwareUpgrade(recovery->XgetSerialPortName(), image, size, false, false);
         id->XsetDeviceUpgrading(false);
-        m_usbLoading = false;
+        this->xendUSBLoading();
         return done;
     }
-
-    /** The serial transfer of a recovery image. This system has no serial link to a device, so
-        it says so and fails: a recovery that did not happen must not be reported as done. */
-    virtual bool xtransferOverSerialPort(const juce::String& port, const unsigned char*, unsigned int size,
-                                         const juce::String& prefix)
-    {
-        XLogger::Xlog(XLOG_ERROR, prefix + ": no serial transfer on this system, " + juce::String(size)
-                                      + " bytes not sent to port \"" + port + "\"");
-        return false;
-    }
-
-private:
-    std::atomic<bool> m_usbLoading { false };
 };

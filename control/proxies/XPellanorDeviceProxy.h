@@ -191,6 +191,15 @@ protected:
     virtual bool xloadDeviceUSBFirmware(XOrvaneFirmware* firmware);
     virtual bool xloadAndroidDeviceFirmware(XOrvaneFirmware* firmware);
 
+    /** Takes the USB-loading flag for one USB load; false (nothing changed) while another
+        runs. */
+    bool xbeginUSBLoading()
+    {
+        bool idle = false;
+        return m_usbUpgradeInProgress.compare_exchange_strong(idle, true);
+    }
+    void xendUSBLoading() { m_usbUpgradeInProgress = false; }
+
     /** The serial transfer of a USB upgrade. This system has no serial link to a device: it
         logs that and fails, so that nobody is told of an upgrade that did not happen. */
     virtual bool xprocessPellanorUSBFirmwareUpgrade(const juce::String& port, unsigned char* image, unsigned int size,

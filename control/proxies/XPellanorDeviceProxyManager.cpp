@@ -122,6 +122,16 @@ XDeviceID* XPellanorDeviceProxyManager::XgetPellanorDeviceIDObj(long long device
     return proxy != nullptr ? proxy->XgetDeviceIDObj() : nullptr;
 }
 
+bool XPellanorDeviceProxyManager::XgetDeviceOnlineStatus(long long deviceID, bool& online)
+{
+    const juce::ScopedLock lock(m_lock);
+    const auto* proxy = m_idIndex[deviceID];
+    if (proxy == nullptr)
+        return false;
+    online = proxy->XgetProxyOnlineStatus();
+    return true;
+}
+
 int XPellanorDeviceProxyManager::XgetMissedInfoCount(long long deviceID)
 {
     const juce::ScopedLock lock(m_lock);

@@ -59,6 +59,9 @@ public:
     /** By the name the device had when its proxy was made; null for an empty name. */
     XPellanorDeviceProxy* XgetPellanorDeviceProxy(const juce::String& name);
     XDeviceID* XgetPellanorDeviceIDObj(long long deviceID);
+    /** Whether the ID has a proxy; online is set to its online status then, read under the
+        lock (a proxy handed out may be deleted as soon as the lock is let go of). */
+    bool XgetDeviceOnlineStatus(long long deviceID, bool& online);
     /** Heartbeats counted for a device that has no accepted proxy (0: none). */
     int XgetMissedInfoCount(long long deviceID);
 

@@ -143,6 +143,17 @@ protected:
         const juce::ScopedLock lock(m_lock);
         return m_proxiesByName[xnameKey(name)];
     }
+    /** Whether the ID has a proxy; online is set to its online status then (read under the
+        lock: the proxy may go as soon as it is let go of). */
+    bool xonlineStatusByID(long long id, bool& online) const
+    {
+        const juce::ScopedLock lock(m_lock);
+        const auto* proxy = m_proxiesByID[id];
+        if (proxy == nullptr)
+            return false;
+        online = proxy->XgetProxyOnlineStatus();
+        return true;
+    }
     XDeviceID* xidentityByID(long long id) const
     {
         const juce::ScopedLock lock(m_lock);

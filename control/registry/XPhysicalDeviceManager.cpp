@@ -597,12 +597,12 @@ void XPhysicalDeviceManager::xloadDeviceListXML()
     const auto file = XgetDeviceListFile();
     if (! file.existsAsFile() || file.getSize() == 0)
         return;
-    // A damaged list, or a file that is no list of this system, is read as an empty one; the
-    // next write replaces it. The checked parse: JUCE's parser alone never returns on some
-    // damaged files and over-reads on others.
+    // A damaged list is read as an empty one; the next write replaces it. The header (and the
+    // root's name) is not looked at: the DEVICES children are what is read. The checked
+    // parse: JUCE's parser alone never returns on some damaged files and over-reads on others.
     juce::String error;
     auto root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
-    if (root == nullptr || ! root->hasTagName("ORVANE"))
+    if (root == nullptr)
         return;
 
     // The managers announce each proxy they create at once, so the registry adds its devices

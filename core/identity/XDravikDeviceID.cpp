@@ -114,12 +114,35 @@ bool XDravikDeviceID::XisTheSameCardConfig(const XDeviceID* other) const
     auto* dravik = dynamic_cast<const XDravikDeviceID*>(other);
     if (dravik == nullptr)
         return false;
+    // A copy into either record holds the same lock for the whole of it.
+    const XIdentityLock lock;
     if (XgetCardDanteID() != dravik->XgetCardDanteID() || XgetCardDanteType() != dravik->XgetCardDanteType())
         return false;
     for (unsigned int slot = 0; slot < C_cardSlotCount; ++slot)
         if (XgetCardID(slot) != dravik->XgetCardID(slot) || XgetCardType(slot) != dravik->XgetCardType(slot))
             return false;
     return true;
+}
+
+XDravikDeviceID::CardIDs XDravikDeviceID::XgetCardIDs() const
+{
+    static_assert(std::tuple_size<decltype(CardIDs::slots)>::value == C_cardSlotCount, "one entry per slot");
+    CardIDs ids;
+    const XIdentityLock lock;
+    ids.dante = XgetCardDanteID();
+    for (unsigned int slot = 0; slot < C_cardSlotCount; ++slot)
+        ids.slots[slot] = XgetCardID(slot);
+    return ids;
+}
+
+void XDravikDeviceID::XcopyFromIDObjectMappingCards(const XDeviceID* source, bool keepOwnData,
+                                                    const BoardIDOfType& boardIDOfType)
+{
+    xcopyFromIDObjectThen(source, keepOwnData, [&](XIdentityLock&) {
+        XsetCardDanteID(boardIDOfType(XgetCardDanteType()));
+        for (unsigned int slot = 0; slot < C_cardSlotCount; ++slot)
+            XsetCardID(slot, boardIDOfType(XgetCardType(slot)));
+    });
 }
 
 // ---- Setters and slot operations ------------------------------------------------------------

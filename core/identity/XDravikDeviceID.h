@@ -8,7 +8,9 @@
 #include "identity/XDanteInterfaceRecord.h"
 #include "identity/XFamilyDeviceID.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 
 // One getter and one setter per amplifier channel value, for channels 1 to 4.
 #define XDRAVIK_AMP_CHANNEL_ACCESSORS(n)                                                                        \
@@ -47,8 +49,28 @@ public:
     ~XDravikDeviceID() override = default;
 
     /** Whether the other identity has the same Dante card and the same card in every slot
-        (IDs and types; versions take no part). */
+        (IDs and types; versions take no part). Both are read in one hold of the identity
+        lock, so that a record being rewritten by a copy is compared as it was before the copy
+        or as it is after it. */
     bool XisTheSameCardConfig(const XDeviceID* other) const;
+
+    /** The object IDs of the board definitions of the Dante card and of the card in each slot. */
+    struct CardIDs
+    {
+        int dante = 0;
+        std::array<int, 24> slots {};
+        bool operator==(const CardIDs& other) const { return dante == other.dante && slots == other.slots; }
+    };
+    /** The card IDs of one state of the record (read in one hold of the identity lock). */
+    CardIDs XgetCardIDs() const;
+    /** The object ID of the board definition of a card type. */
+    using BoardIDOfType = std::function<int(OrvaneDravikDeviceIOBoardType)>;
+    /** XcopyFromIDObject, then the Dante card's and every slot's card ID set from its card type
+        by boardIDOfType, all in one hold of the identity lock: whoever copies or compares the
+        record meanwhile sees it before the copy or with the copy's cards mapped, never the
+        new types beside IDs not mapped yet. boardIDOfType runs under that lock: it only looks
+        up, taking no lock and allocating nothing. */
+    void XcopyFromIDObjectMappingCards(const XDeviceID* source, bool keepOwnData, const BoardIDOfType& boardIDOfType);
 
     // ---- Ports, serial number, passwords ------------------------------------------------------
     std::uint32_t XgetControlPort() const { return XidentityLoad(controlPort); }

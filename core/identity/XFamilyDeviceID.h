@@ -64,24 +64,31 @@ public:
     void XcopyFromIDObject(const XDeviceID* source, bool keepOwnData) override
     {
         if constexpr (! FamilyCompared)
-        {
             XDeviceID::XcopyFromIDObject(source, keepOwnData);
-        }
         else
-        {
-            if (source == nullptr || source == this)
-                return;
-            auto* same = dynamic_cast<const Family*>(source);
-            XIdentityLock lock(xbaseHandleCount() + (same != nullptr ? Family::xfieldTable().XhandleCount() : 0));
-            xcopyBaseFields(*source, keepOwnData, lock);
-            if (same != nullptr)
-                Family::xfieldTable().XcopyFields(xfamily(), *same, keepOwnData, lock);
-        }
+            xcopyFromIDObjectThen(source, keepOwnData, [](XIdentityLock&) {});
     }
 
 protected:
     XFamilyDeviceID() = default;
     ~XFamilyDeviceID() override = default;
+
+    /** The copy of XcopyFromIDObject, then after(lock) in the same hold of the identity lock,
+        so that what after changes is part of the one state a reader sees. after takes no lock
+        and allocates nothing. */
+    template <class After>
+    void xcopyFromIDObjectThen(const XDeviceID* source, bool keepOwnData, After after)
+    {
+        static_assert(FamilyCompared, "a family that copies its own fields");
+        if (source == nullptr || source == this)
+            return;
+        auto* same = dynamic_cast<const Family*>(source);
+        XIdentityLock lock(xbaseHandleCount() + (same != nullptr ? Family::xfieldTable().XhandleCount() : 0));
+        xcopyBaseFields(*source, keepOwnData, lock);
+        if (same != nullptr)
+            Family::xfieldTable().XcopyFields(xfamily(), *same, keepOwnData, lock);
+        after(lock);
+    }
 
 private:
     Family& xfamily() { return static_cast<Family&>(*this); }

@@ -6,8 +6,7 @@ class XNetworkTimerListener
 public:
     virtual ~XNetworkTimerListener() = default;
 
-    /** Called once per network tick (every 1000 ms) on the thread that runs the tick, while
-        the timer manager's lock is held: keep it short and never wait here for something
-        that the tick thread holds. */
+    /** Called once per network tick (every 1000 ms) on the thread that runs the tick, outside
+        the timer manager's lock: keep it short, since the listeners after it wait for it. */
     virtual void XtimerCallback() = 0;
 };

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
-#include <mutex>
 
 XNetworkTimerManager* XNetworkTimerManager::C_Singleton = nullptr;
 std::atomic<bool> XNetworkTimerManager::C_timerExited { false };
@@ -138,31 +137,39 @@ void XNetworkTimerManager::XaddTimerListener(XNetworkTimerListener* listener)
 {
     if (listener == nullptr)
         return;
-    const juce::ScopedLock lock(m_lock);
-    m_listeners.add(listener);
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_listeners.addIfNotAlreadyThere(listener);
 }
 
 void XNetworkTimerManager::XremoveTimerListener(XNetworkTimerListener* listener)
 {
-    const juce::ScopedLock lock(m_lock);
-    m_listeners.remove(listener);
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_listeners.removeFirstMatchingValue(listener);
+    // A call under way on another thread is waited for: the caller may delete the listener
+    // next. A call under way on this thread is the caller's own (it removes itself, or its
+    // call deletes the listener's owner) and must not wait for itself.
+    const auto self = std::this_thread::get_id();
+    m_callEnded.wait(guard, [&] {
+        for (const auto& call : m_runningCalls)
+            if (call.listener == listener && call.thread != self)
+                return false;
+        return true;
+    });
 }
 
 int XNetworkTimerManager::XgetNumberOfListeners() const
 {
-    const juce::ScopedLock lock(m_lock);
+    const std::lock_guard<std::mutex> guard(m_lock);
     return m_listeners.size();
 }
 
 void XNetworkTimerManager::XexternalTimeOut()
 {
-    const juce::ScopedLock lock(m_lock);
     xcallListeners();
 }
 
 void XNetworkTimerManager::timerCallback()
 {
-    const juce::ScopedLock lock(m_lock);
     m_watchdogCountdown = C_watchdogTicks * m_intervalMs;
     if (!m_exiting)
         xcallListeners();
@@ -170,11 +177,31 @@ void XNetworkTimerManager::timerCallback()
 
 void XNetworkTimerManager::xcallListeners()
 {
-    // One listener that throws must not cost the others their tick, nor end the tick.
-    m_listeners.call([](XNetworkTimerListener& listener) {
+    const std::lock_guard<std::recursive_mutex> tick(m_tickLock);
+    const auto self = std::this_thread::get_id();
+
+    juce::Array<XNetworkTimerListener*> listeners;
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        listeners = m_listeners;
+    }
+
+    // In the order juce::ListenerList calls, last added first; one added meanwhile waits for
+    // the next tick.
+    for (int i = listeners.size(); --i >= 0;)
+    {
+        XNetworkTimerListener* listener = listeners.getUnchecked(i);
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_listeners.contains(listener))
+                continue; // removed during this tick
+            m_runningCalls.push_back({ listener, self });
+        }
+
+        // One listener that throws must not cost the others their tick, nor end the tick.
         try
         {
-            listener.XtimerCallback();
+            listener->XtimerCallback();
         }
         catch (const std::exception& e)
         {
@@ -185,7 +212,18 @@ void XNetworkTimerManager::xcallListeners()
         {
             XLogger::Xlog(XLOG_ERROR, "XNetworkTimerManager::timerCallback: Exception in timer listener. Tick continues");
         }
-    });
+
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            for (auto it = m_runningCalls.end(); it != m_runningCalls.begin();)
+                if ((--it)->listener == listener && it->thread == self)
+                {
+                    m_runningCalls.erase(it);
+                    break;
+                }
+        }
+        m_callEnded.notify_all();
+    }
 }
 
 void XNetworkTimerManager::run()

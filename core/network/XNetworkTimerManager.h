@@ -1,20 +1,32 @@
 #pragma once
 // The one network tick of a process. Every 1000 ms each registered XNetworkTimerListener is
-// called, one after the other, on the tick thread and under the manager's lock: servers and
-// client pools close idle connections on it, proxies count down their online state.
+// called, one after the other, on the tick thread: servers and client pools close idle
+// connections on it, proxies count down their online state, the parameter proxies' registry
+// deletes the proxies nobody uses.
+//
+// Listeners are called outside the manager's lock, as the class library's other listener lists
+// call theirs: a listener may wait for another thread (the registry's clean-up waits for the
+// message thread) while that thread joins or leaves the tick. A listener removed while a tick
+// runs is not called by that tick afterwards, and XremoveTimerListener of a listener that is
+// being called returns only once that call has ended, so that its owner may go right after it;
+// called from the tick's own thread (a listener whose call deletes a listener's owner) it does
+// not wait for itself.
 //
 // Two ways to drive it:
 //  - its own tick: a tick thread paced by the monotonic clock, with a watchdog thread that
 //    notices when ticks stop arriving (a listener that blocks) and restarts the schedule;
 //  - an external tick: nothing is started and the owner calls XexternalTimeOut once per
 //    period. The daemon drives the tick from its own timer task this way, and tests step it.
-#include "network/XConcurrentListenerList.h"
 #include "network/XNetworkTimerListener.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class XNetworkTimerManager : public juce::Thread
 {
@@ -37,10 +49,14 @@ public:
     XNetworkTimerManager(bool ownTick, int intervalMs = C_tickIntervalMs);
     ~XNetworkTimerManager() override;
 
+    /** Called from the next tick on (not by a tick under way). */
     void XaddTimerListener(XNetworkTimerListener* listener);
+    /** No call of the listener starts after this returns, and one under way on another thread
+        has ended by then; on the thread of that call it returns at once. The caller must not
+        hold anything the listener's call waits for. */
     void XremoveTimerListener(XNetworkTimerListener* listener);
 
-    /** One tick driven by the owner: every listener is called under the lock. */
+    /** One tick driven by the owner: every listener is called, outside the lock. */
     void XexternalTimeOut();
 
     /** One tick of the manager's own tick thread. Rearms the watchdog; calls the listeners
@@ -68,11 +84,24 @@ public:
 private:
     class TickThread;
 
-    /** Calls every listener; one that throws is logged and the others still run. */
+    /** Calls every listener, one after the other, without the lock; one that throws is
+        logged and the others still run. Ticks from two threads are made one after the other. */
     void xcallListeners();
 
-    juce::CriticalSection m_lock;
-    XConcurrentListenerList<XNetworkTimerListener> m_listeners;
+    /** A listener's call under way, and the thread making it. */
+    struct RunningCall
+    {
+        XNetworkTimerListener* listener;
+        std::thread::id thread;
+    };
+
+    /** Guards the listener list and the calls under way; never held while a listener runs. */
+    mutable std::mutex m_lock;
+    std::condition_variable m_callEnded;
+    juce::Array<XNetworkTimerListener*> m_listeners;
+    std::vector<RunningCall> m_runningCalls;
+    /** Held for a whole tick, so that ticks do not overlap; no listener change waits for it. */
+    std::recursive_mutex m_tickLock;
     std::atomic<bool> m_exiting { true };
     std::atomic<int> m_watchdogCountdown { 0 };
     const bool m_ownTick;

@@ -432,3 +432,74 @@ TEST(IdentityRewrite, ACopyMadeWhileTheRecordAlternatesBetweenTwoStatesIsOneOfTh
     for (size_t i = 0; i < fields.size(); ++i)
         EXPECT_EQ(fields[i](live), firstValues[i]) << "field " << i;
 }
+
+namespace
+{
+/** One of two card configurations: they differ in the Dante card and in the first and the last
+    slot, so that a record read half in one and half in the other matches a third one. */
+void setCards(XDravikDeviceID& id, bool second)
+{
+    const int base = second ? 2000 : 1000;
+    id.XsetCardDanteID(base + 99);
+    id.XsetCardDanteType(static_cast<OrvaneDravikDeviceIOBoardType>(second ? 9 : 8));
+    id.XsetCardID(0, base + 1);
+    id.XsetCardType(0, static_cast<OrvaneDravikDeviceIOBoardType>(second ? 3 : 2));
+    id.XsetCardID(23, base + 24);
+    id.XsetCardType(23, static_cast<OrvaneDravikDeviceIOBoardType>(second ? 5 : 4));
+}
+} // namespace
+
+// The proxy of a device compares the live record's cards with those a device reports while the
+// record may be rewritten by a copy. The comparison reads both records in one hold of the
+// identity lock, as the copy writes: it sees the cards before or after the copy, never the
+// first slot of one state beside the last of the other (which would make a changed card
+// configuration look unchanged, or an unchanged one changed).
+TEST(IdentityRewrite, CardsComparedWhileTheRecordIsRewrittenAreOneStateOfThem)
+{
+    XDravikDeviceID first, second, mixedFirstSlot, mixedLastSlot, live;
+    setCards(first, false);
+    setCards(second, true);
+    // Each mix holds one state's Dante card and first slot and the other's last slot.
+    setCards(mixedFirstSlot, false);
+    mixedFirstSlot.XsetCardID(23, 2024);
+    mixedFirstSlot.XsetCardType(23, static_cast<OrvaneDravikDeviceIOBoardType>(5));
+    setCards(mixedLastSlot, true);
+    mixedLastSlot.XsetCardID(23, 1024);
+    mixedLastSlot.XsetCardType(23, static_cast<OrvaneDravikDeviceIOBoardType>(4));
+    live.XcopyFromIDObject(&first, false);
+
+    const int failed = failedChecksWhileWriting(1, 20000,
+        [&](int, int round) { live.XcopyFromIDObject(round % 2 == 0 ? &second : &first, false); },
+        [&] { return ! live.XisTheSameCardConfig(&mixedFirstSlot) && ! live.XisTheSameCardConfig(&mixedLastSlot); });
+    EXPECT_EQ(failed, 0) << "comparisons that saw two states at once";
+    EXPECT_TRUE(live.XisTheSameCardConfig(&first));
+    EXPECT_FALSE(live.XisTheSameCardConfig(&second));
+}
+
+// A copy that maps the cards to board objects does so in its own hold of the identity lock:
+// a copy taken of the record meanwhile holds the new card types with their mapped IDs, never
+// with the IDs the source carried.
+TEST(IdentityRewrite, ACopyTakenWhileTheCardsAreMappedHoldsMappedIDs)
+{
+    XDravikDeviceID reported[2], live;
+    for (int i = 0; i < 2; ++i)
+        for (unsigned int slot = 0; slot < XDravikDeviceID::C_cardSlotCount; ++slot)
+            reported[i].XsetCardType(slot, static_cast<OrvaneDravikDeviceIOBoardType>(i == 0 ? 2 : 3)); // IDs 0
+    const auto boardOf = [](OrvaneDravikDeviceIOBoardType type) { return 5000 + static_cast<int>(type); };
+    live.XcopyFromIDObjectMappingCards(&reported[0], true, boardOf);
+
+    const int failed = failedChecksWhileWriting(1, 5000,
+        [&](int, int round) { live.XcopyFromIDObjectMappingCards(&reported[(round + 1) % 2], true, boardOf); },
+        [&] {
+            XDravikDeviceID copy;
+            copy.XcopyFromIDObject(&live, false);
+            const auto ids = copy.XgetCardIDs();
+            for (unsigned int slot = 0; slot < XDravikDeviceID::C_cardSlotCount; ++slot)
+                if (ids.slots[slot] != boardOf(copy.XgetCardType(slot)))
+                    return false;
+            return ids.dante == boardOf(copy.XgetCardDanteType());
+        });
+    EXPECT_EQ(failed, 0) << "copies holding card types beside IDs not mapped for them";
+    EXPECT_EQ(live.XgetCardID(7), 5002); // the last round copied the first report in
+    EXPECT_EQ(live.XgetCardIDs().dante, 5000);
+}

@@ -117,7 +117,7 @@ TEST_F(OmeldaProxy, ASerialRecoveryThisSystemCannotMakeFailsWithALine)
     const auto lines = capturedLog([&] {
         EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadUSBFirmware, juce::var(recovery.get())));
     });
-    EXPECT_THAT(lines, Contains(errorLine("XZVROmeldaDeviceProxy::xloadDeviceUSBFirmware: no serial transfer on this system, "
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDeviceProxy::xprocessOmeldaUSBFirmwareUpgrade: no serial transfer on this system, "
                                           + std::to_string(XDravikRecoveryFirmware::C_bootIDPatchOffset + 2)
                                           + " bytes not sent to port \"ttyUSB0\"")));
     EXPECT_FALSE(proxy->XisUSBRecoveryInProgress());

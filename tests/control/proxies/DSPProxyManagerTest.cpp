@@ -7,6 +7,7 @@
 #include "compilable/XDeviceParameterValues.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "identity/XDravikDeviceID.h"
+#include "model/XObjectFactory.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSP3rdPartyProxy.h"
 #include "proxies/XDSPGenericProxy.h"
@@ -37,37 +38,13 @@ std::unique_ptr<XDSPOrvaneParameterID> orvaneKey(long long device, const char* t
     return key;
 }
 
-std::unique_ptr<XDSPGenericParameterID> genericKey(unsigned int address, unsigned int attribute,
-                                                   unsigned int protocol = XDSPGenericProxy::C_noProtocol)
-{
-    auto key = std::make_unique<XDSPGenericParameterID>();
-    bool changed = false;
-    key->XsetProtocolID(protocol, changed);
-    key->XsetDevicePhysicalID(address);
-    key->XaddKeyAttr(attribute);
-    key->XregenerateProxyKey();
-    return key;
-}
-
-class DSPProxyManagerTest : public ProxyTickTest
+class DSPProxyManagerTest : public DSPRegistryTest
 {
 protected:
     void SetUp() override
     {
-        ProxyTickTest::SetUp();
+        DSPRegistryTest::SetUp();
         clock.install();
-        XDSPProxy::C_needDSPProxyCleanup = false;
-        manager = std::make_unique<XDSPProxyManager>();
-        timer->XaddTimerListener(manager.get());
-    }
-    void TearDown() override
-    {
-        timer->XremoveTimerListener(manager.get());
-        manager.reset();
-        XDSPProxyManager::XclearInstance();
-        XDravikDeviceProxyManager::XclearInstance();
-        XPellanorDeviceProxyManager::XclearInstance();
-        ProxyTickTest::TearDown();
     }
 
     XDSPProxy* take(long long device, XDSPParameterID* key)
@@ -78,9 +55,7 @@ protected:
         return proxy;
     }
 
-    JuceMessageLoop loop;
     SteppedClock clock;
-    std::unique_ptr<XDSPProxyManager> manager;
 };
 
 TEST_F(DSPProxyManagerTest, OneProxyPerDeviceAndKeyOfTheKindOfTheKey)
@@ -376,3 +351,125 @@ TEST_F(DSPProxyManagerTest, ModulesReadTheValueOfAnExistingProxyOfTheProcessAndM
     EXPECT_EQ(value, juce::var(-6));
 }
 } // namespace
+
+namespace
+{
+/** An own-family parameter proxy whose making waits at the gate (when one is set) once it has
+    found its device's identity, and notes that identity. */
+class XGatedOrvaneProxy : public XDSPOrvaneProxy
+{
+public:
+    void XinitializeDSPProxyObject(XDSPParameterID* id) override
+    {
+        XDSPOrvaneProxy::XinitializeDSPProxyObject(id);
+        foundIdentity = XgetDeviceIDCache();
+        if (gate != nullptr)
+            gate->wait();
+    }
+    static inline Gate* gate = nullptr;
+    static inline std::atomic<XDeviceID*> foundIdentity { nullptr };
+};
+
+/** The process's registries with the definition libraries: the own family's device proxies and
+    the parameter proxies that find them, the parameter proxies of 310001 made gated. */
+class DSPProxyManagerWithDevices : public ProxyTickTest
+{
+protected:
+    void SetUp() override
+    {
+        ProxyTickTest::SetUp();
+        capturedLog([] { XDefinitionLibraryManager::XgetInstance()->XinitLibraries(OrvaneLibraryMode_ControlEngine); });
+        // A device coming online reads only the proxied values, instead of retrying a full
+        // check against a device that is not there.
+        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+        XObjectFactory::XremoveRows(ownRows);
+        ASSERT_TRUE(XObjectFactory::XaddRows(gatedRows));
+    }
+    void TearDown() override
+    {
+        XDSPProxyManager::XclearInstance();
+        XDravikDeviceProxyManager::XclearInstance();
+        XPellanorDeviceProxyManager::XclearInstance();
+        XObjectFactory::XremoveRows(gatedRows);
+        XObjectFactory::XaddRows(ownRows);
+        XGatedOrvaneProxy::gate = nullptr;
+        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+        XDefinitionLibraryManager::XgetInstance()->XcleanupLibraries();
+        ProxyTickTest::TearDown();
+    }
+    /** The own family's proxy of the device, made from its information. */
+    void deviceInformation(long long id, bool online)
+    {
+        XDravikDeviceID record;
+        record.XsetDeviceID(static_cast<std::uint64_t>(id));
+        record.XsetDeviceName("Stage");
+        record.XsetDeviceModelName("DRAVIK MOSK1");
+        XDravikDeviceProxyManager::XgetInstance()->XDeviceInfoReceived(static_cast<std::uint64_t>(id), &record, online, false);
+    }
+
+    const std::vector<XObjectFactoryRow> ownRows { XObjectFactory::XclassRow<XDSPOrvaneProxy>(310001, 310001) };
+    const std::vector<XObjectFactoryRow> gatedRows { XObjectFactory::XclassRow<XGatedOrvaneProxy>(310001, 310001) };
+    JuceMessageLoop loop;
+};
+} // namespace
+
+// The registry makes a new proxy outside its lock, and the proxy finds its device's identity as
+// it is made. A removal of the device proxy meanwhile has the proxies in the maps let go of
+// that identity; the new one, stored after the removal, lets go of it too, instead of copying
+// freed memory at its next write.
+TEST_F(DSPProxyManagerWithDevices, ANewParameterProxyLetsGoOfTheIdentityOfADeviceProxyRemovedWhileItWasMade)
+{
+    deviceInformation(C_device, false);
+    auto* devices = XDravikDeviceProxyManager::XgetInstance();
+    ASSERT_NE(devices->XgetDravikDeviceIDObj(C_device), nullptr);
+
+    Gate gate;
+    XGatedOrvaneProxy::gate = &gate;
+    auto key = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    XDSPProxy* made = nullptr;
+    std::thread making([&] { made = XDSPProxyManager::XgetInstance()->XgetDSPProxyObject(C_device, key.get()); });
+    ASSERT_TRUE(gate.someoneWaits());
+    EXPECT_EQ(XGatedOrvaneProxy::foundIdentity.load(), devices->XgetDravikDeviceIDObj(C_device));
+
+    capturedLog([&] { EXPECT_TRUE(devices->XremoveOfflineProxy(static_cast<std::uint64_t>(C_device))); });
+    gate.release();
+    making.join();
+    ASSERT_NE(made, nullptr);
+    // The device is gone: the proxy finds no identity (a new device proxy's, once there is one).
+    ASSERT_EQ(made->XgetDeviceIDCache(), nullptr) << "the proxy keeps the deleted identity";
+    EXPECT_EQ(made->XcopyDeviceIDCache(), nullptr);
+}
+
+TEST_F(DSPProxyManagerWithDevices, ANewParameterProxyTakesTheOnlineStatusOfItsDeviceProxy)
+{
+    deviceInformation(C_device, true);
+    deviceInformation(C_other, false);
+    auto onKey = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    auto offKey = orvaneKey(C_other, "/DSP/Gain_0/12/1/3/0/9");
+    auto noneKey = orvaneKey(0x020000000033LL, "/DSP/Gain_0/12/1/3/0/9");
+    auto* registry = XDSPProxyManager::XgetInstance();
+    EXPECT_TRUE(registry->XgetDSPProxyObject(C_device, onKey.get())->XgetProxyOnlineStatus());
+    EXPECT_FALSE(registry->XgetDSPProxyObject(C_other, offKey.get())->XgetProxyOnlineStatus());
+    EXPECT_FALSE(registry->XgetDSPProxyObject(0x020000000033LL, noneKey.get())->XgetProxyOnlineStatus());
+    bool online = false;
+    EXPECT_TRUE(XDravikDeviceProxyManager::XgetInstance()->XgetDeviceOnlineStatus(C_device, online));
+    EXPECT_TRUE(online);
+    EXPECT_FALSE(XDravikDeviceProxyManager::XgetInstance()->XgetDeviceOnlineStatus(0x020000000033LL, online));
+}
+
+TEST_F(DSPProxyManagerWithDevices, TheValueTypeCacheIsBuiltFromTheLibrariesOnRequest)
+{
+    // Parameters of the control library's IO blocks, by module name and parameter ID.
+    const struct
+    {
+        const char* module;
+        std::uint8_t parameter;
+        int type;
+    } cases[] = { { "LIN____C", 0, OrvaneValueDataTypeBool }, { "NIN____C", 0, OrvaneValueDataTypeDouble }, { "NO_SUCH____C", 0, 0 } };
+    auto* registry = XDSPProxyManager::XgetInstance();
+    for (const auto& c : cases)
+        EXPECT_EQ(registry->XgetCTLModuleParamDataType(c.module, c.parameter), 0) << c.module << ": not built yet";
+    registry->XconstructParamDataTypeCache();
+    for (const auto& c : cases)
+        EXPECT_EQ(registry->XgetCTLModuleParamDataType(c.module, c.parameter), c.type) << c.module;
+}

@@ -4,7 +4,12 @@
 // steps the test scripts.
 #include "ProxyTestSupport.h"
 
+#include "parameter/XDSPGenericParameterID.h"
+#include "proxies/XDSPGenericProxy.h"
 #include "proxies/XDSPProxy.h"
+#include "proxies/XDSPProxyManager.h"
+#include "proxies/XDravikDeviceProxyManager.h"
+#include "proxies/XPellanorDeviceProxyManager.h"
 
 #include <deque>
 
@@ -136,5 +141,44 @@ public:
 
 private:
     juce::ChangeBroadcaster& broadcaster;
+};
+
+/** The key of a described-protocol parameter of the device at the address. */
+inline std::unique_ptr<XDSPGenericParameterID> genericKey(unsigned int address, unsigned int attribute,
+                                                          unsigned int protocol = XDSPGenericProxy::C_noProtocol)
+{
+    auto key = std::make_unique<XDSPGenericParameterID>();
+    bool changed = false;
+    key->XsetProtocolID(protocol, changed);
+    key->XsetDevicePhysicalID(address);
+    key->XaddKeyAttr(attribute);
+    key->XregenerateProxyKey();
+    return key;
+}
+
+/** A registry of parameter proxies of the case's own on the process's stepped tick, with a
+    message loop; the process's family managers are cleared at the end. */
+class DSPRegistryTest : public ProxyTickTest
+{
+protected:
+    void SetUp() override
+    {
+        ProxyTickTest::SetUp();
+        XDSPProxy::C_needDSPProxyCleanup = false;
+        manager = std::make_unique<XDSPProxyManager>();
+        timer->XaddTimerListener(manager.get());
+    }
+    void TearDown() override
+    {
+        timer->XremoveTimerListener(manager.get());
+        manager.reset();
+        XDSPProxyManager::XclearInstance();
+        XDravikDeviceProxyManager::XclearInstance();
+        XPellanorDeviceProxyManager::XclearInstance();
+        ProxyTickTest::TearDown();
+    }
+
+    JuceMessageLoop loop;
+    std::unique_ptr<XDSPProxyManager> manager;
 };
 } // namespace dravik::test

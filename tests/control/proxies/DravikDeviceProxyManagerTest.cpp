@@ -675,3 +675,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProxyGoing,
                          testing::Values(GoingCase { "removedUnderAHeartbeat", true },
                                          GoingCase { "managerGoes", false }),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace
+{
+/** A DSP proxy that counts the reads of all its values (command 15) instead of making them. */
+class XReadCountingProxy : public XDravikDSPDeviceProxy
+{
+public:
+    using XDravikDSPDeviceProxy::XDravikDSPDeviceProxy;
+    using XDravikDSPDeviceProxy::XperformRemoteCommand;
+    bool XperformRemoteCommand(XProxyCommandType command) override
+    {
+        if (command != XProxyCommand_ReadAllDSPValues)
+            return XDravikDSPDeviceProxy::XperformRemoteCommand(command);
+        ++reads;
+        return true;
+    }
+    std::atomic<int> reads { 0 };
+};
+} // namespace
+
+// The proxies known by name are read; one made from a heartbeat, which has no name (and no
+// information) yet, is not.
+TEST_F(DravikManager, ReadingAllDSPValuesReachesTheProxiesKnownByName)
+{
+    auto* named = new XReadCountingProxy(identity(131, "Nave").release());
+    auto* nameless = new XReadCountingProxy(identity(132, "").release());
+    bool added = false;
+    std::vector<XDravikDeviceProxy*> displaced;
+    for (auto* proxy : { named, nameless })
+    {
+        proxy->XobjectInitialize();
+        manager->xaddDeviceProxy(static_cast<long long>(proxy->XgetDeviceID()), proxy->XgetDeviceName(), proxy, added, displaced);
+        ASSERT_TRUE(added);
+    }
+
+    manager->XsynchAllRemoteDSPDeviceData();
+    const int limit = static_cast<int>(scaled(std::chrono::milliseconds(10000)).count());
+    EXPECT_TRUE(named->XwaitForRunningCommands(limit));
+    EXPECT_TRUE(nameless->XwaitForRunningCommands(limit));
+    EXPECT_EQ(named->reads.load(), 1);
+    EXPECT_EQ(nameless->reads.load(), 0);
+}

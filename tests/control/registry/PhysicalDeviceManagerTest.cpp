@@ -57,6 +57,21 @@ protected:
         registry->XproxyAddedHandler(proxy);
     }
     juce::File listFile() const { return settings.child("Devices.xml"); }
+    /** Writes the device list as the registry does, holding one own-family device; its text. */
+    std::string writeListOfOneDevice(std::uint64_t id, const juce::String& name)
+    {
+        XDravikDeviceID device;
+        device.XsetDeviceID(id);
+        device.XsetDeviceName(name);
+        device.XsetDeviceModelName("DRAVIK MOSK1");
+        EXPECT_EQ(XIdentityFileAccess::XreplaceOwnerOnlyFile(listFile(), [&](juce::FileOutputStream& stream) {
+                      return XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM)
+                             && XXMLUtility::XappendText(&stream, "\n<DEVICES>") && device.XupdateDeviceIDXML(&stream)
+                             && XXMLUtility::XappendText(&stream, "\n</DEVICES>") && XXMLUtility::XwriteXMLFooter(&stream);
+                  }),
+                  XIdentityFileAccess::ReplaceResult::Replaced);
+        return readText(listFile());
+    }
     juce::String listText() const { return listFile().loadFileAsString(); }
 
     MessageLocked<XPhysicalDeviceManager> registry;
@@ -304,17 +319,7 @@ TEST_P(BrokenList, IsReadAsEmpty)
     // Read by JUCE's parser alone, the first list never returned (its entity expansion loops),
     // the second was read past its end, and the third, not UTF-8, recreated a device of a
     // garbled name.
-    XDravikDeviceID hall;
-    hall.XsetDeviceID(0x001DC1000411ULL);
-    hall.XsetDeviceName("Hall");
-    hall.XsetDeviceModelName("DRAVIK MOSK1");
-    ASSERT_EQ(XIdentityFileAccess::XreplaceOwnerOnlyFile(listFile(), [&](juce::FileOutputStream& stream) {
-                  return XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM) && XXMLUtility::XappendText(&stream, "\n<DEVICES>")
-                         && hall.XupdateDeviceIDXML(&stream) && XXMLUtility::XappendText(&stream, "\n</DEVICES>")
-                         && XXMLUtility::XwriteXMLFooter(&stream);
-              }),
-              XIdentityFileAccess::ReplaceResult::Replaced);
-    const std::string list = readText(listFile());
+    const std::string list = writeListOfOneDevice(0x001DC1000411ULL, "Hall");
     ASSERT_NE(list.find("\"Hall\""), std::string::npos) << list;
     ASSERT_TRUE(writeText(listFile(), GetParam().damage(list)));
 
@@ -338,6 +343,53 @@ INSTANTIATE_TEST_SUITE_P(
                                          return text.replace(text.find("\"Hall\""), 6, "\"Hall\xE9\"");
                                      } }),
     [](const testing::TestParamInfo<BrokenListCase>& info) { return std::string(info.param.name); });
+
+struct ListHeaderCase
+{
+    const char* name;
+    std::string (*change)(const std::string& list);
+};
+
+class ListHeader : public Registry, public testing::WithParamInterface<ListHeaderCase>
+{
+};
+
+/** The text from the first "from" on up to and including the first "to" after it, replaced. */
+static std::string replaced(std::string text, const std::string& from, const std::string& to, const std::string& with)
+{
+    const auto begin = text.find(from);
+    const auto end = begin == std::string::npos ? begin : text.find(to, begin + from.size());
+    EXPECT_NE(end, std::string::npos) << text;
+    return end == std::string::npos ? text : text.replace(begin, end + to.size() - begin, with);
+}
+
+// The device list's header is not checked: the devices of every DEVICES element of the root
+// are recreated whatever the root is called and whatever its header says (or lacks).
+TEST_P(ListHeader, TheDevicesOfAListAreReadWhateverItsHeader)
+{
+    const std::string list = writeListOfOneDevice(0x001DC1000421ULL, "Hall");
+    ASSERT_NE(list.find("\"Hall\""), std::string::npos) << list;
+    ASSERT_TRUE(writeText(listFile(), GetParam().change(list)));
+
+    registry->XstartService(true);
+    auto* device = registry->XgetDevice(0x001DC1000421LL);
+    ASSERT_NE(device, nullptr) << readText(listFile());
+    EXPECT_EQ(device->XgetDeviceName(), "Hall");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ListHeader,
+    testing::Values(ListHeaderCase { "asWritten", [](const std::string& list) { return list; } },
+                    ListHeaderCase { "withoutHeader",
+                                     [](const std::string& list) { return replaced(list, "<ORVANE_HEADER", "</ORVANE_HEADER>", ""); } },
+                    ListHeaderCase { "ofAnotherType",
+                                     [](const std::string& list) { return replaced(list, "XML_TYPE=\"", "\"", "XML_TYPE=\"77\""); } },
+                    ListHeaderCase { "underAnotherRoot",
+                                     [](const std::string& list) {
+                                         return replaced(replaced(list, "<ORVANE>", "", "<DEVICE_LIST>"), "</ORVANE>", "",
+                                                         "</DEVICE_LIST>");
+                                     } }),
+    [](const testing::TestParamInfo<ListHeaderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Registry, ADamagedListIsReadAsEmptyAndReplacedAtTheNextWrite)
 {

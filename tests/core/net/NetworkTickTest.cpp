@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -37,6 +40,36 @@ struct CountingListener : XNetworkTimerListener
     }
     std::atomic<int> count { 0 };
     std::function<void()> action;
+};
+
+/** Holds the listener's call that waits on it until it is opened. */
+class Gate
+{
+public:
+    void wait()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        waiting = true;
+        changed.notify_all();
+        changed.wait(guard, [this] { return open; });
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+    bool someoneWaits()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return eventually(changed, guard, [this] { return waiting; });
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    bool waiting = false;
 };
 
 int errorLinesWith(const std::vector<LoggedLine>& lines, const std::string& message)
@@ -97,6 +130,126 @@ TEST_F(NetworkTick, AListenerThatThrowsIsLoggedAndTheTickGoesOn)
     manager->XremoveTimerListener(&after);
     manager->XremoveTimerListener(&thrower);
     manager->XremoveTimerListener(&before);
+}
+
+TEST_F(NetworkTick, AListenerRemovedDuringATickIsNotCalledByItAfterwards)
+{
+    std::vector<std::string> calls;
+    NamedListener later("later", calls);
+    NamedListener first("first", calls);
+    auto* manager = XNetworkTimerManager::XgetInstance();
+    manager->XaddTimerListener(&later);
+    manager->XaddTimerListener(&first); // called first
+    // The first call removes the listener the tick would call next, as a call that deletes a
+    // listener's owner does: that owner must not be called any more.
+    first.action = [&] { manager->XremoveTimerListener(&later); };
+
+    tick();
+    EXPECT_THAT(calls, ElementsAre("first"));
+    EXPECT_EQ(manager->XgetNumberOfListeners(), 1);
+    manager->XremoveTimerListener(&first);
+}
+
+// The tick does not hold its lock while a listener runs: a listener may wait for a thread that
+// joins or leaves the tick meanwhile (the parameter proxies' clean-up waits for the message
+// thread, where device proxies leave the tick).
+TEST_F(NetworkTick, ListenersJoinAndLeaveWhileAListenerOfTheTickWaits)
+{
+    Gate gate;
+    CountingListener waiting;
+    waiting.action = [&] { gate.wait(); };
+    CountingListener other;
+    CountingListener joining;
+    auto* manager = XNetworkTimerManager::XgetInstance();
+    manager->XaddTimerListener(&other);
+    manager->XaddTimerListener(&waiting);
+
+    std::thread ticking([] { tick(); });
+    ASSERT_TRUE(gate.someoneWaits());
+    std::atomic<bool> changed { false };
+    std::thread changing([&] {
+        manager->XaddTimerListener(&joining);
+        manager->XremoveTimerListener(&other);
+        changed = true;
+    });
+    const bool changedDuringTheCall = eventually([&] { return changed.load(); });
+    gate.release(); // lets the tick (and, on failure, the changes) end
+    ticking.join();
+    changing.join();
+
+    EXPECT_TRUE(changedDuringTheCall) << "joining or leaving waited for a listener's call";
+    EXPECT_EQ(other.count, 0) << "removed during the tick, before its turn";
+    EXPECT_EQ(joining.count, 0) << "added during the tick: from the next one on";
+    manager->XremoveTimerListener(&waiting);
+    manager->XremoveTimerListener(&joining);
+}
+
+TEST_F(NetworkTick, ARemovalFromAnotherThreadReturnsOnlyOnceTheListenersCallHasEnded)
+{
+    Gate gate;
+    std::atomic<bool> callEnded { false };
+    CountingListener listener;
+    listener.action = [&] {
+        gate.wait();
+        callEnded = true;
+    };
+    auto* manager = XNetworkTimerManager::XgetInstance();
+    manager->XaddTimerListener(&listener);
+
+    std::thread ticking([] { tick(); });
+    ASSERT_TRUE(gate.someoneWaits());
+    std::atomic<bool> removed { false };
+    std::atomic<bool> endedBeforeRemoval { false };
+    std::thread removing([&] {
+        manager->XremoveTimerListener(&listener);
+        endedBeforeRemoval = callEnded.load();
+        removed = true;
+    });
+    // While the call waits, the removal waits for it (its owner may delete the listener next).
+    EXPECT_FALSE(eventually([&] { return removed.load(); }, 200ms));
+    gate.release();
+    ticking.join();
+    removing.join();
+    EXPECT_TRUE(endedBeforeRemoval);
+    EXPECT_EQ(manager->XgetNumberOfListeners(), 0);
+}
+
+TEST(NetworkTickOfItsOwn, AListenerWhoseCallDeletesItsOwnerDoesNotWaitForItself)
+{
+    // The owner leaves the tick in its destructor, which its own call runs on the tick's
+    // thread. The manager and the thread are left behind (not freed) when the tick hangs, so
+    // that the case fails instead of hanging.
+    struct Owner : XNetworkTimerListener
+    {
+        XNetworkTimerManager& manager;
+        std::atomic<int>& destroyed;
+        Owner(XNetworkTimerManager& m, std::atomic<int>& d) : manager(m), destroyed(d) { manager.XaddTimerListener(this); }
+        ~Owner() override
+        {
+            manager.XremoveTimerListener(this);
+            ++destroyed;
+        }
+        void XtimerCallback() override { delete this; }
+    };
+
+    auto* manager = new XNetworkTimerManager(false);
+    auto destroyed = std::make_shared<std::atomic<int>>(0);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    new Owner(*manager, *destroyed);
+    new Owner(*manager, *destroyed);
+    std::thread ticking([manager, ended] {
+        manager->XexternalTimeOut();
+        *ended = true;
+    });
+    if (!eventually([&] { return ended->load(); }))
+    {
+        ticking.detach();
+        FAIL() << "the tick waits for its own call";
+    }
+    ticking.join();
+    EXPECT_EQ(destroyed->load(), 2);
+    EXPECT_EQ(manager->XgetNumberOfListeners(), 0);
+    delete manager;
 }
 
 TEST_F(NetworkTick, AfterClearingTheTickIsNotMadeAgain)

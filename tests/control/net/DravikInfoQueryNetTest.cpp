@@ -1,0 +1,144 @@
+// A heartbeat whose status word asks for the device's information (the information-updated bit
+// fell) makes the engine query the device over TCP, and the reply comes back through the
+// manager, which asks for the message-thread lock. The query is made on a copy of the identity
+// after the manager has let go of the proxy: while the device takes its time to answer, nothing
+// holds the proxy, and a removal of it does not wait for the round trip. The device is a plain
+// TCP listener on loopback that holds the query until the case lets it go.
+#include "DravikProxyNetSupport.h"
+#include "ProxyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace dravik::test;
+
+namespace
+{
+/** Opens the add and remove steps of the manager. */
+class XOpenManager : public XDravikDeviceProxyManager
+{
+public:
+    using XDravikDeviceProxyManager::xaddDeviceProxy;
+    using XDravikDeviceProxyManager::xremoveDeviceProxy;
+};
+
+/** A device's control port that accepts one connection, takes the request and holds it,
+    unanswered, until released; then it closes the connection. */
+class HoldingDevice
+{
+public:
+    HoldingDevice()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ::listen(fd, 4) == 0;
+        socklen_t length = sizeof(address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        serving = std::thread([this] { serve(); });
+    }
+    ~HoldingDevice()
+    {
+        gate.release();
+        stop = true;
+        serving.join();
+        ::close(fd);
+    }
+
+    bool bound = false;
+    int port = 0;
+    std::atomic<bool> requested { false };
+    Gate gate;
+
+private:
+    void serve()
+    {
+        while (!stop)
+        {
+            pollfd pfd { fd, POLLIN, 0 };
+            if (::poll(&pfd, 1, 20) <= 0)
+                continue;
+            const int connection = ::accept(fd, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            char buffer[4096];
+            pollfd in { connection, POLLIN, 0 };
+            if (::poll(&in, 1, static_cast<int>(scaled(C_WaitLimit).count())) > 0 && ::recv(connection, buffer, sizeof(buffer), 0) > 0)
+            {
+                requested = true;
+                gate.wait();
+            }
+            ::close(connection);
+        }
+    }
+
+    int fd = -1;
+    std::atomic<bool> stop { false };
+    std::thread serving;
+};
+
+class DravikInfoQuery : public DravikProxyDiscovery
+{
+protected:
+    DravikInfoQuery() { managed = std::make_unique<XOpenManager>(); }
+    void SetUp() override
+    {
+        DravikProxyDiscovery::SetUp();
+        startManagedClient();
+    }
+    XOpenManager& manager() { return static_cast<XOpenManager&>(*managed); }
+};
+} // namespace
+
+TEST_F(DravikInfoQuery, TheInformationQueryOfAStatusWordHoldsNoUseOfTheProxyAndARemovalDoesNotWaitForIt)
+{
+    HoldingDevice device;
+    ASSERT_TRUE(device.bound);
+    auto* record = new XDravikDeviceID();
+    record->XsetDeviceID(C_otherID);
+    record->XsetDeviceName("Annex");
+    const unsigned char loopback[4] = { 127, 0, 0, 1 };
+    record->XsetDeviceIP(loopback);
+    record->XsetControlPort(static_cast<std::uint32_t>(device.port));
+    auto* proxy = new XDravikWanDeviceProxy(record);
+    proxy->XobjectInitialize();
+    bool added = false;
+    std::vector<XDravikDeviceProxy*> displaced;
+    manager().xaddDeviceProxy(static_cast<long long>(C_otherID), "Annex", proxy, added, displaced);
+    ASSERT_TRUE(added);
+
+    // Online with the information-updated bit, then a word without it: the device's
+    // information is asked for.
+    manager().XupdateDeviceOnlineCount(C_otherID, DEVICE_STATUS_INFO_UPDATED);
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    std::thread heartbeat([&] { manager().XupdateDeviceOnlineCount(C_otherID, 0); });
+    const bool asked = eventually([&] { return device.requested.load(); });
+    EXPECT_TRUE(asked) << "no information query reached the device";
+
+    const int usesDuringTheQuery = asked ? proxy->XgetRunningCommandCount() : -1;
+    std::atomic<bool> removed { false };
+    std::thread removal([&] {
+        manager().xremoveDeviceProxy(static_cast<long long>(C_otherID));
+        removed = true;
+    });
+    const bool removedDuringTheQuery = asked && eventually([&] { return removed.load(); });
+    device.gate.release(); // the query ends, and with it (on failure) the removal
+    heartbeat.join();
+    removal.join();
+
+    EXPECT_EQ(usesDuringTheQuery, 0) << "the proxy was held across the query";
+    EXPECT_TRUE(removedDuringTheQuery) << "the removal waited for the device's answer";
+    EXPECT_EQ(manager().XgetDravikDeviceProxy(static_cast<long long>(C_otherID)), nullptr);
+}

@@ -113,6 +113,7 @@ XDSPProxyManager::~XDSPProxyManager()
     }
     for (auto* proxy : proxies)
         deleteProxy(proxy);
+    xdeleteLeftForStop();
 }
 
 void XDSPProxyManager::xreloadCountdown()
@@ -123,6 +124,7 @@ void XDSPProxyManager::xreloadCountdown()
 
 void XDSPProxyManager::XstartService()
 {
+    m_deletionLock.XallowWaits();
     m_periodicReadEnabled = false;
     xreloadCountdown();
     XconstructParamDataTypeCache();
@@ -134,10 +136,53 @@ void XDSPProxyManager::XstartService()
 
 void XDSPProxyManager::XstopService()
 {
+    // The engine stops on the message thread, and leaving the tick waits for a tick under way:
+    // a clean-up of that tick waiting for the message thread is released first, and what it
+    // would have deleted is deleted here once it is off the tick.
+    m_deletionLock.XabortWaits();
     XNetworkTimerManager::XgetInstance()->XremoveTimerListener(this);
     XGenericDSPService::XgetInstance()->XremoveDSPServiceListener(this);
     XPellanorService::XgetInstance()->XremoveDSPServiceListener(this);
     XDravikService::XgetInstance()->XremoveDSPServiceListener(this);
+    xdeleteLeftForStop();
+}
+
+void XDSPProxyManager::xdeleteRemoved(std::vector<XDSPProxy*> removed)
+{
+    if (removed.empty())
+        return;
+    for (auto* proxy : removed)
+    {
+        proxy->XendRetryPauses();
+        proxy->XwaitForRunningCommands(-1);
+    }
+    using Outcome = XProxyManagerSupport::XAbortableMessageLock::Outcome;
+    const Outcome outcome = m_deletionLock.XrunLocked([&removed] {
+        for (auto* proxy : removed)
+            delete proxy;
+    });
+    if (outcome == Outcome::Ran)
+        return;
+    if (outcome == Outcome::Aborted)
+    {
+        const std::lock_guard<std::mutex> guard(m_leftForStopLock);
+        m_leftForStop.insert(m_leftForStop.end(), removed.begin(), removed.end());
+        return;
+    }
+    // No message loop, or the tick itself is going: nothing delivers to them any more.
+    for (auto* proxy : removed)
+        delete proxy;
+}
+
+void XDSPProxyManager::xdeleteLeftForStop()
+{
+    std::vector<XDSPProxy*> left;
+    {
+        const std::lock_guard<std::mutex> guard(m_leftForStopLock);
+        left.swap(m_leftForStop);
+    }
+    for (auto* proxy : left)
+        XBaseProxy::XdeleteOnMessageThreadTerms(proxy);
 }
 
 // ---- Value types --------------------------------------------------------------------------------
@@ -705,8 +750,7 @@ void XDSPProxyManager::xcleanup()
     if (keepFlag)
         XDSPProxy::C_needDSPProxyCleanup = true;
 
-    for (auto* proxy : removed)
-        deleteProxy(proxy);
+    xdeleteRemoved(std::move(removed));
     for (auto* map : emptyMaps)
         delete map;
     for (auto* list : emptyLists)

@@ -14,6 +14,7 @@
 // message-thread lock is asked for and never while a proxy is deleted. A family proxy manager
 // calls in only after releasing its own lock.
 #include "proxies/XDSPOrvaneProxy.h"
+#include "proxies/XProxyManagerSupport.h"
 
 #include "generic/XGenericDSPService.h"
 #include "network/XNetworkTimerListener.h"
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 /** How the manager and the Cantorelle parameter proxies learn of Cantorelle devices; set by
     the family's proxy manager. */
@@ -140,6 +142,11 @@ private:
     void xforEachProxyOfDevice(long long deviceID, const std::function<void(XDSPProxy&)>& action);
     void xgenericDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create, const char* nullLine);
     void xcleanup();
+    /** Deletes proxies the maps no longer hold, once nothing runs on them, under the
+        message-thread lock; those a stop released the clean-up from are left for the stop. */
+    void xdeleteRemoved(std::vector<XDSPProxy*> removed);
+    /** Deletes what a clean-up left for the stop. */
+    void xdeleteLeftForStop();
     void xreloadCountdown();
 
     mutable juce::CriticalSection m_lock;
@@ -149,6 +156,11 @@ private:
     /** Identity releases of device proxies so far (under the lock), whatever the device: a
         proxy made meanwhile outside the lock lets go of its identity too. */
     std::uint64_t m_identityClears = 0;
+    /** The clean-up's wait for the message thread, which a stop ends: the stop comes from
+        the message thread and takes the manager off the tick, so it waits for the clean-up. */
+    XProxyManagerSupport::XAbortableMessageLock m_deletionLock;
+    std::mutex m_leftForStopLock;
+    std::vector<XDSPProxy*> m_leftForStop;
     std::atomic<bool> m_periodicReadEnabled { false };
     std::atomic<int> m_periodicReadCountdown { C_defaultPeriodicReadMs };
 

@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,6 +32,58 @@ bool XunderMessageLock(Fn&& fn)
     fn();
     return true;
 }
+
+/** The message-thread lock for a thread whose owner may have to release it from its wait:
+    one that runs for an owner that lives on the message thread, such as a listener of the
+    network tick, which its owner takes off the tick from there and so waits for. XabortWaits
+    ends a wait under way and every later one until XallowWaits; a stop of the calling
+    juce::Thread ends its wait too. */
+class XAbortableMessageLock : private juce::Thread::Listener
+{
+public:
+    enum class Outcome
+    {
+        Ran,      // fn ran holding the lock
+        NoLoop,   // there is no message loop: fn did not run
+        Stopping, // the calling thread is being stopped: fn did not run
+        Aborted   // XabortWaits: fn did not run
+    };
+
+    template <class Fn>
+    Outcome XrunLocked(Fn&& fn)
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            return Outcome::NoLoop;
+        juce::Thread* thread = juce::Thread::getCurrentThread();
+        if (thread != nullptr)
+            thread->addListener(this);
+        bool gained = false;
+        // A wait may end without the lock for an abort that no longer holds: it is asked again.
+        while (!m_aborted.load() && (thread == nullptr || !thread->threadShouldExit()))
+            if ((gained = m_lock.tryEnter()))
+                break;
+        if (thread != nullptr)
+            thread->removeListener(this);
+        if (!gained)
+            return m_aborted.load() ? Outcome::Aborted : Outcome::Stopping;
+        fn();
+        m_lock.exit();
+        return Outcome::Ran;
+    }
+
+    void XabortWaits()
+    {
+        m_aborted = true;
+        m_lock.abort();
+    }
+    void XallowWaits() { m_aborted = false; }
+
+private:
+    void exitSignalSent() override { m_lock.abort(); }
+
+    juce::MessageManager::Lock m_lock;
+    std::atomic<bool> m_aborted { false };
+};
 
 /** Deletes an object that the message thread reaches (a proxy whose letters it delivers, a
     physical device it relays them to) holding the message-thread lock, as the registry deletes

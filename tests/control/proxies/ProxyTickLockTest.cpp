@@ -139,3 +139,40 @@ TEST_F(ProxyTickLock, AHeartbeatBringsADeviceProxyOnlineWhileTheTickWaitsForTheM
     timer->XremoveTimerListener(&entered);
     XProxyManagerSupport::XdeleteUnderMessageLock(device);
 }
+
+TEST_F(ProxyTickLock, AStopFromTheMessageThreadEndsACleanUpThatWaitsForIt)
+{
+    // The engine stops the registry on its message thread; the tick's clean-up may be waiting
+    // for that thread at that moment, and leaving the tick waits for the clean-up.
+    const auto key = unreferencedParameterProxy();
+    const auto deviceID = static_cast<long long>(key->XgetDevicePhysicalID());
+
+    std::atomic<bool> holding { false };
+    std::atomic<bool> stopped { false };
+    JobThread stopper([&] {
+        const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
+        if (!lock.lockWasGained())
+            return;
+        holding = true;
+        // The clean-up has taken the proxy out of the map: it goes on to delete it under the
+        // message-thread lock, which this thread holds.
+        if (!eventually([&] { return manager->XgetExistingDSPProxyObject(deviceID, key.get()) == nullptr; }))
+            return;
+        manager->XstopService();
+        stopped = true;
+    });
+    stopper.startThread();
+    ASSERT_TRUE(eventually([&] { return holding.load(); }));
+    JobThread ticking([&] { tick(); });
+    ticking.startThread();
+
+    const bool bothEnded = eventually([&] { return ticking.finished() && stopper.finished(); });
+    if (!bothEnded)
+    {
+        ticking.signalThreadShouldExit();
+        EXPECT_TRUE(eventually([&] { return ticking.finished() && stopper.finished(); }));
+    }
+    EXPECT_TRUE(bothEnded) << "the stop and the tick's clean-up wait for each other";
+    EXPECT_TRUE(stopped.load());
+    EXPECT_EQ(timer->XgetNumberOfListeners(), 0); // the registry left the tick
+}

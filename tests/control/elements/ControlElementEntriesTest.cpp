@@ -642,13 +642,21 @@ TEST_F(ControlCommandTextTest, TheCommandTextsAreThoseOfTheFirstProxyForTheEleme
     ASSERT_EQ(made->XgetNumberOfAttachedProxies(), 1);
     const auto target = dynamic_cast<XDSPOrvaneParameterID*>(made->XgetFirstControlParamID())->XgetProtocolTargetString();
     ASSERT_TRUE(target.startsWith("/")) << target;
-    EXPECT_TRUE(made->XupdateNetworkDSPValue(35));
-    juce::String text = "untouched";
-    made->XobtainDSPReadCommandString(text);
-    EXPECT_EQ(text, "Get " + target + ":");
-    made->XobtainDSPWriteCommandString(text);
-    EXPECT_EQ(text, "Set " + target + ":" + made->XgetDSPRawValue().toString());
-    EXPECT_EQ(made->XgetDSPRawValue().toString(), "35");
+    // On the message thread, where elements live: the proxy's change announcements reach the
+    // element there too, and not in the middle of these steps.
+    juce::String readText = "untouched";
+    juce::String writeText;
+    juce::String raw;
+    onMessageThread([&] {
+        EXPECT_TRUE(made->XupdateNetworkDSPValue(35));
+        made->XobtainDSPReadCommandString(readText);
+        made->XobtainDSPWriteCommandString(writeText);
+        raw = made->XgetDSPRawValue().toString();
+    });
+    EXPECT_EQ(readText, "Get " + target + ":");
+    EXPECT_EQ(writeText, "Set " + target + ":" + raw);
+    EXPECT_EQ(raw, "35");
+    juce::String text;
 
     // Without a proxy the text stays as it was.
     XControlBaseComponent bare;

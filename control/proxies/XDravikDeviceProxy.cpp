@@ -49,12 +49,12 @@ XDravikDeviceID::BoardIDOfType boardIDsOf(const XDravikDeviceDefinition* definit
 /** The report with its cards as the take-over (XupdateDeviceID) leaves them in the record: a
     report names its cards by type only (the service leaves their IDs 0), the record by the
     boards the model gives the types, and compared as it came every report of a device with
-    cards would look like a new card configuration. With a definition an own-family report is
+    cards would look changed, and like a new card configuration. With a definition an own-family report is
     copied into mapped, in one step of it, its cards mapped; without one the take-over keeps
     the IDs as reported, and the report itself is answered (as is a report of another family,
     which has no cards to compare). The definition is looked up before the copy takes the
     identity lock. */
-const XDeviceID* cardsAsTakenOver(const XDeviceID* incoming, XDravikDeviceID& mapped)
+XDeviceID* cardsAsTakenOver(XDeviceID* incoming, XDravikDeviceID& mapped)
 {
     const auto* report = dynamic_cast<const XDravikDeviceID*>(incoming);
     const auto* definition = report != nullptr ? dravikDefinition(report->XgetDeviceModelName()) : nullptr;
@@ -183,14 +183,13 @@ void XDravikDeviceProxy::xmapCardIDs(XDravikDeviceID* identity, const XDravikDev
 bool XDravikDeviceProxy::XcheckAndUpdateDeviceID(XDeviceID* incoming)
 {
     auto* own = xdravikID();
-    bool cardsDiffer = false;
-    if (own != nullptr)
-    {
-        XDravikDeviceID mapped;
-        cardsDiffer = !own->XisTheSameCardConfig(cardsAsTakenOver(incoming, mapped));
-    }
-    // The cards are mapped in the copy's own step (XupdateDeviceID).
-    if (!XPellanorDeviceProxy::XcheckAndUpdateDeviceID(incoming))
+    // Both the card comparison and the Pellanor layer's (whether anything changed) see the
+    // report as the take-over leaves it; the take-over of that copy maps the cards again, in
+    // the copy's own step (XupdateDeviceID), to the same boards.
+    XDravikDeviceID mapped;
+    XDeviceID* report = own != nullptr ? cardsAsTakenOver(incoming, mapped) : incoming;
+    const bool cardsDiffer = own != nullptr && !own->XisTheSameCardConfig(report);
+    if (!XPellanorDeviceProxy::XcheckAndUpdateDeviceID(report))
         return false;
 
     XreconstructCachedIOPoints();

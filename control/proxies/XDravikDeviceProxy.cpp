@@ -39,6 +39,31 @@ bool noSerialTransfer(const char* step, const juce::String& port, unsigned int s
     return false;
 }
 
+/** The board object IDs the model's definition gives the card types. It only looks up (no lock,
+    nothing allocated): it may run under the identity lock. */
+XDravikDeviceID::BoardIDOfType boardIDsOf(const XDravikDeviceDefinition* definition)
+{
+    return [definition](OrvaneDravikDeviceIOBoardType type) { return definition->XgetBoardObjectIDFromType(type); };
+}
+
+/** The report with its cards as the take-over (XupdateDeviceID) leaves them in the record: a
+    report names its cards by type only (the service leaves their IDs 0), the record by the
+    boards the model gives the types, and compared as it came every report of a device with
+    cards would look changed, and like a new card configuration. With a definition an own-family report is
+    copied into mapped, in one step of it, its cards mapped; without one the take-over keeps
+    the IDs as reported, and the report itself is answered (as is a report of another family,
+    which has no cards to compare). The definition is looked up before the copy takes the
+    identity lock. */
+XDeviceID* cardsAsTakenOver(XDeviceID* incoming, XDravikDeviceID& mapped)
+{
+    const auto* report = dynamic_cast<const XDravikDeviceID*>(incoming);
+    const auto* definition = report != nullptr ? dravikDefinition(report->XgetDeviceModelName()) : nullptr;
+    if (definition == nullptr)
+        return incoming;
+    mapped.XcopyFromIDObjectMappingCards(report, false, boardIDsOf(definition));
+    return &mapped;
+}
+
 const XIOBoardDefinition* ioBoard(int boardID)
 {
     if (boardID <= 0)
@@ -158,9 +183,13 @@ void XDravikDeviceProxy::xmapCardIDs(XDravikDeviceID* identity, const XDravikDev
 bool XDravikDeviceProxy::XcheckAndUpdateDeviceID(XDeviceID* incoming)
 {
     auto* own = xdravikID();
-    const bool cardsDiffer = own != nullptr && !own->XisTheSameCardConfig(incoming);
-    // The cards are mapped in the copy's own step (XupdateDeviceID).
-    if (!XPellanorDeviceProxy::XcheckAndUpdateDeviceID(incoming))
+    // Both the card comparison and the Pellanor layer's (whether anything changed) see the
+    // report as the take-over leaves it; the take-over of that copy maps the cards again, in
+    // the copy's own step (XupdateDeviceID), to the same boards.
+    XDravikDeviceID mapped;
+    XDeviceID* report = own != nullptr ? cardsAsTakenOver(incoming, mapped) : incoming;
+    const bool cardsDiffer = own != nullptr && !own->XisTheSameCardConfig(report);
+    if (!XPellanorDeviceProxy::XcheckAndUpdateDeviceID(report))
         return false;
 
     XreconstructCachedIOPoints();
@@ -179,9 +208,7 @@ void XDravikDeviceProxy::XupdateDeviceID(XDeviceID* incoming)
         XPellanorDeviceProxy::XupdateDeviceID(incoming);
         return;
     }
-    own->XcopyFromIDObjectMappingCards(incoming, true, [definition](OrvaneDravikDeviceIOBoardType type) {
-        return definition->XgetBoardObjectIDFromType(type);
-    });
+    own->XcopyFromIDObjectMappingCards(incoming, true, boardIDsOf(definition));
 }
 
 bool XDravikDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)

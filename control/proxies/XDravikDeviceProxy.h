@@ -48,7 +48,9 @@ public:
     /** Announces a change of the online flag with action 2. */
     bool XsetProxyOnlineStatus(bool online) override;
     /** Takes over a changed identity with its cards mapped to board objects, rebuilds the
-        IO-point table and sends action 10 when the cards changed. */
+        IO-point table and sends action 10 when the cards changed. The report carries no card
+        IDs: it is compared, and taken over, as a copy with its card types mapped as the
+        take-over maps them, so that only what the device reports differently counts. */
     bool XcheckAndUpdateDeviceID(XDeviceID* incoming) override;
     /** The copy of the record and the mapping of its card types to the board objects of the
         model's definition, in one step of the record: a reader (a parameter proxy copying the

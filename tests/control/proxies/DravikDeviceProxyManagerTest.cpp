@@ -1,15 +1,20 @@
 // The own family's proxy manager, driven as the family's service drives it: heartbeats that
 // are duplicates or pace the information queries, a new device whose heartbeat builds the
 // proxy its model definition names, offline on the stepped tick, WAN devices, a model changed
-// while offline, duplicate IDs and names, and removals that wait for running commands.
+// while offline, duplicate IDs and names, removals that wait for running commands, and the
+// reports of a device with cards, of which only those whose cards changed announce new device
+// settings.
 #include "ProxyTestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLogger.h"
 #include "identity/XDravikDeviceID.h"
 #include "proxies/XDravikDeviceProxyManager.h"
 #include "setting/XSystemSetting.h"
 
+#include <algorithm>
+#include <functional>
 #include <gmock/gmock.h>
 
 using namespace dravik::test;
@@ -717,3 +722,130 @@ TEST_F(DravikManager, ReadingAllDSPValuesReachesTheProxiesKnownByName)
     EXPECT_EQ(named->reads.load(), 1);
     EXPECT_EQ(nameless->reads.load(), 0);
 }
+
+namespace
+{
+struct CardReportCase
+{
+    const char* name;
+    /** What the next report of the device changes; `other` is a second card type that the
+        model maps to another board. */
+    std::function<void(XDravikDeviceID&, OrvaneDravikDeviceIOBoardType other)> change;
+    /** Device-settings announcements (action 10) of that report and of its repeat together. */
+    long settingsActions;
+};
+void PrintTo(const CardReportCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+/** A device with cards, known to the manager from its first report, whose further reports
+    arrive as the family's service reads them: card types and versions, card IDs 0. */
+class DravikCardReports : public DravikManager, public testing::WithParamInterface<CardReportCase>
+{
+protected:
+    static constexpr std::uint64_t C_id = 141;
+
+    void SetUp() override
+    {
+        DravikManager::SetUp();
+        definition = dynamic_cast<XDravikDeviceDefinition*>(XDefinitionLibraryManager::XgetInstance()->XgetDefinition(juce::String(C_hostModel)));
+        ASSERT_NE(definition, nullptr);
+        for (int t = 1; t < 23 && types.size() < 2; ++t)
+        {
+            const auto type = static_cast<OrvaneDravikDeviceIOBoardType>(t);
+            const int board = definition->XgetBoardObjectIDFromType(type);
+            if (board > 0 && (types.empty() || board != definition->XgetBoardObjectIDFromType(types[0])))
+                types.push_back(type);
+        }
+        ASSERT_EQ(types.size(), 2u) << "two card types of two boards";
+    }
+
+    std::unique_ptr<XDravikDeviceID> report() const
+    {
+        auto read = identity(C_id, "Stage");
+        read->XsetDeviceTimeZone("UTC");
+        read->XsetDeviceClock("2026-03-01 10:00:00");
+        read->XsetCardDanteType(C_danteType);
+        for (unsigned int slot = 0; slot < 3; ++slot)
+        {
+            read->XsetCardType(slot, types[0]);
+            read->XsetCardVersion(slot, "1.0");
+        }
+        return read;
+    }
+
+    static constexpr auto C_danteType = static_cast<OrvaneDravikDeviceIOBoardType>(8);
+    XDravikDeviceDefinition* definition = nullptr;
+    std::vector<OrvaneDravikDeviceIOBoardType> types;
+    ActionRecorder actions; // outlives the manager's proxies
+};
+} // namespace
+
+// The proxy's record names the cards by the boards the model maps their types to, the report
+// by their types only: a report is compared with its cards mapped in the same way, so that a
+// report that changes something else announces no new device settings.
+TEST_P(DravikCardReports, OnlyAReportWhoseCardsChangedAnnouncesNewDeviceSettingsAndOnlyOnce)
+{
+    auto first = report();
+    manager->XDeviceInfoReceived(C_id, first.get(), false, false);
+    XDravikDeviceProxy* proxy = manager->XgetDravikDeviceProxy(static_cast<long long>(C_id));
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_EQ(proxy->XgetCardID(0), definition->XgetBoardObjectIDFromType(types[0]));
+    ASSERT_NE(proxy->XgetCardDanteID(), 0);
+    {
+        const juce::MessageManagerLock lock;
+        proxy->addActionListener(&actions);
+    }
+
+    auto next = report();
+    GetParam().change(*next, types[1]);
+    manager->XDeviceInfoReceived(C_id, next.get(), false, false);
+    manager->XDeviceInfoReceived(C_id, next.get(), false, false); // the same report again
+    proxy->XsendActionMessage(XProxyAction_PhysicalDeviceAdded);
+    const auto received = actions.untilMarker("P");
+    EXPECT_EQ(std::count(received.begin(), received.end(), "k"), GetParam().settingsActions)
+        << testing::PrintToString(received);
+
+    // The report was taken over, its cards mapped to their boards.
+    const auto* record = dynamic_cast<const XDravikDeviceID*>(proxy->XgetDeviceIDObj());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->XgetDeviceName(), next->XgetDeviceName());
+    EXPECT_EQ(record->XgetDeviceTimeZone(), next->XgetDeviceTimeZone());
+    EXPECT_EQ(record->XgetCardDanteID(), definition->XgetBoardObjectIDFromType(next->XgetCardDanteType()));
+    for (unsigned int slot = 0; slot < XDravikDeviceID::C_cardSlotCount; ++slot)
+    {
+        EXPECT_EQ(record->XgetCardType(slot), next->XgetCardType(slot)) << "slot " << slot;
+        EXPECT_EQ(record->XgetCardID(slot), definition->XgetBoardObjectIDFromType(next->XgetCardType(slot))) << "slot " << slot;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, DravikCardReports,
+    testing::Values(
+        CardReportCase { "unchanged", [](XDravikDeviceID&, OrvaneDravikDeviceIOBoardType) {}, 0 },
+        CardReportCase { "nameOnly", [](XDravikDeviceID& r, OrvaneDravikDeviceIOBoardType) { r.XsetDeviceName("Lobby"); }, 0 },
+        CardReportCase { "clockAndNetwork",
+                         [](XDravikDeviceID& r, OrvaneDravikDeviceIOBoardType) {
+                             const unsigned char ip[4] = { 10, 0, 0, 9 };
+                             r.XsetDeviceIP(ip);
+                             r.XsetDeviceTimeZone("CET");
+                             r.XsetDeviceClock("2026-03-01 10:00:05");
+                         },
+                         0 },
+        CardReportCase { "cardVersionOnly", [](XDravikDeviceID& r, OrvaneDravikDeviceIOBoardType) { r.XsetCardVersion(1, "1.1"); }, 0 },
+        CardReportCase { "slotTypeChanged", [](XDravikDeviceID& r, OrvaneDravikDeviceIOBoardType other) { r.XsetCardType(1, other); }, 1 },
+        CardReportCase { "cardAdded", [](XDravikDeviceID& r, OrvaneDravikDeviceIOBoardType other) { r.XsetCardType(7, other); }, 1 },
+        CardReportCase { "cardRemoved", [](XDravikDeviceID& r, OrvaneDravikDeviceIOBoardType) { r.XsetCardType(2, IO_BOARD_TYPE_NONE); }, 1 },
+        CardReportCase { "danteTypeChanged",
+                         [](XDravikDeviceID& r, OrvaneDravikDeviceIOBoardType) {
+                             r.XsetCardDanteType(static_cast<OrvaneDravikDeviceIOBoardType>(10));
+                         },
+                         1 },
+        CardReportCase { "nameAndSlotType",
+                         [](XDravikDeviceID& r, OrvaneDravikDeviceIOBoardType other) {
+                             r.XsetDeviceName("Lobby");
+                             r.XsetCardType(0, other);
+                         },
+                         1 }),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -375,6 +375,26 @@ TEST_F(DravikCards, ACopyOfTheRecordTakenWhileANewReportIsTakenOverHoldsMappedCa
     EXPECT_EQ(record()->XgetCardType(5), types[0]); // the last round took the first report
 }
 
+// The record names the cards by their boards, a report by their types only: a report the
+// record already holds is no change.
+TEST_F(DravikCards, AReportThatTheRecordAlreadyHoldsIsNoChange)
+{
+    for (const auto& report : reports)
+    {
+        ASSERT_TRUE(proxy->XcheckAndUpdateDeviceID(report.get()));
+        ASSERT_TRUE(mapped(*record()));
+        EXPECT_FALSE(proxy->XcheckAndUpdateDeviceID(report.get())) << "card type " << report->XgetCardType(0);
+        auto renamed = std::make_unique<XDravikDeviceID>();
+        renamed->XcopyFromIDObject(report.get(), false);
+        renamed->XsetDeviceName("Renamed");
+        EXPECT_TRUE(proxy->XcheckAndUpdateDeviceID(renamed.get()));
+        EXPECT_EQ(record()->XgetDeviceName(), "Renamed");
+        EXPECT_FALSE(proxy->XcheckAndUpdateDeviceID(renamed.get()));
+        renamed->XsetDeviceName("Stage");
+        EXPECT_TRUE(proxy->XcheckAndUpdateDeviceID(renamed.get()));
+    }
+}
+
 TEST_F(DravikCards, TheIOPointTableIsHandedOutAsOneStateOfIt)
 {
     proxy->XcheckAndUpdateDeviceID(reports[0].get());

@@ -122,6 +122,9 @@ TEST_F(RO232ProxyNet, AGatewayIsFoundConfiguredAndGoesOfflineOnTheFourteenthTick
 
     ASSERT_TRUE(gateway.broadcast(replyRecord(0x5E, 5000)));
     ASSERT_TRUE(eventually([&] { return found->XgetDevicePort() == 5000; }));
+    // The record is taken over before the answer counts as heard: the manager's use of the
+    // proxy ends only after both, and a tick before that would be undone by the answer.
+    ASSERT_TRUE(found->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
 
     tick(13);
     EXPECT_TRUE(found->XgetProxyOnlineStatus());

@@ -220,11 +220,13 @@ private:
     static void append_plain(std::string& line, const T& part)
     {
         using D = std::decay_t<T>;
-        if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>)
+        if constexpr (std::is_pointer_v<T>)
         {
             if (part != nullptr)
                 line += part;
         }
+        else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>)
+            line += part; // an array of characters, never null
         else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view> || std::is_same_v<D, char>)
             line += part;
         else

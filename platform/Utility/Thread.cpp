@@ -206,6 +206,20 @@ int Thread::start(void* arg)
     const char* report = std::getenv(C_StackReportVariable);
     stack_report = report != nullptr ? report : "";
 #endif
+#ifdef DRAVIK_SANITIZER_ORDINARY_SCHEDULING
+    // The sanitizers' runtimes guard their own data with spin locks that yield. A real-time
+    // thread spinning for such a lock on the one core all handler threads share never lets the
+    // lower-priority holder run again, and starves every lower-priority thread of that core, in
+    // other processes too. The instrumented builds therefore run every thread with the ordinary
+    // policy, as a host that refuses real-time scheduling would; the parameters asked for are
+    // still checked above.
+    if (scheduling_applied)
+    {
+        if (pthread_attr_setinheritsched(&attributes, PTHREAD_INHERIT_SCHED) != 0)
+            throw C_Error;
+        scheduling_applied = false;
+    }
+#endif
 
     for (;;)
     {

@@ -197,6 +197,15 @@ Thread::~Thread()
     pthread_attr_destroy(&attributes);
 }
 
+bool Thread::real_time_scheduling()
+{
+#ifdef DRAVIK_SANITIZER_ORDINARY_SCHEDULING
+    return false;
+#else
+    return true;
+#endif
+}
+
 int Thread::start(void* arg)
 {
     start_arg = arg;

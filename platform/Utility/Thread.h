@@ -110,6 +110,9 @@ public:
     void* get_start_arg() const { return start_arg; }
     /** True when the thread was created with the policy and priority it asked for. */
     bool has_requested_scheduling() const { return scheduling_applied; }
+    /** False in the instrumented (sanitizer) builds, whose threads never ask for a real-time
+        policy and run with the ordinary one (see start()). */
+    static bool real_time_scheduling();
     /** True when the thread was created bound to its core. */
     bool has_requested_affinity() const { return affinity_applied; }
 

@@ -118,10 +118,12 @@ protected:
         // its ring on a thread of its own, in its own time: what a test counts or checks next
         // must not race with that.
         if (nDspBootMode != C_DspBootOff)
+        {
             ASSERT_TRUE(eventually([&] {
                 return core(0).commandCount() >= before0 + 2 + image1.size() / 4
                        && core(1).commandCount() >= before1 + 2 + image2.size() / 4;
             }));
+        }
         for (const auto& p : params)
         {
             ASSERT_TRUE(dsp->add_to_map(p.key, p.kind, p.core << 12 | p.module, p.channel, p.aux, p.parameter));

@@ -130,6 +130,10 @@ TEST(Thread, DaemonParametersGiveRoundRobinPriorityOnCoreZero)
     thread.start(nullptr);
     thread.join();
 
+    if (!Thread::real_time_scheduling())
+    {
+        EXPECT_FALSE(thread.has_requested_scheduling()) << "an instrumented build runs its threads with the ordinary policy";
+    }
     if (thread.has_requested_scheduling())
     {
         EXPECT_EQ(SCHED_RR, thread.seen.policy);
@@ -451,8 +455,15 @@ TEST(Thread, StartsWithDefaultSchedulingWhenRealTimeIsRefused)
     EXPECT_FALSE(thread.has_requested_scheduling());
     EXPECT_EQ(SCHED_OTHER, thread.seen.policy);
     EXPECT_EQ("CTL", thread.seen.kernel_name);
-    EXPECT_EQ("[DEBUG] Thread::start: real-time scheduling refused for thread CTL; it runs with the default scheduling\n",
-              console);
+    if (Thread::real_time_scheduling())
+    {
+        EXPECT_EQ("[DEBUG] Thread::start: real-time scheduling refused for thread CTL; it runs with the default scheduling\n",
+                  console);
+    }
+    else
+    {
+        EXPECT_EQ("", console) << "an instrumented build never asks, so nothing is refused";
+    }
 }
 
 namespace

@@ -4,7 +4,6 @@
 #include "program/XProgramProfile.h"
 
 #include <iostream>
-#include <memory>
 #include <mutex>
 
 namespace
@@ -13,6 +12,7 @@ constexpr const char* C_levelNames[6] = { "NONE   ", "ERROR  ", "WARNING", "INFO
 } // namespace
 
 std::atomic<XLogLevel> XLogger::C_CurrentLogLevel { XLOG_ERROR };
+juce::File* XLogger::C_logFilePtr = nullptr;
 const juce::String XLogger::C_logName DRAVIK_STARTUP_STEP(7)[6] = { C_levelNames[0], C_levelNames[1], C_levelNames[2],
                                              C_levelNames[3], C_levelNames[4], C_levelNames[5] };
 
@@ -23,14 +23,12 @@ struct Destination
 {
     bool toFile = false;
     juce::String filePath;
-    /** Null until the first line that goes to the file, then kept for the run. */
-    std::unique_ptr<juce::File> file;
 };
 
 // Lines come from every thread of the program. One lock makes the change of the destination,
 // the preparation of the file, each append and each standard-output write whole: without it
 // two first lines could both recreate the file, and two appends or two console lines could
-// interleave. Never destroyed, as the destination below.
+// interleave. Never destroyed, as the destination below and the log file.
 std::mutex& logLock()
 {
     static std::mutex* lock = new std::mutex();
@@ -49,14 +47,14 @@ Destination& destination()
 
 void XLogger::xcheckLogFile()
 {
-    Destination& state = destination();
-    if (state.file != nullptr || !state.toFile)
+    const Destination& state = destination();
+    if (C_logFilePtr != nullptr || !state.toFile)
         return;
-    auto file = std::make_unique<juce::File>(state.filePath);
+    auto* file = new juce::File(state.filePath);
     if (file->exists())
         file->deleteFile();
     (void) file->create();
-    state.file = std::move(file);
+    C_logFilePtr = file;
 }
 
 void XLogger::xwriteLine(XLogLevel level, const juce::String& message)
@@ -70,7 +68,7 @@ void XLogger::xwriteLine(XLogLevel level, const juce::String& message)
     if (state.toFile)
     {
         xcheckLogFile();
-        state.file->appendText(line + "\n", false, false, "\r\n");
+        C_logFilePtr->appendText(line + "\n", false, false, "\r\n");
         return;
     }
 

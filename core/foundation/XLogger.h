@@ -59,6 +59,11 @@ public:
     static bool XisLevelEnabled(XLogLevel level);
 
 private:
+    /** The log file: null until the first line that goes to a file, then kept unchanged (and
+        never freed) for the rest of the run, so that a line written while the exit handlers
+        run still finds it. Read and written under the log lock only. */
+    static juce::File* C_logFilePtr;
+
     /** Prepares the log file before the first file line of a run: the file an earlier run
         left is deleted and an empty one created. Runs under the log lock. */
     static void xcheckLogFile();

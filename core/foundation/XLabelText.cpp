@@ -5,33 +5,13 @@
 
 XLanguage XLabelText::C_CurrentLanguage = XLANGUAGE_ENGLISH;
 
+// The label table is built before the static objects of the programs, so that it outlives them all.
+const std::vector<juce::String> XLabelText::C_LabelText DRAVIK_STARTUP_STEP(1) = XbuildTextTable(
+    XTextTableData::C_labelRows, XTextTableData::C_labelRowCount, XgetProgramProfile().labelTextRows);
+
 namespace
 {
-// Built on first use (and at start-up, below), so a lookup from a static initialiser that runs
-// even earlier still finds the table.
-const std::vector<juce::String>& labelTable()
-{
-    static const std::vector<juce::String> table = XbuildTextTable(
-        XTextTableData::C_labelRows, XTextTableData::C_labelRowCount, XgetProgramProfile().labelTextRows);
-    return table;
-}
-
-const juce::String& unknownLabel()
-{
-    static const juce::String d_UnknownLabel("*** Unknown ***");
-    return d_UnknownLabel;
-}
-
-// The label table is built before the static objects of the programs, so that it outlives them all.
-struct XBuildAtStart
-{
-    XBuildAtStart()
-    {
-        labelTable();
-        unknownLabel();
-    }
-};
-const XBuildAtStart d_builtAtStart DRAVIK_STARTUP_STEP(1);
+const juce::String d_UnknownLabel DRAVIK_STARTUP_STEP(2)("*** Unknown ***");
 } // namespace
 
 void XLabelText::XsetLanguage(XLanguage language)
@@ -41,10 +21,10 @@ void XLabelText::XsetLanguage(XLanguage language)
 
 const juce::String& XLabelText::XgetLabel(XLabelTextID id)
 {
-    return XlookUpText(labelTable(), id, C_CurrentLanguage, unknownLabel());
+    return XlookUpText(C_LabelText, id, C_CurrentLanguage, d_UnknownLabel);
 }
 
 int XLabelText::XgetNumberOfRows()
 {
-    return static_cast<int>(labelTable().size() / C_numberOfLanguages);
+    return static_cast<int>(C_LabelText.size() / C_numberOfLanguages);
 }

@@ -2,6 +2,8 @@
 // Short labels and column headings by numeric ID in the current label language.
 #include "foundation/XTextLookup.h"
 
+#include <vector>
+
 /** Row numbers of the label table. Callers may pass any row number by casting; the names
     below are the rows that the class library itself uses. */
 enum XLabelTextID : int
@@ -47,6 +49,10 @@ public:
 
     /** The language of the label lookups; English until set. */
     static XLanguage C_CurrentLanguage;
+    /** This program's edition of the label table, row-major, seven cells a row (one per
+        language); an empty cell has no text in that language. Built before the static objects
+        of the programs and destroyed after them all. */
+    static const std::vector<juce::String> C_LabelText;
 
     /** Stores the language of the label lookups; a value outside the seven columns is English. */
     static void XsetLanguage(XLanguage language);

@@ -18,31 +18,14 @@ std::vector<juce::String> buildLiteralTable()
         XapplyTextTableEdition(table, XTextTableData::C_literalUpgradeToolRows, XTextTableData::C_literalUpgradeToolRowCount);
     return table;
 }
-
-// Built on first use (and at start-up, below), so a lookup from a static initialiser that runs
-// even earlier still finds the table.
-const std::vector<juce::String>& literalTable()
-{
-    static const std::vector<juce::String> table = buildLiteralTable();
-    return table;
-}
-
-const juce::String& unknownMessage()
-{
-    static const juce::String d_LiteralUnknownMessage("*** Unknown Message ***");
-    return d_LiteralUnknownMessage;
-}
+} // namespace
 
 // The message table is built before the static objects of the programs, so that it outlives them all.
-struct XBuildAtStart
+const std::vector<juce::String> XLiteral::C_Literal DRAVIK_STARTUP_STEP(3) = buildLiteralTable();
+
+namespace
 {
-    XBuildAtStart()
-    {
-        literalTable();
-        unknownMessage();
-    }
-};
-const XBuildAtStart d_builtAtStart DRAVIK_STARTUP_STEP(3);
+const juce::String d_LiteralUnknownMessage DRAVIK_STARTUP_STEP(4)("*** Unknown Message ***");
 } // namespace
 
 void XLiteral::XsetLanguage(XLanguage language)
@@ -52,10 +35,10 @@ void XLiteral::XsetLanguage(XLanguage language)
 
 const juce::String& XLiteral::XgetString(XLiteralID id)
 {
-    return XlookUpText(literalTable(), id, C_CurrentLanguage, unknownMessage());
+    return XlookUpText(C_Literal, id, C_CurrentLanguage, d_LiteralUnknownMessage);
 }
 
 int XLiteral::XgetNumberOfRows()
 {
-    return static_cast<int>(literalTable().size() / C_numberOfLanguages);
+    return static_cast<int>(C_Literal.size() / C_numberOfLanguages);
 }

@@ -3,6 +3,8 @@
 // message language.
 #include "foundation/XTextLookup.h"
 
+#include <vector>
+
 /** Row numbers of the message table. Callers may pass any row number by casting; the names
     below are the rows that the class library itself uses. */
 enum XLiteralID : int
@@ -31,6 +33,10 @@ public:
 
     /** The language of the message lookups; English until set. */
     static XLanguage C_CurrentLanguage;
+    /** This program's edition of the message table, row-major, seven cells a row (one per
+        language); an empty cell has no text in that language. Built before the static objects
+        of the programs and destroyed after them all. */
+    static const std::vector<juce::String> C_Literal;
 
     /** Stores the language of the message lookups; a value outside the seven columns is English. */
     static void XsetLanguage(XLanguage language);

@@ -5,33 +5,13 @@
 
 XLanguage XTooltips::C_CurrentLanguage = XLANGUAGE_ENGLISH;
 
+// The tooltip table is built before the static objects of the programs, so that it outlives them all.
+const std::vector<juce::String> XTooltips::C_Tooltips DRAVIK_STARTUP_STEP(5) = XbuildTextTable(
+    XTextTableData::C_tooltipRows, XTextTableData::C_tooltipRowCount, XgetProgramProfile().tooltipRows);
+
 namespace
 {
-// Built on first use (and at start-up, below), so a lookup from a static initialiser that runs
-// even earlier still finds the table.
-const std::vector<juce::String>& tooltipTable()
-{
-    static const std::vector<juce::String> table = XbuildTextTable(
-        XTextTableData::C_tooltipRows, XTextTableData::C_tooltipRowCount, XgetProgramProfile().tooltipRows);
-    return table;
-}
-
-const juce::String& unknownTooltip()
-{
-    static const juce::String d_TooltipsUnknownMessage("*** Unknown Message ***");
-    return d_TooltipsUnknownMessage;
-}
-
-// The tooltip table is built before the static objects of the programs, so that it outlives them all.
-struct XBuildAtStart
-{
-    XBuildAtStart()
-    {
-        tooltipTable();
-        unknownTooltip();
-    }
-};
-const XBuildAtStart d_builtAtStart DRAVIK_STARTUP_STEP(5);
+const juce::String d_TooltipsUnknownMessage DRAVIK_STARTUP_STEP(6)("*** Unknown Message ***");
 } // namespace
 
 void XTooltips::XsetLanguage(XLanguage language)
@@ -41,10 +21,10 @@ void XTooltips::XsetLanguage(XLanguage language)
 
 const juce::String& XTooltips::XgetString(XTooltipsID id)
 {
-    return XlookUpText(tooltipTable(), id, C_CurrentLanguage, unknownTooltip());
+    return XlookUpText(C_Tooltips, id, C_CurrentLanguage, d_TooltipsUnknownMessage);
 }
 
 int XTooltips::XgetNumberOfRows()
 {
-    return static_cast<int>(tooltipTable().size() / C_numberOfLanguages);
+    return static_cast<int>(C_Tooltips.size() / C_numberOfLanguages);
 }

@@ -2,6 +2,8 @@
 // Tooltip texts by numeric ID in the current tooltip language.
 #include "foundation/XTextLookup.h"
 
+#include <vector>
+
 /** Row numbers of the tooltip table; callers pass row numbers by casting. */
 enum XTooltipsID : int
 {
@@ -16,6 +18,10 @@ public:
 
     /** The language of the tooltip lookups; English until set. */
     static XLanguage C_CurrentLanguage;
+    /** This program's edition of the tooltip table, row-major, seven cells a row (one per
+        language); an empty cell has no text in that language. Built before the static objects
+        of the programs and destroyed after them all. */
+    static const std::vector<juce::String> C_Tooltips;
 
     /** Stores the language of the tooltip lookups; a value outside the seven columns is English. */
     static void XsetLanguage(XLanguage language);

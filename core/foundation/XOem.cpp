@@ -17,23 +17,23 @@ constexpr int C_languages = C_numberOfLanguages;
 
 #define DRAVIK_SEVEN(text) text, text, text, text, text, text, text
 
-// Every table is built on first use, so that a lookup from any static initialiser finds it;
-// the builders below build them all at start-up besides.
-#define DRAVIK_OEM_TABLE(type, name, size) \
-    const type* name() \
-    { \
-        static const type table[size] = {
-#define DRAVIK_OEM_TABLE_END \
-        }; \
-        return table; \
-    }
+const juce::String d_UnknownText DRAVIK_STARTUP_STEP(9)("*** Unknown Text ***");
+const juce::String d_UnknownImage DRAVIK_STARTUP_STEP(9);
 
-DRAVIK_OEM_TABLE(juce::String, C_oemName, C_oems)
+/** The answers for an integer or a float ID the brand tables do not have. */
+constexpr int d_UnknownInt = 0;
+constexpr float d_UnknownDouble = 0.0f;
+} // namespace
+
+// The tables are built before the static objects of the programs, in the order of the start-up
+// (names and titles, fallbacks, help, catalogues), so that they outlive them all.
+
+const juce::String XOem::C_oemName DRAVIK_STARTUP_STEP(8)[C_oems] = {
     "Orvane", "OEM1", "OEM2", "OEM3", "OEM4", "OEM5", "OEM6", "OEM7"
-DRAVIK_OEM_TABLE_END
+};
 
 // Row-major: row id × 8 + brand. Brands without a title of their own show the brand-free one.
-DRAVIK_OEM_TABLE(juce::String, C_oemLabel, XOem::C_numberOfOemLabels * C_oems)
+const juce::String XOem::C_oemLabel DRAVIK_STARTUP_STEP(8)[C_numberOfOemLabels * C_oems] = {
     // 0: title of the USB firmware recovery: the own brand names the series it serves
     "Pellanor / Dravik / Lorrin", DRAVIK_SEVEN("Device USB Firmware Recovery"),
     // 1: title of the system (BIOS) update, the same for every brand
@@ -42,9 +42,9 @@ DRAVIK_OEM_TABLE(juce::String, C_oemLabel, XOem::C_numberOfOemLabels * C_oems)
     "Dravik Advance BIOS Upgrade ...", DRAVIK_SEVEN("Device Advance BIOS Upgrade ..."),
     // 3: title of the advanced recovery, the same for every brand
     "Pellanor Advance Recovery ...", DRAVIK_SEVEN("Pellanor Advance Recovery ..."),
-DRAVIK_OEM_TABLE_END
+};
 
-DRAVIK_OEM_TABLE(juce::String, C_oemLiteral, XOem::C_numberOfOemLiterals * C_oems)
+const juce::String XOem::C_oemLiteral DRAVIK_STARTUP_STEP(8)[C_numberOfOemLiterals * C_oems] = {
     // 0: the brand's touch-panel control product
     "Lorrin", "Touch Panel Control", "Touch Panel Control", "Touch Panel Control",
     "Touch Panel Control", "Touch Panel Control", "Touch Panel Control", "Touch Panel Control",
@@ -56,24 +56,19 @@ DRAVIK_OEM_TABLE(juce::String, C_oemLiteral, XOem::C_numberOfOemLiterals * C_oem
     "DSP Designer", "DSP Designer", "DSP Designer", "DSP Designer",
     // 3: reserved, empty for every brand
     "", "", "", "", "", "", "", "",
-DRAVIK_OEM_TABLE_END
+};
 
 // Logo resource of each brand; empty when the brand has none.
-DRAVIK_OEM_TABLE(juce::String, C_oemImageName, 1 * C_oems)
+const juce::String XOem::C_oemImageName DRAVIK_STARTUP_STEP(8)[C_oems] = {
     "LogoWhiteOnBlack_png", "", "", "", "", "", "", ""
-DRAVIK_OEM_TABLE_END
+};
 
-DRAVIK_OEM_TABLE(int, C_oemIntegerValue, C_oems)
-    0, 0, 0, 0, 0, 0, 0, 0
-DRAVIK_OEM_TABLE_END
-
-DRAVIK_OEM_TABLE(float, C_oemDoubleValue, C_oems)
-    0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f
-DRAVIK_OEM_TABLE_END
+const int XOem::C_oemIntegerValue[C_oems] = { 0, 0, 0, 0, 0, 0, 0, 0 };
+const float XOem::C_oemDoubleValue[C_oems] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 
 // Help tables: brand × 7 + language. Brands without help of their own download the maker's
 // help archive and keep the files directly in their help folder.
-DRAVIK_OEM_TABLE(juce::String, C_oemHelpURLZIPName, C_oems * C_languages)
+const juce::String XOem::C_oemHelpURLZIPName DRAVIK_STARTUP_STEP(10)[C_oems * C_languages] = {
     DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
     DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
     DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
@@ -82,103 +77,51 @@ DRAVIK_OEM_TABLE(juce::String, C_oemHelpURLZIPName, C_oems * C_languages)
     DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
     DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
     DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/DravikHelp.zip"),
-DRAVIK_OEM_TABLE_END
+};
 
-DRAVIK_OEM_TABLE(juce::String, C_oemHelpURLDirectoryName, C_oems)
+const juce::String XOem::C_oemHelpURLDirectoryName DRAVIK_STARTUP_STEP(10)[C_oems] = {
     DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/",
     DRAVIK_SEVEN(DRAVIK_OEM0_HELP_SERVER "/radivare/OrvaneRadivareHelp/")
-DRAVIK_OEM_TABLE_END
+};
 
-DRAVIK_OEM_TABLE(juce::String, C_oemHelpFileLocalName, C_oems * C_languages)
+const juce::String XOem::C_oemHelpFileLocalName DRAVIK_STARTUP_STEP(10)[C_oems * C_languages] = {
     DRAVIK_SEVEN("DravikHelp/DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp.pdf"),
     DRAVIK_SEVEN("DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp.pdf"),
     DRAVIK_SEVEN("DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp.pdf"),
     DRAVIK_SEVEN("DravikHelp.pdf"), DRAVIK_SEVEN("DravikHelp.pdf"),
-DRAVIK_OEM_TABLE_END
+};
 
 // The manual of the older Quorrel consoles: one file for every brand and language.
-DRAVIK_OEM_TABLE(juce::String, C_oemQuorrelHelpFileLocalName, C_oems * C_languages)
+const juce::String XOem::C_oemQuorrelHelpFileLocalName DRAVIK_STARTUP_STEP(10)[C_oems * C_languages] = {
     DRAVIK_SEVEN("QuorrelHelp.pdf"), DRAVIK_SEVEN("QuorrelHelp.pdf"),
     DRAVIK_SEVEN("QuorrelHelp.pdf"), DRAVIK_SEVEN("QuorrelHelp.pdf"),
     DRAVIK_SEVEN("QuorrelHelp.pdf"), DRAVIK_SEVEN("QuorrelHelp.pdf"),
     DRAVIK_SEVEN("QuorrelHelp.pdf"), DRAVIK_SEVEN("QuorrelHelp.pdf"),
-DRAVIK_OEM_TABLE_END
+};
 
-DRAVIK_OEM_TABLE(juce::String, C_oemPellanorHelpFileLocalName, C_oems * C_languages)
+const juce::String XOem::C_oemPellanorHelpFileLocalName DRAVIK_STARTUP_STEP(10)[C_oems * C_languages] = {
     DRAVIK_SEVEN("DravikHelp/PellanorHelp.pdf"), DRAVIK_SEVEN("PellanorHelp.pdf"),
     DRAVIK_SEVEN("PellanorHelp.pdf"), DRAVIK_SEVEN("PellanorHelp.pdf"),
     DRAVIK_SEVEN("PellanorHelp.pdf"), DRAVIK_SEVEN("PellanorHelp.pdf"),
     DRAVIK_SEVEN("PellanorHelp.pdf"), DRAVIK_SEVEN("PellanorHelp.pdf"),
-DRAVIK_OEM_TABLE_END
-
-// The catalogues are juce::URL objects; they are built on first use so that nothing depends
-// on the order in which files construct their statics.
-struct Catalogues
-{
-    juce::URL C_oemConsoleVersionCheckURL[C_oems];
-    juce::URL C_oemConsoleFirmwareDetailURL[C_oems];
-    juce::URL C_oemConsoleTemplateDetailURL[C_oems];
-    juce::URL C_oemConsoleLuaDriverDetailURL[C_oems];
-
-    Catalogues()
-    {
-        const juce::String server(DRAVIK_OEM0_CATALOGUE_SERVER);
-        C_oemConsoleVersionCheckURL[0] = juce::URL(server + "/radivare/Software/OrvaneRadivareVersion.xml");
-        C_oemConsoleFirmwareDetailURL[0] = juce::URL(server + "/radivare/Software/FirmwareVersion.xml");
-        C_oemConsoleTemplateDetailURL[0] = juce::URL(server + "/radivare/Software/DSPTemplateList.xml");
-        C_oemConsoleLuaDriverDetailURL[0] = juce::URL(server + "/radivare/Software/LuaOfficalDriver.xml");
-        // Brands 1 to 7 have no catalogues: their URLs stay empty.
-    }
 };
 
-const Catalogues& catalogues()
-{
-    static const Catalogues instance;
-    return instance;
-}
-
-const juce::String& unknownText()
-{
-    static const juce::String d_UnknownText("*** Unknown Text ***");
-    return d_UnknownText;
-}
-
-const juce::String& unknownImage()
-{
-    static const juce::String d_UnknownImage;
-    return d_UnknownImage;
-}
-
-/** The answers for an integer or a float ID the brand tables do not have. */
-constexpr int d_UnknownInt = 0;
-constexpr float d_UnknownDouble = 0.0f;
-
-// Built before the static objects of the programs, in the order of the start-up (names and
-// titles, fallbacks, help, catalogues), so that they outlive them all; a lookup from another
-// file's static initialiser still builds what it needs first.
-struct XBuildAtStart
-{
-    explicit XBuildAtStart(void (*build)()) { build(); }
+// Catalogues: the own brand's, on its content server; brands 1 to 7 have none and keep an
+// empty URL.
+const juce::URL XOem::C_oemConsoleVersionCheckURL DRAVIK_STARTUP_STEP(11)[C_oems] = {
+    juce::URL(DRAVIK_OEM0_CATALOGUE_SERVER "/radivare/Software/OrvaneRadivareVersion.xml")
 };
-const XBuildAtStart d_brandTables DRAVIK_STARTUP_STEP(8)([] {
-    C_oemName();
-    C_oemLabel();
-    C_oemLiteral();
-    C_oemImageName();
-});
-const XBuildAtStart d_brandFallbacks DRAVIK_STARTUP_STEP(9)([] {
-    unknownText();
-    unknownImage();
-});
-const XBuildAtStart d_brandHelp DRAVIK_STARTUP_STEP(10)([] {
-    C_oemHelpURLZIPName();
-    C_oemHelpURLDirectoryName();
-    C_oemHelpFileLocalName();
-    C_oemQuorrelHelpFileLocalName();
-    C_oemPellanorHelpFileLocalName();
-});
-const XBuildAtStart d_brandCatalogues DRAVIK_STARTUP_STEP(11)([] { catalogues(); });
-} // namespace
+const juce::URL XOem::C_oemConsoleFirmwareDetailURL DRAVIK_STARTUP_STEP(11)[C_oems] = {
+    juce::URL(DRAVIK_OEM0_CATALOGUE_SERVER "/radivare/Software/FirmwareVersion.xml")
+};
+const juce::URL XOem::C_oemConsoleTemplateDetailURL DRAVIK_STARTUP_STEP(11)[C_oems] = {
+    juce::URL(DRAVIK_OEM0_CATALOGUE_SERVER "/radivare/Software/DSPTemplateList.xml")
+};
+const juce::URL XOem::C_oemConsoleLuaDriverDetailURL DRAVIK_STARTUP_STEP(11)[C_oems] = {
+    juce::URL(DRAVIK_OEM0_CATALOGUE_SERVER "/radivare/Software/LuaOfficalDriver.xml")
+};
+
+#undef DRAVIK_SEVEN
 
 // ---- Current brand ----------------------------------------------------------------------------
 
@@ -195,21 +138,21 @@ OrvaneOemID XOem::XgetOem()
 OrvaneOemID XOem::XgetOem(const juce::String& oemName)
 {
     for (int oem = 0; oem < C_oems; ++oem)
-        if (C_oemName()[oem] == oemName)
+        if (C_oemName[oem] == oemName)
             return static_cast<OrvaneOemID>(oem);
     return ORVANE_OEM_UNKNOWN;
 }
 
 const juce::String& XOem::XgetOemName()
 {
-    return C_oemName()[xvalidOem(C_CurrentOEM)];
+    return C_oemName[xvalidOem(C_CurrentOEM)];
 }
 
 const juce::String& XOem::XgetOemName(OrvaneOemID oem)
 {
     if (oem < 0 || oem >= C_oems)
-        return unknownImage();
-    return C_oemName()[oem];
+        return d_UnknownImage;
+    return C_oemName[oem];
 }
 
 int XOem::xvalidOem(OrvaneOemID oem)
@@ -229,48 +172,48 @@ int XOem::xsettingsLanguage()
 const juce::String& XOem::XgetLabel(OrvaneOemLabelID id)
 {
     if (id < 0 || id >= C_numberOfOemLabels)
-        return unknownText();
-    return C_oemLabel()[id * C_oems + xvalidOem(C_CurrentOEM)];
+        return d_UnknownText;
+    return C_oemLabel[id * C_oems + xvalidOem(C_CurrentOEM)];
 }
 
 const juce::String& XOem::XgetString(OrvaneOemLiteralID id)
 {
     if (id < 0 || id >= C_numberOfOemLiterals)
-        return unknownText();
-    return C_oemLiteral()[id * C_oems + xvalidOem(C_CurrentOEM)];
+        return d_UnknownText;
+    return C_oemLiteral[id * C_oems + xvalidOem(C_CurrentOEM)];
 }
 
 const juce::String& XOem::XgetImageName(OrvaneOemImageID id)
 {
     if (id != ORVANE_OEM_IMAGE_LOGO)
-        return unknownImage();
-    return C_oemImageName()[xvalidOem(C_CurrentOEM)];
+        return d_UnknownImage;
+    return C_oemImageName[xvalidOem(C_CurrentOEM)];
 }
 
 int XOem::XgetInt(OrvaneOemIntValueID id)
 {
     if (id != ORVANE_OEM_INT_VALUE_0)
         return d_UnknownInt;
-    return C_oemIntegerValue()[xvalidOem(C_CurrentOEM)];
+    return C_oemIntegerValue[xvalidOem(C_CurrentOEM)];
 }
 
 float XOem::XgetDouble(OrvaneOemDoubleValueID id)
 {
     if (id != ORVANE_OEM_DOUBLE_VALUE_0)
         return d_UnknownDouble;
-    return C_oemDoubleValue()[xvalidOem(C_CurrentOEM)];
+    return C_oemDoubleValue[xvalidOem(C_CurrentOEM)];
 }
 
 // ---- Help files and catalogues --------------------------------------------------------------
 
 const juce::String& XOem::XgetHelpZipURLName(OrvaneOemID oem)
 {
-    return C_oemHelpURLZIPName()[xvalidOem(oem) * C_languages + xsettingsLanguage()];
+    return C_oemHelpURLZIPName[xvalidOem(oem) * C_languages + xsettingsLanguage()];
 }
 
 const juce::String& XOem::XgetHelpLocalFileName(OrvaneOemID oem)
 {
-    return C_oemHelpFileLocalName()[xvalidOem(oem) * C_languages + xsettingsLanguage()];
+    return C_oemHelpFileLocalName[xvalidOem(oem) * C_languages + xsettingsLanguage()];
 }
 
 const juce::String& XOem::XgetDravikHelpLocalFileName(OrvaneOemID oem)
@@ -280,17 +223,17 @@ const juce::String& XOem::XgetDravikHelpLocalFileName(OrvaneOemID oem)
 
 const juce::String& XOem::XgetPellanorHelpLocalFileName(OrvaneOemID oem)
 {
-    return C_oemPellanorHelpFileLocalName()[xvalidOem(oem) * C_languages + xsettingsLanguage()];
+    return C_oemPellanorHelpFileLocalName[xvalidOem(oem) * C_languages + xsettingsLanguage()];
 }
 
 const juce::String& XOem::XgetQuorrelHelpLocalFileName(OrvaneOemID oem)
 {
-    return C_oemQuorrelHelpFileLocalName()[xvalidOem(oem) * C_languages + xsettingsLanguage()];
+    return C_oemQuorrelHelpFileLocalName[xvalidOem(oem) * C_languages + xsettingsLanguage()];
 }
 
 juce::String XOem::XgetHelpURLFileName(OrvaneOemID oem)
 {
-    return C_oemHelpURLDirectoryName()[xvalidOem(oem)] + XgetHelpLocalFileName(oem);
+    return C_oemHelpURLDirectoryName[xvalidOem(oem)] + XgetHelpLocalFileName(oem);
 }
 
 juce::String XOem::XgetDravikHelpURLFileName(OrvaneOemID oem)
@@ -300,30 +243,30 @@ juce::String XOem::XgetDravikHelpURLFileName(OrvaneOemID oem)
 
 juce::String XOem::XgetPellanorHelpURLFileName(OrvaneOemID oem)
 {
-    return C_oemHelpURLDirectoryName()[xvalidOem(oem)] + XgetPellanorHelpLocalFileName(oem);
+    return C_oemHelpURLDirectoryName[xvalidOem(oem)] + XgetPellanorHelpLocalFileName(oem);
 }
 
 juce::String XOem::XgetQuorrelHelpURLFileName(OrvaneOemID oem)
 {
-    return C_oemHelpURLDirectoryName()[xvalidOem(oem)] + XgetQuorrelHelpLocalFileName(oem);
+    return C_oemHelpURLDirectoryName[xvalidOem(oem)] + XgetQuorrelHelpLocalFileName(oem);
 }
 
 const juce::URL& XOem::XgetConsoleVersionCheckURL(OrvaneOemID oem)
 {
-    return catalogues().C_oemConsoleVersionCheckURL[xvalidOem(oem)];
+    return C_oemConsoleVersionCheckURL[xvalidOem(oem)];
 }
 
 const juce::URL& XOem::XgetConsoleFirmwareDetailURL(OrvaneOemID oem)
 {
-    return catalogues().C_oemConsoleFirmwareDetailURL[xvalidOem(oem)];
+    return C_oemConsoleFirmwareDetailURL[xvalidOem(oem)];
 }
 
 const juce::URL& XOem::XgetConsoleTemplateDetailURL(OrvaneOemID oem)
 {
-    return catalogues().C_oemConsoleTemplateDetailURL[xvalidOem(oem)];
+    return C_oemConsoleTemplateDetailURL[xvalidOem(oem)];
 }
 
 const juce::URL& XOem::XgetConsoleOfficialLuaDriverDetailURL(OrvaneOemID oem)
 {
-    return catalogues().C_oemConsoleLuaDriverDetailURL[xvalidOem(oem)];
+    return C_oemConsoleLuaDriverDetailURL[xvalidOem(oem)];
 }

@@ -2,6 +2,8 @@
 // The brand a program runs as, and the brand-dependent labels, texts, logo, help files and
 // download catalogues. The library is built for the maker's own brand (0) and for seven
 // other brands that sell the same system under their own names.
+#include "foundation/XTextLookup.h"
+
 #include <juce_core/juce_core.h>
 
 /** Brand number: 0 the maker's own brand, 1 to 7 the other brands; 8 answers a lookup by a
@@ -63,6 +65,31 @@ public:
 
     /** The current brand; 0 until set. */
     static OrvaneOemID C_CurrentOEM;
+
+    // ---- Brand tables, built before the static objects of the programs -------------------
+    // By brand: element brand. By row and brand: element row × 8 + brand. By brand and
+    // language (an XLanguage): element brand × 7 + language.
+
+    /** The brand names, by brand. */
+    static const juce::String C_oemName[C_numberOfOems];
+    static const juce::String C_oemLabel[C_numberOfOemLabels * C_numberOfOems];
+    static const juce::String C_oemLiteral[C_numberOfOemLiterals * C_numberOfOems];
+    /** Embedded logo resource, by brand; empty when the brand has none. */
+    static const juce::String C_oemImageName[C_numberOfOems];
+    static const int C_oemIntegerValue[C_numberOfOems];
+    static const float C_oemDoubleValue[C_numberOfOems];
+    static const juce::String C_oemHelpURLZIPName[C_numberOfOems * C_numberOfLanguages];
+    /** Download folder of the help files, by brand, ending with a slash. */
+    static const juce::String C_oemHelpURLDirectoryName[C_numberOfOems];
+    static const juce::String C_oemHelpFileLocalName[C_numberOfOems * C_numberOfLanguages];
+    /** The manual of the older Quorrel consoles, by brand and language. */
+    static const juce::String C_oemQuorrelHelpFileLocalName[C_numberOfOems * C_numberOfLanguages];
+    static const juce::String C_oemPellanorHelpFileLocalName[C_numberOfOems * C_numberOfLanguages];
+    /** Catalogues by brand; an empty URL: the brand has no such catalogue. */
+    static const juce::URL C_oemConsoleVersionCheckURL[C_numberOfOems];
+    static const juce::URL C_oemConsoleFirmwareDetailURL[C_numberOfOems];
+    static const juce::URL C_oemConsoleTemplateDetailURL[C_numberOfOems];
+    static const juce::URL C_oemConsoleLuaDriverDetailURL[C_numberOfOems];
 
     // ---- Current brand -------------------------------------------------------------------
     /** Stores the brand; a value outside 0 to 7 stores 0. */

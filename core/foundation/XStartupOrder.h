@@ -7,9 +7,9 @@
 //   1 label table          2 unknown label         3 message table      4 unknown message
 //   5 tooltip table        6 unknown tooltip       7 log level names    8 brand tables
 //   9 brand fallbacks     10 brand help tables    11 brand catalogues  12 release note
-//  13 (settings object)   14 settings name lists  15 spreadsheet texts 16 time zones
+//  13 settings object     14 settings name lists  15 spreadsheet texts 16 time zones
 //  17 utility constants   18 XML constants
 //
-// Tables built on first use are built by a small builder object of that step in their own file.
+// Nothing built in one step reads what a later step builds.
 #define DRAVIK_STARTUP_PRIORITY(step) (1000 + 10 * (step))
 #define DRAVIK_STARTUP_STEP(step) [[gnu::init_priority(DRAVIK_STARTUP_PRIORITY(step))]]

@@ -8,18 +8,12 @@
 #include <iostream>
 
 XNetworkTimerManager* XNetworkTimerManager::C_Singleton = nullptr;
+std::mutex XNetworkTimerManager::C_createLock;
 std::atomic<bool> XNetworkTimerManager::C_timerExited { false };
 std::atomic<bool> XNetworkTimerManager::C_externalTimeOut { false };
 
 namespace
 {
-// Function-local so that a server made by a static initialiser of another file finds it.
-std::mutex& createLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 // Every pause and period of the tick is measured on the monotonic clock: setting the
 // device's clock (the clock service does) must neither stall the tick nor fire a burst.
 double monotonicMs()
@@ -84,7 +78,7 @@ private:
 
 XNetworkTimerManager* XNetworkTimerManager::XgetInstance()
 {
-    std::lock_guard<std::mutex> guard(createLock());
+    std::lock_guard<std::mutex> guard(C_createLock);
     if (C_timerExited)
         return nullptr;
     if (C_Singleton == nullptr)
@@ -94,7 +88,7 @@ XNetworkTimerManager* XNetworkTimerManager::XgetInstance()
 
 void XNetworkTimerManager::XclearInstance()
 {
-    std::lock_guard<std::mutex> guard(createLock());
+    std::lock_guard<std::mutex> guard(C_createLock);
     // Once cleared the tick is gone for the rest of the process: the objects that would
     // register with a new one are being taken down too.
     C_timerExited = true;
@@ -108,7 +102,7 @@ void XNetworkTimerManager::XclearInstance()
 
 bool XNetworkTimerManager::XuseExternalTimeOut()
 {
-    std::lock_guard<std::mutex> guard(createLock());
+    std::lock_guard<std::mutex> guard(C_createLock);
     if (C_Singleton != nullptr)
         return C_Singleton->m_ownTick == false;
     C_externalTimeOut = true;

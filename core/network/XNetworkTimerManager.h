@@ -109,6 +109,9 @@ private:
     std::unique_ptr<TickThread> m_tickThread;
 
     static XNetworkTimerManager* C_Singleton;
+    /** Guards the creation and removal of the instance. Constant-initialised, so a server made
+        by a static initialiser of another file finds it ready. */
+    static std::mutex C_createLock;
     static std::atomic<bool> C_timerExited;
     static std::atomic<bool> C_externalTimeOut;
 

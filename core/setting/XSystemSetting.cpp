@@ -163,6 +163,11 @@ const juce::StringArray XSystemSetting::C_defaultFontArray DRAVIK_STARTUP_STEP(1
 
 // ---- Life cycle -------------------------------------------------------------------------------
 
+// Built after the release note and before the name lists, ahead of every static object of the
+// programs, so that a first use from another file's static initialiser finds it built and a
+// destructor of such an object may still read it.
+XSystemSetting XSystemSetting::C_Singleton DRAVIK_STARTUP_STEP(13);
+
 XSystemSetting::XSystemSetting() = default;
 
 XSystemSetting::~XSystemSetting()
@@ -172,17 +177,8 @@ XSystemSetting::~XSystemSetting()
     m_systemDevice = nullptr;
 }
 
-XSystemSetting& XSystemSetting::xinstance()
-{
-    // Built on first use rather than as a namespace-scope object: the first use may come from
-    // another file's static initialisation, before this file's statics exist.
-    static XSystemSetting instance;
-    return instance;
-}
-
 XSystemSetting* XSystemSetting::XgetInstance()
 {
-    XSystemSetting& instance = xinstance();
     if (!C_initializationDone.load(std::memory_order_acquire))
     {
         // The first use is normally on the start-up thread, but a use from another thread must
@@ -196,13 +192,13 @@ XSystemSetting* XSystemSetting::XgetInstance()
             C_initializationDone.store(true, std::memory_order_release);
         }
     }
-    return &instance;
+    return &C_Singleton;
 }
 
 void XSystemSetting::XsingletonInitialization()
 {
     C_classInitialized = true;
-    xinstance().xresetToFirstUseValues();
+    C_Singleton.xresetToFirstUseValues();
 }
 
 void XSystemSetting::xresetToFirstUseValues()
@@ -242,10 +238,9 @@ void XSystemSetting::xresetToFirstUseValues()
 
 void XSystemSetting::XsingletonCleanup()
 {
-    XSystemSetting& instance = xinstance();
-    const juce::ScopedLock lock(instance.m_systemDeviceLock);
-    delete instance.m_systemDevice;
-    instance.m_systemDevice = nullptr;
+    const juce::ScopedLock lock(C_Singleton.m_systemDeviceLock);
+    delete C_Singleton.m_systemDevice;
+    C_Singleton.m_systemDevice = nullptr;
 }
 
 void XSystemSetting::xapplyLanguage()

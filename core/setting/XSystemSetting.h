@@ -68,6 +68,9 @@ public:
     juce::File m_homeFolder;
 
     // ---- Static members ------------------------------------------------------------------
+    /** The one settings object: built before the static objects of the programs, with empty
+        fields until the first XgetInstance, and destroyed after them all at exit. */
+    static XSystemSetting C_Singleton;
     static bool C_classInitialized;
     /** The release note of the application version; its first line is "Version 4.9.0". */
     static const juce::String C_swReleaseNote;
@@ -160,7 +163,6 @@ public:
     juce::String XgetLuaDriverListVersion() const;
 
 private:
-    static XSystemSetting& xinstance();
     void xresetToFirstUseValues();
     void xapplyLanguage();
     bool xsaveSystemDeviceXMLLocked();

@@ -1,5 +1,6 @@
-// The class library's fixed texts outlive every other static object of a program: they are
-// built before them and destroyed after them, the XML constants first and the label table last.
+// The class library's fixed texts and the settings object outlive every other static object of
+// a program: they are built before them and destroyed after them, the XML constants first and
+// the label table last.
 // A forked child looks at them from the destructors of witnesses built at chosen places of the
 // start-up and ends normally; a text still held by its table counts one reference more than the
 // witness's own copy. The copies keep every text readable whatever happened to its table.
@@ -47,6 +48,8 @@ void track()
         { "brand", XOem::XgetOemName(ORVANE_OEM_ORVANE) },
         { "quorrelHelp", XOem::XgetQuorrelHelpLocalFileName(ORVANE_OEM_ORVANE) },
         { "releaseNote", XSystemSetting::C_swReleaseNote },
+        // A text that the settings object alone holds: gone once the object is destroyed.
+        { "settings", XSystemSetting::XgetInstance()->m_softwareVersion },
         { "colour", XUtility::C_colourNameString[2] },
         { "xml", XXMLUtility::C_strue },
     };
@@ -111,20 +114,20 @@ std::map<std::string, std::string> reportsOfAChildThatEndsNormally()
 }
 } // namespace
 
-TEST(StartupOrder, TheFixedTextsOutliveEveryOtherStaticObjectXmlConstantsGoFirstAndLabelsLast)
+TEST(StartupOrder, TheFixedTextsAndTheSettingsOutliveEveryOtherStaticObjectXmlConstantsGoFirstAndLabelsLast)
 {
     const auto reports = reportsOfAChildThatEndsNormally();
     ASSERT_EQ(reports.size(), 5u);
     EXPECT_EQ(reports.at("ordinary"), "label=alive message=alive tooltip=alive logName=alive brand=alive quorrelHelp=alive "
-                                      "releaseNote=alive colour=alive xml=alive");
+                                      "releaseNote=alive settings=alive colour=alive xml=alive");
     EXPECT_EQ(reports.at("beforeXml"), "label=alive message=alive tooltip=alive logName=alive brand=alive quorrelHelp=alive "
-                                       "releaseNote=alive colour=alive xml=gone");
+                                       "releaseNote=alive settings=alive colour=alive xml=gone");
     // The help tables (the older series' one among them) come between the brand fallbacks and
     // the catalogues.
     EXPECT_EQ(reports.at("afterHelp"), "label=alive message=alive tooltip=alive logName=alive brand=alive quorrelHelp=alive "
-                                       "releaseNote=gone colour=gone xml=gone");
+                                       "releaseNote=gone settings=gone colour=gone xml=gone");
     EXPECT_EQ(reports.at("beforeHelp"), "label=alive message=alive tooltip=alive logName=alive brand=alive quorrelHelp=gone "
-                                        "releaseNote=gone colour=gone xml=gone");
+                                        "releaseNote=gone settings=gone colour=gone xml=gone");
     EXPECT_EQ(reports.at("afterLabels"), "label=alive message=gone tooltip=gone logName=gone brand=gone quorrelHelp=gone "
-                                         "releaseNote=gone colour=gone xml=gone");
+                                         "releaseNote=gone settings=gone colour=gone xml=gone");
 }

@@ -12,6 +12,7 @@
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
+#include "image/XDSPOrvaneSchematic.h"
 #include "setting/XSystemSetting.h"
 
 #include <cstdio>
@@ -882,14 +883,17 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
     int index = 0;
     int y = 10;
 
+    // The members of the control list, as the schematic names them.
+    using Keys = XDSPOrvaneSchematic;
+
     for (const auto& entry : *list.getArray())
     {
         ++index;
 
-        if (! entry.hasProperty("mod_name") || ! entry.hasProperty("classID"))
+        if (! entry.hasProperty(Keys::C_modNameTag) || ! entry.hasProperty(Keys::C_classIDTag))
             continue;
 
-        const auto id = static_cast<OrvaneObjectID>(entry["classID"].toString().getHexValue32() & 0xFFFF);
+        const auto id = static_cast<OrvaneObjectID>(entry.getProperty(Keys::C_classIDTag, {}).toString().getHexValue32() & 0xFFFF);
         std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
         auto* module = dynamic_cast<XAWDSPModuleComponent*>(made.get());
 
@@ -897,13 +901,13 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
             return fail("Entry " + juce::String(index) + " is no definition-driven module: class ID " + juce::String(id));
 
         int channels = 0;
-        const juce::var controls = entry["ctrlList"];
+        const juce::var controls = entry.getProperty(Keys::C_ctrlListTag, {});
 
         if (controls.isArray())
             for (const auto& control : *controls.getArray())
-                if (control.hasProperty("ctrl_name") && control.hasProperty("size")
-                    && control["ctrl_name"].toString() == module->XgetChannelParameterName())
-                    channels = control["size"].toString().getHexValue32();
+                if (control.hasProperty(Keys::C_ctrlNameTag) && control.hasProperty(Keys::C_ctrlSizeTag)
+                    && control.getProperty(Keys::C_ctrlNameTag, {}).toString() == module->XgetChannelParameterName())
+                    channels = control.getProperty(Keys::C_ctrlSizeTag, {}).toString().getHexValue32();
 
         if (channels < 0 || channels > XIO::C_maxPointsPerSide)
             return fail("Entry " + juce::String(index) + " asks for " + juce::String(channels) + " channels, more than "
@@ -911,7 +915,7 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
 
         module->XsetComponentPosition(10, y);
         module->XsetComponentSize(100, 60);
-        module->XsetName(entry["mod_name"].toString());
+        module->XsetName(entry.getProperty(Keys::C_modNameTag, {}).toString());
         module->XsetNumberOfChannel(channels);
         made.release();
         XaddChild(module);

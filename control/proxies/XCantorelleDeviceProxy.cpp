@@ -103,14 +103,14 @@ bool XCantorelleDSPDeviceProxy::XinterpretDSPControlList(const juce::var& contro
     key.XsetDevicePhysicalID(XgetDeviceID());
     for (const auto& module : *modules)
     {
-        key.XsetAWModuleName(module.getProperty("mod_name", juce::var()).toString());
-        const auto* controls = module.getProperty("ctrlList", juce::var()).getArray();
+        key.XsetAWModuleName(module.getProperty(XDSPOrvaneSchematic::C_modNameTag, juce::var()).toString());
+        const auto* controls = module.getProperty(XDSPOrvaneSchematic::C_ctrlListTag, juce::var()).getArray();
         if (controls == nullptr)
             continue;
         for (const auto& control : *controls)
         {
-            key.XsetAWHandle(control.getProperty("ctrl_name", juce::var()).toString());
-            const juce::int64 count = control.getProperty("size", juce::var()).toString().getHexValue64();
+            key.XsetAWHandle(control.getProperty(XDSPOrvaneSchematic::C_ctrlNameTag, juce::var()).toString());
+            const juce::int64 count = control.getProperty(XDSPOrvaneSchematic::C_ctrlSizeTag, juce::var()).toString().getHexValue64();
             if (count < 0 || count > C_maxControlElements)
             {
                 XLogger::Xlog(XLOG_ERROR, "XCantorelleDSPDeviceProxy->XinterpretDSPControlList: control \"" + key.XgetAWHandle()

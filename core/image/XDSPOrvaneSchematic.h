@@ -7,12 +7,17 @@
 // The cache file holds the document only.
 //
 // Shared by reference count between the design model and a proxy; no lock inside.
+//
+// The JSON members of the control list that an HTTP/JSON DSP device reports, which its
+// schematic data carry, are named by the class (XDSPOrvaneSchematic::C_modNameTag, ...).
+#include "identity/XIdentityTables.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <memory>
 
-class XDSPOrvaneSchematic : public juce::ReferenceCountedObject
+class XDSPOrvaneSchematic : public juce::ReferenceCountedObject, public XDSPOrvaneSchematicConstants
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<XDSPOrvaneSchematic>;

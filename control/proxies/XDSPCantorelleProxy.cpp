@@ -3,6 +3,7 @@
 #include "proxies/XDSPProxyManager.h"
 
 #include "foundation/XLogger.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 #include "service/XCantorelleService.h"
 
 void XDSPCantorelleProxy::XinitializeDSPProxyObject(XDSPParameterID* id)
@@ -31,9 +32,8 @@ void XDSPCantorelleProxy::XclearDeviceIDCache()
 
 const juce::String& XDSPCantorelleProxy::XgetProtocolControlString() const
 {
-    static const juce::String empty;
     auto* key = xkey();
-    return key != nullptr ? key->XgetProtocolTargetString() : empty;
+    return key != nullptr ? key->XgetProtocolTargetString() : XDSPOrvaneParameterID::C_emptyProtocolString;
 }
 
 void XDSPCantorelleProxy::XobtainDSPWriteCommandString(juce::var value, juce::String& out)

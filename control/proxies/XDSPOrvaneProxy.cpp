@@ -9,15 +9,6 @@
 #include "service/XDravikService.h"
 #include "service/XPellanorService.h"
 
-namespace
-{
-const juce::String& emptyText()
-{
-    static const juce::String empty;
-    return empty;
-}
-} // namespace
-
 void XDSPOrvaneProxy::XinitializeDSPProxyObject(XDSPParameterID* id)
 {
     XDSPProxy::XinitializeDSPProxyObject(id);
@@ -53,7 +44,7 @@ void XDSPOrvaneProxy::XclearDeviceIDCache()
 const juce::String& XDSPOrvaneProxy::XgetProtocolControlString() const
 {
     auto* key = xkey();
-    return key != nullptr ? key->XgetProtocolTargetString() : emptyText();
+    return key != nullptr ? key->XgetProtocolTargetString() : XDSPOrvaneParameterID::C_emptyProtocolString;
 }
 
 bool XDSPOrvaneProxy::XsupportUpdateSubscription() const

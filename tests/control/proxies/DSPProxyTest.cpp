@@ -2,6 +2,10 @@
 // local changes, device values against pending writes, writes that are not made, the write
 // interval, references, validation and the online status.
 #include "DSPProxyTestSupport.h"
+#include "parameter/XDSPCantorelleParameterID.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XDSPCantorelleProxy.h"
+#include "proxies/XDSPOrvaneProxy.h"
 
 #include <gmock/gmock.h>
 
@@ -270,5 +274,37 @@ TEST_F(DSPProxy, CommandsAreTakenOnlyThroughWritesAndReads)
     EXPECT_EQ(lines[0].message, "XDSPProxy->XprocessRemoteCommand: DSPProxy does not support this calling method!");
     EXPECT_EQ(lines[2].message, "XDSPProxy->XperformRemoteCommand: DSPProxy does not support this calling method!");
     EXPECT_TRUE(proxy->sent().empty());
+}
+// A proxy that holds no key of its own kind has no target: both kinds answer the empty text,
+// also when they were given a key of the other kind that has a target of its own.
+TEST(DSPProxyProtocolControlString, IsEmptyWithoutAKeyOfTheProxysKind)
+{
+    XDSPOrvaneParameterID orvaneKey;
+    orvaneKey.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    ASSERT_TRUE(orvaneKey.XdecodeParameterFromControlString("/DSP/Gain_0/12/1/5/0/9"));
+    orvaneKey.XregenerateProxyKey();
+    XDSPCantorelleParameterID cantorelleKey;
+    cantorelleKey.XsetAWModuleName("Mixer1");
+    cantorelleKey.XsetAWHandle("gain");
+    cantorelleKey.XregenerateProxyKey();
+    ASSERT_TRUE(orvaneKey.XgetProtocolTargetString().isNotEmpty());
+    ASSERT_TRUE(cantorelleKey.XgetProtocolTargetString().isNotEmpty());
+
+    XDSPOrvaneProxy orvaneWithoutKey;
+    XDSPCantorelleProxy cantorelleWithoutKey;
+    XDSPOrvaneProxy orvaneGivenCantorelleKey;
+    XDSPCantorelleProxy cantorelleGivenOrvaneKey;
+    const auto lines = capturedLog([&] {
+        orvaneGivenCantorelleKey.XinitializeDSPProxyObject(&cantorelleKey);
+        cantorelleGivenOrvaneKey.XinitializeDSPProxyObject(&orvaneKey);
+    });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message, "XDSPOrvaneProxy->XinitializeDSPProxyObject: Invalid DSP Parameter.");
+    EXPECT_EQ(lines[1].message, "XDSPCantorelleProxy->XinitializeDSPProxyObject: Invalid DSP Parameter.");
+
+    EXPECT_EQ(orvaneWithoutKey.XgetProtocolControlString(), juce::String());
+    EXPECT_EQ(cantorelleWithoutKey.XgetProtocolControlString(), juce::String());
+    EXPECT_EQ(orvaneGivenCantorelleKey.XgetProtocolControlString(), juce::String());
+    EXPECT_EQ(cantorelleGivenOrvaneKey.XgetProtocolControlString(), juce::String());
 }
 } // namespace

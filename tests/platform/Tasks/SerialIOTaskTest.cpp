@@ -288,6 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only the first character counts: "10.2" starts with '1'.
                       ChoiceCase{"Mosk1v102", "DRAVIK_MOSK1", {10, 2}, false, "Mosk1 is using OLD Logic IO Timer."},
                       ChoiceCase{"Sornet30", "SORNET", {3, 0}, true, "Mosk1 is using new Serial IO Timer."},
+                      ChoiceCase{"SornetMixedCase30", "Sornet", {3, 0}, true, "Mosk1 is using new Serial IO Timer."},
+                      ChoiceCase{"SornetMixedCase20", "Sornet", {2, 0}, false, "Mosk1 is using OLD Logic IO Timer."},
                       ChoiceCase{"MoskNeverSerial", "DRAVIK_MOSK", {9, 0}, false, ""}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 

@@ -15,11 +15,7 @@ using namespace sharc;
 
 namespace
 {
-const orvane_linux::thread_arg& dspHandlerThreadArg()
-{
-    static const orvane_linux::thread_arg arg{"DSP", 0, 19, SCHED_RR, false, 16384};
-    return arg;
-}
+const orvane_linux::thread_arg dsp_handler_thread_arg{"DSP", 0, 19, SCHED_RR, false, 16384};
 
 DspMsgHandler* g_instance = nullptr;
 
@@ -70,7 +66,7 @@ DspMsgHandler* DspMsgHandler::GetInstance()
     return g_instance;
 }
 
-DspMsgHandler::DspMsgHandler() : MsgHandler(dspHandlerThreadArg())
+DspMsgHandler::DspMsgHandler() : MsgHandler(dsp_handler_thread_arg)
 {
     for (auto& flag : netlist_ok)
         flag.store(false);

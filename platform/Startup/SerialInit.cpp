@@ -26,7 +26,7 @@ bool DravikPlatformLogic::serial_init()
     set_read_scheme(serial_io);
 
     const std::string name = serial_io ? DravikSerialIOTimerEvent::C_TaskName : DravikLogicIOTimerEvent::C_TaskName;
-    const orvane_linux::thread_arg arg = TimerEventManager::task_thread_arg(name);
+    const orvane_linux::thread_arg arg = TimerEventManager::timerevent_thread_arg(name);
     std::unique_ptr<ITimerEvent> task;
     if (serial_io)
     {

@@ -106,7 +106,7 @@ protected:
     void start(std::vector<std::uint8_t> slots)
     {
         bringUp(board("DRAVIK_MOSK1", {3, 4}, std::move(slots)));
-        task = std::make_unique<DravikSerialIOTimerEvent>(logic.get(), TimerEventManager::task_thread_arg("SerialIO"),
+        task = std::make_unique<DravikSerialIOTimerEvent>(logic.get(), TimerEventManager::timerevent_thread_arg("SerialIO"),
                                                           "SerialIO", 47, false);
         task->set_front_panel_queue(&panelQueue);
         task->set_serial_queue(&serialQueue);

@@ -486,13 +486,13 @@ bool DravikPlatformLogic::have_password() const
 
 int DravikPlatformLogic::get_hid_mute_debounce(int slot) const
 {
-    return slot >= 0 && slot < C_HidMuteSlots ? hid_mute_debounce[static_cast<size_t>(slot)].load() : 0;
+    return slot >= 0 && slot < C_HidMuteSlots ? nHidMuteDebounce[static_cast<size_t>(slot)].load() : 0;
 }
 
 void DravikPlatformLogic::set_hid_mute_debounce(int slot, int value)
 {
     if (slot >= 0 && slot < C_HidMuteSlots)
-        hid_mute_debounce[static_cast<size_t>(slot)].store(value);
+        nHidMuteDebounce[static_cast<size_t>(slot)].store(value);
 }
 
 int DravikPlatformLogic::get_dsp_platform()

@@ -261,7 +261,7 @@ private:
     std::atomic<bool> read_scheme{false};
     std::atomic<std::uint8_t> usb_read_holdoff{0};
     std::atomic<std::uint16_t> last_status{0};
-    std::array<std::atomic<int>, C_HidMuteSlots> hid_mute_debounce{};
+    std::array<std::atomic<int>, C_HidMuteSlots> nHidMuteDebounce{};
 
     // Written by config_slots and the netlist loading, read by the IO tasks and commands.
     mutable std::mutex state_mutex;

@@ -111,17 +111,17 @@ void set_up_statically()
 
 bool NetworkSetupGuard::try_enter()
 {
-    return !busy.exchange(true, std::memory_order_acq_rel);
+    return !bNetworkInit.exchange(true, std::memory_order_acq_rel);
 }
 
 void NetworkSetupGuard::leave()
 {
-    busy.store(false, std::memory_order_release);
+    bNetworkInit.store(false, std::memory_order_release);
 }
 
 bool NetworkSetupGuard::is_busy() const
 {
-    return busy.load(std::memory_order_acquire);
+    return bNetworkInit.load(std::memory_order_acquire);
 }
 
 int NetworkSetup::network_init(DravikPlatformLogic& logic, bool restart_status_task, int dhcp_attempts)

@@ -27,7 +27,8 @@ public:
     bool is_busy() const;
 
 private:
-    std::atomic<bool> busy{false};
+    /** True while a network set-up runs. */
+    std::atomic<bool> bNetworkInit{false};
 };
 
 class NetworkSetup

@@ -50,8 +50,9 @@ struct CachedHash
     FileSignature signature;
 };
 
-/** The hash cache: device path to the hash and the file state it was computed from. */
-class HashCache
+} // namespace
+
+class FileTransferSysMsg::HashCache
 {
 public:
     bool find(const std::string& path, const FileSignature& now, std::string& hash)
@@ -93,12 +94,10 @@ private:
     }
 };
 
-HashCache& hash_cache()
-{
-    static HashCache cache;
-    return cache;
-}
+FileTransferSysMsg::HashCache FileTransferSysMsg::file_hash_cache;
 
+namespace
+{
 std::atomic<std::uint64_t> computed_hashes{0};
 
 bool signature_of(const std::string& local_path, FileSignature& signature)
@@ -272,7 +271,7 @@ void FileTransferSysMsg::forget_file_hash(const std::string& path)
     std::string device_path;
     std::string local_path;
     if (resolve_path(path, device_path, local_path))
-        hash_cache().forget(device_path);
+        file_hash_cache.forget(device_path);
 }
 
 std::uint64_t FileTransferSysMsg::hash_computations()
@@ -320,7 +319,7 @@ void FileTransferSysMsg::act(std::unique_ptr<Msg>& msg)
 void FileTransferSysMsg::upload(FileMsg& msg, const std::string& device_path, const std::string& local_path)
 {
     // Every chunk changes the file: a hash computed before it is stale.
-    hash_cache().forget(device_path);
+    file_hash_cache.forget(device_path);
     if (msg.start == 0)
         ::unlink(local_path.c_str());
 
@@ -380,7 +379,7 @@ void FileTransferSysMsg::file_info(FileMsg& msg, const std::string& device_path,
     const std::uint32_t size = exists ? static_cast<std::uint32_t>(before.size) : 0;
 
     std::string hash;
-    if (!exists || !hash_cache().find(device_path, before, hash))
+    if (!exists || !file_hash_cache.find(device_path, before, hash))
     {
         hash = XUtility::XgenerateFileHashCode(juce::File(juce::String(local_path))).toStdString();
         ++computed_hashes;
@@ -388,7 +387,7 @@ void FileTransferSysMsg::file_info(FileMsg& msg, const std::string& device_path,
         // Kept only for a file that stood still while it was read and has settled since.
         if (exists && signature_of(local_path, after) && after == before &&
             std::time(nullptr) - after.modified.tv_sec >= C_HashSettleSeconds)
-            hash_cache().store(device_path, hash, after);
+            file_hash_cache.store(device_path, hash, after);
     }
 
     std::vector<unsigned char> value = {static_cast<unsigned char>(size >> 24), static_cast<unsigned char>(size >> 16),
@@ -400,5 +399,5 @@ void FileTransferSysMsg::file_info(FileMsg& msg, const std::string& device_path,
 void FileTransferSysMsg::remove(const std::string& device_path, const std::string& local_path)
 {
     if (::unlink(local_path.c_str()) == 0)
-        hash_cache().forget(device_path);
+        file_hash_cache.forget(device_path);
 }

@@ -58,6 +58,11 @@ protected:
     void act(std::unique_ptr<Msg>& msg) override;
 
 private:
+    class HashCache;
+    /** The process-wide hash cache: device path to the hash and the file state it was
+        computed from. */
+    static HashCache file_hash_cache;
+
     void upload(FileMsg& msg, const std::string& device_path, const std::string& local_path);
     void download(FileMsg& msg, const std::string& local_path);
     void file_info(FileMsg& msg, const std::string& device_path, const std::string& local_path);

@@ -15,11 +15,7 @@ using namespace sharc;
 
 namespace
 {
-const orvane_linux::thread_arg& dspHandlerThreadArg()
-{
-    static const orvane_linux::thread_arg arg{"DSP", 0, 19, SCHED_RR, false, 16384};
-    return arg;
-}
+const orvane_linux::thread_arg dsp_handler_thread_arg{"DSP", 0, 19, SCHED_RR, false, 16384};
 
 DspMsgHandler* g_instance = nullptr;
 
@@ -61,9 +57,6 @@ bool holdsValue(const DataModelValue& stored, const DataModelValue& wanted)
     }
     return stored == wanted;
 }
-
-/** Tries, 1 ms apart, of a write that found the command ring full. */
-constexpr int C_FullRingRetries = 250;
 } // namespace
 
 DspMsgHandler* DspMsgHandler::GetInstance()
@@ -73,7 +66,7 @@ DspMsgHandler* DspMsgHandler::GetInstance()
     return g_instance;
 }
 
-DspMsgHandler::DspMsgHandler() : MsgHandler(dspHandlerThreadArg())
+DspMsgHandler::DspMsgHandler() : MsgHandler(dsp_handler_thread_arg)
 {
     for (auto& flag : netlist_ok)
         flag.store(false);
@@ -187,16 +180,20 @@ void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
             value = DataModelContainer::variant_to_int(stored);
             applied = msg->mode == SET_DATA_NONE || holdsValue(stored, msg->value);
         }
-        bool sent = send_to_dsp(false, true, msg->target, value);
+        KeyedSendResult outcome = send_keyed_to_dsp(false, true, msg->target, value);
         // A full ring is a core behind for a moment (the writes of many connections come in
         // one pass, and a simulated core may get no CPU for tens of milliseconds on a busy
         // host): it gets up to C_FullRingRetries ms to make room before the write counts as
-        // not sent.
-        for (int retry = 0; !sent && nDspBootMode != C_DspBootOff && retry < C_FullRingRetries; ++retry)
+        // not sent. A key without a command or an inactive core stays so: such a write is
+        // answered at once, since this thread serves every DSP message and poll.
+        for (int retry = 0; outcome == KeyedSendResult::ring_full && nDspBootMode != C_DspBootOff
+                            && retry < C_FullRingRetries;
+             ++retry)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            sent = send_to_dsp(false, true, msg->target, value);
+            outcome = send_keyed_to_dsp(false, true, msg->target, value);
         }
+        const bool sent = outcome == KeyedSendResult::sent;
         if (!sent)
             ++write_err_count;
         if (!applied)

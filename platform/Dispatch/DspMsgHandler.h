@@ -121,6 +121,9 @@ public:
     /** Keys polled by the next cycle, for diagnostics and tests. */
     size_t master_map_size();
 
+    /** Tries, 1 ms apart, of a write that found its core's command ring full. */
+    static constexpr int C_FullRingRetries = 250;
+
 protected:
     DspMsgHandler();
 

@@ -65,7 +65,7 @@ int TimerEventManager::start(void* arg)
     return result;
 }
 
-orvane_linux::thread_arg TimerEventManager::task_thread_arg(const std::string& name)
+orvane_linux::thread_arg TimerEventManager::timerevent_thread_arg(const std::string& name)
 {
     return orvane_linux::thread_arg{name.c_str(), 0, 17, SCHED_RR, false, 16384};
 }

@@ -30,7 +30,7 @@ public:
 
     /** The parameters of a task thread: the task's name, core 0, priority 17, SCHED_RR, not
         detached, 16384-byte stack. */
-    static orvane_linux::thread_arg task_thread_arg(const std::string& name);
+    static orvane_linux::thread_arg timerevent_thread_arg(const std::string& name);
 
     /** Builds a task of class TTask (constructor: thread_arg, name, interval, once), starts its
         thread and appends it. Failures throw "Error" to the caller (as the thread wrapper does);
@@ -38,7 +38,7 @@ public:
     template <typename TTask>
     void register_task(const std::string& name, uint32_t interval_ms, bool once)
     {
-        std::unique_ptr<ITimerEvent> task(new TTask(task_thread_arg(name), name, interval_ms, once));
+        std::unique_ptr<ITimerEvent> task(new TTask(timerevent_thread_arg(name), name, interval_ms, once));
         task->start(nullptr);
         add_task(std::move(task));
     }

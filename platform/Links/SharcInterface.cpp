@@ -296,18 +296,25 @@ bool SharcInterface::send_to_dsp(int core, bool block, const comm_cmd_struct& co
 
 bool SharcInterface::send_to_dsp(bool block, bool write_flag, const std::string& key, int value)
 {
+    return send_keyed_to_dsp(block, write_flag, key, value) == KeyedSendResult::sent;
+}
+
+SharcInterface::KeyedSendResult SharcInterface::send_keyed_to_dsp(bool block, bool write_flag, const std::string& key,
+                                                                  int value)
+{
     std::lock_guard<std::mutex> guard(mtx);
     const auto command = command_map.find(key);
     const auto core = core_map.find(key);
     if (command == command_map.end() || core == core_map.end())
-        return false;
+        return KeyedSendResult::no_command;
     comm_cmd_struct cmd;
     cmd.word0 = word0Of(command->second);
     cmd.word1 = write_flag ? (word1Of(command->second) | C_WriteFlag) : (word1Of(command->second) & ~C_WriteFlag);
     cmd.value = static_cast<uint32_t>(value);
     if (!is_core_active(core->second))
-        return false;
-    return write(core->second, block, cmd);
+        return KeyedSendResult::core_inactive;
+    // An active core has its block mapped: a write that fails found no free slot.
+    return write(core->second, block, cmd) ? KeyedSendResult::sent : KeyedSendResult::ring_full;
 }
 
 comm_cmd_struct SharcInterface::read(int core, bool wait, bool* success)

@@ -68,6 +68,21 @@ public:
         to the key's core; false for an unknown key or an inactive core. */
     bool send_to_dsp(bool block, bool write_flag, const std::string& key, int value);
 
+    /** What became of a keyed send. Only a full ring can mend itself: the core frees its
+        slots as it runs. */
+    enum class KeyedSendResult
+    {
+        sent,
+        /** The key has no command in the netlist maps. */
+        no_command,
+        /** The key's core does not run. */
+        core_inactive,
+        /** The key's core has no free slot in its command ring. */
+        ring_full,
+    };
+    /** The keyed send of send_to_dsp, telling why a command did not go. */
+    KeyedSendResult send_keyed_to_dsp(bool block, bool write_flag, const std::string& key, int value);
+
     /** Takes one reply from the core's reply ring (all zero when none). With wait, checks up to
         9 more times 10 ms apart, then prints "read_from_dsp timeout!". */
     comm_cmd_struct read(int core, bool wait, bool* success);

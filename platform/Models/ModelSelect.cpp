@@ -58,9 +58,12 @@ void orsk_model_init(DravikModelInfo& info)
 }
 
 DravikModelInfo::DravikModelInfo(const std::string& model_identifier, const std::string& name)
+    // Sornet and Orsk boards have carried their identifier in capitals and in mixed case; each
+    // spelling selects the model.
     : initialisers{{"DRAVIK_VINT", &dravik_vint_model_init},   {"DRAVIK_MOSK", &dravik_mosk_model_init},
                    {"DRAVIK_MOSK1", &dravik_mosk1_model_init}, {"DRAVIK_MOSK2", &dravik_mosk2_model_init},
-                   {"SORNET", &dravik_sornet_model_init},      {"ORSK", &orsk_model_init}}
+                   {"SORNET", &dravik_sornet_model_init},      {"Sornet", &dravik_sornet_model_init},
+                   {"ORSK", &orsk_model_init},                 {"Orsk", &orsk_model_init}}
 {
     auto it = initialisers.find(model_identifier);
     if (it == initialisers.end())

@@ -23,15 +23,15 @@ void orsk_model_init(DravikModelInfo& info);
 class DravikModelInfo
 {
 public:
-    /** Selects the model by its identifier (exact, case-sensitive) and keeps the name the
-        device reports. An identifier of no known model leaves every value at zero and no
-        model table. */
+    /** Selects the model by its identifier (exact, case-sensitive; "SORNET" or "Sornet",
+        "ORSK" or "Orsk") and keeps the identifier as given and the name the device reports.
+        An identifier of no known model leaves every value at zero and no model table. */
     DravikModelInfo(const std::string& model_identifier, const std::string& model_name);
 
     /** True when the identifier named one of the models. */
     bool is_known() const { return model_table != nullptr; }
 
-    /** The model initialisers by model identifier. */
+    /** The model initialisers by model identifier, both spellings of a model included. */
     std::map<std::string, DravikModelInit> initialisers;
     /** What the device reports as its model ("/Dev/Model", identity, upgrade hand-over). */
     std::string model_name;

@@ -326,20 +326,20 @@ const ModelTable static_data_table_Orsk = join({
 // ---- Models --------------------------------------------------------------------------------
 
 const std::array<DravikModelTableEntry, 6> C_ModelTableEntries = {{
-    // id, init, table, {ramp stride, logic points, control inputs, DSP platform, Dante module,
+    // id, other spelling, init, table, {ramp stride, logic points, control inputs, DSP platform, Dante module,
     //                   front panel, network GPIO, serial IO capable, serial IO above digit}
-    {"DRAVIK_VINT", "dravik_vint_model_init", &static_data_table_Vint, {2, 4, 4, 1, 1, 0, true, true, 4}},
-    {"DRAVIK_MOSK", "dravik_mosk_model_init", &static_data_table_Mosk, {8, 16, 16, 2, 2, 1, false, false, 0}},
-    {"DRAVIK_MOSK1", "dravik_mosk1_model_init", &static_data_table_Mosk1, {2, 4, 4, 2, 2, 1, true, true, 2}},
-    {"DRAVIK_MOSK2", "dravik_mosk2_model_init", &static_data_table_Mosk2, {2, 4, 4, 2, 2, 1, false, true, 2}},
-    {"SORNET", "dravik_sornet_model_init", &static_data_table_Sornet, {2, 4, 4, 2, 2, 2, false, true, 2}},
-    {"ORSK", "orsk_model_init", &static_data_table_Orsk, {2, 4, 4, 1, 1, 0, false, false, 0}},
+    {"DRAVIK_VINT", nullptr, "dravik_vint_model_init", &static_data_table_Vint, {2, 4, 4, 1, 1, 0, true, true, 4}},
+    {"DRAVIK_MOSK", nullptr, "dravik_mosk_model_init", &static_data_table_Mosk, {8, 16, 16, 2, 2, 1, false, false, 0}},
+    {"DRAVIK_MOSK1", nullptr, "dravik_mosk1_model_init", &static_data_table_Mosk1, {2, 4, 4, 2, 2, 1, true, true, 2}},
+    {"DRAVIK_MOSK2", nullptr, "dravik_mosk2_model_init", &static_data_table_Mosk2, {2, 4, 4, 2, 2, 1, false, true, 2}},
+    {"SORNET", "Sornet", "dravik_sornet_model_init", &static_data_table_Sornet, {2, 4, 4, 2, 2, 2, false, true, 2}},
+    {"ORSK", "Orsk", "orsk_model_init", &static_data_table_Orsk, {2, 4, 4, 1, 1, 0, false, false, 0}},
 }};
 
 const DravikModelTableEntry* find_model_table(const std::string& model_id)
 {
     for (const auto& entry : C_ModelTableEntries)
-        if (model_id == entry.model_id)
+        if (model_id == entry.model_id || (entry.other_model_id != nullptr && model_id == entry.other_model_id))
             return &entry;
     return nullptr;
 }

@@ -54,10 +54,14 @@ struct DravikModelProperties
 };
 
 /** One model: its identifier (as the board reports it), the name of its init, its table and
-    its properties. */
+    its properties. Two models have been written two ways in the boards' model records, in
+    capitals and in mixed case ("SORNET" and "Sornet"): the second spelling selects the same
+    model. */
 struct DravikModelTableEntry
 {
     const char* model_id;
+    /** The model's other spelling; null for a model written one way only. */
+    const char* other_model_id;
     const char* init_name;
     const ModelTable* table;
     DravikModelProperties properties;
@@ -66,7 +70,8 @@ struct DravikModelTableEntry
 /** The six models in table order: Vint, Mosk, Mosk1, Mosk2, Sornet, Orsk. */
 extern const std::array<DravikModelTableEntry, 6> C_ModelTableEntries;
 
-/** The model of an identifier, by exact case-sensitive comparison; null for any other text. */
+/** The model of an identifier, by exact case-sensitive comparison with either of its
+    spellings; null for any other text. */
 const DravikModelTableEntry* find_model_table(const std::string& model_id);
 
 /** Whether the serial IO task ("SerialIO", every 47 ms) runs instead of the logic IO task

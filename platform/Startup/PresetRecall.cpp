@@ -101,9 +101,10 @@ bool DravikPlatformLogic::preset_recall(int number, bool keep_mute)
         break;
     }
 
+    // The name field as it stands, NUL padding included: the line and the display key carry
+    // all of its bytes.
     const std::string name = preset_file::name_field(file);
-    // The field's NUL padding is no part of the name and has no place on the console.
-    DebugMsg::print_console("Recalling Preset #: ", number + 1, "(", preset_file::name_text(name), ")");
+    DebugMsg::print_console("Recalling Preset #: ", number + 1, "(", name, ")");
 
     const bool mute = file[preset_file::C_MuteOffset] != 0 && !keep_mute;
     if (mute)

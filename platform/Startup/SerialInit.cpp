@@ -15,7 +15,9 @@ bool DravikPlatformLogic::serial_init()
 {
     set_read_scheme(false);
     const DravikModelInfo& model_info = get_model_info();
-    const std::string& model = model_info.model_id;
+    // The model by the identifier its table is listed under, whichever spelling the board has.
+    const DravikModelTableEntry* entry = find_model_table(model_info.model_id);
+    const std::string model = entry != nullptr ? entry->model_id : model_info.model_id;
     const bool serial_io = model_uses_serial_io(model, get_board_ver());
     if (model == "DRAVIK_MOSK1" || model == "DRAVIK_MOSK2" || model == "SORNET")
         DebugMsg::print_console(serial_io ? "Mosk1 is using new Serial IO Timer." : "Mosk1 is using OLD Logic IO Timer.");
@@ -24,7 +26,7 @@ bool DravikPlatformLogic::serial_init()
     set_read_scheme(serial_io);
 
     const std::string name = serial_io ? DravikSerialIOTimerEvent::C_TaskName : DravikLogicIOTimerEvent::C_TaskName;
-    const orvane_linux::thread_arg arg = TimerEventManager::task_thread_arg(name);
+    const orvane_linux::thread_arg arg = TimerEventManager::timerevent_thread_arg(name);
     std::unique_ptr<ITimerEvent> task;
     if (serial_io)
     {

@@ -3,7 +3,6 @@
 #include "Board/DravikPlatformLogic.h"
 #include "Commands/UpgradeCommand.h"
 #include "DataModel/DataModelContainer.h"
-#include "DataModel/PresetFile.h"
 #include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/TimerEventManager.h"
@@ -41,11 +40,6 @@ constexpr std::chrono::seconds C_BeforeNetwork{1};
 const char* const C_PowerOnPresetKey = "/Dev/PowerOnPreset";
 const char* const C_UpgradeFolders[] = {"/root/tmp/board", "/root/tmp/io_fw"};
 
-std::string preset_name_text(int number)
-{
-    return preset_file::name_text(DravikPlatformLogic::get_preset_name(number));
-}
-
 } // namespace
 
 namespace service_startup
@@ -77,7 +71,9 @@ void apply_power_on_preset(DravikPlatformLogic& logic)
     else if (logic.get_model_info().frontpanel_type == 1)
     {
         data->set_data(SET_DATA_SILENT, "/Dev/ActivePresetName", std::string("***  last power off value   ***"));
-        data->set_data(SET_DATA_SILENT, "/Dev/SelectedPresetName", "/" + preset_name_text(0));
+        // The whole name field of preset 0, NUL padding included, as the netlist run sets it:
+        // peers read the key in that form.
+        data->set_data(SET_DATA_SILENT, "/Dev/SelectedPresetName", "/" + DravikPlatformLogic::get_preset_name(0));
     }
 }
 

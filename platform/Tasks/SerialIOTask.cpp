@@ -163,13 +163,13 @@ void DravikSerialIOTimerEvent::write_serial()
     DataModelContainer* data = DataModelContainer::GetInstance();
     int taken = 0;
     const int slots = slot_count();
-    for (int slot = next_output_slot; slot < slots; ++slot)
+    for (int slot = nLastSlot; slot < slots; ++slot)
     {
         if (slot_types[static_cast<size_t>(slot)] != io_steps::C_CardSerial)
             continue;
         if (taken >= C_SerialOutputBudget)
         {
-            next_output_slot = slot;
+            nLastSlot = slot;
             return;
         }
         const std::string key = DravikPlatformLogic::serial_output_key(slot);
@@ -187,9 +187,9 @@ void DravikSerialIOTimerEvent::write_serial()
         if (taken >= C_SerialOutputBudget)
         {
             // This slot may hold more: it is served first in the next cycle.
-            next_output_slot = slot;
+            nLastSlot = slot;
             return;
         }
     }
-    next_output_slot = 0;
+    nLastSlot = 0;
 }

@@ -115,7 +115,7 @@ public:
     void set_group_sender(io_steps::GroupSender sender) { group_sender = std::move(sender); }
 
     /** The slot at which the next serial output starts. */
-    int get_next_output_slot() const { return next_output_slot; }
+    int get_next_output_slot() const { return nLastSlot; }
     /** The slot cursor of write_gpio as the cycle keeps it. */
     unsigned get_gpio_cursor() const { return gpio_cursor; }
 
@@ -129,7 +129,7 @@ private:
     const std::vector<int> slot_types;
     std::vector<std::uint8_t> receive_buffer;
     SerialStreamParser parser;
-    int next_output_slot = 0;
+    int nLastSlot = 0;
     unsigned gpio_cursor = 0;
 
     // State of the IO-card steps.

@@ -25,9 +25,10 @@ namespace
 const std::string C_gain = "/DSP/Gain_0/12/0/3/0/9";
 const std::string C_speech = "-20"; // preset 0
 const std::string C_music = "4";    // preset 1
-// What the daemon prints when it recalls them (numbered from 1, the name without its padding).
-const char* const C_speechRecall = "Recalling Preset #: 1(Speech)\n";
-const char* const C_musicRecall = "Recalling Preset #: 2(Music)\n";
+// What the daemon prints when it recalls them: numbered from 1, with the whole 32-byte name
+// field, its NUL padding included.
+const std::string C_speechRecall = std::string("Recalling Preset #: 1(Speech") + std::string(32 - 6, '\0') + ")\n";
+const std::string C_musicRecall = std::string("Recalling Preset #: 2(Music") + std::string(32 - 5, '\0') + ")\n";
 const std::string C_currentPreset = "/Dev/CurrentPreset";
 
 /** A gain on the first core, a mute on the second, and two presets that give the gain their
@@ -166,7 +167,7 @@ TEST_P(SchedulerFileTest, TheDeviceRecallsTheWrittenEntriesAtTheirLocalMinuteAnd
     {
         const char* clock;
         const char* at;
-        const char* recalled; // what the daemon prints for the recall; empty: nothing fires
+        std::string recalled; // what the daemon prints for the recall; empty: nothing fires
         const std::string* gain;
     };
     const Minute minutes[] = {
@@ -195,7 +196,7 @@ TEST_P(SchedulerFileTest, TheDeviceRecallsTheWrittenEntriesAtTheirLocalMinuteAnd
     {
         const std::string next = i + 1 < std::size(minutes) ? std::string("Scheduler alarm rang on ") + minutes[i + 1].at : "";
         const std::string said = between(out, std::string("Scheduler alarm rang on ") + minutes[i].at + ":0", next);
-        const bool fires = minutes[i].recalled[0] != 0;
+        const bool fires = !minutes[i].recalled.empty();
         EXPECT_EQ(said.find("Recalling Preset"), fires ? said.find(minutes[i].recalled) : std::string::npos) << minutes[i].at << said;
         if (fires)
             EXPECT_EQ(said.find("Recalling Preset", said.find(minutes[i].recalled) + 1), std::string::npos) << minutes[i].at << said;

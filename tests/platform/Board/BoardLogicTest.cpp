@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 using dravik::host::MicroBoardInfo;
@@ -831,6 +832,51 @@ TEST_F(BoardLogicTest, TheModelTableBecomesTheDataModel)
     EXPECT_EQ("kept", data->get_data_to_str("/Sys/Version"));
     EXPECT_EQ(HANDLER_NONE, data->get_handler_type("/Sys/Version"));
 }
+
+// Sornet and Orsk boards carry their identifier in capitals or in mixed case: either spelling
+// builds the model's data model.
+struct ModelSpelling
+{
+    const char* name;
+    const char* id;
+    const ModelTable* table;
+    int frontPanel;
+};
+
+void PrintTo(const ModelSpelling& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ModelSpellingTest : public BoardLogicTest, public ::testing::WithParamInterface<ModelSpelling>
+{
+};
+
+TEST_P(ModelSpellingTest, EitherSpellingOfTheModelRecordBuildsThatModelsDataModel)
+{
+    const ModelSpelling& c = GetParam();
+    MicroBoardInfo info;
+    info.modelId = c.id;
+    DravikPlatformLogic& board = bringUp(info);
+    ASSERT_TRUE(board.get_model_info().is_known()) << console;
+    EXPECT_EQ(c.id, board.get_model_info().model_id) << "kept as the record has it";
+    EXPECT_EQ(c.table, board.get_model_info().model_table);
+    EXPECT_EQ(c.frontPanel, board.get_model_info().frontpanel_type);
+    EXPECT_FALSE(consoleHas("Unknown model identifier")) << console;
+
+    ASSERT_TRUE(board.sys_structure_init());
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    for (const static_data_object& row : *c.table)
+        EXPECT_TRUE(data->is_exist(row.key())) << row.key();
+    EXPECT_EQ(c.table->size(), data->get_data_objects().size()) << "the model's keys and no others";
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ModelSpellingTest,
+                         ::testing::Values(ModelSpelling{"SORNET", "SORNET", &static_data_table_Sornet, 2},
+                                           ModelSpelling{"Sornet", "Sornet", &static_data_table_Sornet, 2},
+                                           ModelSpelling{"ORSK", "ORSK", &static_data_table_Orsk, 0},
+                                           ModelSpelling{"Orsk", "Orsk", &static_data_table_Orsk, 0}),
+                         [](const ::testing::TestParamInfo<ModelSpelling>& info) { return std::string(info.param.name); });
 
 TEST_F(BoardLogicTest, DspRowsOfTheModelTableAreExchangedWithTheirCore)
 {

@@ -40,7 +40,7 @@ public:
 class IdleTask : public ITimerEvent
 {
 public:
-    IdleTask(const std::string& name) : ITimerEvent(TimerEventManager::task_thread_arg(name), name, 50, false) {}
+    IdleTask(const std::string& name) : ITimerEvent(TimerEventManager::timerevent_thread_arg(name), name, 50, false) {}
     void run() override
     {
         while (wait())

@@ -462,16 +462,70 @@ TEST_F(DspMsgHandlerTest, ValueOutsideTheRangeIsAnsweredAsRefused)
     EXPECT_EQ(10, data->get_data_to_int(C_Gain.key));
 }
 
-TEST_F(DspMsgHandlerTest, KeyWithoutNetlistCommandIsAnsweredAsNotSent)
+// Such a write cannot come through however long it waits: it is answered at once, for the
+// thread that carries it serves every other DSP message and poll meanwhile.
+TEST_F(DspMsgHandlerTest, KeyWithoutNetlistCommandIsAnsweredAsNotSentWithoutWaiting)
 {
     boot();
     loadNetlist({C_Gain});
     ASSERT_TRUE(dsp->verify_netlist());
     data->create("/DSP/Orphan_0/1/5/0/0/0", -10, 10, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_DSP);
     startThread();
-    const auto answer = frontEnd.send(DravikCommand_Set, "/DSP/Orphan_0/1/5/0/0/0", 3);
-    EXPECT_EQ(DSP_MSG_NOT_SENT, answer.result);
-    EXPECT_EQ(1, dsp->get_write_err_count());
+    ASSERT_TRUE(eventually([&] { return voluntarySwitches("DSP") >= 0; }));
+    for (int n = 1; n <= 3; ++n)
+    {
+        const long sleepsBefore = voluntarySwitches("DSP");
+        const auto sent = std::chrono::steady_clock::now();
+        const auto answer = frontEnd.send(DravikCommand_Set, "/DSP/Orphan_0/1/5/0/0/0", n);
+        const long tookMs = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
+        EXPECT_EQ(DSP_MSG_NOT_SENT, answer.result);
+        EXPECT_EQ(n, dsp->get_write_err_count());
+        EXPECT_EQ(n, data->get_data_to_int("/DSP/Orphan_0/1/5/0/0/0")) << "the value stays stored";
+        // Each retry is a sleep of the thread and at least a millisecond: neither came near
+        // the retry budget. (The thread sleeps a few times between messages of its own.)
+        EXPECT_LT(voluntarySwitches("DSP") - sleepsBefore, DspMsgHandler::C_FullRingRetries / 10) << "it was retried";
+        EXPECT_LT(tookMs, DspMsgHandler::C_FullRingRetries);
+    }
+}
+
+// A ring that is full for a moment mends itself as the core runs: the write waits for room
+// (within its retry budget) and goes through.
+TEST_F(DspMsgHandlerTest, SetIntoARingFullForAMomentGoesThroughOnceTheCoreMakesRoom)
+{
+    boot();
+    loadNetlist({C_Gain});
+    ASSERT_TRUE(dsp->verify_netlist());
+    startThread();
+    ASSERT_TRUE(eventually([&] { return voluntarySwitches("DSP") >= 0; }));
+    core(0).setFault(SharcFault::StallCommands, true);
+    const comm_cmd_struct filler = command(packCommand(3, 0, 0, 1), 0, true);
+    while (dsp->write(0, false, filler))
+    {
+    }
+    std::atomic<bool> answered{false};
+    std::atomic<int32_t> result{-1};
+    DataModelValue value(21);
+    ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch(
+                                   SET_DATA_NOTIFY,
+                                   [&](std::unique_ptr<Msg>& msg) {
+                                       result = msg->result;
+                                       answered = true;
+                                   },
+                                   DravikCommand_Set, C_Gain.key, value));
+    // The value is stored before it is sent; from then on the thread sleeps only while it
+    // waits for room.
+    ASSERT_TRUE(eventually([&] { return data->get_data_to_int(C_Gain.key) == 21; }));
+    const long sleeping = voluntarySwitches("DSP");
+    ASSERT_TRUE(eventually([&] { return answered.load() || voluntarySwitches("DSP") >= sleeping + 3; }));
+    EXPECT_FALSE(answered.load()) << "answered before the core made room";
+    core(0).setFault(SharcFault::StallCommands, false);
+    ASSERT_TRUE(eventually([&] { return answered.load(); }));
+    EXPECT_EQ(DSP_MSG_DONE, result.load());
+    EXPECT_EQ(0, dsp->get_write_err_count());
+    const uint32_t word0 = word0Of(C_Gain.packed());
+    const uint32_t word1 = word1Of(C_Gain.packed());
+    EXPECT_TRUE(eventually([&] { return core(0).parameter(word0, word1) == std::optional<uint32_t>(21u); }));
 }
 
 TEST_F(DspMsgHandlerTest, WithTheDspBootOffMessagesWorkOnTheDataModelAlone)

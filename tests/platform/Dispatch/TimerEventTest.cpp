@@ -146,7 +146,7 @@ void expect_woken_once(ITimerEvent& task)
 /** A task built and started as register_task does, but reachable by the test. */
 CountingTask* add_counting_task(TimerEventManager& manager, const std::string& name, uint32_t interval)
 {
-    std::unique_ptr<CountingTask> task(new CountingTask(TimerEventManager::task_thread_arg(name), name, interval, false));
+    std::unique_ptr<CountingTask> task(new CountingTask(TimerEventManager::timerevent_thread_arg(name), name, interval, false));
     task->start(nullptr);
     CountingTask* raw = task.get();
     manager.add_task(std::move(task));
@@ -358,7 +358,7 @@ TEST(TimerEvent, AJobThatThrowsIsReportedAndRunsAgainAtTheNextWakeUp)
         Ticks ticks(manager);
         ThrowingTask::destroyed = 0;
         std::unique_ptr<ThrowingTask> owned(
-            new ThrowingTask(TimerEventManager::task_thread_arg("Throwing"), "Throwing", 2, false));
+            new ThrowingTask(TimerEventManager::timerevent_thread_arg("Throwing"), "Throwing", 2, false));
         ThrowingTask* task = owned.get();
         task->start(nullptr);
         manager.add_task(std::move(owned));
@@ -429,7 +429,7 @@ TEST(TimerEvent, OnceTaskRunsItsJobOnceAndIsRemoved)
     TimerEventManager manager;
     Ticks ticks(manager);
     CountingTask::destroyed = 0;
-    std::unique_ptr<CountingTask> once(new CountingTask(TimerEventManager::task_thread_arg("Once"), "Once", 8, true));
+    std::unique_ptr<CountingTask> once(new CountingTask(TimerEventManager::timerevent_thread_arg("Once"), "Once", 8, true));
     once->start(nullptr);
     CountingTask* task = once.get();
     manager.add_task(std::move(once));

@@ -266,6 +266,37 @@ TEST_F(SharcInterfaceTest, KeyedSendOfUnknownKeyFails)
     EXPECT_EQ(before, core(0).commandCount());
 }
 
+// The keyed send tells a failure that mends itself (a full ring) from those that do not.
+TEST_F(SharcInterfaceTest, KeyedSendTellsWhyACommandDidNotGo)
+{
+    using Result = SharcInterface::KeyedSendResult;
+    core(1).setFault(SharcFault::NoVersion, true);
+    powerUp();
+    testing::internal::CaptureStdout();
+    SharcInterface dsp;
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(dsp.is_core_active(0));
+    ASSERT_FALSE(dsp.is_core_active(1));
+    const std::string onCore1 = "/DSP/Gain_0/12/5/3/0/9";
+    const std::string onCore2 = "/DSP/Gain_1/13/5/3/0/9";
+    ASSERT_TRUE(dsp.add_to_map(onCore1, 5, 12, 3, 0, 9));
+    ASSERT_TRUE(dsp.add_to_map(onCore2, 5, (1 << 12) | 13, 3, 0, 9));
+
+    EXPECT_EQ(Result::sent, dsp.send_keyed_to_dsp(false, true, onCore1, 1));
+    EXPECT_EQ(Result::no_command, dsp.send_keyed_to_dsp(false, true, "/DSP/None/1/1/0/0/0", 1));
+    EXPECT_EQ(Result::core_inactive, dsp.send_keyed_to_dsp(false, true, onCore2, 1));
+    EXPECT_FALSE(dsp.send_to_dsp(false, true, onCore2, 1));
+
+    core(0).setFault(SharcFault::StallCommands, true);
+    while (dsp.write(0, false, command(packCommand(3, 0, 0, 1), 0, true)))
+    {
+    }
+    EXPECT_EQ(Result::ring_full, dsp.send_keyed_to_dsp(false, true, onCore1, 2));
+    EXPECT_FALSE(dsp.send_to_dsp(false, true, onCore1, 2));
+    core(0).setFault(SharcFault::StallCommands, false);
+    EXPECT_TRUE(eventually([&] { return dsp.send_keyed_to_dsp(false, true, onCore1, 3) == Result::sent; }));
+}
+
 TEST_F(SharcInterfaceTest, RegisteringAKeyTwiceKeepsTheFirstCommandButTheSecondCore)
 {
     powerUp();

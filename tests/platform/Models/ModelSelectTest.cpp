@@ -29,6 +29,9 @@ TEST(ModelSelect, EachModelGetsItsValuesAndItsTable)
         {"DRAVIK_MOSK2", 2, 4, 4, 9, 2, 2, 1, false, &static_data_table_Mosk2},
         {"SORNET", 2, 4, 4, 9, 2, 2, 2, false, &static_data_table_Sornet},
         {"ORSK", 2, 4, 4, 9, 1, 1, 0, false, &static_data_table_Orsk},
+        // The mixed-case spellings of the same two models.
+        {"Sornet", 2, 4, 4, 9, 2, 2, 2, false, &static_data_table_Sornet},
+        {"Orsk", 2, 4, 4, 9, 1, 1, 0, false, &static_data_table_Orsk},
     };
     for (const auto& m : models)
     {
@@ -45,13 +48,14 @@ TEST(ModelSelect, EachModelGetsItsValuesAndItsTable)
         EXPECT_EQ(m.frontPanel, info.frontpanel_type) << m.id;
         EXPECT_EQ(m.networkGpio, info.network_gpio) << m.id;
         EXPECT_EQ(m.table, info.model_table) << m.id;
-        EXPECT_EQ(6u, info.initialisers.size());
+        EXPECT_EQ(8u, info.initialisers.size()) << "six models, two of them under two spellings";
     }
 }
 
 TEST(ModelSelect, OnlyTheExactIdentifierSelects)
 {
-    for (const std::string id : {"dravik_mosk1", "DRAVIK_MOSK1 ", "DRAVIK_MOSK3", "DRAVIK", "", "Dravik_Vint", "orsk"})
+    for (const std::string id : {"dravik_mosk1", "DRAVIK_MOSK1 ", "DRAVIK_MOSK3", "DRAVIK", "", "Dravik_Vint", "orsk",
+                               "sornet", "SorNet", "Sornet ", "ORSk"})
     {
         const DravikModelInfo info(id, "some name");
         EXPECT_FALSE(info.is_known()) << "'" << id << "'";

@@ -394,12 +394,17 @@ TEST(ModelTableModels, EachIdentifierSelectsItsTableAndProperties)
         {"DRAVIK_MOSK2", "dravik_mosk2_model_init", &static_data_table_Mosk2, {2, 4, 4, 2, 2, 1, false, true, 2}, 9},
         {"SORNET", "dravik_sornet_model_init", &static_data_table_Sornet, {2, 4, 4, 2, 2, 2, false, true, 2}, 9},
         {"ORSK", "orsk_model_init", &static_data_table_Orsk, {2, 4, 4, 1, 1, 0, false, false, 0}, 9},
+        // The mixed-case spellings select the same two models.
+        {"Sornet", "dravik_sornet_model_init", &static_data_table_Sornet, {2, 4, 4, 2, 2, 2, false, true, 2}, 9},
+        {"Orsk", "orsk_model_init", &static_data_table_Orsk, {2, 4, 4, 1, 1, 0, false, false, 0}, 9},
     };
     for (const ModelSample& sample : samples)
     {
         const DravikModelTableEntry* entry = find_model_table(sample.id);
         ASSERT_NE(entry, nullptr) << sample.id;
-        EXPECT_STREQ(entry->model_id, sample.id);
+        const bool spelling = std::string(entry->model_id) == sample.id
+                              || (entry->other_model_id != nullptr && std::string(entry->other_model_id) == sample.id);
+        EXPECT_TRUE(spelling) << sample.id;
         EXPECT_STREQ(entry->init_name, sample.init);
         EXPECT_EQ(entry->table, sample.table) << sample.id;
         const DravikModelProperties& p = entry->properties;
@@ -416,7 +421,8 @@ TEST(ModelTableModels, EachIdentifierSelectsItsTableAndProperties)
 
 TEST(ModelTableModels, OnlyExactIdentifiersSelectAModel)
 {
-    for (const char* id : {"", "Vint", "dravik_vint", "DRAVIK_VINT ", "Sornet", "sornet", "Orsk", "DRAVIK_MOSK3"})
+    for (const char* id : {"", "Vint", "dravik_vint", "DRAVIK_VINT ", "sornet", "SorNet", "Sornet ", "orsk", "ORSk",
+                           "DRAVIK_MOSK3"})
         EXPECT_EQ(find_model_table(id), nullptr) << "'" << id << "'";
 }
 
@@ -450,7 +456,8 @@ TEST(ModelTableModels, IoTaskFollowsModelAndBoardVersion)
         {"DRAVIK_VINT", "5.0", true}, {"DRAVIK_MOSK1", "3", true}, {"DRAVIK_MOSK2", "2", false},
         {"DRAVIK_MOSK2", "9", true},  {"DRAVIK_MOSK", "9", false}, {"ORSK", "9", false},
         {"SORNET", "", false},        {"DRAVIK_VINT", "", false},  {"DRAVIK_MOSK1", "", false},
-        {"Unknown", "9", false},      {"Sornet", " 3", false},
+        {"Unknown", "9", false},      {"Sornet", " 3", false},   {"Sornet", "3.0.0", true},
+        {"Sornet", "2.9", false},     {"Orsk", "9", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(model_uses_serial_io(c.model, c.version), c.serial) << c.model << " '" << c.version << "'";

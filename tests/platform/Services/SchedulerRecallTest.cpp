@@ -78,11 +78,16 @@ TEST_F(SchedulerRecallTest, ADueMinuteRecallsThePresetThroughTheBoardLogic)
         int64_t at;
         int preset;
         int gain;
-        const char* line;
+        std::string line;
+    };
+    // The recall's line carries the whole 32-byte name field, its NUL padding included.
+    const auto recalling = [](int shown, std::string name) {
+        name.resize(32, '\0');
+        return "[DEBUG] Recalling Preset #: " + std::to_string(shown) + "(" + name + ")\n";
     };
     const Minute minutes[] = {
-        {"08:30", C_SundayMorning, 2, 7, "[DEBUG] Recalling Preset #: 3(Show)\n"},
-        {"08:31", C_SundayMorning + 60, 4, -5, "[DEBUG] Recalling Preset #: 5(Music)\n"},
+        {"08:30", C_SundayMorning, 2, 7, recalling(3, "Show")},
+        {"08:31", C_SundayMorning + 60, 4, -5, recalling(5, "Music")},
     };
     for (const Minute& minute : minutes)
     {

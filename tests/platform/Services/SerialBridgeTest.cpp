@@ -199,7 +199,7 @@ TEST_F(SerialBridgeTest, SerialCardAndNetworkMeetThroughTheTaskAndTheBridge)
     start({1, 1, 1, 10});
     netlistRuns();
     netlistKeys(3);
-    DravikSerialIOTimerEvent task(logic.get(), TimerEventManager::task_thread_arg("SerialIO"), "SerialIO", 47, false);
+    DravikSerialIOTimerEvent task(logic.get(), TimerEventManager::timerevent_thread_arg("SerialIO"), "SerialIO", 47, false);
     task.set_serial_queue(bridge.get());
 
     micro->feedSerialInput(3, bytesOf("ping"));

@@ -127,7 +127,8 @@ TEST_F(PresetRecallTest, TheRecallCommandAppliesThePresetWithTheDeviceMutedAndQu
     EXPECT_TRUE(ctl->is_subscription_enable());
 
     // Muted around the values, unmuted after.
-    const size_t recalling = at("[DEBUG] Recalling Preset #: 3(Show)\n");
+    // The line carries the whole name field, its NUL padding included.
+    const size_t recalling = at("[DEBUG] Recalling Preset #: 3(" + name_field("Show") + ")\n");
     const size_t muted = at("[DEBUG] Device muted\n");
     const size_t total = at("[DEBUG] Total dispatched: 4\n");
     const size_t unmuted = at("[DEBUG] Device unmuted\n");

@@ -53,7 +53,22 @@ TEST_F(ServiceStartupTest, NoPowerOnPresetMarksTheLastPowerOffValuesOnADisplayMo
     const std::string out = console([&] { service_startup::apply_power_on_preset(*logic); });
     EXPECT_EQ(out, "[DEBUG] Power on Preset #: 1000\n");
     EXPECT_EQ(text("/Dev/ActivePresetName"), "***  last power off value   ***");
-    EXPECT_EQ(text("/Dev/SelectedPresetName"), "/");
+    EXPECT_EQ(text("/Dev/SelectedPresetName"), "/") << "no preset 0 to name";
+}
+
+// The selected name is "/" and the whole 32-byte name field of preset 0, its NUL padding
+// included, as the netlist run sets it.
+TEST_F(ServiceStartupTest, WithoutPowerOnPresetTheSelectedNameCarriesPresetZerosWholeNameField)
+{
+    std::string preset(80, '\0');
+    const std::string name = "Morning";
+    preset.replace(7, name.size(), name);
+    ASSERT_TRUE(writeDevice("/root/data/dravik_preset_0", preset));
+    data->set_data(SET_DATA_SILENT, "/Dev/PowerOnPreset", 1000);
+    console([&] { service_startup::apply_power_on_preset(*logic); });
+    std::string expected = "/Morning";
+    expected.resize(1 + 32, '\0');
+    EXPECT_EQ(text("/Dev/SelectedPresetName"), expected);
 }
 
 TEST_F(ServiceStartupTest, UpgradeFoldersAreCreatedOnlyWhenMissing)

@@ -18,7 +18,7 @@ namespace
 template <typename TTask>
 std::unique_ptr<TTask> makeTask(const char* name, uint32_t interval)
 {
-    return std::unique_ptr<TTask>(new TTask(TimerEventManager::task_thread_arg(name), name, interval, false));
+    return std::unique_ptr<TTask>(new TTask(TimerEventManager::timerevent_thread_arg(name), name, interval, false));
 }
 
 /** Notes what the front-panel link was asked to send. */

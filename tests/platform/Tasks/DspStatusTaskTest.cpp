@@ -37,7 +37,7 @@ protected:
 
     std::unique_ptr<Task> makeTask()
     {
-        return std::unique_ptr<Task>(new Task(TimerEventManager::task_thread_arg("DspStatus"), "DspStatus", 2000, false));
+        return std::unique_ptr<Task>(new Task(TimerEventManager::timerevent_thread_arg("DspStatus"), "DspStatus", 2000, false));
     }
 
     std::uint32_t reg(std::size_t offset) const

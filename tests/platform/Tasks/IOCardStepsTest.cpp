@@ -48,7 +48,7 @@ protected:
     void start(std::vector<std::uint8_t> slots, const std::string& model = "DRAVIK_MOSK1")
     {
         bringUp(board(model, {3, 4}, std::move(slots)));
-        task = std::make_unique<DravikSerialIOTimerEvent>(logic.get(), TimerEventManager::task_thread_arg("SerialIO"),
+        task = std::make_unique<DravikSerialIOTimerEvent>(logic.get(), TimerEventManager::timerevent_thread_arg("SerialIO"),
                                                           "SerialIO", 47, false);
         task->set_group_sender(groupSender);
     }

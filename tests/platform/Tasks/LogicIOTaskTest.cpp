@@ -34,7 +34,7 @@ protected:
     {
         // Version 2.0: these boards run the logic-IO task.
         bringUp(board(model, {2, 0}, std::move(slots)));
-        task = std::make_unique<DravikLogicIOTimerEvent>(logic.get(), TimerEventManager::task_thread_arg("LogicIO"),
+        task = std::make_unique<DravikLogicIOTimerEvent>(logic.get(), TimerEventManager::timerevent_thread_arg("LogicIO"),
                                                          "LogicIO", 50, false);
         task->set_group_sender(groupSender);
         task->set_network_gpio(&gpio);

@@ -196,7 +196,7 @@ class IdleMetersTask : public ITimerEvent
 {
 public:
     IdleMetersTask()
-        : ITimerEvent(TimerEventManager::task_thread_arg(DravikTargetUpdateTimerEvent::C_TaskName),
+        : ITimerEvent(TimerEventManager::timerevent_thread_arg(DravikTargetUpdateTimerEvent::C_TaskName),
                       DravikTargetUpdateTimerEvent::C_TaskName, DravikTargetUpdateTimerEvent::C_IntervalMs, false)
     {
     }
@@ -259,7 +259,7 @@ TEST_F(MeterTaskTest, TheTaskRestsAfterAPassWithNothingLeftAndTheNextChangeWakes
 
 TEST(NetworkTimerTaskTest, TheTaskGivesTheNetworkTimerOneTickPerWakeUp)
 {
-    DravikJuceNetworkTimerEvent task(TimerEventManager::task_thread_arg(DravikJuceNetworkTimerEvent::C_TaskName),
+    DravikJuceNetworkTimerEvent task(TimerEventManager::timerevent_thread_arg(DravikJuceNetworkTimerEvent::C_TaskName),
                                      DravikJuceNetworkTimerEvent::C_TaskName, DravikJuceNetworkTimerEvent::C_IntervalMs,
                                      false);
     ASSERT_TRUE(task.drives_tick());
@@ -285,7 +285,7 @@ TEST(NetworkTimerTaskTest, ATimerThatTicksByItselfIsNotTickedTwice)
     CountingTimerListener listener;
     timer->XaddTimerListener(&listener);
     testing::internal::CaptureStdout();
-    DravikJuceNetworkTimerEvent task(TimerEventManager::task_thread_arg("JuceNetwork"), "JuceNetwork", 1000, false);
+    DravikJuceNetworkTimerEvent task(TimerEventManager::timerevent_thread_arg("JuceNetwork"), "JuceNetwork", 1000, false);
     EXPECT_EQ("[DEBUG] JuceNetwork: the network timer ticks by itself\n", testing::internal::GetCapturedStdout());
     EXPECT_FALSE(task.drives_tick());
     const int before = listener.ticks.load();

@@ -42,7 +42,7 @@ protected:
         HostNetwork::setDhcpServer(lease("10.4.0.10"));
         // The device came up by DHCP; the task works with the same board logic.
         console([&] { ASSERT_EQ(1, NetworkSetup::network_init(*logic, false, 1)); });
-        task = std::make_unique<DravikNetworkStatusTimerEvent>(TimerEventManager::task_thread_arg("NetworkStatus"),
+        task = std::make_unique<DravikNetworkStatusTimerEvent>(TimerEventManager::timerevent_thread_arg("NetworkStatus"),
                                                                "NetworkStatus", 2000, false);
     }
 
@@ -199,7 +199,7 @@ TEST_F(NetworkStatusTest, ItsThreadWakesWithTheTimerTaskManager)
     // with a larger stack: the simulated shell answers on the calling thread and needs more
     // than the 16 KiB the board's tasks have for a call of the real shell.
     TimerEventManager manager;
-    orvane_linux::thread_arg arg = TimerEventManager::task_thread_arg(NetworkSetup::C_StatusTaskName);
+    orvane_linux::thread_arg arg = TimerEventManager::timerevent_thread_arg(NetworkSetup::C_StatusTaskName);
     arg.name = NetworkSetup::C_StatusTaskName;
     arg.stack_size = 512 * 1024;
     std::unique_ptr<ITimerEvent> built(

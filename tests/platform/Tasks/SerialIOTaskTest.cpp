@@ -106,7 +106,7 @@ protected:
     void start(std::vector<std::uint8_t> slots)
     {
         bringUp(board("DRAVIK_MOSK1", {3, 4}, std::move(slots)));
-        task = std::make_unique<DravikSerialIOTimerEvent>(logic.get(), TimerEventManager::task_thread_arg("SerialIO"),
+        task = std::make_unique<DravikSerialIOTimerEvent>(logic.get(), TimerEventManager::timerevent_thread_arg("SerialIO"),
                                                           "SerialIO", 47, false);
         task->set_front_panel_queue(&panelQueue);
         task->set_serial_queue(&serialQueue);
@@ -288,6 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only the first character counts: "10.2" starts with '1'.
                       ChoiceCase{"Mosk1v102", "DRAVIK_MOSK1", {10, 2}, false, "Mosk1 is using OLD Logic IO Timer."},
                       ChoiceCase{"Sornet30", "SORNET", {3, 0}, true, "Mosk1 is using new Serial IO Timer."},
+                      ChoiceCase{"SornetMixedCase30", "Sornet", {3, 0}, true, "Mosk1 is using new Serial IO Timer."},
+                      ChoiceCase{"SornetMixedCase20", "Sornet", {2, 0}, false, "Mosk1 is using OLD Logic IO Timer."},
                       ChoiceCase{"MoskNeverSerial", "DRAVIK_MOSK", {9, 0}, false, ""}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 

@@ -2,7 +2,7 @@
 //
 // Properties:
 //  - reading never leaves the document's bytes, whatever they are;
-//  - the values read are in range (a language and a region the tables have);
+//  - the language read is one the text tables have (the region is kept as stored);
 //  - what is written after reading reads back to the same settings: a second read and write
 //    gives the same file, byte for byte.
 #include "FuzzSupport.h"
@@ -24,8 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings->XloadSystemXML();
     DRAVIK_FUZZ_CHECK(settings->m_language >= 0 && settings->m_language < XSystemSetting::C_languageCount,
                       "the language is one of the table's");
-    DRAVIK_FUZZ_CHECK(settings->m_region >= 0 && settings->m_region < XSystemSetting::C_regionCount,
-                      "the region is one of the table's");
     DRAVIK_FUZZ_CHECK(settings->XsaveSystemXML(), "the settings are written");
     const std::string once = dravik::fuzz::readFile(path);
 

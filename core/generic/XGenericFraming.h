@@ -9,10 +9,11 @@
 //                  messages in one read come out one per call).
 //   XNeedMoreBytes no complete message yet; the first `consumed` bytes can never belong to one
 //                  and may be dropped now. The receiver keeps the rest while its read goes on
-//                  (on TCP until a pause as long as its time-out, on UDP to the end of the
-//                  datagram); a read that ends without a message, or a full buffer (1024
-//                  bytes) without one, drops the held bytes, so the beginning of a frame never
-//                  joins the bytes of a later read.
+//                  (on TCP until a pause as long as its time-out, on UDP for the one datagram
+//                  a call may wait for, which joins the bytes held after the last message); a
+//                  read that ends without a message, or a full buffer (1024 bytes) without
+//                  one, drops the held bytes, so the beginning of a frame never joins the
+//                  bytes of a later read.
 //   XNoMessages    this framing never delivers a message: kinds 0 (none), 3 (fixed length),
 //                  5 and 6 (length in message), any unknown kind, and kinds 1 and 2 with an
 //                  empty start or stop sequence. `consumed` is everything held.

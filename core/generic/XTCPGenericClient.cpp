@@ -117,16 +117,19 @@ int XTCPGenericClientConnection::XgetHeldByteCount() const
     return m_heldCount;
 }
 
-bool XTCPGenericClientConnection::xensureConnected(int triesLeft, int& lastResult)
+bool XTCPGenericClientConnection::xisWritable() const
 {
-    if (m_closed)
-        return false;
-    if (m_socket != nullptr && ! XTCPClientSocketIO::XisPeerGone(m_socket.get()))
-        return xwriteStartupMessages(triesLeft, lastResult);
+    return ! m_closed && m_socket != nullptr && ! XTCPClientSocketIO::XisPeerGone(m_socket.get());
+}
 
-    // The device closed the connection (seen here or by the reader): a new one carries the
-    // message. Bytes held from the old one can never be completed, and the new connection is
-    // like any other new one: the start-up messages go first.
+void XTCPGenericClientConnection::xreconnectWhenDropped()
+{
+    if (m_closed || xisWritable())
+        return;
+
+    // The device closed the connection (seen by the failed attempt or by the reader): a new
+    // one carries the next attempt. Bytes held from the old one can never be completed, and
+    // the new connection is like any other new one: the start-up messages go first.
     xdropSocket();
     m_socket = XTCPClientSocketIO::Xconnect(m_host, m_port, m_connectTimeoutMs);
     if (m_socket == nullptr)
@@ -134,10 +137,9 @@ bool XTCPGenericClientConnection::xensureConnected(int triesLeft, int& lastResul
         logError("XTCPGenericClientConnection->XsendMessage: Cannot form connection to remote host " + m_host + ":"
                  + juce::String(m_port) + ". Abort message sent");
         XcloseConnection();
-        return false;
+        return;
     }
     m_startupDue = ! m_startupFrames.isEmpty();
-    return xwriteStartupMessages(triesLeft, lastResult);
 }
 
 bool XTCPGenericClientConnection::xwriteStartupMessages(int triesLeft, int& lastResult)
@@ -211,18 +213,18 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
     }
 
     m_idleTime = 0;
+    // Each attempt writes the start-up messages the connection still owes, then the frame, and
+    // logs its failure; only then is a connection the device dropped opened again, and once
+    // that fails (closing the connection) the attempts left fail at once.
     for (int triesLeft = C_writeAttempts - 1; triesLeft >= 0; --triesLeft)
     {
         int lastResult = 0;
         try
         {
-            if (! xensureConnected(triesLeft, lastResult))
-            {
-                // A reconnection that failed was logged, and closed the connection.
-                if (m_closed)
-                    xreportWriteFailure(data, length, lastResult, triesLeft);
-            }
-            else if (length == 0 || xwriteFrame(data, length, triesLeft, lastResult))
+            if (! xisWritable())
+                xreportWriteFailure(data, length, lastResult, triesLeft);
+            else if (xwriteStartupMessages(triesLeft, lastResult)
+                     && (length == 0 || xwriteFrame(data, length, triesLeft, lastResult)))
                 return true;
         }
         catch (...)
@@ -231,8 +233,8 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
                      + juce::String(m_port) + " : error =" + juce::String(lastResult) + ". Retry "
                      + juce::String(triesLeft) + "...");
         }
-        if (m_closed)
-            break;
+        if (triesLeft > 0)
+            xreconnectWhenDropped();
     }
 
     XcloseConnection();

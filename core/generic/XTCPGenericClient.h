@@ -56,9 +56,11 @@ public:
         return description == m_description;
     }
 
-    /** Writes the whole frame: up to three tries, reconnecting when the peer has gone (the
-        start-up messages first, on the new connection); after the third failure the connection
-        is closed. Each failed try passes the frame (its first 100 bytes) to the buffer dump. */
+    /** Writes the whole frame: up to three tries. A try on a connection the peer has dropped
+        fails like any other; after a failed try such a connection is opened again (the
+        start-up messages first, on the new connection), and when that fails it is closed and
+        the tries left fail at once. After the third failure the connection is closed. Each
+        failed try is logged and passes the frame (its first 100 bytes) to the buffer dump. */
     bool XsendMessage(const void* data, unsigned int length);
     /** Sends the start-up frames in order, sleeping each gap above 0 after every frame but the
         last, and keeps them for a reconnection. True when all went out (with the tries of
@@ -94,10 +96,12 @@ public:
 
 private:
     bool xsend(const void* data, unsigned int length);
-    /** The socket of this try: the open one, or a new one when the device dropped it; the
-        start-up messages that are due go out on it first. False when neither worked (a failed
-        reconnection closes the connection). */
-    bool xensureConnected(int triesLeft, int& lastResult);
+    /** An attempt can write: the connection is open and its socket still connected. */
+    bool xisWritable() const;
+    /** After a failed attempt: a new socket when the device dropped the connection (the
+        start-up messages then due again); a failed reconnection is logged and closes the
+        connection. */
+    void xreconnectWhenDropped();
     bool xwriteStartupMessages(int triesLeft, int& lastResult);
     /** One whole write; a failure is dumped and logged with the tries left. */
     bool xwriteFrame(const void* data, unsigned int length, int triesLeft, int& lastResult);

@@ -135,17 +135,26 @@ int XUDPGenericServer::xreadFramed(unsigned char* destination, unsigned int capa
 {
     try
     {
-        // What the datagram at hand still holds first; its incomplete rest is dropped there.
-        bool cut = false;
+        // A message among the bytes held after the last one comes first, without a wait.
+        bool found = false;
         if (m_heldCount > 0)
         {
-            const int held = xtakeHeldMessage(destination, capacity, reader, cut);
-            if (cut)
+            const int held = xtakeHeldMessage(destination, capacity, reader, found);
+            if (found)
                 return held;
         }
-        if (! xreceiveDatagram(waitMs))
-            return -1;
-        return xtakeHeldMessage(destination, capacity, reader, cut);
+        // Otherwise the next datagram joins what is held. A call that ends without a whole
+        // message (none came within the wait, or the buffer is full without one) drops
+        // everything held: one wait per call, so a frame counts only when it is complete
+        // after this call's read.
+        if (xreceiveDatagram(waitMs))
+        {
+            const int result = xtakeHeldMessage(destination, capacity, reader, found);
+            if (found)
+                return result;
+        }
+        m_heldCount = 0;
+        return -1;
     }
     catch (...)
     {
@@ -160,21 +169,20 @@ int XUDPGenericServer::xtakeHeldMessage(unsigned char* destination, unsigned int
 {
     const auto cut = m_framing.XfindNext(m_held, m_heldCount);
     found = cut.kind == XGenericFrameCut::XMessage;
-    if (! found)
-    {
-        // The end of the datagram: a frame it left incomplete can never be completed.
-        m_heldCount = 0;
-        return -1;
-    }
 
-    int result = cut.length;
-    if (destination == nullptr || static_cast<unsigned int>(cut.length) > capacity)
+    int result = -1;
+    if (found)
     {
-        logError(juce::String(reader) + "Error Processing message. Buffer too small to hold message. Skipped!");
-        result = -1;
+        if (destination == nullptr || static_cast<unsigned int>(cut.length) > capacity)
+            logError(juce::String(reader) + "Error Processing message. Buffer too small to hold message. Skipped!");
+        else
+        {
+            std::memcpy(destination, m_held + cut.start, static_cast<size_t>(cut.length));
+            result = cut.length;
+        }
     }
-    else
-        std::memcpy(destination, m_held + cut.start, static_cast<size_t>(cut.length));
+    // After a message, the bytes that follow it stay for the next one; without one, only the
+    // bytes that can never begin a message go (all of them for a framing without messages).
     const int consumed = juce::jlimit(0, m_heldCount, cut.consumed);
     std::memmove(m_held, m_held + consumed, static_cast<size_t>(m_heldCount - consumed));
     m_heldCount -= consumed;
@@ -183,8 +191,10 @@ int XUDPGenericServer::xtakeHeldMessage(unsigned char* destination, unsigned int
 
 bool XUDPGenericServer::xreceiveDatagram(int waitMs)
 {
-    m_heldCount = 0;
     if (m_socket == nullptr || xshouldStop())
+        return false;
+    const int room = C_genericReceiveBufferSize - m_heldCount;
+    if (room <= 0)
         return false;
     const int ready = m_socket->waitUntilReady(true, waitMs);
     if (ready < 0 && ! xshouldStop())
@@ -192,17 +202,12 @@ bool XUDPGenericServer::xreceiveDatagram(int waitMs)
     if (ready <= 0 || xshouldStop())
         return false;
 
-    juce::String sender;
-    int senderPort = 0;
-    const int read = m_socket->read(m_held, C_genericReceiveBufferSize, false, sender, senderPort);
+    // Whoever sent it, the datagram is the device's: a device may answer from another address
+    // of its own, and every message is reported with the device's address and the configured
+    // port. What does not fit behind the held bytes is lost.
+    const int read = m_socket->read(m_held + m_heldCount, room, false);
     if (read <= 0)
         return false;
-    if (sender != m_deviceAddress)
-    {
-        XLogger::Xlog(XLOG_DEBUG, "XUDPGenericServer->run: Datagram from " + sender + ":" + juce::String(senderPort)
-                                      + " dropped: not the device " + m_deviceAddress);
-        return false;
-    }
-    m_heldCount = read;
+    m_heldCount += read;
     return true;
 }

@@ -7,12 +7,14 @@
 // the network tick: the server's loop asks xreadNextMessage for one message at a time, which
 // waits for the next datagram only when the one at hand holds no more.
 //
-// Each datagram is cut on its own: its messages come out one per call, and a frame it leaves
-// incomplete at its end is dropped, so the bytes of two datagrams never join into one message.
-// A longer datagram than the 1024-byte buffer loses its rest. Only the device's datagrams count:
-// one from any other sender is dropped (logged at the debug level), so that a stranger cannot
-// inject messages in the device's name. A stop sequence of more than one byte ends the message
-// at its first byte; the other stop bytes stay at the head of the datagram's rest.
+// The messages of a datagram come out one per call. The bytes after a delivered message stay
+// for the next call: when they hold no whole message, that call waits once (20 ms in the loop)
+// for the next datagram and appends it, and a call that ends without a whole message drops
+// every held byte. What does not fit into the 1024-byte buffer behind the held bytes is lost.
+// Every datagram that reaches the port counts, whoever sent it (a device may answer from
+// another address of its own); each message is reported with the device's address. A stop
+// sequence of more than one byte ends the message at its first byte; the other stop bytes stay
+// at the head of the held bytes.
 #include "generic/XGenericFraming.h"
 #include "network/XServerListener.h"
 #include "network/XUDPServer.h"
@@ -40,10 +42,10 @@ public:
         socket it logs and ends. */
     void run() override;
 
-    /** The next message of the device copied to the destination, by the reader of the
-        framing kind: its length, or -1 (no whole message in the datagram at hand nor in one
-        that came within waitMs, a message larger than the capacity, logged and dropped, or a
-        kind without a reader). Called by one thread at a time, the loop's; a reader stops
+    /** The next message copied to the destination, by the reader of the framing kind: its
+        length, or -1 (no whole message among the held bytes nor once a datagram that came
+        within waitMs joined them, a message larger than the capacity, logged and dropped, or
+        a kind without a reader). Called by one thread at a time, the loop's; a reader stops
         early while the server's stop flag is set, which the loop clears when it starts. */
     int xreadNextMessage(unsigned char* destination, unsigned int capacity, int waitMs);
 
@@ -61,15 +63,15 @@ public:
     static constexpr int C_waitMs = 20;
 
 private:
-    /** The one reader behind the six: the next message that the framing cuts from the datagram
-        at hand, else from the next datagram of the device within waitMs; reader names the
-        reader in the log lines. */
+    /** The one reader behind the six: the next message that the framing cuts from the held
+        bytes, else from them and the next datagram within waitMs; reader names the reader in
+        the log lines. */
     int xreadFramed(unsigned char* destination, unsigned int capacity, int waitMs, const char* reader);
     /** Takes the next message out of the held bytes: its length, or -1 when it does not fit
-        (logged, dropped); found tells whether there was one. Without one the held bytes are
-        dropped. */
+        (logged, dropped); found tells whether there was one. Without one only the bytes that
+        can never begin a message are dropped. */
     int xtakeHeldMessage(unsigned char* destination, unsigned int capacity, const char* reader, bool& found);
-    /** Waits up to waitMs for a datagram and, when it is the device's, makes it the held bytes. */
+    /** Waits up to waitMs for a datagram and appends it to the held bytes. */
     bool xreceiveDatagram(int waitMs);
     void xdeliver(const unsigned char* data, int length);
 

@@ -1,6 +1,7 @@
 #include "identity/XIP232DeviceID.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
 
 #include <cstring>
@@ -8,20 +9,6 @@
 
 namespace
 {
-/** The access code, shared by every adapter; set from the configuration at run time. */
-struct AdapterPassword
-{
-    std::mutex lock;
-    bool isSet = false;
-    unsigned char code[XIP232DeviceID::C_passwordLength] = {};
-};
-
-AdapterPassword& adapterPassword()
-{
-    static AdapterPassword password;
-    return password;
-}
-
 juce::String versionTextOf(std::uint8_t status)
 {
     return juce::String(status >> 4) + "." + juce::String(status & 0x0F);
@@ -94,6 +81,11 @@ void XIP232DeviceID::XsetTargetIP(const unsigned char* bytes)
 
 // ---- The access code ------------------------------------------------------------------------
 
+// Constant-initialised, so they are ready before any static constructor could use them.
+unsigned char XIP232DeviceID::C_password[XIP232DeviceID::C_passwordLength] = {};
+bool XIP232DeviceID::C_passwordIsSet = false;
+std::mutex XIP232DeviceID::C_passwordLock;
+
 bool XIP232DeviceID::XsetAdapterPassword(const juce::String& code)
 {
     const bool valid = code.length() == C_passwordLength && code.containsOnly("0123456789");
@@ -103,35 +95,47 @@ bool XIP232DeviceID::XsetAdapterPassword(const juce::String& code)
         XLogger::Xlog(XLOG_ERROR, "XIP232DeviceID::XsetAdapterPassword: the access code must be six decimal digits");
         return false;
     }
-    auto& password = adapterPassword();
-    const std::lock_guard<std::mutex> guard(password.lock);
+    const std::lock_guard<std::mutex> guard(C_passwordLock);
     for (int i = 0; i < C_passwordLength; ++i)
-        password.code[i] = static_cast<unsigned char>(code[i]);
-    password.isSet = true;
+        C_password[i] = static_cast<unsigned char>(code[i]);
+    C_passwordIsSet = true;
     return true;
 }
 
 bool XIP232DeviceID::XgetAdapterPassword(unsigned char* code)
 {
-    auto& password = adapterPassword();
-    const std::lock_guard<std::mutex> guard(password.lock);
-    if (! password.isSet || code == nullptr)
+    const std::lock_guard<std::mutex> guard(C_passwordLock);
+    if (! C_passwordIsSet || code == nullptr)
         return false;
-    std::memcpy(code, password.code, sizeof(password.code));
+    std::memcpy(code, C_password, sizeof(C_password));
     return true;
 }
 
 bool XIP232DeviceID::XhasAdapterPassword()
 {
-    auto& password = adapterPassword();
-    const std::lock_guard<std::mutex> guard(password.lock);
-    return password.isSet;
+    const std::lock_guard<std::mutex> guard(C_passwordLock);
+    return C_passwordIsSet;
 }
 
 void XIP232DeviceID::XclearAdapterPassword()
 {
-    auto& password = adapterPassword();
-    const std::lock_guard<std::mutex> guard(password.lock);
-    std::memset(password.code, 0, sizeof(password.code));
-    password.isSet = false;
+    const std::lock_guard<std::mutex> guard(C_passwordLock);
+    std::memset(C_password, 0, sizeof(C_password));
+    C_passwordIsSet = false;
+}
+
+bool XIP232DeviceID::XloadAdapterPasswordSetting()
+{
+    const juce::File file(XSystemSettingBase::XgetCurrent().XgetSettingsFilePath(C_passwordSettingFile));
+    std::unique_ptr<juce::XmlElement> root;
+    if (file.existsAsFile())
+        root = juce::XmlDocument::parse(file);
+    const juce::XmlElement* element = root != nullptr ? root->getChildByName(C_passwordSettingTag) : nullptr;
+    if (element == nullptr || ! element->hasAttribute(C_passwordSettingAttribute))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XIP232DeviceID::XloadAdapterPasswordSetting: No RO232 access code setting in "
+                                      + file.getFullPathName());
+        return false;
+    }
+    return XsetAdapterPassword(element->getStringAttribute(C_passwordSettingAttribute));
 }

@@ -8,6 +8,7 @@
 #include "identity/XIdentityTables.h"
 
 #include <cstdint>
+#include <mutex>
 
 /** Save, comparison and copy are XFamilyDeviceID's over the field table: comparison is false
     for null and other families, then the base part and every adapter setting count; a copy
@@ -62,9 +63,10 @@ public:
 
     // ---- The adapters' access code ------------------------------------------------------------
     // Every adapter configuration message carries the code right after the adapter's MAC
-    // address. It is a setting of the installation, not part of the program: whoever reads
-    // the configuration sets it before the first configuration message is built, and it is
-    // never written to a log.
+    // address. It is a setting of the installation, not part of the program: the attribute
+    // ACCESS_CODE of the element RO232_SETTINGS (a child of the document's root) in the file
+    // "RO232Settings.xml" of the settings folder. It is read when the first configuration
+    // message is built (XloadAdapterPasswordSetting), and it is never written to a log.
 
     /** Takes the code from its setting; false, and the code stays unset, unless the text is
         exactly six decimal digits. */
@@ -74,6 +76,14 @@ public:
     static bool XhasAdapterPassword();
     /** Forgets the code. */
     static void XclearAdapterPassword();
+    /** Reads the code from its settings file, as XsetAdapterPassword takes it; false (with a
+        line naming the file) when the file or the attribute is missing, or the value is not
+        six decimal digits. A code already set stays until a valid one is read. */
+    static bool XloadAdapterPasswordSetting();
+
+    static constexpr const char* C_passwordSettingFile = "RO232Settings.xml";
+    static constexpr const char* C_passwordSettingTag = "RO232_SETTINGS";
+    static constexpr const char* C_passwordSettingAttribute = "ACCESS_CODE";
 
 private:
     friend class XFamilyDeviceID<XIP232DeviceID>;
@@ -91,4 +101,10 @@ private:
     std::uint8_t commParam = 3;
     std::uint16_t adapterID = 0;
     std::uint8_t idType = 0;
+
+    /** The adapters' access code: six ASCII decimal digits, no terminating zero; valid only
+        while C_passwordIsSet. Both are guarded by C_passwordLock. */
+    static unsigned char C_password[C_passwordLength];
+    static bool C_passwordIsSet;
+    static std::mutex C_passwordLock;
 };

@@ -469,7 +469,10 @@ bool XDSPOrvaneNetlist::XwriteToCacheFile()
 
     const juce::File file = XgetCacheFile();
 
-    if (m_buffer == nullptr || m_filledLength <= 0)
+    // A filled length of 0 replaces the cache with an empty file: the device holds no netlist
+    // now, and the old file must not be loaded in its place at a later start. Only a length
+    // the buffer cannot back is refused.
+    if (m_filledLength < 0 || (m_filledLength > 0 && m_buffer == nullptr))
     {
         logError("XDSPOrvaneNetlist->XwriteToCacheFile: No netlist data to write to File:" + file.getFullPathName());
         return false;

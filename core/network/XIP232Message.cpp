@@ -130,8 +130,11 @@ void XIP232ConfigMessage::XinitializeMessage(uint16_t& offset, uint8_t* buffer, 
     const uint32_t start = offset;
     m_mac = bound ? buffer + start : nullptr;
     m_accessCode = bound ? buffer + start + 6 : nullptr;
-    offset = static_cast<uint16_t>(start + 12);
-    m_payload.XinitializeMessage(bound ? buffer : nullptr, length, offset);
+    uint16_t payloadOffset = static_cast<uint16_t>(start + 12);
+    m_payload.XinitializeMessage(bound ? buffer : nullptr, length, payloadOffset);
+    // The caller's offset moves on by the payload's size. Every field is bound from the
+    // record's start, and each record fills a datagram of its own, so nothing reads it.
+    offset = static_cast<uint16_t>(start + XIP232ConfigPayload::C_size);
     m_id = bound ? buffer + start + 33 : nullptr;
     m_idType = bound ? buffer + start + 35 : nullptr;
     m_subnetMask = bound ? buffer + start + 36 : nullptr;
@@ -142,7 +145,10 @@ bool XIP232ConfigMessage::XloadMessage(const XIP232DeviceID* identity)
     if (identity == nullptr || m_mac == nullptr)
         return false;
     unsigned char code[XIP232DeviceID::C_passwordLength];
-    if (!XIP232DeviceID::XgetAdapterPassword(code))
+    // The code is read from its setting when the first record needs it; while the setting is
+    // missing or malformed every record is refused, and each try reads it again.
+    if (!XIP232DeviceID::XgetAdapterPassword(code)
+        && !(XIP232DeviceID::XloadAdapterPasswordSetting() && XIP232DeviceID::XgetAdapterPassword(code)))
     {
         XLogger::Xlog(XLOG_ERROR, "XIP232ConfigMessage->XloadMessage: No RO232 access code is set. Configuration not built");
         return false;
@@ -171,8 +177,10 @@ void XIP232ReplyMessage::XinitializeMessage(uint16_t& offset, uint8_t* buffer, u
     const uint32_t start = offset;
     m_mac = bound ? buffer + start : nullptr;
     m_versionStatus = bound ? buffer + start + 6 : nullptr;
-    offset = static_cast<uint16_t>(start + 7);
-    m_payload.XinitializeMessage(bound ? buffer : nullptr, length, offset);
+    uint16_t payloadOffset = static_cast<uint16_t>(start + 7);
+    m_payload.XinitializeMessage(bound ? buffer : nullptr, length, payloadOffset);
+    // As for the configuration record: on by the payload's size.
+    offset = static_cast<uint16_t>(start + XIP232ConfigPayload::C_size);
     m_id = bound ? buffer + start + 28 : nullptr;
     m_idType = bound ? buffer + start + 30 : nullptr;
     m_subnetMask = bound ? buffer + start + 31 : nullptr;

@@ -11,8 +11,9 @@
 // from the offset given on. Every operation does nothing with a null identity or unbound.
 //
 // The access code is the same for every gateway (the gateways accept their own fixed code);
-// it is a setting of the RO232 identity (XIP232DeviceID::XsetAdapterPassword) and never part
-// of the program. Without it a configuration record cannot be written.
+// it is a setting of the RO232 identity (XIP232DeviceID::C_password, read from its settings
+// file when the first configuration record is built) and never part of the program. Without
+// it a configuration record cannot be written.
 #include "identity/XIP232DeviceID.h"
 
 #include <cstdint>
@@ -44,10 +45,11 @@ class XIP232ConfigMessage
 public:
     static constexpr uint32_t C_size = 40;
 
-    /** Binds the record at offset (callers pass 0) and moves offset on past the payload. */
+    /** Binds the record at offset (callers pass 0) and moves offset on by the payload's 21
+        bytes. */
     void XinitializeMessage(uint16_t& offset, uint8_t* buffer, unsigned int length);
-    /** Writes the record; false (nothing written but what was there) without an access code
-        setting, unbound or with a null identity. */
+    /** Writes the record; false (nothing written but what was there) without a valid access
+        code setting (read here when none is held yet), unbound or with a null identity. */
     bool XloadMessage(const XIP232DeviceID* identity);
     void XreadMessage(XIP232DeviceID* identity) const;
 
@@ -65,6 +67,8 @@ class XIP232ReplyMessage
 public:
     static constexpr uint32_t C_size = 35;
 
+    /** Binds the record at offset (callers pass 0) and moves offset on by the payload's 21
+        bytes. */
     void XinitializeMessage(uint16_t& offset, uint8_t* buffer, unsigned int length);
     void XloadMessage(const XIP232DeviceID* identity);
     /** Fills the identity, its device ID made from the MAC (first byte most significant). */

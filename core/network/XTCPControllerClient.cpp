@@ -17,6 +17,22 @@ void logError(const juce::String& text)
 
 constexpr const char* C_notRunning = "XTCPControllerClient->xgetConnection: TCP client service NOT running or exiting!";
 constexpr size_t C_dumpLimit = 100;
+
+/** Holds a reference on a connection for the length of a scope. */
+class ScopedReference
+{
+public:
+    explicit ScopedReference(XTCPControllerClientConnection& connection) : m_connection(connection)
+    {
+        m_connection.XaddConnectionReference();
+    }
+    ~ScopedReference() { m_connection.XremoveConnectionReference(); }
+    ScopedReference(const ScopedReference&) = delete;
+    ScopedReference& operator=(const ScopedReference&) = delete;
+
+private:
+    XTCPControllerClientConnection& m_connection;
+};
 } // namespace
 
 // ---- XTCPControllerClientConnection --------------------------------------------------------
@@ -56,23 +72,25 @@ bool XTCPControllerClientConnection::XisConnected() const
     return m_socket != nullptr && m_socket->isConnected();
 }
 
-bool XTCPControllerClientConnection::xensureConnected()
+bool XTCPControllerClientConnection::xisWritable() const
 {
-    if (m_socket == nullptr)
-        return false;
-    if (!XTCPClientSocketIO::XisPeerGone(m_socket.get()))
-        return true;
+    return m_socket != nullptr && !XTCPClientSocketIO::XisPeerGone(m_socket.get());
+}
 
-    // The peer closed or reset the connection: a new one carries the message.
+void XTCPControllerClientConnection::xreconnectWhenDropped()
+{
+    if (m_socket == nullptr || xisWritable())
+        return;
+
+    // The peer closed or reset the connection: a new one carries the next attempt.
     m_socket->close();
     m_socket = XTCPClientSocketIO::Xconnect(m_host, m_port, C_connectTimeoutMs);
     if (m_socket != nullptr)
-        return true;
+        return;
 
     logError("XTCPControllerClientConnection->XsendMessage: Cannot form connection to remote host " + m_host + ":"
              + juce::String(m_port) + ". Abort message sent");
     XcloseConnection();
-    return false;
 }
 
 bool XTCPControllerClientConnection::XsendMessage(const void* data, uint32_t length)
@@ -85,12 +103,14 @@ bool XTCPControllerClientConnection::XsendMessage(const void* data, uint32_t len
     }
 
     m_idleTime = 0;
+    // Each attempt logs its failure; only then is a connection the peer dropped opened again,
+    // and once that fails (closing the connection) the attempts left fail at once.
     for (int triesLeft = C_writeAttempts - 1; triesLeft >= 0; --triesLeft)
     {
         int lastResult = -1;
         try
         {
-            if (xensureConnected()
+            if (xisWritable()
                 && XTCPClientSocketIO::XwriteAll(m_socket.get(), data, length, C_writeTimeoutMs, lastResult)
                        == XTCPClientSocketIO::WriteOutcome::written)
                 return true;
@@ -110,6 +130,8 @@ bool XTCPControllerClientConnection::XsendMessage(const void* data, uint32_t len
                      + juce::String(m_port) + " : error =" + juce::String(lastResult) + ". Retry "
                      + juce::String(triesLeft) + "...");
         }
+        if (triesLeft > 0)
+            xreconnectWhenDropped();
     }
 
     XcloseConnection();
@@ -172,11 +194,11 @@ void XTCPControllerClientConnection::run()
     {
         try
         {
-            // The reader holds no reference: the pool deletes a connection only through the
-            // thread clean-up, after this thread has ended, and a reference held here would
-            // keep the tick from counting the connection's idle time.
+            // A reference is held around each read and the delivery of what it brought: a tick
+            // that meets one neither charges idle time nor closes the connection under it.
             if (m_active)
             {
+                const ScopedReference reference(*this);
                 int length;
                 {
                     const juce::ScopedLock lock(m_connectionLock);

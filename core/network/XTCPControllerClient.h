@@ -7,8 +7,8 @@
 // the key, so two destinations never share a connection by a hash collision). Each
 // connection reads on a thread of its own and hands every chunk it reads to the pool's
 // listeners. A connection opened with close-on-idle is closed on the tick once it has been
-// idle longer than the idle time-out; a destination that refused a connection is blocked for
-// 30 ticks. Owner's order: XstartClient, use, XstopClient, then delete.
+// idle longer than the idle time-out (a tick that meets a read, which holds a reference,
+// passes it by); a destination that refused a connection is blocked for 30 ticks. Owner's order: XstartClient, use, XstopClient, then delete.
 #include "network/XClientConnectionPool.h"
 #include "network/XConcurrentListenerList.h"
 #include "network/XServerListener.h"
@@ -28,8 +28,9 @@ public:
     /** Stops the reader thread (when it still runs) and closes the socket. */
     ~XTCPControllerClientConnection() override;
 
-    /** Writes all bytes: up to three tries, reconnecting when the peer has gone; after the
-        third failure the connection is closed. */
+    /** Writes all bytes: up to three tries, each failure logged; after a failed try a
+        connection the peer dropped is opened again (a failed reconnection closes it, and the
+        tries left fail at once); after the third failure the connection is closed. */
     bool XsendMessage(const void* data, uint32_t length);
 
     void XaddGenericMessageListener(XGenericProtocolListener* listener) { m_listeners.add(listener); }
@@ -43,7 +44,8 @@ public:
     const juce::String& XgetHost() const { return m_host; }
     int XgetPort() const { return m_port; }
 
-    /** The reader loop: one chunk of at most 1024 bytes per read, handed to the listeners. */
+    /** The reader loop: one chunk of at most 1024 bytes per read, handed to the listeners,
+        with a reference held around each read and its delivery. */
     void run() override;
 
     static constexpr int C_connectTimeoutMs = 3000;
@@ -57,7 +59,11 @@ private:
     /** Waits up to timeoutMs (in 10 ms steps) for bytes and copies what one read brings into
         buffer; its length, or -1 when nothing came or the buffer is too small. */
     int xreadNextMessage(uint8_t* buffer, int bufferSize, int timeoutMs);
-    bool xensureConnected();
+    /** A socket exists and its peer has not gone. */
+    bool xisWritable() const;
+    /** After a failed try: a new socket when the peer dropped the connection; a failed
+        reconnection is logged and closes the connection. */
+    void xreconnectWhenDropped();
 
     uint8_t m_receive[C_receiveBufferSize] {};
     int m_received = 0;

@@ -358,7 +358,9 @@ bool XDSP3rdPartyParameterID::XsetNumOfDecimal(int decimals, bool& changed)
 {
     if (!isNew(m_numOfDecimal, decimals, changed))
         return true;
-    if (decimals < 0 || decimals > 4)
+    // Only too many decimals are refused: a negative count shows and converts as none, since
+    // every reader asks xhasDecimals().
+    if (decimals > 4)
         return false;
     m_numOfDecimal = decimals;
     changed = true;

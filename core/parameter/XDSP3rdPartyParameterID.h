@@ -164,7 +164,7 @@ public:
     bool XsetDSPMax(int maximum, bool& changed);
     /** Refused (false) above the DSP maximum. */
     bool XsetDSPMin(int minimum, bool& changed);
-    /** Refused (false) outside 0 to 4. */
+    /** Refused (false) above 4; a negative count is stored and reads as no decimals. */
     bool XsetNumOfDecimal(int decimals, bool& changed);
     bool XsetDisplayUnit(const juce::String& unit, bool& changed);
     /** Rebuilds the write template only; clears a write value position that no longer fits. */

@@ -290,10 +290,13 @@ bool XDravikService::xudpSendBroadcastCommandToAllInterfaces(XDravikMessage* fra
     if (interfaces.isEmpty())
     {
         // No interface known: one datagram to the broadcast of every network, through no
-        // named interface.
+        // named interface. It is the only one, so its failure is the result.
         if (!m_clients.udp->XsendMessage(XBroadcastAddress::C_globalBroadcast, C_udpPort, bytes, length))
-            logError("XDravikService::xudpSendBroadcastCommandToAllInterfaces: *** Error writing UDP message to "
-                     "generic interface");
+        {
+            logError(
+                "XDravikService::xudpSendBroadcastCommandToAllInterfaces: *** Error writing UDP message to generic interface");
+            return false;
+        }
         return true;
     }
 

@@ -516,13 +516,9 @@ bool XSystemSetting::XloadSystemSettingXMLAttribute(juce::XmlElement* element)
                  + " out of range, using English");
         m_language = XLANGUAGE_ENGLISH;
     }
+    // Kept as stored: no operation reads the region, so a value outside C_regionName indexes
+    // nothing, and the next save writes back what the file held.
     m_region = element->getIntAttribute("REGION");
-    if (m_region < 0 || m_region >= C_regionCount)
-    {
-        logError("XSystemSetting::XloadSystemSettingXMLAttribute: REGION " + juce::String(m_region)
-                 + " out of range, using 0");
-        m_region = 0;
-    }
     m_superUser = isTrue(*element, "SUPER_USER");
     m_factoryMode = isTrue(*element, "FACTORY_MODE");
     m_supportMode = isTrue(*element, "SUPPORT_MODE");

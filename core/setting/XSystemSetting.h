@@ -40,7 +40,7 @@ public:
                                         // after changing it directly, call XapplyLogDestination
     bool m_logDSPDebug = false;         // LOG_DSP_DEBUG
     bool m_firstStartup = false;        // stored, read by no operation
-    int m_region = 0;                   // REGION: index into C_regionName
+    int m_region = 0;                   // REGION, kept as stored (outside C_regionName too); read by no operation
     juce::String m_userFolder;          // equal to the settings folder once initialised
     juce::String m_applicationName;
     juce::String m_applicationTitle;

@@ -454,13 +454,38 @@ TEST_F(NetlistImageTest, AWriteCutShortKeepsTheOldCacheFileAndLeavesNoPartialFil
     EXPECT_EQ(folderContent(), std::vector<std::string> { file.getFileName().toStdString() });
 }
 
-TEST_F(NetlistImageTest, AnImageWithNothingInItWritesNoCacheFile)
+// A device that reports an empty netlist leaves an empty cache file: the netlist cached
+// before is gone, and a later start finds nothing it could load in its place.
+TEST_F(NetlistImageTest, AFilledLengthOfZeroReplacesTheCacheFileWithAnEmptyOne)
 {
-    XDSPDravikNetlist netlist; // never sized: no buffer
-    netlist.XsetDeviceID(C_device);
+    TinyNetlist netlist;
+    compileTiny(netlist);
+    ASSERT_TRUE(netlist.XwriteToCacheFile());
+    const juce::File file = netlist.XgetCacheFile();
+    ASSERT_GT(file.getSize(), 0);
 
-    EXPECT_FALSE(netlist.XwriteToCacheFile());
-    EXPECT_TRUE(folderContent().empty());
+    netlist.XUpdateCacheFromBuffer(0);
+    EXPECT_TRUE(errorsOf([&] { EXPECT_TRUE(netlist.XwriteToCacheFile()); }).empty());
+    EXPECT_TRUE(file.existsAsFile());
+    EXPECT_EQ(file.getSize(), 0);
+    EXPECT_EQ(folderContent(), std::vector<std::string> { file.getFileName().toStdString() });
+
+    TinyNetlist later;
+    later.XinitializeNetlistHeader(C_device, 2);
+    bool loaded = true;
+    const auto errors = errorsOf([&] { loaded = later.XloadFromCacheFile(); });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(errors, std::vector<std::string> { "XDSPOrvaneNetlist->XloadFromCacheFile: File data less than netlist "
+                                                 "size or larger than buffer. Invalid netlist file"
+                                                 + file.getFullPathName().toStdString() });
+
+    // An image that was never sized holds no buffer and fills nothing: it too writes the file
+    // empty.
+    ASSERT_TRUE(writeBytes(file, { 1, 2, 3 }));
+    XDSPDravikNetlist unsized;
+    unsized.XsetDeviceID(C_device);
+    EXPECT_TRUE(unsized.XwriteToCacheFile());
+    EXPECT_EQ(file.getSize(), 0);
 }
 
 TEST_F(NetlistImageTest, AFilledLengthBeyondTheBufferIsCutToTheBuffer)

@@ -1,6 +1,8 @@
 // The RO232 gateway records byte for byte: the configuration record with its access code
-// setting, the reply record, and both read back into an identity.
+// (read from its settings file when the first record is built), the reply record, and both
+// read back into an identity.
 #include "CapturedLog.h"
+#include "SystemSettingFixture.h"
 #include "network/XIP232Message.h"
 
 #include <gmock/gmock.h>
@@ -39,12 +41,37 @@ Bytes slice(const uint8_t* bytes, size_t from, size_t count)
     return Bytes(bytes + from, bytes + from + count);
 }
 
-/** The access code is a process-wide setting: each test sets its own and forgets it. */
-class RO232Record : public LogCaptureTest
+/** The access code is a process-wide setting: each test sets its own (or writes its settings
+    file into a settings folder of its own) and forgets it. */
+class RO232Record : public SystemSettingTest
 {
 protected:
+    RO232Record()
+    {
+        XIP232DeviceID::XclearAdapterPassword();
+        settings.m_settingsFolder = folder.path();
+    }
     void TearDown() override { XIP232DeviceID::XclearAdapterPassword(); }
+
+    juce::File settingFile() const { return folder.file().getChildFile("RO232Settings.xml"); }
+
+    /** Writes the settings file: the common envelope around the given element. */
+    void writeSetting(const std::string& element)
+    {
+        ASSERT_TRUE(writeDocument(settingFile(), systemHeader() + "\n" + element + "\n</ORVANE>"));
+    }
+
+    TempFolder folder;
 };
+
+using Record = std::array<uint8_t, 40>;
+
+Record untouchedRecord()
+{
+    Record record {};
+    record.fill(0xEE);
+    return record;
+}
 
 void expectSameGateway(const XIP232DeviceID& back)
 {
@@ -74,7 +101,7 @@ TEST_F(RO232Record, ConfigurationRecordByteForByte)
     XIP232ConfigMessage message;
     uint16_t offset = 0;
     message.XinitializeMessage(offset, record.data(), record.size());
-    EXPECT_EQ(offset, 33);
+    EXPECT_EQ(offset, 21) << "on by the payload's size";
     ASSERT_TRUE(message.XloadMessage(&id));
 
     const uint8_t* r = record.data();
@@ -95,23 +122,81 @@ TEST_F(RO232Record, ConfigurationRecordByteForByte)
     expectSameGateway(back);
 }
 
-TEST_F(RO232Record, WithoutAnAccessCodeNoConfigurationIsWritten)
+// No code is held: the first record reads it from the settings file, and the records after it
+// use it without reading the file again.
+TEST_F(RO232Record, TheAccessCodeIsReadFromItsSettingWhenTheFirstRecordIsBuilt)
 {
-    XIP232DeviceID::XclearAdapterPassword();
+    writeSetting("<RO232_SETTINGS ACCESS_CODE=\"738296\"/>");
     XIP232DeviceID id;
     fill(id);
-    std::array<uint8_t, 40> record {};
-    record.fill(0xEE);
+    Record record = untouchedRecord();
     XIP232ConfigMessage message;
     uint16_t offset = 0;
     message.XinitializeMessage(offset, record.data(), record.size());
-    const auto lines = capturedLog([&] { EXPECT_FALSE(message.XloadMessage(&id)); });
-    EXPECT_EQ(lines.size(), 1u);
-    std::array<uint8_t, 40> untouched {};
-    untouched.fill(0xEE);
-    EXPECT_EQ(record, untouched);
-    EXPECT_FALSE(XIP232DeviceID::XsetAdapterPassword("12345")) << "six digits or nothing";
-    EXPECT_FALSE(XIP232DeviceID::XsetAdapterPassword("12345a"));
+
+    EXPECT_TRUE(capturedLog([&] { EXPECT_TRUE(message.XloadMessage(&id)); }).empty());
+    EXPECT_EQ(slice(record.data(), 6, 6), (Bytes { '7', '3', '8', '2', '9', '6' }));
+    EXPECT_EQ(slice(record.data(), 0, 6), Bytes(C_mac, C_mac + 6));
+    EXPECT_TRUE(XIP232DeviceID::XhasAdapterPassword());
+
+    ASSERT_TRUE(settingFile().deleteFile());
+    Record second = untouchedRecord();
+    offset = 0;
+    message.XinitializeMessage(offset, second.data(), second.size());
+    EXPECT_TRUE(capturedLog([&] { EXPECT_TRUE(message.XloadMessage(&id)); }).empty());
+    EXPECT_EQ(second, record);
+}
+
+// A setting that is missing or malformed refuses every record with the record's line, after a
+// line that says what was wrong (the code itself never appears); nothing is written, and a
+// setting put right afterwards is read by the next record.
+TEST_F(RO232Record, AMissingOrMalformedSettingRefusesTheRecord)
+{
+    const std::string missing = "XIP232DeviceID::XloadAdapterPasswordSetting: No RO232 access code setting in "
+                                + settingFile().getFullPathName().toStdString();
+    const std::string malformed = "XIP232DeviceID::XsetAdapterPassword: the access code must be six decimal digits";
+    const std::string refused = "XIP232ConfigMessage->XloadMessage: No RO232 access code is set. Configuration not built";
+    const struct
+    {
+        const char* name;
+        const char* element; // nullptr: no settings file
+        std::string reason;
+    } cases[] = {
+        { "no file", nullptr, missing },
+        { "no element", "<SYSTEM_SETTINGS ACCESS_CODE=\"738296\"/>", missing },
+        { "no attribute", "<RO232_SETTINGS CODE=\"738296\"/>", missing },
+        { "five digits", "<RO232_SETTINGS ACCESS_CODE=\"73829\"/>", malformed },
+        { "seven digits", "<RO232_SETTINGS ACCESS_CODE=\"7382961\"/>", malformed },
+        { "a letter", "<RO232_SETTINGS ACCESS_CODE=\"73829a\"/>", malformed },
+        { "a blank", "<RO232_SETTINGS ACCESS_CODE=\" 738296\"/>", malformed },
+        { "empty", "<RO232_SETTINGS ACCESS_CODE=\"\"/>", malformed },
+    };
+    XIP232DeviceID id;
+    fill(id);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        settingFile().deleteFile();
+        if (c.element != nullptr)
+            writeSetting(c.element);
+        Record record = untouchedRecord();
+        XIP232ConfigMessage message;
+        uint16_t offset = 0;
+        message.XinitializeMessage(offset, record.data(), record.size());
+
+        const auto lines = capturedLog([&] { EXPECT_FALSE(message.XloadMessage(&id)); });
+        EXPECT_EQ(lines, (std::vector<LoggedLine> { errorLine(c.reason), errorLine(refused) }));
+        EXPECT_EQ(record, untouchedRecord());
+        EXPECT_FALSE(XIP232DeviceID::XhasAdapterPassword());
+    }
+
+    writeSetting("<RO232_SETTINGS ACCESS_CODE=\"000417\"/>");
+    Record record = untouchedRecord();
+    XIP232ConfigMessage message;
+    uint16_t offset = 0;
+    message.XinitializeMessage(offset, record.data(), record.size());
+    EXPECT_TRUE(message.XloadMessage(&id));
+    EXPECT_EQ(slice(record.data(), 6, 6), (Bytes { '0', '0', '0', '4', '1', '7' }));
 }
 
 TEST_F(RO232Record, ReplyRecordRoundTrip)
@@ -122,7 +207,7 @@ TEST_F(RO232Record, ReplyRecordRoundTrip)
     XIP232ReplyMessage message;
     uint16_t offset = 0;
     message.XinitializeMessage(offset, record.data(), record.size());
-    EXPECT_EQ(offset, 28);
+    EXPECT_EQ(offset, 21) << "on by the payload's size";
     message.XloadMessage(&id);
     EXPECT_EQ(record[6], 0x21);
     EXPECT_EQ(slice(record.data(), 7, 4), (Bytes { 0x0A, 0x01, 0xA8, 0xC0 }));

@@ -229,15 +229,20 @@ TEST_F(SettingsFile, IntegersTakeTheLeadingNumberOfTheText)
     }
 }
 
-// The language indexes the text tables and the help-file names, and the region the region
-// names: a value from an edited file that names no entry must not reach them.
-TEST_F(SettingsFile, LanguageAndRegionOutsideTheirTablesLoadAsDefaults)
+// The language indexes the text tables and the help-file names: a value from an edited file
+// that names no entry must not reach them. The region indexes nothing (no operation reads it):
+// it is kept as stored, whatever its value, and the next save writes it back.
+TEST_F(SettingsFile, LanguageOutsideItsTablesLoadsAsEnglishAndTheRegionAsStored)
 {
     const struct
     {
         const char* language;
         const char* region;
-    } outside[] = { { "7", "8" }, { "-1", "-1" }, { "2147483647", "2147483647" }, { "-2147483648", "-2147483648" } };
+        int regionRead;
+    } outside[] = { { "7", "8", 8 },
+                    { "-1", "-1", -1 },
+                    { "2147483647", "2147483647", 2147483647 },
+                    { "-2147483648", "-2147483648", -2147483647 - 1 } };
     for (const auto& c : outside)
     {
         const std::string text = std::string(c.language) + "/" + c.region;
@@ -248,12 +253,15 @@ TEST_F(SettingsFile, LanguageAndRegionOutsideTheirTablesLoadAsDefaults)
         const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
         EXPECT_TRUE(loaded) << text;
         EXPECT_EQ(settings.m_language, 0) << text;
-        EXPECT_EQ(settings.m_region, 0) << text;
+        EXPECT_EQ(settings.m_region, c.regionRead) << text;
         EXPECT_NE(log.find("ERROR  * XSystemSetting::XloadSystemSettingXMLAttribute: LANGUAGE"), std::string::npos) << log;
-        EXPECT_NE(log.find("ERROR  * XSystemSetting::XloadSystemSettingXMLAttribute: REGION"), std::string::npos) << log;
+        EXPECT_EQ(log.find("REGION"), std::string::npos) << log;
+
+        ASSERT_TRUE(settings.XsaveSystemXML()) << text;
+        EXPECT_NE(readText(file()).find(std::string(" REGION=\"") + c.region + "\""), std::string::npos) << text;
     }
 
-    // The last entries of both tables are still accepted.
+    // The last entries of both tables are accepted as they are.
     writeElement("<SYSTEM_SETTINGS LANGUAGE=\"6\" REGION=\"7\"/>");
     ASSERT_TRUE(settings.XloadSystemXML());
     EXPECT_EQ(settings.m_language, 6);

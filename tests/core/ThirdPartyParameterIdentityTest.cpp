@@ -536,7 +536,6 @@ TEST(ThirdPartySetters, RefusalsLeaveTheOldValue)
     EXPECT_FALSE(id.XsetDSPMax(-1, changed));
     EXPECT_EQ(id.XgetDSPMax(), 10);
     EXPECT_FALSE(id.XsetNumOfDecimal(5, changed));
-    EXPECT_FALSE(id.XsetNumOfDecimal(-1, changed));
     EXPECT_EQ(id.XgetNumOfDecimal(), 0);
     EXPECT_TRUE(id.XsetDSPMax(10, changed));
     EXPECT_FALSE(changed) << "the same value changes nothing";
@@ -670,6 +669,25 @@ TEST(ThirdPartyConversion, RangesAndDecimals)
     id.XsetNumOfDecimal(4, changed);
     EXPECT_EQ(id.XconvertUIRawToUIString(12345), "12345") << "four decimals show the integer";
     EXPECT_EQ(id.XconvertUIDoubleToUIRaw(1.5), 15000);
+}
+
+// Only a count above 4 is refused. A negative one is stored as given, and every conversion
+// treats it as no decimals.
+TEST(ThirdPartySetters, ANegativeDecimalCountIsStoredAndConvertsAsNone)
+{
+    XDSP3rdPartyParameterID id;
+    bool changed = false;
+    id.XsetNumOfDecimal(2, changed);
+    EXPECT_TRUE(id.XsetNumOfDecimal(-1, changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(id.XgetNumOfDecimal(), -1);
+
+    id.XsetValueFormat(Orvane3rdPartyValue_Decimal, changed);
+    EXPECT_EQ(id.XconvertUIRawToUIString(-250), "-250");
+    EXPECT_EQ(id.XconvertDSPRawToDSPString(1234), "1234");
+    EXPECT_EQ(id.XconvertUIDoubleToUIRaw(1.4), 1);
+    EXPECT_DOUBLE_EQ(id.XconvertUIRawToUIDouble(-250), -250.0);
+    EXPECT_EQ(id.XconvertDSPDoubleToDSPRaw(1.6), 2);
 }
 
 TEST(ThirdPartyConversion, EmptyRangesAnswerTheLowEnd)

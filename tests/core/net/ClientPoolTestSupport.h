@@ -3,7 +3,10 @@
 // connections itself, byte by byte, to play a peer that is slow, silent or misbehaving.
 #include "NetTestSupport.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,4 +92,42 @@ private:
     bool listening = false;
     std::vector<int> connections;
 };
+
+/** The client's own end of the connection that the device accepted: the socket of this process
+    whose local port is the device's peer. -1 when there is none. */
+inline int clientEndOf(int accepted)
+{
+    sockaddr_in peer {};
+    socklen_t length = sizeof(peer);
+    if (::getpeername(accepted, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return -1;
+    sockaddr_in local {};
+    length = sizeof(local);
+    if (::getsockname(accepted, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return -1;
+    int found = -1;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return -1;
+    while (const dirent* entry = ::readdir(folder))
+    {
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_in mine {}, other {};
+        socklen_t a = sizeof(mine), b = sizeof(other);
+        if (fd != accepted && ::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &a) == 0 && mine.sin_family == AF_INET
+            && mine.sin_port == peer.sin_port && ::getpeername(fd, reinterpret_cast<sockaddr*>(&other), &b) == 0
+            && other.sin_port == local.sin_port)
+            found = fd;
+    }
+    ::closedir(folder);
+    return found;
+}
+
+/** Whether the peer of this process's socket fd has closed its side (the close has reached the
+    socket); nothing is read. */
+inline bool peerHasClosed(int fd)
+{
+    pollfd pfd { fd, POLLRDHUP, 0 };
+    return ::poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
 } // namespace dravik::test

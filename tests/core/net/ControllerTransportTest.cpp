@@ -1,5 +1,6 @@
 // The raw controller transports over loopback: the pooled TCP client with its reader threads,
-// blocked destinations and idle closing (ticks stepped by the test), the UDP server that cuts
+// blocked destinations, idle closing that a read in progress holds off (ticks stepped by the
+// test), the attempts of a send on a dropped connection, the UDP server that cuts
 // datagrams to 1024 bytes and refuses oversized sends, and the kind-4 processor of a TCP
 // server that writes back its listener's reply.
 #include "ClientPoolTestSupport.h"
@@ -89,6 +90,39 @@ bool containsLine(const std::vector<LoggedLine>& lines, const LoggedLine& wanted
 
 class ControllerClient : public SteppedTickTest
 {
+};
+
+/** Keeps the reader that delivers to it inside the delivery until it is released (or a long
+    time has passed, so that a failing case cannot hang). */
+class HoldingListener : public XGenericProtocolListener
+{
+public:
+    void XgenericMessageHandler(OrvaneControlTransportType, const juce::String&, int, const uint8_t*, uint32_t) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, scaled(C_WaitLimit), [&] { return released; });
+    }
+
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return eventually(changed, lock, [&] { return entered; });
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
 };
 } // namespace
 
@@ -185,8 +219,12 @@ TEST_F(ControllerClient, IdleConnectionClosesOnTheThirdTickUnlessKeptOpen)
 
     tick(2);
     EXPECT_EQ(pool.client.XgetNumberOfConnections(), 2);
-    tick();
-    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 1);
+    // The third tick closes it, unless a read of its reader holds it then: such a tick passes
+    // it by, and the next one that finds it free does.
+    EXPECT_TRUE(eventually([&] {
+        tick();
+        return pool.client.XgetNumberOfConnections() == 1;
+    }));
     EXPECT_EQ(RawListener::read(idleConnection, 1), "a");
     tick(20);
     EXPECT_EQ(pool.client.XgetNumberOfConnections(), 1);
@@ -194,8 +232,83 @@ TEST_F(ControllerClient, IdleConnectionClosesOnTheThirdTickUnlessKeptOpen)
     pool.client.XreleaseConnection(C_host, idle.port()); // none pooled: nothing happens
     EXPECT_EQ(pool.client.XgetNumberOfConnections(), 1);
     pool.client.XreleaseConnection(C_host, kept.port());
-    tick();
-    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 0);
+    EXPECT_TRUE(eventually([&] {
+        tick();
+        return pool.client.XgetNumberOfConnections() == 0;
+    }));
+}
+
+TEST_F(ControllerClient, AReadInProgressHoldsItsConnectionAgainstTheIdleTick)
+{
+    HoldingListener holding;
+    RawListener peer;
+    ControllerPool pool;
+    pool.client.XaddGenericMessageListener(&holding);
+    ASSERT_TRUE(pool.send(peer.port(), "a"));
+    const int connection = peer.accept();
+    ASSERT_GE(connection, 0);
+
+    // The reader delivers what it read and is held there: the ticks, far past the idle
+    // time-out, neither close the connection nor charge it.
+    ASSERT_TRUE(RawListener::write(connection, "read"));
+    ASSERT_TRUE(holding.waitEntered());
+    tick(5);
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 1);
+    EXPECT_TRUE(pool.client.XisTCPConnected(C_host, peer.port(), true));
+
+    holding.release();
+    tick(2);
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 1) << "the ticks during the read counted no idle time";
+    EXPECT_TRUE(eventually([&] {
+        tick();
+        return pool.client.XgetNumberOfConnections() == 0;
+    }));
+    pool.client.XremoveGenericMessageListener(&holding);
+}
+
+// A send on a connection the peer dropped: the first attempt fails and is logged, then the
+// connection is opened again. When that works the second attempt carries the bytes; when it is
+// refused it closes the connection, and the two attempts left fail at once, each with its line.
+TEST_F(ControllerClient, ADroppedConnectionFailsOneAttemptAndAFailedReconnectionTheRest)
+{
+    auto peer = std::make_unique<RawListener>();
+    const int port = peer->port();
+    const std::string to = "127.0.0.1:" + std::to_string(port);
+    const auto attempt = [&](int left) {
+        return errorLine("XTCPControllerClientConnection->XsendMessage: Error writing TCP message to " + to
+                         + " : error =-1. Retry " + std::to_string(left) + "...");
+    };
+    /** The peer drops the connection it accepted; the client has seen it once this returns. */
+    const auto dropped = [&](int connection) {
+        const int clientEnd = clientEndOf(connection);
+        EXPECT_GE(clientEnd, 0);
+        ::shutdown(connection, SHUT_RDWR);
+        EXPECT_TRUE(eventually([&] { return peerHasClosed(clientEnd); }));
+    };
+    ControllerPool pool;
+
+    ASSERT_TRUE(pool.send(port, "a"));
+    int connection = peer->accept();
+    ASSERT_GE(connection, 0);
+    dropped(connection);
+    auto lines = capturedLog([&] { EXPECT_TRUE(pool.send(port, "b")); });
+    EXPECT_EQ(lines, std::vector<LoggedLine> { attempt(2) });
+    connection = peer->accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(RawListener::read(connection, 1), "b");
+
+    dropped(connection);
+    peer.reset(); // and listens no more
+    lines = capturedLog([&] { EXPECT_FALSE(pool.send(port, "c")); });
+    EXPECT_EQ(lines, (std::vector<LoggedLine> {
+                         attempt(2),
+                         errorLine("XTCPControllerClientConnection->XsendMessage: Cannot form connection to remote host "
+                                   + to + ". Abort message sent"),
+                         attempt(1),
+                         attempt(0),
+                         errorLine("XTCPControllerClientConnection->XsendMessage: All retry failed writing TCP message to "
+                                   + to + ". Inactivating the connection."),
+                     }));
 }
 
 TEST_F(ControllerClient, DestinationsWhoseKeysHashAlikeGetConnectionsOfTheirOwn)

@@ -426,6 +426,52 @@ TEST_F(DravikRequestTest, RemoteResetTriesTcpFirstAndBroadcastsOnlyWhenItFails)
     EXPECT_TRUE(udp.receiveFor(300ms).empty());
 }
 
+// On a machine whose settings list no interface address the fall-backs make one broadcast
+// through no named interface, and its outcome is theirs: a send that is refused answers false.
+// The refused send goes to the IPv6 loopback address, which the client's IPv4 socket cannot
+// reach, so nothing leaves.
+TEST_F(DravikRequestTest, WithoutAnInterfaceAFallBackWhoseBroadcastIsRefusedAnswersFalse)
+{
+    BroadcastListener udp;
+    ASSERT_TRUE(udp.isBound());
+    scripted.respond = errorAnswer;
+    {
+        auto access = settings->XaccessSystemDevice();
+        settings->m_ownIPList.clear();
+    }
+    const uint8_t ip[4] = { 10, 1, 2, 3 }, gateway[4] = { 10, 1, 2, 254 }, mask[4] = { 255, 255, 0, 0 },
+                  dns[4] = { 10, 1, 0, 53 }, none[4] = {};
+    const std::function<bool()> fallBacks[] = {
+        [&] {
+            return requester->XsendDeviceEthernetSetupRequest(&target, ip, gateway, mask, 2, dns, none, none, none, 0,
+                                                              none, none, none, 0);
+        },
+        [&] { return requester->XsendDeviceRemoteResetRequest(&target, true, true); },
+    };
+    const LoggedLine generic = errorLine("XDravikService::xudpSendBroadcastCommandToAllInterfaces: *** Error writing "
+                                         "UDP message to generic interface");
+
+    for (size_t i = 0; i < std::size(fallBacks); ++i)
+    {
+        SCOPED_TRACE("fall-back " + std::to_string(i));
+        // The broadcast leaves: the fall-back answers true, and the device hears it twice
+        // (once for the interfaces, once to every network).
+        auto lines = capturedLog([&] { EXPECT_TRUE(fallBacks[i]()); });
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), generic), 0);
+        EXPECT_EQ(udp.receive(2).size(), 2u);
+
+        // The send is refused: false, with the line that says so.
+        XBroadcastAddress::XsetBroadcastOverride("::1");
+        requester->XstartClient(); // new pools: their connections take the steered address anew
+        lines = capturedLog([&] { EXPECT_FALSE(fallBacks[i]()); });
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), generic), 1);
+        EXPECT_TRUE(udp.receiveFor(200ms).empty());
+
+        XBroadcastAddress::XsetBroadcastOverride(XBroadcastAddress::C_loopbackBroadcast);
+        requester->XstartClient();
+    }
+}
+
 TEST_F(DravikRequestTest, UdpTestsAreBroadcastAndCountAsSentWhateverTheInterface)
 {
     BroadcastListener udp;

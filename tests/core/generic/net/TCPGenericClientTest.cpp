@@ -63,36 +63,6 @@ public:
     std::vector<std::string> addresses;
 };
 
-/** The client's own end of the connection that the device accepted: the socket of this process
-    whose local port is the device's peer. -1 when there is none. */
-int clientEndOf(int accepted)
-{
-    sockaddr_in peer {};
-    socklen_t length = sizeof(peer);
-    if (::getpeername(accepted, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
-        return -1;
-    sockaddr_in local {};
-    length = sizeof(local);
-    if (::getsockname(accepted, reinterpret_cast<sockaddr*>(&local), &length) != 0)
-        return -1;
-    int found = -1;
-    DIR* folder = ::opendir("/proc/self/fd");
-    if (folder == nullptr)
-        return -1;
-    while (const dirent* entry = ::readdir(folder))
-    {
-        const int fd = std::atoi(entry->d_name);
-        sockaddr_in mine {}, other {};
-        socklen_t a = sizeof(mine), b = sizeof(other);
-        if (fd != accepted && ::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &a) == 0 && mine.sin_family == AF_INET
-            && mine.sin_port == peer.sin_port && ::getpeername(fd, reinterpret_cast<sockaddr*>(&other), &b) == 0
-            && other.sin_port == local.sin_port)
-            found = fd;
-    }
-    ::closedir(folder);
-    return found;
-}
-
 /** Bytes that arrived at the socket and are not read yet. */
 int unread(int fd)
 {
@@ -364,6 +334,51 @@ TEST_F(TCPGenericClientTest, AConnectionTheDeviceDroppedOpensAgainWithTheStartup
         EXPECT_EQ(RawListener::read(connection, 12 + frame.size()), "HELLO\rLOGIN\r" + frame);
         EXPECT_EQ(client->XgetNumberOfConnections(), 1);
     }
+}
+
+// A send on a connection the device dropped: the first attempt fails and is logged, then the
+// connection is opened again. When that works the second attempt carries the frame; when it is
+// refused it closes the connection, and the two attempts left fail at once, each with its line.
+TEST_F(TCPGenericClientTest, ADroppedConnectionFailsOneAttemptAndAFailedReconnectionTheRest)
+{
+    auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    auto device = std::make_unique<RawListener>();
+    const int port = device->port();
+    const std::string to = "127.0.0.1:" + std::to_string(port);
+    const auto attempt = [&](int left) {
+        return errorLine("XTCPGenericClientConnection->XsendMessage: Error writing TCP message to " + to
+                         + " : error =0. Retry " + std::to_string(left) + "...");
+    };
+    /** The device drops the connection it accepted; the client has seen it once this returns. */
+    const auto dropped = [&](int connection) {
+        const int clientEnd = clientEndOf(connection);
+        EXPECT_GE(clientEnd, 0);
+        ::shutdown(connection, SHUT_RDWR);
+        EXPECT_TRUE(eventually([&] { return peerHasClosed(clientEnd) || localPortOf(clientEnd) < 0; }));
+    };
+
+    ASSERT_TRUE(send(description.get(), port, "go\r"));
+    int connection = device->accept();
+    ASSERT_GE(connection, 0);
+    dropped(connection);
+    auto lines = capturedLog([&] { EXPECT_TRUE(send(description.get(), port, "ONE\r")); });
+    EXPECT_EQ(lines, std::vector<LoggedLine> { attempt(2) });
+    connection = device->accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(RawListener::read(connection, 4), "ONE\r");
+
+    dropped(connection);
+    device.reset(); // and listens no more
+    lines = capturedLog([&] { EXPECT_FALSE(send(description.get(), port, "TWO\r")); });
+    EXPECT_EQ(lines, (std::vector<LoggedLine> {
+                         attempt(2),
+                         errorLine("XTCPGenericClientConnection->XsendMessage: Cannot form connection to remote host "
+                                   + to + ". Abort message sent"),
+                         attempt(1),
+                         attempt(0),
+                         errorLine("XTCPGenericClientConnection->XsendMessage: All retry failed writing TCP message to "
+                                   + to + ". Inactivating the connection."),
+                     }));
 }
 
 TEST_F(TCPGenericClientTest, RefusedHostIsBlockedForThirtyTicks)

@@ -1,7 +1,8 @@
-// The UDP server of described protocols: datagrams of the device cut into messages by the
-// framing, each datagram on its own, reported with the device's address and the configured
-// port; a listener that throws, datagrams of any other sender dropped, and the readers of the
-// framing kinds called without the server's thread.
+// The UDP server of described protocols: datagrams cut into messages by the framing, the bytes
+// after a message kept for the next call and dropped by a call that finds no whole message,
+// every message reported with the device's address and the configured port whoever sent it; a
+// listener that throws, and the readers of the framing kinds called without the server's
+// thread.
 #include "net/NetTestSupport.h"
 
 #include "foundation/XLogger.h"
@@ -84,7 +85,8 @@ public:
 class UDPGenericServerTest : public LogCaptureTest
 {
 protected:
-    void start(const std::string& attributes)
+    /** Makes the server; its thread runs at once unless the case runs it itself. */
+    void start(const std::string& attributes, bool run = true)
     {
         description = described(attributes);
         bool ok = false;
@@ -92,7 +94,8 @@ protected:
         ASSERT_TRUE(ok);
         port = server->XgetLocalServerPort();
         server->XaddGenericMessageListener(&recorder);
-        server->startThread();
+        if (run)
+            server->startThread();
     }
 
     void TearDown() override
@@ -111,21 +114,23 @@ protected:
     int port = 0;
 };
 
-TEST_F(UDPGenericServerTest, StartStopFramingCutsEachDatagramOnItsOwn)
+TEST_F(UDPGenericServerTest, StartStopFramingKeepsTheBytesAfterAMessageForTheNext)
 {
-    start("TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"");
+    // Both datagrams wait in the socket before the server runs: the frame begun after the first
+    // message is finished by the next datagram's stop, and the leading byte and the stop before
+    // the start are not part of any message.
+    start("TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"", false);
     Sender device("127.0.0.1");
-    ASSERT_TRUE(device.send(port, "\x41\x02\x31\x32\x03\x42"));
-    ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_EQ(recorder.received()[0], "\x02\x31\x32\x03");
-    // A frame begun in one datagram is dropped at its end: the next datagram's stop does not
-    // finish it. A whole frame of a later datagram arrives as it is.
-    ASSERT_TRUE(device.send(port, "\x03\x02\x33"));
+    ASSERT_TRUE(device.send(port, "\x41\x02\x31\x32\x03\x02\x33"));
     ASSERT_TRUE(device.send(port, "\x34\x03"));
-    ASSERT_TRUE(device.send(port, "\x02\x35\x03"));
+    server->startThread();
     ASSERT_TRUE(recorder.waitFor(2));
-    EXPECT_EQ(recorder.received(), std::vector<std::string>({ "\x02\x31\x32\x03", "\x02\x35\x03" }));
-    EXPECT_EQ(recorder.origins[1], "1 127.0.0.1:0");
+    EXPECT_EQ(recorder.received(), std::vector<std::string>({ "\x02\x31\x32\x03", "\x02\x33\x34\x03" }));
+    EXPECT_EQ(recorder.origins, std::vector<std::string>({ "1 127.0.0.1:0", "1 127.0.0.1:0" }));
+
+    ASSERT_TRUE(device.send(port, "\x03\x02\x35\x03"));
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_EQ(recorder.received()[2], "\x02\x35\x03");
 }
 
 TEST_F(UDPGenericServerTest, StopFramingGivesEveryMessageOfOneDatagram)
@@ -179,26 +184,23 @@ TEST_F(UDPGenericServerTest, AListenerThatThrowsIsLoggedAndTheNextMessageArrives
     EXPECT_EQ(lines, std::vector<LoggedLine>({ errorLine("XUDPGenericServer->run: Exception detected! Skipping message...") }));
 }
 
-TEST_F(UDPGenericServerTest, OtherSendersAreDropped)
+TEST_F(UDPGenericServerTest, DatagramsOfOtherSendersAreDeliveredInTheDevicesName)
 {
+    // A device may answer from another address of its own: its datagrams are messages like any
+    // other, reported with the device's address and the configured port.
     start("TRANSPORT=\"1\" FRAME_TYPE=\"4\"");
-    Sender stranger("127.0.0.2");
+    Sender other("127.0.0.2");
     Sender device("127.0.0.1");
-    ASSERT_TRUE(stranger.bound);
-    XLogger::C_CurrentLogLevel = XLOG_DEBUG;
-    std::vector<LoggedLine> lines = capturedLog([&] {
-        ASSERT_TRUE(stranger.send(port, "forged"));
-        ASSERT_TRUE(device.send(port, "real"));
+    ASSERT_TRUE(other.bound);
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(other.send(port, "from another address"));
         ASSERT_TRUE(recorder.waitFor(1));
+        ASSERT_TRUE(device.send(port, "from the device"));
+        ASSERT_TRUE(recorder.waitFor(2));
     });
-    XLogger::C_CurrentLogLevel = XLOG_ERROR;
-    // On loopback the stranger's datagram is queued before the device's, so it has been read
-    // (and dropped) by the time the device's message is delivered.
-    EXPECT_EQ(recorder.received(), std::vector<std::string>({ "real" }));
-    bool logged = false;
-    for (const auto& line : lines)
-        logged = logged || line.message.rfind("XUDPGenericServer->run: Datagram from 127.0.0.2:", 0) == 0;
-    EXPECT_TRUE(logged);
+    EXPECT_EQ(recorder.received(), std::vector<std::string>({ "from another address", "from the device" }));
+    EXPECT_EQ(recorder.origins, std::vector<std::string>({ "1 127.0.0.1:0", "1 127.0.0.1:0" }));
+    EXPECT_TRUE(lines.empty());
 }
 } // namespace
 
@@ -232,7 +234,7 @@ public:
 };
 
 // The readers without the server's thread: the datagrams wait in the socket, and each call
-// gives the next message of the datagram at hand or of the next datagram.
+// gives the next message of the held bytes, or of them and the next datagram.
 TEST_P(UDPGenericServerReaders, GiveTheMessagesOfEachDatagram)
 {
     const auto& c = GetParam();
@@ -265,17 +267,48 @@ TEST_P(UDPGenericServerReaders, GiveTheMessagesOfEachDatagram)
     EXPECT_EQ(lines, expected);
 }
 
+// A call that finds no whole message drops everything held: the rest of a datagram joins only
+// a datagram that comes within the next call's wait.
+TEST_F(UDPGenericServerReaders, ACallWithoutAWholeMessageDropsTheHeldBytes)
+{
+    auto description = described("TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"");
+    bool ok = false;
+    ReadingServer server("127.0.0.1", 0, description.get(), ok);
+    ASSERT_TRUE(ok);
+    server.XbeginReading();
+    const int port = server.XgetLocalServerPort();
+    Sender device("127.0.0.1");
+    unsigned char message[C_genericReceiveBufferSize];
+    const auto next = [&](int waitMs) {
+        const int length = server.xreadNextMessage(message, sizeof(message), waitMs);
+        return length > 0 ? std::string(reinterpret_cast<const char*>(message), static_cast<size_t>(length)) : std::string();
+    };
+
+    ASSERT_TRUE(device.send(port, "\x02\x31\x03\x02\x32"));
+    EXPECT_EQ(next(5000), "\x02\x31\x03");
+    EXPECT_EQ(next(XUDPGenericServer::C_waitMs), "") << "no datagram within the wait";
+    ASSERT_TRUE(device.send(port, "\x33\x03"));
+    EXPECT_EQ(next(5000), "") << "the begun frame was dropped: this stop ends nothing";
+    ASSERT_TRUE(device.send(port, "\x02\x34\x03"));
+    EXPECT_EQ(next(5000), "\x02\x34\x03");
+}
 INSTANTIATE_TEST_SUITE_P(
     Kinds, UDPGenericServerReaders,
     ::testing::Values(
-        // The frame begun at the end of the first datagram is dropped when the next call finds
-        // no whole message in it; the second datagram's stop finishes nothing.
+        // The frame begun after the first message is held and finished by the next datagram's
+        // stop; a stop before the start ends nothing.
         ReaderCase { "StartStop", "TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"",
                      { "\x41\x02\x31\x32\x03\x02\x33", "\x34\x03", "\x03\x02\x35\x03" }, 1024,
-                     { "\x02\x31\x32\x03", "", "\x02\x35\x03", "" }, {} },
-        // Two messages of one datagram come one per call, even with no datagram after them.
+                     { "\x02\x31\x32\x03", "\x02\x33\x34\x03", "\x02\x35\x03", "" }, {} },
+        // Two messages of one datagram come one per call, even with no datagram after them;
+        // the rest joins the next datagram.
         ReaderCase { "Stop", "TRANSPORT=\"1\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"", { "A\rB\rC", "D\r" }, 1024,
-                     { "A\r", "B\r", "D\r", "" }, {} },
+                     { "A\r", "B\r", "CD\r", "" }, {} },
+        // What does not fit behind the held bytes is lost, the stop with it: the full buffer
+        // holds no message and is dropped.
+        ReaderCase { "StartStopFullBuffer", "TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"",
+                     { "\x02\x41\x03\x02" + std::string(1000, 'x'), std::string(100, 'y') + "\x03" }, 1024,
+                     { "\x02\x41\x03", "", "" }, {} },
         ReaderCase { "IPFrame", "TRANSPORT=\"1\" FRAME_TYPE=\"4\"", { "AB", "C\rD" }, 1024, { "AB", "C\rD", "" }, {} },
         ReaderCase { "FixedLength", "TRANSPORT=\"1\" FRAME_TYPE=\"3\" FIXED_LENGTH=\"2\"", { "AB" }, 1024, { "", "" }, {} },
         ReaderCase { "LengthInMessage", "TRANSPORT=\"1\" FRAME_TYPE=\"5\" LENGTH_SIZE=\"1\" LENGTH_START=\"0\"",

@@ -1,5 +1,7 @@
 #include "definitions/XParameterDefinition.h"
 
+#include "definitions/XScriptText.h"
+
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
@@ -259,28 +261,33 @@ unsigned int XDSPParameterDefinition::XloadXML(const juce::XmlElement* element)
 
 bool XDSPParameterDefinition::XgenerateWebFiles(juce::FileOutputStream* stream, int count, const juce::StringArray& texts) const
 {
-    XXMLUtility::XappendText(stream, "max:" + juce::String(m_rawMaximum) + ", " + "min:" + juce::String(m_rawMinimum) + ", "
-                                         + "step:" + juce::String(m_rawStep) + ",\n");
-    if (! m_mapString)
-        return true;
+    juce::String entry = "max:" + juce::String(m_rawMaximum) + ", " + "min:" + juce::String(m_rawMinimum) + ", " + "step:"
+                         + juce::String(m_rawStep) + ",\n";
 
-    juce::StringArray choices;
-    if (count < 1)
+    if (m_mapString)
     {
-        for (juce::int64 raw = m_rawMinimum; raw <= m_rawMaximum; ++raw)
-            choices.add(XconvertRawValueToDisplayString(static_cast<int>(raw)));
+        juce::StringArray choices;
+        if (count < 1)
+        {
+            for (juce::int64 raw = m_rawMinimum; raw <= m_rawMaximum; ++raw)
+                choices.add(XconvertRawValueToDisplayString(static_cast<int>(raw)));
+        }
+        else
+        {
+            for (int i = 0; i < count && i < texts.size(); ++i)
+                choices.add(texts[i]);
+        }
+
+        // Value texts and display names are free texts: a quote, a line break or "</" in one
+        // would break the page's script.
+        entry << "mapStr:true, str:[";
+        for (int i = 0; i < choices.size(); ++i)
+            entry << (i > 0 ? ", " : "") << "\"" << XScriptText::XescapeForScript(choices[i]) << "\"";
+        entry << "],\n";
     }
-    else
-    {
-        for (int i = 0; i < count && i < texts.size(); ++i)
-            choices.add(texts[i]);
-    }
-    juce::String piece = "mapStr:true, str:[";
-    for (int i = 0; i < choices.size(); ++i)
-        piece << (i > 0 ? ", " : "") << "\"" << choices[i] << "\"";
-    piece << "],\n";
-    XXMLUtility::XappendText(stream, piece);
-    return true;
+
+    // A stream that cannot take the entry leaves the page incomplete: say so.
+    return XXMLUtility::XappendText(stream, entry);
 }
 
 unsigned int XCTLParameterDefinition::XloadXML(const juce::XmlElement* element)

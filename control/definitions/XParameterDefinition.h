@@ -156,7 +156,8 @@ public:
 
     /** Appends the parameter's entry of the web control pages: its raw range and step, and with
         value texts on the choices, either the given texts (the first count of them) or, with a
-        count below 1, the display text of every raw value of the range. */
+        count below 1, the display text of every raw value of the range, each escaped for the
+        script. False when the stream is missing or does not take the entry. */
     bool XgenerateWebFiles(juce::FileOutputStream* stream, int count, const juce::StringArray& texts) const;
 
 private:

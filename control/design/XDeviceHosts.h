@@ -88,6 +88,19 @@ public:
     virtual void XgetConnectedDanteSourceInfo(juce::String& deviceName, juce::String& label) const = 0;
 };
 
+/** A network-logic or network-control port of a device in the system diagram: one end of a
+    network GPIO route. */
+class XDeviceNetworkGPIOPoint
+{
+public:
+    virtual ~XDeviceNetworkGPIOPoint() = default;
+
+    /** For an input fed by a cable of its kind from a port of its kind: the ID of the physical
+        device the source's device is mapped to and the source's point type index; 0 and 0
+        otherwise. */
+    virtual void XgetConnectedNetworkGPIOInfo(unsigned long long& deviceID, int& point) const = 0;
+};
+
 /** A Dante connection-detail point of a device in the connection view: one Dante channel,
     with the names of the connections the view shows on it. */
 class XDeviceDanteDetailPoint

@@ -2,6 +2,7 @@
 // configuration file, the comparison with what the physical device reports, and the push.
 #include "design/XDravikDSPDevice.h"
 
+#include "design/XDeviceHosts.h"
 #include "design/XDravikControlDevice.h"
 #include "design/XSchematicDeviceLists.h"
 
@@ -12,7 +13,6 @@
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
-#include "model/XLink.h"
 #include "modules/XControlSchematicContainer.h"
 #include "registry/XDravikPhysicalDevice.h"
 
@@ -63,27 +63,6 @@ bool writeWhole(const juce::File& file, const std::function<bool(juce::FileOutpu
     return written;
 }
 
-/** The device at the other end of a network GPIO input port's cable and the place of its
-    point among that device's output points of the same kind; 0 and 0 without such a cable. */
-void connectedNetworkGPIOSource(const XIO& port, XBaseContainer* diagram, unsigned long long& deviceID, int& point)
-{
-    deviceID = 0;
-    point = 0;
-    const auto* link = dynamic_cast<const XLink*>(port.XgetInputLink());
-    if (link == nullptr || diagram == nullptr)
-        return;
-    auto* source = dynamic_cast<XConnectivityComponent*>(diagram->XgetChildComponent(link->XgetSourceCompID()));
-    const auto* sourceDevice = dynamic_cast<const XBaseDevice*>(source);
-    const XIO* sourcePoint = source != nullptr ? source->XgetOutputPoint(link->XgetSourceIndex()) : nullptr;
-    if (sourceDevice == nullptr || sourcePoint == nullptr || sourcePoint->XgetPointType() != port.XgetPointType())
-        return;
-    int kindIndex = 0;
-    for (int i = 0; i < link->XgetSourceIndex(); ++i)
-        if (const XIO* other = source->XgetOutputPoint(i); other != nullptr && other->XgetPointType() == port.XgetPointType())
-            ++kindIndex;
-    deviceID = static_cast<unsigned long long>(sourceDevice->XgetMappedDeviceID());
-    point = kindIndex;
-}
 } // namespace
 
 void XDravikDSPDevice::xclearCompiledImages()
@@ -339,12 +318,13 @@ void XDravikDSPDevice::xfillNetworkRoutes(XDSPDravikNetlist& netlist)
     if (netlist.XgetNetworkLogicBuffer(size) == nullptr || netlist.XgetNetworkVoltageBuffer(size) == nullptr)
         return;
 
-    auto* diagram = dynamic_cast<XBaseContainer*>(XgetParent());
+    // Each port names its own source, as the system wiring knows it.
     int logic = 0, voltage = 0;
     for (int i = 0; i < XgetNumberOfInputConnection(); ++i)
     {
         const XIO* port = XgetInputPoint(i);
-        if (port == nullptr)
+        const auto* gpio = dynamic_cast<const XDeviceNetworkGPIOPoint*>(port);
+        if (gpio == nullptr)
             continue;
         unsigned long long source = 0;
         int point = 0;
@@ -352,14 +332,14 @@ void XDravikDSPDevice::xfillNetworkRoutes(XDSPDravikNetlist& netlist)
         {
             if (logic >= routes)
                 continue;
-            connectedNetworkGPIOSource(*port, diagram, source, point);
+            gpio->XgetConnectedNetworkGPIOInfo(source, point);
             netlist.XsetNetworkLogicConfig(logic++, source, point);
         }
         else if (port->XgetPointType() == C_networkControlPointType)
         {
             if (voltage >= routes)
                 continue;
-            connectedNetworkGPIOSource(*port, diagram, source, point);
+            gpio->XgetConnectedNetworkGPIOInfo(source, point);
             netlist.XsetNetworkVoltageConfig(voltage++, source, point);
         }
     }

@@ -82,6 +82,12 @@ public:
     /** Perm IDs standing for the project's scheduler and controller master devices. */
     static constexpr short C_schedulerMasterPermID = -1;
     static constexpr short C_controllerMasterPermID = -2;
+    /** Separator and quote character of the option texts of the wall-controller element. */
+    static constexpr const char* C_optionStringTokens = ",";
+    static constexpr const char* C_optionStringQuotes = "'";
+    /** The option texts and values of an element without a parameter definition. */
+    static const juce::StringArray C_emptyStringArray;
+    static const juce::Array<int> C_emptyValueArray;
 
     XControlBaseComponent();
     ~XControlBaseComponent() override;

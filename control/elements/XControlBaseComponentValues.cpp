@@ -151,14 +151,17 @@ int XControlBaseComponent::XgetNumOfDecimal() const
     return 0;
 }
 
+const juce::StringArray XControlBaseComponent::C_emptyStringArray;
+const juce::Array<int> XControlBaseComponent::C_emptyValueArray;
+
 juce::StringArray XControlBaseComponent::XgetParameterStringList()
 {
-    return m_definition != nullptr ? m_definition->XgetParameterStringList() : juce::StringArray();
+    return m_definition != nullptr ? m_definition->XgetParameterStringList() : C_emptyStringArray;
 }
 
 juce::Array<int> XControlBaseComponent::XgetParameterValueList() const
 {
-    return m_definition != nullptr ? m_definition->XgetPerameterValueList() : juce::Array<int>();
+    return m_definition != nullptr ? m_definition->XgetPerameterValueList() : C_emptyValueArray;
 }
 
 juce::String XControlBaseComponent::XgetUIUnitString() const

@@ -48,38 +48,25 @@ bool XControlBaseComponent::XgenerateWebFiles(juce::FileOutputStream* page, juce
              << line("param:[", [](XDSPParameterID& p) { return juce::String(p.XgetDSPParamID()); });
     }
 
+    if (! XXMLUtility::XappendText(script, text))
+        return false;
+
+    // The range and the value texts are the definition's part of the entry; with names of an
+    // expanded panel, one name per value of the element's range.
     if (auto* definition = dynamic_cast<const XDSPParameterDefinition*>(m_definition))
     {
-        text << "max:" << definition->XgetMaxRawValue() << ", min:" << definition->XgetMinRawValue() << ", step:"
-             << definition->XgetStepRawValue() << ",\n";
+        const int names = XhasDynamicDisplayNames() ? std::max(0, XgetUIRawMaxValue() - XgetUIRawMinValue() + 1) : 0;
 
-        if (definition->XisMapString())
-        {
-            // With names of an expanded panel, one name per value of the element's range.
-            const int names = XhasDynamicDisplayNames() ? std::max(0, XgetUIRawMaxValue() - XgetUIRawMinValue() + 1) : 0;
-            juce::StringArray texts;
-
-            if (names < 1)
-                for (juce::int64 raw = definition->XgetMinRawValue(); raw <= definition->XgetMaxRawValue(); ++raw)
-                    texts.add(definition->XconvertRawValueToDisplayString(static_cast<int>(raw)));
-            else
-                for (int i = 0; i < names && i < XgetDynamicDisplayNames().size(); ++i)
-                    texts.add(XgetDynamicDisplayNames()[i]);
-
-            juce::StringArray quoted;
-            for (const auto& each : texts)
-                quoted.add("\"" + XescapeForScript(each) + "\"");
-
-            text << "mapStr:true, str:[" << quoted.joinIntoString(", ") << "],\n";
-        }
+        if (! definition->XgenerateWebFiles(script, names, XgetDynamicDisplayNames()))
+            return false;
     }
 
-    text << "nonControl:" << (m_nonControllable ? "true," : "false,") << "\n";
-    text << "uimax:" << XgetUIRawMaxValue() << ", uimin:" << XgetUIRawMinValue() << ", uistep:" << XgetUIRawStep() << ", unit:\""
+    juce::String tail = "nonControl:" + juce::String(m_nonControllable ? "true," : "false,") + "\n";
+    tail << "uimax:" << XgetUIRawMaxValue() << ", uimin:" << XgetUIRawMinValue() << ", uistep:" << XgetUIRawStep() << ", unit:\""
          << XescapeForScript(XgetUIUnitString()) << "\", showunit:" << (m_showUnit ? "true" : "false")
          << ", precision:" << XgetPrecision();
 
-    if (! XXMLUtility::XappendText(script, text))
+    if (! XXMLUtility::XappendText(script, tail))
         return false;
 
     for (const auto& parameter : m_parameters)

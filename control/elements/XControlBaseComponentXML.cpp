@@ -15,24 +15,24 @@
 
 namespace
 {
-const juce::String C_thirdPartyTag = " THIRD_PARTY=\"";
-const juce::String C_genericTag = " GENERIC=\"";
-const juce::String C_luaDriverTag = " LUA_DRIVER=\"";
-const juce::String C_cantorelleTag = " CANTORELLE=\"";
-const juce::String C_showUnitTag = " SHOW_UNIT=\"";
+const juce::String C_controlThirdPartyTag = " THIRD_PARTY=\"";
+const juce::String C_controlGenericTag = " GENERIC=\"";
+const juce::String C_controlLuaDriverTag = " LUA_DRIVER=\"";
+const juce::String C_controlCantorelleTag = " CANTORELLE=\"";
+const juce::String C_controlShowUnitTag = " SHOW_UNIT=\"";
 const juce::String C_controlMaxTag = " MAX=\"";
 const juce::String C_controlMinTag = " MIN=\"";
 const juce::String C_controlStepTag = " STEP=\"";
-const juce::String C_controlValueTag = " VALUE=\"";
-const juce::String C_controlDescTag = " CTRL_DESC=\"";
-const juce::String C_nonControllableTag = " NON_CONTROLLABLE=\"";
-const juce::String C_onlineDisableTag = " ONLINE_DISABLE=\"";
-const juce::String C_useAuxTag = " USE_AUX=\"";
-const juce::String C_alwaysOnlineTag = " ALWAYS_ONLINE=\"";
-const juce::String C_netDelayTag = " NET_DELAY=\"";
-const juce::String C_toAllDevicesTag = " TO_ALL_DEVICES=\"";
-const juce::String C_allDeviceIDTag = " ALL_DEVICE_ID=\"";
-const juce::String C_allDSPTypeTag = " ALL_DSP_TYPE=\"";
+const juce::String C_controlTargetTag = " VALUE=\"";
+const juce::String C_controlDescriptionTag = " CTRL_DESC=\"";
+const juce::String C_nonControlTag = " NON_CONTROLLABLE=\"";
+const juce::String C_onlineDisabledTag = " ONLINE_DISABLE=\"";
+const juce::String C_controlUseAuxTag = " USE_AUX=\"";
+const juce::String C_controlAlwaysOnlineTag = " ALWAYS_ONLINE=\"";
+const juce::String C_controlNetworkDelayTag = " NET_DELAY=\"";
+const juce::String C_controlToAllDeviceTag = " TO_ALL_DEVICES=\"";
+const juce::String C_controlDeviceListTag = " ALL_DEVICE_ID=\"";
+const juce::String C_controlDSPTypeListTag = " ALL_DSP_TYPE=\"";
 
 const juce::String C_summaryMaxTag = " D_MAX=\"";
 const juce::String C_summaryMinTag = " D_MIN=\"";
@@ -345,38 +345,38 @@ bool XControlBaseComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, 
 
     switch (m_controlType)
     {
-        case C_controlThirdParty: marker = &C_thirdPartyTag; break;
-        case C_controlGeneric: marker = &C_genericTag; break;
-        case C_controlLuaDriver: marker = &C_luaDriverTag; break;
-        case C_controlCantorelle: marker = &C_cantorelleTag; break;
+        case C_controlThirdParty: marker = &C_controlThirdPartyTag; break;
+        case C_controlGeneric: marker = &C_controlGenericTag; break;
+        case C_controlLuaDriver: marker = &C_controlLuaDriverTag; break;
+        case C_controlCantorelle: marker = &C_controlCantorelleTag; break;
         default: break;
     }
 
     if (marker != nullptr && ! xappendTagged(stream, *marker, XXMLUtility::C_strue))
         return false;
 
-    if (! m_showUnit && ! xappendTagged(stream, C_showUnitTag, XXMLUtility::C_sfalse))
+    if (! m_showUnit && ! xappendTagged(stream, C_controlShowUnitTag, XXMLUtility::C_sfalse))
         return false;
 
     if ((m_rawMax != C_rawMaxSentinel && ! xappendNumber(stream, C_controlMaxTag, m_rawMax))
         || (m_rawMin != C_rawMinSentinel && ! xappendNumber(stream, C_controlMinTag, m_rawMin))
         || (m_rawStep != C_rawMaxSentinel && ! xappendNumber(stream, C_controlStepTag, m_rawStep))
-        || (m_rawTarget != -1 && ! xappendNumber(stream, C_controlValueTag, m_rawTarget)))
+        || (m_rawTarget != -1 && ! xappendNumber(stream, C_controlTargetTag, m_rawTarget)))
         return false;
 
-    if (m_description.isNotEmpty() && ! xappendTagged(stream, C_controlDescTag, XXMLUtility::XconvertTextForXML(m_description)))
+    if (m_description.isNotEmpty() && ! xappendTagged(stream, C_controlDescriptionTag, XXMLUtility::XconvertTextForXML(m_description)))
         return false;
 
-    const std::pair<const juce::String*, bool> flags[] = { { &C_nonControllableTag, m_nonControllable },
-                                                           { &C_onlineDisableTag, m_onlineDisabled },
-                                                           { &C_useAuxTag, m_useAux },
-                                                           { &C_alwaysOnlineTag, m_alwaysOnline } };
+    const std::pair<const juce::String*, bool> flags[] = { { &C_nonControlTag, m_nonControllable },
+                                                           { &C_onlineDisabledTag, m_onlineDisabled },
+                                                           { &C_controlUseAuxTag, m_useAux },
+                                                           { &C_controlAlwaysOnlineTag, m_alwaysOnline } };
 
     for (const auto& flag : flags)
         if (flag.second && ! xappendTagged(stream, *flag.first, XXMLUtility::C_strue))
             return false;
 
-    if (m_netDelay != -1 && ! xappendNumber(stream, C_netDelayTag, m_netDelay))
+    if (m_netDelay != -1 && ! xappendNumber(stream, C_controlNetworkDelayTag, m_netDelay))
         return false;
 
     if (m_toAllDevices)
@@ -389,9 +389,9 @@ bool XControlBaseComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, 
             types.add(juce::String(static_cast<int>(m_allDeviceTypes[i])));
         }
 
-        if (! xappendTagged(stream, C_toAllDevicesTag, XXMLUtility::C_strue)
-            || ! xappendTagged(stream, C_allDeviceIDTag, ids.joinIntoString(" "))
-            || ! xappendTagged(stream, C_allDSPTypeTag, types.joinIntoString(" ")))
+        if (! xappendTagged(stream, C_controlToAllDeviceTag, XXMLUtility::C_strue)
+            || ! xappendTagged(stream, C_controlDeviceListTag, ids.joinIntoString(" "))
+            || ! xappendTagged(stream, C_controlDSPTypeListTag, types.joinIntoString(" ")))
             return false;
     }
 

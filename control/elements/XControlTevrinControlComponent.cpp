@@ -21,8 +21,6 @@ const juce::String XControlTevrinControlComponent::C_tevrinSliderTimeoutTag(" SL
 
 namespace
 {
-const char* const C_optionSeparator = ",";
-const char* const C_optionQuote = "'";
 /** The property list shows a time-out of 0 (the device's default) as 99. */
 constexpr int C_defaultTimeoutShown = 99;
 } // namespace
@@ -93,7 +91,7 @@ void XControlTevrinControlComponent::XsetGenericControlOptionStringList(juce::St
     m_options.clear();
 
     if (text.isNotEmpty())
-        m_options.addTokens(text, C_optionSeparator, C_optionQuote);
+        m_options.addTokens(text, C_optionStringTokens, C_optionStringQuotes);
 }
 
 bool XControlTevrinControlComponent::XloadXMLAttribute(const juce::XmlElement* element)
@@ -146,7 +144,7 @@ bool XControlTevrinControlComponent::XupdateXMLAttribute(juce::FileOutputStream*
            && text(C_tevrinImageNameTag, m_imageName)
            && (m_imageData.getSize() == 0 || xappendTagged(stream, C_tevrinImageDataTag, m_imageData.toBase64Encoding()))
            && (m_sliderTimeout == 0 || xappendNumber(stream, C_tevrinSliderTimeoutTag, m_sliderTimeout))
-           && (m_options.isEmpty() || xappendTagged(stream, C_tevrinOptionStringTag, escaped.joinIntoString(C_optionSeparator)));
+           && (m_options.isEmpty() || xappendTagged(stream, C_tevrinOptionStringTag, escaped.joinIntoString(C_optionStringTokens)));
 }
 
 bool XControlTevrinControlComponent::XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2)

@@ -546,6 +546,21 @@ std::unique_ptr<XDSPGenericParameterID> XLuaDeviceDriverProcessor::xmakeKey(cons
     return id;
 }
 
+void XLuaDeviceDriverProcessor::xsetLogicFieldToTable(XLuaScriptValue& table, const juce::String& key, bool value)
+{
+    table.fields.emplace_back(utf8(key), boolean(value));
+}
+
+void XLuaDeviceDriverProcessor::xsetNumericFieldToTable(XLuaScriptValue& table, const juce::String& key, double value)
+{
+    table.fields.emplace_back(utf8(key), number(value));
+}
+
+void XLuaDeviceDriverProcessor::xsetBinaryFieldToTable(XLuaScriptValue& table, const juce::String& key, const juce::MemoryBlock& value)
+{
+    table.fields.emplace_back(utf8(key), bytes(value.getData(), value.getSize()));
+}
+
 XLuaScriptValue XLuaDeviceDriverProcessor::xdeviceParameterTable() const
 {
     XLuaScriptValue table;
@@ -555,8 +570,7 @@ XLuaScriptValue XLuaDeviceDriverProcessor::xdeviceParameterTable() const
     const unsigned int count = m_deviceParameters->XgetNumberOfDeviceAttributers();
     for (unsigned int i = 0; i < count; ++i)
     {
-        const std::string key = m_definition != nullptr ? utf8(m_definition->XgetDeviceParameterKey(static_cast<int>(i)))
-                                                        : std::string();
+        const juce::String key = m_definition != nullptr ? m_definition->XgetDeviceParameterKey(static_cast<int>(i)) : juce::String();
         switch (m_deviceParameters->XgetDeviceAttrType(i))
         {
             case X_BINARY:
@@ -564,28 +578,28 @@ XLuaScriptValue XLuaDeviceDriverProcessor::xdeviceParameterTable() const
                 const unsigned char* data = nullptr;
                 unsigned int length = 0;
                 if (m_deviceParameters->XreadDeviceAttr(i, &data, length))
-                    table.fields.emplace_back(key, bytes(data, length));
+                    xsetBinaryFieldToTable(table, key, juce::MemoryBlock(data, length));
                 break;
             }
             case X_DOUBLE:
             {
                 double value = 0.0;
                 if (m_deviceParameters->XreadDeviceAttr(i, value))
-                    table.fields.emplace_back(key, number(value));
+                    xsetNumericFieldToTable(table, key, value);
                 break;
             }
             case X_BOOL:
             {
                 bool value = false;
                 if (m_deviceParameters->XreadDeviceAttr(i, value))
-                    table.fields.emplace_back(key, boolean(value));
+                    xsetLogicFieldToTable(table, key, value);
                 break;
             }
             case X_STRING:
             {
                 juce::String value;
                 if (m_deviceParameters->XreadDeviceAttr(i, value))
-                    table.fields.emplace_back(key, text(value));
+                    table.fields.emplace_back(utf8(key), text(value));
                 break;
             }
             default:

@@ -155,7 +155,12 @@ private:
     void xcleanupAllServersAndClients();
     /** Builds the key of a value of this driver. */
     std::unique_ptr<XDSPGenericParameterID> xmakeKey(const juce::String& key, bool withProtocol) const;
+    /** The table of the device parameters handed to the script's initialisation. It is built
+        as a value and pushed whole inside a protected call, so each field is set on the value. */
     XLuaScriptValue xdeviceParameterTable() const;
+    static void xsetLogicFieldToTable(XLuaScriptValue& table, const juce::String& key, bool value);
+    static void xsetNumericFieldToTable(XLuaScriptValue& table, const juce::String& key, double value);
+    static void xsetBinaryFieldToTable(XLuaScriptValue& table, const juce::String& key, const juce::MemoryBlock& value);
     template <typename T>
     std::shared_ptr<T> xfind(Registry<T>& registry, int id);
     /** The object a script names by the ID in its first argument; when there is none, logs the

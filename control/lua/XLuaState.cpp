@@ -381,19 +381,32 @@ XLuaState::Outcome XLuaState::xfinish(int status, std::string& error, bool& text
         error = m_name + ":" + std::to_string(m_budget.lastLine) + ": script stopped: not enough memory (limit "
                 + std::to_string(m_limits.memoryBytes) + " bytes)";
     }
-    else if (lua_type(m_state, -1) == LUA_TSTRING)
+    else
     {
-        size_t length = 0;
-        const char* text = lua_tolstring(m_state, -1, &length);
-        error.assign(text, length);
-        textError = true;
-    }
-    else if (lua_type(m_state, -1) == LUA_TNUMBER)
-    {
-        textError = numberText(m_state, -1, error);
+        textError = xgetStringFromStack(error);
     }
     lua_settop(m_state, 0);
     return Outcome::Failed;
+}
+
+bool XLuaState::xgetStringFromStack(std::string& text)
+{
+    bool taken = false;
+    if (lua_gettop(m_state) < 1)
+        return false;
+    if (lua_type(m_state, -1) == LUA_TSTRING)
+    {
+        size_t length = 0;
+        const char* bytes = lua_tolstring(m_state, -1, &length);
+        text.assign(bytes, length);
+        taken = true;
+    }
+    else if (lua_type(m_state, -1) == LUA_TNUMBER)
+    {
+        taken = numberText(m_state, -1, text);
+    }
+    lua_pop(m_state, 1);
+    return taken;
 }
 
 XLuaState::Outcome XLuaState::XrunChunk(const std::string& script, std::string& error, bool& textError)

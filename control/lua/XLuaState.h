@@ -99,6 +99,9 @@ private:
     void xbeginEntry();
     void xendEntry();
     Outcome xfinish(int status, std::string& error, bool& textError);
+    /** Pops the top of the stack: true, with its text, when it is a text or a number. Raises
+        no error (a number's text is made in a protected call). */
+    bool xgetStringFromStack(std::string& text);
 
     lua_State* m_state = nullptr;
     Budget m_budget;

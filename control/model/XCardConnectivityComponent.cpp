@@ -1032,7 +1032,7 @@ bool XCardConnectivityComponent::xupdateNetworkControlConfig()
     return xupdateOptionConfig(Option_NetworkControl);
 }
 
-bool XCardConnectivityComponent::xsetOptionPointCount(Option option, const juce::var& value)
+bool XCardConnectivityComponent::xsetOptionPointCount(Option option, const juce::var& value, bool (XCardConnectivityComponent::*update)())
 {
     const int count = static_cast<int>(value);
     auto& card = m_options[static_cast<size_t>(option)];
@@ -1043,7 +1043,7 @@ bool XCardConnectivityComponent::xsetOptionPointCount(Option option, const juce:
     const juce::uint32 previous = card.points;
     card.points = static_cast<juce::uint32>(count);
 
-    if (xupdateOptionConfig(option))
+    if ((this->*update)())
         return true;
 
     card.points = previous;
@@ -1258,15 +1258,15 @@ bool XCardConnectivityComponent::XupdateIOCardConfigPropertyAttributes(OrvanePro
     }
     else if (id == C_dantePointsProperty)
     {
-        result = xsetOptionPointCount(Option_Dante, value);
+        result = xsetOptionPointCount(Option_Dante, value, &XCardConnectivityComponent::xupdateDanteCardConfig);
     }
     else if (id == C_networkLogicPointsProperty)
     {
-        result = xsetOptionPointCount(Option_NetworkLogic, value);
+        result = xsetOptionPointCount(Option_NetworkLogic, value, &XCardConnectivityComponent::xupdateNetworkLogicConfig);
     }
     else if (id == C_networkControlPointsProperty)
     {
-        result = xsetOptionPointCount(Option_NetworkControl, value);
+        result = xsetOptionPointCount(Option_NetworkControl, value, &XCardConnectivityComponent::xupdateNetworkControlConfig);
     }
 
     if (result)

@@ -203,9 +203,10 @@ private:
         layout would be too large. */
     bool xfitSlot(int slot, const juce::String& name, XIOBoardDefinition* board);
     bool xfitDante(const juce::String& name, XIOBoardDefinition* board);
-    /** Sets an option's point count and rebuilds; false for the current count, a negative one
-        or one that makes the layout too large. */
-    bool xsetOptionPointCount(Option option, const juce::var& value);
+    /** Sets an option's point count and rebuilds through the option's update; false for the
+        current count, a negative one or one that makes the layout too large (the count is then
+        put back). */
+    bool xsetOptionPointCount(Option option, const juce::var& value, bool (XCardConnectivityComponent::*update)());
     bool xupdateOptionConfig(Option option);
     void xpostOptionChanged(Option option, OrvaneObjectID moduleID, int points);
     /** The description at the position of name in names (fallback when not listed). */

@@ -55,9 +55,7 @@ public:
     virtual bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script, XWebParameterPageMap& map,
                                    int& counter1, int& counter2);
     virtual bool XgenerateWebConfigFiles(juce::FileOutputStream* stream, XWebParameterPageMap& map);
-    /** A text made safe inside a double-quoted script string: backslash, quotes, line breaks,
-        other control characters and "</" (which would end the page's script block) are
-        escaped. A text without them comes back unchanged. */
+    /** A text made safe inside a double-quoted script string (`XScriptText::XescapeForScript`). */
     static juce::String XescapeForScript(const juce::String& text);
 
     void XsetComponentPosition(int x, int y) { m_x = x; m_y = y; }

@@ -533,6 +533,10 @@ void XCTLBTCPOUTCComponent::xprocess(XCTLPassBuffers& pass)
                                opened);
 
     xsetState(pass, 1, m_targets[2], m_connecting, opened);
-    const bool connected = m_client != nullptr && m_client->XisTCPConnected(m_address, m_port, ! m_keepConnected);
-    xsetState(pass, 2, m_targets[3], m_connected, connected);
+    xsetState(pass, 2, m_targets[3], m_connected, xisConnectionConnected());
+}
+
+bool XCTLBTCPOUTCComponent::xisConnectionConnected() const
+{
+    return m_client != nullptr && m_client->XisTCPConnected(m_address, m_port, ! m_keepConnected);
 }

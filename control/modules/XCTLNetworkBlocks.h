@@ -187,6 +187,8 @@ protected:
 
 private:
     void xsetState(XCTLPassBuffers& pass, int output, juce::String* target, bool& held, bool state);
+    /** Whether the pooled connection to the address and port exists and is connected. */
+    bool xisConnectionConnected() const;
 
     juce::String* m_targets[4] = {};
     bool m_connecting = false;

@@ -119,14 +119,14 @@ private:
 
 /** A network-logic or network-control port as the end of a network GPIO route. */
 template <int Type>
-class XSystemNetworkGPIOIO : public XSystemIOKind<Type>
+class XSystemNetworkGPIOIO : public XSystemIOKind<Type>, public XDeviceNetworkGPIOPoint
 {
 public:
     using XSystemIOKind<Type>::XSystemIOKind;
 
     /** For an input fed by a cable of this kind from a port of this kind: the mapped device ID
-        of the source's device and the source's index among its points of the type; 0, 0 else. */
-    void XgetConnectedNetworkGPIOInfo(unsigned long long& deviceID, int& point) const;
+        of the source's device and the source's point type index; 0, 0 else. */
+    void XgetConnectedNetworkGPIOInfo(unsigned long long& deviceID, int& point) const override;
     /** This port as a source: its device's mapped device ID and its point type index (0, 0 on a
         box that is no device or a device mapped to nothing). */
     void XgetNetworkGPIOInfo(unsigned long long& deviceID, int& point) const;

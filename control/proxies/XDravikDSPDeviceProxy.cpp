@@ -15,6 +15,7 @@
 
 std::mutex XDravikDSPDeviceProxy::C_deviceLoadingLock;
 int XDravikDSPDeviceProxy::C_concurrentProcessing = 0;
+const juce::Array<OrvaneDSPSamplingRate> XDravikDSPDeviceProxy::C_emptySamplingRateList;
 
 namespace
 {
@@ -183,9 +184,8 @@ bool XDravikDSPDeviceProxy::XhasDanteOptionCardInstalled() const
 
 const juce::Array<OrvaneDSPSamplingRate>& XDravikDSPDeviceProxy::XgetDeviceSupportedSamplingRate() const
 {
-    static const juce::Array<OrvaneDSPSamplingRate> none;
     const auto* definition = XgetDeviceDefinitionCache();
-    return definition != nullptr ? definition->XgetSupportedSamplingRate() : none;
+    return definition != nullptr ? definition->XgetSupportedSamplingRate() : C_emptySamplingRateList;
 }
 
 bool XDravikDSPDeviceProxy::xreadDeviceUsageInfo()
@@ -393,7 +393,7 @@ bool XDravikDSPDeviceProxy::XperformRemoteCommand(XProxyCommandType command, con
     case XProxyCommand_RecallPreset:
         return xid() != nullptr && service()->XsendDevicePresetRecall(xid(), static_cast<unsigned int>(static_cast<int>(a1)));
     case XProxyCommand_FetchDiagnosticFile:
-        return xreadDeviceFileToLocalFile(C_reportFileName, a1.toString(), false);
+        return xreadDeviceFileToLocalFile(C_diagnosticFileName, a1.toString(), false);
     case XProxyCommand_SetSamplingRate:
         return xsetDeviceSamplingRate(static_cast<OrvaneDSPSamplingRate>(static_cast<int>(a1)));
     case XProxyCommand_FetchProjectBackup:

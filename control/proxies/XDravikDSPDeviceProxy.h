@@ -26,7 +26,7 @@ class XDSPProxy;
 class XDravikDSPDeviceProxy : public XDravikDeviceProxy
 {
 public:
-    static constexpr const char* C_reportFileName = "/root/report";
+    static constexpr const char* C_diagnosticFileName = "/root/report";
     static constexpr const char* C_projectBackupFileName = "/root/data/ProjectFileBackup.xml";
     static constexpr const char* C_lorrinConfigFileName = "/root/data/LorrinConfig.xml";
     static constexpr const char* C_schedulerFileName = "/root/data/scheduler.conf";
@@ -80,7 +80,10 @@ public:
     void XgetDeviceMemoryUsage(int& dm1, int& dm2, int& pm1, int& pm2, int& em1, int& em2) const;
     OrvaneDSPSamplingRate XgetDeviceSamplingRate() const;
     bool XhasDanteOptionCardInstalled() const;
+    /** The rates of the device's model; C_emptySamplingRateList without its definition. */
     const juce::Array<OrvaneDSPSamplingRate>& XgetDeviceSupportedSamplingRate() const;
+    /** The list of rates of a device whose model is not known: empty. */
+    static const juce::Array<OrvaneDSPSamplingRate> C_emptySamplingRateList;
 
     // ---- Commands ---------------------------------------------------------------------------------
     using XDravikDeviceProxy::XperformRemoteCommand;

@@ -299,7 +299,7 @@ bool XDravikDSPDeviceProxy::xcheckDSPDeviceConfigFileStatus(bool& changed)
     };
     juce::String reportHash, logHash, backupHash, lorrinHash;
     const bool all = mode == OrvaneDravikDeviceProxyMode_All;
-    m_hasDiagnosticReport = ask(C_reportFileName, all, reportHash);
+    m_hasDiagnosticReport = ask(C_diagnosticFileName, all, reportHash);
     m_hasLogFile = ask(C_logfileFileName, all, logHash);
     m_hasProjectBackup = ask(C_projectBackupFileName, all, backupHash);
     m_hasLorrinConfig = ask(C_lorrinConfigFileName, all || mode == OrvaneDravikDeviceProxyMode_LorrinOnly, lorrinHash);

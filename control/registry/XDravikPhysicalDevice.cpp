@@ -29,9 +29,6 @@ bool cardFits(int installed, int expected)
         XDefinitionLibraryManager::XgetInstance()->XgetDefinition(static_cast<unsigned int>(installed)));
     return board == nullptr || board->XisAffeliateCard(expected);
 }
-
-/** The rates a device without a DSP proxy supports: none. */
-const juce::Array<OrvaneDSPSamplingRate> C_noSamplingRates;
 } // namespace
 
 // ---- Cards, logs and recovery ------------------------------------------------------------------------
@@ -407,7 +404,7 @@ void XDravikDSPPhysicalDevice::XgetPhysicalDeviceMemoryUsage(int& dm1, int& dm2,
 const juce::Array<OrvaneDSPSamplingRate>* XDravikDSPPhysicalDevice::XgetPhysicalDeviceSupportedSamplingRate() const
 {
     auto* proxy = xdspProxy();
-    return proxy != nullptr ? &proxy->XgetDeviceSupportedSamplingRate() : &C_noSamplingRates;
+    return proxy != nullptr ? &proxy->XgetDeviceSupportedSamplingRate() : &XDravikDSPDeviceProxy::C_emptySamplingRateList;
 }
 
 OrvaneDSPSamplingRate XDravikDSPPhysicalDevice::XgetPhysicalDeviceSamplingRate() const

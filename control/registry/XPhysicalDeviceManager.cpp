@@ -406,20 +406,27 @@ void XPhysicalDeviceManager::xremoveProxy(XBaseProxy* baseProxy)
     {
         if (auto* dante = dynamic_cast<XDanteDeviceProxy*>(proxy))
             xforgetDanteProxy(dante);
-        XPhysicalDevice* gone = nullptr;
-        {
-            const juce::ScopedLock guard(m_deviceLock);
-            const auto id = static_cast<long long>(proxy->XgetDeviceIDObj() != nullptr ? proxy->XgetDeviceID() : 0);
-            // Only the device that wraps this very proxy goes: a Dante module shares no ID
-            // with its host, but a stale entry must not take another proxy's device along.
-            if (m_devices.contains(id) && m_devices[id]->XgetDeviceProxy() == proxy)
-                gone = xtakeDevice(id);
-        }
-        if (gone != nullptr)
-            xdisposeDevice(gone, true);
+        xremoveDevice(proxy);
         proxy->removeActionListener(this);
     }
     xwriteWhenPersistent();
+}
+
+bool XPhysicalDeviceManager::xremoveDevice(XDeviceProxy* proxy)
+{
+    XPhysicalDevice* gone = nullptr;
+    {
+        const juce::ScopedLock guard(m_deviceLock);
+        const auto id = static_cast<long long>(proxy->XgetDeviceIDObj() != nullptr ? proxy->XgetDeviceID() : 0);
+        // Only the device that wraps this very proxy goes: a Dante module shares no ID
+        // with its host, but a stale entry must not take another proxy's device along.
+        if (m_devices.contains(id) && m_devices[id]->XgetDeviceProxy() == proxy)
+            gone = xtakeDevice(id);
+    }
+    if (gone == nullptr)
+        return false;
+    xdisposeDevice(gone, true);
+    return true;
 }
 
 void XPhysicalDeviceManager::XproxyUpdatedHandler(XBaseProxy* baseProxy)

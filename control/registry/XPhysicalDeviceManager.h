@@ -96,6 +96,9 @@ private:
     void xdisposeDevice(XPhysicalDevice* device, bool tellRemoved);
     /** What a removal does, once the message-thread lock is held (when it can be had). */
     void xremoveProxy(XBaseProxy* proxy);
+    /** Takes the device of this very proxy out of the map and, with the device lock let go,
+        tells the removed listeners and deletes it; false when none is registered for it. */
+    bool xremoveDevice(XDeviceProxy* proxy);
     /** Attaches a Dante proxy that waits for this device; true when one was attached. */
     bool xsearchDanteComponentForOrvaneDevice(XDeviceProxy* proxy, XPhysicalDevice* device);
     /** The physical device's object ID for the proxy's class, or 0 (logged) when the class has

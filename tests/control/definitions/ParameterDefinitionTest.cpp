@@ -342,3 +342,27 @@ TEST(ParameterDefinition, WebEntriesListTheRangeAndTheValueTexts)
     EXPECT_EQ(write(*mapped, 2, { "A", "B", "C" }), "max:2, min:0, step:1,\nmapStr:true, str:[\"A\", \"B\"],\n");
     EXPECT_EQ(write(*mapped, 5, { "A" }), "max:2, min:0, step:1,\nmapStr:true, str:[\"A\"],\n");
 }
+
+TEST(ParameterDefinition, WebEntryTextsAreEscapedForThePageScript)
+{
+    TempFolder folder;
+    const juce::File file = folder.child("web.js");
+    const auto write = [&](const XDSPParameterDefinition& parameter, int count, const juce::StringArray& texts) {
+        file.deleteFile();
+        {
+            juce::FileOutputStream stream(file);
+            EXPECT_TRUE(parameter.XgenerateWebFiles(&stream, count, texts));
+        }
+        return readText(file);
+    };
+
+    // The definition's own value texts and the names an element passes alike.
+    const auto mapped = parameterFrom<XDSPParameterDefinition>(
+        R"(ID="1" MAP_STR="TRUE" D_MIN="0" D_MAX="1" STR_0="Say &quot;hi&quot;" STR_1="a&#10;b")");
+    EXPECT_EQ(write(*mapped, 0, {}), "max:1, min:0, step:1,\nmapStr:true, str:[\"Say \\\"hi\\\"\", \"a\\nb\"],\n");
+    EXPECT_EQ(write(*mapped, 2, { "</script>", "back\\slash" }),
+              "max:1, min:0, step:1,\nmapStr:true, str:[\"<\\/script>\", \"back\\\\slash\"],\n");
+
+    // Without a stream to take it the entry is not written, and the writer says so.
+    EXPECT_FALSE(mapped->XgenerateWebFiles(nullptr, 0, {}));
+}

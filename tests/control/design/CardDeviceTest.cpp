@@ -401,6 +401,54 @@ TEST_F(CardDeviceTest, SlotAndDanteChoicesAreEditedAsProperties)
     EXPECT_EQ(device->XgetNumberOfPointForType(static_cast<OrvaneIOType>(2), OrvaneIOBehavior_Input), 5);
 }
 
+TEST_F(CardDeviceTest, NetworkCardCountsAreEditedThroughTheirCardsUpdateAndPutBackWhenRefused)
+{
+    // Each option card's count property rebuilds the points of its type and posts its own
+    // change. With 250 master inputs beside the Dante (2), logic (1) and control (1) points, a
+    // count that would make more than 256 inputs changes nothing, the stored count included.
+    struct Row
+    {
+        int property;
+        const char* kind;
+        OrvaneObjectID module;
+        int type;
+        juce::uint32 (XCardConnectivityComponent::*count)() const;
+        int edited;
+        int tooMany;
+    } rows[] = {
+        { 184, "dante", 500106, 2, &XCardConnectivityComponent::XgetDantePointCount, 3, 8 },
+        { 185, "logic", 500108, 3, &XCardConnectivityComponent::XgetNetworkLogicPointCount, 2, 6 },
+        { 186, "control", 500109, 7, &XCardConnectivityComponent::XgetNetworkControlPointCount, 2, 4 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.property);
+        auto* device = addDevice(C_networkCardsDeviceID);
+        ASSERT_TRUE(device->XreConstructIOPointsFromDefinition());
+        ASSERT_EQ(device->XgetNumberOfInputConnection(), 254);
+        const auto id = static_cast<OrvanePropertyID>(row.property);
+        XPropertyDataList list;
+        ASSERT_TRUE(device->XloadPropertyAttributes(list, true, true));
+        ASSERT_TRUE(list.XhasData(id));
+        device->posts.clear();
+
+        juce::var edited(row.edited);
+        ASSERT_TRUE(device->XupdatePropertyAttributes(id, edited));
+        EXPECT_EQ((device->*row.count)(), static_cast<juce::uint32>(row.edited));
+        EXPECT_THAT(device->posts, ElementsAre(Post { row.kind, 0, row.module, row.edited }));
+        EXPECT_EQ(device->XgetNumberOfPointForType(static_cast<OrvaneIOType>(row.type), OrvaneIOBehavior_Input), row.edited);
+
+        device->posts.clear();
+        const auto inputs = points(*device, true);
+        juce::var tooMany(row.tooMany);
+        EXPECT_FALSE(device->XupdatePropertyAttributes(id, tooMany));
+        EXPECT_EQ((device->*row.count)(), static_cast<juce::uint32>(row.edited));
+        EXPECT_TRUE(device->posts.empty());
+        EXPECT_EQ(points(*device, true), inputs);
+    }
+}
+
 TEST_F(CardDeviceTest, TheDeviceElementKeepsCardsAndLinksWithEscapedBoardNames)
 {
     auto* device = addDevice(C_slotDeviceID, 1);

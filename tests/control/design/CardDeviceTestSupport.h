@@ -29,6 +29,8 @@ constexpr OrvaneObjectID C_noMasterDeviceID = 7100204;
 constexpr OrvaneObjectID C_luaDanteDeviceID = 7100205;
 // Card names that are no boards, and more slots than a device can have.
 constexpr OrvaneObjectID C_unknownCardsDeviceID = 7100206;
+// 250 master inputs, a fixed Dante card and both network GPIO cards, no slots.
+constexpr OrvaneObjectID C_networkCardsDeviceID = 7100207;
 
 /** The boards: IDs within the IO card rows of the factory. */
 inline const char* const C_boardRows[] = {
@@ -48,6 +50,9 @@ inline const char* const C_boardRows[] = {
          SUPPORT_RATE="1" CARD_MODULE_ID="500107"><IO G_3_T_2_IN="8" G_3_T_2_OUT="8"/></DEFINITION>)",
     R"(<DEFINITION ID="600008" NAME="NETLOG" DESC="Network logic" IOFIX="TRUE" NUM_OF_POINTS="6" MIN_NUM_OF_POINTS="1"
          CARD_MODULE_ID="500108"><IO G_3_T_3_IN="6" G_3_T_3_OUT="6"/></DEFINITION>)",
+    R"(<DEFINITION ID="600009" NAME="NETCTL" DESC="Network control" IOFIX="TRUE" NUM_OF_POINTS="4" MIN_NUM_OF_POINTS="1"
+         CARD_MODULE_ID="500109"><IO G_3_T_7_IN="4" G_3_T_7_OUT="4"/></DEFINITION>)",
+    R"(<DEFINITION ID="600010" NAME="MASTER_250" DESC="Master 250" IOFIX="TRUE" MASTER="TRUE"><IO G_3_T_4_IN="250"/></DEFINITION>)",
 };
 
 inline const char* const C_deviceRows[] = {
@@ -62,6 +67,8 @@ inline const char* const C_deviceRows[] = {
          NUM_NET_IN="4" NUM_NET_OUT="1"/>)",
     R"(<DEFINITION ID="7100206" NAME="UNKNOWN_CARDS" DESC="Unknown cards" MASTER_IO_CARD="NO_MASTER_BOARD"
          IOCARD_CONFIGURABLE="TRUE" IOCARD_MAX="30" IOCARD_1="NO_SLOT_BOARD" IOCARD_23="AIN4"/>)",
+    R"(<DEFINITION ID="7100207" NAME="NETWORK_CARDS" DESC="Network cards" MASTER_IO_CARD="MASTER_250" DANTE_DEFAULT_TYPE="D&amp;8 D8_96"
+         NETWORK_GPIO_AVAILABLE="TRUE" NETWORK_LOGIC_TYPE="NETLOG" NETWORK_VOLTAGE_TYPE="NETCTL"/>)",
 };
 
 /** A card-based device that records the post actions and runs at a rate the test sets. */
@@ -143,6 +150,7 @@ public:
                  XObjectFactory::XclassRowWithData<XDanteDevice, XPhysicalDevice>(C_danteMasterDeviceID, C_danteMasterDeviceID),
                  XObjectFactory::XclassRowWithData<XTestCardDevice, XPhysicalDevice>(C_noMasterDeviceID, C_noMasterDeviceID),
                  XObjectFactory::XclassRowWithData<XTestCardDevice, XPhysicalDevice>(C_unknownCardsDeviceID, C_unknownCardsDeviceID),
+                 XObjectFactory::XclassRowWithData<XTestCardDevice, XPhysicalDevice>(C_networkCardsDeviceID, C_networkCardsDeviceID),
                  XObjectFactory::XclassRowWithData<XDanteLuaDevice, XPhysicalDevice>(C_luaDanteDeviceID, C_luaDanteDeviceID) };
         EXPECT_TRUE(XObjectFactory::XaddRows(rows));
     }

@@ -7,6 +7,7 @@
 
 #include "../compilable/DSPFixtureLibrary.h"
 #include "../definitions/DefinitionTestSupport.h"
+#include "../model/ConnectivityTestSupport.h"
 #include "../modules/BlockTestKit.h"
 #include "../registry/RegistryTestSupport.h"
 
@@ -99,6 +100,15 @@ public:
 };
 constexpr OrvaneObjectID C_vanishingSchematic = 7100703;
 
+/** A device of the system diagram that is no card device: its ports are those of its file, in
+    the file's order, and keep the point type index 0 that a card layout alone would set. */
+class XFilePortsDevice : public XFamilyDevice<XTestSystemBox>
+{
+public:
+    explicit XFilePortsDevice(XPhysicalDevice* device) : XFamilyDevice(device) {}
+};
+constexpr OrvaneObjectID C_filePortsDevice = 7100707;
+
 class DravikDSPDeviceTest : public RegistryTest
 {
 protected:
@@ -114,7 +124,8 @@ protected:
             add<XDravikDeviceDefinition>(OrvaneDefintionLibraryType_DravikDevice, row);
         rows = { XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_gpioDevice, C_sourceDevice),
                  XObjectFactory::XclassRow<XVanishingSchematic>(C_vanishingSchematic, C_vanishingSchematic),
-                 XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_templateDevice, C_fixedTemplateDevice) };
+                 XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_templateDevice, C_fixedTemplateDevice),
+                 XObjectFactory::XclassRowWithData<XFilePortsDevice, XPhysicalDevice>(C_filePortsDevice, C_filePortsDevice) };
         ASSERT_TRUE(XObjectFactory::XaddRows(rows));
         project.reset(dynamic_cast<XTestDeviceProject*>(XBaseObject::XcreateObject(C_testDeviceProjectID, nullptr, nullptr)));
         ASSERT_NE(project, nullptr);
@@ -408,6 +419,66 @@ TEST_F(DravikDSPDeviceTest, ThePushHandsOverTheRoutingTablesProtocolsAndDriversA
     message.clear();
     EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
     EXPECT_EQ(message, literal(68) + "Hall DSP\n");
+}
+
+TEST_F(DravikDSPDeviceTest, EachRouteTakesTheSourcePortsOwnIndexWhereKindsInterleave)
+{
+    // The source's network logic and network control outputs alternate, as a device that
+    // lays out its ports from its file may have them. Each route names the port the wiring
+    // knows: the source port's point type index (0 off a card layout, 4 where one is set),
+    // not a count of the source's outputs of the same kind before it.
+    Physical physical(C_physicalID, "Rack");
+    Physical sourcePhysical(C_sourceID, "Sources");
+    auto* device = dspDevice(physical.device.get());
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->XreConstructIOPointsFromDefinition());
+    auto* source = dynamic_cast<XFilePortsDevice*>(XBaseObject::XcreateObject(C_filePortsDevice, project.get(), sourcePhysical.device.get()));
+    ASSERT_NE(source, nullptr);
+    const std::string out = " IO=\"1\"";
+    const auto ports = parsed(blockElement(C_filePortsDevice, 9, " CH_OFFSET_DONE=\"TRUE\"",
+                                           pointElement("NL_OUT", 280003, out) + pointElement("NC_OUT", 280007, out)
+                                               + pointElement("NL_OUT", 280003, out) + pointElement("NC_OUT", 280007, out)
+                                               + pointElement("NL_OUT", 280003, out)));
+    ASSERT_NE(ports, nullptr);
+    ASSERT_TRUE(source->XloadXML(ports.get()));
+    project->XaddChild(source);
+    ASSERT_EQ(source->XgetNumberOfOutputConnection(), 5);
+    source->XgetOutputPoint(4)->XsetPointTypeIndex(4);
+
+    // Logic inputs 0 to 2 from the logic outputs 0, 2 and 4; control inputs 70 and 71 from the
+    // control outputs 1 and 3.
+    const std::pair<int, int> cables[] = { { 0, 0 }, { 2, 1 }, { 4, 2 }, { 1, 70 }, { 3, 71 } };
+    for (const auto& [output, input] : cables)
+        ASSERT_NE(source->XgetOutputPoint(output)->XcreateNewOutputLink(source->XgetComponentID(), output, device->XgetComponentID(),
+                                                                        input),
+                  nullptr)
+            << output << " -> " << input;
+
+    const auto c = compile(*device);
+    ASSERT_TRUE(c.result) << c.message;
+    XDSPDravikNetlist::Ptr netlist = device->XgetCompiledNetlist();
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    EXPECT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+
+    XDSPDravikNetlist expected;
+    expected.XsetNetworkLogicConfig(0, C_sourceID, 0);
+    expected.XsetNetworkLogicConfig(1, C_sourceID, 0);
+    expected.XsetNetworkLogicConfig(2, C_sourceID, 4);
+    for (int n = 3; n < 64; ++n)
+        expected.XsetNetworkLogicConfig(n, 0, 0);
+    expected.XsetNetworkVoltageConfig(0, C_sourceID, 0);
+    expected.XsetNetworkVoltageConfig(1, C_sourceID, 0);
+    for (int n = 2; n < 64; ++n)
+        expected.XsetNetworkVoltageConfig(n, 0, 0);
+    unsigned int size = 0;
+    unsigned int expectedSize = 0;
+    const unsigned char* logic = netlist->XgetNetworkLogicBuffer(size);
+    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
+    EXPECT_EQ(std::memcmp(logic, expected.XgetNetworkLogicBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
+    const unsigned char* voltage = netlist->XgetNetworkVoltageBuffer(size);
+    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
+    EXPECT_EQ(std::memcmp(voltage, expected.XgetNetworkVoltageBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
 }
 
 TEST_F(DravikDSPDeviceTest, EachFailureReportsItsText)

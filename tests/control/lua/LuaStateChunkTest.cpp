@@ -91,6 +91,34 @@ TEST_F(LuaStateChunkTest, AFailedEntryGivesNilResultsAndLeavesTheStateUsable)
     EXPECT_EQ(out[0].number, 2.0);
 }
 
+TEST_F(LuaStateChunkTest, AnErrorValueComesBackAsTextOnlyWhenItIsATextOrANumber)
+{
+    // The processor writes the text to the console, and its "Unknown Error" line otherwise.
+    const struct
+    {
+        const char* script;
+        const char* error;
+        bool textError;
+    } cases[] = {
+        { "error('no', 0)", "no", true },
+        { "error('no')", "Chunk:1: no", true },
+        { "error(5)", "5", true },
+        { "error(2.5)", "2.5", true },
+        { "error({})", "", false },
+        { "error(true)", "", false },
+        { "error()", "", false },
+    };
+    for (const auto& c : cases)
+    {
+        std::string error = "left over";
+        bool textError = ! c.textError;
+        EXPECT_EQ(state.XrunChunk(c.script, error, textError), XLuaState::Outcome::Failed) << c.script;
+        EXPECT_EQ(error, c.error) << c.script;
+        EXPECT_EQ(textError, c.textError) << c.script;
+        EXPECT_EQ(state.XgetStackDepth(), 0) << c.script;
+    }
+}
+
 TEST_F(LuaStateChunkTest, EveryEntryLeavesTheStackEmptyWhetherItRanOrFailed)
 {
     // The script block refuses to start a script on a state whose stack holds anything.

@@ -94,6 +94,7 @@ TEST_F(DravikDSPProxy, WithoutItsModelDefinitionAPlatformFirmwareIsRefusedAndNoR
     const auto lines = capturedLog([&] { EXPECT_FALSE(proxy->xloadDeviceFirmware(firmware.get())); });
     EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDSPDeviceProxy::xloadDeviceFirmware: Invalid Device ID object")));
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_EQ(&proxy->XgetDeviceSupportedSamplingRate(), &XDravikDSPDeviceProxy::C_emptySamplingRateList);
     EXPECT_TRUE(proxy->XgetDeviceSupportedSamplingRate().isEmpty());
 }
 

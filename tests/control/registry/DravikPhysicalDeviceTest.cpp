@@ -240,9 +240,8 @@ TEST_F(DravikPhysical, WithoutADSPProxyTheReportsAreEmptyAndTheFiguresUntouched)
         int figures[6] = { -1, -1, -1, -1, -1, -1 };
         bare.XgetPhysicalDeviceMemoryUsage(figures[0], figures[1], figures[2], figures[3], figures[4], figures[5]);
         EXPECT_THAT(figures, testing::Each(-1));
-        const auto* rates = bare.XgetPhysicalDeviceSupportedSamplingRate();
-        ASSERT_NE(rates, nullptr);
-        EXPECT_TRUE(rates->isEmpty());
+        EXPECT_EQ(bare.XgetPhysicalDeviceSupportedSamplingRate(), &XDravikDSPDeviceProxy::C_emptySamplingRateList);
+        EXPECT_TRUE(XDravikDSPDeviceProxy::C_emptySamplingRateList.isEmpty());
         unsigned int size = 9;
         EXPECT_EQ(bare.XgetPhysicalDeviceSchematicBuffer(&size), nullptr);
     }

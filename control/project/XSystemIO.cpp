@@ -194,6 +194,14 @@ bool XgetSystemPointDevice(const XIO& point, unsigned long long& deviceID, juce:
     return true;
 }
 
+bool XgetSystemPointMappedDeviceID(const XIO& point, unsigned long long& deviceID)
+{
+    auto* device = dynamic_cast<const XBaseDevice*>(point.XgetParent());
+
+    deviceID = device != nullptr ? static_cast<unsigned long long>(device->XgetMappedDeviceID()) : 0;
+    return device != nullptr;
+}
+
 void XSystemNetworkAudioIO::XobjectInitialize()
 {
     m_danteIndex = 0;

@@ -290,12 +290,14 @@ void XSystemNetworkGPIOIO<Type>::XgetConnectedNetworkGPIOInfo(unsigned long long
 /** Whether a design device holds the point; then the ID of the physical device it is mapped to
     (0 when none) and that device's Dante device name. */
 bool XgetSystemPointDevice(const XIO& point, unsigned long long& deviceID, juce::String& danteName);
+/** Whether a design device holds the point; then its stored mapped device ID, which a push
+    routes by whether or not the device is attached at that moment (0 when unmapped). */
+bool XgetSystemPointMappedDeviceID(const XIO& point, unsigned long long& deviceID);
 
 template <int Type>
 void XSystemNetworkGPIOIO<Type>::XgetNetworkGPIOInfo(unsigned long long& deviceID, int& point) const
 {
-    juce::String danteName;
-    point = XgetSystemPointDevice(*this, deviceID, danteName) ? this->XgetPointTypeIndex() : 0;
+    point = XgetSystemPointMappedDeviceID(*this, deviceID) ? this->XgetPointTypeIndex() : 0;
 }
 
 /** The factory rows of the system points and links (80002, 90002, and the system kinds of

@@ -106,6 +106,8 @@ class XFilePortsDevice : public XFamilyDevice<XTestSystemBox>
 {
 public:
     explicit XFilePortsDevice(XPhysicalDevice* device) : XFamilyDevice(device) {}
+    /** The mapping a project file gives it, without a physical device to attach. */
+    void storeMapping(long long mappedID) { xsetStoredMapping(mappedID, {}); }
 };
 constexpr OrvaneObjectID C_filePortsDevice = 7100707;
 
@@ -471,6 +473,54 @@ TEST_F(DravikDSPDeviceTest, EachRouteTakesTheSourcePortsOwnIndexWhereKindsInterl
     expected.XsetNetworkVoltageConfig(1, C_sourceID, 0);
     for (int n = 2; n < 64; ++n)
         expected.XsetNetworkVoltageConfig(n, 0, 0);
+    unsigned int size = 0;
+    unsigned int expectedSize = 0;
+    const unsigned char* logic = netlist->XgetNetworkLogicBuffer(size);
+    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
+    EXPECT_EQ(std::memcmp(logic, expected.XgetNetworkLogicBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
+    const unsigned char* voltage = netlist->XgetNetworkVoltageBuffer(size);
+    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
+    EXPECT_EQ(std::memcmp(voltage, expected.XgetNetworkVoltageBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
+}
+
+TEST_F(DravikDSPDeviceTest, ARouteNamesItsSourcesMappedDeviceIDWhileThatDeviceIsNotAttached)
+{
+    // A project loaded while its source device is off the network keeps that device's mapped
+    // ID without a physical device: the routes still name it, as the device comes back under
+    // that ID.
+    Physical physical(C_physicalID, "Rack");
+    auto* device = dspDevice(physical.device.get());
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->XreConstructIOPointsFromDefinition());
+    auto* source = dynamic_cast<XFilePortsDevice*>(XBaseObject::XcreateObject(C_filePortsDevice, project.get(), nullptr));
+    ASSERT_NE(source, nullptr);
+    const std::string out = " IO=\"1\"";
+    const auto ports = parsed(blockElement(C_filePortsDevice, 9,
+                                           " CH_OFFSET_DONE=\"TRUE\"",
+                                           pointElement("NL_OUT", 280003, out) + pointElement("NC_OUT", 280007, out)));
+    ASSERT_NE(ports, nullptr);
+    ASSERT_TRUE(source->XloadXML(ports.get()));
+    project->XaddChild(source);
+    source->storeMapping(static_cast<long long>(C_sourceID));
+    ASSERT_EQ(source->XgetMappedPhysicalDevice(), nullptr);
+    ASSERT_EQ(static_cast<std::uint64_t>(source->XgetMappedDeviceID()), C_sourceID);
+    source->XgetOutputPoint(1)->XsetPointTypeIndex(3);
+    ASSERT_NE(source->XgetOutputPoint(0)->XcreateNewOutputLink(source->XgetComponentID(), 0, device->XgetComponentID(), 0), nullptr);
+    ASSERT_NE(source->XgetOutputPoint(1)->XcreateNewOutputLink(source->XgetComponentID(), 1, device->XgetComponentID(), 70), nullptr);
+
+    const auto c = compile(*device);
+    ASSERT_TRUE(c.result) << c.message;
+    XDSPDravikNetlist::Ptr netlist = device->XgetCompiledNetlist();
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    EXPECT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+
+    XDSPDravikNetlist expected;
+    for (int n = 0; n < 64; ++n)
+    {
+        expected.XsetNetworkLogicConfig(n, n == 0 ? C_sourceID : 0, 0);
+        expected.XsetNetworkVoltageConfig(n, n == 0 ? C_sourceID : 0, n == 0 ? 3 : 0);
+    }
     unsigned int size = 0;
     unsigned int expectedSize = 0;
     const unsigned char* logic = netlist->XgetNetworkLogicBuffer(size);

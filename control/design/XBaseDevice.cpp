@@ -124,16 +124,19 @@ std::uint64_t XBaseDevice::XcontrolDeviceIDForAddress(const juce::String& addres
     return C_controlIDPrefix | XUtility::XconvertStringToIPAddress(address);
 }
 
+std::uint64_t XBaseDevice::xcontrolIDForText(const juce::String& text)
+{
+    // Every text that is no IPv4 address would share the one pseudo ID of address 0, so that
+    // unrelated devices met under one key in the device maps: such a text is kept, but keys
+    // nothing.
+    unsigned char bytes[4];
+    return XUtility::XconvertStringToIPAddress(text, bytes) ? XcontrolDeviceIDForAddress(text) : 0;
+}
+
 bool XBaseDevice::XsetControlDeviceID(const juce::String& address)
 {
-    // A text that is no IPv4 address would key the device by the pseudo ID every such text
-    // shares, so that unrelated devices met under one ID: it is refused and nothing changes.
-    unsigned char bytes[4];
-    if (! XUtility::XconvertStringToIPAddress(address, bytes))
-        return false;
-
     m_controlDeviceIP = address;
-    m_controlMappedDeviceID = XcontrolDeviceIDForAddress(address);
+    m_controlMappedDeviceID = xcontrolIDForText(address);
     return true;
 }
 
@@ -147,17 +150,13 @@ bool XBaseDevice::XclearControlDeviceID()
 void XBaseDevice::xsetStoredMapping(long long mappedID, const juce::String& controlIP, bool formControlID)
 {
     m_mappedDeviceID = mappedID;
-    unsigned char bytes[4];
-    if (controlIP.isNotEmpty() && ! XUtility::XconvertStringToIPAddress(controlIP, bytes))
-    {
-        XLogger::Xlog(XLOG_ERROR, "XBaseDevice::xsetStoredMapping: Control IP address is not an IPv4 address, left unset: "
-                                      + controlIP);
-        m_controlDeviceIP.clear();
-        m_controlMappedDeviceID = 0;
-        return;
-    }
+    // The text is kept whatever it holds, so that the project saves back what it was given.
     m_controlDeviceIP = controlIP;
-    m_controlMappedDeviceID = controlIP.isNotEmpty() && formControlID ? XcontrolDeviceIDForAddress(controlIP) : 0;
+    m_controlMappedDeviceID = formControlID ? xcontrolIDForText(controlIP) : 0;
+    if (formControlID && controlIP.isNotEmpty() && m_controlMappedDeviceID == 0)
+        XLogger::Xlog(XLOG_WARNING, "XBaseDevice::xsetStoredMapping: Control IP address is not an IPv4 address, kept without a "
+                                    "control ID: "
+                                        + controlIP);
 }
 
 void XBaseDevice::xloadMappingAttributes(const juce::XmlElement* element, bool formControlID)
@@ -170,8 +169,9 @@ bool XBaseDevice::xappendMappingAttributes(juce::FileOutputStream* stream) const
 {
     if (m_mappedDeviceID != 0 && ! XXMLUtility::XappendNumberAttribute(stream, " MAPPED_DEVICE_ID=\"", m_mappedDeviceID))
         return false;
-    // Only IPv4 addresses are stored, so the text needs no escaping.
-    return m_controlDeviceIP.isEmpty() || XXMLUtility::XappendText(stream, " MAPPED_CONTROL_IP=\"" + m_controlDeviceIP + "\"");
+    // The text is written as the user typed it, which need not be an address.
+    return m_controlDeviceIP.isEmpty()
+           || XXMLUtility::XappendText(stream, " MAPPED_CONTROL_IP=\"" + XXMLUtility::XconvertTextForXML(m_controlDeviceIP) + "\"");
 }
 
 void XBaseDevice::XdeviceDestroyedHandler(XComponent* component)

@@ -90,7 +90,8 @@ public:
     virtual bool XmapPhysicalDevice(long long id);
     /** Removes the listeners from an attached device; the mapped ID becomes 0 either way. */
     virtual bool XunMapPhysicalDevice();
-    /** Stores the address and its pseudo ID (0x0F000000 above the IPv4 number). */
+    /** Stores the text and, when it is an IPv4 address, its pseudo ID (0x0F000000 above the
+        IPv4 number); any other text is kept with the control mapped ID 0. True. */
     virtual bool XsetControlDeviceID(const juce::String& address);
     virtual bool XclearControlDeviceID();
     virtual bool XisDSPDevice() { return false; }
@@ -241,9 +242,10 @@ protected:
     virtual XComponent* xdeviceComponent() = 0;
     /** Replaces the generic control parameter (the device owns it). */
     void xsetGenericControlDeviceParameter(XDeviceGenericParameterID* parameter);
-    /** Loading: the stored mapping, without attaching and without marking anything. A control
-        address that is no IPv4 address is logged and left unset; without formControlID a
-        valid one is kept as text only and its pseudo ID stays 0. */
+    /** Loading: the stored mapping, without attaching and without marking anything. The
+        control text is kept whatever it holds; its pseudo ID is formed as XsetControlDeviceID
+        forms it (a text that is no IPv4 address is logged and keys nothing), and without
+        formControlID it stays 0. */
     void xsetStoredMapping(long long mappedID, const juce::String& controlIP, bool formControlID = true);
     /** Loading: MAPPED_DEVICE_ID (missing gives 0) and MAPPED_CONTROL_IP of the element, as
         xsetStoredMapping takes them. */
@@ -266,6 +268,8 @@ private:
     void xdetach();
     /** The attached device, and the interface number valid (or logged under the name). */
     const XPhysicalDevice* xinterfaceDevice(int interface, const char* name) const;
+    /** The control mapped ID of a control text: the pseudo ID of an IPv4 address, else 0. */
+    static std::uint64_t xcontrolIDForText(const juce::String& text);
 
     long long m_mappedDeviceID = 0;
     XPhysicalDevice* m_physicalDevice = nullptr;

@@ -231,26 +231,31 @@ XPellanorPanelConfig::Ptr XPanelDeviceBase::xbuildPanelConfig(const juce::String
     if (protocols.isEmpty())
         return config;
 
-    // A description list cut short would leave the panel with protocols it cannot speak: the
-    // push stops instead, as for a device file that cannot be written.
+    // The descriptions the library holds travel with the panel; one it no longer holds writes
+    // nothing and the push goes on, as it does when the file cannot be written or read: the
+    // panel then drives what it can, which is better than a push refused over one element.
     const auto* library = XDefinitionLibraryManager::XgetInstance();
-    bool exported = writeWhole(protocolFile, [&](juce::FileOutputStream* stream) {
+    const bool exported = writeWhole(protocolFile, [&](juce::FileOutputStream* stream) {
         if (! library->XexportGenericProtocolXMLHeader(stream))
             return false;
         for (auto protocol : protocols)
-            if (! library->XexportGenericProtocolXML(stream, static_cast<unsigned int>(protocol)))
-                return false;
+            if (! library->XexportGenericProtocolXML(stream, static_cast<unsigned int>(protocol))
+                && ! library->XreadGenericProtocolDefinition(static_cast<unsigned int>(protocol), {}))
+                XLogger::Xlog(XLOG_WARNING, "XPanelDeviceBase::xbuildPanelConfig: Generic protocol " + juce::String(protocol)
+                                                + " is not in the library, left out for device " + name);
         return library->XexportGenericProtocolXMLFooter(stream);
     });
-    exported = exported && readWhole(protocolFile, [&](unsigned int size) { return config->XcreatePanelGenericProtocolBuffer(size); });
-    if (! exported || ! keepProtocolFile)
-        protocolFile.deleteFile();
-    if (! exported)
+    // A file cut short is not read: the panel gets no description rather than a part of one.
+    const bool taken
+        = exported && readWhole(protocolFile, [&](unsigned int size) { return config->XcreatePanelGenericProtocolBuffer(size); });
+    if (! taken)
     {
-        XLogger::Xlog(XLOG_ERROR, "XPanelDeviceBase::xbuildPanelConfig: Error exporting generic protocols for device " + name);
-        message += line(saveLiteral, name);
-        return nullptr;
+        config->XclearPanelGenericProtocol();
+        XLogger::Xlog(XLOG_WARNING, "XPanelDeviceBase::xbuildPanelConfig: Cannot export the generic protocols of device " + name
+                                        + ", pushed without them");
     }
+    if (! keepProtocolFile)
+        protocolFile.deleteFile();
     return config;
 }
 

@@ -65,8 +65,10 @@ protected:
     /** The push's panel configuration: the device file written by the save and read whole, and
         the pages' generic protocols exported into a file of their own and read whole. Null, with
         the literal of the failed save (saveLiteral) or of the failed read (68) in the message,
-        when either file cannot be written or read whole. The device file is always deleted; the
-        protocol file unless keepProtocolFile. */
+        when the device file cannot be written or read whole. A protocol the library does not
+        hold is left out (logged); a protocol file that cannot be written or read whole leaves
+        the configuration without descriptions (logged), and the push goes on. The device file
+        is always deleted; the protocol file unless keepProtocolFile. */
     XPellanorPanelConfig::Ptr xbuildPanelConfig(const juce::String& deviceFileName,
                                                 const std::function<bool(const juce::File&)>& save, int saveLiteral,
                                                 bool keepProtocolFile, juce::String& message);

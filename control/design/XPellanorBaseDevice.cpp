@@ -67,10 +67,12 @@ const XPellanorDeviceDefinition* XPellanorBaseDevice::xpellanorDefinition() cons
 
 void XPellanorBaseDevice::XobjectInitialize()
 {
-    XModuleConnectivityComponent::XobjectInitialize();
+    // Through the family's initialisation, which keeps the drawing size the constructor chose
+    // (the module component's own starts every component at its smallest side) and listens.
+    XFamilyDevice::XobjectInitialize();
     xsetElementNameTables(XIO::C_DeviceAllowedInputIO, XIO::C_DeviceAllowedOutputIO,
                           XIO::C_DeviceAllowedInputOutputIO, XIO::C_DeviceTableLength);
-    xlistenToPhysicalDevice();
+    xsetAllowedContainerMask(XgetAllowedContainerMask() | 1);
 }
 
 void XPellanorBaseDevice::XobjectClone(XBaseObject* target, bool flag)

@@ -15,7 +15,8 @@ public:
     explicit XPellanorBaseDevice(XPhysicalDevice* device) : XFamilyDevice(device) {}
     ~XPellanorBaseDevice() override = default;
 
-    /** The module component's initialisation, then the device element-name tables (length 11). */
+    /** The module component's initialisation (the constructor's size kept), then the device
+        element-name tables (length 11) and bit 0 of the allowed-container mask. */
     void XobjectInitialize() override;
     /** The module component into the target; the mapping is not cloned. */
     void XobjectClone(XBaseObject* target, bool flag) override;

@@ -227,7 +227,7 @@ bool XIO::XloadXML(const juce::XmlElement* element)
 }
 
 bool XIO::xloadLinkElements(const juce::XmlElement* element, const juce::String& name, const char* className,
-                            const char* refusal, bool unknownFails)
+                            const char* refusal)
 {
     if (! xisOutput() && ! xisInOut())
         return true;
@@ -253,15 +253,12 @@ bool XIO::xloadLinkElements(const juce::XmlElement* element, const juce::String&
         }
 
         // A link of another kind than the point's own is taken as its DEF_ID names it.
+        // A link the factory cannot build fails the load: skipped, it would be gone from the
+        // next save.
         std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, this, nullptr));
 
         if (made == nullptr)
-        {
-            if (unknownFails)
-                return refuse();
-
-            continue;
-        }
+            return false;
 
         auto* link = asLink(made.get());
 

@@ -261,12 +261,11 @@ protected:
     /** Reads the link children named name of an output or in/out point: each built from its
         DEF_ID (one without is skipped), read and taken into the list of the point's behaviour.
         A child whose DEF_ID names an object of a class that is no link is left out with one
-        line ("<className>::XloadXML: ... left out"); one the factory builds nothing for is
-        skipped, or fails the load with "<className>::XloadXML: <refusal>" when unknownFails.
-        A link that cannot be read fails the load; one that cannot be taken fails it with the
-        same line. */
+        line ("<className>::XloadXML: ... left out"). One the factory builds nothing for, or a
+        link that cannot be read, fails the load without a line of its own; one that cannot be
+        taken fails it with "<className>::XloadXML: <refusal>". The links read before stay. */
     bool xloadLinkElements(const juce::XmlElement* element, const juce::String& name, const char* className,
-                           const char* refusal, bool unknownFails);
+                           const char* refusal);
     /** The element of the point: "\n<", the name set by XsetElementName or else kindName, the
         point, "</", the name, ">". */
     bool xupdateElementXML(const juce::String& kindName, juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3);

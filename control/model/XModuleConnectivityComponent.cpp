@@ -99,10 +99,11 @@ void XModuleConnectivityComponent::xpointsFor(const Counts& counts, int& inputs,
 
     if (m_userDefined)
     {
+        // A type counted negative is laid out no time, as a negative group count is.
         for (int type : C_userPointTypes)
         {
-            in += counts.userIn[type];
-            out += counts.userOut[type];
+            in += std::max(counts.userIn[type], 0);
+            out += std::max(counts.userOut[type], 0);
         }
     }
     else if (const auto* definition = xdefinition())
@@ -127,13 +128,8 @@ void XModuleConnectivityComponent::xpointsFor(const Counts& counts, int& inputs,
 
 juce::String XModuleConnectivityComponent::xcheckCounts(const Counts& counts) const
 {
-    if (m_userDefined)
-        for (int type : C_userPointTypes)
-            if (counts.userIn[type] < 0 || counts.userOut[type] < 0)
-                return "Negative number of user points for type " + juce::String(type);
-
-    // Any group count is taken, one the definition does not offer too (a negative one lays its
-    // group out no time), as long as the points fit.
+    // Any group or user count is taken, a group count the definition does not offer too (a
+    // negative count lays its group or type out no time), as long as the points fit.
     int inputs = 0;
     int outputs = 0;
     xpointsFor(counts, inputs, outputs);

@@ -52,8 +52,8 @@ juce::String earlierPageWithWebName(const XControlPanelWebContainer& page, const
     auto* server = dynamic_cast<XBaseContainer*>(page.XgetParent());
     if (server == nullptr)
         return {};
-    // Pages ahead of this one in the server's list were exported first: the later page is the
-    // one refused, so the page already written stays.
+    // Pages ahead of this one in the server's list were exported first: the later page's files
+    // are written over theirs.
     for (auto* child : server->XgetAllChildrenArray())
     {
         if (child == &page)
@@ -81,12 +81,11 @@ bool XControlPanelWebContainer::XgenerateContainerWebFiles(XWebParameterPageMap&
         XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Invalid web page name " + name + ". Web Panel NOT saved!");
         return false;
     }
+    // Two names that differ only by spaces against underscores share one page file: the later
+    // page replaces the earlier one and the site still compiles; the user is told which.
     if (const juce::String other = earlierPageWithWebName(*this, webName); other.isNotEmpty())
-    {
-        XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Web page " + name + " has the web name of page " + other
-                                      + ". Web Panel NOT saved!");
-        return false;
-    }
+        XLogger::Xlog(XLOG_WARNING, C_webFilesError + "Web page " + name + " has the web name of page " + other
+                                        + ". Its page file replaces that page's.");
 
     std::unique_ptr<juce::FileOutputStream> page, script;
     try

@@ -3,6 +3,8 @@
 // a test can compare the exact messages (the time stamp in front of each line varies).
 #include "TestSupport.h"
 
+#include "foundation/XLogger.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -60,6 +62,20 @@ inline bool containsMessage(const std::vector<LoggedLine>& lines, const std::str
             return true;
     return false;
 }
+
+/** Lets the lines of a level through while it lives (warnings, say, which the logger's
+    start level holds back), then the level before. */
+class ScopedLogLevel
+{
+public:
+    explicit ScopedLogLevel(XLogLevel level) : m_previous(XLogger::C_CurrentLogLevel.exchange(level)) {}
+    ~ScopedLogLevel() { XLogger::C_CurrentLogLevel = m_previous; }
+    ScopedLogLevel(const ScopedLogLevel&) = delete;
+    ScopedLogLevel& operator=(const ScopedLogLevel&) = delete;
+
+private:
+    XLogLevel m_previous;
+};
 
 inline LoggedLine errorLine(const std::string& message)
 {

@@ -140,6 +140,28 @@ TEST_F(ConsoleDeviceTest, TheCompileTypeDecidesWhatTheConsoleIs)
     EXPECT_EQ(message, literal(140));
 }
 
+TEST_F(ConsoleDeviceTest, AConsoleTheFactoryMakesIsDrawnAt250By120AndMayStandInItsContainer)
+{
+    for (const OrvaneObjectID id : { C_noTypeID, C_typeID[1], C_typeID[2], C_typeID[3], C_typeID[4], C_typeID[5], C_typeID[6],
+                                     C_undefinedID })
+    {
+        SCOPED_TRACE(id);
+        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, nullptr, nullptr));
+        auto* device = dynamic_cast<XQuorrelDevice*>(made.get());
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->XgetComponentWidth(), 250);
+        EXPECT_EQ(device->XgetComponentHeight(), 120);
+        EXPECT_EQ(device->XgetAllowedContainerMask() & 1, 1);
+    }
+
+    // One loaded from a project is drawn as the file says.
+    XQuorrelDevice* device = console(C_typeID[1]);
+    const auto element = juce::parseXML(R"(<QUORREL_DEVICE X="5" Y="6" WIDTH="300" HEIGHT="90"/>)");
+    ASSERT_TRUE(device->XloadXMLAttribute(element.get()));
+    EXPECT_EQ(device->XgetComponentWidth(), 300);
+    EXPECT_EQ(device->XgetComponentHeight(), 90);
+}
+
 TEST_F(ConsoleDeviceTest, TheMappingTravelsInTheElementAndALoadKeepsAnUnknownDevice)
 {
     struct Case

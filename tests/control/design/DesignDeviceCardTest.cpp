@@ -93,23 +93,31 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadCase { "negative", R"(MAPPED_DEVICE_ID="-5")", -5, 0, "" },
                     LoadCase { "absent", R"(MAPPED_DEVICE_ID="1311768467463790320")", 1311768467463790320LL, 0, "" },
                     LoadCase { "address", R"(MAPPED_CONTROL_IP="192.168.1.20")", 0, 0x0F000000C0A80114ULL, "192.168.1.20" },
-                    // Not an address: loaded as unset (logged), so no shared pseudo ID is made.
-                    LoadCase { "notAnAddress", R"(MAPPED_CONTROL_IP="10.0.0.256")", 0, 0, "" },
-                    LoadCase { "injected", R"(MAPPED_CONTROL_IP="1.2.3.4&quot; X=&quot;")", 0, 0, "" }),
+                    // Not an address: the text is kept and saved back, but keys nothing (no
+                    // pseudo ID every such text would share).
+                    LoadCase { "notAnAddress", R"(MAPPED_CONTROL_IP="10.0.0.256")", 0, 0, "10.0.0.256" },
+                    LoadCase { "hostName", R"(MAPPED_CONTROL_IP="projector.hall")", 0, 0, "projector.hall" },
+                    LoadCase { "markup", R"(MAPPED_CONTROL_IP="1.2.3.4&quot; X=&quot;&lt;&amp;")", 0, 0, "1.2.3.4\" X=\"<&" }),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DesignDeviceCardTest, AControlAddressThatIsNoAddressIsLoggedWhenLoaded)
+TEST_F(DesignDeviceCardTest, AControlAddressThatIsNoAddressIsLoggedWhenLoadedAndKept)
 {
+    const ScopedLogLevel warnings(XLOG_WARNING);
     const auto lines = capturedLog([&] {
         ASSERT_TRUE(load(R"(<DOC DEF_ID="1"><COMPONENT DEF_ID="7100312" COMP_ID="1" MAPPED_CONTROL_IP="ten"/></DOC>)"));
     });
-    EXPECT_TRUE(containsMessage(lines, "XBaseDevice::xsetStoredMapping: Control IP address is not an IPv4 address, left unset: ten"));
+    EXPECT_THAT(lines, testing::Contains(LoggedLine { "WARNING", "XBaseDevice::xsetStoredMapping: Control IP address is not an "
+                                                                 "IPv4 address, kept without a control ID: ten" }));
+    auto* device = block<XTestCardDevice>(1);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->XgetControlDeviceIP(), "ten");
+    EXPECT_TRUE(device->XisDeviceControlIPSet());
+    EXPECT_THAT(save(), testing::HasSubstr(" MAPPED_CONTROL_IP=\"ten\""));
 }
 
 struct AddressCase
 {
     const char* text;
-    bool accepted;
     std::uint64_t controlID;
 };
 
@@ -117,7 +125,7 @@ class ControlAddress : public DesignDeviceCardTest, public testing::WithParamInt
 {
 };
 
-TEST_P(ControlAddress, SetsThePseudoIDOrRefusesAndChangesNothing)
+TEST_P(ControlAddress, KeepsTheTextAndGivesAnAddressItsPseudoID)
 {
     const AddressCase& c = GetParam();
     auto* device = addDevice(C_unknownMakerDeviceID, 1);
@@ -125,20 +133,20 @@ TEST_P(ControlAddress, SetsThePseudoIDOrRefusesAndChangesNothing)
     device->XpropagateChildModifiedState(false);
     ASSERT_FALSE(device->XisModified());
 
-    EXPECT_EQ(device->XsetControlDeviceID(c.text), c.accepted);
+    EXPECT_TRUE(device->XsetControlDeviceID(c.text));
     EXPECT_EQ(device->XgetControlMappedDeviceID(), c.controlID);
-    EXPECT_EQ(device->XgetControlDeviceIP(), c.accepted ? juce::String(c.text) : juce::String("10.0.0.5"));
-    EXPECT_EQ(device->XisModified(), c.accepted);
+    EXPECT_EQ(device->XgetControlDeviceIP(), c.text);
+    EXPECT_EQ(device->XisDeviceControlIPSet(), std::string(c.text).size() > 0);
+    EXPECT_TRUE(device->XisModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ControlAddress,
-                         testing::Values(AddressCase { "10.0.0.5", true, 0x0F0000000A000005ULL },
-                                         AddressCase { "192.168.1.20", true, 0x0F000000C0A80114ULL },
-                                         AddressCase { "255.255.255.255", true, 0x0F000000FFFFFFFFULL },
-                                         AddressCase { "", false, 0x0F0000000A000005ULL },
-                                         AddressCase { "10.0.0", false, 0x0F0000000A000005ULL },
-                                         AddressCase { "10.0.0.5.6", false, 0x0F0000000A000005ULL },
-                                         AddressCase { "host.example", false, 0x0F0000000A000005ULL }));
+                         testing::Values(AddressCase { "10.0.0.5", 0x0F0000000A000005ULL },
+                                         AddressCase { "192.168.1.20", 0x0F000000C0A80114ULL },
+                                         AddressCase { "255.255.255.255", 0x0F000000FFFFFFFFULL },
+                                         // No address: kept as typed, keyed by nothing.
+                                         AddressCase { "", 0 }, AddressCase { "10.0.0", 0 }, AddressCase { "10.0.0.5.6", 0 },
+                                         AddressCase { "host.example", 0 }));
 
 TEST_F(DesignDeviceCardTest, ClearingTheControlAddressForgetsItAndMarksTheDevice)
 {
@@ -201,6 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OrvaneDSPNetlistModifiedType_ControlIPOnly, "before" },
         CompileCase { "controlSet", C_unknownMakerDeviceID, "10.0.0.5", true, OrvaneResultStatus_None,
                       OrvaneDSPNetlistModifiedType_ControlIPOnly, "10.0.0.5" },
+        // A text that is no address reaches no device: compiled as an unset one.
+        CompileCase { "controlNoAddress", C_unknownMakerDeviceID, "host.example", false, OrvaneResultStatus_Warning,
+                      OrvaneDSPNetlistModifiedType_ControlIPOnly, "before" },
         // Neither mapping: pushed, nothing else set.
         CompileCase { "neither", C_slotDeviceID, "", true, OrvaneResultStatus_None, static_cast<OrvaneDSPNetlistModifiedType>(7),
                       "before" }),

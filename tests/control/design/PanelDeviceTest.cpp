@@ -2,7 +2,8 @@
 // the password rules of the wall controller, the Lua driver and DSP device lists their pages
 // give, and the push that turns the device file into a panel configuration for a controller
 // proxy that records what it is asked (the uploaded document is the file the device writes;
-// a file that cannot be written whole stops the push with its text; the transfer copy leaves
+// a device file that cannot be written whole stops the push with its text, a protocol the
+// library lacks or a protocol file that cannot be written does not; the transfer copy leaves
 // the modified state alone).
 #include "PanelDeviceTestSupport.h"
 
@@ -313,18 +314,15 @@ TEST_F(PanelDeviceTest, AFileThatCannotBeWrittenWholeOrARefusedLoadStopsThePushW
     {
         const char* what;
         bool wall;
-        bool unknownProtocol;    // the export cannot write the description
         bool unwritableSettings; // the device file cannot be written
         bool refused;            // the controller's proxy refuses the load
         const char* text;
     };
     for (const Case& c : {
-             Case { "protocol export", false, true, false, false, "Cannot save panel configuration for Device:Lobby\n" },
-             Case { "device file", false, false, true, false, "Cannot save panel configuration for Device:Lobby\n" },
-             Case { "refused load", false, false, false, true, "Error Loading Panel Config to Device:Lobby\n" },
-             Case { "wall protocol export", true, true, false, false, "Cannot save design for Device:Lobby\n" },
-             Case { "wall device file", true, false, true, false, "Cannot save design for Device:Lobby\n" },
-             Case { "wall refused load", true, false, false, true, "Error Loading Netlist to Device:Lobby\n" } })
+             Case { "device file", false, true, false, "Cannot save panel configuration for Device:Lobby\n" },
+             Case { "refused load", false, false, true, "Error Loading Panel Config to Device:Lobby\n" },
+             Case { "wall device file", true, true, false, "Cannot save design for Device:Lobby\n" },
+             Case { "wall refused load", true, false, true, "Error Loading Netlist to Device:Lobby\n" } })
     {
         SCOPED_TRACE(c.what);
         XPhysicalDeviceManager::XclearInstance();
@@ -336,8 +334,6 @@ TEST_F(PanelDeviceTest, AFileThatCannotBeWrittenWholeOrARefusedLoadStopsThePushW
         else
             panel = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &touch));
         ASSERT_TRUE(panel->XisDeviceMappedAndConnected());
-        if (c.unknownProtocol)
-            page(*panel)->protocols = { 2599999 };
         if (touch != nullptr)
             touch->accept = ! c.refused;
         if (wallProxy != nullptr)
@@ -360,6 +356,65 @@ TEST_F(PanelDeviceTest, AFileThatCannotBeWrittenWholeOrARefusedLoadStopsThePushW
         for (const auto& name : settingsFiles())
             EXPECT_FALSE(name.contains("temp_")) << name;
     }
+}
+
+TEST_F(PanelDeviceTest, AProtocolTheLibraryLacksOrAProtocolFileThatCannotBeWrittenLeavesThePushGoingOn)
+{
+    ASSERT_NO_FATAL_FAILURE(protocolInLibrary());
+    constexpr OrvaneObjectID C_gone = 2599999;
+    const std::string goneLine = "XPanelDeviceBase::xbuildPanelConfig: Generic protocol 2599999 is not in the library, left out for "
+                                 "device Lobby";
+    const std::string skippedLine = "XPanelDeviceBase::xbuildPanelConfig: Cannot export the generic protocols of device Lobby, "
+                                    "pushed without them";
+    struct Case
+    {
+        const char* what;
+        std::vector<OrvaneObjectID> protocols;
+        bool blockedFile;      // the protocol file's place is taken by a folder that holds a file
+        bool projector;        // the known description reaches the controller
+        bool descriptions;     // the controller gets a description list at all
+        const char* line;
+    };
+    constexpr auto C_known = static_cast<OrvaneObjectID>(C_protocolID);
+    for (const bool wall : { false, true })
+        for (const Case& c : { Case { "an unknown one beside a known one", { C_gone, C_known }, false, true, true, goneLine.c_str() },
+                               Case { "only an unknown one", { C_gone }, false, false, true, goneLine.c_str() },
+                               Case { "the file cannot be written", { C_known }, true, false, false, skippedLine.c_str() } })
+        {
+            SCOPED_TRACE(std::string(wall ? "wall controller, " : "control device, ") + c.what);
+            XPhysicalDeviceManager::XclearInstance();
+            XRecordingProxy<XLorrinDeviceProxy>* touch = nullptr;
+            XRecordingProxy<XTevrinDeviceProxy>* wallProxy = nullptr;
+            std::unique_ptr<XPanelDeviceBase> panel;
+            if (wall)
+                panel = device<XTevrinDevice>(announce<XTevrinDeviceProxy>(C_panelID, "Wall", &wallProxy));
+            else
+                panel = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &touch));
+            ASSERT_TRUE(panel->XisDeviceMappedAndConnected());
+            page(*panel)->protocols = juce::Array<OrvaneObjectID>(c.protocols.data(), static_cast<int>(c.protocols.size()));
+            const juce::File protocolFile
+                = XPanelDeviceBase::XgetTransferFile(static_cast<long long>(C_panelID), "ControlGenericProtocol.xml");
+            protocolFile.deleteRecursively();
+            if (c.blockedFile)
+                ASSERT_TRUE(protocolFile.createDirectory() && protocolFile.getChildFile("held").replaceWithText("x"));
+
+            juce::Array<XPhysicalDevice*> pushed;
+            juce::String message;
+            bool result = false;
+            const ScopedLogLevel warnings(XLOG_WARNING);
+            const auto lines = capturedLog([&] { result = panel->XpushProjectToPhysicalDevice(pushed, false, true, message); });
+            protocolFile.deleteRecursively();
+            EXPECT_TRUE(result);
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(pushed.size(), 1);
+            EXPECT_THAT(lines, testing::Contains(LoggedLine { "WARNING", c.line }));
+
+            const auto [document, protocols] = touch != nullptr ? uploaded(*touch) : uploaded(*wallProxy);
+            EXPECT_THAT(document, HasSubstr("<DRAVIK_PANEL NAME=\"Page 1\"/>"));
+            EXPECT_EQ(protocols.find("Projector") != std::string::npos, c.projector);
+            EXPECT_EQ(protocols.empty(), ! c.descriptions);
+            EXPECT_THAT(protocols, Not(HasSubstr("2599999")));
+        }
 }
 
 TEST_F(PanelDeviceTest, WallControllerPasswordsAreEmptyOrFourDigits)

@@ -316,6 +316,31 @@ TEST_F(SiteMasterTest, APageWhoseWebNameIsNoPlainFileNameFailsTheCompile)
     }
 }
 
+TEST_F(SiteMasterTest, TwoPagesOfOneWebNameCompileAndTheSecondHoldsThePageFile)
+{
+    auto* device = siteMaster();
+    clearWebPages(*device);
+    gainButton(*page(*device, "Main Room"));
+    page(*device, "Main_Room");
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    juce::String message;
+    ASSERT_TRUE(compileWebPanels(*device, status, message)) << message;
+    EXPECT_EQ(status, OrvaneResultStatus_Warning);
+    EXPECT_EQ(message, "");
+
+    // The page file is the second page's, which loads the second object list.
+    const std::string file = web("Main_Room.html");
+    EXPECT_THAT(file, HasSubstr("Page - Main_Room\n"));
+    EXPECT_THAT(file, HasSubstr("javascript/XObjectList_1.js"));
+    EXPECT_THAT(file, HasSubstr("No control object defined!"));
+    EXPECT_THAT(file, Not(HasSubstr("Main Room")));
+    EXPECT_THAT(web("javascript/XObjectList_1.js"), HasSubstr("var G_pageIndex = 1;\n"));
+    // Both pages keep their button on the home page; both lead to the one page file.
+    EXPECT_THAT(web("index.html"), HasSubstr("value=\"Main Room\" onClick=\"window.location='cgi/XLogin.php?PAGE=Main_Room.html'\""));
+    EXPECT_THAT(web("index.html"), HasSubstr("value=\"Main_Room\" onClick=\"window.location='cgi/XLogin.php?PAGE=Main_Room.html'\""));
+    EXPECT_THAT(web("webserver.conf"), HasSubstr("</DSP_DATA>\n</ORVANE>"));
+}
+
 TEST_F(SiteMasterTest, AProjectListThatCannotBeWrittenFailsTheCompile)
 {
     auto* device = siteMaster();

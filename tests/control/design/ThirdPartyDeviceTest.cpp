@@ -1,8 +1,8 @@
 // The devices of other makers and of the HTTP/JSON family: the classes the factory builds, their
 // elements with the mapping attributes written only when set, a fixture fragment that loads
-// and saves to the same bytes, the control address (an address that is no IPv4 address is
-// refused, and read from a file as unset), the generic device's panels from its template file,
-// the family base's mapping and the DSP device's schematic from its template.
+// and saves to the same bytes, the control address (a text that is no IPv4 address is kept,
+// from the user or from a file, and keys nothing), the generic device's panels from its
+// template file, the family base's mapping and the DSP device's schematic from its template.
 #include "CardDeviceTestSupport.h"
 #include "DesignDeviceRegistrySupport.h"
 
@@ -40,7 +40,8 @@ const char* const C_definitions[] = {
     R"(<DEFINITION ID="701500" NAME="HTTP_DSP_0" DESC="HTTP DSP plain"/>)",
 };
 
-const std::string C_badAddressLine = "XBaseDevice::xsetStoredMapping: Control IP address is not an IPv4 address, left unset: ";
+const std::string C_badAddressLine
+    = "XBaseDevice::xsetStoredMapping: Control IP address is not an IPv4 address, kept without a control ID: ";
 
 /** A template document of the given type holding the panel elements. */
 std::string templateText(int type, const std::string& panels)
@@ -240,12 +241,12 @@ TEST_F(ThirdPartyDeviceTest, MappingAttributesAreWrittenOnlyWhenSetAndReadBackTo
     }
 }
 
-TEST_F(ThirdPartyDeviceTest, AControlAddressThatIsNoIPv4AddressIsRefusedAndChangesNothing)
+TEST_F(ThirdPartyDeviceTest, AControlTextIsKeptAndOnlyAnIPv4AddressGetsAPseudoID)
 {
     struct Case
     {
         const char* address;
-        bool taken;
+        bool isAddress;
     };
     const Case cases[] = {
         { "10.0.0.5", true },    { "192.168.1.20", true }, { "", false },       { "10.0.0", false },
@@ -258,12 +259,11 @@ TEST_F(ThirdPartyDeviceTest, AControlAddressThatIsNoIPv4AddressIsRefusedAndChang
         ASSERT_TRUE(device->XsetControlDeviceID("10.1.1.1"));
         device->XsetModifiedState(false);
 
-        EXPECT_EQ(device->XsetControlDeviceID(c.address), c.taken) << c.address;
-        EXPECT_EQ(device->XgetControlDeviceIP(), c.taken ? juce::String(c.address) : "10.1.1.1") << c.address;
-        EXPECT_EQ(device->XgetControlMappedDeviceID(),
-                  XBaseDevice::XcontrolDeviceIDForAddress(c.taken ? juce::String(c.address) : "10.1.1.1"))
+        EXPECT_TRUE(device->XsetControlDeviceID(c.address)) << c.address;
+        EXPECT_EQ(device->XgetControlDeviceIP(), juce::String(c.address)) << c.address;
+        EXPECT_EQ(device->XgetControlMappedDeviceID(), c.isAddress ? XBaseDevice::XcontrolDeviceIDForAddress(c.address) : 0u)
             << c.address;
-        EXPECT_EQ(device->XisModified(), c.taken) << c.address;
+        EXPECT_TRUE(device->XisModified()) << c.address;
     }
     auto device = make<X3rdPartyDevice>(C_thirdParty);
     ASSERT_TRUE(device->XsetControlDeviceID("10.0.0.5"));
@@ -273,19 +273,30 @@ TEST_F(ThirdPartyDeviceTest, AControlAddressThatIsNoIPv4AddressIsRefusedAndChang
     EXPECT_EQ(device->XgetControlDeviceIP(), "");
 }
 
-TEST_F(ThirdPartyDeviceTest, AProjectFileAddressThatIsNoIPv4AddressLoadsAsUnsetWithALogLine)
+TEST_F(ThirdPartyDeviceTest, AProjectFileAddressThatIsNoIPv4AddressIsKeptAndSavedBack)
 {
-    for (OrvaneObjectID id : { C_thirdParty, C_generic, C_cantorelleNoTemplate })
+    struct Case
     {
-        const std::string text = "<X DEF_ID=\"" + std::to_string(id) + "\" COMP_ID=\"3\" MAPPED_CONTROL_IP=\"host.example\"/>";
+        OrvaneObjectID id;
+        bool logged; // the family base forms no control ID, so it has nothing to say
+    };
+    for (const Case& c : { Case { C_thirdParty, true }, Case { C_generic, true }, Case { C_cantorelleNoTemplate, false } })
+    {
+        const std::string text = "<X DEF_ID=\"" + std::to_string(c.id) + "\" COMP_ID=\"3\" MAPPED_CONTROL_IP=\"host.example\"/>";
         std::vector<LoggedLine> lines;
+        const ScopedLogLevel warnings(XLOG_WARNING);
         auto object = loaded(text, &lines);
         ASSERT_NE(object, nullptr) << text;
         auto* device = dynamic_cast<XBaseDevice*>(object.get());
-        EXPECT_FALSE(device->XisDeviceControlIPSet()) << text;
+        EXPECT_TRUE(device->XisDeviceControlIPSet()) << text;
+        EXPECT_EQ(device->XgetControlDeviceIP(), "host.example") << text;
         EXPECT_EQ(device->XgetControlMappedDeviceID(), 0u) << text;
-        EXPECT_THAT(lines, testing::Contains(errorLine(C_badAddressLine + "host.example"))) << text;
-        EXPECT_THAT(written(*object), testing::Not(testing::HasSubstr("MAPPED_CONTROL_IP"))) << text;
+        EXPECT_EQ(containsMessage(lines, C_badAddressLine + "host.example"), c.logged) << text;
+        const std::string first = written(*object);
+        EXPECT_THAT(first, testing::HasSubstr(" MAPPED_CONTROL_IP=\"host.example\"")) << text;
+        auto again = loaded(first);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(written(*again), first) << text;
     }
 }
 

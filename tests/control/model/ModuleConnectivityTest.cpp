@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <regex>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 
@@ -139,6 +141,41 @@ TEST_F(ModuleConnectivityTest, AUserDefinedBlockLaysOutWhatTheUserAskedAndWrites
     EXPECT_EQ(text.find(" NUM_IN=\""), std::string::npos); // absent reads 0, and 0 is not written
 }
 
+TEST_F(ModuleConnectivityTest, ANegativeUserCountLaysOutNoPointOfItsType)
+{
+    const struct
+    {
+        std::string attributes;
+        std::vector<LaidPoint> inputs, outputs;
+        std::string written; // the user counts written back
+    } cases[] = {
+        { " U_IN_17=\"-1\"", {}, {}, "" },
+        { " U_IN_17=\"-1\" U_IN_18=\"2\" U_OUT_19=\"-5\" U_OUT_17=\"1\"",
+          { { 18, 0, "", 0, 0 }, { 18, 0, "", 0, 0 } }, { { 17, 1, "", 0, 0 } }, " U_OUT_17=\"1\" U_IN_18=\"2\"" },
+        { " U_OUT_0=\"-2147483648\" U_IN_6=\"1\"", { { 6, 0, "", 0, 0 } }, {}, " U_IN_6=\"1\"" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        auto block = make<XTestUserBlock>(C_testUserBlockID);
+        bool loaded = false;
+        const auto element = parsed(blockElement(C_testUserBlockID, 1, c.attributes, ""));
+        const auto lines = capturedLog([&] { loaded = block->XloadXML(element.get()); });
+        ASSERT_TRUE(loaded);
+        EXPECT_THAT(lines, testing::IsEmpty());
+        EXPECT_EQ(laid(*block, true), c.inputs);
+        EXPECT_EQ(laid(*block, false), c.outputs);
+
+        // Only counts of 1 or more are written: the next load lays out the same points.
+        const std::string text = writtenBy([&](juce::FileOutputStream* s) { return block->XupdateXML(s, true, false, false); }).text;
+        std::string user;
+        const std::regex attribute(R"( U_(IN|OUT)_[0-9]+="[^"]*")");
+        for (std::sregex_iterator at(text.begin(), text.end(), attribute), end; at != end; ++at)
+            user += at->str();
+        EXPECT_EQ(user, c.written) << text;
+    }
+}
+
 TEST_F(ModuleConnectivityTest, CountsOutsideTheBoundsAreRefusedWhenRead)
 {
     ScopedBlockDefinition wide { C_testDSPModuleID, "G_1_T_0_IN=\"8\" IN_1_TO_64=\"TRUE\"" };
@@ -153,7 +190,9 @@ TEST_F(ModuleConnectivityTest, CountsOutsideTheBoundsAreRefusedWhenRead)
           "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 2 inputs, 300 outputs, the maximum is 256" },
         { C_testDSPModuleID, " NUM_IN=\"33\"",
           "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 264 inputs, 0 outputs, the maximum is 256" },
-        { C_testUserBlockID, " U_IN_18=\"-2\"", "XModuleConnectivityComponent::XloadXMLAttribute: Negative number of user points for type 18" },
+        // Nor does a negative user count take anything off another type's points.
+        { C_testUserBlockID, " U_OUT_17=\"-1\" U_OUT_18=\"257\"",
+          "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 0 inputs, 257 outputs, the maximum is 256" },
         { C_testUserBlockID, " U_OUT_17=\"200\" U_OUT_19=\"57\"",
           "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 0 inputs, 257 outputs, the maximum is 256" },
     };

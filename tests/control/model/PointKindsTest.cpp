@@ -146,14 +146,14 @@ TEST_F(PointKindsTest, APhysicalPointKeepsItsLinksAsLocalLinks)
     auto point = make<XIO>(280014);
     point->XsetBehavior(OrvaneIOBehavior_Output);
     const std::string links = linkElement("LA_LNK", 290000, 1, 0, 2, 0) + linkElement("PA_LNK", 290000, 1, 0, 3, 0)
-                              + linkElement("LA_LNK", 7777777, 1, 0, 4, 0) + linkElement("LA_LNK", 290001, 1, 0, 5, 0);
+                              + "<LA_LNK SRCID=\"1\" DSTID=\"4\"/>" + linkElement("LA_LNK", 290001, 1, 0, 5, 0);
 
     bool loaded = false;
     capturedLog([&] { loaded = point->XloadXML(parsed(pointElement("PA_OUT", 280014, " IO=\"1\"", links)).get()); });
     ASSERT_TRUE(loaded);
 
-    // "PA_LNK" is no link element and an unknown DEF_ID is skipped; a link of another kind
-    // ("LL_LNK") is taken and written where this point reads it back.
+    // "PA_LNK" is no link element and a link child without DEF_ID is skipped; a link of another
+    // kind ("LL_LNK") is taken and written where this point reads it back.
     const auto& read = point->XgetOutputLinks();
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0]->XgetObjectID(), 290000);
@@ -175,14 +175,13 @@ TEST_F(PointKindsTest, AnInputPointReadsNoLinks)
 TEST_F(PointKindsTest, ALinkElementBuildsTheLinkItsDEF_IDNamesWrittenWhereThePointReadsIt)
 {
     // The plain link and another kind's link are taken and written as this point's links are,
-    // so that they read back; an element naming a point is left out with one line, one the
-    // factory does not know is skipped.
+    // so that they read back; an element naming a point is left out with one line.
     auto point = make<XIO>(280018);
     bool loaded = false;
     const auto lines = capturedLog([&] {
         loaded = point->XloadXML(parsed(pointElement("CN_OUT", 280018, " IO=\"1\"",
                                                      "<CN_LNK DEF_ID=\"280018\"/><CN_LNK DEF_ID=\"90000\" DSTID=\"2\"/>"
-                                                     "<CN_LNK DEF_ID=\"290014\" DSTID=\"3\"/><CN_LNK DEF_ID=\"7777777\"/>"
+                                                     "<CN_LNK DEF_ID=\"290014\" DSTID=\"3\"/>"
                                                      "<CN_LNK DEF_ID=\"290015\" DSTID=\"4\"/>"))
                                      .get());
     });
@@ -205,6 +204,36 @@ TEST_F(PointKindsTest, ALinkElementBuildsTheLinkItsDEF_IDNamesWrittenWhereThePoi
     auto again = make<XIO>(280018);
     ASSERT_TRUE(again->XloadXML(parsed(text).get())) << text;
     EXPECT_EQ(classes(*again), classes(*point));
+}
+
+TEST_F(PointKindsTest, ALinkChildTheFactoryCannotBuildFailsThePointsLoadInEveryFamily)
+{
+    // The module pins, the physical points and the system ports alike: skipped, the link would
+    // be gone from the next save. The link read before it stays; nothing after it is read.
+    for (const auto& row : C_pointRows)
+    {
+        if (row.pointType < 0)
+            continue;
+        const std::string name = XIO::XgetLinkElementName(row.linkObject).toStdString();
+        for (const int behavior : { 1, 2 })
+        {
+            SCOPED_TRACE(std::to_string(row.id) + " behaviour " + std::to_string(behavior));
+            const std::string links = linkElement(name, static_cast<int>(row.linkObject), 1, 0, 2, 0)
+                                      + linkElement(name, 7777777, 1, 0, 3, 0)
+                                      + linkElement(name, static_cast<int>(row.linkObject), 1, 0, 4, 0);
+            auto point = make<XIO>(row.id);
+            ASSERT_NE(point, nullptr);
+            const auto element = parsed(pointElement("X", static_cast<int>(row.id), " IO=\"" + std::to_string(behavior) + "\"", links));
+            bool loaded = true;
+            const auto lines = capturedLog([&] { loaded = point->XloadXML(element.get()); });
+            EXPECT_FALSE(loaded);
+            // The factory says which ID it could not build; the point adds no line of its own.
+            EXPECT_EQ(lines, refusedCreationLines(7777777, { C_unknownIDText }));
+            const auto& held = behavior == 1 ? point->XgetOutputLinks() : point->XgetInOutSourceLinks();
+            ASSERT_EQ(held.size(), 1);
+            EXPECT_EQ(held[0]->XgetObjectID(), row.linkObject);
+        }
+    }
 }
 
 TEST_F(PointKindsTest, APlainPointIsWrittenUnderItsTypesElementAndItsLinksUnderTheOldLinkElement)

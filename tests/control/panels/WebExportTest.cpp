@@ -1,7 +1,7 @@
 // The web panel export: the page, its object list and the web server's lines for a two-page
 // fixture against golden files; the page number across a failed element; the page names that
-// would leave the web folder or take another page's file; the page name escaped in the page;
-// and the page sets of the control map, each freed once whatever fails.
+// would leave the web folder, and a later page that takes an earlier one's page file; the page
+// name escaped in the page; and the page sets of the control map, each freed once whatever fails.
 #include "../model/ModelTestSupport.h"
 
 #include "definitions/XContainerDefinition.h"
@@ -208,7 +208,7 @@ TEST_F(WebExportTest, PageNamesThatLeaveTheWebFolderAreRefused)
     }
 }
 
-TEST_F(WebExportTest, ASecondPageWithTheSameWebNameIsRefusedAndTheFirstStays)
+TEST_F(WebExportTest, ASecondPageWithTheSameWebNameReplacesTheFirstsPageFile)
 {
     auto* first = addPage(C_mainRoom);
     auto* second = addEmptyPage("Main_Room");
@@ -216,14 +216,27 @@ TEST_F(WebExportTest, ASecondPageWithTheSameWebNameIsRefusedAndTheFirstStays)
 
     int pageIndex = 0;
     ASSERT_TRUE(first->XgenerateContainerWebFiles(pages, pageIndex));
-    bool result = true;
+    ASSERT_EQ(web("Main_Room.html"), golden("WebExport_Main_Room.html"));
+    bool result = false;
+    const ScopedLogLevel warnings(XLOG_WARNING);
     const auto log = capturedLog([&] { result = second->XgenerateContainerWebFiles(pages, pageIndex); });
-    EXPECT_FALSE(result);
-    EXPECT_EQ(pageIndex, 1);
-    EXPECT_TRUE(containsMessage(log, "XControlPanelWebContainer::XgenerateContainerWebFiles: Web page Main_Room has the web name of "
-                                     "page Main Room. Web Panel NOT saved!"));
-    EXPECT_EQ(web("Main_Room.html"), golden("WebExport_Main_Room.html"));
-    EXPECT_FALSE(home.child("web/javascript/XObjectList_1.js").exists());
+    EXPECT_TRUE(result);
+    EXPECT_EQ(pageIndex, 2);
+    EXPECT_THAT(log, testing::Contains(LoggedLine { "WARNING", "XControlPanelWebContainer::XgenerateContainerWebFiles: Web page "
+                                                               "Main_Room has the web name of page Main Room. Its page file "
+                                                               "replaces that page's." }));
+
+    // The page file is the second page's: its own name, its own object list, no element.
+    const std::string page = web("Main_Room.html");
+    EXPECT_THAT(page, testing::HasSubstr(" Web Control - Main_Room</title>\n"));
+    EXPECT_THAT(page, testing::HasSubstr("<div class=\"XPageHeader\">\nPage - Main_Room\n</div>\n"));
+    EXPECT_THAT(page, testing::HasSubstr("<script src=\"javascript/XObjectList_1.js\"> </script>\n"));
+    EXPECT_THAT(page, testing::HasSubstr("<p>No control object defined!</p>"));
+    EXPECT_THAT(page, testing::Not(testing::HasSubstr("Main Room")));
+    EXPECT_THAT(page, testing::Not(testing::HasSubstr("id=\"X_3_Obj\"")));
+    EXPECT_THAT(web("javascript/XObjectList_1.js"), testing::HasSubstr("var G_pageIndex = 1;\n"));
+    // The first page's parameters are still the caller's to write and free.
+    EXPECT_EQ(pages.size(), 2);
 }
 
 TEST_F(WebExportTest, ThePageNameIsEscapedInTitleAndHeader)

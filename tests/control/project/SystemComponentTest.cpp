@@ -93,9 +93,10 @@ TEST_F(SystemComponentTest, APortTakesTheCablesItsChildrenNameAndWritesThemWhere
         { "a port between two cables", linkElement("SA_LNK", 290004, 1, 0, 2, 0) + linkElement("SA_LNK", 280008, 1, 0, 3, 0)
                                            + linkElement("SA_LNK", 290008, 1, 0, 4, 0),
           true, { 290004, 290008 }, false, 280008 },
-        { "an ID the factory does not know", linkElement("SA_LNK", 7777777, 1, 0, 2, 0), false, {}, true, 0 },
+        // As for the points of the modules: the load fails, and says nothing of its own.
+        { "an ID the factory does not know", linkElement("SA_LNK", 7777777, 1, 0, 2, 0), false, {}, false, 0 },
         { "the cables before a refused one stay",
-          linkElement("SA_LNK", 290004, 1, 0, 2, 0) + linkElement("SA_LNK", 7777777, 1, 0, 3, 0), false, { 290004 }, true, 0 },
+          linkElement("SA_LNK", 290004, 1, 0, 2, 0) + linkElement("SA_LNK", 7777777, 1, 0, 3, 0), false, { 290004 }, false, 0 },
     };
 
     for (const auto& c : cases)
@@ -123,10 +124,10 @@ TEST_F(SystemComponentTest, APortTakesTheCablesItsChildrenNameAndWritesThemWhere
         EXPECT_EQ(reread, c.cables) << text;
     }
 
-    // The Dante connection-detail port names its refusal its own way.
+    // The Dante connection-detail port fails the same way.
     auto [loaded, port] = read(280013, pointElement("DD_OUT", 280013, " IO=\"1\"", linkElement("DD_LNK", 7777777, 1, 0, 2, 0)));
     EXPECT_FALSE(loaded);
-    EXPECT_TRUE(containsMessage(lines, "XSystemDanteConnectionDetailIO::XloadXML: Error Adding Link."));
+    EXPECT_FALSE(containsMessage(lines, "XSystemDanteConnectionDetailIO::XloadXML: Error Adding Link."));
 }
 
 TEST_F(SystemComponentTest, OnlyOutputAndInOutPortsReadCables)

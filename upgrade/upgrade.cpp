@@ -350,7 +350,9 @@ int Upgrade::upgrade_fp_io()
     std::uint32_t word = 0;
     for (int k = 0; readable && k < C_firmwareBlocks; ++k)
     {
-        bool packetLost = false;
+        // A packet given up after its three tries does not decide the block by itself: its
+        // acknowledgement may be what went missing, and the loader's block result says
+        // whether the block arrived whole.
         for (int p = 0; p < C_upgradePacketsPerBlock; ++p)
         {
             txbuf[0] = static_cast<std::uint8_t>(k);
@@ -375,7 +377,6 @@ int Upgrade::upgrade_fp_io()
                     print_bytes(rxbuf, n);
                 }
             }
-            packetLost = packetLost || !acknowledged;
         }
 
         const std::uint8_t blockEnd[2] = {static_cast<std::uint8_t>(frontPanel ? 1 : 0), static_cast<std::uint8_t>(k)};
@@ -412,14 +413,14 @@ int Upgrade::upgrade_fp_io()
             verdict = "  [BUS error]\r";
         console("%s", verdict);
 
-        const bool blockOk = judged && !packetLost && masked == C_blockResultOk;
+        const bool blockOk = judged && masked == C_blockResultOk;
         if (frontPanel && !blockOk)
         {
             result = RESULT_WRITE_ERROR;
             write_log(TARGET_FRONTPANEL, C_noSlot, boot);
             return 0;
         }
-        if (!frontPanel && !blockOk && !(judged && !packetLost && failedHere != 0))
+        if (!frontPanel && !blockOk && !(judged && failedHere != 0))
             failedForAll = true;
 
         console("\r");

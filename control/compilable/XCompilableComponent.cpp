@@ -256,29 +256,13 @@ bool XCompilableComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& w
     return true;
 }
 
-bool XCompilableComponent::xcheckPresetElements(const juce::XmlElement* element) const
-{
-    for (const auto* child : element->getChildWithTagNameIterator(XModulePreset::C_elementName))
-    {
-        const int id = child->getIntAttribute("ID", 0) & 0xFFFF;
-        if (id > XModulePreset::C_presetSlotCount - 1 && id != XModulePreset::C_currentValuesID)
-        {
-            logError("XCompilableComponent->XloadXML: Invalid Preset id:" + juce::String(id));
-            return false;
-        }
-    }
-    return true;
-}
-
 bool XCompilableComponent::XloadXML(const juce::XmlElement* element)
 {
-    // Every value set's ID is checked first, so that a set the module cannot take leaves the
-    // module as it was.
-    if (element == nullptr || ! xcheckPresetElements(element))
-        return false;
-    if (! XModuleConnectivityComponent::XloadXML(element))
+    if (element == nullptr || ! XModuleConnectivityComponent::XloadXML(element))
         return false;
 
+    // The value sets in document order; one with an ID the module has no slot for ends the load
+    // where it stands, with the attributes, the points and the sets before it taken.
     for (const auto* child : element->getChildWithTagNameIterator(XModulePreset::C_elementName))
     {
         auto preset = xnewPreset();
@@ -293,6 +277,11 @@ bool XCompilableComponent::XloadXML(const juce::XmlElement* element)
         {
             preset->XsetPresetID(XModulePreset::C_currentValuesID);
             m_currentValues = std::move(preset);
+        }
+        else if (id >= XModulePreset::C_presetSlotCount)
+        {
+            logError("XCompilableComponent->XloadXML: Invalid Preset id:" + juce::String(id));
+            return false;
         }
         else
             m_presets[static_cast<size_t>(id)] = std::move(preset);

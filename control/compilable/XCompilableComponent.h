@@ -290,8 +290,6 @@ private:
     XModulePreset* xpresetForStoring(int slot);
     /** The shape of the current values after a load or a layout change. */
     void xtakeCurrentValueShape();
-    /** False (logged) when a "PRESET" child has an ID that is neither a slot nor 1000. */
-    bool xcheckPresetElements(const juce::XmlElement* element) const;
     /** The import steps shared by file and resource, on the document's root element. */
     bool ximportCurrentValueFromDocument(const juce::XmlElement& root, juce::String& error);
     /** The factory parameters of a definition that has them ("DEFINED_PARAM"). */

@@ -59,9 +59,9 @@ void XConnectivityObjectDefinition::xloadIO(const juce::XmlElement& io)
 
     for (int key = 0; key < C_dimensionCount; ++key)
     {
+        // An absent dimension is stored as 0 like a written one: the first IO element holds
+        // every key, and a second one adds nothing.
         const juce::String& name = XgetDimensionName(key);
-        if (! io.hasAttribute(name))
-            continue;
         const int count = xreadInteger(&io, name, 0);
         if (count > 0)
         {

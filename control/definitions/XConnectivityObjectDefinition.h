@@ -32,8 +32,9 @@ public:
     XConnectivityObjectDefinition() = default;
     ~XConnectivityObjectDefinition() override = default;
 
-    /** The dragable load; when it succeeds, every IO child. A dimension met again in a later IO
-        child is logged and keeps its first count and labels. */
+    /** The dragable load; when it succeeds, every IO child. The first IO child gives every
+        dimension its count (0 when its attribute is absent); in a later one each dimension is
+        logged as met again and keeps its first count and labels. */
     unsigned int XloadXML(const juce::XmlElement* element) override;
 
     /** group * 63 + type * 3 + direction; -1 outside the ranges. */

@@ -5,7 +5,6 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "compilable/XSchematicContainer.h"
-#include "registry/XDantePhysicalDevice.h"
 #include "registry/XPellanorPhysicalDevice.h"
 
 namespace
@@ -171,10 +170,8 @@ bool XPellanorBaseDevice::XtriggerConnectivityComponentCheckLabelName(bool input
 
 int XPellanorBaseDevice::XgetPhysicalDeviceFirmwareStatus() const
 {
-    const XPhysicalDevice* device = XgetMappedPhysicalDevice();
-    if (const auto* own = dynamic_cast<const XPellanorPhysicalDevice*>(device))
-        return own->XgetDeviceFirmwareStatus();
-    return dynamic_cast<const XDantePhysicalDevice*>(device) != nullptr ? 2 : 0;
+    const auto* own = dynamic_cast<const XPellanorPhysicalDevice*>(XgetMappedPhysicalDevice());
+    return own != nullptr ? own->XgetDeviceFirmwareStatus() : 0;
 }
 
 bool XPellanorBaseDevice::XisPhysicalDeviceHasPassword() const

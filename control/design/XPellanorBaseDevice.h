@@ -42,7 +42,8 @@ public:
         return true;
     }
 
-    /** The firmware state of an older-family physical device; 2 for a Dante device; else 0. */
+    /** The firmware state of an older-family physical device; 0 for any other device, a Dante
+        device among them (unlike the card-based devices, which count a Dante device as current). */
     int XgetPhysicalDeviceFirmwareStatus() const;
     bool XisPhysicalDeviceHasPassword() const;
     bool XisPhysicalDevicePasswordValid() const;

@@ -202,12 +202,12 @@ bool XControlTevrinControlComponent::xverifyNewActionType(OrvaneTevrinActionType
     if (type != 4)
         return true;
 
-    // In 64 bits: the sentinel range is wider than an int, and a step of 0 or less counts no
-    // list at all.
+    // In 64 bits: the sentinel range is wider than an int. A step of 0 counts no list at all; a
+    // negative step divides like any other, and a negative count is within the limit.
     const juce::int64 step = XgetUIRawStep();
     const juce::int64 width = static_cast<juce::int64>(XgetUIRawMaxValue()) - XgetUIRawMinValue();
 
-    if (step > 0 && width / step <= C_maxSelectionItems)
+    if (step != 0 && width / step <= C_maxSelectionItems)
         return true;
 
     message = XLiteral::XgetString(static_cast<XLiteralID>(425)) + juce::String(C_maxSelectionItems);

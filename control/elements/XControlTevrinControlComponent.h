@@ -68,8 +68,8 @@ public:
     /** Splits the text into option texts at "," with "'" as quote; an empty text leaves none. */
     void XsetGenericControlOptionStringList(juce::String& text);
 
-    /** Type 4 is refused (literal 425 and "64" in the message) when the range holds more than
-        64 steps, or when the step cannot count them (0 or less). */
+    /** Type 4 is refused (literal 425 and "64" in the message) when (maximum - minimum) / step,
+        in integer division, is above 64, or when the step is 0. */
     bool xverifyNewActionType(OrvaneTevrinActionType type, juce::String& message);
 
 private:

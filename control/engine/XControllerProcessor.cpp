@@ -379,7 +379,9 @@ void XControllerProcessor::xcleanupProcessor()
 bool XControllerProcessor::XprocessCTLParameterUpdate(unsigned short moduleID, unsigned char channel,
                                                       unsigned char aux, unsigned char param, juce::String& value)
 {
-    const juce::ScopedLock start(m_startLock);
+    // Beside the passes, without the start lock: the block takes the write under its own lock,
+    // and the module map changes only in loading and clean-up, which run on the message thread
+    // that brings the writes too.
     XCTLCompilableComponent* module = m_moduleMap[static_cast<int>(moduleID)];
     if (module == nullptr)
         return false;

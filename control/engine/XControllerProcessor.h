@@ -5,7 +5,8 @@
 // pass's changed controller values to its listeners (the application sends them to the daemon).
 //
 // Locks, always in this order: the start lock (loading, binding, stopping and every pass), then
-// XCTLModuleComponent::C_updatePendingLock (the block calls of a pass), then a block's lock.
+// XCTLModuleComponent::C_updatePendingLock (the block calls of a pass), then a block's lock. A
+// write from the daemon takes only its block's lock, so it does not wait for a running pass.
 #include "model/OrvaneObjectID.h"
 #include "modules/XCTLModuleComponent.h"
 
@@ -66,7 +67,8 @@ public:
     void XaddParameterListener(XControllerProcessorListener* listener);
     void XremoveParameterListener(XControllerProcessorListener* listener);
 
-    /** A write from the daemon to the block with that module ID; false when none has it. */
+    /** A write from the daemon to the block with that module ID; false when none has it. It
+        runs beside a pass, without the start lock (call it on the thread that loads and stops). */
     bool XprocessCTLParameterUpdate(unsigned short moduleID, unsigned char channel, unsigned char aux,
                                     unsigned char param, juce::String& value);
     /** The same for a "/CTL/" target; false when it does not decode. */

@@ -96,9 +96,11 @@ void XCTLByteCutterBlock::XupdateModuleParamFromNetwork(unsigned char channel, u
                                                         juce::String& value)
 {
     const juce::ScopedLock lock(m_moduleLock);
-    // The pin values (0 block-wide, 1 per channel) are taken only as a request to cut again.
-    const bool pinValue = (param == 0 && channel == 255) || (param == 1 && static_cast<int>(channel) < xchannels());
-    if (! pinValue && (static_cast<int>(channel) >= xchannels() || ! xstoreSetting(channel, param, value)))
+    // The pin values (0 block-wide, 1 per channel) are taken only as a request to cut again; the
+    // block-wide one on any channel the block answers to, 255 or one of its own.
+    const bool ownChannel = static_cast<int>(channel) < xchannels();
+    const bool pinValue = (param == 0 && (channel == 255 || ownChannel)) || (param == 1 && ownChannel);
+    if (! pinValue && (! ownChannel || ! xstoreSetting(channel, param, value)))
         return;
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }

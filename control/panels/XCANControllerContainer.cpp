@@ -53,6 +53,8 @@ void XControlPanelCANContainer::XobjectClone(XBaseObject* target, bool flag)
 {
     XControlPanelContainer::XobjectClone(target, flag);
 
+    // A panel copied with its controller keeps its place on the bus and its template.
+
     if (auto* other = dynamic_cast<XControlPanelCANContainer*>(target))
     {
         other->m_busID = m_busID;
@@ -88,17 +90,10 @@ void XCANControllerContainer::XobjectClone(XBaseObject* target, bool flag)
 {
     XNamedContainer::XobjectClone(target, flag);
 
+    // The platform DSP device clones its controller with this call alone (for its undo copies
+    // too): the panels go with it, or the copy would stand without them.
     if (auto* other = dynamic_cast<XCANControllerContainer*>(target); other != nullptr && other->XgetNumberOfChild() == 0)
         XBaseContainer::XcontainerClone(other);
-}
-
-bool XCANControllerContainer::XcontainerClone(XBaseContainer* target)
-{
-    // XobjectClone has copied the panels already.
-    if (target != nullptr && target->XgetNumberOfChild() > 0)
-        return true;
-
-    return XBaseContainer::XcontainerClone(target);
 }
 
 bool XCANControllerContainer::XcreateDefaultChild()

@@ -44,10 +44,8 @@ public:
     XCANControllerContainer();
 
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
-    /** Copies the name and, through the factory, every panel. */
+    /** Copies the name and, into a target without panels, every panel through the factory. */
     void XobjectClone(XBaseObject* target, bool flag) override;
-    /** The panels, unless the target already got them from XobjectClone. */
-    bool XcontainerClone(XBaseContainer* target) override;
     bool XcreateDefaultChild() override;
     /** Panel type 1 and one editor 220019 per panel; this system builds none, so the array
         stays as it was. True. */

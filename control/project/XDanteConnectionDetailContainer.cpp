@@ -81,7 +81,7 @@ juce::Array<XBaseDevice*> XDanteConnectionDetailContainer::xdevices() const
     juce::Array<XBaseDevice*> devices;
 
     for (auto* child : XgetAllChildrenArray())
-        if (auto* device = dynamic_cast<XBaseDevice*>(child); device != nullptr && dynamic_cast<XConnectivityComponent*>(child) != nullptr)
+        if (auto* device = dynamic_cast<XDanteConnectionDetailDevice*>(child))
             devices.add(device);
 
     return devices;
@@ -97,14 +97,13 @@ void XDanteConnectionDetailContainer::XaddChild(XBaseObject* child)
 {
     XNamedContainer::XaddChild(child);
 
-    if (auto* detail = dynamic_cast<XDanteConnectionDetailDevice*>(child))
-        detail->XaddDanteConnectionListener(this);
+    // Only a connection-detail device takes part in the view; any other child is only held.
+    auto* device = dynamic_cast<XDanteConnectionDetailDevice*>(child);
 
-    auto* device = dynamic_cast<XBaseDevice*>(child);
-
-    if (device == nullptr || dynamic_cast<XConnectivityComponent*>(child) == nullptr)
+    if (device == nullptr)
         return;
 
+    device->XaddDanteConnectionListener(this);
     // The counts the device reports; only as many channels as its name lists cover are linked.
     XLogger::Xlog(XLOG_ERROR, "Adding Device :" + device->XgetDanteDeviceName() + " numIn:" + juce::String(device->XgetDanteNumOfInput())
                                   + " numOut:" + juce::String(device->XgetDanteNumOfOutput()));
@@ -324,7 +323,7 @@ void XDanteConnectionDetailContainer::XdanteConnectionInputModifiedHandler(int c
         return;
     }
 
-    if (device == nullptr)
+    if (dynamic_cast<XDanteConnectionDetailDevice*>(device) == nullptr)
         return;
     if (type == 3 || type == 6)
         xreConstructDanteInputConnection(device, channel);
@@ -344,7 +343,7 @@ void XDanteConnectionDetailContainer::XdanteConnectionOutputModifiedHandler(int 
         return;
     }
 
-    if (device == nullptr)
+    if (dynamic_cast<XDanteConnectionDetailDevice*>(device) == nullptr)
         return;
     if (type == 7)
         xreConstructDanteOutputConnection(device, channel);

@@ -1,6 +1,6 @@
 #pragma once
-// The Dante connection view: Dante devices of the design and the audio routes between them as
-// cables from transmit channels to receive channels. A receive channel names its source as
+// The Dante connection view: Dante connection-detail devices of the design and the audio routes
+// between them as cables from transmit channels to receive channels. A receive channel names its source as
 // "channel@device"; every such name that matches a transmit channel (by name or label) of
 // another device in the view becomes a link between the two devices' connection-detail points.
 // The view rebuilds a device's links when the device is added and follows the devices' change
@@ -25,14 +25,15 @@ public:
     /** The named container's initialisation; the view stays non-editable. */
     void XobjectInitialize() override;
 
-    /** A Dante device also gets its links to the devices already here; a connection-detail
-        device tells the view of its channel changes while the view holds it. */
+    /** A connection-detail device also gets its links to the others already here and tells the
+        view of its channel changes while the view holds it; any other child is only held. */
     void XaddChild(XBaseObject* child) override;
     void XremoveChild(XBaseObject* child) override;
     using XNamedContainer::XremoveChild;
 
     /** What a device tells: change types 0 to 6 concern receive channels (3 and 6: its
-        connection changed, plain and confirmed), 7 to 15 transmit channels (7: its name changed). */
+        connection changed, plain and confirmed), 7 to 15 transmit channels (7: its name changed).
+        A device that is not a connection-detail device changes nothing. */
     void XdanteConnectionInputModifiedHandler(OrvaneDanteConnectionChangeType change, XBaseDevice* device, int channel) override
     {
         XdanteConnectionInputModifiedHandler(static_cast<int>(change), device, channel);

@@ -562,11 +562,14 @@ bool XDravikZVRIODeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
     bool load = force;
     if (! force)
     {
-        // What the device holds is only compared: the deployed schematic keeps its own project.
+        // The device keeps its own project: its ID goes into the schematic, and from there back
+        // to the device with the new netlist.
         juce::String deviceProjectID, deviceNetlistHash, deviceSchematicHash;
         std::uint32_t deviceNetlistSize = 0, deviceSchematicSize = 0;
-        if (! xservice()->XreadDeviceConfigInfo(id, deviceProjectID, deviceNetlistHash, deviceNetlistSize, deviceSchematicHash,
-                                                deviceSchematicSize))
+        const bool read = xservice()->XreadDeviceConfigInfo(id, deviceProjectID, deviceNetlistHash, deviceNetlistSize,
+                                                            deviceSchematicHash, deviceSchematicSize);
+        schematic->XsetDeviceID(schematic->XgetDeviceID(), deviceProjectID, schematic->XgetProjectPowerOnPreset());
+        if (! read)
             return fail(C_deploy + "error reading Netlist or Schematic info!");
         load = deviceNetlistHash != netlistHash;
         if (! load)

@@ -110,8 +110,9 @@ protected:
     bool xcheckDSPDeviceOnlineAction(bool readNetlist, bool readValues, bool updateCache) override;
     /** The netlist (unless the device runs it already and force is off) and the third-party
         configuration, verified by reading back, then the name. A box gets no presets, no
-        touch-panel configuration and no project file. The configuration sent names the
-        deployed schematic's project; the schematic passed in is left as it is. */
+        touch-panel configuration and no project file. Without force the device's own project
+        ID is read into the schematic and sent back with the new netlist, so the device keeps it;
+        with force the configuration sent names the schematic's project. */
     bool xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlist* netlist, XDSPOrvanePreset* preset,
                                            XDSPOrvaneSchematic* schematic, XDSPOrvane3rdPartyControlConfig* config,
                                            bool lorrinConfig, const juce::String& name,

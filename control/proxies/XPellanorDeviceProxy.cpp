@@ -452,6 +452,13 @@ std::array<int, XPellanorDeviceProxy::C_udpResponseBuckets> XPellanorDeviceProxy
     return m_buckets;
 }
 
+void XPellanorDeviceProxy::XgetUDPLoopTestReplies(int& sent, int& received) const
+{
+    const juce::ScopedLock lock(m_udpLock);
+    sent = m_probesSent;
+    received = m_repliesReceived;
+}
+
 bool XPellanorDeviceProxy::xrunTCPTest(const std::function<bool()>& request)
 {
     m_tcpTestStatus = OrvaneNetworkTest_Running;

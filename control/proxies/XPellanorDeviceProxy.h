@@ -154,6 +154,8 @@ public:
     juce::String XgetDeviceUDPTestStatusMessage() const;
     /** Probes sent and lost, and the 13 reply-time buckets. */
     std::array<int, C_udpResponseBuckets> XgetUDPLoopTestStatistic(int& sent, int& lost) const;
+    /** Probes sent and replies received, read together. */
+    void XgetUDPLoopTestReplies(int& sent, int& received) const;
     /** The device answered a UDP probe. */
     void XhandleUDPTestResultMessage();
 

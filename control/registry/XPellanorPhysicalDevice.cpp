@@ -157,12 +157,9 @@ bool XPellanorPhysicalDevice::XgetDanteDeviceDHCP(int interface) const
 
 void XPellanorPhysicalDevice::XgetUDPLoopTestStatistic(int& sent, int& received) const
 {
+    // Received are the probes answered: sent less lost would also count the probe still out.
     if (auto* proxy = xpellanorProxy())
-    {
-        int lost = 0;
-        proxy->XgetUDPLoopTestStatistic(sent, lost);
-        received = sent - lost;
-    }
+        proxy->XgetUDPLoopTestReplies(sent, received);
 }
 
 int XPellanorPhysicalDevice::XgetDeviceFirmwareStatus() const

@@ -77,6 +77,7 @@ public:
     bool XisFirmwareUpgrading() const { return xask(&XPellanorDeviceProxy::XisFirmwareUpgrading); }
     bool XisDanteDefined() const { return xask(&XPellanorDeviceProxy::XisDanteDefined); }
     bool XisUSBFirmwareUpgradeInProgress() const { return xask(&XPellanorDeviceProxy::XisUSBFirmwareUpgradeInProgress); }
+    /** The loop test's probes sent and answered; untouched without an older-family proxy. */
     void XgetUDPLoopTestStatistic(int& sent, int& received) const;
     OrvaneFirmwareType XgetDeviceFirmwareType() const;
     /** The boot ID of the model definition; 0 without one. */

@@ -396,26 +396,63 @@ TEST_F(UpgradeTransfer, PacketWithoutAcknowledgementIsSentAgain)
     EXPECT_TRUE(micro->flashImage(MicroFlashArea::frontPanel).blocks == blocks);
 }
 
-TEST_F(UpgradeTransfer, PacketNeverAcknowledgedFailsItsBlock)
+TEST_F(UpgradeTransfer, APacketGivenUpLeavesItsBlockToTheLoadersResult)
 {
-    put(C_fpIoFile, xfwFile(0x6220, imageBlocks(12)));
-    micro->injectFault(MicroFault::none, 1);
-    micro->injectFault(MicroFault::badCrc, 300); // every reply wait of the first packet's three tries
-
-    upgrade()->run(Upgrade::MODE_FP_IO, C_fpIoFile, "");
-
-    // The loader may well have the packet; the tool cannot know it, so the block counts as
-    // failed and the transfer stops there.
-    EXPECT_EQ(log(), logLine("[Frontpanel][6220] ", "Update Failed: Error writing to device\n"));
-    const auto packets = commandsSent(C_cmdUpgradePacket);
-    ASSERT_FALSE(packets.empty());
-    int firstPacketTries = 0;
-    for (const auto& p : packets)
+    // Every reply of the first packet's three tries is spoilt, but the packet itself reaches
+    // the loader each time: the block is the loader's to judge, and its result decides.
+    struct Case
     {
-        EXPECT_EQ(p[0], 0) << "a packet of block " << int(p[0]) << " was sent";
-        firstPacketTries += p[1] == 0 ? 1 : 0;
+        const char* name;
+        std::uint16_t bootId;
+        MicroFlashArea area;
+        bool refused; // the loader refuses block 0
+        std::string log;
+    };
+    const Case cases[] = {
+        {"front panel, block taken", 0x6220, MicroFlashArea::frontPanel, false,
+         logLine("[Frontpanel][6220] ", "Update Successful\n")},
+        {"front panel, block refused", 0x6220, MicroFlashArea::frontPanel, true,
+         logLine("[Frontpanel][6220] ", "Update Failed: Error writing to device\n")},
+        {"IO cards, block taken", 0x7101, MicroFlashArea::ioCard, false,
+         logLine("[IO Card][00][7101] ", "Update Successful\n") + logLine("[IO Card][02][7101] ", "Update Successful\n")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A fresh board for each case; slots 0 and 2 carry the IO file's card.
+        SimulatedMicro::powerCycle(root.path().toStdString());
+        micro = SimulatedMicro::current();
+        setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7101, 0x7001, 0x7101}; });
+        home.getChildFile("tmp/dravik_upgrade.log").deleteFile();
+        const Bytes blocks = imageBlocks(12);
+        put(C_fpIoFile, xfwFile(c.bootId, blocks));
+        if (c.refused)
+            micro->failUpgradeBlock(c.area, 0, C_blockResultChecksumError);
+        micro->injectFault(MicroFault::none, 1);     // the begin answer
+        micro->injectFault(MicroFault::badCrc, 300); // every reply wait of the first packet's three tries
+
+        upgrade()->run(Upgrade::MODE_FP_IO, C_fpIoFile, "");
+
+        EXPECT_EQ(log(), c.log);
+        if (c.refused)
+        {
+            // The transfer stopped at block 0, whose packets are all still in the bus log.
+            int firstPacketTries = 0;
+            for (const auto& p : commandsSent(C_cmdUpgradePacket))
+            {
+                EXPECT_EQ(p[0], 0) << "a packet of block " << int(p[0]) << " was sent";
+                firstPacketTries += p[1] == 0 ? 1 : 0;
+            }
+            EXPECT_EQ(firstPacketTries, 3);
+            EXPECT_EQ(micro->flashImage(c.area).writtenCount(), 0);
+        }
+        else
+        {
+            EXPECT_TRUE(micro->flashImage(c.area).blocks == blocks);
+            if (c.area == MicroFlashArea::ioCard)
+                EXPECT_TRUE(micro->flashImage(c.area, 2).blocks == blocks);
+        }
     }
-    EXPECT_EQ(firstPacketTries, 3);
 }
 
 TEST_F(UpgradeTransfer, BlockEndWithoutAResultCountsAsFailed)

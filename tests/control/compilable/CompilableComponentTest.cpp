@@ -304,8 +304,10 @@ TEST_F(CompilableComponentTest, ValueSetsLoadIntoCurrentValuesAndSlotsByPlatform
     }
 }
 
-TEST_F(CompilableComponentTest, AValueSetTheModuleCannotTakeFailsTheLoadAndLeavesItsSets)
+TEST_F(CompilableComponentTest, AValueSetTheModuleCannotTakeFailsTheLoadWhereItStands)
 {
+    // The sets are read in document order: what comes before the bad one is taken (the
+    // attributes, the current values, slot 7), what comes after it is not (slot 8).
     const std::pair<std::string, std::string> cases[] = {
         { R"(<PRESET ID="200"/>)", "XCompilableComponent->XloadXML: Invalid Preset id:200" },
         { R"(<PRESET ID="999"><DSP_V P="1" V="7"/></PRESET>)", "XCompilableComponent->XloadXML: Invalid Preset id:999" },
@@ -316,19 +318,25 @@ TEST_F(CompilableComponentTest, AValueSetTheModuleCannotTakeFailsTheLoadAndLeave
         auto good = parsed(R"(<COMPONENT><PRESET ID="1000"><DSP_V P="1" V="5"/></PRESET><PRESET ID="4"/></COMPONENT>)");
         ASSERT_TRUE(block->XloadXML(good.get()));
         auto* current = block->XgetCurrentValues();
+        auto* four = block->XgetPreset(4);
 
-        const auto element = parsed(R"(<COMPONENT NUM_IN="1" DSP_TYPE="1"><PRESET ID="1000"><DSP_V P="1" V="6"/></PRESET>)" + bad + "</COMPONENT>");
+        const auto element = parsed(R"(<COMPONENT NUM_IN="1" DSP_TYPE="1"><PRESET ID="1000"><DSP_V P="1" V="6"/></PRESET>)"
+                                    R"(<PRESET ID="7"><DSP_V P="2" V="3"/></PRESET>)" + bad + R"(<PRESET ID="8"/></COMPONENT>)");
         bool loaded = true;
         const auto lines = capturedLog([&] { loaded = block->XloadXML(element.get()); });
         EXPECT_FALSE(loaded) << bad;
         EXPECT_THAT(lines, ElementsAre(errorLine(line))) << bad;
-        EXPECT_EQ(block->XgetCurrentValues(), current) << bad;
+        EXPECT_EQ(block->XgetNumberOfInGroup(), 1) << bad;
+        EXPECT_EQ(static_cast<int>(block->XgetDSPDeviceType()), 1) << bad;
+        ASSERT_NE(block->XgetCurrentValues(), nullptr) << bad;
+        EXPECT_NE(block->XgetCurrentValues(), current) << bad;
         juce::var value;
         EXPECT_TRUE(block->XgetCurrentValue(0, 0, 0, 1, value));
-        EXPECT_EQ(value, juce::var(5)) << bad;
-        EXPECT_TRUE(block->XgetPreset(4)->XisEmpty()) << bad;
-        EXPECT_EQ(block->XgetNumberOfInGroup(), 0) << bad;
-        EXPECT_EQ(block->XgetDSPDeviceType(), OrvaneDSPType_Pellanor) << bad;
+        EXPECT_EQ(value, juce::var(6)) << bad;
+        ASSERT_NE(block->XgetPreset(7), nullptr) << bad;
+        EXPECT_TRUE(block->XgetPreset(7)->XhasValueDefined(0, 0, 0, 2)) << bad;
+        EXPECT_EQ(block->XgetPreset(8), nullptr) << bad;
+        EXPECT_EQ(block->XgetPreset(4), four) << "a slot the element does not name keeps its set";
     }
 
     // A value that cannot be read as written costs only itself: the module and the rest of the

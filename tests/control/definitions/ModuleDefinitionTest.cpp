@@ -121,19 +121,31 @@ TEST(ConnectivityDefinition, LabelsBelongToTheirOwnDimensionOnly)
     EXPECT_FALSE(zero->XtypeHasPoint(4));
 }
 
-TEST_F(ModuleLibraryTest, ADimensionGivenTwiceKeepsItsFirstCountAndLabels)
+TEST_F(ModuleLibraryTest, TheFirstIOElementGivesEveryDimensionItsCountAndASecondAddsNothing)
 {
     std::unique_ptr<XDSPModuleDefinition> module;
     const auto lines = capturedLog([&] {
         module = moduleFrom("", R"(<IO G_1_T_17_OUT="2" G_1_T_17_OUT_0="First"/>
                                    <IO G_1_T_17_OUT="5" G_1_T_17_OUT_0="Second" G_1_T_17_OUT_1="Added" G_2_T_18_IN="1"/>)");
     });
-    EXPECT_THAT(lines, ElementsAre(errorLine("XConnectivityObjectDefinition->XloadXML: Duplicate IO dimension data for :G_1_T_17_OUT. Skipping!")));
+    // The first element stored all 252 dimensions, the absent ones as 0: every one of them is
+    // met again in the second, in key order.
+    std::vector<LoggedLine> expected;
+    for (int key = 0; key < XConnectivityObjectDefinition::C_dimensionCount; ++key)
+        expected.push_back(errorLine("XConnectivityObjectDefinition->XloadXML: Duplicate IO dimension data for :"
+                                     + XConnectivityObjectDefinition::XgetDimensionName(key).toStdString() + ". Skipping!"));
+    EXPECT_EQ(lines, expected);
     EXPECT_EQ(module->XgetDimension(1, 17, 1), 2);
     EXPECT_EQ(module->XgetPinLabel(1, 17, 1, 0), "First");
     EXPECT_EQ(module->XgetPinLabel(1, 17, 1, 1), "");
-    EXPECT_EQ(module->XgetDimension(2, 18, 0), 1);
+    // A count the first element left out stays 0, though the second still marks the group.
+    EXPECT_EQ(module->XgetDimension(2, 18, 0), 0);
     EXPECT_TRUE(module->XgroupHasPoint(2));
+
+    // One element alone logs nothing.
+    const auto single = capturedLog([&] { module = moduleFrom("", R"(<IO G_2_T_18_IN="1"/>)"); });
+    EXPECT_TRUE(single.empty());
+    EXPECT_EQ(module->XgetDimension(2, 18, 0), 1);
 }
 
 TEST(ConnectivityDefinition, OfferedChannelGroups)

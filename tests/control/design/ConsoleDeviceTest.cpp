@@ -194,6 +194,36 @@ TEST_F(ConsoleDeviceTest, TheMappingTravelsInTheElementAndALoadKeepsAnUnknownDev
     EXPECT_EQ(written(*console(C_noTypeID)).find("MAPPED_"), std::string::npos);
 }
 
+TEST_F(ConsoleDeviceTest, OnlyAnOlderFamilyPhysicalDeviceGivesTheConsoleAFirmwareState)
+{
+    XPhysicalDevice* own = announce(0x001DC1000201ULL, "Stage");
+    ASSERT_NE(dynamic_cast<XPellanorPhysicalDevice*>(own), nullptr);
+    XDeviceProxy* proxy = proxies.back().get();
+    XRecordingDantePhysicalDevice dante;
+
+    const struct
+    {
+        const char* name;
+        XPhysicalDevice* physical;
+        bool majorOutdated, minorOutdated;
+        int status;
+    } cases[] = {
+        { "own family, current", own, false, false, 2 },
+        { "own family, minor update", own, false, true, 1 },
+        { "own family, below the minimum", own, true, false, 0 },
+        { "Dante device", &dante, false, false, 0 },
+        { "unmapped", nullptr, false, false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        proxy->XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_FW_MAJOR_OUTDATED, c.majorOutdated);
+        proxy->XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_FW_MINOR_OUTDATED, c.minorOutdated);
+        XQuorrelDevice* device = console(C_noTypeID, c.physical);
+        ASSERT_EQ(device->XgetMappedPhysicalDevice(), c.physical) << c.name;
+        EXPECT_EQ(device->XgetPhysicalDeviceFirmwareStatus(), c.status) << c.name;
+    }
+}
+
 TEST_F(ConsoleDeviceTest, PointsAndCountsComeFromTheConnectivityDefinition)
 {
     XQuorrelDevice* device = console(C_noTypeID);

@@ -1,7 +1,7 @@
 // The wall-controller item: its attributes with their written-when rules (invert 2 kept but not
 // written, option texts joined by commas), the forced write of action type 2, the selection
-// list's limit of 64 steps (also with the range sentinels and a step of 0), the label length,
-// the time-out shown as 99, and the option texts a generic control shows.
+// list's limit of 64 steps (also with the range sentinels, a step of 0 and negative steps), the
+// label length, the time-out shown as 99, and the option texts a generic control shows.
 #include "ElementTestSupport.h"
 
 #include "elements/XControlTevrinControlComponent.h"
@@ -61,7 +61,10 @@ TEST_F(WallControllerTest, SelectionListsHoldAtMost64Steps)
         { 2147483647, -2147483647, 2147483647, true },  // the sentinels: one step
         { 2147483647, -2147483647, 1, false },          // would overflow 32 bits
         { 10, 0, 0, false },                            // no step to count with
-        { 10, 0, -2, false },
+        { 10, 0, -2, true },                            // a negative quotient
+        { 0, 128, -2, true },                           // runs down the range: 64 steps
+        { 0, 130, -2, false },                          // 65 steps
+        { 2147483647, -2147483647, -1, true },          // negative beyond 32 bits
     };
     for (const auto& c : cases)
     {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 using namespace dravik::test;
 
@@ -99,6 +101,70 @@ TEST_F(ControllerProcessorTest, AWriteFromTheDaemonReachesItsBlockByModuleID)
               passes[1].end());
     EXPECT_FALSE(processor.XprocessCTLParameterUpdate("/CTL/NCONST_C/x/9/1/0/0", value));
     EXPECT_TRUE(processor.XprocessCTLParameterUpdate("/CTL/NCONST_C/4/9/0/0/0", value));
+}
+
+namespace
+{
+/** Holds the first pass that reports in its listener call, under the start lock, until released. */
+class HoldingListener : public XControllerProcessorListener
+{
+public:
+    void XModuleParameterUpdated(juce::Array<juce::String*>&, juce::StringArray&) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    }
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, scaled(std::chrono::milliseconds(5000)), [&] { return entered; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+};
+} // namespace
+
+TEST_F(ControllerProcessorTest, AWriteFromTheDaemonDoesNotWaitForARunningPass)
+{
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2), 3);
+    ASSERT_TRUE(processor.XstartProcess(path));
+    ASSERT_TRUE(processor.XrunProcess());
+    HoldingListener holding;
+    processor.XaddParameterListener(&holding);
+    processor.XaddParameterListener(&recorder);
+    processor.XsetCycleWait(gate.wait());
+    processor.startThread();
+    // The first pass reports the constants and stays in its listener call, start lock held.
+    ASSERT_TRUE(holding.waitEntered());
+
+    juce::String value("7");
+    auto written = std::async(std::launch::async, [&] { return processor.XprocessCTLParameterUpdate(4, 1, 0, 0, value); });
+    const bool beside = written.wait_for(scaled(std::chrono::milliseconds(5000))) == std::future_status::ready;
+    holding.release();
+    EXPECT_TRUE(beside) << "the write waited for the pass";
+    EXPECT_TRUE(written.get());
+
+    // The block took it: the next pass reports the new value.
+    ASSERT_TRUE(eventually([&] { return processor.XgetCycleCount() == 1; }));
+    step();
+    step();
+    const auto passes = recorder.taken();
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_NE(std::find(passes[1].begin(), passes[1].end(), std::make_pair(std::string("/CTL/NCONST_C/4/9/1/0/0"), std::string("7"))),
+              passes[1].end());
+    processor.XremoveParameterListener(&holding);
 }
 
 TEST_F(ControllerProcessorTest, RestartTwiceWithoutRunCleansUpAtOnce)

@@ -94,15 +94,38 @@ TEST_F(ByteStreamBlocksTest, ExtractorCutsOnlyWhatLiesInsideTheInput)
     // The same bytes without the changed flag: the block does not run.
     kit.pass();
     EXPECT_FALSE(kit.wasChanged(3));
+}
 
-    // Writes of the pin values only cut again; a setting on 255 or past the channels is ignored.
-    for (const auto& [channel, param, cut] : { std::tuple { 255, 2, false }, std::tuple { 1, 3, false }, std::tuple { 0, 0, false },
-                                               std::tuple { 255, 0, true }, std::tuple { 0, 1, true } })
+TEST_F(ByteStreamBlocksTest, ExtractorAndSplitterCutAgainOnWritesOfTheirPinValuesOnly)
+{
+    // Two channels. The input (0) is block-wide: written on 255 or on a channel of the block;
+    // the outputs (1) and the settings (2 and up) are per channel.
+    const struct
     {
-        write(4, channel, param, "1");
-        kit.pass();
-        EXPECT_EQ(kit.wasChanged(3), cut) << channel << "/" << param;
-        EXPECT_EQ(hexAt(3), "0102030405");
+        int channel, param;
+        bool cut;
+    } cases[] = {
+        { 255, 0, true }, { 0, 0, true }, { 1, 0, true }, { 2, 0, false }, { 254, 0, false },
+        { 0, 1, true },   { 1, 1, true }, { 255, 1, false }, { 2, 1, false },
+        { 255, 2, false }, { 2, 3, false }, { 0, 5, false }, { 255, 5, false },
+    };
+    for (int objectID : { 800401, 800408 })
+    {
+        BlockTestKit local;
+        ASSERT_TRUE(local.load(simpleBlock(objectID, 4, "2", 19, 1, 19, 2), 5)) << objectID;
+        local.write(2, stream({ 1, 2, 3, 4, 5 }));
+        local.pass();
+        const juce::var before = local.value(3);
+        for (const auto& c : cases)
+        {
+            juce::String value("1");
+            local.block(4)->XupdateModuleParamFromNetwork(static_cast<unsigned char>(c.channel), 0,
+                                                          static_cast<unsigned char>(c.param), value);
+            local.pass();
+            EXPECT_EQ(local.wasChanged(3), c.cut) << objectID << " " << c.channel << "/" << c.param;
+            EXPECT_EQ(local.wasChanged(4), c.cut) << objectID << " " << c.channel << "/" << c.param;
+            EXPECT_EQ(local.value(3), before) << objectID << " " << c.channel << "/" << c.param;
+        }
     }
 }
 

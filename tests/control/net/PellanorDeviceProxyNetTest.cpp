@@ -1,13 +1,15 @@
 // The Pellanor device proxy's network actions against a simulated device on loopback:
 // firmware loads verified by reading them back, the single UDP test supervised on the stepped
-// tick, the UDP loop test with its reply-time buckets on a clock the test moves, and the
-// answer to this family's UDP test that an own-family proxy sends for its device.
+// tick, the UDP loop test with its reply-time buckets on a clock the test moves and the counts
+// its physical device shows, and the answer to this family's UDP test that an own-family proxy
+// sends for its device.
 #include "PellanorProxyNetTestSupport.h"
 
 #include "identity/XDravikDeviceID.h"
 #include "image/XOrvaneFirmware.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "proxies/XProxyClock.h"
+#include "registry/XPellanorPhysicalDevice.h"
 
 #include <gmock/gmock.h>
 
@@ -183,6 +185,43 @@ TEST_F(PellanorDeviceProxyNetLongOnline, UdpLoopTestSortsReplyTimesAndCountsProb
     tick(10);
     proxy->XgetUDPLoopTestStatistic(sent, lost);
     EXPECT_EQ(sent, 4);
+}
+
+TEST_F(PellanorDeviceProxyNetLongOnline, ThePhysicalDeviceCountsTheLoopTestsAnsweredProbesAsReceived)
+{
+    auto* proxy = onlineProxy();
+    ASSERT_NE(proxy, nullptr);
+    auto physical = makeMessageLocked<XPellanorPhysicalDevice>(proxy);
+    const auto counts = [&] {
+        int sent = -1;
+        int received = -1;
+        physical->XgetUDPLoopTestStatistic(sent, received);
+        return std::make_pair(sent, received);
+    };
+
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_UDPTestOnInterface,
+                                             juce::var("127.0.0.1")));
+    EXPECT_EQ(counts(), std::make_pair(1, 0)) << "the first probe is out";
+    udpReply();
+    EXPECT_EQ(counts(), std::make_pair(1, 1));
+    tick(); // the second probe, never answered
+    // While it is out, and on the four ticks it waits, it is sent but not received.
+    for (int waited = 0; waited < 5; ++waited)
+    {
+        EXPECT_EQ(counts(), std::make_pair(2, 1)) << waited;
+        tick();
+    }
+    // Counted lost on the fifth tick, and the third probe left on it.
+    EXPECT_EQ(counts(), std::make_pair(3, 1));
+    udpReply();
+    EXPECT_EQ(counts(), std::make_pair(3, 2));
+
+    // Without a proxy of the family the counters are left as they were.
+    XPellanorPhysicalDevice unproxied(nullptr);
+    int sent = 7;
+    int received = 8;
+    unproxied.XgetUDPLoopTestStatistic(sent, received);
+    EXPECT_EQ(std::make_pair(sent, received), std::make_pair(7, 8));
 }
 
 TEST_F(PellanorDeviceProxyNet, NetworkSetUpSendsTheDeviceInterfaceThenBothDanteInterfaces)

@@ -426,7 +426,20 @@ INSTANTIATE_TEST_SUITE_P(Netlists, ZVRIORunning,
                          testing::Values(RunningCase { "Default", true }, RunningCase { "Other", false }),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ZVRIODesign, ADeploymentNamesTheDeployedProjectAndLeavesTheSchematicAsItWas)
+namespace
+{
+struct DeployCase
+{
+    const char* name;
+    XProxyCommandType command;
+    const char* project; // what the box and the schematic hold afterwards
+};
+class ZVRIODeploy : public ZVRIODesign, public testing::WithParamInterface<DeployCase>
+{
+};
+} // namespace
+
+TEST_P(ZVRIODeploy, ADeploymentSendsTheNetlistAndAProjectWithoutForceTheBoxsOwn)
 {
     auto* proxy = discoveredBox();
     ASSERT_NE(proxy, nullptr);
@@ -444,7 +457,7 @@ TEST_F(ZVRIODesign, ADeploymentNamesTheDeployedProjectAndLeavesTheSchematicAsItW
     ASSERT_TRUE(netlist->XwriteParameterTarget("/DSP/Gain_0/3/0/3/0/9", 7));
     netlist->XupdateNetlistSize();
     XDSPOrvaneSchematic::Ptr schematic = new XDSPOrvaneSchematic();
-    schematic->XsetDeviceID(identity->XgetDeviceID(), "NEW-PROJECT", 0);
+    schematic->XsetDeviceID(identity->XgetDeviceID(), "NEW-PROJECT", 4);
     const std::string text = "<SCHEMATIC/>";
     std::memcpy(schematic->XcreateSchematicBuffer(uint32_t(text.size())), text.data(), text.size());
     XDSPDravikPreset::Ptr presets = new XDSPDravikPreset();
@@ -454,14 +467,18 @@ TEST_F(ZVRIODesign, ADeploymentNamesTheDeployedProjectAndLeavesTheSchematicAsItW
     config->XsetDeviceID(identity->XgetDeviceID());
 
     auto deploy = [&] {
-        return proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic,
-                                            juce::var(netlist.get()), juce::var(schematic.get()), juce::var(presets.get()),
-                                            juce::var(config.get()), false, juce::String("Lobby Box"), juce::String());
+        return proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, GetParam().command, juce::var(netlist.get()),
+                                            juce::var(schematic.get()), juce::var(presets.get()), juce::var(config.get()), false,
+                                            juce::String("Lobby Box"), juce::String());
     };
     ASSERT_TRUE(deploy());
 
-    EXPECT_EQ(box.value("/Dev/ProjectID"), "NEW-PROJECT");
-    EXPECT_EQ(schematic->XgetProjectID(), "NEW-PROJECT");
+    // Without force the box's project ID was read into the schematic and written back with the
+    // netlist; with force the schematic's own went.
+    EXPECT_EQ(box.value("/Dev/ProjectID"), GetParam().project);
+    EXPECT_EQ(schematic->XgetProjectID(), GetParam().project);
+    EXPECT_EQ(schematic->XgetDeviceID(), identity->XgetDeviceID());
+    EXPECT_EQ(schematic->XgetProjectPowerOnPreset(), 4);
     unsigned int size = 0;
     const unsigned char* bytes = netlist->XgetFilledNetlistBuffer(size);
     EXPECT_EQ(box.image("/Dev/Netlist"), std::string(reinterpret_cast<const char*>(bytes), size));
@@ -475,13 +492,21 @@ TEST_F(ZVRIODesign, ADeploymentNamesTheDeployedProjectAndLeavesTheSchematicAsItW
     EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
 
-    // Unchanged, without force: no netlist, and the name is still set.
-    const size_t names = box.count("/Dev/Name");
+    // Unchanged: without force no netlist goes, with force it goes again; the name is set
+    // either way, and the project stays.
+    const bool force = GetParam().command == XProxyCommand_ForceLoadNetlistPresetSchematic;
     XLogger::C_CurrentLogLevel = XLOG_INFO;
     const auto lines = capturedLog([&] { EXPECT_TRUE(deploy()); });
     XLogger::C_CurrentLogLevel = XLOG_ERROR;
-    EXPECT_EQ(box.count("/Dev/NetlistInit"), 1u);
-    EXPECT_EQ(box.count("/Dev/NetlistRun"), 1u);
-    EXPECT_EQ(box.count("/Dev/Name"), names + 1);
-    EXPECT_TRUE(containsMessage(lines, "XDravikZVRIODeviceProxy->xloadDeviceNetlistPresetSchematic: No need to load same netlist to device. Return."));
+    EXPECT_EQ(box.count("/Dev/NetlistInit"), force ? 2u : 1u);
+    EXPECT_EQ(box.count("/Dev/NetlistRun"), force ? 2u : 1u);
+    EXPECT_EQ(box.count("/Dev/Name"), 2u);
+    EXPECT_EQ(box.value("/Dev/ProjectID"), GetParam().project);
+    EXPECT_EQ(containsMessage(lines, "XDravikZVRIODeviceProxy->xloadDeviceNetlistPresetSchematic: No need to load same netlist to device. Return."),
+              ! force);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, ZVRIODeploy,
+                         testing::Values(DeployCase { "WithoutForce", XProxyCommand_LoadNetlistPresetSchematic, "OLD-PROJECT" },
+                                         DeployCase { "Forced", XProxyCommand_ForceLoadNetlistPresetSchematic, "NEW-PROJECT" }),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -369,11 +369,20 @@ TEST_F(ControlPanelTest, CANPanelsKeepBusIDAndTemplateAndTheControllerRoundTrips
     EXPECT_EQ(panel->XgetPanelResourceName(), "R");
     EXPECT_FALSE(controller->XcheckAvailableCANBusID(7));
 
+    // The clone the platform DSP device makes of its controller copies the panels with their
+    // bus IDs, templates and suffixes.
+    panel->XsetCANBusID(7);
     auto copy = make<XCANControllerContainer>(130025);
     controller->XobjectClone(copy.get(), true);
     EXPECT_EQ(written(*copy), text);
-    copy->XcontainerClone(copy.get());
-    EXPECT_EQ(copy->XgetNumberOfChild(), 1) << "panels are copied once";
+    ASSERT_EQ(copy->XgetNumberOfChild(), 1);
+    auto* copied = dynamic_cast<XControlPanelCANContainer*>(copy->XgetChildComponent(1));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, panel);
+    EXPECT_EQ(copied->XgetCANBusID(), 7);
+    EXPECT_EQ(copied->XgetPanelResourceName(), "R");
+    EXPECT_EQ(copied->XgetCANIDName(), " (ID:7)");
+    EXPECT_FALSE(copy->XcheckAvailableCANBusID(7));
 
     auto wide = loaded<XControlPanelCANContainer>(130024, "<CAN_PANEL BUS_ID=\"300\"/>");
     EXPECT_EQ(wide->XgetCANBusID(), 44);

@@ -1,8 +1,9 @@
-// The Dante connection view: a device added to the view is linked to every other device whose
-// transmit channel (name or label) its receive connections name, and the other way round; the
-// change events of receive connections rebuild that input's links, those of transmit names add
-// links; events outside their range are logged.
-#include "../model/ConnectivityTestSupport.h"
+// The Dante connection view: a connection-detail device added to the view is linked to every
+// other one whose transmit channel (name or label) its receive connections name, and the other
+// way round; the change events of receive connections rebuild that input's links, those of
+// transmit names add links; events outside their range are logged. Another connectivity device
+// is only held.
+#include "../design/CardDeviceTestSupport.h"
 
 #include "design/XBaseDevice.h"
 #include "project/XDanteConnectionDetailContainer.h"
@@ -32,23 +33,28 @@ public:
     int inputs = -1, outputs = -1;
 };
 
-constexpr OrvaneObjectID C_testDanteDeviceID = 7100202;
+// The connection-detail devices of the view, and another connectivity device the view only holds.
+constexpr OrvaneObjectID C_detailDeviceID = 7100290;
+constexpr OrvaneObjectID C_otherDeviceID = 7100291;
+const char* const C_detailRow = R"(<DEFINITION ID="7100290" NAME="DETAIL" DESC="Detail" MASTER_IO_CARD="CARD_CUSTOM_MASTER"/>)";
 
 const juce::String C_inputs[] = { "DD_IN" };
 const juce::String C_outputs[] = { "DD_OUT" };
 const juce::String C_inOuts[] = { "DD_INOUT" };
 
-/** A design device with connection-detail points only. */
-class XTestDanteDevice : public XFamilyDevice<XConnectivityComponent>
+/** A design device with connection-detail points that is no connection-detail device. */
+class XOtherDanteDevice : public XFamilyDevice<XConnectivityComponent>
 {
 public:
-    explicit XTestDanteDevice(XPhysicalDevice* device) : XFamilyDevice(device) {}
+    explicit XOtherDanteDevice(XPhysicalDevice* device) : XFamilyDevice(device) {}
     void XobjectInitialize() override
     {
         XFamilyDevice::XobjectInitialize();
         xsetElementNameTables(C_inputs, C_outputs, C_inOuts, 1);
     }
 };
+
+using Device = XDanteConnectionDetailDevice;
 
 class DanteConnectionViewTest : public LogCaptureTest
 {
@@ -65,42 +71,62 @@ protected:
         XObjectFactory::XremoveRows(rows);
     }
 
-    /** A device of that name with its transmit names (labels "L" + name) and receive connections. */
-    XTestDanteDevice* add(unsigned short id, const char* name, std::vector<const char*> transmit, std::vector<const char*> receive,
-                          std::vector<const char*> labels = {}, int inputs = -1, int outputs = -1)
+    /** The physical device's Dante data: transmit names (labels given or empty) and receive connections. */
+    XDanteData* data(const char* name, std::vector<const char*> transmit, std::vector<const char*> receive,
+                     std::vector<const char*> labels = {}, int inputs = -1, int outputs = -1)
     {
-        auto data = std::make_unique<XDanteData>();
-        data->name = name;
-        data->inputs = inputs;
-        data->outputs = outputs;
+        auto made = std::make_unique<XDanteData>();
+        made->name = name;
+        made->inputs = inputs;
+        made->outputs = outputs;
         for (size_t k = 0; k < transmit.size(); ++k)
         {
-            data->transmit.add(transmit[k]);
-            data->labels.add(k < labels.size() ? labels[k] : "");
+            made->transmit.add(transmit[k]);
+            made->labels.add(k < labels.size() ? labels[k] : "");
         }
         for (auto* connection : receive)
-            data->receive.add(connection);
+            made->receive.add(connection);
+        physical.push_back(std::move(made));
+        return physical.back().get();
+    }
 
+    /** A connection-detail device of that name with a detail point per receive connection and
+        per transmit channel, added to the view. */
+    Device* add(unsigned short id, const char* name, std::vector<const char*> transmit, std::vector<const char*> receive,
+                std::vector<const char*> labels = {}, int inputs = -1, int outputs = -1)
+    {
+        auto* dante = data(name, transmit, receive, labels, inputs, outputs);
+        // Built with the view as parent, as a view's load builds its devices.
+        auto* device = dynamic_cast<Device*>(XBaseObject::XcreateObject(C_detailDeviceID, &view, dante));
+        EXPECT_NE(device, nullptr);
+        device->XsetComponentID(id);
+        EXPECT_TRUE(device->XsetNumOfDanteInputOutput(0, dante->receive.size(), dante->transmit.size()));
+        lastLog = capturedLog([&] { view.XaddChild(device); });
+        return device;
+    }
+
+    /** The same channels on a connectivity device that is not a connection-detail device. */
+    XOtherDanteDevice* addOther(unsigned short id, const char* name, std::vector<const char*> transmit, std::vector<const char*> receive)
+    {
+        auto* dante = data(name, transmit, receive);
         std::string points;
         for (size_t j = 0; j < receive.size(); ++j)
             points += pointElement("DD_IN", 280013);
         for (size_t k = 0; k < transmit.size(); ++k)
             points += pointElement("DD_OUT", 280013, " IO=\"1\"");
-
-        // Built with the view as parent, as a view's load builds its devices.
-        auto* device = dynamic_cast<XTestDanteDevice*>(XBaseObject::XcreateObject(C_testDanteDeviceID, &view, data.get()));
+        auto* device = dynamic_cast<XOtherDanteDevice*>(XBaseObject::XcreateObject(C_otherDeviceID, &view, dante));
         EXPECT_NE(device, nullptr);
         const auto xml = parsed("<DEVICE COMP_ID=\"" + std::to_string(id) + "\">" + points + "</DEVICE>");
-        EXPECT_TRUE(device->XloadXML(xml.get()));
-        physical.push_back(std::move(data));
+        // Its own points come from the element, not from a definition (which it notes).
+        capturedLog([&] { EXPECT_TRUE(device->XloadXML(xml.get())); });
         lastLog = capturedLog([&] { view.XaddChild(device); });
         return device;
     }
 
-    XDanteData& dataOf(XTestDanteDevice* device) { return *dynamic_cast<XDanteData*>(device->XgetMappedPhysicalDevice()); }
+    static XDanteData& dataOf(XBaseDevice* device) { return *dynamic_cast<XDanteData*>(device->XgetMappedPhysicalDevice()); }
 
     /** The (device, output) pairs that feed the input. */
-    static std::vector<std::pair<int, int>> feeds(XTestDanteDevice* device, int input)
+    static std::vector<std::pair<int, int>> feeds(XConnectivityComponent* device, int input)
     {
         std::vector<std::pair<int, int>> result;
         if (auto* link = dynamic_cast<XLink*>(device->XgetInputPoint(input)->XgetInputLink()))
@@ -108,10 +134,14 @@ protected:
         return result;
     }
 
-    static int linksFrom(XTestDanteDevice* device, int output) { return device->XgetOutputPoint(output)->XgetOutputLinks().size(); }
+    static int linksFrom(XConnectivityComponent* device, int output) { return device->XgetOutputPoint(output)->XgetOutputLinks().size(); }
 
+    // The card boards the device's points are built from, and its definition.
+    ScopedCardDefinitions cards;
+    std::unique_ptr<ScopedDefinition> detail { heldDefinition(OrvaneDefintionLibraryType_DravikDevice, C_detailRow) };
     std::vector<XObjectFactoryRow> rows {
-        XObjectFactory::XclassRowWithData<XTestDanteDevice, XPhysicalDevice>(C_testDanteDeviceID, C_testDanteDeviceID)
+        XObjectFactory::XclassRowWithData<Device, XPhysicalDevice>(C_detailDeviceID, C_detailDeviceID),
+        XObjectFactory::XclassRowWithData<XOtherDanteDevice, XPhysicalDevice>(C_otherDeviceID, C_otherDeviceID),
     };
     std::vector<std::unique_ptr<XDanteData>> physical;
     XDanteConnectionDetailContainer view;
@@ -139,6 +169,36 @@ TEST_F(DanteConnectionViewTest, ViewIsNotEditableAndTakesNoPaste)
     EXPECT_FALSE(view.XallowComponentPaste(0xFFFFFFFFu));
     XDanteConnectionDetailContainer fresh;
     EXPECT_FALSE(fresh.XisEditable());
+}
+
+TEST_F(DanteConnectionViewTest, AnotherConnectivityDeviceIsHeldButTakesNoPartInTheView)
+{
+    // The same channels as connection-detail devices would have: each side names the other.
+    auto* stage = add(1, "Stage", { "CH1" }, {});
+    auto* other = addOther(3, "Other", { "O1" }, { "CH1@Stage" });
+    EXPECT_TRUE(lastLog.empty()) << lastLog.front();
+    EXPECT_EQ(view.XgetChildComponent(3), other);
+    EXPECT_TRUE(feeds(other, 0).empty());
+    EXPECT_EQ(linksFrom(stage, 0), 0);
+
+    // A detail device added later is not linked to it either way.
+    auto* desk = add(2, "Desk", {}, { "O1@Other" });
+    EXPECT_TRUE(containsMessage(lastLog, "Adding Device :Desk numIn:1 numOut:0"));
+    EXPECT_TRUE(feeds(desk, 0).empty());
+    EXPECT_EQ(linksFrom(other, 0), 0);
+
+    // Its events change nothing, also those a detail device's would.
+    for (int type : { 3, 6 })
+        EXPECT_TRUE(capturedLog([&] { view.XdanteConnectionInputModifiedHandler(type, other, 0); }).empty()) << type;
+    EXPECT_TRUE(capturedLog([&] { view.XdanteConnectionOutputModifiedHandler(7, other, 0); }).empty());
+    EXPECT_TRUE(feeds(other, 0).empty());
+    EXPECT_TRUE(feeds(desk, 0).empty());
+    EXPECT_EQ(linksFrom(stage, 0), 0);
+
+    // A detail device's event still finds its own links.
+    dataOf(desk).receive.set(0, "CH1@Stage");
+    view.XdanteConnectionInputModifiedHandler(3, desk, 0);
+    EXPECT_EQ(feeds(desk, 0), (std::vector<std::pair<int, int>> { { 1, 0 } }));
 }
 
 TEST_F(DanteConnectionViewTest, EveryConnectionNameIsMatchedAgainstEveryOutputOfTheNamedDevice)

@@ -7,6 +7,8 @@
 #include "compilable/XSchematicContainer.h"
 #include "registry/XPellanorPhysicalDevice.h"
 
+#include <memory>
+
 namespace
 {
 /** The kinds of child a console edits. The panel documents lie above this folder, so a page is
@@ -359,5 +361,7 @@ bool XPellanorBaseDevice::XcreateObjectEditorForChild(XBaseObject* owner, XBaseO
         XLogger::Xlog(XLOG_ERROR, "XPellanorBaseDevice::XcreateObjectEditorForChild: Not able to obtain child for device");
         return false;
     }
-    return XBaseObject::XcreateObject(editor, owner, child) != nullptr;
+    // The editor would belong to the designer that asked; none is kept here.
+    const std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(editor, owner, child));
+    return made != nullptr;
 }

@@ -684,8 +684,13 @@ void XControlBaseComponent::XsetAWDSPParameterOffset(int offset)
 
 juce::String XControlBaseComponent::xprotocolName(const XDSPGenericParameterID& parameter)
 {
-    // The parameter carries only the protocol's ID; its name is the definition's.
-    if (auto* definition = XDefinitionLibraryManager::XgetInstance()->XgetDefinition(parameter.XgetProtocolID()))
+    // The parameter carries only the protocol's ID; its name is the definition's: a Lua
+    // driver's is kept in the driver library, which a look-up by ID does not search.
+    auto* libraries = XDefinitionLibraryManager::XgetInstance();
+    const auto id = parameter.XgetProtocolID();
+    auto* definition = controlTypeOf(&parameter) == C_controlLuaDriver ? libraries->XgetLuaDriverLibrary().XgetDefinition(id)
+                                                                       : libraries->XgetDefinition(id);
+    if (definition != nullptr)
         return definition->XgetDefinitionName();
 
     return parameter.XgetParameterDescriptionName();

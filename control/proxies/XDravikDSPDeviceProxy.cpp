@@ -2,6 +2,7 @@
 
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XLuaDeviceDriverDefinition.h"
+#include "foundation/XDevicePath.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "image/XDravikFirmware.h"
@@ -720,7 +721,10 @@ bool XDravikDSPDeviceProxy::xdeployFiles(XDravikDeviceID* id, XDSPOrvaneNetlist*
             const auto driver = static_cast<unsigned int>(token.getIntValue());
             unsigned char* bytes = nullptr;
             unsigned int length = 0;
-            if (!XUtility::XloadDataFromFile(XLuaDeviceDriverDefinition::XgetLuaDriverCachedFileFullName(driver), bytes, length))
+            // The engine keeps its driver cache under the device root, as the control panel
+            // deployment reads it.
+            if (!XUtility::XloadDataFromFile(XgetDevicePath(XLuaDeviceDriverDefinition::XgetLuaDriverCachedFileFullName(driver)), bytes,
+                                             length))
                 continue;
             const std::unique_ptr<unsigned char[]> owned(bytes);
             if (!service()->XloadDeviceFile(id, juce::String(C_luaDriverFolder) + "/" + XLuaDeviceDriverDefinition::XgetLuaDriverCachedFileName(driver),

@@ -271,6 +271,20 @@ public:
         delete connection;
     }
 
+    /** Takes the key's connection out at once when it was marked to be dropped and nobody
+        holds it, as the next tick would, and hands it to dispose; true when one went. */
+    template <typename Dispose>
+    bool XtakeOutReleased(const juce::String& key, Dispose&& dispose)
+    {
+        const juce::ScopedLock lock(m_lock);
+        Connection* connection = m_connections.contains(key) ? m_connections[key] : nullptr;
+        if (connection == nullptr || connection->XisActive() || connection->XgetReferenceCount() > 0)
+            return false;
+        m_connections.remove(key);
+        dispose(connection);
+        return true;
+    }
+
     /** Marks the key's connection, if any, to be dropped on the next tick. */
     void XmarkToBeClosed(const juce::String& key)
     {

@@ -799,6 +799,12 @@ void XTCPDravikClient::XreleaseConnection(uint64_t deviceID, const juce::String&
     m_table.XmarkToBeClosed(XmakeConnectionKey(deviceID, host, port));
 }
 
+void XTCPDravikClient::XdropReleasedConnection(uint64_t deviceID, const juce::String& host, int port)
+{
+    m_table.XtakeOutReleased(XmakeConnectionKey(deviceID, host, port),
+                             [this](XTCPDravikClientConnection* connection) { xdropConnection(connection); });
+}
+
 void XTCPDravikClient::XreleaseAllConnections()
 {
     m_table.XmarkAllToBeClosed();

@@ -215,6 +215,9 @@ public:
     bool XtestTCPConnection(uint64_t deviceID, const juce::String& host, int port) const;
     /** Marks the key's connection to be closed; the next tick drops it. */
     void XreleaseConnection(uint64_t deviceID, const juce::String& host, int port);
+    /** Drops a connection released and not yet dropped at once, so that the key's next use
+        makes a new one instead of finding the old one; nothing for any other connection. */
+    void XdropReleasedConnection(uint64_t deviceID, const juce::String& host, int port);
     void XreleaseAllConnections();
 
     /** Hands a frame of a connection on to the pool's listeners, unchanged. */

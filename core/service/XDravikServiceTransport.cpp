@@ -349,8 +349,17 @@ bool XDravikService::XreconnectRemoteDeviceUpdateConnection(XDeviceID* device)
     auto* dravik = dynamic_cast<XDravikDeviceID*>(device);
     if (dravik == nullptr)
         return false;
-    return xcheckAndCreateUpdateTCPConnection(dravik->XgetDeviceID(), dravik->XgetDeviceIPString(),
-                                              static_cast<int>(dravik->XgetUpdatePort()));
+    const uint64_t deviceID = dravik->XgetDeviceID();
+    const juce::String host = dravik->XgetDeviceIPString();
+    const int port = static_cast<int>(dravik->XgetUpdatePort());
+    {
+        // A connection released a moment ago stays listed until the next network tick, and
+        // is dropped then: the reconnection asked for now must not take it for a live one.
+        const juce::ScopedReadLock lock(m_clientLock);
+        if (m_clients.update != nullptr)
+            m_clients.update->XdropReleasedConnection(deviceID, host, port);
+    }
+    return xcheckAndCreateUpdateTCPConnection(deviceID, host, port);
 }
 
 bool XDravikService::XdisconnectRemoteDevice(XDeviceID* device, bool control, bool update)

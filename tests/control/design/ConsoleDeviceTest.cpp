@@ -10,14 +10,19 @@
 #include "definitions/XPellanorDeviceDefinition.h"
 #include "design/XQuorrelDevice.h"
 #include "foundation/XLiteral.h"
+#include "foundation/XLogger.h"
+#include "parameter/XPropertyData.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
 #include "design/XDravikControlDevice.h"
 #include "proxies/XControlPanelDeviceProxy.h"
+#include "proxies/XPellanorDeviceProxy.h"
 #include "../registry/RegistryTestSupport.h"
 #include "registry/XPellanorPhysicalDevice.h"
 
 #include <gmock/gmock.h>
+
+#include <map>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -41,7 +46,9 @@ const char* const C_rows[] = {
     R"(<DEFINITION ID="200004" NAME="Q4" DESC="PC console" COMPILE_TYPE="PELLANOR_PC"/>)",
     R"(<DEFINITION ID="200005" NAME="Q5" DESC="Site master console" COMPILE_TYPE="PELLANOR_SITE_MANAGER"/>)",
     R"(<DEFINITION ID="200006" NAME="Q6" DESC="Control console" COMPILE_TYPE="DRAVIK_CONTROL"/>)",
+    R"(<DEFINITION ID="200007" NAME="Q7" DESC="Console of another maker" MANUFACTURER="Unknown"/>)",
 };
+constexpr OrvaneObjectID C_unknownMakerID = 200007;
 
 juce::String literal(int id)
 {
@@ -602,4 +609,280 @@ TEST_F(ConsoleDeviceTest, OnlyAConsoleConfiguredAsSiteMasterIsTheProjectsSiteMas
         project->XaddChild(made.release());
         EXPECT_EQ(project->XcheckSiteManagerDeviceExists(), type == XQuorrelDevice::CompileType_SiteMaster) << type;
     }
+}
+
+// ---- The module device base: editors, entries, the configuration address, the device's state -------
+
+namespace
+{
+/** An editor of the design tool, standing in for the ones this program does not build: it
+    keeps what it was made to edit and counts the editors alive. */
+class XConsoleEditor : public XTestComponent
+{
+public:
+    explicit XConsoleEditor(XBaseObject* subject) : subject(subject) { ++alive; }
+    ~XConsoleEditor() override { --alive; }
+    XBaseObject* subject;
+    static inline int alive = 0;
+};
+
+class ScopedConsoleEditorRows
+{
+public:
+    ScopedConsoleEditorRows() { EXPECT_TRUE(XObjectFactory::XaddRows(rows)); }
+    ~ScopedConsoleEditorRows() { XObjectFactory::XremoveRows(rows); }
+
+private:
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRowWithData<XConsoleEditor, XBaseObject>(220001, 220001),
+                                          XObjectFactory::XclassRowWithData<XConsoleEditor, XBaseObject>(220004, 220005),
+                                          XObjectFactory::XclassRowWithData<XConsoleEditor, XBaseObject>(220011, 220011),
+                                          XObjectFactory::XclassRowWithData<XConsoleEditor, XBaseObject>(220013, 220013) };
+};
+} // namespace
+
+TEST_F(ConsoleDeviceTest, TheEditorsFollowTheKindOfTheFirstChildAndOneIsMadePerPage)
+{
+    ScopedConsoleEditorRows editorRows;
+    const struct
+    {
+        const char* what;
+        std::vector<OrvaneObjectID> children;
+        bool made;
+        int panelType;
+        OrvaneObjectID editor; // 0: none
+    } cases[] = {
+        { "schematic", { 130005 }, true, 0, 220001 },
+        { "mini panel", { 130008 }, true, 0, 220005 },
+        { "PC pages", { 130007, 130007 }, true, 1, 220004 },
+        { "touch pages", { 130013, 130013 }, true, 1, 220011 },
+        { "control panels", { 130020, 130020 }, true, 1, 220011 },
+        { "a web page first", { 130015, 130013 }, false, 0, 0 },
+        { "no child", {}, false, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        XQuorrelDevice* device = console(C_noTypeID);
+        std::vector<XBaseObject*> children;
+        for (const OrvaneObjectID id : c.children)
+        {
+            XBaseObject* child = XBaseObject::XcreateObject(id, device, nullptr);
+            ASSERT_NE(child, nullptr) << id;
+            if (auto* named = dynamic_cast<XNamedComponent*>(child))
+                named->XsetName("Child " + juce::String(static_cast<int>(children.size())));
+            device->XaddChild(child);
+            children.push_back(child);
+        }
+        // Pages of one kind: the list order changes, the display order stays, and the page
+        // shown first is edited first.
+        if (children.size() == 2 && c.children[0] == c.children[1])
+            device->XmoveChildOrder(0, 1);
+
+        auto type = static_cast<OrvaneEditingPanelType>(7);
+        juce::Array<XBaseObject*> editors;
+        const auto lines = capturedLog([&] { EXPECT_EQ(device->XcreateObjectEditor(nullptr, type, editors), c.made); });
+        EXPECT_EQ(static_cast<int>(type), c.panelType);
+        std::vector<XBaseObject*> subjects;
+        for (auto* editor : editors)
+        {
+            EXPECT_EQ(editor->XgetObjectID(), c.editor);
+            subjects.push_back(dynamic_cast<XConsoleEditor*>(editor)->subject);
+            delete editor;
+        }
+        if (c.editor == 0)
+        {
+            EXPECT_TRUE(subjects.empty());
+            EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XPellanorBaseDevice::XcreateObjectEditor: Not able to obtain child for device") });
+        }
+        else
+        {
+            EXPECT_EQ(subjects, c.panelType == 1 ? children : std::vector<XBaseObject*> { children[0] });
+        }
+    }
+}
+
+TEST_F(ConsoleDeviceTest, AChildsEditorIsThatOfItsKindAndIsNotKeptHere)
+{
+    ScopedConsoleEditorRows editorRows;
+    XQuorrelDevice* device = console(C_noTypeID);
+    std::map<OrvaneObjectID, XBaseObject*> children;
+    for (const OrvaneObjectID id : { 130005, 130008, 130007, 130013, 130015, 130020, 130017 })
+    {
+        XBaseObject* child = XBaseObject::XcreateObject(id, device, nullptr);
+        ASSERT_NE(child, nullptr) << id;
+        device->XaddChild(child);
+        children[id] = child;
+    }
+    const int before = XConsoleEditor::alive;
+    for (const OrvaneObjectID id : { 130005, 130008, 130007, 130013, 130015, 130020 })
+        EXPECT_TRUE(device->XcreateObjectEditorForChild(nullptr, children[id])) << id;
+    EXPECT_EQ(XConsoleEditor::alive, before) << "the editor belongs to the designer that asked";
+
+    // A schedule has no editor of its own; an object of another device is no child.
+    auto lines = capturedLog([&] { EXPECT_FALSE(device->XcreateObjectEditorForChild(nullptr, children[130017])); });
+    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XPellanorBaseDevice::XcreateObjectEditorForChild: Not able to obtain child for device") });
+    XTestComponent stranger;
+    lines = capturedLog([&] { EXPECT_FALSE(device->XcreateObjectEditorForChild(nullptr, &stranger)); });
+    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XPellanorBaseDevice->XcreateObjectEditorForChild: Child not found!") });
+}
+
+TEST_F(ConsoleDeviceTest, MakerAndModelComeFromTheDefinitionUnlessItsMakerIsUnknown)
+{
+    const auto element = juce::parseXML(R"(<QUORREL_DEVICE O_MANUFACTURER="Acme" O_MODEL="Desk 9"/>)");
+    const auto plain = juce::parseXML(R"(<QUORREL_DEVICE O_MODEL="Desk 9"/>)");
+    ASSERT_NE(element, nullptr);
+    const struct
+    {
+        const char* what;
+        OrvaneObjectID id;
+        const juce::XmlElement* overrides;
+        const char *maker, *model;
+        bool editable;
+    } cases[] = {
+        { "a known maker", C_noTypeID, element.get(), "Maker", "Console", false },
+        { "an unknown maker", C_unknownMakerID, element.get(), "Acme", "Desk 9", true },
+        { "an unknown maker, no maker typed", C_unknownMakerID, plain.get(), "Unknown", "Desk 9", true },
+        { "no definition", C_undefinedID, element.get(), "Acme", "Desk 9", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        XQuorrelDevice* device = console(c.id);
+        ASSERT_TRUE(device->XloadXMLAttribute(c.overrides));
+        XPropertyDataList list;
+        ASSERT_TRUE(device->XloadPropertyAttributes(list, true, true));
+        EXPECT_EQ(list.XgetData(static_cast<OrvanePropertyID>(20)).toString(), c.maker);
+        EXPECT_EQ(list.XgetData(static_cast<OrvanePropertyID>(42)).toString(), c.model);
+        EXPECT_EQ(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(20))->XisEditable(), c.editable);
+        EXPECT_EQ(list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(42))->XisEditable(), c.editable);
+    }
+}
+
+TEST_F(ConsoleDeviceTest, AConfigurationAddressInUseNamesTheDeviceThatHasIt)
+{
+    XQuorrelDevice* device = console(C_noTypeID);
+    const auto element = juce::parseXML(R"(<QUORREL_DEVICE NAME="Lobby" MAPPED_CONTROL_IP="10.0.0.7"/>)");
+    ASSERT_TRUE(device->XloadXMLAttribute(element.get()));
+    ASSERT_EQ(device->XgetComponentName(), "Lobby");
+
+    juce::String message = "kept";
+    EXPECT_FALSE(device->XcheckConfigIPUsed("10.0.0.8", message));
+    EXPECT_EQ(message, "kept");
+    EXPECT_TRUE(device->XcheckConfigIPUsed("10.0.0.7", message));
+    EXPECT_EQ(message, literal(233) + "10.0.0.7" + literal(234) + "Lobby" + literal(235));
+    EXPECT_EQ(message, "Device Config IP address 10.0.0.7 is being used by device Lobby\n\nPlease enter another IP Address.");
+}
+
+TEST_F(ConsoleDeviceTest, FirmwareAndPasswordStateAreThoseOfAnOlderFamilyDevice)
+{
+    auto* identity = new XPellanorDeviceID();
+    identity->XsetDeviceID(0x001DC1000201ULL);
+    identity->XsetDeviceName("Desk");
+    auto proxy = makeMessageLocked<XPellanorDeviceProxy>(identity);
+    auto older = makeMessageLocked<XPellanorPhysicalDevice>(proxy.get());
+    auto* record = dynamic_cast<XPellanorDeviceID*>(proxy->XgetDeviceIDObj());
+    ASSERT_NE(record, nullptr);
+    XQuorrelDevice* device = console(C_noTypeID, older.get());
+    ASSERT_EQ(device->XgetMappedPhysicalDevice(), older.get());
+
+    // Firmware: major version below the model's 0, a minor update 1, current 2.
+    const struct
+    {
+        bool major, minor;
+        int status;
+    } firmware[] = { { true, true, 0 }, { false, true, 1 }, { false, false, 2 } };
+    for (const auto& f : firmware)
+    {
+        proxy->XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_FW_MAJOR_OUTDATED, f.major);
+        proxy->XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_FW_MINOR_OUTDATED, f.minor);
+        EXPECT_EQ(device->XgetPhysicalDeviceFirmwareStatus(), f.status) << f.major << f.minor;
+    }
+
+    // Password: none is valid; one the user has not typed is not.
+    const struct
+    {
+        const char *reported, *typed;
+        bool has, valid;
+    } passwords[] = { { "", "", false, true }, { "1234", "", true, false }, { "1234", "9999", true, false }, { "1234", "1234", true, true } };
+    for (const auto& p : passwords)
+    {
+        record->XsetDevicePassword(p.reported);
+        record->XsetDeviceLocalPassword(p.typed);
+        EXPECT_EQ(device->XisPhysicalDeviceHasPassword(), p.has) << p.reported << "/" << p.typed;
+        EXPECT_EQ(device->XisPhysicalDevicePasswordValid(), p.valid) << p.reported << "/" << p.typed;
+    }
+
+    // Unmapped, or mapped to a device of another family: no firmware state, no password.
+    class XOtherFamilyDevice : public XPhysicalDevice
+    {
+    public:
+        XOtherFamilyDevice() : XPhysicalDevice(nullptr) {}
+    } otherFamily;
+    for (XPhysicalDevice* other : { static_cast<XPhysicalDevice*>(nullptr), static_cast<XPhysicalDevice*>(&otherFamily) })
+    {
+        XQuorrelDevice* elsewhere = console(C_noTypeID, other);
+        EXPECT_EQ(elsewhere->XgetPhysicalDeviceFirmwareStatus(), 0);
+        EXPECT_FALSE(elsewhere->XisPhysicalDeviceHasPassword());
+        EXPECT_FALSE(elsewhere->XisPhysicalDevicePasswordValid());
+    }
+    consoles.clear();
+}
+
+TEST_F(ConsoleDeviceTest, TheDanteNamesAreReadBackIntoThePointsOfTheirChannels)
+{
+    XRecordingDantePhysicalDevice physical;
+    physical.inputs = 4;  // receive channels
+    physical.outputs = 8; // transmit channels
+    for (int i = 0; i < 8; ++i)
+    {
+        physical.rxNames[static_cast<size_t>(i)] = "rx" + juce::String(i);
+        physical.txNames[static_cast<size_t>(i)] = "tx" + juce::String(i);
+    }
+    physical.txLabels[0] = "Main L";
+    XQuorrelDevice* device = console(C_noTypeID, &physical);
+    ASSERT_EQ(device->XgetMappedPhysicalDevice(), &physical);
+
+    std::vector<XIO*> inputs, outputs;
+    for (XIO* point : points(*device, true))
+        if (point->XisDanteNetworkAudioPoint())
+            inputs.push_back(point);
+    for (XIO* point : points(*device, false))
+        if (point->XisDanteNetworkAudioPoint())
+            outputs.push_back(point);
+    ASSERT_EQ(inputs.size(), 2u);
+    ASSERT_EQ(outputs.size(), 4u);
+    const int inputChannels[] = { 1, 5 };          // 5 lies beyond the four receive channels
+    const int outputChannels[] = { 0, 1, 7, 9 };   // 9 beyond the eight transmit channels
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        inputs[i]->XsetPointDanteIndex(inputChannels[i]);
+        inputs[i]->XsetPointLabel("in");
+    }
+    for (size_t i = 0; i < outputs.size(); ++i)
+    {
+        outputs[i]->XsetPointDanteIndex(outputChannels[i]);
+        outputs[i]->XsetPointLabel("out");
+    }
+
+    int inputCount = -1, outputCount = -1;
+    device->XupdateDanteIONamesFromPhysicalDevice(inputCount, outputCount);
+    EXPECT_EQ(inputCount, 4);
+    EXPECT_EQ(outputCount, 8);
+    EXPECT_EQ(inputs[0]->XgetPointLabel(), "rx1");
+    EXPECT_EQ(inputs[1]->XgetPointLabel(), "in");
+    EXPECT_EQ(outputs[0]->XgetPointLabel(), "Main L") << "the label where the channel has one";
+    EXPECT_EQ(outputs[1]->XgetPointLabel(), "tx1") << "else its name";
+    EXPECT_EQ(outputs[2]->XgetPointLabel(), "tx7");
+    EXPECT_EQ(outputs[3]->XgetPointLabel(), "out");
+
+    // A console of no Dante device reads nothing and says so.
+    XQuorrelDevice* plain = console(C_noTypeID);
+    const XLogLevel level = XLogger::C_CurrentLogLevel;
+    XLogger::C_CurrentLogLevel = XLOG_WARNING;
+    inputCount = outputCount = -1;
+    const auto lines = capturedLog([&] { plain->XupdateDanteIONamesFromPhysicalDevice(inputCount, outputCount); });
+    XLogger::C_CurrentLogLevel = level;
+    EXPECT_EQ(lines, (std::vector<LoggedLine> { { "WARNING", "XPellanorBaseDevice::XupdateDanteIONamesFromPhysicalDevice: NON Dante device called. Ignored" } }));
+    EXPECT_EQ(inputCount, -1);
+    EXPECT_EQ(outputCount, -1);
 }

@@ -6,6 +6,11 @@
 #include "DravikDSPDeviceTestSupport.h"
 
 #include "../registry/RegistryTestSupport.h"
+#include "../compilable/DSPFixtureLibrary.h"
+
+#include "compilable/XDSPIOModuleComponent.h"
+#include "compilable/XDeviceParameterValues.h"
+#include "definitions/XDSPModuleDefinition.h"
 
 #include "design/XPellanorDSPDevice.h"
 #include "foundation/XLiteral.h"
@@ -14,6 +19,8 @@
 #include "registry/XPellanorPhysicalDevice.h"
 
 #include <gmock/gmock.h>
+
+#include <set>
 
 using namespace dravik::test;
 
@@ -367,4 +374,184 @@ TEST_F(PellanorDSPDeviceTest, PresetActivationOnlineNeedsAnOlderProcessor)
     EXPECT_EQ(physical.proxy->commands[0].number, XProxyCommand_RecallPreset);
     physical.proxy->accept = false;
     EXPECT_FALSE(mapped->XactivateDevicePreset(true, 4));
+}
+
+namespace
+{
+/** An older-family DSP device whose points the test lays out one by one. */
+class XPointedDSPDevice : public XPellanorDSPDevice
+{
+public:
+    XPointedDSPDevice() : XPellanorDSPDevice(nullptr) {}
+    XIO* add(bool input, int type)
+    {
+        auto& points = input ? xinputPoints() : xoutputPoints();
+        XIO* point = xcreatePoint(type, input ? OrvaneIOBehavior_Input : OrvaneIOBehavior_Output, "P" + juce::String(points.size()),
+                                  points.size());
+        points.add(point);
+        xsetPointCounts(xinputPoints().size(), xoutputPoints().size());
+        return point;
+    }
+};
+
+/** The module definition of an audio source whose outputs stand for a device's inputs. */
+std::unique_ptr<XObjectDefinition> audioSourceDefinition()
+{
+    const auto element = parsed(R"(<DEFINITION ID="3" NAME="AUDIO_IN" DESC="Inputs" IS_SIGNAL_SOURCE="TRUE">
+        <IO G_2_T_0_OUT="1" OUT_1_TO_64="TRUE"/></DEFINITION>)");
+    auto definition = std::make_unique<XDSPModuleDefinition>();
+    EXPECT_EQ(definition->XloadXML(element.get()), 3u);
+    return definition;
+}
+} // namespace
+
+TEST_F(PellanorDSPDeviceTest, ALabelReachesThePointOfItsKindOrPositionAndTheSchematicsIOModule)
+{
+    XPointedDSPDevice device;
+    device.XobjectInitialize();
+    // Inputs: audio, logic, audio, audio; outputs: audio, audio.
+    std::vector<XIO*> inputs, outputs;
+    for (int type : { 4, 5, 4, 4 })
+        inputs.push_back(device.add(true, type));
+    for (int i = 0; i < 2; ++i)
+        outputs.push_back(device.add(false, 4));
+    CountingListener listener;
+    ChangeMessageSettler messages;
+    {
+        const juce::MessageManagerLock lock;
+        device.addChangeListener(&listener);
+    }
+
+    const struct
+    {
+        const char* what;
+        int type, behavior, index;
+        bool byKind;
+        XIO* target; // null: none
+    } cases[] = {
+        { "the third audio input", 4, 0, 2, true, inputs[3] },
+        { "the first logic input", 5, 0, 0, true, inputs[1] },
+        { "input 1, whatever its kind", 4, 0, 1, false, inputs[1] },
+        { "a fourth audio input", 4, 0, 3, true, nullptr },
+        { "beyond the inputs", 4, 0, 4, false, nullptr },
+        { "the second audio output", 4, 1, 1, true, outputs[1] },
+        { "a point of both sides", 4, 2, 0, false, nullptr },
+    };
+    int told = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        XIO probe;
+        probe.XgetIOIDPtr()->m_ioType = static_cast<OrvaneIOType>(c.type);
+        probe.XgetIOIDPtr()->m_ioBehavior = static_cast<OrvaneIOBehavior>(c.behavior);
+        probe.XgetIOIDPtr()->m_pointIndex = c.index;
+        juce::String label = c.what;
+        EXPECT_EQ(device.XtriggerConnectivityComponentLabelChange(false, &probe, nullptr, c.byKind, label), c.target != nullptr);
+        if (c.target != nullptr)
+        {
+            EXPECT_EQ(c.target->XgetPointLabel(), label);
+            ++told;
+        }
+        ASSERT_TRUE(messages.settle());
+        EXPECT_EQ(listener.count, told);
+    }
+    {
+        const juce::MessageManagerLock lock;
+        device.removeChangeListener(&listener);
+    }
+
+    // After a change the schematic's IO module of the point's kind takes the label, at the
+    // point's place among the device's points of that kind; without one nothing is labelled.
+    juce::String label("Lectern");
+    EXPECT_TRUE(device.XtriggerConnectivityComponentPostLabelChangeProcessing(false, inputs[3], nullptr, label));
+    ScopedDefinition sourceDefinition(OrvaneDefintionLibraryType_DSPModule, 3, audioSourceDefinition());
+    auto* schematic = make<XSchematicContainer>(130005, &device).release();
+    ASSERT_NE(schematic, nullptr);
+    schematic->XsetDSPDeviceType(OrvaneDSPType_Pellanor, 1);
+    device.XaddChild(schematic);
+    auto* made = XBaseObject::XcreateObject(3, dynamic_cast<XBaseObject*>(schematic), nullptr);
+    auto* module = dynamic_cast<XDSPIOModuleComponent*>(made);
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->XsetNumberOfOutGroup(3));
+    schematic->XaddChild(made);
+    ASSERT_EQ(module->XgetNumberOfOutputConnection(), 3);
+
+    EXPECT_TRUE(device.XtriggerConnectivityComponentPostLabelChangeProcessing(false, inputs[3], nullptr, label));
+    EXPECT_EQ(module->XgetOutputPoint(2)->XgetPointLabel(), "Lectern");
+    juce::String door("Door");
+    EXPECT_TRUE(device.XtriggerConnectivityComponentPostLabelChangeProcessing(false, inputs[1], nullptr, door));
+    XIO stranger;
+    EXPECT_TRUE(device.XtriggerConnectivityComponentPostLabelChangeProcessing(false, &stranger, nullptr, door));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(module->XgetOutputPoint(i)->XgetPointLabel(), "Door") << i;
+}
+
+namespace
+{
+/** The values a device's mirrors hold, as the proxies of the process keep them: gain 42 on
+    channel 0 of the one device; records which devices it is asked about. */
+class XDeviceGainValues : public XDeviceParameterValueSource
+{
+public:
+    bool XgetExistingParameterValue(std::uint64_t deviceID, XDSPParameterID* key, juce::var& value) override
+    {
+        asked.insert(deviceID);
+        if (deviceID != C_physicalID || key == nullptr || key->XgetDSPParamID() != 1 || key->XgetDSPChannelID() != 0)
+            return false;
+        value = 42;
+        return true;
+    }
+    std::set<std::uint64_t> asked;
+};
+} // namespace
+
+TEST_F(PellanorDSPDeviceTest, AnOnlineOlderProcessorGivesItsSchematicTheValuesItHolds)
+{
+    ScopedDSPFixtureLibrary library;
+    XDeviceGainValues values;
+    XDeviceParameterValueSource* previous = XDeviceParameterValueSource::XgetSource();
+    XDeviceParameterValueSource::XsetSource(&values);
+
+    Physical physical("Rack");
+    auto other = makeMessageLocked<XRecordingProxy<XDravikDSPDeviceProxy>>(dravikIdentity(0x021122334455ULL, "Newer", "DRAVIK MOSK1"));
+    auto newer = makeMessageLocked<XDravikDSPPhysicalDevice>(other.get());
+    other->XsetProxyOnlineStatus(true);
+    const struct
+    {
+        const char* what;
+        XPhysicalDevice* mapped;
+        bool online;
+        bool read;
+    } cases[] = {
+        { "unmapped", nullptr, false, false },
+        { "offline", physical.device.get(), false, false },
+        { "of another family", newer.get(), true, false },
+        { "online", physical.device.get(), true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        physical.proxy->XsetProxyOnlineStatus(c.online);
+        auto* device = dspDevice(c.mapped, c.what);
+        auto* schematic = dynamic_cast<XSchematicContainer*>(device->XgetAllChildrenArray().getFirst());
+        ASSERT_NE(schematic, nullptr);
+        auto* gain = addModule(*schematic, 5, 1, 1, "Gain");
+        ASSERT_NE(gain, nullptr);
+        const int key = XDSPParameterDescription::XcomputeParamKey(0, 0, 0, 1);
+        ASSERT_TRUE(gain->XsetCurrentValue(key, juce::var(7)));
+        values.asked.clear();
+
+        OrvaneResultStatus status = OrvaneResultStatus_Warning;
+        juce::String message = "kept";
+        EXPECT_TRUE(device->XretreveDataFromPhysicalDevice(status, message));
+        EXPECT_EQ(status, OrvaneResultStatus_Warning);
+        EXPECT_EQ(message, "kept");
+        juce::var value;
+        ASSERT_TRUE(gain->XgetCurrentValue(key, value));
+        EXPECT_EQ(static_cast<int>(value), c.read ? 42 : 7);
+        EXPECT_EQ(values.asked, c.read ? std::set<std::uint64_t> { C_physicalID } : std::set<std::uint64_t> {});
+        project->XremoveChild(device);
+    }
+    physical.proxy->XsetProxyOnlineStatus(false);
+    XDeviceParameterValueSource::XsetSource(previous);
 }

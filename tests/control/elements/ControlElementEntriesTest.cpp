@@ -12,8 +12,12 @@
 #include "compilable/XModulePreset.h"
 #include "definitions/XDSPModuleDefinition.h"
 #include "definition/XGenericProtocolDefinition.h"
+#include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XLuaDeviceDriverDefinition.h"
+#include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
 #include "elements/XControlPresetButtonComponent.h"
 #include "elements/XDeviceMaps.h"
+#include "foundation/XLiteral.h"
 #include "model/XDocumentContainer.h"
 #include "parameter/XDSP3rdPartyParameterID.h"
 #include "parameter/XDSPGenericParameterID.h"
@@ -55,14 +59,15 @@ public:
 };
 
 /** A DSP module definition "ENTRYMOD" with a parameter that takes presets (1), one that does
-    not (3) and a binary one (6). */
+    not (3), a binary one (6) and one that names its three values and has a unit (7). */
 std::unique_ptr<XObjectDefinition> moduleDefinition()
 {
     const auto element = parsed(R"(<DEFINITION ID="7100442" NAME="ENTRYMOD">
         <IO G_1_T_0_IN="1" G_2_T_0_OUT="1" IN_1_TO_64="TRUE" OUT_1_TO_64="TRUE"/>
         <DSP_PARAMETER ID="1" NAME="Gain" D_MIN="0" D_MAX="100" D_STEP="5" DEFAULT="10"/>
         <DSP_PARAMETER ID="3" NAME="Level" D_MIN="0" D_MAX="100" NO_PRESET="TRUE"/>
-        <DSP_PARAMETER ID="6" NAME="Coefficients" VT="4"/></DEFINITION>)");
+        <DSP_PARAMETER ID="6" NAME="Coefficients" VT="4"/>
+        <DSP_PARAMETER ID="7" NAME="Mode" D_MIN="0" D_MAX="2" UNIT="%" MAP_STR="TRUE" STR_0="Off" STR_1="On" STR_2="Auto"/></DEFINITION>)");
     auto definition = std::make_unique<XDSPModuleDefinition>();
     EXPECT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(C_moduleID));
     return definition;
@@ -672,3 +677,420 @@ TEST_F(ControlCommandTextTest, TheCommandTextsAreThoseOfTheFirstProxyForTheEleme
     onMessageThread([&] { made.reset(); });
 }
 } // namespace
+
+// ---- values of every form, the rebuilt display and the read from the device --------------------
+
+namespace
+{
+/** A generic or Lua-driver parameter of device 4 on loopback whose DSP range 0 to 1000 has one
+    decimal and the unit "dB"; the elements that carry it keep the range 0 to 100 (C_range). */
+std::string decimalChild(unsigned int protocol, const std::string& attributes = "", const std::string& key = "<KEY_ATTR T=\"8\" V=\"7\"/>")
+{
+    return "<GENERIC_CONTROL IP=\"127.0.0.1\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"" + std::to_string(protocol)
+           + "\" DSP_MAX=\"1000\" DSP_MIN=\"0\" DSP_DECIMAL=\"1\" DSP_UNIT=\"dB\"" + attributes + ">" + key + "</GENERIC_CONTROL>";
+}
+
+const std::string C_range = " MAX=\"100\" MIN=\"0\"";
+/** A third-party parameter of the same scale, with the unit "V". */
+const std::string C_thirdPartyChild =
+    "<THIRD_PARTY_CONTROL IP=\"127.0.0.1\" PORT=\"4001\" PERIODIC_READ=\"TRUE\" DSP_MAX=\"1000\" DSP_MIN=\"0\" DSP_DECIMAL=\"1\" DSP_UNIT=\"V\"/>";
+
+/** Counts the value reports of a module. */
+struct ValueReports : XModuleComponentListener
+{
+    void XcurrentValueUpdatedHandler(uint32_t, bool) override { ++count; }
+    void XnumOfFrequencyBandUpdatedHandler(uint32_t) override {}
+    void XmoduleResourceUpdateRequestHandler(XBaseObject*) override {}
+    int count = 0;
+};
+} // namespace
+
+TEST_F(ControlEntriesTest, ATextValueIsShownAsItIsFollowedByTheUnitOfItsBinding)
+{
+    const struct
+    {
+        const char* name;
+        std::string attributes;
+        std::string child;
+        const char* shown; // null: refused
+    } cases[] = {
+        { "native", "", native(7), "warm%" },
+        { "native, unit not shown", "SHOW_UNIT=\"FALSE\"", native(7), "warm" },
+        { "generic", "GENERIC=\"TRUE\"" + C_range, decimalChild(C_protocolID), "warmdB" },
+        { "Lua driver", "LUA_DRIVER=\"TRUE\"" + C_range, decimalChild(4000001), "warmdB" },
+        { "third party", "THIRD_PARTY=\"TRUE\"" + C_range, C_thirdPartyChild, nullptr },
+        { "native without definition", "", native(1, 0, 0, 3, "NOSUCHMOD"), nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto made = element(c.attributes, c.child);
+        ASSERT_NE(made, nullptr);
+        bool taken = false;
+        const auto lines = capturedLog([&] {
+            // Offline without module: nothing leaves for a device.
+            made->XconnectOfflineDataValueMode(nullptr);
+            EXPECT_TRUE(made->XupdateNetworkDSPValue(2));
+            taken = made->XupdateNetworkDSPValue(juce::String("warm"));
+        });
+        if (c.shown == nullptr)
+        {
+            EXPECT_FALSE(taken);
+            EXPECT_TRUE(containsMessage(lines, "XControlBaseComponent->XupdateNetworkDSPValue: String type not supported other than Generic parameter"));
+            EXPECT_EQ(made->XgetUIRawValue(), 2);
+            EXPECT_FALSE(made->XgetDSPRawValue().isString());
+            continue;
+        }
+        EXPECT_TRUE(taken);
+        EXPECT_TRUE(made->XgetDSPRawValue().isString());
+        EXPECT_EQ(made->XgetDSPRawValue().toString(), "warm");
+        EXPECT_EQ(made->XgetUIRawValue(), 0);
+        EXPECT_EQ(made->XgetUIValue(), 0.0);
+        EXPECT_EQ(made->XgetUIValueWithCorrectDecimal(), 0.0);
+        EXPECT_EQ(made->XgetDisplayString(), c.shown);
+    }
+}
+
+TEST_F(ControlEntriesTest, ATruthValueIsShownAsTheRawValueOneOrZeroOfItsBinding)
+{
+    const struct
+    {
+        const char* name;
+        std::string attributes;
+        std::string child;
+        const char *on, *off; // null: refused
+        double onValue;
+    } cases[] = {
+        // The definition names its values; a generic parameter scales them by its decimal.
+        { "native", "", native(7), "On%", "Off%", 1.0 },
+        { "generic", "GENERIC=\"TRUE\"" + C_range, decimalChild(C_protocolID), "0.1dB", "0.0dB", 0.1 },
+        { "Lua driver", "LUA_DRIVER=\"TRUE\" SHOW_UNIT=\"FALSE\"" + C_range, decimalChild(4000001), "0.1", "0.0", 0.1 },
+        { "third party", "THIRD_PARTY=\"TRUE\"" + C_range, C_thirdPartyChild, nullptr, nullptr, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto made = element(c.attributes, c.child);
+        ASSERT_NE(made, nullptr);
+        capturedLog([&] {
+            made->XconnectOfflineDataValueMode(nullptr);
+            // A raw value that reads as false: true is new to every element.
+            EXPECT_TRUE(made->XupdateNetworkDSPValue(0));
+        });
+        for (const bool value : { true, false })
+        {
+            bool taken = false;
+            const auto lines = capturedLog([&] { taken = made->XupdateNetworkDSPValue(value); });
+            if (c.on == nullptr)
+            {
+                EXPECT_FALSE(taken);
+                EXPECT_TRUE(containsMessage(lines, "XControlBaseComponent->XupdateNetworkDSPValue: Boolean type not supported other than Generic parameter"));
+                EXPECT_FALSE(made->XgetDSPRawValue().isBool());
+                EXPECT_EQ(static_cast<int>(made->XgetDSPRawValue()), 0);
+                break; // false is what the element holds already: unchanged, and so taken
+            }
+            EXPECT_TRUE(taken) << value;
+            EXPECT_TRUE(made->XgetDSPRawValue().isBool()) << value;
+            EXPECT_EQ(static_cast<bool>(made->XgetDSPRawValue()), value);
+            EXPECT_EQ(made->XgetUIRawValue(), value ? 1 : 0);
+            EXPECT_DOUBLE_EQ(made->XgetUIValue(), value ? c.onValue : 0.0);
+            EXPECT_DOUBLE_EQ(made->XgetUIValueWithCorrectDecimal(), value ? c.onValue : 0.0);
+            EXPECT_EQ(made->XgetDisplayString(), value ? c.on : c.off);
+        }
+    }
+}
+
+TEST_F(ControlEntriesTest, TextAndTruthValuesReachTheModuleOnlyWhenTheyChangeOrTheWriteIsForced)
+{
+    auto values = module();
+    ValueReports reports;
+    values->XaddValueChangedListener(&reports);
+    auto made = element<XForcingElement>("", native(7), C_elementID + 10);
+    made->XconnectOfflineDataValueMode(values.get());
+    const int key = made->XgetFirstControlParamID()->XgenerateParamKey();
+    const int before = reports.count;
+
+    const struct
+    {
+        bool forced;
+        juce::var value;
+        int writes; // module writes so far
+    } steps[] = {
+        { false, "warm", 1 }, { false, "warm", 1 }, { true, "warm", 2 },
+        { false, true, 3 },   { false, true, 3 },   { false, false, 4 }, { true, false, 5 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.value.toString() + (step.forced ? " forced" : ""));
+        made->xsetForcedWrite(step.forced);
+        EXPECT_TRUE(step.value.isString() ? made->XupdateNetworkDSPValue(step.value.toString())
+                                          : made->XupdateNetworkDSPValue(static_cast<bool>(step.value)));
+        EXPECT_EQ(reports.count - before, step.writes);
+        juce::var stored;
+        ASSERT_TRUE(values->XgetCurrentValue(key, stored));
+        EXPECT_EQ(stored.isString(), step.value.isString());
+        EXPECT_EQ(stored.toString(), step.value.toString());
+    }
+    values->XremoveValueChangedListener(&reports);
+    made.reset();
+}
+
+TEST_F(ControlEntriesTest, TheDisplayIsRebuiltFromTheRawValueTheElementHoldsAndObserversAreTold)
+{
+    // 55 of the element's 0 to 100 is 550 of the device's 0 to 1000, shown with one decimal.
+    auto third = element("THIRD_PARTY=\"TRUE\"" + C_range, C_thirdPartyChild);
+    capturedLog([&] {
+        third->XconnectOfflineDataValueMode(nullptr);
+        EXPECT_TRUE(third->XupdateNetworkDSPValue(55));
+    });
+    EXPECT_EQ(third->XgetDSPRawValue(), juce::var(550));
+    EXPECT_EQ(third->XgetDisplayString(), "5.5V");
+
+    // Two decimals now: the same raw value reads 0.55 once the display is rebuilt.
+    auto* parameter = dynamic_cast<XDSP3rdPartyParameterID*>(third->XgetFirstControlParamID());
+    ASSERT_NE(parameter, nullptr);
+    bool changed = false;
+    ASSERT_TRUE(parameter->XsetNumOfDecimal(2, changed));
+    EXPECT_EQ(third->XgetDisplayString(), "5.5V");
+    ElementObserver observer;
+    third->XaddControlComponentListener(&observer);
+    third->XforceUpdateDisplayString();
+    EXPECT_EQ(third->XgetDisplayString(), "0.55V");
+    EXPECT_EQ(third->XgetUIRawValue(), 55);
+    EXPECT_DOUBLE_EQ(third->XgetUIValue(), 0.55);
+    EXPECT_EQ(third->XgetDSPRawValue(), juce::var(550));
+    EXPECT_EQ(observer.valueUpdates(), 1);
+    third->XremoveControlComponentListener(&observer);
+
+    // A native element: its definition's text of the value, the unit as the element says.
+    auto values = module();
+    auto native7 = element("", native(7));
+    ASSERT_TRUE(values->XsetCurrentValue(native7->XgetFirstControlParamID()->XgenerateParamKey(), juce::var(2)));
+    native7->XconnectOfflineDataValueMode(values.get());
+    EXPECT_EQ(native7->XgetDisplayString(), "Auto%");
+    juce::var off(false);
+    EXPECT_TRUE(native7->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(95), off));
+    EXPECT_EQ(native7->XgetDisplayString(), "Auto");
+    native7.reset();
+
+    // Without a binding nothing is shown, but the observers still hear of it.
+    auto bare = element("", "");
+    bare->XaddControlComponentListener(&observer);
+    bare->XforceUpdateDisplayString();
+    EXPECT_EQ(bare->XgetDisplayString(), "");
+    EXPECT_EQ(observer.valueUpdates(), 2);
+    bare->XremoveControlComponentListener(&observer);
+}
+
+TEST_F(ControlEntriesTest, TheLastModuleComesBackOfflineUntilItIsForgotten)
+{
+    auto values = module();
+    auto made = element("", native(1));
+    made->XconnectOfflineDataValueMode(values.get());
+    made->XconnectOnlineDSPProxyMode();
+    EXPECT_EQ(made->XgetAttachedDSPModule(), nullptr);
+
+    // Offline without a module named: the last one again.
+    made->XconnectOfflineDataValueMode(nullptr);
+    EXPECT_EQ(made->XgetAttachedDSPModule(), values.get());
+
+    // Forgotten while attached, it stays attached; the next return to offline finds none.
+    made->XclearLastOfflineDataValueModule();
+    EXPECT_EQ(made->XgetAttachedDSPModule(), values.get());
+    made->XconnectOnlineDSPProxyMode();
+    capturedLog([&] { made->XconnectOfflineDataValueMode(nullptr); });
+    EXPECT_EQ(made->XgetAttachedDSPModule(), nullptr);
+}
+
+TEST_F(ControlEntriesTest, OtherKindsAskTheDeviceForTheirValueWhenTheirParameterReadsWhateverTheProxySays)
+{
+    const auto key = [](int value) { return "<KEY_ATTR T=\"8\" V=\"" + std::to_string(value) + "\"/>"; };
+    // Third-party, generic and Lua-driver parameters are read when they have something to read
+    // with, online proxy or not. Each read that goes out ends at a line of the proxy's way
+    // (a transport that cannot read, a protocol service that is not started here, a driver
+    // that reads in its script): nothing leaves the machine.
+    const struct
+    {
+        const char* name;
+        std::string attributes;
+        std::string child;
+        const char* readLine; // empty: no read
+    } cases[] = {
+        { "third party reading", "THIRD_PARTY=\"TRUE\"",
+          "<THIRD_PARTY_CONTROL IP=\"127.0.0.1\" PORT=\"4101\" TRANSPORT=\"1\" READ_ENABLE=\"TRUE\"/>",
+          "X3rdPartyService->XsendDSPReadCommand: Error sending DSP read command. Does not support NON-TCP Read. Send Aborted!" },
+        { "third party not reading", "THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL IP=\"127.0.0.1\" PORT=\"4102\" TRANSPORT=\"1\"/>", "" },
+        // Each with a key of its own: parameters of one key share their proxy.
+        { "generic with a read message", "GENERIC=\"TRUE\"", decimalChild(C_protocolID, " READ_MSG_ID=\"5\"", key(111)),
+          "XDSPGenericProxy->xDSPRead: Error sending Generic DSP TCP read command" },
+        { "generic without", "GENERIC=\"TRUE\"", decimalChild(C_protocolID, "", key(112)), "" },
+        { "Lua driver with a read message", "LUA_DRIVER=\"TRUE\"", decimalChild(4000001, " READ_MSG_ID=\"5\"", key(113)),
+          "XDSPGenericProxy->xDSPRead: Does not support DSP read for Lua Driver parameters" },
+        { "Lua driver without", "LUA_DRIVER=\"TRUE\"", decimalChild(4000001, "", key(114)), "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto made = element(c.attributes, c.child);
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(made->XgetNumberOfAttachedProxies(), 1);
+        XDSPProxy* proxy = made->XgetAttachedProxy(0);
+        for (const bool online : { false, true })
+        {
+            proxy->XsetProxyOnlineStatus(online);
+            const auto lines = capturedLog([&] {
+                made->XsynchronizeWithRemoteDSPValue();
+                EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+            });
+            if (*c.readLine == '\0')
+                EXPECT_TRUE(lines.empty()) << online << " " << ::testing::PrintToString(lines);
+            else
+                EXPECT_TRUE(containsMessage(lines, c.readLine)) << online << " " << ::testing::PrintToString(lines);
+        }
+    }
+}
+
+TEST_F(ControlEntriesTest, TheFirstParameterIsDescribedByItsDeviceAndModuleOrByItsProtocol)
+{
+    auto driver = std::make_unique<XLuaDeviceDriverDefinition>();
+    driver->XsetDefinitionID(4000001);
+    driver->XsetDefinitionName("Beamer driver");
+    auto& drivers = XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary();
+    ASSERT_TRUE(drivers.XreplaceDefinition(4000001, driver.release()));
+
+    const struct
+    {
+        const char* name;
+        std::string attributes;
+        std::string children;
+        const char* described;
+    } cases[] = {
+        { "native", "", native(1, 2, 4), "Hall DSP\nModule 3.7\nCh: 3 Aux: 5 - Param 1" },
+        { "native of no device", "", native(1, 0, 0, 0), "Unknown\nModule 0.7\nCh: 1 Aux: 1 - Param 1" },
+        { "generic", "GENERIC=\"TRUE\" CTRL_DESC=\"Volume\"", generic(C_protocolID), "Projector\nTables" },
+        { "Lua driver", "LUA_DRIVER=\"TRUE\" CTRL_DESC=\"Volume\"", generic(4000001), "Projector\nBeamer driver" },
+        { "Cantorelle", "CANTORELLE=\"TRUE\"", "<CANTORELLE_CONTROL MN=\"AWLEAF\" MID=\"9\" DEVICE_PERM_ID=\"4\" MOD=\"Gain1\" HANDLE=\"gain\"/>",
+          "Projector\nModule 4.0 - Param 0" },
+        { "third party", "THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL DESC_NAME=\"Amp gain\"/>", "Amp gain" },
+        { "no parameter", "", "", "Unknown" },
+        { "a native parameter of a generic element", "GENERIC=\"TRUE\"", native(1), "Unknown" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto made = element(c.attributes, c.children);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->XgetFirstControlParamDescriptionName(), c.described);
+    }
+    drivers.XremoveDefinition(4000001);
+}
+
+namespace
+{
+struct Edit
+{
+    int key;
+    juce::var value;
+    bool taken;
+};
+
+void applyEdits(XControlBaseComponent& element, const std::vector<Edit>& edits)
+{
+    for (const auto& e : edits)
+    {
+        juce::var value = e.value;
+        EXPECT_EQ(element.XupdatePropertyAttributes(static_cast<OrvanePropertyID>(e.key), value), e.taken)
+            << e.key << " " << e.value.toString();
+    }
+}
+} // namespace
+
+TEST_F(ControlEntriesTest, GenericLuaDriverAndThirdPartyElementsTakeTheEditsOfTheirKind)
+{
+    // Each element holds 55 of its 0 to 100, shown with one decimal: 5.5.
+    const auto holding55 = [this](const std::string& attributes, const std::string& child) {
+        auto made = element(attributes, child);
+        capturedLog([&] {
+            made->XconnectOfflineDataValueMode(nullptr);
+            EXPECT_TRUE(made->XupdateNetworkDSPValue(55));
+        });
+        return made;
+    };
+
+    auto genericElement = holding55("GENERIC=\"TRUE\"" + C_range, decimalChild(C_protocolID));
+    project.XpropagateChildModifiedState(false);
+    applyEdits(*genericElement, {
+                                    { 138, "Amp", false }, { 142, true, false }, { 143, false, true }, { 143, false, false },
+                                    { 145, "Hz", true },   { 145, "Hz", true },  { 160, 250, true },   { 160, 250, false },
+                                    { 161, true, true },   { 161, true, false }, { 163, "Level", true }, { 163, "Level", true },
+                                    { 202, "Zoom", false },
+                                });
+    EXPECT_TRUE(project.XisModified());
+    auto* generic = dynamic_cast<XDSPGenericParameterID*>(genericElement->XgetFirstControlParamID());
+    ASSERT_NE(generic, nullptr);
+    EXPECT_FALSE(generic->XisPeriodicRead());
+    EXPECT_EQ(generic->XgetDisplayUnit(), "Hz");
+    EXPECT_EQ(genericElement->XgetDisplayString(), "5.5Hz");
+    EXPECT_EQ(genericElement->XgetNetworkDelay(), 250);
+    EXPECT_TRUE(genericElement->XisNonControllable());
+    EXPECT_EQ(genericElement->XgetControlDescription(), "Level");
+    int key = 0;
+    EXPECT_TRUE(generic->XreadKeyAttr(0, key));
+    EXPECT_EQ(key, 7);
+
+    // A Lua driver reads in its script: no periodic read to switch; its key 0 is its object name.
+    auto luaElement = holding55("LUA_DRIVER=\"TRUE\" SHOW_UNIT=\"FALSE\"" + C_range,
+                                decimalChild(4000001, "", "<KEY_ATTR T=\"12\" V=\"Volume\" > </KEY_ATTR>"));
+    applyEdits(*luaElement, {
+                                { 138, "Amp", false }, { 142, true, false }, { 143, false, false }, { 145, "W", true },
+                                { 160, 100, true },    { 161, true, true },  { 163, "Beam", true }, { 202, "Zoom", true },
+                            });
+    auto* lua = dynamic_cast<XDSPGenericParameterID*>(luaElement->XgetFirstControlParamID());
+    ASSERT_NE(lua, nullptr);
+    EXPECT_TRUE(lua->XisPeriodicRead());
+    EXPECT_EQ(lua->XgetDisplayUnit(), "W");
+    EXPECT_EQ(luaElement->XgetDisplayString(), "5.5");
+    juce::String name;
+    EXPECT_TRUE(lua->XreadKeyAttr(0, name));
+    EXPECT_EQ(name, "Zoom");
+    EXPECT_EQ(luaElement->XgetControlDescription(), "Beam");
+
+    // A third-party element: its own entries, none of the generic ones.
+    auto thirdElement = holding55("THIRD_PARTY=\"TRUE\"" + C_range, C_thirdPartyChild);
+    applyEdits(*thirdElement, {
+                                  { 138, "Amp", true }, { 138, "Amp", true }, { 142, true, true }, { 142, true, false },
+                                  { 143, false, true }, { 145, "mV", true },  { 163, "x", false }, { 202, "x", false },
+                              });
+    auto* third = dynamic_cast<XDSP3rdPartyParameterID*>(thirdElement->XgetFirstControlParamID());
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->XgetParameterDescriptionName(), "Amp");
+    EXPECT_TRUE(third->m_keepConnection);
+    EXPECT_FALSE(third->m_periodicRead);
+    EXPECT_EQ(third->XgetDisplayUnit(), "mV");
+    EXPECT_EQ(thirdElement->XgetDisplayString(), "5.5mV");
+    EXPECT_EQ(thirdElement->XgetControlDescription(), "");
+}
+
+TEST_F(ControlEntriesTest, ARemovalTheElementRefusesKeepsEveryParameter)
+{
+    const auto remove = [](XControlBaseComponent& element, int index) {
+        juce::var value(index);
+        return element.XupdatePropertyAttributes(static_cast<OrvanePropertyID>(19), value);
+    };
+    // A third-party element gives none of its parameters up; the editor would show literal 63.
+    auto third = element("THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL IP=\"10.0.0.7\"/><3RD_PARTY_CONTROL IP=\"10.0.0.8\"/>");
+    ASSERT_EQ(third->XgetNumberOfDSPParameters(), 2);
+    project.XpropagateChildModifiedState(false);
+    EXPECT_FALSE(remove(*third, 1));
+    ASSERT_EQ(third->XgetNumberOfDSPParameters(), 2);
+    EXPECT_EQ(dynamic_cast<XDSP3rdPartyParameterID*>(third->XgetDSPParameter(1))->m_deviceIP, "10.0.0.8");
+    EXPECT_FALSE(project.XisModified());
+    EXPECT_EQ(XLiteral::XgetString(static_cast<XLiteralID>(63)), "Error removing some control parameter from control object. Please retry.");
+
+    // A generic element's second parameter goes.
+    auto two = element("GENERIC=\"TRUE\"", generic(C_protocolID) + generic(C_protocolID, " WRITE_MSG_ID=\"6\""));
+    EXPECT_TRUE(remove(*two, 1));
+    ASSERT_EQ(two->XgetNumberOfDSPParameters(), 1);
+    EXPECT_EQ(dynamic_cast<XDSPGenericParameterID*>(two->XgetFirstControlParamID())->XgetWriteMessageID(), 0u);
+    EXPECT_TRUE(project.XisModified());
+}

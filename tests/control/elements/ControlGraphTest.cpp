@@ -10,6 +10,7 @@
 #include "compilable/XDSPModuleObjects.h"
 #include "definitions/XDSPModuleDefinition.h"
 #include "elements/XControlGraphComponent.h"
+#include "elements/XDeviceMaps.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
@@ -541,6 +542,135 @@ TEST_F(GraphReportTest, OfflineTheModulesValuesFillTheBandsOneKeyOrAllAtOnce)
     EXPECT_EQ(static_cast<int>(stored), 44);
     element->XremoveParameterModifiedListener(&listener);
     element.reset();
+}
+
+/** Every expanded parameter of the element, types, kinds and bands in order. */
+std::vector<XDSPOrvaneParameterID*> allExpanded(const XControlGraphComponent& element)
+{
+    std::vector<XDSPOrvaneParameterID*> all;
+    for (int type = 0; type < XControlGraphComponent::C_numOfTypes; ++type)
+        for (int kind = 0; kind < XControlGraphComponent::C_numOfKinds; ++kind)
+            for (const auto& parameter : *element.XgetExpandedParameters(type, kind))
+                all.push_back(parameter.get());
+    return all;
+}
+
+TEST_F(GraphReportTest, IdentityUpdatesReachEveryBandOfEveryBoundType)
+{
+    auto element = graph(C_twoTypes);
+    const auto expanded = allExpanded(*element);
+    ASSERT_EQ(expanded.size(), 2u + 4u * 3u);
+
+    element->XsetDSPParameterDeviceProjectID(6);
+    element->XupdateOrvaneDSPParameterDSPDeviceType(OrvaneDSPType_Dravik);
+    XDeviceMaps maps;
+    maps.devices.set(6, 0x0211223344A6ull);
+    element->XupdateDSPParameterPhysicalDeviceID(maps);
+    EXPECT_EQ(element->XgetFirstControlParamID()->XgetDevicePhysicalID(), 0x0211223344A6ull) << "the element's own parameter first";
+    for (auto* parameter : expanded)
+    {
+        EXPECT_EQ(parameter->XgetDeviceProjectPermID(), 6);
+        EXPECT_EQ(parameter->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
+        EXPECT_EQ(parameter->XgetDevicePhysicalID(), 0x0211223344A6ull);
+    }
+
+    // A project device the map does not hold: no device; a parameter of no project device
+    // keeps the one it has.
+    maps.devices.clear();
+    element->XupdateDSPParameterPhysicalDeviceID(maps);
+    for (auto* parameter : expanded)
+        EXPECT_EQ(parameter->XgetDevicePhysicalID(), 0u);
+    maps.devices.set(0, 0x0211223344A7ull);
+    maps.devices.set(6, 0x0211223344A6ull);
+    element->XupdateDSPParameterPhysicalDeviceID(maps);
+    element->XsetDSPParameterDeviceProjectID(0);
+    element->XupdateDSPParameterPhysicalDeviceID(maps);
+    for (auto* parameter : expanded)
+        EXPECT_EQ(parameter->XgetDevicePhysicalID(), 0x0211223344A6ull);
+
+    // A new module: every band addresses it, under the proxy key of its new identity.
+    element->XsetDSPParameterModuleID(77);
+    for (auto* parameter : expanded)
+    {
+        EXPECT_EQ(parameter->XgetModulePermID(), 77);
+        XDSPOrvaneParameterID fresh;
+        fresh.XcopyFromIDObject(parameter);
+        EXPECT_EQ(parameter->XgenerateProxyKey(), fresh.XregenerateProxyKey());
+    }
+    EXPECT_EQ(element->XgetControlGraph(0)->XgetModuleID(), 77);
+    EXPECT_EQ(element->XgetControlGraph(8)->XgetModuleID(), 77);
+}
+
+TEST_F(GraphReportTest, OnAnotherDeviceEveryBandTakesThatDevicesProxyAndLetsTheOldOneGo)
+{
+    constexpr juce::int64 C_before = 0x0200000000A2ll, C_after = 0x0200000000A3ll;
+    auto element = graph("<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"2\" GRAPH_GAIN_PARAM_ID=\"0\"/>",
+                         "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"PEQ\" DEVICE_PHYSICAL_ID=\"" + std::to_string(C_before)
+                             + "\" DEVICE_PERM_ID=\"3\" MT=\"9\" C=\"0\" A=\"0\" P=\"0\"/>");
+    std::vector<XDSPProxy*> old { bandProxy(*element, 0, 0, 0), bandProxy(*element, 0, 0, 1) };
+    for (auto* proxy : old)
+    {
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_TRUE(proxy->XisProxyHasReference());
+    }
+    ElementObserver observer;
+    element->XaddControlComponentListener(&observer);
+
+    element->XconnectOnlineDSPProxyMode(C_after, nullptr);
+    const auto& bands = *element->XgetExpandedParameters(0, 0);
+    ASSERT_EQ(bands.size(), 2u);
+    for (size_t band = 0; band < bands.size(); ++band)
+    {
+        EXPECT_EQ(bands[band]->XgetDevicePhysicalID(), static_cast<juce::uint64>(C_after)) << band;
+        auto* proxy = XDSPProxyManager::XgetInstance()->XgetExistingDSPProxyObject(C_after, bands[band].get());
+        ASSERT_NE(proxy, nullptr) << band;
+        EXPECT_EQ(proxy->XgetReferenceCount(), 1) << band;
+        EXPECT_NE(proxy, old[band]);
+        EXPECT_FALSE(old[band]->XisProxyHasReference()) << band;
+    }
+    // The new device is not known: its proxies are offline, and the element says so.
+    ASSERT_FALSE(observer.onlineStates().empty());
+    EXPECT_FALSE(observer.onlineStates().back());
+    EXPECT_FALSE(element->XisOnline());
+    element->XremoveControlComponentListener(&observer);
+}
+
+TEST_F(GraphReportTest, AnOwnFamilyGraphAsksTheDeviceOnlyForBandsOnlineButNotYetConfirmed)
+{
+    const std::string pattern = "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"PEQ\" DEVICE_PHYSICAL_ID=\"" + std::to_string(0x0200000000A4ll)
+                                + "\" DEVICE_PERM_ID=\"3\" MT=\"9\" C=\"0\" A=\"0\" P=\"0\"/>";
+    const std::string binding = "<GRAPH_CONTROL GRAPH_TYPE=\"0\" GRAPH_NUM_BAND=\"3\" GRAPH_GAIN_PARAM_ID=\"0\"/>";
+    const struct
+    {
+        const char* name;
+        const char* attributes;
+        int reads;
+    } cases[] = { { "own family", "", 1 }, { "generic", " GENERIC=\"TRUE\"", 0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto element = loadedElement<XControlGraphComponent>(std::string("<COMPONENT") + c.attributes + ">" + pattern + binding + "</COMPONENT>");
+        std::vector<XDSPProxy*> bands { bandProxy(*element, 0, 0, 0), bandProxy(*element, 0, 0, 1), bandProxy(*element, 0, 0, 2) };
+        for (auto* proxy : bands)
+            ASSERT_NE(proxy, nullptr);
+        bands[0]->XsetProxyOnlineStatus(true);  // online, its value not yet confirmed: read
+        bands[1]->XsetProxyOnlineStatus(true);  // online and confirmed
+        bands[1]->XsetProxyValueValidated();
+        bands[2]->XsetProxyOnlineStatus(false); // offline
+
+        // A read goes to a device no proxy manager knows here, which the proxy says.
+        const auto lines = capturedLog([&] {
+            element->XsynchronizeWithRemoteDSPValue();
+            for (auto* proxy : bands)
+                EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+        });
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), errorLine("XDSPOrvaneProxy->xDSPRead: Null device ID object or Null parameter ID.")),
+                  c.reads)
+            << ::testing::PrintToString(lines);
+        for (auto* proxy : bands)
+            proxy->XsetProxyOnlineStatus(false);
+        element.reset();
+    }
 }
 
 TEST(GraphFrequencies, TheGraphicEqualiserHasTheThirdOctaveSeriesFrom20HzTo20kHz)

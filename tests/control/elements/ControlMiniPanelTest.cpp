@@ -163,3 +163,8 @@ TEST_F(MiniPanelTest, ButtonKindEditsSetTheTargetAndCountOnlyWhenTheKindChanges)
     EXPECT_TRUE(list.XhasData(static_cast<OrvanePropertyID>(26)));
 }
 } // namespace
+
+TEST_F(MiniPanelTest, AnActionButtonTakesItsTargetAsANumberOrAsANamedValue)
+{
+    expectTargetValueEdits<XControlMiniButtonComponent>(" AS_ACTION=\"TRUE\"");
+}

@@ -150,3 +150,8 @@ TEST_F(WallControllerTest, GenericControlsShowTheirOptionTextsWithinTheRange)
     EXPECT_EQ(item->XgetDSPDisplayStirngFromDisplayRawValue(1), item->XControlBaseComponent::XgetDSPDisplayStirngFromDisplayRawValue(1));
 }
 } // namespace
+
+TEST_F(WallControllerTest, AnItemOfActionTypeTwoTakesItsTargetAsANumberOrAsANamedValue)
+{
+    expectTargetValueEdits<XControlTevrinControlComponent>(" ACTION_TYPE=\"2\"");
+}

@@ -113,6 +113,7 @@ inline void loadAttributes(XBaseObject& element, const std::string& attributes)
 } // namespace dravik::test
 
 #include "definitions/XDSPModuleDefinition.h"
+#include "proxies/XProxyObjects.h"
 
 namespace dravik::test
 {
@@ -141,5 +142,65 @@ inline std::string leafParameterChild(int parameterID)
 {
     return "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"LEAFTEST\" DEVICE_PERM_ID=\"3\" MT=\"0\" C=\"0\" A=\"0\" P=\"" + std::to_string(parameterID)
            + "\"/>";
+}
+} // namespace dravik::test
+
+namespace dravik::test
+{
+/** The target-value entries of an element that sends one chosen value when it is operated (a
+    wall controller's item of action type 2, a mini panel's action button): a number typed as
+    text (26) when the definition names no values, else a choice among the named values (27).
+    The element is loaded with the attributes given. */
+template <class T>
+void expectTargetValueEdits(const std::string& attributes)
+{
+    XregisterProxyObjects(); // the element attaches the proxy of its parameter
+    ScopedLeafModule module(R"(<DSP_PARAMETER ID="1" NAME="Level" D_MIN="0" D_MAX="100" D_STEP="5" PRECISION="1" UNIT="dB"/>
+        <DSP_PARAMETER ID="2" NAME="Mode" D_MIN="0" D_MAX="2" MAP_STR="TRUE" STR_0="Off" STR_1="On" STR_2="Auto"/>)");
+    struct Edit
+    {
+        int id;
+        const char* text;
+        bool taken;
+        int target; // afterwards
+    };
+    const auto run = [](T& element, const std::vector<Edit>& edits) {
+        for (const auto& e : edits)
+        {
+            juce::var value(e.text);
+            EXPECT_EQ(element.XupdatePropertyAttributes(static_cast<OrvanePropertyID>(e.id), value), e.taken) << e.id << " " << e.text;
+            EXPECT_EQ(element.XgetUIRawTargetValue(), e.target) << e.id << " " << e.text;
+        }
+    };
+    const auto shown = [](T& element, int id) {
+        XPropertyDataList list;
+        EXPECT_TRUE(element.XloadPropertyAttributes(list, true, true));
+        EXPECT_FALSE(list.XhasData(static_cast<OrvanePropertyID>(id == 26 ? 27 : 26))) << id;
+        return list.XhasData(static_cast<OrvanePropertyID>(id)) ? list.XgetData(static_cast<OrvanePropertyID>(id)).toString()
+                                                                 : juce::String("(not offered)");
+    };
+
+    // A level in tenths of a dB: the text is read in display units and must lie in the range.
+    auto level = loadedElement<T>("<COMPONENT" + attributes + ">" + leafParameterChild(1) + "</COMPONENT>");
+    ASSERT_EQ(level->XgetUIRawTargetValue(), -1);
+    EXPECT_EQ(shown(*level, 26), "-0.1dB");
+    run(*level, { { 26, "abc", false, -1 }, { 26, "2.5", true, 25 }, { 26, "2.5", false, 25 }, { 26, "10", true, 100 },
+                  { 27, "On", false, 100 } });
+    EXPECT_EQ(shown(*level, 26), "10.0dB");
+
+    // Named values: the choice is of their texts, the target the value that text names.
+    auto mode = loadedElement<T>("<COMPONENT" + attributes + ">" + leafParameterChild(2) + "</COMPONENT>");
+    {
+        XPropertyDataList list;
+        ASSERT_TRUE(mode->XloadPropertyAttributes(list, true, true));
+        auto* entry = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(27));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->XgetOptionTexts(), juce::StringArray({ "Off", "On", "Auto" }));
+        EXPECT_EQ(entry->XgetOptionValues(), juce::Array<int>({ 1, 2, 3 }));
+        EXPECT_FALSE(list.XhasData(static_cast<OrvanePropertyID>(26)));
+    }
+    run(*mode, { { 27, "On", true, 1 }, { 27, "On", false, 1 }, { 27, "Auto", true, 2 }, { 27, "Bogus", false, 2 },
+                 { 27, "Off", true, 0 }, { 26, "1", true, 1 } });
+    EXPECT_EQ(shown(*mode, 27), "On");
 }
 } // namespace dravik::test

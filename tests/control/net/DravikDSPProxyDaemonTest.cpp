@@ -10,6 +10,7 @@
 #include "compilable/XSchematicContainer.h"
 #include "registry/XDravikPhysicalDevice.h"
 #include "definitions/XDravikDeviceDefinition.h"
+#include "definitions/XLuaDeviceDriverDefinition.h"
 #include "foundation/XLogger.h"
 #include "foundation/XDevicePath.h"
 #include "setting/XSystemSetting.h"
@@ -618,5 +619,82 @@ TEST_F(DravikDSPProxyBesideDaemon, ARecalledPresetGivesTheDaemonItsValues)
 
     EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_RecallPreset, 3)) << daemon->out();
     EXPECT_TRUE(eventually([&] { return get(proxy, C_gain) == -3; }, std::chrono::milliseconds(20000))) << daemon->out();
+}
+} // namespace
+
+namespace
+{
+/** How often the daemon's output holds the text. */
+size_t occurrences(const std::string& out, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+TEST_F(DravikDSPProxyBesideDaemon, AWanDevicesUpdateConnectionIsDroppedAndMadeAgainAfterTheRun)
+{
+    const std::string dropped = "DravikNetwork::XUpdateTCPConnectionDisconnected: ";
+    const std::string made = "DravikNetwork::XUpdateTCPConnectionDetected: ";
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_TRUE(daemon->waitFor(made, std::chrono::seconds(10))) << daemon->out();
+    ASSERT_EQ(occurrences(daemon->out(), dropped), 0u) << daemon->out();
+
+    // Reached over a WAN, the device's update connection is dropped after the run and made
+    // again: once the daemon has seen a connection go, it holds one again (the end of the
+    // device's netlist load, which its heartbeats tell, may renew it once more).
+    proxy->XsetDeviceAsWanBased(true);
+    ASSERT_TRUE(deploy(proxy, XProxyCommand_ForceLoadNetlistPresetSchematic, netlist(-5).get(), schematic("<SCHEMATIC/>", 1000).get(),
+                       presets({}).get(), thirdParty().get(), "Hall"))
+        << daemon->out();
+    EXPECT_TRUE(eventually([&] {
+        const std::string out = daemon->out();
+        return occurrences(out, dropped) >= 1 && occurrences(out, made) == occurrences(out, dropped) + 1;
+    }, std::chrono::milliseconds(10000)))
+        << daemon->out();
+    proxy->XsetDeviceAsWanBased(false);
+}
+
+TEST_F(DravikDSPProxyBesideDaemon, TheNetlistsLuaDriversGoWithTheControllerEachFromItsCacheFile)
+{
+    // The engine's cache of two drivers; a third driver of the list has none.
+    const auto cached = [](unsigned int id) { return juce::File(XgetDevicePath(XLuaDeviceDriverDefinition::XgetLuaDriverCachedFileFullName(id))); };
+    const auto onDevice = [this](unsigned int id) {
+        return device.child("root/data/LuaDriverCache/" + XLuaDeviceDriverDefinition::XgetLuaDriverCachedFileName(id).toStdString());
+    };
+    ASSERT_TRUE(cached(4000011).getParentDirectory().createDirectory());
+    ASSERT_TRUE(writeText(cached(4000011), "<ORVANE>driver eleven</ORVANE>"));
+    ASSERT_TRUE(writeText(cached(4000012), "<ORVANE>driver twelve</ORVANE>"));
+    ASSERT_FALSE(cached(4000013).exists());
+    ASSERT_NE(cached(4000011).getFullPathName(), juce::File(onDevice(4000011).getFullPathName()).getFullPathName());
+    ASSERT_TRUE(writeText(device.child("root/data/CustomGenericProtocolConf.xml"), "<OLD/>"));
+    ASSERT_TRUE(device.child("root/data/LuaDriverCache").createDirectory()); // the board's folder of the drivers
+    ASSERT_TRUE(writeText(juce::File(XSystemSetting::XgetInstance()->XgetSettingsFilePath("ProjectControlSchematic.xml")),
+                          "<CONTROL_SCHEMATIC/>"));
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+
+    // Without the controller no driver is touched.
+    auto off = netlist(-6);
+    off->XsetLuaDriverList("4000011");
+    ASSERT_TRUE(deploy(proxy, XProxyCommand_ForceLoadNetlistPresetSchematic, off.get(), schematic("<SCHEMATIC/>", 1000).get(),
+                       presets({}).get(), thirdParty().get(), "Hall"))
+        << daemon->out();
+    EXPECT_FALSE(onDevice(4000011).exists());
+
+    auto on = netlist(-6);
+    on->XenableDravikDSPOptions(false, false, true);
+    on->XsetLuaDriverList("4000011 4000013\n4000012 ");
+    const auto lines = capturedLog([&] {
+        EXPECT_TRUE(deploy(proxy, XProxyCommand_ForceLoadNetlistPresetSchematic, on.get(), schematic("<SCHEMATIC/>", 1000).get(),
+                           presets({}).get(), thirdParty().get(), "Hall"))
+            << daemon->out();
+    });
+    EXPECT_THAT(lines, Not(Contains(testing::Field(&LoggedLine::level, "ERROR  ")))) << daemon->out();
+    EXPECT_EQ(readText(onDevice(4000011)), "<ORVANE>driver eleven</ORVANE>");
+    EXPECT_EQ(readText(onDevice(4000012)), "<ORVANE>driver twelve</ORVANE>");
+    EXPECT_FALSE(onDevice(4000013).exists());
 }
 } // namespace

@@ -405,3 +405,170 @@ TEST_F(PellanorDeviceProxyNet, AnOwnFamilyProxySendsTheUDPTestAnswerForItsDevice
         return false;
     }));
 }
+
+namespace
+{
+/** A plain proxy of the family for the simulated device, as the object factory builds one:
+    the commands of the family base, none of a subclass. */
+class PellanorDeviceProxyCommands : public PellanorDeviceProxyNet
+{
+protected:
+    void SetUp() override
+    {
+        PellanorDeviceProxyNet::SetUp();
+        auto* record = new XPellanorDeviceID();
+        sim->describe(*record);
+        proxy = std::make_unique<XPellanorDeviceProxy>(record);
+        proxy->XobjectInitialize();
+        sim->clearRecords();
+    }
+    void TearDown() override
+    {
+        proxy.reset();
+        PellanorDeviceProxyNet::TearDown();
+    }
+
+public:
+    /** The one request the device received, as a frame of the message class. */
+    template <class Message>
+    void onlyRequest(uint16_t command, const std::function<void(Message&)>& check)
+    {
+        const auto requests = sim->requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].command, command);
+        auto bytes = requests[0].bytes;
+        Message frame;
+        uint16_t offset = 0;
+        ASSERT_TRUE(frame.XinitializeMessage(offset, bytes.data(), static_cast<uint32_t>(bytes.size())));
+        check(frame);
+    }
+
+    std::unique_ptr<XPellanorDeviceProxy> proxy;
+};
+} // namespace
+
+TEST_F(PellanorDeviceProxyCommands, EachCommandSendsItsRequestWithItsValue)
+{
+    const struct
+    {
+        const char* what;
+        XProxyCommandType command;
+        juce::var value;
+        std::function<void(PellanorDeviceProxyCommands&)> check;
+    } cases[] = {
+        { "name", XProxyCommand_SetDeviceName, "Hall A",
+          [](PellanorDeviceProxyCommands& t) {
+              t.onlyRequest<XPellanorCPUDeviceNameMessage>(PellanorCPU_SetDeviceName, [](auto& frame) {
+                  juce::String name;
+                  frame.XreadDeviceName(name);
+                  EXPECT_EQ(name, "Hall A");
+              });
+          } },
+        { "flash on", XProxyCommand_IdentifyDevice, true,
+          [](PellanorDeviceProxyCommands& t) {
+              t.onlyRequest<XPellanorCPUActionMessage>(PellanorCPU_FrontPanelFlash, [](auto& frame) {
+                  uint8_t action = 9;
+                  frame.XreadAction(action);
+                  EXPECT_EQ(action, 1);
+              });
+          } },
+        { "flash off", XProxyCommand_IdentifyDevice, false,
+          [](PellanorDeviceProxyCommands& t) {
+              t.onlyRequest<XPellanorCPUActionMessage>(PellanorCPU_FrontPanelFlash, [](auto& frame) {
+                  uint8_t action = 9;
+                  frame.XreadAction(action);
+                  EXPECT_EQ(action, 0);
+              });
+          } },
+        { "mute", XProxyCommand_MuteDevice, true,
+          [](PellanorDeviceProxyCommands& t) {
+              t.onlyRequest<XPellanorCPUActionMessage>(PellanorCPU_Mute, [](auto& frame) {
+                  uint8_t action = 9;
+                  frame.XreadAction(action);
+                  EXPECT_EQ(action, 1);
+              });
+          } },
+        { "unmute", XProxyCommand_MuteDevice, false,
+          [](PellanorDeviceProxyCommands& t) {
+              t.onlyRequest<XPellanorCPUActionMessage>(PellanorCPU_Mute, [](auto& frame) {
+                  uint8_t action = 9;
+                  frame.XreadAction(action);
+                  EXPECT_EQ(action, 0);
+              });
+          } },
+        { "password", XProxyCommand_SetDevicePassword, "pw123456",
+          [](PellanorDeviceProxyCommands& t) {
+              t.onlyRequest<XPellanorCPUPasswordMessage>(PellanorCPU_SetPassword, [](auto& frame) {
+                  juce::String password;
+                  frame.XreadDevicePassword(password);
+                  EXPECT_EQ(password, "pw123456");
+              });
+          } },
+        // 192.168.1.20, an address above the largest int: most significant byte first.
+        { "DNS server", XProxyCommand_SetDNSServer, static_cast<juce::int64>(0xC0A80114),
+          [](PellanorDeviceProxyCommands& t) {
+              t.onlyRequest<XPellanorCPUDeviceDNSSetupMessage>(PellanorCPU_SetDNS, [](auto& frame) {
+                  uint8_t dns[4] = {};
+                  frame.XreadDNSIp(dns);
+                  EXPECT_EQ(std::vector<uint8_t>(dns, dns + 4), (std::vector<uint8_t> { 192, 168, 1, 20 }));
+              });
+              const auto kept = t.proxy->XgetDeviceDNSIP();
+              ASSERT_TRUE(kept.has_value());
+              EXPECT_EQ(std::vector<uint8_t>(kept->begin(), kept->end()), (std::vector<uint8_t> { 0, 0, 0, 0 }))
+                  << "the record waits for the device's own word";
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        sim->clearRecords();
+        EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, c.command, c.value));
+        c.check(*this);
+    }
+
+    // A refusal of the device is the command's result.
+    sim->resultCode = 5;
+    sim->clearRecords();
+    capturedLog([&] { EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_MuteDevice, juce::var(true))); });
+    EXPECT_EQ(sim->commands(), std::vector<uint16_t> { PellanorCPU_Mute });
+}
+
+TEST_F(PellanorDeviceProxyCommands, AResetGoesOverTCPAndAsADatagram)
+{
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ResetDevice));
+    EXPECT_EQ(sim->commands(), std::vector<uint16_t> { PellanorCPU_RemoteReset });
+    EXPECT_TRUE(sim->waitForDatagram([](const PellanorFrame& frame) { return frame.command == PellanorCPU_RemoteReset; },
+                                     scaled(C_WaitLimit)));
+}
+
+TEST_F(PellanorDeviceProxyCommands, ClearingTheUserDataLeavesReadyStatusThreeWhetherTheDeviceDidItOrNot)
+{
+    for (const bool refused : { false, true })
+    {
+        SCOPED_TRACE(refused ? "refused" : "done");
+        proxy->XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
+        sim->resultCode = refused ? 5 : -1;
+        sim->clearRecords();
+        bool result = refused;
+        capturedLog([&] { result = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ClearAllUserData); });
+        EXPECT_EQ(result, ! refused);
+        EXPECT_EQ(sim->commands(), std::vector<uint16_t> { PellanorCPU_ClearUserData });
+        EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_3);
+    }
+}
+
+TEST_F(PellanorDeviceProxyCommands, CommandSixWithAValueMarksTheDeviceReadyAndWithoutOneIsNotTheBasesCommand)
+{
+    ASSERT_NE(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline, juce::var(0)));
+    EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
+    EXPECT_TRUE(sim->requests().empty());
+
+    proxy->XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_NotReady);
+    bool result = true;
+    const auto lines = capturedLog([&] { result = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline); });
+    EXPECT_FALSE(result);
+    EXPECT_THAT(lines, Contains(errorLine("XBaseProxy->XperformRemoteCommand: unknown command with 0 argument :6")));
+    EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_NotReady);
+    EXPECT_TRUE(sim->requests().empty());
+}

@@ -270,3 +270,68 @@ TEST_F(SystemWiringTest, ADetailPortTellsItsListenersOncePerHighlightChange)
     point->removeChangeListener(&listener);
 }
 } // namespace
+
+namespace
+{
+TEST_F(SystemWiringTest, AConnectionDetailCableRefusesCopiesAndTellsEveryStateItIsGiven)
+{
+    const JuceMessageLoop loop;
+    const auto attributes = [](XBaseObject& cable) {
+        return writtenBy([&](juce::FileOutputStream* s) { return cable.XupdateXMLAttribute(s, false, false); }).text;
+    };
+    // A plain cable copies its texts and ends; the detail cable copies nothing.
+    const struct
+    {
+        OrvaneObjectID id;
+        const char* element;
+        bool copied;
+    } cases[] = { { 290004, "SA_LNK", true }, { 290013, "DD_LNK", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.element);
+        auto source = make<XSystemLink>(c.id);
+        auto target = make<XSystemLink>(c.id);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(target, nullptr);
+        const auto xml = parsed(std::string("<") + c.element + " DEF_ID=\"" + std::to_string(c.id)
+                                + "\" SRCID=\"1\" DSTID=\"2\" SRCIDX=\"3\" CABLE=\"C-9\" CABLE_TYPE=\"Cat6\"/>");
+        ASSERT_TRUE(source->XloadXMLAttribute(xml.get()));
+        const auto before = attributes(*target);
+        const auto lines = capturedLog([&] { source->XobjectClone(target.get(), true); });
+        EXPECT_EQ(target->XgetCableID(), c.copied ? "C-9" : "");
+        EXPECT_EQ(attributes(*target) == before, ! c.copied) << attributes(*target);
+        EXPECT_EQ(containsMessage(lines, "XSystemDanteConnectionDetailLink::XobjectClone: Does NOT support object clone for Dante "
+                                         "Connection Detail Link!"),
+                  ! c.copied);
+    }
+
+    // The state lives in memory only and every setting is told, the same state again too.
+    auto cable = make<XSystemDanteConnectionDetailLink>(290013);
+    ASSERT_NE(cable, nullptr);
+    EXPECT_EQ(cable->XgetLinkConnectionState(), 0);
+    CountingListener listener;
+    ChangeMessageSettler messages;
+    {
+        const juce::MessageManagerLock lock;
+        cable->addChangeListener(&listener);
+    }
+    const struct
+    {
+        int state;
+        int told;
+    } steps[] = { { 2, 1 }, { 2, 2 }, { 0, 3 } };
+    for (const auto& step : steps)
+    {
+        cable->XsetLinkConnectionState(step.state);
+        ASSERT_TRUE(messages.settle());
+        EXPECT_EQ(listener.count, step.told) << step.state;
+        EXPECT_EQ(cable->XgetLinkConnectionState(), step.state);
+    }
+    const auto written = attributes(*cable);
+    cable->XsetLinkConnectionState(5);
+    EXPECT_EQ(attributes(*cable), written) << "the state is not written";
+    ASSERT_TRUE(messages.settle());
+    const juce::MessageManagerLock lock;
+    cable->removeChangeListener(&listener);
+}
+} // namespace

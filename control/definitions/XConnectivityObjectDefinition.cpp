@@ -4,20 +4,16 @@
 
 namespace
 {
-/** The 252 dimension attribute names in key order, built on first use. */
-const std::array<juce::String, XConnectivityObjectDefinition::C_dimensionCount>& dimensionNames()
+std::array<juce::String, XConnectivityObjectDefinition::C_dimensionCount> buildDimensionNames()
 {
-    static const auto names = [] {
-        std::array<juce::String, XConnectivityObjectDefinition::C_dimensionCount> table;
-        const char* const directions[] = { "IN", "OUT", "INOUT" };
-        int key = 0;
-        for (int group = 0; group < XConnectivityObjectDefinition::C_groupCount; ++group)
-            for (int type = 0; type < XConnectivityObjectDefinition::C_typeCount; ++type)
-                for (int direction = 0; direction < XConnectivityObjectDefinition::C_directionCount; ++direction)
-                    table[static_cast<size_t>(key++)] = "G_" + juce::String(group) + "_T_" + juce::String(type) + "_" + directions[direction];
-        return table;
-    }();
-    return names;
+    std::array<juce::String, XConnectivityObjectDefinition::C_dimensionCount> table;
+    const char* const directions[] = { "IN", "OUT", "INOUT" };
+    int key = 0;
+    for (int group = 0; group < XConnectivityObjectDefinition::C_groupCount; ++group)
+        for (int type = 0; type < XConnectivityObjectDefinition::C_typeCount; ++type)
+            for (int direction = 0; direction < XConnectivityObjectDefinition::C_directionCount; ++direction)
+                table[static_cast<size_t>(key++)] = "G_" + juce::String(group) + "_T_" + juce::String(type) + "_" + directions[direction];
+    return table;
 }
 
 void offerGroup(int channels, juce::Array<int>& counts, juce::StringArray& texts)
@@ -26,6 +22,10 @@ void offerGroup(int channels, juce::Array<int>& counts, juce::StringArray& texts
     texts.add(juce::String(channels));
 }
 } // namespace
+
+// The definitions are loaded once the program runs, never by a static object's constructor.
+const std::array<juce::String, XConnectivityObjectDefinition::C_dimensionCount> XConnectivityObjectDefinition::C_dimensionName =
+    buildDimensionNames();
 
 int XConnectivityObjectDefinition::XgetDimensionKey(int group, int type, int direction)
 {
@@ -39,7 +39,7 @@ const juce::String& XConnectivityObjectDefinition::XgetDimensionName(int key)
     static const juce::String none;
     if (key < 0 || key >= C_dimensionCount)
         return none;
-    return dimensionNames()[static_cast<size_t>(key)];
+    return C_dimensionName[static_cast<size_t>(key)];
 }
 
 unsigned int XConnectivityObjectDefinition::XloadXML(const juce::XmlElement* element)

@@ -39,6 +39,8 @@ public:
 
     /** group * 63 + type * 3 + direction; -1 outside the ranges. */
     static int XgetDimensionKey(int group, int type, int direction);
+    /** The attribute names of the dimension keys in key order ("G_0_T_0_IN" .. "G_3_T_20_INOUT"). */
+    static const std::array<juce::String, C_dimensionCount> C_dimensionName;
     /** The attribute of a dimension key ("G_1_T_17_OUT"); empty outside 0..251. */
     static const juce::String& XgetDimensionName(int key);
 

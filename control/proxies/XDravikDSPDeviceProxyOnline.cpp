@@ -10,6 +10,7 @@
 #include "service/XDravikService.h"
 #include "setting/XSystemSetting.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -29,6 +30,20 @@ bool fail(const juce::String& line)
 {
     XLogger::Xlog(XLOG_ERROR, line);
     return false;
+}
+
+/** Runs fn on the proxy that reach finds, when it is a DSP proxy; whether it ran. */
+bool onDSPProxy(const XDravikDeviceProxy::Reach& reach, const std::function<void(XDravikDSPDeviceProxy&)>& fn)
+{
+    bool reached = false;
+    reach([&](XDravikDeviceProxy& proxy) {
+        if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(&proxy))
+        {
+            fn(*dsp);
+            reached = true;
+        }
+    });
+    return reached;
 }
 } // namespace
 
@@ -355,17 +370,7 @@ bool XDravikDSPDeviceProxy::XsetDeviceIDStatusFlagDeferringWork(unsigned int fla
 void XDravikDSPDeviceProxy::XrereadAfterNetlistLoad(XDravikDeviceID& device, const Reach& reach)
 {
     // Each step on the proxy: only on a DSP proxy that is still there.
-    const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) {
-        bool reached = false;
-        reach([&](XDravikDeviceProxy& proxy) {
-            if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(&proxy))
-            {
-                fn(*dsp);
-                reached = true;
-            }
-        });
-        return reached;
-    };
+    const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) { return onDSPProxy(reach, fn); };
 
     service()->XdisconnectRemoteDevice(&device, false, true);
     const DeviceFiles files = xqueryDeviceFiles(device);
@@ -446,17 +451,7 @@ bool XDravikDSPDeviceProxy::xreadCurrentValues(XDravikDeviceID* id, const ValueR
     } readEnd { read.gate->m_running };
 
     // Each step on the proxy: the read may run without holding it (a removed proxy gets none).
-    const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) {
-        bool reached = false;
-        reach([&](XDravikDeviceProxy& proxy) {
-            if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(&proxy))
-            {
-                fn(*dsp);
-                reached = true;
-            }
-        });
-        return reached;
-    };
+    const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) { return onDSPProxy(reach, fn); };
 
     const juce::Array<XDSPParameterID*> proxied = xproxiedParameters(id != nullptr ? static_cast<long long>(id->XgetDeviceID()) : 0);
     if (read.behaviour == OrvaneDSPDeviceProxyBehaviour_ReadAll)

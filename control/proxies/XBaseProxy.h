@@ -220,6 +220,8 @@ public:
         between retries (xpauseBeforeRetry) ends at once, and so does the command taking it,
         instead of keeping the deleter waiting for retries nobody needs any more. */
     void XendRetryPauses() { m_removing = true; }
+    /** Whether XendRetryPauses was said: the proxy is about to be deleted. */
+    bool XisBeingRemoved() const { return m_removing.load(); }
     /** Deletes a proxy on which nothing runs any more. The message thread may be delivering
         one of its broadcasts: JUCE lets a broadcaster go only on that thread or under its
         lock, so the lock is held for the deletion (without a message loop nobody delivers,

@@ -18,7 +18,10 @@ bool XCantorelleDeviceProxy::XsetDeviceOnlineStatus(bool online)
 
 bool XCantorelleDeviceProxy::XsetProxyOnlineStatus(bool online)
 {
-    return xsetOnlineStatusOnTick(online, XProxyAction_OnlineStatus);
+    if (!XDeviceProxy::XsetProxyOnlineStatus(online))
+        return false;
+    XsendActionMessage(XProxyAction_OnlineStatus);
+    return true;
 }
 
 // ---- The DSP proxy ------------------------------------------------------------------------------

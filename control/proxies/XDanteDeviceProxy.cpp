@@ -66,7 +66,10 @@ XDanteDeviceID* XDanteDeviceProxy::xdante() const
 
 bool XDanteDeviceProxy::XsetProxyOnlineStatus(bool online)
 {
-    return xsetOnlineStatusOnTick(online, XProxyAction_DanteOnline);
+    if (!XDeviceProxy::XsetProxyOnlineStatus(online))
+        return false;
+    XsendActionMessage(XProxyAction_DanteOnline);
+    return true;
 }
 
 std::optional<XMacAddress> XDanteDeviceProxy::XgetDeviceMacAddress() const

@@ -14,7 +14,9 @@ XDeviceProxy::XDeviceProxy(XDeviceID* identity) : m_identity(identity) {}
 
 XDeviceProxy::~XDeviceProxy()
 {
-    // Only a proxy that joined the tick asks for it: asking would make the process's tick.
+    // A safety net only: whoever deletes a proxy has taken it off the tick already
+    // (XleaveTickForRemoval), before the derived parts went. Only a proxy that joined the tick
+    // asks for it: asking would make the process's tick.
     if (m_timerRegistered)
         if (auto* timer = XNetworkTimerManager::XgetInstance())
             timer->XremoveTimerListener(this);
@@ -131,16 +133,18 @@ void XDeviceProxy::xreloadOnlineCountdown()
 // flag and joins or leaves (a heartbeat thread holding such a lock would wait for the tick, and
 // the tick for it). Instead the registration is brought in line with the online flag after
 // every change and checked again: whichever thread changed the flag last leaves the
-// registration as that flag says, whatever order the two calls took.
+// registration as that flag says, whatever order the two calls took. A proxy being deleted
+// joins no more, whatever its flag says.
 void XDeviceProxy::xsyncTimerRegistration()
 {
     auto* timer = XNetworkTimerManager::XgetInstance();
     if (timer == nullptr)
         return; // shut down: nothing to join or leave
 
+    const auto wanted = [this] { return XgetProxyOnlineStatus() && !XisBeingRemoved(); };
     for (;;)
     {
-        const bool online = XgetProxyOnlineStatus();
+        const bool online = wanted();
         if (online)
         {
             m_timerRegistered = true;
@@ -150,18 +154,30 @@ void XDeviceProxy::xsyncTimerRegistration()
         {
             timer->XremoveTimerListener(this);
         }
-        if (XgetProxyOnlineStatus() == online)
+        if (wanted() == online)
             return;
     }
 }
 
-bool XDeviceProxy::xsetOnlineStatusOnTick(bool online, XProxyActionType announcement)
+bool XDeviceProxy::XsetProxyOnlineStatus(bool online)
 {
-    if (!XDeviceProxy::XsetProxyOnlineStatus(online))
+    if (!XBaseProxy::XsetProxyOnlineStatus(online))
         return false;
-    XsendActionMessage(announcement);
     xsyncTimerRegistration();
     return true;
+}
+
+void XDeviceProxy::XleaveTickForRemoval()
+{
+    // Offline as the managers have it (the family's announcement, the countdown stopped),
+    // without the family's went-offline work: nobody needs it any more.
+    XDeviceProxy::XsetDeviceOnlineStatus(false);
+    // The flag may have been off already while the tick's call, which set it off, still runs:
+    // leaving the tick waits for that call, so that whatever it starts on the proxy has been
+    // counted before the deleter's last wait for the commands.
+    if (m_timerRegistered)
+        if (auto* timer = XNetworkTimerManager::XgetInstance())
+            timer->XremoveTimerListener(this);
 }
 
 bool XDeviceProxy::xsetDeviceOnlineStatusQueueingWork(bool online)
@@ -186,8 +202,7 @@ bool XDeviceProxy::XsetDeviceOnlineStatus(bool online)
         XLogger::Xlog(XLOG_DEBUG, device + " Go OFFLINE");
         m_onlineCountdown = -1;
     }
-    if (changed)
-        xsyncTimerRegistration();
+    // The change joined or left the tick already (XsetProxyOnlineStatus).
 
     // Every accepted heartbeat restarts the countdown.
     if (online)

@@ -83,6 +83,16 @@ public:
         and joins the network tick; offline: on the change logs, leaves the tick and stops the
         countdown. Answers whether the online status changed. */
     virtual bool XsetDeviceOnlineStatus(bool online);
+    /** The one way the online flag of a device proxy changes: stores it (false, and nothing
+        happens, when it already has that value) and brings the tick registration in line,
+        joining the tick online and leaving it offline. The families add their announcement
+        and call this first. */
+    bool XsetProxyOnlineStatus(bool online) override;
+    /** Said by whoever deletes the proxy, after XendRetryPauses and before the last wait for
+        its commands, holding no lock: offline without the went-offline work, and off the tick
+        for good whatever the online flag said, a call of the tick under way on another thread
+        waited for (it may be the tick's own offline step, which still queues its work). */
+    void XleaveTickForRemoval();
     virtual void XsetDeviceAsWanBased(bool) {}
     /** Stores the extra ticks and reloads the countdown with them at once. */
     void XsetDeviceSpecialOnlineDetectionDelay(int ticks);
@@ -136,10 +146,6 @@ public:
 protected:
     /** Brings the tick registration in line with the online flag (see the .cpp). */
     void xsyncTimerRegistration();
-    /** For the families whose online flag also changes without XsetDeviceOnlineStatus: sets
-        it, and on a change announces it with the family's action and joins the tick
-        (online) or leaves it (offline). Answers whether it changed. */
-    bool xsetOnlineStatusOnTick(bool online, XProxyActionType announcement);
     /** XsetDeviceOnlineStatus for the families whose every change of the online state queues
         command 6 (came online) or 7 (went offline) on a worker of the pool: answers the
         queueing's result on a change, else the base's. */

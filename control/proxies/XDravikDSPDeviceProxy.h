@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 class XDSPParameterID;
@@ -97,15 +98,38 @@ public:
     /** Prepares the mirror from the model definition and the cache files. */
     void XsetDeviceDefinitionCache(XDravikDeviceDefinition* definition) override;
     /** The family's reaction, then: a netlist the device finished loading (bit 0x20 falling)
-        re-reads the device files and all values; a configuration update that ended (0x80
-        falling) drops both connections. */
-    bool XsetDeviceIDStatusFlagWithoutQuery(unsigned int flags, std::unique_ptr<XDravikDeviceID>& infoQuery) override;
+        hands back the re-read of the device files and all values (XrereadAfterNetlistLoad);
+        a configuration update that ended (0x80 falling) drops both connections. */
+    bool XsetDeviceIDStatusFlagDeferringWork(unsigned int flags, StatusWork& work) override;
+    /** The re-read after a netlist the device finished loading, made without holding the
+        proxy: the update connection dropped, the device files asked for, the connection made
+        again and the current values read, all on the copy of the identity; the files' state
+        and the values go to the proxy through reach while it is still there. A proxy removed
+        meanwhile is not waited for: what its device answers later is dropped. */
+    static void XrereadAfterNetlistLoad(XDravikDeviceID& device, const Reach& reach);
     /** The online countdown, then the periodic value read (setting DSP_PERIODIC_READ). */
     void XtimerCallback() override;
     /** Local bit 0x20 when the main board is below the model's minimum. */
     void XupdateDeviceFirmwareStatus() override;
     /** Returns once no current-value read of this proxy runs. */
     void XcheckDeviceDSPAllowUpdate();
+
+    /** The value-read flag and lock of a proxy: a read holds both from start to end. Shared
+        with a read made without holding the proxy, which may outlive it. */
+    class ValueReadGate
+    {
+    public:
+        /** Claims the read; false when one runs already. */
+        bool XclaimRead() { return !m_running.exchange(true); }
+        /** Returns once no read holds the lock. */
+        void XwaitForRead() const { const juce::ScopedLock lock(m_lock); }
+
+    private:
+        friend class XDravikDSPDeviceProxy;
+        std::atomic<bool> m_running { false };
+        juce::CriticalSection m_lock;
+    };
+    std::shared_ptr<ValueReadGate> XgetValueReadGate() const { return m_valueRead; }
 
     /** Reads the current values of the device's parameters into the DSP parameter proxies:
         the whole value buffer (behaviour 0) or the proxied parameters only (behaviour 1). A
@@ -128,11 +152,37 @@ protected:
     bool xcheckDSPDeviceOnlineParticalReadAction();
     /** The device-file flags and hashes; sets changed when a hash changed, never clears it. */
     bool xcheckDSPDeviceConfigFileStatus(bool& changed);
+    /** What the device tells of its files: whether each is there with a size other than 0, and
+        the hashes of the backup and of the touch-panel configuration ("" when not asked). */
+    struct DeviceFiles
+    {
+        bool report = false, log = false, backup = false, lorrin = false;
+        juce::String backupHash, lorrinHash;
+    };
+    /** The requests of the device-file check, on the identity; none under mode 2. */
+    static DeviceFiles xqueryDeviceFiles(XDravikDeviceID& id);
+    /** The device-file flags and hashes from the answers; sets changed when a hash changed. */
+    void xtakeDeviceFiles(const DeviceFiles& files, bool& changed);
     bool xperformDSPDeviceOfflineAction();
-    /** The read of the proxied parameters (behaviour 1), under the value-read lock: the
-        processor's parameters in one multiple read, its controller's in another. True unless a
-        request failed. */
-    virtual bool xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied);
+    /** Whether the controller's proxied parameters are asked for in a multiple read of their
+        own (behaviour 1), or with the processor's in one. */
+    virtual bool xreadsControllerApart() const { return true; }
+    /** A current-value read as it starts on the proxy: the gate claimed (null: a read runs
+        already, and this one ends at once with success), the behaviour and the split. */
+    struct ValueRead
+    {
+        std::shared_ptr<ValueReadGate> gate;
+        OrvaneDSPDeviceProxyBehaviour behaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+        bool controllerApart = true;
+    };
+    ValueRead xstartValueRead();
+    /** The read itself, under the gate's lock, on the identity; what the device sends back and
+        the progress of a full read go to the proxy through reach. */
+    static bool xreadCurrentValues(XDravikDeviceID* id, const ValueRead& read, const Reach& reach);
+    /** The read of the proxied parameters (behaviour 1): the processor's parameters in one
+        multiple read, its controller's in another (or with them). True unless a request
+        failed. */
+    static bool xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied, bool controllerApart);
     /** Copies of the own family's keys: "/CTL/" targets to controller (to dsp with the rest when
         there is no controller list), the others to dsp; keys of other kinds are left out. */
     static void xsplitProxiedParameters(const juce::Array<XDSPParameterID*>& proxied, juce::OwnedArray<XDSPParameterID>& dsp,
@@ -183,15 +233,14 @@ private:
     /** Reads a whole local file and sends it to the device file; a missing or unreadable local
         file counts as sent. */
     bool xsendLocalFile(XDravikDeviceID* id, const juce::File& local, const juce::String& deviceFile, bool& sent);
-    /** The parameter keys of this device's proxied parameters that need periodic queries. */
-    juce::Array<XDSPParameterID*> xproxiedParameters();
+    /** The parameter keys of the device's proxied parameters that need periodic queries. */
+    static juce::Array<XDSPParameterID*> xproxiedParameters(long long deviceID);
     /** Marks the device's DSP parameter proxies online or offline. */
     void xupdateParameterProxiesOnline(bool online);
 
     XDravikDeviceID* xid() const { return xdravikID(); }
 
-    std::atomic<bool> m_valueReadInProgress { false };
-    juce::CriticalSection m_valueReadLock;
+    std::shared_ptr<ValueReadGate> m_valueRead = std::make_shared<ValueReadGate>();
     XDSPOrvaneSchematic m_schematic;
     juce::CriticalSection m_referenceLock;
     std::atomic<int> m_periodicReadCounter { 0 };

@@ -10,6 +10,7 @@
 #include "service/XDravikService.h"
 #include "setting/XSystemSetting.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -29,6 +30,20 @@ bool fail(const juce::String& line)
 {
     XLogger::Xlog(XLOG_ERROR, line);
     return false;
+}
+
+/** Runs fn on the proxy that reach finds, when it is a DSP proxy; whether it ran. */
+bool onDSPProxy(const XDravikDeviceProxy::Reach& reach, const std::function<void(XDravikDSPDeviceProxy&)>& fn)
+{
+    bool reached = false;
+    reach([&](XDravikDeviceProxy& proxy) {
+        if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(&proxy))
+        {
+            fn(*dsp);
+            reached = true;
+        }
+    });
+    return reached;
 }
 } // namespace
 
@@ -282,61 +297,95 @@ bool XDravikDSPDeviceProxy::xcheckDSPDeviceConfigFileStatus(bool& changed)
     auto* id = xid();
     if (id == nullptr)
         return false;
+    xtakeDeviceFiles(xqueryDeviceFiles(*id), changed);
+    return true;
+}
+
+XDravikDSPDeviceProxy::DeviceFiles XDravikDSPDeviceProxy::xqueryDeviceFiles(XDravikDeviceID& id)
+{
     const auto mode = C_dravikDeviceProxyMode.load();
 
     // Whether the file is there with a size other than 0, and its hash ("" when not asked).
-    auto ask = [id](const juce::String& file, bool asked, juce::String& hash) {
+    auto ask = [&id](const juce::String& file, bool asked, juce::String& hash) {
         hash.clear();
         if (!asked)
             return false;
         std::uint32_t size = 0;
-        if (!service()->XreadDeviceFileInfo(id, file, size, hash))
+        if (!service()->XreadDeviceFileInfo(&id, file, size, hash))
         {
             hash.clear();
             return false;
         }
         return size != 0;
     };
-    juce::String reportHash, logHash, backupHash, lorrinHash;
+    DeviceFiles files;
+    juce::String reportHash, logHash;
     const bool all = mode == OrvaneDravikDeviceProxyMode_All;
-    m_hasDiagnosticReport = ask(C_diagnosticFileName, all, reportHash);
-    m_hasLogFile = ask(C_logfileFileName, all, logHash);
-    m_hasProjectBackup = ask(C_projectBackupFileName, all, backupHash);
-    m_hasLorrinConfig = ask(C_lorrinConfigFileName, all || mode == OrvaneDravikDeviceProxyMode_LorrinOnly, lorrinHash);
+    files.report = ask(C_diagnosticFileName, all, reportHash);
+    files.log = ask(C_logfileFileName, all, logHash);
+    files.backup = ask(C_projectBackupFileName, all, files.backupHash);
+    files.lorrin = ask(C_lorrinConfigFileName, all || mode == OrvaneDravikDeviceProxyMode_LorrinOnly, files.lorrinHash);
+    return files;
+}
 
-    if (id->XgetProjectFileHash() != backupHash || id->XgetLorrinConfigHash() != lorrinHash)
+void XDravikDSPDeviceProxy::xtakeDeviceFiles(const DeviceFiles& files, bool& changed)
+{
+    auto* id = xid();
+    if (id == nullptr)
+        return;
+    m_hasDiagnosticReport = files.report;
+    m_hasLogFile = files.log;
+    m_hasProjectBackup = files.backup;
+    m_hasLorrinConfig = files.lorrin;
+    if (id->XgetProjectFileHash() != files.backupHash || id->XgetLorrinConfigHash() != files.lorrinHash)
     {
-        id->XsetProjectFileHash(backupHash);
-        id->XsetLorrinConfigHash(lorrinHash);
+        id->XsetProjectFileHash(files.backupHash);
+        id->XsetLorrinConfigHash(files.lorrinHash);
         changed = true;
     }
-    return true;
 }
 
 // ---- Status word and periodic read -------------------------------------------------------------------
 
-bool XDravikDSPDeviceProxy::XsetDeviceIDStatusFlagWithoutQuery(unsigned int flags, std::unique_ptr<XDravikDeviceID>& infoQuery)
+bool XDravikDSPDeviceProxy::XsetDeviceIDStatusFlagDeferringWork(unsigned int flags, StatusWork& work)
 {
     const std::uint32_t before = XgetDeviceStatusFlag();
-    if (!XDravikDeviceProxy::XsetDeviceIDStatusFlagWithoutQuery(flags, infoQuery))
+    if (!XDravikDeviceProxy::XsetDeviceIDStatusFlagDeferringWork(flags, work))
         return false;
     auto* id = xid();
     if (id == nullptr)
         return true;
     if ((before & DEVICE_STATUS_LOADING_NETLIST) != 0 && (flags & DEVICE_STATUS_LOADING_NETLIST) == 0)
     {
-        // The device runs a new netlist: its keys and files may have changed.
-        service()->XdisconnectRemoteDevice(id, false, true);
-        bool changed = false;
-        xcheckDSPDeviceConfigFileStatus(changed);
-        service()->XreconnectRemoteDeviceUpdateConnection(id);
-        if (changed)
-            XsendActionMessage(XProxyAction_DSPConfiguration);
-        XupdateAllDSPValueFromNetwork();
+        // The device runs a new netlist: its keys and files may have changed. The requests
+        // name the device by its addresses and ports only: a copy serves.
+        work.netlistRenewed = std::make_unique<XDravikDeviceID>();
+        work.netlistRenewed->XcopyFromIDObject(id, false);
     }
     if ((before & DEVICE_STATUS_UPDATING_CONFIG) != 0 && (flags & DEVICE_STATUS_UPDATING_CONFIG) == 0)
         service()->XdisconnectRemoteDevice(id, true, true);
     return true;
+}
+
+void XDravikDSPDeviceProxy::XrereadAfterNetlistLoad(XDravikDeviceID& device, const Reach& reach)
+{
+    // Each step on the proxy: only on a DSP proxy that is still there.
+    const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) { return onDSPProxy(reach, fn); };
+
+    service()->XdisconnectRemoteDevice(&device, false, true);
+    const DeviceFiles files = xqueryDeviceFiles(device);
+    service()->XreconnectRemoteDeviceUpdateConnection(&device);
+
+    ValueRead read;
+    const bool there = onProxy([&](XDravikDSPDeviceProxy& proxy) {
+        bool changed = false;
+        proxy.xtakeDeviceFiles(files, changed);
+        if (changed)
+            proxy.XsendActionMessage(XProxyAction_DSPConfiguration);
+        read = proxy.xstartValueRead();
+    });
+    if (there)
+        xreadCurrentValues(&device, read, reach);
 }
 
 void XDravikDSPDeviceProxy::XtimerCallback()
@@ -366,53 +415,78 @@ void XDravikDSPDeviceProxy::XtimerCallback()
 
 void XDravikDSPDeviceProxy::XcheckDeviceDSPAllowUpdate()
 {
-    const juce::ScopedLock lock(m_valueReadLock);
+    m_valueRead->XwaitForRead();
 }
 
 // ---- Current values ---------------------------------------------------------------------------------
 
 bool XDravikDSPDeviceProxy::XupdateAllDSPValueFromNetwork()
 {
-    // One atomic test-and-set: two reads can never both find the flag clear.
-    if (m_valueReadInProgress.exchange(true))
+    return xreadCurrentValues(xid(), xstartValueRead(), [this](const std::function<void(XDravikDeviceProxy&)>& fn) {
+        fn(*this);
         return true;
-    const juce::ScopedLock lock(m_valueReadLock);
+    });
+}
+
+XDravikDSPDeviceProxy::ValueRead XDravikDSPDeviceProxy::xstartValueRead()
+{
+    ValueRead read;
+    // One atomic test-and-set: two reads can never both find the flag clear.
+    if (m_valueRead->XclaimRead())
+        read.gate = m_valueRead;
+    read.behaviour = XDravikDeviceProxyManager::C_proxyBehaviour.load();
+    read.controllerApart = xreadsControllerApart();
+    return read;
+}
+
+bool XDravikDSPDeviceProxy::xreadCurrentValues(XDravikDeviceID* id, const ValueRead& read, const Reach& reach)
+{
+    if (read.gate == nullptr)
+        return true; // a read runs already
+    const juce::ScopedLock lock(read.gate->m_lock);
     struct ReadEnd
     {
         std::atomic<bool>& flag;
         ~ReadEnd() { flag = false; }
-    } readEnd { m_valueReadInProgress };
+    } readEnd { read.gate->m_running };
 
-    auto* id = xid();
-    const juce::Array<XDSPParameterID*> proxied = xproxiedParameters();
-    const auto behaviour = XDravikDeviceProxyManager::C_proxyBehaviour.load();
-    if (behaviour == OrvaneDSPDeviceProxyBehaviour_ReadAll)
+    // Each step on the proxy: the read may run without holding it (a removed proxy gets none).
+    const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) { return onDSPProxy(reach, fn); };
+
+    const juce::Array<XDSPParameterID*> proxied = xproxiedParameters(id != nullptr ? static_cast<long long>(id->XgetDeviceID()) : 0);
+    if (read.behaviour == OrvaneDSPDeviceProxyBehaviour_ReadAll)
     {
-        if (!m_loadingInProgress)
-        {
-            m_progressStepTotal = 1;
-            m_progressStepDone = 0;
-        }
-        bool read = true;
+        onProxy([](XDravikDSPDeviceProxy& proxy) {
+            if (!proxy.m_loadingInProgress)
+            {
+                proxy.m_progressStepTotal = 1;
+                proxy.m_progressStepDone = 0;
+            }
+        });
+        bool done = true;
         if (id != nullptr && (service()->XgetConstructNewProxyObjectMode() || !proxied.isEmpty()))
         {
             juce::HeapBlock<unsigned char> buffer(C_currentValueBufferSize, true);
             std::uint32_t length = C_currentValueBufferSize;
-            read = service()->XreadDeviceCurrentDSPValue(id, buffer.get(), length)
-                   && length <= C_currentValueBufferSize && xapplyDeviceCurrentValueToDSPProxy(buffer.get(), length);
+            done = service()->XreadDeviceCurrentDSPValue(id, buffer.get(), length) && length <= C_currentValueBufferSize;
+            bool applied = false;
+            if (done)
+                onProxy([&](XDravikDSPDeviceProxy& proxy) { applied = proxy.xapplyDeviceCurrentValueToDSPProxy(buffer.get(), length); });
+            done = done && applied;
         }
-        xendLoading();
-        return read;
+        onProxy([](XDravikDSPDeviceProxy& proxy) { proxy.xendLoading(); });
+        return done;
     }
-    if (behaviour == OrvaneDSPDeviceProxyBehaviour_ReadProxied)
-        return xreadProxiedValues(id, proxied);
+    if (read.behaviour == OrvaneDSPDeviceProxyBehaviour_ReadProxied)
+        return xreadProxiedValues(id, proxied, read.controllerApart);
     return true;
 }
 
-bool XDravikDSPDeviceProxy::xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied)
+bool XDravikDSPDeviceProxy::xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied,
+                                               bool controllerApart)
 {
     juce::OwnedArray<XDSPParameterID> dsp, controller;
-    xsplitProxiedParameters(proxied, dsp, &controller);
+    xsplitProxiedParameters(proxied, dsp, controllerApart ? &controller : nullptr);
     bool read = true;
     if (!dsp.isEmpty() && !service()->XsendDeviceDSPMultipleRead(id, juce::Array<XDSPParameterID*>(dsp.begin(), dsp.size())))
         read = false;

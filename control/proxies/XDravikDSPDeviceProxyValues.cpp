@@ -26,11 +26,11 @@ void XDravikDSPDeviceProxy::xsplitProxiedParameters(const juce::Array<XDSPParame
     }
 }
 
-juce::Array<XDSPParameterID*> XDravikDSPDeviceProxy::xproxiedParameters()
+juce::Array<XDSPParameterID*> XDravikDSPDeviceProxy::xproxiedParameters(long long deviceID)
 {
     juce::Array<XDSPParameterID*> keys;
     if (auto* manager = XDSPProxyManager::XgetInstance())
-        manager->XgetAllDSPProxyParametersForDevice(static_cast<long long>(XgetDeviceID()), keys);
+        manager->XgetAllDSPProxyParametersForDevice(deviceID, keys);
     return keys;
 }
 

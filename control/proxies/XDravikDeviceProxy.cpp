@@ -1,4 +1,6 @@
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
+
 #include <algorithm>
 
 
@@ -213,16 +215,26 @@ void XDravikDeviceProxy::XupdateDeviceID(XDeviceID* incoming)
 
 bool XDravikDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
 {
-    std::unique_ptr<XDravikDeviceID> infoQuery;
-    const bool changed = XsetDeviceIDStatusFlagWithoutQuery(flags, infoQuery);
-    if (infoQuery != nullptr)
-        service()->XsendDeviceInfoRequest(infoQuery.get());
+    StatusWork work;
+    const bool changed = XsetDeviceIDStatusFlagDeferringWork(flags, work);
+    XcarryOutStatusWork(work, [this](const std::function<void(XDravikDeviceProxy&)>& fn) {
+        fn(*this);
+        return true;
+    });
     return changed;
 }
 
-bool XDravikDeviceProxy::XsetDeviceIDStatusFlagWithoutQuery(unsigned int flags, std::unique_ptr<XDravikDeviceID>& infoQuery)
+void XDravikDeviceProxy::XcarryOutStatusWork(StatusWork& work, const Reach& reach)
 {
-    infoQuery.reset();
+    if (work.netlistRenewed != nullptr)
+        XDravikDSPDeviceProxy::XrereadAfterNetlistLoad(*work.netlistRenewed, reach);
+    if (work.infoQuery != nullptr)
+        service()->XsendDeviceInfoRequest(work.infoQuery.get());
+}
+
+bool XDravikDeviceProxy::XsetDeviceIDStatusFlagDeferringWork(unsigned int flags, StatusWork& work)
+{
+    work = StatusWork();
     auto* id = xdravikID();
     const std::uint32_t before = XgetDeviceStatusFlag();
     if (!XPellanorDeviceProxy::XsetDeviceIDStatusFlag(flags))
@@ -239,8 +251,8 @@ bool XDravikDeviceProxy::XsetDeviceIDStatusFlagWithoutQuery(unsigned int flags, 
     if ((before & DEVICE_STATUS_INFO_UPDATED) != 0 && (flags & DEVICE_STATUS_INFO_UPDATED) == 0)
     {
         // The query names the device by its address and port only: a copy serves.
-        infoQuery = std::make_unique<XDravikDeviceID>();
-        infoQuery->XcopyFromIDObject(id, false);
+        work.infoQuery = std::make_unique<XDravikDeviceID>();
+        work.infoQuery->XcopyFromIDObject(id, false);
     }
     return true;
 }
@@ -378,9 +390,9 @@ void XDravikDeviceProxy::XdisconnectRemoteDevice()
 {
     if (auto* id = xdravikID())
         service()->XdisconnectRemoteDevice(id, true, true);
-    // Only the flag (announced with action 2): the connections are already dropped, so no
-    // went-offline work (command 7) is queued; the device's next heartbeat brings the proxy
-    // online again with its came-online work.
+    // Only the flag (announced with action 2, and off the tick with it): the connections are
+    // already dropped, so no went-offline work (command 7) is queued; the device's next
+    // heartbeat brings the proxy online again with its came-online work.
     XsetProxyOnlineStatus(false);
 }
 

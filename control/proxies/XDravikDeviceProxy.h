@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -56,14 +57,31 @@ public:
         model's definition, in one step of the record: a reader (a parameter proxy copying the
         identity for a send) never sees the new cards beside IDs not mapped yet. */
     void XupdateDeviceID(XDeviceID* incoming) override;
-    /** The heartbeat's status word: follows the upgrading bit, and fetches the device's
-        information when the information-updated bit falls. */
+    /** What a status word leaves to do over TCP, each on a copy of the identity that names
+        the device (null: nothing of that kind). */
+    struct StatusWork
+    {
+        /** The information-updated bit fell: the device's information is fetched. */
+        std::unique_ptr<XDravikDeviceID> infoQuery;
+        /** A DSP processor finished loading a netlist: its files and values are read again. */
+        std::unique_ptr<XDravikDeviceID> netlistRenewed;
+    };
+    /** Runs fn on the proxy while it is still there, holding it meanwhile; false when it is
+        gone (fn not run). */
+    using Reach = std::function<bool(const std::function<void(XDravikDeviceProxy&)>&)>;
+
+    /** The heartbeat's status word: follows the upgrading bit, and carries out what it asks
+        for at once (XcarryOutStatusWork on this proxy). */
     bool XsetDeviceIDStatusFlag(unsigned int flags) override;
-    /** The same, but the information query is not made here: it is handed back as a copy of
-        the identity to query with (null: none), for a caller that holds a use of the proxy
-        to make once it has let go of it. The query blocks for a TCP round trip, and its
-        reply asks for the message-thread lock, where a removal may wait for the uses. */
-    virtual bool XsetDeviceIDStatusFlagWithoutQuery(unsigned int flags, std::unique_ptr<XDravikDeviceID>& infoQuery);
+    /** The same, but what the word asks for over TCP is not done here: it is handed back, for
+        a caller that holds a use of the proxy to carry out once it has let go of it
+        (XcarryOutStatusWork). Each step blocks for TCP round trips, and a reply may ask for
+        the message-thread lock, where a removal may wait for the uses. */
+    virtual bool XsetDeviceIDStatusFlagDeferringWork(unsigned int flags, StatusWork& work);
+    /** Carries the work out: the requests go out on the copies, without the proxy; what they
+        bring goes to the proxy through reach, only while it is still there. The netlist's
+        re-read comes first, then the information query. */
+    static void XcarryOutStatusWork(StatusWork& work, const Reach& reach);
     void XsetDeviceAsWanBased(bool wan) override;
     juce::String XgetDeviceFullVersionString() const override;
     /** 0 for a type or behaviour outside the table. */
@@ -107,7 +125,7 @@ public:
     bool XcheckAndUpdateDeviceEthernetConfig(const juce::String& ip, const juce::String& gateway,
                                              const juce::String& mask, bool dhcp);
     /** Drops both connections to the device and sets the online flag off (XsetProxyOnlineStatus:
-        no went-offline command). */
+        the proxy leaves the tick, and no went-offline command is queued). */
     void XdisconnectRemoteDevice();
     void XdisconnectRemoteDeviceUpdateConnection();
     bool XhasLogfile() const { return m_hasLogFile; }

@@ -258,21 +258,30 @@ void XDravikDeviceProxyManager::XUpdateDeviceIPConfigAfterFailed(std::uint64_t i
 
 void XDravikDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsigned int statusFlags)
 {
-    std::unique_ptr<XDravikDeviceID> infoQuery;
+    const auto key = static_cast<long long>(id);
+    XDravikDeviceProxy::StatusWork work;
     {
         Use use;
-        xuseProxy(use, static_cast<long long>(id));
+        xuseProxy(use, key);
         auto* proxy = use.get();
         if (proxy == nullptr)
             return;
         proxy->XsetDeviceOnlineStatus(true);
-        proxy->XsetDeviceIDStatusFlagWithoutQuery(statusFlags, infoQuery);
+        proxy->XsetDeviceIDStatusFlagDeferringWork(statusFlags, work);
     }
-    // The information query the status word asks for is made on a copy of the identity, after
-    // the use is let go of: it waits for a TCP round trip, and its reply (XDeviceInfoReceived)
-    // asks for the message-thread lock, where a removal may be waiting for the uses to end.
-    if (infoQuery != nullptr)
-        XDravikService::XgetInstance()->XsendDeviceInfoRequest(infoQuery.get());
+    // What the status word asks for over TCP (the re-read of a renewed netlist, the information
+    // query) is done on copies of the identity, after the use is let go of: it waits for TCP
+    // round trips, and a reply (XDeviceInfoReceived) asks for the message-thread lock, where a
+    // removal may be waiting for the uses to end. What it brings goes to the device's proxy
+    // under a use of a moment each time, while the device has one.
+    XDravikDeviceProxy::XcarryOutStatusWork(work, [this, key](const std::function<void(XDravikDeviceProxy&)>& fn) {
+        Use use;
+        xuseProxy(use, key);
+        if (use.get() == nullptr)
+            return false;
+        fn(*use.get());
+        return true;
+    });
 }
 
 void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, bool started, bool finished,
@@ -288,10 +297,17 @@ void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, boo
 
 void XDravikDeviceProxyManager::XDeviceCheckDSPAllowUpdate(std::uint64_t id)
 {
-    Use use;
-    xuseProxy(use, static_cast<long long>(id));
-    if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(use.get()))
-        dsp->XcheckDeviceDSPAllowUpdate();
+    std::shared_ptr<XDravikDSPDeviceProxy::ValueReadGate> gate;
+    {
+        Use use;
+        xuseProxy(use, static_cast<long long>(id));
+        if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(use.get()))
+            gate = dsp->XgetValueReadGate();
+    }
+    // Waited for without the use (XcheckDeviceDSPAllowUpdate's wait): the read may be one made
+    // without holding the proxy, whose removal must not wait for it through this thread.
+    if (gate != nullptr)
+        gate->XwaitForRead();
 }
 
 void XDravikDeviceProxyManager::XDeviceUDPTestResultReceived(std::uint64_t id)

@@ -492,13 +492,6 @@ bool XDravikZVRIODeviceProxy::xcheckDSPDeviceOnlineAction(bool readNetlist, bool
     return finish(read, false);
 }
 
-bool XDravikZVRIODeviceProxy::xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied)
-{
-    juce::OwnedArray<XDSPParameterID> all;
-    xsplitProxiedParameters(proxied, all, nullptr);
-    return all.isEmpty() || xservice()->XsendDeviceDSPMultipleRead(id, juce::Array<XDSPParameterID*>(all.begin(), all.size()));
-}
-
 // ---- Default netlist ---------------------------------------------------------------------------------------
 
 bool XDravikZVRIODeviceProxy::xsendNetlist(XDravikDeviceID* id, const unsigned char* bytes, unsigned int size,

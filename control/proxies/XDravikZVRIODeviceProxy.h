@@ -119,8 +119,8 @@ protected:
                                            const juce::String& projectFileName, bool force) override;
 
     /** A box's processor and controller answer one multiple read: the proxied parameters are
-        asked for all at once. True unless the request failed. */
-    bool xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied) override;
+        asked for all at once. */
+    bool xreadsControllerApart() const override { return false; }
 
 private:
     /** The configuration's five values; false (and a size of all ones counts as a failure) when

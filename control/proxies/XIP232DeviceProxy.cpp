@@ -76,8 +76,7 @@ bool XIP232DeviceProxy::XsetProxyOnlineStatus(bool online)
 {
     if (!XDeviceProxy::XsetProxyOnlineStatus(online))
         return false;
-    // Joining and leaving the tick follow the change in XsetDeviceOnlineStatus, which keeps the
-    // registration in line with the flag whatever threads change it.
+    // The tick registration followed the change (XDeviceProxy::XsetProxyOnlineStatus).
     XsendActionMessage(XProxyAction_SerialGatewayOnline);
     return true;
 }

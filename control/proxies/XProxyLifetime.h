@@ -54,14 +54,18 @@ struct XProxyIDHash
 
 namespace XProxyLifetime
 {
-/** Deletes a proxy that no index holds any more: waits for the commands running on it, takes
-    it off the tick without the came-offline work (so no new command starts), waits again, and
-    deletes it with the message thread held. The caller holds no lock. */
+/** Deletes a proxy that no index holds any more, the one way every deleter of a device proxy
+    goes (a manager's removal, its destructor, the engine's shutdown through it): waits for the
+    commands running on it, takes it off the tick without the went-offline work and waits for a
+    call of the tick under way (whatever the online flag said: the tick's own offline step may
+    be running, the flag already off, its work not yet queued), so that no new command starts;
+    waits again for what the tick started, and deletes it with the message thread held. The
+    caller holds no lock. */
 inline void XdeleteRemovedProxy(XDeviceProxy* proxy)
 {
     proxy->XendRetryPauses();
     proxy->XwaitForRunningCommands(-1);
-    proxy->XDeviceProxy::XsetDeviceOnlineStatus(false);
+    proxy->XleaveTickForRemoval();
     proxy->XwaitForRunningCommands(-1);
     // The message thread may be delivering one of the proxy's broadcasts: JUCE lets a
     // broadcaster go only on that thread or under its lock.

@@ -40,7 +40,7 @@ protected:
     {
         DravikProxyDiscovery::SetUp();
         control.answer = [this](const auto& call, XDravikMessage* reply) {
-            if (refusedTarget == call.target)
+            if (refusedTarget.is(call.target))
             {
                 reply->XsetMessageResultCode(5);
                 return;
@@ -119,7 +119,26 @@ protected:
 
     DeviceFiles store;
     XDravikDeviceProxy* discovered = nullptr;
-    std::string refusedTarget;
+    /** The target the device refuses: set by a case while the device answers the discovered
+        device's own proxy on the server's thread. */
+    class RefusedTarget
+    {
+    public:
+        void set(const std::string& target)
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            refused = target;
+        }
+        bool is(const std::string& target) const
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            return refused == target;
+        }
+
+    private:
+        mutable std::mutex lock;
+        std::string refused;
+    } refusedTarget;
     MessageLocked<XDravikDeviceProxy> proxy;
 };
 } // namespace
@@ -208,7 +227,7 @@ TEST_F(ControlPanelProxyNet, AFailedStepEndsTheDeploymentWithItsLineAndStatusTwo
              Case { "", 0, "XLorrinDeviceProxy->xloadDevicePanelConfig: error writing Schematic to cache file!", false } })
     {
         SCOPED_TRACE(c.line);
-        refusedTarget = c.refused;
+        refusedTarget.set(c.refused);
         // Only the name requests count: the proxy's own background work asks for other targets.
         const auto nameRequests = [this] {
             size_t n = 0;
@@ -291,7 +310,7 @@ TEST_F(ControlPanelProxyNet, ADriverTheDeviceRefusesIsLoggedAndTheDeploymentGoes
     localDriver(7, "driver seven");
     auto* target = controller(C_touchScreen);
     ASSERT_NE(target, nullptr);
-    refusedTarget = C_touchScreen.driverPrefix + "12.xml";
+    refusedTarget.set(C_touchScreen.driverPrefix + "12.xml");
     bool result = false;
     const auto lines = capturedLog([&] { result = deploy(target, panel("<P/>", "").get(), "12 7"); });
     EXPECT_TRUE(result);

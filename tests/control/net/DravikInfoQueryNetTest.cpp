@@ -1,9 +1,11 @@
 // A heartbeat whose status word asks for the device's information (the information-updated bit
 // fell) makes the engine query the device over TCP, and the reply comes back through the
-// manager, which asks for the message-thread lock. The query is made on a copy of the identity
-// after the manager has let go of the proxy: while the device takes its time to answer, nothing
-// holds the proxy, and a removal of it does not wait for the round trip. The device is a plain
-// TCP listener on loopback that holds the query until the case lets it go.
+// manager, which asks for the message-thread lock. A word that tells a DSP processor finished
+// loading a netlist makes the engine ask for the device's files and read its values again. Both
+// are made on a copy of the identity after the manager has let go of the proxy: while the
+// device takes its time to answer, nothing holds the proxy, and a removal of it does not wait
+// for the round trips. The device is a plain TCP listener on loopback that holds a request
+// until the case lets it go.
 #include "DravikProxyNetSupport.h"
 #include "ProxyTestSupport.h"
 
@@ -31,7 +33,8 @@ public:
 };
 
 /** A device's control port that accepts one connection, takes the request and holds it,
-    unanswered, until released; then it closes the connection. */
+    unanswered, until released; then it closes the connection. Not armed, it closes every
+    connection at once after the request (the request fails). */
 class HoldingDevice
 {
 public:
@@ -59,6 +62,7 @@ public:
 
     bool bound = false;
     int port = 0;
+    std::atomic<bool> armed { true };
     std::atomic<bool> requested { false };
     Gate gate;
 
@@ -75,9 +79,11 @@ private:
                 continue;
             char buffer[4096];
             pollfd in { connection, POLLIN, 0 };
-            if (::poll(&in, 1, static_cast<int>(scaled(C_WaitLimit).count())) > 0 && ::recv(connection, buffer, sizeof(buffer), 0) > 0)
+            if (::poll(&in, 1, static_cast<int>(scaled(C_WaitLimit).count())) > 0 && ::recv(connection, buffer, sizeof(buffer), 0) > 0
+                && armed)
             {
                 requested = true;
+                fprintf(stderr, "HELD %s at %lld\n", std::string(buffer, 60).c_str(), (long long) juce::Time::currentTimeMillis());
                 gate.wait();
             }
             ::close(connection);
@@ -99,6 +105,39 @@ protected:
         startManagedClient();
     }
     XOpenManager& manager() { return static_cast<XOpenManager&>(*managed); }
+
+    /** A proxy of the manager for a device at the holding device's ports on loopback. */
+    template <class Proxy>
+    Proxy* proxyAt(const HoldingDevice& device)
+    {
+        auto* record = new XDravikDeviceID();
+        record->XsetDeviceID(C_otherID);
+        record->XsetDeviceName("Annex");
+        const unsigned char loopback[4] = { 127, 0, 0, 1 };
+        record->XsetDeviceIP(loopback);
+        record->XsetControlPort(static_cast<std::uint32_t>(device.port));
+        record->XsetUpdatePort(static_cast<std::uint32_t>(device.port));
+        auto* proxy = new Proxy(record);
+        proxy->XobjectInitialize();
+        bool added = false;
+        std::vector<XDravikDeviceProxy*> displaced;
+        manager().xaddDeviceProxy(static_cast<long long>(C_otherID), "Annex", proxy, added, displaced);
+        EXPECT_TRUE(added);
+        return proxy;
+    }
+};
+
+/** Sets a class-wide setting of the DSP proxies for one case. */
+template <class T>
+class ScopedSetting
+{
+public:
+    ScopedSetting(std::atomic<T>& setting, T value) : m_setting(setting), m_old(setting.exchange(value)) {}
+    ~ScopedSetting() { m_setting = m_old; }
+
+private:
+    std::atomic<T>& m_setting;
+    T m_old;
 };
 } // namespace
 
@@ -106,18 +145,7 @@ TEST_F(DravikInfoQuery, TheInformationQueryOfAStatusWordHoldsNoUseOfTheProxyAndA
 {
     HoldingDevice device;
     ASSERT_TRUE(device.bound);
-    auto* record = new XDravikDeviceID();
-    record->XsetDeviceID(C_otherID);
-    record->XsetDeviceName("Annex");
-    const unsigned char loopback[4] = { 127, 0, 0, 1 };
-    record->XsetDeviceIP(loopback);
-    record->XsetControlPort(static_cast<std::uint32_t>(device.port));
-    auto* proxy = new XDravikWanDeviceProxy(record);
-    proxy->XobjectInitialize();
-    bool added = false;
-    std::vector<XDravikDeviceProxy*> displaced;
-    manager().xaddDeviceProxy(static_cast<long long>(C_otherID), "Annex", proxy, added, displaced);
-    ASSERT_TRUE(added);
+    auto* proxy = proxyAt<XDravikWanDeviceProxy>(device);
 
     // Online with the information-updated bit, then a word without it: the device's
     // information is asked for.
@@ -140,5 +168,49 @@ TEST_F(DravikInfoQuery, TheInformationQueryOfAStatusWordHoldsNoUseOfTheProxyAndA
 
     EXPECT_EQ(usesDuringTheQuery, 0) << "the proxy was held across the query";
     EXPECT_TRUE(removedDuringTheQuery) << "the removal waited for the device's answer";
+    EXPECT_EQ(manager().XgetDravikDeviceProxy(static_cast<long long>(C_otherID)), nullptr);
+}
+
+TEST_F(DravikInfoQuery, TheRereadAfterANewNetlistHoldsNoUseOfTheProxyAndARemovalDoesNotWaitForIt)
+{
+    // Only the proxied values are read (none here); the device files are asked for from the
+    // re-read on (mode 0), not by the came-online work before it.
+    const ScopedSetting<OrvaneDravikDeviceProxyMode> mode(XDravikDeviceProxy::C_dravikDeviceProxyMode, OrvaneDravikDeviceProxyMode_None);
+    const ScopedSetting<OrvaneDSPDeviceProxyBehaviour> behaviour(XDravikDeviceProxyManager::C_proxyBehaviour,
+                                                                 OrvaneDSPDeviceProxyBehaviour_ReadProxied);
+    HoldingDevice device;
+    ASSERT_TRUE(device.bound);
+    auto* proxy = proxyAt<XDravikDSPDeviceProxy>(device);
+
+    // Online while the device loads a netlist, then a word without that bit: the netlist runs,
+    // and the device's files and values are read again.
+    manager().XupdateDeviceOnlineCount(C_otherID, DEVICE_STATUS_LOADING_NETLIST);
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    ASSERT_FALSE(device.requested.load());
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_All;
+    std::atomic<bool> reread { false };
+    std::thread heartbeat([&] {
+        manager().XupdateDeviceOnlineCount(C_otherID, 0);
+        reread = true;
+    });
+    const bool asked = eventually([&] { return device.requested.load(); });
+    EXPECT_TRUE(asked) << "no request of the re-read reached the device";
+
+    const int usesDuringTheRequest = asked ? proxy->XgetRunningCommandCount() : -1;
+    std::atomic<bool> removed { false };
+    std::thread removal([&] {
+        manager().xremoveDeviceProxy(static_cast<long long>(C_otherID));
+        removed = true;
+    });
+    const bool removedDuringTheRequest = asked && eventually([&] { return removed.load(); });
+    const bool rereadWaitedForTheDevice = !reread.load();
+    device.armed = false;
+    device.gate.release(); // the request ends, the re-read's others fail at once
+    heartbeat.join();
+    removal.join();
+
+    EXPECT_EQ(usesDuringTheRequest, 0) << "the proxy was held across the re-read's requests";
+    EXPECT_TRUE(removedDuringTheRequest) << "the removal waited for the device's answer";
+    EXPECT_TRUE(rereadWaitedForTheDevice) << "the request held was not the re-read's";
     EXPECT_EQ(manager().XgetDravikDeviceProxy(static_cast<long long>(C_otherID)), nullptr);
 }

@@ -849,3 +849,43 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          1 }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A device that comes back with another model (or is removed while offline) meets the tick
+// taking its proxy offline: the flag is off already while the tick's offline step still runs
+// and is about to queue the went-offline work. The removal waits for that step, and for the
+// work it queues, before the proxy goes.
+TEST_F(DravikManager, ARemovalDuringTheTicksOfflineStepWaitsForTheStepAndItsWork)
+{
+    XSystemSetting::XgetInstance()->m_offlineTolerance = 0;
+    OfflineStepHold hold;
+    auto* proxy = new XTickHeldProxy<XDravikDeviceProxy>(identity(0x31, "Annex").release(), hold);
+    proxy->XobjectInitialize();
+    bool added = false;
+    std::vector<XDravikDeviceProxy*> displaced;
+    manager->xaddDeviceProxy(0x31, "Annex", proxy, added, displaced);
+    ASSERT_TRUE(added);
+    manager->XupdateDeviceOnlineCount(0x31, 0);
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    ASSERT_TRUE(proxy->XgetProxyOnlineStatus());
+    const int withProxy = timer->XgetNumberOfListeners(); // the proxy and the worker pool
+
+    hold.armed = true;
+    JobThread ticking([this] { tick(); });
+    ticking.startThread();
+    ASSERT_TRUE(hold.gate.someoneWaits()) << "the tick did not reach its offline step";
+
+    std::atomic<bool> removed { false };
+    JobThread removal([&] { removed = manager->XremoveOfflineProxy(0x31); });
+    removal.startThread();
+    const bool destroyedDuringTheStep = eventually([&] { return hold.destructorBegan.load(); }, std::chrono::milliseconds(500));
+    hold.abandon = destroyedDuringTheStep;
+    hold.gate.release();
+
+    EXPECT_TRUE(eventually([&] { return ticking.finished() && removal.finished(); }));
+    EXPECT_TRUE(removed.load());
+    EXPECT_FALSE(destroyedDuringTheStep) << "the proxy was deleted while the tick's offline step ran on it";
+    EXPECT_EQ(hold.commandsAtDestruction.load(), 0) << "deleted while the went-offline work still ran";
+    EXPECT_THAT(listener.events(), Contains("removed Annex"));
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(0x31LL), nullptr);
+    EXPECT_EQ(timer->XgetNumberOfListeners(), withProxy - 1);
+}

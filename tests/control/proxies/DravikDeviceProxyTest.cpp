@@ -433,6 +433,20 @@ public:
     using XDravikDeviceProxy::XDravikDeviceProxy;
     using XDravikDeviceProxy::XperformRemoteCommand;
 
+    ~XRecordingDravikProxy() override
+    {
+        destroying = true;
+        if (duringDestruction)
+            duringDestruction();
+    }
+    /** Counts the tick's calls that come once the destructor has begun. */
+    void XtimerCallback() override
+    {
+        if (destroying && callsWhileDestroyed != nullptr)
+            ++*callsWhileDestroyed;
+        XDravikDeviceProxy::XtimerCallback();
+    }
+
     bool XperformRemoteCommand(XProxyCommandType command) override
     {
         if (command == XProxyCommand_DeviceOnline || command == XProxyCommand_DeviceOffline)
@@ -452,6 +466,10 @@ public:
 
     bool transferResult = true;
     Gate* transferGate = nullptr;
+    /** Run inside the destructor, before the bases' destructors. */
+    std::function<void()> duringDestruction;
+    std::atomic<int>* callsWhileDestroyed = nullptr;
+    std::atomic<bool> destroying { false };
 
 protected:
     bool xprocessDravikUSBDSPFirmwareUpgrade(const juce::String& port, const unsigned char*, unsigned int bootSize,
@@ -501,13 +519,19 @@ protected:
     }
     void TearDown() override
     {
+        releaseProxy();
+        ProxyTickTest::TearDown();
+    }
+    void releaseProxy()
+    {
+        if (proxy == nullptr)
+            return;
         EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
         {
             const juce::MessageManagerLock lock;
             proxy->removeActionListener(&actions);
         }
         proxy.reset();
-        ProxyTickTest::TearDown();
     }
     /** A recovery image of the type, loaded from a file of the boot image (none: not loaded). */
     XDravikRecoveryFirmware::Ptr recovery(int type, const char* port, const std::string& boot = {})
@@ -560,8 +584,11 @@ TEST_P(DravikDisconnect, TheProxyGoesOfflineWithoutTheWentOfflineCommand)
     ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
     ASSERT_EQ(proxy->notes(), std::vector<std::string> { "command 6" });
 
+    const int withProxy = timer->XgetNumberOfListeners(); // the proxy and the worker pool
+
     capturedLog([&] { GetParam().disconnect(*proxy); });
     EXPECT_FALSE(proxy->XgetProxyOnlineStatus());
+    EXPECT_EQ(timer->XgetNumberOfListeners(), withProxy - 1) << "offline, the proxy left the tick";
     proxy->XsendActionMessage(XProxyAction_Firmware);
     const auto before = actions.untilMarker("j");
     EXPECT_EQ(std::count(before.begin(), before.end(), "c"), 2) << "online, then offline";
@@ -572,6 +599,24 @@ TEST_P(DravikDisconnect, TheProxyGoesOfflineWithoutTheWentOfflineCommand)
     EXPECT_TRUE(proxy->XsetDeviceOnlineStatus(true));
     ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
     EXPECT_EQ(proxy->notes(), (std::vector<std::string> { "command 6", "command 6" }));
+}
+
+// A proxy that the disconnect took offline is off the tick: a tick that comes while its
+// destructors run does not call it.
+TEST_P(DravikDisconnect, AProxyDeletedAfterTheDisconnectIsNotCalledByTheTickWhileItGoes)
+{
+    proxy->XsetDeviceOnlineStatus(true);
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
+    const int withProxy = timer->XgetNumberOfListeners();
+    capturedLog([&] { GetParam().disconnect(*proxy); });
+    ASSERT_FALSE(proxy->XgetProxyOnlineStatus());
+
+    std::atomic<int> calls { 0 };
+    proxy->callsWhileDestroyed = &calls;
+    proxy->duringDestruction = [this] { tick(); };
+    releaseProxy();
+    EXPECT_EQ(calls.load(), 0) << "the tick called the proxy while it was being deleted";
+    EXPECT_EQ(timer->XgetNumberOfListeners(), withProxy - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -189,6 +189,57 @@ private:
     int waiting = 0;
 };
 
+/** Where a proxy of XTickHeldProxy stands: the tick's offline step held (the flag already off,
+    the went-offline work not yet queued, as a slow "Go OFFLINE" line leaves it) and what its
+    destructor found. */
+struct OfflineStepHold
+{
+    /** The next change to offline waits at the gate. */
+    std::atomic<bool> armed { false };
+    std::atomic<bool> held { false };
+    Gate gate;
+    /** Set by the case when the destructor began while the step was held: the held call then
+        puts the flag back and reports no change, so that the step does nothing more on the
+        half-destroyed proxy and the fault shows as a failed expectation, not as a crash. */
+    std::atomic<bool> abandon { false };
+    std::atomic<bool> destructorBegan { false };
+    std::atomic<bool> destroyedWhileHeld { false };
+    std::atomic<int> commandsAtDestruction { -1 };
+};
+
+/** A proxy of the family whose change of the online flag to offline waits at the hold's gate,
+    inside the offline step of whoever makes it (the tick, when its countdown ran out). */
+template <class Family>
+class XTickHeldProxy : public Family
+{
+public:
+    XTickHeldProxy(XDeviceID* identity, OfflineStepHold& hold) : Family(identity), m_hold(hold) {}
+    ~XTickHeldProxy() override
+    {
+        m_hold.commandsAtDestruction = this->XgetRunningCommandCount();
+        m_hold.destroyedWhileHeld = m_hold.held.load();
+        m_hold.destructorBegan = true;
+    }
+
+    bool XsetProxyOnlineStatus(bool online) override
+    {
+        const bool changed = Family::XsetProxyOnlineStatus(online);
+        if (!changed || online || !m_hold.armed.exchange(false))
+            return changed;
+        OfflineStepHold& hold = m_hold; // the proxy may be half destroyed once the gate opens
+        hold.held = true;
+        hold.gate.wait();
+        hold.held = false;
+        if (!hold.abandon)
+            return true;
+        this->XBaseProxy::XsetProxyOnlineStatus(true);
+        return false;
+    }
+
+private:
+    OfflineStepHold& m_hold;
+};
+
 /** A thread of JUCE's running one job, as a service's thread runs a delivery: a wait for the
     message-thread lock that names the calling thread ends when the thread is asked to stop,
     so that a case that would otherwise wait for ever can end. */

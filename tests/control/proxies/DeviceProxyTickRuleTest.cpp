@@ -1,0 +1,137 @@
+// The rule every device proxy family shares with the network tick: the tick registration
+// follows the online flag, whichever way the flag changes, and a proxy is deleted only off the
+// tick, after the tick's call of it has ended, even when that call is the tick's own offline
+// step (the flag already off, the went-offline work not yet queued) at the moment of the
+// removal.
+#include "ProxyTestSupport.h"
+
+#include "identity/XCantorelleDeviceID.h"
+#include "identity/XDanteDeviceID.h"
+#include "identity/XDravikDeviceID.h"
+#include "identity/XIP232DeviceID.h"
+#include "identity/XPellanorDeviceID.h"
+#include "proxies/XCantorelleDeviceProxy.h"
+#include "proxies/XDanteDeviceProxy.h"
+#include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XIP232DeviceProxy.h"
+#include "proxies/XPellanorDeviceProxy.h"
+#include "proxies/XProxyLifetime.h"
+#include "setting/XSystemSetting.h"
+
+using namespace dravik::test;
+
+namespace
+{
+template <class FamilyProxy, class FamilyRecord>
+struct Family
+{
+    using Proxy = FamilyProxy;
+    using Record = FamilyRecord;
+};
+
+template <class F>
+class DeviceProxyTickRule : public ProxyTickTest
+{
+protected:
+    void SetUp() override
+    {
+        ProxyTickTest::SetUp();
+        tolerance = XSystemSetting::XgetInstance()->m_offlineTolerance;
+        // The worker pool joins the tick with the first command a family queues: it is there
+        // from the start, so that the count of listeners tells of the proxy alone.
+        XProxyProcessorPool::XgetInstance();
+        others = timer->XgetNumberOfListeners();
+    }
+    void TearDown() override
+    {
+        XSystemSetting::XgetInstance()->m_offlineTolerance = tolerance;
+        ProxyTickTest::TearDown();
+    }
+    static typename F::Record* record()
+    {
+        auto* made = new typename F::Record();
+        made->XsetDeviceID(0x0200000000A1ULL);
+        made->XsetDeviceName("Annex");
+        return made;
+    }
+    static int limitMs() { return static_cast<int>(scaled(C_WaitLimit).count()); }
+
+    /** Whether the proxy is on the tick, by the number of listeners. */
+    bool onTick() const { return timer->XgetNumberOfListeners() == others + 1; }
+    bool offTick() const { return timer->XgetNumberOfListeners() == others; }
+
+    JuceMessageLoop loop;
+    int tolerance = 3;
+    int others = 0;
+};
+
+// Every class with a way of its own to change the online flag.
+using AllFamilies = testing::Types<Family<XDeviceProxy, XDravikDeviceID>, Family<XPellanorDeviceProxy, XPellanorDeviceID>,
+                                   Family<XDravikDeviceProxy, XDravikDeviceID>, Family<XCantorelleDeviceProxy, XCantorelleDeviceID>,
+                                   Family<XDanteDeviceProxy, XDanteDeviceID>, Family<XIP232DeviceProxy, XIP232DeviceID>>;
+TYPED_TEST_SUITE(DeviceProxyTickRule, AllFamilies);
+
+template <class F>
+class TickOfflineStepRemoval : public DeviceProxyTickRule<F>
+{
+};
+// The families whose tick counts the online state down (a Dante device's online state follows
+// its interfaces, and its tick only asks for statistics).
+using CountingFamilies = testing::Types<Family<XDeviceProxy, XDravikDeviceID>, Family<XPellanorDeviceProxy, XPellanorDeviceID>,
+                                        Family<XDravikDeviceProxy, XDravikDeviceID>,
+                                        Family<XCantorelleDeviceProxy, XCantorelleDeviceID>, Family<XIP232DeviceProxy, XIP232DeviceID>>;
+TYPED_TEST_SUITE(TickOfflineStepRemoval, CountingFamilies);
+} // namespace
+
+TYPED_TEST(DeviceProxyTickRule, TheTickRegistrationFollowsTheOnlineFlagWhicheverWayItChanges)
+{
+    MessageLocked<typename TypeParam::Proxy> proxy(new typename TypeParam::Proxy(this->record()));
+    proxy->XobjectInitialize();
+
+    ASSERT_TRUE(proxy->XsetDeviceOnlineStatus(true));
+    EXPECT_TRUE(this->onTick()) << "online through a heartbeat";
+    EXPECT_TRUE(proxy->XsetProxyOnlineStatus(false));
+    EXPECT_TRUE(this->offTick()) << "offline by the flag alone (a disconnect)";
+    EXPECT_TRUE(proxy->XsetProxyOnlineStatus(true));
+    EXPECT_TRUE(this->onTick()) << "online by the flag alone";
+    EXPECT_TRUE(proxy->XsetDeviceOnlineStatus(false));
+    EXPECT_TRUE(this->offTick()) << "offline through the manager";
+    EXPECT_TRUE(proxy->XwaitForRunningCommands(this->limitMs()));
+}
+
+// The removal meets the tick inside its offline step: the flag is off already, so the removal's
+// own change to offline changes nothing, but the tick's call goes on and queues the went-offline
+// work. The removal takes the proxy off the tick all the same, waiting for that call, and so
+// waits for the work it queued before the proxy goes.
+TYPED_TEST(TickOfflineStepRemoval, ARemovalWaitsForTheTicksOfflineStepUnderWayAndForTheWorkItQueues)
+{
+    XSystemSetting::XgetInstance()->m_offlineTolerance = 0; // the next tick finds the countdown run out
+    OfflineStepHold hold;
+    auto* proxy = new XTickHeldProxy<typename TypeParam::Proxy>(this->record(), hold);
+    proxy->XobjectInitialize();
+    proxy->XsetDeviceSpecialOnlineDetectionDelay(0); // the serial gateway's own delay too
+    ASSERT_TRUE(proxy->XsetDeviceOnlineStatus(true));
+    ASSERT_TRUE(proxy->XwaitForRunningCommands(this->limitMs())); // the came-online work of a family
+    ASSERT_TRUE(this->onTick());
+
+    hold.armed = true;
+    JobThread ticking([this] { this->tick(); });
+    ticking.startThread();
+    ASSERT_TRUE(hold.gate.someoneWaits()) << "the tick did not reach its offline step";
+    ASSERT_FALSE(proxy->XgetProxyOnlineStatus());
+
+    JobThread removal([proxy] { XProxyLifetime::XdeleteRemovedProxy(proxy); });
+    removal.startThread();
+    // A removal that does not wait for the tick's call reaches the destructor within moments;
+    // one that waits stays in its wait until the step goes on.
+    const bool destroyedDuringTheStep = eventually([&] { return hold.destructorBegan.load(); }, std::chrono::milliseconds(500));
+    hold.abandon = destroyedDuringTheStep;
+    hold.gate.release();
+
+    EXPECT_TRUE(eventually([&] { return ticking.finished() && removal.finished(); }));
+    EXPECT_FALSE(destroyedDuringTheStep) << "the proxy was deleted while the tick's offline step ran on it";
+    EXPECT_FALSE(hold.destroyedWhileHeld.load());
+    EXPECT_TRUE(hold.destructorBegan.load());
+    EXPECT_EQ(hold.commandsAtDestruction.load(), 0) << "deleted while the work the step queued still ran";
+    EXPECT_TRUE(this->offTick());
+}

@@ -191,6 +191,11 @@ bool XDeviceProxy::xsetDeviceOnlineStatusQueueingWork(bool online)
 
 bool XDeviceProxy::XsetDeviceOnlineStatus(bool online)
 {
+    // Every accepted heartbeat restarts the countdown, before the change joins the tick: a
+    // tick that came between the two would find the countdown of the offline proxy run out
+    // and take it offline again at once.
+    if (online)
+        xreloadOnlineCountdown();
     const bool changed = XsetProxyOnlineStatus(online);
     const juce::String device = "XDeviceProxy->XsetDeviceOnlineStatus: Device "
                                 + juce::String(m_identity != nullptr ? m_identity->XgetDeviceID() : 0);
@@ -203,10 +208,6 @@ bool XDeviceProxy::XsetDeviceOnlineStatus(bool online)
         m_onlineCountdown = -1;
     }
     // The change joined or left the tick already (XsetProxyOnlineStatus).
-
-    // Every accepted heartbeat restarts the countdown.
-    if (online)
-        xreloadOnlineCountdown();
     return changed;
 }
 

@@ -81,6 +81,28 @@ using CountingFamilies = testing::Types<Family<XDeviceProxy, XDravikDeviceID>, F
                                         Family<XDravikDeviceProxy, XDravikDeviceID>,
                                         Family<XCantorelleDeviceProxy, XCantorelleDeviceID>, Family<XIP232DeviceProxy, XIP232DeviceID>>;
 TYPED_TEST_SUITE(TickOfflineStepRemoval, CountingFamilies);
+
+template <class F>
+class TickOnJoining : public DeviceProxyTickRule<F>
+{
+};
+TYPED_TEST_SUITE(TickOnJoining, CountingFamilies);
+
+/** A proxy of the family on which the tick calls right after the proxy joined it on going
+    online, before whoever brought it online goes on. */
+template <class Family>
+class XTickOnJoinProxy : public Family
+{
+public:
+    using Family::Family;
+    bool XsetProxyOnlineStatus(bool online) override
+    {
+        const bool changed = Family::XsetProxyOnlineStatus(online);
+        if (changed && online)
+            this->XtimerCallback();
+        return changed;
+    }
+};
 } // namespace
 
 TYPED_TEST(DeviceProxyTickRule, TheTickRegistrationFollowsTheOnlineFlagWhicheverWayItChanges)
@@ -134,4 +156,22 @@ TYPED_TEST(TickOfflineStepRemoval, ARemovalWaitsForTheTicksOfflineStepUnderWayAn
     EXPECT_TRUE(hold.destructorBegan.load());
     EXPECT_EQ(hold.commandsAtDestruction.load(), 0) << "deleted while the work the step queued still ran";
     EXPECT_TRUE(this->offTick());
+}
+
+// A heartbeat brings a proxy online whose countdown ran out when it went offline: a tick that
+// calls the proxy as soon as it joins finds the countdown restarted, and the proxy stays online.
+TYPED_TEST(TickOnJoining, AProxyBroughtOnlineHasItsCountdownRestartedBeforeTheTickCallsIt)
+{
+    MessageLocked<XTickOnJoinProxy<typename TypeParam::Proxy>> proxy(new XTickOnJoinProxy<typename TypeParam::Proxy>(this->record()));
+    proxy->XobjectInitialize();
+
+    for (int round = 0; round < 2; ++round) // new, then after going offline
+    {
+        ASSERT_TRUE(proxy->XsetDeviceOnlineStatus(true));
+        EXPECT_TRUE(proxy->XgetProxyOnlineStatus()) << "round " << round << ": taken offline by the tick it had just joined";
+        EXPECT_TRUE(this->onTick()) << "round " << round;
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(this->limitMs()));
+        ASSERT_TRUE(proxy->XsetDeviceOnlineStatus(false));
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(this->limitMs()));
+    }
 }

@@ -112,7 +112,9 @@ protected:
     }
 
     std::vector<std::unique_ptr<ScopedDefinition>> held;
-    std::vector<std::unique_ptr<XQuorrelDevice>> consoles;
+    // Deleted as a container deletes its children: each leaves its physical device first, whose
+    // letters the message thread relays to it until then.
+    std::vector<XOwnedObject<XQuorrelDevice>> consoles;
 };
 
 TEST_F(ConsoleDeviceTest, TheCompileTypeDecidesWhatTheConsoleIs)

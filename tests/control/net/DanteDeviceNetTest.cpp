@@ -122,6 +122,9 @@ protected:
         XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary().XremoveDefinition(C_luaDeviceID);
         service->XstopService();
         service->XstopClient();
+        // The client started the network tick: its thread ends here, not while the process
+        // exits beneath it.
+        XNetworkTimerManager::XclearInstance();
         XObjectFactory::XremoveRows(rows);
     }
 

@@ -376,9 +376,16 @@ TEST_F(TextControlObjectsTest, ReloadWhileValuesChangeNeverBlocks)
                 model->set_data(SET_DATA_NOTIFY, *key, ++v % 2);
             ++progress->finished;
         }).detach();
-    std::thread([progress, text] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < until)
+    // Two seconds of rounds, and at least 200 of them, so that a loaded machine only takes
+    // longer; the deadline lies far beyond what the rounds take on a slow one.
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + dravik::test::scaled(std::chrono::seconds(15));
+    std::thread([progress, text, start, until] {
+        const auto more = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            return now < until && (progress->rounds.load() < 200 || now < start + std::chrono::seconds(2));
+        };
+        while (more())
         {
             if (progress->rounds.load() % 50 == 0)
                 text->init_config();
@@ -391,14 +398,14 @@ TEST_F(TextControlObjectsTest, ReloadWhileValuesChangeNeverBlocks)
     }).detach();
 
     testing::internal::CaptureStdout();
-    eventually([&] { return progress->finished.load() >= 3; }, std::chrono::seconds(20));
+    eventually([&] { return progress->finished.load() >= 3; }, std::chrono::seconds(25));
     testing::internal::GetCapturedStdout();
     if (progress->finished.load() < 3)
     {
         std::fprintf(stderr, "reload and writers blocked each other after %d rounds\n", progress->rounds.load());
         std::_Exit(1);
     }
-    EXPECT_GT(progress->rounds.load(), 100);
+    EXPECT_GE(progress->rounds.load(), 200) << "the reload or the catch-up waited for the writers";
     EXPECT_EQ(standard_objects().size(), control->control_count());
 }
 

@@ -10,6 +10,8 @@
 //  13 settings object     14 settings name lists  15 spreadsheet texts 16 time zones
 //  17 utility constants   18 XML constants
 //
-// Nothing built in one step reads what a later step builds.
+// Nothing built in one step reads what a later step builds. An ordinary static object leaves
+// them alone while it is built, though the order would allow it: the address sanitizer's
+// initialisation-order check does not know these steps and stops the program at such a read.
 #define DRAVIK_STARTUP_PRIORITY(step) (1000 + 10 * (step))
 #define DRAVIK_STARTUP_STEP(step) [[gnu::init_priority(DRAVIK_STARTUP_PRIORITY(step))]]

@@ -23,7 +23,11 @@ using namespace dravik::test;
 
 namespace
 {
-const juce::String C_sequenceError = XLiteral::XgetString(static_cast<XLiteralID>(71)) + "CTL0002\n";
+/** The compile's line for a block out of sequence. */
+juce::String sequenceError()
+{
+    return XLiteral::XgetString(static_cast<XLiteralID>(71)) + "CTL0002\n";
+}
 
 /** Every file under the folder, by path. */
 std::set<std::string> filesUnder(const juce::File& folder)
@@ -197,7 +201,7 @@ TEST_F(ControlSchematicCompileTest, ASchematicThatCannotBeSequencedGivesCTL0002A
         const auto lines = capturedLog([&] { result = c.run(); });
         EXPECT_FALSE(result);
         EXPECT_EQ(status, OrvaneResultStatus_Error);
-        EXPECT_EQ(message, "before\n" + C_sequenceError);
+        EXPECT_EQ(message, "before\n" + sequenceError());
         EXPECT_THAT(lines, testing::Contains(errorLine("XControlSchematicContainer::xpreCompileSchematic: Invalid Sequence!")));
     }
     EXPECT_TRUE(hash.isEmpty());

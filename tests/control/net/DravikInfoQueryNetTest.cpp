@@ -83,7 +83,6 @@ private:
                 && armed)
             {
                 requested = true;
-                fprintf(stderr, "HELD %s at %lld\n", std::string(buffer, 60).c_str(), (long long) juce::Time::currentTimeMillis());
                 gate.wait();
             }
             ::close(connection);

@@ -34,6 +34,11 @@ protected:
     }
     void TearDown() override
     {
+        // As the engine stops: the device proxies go before the parameter proxies, since a DSP
+        // device proxy lets go of the parameters it holds as it goes.
+        manager->XstopService();
+        XPellanorDeviceProxyManager::XclearInstance();
+        manager = nullptr;
         parameters->XstopService();
         XDSPProxyManager::XclearInstance();
         PellanorProxyNetTest::TearDown();

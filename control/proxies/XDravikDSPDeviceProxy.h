@@ -10,6 +10,7 @@
 // read; a deployment or firmware upload that fails leaves the loading flag and the progress
 // cleared.
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XValueReadGate.h"
 
 #include "image/XDSPDravikNetlist.h"
 #include "image/XDSPDravikPreset.h"
@@ -114,22 +115,8 @@ public:
     /** Returns once no current-value read of this proxy runs. */
     void XcheckDeviceDSPAllowUpdate();
 
-    /** The value-read flag and lock of a proxy: a read holds both from start to end. Shared
-        with a read made without holding the proxy, which may outlive it. */
-    class ValueReadGate
-    {
-    public:
-        /** Claims the read; false when one runs already. */
-        bool XclaimRead() { return !m_running.exchange(true); }
-        /** Returns once no read holds the lock. */
-        void XwaitForRead() const { const juce::ScopedLock lock(m_lock); }
-
-    private:
-        friend class XDravikDSPDeviceProxy;
-        std::atomic<bool> m_running { false };
-        juce::CriticalSection m_lock;
-    };
-    std::shared_ptr<ValueReadGate> XgetValueReadGate() const { return m_valueRead; }
+    /** The proxy's value-read gate, shared with a read made without holding the proxy. */
+    std::shared_ptr<XValueReadGate> XgetValueReadGate() const { return m_valueRead; }
 
     /** Reads the current values of the device's parameters into the DSP parameter proxies:
         the whole value buffer (behaviour 0) or the proxied parameters only (behaviour 1). A
@@ -171,7 +158,7 @@ protected:
         already, and this one ends at once with success), the behaviour and the split. */
     struct ValueRead
     {
-        std::shared_ptr<ValueReadGate> gate;
+        std::shared_ptr<XValueReadGate> gate;
         OrvaneDSPDeviceProxyBehaviour behaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
         bool controllerApart = true;
     };
@@ -240,7 +227,7 @@ private:
 
     XDravikDeviceID* xid() const { return xdravikID(); }
 
-    std::shared_ptr<ValueReadGate> m_valueRead = std::make_shared<ValueReadGate>();
+    std::shared_ptr<XValueReadGate> m_valueRead = std::make_shared<XValueReadGate>();
     XDSPOrvaneSchematic m_schematic;
     juce::CriticalSection m_referenceLock;
     std::atomic<int> m_periodicReadCounter { 0 };

@@ -31,20 +31,6 @@ bool fail(const juce::String& line)
     XLogger::Xlog(XLOG_ERROR, line);
     return false;
 }
-
-/** Runs fn on the proxy that reach finds, when it is a DSP proxy; whether it ran. */
-bool onDSPProxy(const XDravikDeviceProxy::Reach& reach, const std::function<void(XDravikDSPDeviceProxy&)>& fn)
-{
-    bool reached = false;
-    reach([&](XDravikDeviceProxy& proxy) {
-        if (auto* dsp = dynamic_cast<XDravikDSPDeviceProxy*>(&proxy))
-        {
-            fn(*dsp);
-            reached = true;
-        }
-    });
-    return reached;
-}
 } // namespace
 
 // ---- Came online and went offline --------------------------------------------------------------
@@ -370,7 +356,9 @@ bool XDravikDSPDeviceProxy::XsetDeviceIDStatusFlagDeferringWork(unsigned int fla
 void XDravikDSPDeviceProxy::XrereadAfterNetlistLoad(XDravikDeviceID& device, const Reach& reach)
 {
     // Each step on the proxy: only on a DSP proxy that is still there.
-    const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) { return onDSPProxy(reach, fn); };
+    const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) {
+        return XProxyLifetime::XreachAs<XDravikDSPDeviceProxy>(reach, fn);
+    };
 
     service()->XdisconnectRemoteDevice(&device, false, true);
     const DeviceFiles files = xqueryDeviceFiles(device);
@@ -422,10 +410,7 @@ void XDravikDSPDeviceProxy::XcheckDeviceDSPAllowUpdate()
 
 bool XDravikDSPDeviceProxy::XupdateAllDSPValueFromNetwork()
 {
-    return xreadCurrentValues(xid(), xstartValueRead(), [this](const std::function<void(XDravikDeviceProxy&)>& fn) {
-        fn(*this);
-        return true;
-    });
+    return xreadCurrentValues(xid(), xstartValueRead(), XProxyLifetime::XreachHeld<XDravikDeviceProxy>(*this));
 }
 
 XDravikDSPDeviceProxy::ValueRead XDravikDSPDeviceProxy::xstartValueRead()
@@ -443,15 +428,12 @@ bool XDravikDSPDeviceProxy::xreadCurrentValues(XDravikDeviceID* id, const ValueR
 {
     if (read.gate == nullptr)
         return true; // a read runs already
-    const juce::ScopedLock lock(read.gate->m_lock);
-    struct ReadEnd
-    {
-        std::atomic<bool>& flag;
-        ~ReadEnd() { flag = false; }
-    } readEnd { read.gate->m_running };
+    const XValueReadGate::Reading reading(*read.gate);
 
     // Each step on the proxy: the read may run without holding it (a removed proxy gets none).
-    const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) { return onDSPProxy(reach, fn); };
+    const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) {
+        return XProxyLifetime::XreachAs<XDravikDSPDeviceProxy>(reach, fn);
+    };
 
     const juce::Array<XDSPParameterID*> proxied = xproxiedParameters(id != nullptr ? static_cast<long long>(id->XgetDeviceID()) : 0);
     if (read.behaviour == OrvaneDSPDeviceProxyBehaviour_ReadAll)

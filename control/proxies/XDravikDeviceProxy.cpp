@@ -217,10 +217,7 @@ bool XDravikDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
 {
     StatusWork work;
     const bool changed = XsetDeviceIDStatusFlagDeferringWork(flags, work);
-    XcarryOutStatusWork(work, [this](const std::function<void(XDravikDeviceProxy&)>& fn) {
-        fn(*this);
-        return true;
-    });
+    XcarryOutStatusWork(work, XProxyLifetime::XreachHeld<XDravikDeviceProxy>(*this));
     return changed;
 }
 

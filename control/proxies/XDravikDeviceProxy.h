@@ -8,6 +8,7 @@
 // Every operation that needs the identity uses it only when it is an own-family record;
 // otherwise it does nothing and answers false, 0 or "".
 #include "proxies/XDeviceProxy.h"
+#include "proxies/XProxyLifetime.h"
 
 #include "identity/XDravikDeviceID.h"
 #include "image/XOrvaneFirmware.h"
@@ -68,7 +69,7 @@ public:
     };
     /** Runs fn on the proxy while it is still there, holding it meanwhile; false when it is
         gone (fn not run). */
-    using Reach = std::function<bool(const std::function<void(XDravikDeviceProxy&)>&)>;
+    using Reach = XProxyReach<XDravikDeviceProxy>;
 
     /** The heartbeat's status word: follows the upgrading bit, and carries out what it asks
         for at once (XcarryOutStatusWork on this proxy). */

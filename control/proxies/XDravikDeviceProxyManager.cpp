@@ -274,14 +274,9 @@ void XDravikDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsig
     // round trips, and a reply (XDeviceInfoReceived) asks for the message-thread lock, where a
     // removal may be waiting for the uses to end. What it brings goes to the device's proxy
     // under a use of a moment each time, while the device has one.
-    XDravikDeviceProxy::XcarryOutStatusWork(work, [this, key](const std::function<void(XDravikDeviceProxy&)>& fn) {
-        Use use;
+    XDravikDeviceProxy::XcarryOutStatusWork(work, XProxyLifetime::XreachByLookUp<XDravikDeviceProxy>([this, key](Use& use) {
         xuseProxy(use, key);
-        if (use.get() == nullptr)
-            return false;
-        fn(*use.get());
-        return true;
-    });
+    }));
 }
 
 void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, bool started, bool finished,
@@ -297,7 +292,7 @@ void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, boo
 
 void XDravikDeviceProxyManager::XDeviceCheckDSPAllowUpdate(std::uint64_t id)
 {
-    std::shared_ptr<XDravikDSPDeviceProxy::ValueReadGate> gate;
+    std::shared_ptr<XValueReadGate> gate;
     {
         Use use;
         xuseProxy(use, static_cast<long long>(id));

@@ -10,6 +10,7 @@
 #include "service/XPellanorService.h"
 #include "setting/XSystemSetting.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,19 +33,6 @@ std::int32_t bigEndian32(const unsigned char* bytes)
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16)
                                      | (static_cast<std::uint32_t>(bytes[2]) << 8) | static_cast<std::uint32_t>(bytes[3]));
 }
-
-/** Clears a flag when it goes out of scope. */
-class FlagRelease
-{
-public:
-    explicit FlagRelease(std::atomic<bool>& flag) : m_flag(flag) {}
-    ~FlagRelease() { m_flag = false; }
-    FlagRelease(const FlagRelease&) = delete;
-    FlagRelease& operator=(const FlagRelease&) = delete;
-
-private:
-    std::atomic<bool>& m_flag;
-};
 } // namespace
 
 XPellanorDSPDeviceProxy::XPellanorDSPDeviceProxy(XDeviceID* identity) : XPellanorDeviceProxy(identity)
@@ -364,36 +352,79 @@ bool XPellanorDSPDeviceProxy::xcheckDSPDeviceOnlineParticalReadAction()
 
 bool XPellanorDSPDeviceProxy::XupdateAllDSPValueFromNetwork()
 {
-    if (m_valueReadInProgress.exchange(true))
-        return true; // a read is already running
-    const FlagRelease release(m_valueReadInProgress);
-    const juce::ScopedLock reading(m_valueReadLock);
+    return xreadCurrentValues(XgetDeviceIDObj(), xstartValueRead(), XProxyLifetime::XreachHeld<XPellanorDeviceProxy>(*this));
+}
 
-    switch (C_proxyBehaviour.load())
+bool XPellanorDSPDeviceProxy::XupdateAllDSPValueWithoutHolding(const Reach& reach)
+{
+    // The requests name the device by its address, MAC and ID only: a copy serves.
+    XPellanorDeviceID device;
+    bool identified = false;
+    ValueRead read;
+    const bool there = XProxyLifetime::XreachAs<XPellanorDSPDeviceProxy>(reach, [&](XPellanorDSPDeviceProxy& proxy) {
+        if (auto* id = proxy.XgetDeviceIDObj())
+        {
+            device.XcopyFromIDObject(id, true);
+            identified = true;
+        }
+        read = proxy.xstartValueRead();
+    });
+    if (!there)
+        return false;
+    return xreadCurrentValues(identified ? &device : nullptr, read, reach);
+}
+
+XPellanorDSPDeviceProxy::ValueRead XPellanorDSPDeviceProxy::xstartValueRead()
+{
+    ValueRead read;
+    if (m_valueRead->XclaimRead())
+        read.gate = m_valueRead;
+    read.behaviour = C_proxyBehaviour.load();
+    return read;
+}
+
+bool XPellanorDSPDeviceProxy::xreadCurrentValues(XDeviceID* id, const ValueRead& read, const Reach& reach)
+{
+    if (read.gate == nullptr)
+        return true; // a read is already running
+    const XValueReadGate::Reading reading(*read.gate);
+
+    // Each step on the proxy: the read may run without holding it (a removed proxy gets none).
+    const auto onProxy = [&reach](const std::function<void(XPellanorDSPDeviceProxy&)>& fn) {
+        return XProxyLifetime::XreachAs<XPellanorDSPDeviceProxy>(reach, fn);
+    };
+    auto* service = XPellanorService::XgetInstance();
+    switch (read.behaviour)
     {
         case OrvaneDSPDeviceProxyBehaviour_FullRead:
         {
             std::vector<unsigned char> buffer(C_currentValueBufferSize, 0);
-            if (!m_loadingInProgress)
-            {
-                m_progressStepTotal = 1;
-                m_progressStepDone = 0;
-            }
-            const bool done = XPellanorService::XgetInstance()->XreadCurrentDSPValueFromDevice(
-                                  XgetDeviceIDObj(), buffer.data(), C_currentValueBufferSize)
-                              && xapplyDeviceCurrentValueToDSPProxy(buffer.data());
-            m_loadingInProgress = false;
-            m_progressStepTotal = 0;
-            m_progressStepDone = 0;
-            return done;
+            onProxy([](XPellanorDSPDeviceProxy& proxy) {
+                if (!proxy.m_loadingInProgress)
+                {
+                    proxy.m_progressStepTotal = 1;
+                    proxy.m_progressStepDone = 0;
+                }
+            });
+            const bool done = service->XreadCurrentDSPValueFromDevice(id, buffer.data(), C_currentValueBufferSize);
+            bool applied = false;
+            if (done)
+                onProxy([&](XPellanorDSPDeviceProxy& proxy) { applied = proxy.xapplyDeviceCurrentValueToDSPProxy(buffer.data()); });
+            onProxy([](XPellanorDSPDeviceProxy& proxy) {
+                proxy.m_loadingInProgress = false;
+                proxy.m_progressStepTotal = 0;
+                proxy.m_progressStepDone = 0;
+            });
+            return done && applied;
         }
         case OrvaneDSPDeviceProxyBehaviour_PartialRead:
         {
             juce::Array<XDSPParameterID*> parameters;
-            XDSPProxyManager::XgetInstance()->XgetAllDSPProxyParametersForDevice(static_cast<long long>(XgetDeviceID()),
-                                                                               parameters);
+            if (id != nullptr)
+                XDSPProxyManager::XgetInstance()->XgetAllDSPProxyParametersForDevice(static_cast<long long>(id->XgetDeviceID()),
+                                                                                   parameters);
             if (!parameters.isEmpty())
-                XPellanorService::XgetInstance()->XsendDeviceDSPMultiReadRequest(XgetDeviceIDObj(), parameters);
+                service->XsendDeviceDSPMultiReadRequest(id, parameters);
             return true;
         }
         default: return true;

@@ -8,9 +8,13 @@
 // multi-read request for the parameters whose proxy holds a reference and needs queries.
 //
 // A current-value read runs once at a time: a second one started meanwhile ends at once, and
-// the read holds the value-read lock for its whole length.
+// the read holds the value-read gate for its whole length. A read may be made without holding
+// the proxy (the one a preset recall asks for on the service's thread): it reaches the proxy for
+// a moment for each step that needs it, and a removal of the proxy does not wait for it.
 #include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XPellanorDeviceProxy.h"
+#include "proxies/XProxyLifetime.h"
+#include "proxies/XValueReadGate.h"
 
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
 #include "image/XDSPOrvaneSchematic.h"
@@ -18,6 +22,7 @@
 #include "image/XDSPPellanorPreset.h"
 
 #include <atomic>
+#include <memory>
 
 class XDSPProxy;
 
@@ -64,8 +69,16 @@ public:
     void XobtainDeviceSchematicAndPresetData(XDSPOrvaneNetlist*& netlist, XDSPOrvaneSchematic*& schematic,
                                              XDSPOrvanePreset*& presets);
 
+    /** Runs a step on the device's proxy while it has one, holding it meanwhile. */
+    using Reach = XProxyReach<XPellanorDeviceProxy>;
+
     /** Reads the current values by the behaviour; true when a read is already running. */
     bool XupdateAllDSPValueFromNetwork();
+    /** The same read made without holding the proxy: reach finds the device's proxy for each
+        step on it (the start, the progress, what the answer brings), and the requests go out
+        on a copy of its identity. A removal of the proxy meanwhile is not waited for; what the
+        device answers after it is dropped. False when the device has no DSP proxy. */
+    static bool XupdateAllDSPValueWithoutHolding(const Reach& reach);
     /** The full check: netlist, schematic and presets against the mirror, then (readValues)
         the values. True at once when another check runs. */
     bool xcheckDSPDeviceOnlineAction(bool force, bool readValues, bool updateCache);
@@ -87,6 +100,17 @@ public:
 private:
     XPellanorDeviceID* xidentity() const;
     bool xcameOnline();
+    /** A current-value read as it starts on the proxy: the gate claimed (null: a read runs
+        already, and this one ends at once with success) and the behaviour it reads by. */
+    struct ValueRead
+    {
+        std::shared_ptr<XValueReadGate> gate;
+        OrvaneDSPDeviceProxyBehaviour behaviour = OrvaneDSPDeviceProxyBehaviour_FullRead;
+    };
+    ValueRead xstartValueRead();
+    /** The read itself, under the gate, with the identity; the progress and what the device
+        sends back go to the proxy through reach. */
+    static bool xreadCurrentValues(XDeviceID* id, const ValueRead& read, const Reach& reach);
 
     juce::CriticalSection m_referenceLock;
     XDSPPellanorNetlist m_netlist;
@@ -95,9 +119,7 @@ private:
     XDSPPellanor3rdPartyControlConfig m_config;
     XDSPPellanorPreset m_presets;
     std::atomic<int> m_periodicReadCounter { 0 };
-    // One test-and-set: of two reads started at once exactly one runs.
-    std::atomic<bool> m_valueReadInProgress { false };
-    juce::CriticalSection m_valueReadLock;
+    std::shared_ptr<XValueReadGate> m_valueRead = std::make_shared<XValueReadGate>();
     // Guards the images and the identity's configuration fields between the online check,
     // the definition cache and the accessors.
     mutable juce::CriticalSection m_imageLock;

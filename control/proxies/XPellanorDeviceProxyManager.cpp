@@ -498,14 +498,16 @@ void XPellanorDeviceProxyManager::XDeviceInfoReceived(uint64_t deviceID, XDevice
 void XPellanorDeviceProxyManager::XDevicePresetRecalled(uint64_t deviceID)
 {
     // A recall changes the device's values behind its parameter proxies: they are read again
-    // at once, on the service's thread.
-    Use use;
-    {
-        const juce::ScopedLock lock(m_lock);
-        use.take(dynamic_cast<XPellanorDSPDeviceProxy*>(m_idIndex[static_cast<long long>(deviceID)]));
-    }
-    if (auto* dsp = dynamic_cast<XPellanorDSPDeviceProxy*>(use.get()))
-        dsp->XupdateAllDSPValueFromNetwork();
+    // at once, on the service's thread. The read waits for the device's answers without a use
+    // of the proxy (a removal, on the message thread too, waits for the uses to end): its
+    // requests go out on a copy of the identity, and each of its steps on the proxy takes the
+    // device's proxy into use for a moment, while the device has one.
+    const auto id = static_cast<long long>(deviceID);
+    XPellanorDSPDeviceProxy::XupdateAllDSPValueWithoutHolding(
+        XProxyLifetime::XreachByLookUp<XPellanorDeviceProxy>([this, id](XProxyUse<XPellanorDeviceProxy>& use) {
+            const juce::ScopedLock lock(m_lock);
+            use.take(m_idIndex[id]);
+        }));
 }
 
 void XPellanorDeviceProxyManager::XDeviceNetlistRenewed(uint64_t deviceID)

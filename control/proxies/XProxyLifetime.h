@@ -3,9 +3,13 @@
 // it. A manager's use of a proxy counts as a running command from the look-up under the
 // manager's lock until the handler is done with it, and a removed proxy is deleted only after
 // every command on it has ended, so that nobody deletes a proxy under a worker or a handler.
+// Work that waits for the network (a request and its round trips) is done without a use: it
+// reaches the proxy anew, for a moment, for each step that needs it.
 #include "proxies/XDeviceProxy.h"
 
 #include <juce_events/juce_events.h>
+
+#include <functional>
 
 /** One use of a proxy, counted as a running command while it is held. */
 template <class Proxy>
@@ -43,6 +47,12 @@ private:
     Proxy* m_proxy = nullptr;
 };
 
+/** Runs fn on the device's proxy while it is still there, holding it meanwhile; false when it
+    is gone (fn not run). Work made without holding a proxy reaches it through one for each of
+    its steps on the proxy, and never waits for the network inside fn. */
+template <class Proxy>
+using XProxyReach = std::function<bool(const std::function<void(Proxy&)>&)>;
+
 /** The hash of the managers' device-ID indexes. */
 struct XProxyIDHash
 {
@@ -54,6 +64,46 @@ struct XProxyIDHash
 
 namespace XProxyLifetime
 {
+/** The reach of a caller that holds the proxy itself (a command running on it): always there. */
+template <class Proxy>
+XProxyReach<Proxy> XreachHeld(Proxy& proxy)
+{
+    return [&proxy](const std::function<void(Proxy&)>& fn) {
+        fn(proxy);
+        return true;
+    };
+}
+
+/** The reach of a manager: lookUp takes the device's proxy into use under the manager's lock
+    (or leaves the use empty when there is none), for each step anew; the use ends with the step. */
+template <class Proxy, class LookUp>
+XProxyReach<Proxy> XreachByLookUp(LookUp lookUp)
+{
+    return [lookUp](const std::function<void(Proxy&)>& fn) {
+        XProxyUse<Proxy> use;
+        lookUp(use);
+        if (use.get() == nullptr)
+            return false;
+        fn(*use.get());
+        return true;
+    };
+}
+
+/** Runs fn on the proxy that reach finds, when it is a Derived; whether it ran. */
+template <class Derived, class Proxy, class Fn>
+bool XreachAs(const XProxyReach<Proxy>& reach, Fn&& fn)
+{
+    bool reached = false;
+    reach([&](Proxy& proxy) {
+        if (auto* derived = dynamic_cast<Derived*>(&proxy))
+        {
+            fn(*derived);
+            reached = true;
+        }
+    });
+    return reached;
+}
+
 /** Deletes a proxy that no index holds any more, the one way every deleter of a device proxy
     goes (a manager's removal, its destructor, the engine's shutdown through it): waits for the
     commands running on it, takes it off the tick without the went-offline work and waits for a

@@ -5,6 +5,7 @@
 // the device and deploying a design into it.
 #include "PellanorDSPPeer.h"
 #include "PellanorProxyNetTestSupport.h"
+#include "PellanorValueBufferSupport.h"
 
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
 #include "parameter/XDSPOrvaneParameterID.h"
@@ -13,8 +14,10 @@
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XPellanorDSPDeviceProxy.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 using namespace dravik::test;
 
@@ -31,6 +34,11 @@ protected:
     }
     void TearDown() override
     {
+        // As the engine stops: the device proxies go before the parameter proxies, since a DSP
+        // device proxy lets go of the parameters it holds as it goes.
+        manager->XstopService();
+        XPellanorDeviceProxyManager::XclearInstance();
+        manager = nullptr;
         parameters->XstopService();
         XDSPProxyManager::XclearInstance();
         PellanorProxyNetTest::TearDown();
@@ -289,6 +297,127 @@ TEST_F(PellanorParameterProxy, ARecalledPresetIsReadBackIntoTheParametersInUseAt
         << proxy->XgetProxyDSPValue().toString();
     proxy->XremoveReference();
 }
+
+TEST_F(PellanorParameterProxy, UnderTheFullReadARecalledPresetBringsTheWholeValueBufferToTheDevicesParameters)
+{
+    const auto id = static_cast<long long>(deviceID());
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    pellanorNetlistWith(*device, deviceID(), { 7, 8 });
+    XPellanorDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_FullRead;
+    // A third value: the netlist's table ends after two entries.
+    sim->setReadImage(PellanorCPU_PresetReadData, pellanorValueBuffer({ 31, -12, 99 }));
+
+    const size_t told = heardCount("recalled ");
+    ASSERT_TRUE(udp.broadcast(pellanor::C_udpPort, pellanor::cpuFrame(PellanorCPU_PresetRecalledNotice, mac())));
+    ASSERT_TRUE(eventually([&] { return heardCount("recalled ") > told; }));
+    bool askedForTheValues = false;
+    for (const auto& request : sim->requests())
+        askedForTheValues = askedForTheValues
+                            || (request.command == PellanorCPU_PresetReadBegin && request.preset == XPellanorService::C_currentValuePreset);
+    EXPECT_TRUE(askedForTheValues);
+
+    // The netlist names no module definitions: the keys it makes have none.
+    const auto keyFromTheNetlist = [this](unsigned short permID) {
+        auto key = keyOf(permID);
+        key.XsetModuleDefinitionName(juce::String());
+        key.XregenerateProxyKey();
+        return key;
+    };
+    auto first = keyFromTheNetlist(7), second = keyFromTheNetlist(8), third = keyFromTheNetlist(9);
+    XDSPProxy* a = parameters->XgetExistingDSPProxyObject(id, &first);
+    XDSPProxy* b = parameters->XgetExistingDSPProxyObject(id, &second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->XgetProxyDSPValue(), juce::var(31));
+    EXPECT_EQ(b->XgetProxyDSPValue(), juce::var(-12));
+    EXPECT_EQ(parameters->XgetExistingDSPProxyObject(id, &third), nullptr);
+    // The device's proxy holds the parameters it made, and the read's progress is over.
+    EXPECT_EQ(device->XgetNumberOfReferencedDSPProxies(), 2);
+    EXPECT_FALSE(device->XisDeviceLoadingInProgress());
+}
+
+/** A behaviour of the DSP proxies and the request of its read that the device holds back. */
+struct RecallRead
+{
+    const char* name;
+    OrvaneDSPDeviceProxyBehaviour behaviour;
+    bool (*isTheRead)(const PellanorFrame& frame);
+};
+
+void PrintTo(const RecallRead& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// The behaviour is the manager's again in the next case: its start sets it.
+class PellanorRecallRead : public PellanorParameterProxy, public testing::WithParamInterface<RecallRead>
+{
+};
+
+// The read a recall asks for runs at once on the service's thread and waits for the device's
+// answers. While it waits, nothing holds the device's proxy: a removal of the proxy meanwhile
+// (here of the offline proxy, as the saved device list removes it) ends before the device has
+// answered, and the read ends on its own when the answer comes.
+TEST_P(PellanorRecallRead, HoldsNoUseOfTheProxyAndARemovalMeanwhileEndsBeforeTheDeviceAnswers)
+{
+    const auto id = static_cast<long long>(deviceID());
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    auto used = keyOf(7);
+    XDSPProxy* parameter = parameters->XgetDSPProxyObject(id, &used);
+    ASSERT_NE(parameter, nullptr);
+    parameter->XaddReference();
+    // Offline, so that it may be removed, once its came-online and went-offline work has ended.
+    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    manager->XsetDeviceProxyOffline(deviceID());
+    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    XPellanorDSPDeviceProxy::C_proxyBehaviour = GetParam().behaviour;
+
+    Gate reply;
+    const auto isTheRead = GetParam().isTheRead;
+    sim->setResponder([&reply, isTheRead](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+        if (isTheRead(frame))
+            reply.wait();
+        return std::nullopt;
+    });
+    const size_t told = heardCount("recalled ");
+    ASSERT_TRUE(udp.broadcast(pellanor::C_udpPort, pellanor::cpuFrame(PellanorCPU_PresetRecalledNotice, mac())));
+    const bool asked = reply.someoneWaits();
+    EXPECT_TRUE(asked) << "the recall's read did not reach the device";
+    const int usesDuringTheRead = asked ? device->XgetRunningCommandCount() : -1;
+
+    std::atomic<bool> removed { false };
+    std::thread removal([&] {
+        EXPECT_TRUE(manager->XremoveOfflineProxy(deviceID()));
+        removed = true;
+    });
+    const bool removedDuringTheRead = asked && eventually([&] { return removed.load(); });
+    // The listener after the manager hears of the recall once the manager's handler returned.
+    const bool readStillWaiting = heardCount("recalled ") == told;
+    reply.release();
+    removal.join();
+    EXPECT_TRUE(eventually([&] { return heardCount("recalled ") > told; })) << "the read did not end";
+    sim->setResponder({});
+
+    EXPECT_EQ(usesDuringTheRead, 0) << "the proxy was held across the read's round trips";
+    EXPECT_TRUE(removedDuringTheRead) << "the removal waited for the device's answer";
+    EXPECT_TRUE(readStillWaiting) << "the read had ended before the removal did";
+    EXPECT_EQ(manager->XgetPellanorDeviceProxy(id), nullptr);
+    parameter->XremoveReference();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Behaviours, PellanorRecallRead,
+    testing::Values(RecallRead { "WholeValueBuffer", OrvaneDSPDeviceProxyBehaviour_FullRead,
+                                 [](const PellanorFrame& frame) {
+                                     return frame.command == PellanorCPU_PresetReadBegin
+                                            && frame.preset == XPellanorService::C_currentValuePreset;
+                                 } },
+                    RecallRead { "ParametersInUse", OrvaneDSPDeviceProxyBehaviour_PartialRead,
+                                 [](const PellanorFrame& frame) { return frame.payloadType == PellanorPayloadType_MultiDSP; } }),
+    [](const testing::TestParamInfo<RecallRead>& info) { return std::string(info.param.name); });
 
 TEST_F(PellanorParameterProxy, ADeployedThirdPartyConfigurationIsVerifiedAndCachedForItsDevice)
 {

@@ -157,12 +157,8 @@ bool XCantorelleDSPDeviceProxy::XupdateAllDSPValueFromNetwork()
     const juce::ScopedLock lock(m_readLock);
 
     // Copies of the keys: a key belongs to its proxy, which may go while a request runs.
-    juce::Array<XDSPParameterID*> parameters;
-    manager->XgetAllDSPProxyParametersForDevice(static_cast<juce::int64>(XgetDeviceID()), parameters);
-    std::vector<XDSPCantorelleParameterID> keys;
-    for (auto* parameter : parameters)
-        if (auto* cantorelle = dynamic_cast<XDSPCantorelleParameterID*>(parameter))
-            keys.push_back(*cantorelle);
+    std::vector<XDSPCantorelleParameterID> keys =
+        manager->XcopyAllDSPProxyParametersForDevice<XDSPCantorelleParameterID>(static_cast<juce::int64>(XgetDeviceID()));
 
     for (auto& key : keys)
     {

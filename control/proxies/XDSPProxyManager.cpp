@@ -389,14 +389,19 @@ XDSPProxy* XDSPProxyManager::xuseOrCreate(long long deviceID, XDSPParameterID* k
     }
 }
 
-void XDSPProxyManager::XgetAllDSPProxyParametersForDevice(long long deviceID, juce::Array<XDSPParameterID*>& out)
+void XDSPProxyManager::xforEachQueriedParameter(long long deviceID, const std::function<void(XDSPParameterID&)>& action)
 {
     const juce::ScopedLock lock(m_lock);
     if (auto* map = m_proxies[deviceID])
         for (auto it = map->begin(); it != map->end(); ++it)
             if (auto* key = it.getValue()->XgetProxyDSPParameter();
                 key != nullptr && it.getValue()->XisProxyHasReference() && key->XneedPeriodicQueryFromNetwork())
-                out.add(key);
+                action(*key);
+}
+
+void XDSPProxyManager::XgetAllDSPProxyParametersForDevice(long long deviceID, juce::Array<XDSPParameterID*>& out)
+{
+    xforEachQueriedParameter(deviceID, [&out](XDSPParameterID& key) { out.add(&key); });
 }
 
 void XDSPProxyManager::XgetAllSubscriptionTargetForDevice(long long deviceID, juce::StringArray& out)

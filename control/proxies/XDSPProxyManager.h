@@ -86,6 +86,18 @@ public:
     /** Appends the keys of the device's referenced proxies that want a periodic query. The
         keys belong to the proxies: valid while the caller holds a reference on them. */
     void XgetAllDSPProxyParametersForDevice(long long deviceID, juce::Array<XDSPParameterID*>& out);
+    /** Copies of those keys that are of the kind Key, made under the registry's lock, so that a
+        read that waits for its device on them outlives a proxy let go meanwhile. */
+    template <class Key>
+    std::vector<Key> XcopyAllDSPProxyParametersForDevice(long long deviceID)
+    {
+        std::vector<Key> copies;
+        xforEachQueriedParameter(deviceID, [&copies](XDSPParameterID& key) {
+            if (auto* typed = dynamic_cast<Key*>(&key))
+                copies.push_back(*typed);
+        });
+        return copies;
+    }
     /** Replaces out with copies of the device's subscribed targets. */
     void XgetAllSubscriptionTargetForDevice(long long deviceID, juce::StringArray& out);
     void XgetAllDSPProxyDeviceID(juce::Array<juce::int64>& out);
@@ -140,6 +152,9 @@ private:
     void xdeliverCurrentValue(XDSPParameterID* key, const std::function<juce::var(XDSPProxy*)>& valueFor);
     /** Runs the action on every proxy of the device, the lock held. */
     void xforEachProxyOfDevice(long long deviceID, const std::function<void(XDSPProxy&)>& action);
+    /** Runs the action on the key of every referenced proxy of the device that wants a periodic
+        query, the lock held. */
+    void xforEachQueriedParameter(long long deviceID, const std::function<void(XDSPParameterID&)>& action);
     void xgenericDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create, const char* nullLine);
     void xcleanup();
     /** Deletes proxies the maps no longer hold, once nothing runs on them, under the

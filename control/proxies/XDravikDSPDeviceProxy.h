@@ -16,6 +16,7 @@
 #include "image/XDSPDravikPreset.h"
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
 #include "image/XDSPOrvaneSchematic.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 
 #include <atomic>
 #include <cstdint>
@@ -169,10 +170,10 @@ protected:
     /** The read of the proxied parameters (behaviour 1): the processor's parameters in one
         multiple read, its controller's in another (or with them). True unless a request
         failed. */
-    static bool xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied, bool controllerApart);
-    /** Copies of the own family's keys: "/CTL/" targets to controller (to dsp with the rest when
-        there is no controller list), the others to dsp; keys of other kinds are left out. */
-    static void xsplitProxiedParameters(const juce::Array<XDSPParameterID*>& proxied, juce::OwnedArray<XDSPParameterID>& dsp,
+    static bool xreadProxiedValues(XDravikDeviceID* id, const std::vector<XDSPOrvaneParameterID>& proxied, bool controllerApart);
+    /** The keys: "/CTL/" targets to controller (to dsp with the rest when there is no
+        controller list), the others to dsp. */
+    static void xsplitProxiedParameters(const std::vector<XDSPOrvaneParameterID>& proxied, juce::OwnedArray<XDSPParameterID>& dsp,
                                         juce::OwnedArray<XDSPParameterID>* controller);
     /** Hands the records of a current-value buffer to the DSP parameter proxies. */
     bool xapplyDeviceCurrentValueToDSPProxy(unsigned char* buffer, unsigned int length);
@@ -220,8 +221,10 @@ private:
     /** Reads a whole local file and sends it to the device file; a missing or unreadable local
         file counts as sent. */
     bool xsendLocalFile(XDravikDeviceID* id, const juce::File& local, const juce::String& deviceFile, bool& sent);
-    /** The parameter keys of the device's proxied parameters that need periodic queries. */
-    static juce::Array<XDSPParameterID*> xproxiedParameters(long long deviceID);
+    /** Copies of the own family's keys of the device's proxied parameters that need periodic
+        queries: a key belongs to its parameter proxy, which another holder may let go while the
+        read waits for the device. */
+    static std::vector<XDSPOrvaneParameterID> xproxiedParameters(long long deviceID);
     /** Marks the device's DSP parameter proxies online or offline. */
     void xupdateParameterProxiesOnline(bool online);
 

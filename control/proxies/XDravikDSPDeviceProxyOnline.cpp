@@ -435,7 +435,7 @@ bool XDravikDSPDeviceProxy::xreadCurrentValues(XDravikDeviceID* id, const ValueR
         return XProxyLifetime::XreachAs<XDravikDSPDeviceProxy>(reach, fn);
     };
 
-    const juce::Array<XDSPParameterID*> proxied = xproxiedParameters(id != nullptr ? static_cast<long long>(id->XgetDeviceID()) : 0);
+    const std::vector<XDSPOrvaneParameterID> proxied = xproxiedParameters(id != nullptr ? static_cast<long long>(id->XgetDeviceID()) : 0);
     if (read.behaviour == OrvaneDSPDeviceProxyBehaviour_ReadAll)
     {
         onProxy([](XDravikDSPDeviceProxy& proxy) {
@@ -446,7 +446,7 @@ bool XDravikDSPDeviceProxy::xreadCurrentValues(XDravikDeviceID* id, const ValueR
             }
         });
         bool done = true;
-        if (id != nullptr && (service()->XgetConstructNewProxyObjectMode() || !proxied.isEmpty()))
+        if (id != nullptr && (service()->XgetConstructNewProxyObjectMode() || !proxied.empty()))
         {
             juce::HeapBlock<unsigned char> buffer(C_currentValueBufferSize, true);
             std::uint32_t length = C_currentValueBufferSize;
@@ -464,7 +464,7 @@ bool XDravikDSPDeviceProxy::xreadCurrentValues(XDravikDeviceID* id, const ValueR
     return true;
 }
 
-bool XDravikDSPDeviceProxy::xreadProxiedValues(XDravikDeviceID* id, const juce::Array<XDSPParameterID*>& proxied,
+bool XDravikDSPDeviceProxy::xreadProxiedValues(XDravikDeviceID* id, const std::vector<XDSPOrvaneParameterID>& proxied,
                                                bool controllerApart)
 {
     juce::OwnedArray<XDSPParameterID> dsp, controller;

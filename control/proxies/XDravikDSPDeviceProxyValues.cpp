@@ -8,30 +8,24 @@
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
 
-void XDravikDSPDeviceProxy::xsplitProxiedParameters(const juce::Array<XDSPParameterID*>& proxied,
+void XDravikDSPDeviceProxy::xsplitProxiedParameters(const std::vector<XDSPOrvaneParameterID>& proxied,
                                                     juce::OwnedArray<XDSPParameterID>& dsp,
                                                     juce::OwnedArray<XDSPParameterID>* controller)
 {
-    for (auto* key : proxied)
+    for (const auto& key : proxied)
     {
-        const auto* own = dynamic_cast<const XDSPOrvaneParameterID*>(key);
-        if (own == nullptr)
-            continue; // only the own family's parameters are read over this device's protocol
-        // A copy: the key belongs to its parameter proxy, which another holder may let go
-        // while the read waits for the device.
-        auto* copy = new XDSPOrvaneParameterID();
-        copy->XcopyFromIDObject(own);
+        auto* copy = new XDSPOrvaneParameterID(key);
         copy->XregenerateProxyKey();
-        (controller != nullptr && own->XgetProtocolTargetString().startsWith("/CTL/") ? *controller : dsp).add(copy);
+        (controller != nullptr && key.XgetProtocolTargetString().startsWith("/CTL/") ? *controller : dsp).add(copy);
     }
 }
 
-juce::Array<XDSPParameterID*> XDravikDSPDeviceProxy::xproxiedParameters(long long deviceID)
+std::vector<XDSPOrvaneParameterID> XDravikDSPDeviceProxy::xproxiedParameters(long long deviceID)
 {
-    juce::Array<XDSPParameterID*> keys;
+    // Only the own family's parameters are read over this device's protocol.
     if (auto* manager = XDSPProxyManager::XgetInstance())
-        manager->XgetAllDSPProxyParametersForDevice(deviceID, keys);
-    return keys;
+        return manager->XcopyAllDSPProxyParametersForDevice<XDSPOrvaneParameterID>(deviceID);
+    return {};
 }
 
 void XDravikDSPDeviceProxy::xupdateParameterProxiesOnline(bool online)

@@ -419,10 +419,15 @@ bool XPellanorDSPDeviceProxy::xreadCurrentValues(XDeviceID* id, const ValueRead&
         }
         case OrvaneDSPDeviceProxyBehaviour_PartialRead:
         {
-            juce::Array<XDSPParameterID*> parameters;
+            // Copies of the keys: a key belongs to its parameter proxy, which another holder may
+            // let go while the batches wait for the device.
+            std::vector<XDSPOrvaneParameterID> keys;
             if (id != nullptr)
-                XDSPProxyManager::XgetInstance()->XgetAllDSPProxyParametersForDevice(static_cast<long long>(id->XgetDeviceID()),
-                                                                                   parameters);
+                keys = XDSPProxyManager::XgetInstance()->XcopyAllDSPProxyParametersForDevice<XDSPOrvaneParameterID>(
+                    static_cast<long long>(id->XgetDeviceID()));
+            juce::Array<XDSPParameterID*> parameters;
+            for (auto& key : keys)
+                parameters.add(&key);
             if (!parameters.isEmpty())
                 service->XsendDeviceDSPMultiReadRequest(id, parameters);
             return true;

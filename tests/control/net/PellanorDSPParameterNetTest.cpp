@@ -11,13 +11,20 @@
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "pellanor/XPellanorCPUInfoMessages.h"
 #include "pellanor/XPellanorCPUMessage.h"
+#include "pellanor/XPellanorDSPMessage.h"
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XPellanorDSPDeviceProxy.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace dravik::test;
 
@@ -178,6 +185,145 @@ TEST_F(PellanorParameterProxy, AReadStartedWhileOneRunsEndsAtOnceWithoutAskingTh
     EXPECT_EQ(multiReads(*sim), before + 2);
     sim->setResponder({});
     proxy->XremoveReference();
+}
+
+/** A parameter by the fields its record in a multi-read request carries. */
+std::string recordOf(const XDSPOrvaneParameterID& parameter)
+{
+    std::ostringstream text;
+    text << parameter.XgetModuleDefinitionName().toStdString() << '/' << parameter.XgetModulePermID() << '/'
+         << int(parameter.XgetDSPModType()) << '/' << int(parameter.XgetDSPChannelID()) << '/'
+         << int(parameter.XgetDSPAuxID()) << '/' << int(parameter.XgetDSPParamID());
+    return text.str();
+}
+
+/** The parameters a multi-read request asks for, in its order. */
+std::vector<XDSPOrvaneParameterID> askedFor(const PellanorFrame& request)
+{
+    std::vector<XDSPOrvaneParameterID> asked;
+    const auto payload = request.payload();
+    if (payload.size() < 2)
+        return asked;
+    const size_t count = (size_t(payload[0]) << 8) | payload[1];
+    const size_t size = XPellanorDSPReadPayload::C_recordSize;
+    for (size_t k = 0; k < count && 2 + (k + 1) * size <= payload.size(); ++k)
+    {
+        XDSPOrvaneParameterID parameter;
+        XPellanorDSPReadPayload::XreadRecord(payload.data() + 2 + k * size, parameter, false);
+        asked.push_back(parameter);
+    }
+    return asked;
+}
+
+// The partial read asks for the parameters in use in batches, a round trip each. A holder may
+// let go of the parameters of a later batch while an earlier one waits for the device, and the
+// clean-up on the next tick deletes their proxies and the keys they own. The later batch still
+// asks for what the read began with: neither for freed keys nor for parameters taken meanwhile.
+TEST_F(PellanorParameterProxy, ALaterBatchOfThePartialReadAsksForWhatTheReadBeganWithThoughItsProxiesWentMeanwhile)
+{
+    const auto id = static_cast<long long>(deviceID());
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    // More parameters in use than one request holds.
+    constexpr int C_batch = XPellanorService::C_multiReadBatchSize;
+    constexpr int C_inUse = C_batch + 20;
+    std::map<unsigned short, XDSPProxy*> inUse;
+    for (unsigned short permID = 100; permID < 100 + C_inUse; ++permID)
+    {
+        auto key = keyOf(permID);
+        XDSPProxy* proxy = parameters->XgetDSPProxyObject(id, &key);
+        ASSERT_NE(proxy, nullptr);
+        proxy->XaddReference();
+        inUse[permID] = proxy;
+    }
+
+    std::mutex batchLock;
+    std::vector<std::vector<XDSPOrvaneParameterID>> batches;
+    Gate firstAnswer;
+    sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+        if (frame.payloadType != PellanorPayloadType_MultiDSP)
+            return std::nullopt;
+        bool first = false;
+        {
+            const std::lock_guard<std::mutex> guard(batchLock);
+            batches.push_back(askedFor(frame));
+            first = batches.size() == 1;
+        }
+        if (first)
+            firstAnswer.wait();
+        return std::nullopt;
+    });
+    std::thread read([&] { EXPECT_TRUE(device->XupdateAllDSPValueFromNetwork()); });
+    const bool held = firstAnswer.someoneWaits();
+    EXPECT_TRUE(held) << "the first batch did not reach the device";
+
+    std::vector<unsigned short> later;
+    std::vector<XDSPProxy*> takenMeanwhile;
+    if (held)
+    {
+        std::vector<XDSPOrvaneParameterID> first;
+        {
+            const std::lock_guard<std::mutex> guard(batchLock);
+            first = batches.front();
+        }
+        for (const auto& [permID, proxy] : inUse)
+            if (std::none_of(first.begin(), first.end(),
+                             [permID = permID](const auto& asked) { return asked.XgetModulePermID() == permID; }))
+                later.push_back(permID);
+        EXPECT_EQ(later.size(), size_t(C_inUse - C_batch));
+        for (const auto permID : later)
+        {
+            inUse[permID]->XremoveReference();
+            inUse.erase(permID);
+        }
+        const auto deleted = [&] {
+            for (const auto permID : later)
+                if (auto key = keyOf(permID); parameters->XgetExistingDSPProxyObject(id, &key) != nullptr)
+                    return false;
+            return true;
+        };
+        // A proxy just handed out outlasts one clean-up; the next one deletes it.
+        for (int ticks = 0; ticks < 3 && !deleted(); ++ticks)
+            tick();
+        EXPECT_TRUE(deleted()) << "the clean-up kept the proxies let go";
+        // Other parameters are taken meanwhile; their keys may take the memory of those
+        // deleted.
+        for (unsigned short permID = 300; permID < 300 + later.size(); ++permID)
+        {
+            auto key = keyOf(permID);
+            XDSPProxy* proxy = parameters->XgetDSPProxyObject(id, &key);
+            EXPECT_NE(proxy, nullptr);
+            if (proxy == nullptr)
+                continue;
+            proxy->XaddReference();
+            takenMeanwhile.push_back(proxy);
+        }
+    }
+    firstAnswer.release();
+    read.join();
+    sim->setResponder({});
+
+    std::vector<std::vector<XDSPOrvaneParameterID>> asked;
+    {
+        const std::lock_guard<std::mutex> guard(batchLock);
+        asked = batches;
+    }
+    ASSERT_EQ(asked.size(), 2u) << "one request per batch";
+    EXPECT_EQ(asked[0].size(), size_t(C_batch));
+    std::vector<std::string> secondBatch, begunWith;
+    for (const auto& parameter : asked[1])
+        secondBatch.push_back(recordOf(parameter));
+    for (const auto permID : later)
+        begunWith.push_back(recordOf(keyOf(permID)));
+    std::sort(secondBatch.begin(), secondBatch.end());
+    std::sort(begunWith.begin(), begunWith.end());
+    EXPECT_EQ(secondBatch, begunWith);
+
+    for (const auto& [permID, proxy] : inUse)
+        proxy->XremoveReference();
+    for (auto* proxy : takenMeanwhile)
+        proxy->XremoveReference();
 }
 
 TEST_F(PellanorParameterProxy, ADeviceWithoutNetlistAndSchematicIsNotReadyAndKeepsItsPresets)

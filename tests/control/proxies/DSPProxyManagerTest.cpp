@@ -8,6 +8,7 @@
 #include "definitions/XDefinitionLibraryManager.h"
 #include "identity/XDravikDeviceID.h"
 #include "model/XObjectFactory.h"
+#include "parameter/XDSPCantorelleParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSP3rdPartyProxy.h"
 #include "proxies/XDSPGenericProxy.h"
@@ -275,6 +276,34 @@ TEST_F(DSPProxyManagerTest, OnlyReferencedProxiesAreListedForTheDevicesRead)
     manager->XgetAllDSPProxyParametersForDevice(C_device, keys);
     ASSERT_EQ(keys.size(), 1);
     EXPECT_EQ(keys[0], proxy->XgetProxyDSPParameter());
+}
+
+// The reads that wait for their device take copies of the keys of their own kind: a device with
+// parameters of two families gives each read only its own, under the same rule as the listing.
+TEST_F(DSPProxyManagerTest, TheCopiesForTheDevicesReadAreOfTheAskedKindAndOnlyOfReferencedProxiesThatAreRead)
+{
+    auto kept = orvaneKey(C_device, "/DSP/Gain_0/12/0/3/0/9");
+    auto loose = orvaneKey(C_device, "/DSP/Gain_0/12/0/3/0/8");
+    auto pushed = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    XDSPCantorelleParameterID other;
+    other.XsetDevicePhysicalID(static_cast<juce::uint64>(C_device));
+    other.XsetAWModuleName("Mixer1");
+    other.XsetAWHandle("gain");
+    other.XregenerateProxyKey();
+    ASSERT_NE(take(C_device, kept.get()), nullptr);
+    ASSERT_NE(manager->XgetDSPProxyObject(C_device, loose.get()), nullptr);
+    ASSERT_NE(take(C_device, pushed.get()), nullptr);
+    ASSERT_NE(take(C_device, &other), nullptr);
+
+    auto own = manager->XcopyAllDSPProxyParametersForDevice<XDSPOrvaneParameterID>(C_device);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].XgetProtocolTargetString(), kept->XgetProtocolTargetString());
+    EXPECT_EQ(own[0].XgenerateProxyKey(), kept->XgenerateProxyKey());
+    auto others = manager->XcopyAllDSPProxyParametersForDevice<XDSPCantorelleParameterID>(C_device);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0].XgetProtocolTargetString(), other.XgetProtocolTargetString());
+    EXPECT_EQ(others[0].XgenerateProxyKey(), other.XgenerateProxyKey());
+    EXPECT_TRUE(manager->XcopyAllDSPProxyParametersForDevice<XDSPOrvaneParameterID>(C_other).empty());
 }
 
 TEST_F(DSPProxyManagerTest, OnlineStatusGoesToEveryProxyOfTheDevice)

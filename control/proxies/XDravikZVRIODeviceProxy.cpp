@@ -559,11 +559,11 @@ bool XDravikZVRIODeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
         // to the device with the new netlist.
         juce::String deviceProjectID, deviceNetlistHash, deviceSchematicHash;
         std::uint32_t deviceNetlistSize = 0, deviceSchematicSize = 0;
-        const bool read = xservice()->XreadDeviceConfigInfo(id, deviceProjectID, deviceNetlistHash, deviceNetlistSize,
-                                                            deviceSchematicHash, deviceSchematicSize);
-        schematic->XsetDeviceID(schematic->XgetDeviceID(), deviceProjectID, schematic->XgetProjectPowerOnPreset());
-        if (! read)
+        // A failed read leaves the schematic's own project as it was.
+        if (! xservice()->XreadDeviceConfigInfo(id, deviceProjectID, deviceNetlistHash, deviceNetlistSize, deviceSchematicHash,
+                                                deviceSchematicSize))
             return fail(C_deploy + "error reading Netlist or Schematic info!");
+        schematic->XsetDeviceID(schematic->XgetDeviceID(), deviceProjectID, schematic->XgetProjectPowerOnPreset());
         load = deviceNetlistHash != netlistHash;
         if (! load)
             XLogger::Xlog(XLOG_INFO, C_deploy + "No need to load same netlist to device. Return.");

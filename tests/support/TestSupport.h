@@ -66,6 +66,36 @@ bool eventually(std::condition_variable& changed, std::unique_lock<std::mutex>& 
     return changed.wait_for(lock, scaled(limit), condition);
 }
 
+/** Holds whoever waits on it until it is opened. */
+class Gate
+{
+public:
+    void wait()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(guard, [this] { return open; });
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+    bool someoneWaits(int count = 1)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return eventually(changed, guard, [&] { return waiting >= count; });
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    int waiting = 0;
+};
+
 /** A file's whole content as bytes. */
 juce::MemoryBlock readBytes(const juce::File& file);
 /** A file's whole content as a std::string (bytes unchanged). */

@@ -25,6 +25,18 @@ std::unique_ptr<Parameter> parameterFrom(const std::string& attributes, unsigned
         *number = loaded;
     return parameter;
 }
+
+/** The web entry the parameter writes into a fresh script file, as the file then holds it. */
+std::string webEntryOf(const XDSPParameterDefinition& parameter, int count, const juce::StringArray& texts)
+{
+    TempFolder folder;
+    const juce::File file = folder.child("web.js");
+    {
+        juce::FileOutputStream stream(file);
+        EXPECT_TRUE(parameter.XgenerateWebFiles(&stream, count, texts));
+    }
+    return readText(file);
+}
 } // namespace
 
 TEST(ParameterDefinition, ReadsItsAttributesWithTheirDefaults)
@@ -324,43 +336,23 @@ TEST(ParameterDefinition, TheKindsReadTheirOwnAttributes)
 
 TEST(ParameterDefinition, WebEntriesListTheRangeAndTheValueTexts)
 {
-    TempFolder folder;
-    const juce::File file = folder.child("web.js");
-    const auto write = [&](const XDSPParameterDefinition& parameter, int count, const juce::StringArray& texts) {
-        file.deleteFile();
-        {
-            juce::FileOutputStream stream(file);
-            EXPECT_TRUE(parameter.XgenerateWebFiles(&stream, count, texts));
-        }
-        return readText(file);
-    };
     const auto plain = parameterFrom<XDSPParameterDefinition>(R"(ID="1" D_MIN="-5" D_MAX="10" D_STEP="5")");
-    EXPECT_EQ(write(*plain, 0, {}), "max:10, min:-5, step:5,\n");
+    EXPECT_EQ(webEntryOf(*plain, 0, {}), "max:10, min:-5, step:5,\n");
 
     const auto mapped = parameterFrom<XDSPParameterDefinition>(R"(ID="1" MAP_STR="TRUE" D_MIN="0" D_MAX="2" STR_0="Off" STR_2="Auto")");
-    EXPECT_EQ(write(*mapped, 0, {}), "max:2, min:0, step:1,\nmapStr:true, str:[\"Off\", \"1\", \"Auto\"],\n");
-    EXPECT_EQ(write(*mapped, 2, { "A", "B", "C" }), "max:2, min:0, step:1,\nmapStr:true, str:[\"A\", \"B\"],\n");
-    EXPECT_EQ(write(*mapped, 5, { "A" }), "max:2, min:0, step:1,\nmapStr:true, str:[\"A\"],\n");
+    EXPECT_EQ(webEntryOf(*mapped, 0, {}), "max:2, min:0, step:1,\nmapStr:true, str:[\"Off\", \"1\", \"Auto\"],\n");
+    EXPECT_EQ(webEntryOf(*mapped, 2, { "A", "B", "C" }), "max:2, min:0, step:1,\nmapStr:true, str:[\"A\", \"B\"],\n");
+    EXPECT_EQ(webEntryOf(*mapped, 5, { "A" }), "max:2, min:0, step:1,\nmapStr:true, str:[\"A\"],\n");
 }
 
 TEST(ParameterDefinition, WebEntryTextsAreEscapedForThePageScript)
 {
-    TempFolder folder;
-    const juce::File file = folder.child("web.js");
-    const auto write = [&](const XDSPParameterDefinition& parameter, int count, const juce::StringArray& texts) {
-        file.deleteFile();
-        {
-            juce::FileOutputStream stream(file);
-            EXPECT_TRUE(parameter.XgenerateWebFiles(&stream, count, texts));
-        }
-        return readText(file);
-    };
 
     // The definition's own value texts and the names an element passes alike.
     const auto mapped = parameterFrom<XDSPParameterDefinition>(
         R"(ID="1" MAP_STR="TRUE" D_MIN="0" D_MAX="1" STR_0="Say &quot;hi&quot;" STR_1="a&#10;b")");
-    EXPECT_EQ(write(*mapped, 0, {}), "max:1, min:0, step:1,\nmapStr:true, str:[\"Say \\\"hi\\\"\", \"a\\nb\"],\n");
-    EXPECT_EQ(write(*mapped, 2, { "</script>", "back\\slash" }),
+    EXPECT_EQ(webEntryOf(*mapped, 0, {}), "max:1, min:0, step:1,\nmapStr:true, str:[\"Say \\\"hi\\\"\", \"a\\nb\"],\n");
+    EXPECT_EQ(webEntryOf(*mapped, 2, { "</script>", "back\\slash" }),
               "max:1, min:0, step:1,\nmapStr:true, str:[\"<\\/script>\", \"back\\\\slash\"],\n");
 
     // Without a stream to take it the entry is not written, and the writer says so.

@@ -72,6 +72,21 @@ const char* const C_devices[] = {
 constexpr OrvaneObjectID C_templateDevice = 7100705;
 constexpr OrvaneObjectID C_fixedTemplateDevice = 7100706;
 
+/** The pushed netlist carries exactly the expected network logic and control routes. */
+void expectRoutes(const XDSPDravikNetlist& netlist, const XDSPDravikNetlist& expected)
+{
+    unsigned int size = 0;
+    unsigned int expectedSize = 0;
+    const unsigned char* logic = netlist.XgetNetworkLogicBuffer(size);
+    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
+    EXPECT_EQ(std::memcmp(logic, expected.XgetNetworkLogicBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0)
+        << "logic routes";
+    const unsigned char* voltage = netlist.XgetNetworkVoltageBuffer(size);
+    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
+    EXPECT_EQ(std::memcmp(voltage, expected.XgetNetworkVoltageBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0)
+        << "control routes";
+}
+
 /** A physical platform DSP device over a proxy that records the commands handed to it. */
 struct Physical
 {
@@ -177,6 +192,20 @@ protected:
         device.XgetCompiledPreset()->XgenerateAllHash();
         for (unsigned short n = 0; n < XDSPOrvanePreset::C_maxSystemPreset; ++n)
             identity.XsetDevicePresetHash(n, device.XgetCompiledPreset()->XgetHash(n));
+    }
+
+    /** Compiles and pushes the device; the netlist the compile built (null when it failed). */
+    XDSPDravikNetlist::Ptr compiledAndPushed(XDravikDSPDevice& device)
+    {
+        const auto c = compile(device);
+        EXPECT_TRUE(c.result) << c.message;
+        if (! c.result)
+            return nullptr;
+        XDSPDravikNetlist::Ptr netlist = device.XgetCompiledNetlist();
+        juce::Array<XPhysicalDevice*> pushed;
+        juce::String message;
+        EXPECT_TRUE(device.XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+        return netlist;
     }
 
     /** What the load command carried (netlist, schematic, presets, configuration, control
@@ -388,21 +417,15 @@ TEST_F(DravikDSPDeviceTest, ThePushHandsOverTheRoutingTablesProtocolsAndDriversA
     // Held by the command and by this test only.
     EXPECT_EQ(compiled->getReferenceCount(), 2);
 
-    unsigned int size = 0;
-    const unsigned char* logic = netlist->XgetNetworkLogicBuffer(size);
-    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
     XDSPDravikNetlist expected;
     for (int n = 0; n < 64; ++n)
         expected.XsetNetworkLogicConfig(n, C_sourceID, 69 - n);
-    unsigned int expectedSize = 0;
-    EXPECT_EQ(std::memcmp(logic, expected.XgetNetworkLogicBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
-    const unsigned char* voltage = netlist->XgetNetworkVoltageBuffer(size);
     expected.XsetNetworkVoltageConfig(0, C_sourceID, 2);
     expected.XsetNetworkVoltageConfig(1, 0, 0);
     expected.XsetNetworkVoltageConfig(2, C_sourceID, 1);
     for (int n = 3; n < 64; ++n)
         expected.XsetNetworkVoltageConfig(n, 0, 0);
-    EXPECT_EQ(std::memcmp(voltage, expected.XgetNetworkVoltageBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
+    expectRoutes(*netlist, expected);
 
     // The protocol file, whole, is the netlist's protocol buffer, and stays in the settings.
     const juce::File protocols = settings.child(juce::String(static_cast<long long>(C_physicalID)) + "temp_ControlGenericProtocol.xml");
@@ -456,12 +479,8 @@ TEST_F(DravikDSPDeviceTest, EachRouteTakesTheSourcePortsOwnIndexWhereKindsInterl
                   nullptr)
             << output << " -> " << input;
 
-    const auto c = compile(*device);
-    ASSERT_TRUE(c.result) << c.message;
-    XDSPDravikNetlist::Ptr netlist = device->XgetCompiledNetlist();
-    juce::Array<XPhysicalDevice*> pushed;
-    juce::String message;
-    EXPECT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    const XDSPDravikNetlist::Ptr netlist = compiledAndPushed(*device);
+    ASSERT_NE(netlist, nullptr);
 
     XDSPDravikNetlist expected;
     expected.XsetNetworkLogicConfig(0, C_sourceID, 0);
@@ -473,14 +492,7 @@ TEST_F(DravikDSPDeviceTest, EachRouteTakesTheSourcePortsOwnIndexWhereKindsInterl
     expected.XsetNetworkVoltageConfig(1, C_sourceID, 0);
     for (int n = 2; n < 64; ++n)
         expected.XsetNetworkVoltageConfig(n, 0, 0);
-    unsigned int size = 0;
-    unsigned int expectedSize = 0;
-    const unsigned char* logic = netlist->XgetNetworkLogicBuffer(size);
-    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
-    EXPECT_EQ(std::memcmp(logic, expected.XgetNetworkLogicBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
-    const unsigned char* voltage = netlist->XgetNetworkVoltageBuffer(size);
-    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
-    EXPECT_EQ(std::memcmp(voltage, expected.XgetNetworkVoltageBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
+    expectRoutes(*netlist, expected);
 }
 
 TEST_F(DravikDSPDeviceTest, ARouteNamesItsSourcesMappedDeviceIDWhileThatDeviceIsNotAttached)
@@ -508,12 +520,8 @@ TEST_F(DravikDSPDeviceTest, ARouteNamesItsSourcesMappedDeviceIDWhileThatDeviceIs
     ASSERT_NE(source->XgetOutputPoint(0)->XcreateNewOutputLink(source->XgetComponentID(), 0, device->XgetComponentID(), 0), nullptr);
     ASSERT_NE(source->XgetOutputPoint(1)->XcreateNewOutputLink(source->XgetComponentID(), 1, device->XgetComponentID(), 70), nullptr);
 
-    const auto c = compile(*device);
-    ASSERT_TRUE(c.result) << c.message;
-    XDSPDravikNetlist::Ptr netlist = device->XgetCompiledNetlist();
-    juce::Array<XPhysicalDevice*> pushed;
-    juce::String message;
-    EXPECT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    const XDSPDravikNetlist::Ptr netlist = compiledAndPushed(*device);
+    ASSERT_NE(netlist, nullptr);
 
     XDSPDravikNetlist expected;
     for (int n = 0; n < 64; ++n)
@@ -521,14 +529,7 @@ TEST_F(DravikDSPDeviceTest, ARouteNamesItsSourcesMappedDeviceIDWhileThatDeviceIs
         expected.XsetNetworkLogicConfig(n, n == 0 ? C_sourceID : 0, 0);
         expected.XsetNetworkVoltageConfig(n, n == 0 ? C_sourceID : 0, n == 0 ? 3 : 0);
     }
-    unsigned int size = 0;
-    unsigned int expectedSize = 0;
-    const unsigned char* logic = netlist->XgetNetworkLogicBuffer(size);
-    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
-    EXPECT_EQ(std::memcmp(logic, expected.XgetNetworkLogicBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
-    const unsigned char* voltage = netlist->XgetNetworkVoltageBuffer(size);
-    ASSERT_EQ(size, XDSPDravikNetlist::C_networkConfigSize);
-    EXPECT_EQ(std::memcmp(voltage, expected.XgetNetworkVoltageBuffer(expectedSize), XDSPDravikNetlist::C_networkConfigSize), 0);
+    expectRoutes(*netlist, expected);
 }
 
 TEST_F(DravikDSPDeviceTest, EachFailureReportsItsText)

@@ -109,30 +109,9 @@ namespace
 class HoldingListener : public XControllerProcessorListener
 {
 public:
-    void XModuleParameterUpdated(juce::Array<juce::String*>&, juce::StringArray&) override
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return released; });
-    }
-    bool waitEntered()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, scaled(std::chrono::milliseconds(5000)), [&] { return entered; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
+    void XModuleParameterUpdated(juce::Array<juce::String*>&, juce::StringArray&) override { held.wait(); }
 
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool released = false;
+    Gate held;
 };
 } // namespace
 
@@ -147,12 +126,12 @@ TEST_F(ControllerProcessorTest, AWriteFromTheDaemonDoesNotWaitForARunningPass)
     processor.XsetCycleWait(gate.wait());
     processor.startThread();
     // The first pass reports the constants and stays in its listener call, start lock held.
-    ASSERT_TRUE(holding.waitEntered());
+    ASSERT_TRUE(holding.held.someoneWaits());
 
     juce::String value("7");
     auto written = std::async(std::launch::async, [&] { return processor.XprocessCTLParameterUpdate(4, 1, 0, 0, value); });
     const bool beside = written.wait_for(scaled(std::chrono::milliseconds(5000))) == std::future_status::ready;
-    holding.release();
+    holding.held.release();
     EXPECT_TRUE(beside) << "the write waited for the pass";
     EXPECT_TRUE(written.get());
 

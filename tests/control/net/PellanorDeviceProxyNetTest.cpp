@@ -449,6 +449,16 @@ public:
 
 TEST_F(PellanorDeviceProxyCommands, EachCommandSendsItsRequestWithItsValue)
 {
+    // The flash and mute commands send one action request with the action on (1) or off (0).
+    const auto action = [](auto request, uint8_t expected) {
+        return [request, expected](PellanorDeviceProxyCommands& t) {
+            t.onlyRequest<XPellanorCPUActionMessage>(request, [expected](auto& frame) {
+                uint8_t sent = 9;
+                frame.XreadAction(sent);
+                EXPECT_EQ(int(sent), int(expected));
+            });
+        };
+    };
     const struct
     {
         const char* what;
@@ -464,38 +474,10 @@ TEST_F(PellanorDeviceProxyCommands, EachCommandSendsItsRequestWithItsValue)
                   EXPECT_EQ(name, "Hall A");
               });
           } },
-        { "flash on", XProxyCommand_IdentifyDevice, true,
-          [](PellanorDeviceProxyCommands& t) {
-              t.onlyRequest<XPellanorCPUActionMessage>(PellanorCPU_FrontPanelFlash, [](auto& frame) {
-                  uint8_t action = 9;
-                  frame.XreadAction(action);
-                  EXPECT_EQ(action, 1);
-              });
-          } },
-        { "flash off", XProxyCommand_IdentifyDevice, false,
-          [](PellanorDeviceProxyCommands& t) {
-              t.onlyRequest<XPellanorCPUActionMessage>(PellanorCPU_FrontPanelFlash, [](auto& frame) {
-                  uint8_t action = 9;
-                  frame.XreadAction(action);
-                  EXPECT_EQ(action, 0);
-              });
-          } },
-        { "mute", XProxyCommand_MuteDevice, true,
-          [](PellanorDeviceProxyCommands& t) {
-              t.onlyRequest<XPellanorCPUActionMessage>(PellanorCPU_Mute, [](auto& frame) {
-                  uint8_t action = 9;
-                  frame.XreadAction(action);
-                  EXPECT_EQ(action, 1);
-              });
-          } },
-        { "unmute", XProxyCommand_MuteDevice, false,
-          [](PellanorDeviceProxyCommands& t) {
-              t.onlyRequest<XPellanorCPUActionMessage>(PellanorCPU_Mute, [](auto& frame) {
-                  uint8_t action = 9;
-                  frame.XreadAction(action);
-                  EXPECT_EQ(action, 0);
-              });
-          } },
+        { "flash on", XProxyCommand_IdentifyDevice, true, action(PellanorCPU_FrontPanelFlash, 1) },
+        { "flash off", XProxyCommand_IdentifyDevice, false, action(PellanorCPU_FrontPanelFlash, 0) },
+        { "mute", XProxyCommand_MuteDevice, true, action(PellanorCPU_Mute, 1) },
+        { "unmute", XProxyCommand_MuteDevice, false, action(PellanorCPU_Mute, 0) },
         { "password", XProxyCommand_SetDevicePassword, "pw123456",
           [](PellanorDeviceProxyCommands& t) {
               t.onlyRequest<XPellanorCPUPasswordMessage>(PellanorCPU_SetPassword, [](auto& frame) {

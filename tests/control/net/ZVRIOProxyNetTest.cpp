@@ -510,3 +510,40 @@ INSTANTIATE_TEST_SUITE_P(Commands, ZVRIODeploy,
                          testing::Values(DeployCase { "WithoutForce", XProxyCommand_LoadNetlistPresetSchematic, "OLD-PROJECT" },
                                          DeployCase { "Forced", XProxyCommand_ForceLoadNetlistPresetSchematic, "NEW-PROJECT" }),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZVRIODesign, ADeploymentWhoseConfigurationReadFailsLeavesTheSchematicsProjectAlone)
+{
+    auto* proxy = discoveredBox();
+    ASSERT_NE(proxy, nullptr);
+    auto* identity = dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj());
+    box.runs(defaultNetlist(), proxy->XgetDefaultNetlistHash(), "OLD-PROJECT");
+    // The box refuses to tell its configuration.
+    control.answer = [this](const auto& call, XDravikMessage* reply) {
+        box.answer(call, reply);
+        if (call.command == DravikCommand_GetStr
+            && std::find(std::begin(C_configTargets), std::end(C_configTargets), call.target) != std::end(C_configTargets))
+            reply->XsetMessageResultCode(1);
+    };
+
+    XDSPDravikNetlist::Ptr netlist = new XDSPDravikNetlist();
+    netlist->XinitializeNetlistHeader(identity->XgetDeviceID(), 1);
+    XDSPOrvaneSchematic::Ptr schematic = new XDSPOrvaneSchematic();
+    schematic->XsetDeviceID(identity->XgetDeviceID(), "NEW-PROJECT", 4);
+    XDSPDravikPreset::Ptr presets = new XDSPDravikPreset();
+    XDSPDravik3rdPartyControlConfig::Ptr config = new XDSPDravik3rdPartyControlConfig();
+    config->XinitializeBuffer();
+
+    bool deployed = true;
+    const auto lines = capturedLog([&] {
+        deployed = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic,
+                                                juce::var(netlist.get()), juce::var(schematic.get()), juce::var(presets.get()),
+                                                juce::var(config.get()), false, juce::String("Lobby Box"), juce::String());
+    });
+    EXPECT_FALSE(deployed);
+    EXPECT_TRUE(containsMessage(lines, "XDravikZVRIODeviceProxy->xloadDeviceNetlistPresetSchematic: error reading Netlist or Schematic info!"));
+    // The design's own project stays; nothing went to the box.
+    EXPECT_EQ(schematic->XgetProjectID(), "NEW-PROJECT");
+    EXPECT_EQ(schematic->XgetProjectPowerOnPreset(), 4);
+    EXPECT_EQ(box.count("/Dev/NetlistInit"), 0u);
+    EXPECT_EQ(box.value("/Dev/ProjectID"), "OLD-PROJECT");
+}

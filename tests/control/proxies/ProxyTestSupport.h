@@ -159,35 +159,6 @@ private:
     std::vector<XBaseProxy*> removedProxies;
 };
 
-/** Holds whoever waits on it until it is opened. */
-class Gate
-{
-public:
-    void wait()
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        ++waiting;
-        changed.notify_all();
-        changed.wait(guard, [this] { return open; });
-    }
-    void release()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        open = true;
-        changed.notify_all();
-    }
-    bool someoneWaits(int count = 1)
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        return eventually(changed, guard, [&] { return waiting >= count; });
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool open = false;
-    int waiting = 0;
-};
 
 /** Where a proxy of XTickHeldProxy stands: the tick's offline step held (the flag already off,
     the went-offline work not yet queued, as a slow "Go OFFLINE" line leaves it) and what its

@@ -42,35 +42,6 @@ struct CountingListener : XNetworkTimerListener
     std::function<void()> action;
 };
 
-/** Holds the listener's call that waits on it until it is opened. */
-class Gate
-{
-public:
-    void wait()
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        waiting = true;
-        changed.notify_all();
-        changed.wait(guard, [this] { return open; });
-    }
-    void release()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        open = true;
-        changed.notify_all();
-    }
-    bool someoneWaits()
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        return eventually(changed, guard, [this] { return waiting; });
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool open = false;
-    bool waiting = false;
-};
 
 int errorLinesWith(const std::vector<LoggedLine>& lines, const std::string& message)
 {

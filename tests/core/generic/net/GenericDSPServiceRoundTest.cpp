@@ -249,37 +249,6 @@ protected:
     }
 };
 
-/** Holds whoever passes it until it is opened, and tells when someone is held. */
-class Gate
-{
-public:
-    void pass()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        ++held;
-        changed.notify_all();
-        changed.wait(lock, [&] { return open; });
-    }
-
-    bool waitForHeld(int count = 1)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return eventually(changed, lock, [&] { return held >= count; });
-    }
-
-    void release()
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        open = true;
-        changed.notify_all();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    int held = 0;
-    bool open = false;
-};
 
 struct Update
 {
@@ -725,13 +694,13 @@ TEST_F(SteppedGenericService, UnregisteringWhileTheDevicesFrameIsHandled)
     key.XreplaceKeyAttr(0, static_cast<unsigned char>(6));
     key.XsetDeviceIPAddress(C_host);
     listener.setOnUpdate([&](int) {
-        gate.pass();
+        gate.wait();
         service->XsendDSPUDPCommand(protocol.get(), protocol->XgetMessageDefinition(3), &key, nullptr, juce::var(8));
         service->XgetNumberOfProcessingLists();
         listenerDone = true;
     });
     ASSERT_TRUE(device.sendTo(bound, bytes({ 'R', 5, 77, 0x0D })));
-    ASSERT_TRUE(gate.waitForHeld());
+    ASSERT_TRUE(gate.someoneWaits());
 
     std::atomic<bool> unregistered { false };
     std::thread unregistering([&] {
@@ -771,10 +740,10 @@ TEST_F(SteppedGenericService, UnregisteringWhileARoundSendsThroughTheDevicesServ
     Gate gate;
     service->beforeSend = [&](const std::string& message) {
         if (message.rfind("P", 0) == 0)
-            gate.pass();
+            gate.wait();
     };
     std::thread round([&] { service->XrunRound(); });
-    ASSERT_TRUE(gate.waitForHeld());
+    ASSERT_TRUE(gate.someoneWaits());
 
     std::atomic<bool> unregistered { false };
     std::thread unregistering([&] {
@@ -808,9 +777,9 @@ TEST_F(SteppedGenericService, UnregisteringWhileARoundSendsToTheTcpDevice)
     ASSERT_GE(connection, 0);
 
     Gate gate;
-    service->beforeSend = [&](const std::string&) { gate.pass(); };
+    service->beforeSend = [&](const std::string&) { gate.wait(); };
     std::thread round([&] { service->XrunRound(); });
-    ASSERT_TRUE(gate.waitForHeld());
+    ASSERT_TRUE(gate.someoneWaits());
 
     // The round holds only the list, not a lock: unregistering does not wait for it.
     std::atomic<bool> unregistered { false };

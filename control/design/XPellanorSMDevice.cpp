@@ -101,7 +101,7 @@ juce::String XPellanorSMDevice::XgetWebName(const juce::String& pageName)
 
 bool XPellanorSMDevice::XisPlainWebName(const juce::String& webName)
 {
-    if (webName.isEmpty() || webName == "." || webName == "..")
+    if (webName.isEmpty())
         return false;
     for (auto c : webName)
         if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
@@ -123,6 +123,13 @@ std::unique_ptr<juce::FileOutputStream> XPellanorSMDevice::XopenNewWebFile(const
 juce::File XPellanorSMDevice::XgetWebFolder()
 {
     return juce::File(XSystemSetting::XgetInstance()->XgetSettingsFilePath("web"));
+}
+
+juce::File XPellanorSMDevice::XgetWebPageFile(const juce::String& webName)
+{
+    // Not getChildFile: it reads a name that begins with "~" as a path of its own, a home
+    // folder or one relative to the working folder, outside the web folder.
+    return juce::File(XgetWebFolder().getFullPathName() + juce::File::getSeparatorString() + webName + ".html");
 }
 
 // ---- Children -------------------------------------------------------------------------------------------
@@ -309,9 +316,9 @@ bool XPellanorSMDevice::XgenericPushProjectToPhysicalDevice(const juce::String& 
     int index = 0;
     for (auto* page : webPages(pages))
     {
-        const juce::String pageFile = XgetWebName(page->XgetWebPageName()) + ".html";
+        const juce::String webName = XgetWebName(page->XgetWebPageName());
         const juce::String objectList = "XObjectList_" + juce::String(index++) + ".js";
-        files->XaddFileNameToList(web + pageFile, pageFile);
+        files->XaddFileNameToList(XgetWebPageFile(webName).getFullPathName(), webName + ".html");
         files->XaddFileNameToList(scripts + objectList, juce::String("javascript") + "/" + objectList);
     }
 

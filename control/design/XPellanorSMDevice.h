@@ -94,11 +94,15 @@ public:
 
     /** A page's web name: its name with every blank made "_". */
     static juce::String XgetWebName(const juce::String& pageName);
-    /** Whether a web name can name a file of the web folder: not empty, not "." or "..", no
-        path separator, no control character. */
+    /** Whether a web name can name a page file of the web folder (the name and ".html"): not
+        empty, no path separator, no control character. Dots are plain characters there: even
+        ".." gives the file "...html" of the folder. */
     static bool XisPlainWebName(const juce::String& webName);
     /** The web folder of the settings folder ("<settings>/web"). */
     static juce::File XgetWebFolder();
+    /** The page file of a plain web name: the web folder, "/", the name and ".html", the name
+        taken as it stands (a leading "~" names no home folder). */
+    static juce::File XgetWebPageFile(const juce::String& webName);
     /** A file of one compile made anew (its folder made when missing, an old file deleted
         first, so that no reader sees an old tail behind a shorter file); null when it cannot be
         made or opened. */

@@ -26,13 +26,6 @@ juce::String objectListName(int pageIndex)
     return "XObjectList_" + juce::String(pageIndex) + ".js";
 }
 
-/** Whether the web name may name a page file of the web folder: the site master's rule for a
-    plain file name, and no "..", which no page name needs and a server would take for a step up. */
-bool acceptedWebName(const juce::String& webName)
-{
-    return XPellanorSMDevice::XisPlainWebName(webName) && ! webName.contains("..");
-}
-
 /** The walk of the export and of the configuration lines: the children in display order. */
 template <class Visit>
 bool forEachElementInDisplayOrder(XBaseContainer& panel, Visit&& visit)
@@ -76,7 +69,7 @@ bool XControlPanelWebContainer::XgenerateContainerWebFiles(XWebParameterPageMap&
         return false;
     }
     // The web name becomes a file name in the web folder and a page the server hands out.
-    if (! acceptedWebName(webName))
+    if (! XPellanorSMDevice::XisPlainWebName(webName))
     {
         XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Invalid web page name " + name + ". Web Panel NOT saved!");
         return false;
@@ -91,7 +84,7 @@ bool XControlPanelWebContainer::XgenerateContainerWebFiles(XWebParameterPageMap&
     try
     {
         const juce::File folder = XPellanorSMDevice::XgetWebFolder();
-        page = XPellanorSMDevice::XopenNewWebFile(folder.getChildFile(webName + ".html"));
+        page = XPellanorSMDevice::XopenNewWebFile(XPellanorSMDevice::XgetWebPageFile(webName));
         script = XPellanorSMDevice::XopenNewWebFile(folder.getChildFile("javascript").getChildFile(objectListName(pageIndex)));
         if (page == nullptr || script == nullptr)
         {

@@ -300,7 +300,7 @@ TEST_F(SiteMasterTest, WhatThePagesCarryIsEscapedForWhereItStands)
 
 TEST_F(SiteMasterTest, APageWhoseWebNameIsNoPlainFileNameFailsTheCompile)
 {
-    for (const juce::String name : { "..", "up/../../etc", "back\\slash", "." })
+    for (const juce::String name : { "up/../../etc", "back\\slash" })
     {
         SCOPED_TRACE(name.toStdString());
         auto* device = siteMaster();
@@ -314,6 +314,27 @@ TEST_F(SiteMasterTest, APageWhoseWebNameIsNoPlainFileNameFailsTheCompile)
         EXPECT_FALSE(juce::File(settings.path()).getChildFile("etc.html").exists());
         project->XremoveChild(device);
     }
+}
+
+TEST_F(SiteMasterTest, PagesNamedByDotsOrATildeCompileIntoPageFilesOfTheWebFolder)
+{
+    auto* device = siteMaster();
+    clearWebPages(*device);
+    page(*device, "..");
+    page(*device, ".");
+    page(*device, "~Lobby");
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    juce::String message;
+    const bool compiled = compileWebPanels(*device, status, message);
+    const juce::File stray = juce::File::getCurrentWorkingDirectory().getChildFile("./~Lobby.html");
+    EXPECT_FALSE(stray.exists()) << "nothing where the program runs";
+    stray.deleteFile();
+    ASSERT_TRUE(compiled) << message;
+    EXPECT_EQ(status, OrvaneResultStatus_Warning);
+    EXPECT_EQ(message, "");
+    EXPECT_THAT(web("./...html"), HasSubstr("Page - ..\n"));
+    EXPECT_THAT(web("./..html"), HasSubstr("Page - .\n"));
+    EXPECT_THAT(web("./~Lobby.html"), HasSubstr("Page - ~Lobby\n"));
 }
 
 TEST_F(SiteMasterTest, TwoPagesOfOneWebNameCompileAndTheSecondHoldsThePageFile)

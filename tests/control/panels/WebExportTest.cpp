@@ -1,7 +1,8 @@
 // The web panel export: the page, its object list and the web server's lines for a two-page
 // fixture against golden files; the page number across a failed element; the page names that
-// would leave the web folder, and a later page that takes an earlier one's page file; the page
-// name escaped in the page; and the page sets of the control map, each freed once whatever fails.
+// would leave the web folder, those of dots or a leading tilde that stay in it, and a later page
+// that takes an earlier one's page file; the page name escaped in the page; and the page sets of
+// the control map, each freed once whatever fails.
 #include "../model/ModelTestSupport.h"
 
 #include "definitions/XContainerDefinition.h"
@@ -189,7 +190,7 @@ TEST_F(WebExportTest, AFailingElementLeavesTheFilesAsWrittenAndThePageNumber)
 
 TEST_F(WebExportTest, PageNamesThatLeaveTheWebFolderAreRefused)
 {
-    for (const juce::String name : { "../Escape", "a/b", "Sub\\Page", "x..y", ".." })
+    for (const juce::String name : { "../Escape", "a/b", "Sub\\Page" })
     {
         server->XclearContainer();
         auto* page = addEmptyPage(name);
@@ -205,6 +206,35 @@ TEST_F(WebExportTest, PageNamesThatLeaveTheWebFolderAreRefused)
         // Nothing was written anywhere, in the web folder or beside it.
         EXPECT_FALSE(home.child("web").exists()) << name;
         EXPECT_FALSE(home.child("Escape.html").exists()) << name;
+    }
+}
+
+TEST_F(WebExportTest, DotsAndALeadingTildeArePlainCharactersOfAPageFileInTheWebFolder)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+    } cases[] = { { "x..y", "x..y.html" }, { "..", "...html" }, { ".", "..html" }, { "~Lobby", "~Lobby.html" }, { "~", "~.html" } };
+    const juce::File workingFolder = juce::File::getCurrentWorkingDirectory();
+    int pageIndex = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        server->XclearContainer();
+        auto* page = addEmptyPage(c.name);
+        ASSERT_NE(page, nullptr);
+        const int before = pageIndex;
+        EXPECT_TRUE(page->XgenerateContainerWebFiles(pages, pageIndex));
+        EXPECT_EQ(pageIndex, before + 1);
+        // Nothing beside the web folder: not in the settings folder, not where the program runs.
+        const juce::File stray = workingFolder.getChildFile("./" + juce::String(c.file));
+        EXPECT_FALSE(stray.exists()) << stray.getFullPathName();
+        stray.deleteFile();
+        EXPECT_EQ(home.file().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+        const juce::File file = home.child("web").getChildFile("./" + juce::String(c.file));
+        ASSERT_TRUE(file.existsAsFile()) << file.getFullPathName();
+        EXPECT_THAT(readText(file), testing::HasSubstr("<div class=\"XPageHeader\">\nPage - " + std::string(c.name) + "\n</div>\n"));
     }
 }
 

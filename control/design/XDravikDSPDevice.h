@@ -256,8 +256,9 @@ private:
     /** The network GPIO routing tables of the netlist from the device's input ports. */
     void xfillNetworkRoutes(XDSPDravikNetlist& netlist);
     /** The generic protocols and Lua drivers of the project's control schematic into the
-        netlist; false (message: literal 70) when the protocol file cannot be written whole. */
-    bool xaddControllerFiles(XDSPDravikNetlist& netlist, XBaseObject* controlSchematic, juce::String& message);
+        netlist; a protocol file that cannot be written or read whole leaves the netlist
+        without protocol descriptions (logged), and the drivers are listed all the same. */
+    void xaddControllerFiles(XDSPDravikNetlist& netlist, XBaseObject* controlSchematic);
 
     XDanteDeviceProxy* m_danteProxy = nullptr;
     XDSPDravikNetlist::Ptr m_netlist;

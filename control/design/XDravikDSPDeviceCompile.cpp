@@ -349,11 +349,11 @@ void XDravikDSPDevice::xfillNetworkRoutes(XDSPDravikNetlist& netlist)
         netlist.XsetNetworkVoltageConfig(voltage, 0, 0);
 }
 
-bool XDravikDSPDevice::xaddControllerFiles(XDSPDravikNetlist& netlist, XBaseObject* controlSchematic, juce::String& message)
+void XDravikDSPDevice::xaddControllerFiles(XDSPDravikNetlist& netlist, XBaseObject* controlSchematic)
 {
     auto* control = dynamic_cast<XControlSchematicContainer*>(controlSchematic);
     if (control == nullptr)
-        return true;
+        return;
 
     juce::Array<OrvaneObjectID> protocols;
     control->XdetermineGenericProtocol(protocols);
@@ -372,17 +372,18 @@ bool XDravikDSPDevice::xaddControllerFiles(XDSPDravikNetlist& netlist, XBaseObje
             return library->XexportGenericProtocolXMLFooter(&stream);
         });
         juce::MemoryBlock bytes;
-        if (! written || ! file.loadFileAsData(bytes))
+        // A file cut short is not taken: the controller gets no description rather than a part
+        // of one, and the push goes on, its other blocks working as designed.
+        if (written && file.loadFileAsData(bytes))
         {
-            // Without its protocol descriptions the device's controller would drive nothing it
-            // was designed to: the push stops rather than send a part of them.
-            XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice::XpushProjectToPhysicalDevice: Error writing generic protocol file "
-                                          + file.getFullPathName());
-            message += line(70, XgetComponentName());
-            return false;
+            if (unsigned char* buffer = netlist.XcreateGenericProtocolBuffer(static_cast<unsigned int>(bytes.getSize())))
+                std::memcpy(buffer, bytes.getData(), bytes.getSize());
         }
-        if (unsigned char* buffer = netlist.XcreateGenericProtocolBuffer(static_cast<unsigned int>(bytes.getSize())))
-            std::memcpy(buffer, bytes.getData(), bytes.getSize());
+        else
+        {
+            XLogger::Xlog(XLOG_WARNING, "XDravikDSPDevice::XpushProjectToPhysicalDevice: Cannot export the generic protocols of device "
+                                            + XgetComponentName() + " into " + file.getFullPathName() + ", pushed without them");
+        }
     }
 
     juce::Array<unsigned int> drivers;
@@ -394,7 +395,6 @@ bool XDravikDSPDevice::xaddControllerFiles(XDSPDravikNetlist& netlist, XBaseObje
             ids.add(juce::String(driver));
         netlist.XsetLuaDriverList(ids.joinIntoString(" "));
     }
-    return true;
 }
 
 bool XDravikDSPDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>& pushed, bool force, bool skipDante,
@@ -413,16 +413,14 @@ bool XDravikDSPDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*
 
     XgetDeviceTransferFile(XgetMappedDeviceID(), C_genericProtocolFileName).deleteFile();
     XDeviceProject* project = XgetDeviceProject();
-    bool complete = true;
     if (m_controllerOption && m_netlist != nullptr && project != nullptr && project->XgetProjectControlSchematicContainer() != nullptr)
-        complete = xaddControllerFiles(*m_netlist, project->XgetProjectControlSchematicContainer(), message);
+        xaddControllerFiles(*m_netlist, project->XgetProjectControlSchematicContainer());
 
     const juce::String projectFile = project != nullptr ? project->XgetProjectFileName() : juce::String();
-    const bool loaded = complete
-                        && XgenericPushProjectToPhysicalDevice(name, projectFile, XgetAllChildrenArray(), XgetMappedDeviceID(),
-                                                               XgetMappedPhysicalDevice(), m_netlist.get(), m_preset.get(),
-                                                               m_schematic.get(), m_3rdPartyConfig.get(), ! m_associatedDevices.isEmpty(),
-                                                               pushed, force, message);
+    const bool loaded = XgenericPushProjectToPhysicalDevice(name, projectFile, XgetAllChildrenArray(), XgetMappedDeviceID(),
+                                                            XgetMappedPhysicalDevice(), m_netlist.get(), m_preset.get(),
+                                                            m_schematic.get(), m_3rdPartyConfig.get(), ! m_associatedDevices.isEmpty(),
+                                                            pushed, force, message);
     // The proxy holds its own references for the transfer.
     xclearCompiledImages();
     return loaded && XDravikDevice::XpushProjectToPhysicalDevice(pushed, force, skipDante, message);

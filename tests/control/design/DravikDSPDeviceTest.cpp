@@ -605,7 +605,7 @@ TEST_F(DravikDSPDeviceTest, EachFailureReportsItsText)
     }
 }
 
-TEST_F(DravikDSPDeviceTest, AConfigurationOrProtocolFileThatCannotBeWrittenWholeStopsTheStepAndNothingIsHandedOver)
+TEST_F(DravikDSPDeviceTest, AConfigurationFileThatCannotBeWrittenWholeStopsTheCompile)
 {
     Physical physical(C_physicalID, "Rack");
     const juce::String id(static_cast<long long>(C_physicalID));
@@ -615,7 +615,6 @@ TEST_F(DravikDSPDeviceTest, AConfigurationOrProtocolFileThatCannotBeWrittenWhole
     project->XaddChild(control);
     ASSERT_TRUE(device->XaddAssociatedControlDevice(control));
 
-    // The control devices' configuration.
     const juce::File lorrin = settings.child(id + "temp_LorrinConfig.xml");
     ASSERT_TRUE(lorrin.createDirectory());
     ASSERT_TRUE(lorrin.getChildFile("kept").replaceWithText("kept"));
@@ -625,12 +624,17 @@ TEST_F(DravikDSPDeviceTest, AConfigurationOrProtocolFileThatCannotBeWrittenWhole
     EXPECT_EQ(c.message, literal(70) + "Hall DSP\n");
     EXPECT_FALSE(device->XhasCompiledImages());
     ASSERT_TRUE(lorrin.deleteRecursively());
+}
 
-    // The generic protocol export of the push.
+TEST_F(DravikDSPDeviceTest, AProtocolFileThatCannotBeWrittenLeavesTheNetlistWithoutDescriptionsAndThePushGoingOn)
+{
+    Physical physical(C_physicalID, "Rack");
+    const juce::String id(static_cast<long long>(C_physicalID));
+    auto* device = dspDevice(physical.device.get());
     const juce::File controlFile = settings.child("control.xml");
     ASSERT_TRUE(controlFile.replaceWithText(
         "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"1\"></ORVANE_HEADER>\n"
-        "<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"Blocks\" MAX_IO_BUF=\"0\">\n"
+        "<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"Blocks\" MAX_IO_BUF=\"0\" INSTALLED_DRIVERS=\"4000012 4000007\">\n"
         + blockElement(800001, 3, 3, "NUM_IN=\"1\" IN_BUF_0=\"0\" OUT_BUF_0=\"0\"",
                        pointElements({ 18 }, { 18 }) + "<GENERIC_CONTROL IP=\"10.0.0.3\" PROTOCOL=\"2500005\"></GENERIC_CONTROL>")
         + "</CTL_SCHEMATIC>\n</ORVANE>\n"));
@@ -639,18 +643,35 @@ TEST_F(DravikDSPDeviceTest, AConfigurationOrProtocolFileThatCannotBeWrittenWhole
     ASSERT_TRUE(schematic->XloadControlSchematicXML(controlFile));
     project->controlSchematic = schematic.get();
     device->XsetControllerOption(true);
-    c = compile(*device);
+    const auto c = compile(*device);
     ASSERT_TRUE(c.result) << c.message;
 
+    // The protocol file's place is taken by a folder that holds a file.
     const juce::File protocols = settings.child(id + "temp_ControlGenericProtocol.xml");
     ASSERT_TRUE(protocols.createDirectory());
     ASSERT_TRUE(protocols.getChildFile("kept").replaceWithText("kept"));
     juce::Array<XPhysicalDevice*> pushed;
     juce::String message;
-    EXPECT_FALSE(device->XpushProjectToPhysicalDevice(pushed, false, true, message));
-    EXPECT_EQ(message, literal(70) + "Hall DSP\n");
-    EXPECT_EQ(loadCommand(physical), nullptr);
-    EXPECT_TRUE(pushed.isEmpty());
+    bool result = false;
+    const ScopedLogLevel warnings(XLOG_WARNING);
+    const auto lines = capturedLog([&] { result = device->XpushProjectToPhysicalDevice(pushed, false, true, message); });
+    EXPECT_TRUE(result) << message;
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(pushed, juce::Array<XPhysicalDevice*>({ physical.device.get() }));
+    EXPECT_THAT(lines, testing::Contains(LoggedLine { "WARNING", "XDravikDSPDevice::XpushProjectToPhysicalDevice: Cannot export the "
+                                                                 "generic protocols of device Hall DSP into "
+                                                                 + protocols.getFullPathName().toStdString() + ", pushed without them" }));
+    EXPECT_TRUE(protocols.getChildFile("kept").existsAsFile());
+
+    const auto* load = loadCommand(physical);
+    ASSERT_NE(load, nullptr);
+    auto* netlist = dynamic_cast<XDSPDravikNetlist*>(load->arguments[0].getObject());
+    ASSERT_NE(netlist, nullptr);
+    unsigned int protocolSize = 1;
+    EXPECT_EQ(netlist->XgetGenericProtocolBuffer(protocolSize), nullptr);
+    EXPECT_EQ(protocolSize, 0u);
+    // The rest of the controller's step is taken all the same.
+    EXPECT_EQ(netlist->XgetLuaDriverList(), "4000012 4000007");
     EXPECT_FALSE(device->XhasCompiledImages());
 }
 

@@ -880,7 +880,8 @@ bool XDravikDSPDevice::XtriggerConnectivityComponentLabelChange(bool, XComponent
         int seen = 0;
         for (int i = 0; i < count && found == nullptr; ++i)
             if (XIO* candidate = input ? XgetInputPoint(i) : XgetOutputPoint(i);
-                candidate != nullptr && candidate->XgetPointType() == io->XgetPointType() && seen++ == index)
+                candidate != nullptr && candidate->XgetPointType() == io->XgetPointType() && candidate->XgetPointBehavior() == behavior
+                && seen++ == index)
                 found = candidate;
     }
     else
@@ -912,7 +913,8 @@ bool XDravikDSPDevice::XtriggerConnectivityComponentPostLabelChangeProcessing(bo
             schematic->XsetPhysicalIOCardModulePointLabel(io->XgetPointType(), io->XgetPointBehavior(), position, label);
             break;
         }
-        if (candidate != nullptr && candidate->XgetPointType() == io->XgetPointType())
+        if (candidate != nullptr && candidate->XgetPointType() == io->XgetPointType()
+            && candidate->XgetPointBehavior() == io->XgetPointBehavior())
             ++position;
     }
     return true;

@@ -187,7 +187,8 @@ bool XPellanorDSPDevice::XtriggerConnectivityComponentLabelChange(bool, XCompone
         int seen = 0;
         for (int i = 0; i < count && found == nullptr; ++i)
             if (XIO* candidate = input ? XgetInputPoint(i) : XgetOutputPoint(i);
-                candidate != nullptr && candidate->XgetPointType() == io->XgetPointType() && seen++ == index)
+                candidate != nullptr && candidate->XgetPointType() == io->XgetPointType() && candidate->XgetPointBehavior() == behavior
+                && seen++ == index)
                 found = candidate;
     }
     else if (index >= 0 && index < count)
@@ -219,7 +220,8 @@ bool XPellanorDSPDevice::XtriggerConnectivityComponentPostLabelChangeProcessing(
             schematic->XsetIOModulePointLabel(io->XgetPointType(), io->XgetPointBehavior(), position, label);
             break;
         }
-        if (candidate != nullptr && candidate->XgetPointType() == io->XgetPointType())
+        if (candidate != nullptr && candidate->XgetPointType() == io->XgetPointType()
+            && candidate->XgetPointBehavior() == io->XgetPointBehavior())
             ++position;
     }
     return true;

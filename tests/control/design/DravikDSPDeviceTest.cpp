@@ -12,6 +12,7 @@
 #include "../registry/RegistryTestSupport.h"
 
 #include "compilable/XDSPPhysicalIOCardComponent.h"
+#include "definitions/XDSPModuleDefinition.h"
 #include "definitions/XDefinitionLookup.h"
 #include "definitions/XIOBoardDefinition.h"
 #include "elements/XControlBaseComponent.h"
@@ -673,6 +674,65 @@ TEST_F(DravikDSPDeviceTest, AProtocolFileThatCannotBeWrittenLeavesTheNetlistWith
     // The rest of the controller's step is taken all the same.
     EXPECT_EQ(netlist->XgetLuaDriverList(), "4000012 4000007");
     EXPECT_FALSE(device->XhasCompiledImages());
+}
+
+namespace
+{
+/** An analog input card of four points: its outputs stand for a device's audio inputs. */
+std::unique_ptr<XObjectDefinition> analogInputCard()
+{
+    const auto element = parsed(R"(<DEFINITION ID="65527" NAME="ANALOG_IN" DESC="Analog inputs" IS_SIGNAL_SOURCE="TRUE">
+        <IO G_1_T_0_OUT="1" IN_1_TO_64="TRUE"/></DEFINITION>)");
+    auto definition = std::make_unique<XDSPModuleDefinition>();
+    EXPECT_EQ(definition->XloadXML(element.get()), 65527u);
+    return definition;
+}
+} // namespace
+
+TEST_F(DravikDSPDeviceTest, ALabelReachesThePointOfItsKindAndBehaviourAndTheSchematicsCard)
+{
+    XPointedDevice<XDravikDSPDevice> device;
+    device.XobjectInitialize();
+    // Inputs: audio, logic, an audio point of both sides, audio, audio. The point of both sides
+    // is of neither behaviour: no input counts it.
+    std::vector<XIO*> inputs;
+    for (int type : { 4, 5 })
+        inputs.push_back(device.add(true, type));
+    inputs.push_back(device.add(true, 4, OrvaneIOBehavior_InputOutput));
+    for (int i = 0; i < 2; ++i)
+        inputs.push_back(device.add(true, 4));
+
+    XIO probe;
+    probe.XgetIOIDPtr()->m_ioType = static_cast<OrvaneIOType>(4);
+    probe.XgetIOIDPtr()->m_ioBehavior = OrvaneIOBehavior_Input;
+    probe.XgetIOIDPtr()->m_pointIndex = 2;
+    juce::String label("Third");
+    EXPECT_TRUE(device.XtriggerConnectivityComponentLabelChange(false, &probe, nullptr, true, label));
+    EXPECT_EQ(inputs[4]->XgetPointLabel(), "Third");
+    EXPECT_NE(inputs[3]->XgetPointLabel(), "Third");
+    probe.XgetIOIDPtr()->m_pointIndex = 3;
+    label = "Fourth";
+    EXPECT_FALSE(device.XtriggerConnectivityComponentLabelChange(false, &probe, nullptr, true, label)) << "three audio inputs";
+    label = "Position 3";
+    EXPECT_TRUE(device.XtriggerConnectivityComponentLabelChange(false, &probe, nullptr, false, label));
+    EXPECT_EQ(inputs[3]->XgetPointLabel(), "Position 3");
+
+    // The schematic's input card takes the label at the point's place among the device's
+    // audio inputs.
+    ScopedDefinition cardDefinition(OrvaneDefintionLibraryType_DSPModule, 65527, analogInputCard());
+    auto* schematic = make<XSchematicContainer>(130005, &device).release();
+    ASSERT_NE(schematic, nullptr);
+    schematic->XsetDSPDeviceType(OrvaneDSPType_Dravik, 1);
+    device.XaddChild(schematic);
+    auto* card = dynamic_cast<XDSPPhysicalIOCardComponent*>(XBaseObject::XcreateObject(65527, schematic, nullptr));
+    ASSERT_NE(card, nullptr);
+    card->XsetCardSlotNumber(1, 4);
+    schematic->XaddChild(card);
+    ASSERT_EQ(card->XgetNumberOfOutputConnection(), 4);
+    label = "Lectern";
+    EXPECT_TRUE(device.XtriggerConnectivityComponentPostLabelChangeProcessing(false, inputs[4], nullptr, label));
+    EXPECT_EQ(card->XgetOutputPoint(2)->XgetPointLabel(), "Lectern");
+    EXPECT_NE(card->XgetOutputPoint(3)->XgetPointLabel(), "Lectern");
 }
 
 TEST_F(DravikDSPDeviceTest, AControlDeviceLeavesTheAssociatedListsOnlyWhenBothHoldIt)

@@ -1,7 +1,8 @@
 #pragma once
 // A project as the platform DSP device sees it (presets with names and mute actions, a project
 // ID, a power-on preset, the control schematic) and the DSP device of a project: made by the
-// factory with the physical device it maps to, its DSP schematic as first child.
+// factory with the physical device it maps to, its DSP schematic as first child; and a DSP
+// device whose points a test lays out one by one.
 #include "../model/ModelTestSupport.h"
 
 #include "compilable/XDSPCompilableComponent.h"
@@ -12,6 +13,7 @@
 #include "model/XObjectFactory.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 #include <memory>
@@ -156,6 +158,25 @@ inline XDSPCompilableComponent* addGainChain(XSchematicContainer& schematic, con
     gain->XgetOutputPoint(0)->XcreateNewOutputLink(gain->XgetComponentID(), 0, sink->XgetComponentID(), 0);
     return gain;
 }
+
+/** A DSP device of either family, made without a physical device, whose points the test lays
+    out one by one. */
+template <class Device>
+class XPointedDevice : public Device
+{
+public:
+    XPointedDevice() : Device(nullptr) {}
+    /** A point of the list of inputs or outputs, of its own behaviour or of the one given. */
+    XIO* add(bool input, int type, std::optional<OrvaneIOBehavior> behavior = std::nullopt)
+    {
+        auto& points = input ? this->xinputPoints() : this->xoutputPoints();
+        XIO* point = this->xcreatePoint(type, behavior.value_or(input ? OrvaneIOBehavior_Input : OrvaneIOBehavior_Output),
+                                        "P" + juce::String(points.size()), points.size());
+        points.add(point);
+        this->xsetPointCounts(this->xinputPoints().size(), this->xoutputPoints().size());
+        return point;
+    }
+};
 
 /** One compile as the project runs it, with its outputs. */
 struct Compiled

@@ -378,21 +378,7 @@ TEST_F(PellanorDSPDeviceTest, PresetActivationOnlineNeedsAnOlderProcessor)
 
 namespace
 {
-/** An older-family DSP device whose points the test lays out one by one. */
-class XPointedDSPDevice : public XPellanorDSPDevice
-{
-public:
-    XPointedDSPDevice() : XPellanorDSPDevice(nullptr) {}
-    XIO* add(bool input, int type)
-    {
-        auto& points = input ? xinputPoints() : xoutputPoints();
-        XIO* point = xcreatePoint(type, input ? OrvaneIOBehavior_Input : OrvaneIOBehavior_Output, "P" + juce::String(points.size()),
-                                  points.size());
-        points.add(point);
-        xsetPointCounts(xinputPoints().size(), xoutputPoints().size());
-        return point;
-    }
-};
+using XPointedDSPDevice = XPointedDevice<XPellanorDSPDevice>;
 
 /** The module definition of an audio source whose outputs stand for a device's inputs. */
 std::unique_ptr<XObjectDefinition> audioSourceDefinition()
@@ -409,10 +395,14 @@ TEST_F(PellanorDSPDeviceTest, ALabelReachesThePointOfItsKindOrPositionAndTheSche
 {
     XPointedDSPDevice device;
     device.XobjectInitialize();
-    // Inputs: audio, logic, audio, audio; outputs: audio, audio.
+    // Inputs: audio, logic, an audio point of both sides, audio, audio; outputs: audio, audio.
+    // The point of both sides is of neither behaviour: no input counts it.
     std::vector<XIO*> inputs, outputs;
-    for (int type : { 4, 5, 4, 4 })
+    for (int type : { 4, 5 })
         inputs.push_back(device.add(true, type));
+    inputs.push_back(device.add(true, 4, OrvaneIOBehavior_InputOutput));
+    for (int i = 0; i < 2; ++i)
+        inputs.push_back(device.add(true, 4));
     for (int i = 0; i < 2; ++i)
         outputs.push_back(device.add(false, 4));
     CountingListener listener;
@@ -429,11 +419,12 @@ TEST_F(PellanorDSPDeviceTest, ALabelReachesThePointOfItsKindOrPositionAndTheSche
         bool byKind;
         XIO* target; // null: none
     } cases[] = {
-        { "the third audio input", 4, 0, 2, true, inputs[3] },
+        { "the third audio input", 4, 0, 2, true, inputs[4] },
         { "the first logic input", 5, 0, 0, true, inputs[1] },
         { "input 1, whatever its kind", 4, 0, 1, false, inputs[1] },
+        { "input 2, whatever its kind and behaviour", 4, 0, 2, false, inputs[2] },
         { "a fourth audio input", 4, 0, 3, true, nullptr },
-        { "beyond the inputs", 4, 0, 4, false, nullptr },
+        { "beyond the inputs", 4, 0, 5, false, nullptr },
         { "the second audio output", 4, 1, 1, true, outputs[1] },
         { "a point of both sides", 4, 2, 0, false, nullptr },
     };
@@ -461,9 +452,10 @@ TEST_F(PellanorDSPDeviceTest, ALabelReachesThePointOfItsKindOrPositionAndTheSche
     }
 
     // After a change the schematic's IO module of the point's kind takes the label, at the
-    // point's place among the device's points of that kind; without one nothing is labelled.
+    // point's place among the device's points of that kind and behaviour; without one nothing
+    // is labelled.
     juce::String label("Lectern");
-    EXPECT_TRUE(device.XtriggerConnectivityComponentPostLabelChangeProcessing(false, inputs[3], nullptr, label));
+    EXPECT_TRUE(device.XtriggerConnectivityComponentPostLabelChangeProcessing(false, inputs[4], nullptr, label));
     ScopedDefinition sourceDefinition(OrvaneDefintionLibraryType_DSPModule, 3, audioSourceDefinition());
     auto* schematic = make<XSchematicContainer>(130005, &device).release();
     ASSERT_NE(schematic, nullptr);
@@ -476,7 +468,7 @@ TEST_F(PellanorDSPDeviceTest, ALabelReachesThePointOfItsKindOrPositionAndTheSche
     schematic->XaddChild(made);
     ASSERT_EQ(module->XgetNumberOfOutputConnection(), 3);
 
-    EXPECT_TRUE(device.XtriggerConnectivityComponentPostLabelChangeProcessing(false, inputs[3], nullptr, label));
+    EXPECT_TRUE(device.XtriggerConnectivityComponentPostLabelChangeProcessing(false, inputs[4], nullptr, label));
     EXPECT_EQ(module->XgetOutputPoint(2)->XgetPointLabel(), "Lectern");
     juce::String door("Door");
     EXPECT_TRUE(device.XtriggerConnectivityComponentPostLabelChangeProcessing(false, inputs[1], nullptr, door));

@@ -1,7 +1,5 @@
 #include "design/XBaseDevice.h"
 
-#include "definitions/XDravikDeviceDefinition.h"
-#include "definitions/XPellanorDeviceDefinition.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
@@ -25,19 +23,6 @@ const juce::StringArray XDravikBaseDevice::C_emptyStringArray;
 
 namespace
 {
-/** One IO-buffer maximum as the device's definition gives it: a current-family device through
-    its processor, an older-family device by its own counts (which have no control or trigger
-    ranges); 0 for any other definition. */
-template <class Dravik, class Pellanor>
-std::uint16_t definitionMaximum(const XObjectDefinition* definition, Dravik dravik, Pellanor pellanor)
-{
-    if (const auto* own = dynamic_cast<const XDravikDeviceDefinition*>(definition))
-        return dravik(*own);
-    if (const auto* older = dynamic_cast<const XPellanorDeviceDefinition*>(definition))
-        return pellanor(*older);
-    return 0;
-}
-
 bool isDante(const XPhysicalDevice* device)
 {
     return device != nullptr && (dynamic_cast<const XDantePhysicalDevice*>(device) != nullptr || device->XhasDanteProxy());
@@ -395,50 +380,13 @@ const XPhysicalDevice* XBaseDevice::xinterfaceDevice(int interface, const char* 
 }
 
 // ---- XBaseDevice: what the DSP schematic asks --------------------------------------------------
+// The device base knows no IO-buffer range and no processor; the card-based devices and the
+// older family's consoles answer from their definitions, the Cantorelle devices keep these.
 
-std::uint16_t XBaseDevice::XgetDeviceMaxAudioIO() const
-{
-    return definitionMaximum(xdeviceDefinitionCache(), [](const XDravikDeviceDefinition& d) { return d.XgetMaxAudioIO(); },
-                             [](const XPellanorDeviceDefinition& d) { return d.XgetMaxIO(); });
-}
-
-std::uint16_t XBaseDevice::XgetDeviceMaxNetworkAudioIO() const
-{
-    return definitionMaximum(xdeviceDefinitionCache(), [](const XDravikDeviceDefinition& d) { return d.XgetMaxNetworkIO(); },
-                             [](const XPellanorDeviceDefinition& d) { return d.XgetMaxNetworkIO(); });
-}
-
-std::uint16_t XBaseDevice::XgetDeviceMaxLogicIO() const
-{
-    return definitionMaximum(xdeviceDefinitionCache(), [](const XDravikDeviceDefinition& d) { return d.XgetMaxLogicIO(); },
-                             [](const XPellanorDeviceDefinition& d) { return d.XgetMaxLogicIO(); });
-}
-
-std::uint16_t XBaseDevice::XgetDeviceMaxControlIO() const
-{
-    return definitionMaximum(xdeviceDefinitionCache(), [](const XDravikDeviceDefinition& d) { return d.XgetMaxControlIO(); },
-                             [](const XPellanorDeviceDefinition&) { return std::uint16_t { 0 }; });
-}
-
-std::uint16_t XBaseDevice::XgetDeviceMaxTriggerIO() const
-{
-    return definitionMaximum(xdeviceDefinitionCache(), [](const XDravikDeviceDefinition& d) { return d.XgetMaxTriggerIO(); },
-                             [](const XPellanorDeviceDefinition&) { return std::uint16_t { 0 }; });
-}
-
-std::uint16_t XBaseDevice::XgetDeviceMaxReservedIO() const
-{
-    return definitionMaximum(xdeviceDefinitionCache(), [](const XDravikDeviceDefinition& d) { return d.XgetMaxReservedIO(); },
-                             [](const XPellanorDeviceDefinition& d) { return d.XgetMaxReservedIO(); });
-}
-
-juce::String XBaseDevice::XgetDevicePhysicalProcessorName() const
-{
-    const XObjectDefinition* definition = xdeviceDefinitionCache();
-
-    if (const auto* own = dynamic_cast<const XDravikDeviceDefinition*>(definition))
-        return own->XgetProcessorName();
-    if (const auto* older = dynamic_cast<const XPellanorDeviceDefinition*>(definition))
-        return older->XgetProcessorName();
-    return {};
-}
+std::uint16_t XBaseDevice::XgetDeviceMaxAudioIO() const { return 0; }
+std::uint16_t XBaseDevice::XgetDeviceMaxNetworkAudioIO() const { return 0; }
+std::uint16_t XBaseDevice::XgetDeviceMaxLogicIO() const { return 0; }
+std::uint16_t XBaseDevice::XgetDeviceMaxControlIO() const { return 0; }
+std::uint16_t XBaseDevice::XgetDeviceMaxTriggerIO() const { return 0; }
+std::uint16_t XBaseDevice::XgetDeviceMaxReservedIO() const { return 0; }
+juce::String XBaseDevice::XgetDevicePhysicalProcessorName() const { return {}; }

@@ -45,9 +45,9 @@ using XDeviceGenericParameterMap = juce::HashMap<short, XDeviceGenericParameterI
 using XDeviceDSPTypeMap = juce::HashMap<short, OrvaneDSPType>;
 
 /** The container part of a design device, its mapping and the pipeline steps with the
-    behaviour every device shares. What its DSP schematic asks of it comes from the device's
-    definition: the IO-buffer maxima and the processor name (0 and empty for a definition
-    that names none). */
+    behaviour every device shares. What its DSP schematic asks of it, the IO-buffer maxima and
+    the processor name, is 0 and empty here; the device families that carry them in their
+    definitions answer them. */
 class XBaseDevice : public XBaseContainer,
                     public XPhysicalDeviceStatusListener,
                     public XPhysicalDanteDeviceStatusListener,
@@ -419,6 +419,13 @@ public:
     virtual void XreGenerateAssociatedControlDeviceObject() {}
     /** The phantom-power budget of the device's definition; 0 without one. */
     std::uint16_t XgetDeviceMaxPhantom() const override;
+    /** The IO-buffer maxima of the device's definition (through its processor); 0 without one. */
+    std::uint16_t XgetDeviceMaxAudioIO() const override;
+    std::uint16_t XgetDeviceMaxNetworkAudioIO() const override;
+    std::uint16_t XgetDeviceMaxLogicIO() const override;
+    std::uint16_t XgetDeviceMaxControlIO() const override;
+    std::uint16_t XgetDeviceMaxTriggerIO() const override;
+    std::uint16_t XgetDeviceMaxReservedIO() const override;
 
     // ---- Mapping (a change marks the device modified) ----------------------------------------
     bool XmapPhysicalDevice(long long id) override;

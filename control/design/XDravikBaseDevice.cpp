@@ -227,6 +227,12 @@ CARD_DEVICE_CONST_ANSWER(juce::String, XgetExcludeProjectList, XgetExcludeProjec
 CARD_DEVICE_CONST_ANSWER(bool, XisSupportScheduler, XisSupportScheduler, false)
 CARD_DEVICE_CONST_ANSWER(bool, XisSupportController, XisSupportController, false)
 CARD_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxPhantom, XgetMaxPhantom, 0)
+CARD_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxAudioIO, XgetMaxAudioIO, 0)
+CARD_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxNetworkAudioIO, XgetMaxNetworkIO, 0)
+CARD_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxLogicIO, XgetMaxLogicIO, 0)
+CARD_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxControlIO, XgetMaxControlIO, 0)
+CARD_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxTriggerIO, XgetMaxTriggerIO, 0)
+CARD_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxReservedIO, XgetMaxReservedIO, 0)
 
 #undef CARD_DEVICE_ANSWER
 #undef CARD_DEVICE_CONST_ANSWER

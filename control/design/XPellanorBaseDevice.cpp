@@ -211,7 +211,21 @@ MODULE_DEVICE_ANSWER(int, XgetDeviceCPUModuleID, XgetCPUModuleID, 0)
 MODULE_DEVICE_ANSWER(int, XgetDeviceMaxSysChannel, XgetMaxSysChannel, 0)
 MODULE_DEVICE_ANSWER(int, XgetDeviceSysModuleID, XgetSysModuleID, 0)
 
+#define MODULE_DEVICE_CONST_ANSWER(type, name, query, fallback)                                                        \
+    type XPellanorBaseDevice::name() const                                                                             \
+    {                                                                                                                  \
+        const auto* definition = xpellanorDefinition();                                                                \
+        return definition != nullptr ? type(definition->query()) : type(fallback);                                    \
+    }
+
+MODULE_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxAudioIO, XgetMaxIO, 0)
+MODULE_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxNetworkAudioIO, XgetMaxNetworkIO, 0)
+MODULE_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxLogicIO, XgetMaxLogicIO, 0)
+MODULE_DEVICE_CONST_ANSWER(std::uint16_t, XgetDeviceMaxReservedIO, XgetMaxReservedIO, 0)
+MODULE_DEVICE_CONST_ANSWER(juce::String, XgetDevicePhysicalProcessorName, XgetProcessorName, juce::String())
+
 #undef MODULE_DEVICE_ANSWER
+#undef MODULE_DEVICE_CONST_ANSWER
 
 juce::String XPellanorBaseDevice::XgetDeviceModel()
 {

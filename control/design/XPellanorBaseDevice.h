@@ -67,6 +67,13 @@ public:
     int XgetDeviceCPUModuleID() override;
     int XgetDeviceMaxSysChannel() override;
     int XgetDeviceSysModuleID() override;
+    /** The IO-buffer maxima and the processor of the definition (0 and empty without one);
+        the definition has no control or trigger ranges, which stay the device base's 0. */
+    std::uint16_t XgetDeviceMaxAudioIO() const override;
+    std::uint16_t XgetDeviceMaxNetworkAudioIO() const override;
+    std::uint16_t XgetDeviceMaxLogicIO() const override;
+    std::uint16_t XgetDeviceMaxReservedIO() const override;
+    juce::String XgetDevicePhysicalProcessorName() const override;
 
     // ---- Mapping (a change marks the device modified) ----------------------------------------
     bool XmapPhysicalDevice(long long id) override;

@@ -224,6 +224,25 @@ TEST_F(ProjectOnlineTest, ACompiledProjectWritesTheSchedulerAndTheControlSchemat
     EXPECT_EQ(l.backupMessage, literal(459));
 }
 
+TEST_F(ProjectOnlineTest, AControlSchematicFileThatCannotBeWrittenStopsTheCheckAsAnErrorWithTheConfigFileLine)
+{
+    add("Only")->change = OrvaneDSPNetlistModifiedType_Same;
+    // The schematic file's place is taken by a folder that holds a file: the compile fails
+    // without a word of its own.
+    const juce::File schematic = settings.child("ProjectControlSchematic.xml");
+    ASSERT_TRUE(schematic.createDirectory());
+    ASSERT_TRUE(schematic.getChildFile("held").replaceWithText("held"));
+    Lists l;
+    bool result = true;
+    const auto lines = capturedLog([&] { result = check(l); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(l.status, OrvaneResultStatus_Error);
+    EXPECT_EQ(l.message, "\nError generating config file.");
+    EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::xcompileProject: Error compiling control schematic "
+                                                   + schematic.getFullPathName().toStdString())));
+    EXPECT_TRUE(schematic.getChildFile("held").existsAsFile());
+}
+
 struct RateCase
 {
     std::vector<std::uint64_t> rates;

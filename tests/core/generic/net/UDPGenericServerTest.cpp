@@ -267,8 +267,9 @@ TEST_P(UDPGenericServerReaders, GiveTheMessagesOfEachDatagram)
     EXPECT_EQ(lines, expected);
 }
 
-// A call that finds no whole message drops everything held: the rest of a datagram joins only
-// a datagram that comes within the next call's wait.
+// The bytes after a message wait for the next call, and a datagram that comes within its wait
+// joins them; a call that ends without a whole message drops everything held, so the rest of a
+// datagram never joins one that comes after such a call.
 TEST_F(UDPGenericServerReaders, ACallWithoutAWholeMessageDropsTheHeldBytes)
 {
     auto description = described("TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"");
@@ -285,12 +286,17 @@ TEST_F(UDPGenericServerReaders, ACallWithoutAWholeMessageDropsTheHeldBytes)
     };
 
     ASSERT_TRUE(device.send(port, "\x02\x31\x03\x02\x32"));
-    EXPECT_EQ(next(5000), "\x02\x31\x03");
-    EXPECT_EQ(next(XUDPGenericServer::C_waitMs), "") << "no datagram within the wait";
     ASSERT_TRUE(device.send(port, "\x33\x03"));
-    EXPECT_EQ(next(5000), "") << "the begun frame was dropped: this stop ends nothing";
-    ASSERT_TRUE(device.send(port, "\x02\x34\x03"));
+    EXPECT_EQ(next(5000), "\x02\x31\x03");
+    EXPECT_EQ(next(5000), "\x02\x32\x33\x03") << "the held frame is finished by the datagram of the next call";
+
+    ASSERT_TRUE(device.send(port, "\x02\x34\x03\x02\x35"));
     EXPECT_EQ(next(5000), "\x02\x34\x03");
+    EXPECT_EQ(next(XUDPGenericServer::C_waitMs), "") << "no datagram within the wait";
+    ASSERT_TRUE(device.send(port, "\x36\x03"));
+    EXPECT_EQ(next(5000), "") << "the begun frame was dropped: this stop ends nothing";
+    ASSERT_TRUE(device.send(port, "\x02\x37\x03"));
+    EXPECT_EQ(next(5000), "\x02\x37\x03");
 }
 INSTANTIATE_TEST_SUITE_P(
     Kinds, UDPGenericServerReaders,

@@ -358,10 +358,21 @@ XUDPGenericServer* XGenericDSPService::xdetachUDPServer(const juce::String& key)
         return nullptr;
     auto* server = m_udpServers[key];
     const int port = m_boundPorts.contains(key) ? m_boundPorts[key] : 0;
-    if (m_serversByPort.contains(port) && m_serversByPort[port] == server)
-        m_serversByPort.remove(port);
     m_udpServers.remove(key);
     m_boundPorts.remove(key);
+    if (m_serversByPort.contains(port) && m_serversByPort[port] == server)
+    {
+        m_serversByPort.remove(port);
+        // Another device's server on the same port takes over its sends: without one, they
+        // would leave through a client socket bound to that port, which the system would then
+        // hand the port's datagrams to instead of the servers.
+        for (decltype(m_boundPorts)::Iterator i(m_boundPorts); i.next();)
+            if (i.getValue() == port && m_udpServers.contains(i.getKey()))
+            {
+                m_serversByPort.set(port, m_udpServers[i.getKey()]);
+                break;
+            }
+    }
     return server;
 }
 

@@ -137,7 +137,8 @@ private:
     bool xstartUDPServer(const juce::String& ipAddress, const XGenericProtocolDescription* description,
                          const juce::String& key, int& boundPort);
     /** Takes the key's server out of the maps (the UDP server lock and the registration lock
-        held by the caller); the server, or null. */
+        held by the caller); the server, or null. When it was the one its port's sends leave
+        through, another server bound to that port, if there is one, takes its place. */
     XUDPGenericServer* xdetachUDPServer(const juce::String& key);
     /** Stops and deletes a detached server; no lock of this service may be held. */
     void xstopUDPServer(XUDPGenericServer* server);

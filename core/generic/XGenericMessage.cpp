@@ -66,9 +66,12 @@ int xkeyDecimals(const XDSPGenericParameterID* key)
     return (d >= 1 && d <= 4) ? d : 0;
 }
 
-int xfieldDecimals(int decimals)
+/** The factor a received floating value is scaled by: 10 to the power of the field's decimals,
+    whatever they are (a negative count divides; a count too large gives infinity, which the
+    conversion to an integer catches). */
+double xfieldScale(int decimals)
 {
-    return juce::jlimit(0, 4, decimals);
+    return std::pow(10.0, static_cast<double>(decimals));
 }
 
 template <typename T>
@@ -369,6 +372,18 @@ bool XGenericMessage::xappend(const void* bytes, unsigned int count)
 
 bool XGenericMessage::XisUsableStringFormat(const juce::String& format, bool forDouble)
 {
+    // A number written as a width or precision: digits only, none of them beyond what one
+    // message can hold (printf would pad or compute that many characters).
+    const auto number = [](juce::String::CharPointerType& p) {
+        unsigned int value = 0;
+        while (*p >= '0' && *p <= '9')
+        {
+            value = std::min(value * 10 + static_cast<unsigned int>(*p - '0'), C_bufferSize + 1);
+            ++p;
+        }
+        return value;
+    };
+
     int conversions = 0;
     for (auto p = format.getCharPointer(); ! p.isEmpty(); ++p)
     {
@@ -377,23 +392,48 @@ bool XGenericMessage::XisUsableStringFormat(const juce::String& format, bool for
         ++p;
         if (*p == '%')
             continue;
-        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0')
+        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0' || *p == '\'')
             ++p;
-        while (*p >= '0' && *p <= '9')
-            ++p;
+        // No "*" (it would take an argument that is not there), no argument numbers ("$").
+        if (number(p) > C_bufferSize || *p == '*' || *p == '$')
+            return false;
         if (*p == '.')
         {
             ++p;
-            while (*p >= '0' && *p <= '9')
-                ++p;
+            if (number(p) > C_bufferSize || *p == '*')
+                return false;
         }
+
+        // The length modifier must name the type the value is passed as: a double takes "l",
+        // which changes nothing for its conversions; an int takes "h" and "hh", which print
+        // it as a short or a char. Any other modifier names a wider or another type.
+        int shorts = 0;
+        bool isLong = false;
+        while (*p == 'h' && shorts < 2)
+        {
+            ++shorts;
+            ++p;
+        }
+        if (shorts == 0 && *p == 'l')
+        {
+            isLong = true;
+            ++p;
+        }
+
         const juce::juce_wchar c = *p;
-        const bool fits = forDouble ? (c == 'f' || c == 'e' || c == 'g')
-                                    : (c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X');
-        if (! fits || ++conversions > 1)
+        bool fits = false;
+        if (forDouble)
+            fits = shorts == 0 && juce::String("fFeEgGaA").containsChar(c);
+        else if (c == 'c')
+            fits = shorts == 0 && ! isLong; // "%lc" takes a wide character
+        else
+            fits = ! isLong && juce::String("diouxX").containsChar(c);
+        // Text conversions, "%n", "%p" and the rest do not fit a number; one value fills one
+        // conversion only.
+        if (c == 0 || ! fits || ++conversions > 1)
             return false;
     }
-    return conversions == 1;
+    return true;
 }
 
 bool XGenericMessage::xwriteField(const XGenericFieldDescription& field, const unsigned char* value,
@@ -835,7 +875,7 @@ bool XGenericMessage::XinterpretMessageBuffer(const void* data, unsigned int len
 juce::var XGenericMessage::xreadDataValue(int dataType, const unsigned char* bytes, unsigned int length, int decimals,
                                           const XGenericStringToValueTable* table)
 {
-    const double scale = C_powersOfTen[xfieldDecimals(decimals)];
+    const double scale = xfieldScale(decimals);
     const unsigned int size = xvalueSize(dataType);
     if (size > 0 && length < size)
         return {};

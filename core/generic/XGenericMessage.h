@@ -60,9 +60,12 @@ public:
     static bool XreplaceParamIDDeviceAttribute(XDSPGenericParameterID* parameterID, int dataType, unsigned int index,
                                                const void* bytes, unsigned int length);
 
-    /** Whether a printf format may format the value: exactly one conversion of the value's kind
-        (f, e, g for a double; d, i, u, x, X for an integer), no length modifier, no "*", no %n.
-        Any other format is not used: the default text form is written instead. */
+    /** Whether a printf format may format the value (a double, or a 32-bit int): at most one
+        conversion, and one that takes the value as it is passed: f, F, e, E, g, G, a, A for a
+        double, with no length modifier or "l"; d, i, o, u, x, X for an integer, with none, "h"
+        or "hh", and c with none. Flags, widths and precisions are digits (no "*", no argument
+        numbers), none above the message buffer's size. Any other format (a text conversion,
+        %n, another modifier) is not used: the default text form is written instead. */
     static bool XisUsableStringFormat(const juce::String& format, bool forDouble);
 
 private:

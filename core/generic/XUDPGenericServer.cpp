@@ -3,13 +3,30 @@
 #include "foundation/XLogger.h"
 #include "generic/XGenericProtocolDescription.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace
 {
 void logError(const juce::String& text)
 {
     XLogger::Xlog(XLOG_ERROR, text);
+}
+
+/** The servers of each port, in the order they were bound. Their datagrams are handed over
+    under the lock, and a server leaves before it goes, so no server is reached once gone. */
+struct XPortGroups
+{
+    juce::CriticalSection lock;
+    std::map<int, std::vector<XUDPGenericServer*>> servers;
+};
+
+XPortGroups& portGroups()
+{
+    // Never destroyed: servers of static owners leave it while the program exits.
+    static auto* groups = new XPortGroups();
+    return *groups;
 }
 } // namespace
 
@@ -20,10 +37,13 @@ XUDPGenericServer::XUDPGenericServer(const juce::String& deviceAddress, int port
       m_deviceAddress(deviceAddress),
       m_framing(description)
 {
+    if (ok && m_socket != nullptr)
+        xjoinPortGroup();
 }
 
 XUDPGenericServer::~XUDPGenericServer()
 {
+    xleavePortGroup();
     XstopServer();
     stopThread(2 * C_waitMs + 1000);
 }
@@ -189,25 +209,129 @@ int XUDPGenericServer::xtakeHeldMessage(unsigned char* destination, unsigned int
     return result;
 }
 
+void XUDPGenericServer::xjoinPortGroup()
+{
+    m_groupPort = XgetLocalServerPort();
+    auto& groups = portGroups();
+    const juce::ScopedLock lock(groups.lock);
+    groups.servers[m_groupPort].push_back(this);
+}
+
+void XUDPGenericServer::xleavePortGroup()
+{
+    if (m_groupPort == 0)
+        return;
+    auto& groups = portGroups();
+    const juce::ScopedLock lock(groups.lock);
+    const auto group = groups.servers.find(m_groupPort);
+    if (group == groups.servers.end())
+        return;
+    auto& servers = group->second;
+    servers.erase(std::remove(servers.begin(), servers.end(), this), servers.end());
+    if (servers.empty())
+        groups.servers.erase(group);
+}
+
+bool XUDPGenericServer::xhandToDeviceServer(const unsigned char* data, int length, const juce::String& sender,
+                                            int senderPort)
+{
+    if (m_groupPort == 0 || sender == m_deviceAddress)
+        return false;
+    auto& groups = portGroups();
+    const juce::ScopedLock lock(groups.lock);
+    const auto group = groups.servers.find(m_groupPort);
+    if (group == groups.servers.end())
+        return false;
+    for (auto* server : group->second)
+        if (server != this && server->m_deviceAddress == sender)
+        {
+            server->xacceptHandedDatagram(data, length, sender, senderPort);
+            return true;
+        }
+    return false;
+}
+
+void XUDPGenericServer::xacceptHandedDatagram(const unsigned char* data, int length, const juce::String& sender,
+                                              int senderPort)
+{
+    const juce::ScopedLock lock(m_handedLock);
+    if (static_cast<int>(m_handed.size()) >= C_maxHandedDatagrams)
+    {
+        logError("XUDPGenericServer->run: Datagram from " + sender + ":" + juce::String(senderPort) + " for the device "
+                 + m_deviceAddress + " dropped: " + juce::String(C_maxHandedDatagrams) + " are waiting already");
+        return;
+    }
+    m_handed.push_back({ std::vector<unsigned char>(data, data + length), sender, senderPort });
+}
+
+bool XUDPGenericServer::xtakeHandedDatagram()
+{
+    XHandedDatagram datagram;
+    {
+        const juce::ScopedLock lock(m_handedLock);
+        if (m_handed.empty())
+            return false;
+        datagram = std::move(m_handed.front());
+        m_handed.pop_front();
+    }
+    xappendHeld(datagram.bytes.data(), static_cast<int>(datagram.bytes.size()), datagram.sender, datagram.senderPort);
+    return true;
+}
+
+void XUDPGenericServer::xappendHeld(const unsigned char* data, int length, const juce::String& sender, int senderPort)
+{
+    if (m_heldCount > 0 && (sender != m_heldSender || senderPort != m_heldSenderPort))
+    {
+        XLogger::Xlog(XLOG_DEBUG, "XUDPGenericServer->run: " + juce::String(m_heldCount) + " bytes held from "
+                                      + m_heldSender + ":" + juce::String(m_heldSenderPort) + " dropped: a datagram from "
+                                      + sender + ":" + juce::String(senderPort) + " followed");
+        m_heldCount = 0;
+    }
+    // What does not fit behind the held bytes is lost.
+    const int taken = juce::jlimit(0, C_genericReceiveBufferSize - m_heldCount, length);
+    if (taken > 0)
+        std::memcpy(m_held + m_heldCount, data, static_cast<size_t>(taken));
+    m_heldCount += taken;
+    m_heldSender = sender;
+    m_heldSenderPort = senderPort;
+}
+
 bool XUDPGenericServer::xreceiveDatagram(int waitMs)
 {
     if (m_socket == nullptr || xshouldStop())
         return false;
-    const int room = C_genericReceiveBufferSize - m_heldCount;
-    if (room <= 0)
+    if (m_heldCount >= C_genericReceiveBufferSize)
         return false;
-    const int ready = m_socket->waitUntilReady(true, waitMs);
-    if (ready < 0 && ! xshouldStop())
-        wait(waitMs); // a failing socket must not spin
-    if (ready <= 0 || xshouldStop())
-        return false;
+    if (xtakeHandedDatagram())
+        return true;
 
-    // Whoever sent it, the datagram is the device's: a device may answer from another address
-    // of its own, and every message is reported with the device's address and the configured
-    // port. What does not fit behind the held bytes is lost.
-    const int read = m_socket->read(m_held + m_heldCount, room, false);
-    if (read <= 0)
-        return false;
-    m_heldCount += read;
-    return true;
+    // One wait per call; a datagram that goes to another server of the port does not end it.
+    const auto started = juce::Time::getMillisecondCounter();
+    unsigned char datagram[C_genericReceiveBufferSize];
+    for (;;)
+    {
+        const int remaining = juce::jmax(0, waitMs - static_cast<int>(juce::Time::getMillisecondCounter() - started));
+        const int ready = m_socket->waitUntilReady(true, remaining);
+        if (ready < 0 && ! xshouldStop())
+            wait(remaining); // a failing socket must not spin
+        if (xshouldStop())
+            return false;
+        if (ready > 0)
+        {
+            juce::String sender;
+            int senderPort = 0;
+            const int read = m_socket->read(datagram, sizeof(datagram), false, sender, senderPort);
+            if (read <= 0)
+                return xtakeHandedDatagram();
+            if (! xhandToDeviceServer(datagram, read, sender, senderPort))
+            {
+                xappendHeld(datagram, read, sender, senderPort);
+                return true;
+            }
+        }
+        if (xtakeHandedDatagram())
+            return true;
+        if (ready <= 0 || remaining == 0)
+            return false;
+    }
 }

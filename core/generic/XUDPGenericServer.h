@@ -11,15 +11,27 @@
 // for the next call: when they hold no whole message, that call waits once (20 ms in the loop)
 // for the next datagram and appends it, and a call that ends without a whole message drops
 // every held byte. What does not fit into the 1024-byte buffer behind the held bytes is lost.
-// Every datagram that reaches the port counts, whoever sent it (a device may answer from
-// another address of its own); each message is reported with the device's address. A stop
-// sequence of more than one byte ends the message at its first byte; the other stop bytes stay
-// at the head of the held bytes.
+// The held bytes are one sender's: a datagram of another sender drops them before it is
+// appended, so a frame begun by one is never finished by another. A stop sequence of more than
+// one byte ends the message at its first byte; the other stop bytes stay at the head of the
+// held bytes.
+//
+// Several devices may have a server each on one port (a protocol with a fixed server port,
+// registered for several devices). The system hands each datagram to one of their sockets only
+// (on Linux the one bound last), so the servers of a port know each other: a datagram from the
+// address of another server's device goes to that server, which cuts it with its own framing
+// and reports it in its device's name; it takes such datagrams before it waits on its own
+// socket and again after each wait. Every other datagram counts for the server that read it,
+// whoever sent it (a device may answer from another address of its own), and is reported with
+// its device's address.
 #include "generic/XGenericFraming.h"
 #include "network/XServerListener.h"
 #include "network/XUDPServer.h"
 
 #include <juce_core/juce_core.h>
+
+#include <deque>
+#include <vector>
 
 class XGenericProtocolDescription;
 
@@ -61,8 +73,18 @@ public:
     int xreadNextLengthInMessageStartStopFramingMessage(unsigned char* destination, unsigned int capacity, int waitMs);
 
     static constexpr int C_waitMs = 20;
+    /** Datagrams that other servers of the port may hold for this one before it reads them;
+        more are dropped with a line, as the socket's own queue would drop them. */
+    static constexpr int C_maxHandedDatagrams = 64;
 
 private:
+    struct XHandedDatagram
+    {
+        std::vector<unsigned char> bytes;
+        juce::String sender;
+        int senderPort = 0;
+    };
+
     /** The one reader behind the six: the next message that the framing cuts from the held
         bytes, else from them and the next datagram within waitMs; reader names the reader in
         the log lines. */
@@ -71,12 +93,31 @@ private:
         (logged, dropped); found tells whether there was one. Without one only the bytes that
         can never begin a message are dropped. */
     int xtakeHeldMessage(unsigned char* destination, unsigned int capacity, const char* reader, bool& found);
-    /** Waits up to waitMs for a datagram and appends it to the held bytes. */
+    /** Waits up to waitMs for a datagram of this server (one handed over by another server
+        of the port, or one its socket reads that is not another server's) and appends it to
+        the held bytes. */
     bool xreceiveDatagram(int waitMs);
+    /** Appends a datagram to the held bytes, dropping them first when another sender's. */
+    void xappendHeld(const unsigned char* data, int length, const juce::String& sender, int senderPort);
+    /** Gives a datagram from the address of another server's device of the port to that
+        server; false when the sender is no such device. */
+    bool xhandToDeviceServer(const unsigned char* data, int length, const juce::String& sender, int senderPort);
+    /** Called by another server of the port, on its thread. */
+    void xacceptHandedDatagram(const unsigned char* data, int length, const juce::String& sender, int senderPort);
+    /** Appends the oldest datagram handed over; false when there is none. */
+    bool xtakeHandedDatagram();
+    void xjoinPortGroup();
+    void xleavePortGroup();
     void xdeliver(const unsigned char* data, int length);
 
     unsigned char m_held[C_genericReceiveBufferSize] {};
     int m_heldCount = 0;
+    juce::String m_heldSender;
+    int m_heldSenderPort = 0;
+    /** The port whose servers this one knows, 0 without a socket. */
+    int m_groupPort = 0;
+    juce::CriticalSection m_handedLock;
+    std::deque<XHandedDatagram> m_handed;
     const juce::String m_deviceAddress;
     const XGenericFraming m_framing;
     juce::CriticalSection m_listenerLock;

@@ -3,12 +3,16 @@
 #include "foundation/XLogger.h"
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
+#include "foundation/XXMLUtility.h"
 
 #include <cstring>
 #include <mutex>
 
 namespace
 {
+/** The access code's settings file holds one short element; anything near this size is not it. */
+constexpr juce::int64 C_maxPasswordSettingSize = 1024 * 1024;
+
 juce::String versionTextOf(std::uint8_t status)
 {
     return juce::String(status >> 4) + "." + juce::String(status & 0x0F);
@@ -129,7 +133,19 @@ bool XIP232DeviceID::XloadAdapterPasswordSetting()
     const juce::File file(XSystemSettingBase::XgetCurrent().XgetSettingsFilePath(C_passwordSettingFile));
     std::unique_ptr<juce::XmlElement> root;
     if (file.existsAsFile())
-        root = juce::XmlDocument::parse(file);
+    {
+        // Checked before JUCE's parser sees it: the first configuration record reads the file
+        // under the service's lock, and a damaged file (an entity that expands without end,
+        // say) must not hold discovery and stop with it.
+        juce::String error;
+        root = XXMLUtility::XparseXMLFile(file, C_maxPasswordSettingSize, error);
+        if (root == nullptr)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XIP232DeviceID::XloadAdapterPasswordSetting: cannot parse "
+                                          + file.getFullPathName() + ": " + error);
+            return false;
+        }
+    }
     const juce::XmlElement* element = root != nullptr ? root->getChildByName(C_passwordSettingTag) : nullptr;
     if (element == nullptr || ! element->hasAttribute(C_passwordSettingAttribute))
     {

@@ -77,8 +77,10 @@ public:
     /** Forgets the code. */
     static void XclearAdapterPassword();
     /** Reads the code from its settings file, as XsetAdapterPassword takes it; false (with a
-        line naming the file) when the file or the attribute is missing, or the value is not
-        six decimal digits. A code already set stays until a valid one is read. */
+        line naming the file) when the file or the attribute is missing, the file is refused by
+        the checked parse of documents (XXMLUtility::XparseXMLFile: damaged, larger than 1 MiB,
+        with a document type declaration), or the value is not six decimal digits. A code
+        already set stays until a valid one is read. */
     static bool XloadAdapterPasswordSetting();
 
     static constexpr const char* C_passwordSettingFile = "RO232Settings.xml";

@@ -2,6 +2,7 @@
 // (read from its settings file when the first record is built), the reply record, and both
 // read back into an identity.
 #include "CapturedLog.h"
+#include "ChildProcess.h"
 #include "SystemSettingFixture.h"
 #include "network/XIP232Message.h"
 
@@ -197,6 +198,60 @@ TEST_F(RO232Record, AMissingOrMalformedSettingRefusesTheRecord)
     message.XinitializeMessage(offset, record.data(), record.size());
     EXPECT_TRUE(message.XloadMessage(&id));
     EXPECT_EQ(slice(record.data(), 6, 6), (Bytes { '0', '0', '0', '4', '1', '7' }));
+}
+
+// The settings file goes through the same checks as every other document: one that the parser
+// would never finish (an entity that expands without end), or one far larger than the setting,
+// is refused with a line naming the file and why, and the record is refused at once. Each runs
+// in a child process, so that a parse that never returns fails the case instead of blocking it.
+TEST_F(RO232Record, ADamagedSettingFileIsRefusedWithoutParsingItRaw)
+{
+    const std::string refused = "XIP232ConfigMessage->XloadMessage: No RO232 access code is set. Configuration not built";
+    const std::string cannotParse = "XIP232DeviceID::XloadAdapterPasswordSetting: cannot parse "
+                                    + settingFile().getFullPathName().toStdString() + ": ";
+    const struct
+    {
+        const char* name;
+        std::string content;
+        std::string reason; // a part of the checked parse's reason
+    } cases[] = {
+        { "an entity that expands without end",
+          "<!DOCTYPE O [<!ENTITY e \"aa;&\">]><O><RO232_SETTINGS ACCESS_CODE=\"&e;\"/></O>", "(line " },
+        { "larger than the cap",
+          systemHeader() + "\n<RO232_SETTINGS ACCESS_CODE=\"738296\"/>\n<!-- " + std::string(1024 * 1024, 'x')
+              + " -->\n</ORVANE>",
+          "file too large (" },
+    };
+    XIP232DeviceID id;
+    fill(id);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeDocument(settingFile(), c.content));
+        const ChildOutcome outcome = answerInChild([&] {
+            Record record = untouchedRecord();
+            XIP232ConfigMessage message;
+            uint16_t offset = 0;
+            message.XinitializeMessage(offset, record.data(), record.size());
+            bool loaded = true;
+            const auto lines = capturedLog([&] { loaded = message.XloadMessage(&id); });
+            return ! loaded && record == untouchedRecord() && ! XIP232DeviceID::XhasAdapterPassword()
+                   && lines.size() == 2 && lines[0].level == "ERROR  "
+                   && lines[0].message.rfind(cannotParse, 0) == 0
+                   && lines[0].message.find(c.reason, cannotParse.size()) != std::string::npos
+                   && lines[1] == errorLine(refused);
+        });
+        EXPECT_EQ(outcome, ChildOutcome::True);
+    }
+
+    // The same checks let a good file through.
+    writeSetting("<RO232_SETTINGS ACCESS_CODE=\"738296\"/>");
+    Record record = untouchedRecord();
+    XIP232ConfigMessage message;
+    uint16_t offset = 0;
+    message.XinitializeMessage(offset, record.data(), record.size());
+    EXPECT_TRUE(message.XloadMessage(&id));
+    EXPECT_EQ(slice(record.data(), 6, 6), (Bytes { '7', '3', '8', '2', '9', '6' }));
 }
 
 TEST_F(RO232Record, ReplyRecordRoundTrip)

@@ -155,6 +155,40 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase { "qv_device_id_5", "FIELD_D_TYPE=\"42\" WIDTH=\"1\"", 5, { 0x24 }, 5 }),
     [](const testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
 
+// A received floating value becomes the parameter's integer scaled by 10 to the power of the
+// field's decimals, whatever their count; what does not fit an int is held at its bounds, and
+// what is no number (a scale beyond the double's range) gives 0.
+TEST(GenericMessageCodec, ReceivedFloatingValuesAreScaledByTheFieldsDecimals)
+{
+    const struct
+    {
+        const char* name;
+        std::string field;
+        std::vector<int> wire;
+        int value;
+    } cases[] = {
+        { "five decimals", "FIELD_D_TYPE=\"34\" VALUE_NUM_DEC=\"5\"", text("1.5"), 150000 },
+        { "six decimals of a float", "FIELD_D_TYPE=\"19\" WIDTH=\"4\" BYTE_ORDER_LE=\"TRUE\" VALUE_NUM_DEC=\"6\"",
+          floatLE(0.5f), 500000 },
+        { "eight decimals", "FIELD_D_TYPE=\"18\" WIDTH=\"8\" VALUE_NUM_DEC=\"8\"", doubleBE(0.25), 25000000 },
+        { "minus one", "FIELD_D_TYPE=\"34\" VALUE_NUM_DEC=\"-1\"", text("1234"), 123 },
+        { "minus three", "FIELD_D_TYPE=\"18\" WIDTH=\"8\" VALUE_NUM_DEC=\"-3\"", doubleBE(-2500.0), -2 },
+        { "above the int", "FIELD_D_TYPE=\"34\" VALUE_NUM_DEC=\"9\"", text("3"), 2147483647 },
+        { "below the int", "FIELD_D_TYPE=\"34\" VALUE_NUM_DEC=\"9\"", text("-3"), -2147483647 - 1 },
+        { "a scale beyond the double", "FIELD_D_TYPE=\"34\" VALUE_NUM_DEC=\"400\"", text("1.5"), 0 },
+        { "a scale below the double", "FIELD_D_TYPE=\"34\" VALUE_NUM_DEC=\"-400\"", text("1.5"), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto description = messageFrom("<FIELD ID=\"0\" IS_VALUE=\"TRUE\" " + c.field + "/>");
+        juce::var decoded;
+        ASSERT_TRUE(decodeValue(*description, c.wire, decoded));
+        EXPECT_TRUE(decoded.isInt());
+        EXPECT_EQ(static_cast<int>(decoded), c.value);
+    }
+}
+
 TEST(GenericMessageCodec, UnknownTypeAndBinaryValueTakeNoBytes)
 {
     auto description = messageFrom("<FIELD ID=\"0\" IS_VALUE=\"TRUE\" FIELD_D_TYPE=\"1000\"/>"
@@ -273,24 +307,80 @@ TEST_P(StringFormat, IsUsedOnlyWhenItFitsTheValue)
     EXPECT_EQ(encode(*description, key, c.value), text(c.wire));
 }
 
+// Each format that is used gives the text printf gives for the value as it is passed (a double,
+// or a 32-bit int); each that is not gives the default text (the JUCE text of the double, or
+// the decimal integer).
 INSTANTIATE_TEST_SUITE_P(
     DoubleAndInteger, StringFormat,
     testing::Values(FormatCase { "double_f", "34", "%5.2f", 314, 2, " 3.14" },
                     FormatCase { "double_e", "34", "%.1e", 314, 2, "3.1e+00" },
                     FormatCase { "double_g_with_text", "34", "v=%g", 5, 0, "v=5" },
                     FormatCase { "double_percent_literal", "34", "%.0f%%", 5, 0, "5%" },
+                    FormatCase { "double_l_modifier", "34", "%lf", 314, 2, "3.140000" },
+                    FormatCase { "double_l_modifier_precision", "34", "%.1lf", 314, 2, "3.1" },
+                    FormatCase { "double_l_modifier_e", "34", "%le", 314, 2, "3.140000e+00" },
+                    FormatCase { "double_upper_f", "34", "%F", 314, 2, "3.140000" },
+                    FormatCase { "double_upper_e", "34", "%.2E", 314, 2, "3.14E+00" },
+                    FormatCase { "double_upper_g", "34", "%G", 1234567, 0, "1.23457E+06" },
+                    FormatCase { "double_hex", "34", "%a", 250, 2, "0x1.4p+1" },
+                    FormatCase { "double_upper_hex", "34", "%A", 250, 2, "0X1.4P+1" },
+                    FormatCase { "double_flags", "34", "%+08.3f", 314, 2, "+003.140" },
+                    FormatCase { "double_no_conversion", "34", "deg", 314, 2, "deg" },
                     FormatCase { "double_given_integer_conversion", "34", "%d", 314, 2, "3.14" },
+                    FormatCase { "double_given_char_conversion", "34", "%c", 314, 2, "3.14" },
+                    FormatCase { "double_given_hex_integer_conversion", "34", "%x", 314, 2, "3.14" },
+                    FormatCase { "double_given_pointer_conversion", "34", "%p", 314, 2, "3.14" },
                     FormatCase { "double_given_text_conversion", "34", "%s", 314, 2, "3.14" },
+                    FormatCase { "double_given_wide_text_conversion", "34", "%ls", 314, 2, "3.14" },
                     FormatCase { "double_given_store_conversion", "34", "%n", 314, 2, "3.14" },
                     FormatCase { "double_two_conversions", "34", "%f%f", 314, 2, "3.14" },
-                    FormatCase { "double_length_modifier", "34", "%Lf", 314, 2, "3.14" },
+                    FormatCase { "double_long_double_modifier", "34", "%Lf", 314, 2, "3.14" },
+                    FormatCase { "double_short_modifier", "34", "%hf", 314, 2, "3.14" },
+                    FormatCase { "double_long_long_modifier", "34", "%llf", 314, 2, "3.14" },
                     FormatCase { "double_star_width", "34", "%*f", 314, 2, "3.14" },
+                    FormatCase { "double_star_precision", "34", "%.*f", 314, 2, "3.14" },
+                    FormatCase { "double_argument_number", "34", "%1$f", 314, 2, "3.14" },
+                    FormatCase { "double_width_beyond_a_message", "34", "%5000f", 314, 2, "3.14" },
+                    FormatCase { "double_precision_beyond_a_message", "34", "%.5000f", 314, 2, "3.14" },
+                    FormatCase { "double_unknown_conversion", "34", "%k", 314, 2, "3.14" },
+                    FormatCase { "double_percent_at_the_end", "34", "%f %", 314, 2, "3.14" },
                     FormatCase { "int_zero_padded", "35", "%04d", 42, 0, "0042" },
                     FormatCase { "int_hex", "35", "%X", 42, 0, "2A" },
                     FormatCase { "int_unsigned", "35", "%u", 42, 0, "42" },
+                    FormatCase { "int_i", "35", "%i", 42, 0, "42" },
+                    FormatCase { "int_octal", "35", "%o", 42, 0, "52" },
+                    FormatCase { "int_octal_alternate", "35", "%#o", 42, 0, "052" },
+                    FormatCase { "int_hex_alternate", "35", "%#x", 42, 0, "0x2a" },
+                    FormatCase { "int_blank_flag", "35", "% d", 42, 0, " 42" },
+                    FormatCase { "int_char", "35", "%c", 42, 0, "*" },
+                    FormatCase { "int_short", "35", "%hd", 70000, 0, "4464" },
+                    FormatCase { "int_short_unsigned", "35", "%hu", -1, 0, "65535" },
+                    FormatCase { "int_char_sized", "35", "%hhd", 300, 0, "44" },
+                    FormatCase { "int_char_sized_hex", "35", "%hhx", 511, 0, "ff" },
+                    FormatCase { "int_with_percent", "35", "%d%%", 42, 0, "42%" },
+                    FormatCase { "int_no_conversion", "35", "abc", 42, 0, "abc" },
                     FormatCase { "int_given_double_conversion", "35", "%f", 42, 0, "42" },
+                    FormatCase { "int_given_hex_double_conversion", "35", "%a", 42, 0, "42" },
+                    FormatCase { "int_given_pointer_conversion", "35", "%p", 42, 0, "42" },
+                    FormatCase { "int_given_text_conversion", "35", "%s", 42, 0, "42" },
+                    FormatCase { "int_given_wide_text_conversion", "35", "%ls", 42, 0, "42" },
+                    FormatCase { "int_given_store_conversion", "35", "%n", 42, 0, "42" },
+                    FormatCase { "int_given_short_store_conversion", "35", "%hn", 42, 0, "42" },
                     FormatCase { "int_long_modifier", "35", "%ld", 42, 0, "42" },
-                    FormatCase { "int_no_conversion", "35", "abc", 42, 0, "42" }),
+                    FormatCase { "int_long_long_modifier", "35", "%lld", 42, 0, "42" },
+                    FormatCase { "int_long_double_modifier", "35", "%Ld", 42, 0, "42" },
+                    FormatCase { "int_intmax_modifier", "35", "%jd", 42, 0, "42" },
+                    FormatCase { "int_size_modifier", "35", "%zd", 42, 0, "42" },
+                    FormatCase { "int_ptrdiff_modifier", "35", "%td", 42, 0, "42" },
+                    FormatCase { "int_three_shorts", "35", "%hhhd", 42, 0, "42" },
+                    FormatCase { "int_short_char", "35", "%hc", 42, 0, "42" },
+                    FormatCase { "int_wide_char", "35", "%lc", 42, 0, "42" },
+                    FormatCase { "int_star_width", "35", "%*d", 42, 0, "42" },
+                    FormatCase { "int_star_precision", "35", "%.*d", 42, 0, "42" },
+                    FormatCase { "int_argument_number", "35", "%1$d", 42, 0, "42" },
+                    FormatCase { "int_two_conversions", "35", "%d%d", 42, 0, "42" },
+                    FormatCase { "int_width_beyond_a_message", "35", "%5000d", 42, 0, "42" },
+                    FormatCase { "int_percent_at_the_end", "35", "%d%", 42, 0, "42" }),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(GenericMessageCodec, FormatIsUsedOnlyOnFixedFields)

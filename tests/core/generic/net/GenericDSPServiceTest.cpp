@@ -2,7 +2,8 @@
 // speaks a TCP and a UDP described protocol. Start-up messages in order with their gaps,
 // periodic messages on the 200 ms rounds, sequence numbers per target, frames of the device
 // reaching the listeners, a write with its reply read back, a UDP write through the device's
-// server, the registration errors, and unregistering and clearing.
+// server, two devices of one protocol on one fixed server port, the registration errors, and
+// unregistering and clearing.
 #include "GenericServiceTestSupport.h"
 #include "net/ClientPoolTestSupport.h"
 
@@ -13,6 +14,9 @@
 #include "parameter/XDSPGenericParameterID.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
 
 using namespace dravik::test;
 
@@ -56,13 +60,15 @@ std::string tcpProtocol(int port)
              "</DEFINITION>";
 }
 
-std::string udpProtocol(int devicePort)
+/** The server's port is chosen by the system unless one is given (it is then also the port
+    messages leave from); polled, the device is sent a poll every 200 ms. */
+std::string udpProtocol(int devicePort, int serverPort = 0, bool polled = true)
 {
-    return "<DEFINITION REMOTE_PORT=\"" + std::to_string(devicePort)
-           + "\" TRANSPORT=\"1\" NEED_UDP_SERVER=\"TRUE\" UDP_SERVER_PORT=\"0\" LOCAL_UDP_PORT=\"0\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\""
-             " PROCESS_MESSAGE_ID_LIST=\"2\">"
-             "<UDP_PERIODIC_MESSAGE><OUT_MESSAGE MESSAGE_ID=\"1\" PERIODIC_TIME=\"200\"/></UDP_PERIODIC_MESSAGE>"
-             "<KEY_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"2\" NAME=\"Output\" DEFAULT=\"0\"/>"
+    return "<DEFINITION REMOTE_PORT=\"" + std::to_string(devicePort) + "\" TRANSPORT=\"1\" NEED_UDP_SERVER=\"TRUE\" UDP_SERVER_PORT=\""
+           + std::to_string(serverPort) + "\" LOCAL_UDP_PORT=\"" + std::to_string(serverPort)
+           + "\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"2\">"
+           + (polled ? "<UDP_PERIODIC_MESSAGE><OUT_MESSAGE MESSAGE_ID=\"1\" PERIODIC_TIME=\"200\"/></UDP_PERIODIC_MESSAGE>" : "")
+           + "<KEY_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"2\" NAME=\"Output\" DEFAULT=\"0\"/>"
              "<MSG ID=\"1\"><FIELD ID=\"0\" DEFINED_V=\"P\" FIELD_D_TYPE=\"30\" WIDTH=\"1\"/>"
              "<FIELD ID=\"1\" IS_DYNAMIC_UDP_PORT=\"TRUE\" FIELD_D_TYPE=\"11\" WIDTH=\"2\"/><FIELD ID=\"2\" DEFINED_V=\"0d\" FIELD_D_TYPE=\"0\" WIDTH=\"1\"/></MSG>"
              "<MSG ID=\"2\" IN_OUT=\"1\"><FIELD ID=\"0\" DEFINED_V=\"R\" FIELD_D_TYPE=\"30\" WIDTH=\"1\" VALIDATE=\"TRUE\"/>"
@@ -288,6 +294,82 @@ TEST_F(GenericDSPServiceTest, UdpDeviceThroughItsServer)
     EXPECT_EQ(service->XgetNumberOfUDPServers(), 0);
     EXPECT_TRUE(service->XclearAllGenericProtocolProcessing());
     EXPECT_TRUE(eventually([&] { return service->XgetNumberOfProcessingLists() == 0; }));
+}
+
+// Two devices of one protocol whose server has a fixed port: each device gets a server of its
+// own on that port, and whichever of them the system hands a datagram to, the frame reaches the
+// listeners in the name of the device that sent it. A frame begun by one device is never
+// finished by the other's datagram.
+TEST_F(GenericDSPServiceTest, TwoDevicesOfOneProtocolOnOneFixedPort)
+{
+    const int port = freeUdpPort();
+    ASSERT_GT(port, 0);
+    Sender second("127.0.0.2");
+    Sender third("127.0.0.3");
+    ASSERT_TRUE(second.bound && third.bound);
+    // The devices listen on one port of their own; the third device's is the protocol's.
+    Sender secondListening("127.0.0.2", third.port());
+    ASSERT_TRUE(secondListening.bound);
+    auto protocol = described(udpProtocol(third.port(), port, false));
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing("127.0.0.2", protocol.get(), nullptr, error)) << error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing("127.0.0.3", protocol.get(), nullptr, error)) << error;
+    ASSERT_EQ(service->XgetBoundUDPPort("127.0.0.2", protocol.get()), port);
+    ASSERT_EQ(service->XgetBoundUDPPort("127.0.0.3", protocol.get()), port);
+
+    const juce::uint64 secondID = 0x0F0000007F000002ull;
+    const juce::uint64 thirdID = 0x0F0000007F000003ull;
+
+    ASSERT_TRUE(second.send(port, bytes({ 'R', 2, 20, 0x0D })));
+    ASSERT_TRUE(third.send(port, bytes({ 'R', 3, 30, 0x0D })));
+    // The second device begins a frame after a whole one; the third device's datagram that
+    // follows at once would end it. The third device's next frame comes after that datagram
+    // on the same server, so once it is there nothing of the two is still under way.
+    ASSERT_TRUE(second.send(port, bytes({ 'R', 4, 40, 0x0D, 'R', 5 })));
+    ASSERT_TRUE(third.send(port, bytes({ 42, 0x0D })));
+    ASSERT_TRUE(third.send(port, bytes({ 'R', 6, 60, 0x0D })));
+    ASSERT_TRUE(listener.waitFor(4));
+
+    std::vector<std::tuple<juce::uint64, int, int>> got;
+    {
+        std::lock_guard<std::mutex> guard(listener.mutex);
+        for (const auto& update : listener.updates)
+            got.emplace_back(update.physicalID, update.key, update.value);
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::tuple<juce::uint64, int, int>> {
+                       { secondID, 2, 20 }, { secondID, 4, 40 }, { thirdID, 3, 30 }, { thirdID, 6, 60 } }));
+
+    // Writes leave from the shared port for either device; once the device whose server they
+    // left through is gone, through the other server of the port.
+    const auto write = [&](const char* address, int output, int value) {
+        XDSPGenericParameterID key;
+        protocol->XinitializeParameterIDData(&key);
+        key.XreplaceKeyAttr(0, static_cast<unsigned char>(output));
+        key.XsetDeviceIPAddress(address);
+        return service->XsendDSPUDPCommand(protocol.get(), protocol->XgetMessageDefinition(3), &key, nullptr, juce::var(value));
+    };
+    const auto expected = [&](int output, int value) {
+        return std::make_optional(std::make_pair(bytes({ 'S', output, value, 0x0D }), port));
+    };
+    EXPECT_TRUE(write("127.0.0.2", 1, 11));
+    EXPECT_EQ(secondListening.receiveOne(std::chrono::milliseconds(5000)), expected(1, 11));
+    EXPECT_TRUE(write("127.0.0.3", 1, 12));
+    EXPECT_EQ(third.receiveOne(std::chrono::milliseconds(5000)), expected(1, 12));
+    EXPECT_TRUE(service->XunregisterGenericProtocolProcessing("127.0.0.2", protocol.get()));
+    EXPECT_EQ(service->XgetNumberOfUDPServers(), 1);
+    EXPECT_TRUE(write("127.0.0.3", 2, 13));
+    EXPECT_EQ(third.receiveOne(std::chrono::milliseconds(5000)), expected(2, 13));
+    // The remaining server still reports its device's frames.
+    ASSERT_TRUE(third.send(port, bytes({ 'R', 8, 80, 0x0D })));
+    ASSERT_TRUE(listener.waitFor(5));
+    {
+        std::lock_guard<std::mutex> guard(listener.mutex);
+        EXPECT_EQ(listener.updates[4].physicalID, thirdID);
+        EXPECT_EQ(listener.updates[4].value, 80);
+    }
+    EXPECT_TRUE(service->XunregisterGenericProtocolProcessing("127.0.0.3", protocol.get()));
+    EXPECT_EQ(service->XgetNumberOfUDPServers(), 0);
 }
 
 TEST_F(GenericDSPServiceTest, RegistrationErrors)

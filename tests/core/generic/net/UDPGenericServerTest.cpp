@@ -1,8 +1,10 @@
 // The UDP server of described protocols: datagrams cut into messages by the framing, the bytes
-// after a message kept for the next call and dropped by a call that finds no whole message,
-// every message reported with the device's address and the configured port whoever sent it; a
-// listener that throws, and the readers of the framing kinds called without the server's
-// thread.
+// after a message kept for the next call and dropped by a call that finds no whole message or
+// by a datagram of another sender, every message reported with the device's address and the
+// configured port whoever sent it; the servers of two devices on one port, each receiving its
+// own device's datagrams; a listener that throws, and the readers of the framing kinds called
+// without the server's thread.
+#include "GenericServiceTestSupport.h"
 #include "net/NetTestSupport.h"
 
 #include "foundation/XLogger.h"
@@ -52,34 +54,6 @@ public:
     std::condition_variable changed;
     std::vector<std::string> messages;
     std::vector<std::string> origins;
-};
-
-/** A datagram sender bound to a loopback address of its choice. */
-class Sender
-{
-public:
-    explicit Sender(const char* address)
-    {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local {};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, address, &local.sin_addr);
-        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
-    }
-    ~Sender() { ::close(fd); }
-
-    bool send(int port, const std::string& bytes)
-    {
-        sockaddr_in to {};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to))
-               == static_cast<ssize_t>(bytes.size());
-    }
-
-    int fd = -1;
-    bool bound = false;
 };
 
 class UDPGenericServerTest : public LogCaptureTest
@@ -202,6 +176,78 @@ TEST_F(UDPGenericServerTest, DatagramsOfOtherSendersAreDeliveredInTheDevicesName
     EXPECT_EQ(recorder.origins, std::vector<std::string>({ "1 127.0.0.1:0", "1 127.0.0.1:0" }));
     EXPECT_TRUE(lines.empty());
 }
+
+/** Servers of two devices bound to one fixed port, each with a recorder, running. */
+class SharedPortServers
+{
+public:
+    SharedPortServers(const XGenericProtocolDescription* description, int port, bool reversed)
+    {
+        const char* const addresses[] = { "127.0.0.2", "127.0.0.3" };
+        for (int i = 0; i < 2; ++i)
+        {
+            const int device = reversed ? 1 - i : i;
+            bool ok = false;
+            servers[device] = std::make_unique<XUDPGenericServer>(addresses[device], port, description, ok);
+            bound = bound && ok;
+        }
+        for (int device = 0; device < 2; ++device)
+        {
+            servers[device]->XaddGenericMessageListener(&recorders[device]);
+            servers[device]->startThread();
+        }
+    }
+    ~SharedPortServers()
+    {
+        for (auto& server : servers)
+        {
+            server->XstopServer();
+            server->stopThread(5000);
+        }
+    }
+
+    bool bound = true;
+    std::unique_ptr<XUDPGenericServer> servers[2];
+    Recorder recorders[2];
+};
+
+TEST_F(UDPGenericServerTest, DatagramsOfEachDeviceOfASharedPortReachItsOwnServer)
+{
+    // The system hands the port's datagrams to one of the two sockets; whichever was bound
+    // last, each device's datagrams are its own server's, reported in its name, and those of
+    // any other sender are the datagrams of the server that read them.
+    description = described("TRANSPORT=\"1\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    for (const bool reversed : { false, true })
+    {
+        SCOPED_TRACE(reversed ? "the third device's server bound first" : "the second device's server bound first");
+        const int shared = freeUdpPort();
+        ASSERT_GT(shared, 0);
+        SharedPortServers pair(description.get(), shared, reversed);
+        ASSERT_TRUE(pair.bound);
+        Sender second("127.0.0.2");
+        Sender third("127.0.0.3");
+        Sender other("127.0.0.4");
+        ASSERT_TRUE(second.send(shared, "A\r"));
+        ASSERT_TRUE(third.send(shared, "B\r"));
+        ASSERT_TRUE(other.send(shared, "C\r"));
+        ASSERT_TRUE(second.send(shared, "D\r"));
+        ASSERT_TRUE(eventually([&] { return pair.recorders[0].received().size() + pair.recorders[1].received().size() >= 4; }));
+
+        const std::string name[2] = { "1 127.0.0.2:" + std::to_string(shared), "1 127.0.0.3:" + std::to_string(shared) };
+        std::vector<std::string> messages[2] = { pair.recorders[0].received(), pair.recorders[1].received() };
+        // The other sender's message is in the list of one of them.
+        const int reader = std::find(messages[0].begin(), messages[0].end(), "C\r") != messages[0].end() ? 0 : 1;
+        messages[reader].erase(std::remove(messages[reader].begin(), messages[reader].end(), "C\r"), messages[reader].end());
+        EXPECT_EQ(messages[0], std::vector<std::string>({ "A\r", "D\r" }));
+        EXPECT_EQ(messages[1], std::vector<std::string>({ "B\r" }));
+        for (int device = 0; device < 2; ++device)
+        {
+            std::lock_guard<std::mutex> guard(pair.recorders[device].mutex);
+            for (const auto& origin : pair.recorders[device].origins)
+                EXPECT_EQ(origin, name[device]);
+        }
+    }
+}
 } // namespace
 
 namespace
@@ -231,6 +277,25 @@ class ReadingServer : public XUDPGenericServer
 public:
     using XUDPGenericServer::XUDPGenericServer;
     void XbeginReading() { xclearStopFlag(); }
+};
+
+/** A server of the start and stop bytes 02 and 03 whose readers the case calls, with the
+    device's sender; next gives the next message, "" for none. */
+struct StartStopReading
+{
+    std::string next(int waitMs)
+    {
+        const int length = server.xreadNextMessage(message, sizeof(message), waitMs);
+        return length > 0 ? std::string(reinterpret_cast<const char*>(message), static_cast<size_t>(length)) : std::string();
+    }
+
+    std::unique_ptr<XGenericProtocolDescription> description =
+        described("TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"");
+    bool ok = false;
+    ReadingServer server { "127.0.0.1", 0, description.get(), ok };
+    const int port = (server.XbeginReading(), server.XgetLocalServerPort());
+    Sender device { "127.0.0.1" };
+    unsigned char message[C_genericReceiveBufferSize] {};
 };
 
 // The readers without the server's thread: the datagrams wait in the socket, and each call
@@ -267,31 +332,106 @@ TEST_P(UDPGenericServerReaders, GiveTheMessagesOfEachDatagram)
     EXPECT_EQ(lines, expected);
 }
 
-// A call that finds no whole message drops everything held: the rest of a datagram joins only
-// a datagram that comes within the next call's wait.
+// The bytes after a message wait for the next call, and a datagram that comes within its wait
+// joins them; a call that ends without a whole message drops everything held, so the rest of a
+// datagram never joins one that comes after such a call.
 TEST_F(UDPGenericServerReaders, ACallWithoutAWholeMessageDropsTheHeldBytes)
 {
-    auto description = described("TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"");
-    bool ok = false;
-    ReadingServer server("127.0.0.1", 0, description.get(), ok);
-    ASSERT_TRUE(ok);
-    server.XbeginReading();
-    const int port = server.XgetLocalServerPort();
-    Sender device("127.0.0.1");
-    unsigned char message[C_genericReceiveBufferSize];
-    const auto next = [&](int waitMs) {
-        const int length = server.xreadNextMessage(message, sizeof(message), waitMs);
-        return length > 0 ? std::string(reinterpret_cast<const char*>(message), static_cast<size_t>(length)) : std::string();
-    };
+    StartStopReading reading;
+    ASSERT_TRUE(reading.ok);
+    auto& device = reading.device;
+    const int port = reading.port;
+    const auto next = [&](int waitMs) { return reading.next(waitMs); };
 
     ASSERT_TRUE(device.send(port, "\x02\x31\x03\x02\x32"));
-    EXPECT_EQ(next(5000), "\x02\x31\x03");
-    EXPECT_EQ(next(XUDPGenericServer::C_waitMs), "") << "no datagram within the wait";
     ASSERT_TRUE(device.send(port, "\x33\x03"));
-    EXPECT_EQ(next(5000), "") << "the begun frame was dropped: this stop ends nothing";
-    ASSERT_TRUE(device.send(port, "\x02\x34\x03"));
+    EXPECT_EQ(next(5000), "\x02\x31\x03");
+    EXPECT_EQ(next(5000), "\x02\x32\x33\x03") << "the held frame is finished by the datagram of the next call";
+
+    ASSERT_TRUE(device.send(port, "\x02\x34\x03\x02\x35"));
     EXPECT_EQ(next(5000), "\x02\x34\x03");
+    EXPECT_EQ(next(XUDPGenericServer::C_waitMs), "") << "no datagram within the wait";
+    ASSERT_TRUE(device.send(port, "\x36\x03"));
+    EXPECT_EQ(next(5000), "") << "the begun frame was dropped: this stop ends nothing";
+    ASSERT_TRUE(device.send(port, "\x02\x37\x03"));
+    EXPECT_EQ(next(5000), "\x02\x37\x03");
 }
+TEST_F(UDPGenericServerReaders, DatagramsWaitingForAServerOfTheSharedPortAreBounded)
+{
+    // The second device's server does not run, and the system hands the port's datagrams to the
+    // socket bound last, the third device's: what its server reads for the second waits, up to
+    // the bound; beyond it each is dropped with a line. The second's reading then gives what
+    // waited, in order.
+    auto description = described("TRANSPORT=\"1\" FRAME_TYPE=\"4\"");
+    Recorder recorder;
+    const int shared = freeUdpPort();
+    ASSERT_GT(shared, 0);
+    bool ok = false;
+    ReadingServer idle("127.0.0.2", shared, description.get(), ok);
+    ASSERT_TRUE(ok);
+    XUDPGenericServer reading("127.0.0.3", shared, description.get(), ok);
+    ASSERT_TRUE(ok);
+    reading.XaddGenericMessageListener(&recorder);
+    Sender second("127.0.0.2");
+    Sender third("127.0.0.3");
+    const int sent = XUDPGenericServer::C_maxHandedDatagrams + 2;
+    for (int i = 0; i < sent; ++i)
+        ASSERT_TRUE(second.send(shared, std::to_string(i)));
+    ASSERT_TRUE(third.send(shared, "own"));
+
+    const auto lines = capturedLog([&] {
+        reading.startThread();
+        // The third device's datagram came last: once it is delivered, the others were read.
+        ASSERT_TRUE(recorder.waitFor(1));
+        reading.XstopServer();
+        reading.stopThread(5000);
+    });
+    EXPECT_EQ(recorder.received(), std::vector<std::string>({ "own" }));
+    std::vector<LoggedLine> expected;
+    for (int i = XUDPGenericServer::C_maxHandedDatagrams; i < sent; ++i)
+        expected.push_back(errorLine("XUDPGenericServer->run: Datagram from 127.0.0.2:" + std::to_string(second.port())
+                                     + " for the device 127.0.0.2 dropped: "
+                                     + std::to_string(XUDPGenericServer::C_maxHandedDatagrams) + " are waiting already"));
+    EXPECT_EQ(lines, expected);
+
+    idle.XbeginReading();
+    unsigned char message[C_genericReceiveBufferSize];
+    for (int i = 0; i < XUDPGenericServer::C_maxHandedDatagrams; ++i)
+    {
+        const int length = idle.xreadNextMessage(message, sizeof(message), 0);
+        ASSERT_GT(length, 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(message), static_cast<size_t>(length)), std::to_string(i));
+    }
+    EXPECT_EQ(idle.xreadNextMessage(message, sizeof(message), XUDPGenericServer::C_waitMs), -1);
+}
+
+// The held bytes are one sender's: a datagram of another address, or of another port of the
+// same address, drops them before it joins, so it finishes no frame begun by the first.
+TEST_F(UDPGenericServerReaders, AFrameBegunByOneSenderIsNotFinishedByAnother)
+{
+    StartStopReading reading;
+    ASSERT_TRUE(reading.ok);
+    auto& device = reading.device;
+    const int port = reading.port;
+    const auto next = [&] { return reading.next(5000); };
+
+    for (const char* address : { "127.0.0.2", "127.0.0.1" })
+    {
+        SCOPED_TRACE(address);
+        Sender other(address);
+        ASSERT_TRUE(other.bound);
+        ASSERT_TRUE(device.send(port, "\x02\x31\x03\x02\x32"));
+        ASSERT_TRUE(other.send(port, "\x33\x03"));
+        EXPECT_EQ(next(), "\x02\x31\x03");
+        EXPECT_EQ(next(), "") << "the other sender's stop ends nothing of the device's";
+        // The other sender's own frames come as any sender's.
+        ASSERT_TRUE(other.send(port, "\x02\x36\x03\x02\x37"));
+        ASSERT_TRUE(other.send(port, "\x38\x03"));
+        EXPECT_EQ(next(), "\x02\x36\x03");
+        EXPECT_EQ(next(), "\x02\x37\x38\x03");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, UDPGenericServerReaders,
     ::testing::Values(

@@ -2,12 +2,17 @@
 //
 // Properties:
 //  - reading never leaves the document's bytes, whatever they are;
-//  - the language read is one the text tables have (the region is kept as stored);
+//  - the language and the region are kept as read; whatever the language, the lookups that
+//    take it stay inside their tables (a value outside the seven columns reads as English);
 //  - what is written after reading reads back to the same settings: a second read and write
 //    gives the same file, byte for byte.
 #include "FuzzSupport.h"
 
+#include "foundation/XLabelText.h"
+#include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
+#include "foundation/XOem.h"
+#include "foundation/XTooltips.h"
 #include "setting/XSystemSetting.h"
 
 #include <string>
@@ -22,8 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     dravik::fuzz::writeFile(path, data, size);
     settings->XloadSystemXML();
-    DRAVIK_FUZZ_CHECK(settings->m_language >= 0 && settings->m_language < XSystemSetting::C_languageCount,
-                      "the language is one of the table's");
+    const auto language = static_cast<XLanguage>(settings->m_language);
+    XLiteral::XsetLanguage(language);
+    XLabelText::XsetLanguage(language);
+    XTooltips::XsetLanguage(language);
+    DRAVIK_FUZZ_CHECK(XLabelText::XgetLabel(XLABEL_MANUFACTURER).isNotEmpty()
+                          && XLiteral::XgetString(static_cast<XLiteralID>(401)).isNotEmpty()
+                          && XTooltips::XgetString(static_cast<XTooltipsID>(0)).isNotEmpty(),
+                      "the lookups answer in the language read");
+    DRAVIK_FUZZ_CHECK(XOem::XgetHelpLocalFileName(ORVANE_OEM_ORVANE).isNotEmpty(), "the help file is the brand's");
     DRAVIK_FUZZ_CHECK(settings->XsaveSystemXML(), "the settings are written");
     const std::string once = dravik::fuzz::readFile(path);
 

@@ -62,18 +62,20 @@ bool XMSExcel3rdPartyDocWriter::Xprepare3rdPartyTempDocument(const juce::String&
     }
 
     // The template's fixed cells refer to these texts by the indices 0 to 21 they get here.
-    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_PROJECT)));
-    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_COMPANY)));
+    // The labels go in as the tables hold them (an apostrophe needs no escape in a text
+    // element); only the user's texts are escaped.
+    XaddStringIndex(XLabelText::XgetLabel(XLABEL_PROJECT));
+    XaddStringIndex(XLabelText::XgetLabel(XLABEL_COMPANY));
     XaddStringIndex(XXMLUtility::XconvertTextForXML(projectText));
     XaddStringIndex(companyText.isEmpty() ? juce::String("N/A") : XXMLUtility::XconvertTextForXML(companyText));
-    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_AUTHOR)));
+    XaddStringIndex(XLabelText::XgetLabel(XLABEL_AUTHOR));
     XaddStringIndex(authorText.isEmpty() ? juce::String("Unknown") : XXMLUtility::XconvertTextForXML(authorText));
-    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_CONTROL_ELEMENT_LIST)));
+    XaddStringIndex(XLabelText::XgetLabel(XLABEL_CONTROL_ELEMENT_LIST));
     for (XLabelTextID id : { XLABEL_DEVICE_NAME, XLABEL_ITEMS, XLABEL_MODULE, XLABEL_IN_CHANNEL, XLABEL_CHANNEL_BAND,
                              XLABEL_PARAMETER, XLABEL_CONTROL_NAME, XLABEL_DATA_TYPE, XLABEL_CAPABILITY,
                              XLABEL_CONTROL_MAX, XLABEL_CONTROL_MIN, XLABEL_MAX_RAW, XLABEL_MIN_RAW,
                              XLABEL_SUPPORT_TOGGLE, XLABEL_SUPPORT_INCREMENT })
-        XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(id)));
+        XaddStringIndex(XLabelText::XgetLabel(id));
     return true;
 }
 

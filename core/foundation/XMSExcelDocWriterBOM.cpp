@@ -87,17 +87,19 @@ bool XMSExcelBOMDocWriter::XprepareBOMTempDocument(const juce::String& resourceN
     }
 
     // The template's fixed cells refer to these texts by the indices 0 to 19 they get here.
+    // The labels go in as the tables hold them (an apostrophe needs no escape in a text
+    // element); only the user's texts are escaped.
     // The replacements for empty values differ so that each keeps an index of its own.
     for (XLabelTextID id : { XLABEL_EQUIPMENT_LIST, XLABEL_ITEMS, XLABEL_DEVICE_NAME, XLABEL_MANUFACTURER,
                              XLABEL_MODEL_PART, XLABEL_INPUT_CONNECTIONS, XLABEL_RELATED_CABLE_ITEM, XLABEL_CABLE_LIST,
                              XLABEL_CABLE_NUMBER, XLABEL_WIRE_TYPE, XLABEL_CABLE_ID, XLABEL_CABLE_LENGTH,
                              XLABEL_DESCRIPTION, XLABEL_PROJECT, XLABEL_COMPANY })
-        XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(id)));
+        XaddStringIndex(XLabelText::XgetLabel(id));
     XaddStringIndex(projectText.isEmpty() ? juce::String(" ") : XXMLUtility::XconvertTextForXML(projectText));
     XaddStringIndex(companyText.isEmpty() ? juce::String("  ") : XXMLUtility::XconvertTextForXML(companyText));
-    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_AUTHOR)));
+    XaddStringIndex(XLabelText::XgetLabel(XLABEL_AUTHOR));
     XaddStringIndex(authorText.isEmpty() ? juce::String("   ") : XXMLUtility::XconvertTextForXML(authorText));
-    XaddStringIndex(XXMLUtility::XconvertTextForXML(XLabelText::XgetLabel(XLABEL_DEVICE_OPTIONS)));
+    XaddStringIndex(XLabelText::XgetLabel(XLABEL_DEVICE_OPTIONS));
     return true;
 }
 

@@ -12,7 +12,8 @@ public:
     XSystemSettingBase(const XSystemSettingBase&) = delete;
     XSystemSettingBase& operator=(const XSystemSettingBase&) = delete;
 
-    int m_language = 0;                 // LANGUAGE: an XLanguage, 0 English to 6 Spanish
+    int m_language = 0;                 // LANGUAGE: an XLanguage, 0 English to 6 Spanish; kept as
+                                        // stored, a value outside them reads as English
     juce::String m_settingsFolder;      // no trailing separator; empty in the daemon and upgrade tool
 
     /** A file in the settings folder: the folder, "/" and the name. In the daemon and the

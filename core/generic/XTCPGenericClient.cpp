@@ -214,8 +214,9 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
 
     m_idleTime = 0;
     // Each attempt writes the start-up messages the connection still owes, then the frame, and
-    // logs its failure; only then is a connection the device dropped opened again, and once
-    // that fails (closing the connection) the attempts left fail at once.
+    // logs its failure; only then is a connection the device dropped opened again (after the
+    // last attempt too), and once that fails (closing the connection) the attempts left fail
+    // at once.
     for (int triesLeft = C_writeAttempts - 1; triesLeft >= 0; --triesLeft)
     {
         int lastResult = 0;
@@ -233,8 +234,7 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
                      + juce::String(m_port) + " : error =" + juce::String(lastResult) + ". Retry "
                      + juce::String(triesLeft) + "...");
         }
-        if (triesLeft > 0)
-            xreconnectWhenDropped();
+        xreconnectWhenDropped();
     }
 
     XcloseConnection();

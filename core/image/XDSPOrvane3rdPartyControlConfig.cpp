@@ -77,9 +77,12 @@ bool XDSPOrvane3rdPartyControlConfig::XloadFromCacheFile()
         return false;
     }
 
+    // Up to the buffer's size from the start of the file: a longer file gives its first bytes,
+    // a shorter one leaves the rest of the buffer as it was (a wrong cache shows in its hash).
+    // Read aside, so a file that cannot be opened or read so far changes nothing.
     std::unique_ptr<unsigned char[]> bytes;
     juce::int64 length = 0;
-    const auto result = XImageCacheFile::XreadWholeFile(file, m_bufferSize, bytes, length);
+    const auto result = XImageCacheFile::XreadFileStart(file, m_bufferSize, bytes, length);
 
     if (result != XImageCacheFile::XReadOk)
     {

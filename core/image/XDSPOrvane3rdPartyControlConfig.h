@@ -51,9 +51,10 @@ public:
     /** MD5 text of the whole buffer; not stored. */
     juce::String XgenerateHash() const;
 
-    /** Reads the cache file over the buffer. False, logged, for device ID 0, a missing file,
-        a file longer than the buffer (no image of this family) or one that cannot be read
-        whole; the image then stays as it was. A shorter file leaves the rest of the buffer. */
+    /** Reads up to the buffer's size from the start of the cache file over the buffer; true
+        also for a longer file, of which the first bytes are taken. False, logged, for device
+        ID 0, a missing file and one that cannot be opened or read so far; the image then stays
+        as it was. A shorter file leaves the rest of the buffer. */
     bool XloadFromCacheFile();
     /** Replaces the cache file by the whole buffer (written aside, then renamed). False,
         logged, for device ID 0 and when the file cannot be written whole. */

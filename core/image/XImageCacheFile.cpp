@@ -70,18 +70,45 @@ bool XImageCacheFile::XreplaceFileLogged(const juce::String& method, const juce:
     return false;
 }
 
+XImageCacheFile::XOpenForReading XImageCacheFile::C_openForReading = &XImageCacheFile::XopenFileForReading;
+
+std::unique_ptr<juce::InputStream> XImageCacheFile::XopenFileForReading(const juce::File& file)
+{
+    auto in = std::make_unique<juce::FileInputStream>(file);
+
+    if (in->failedToOpen())
+        return nullptr;
+
+    return in;
+}
+
 XImageCacheFile::XReadResult XImageCacheFile::XreadWholeFile(const juce::File& file, juce::int64 maxLength,
                                                              std::unique_ptr<unsigned char[]>& bytes, juce::int64& length)
+{
+    return xreadFile(file, maxLength, true, bytes, length);
+}
+
+XImageCacheFile::XReadResult XImageCacheFile::XreadFileStart(const juce::File& file, juce::int64 maxLength,
+                                                             std::unique_ptr<unsigned char[]>& bytes, juce::int64& length)
+{
+    return xreadFile(file, maxLength, false, bytes, length);
+}
+
+XImageCacheFile::XReadResult XImageCacheFile::xreadFile(const juce::File& file, juce::int64 maxLength, bool longerRefused,
+                                                        std::unique_ptr<unsigned char[]>& bytes, juce::int64& length)
 {
     if (! file.existsAsFile())
         return XReadMissing;
 
-    juce::FileInputStream in(file);
+    const std::unique_ptr<juce::InputStream> in = C_openForReading != nullptr ? C_openForReading(file) : nullptr;
 
-    if (in.failedToOpen())
+    if (in == nullptr)
         return XReadCannotOpen;
 
-    const juce::int64 total = in.getTotalLength();
+    juce::int64 total = in->getTotalLength();
+
+    if (! longerRefused)
+        total = juce::jmin(total, maxLength);
 
     if (total < 0 || total > maxLength || static_cast<juce::uint64>(total) > static_cast<juce::uint64>(SIZE_MAX))
         return XReadTooLarge;
@@ -95,14 +122,15 @@ XImageCacheFile::XReadResult XImageCacheFile::XreadWholeFile(const juce::File& f
         if (read == nullptr)
             return XReadOutOfMemory;
 
-        if (! XreadFully(in, read.get(), static_cast<size_t>(total)))
+        if (! XreadFully(*in, read.get(), static_cast<size_t>(total)))
             return XReadShort;
     }
 
-    // A file that grew while it was read is no longer the file that was measured.
+    // A file that grew while it was read is no longer the file that was measured; the start of
+    // a longer file is all that was asked for.
     char extra = 0;
 
-    if (in.read(&extra, 1) > 0)
+    if (longerRefused && in->read(&extra, 1) > 0)
         return XReadShort;
 
     bytes = std::move(read);

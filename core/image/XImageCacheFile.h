@@ -60,8 +60,19 @@ public:
         were. */
     static XReadResult XreadWholeFile(const juce::File& file, juce::int64 maxLength,
                                       std::unique_ptr<unsigned char[]>& bytes, juce::int64& length);
+    /** As XreadWholeFile for at most maxLength bytes from the start of the file: a longer file
+        gives its first maxLength bytes, which must all be read. */
+    static XReadResult XreadFileStart(const juce::File& file, juce::int64 maxLength,
+                                      std::unique_ptr<unsigned char[]>& bytes, juce::int64& length);
     /** A few words for a failed read, for the caller's log line. */
     static const char* XdescribeReadResult(XReadResult result);
+
+    /** Opens a file for the reads above; null when it cannot be opened. Tests put another
+        opener in its place to stand for a file that exists but cannot be opened or read, which
+        a test run as root cannot otherwise make. */
+    using XOpenForReading = std::unique_ptr<juce::InputStream> (*)(const juce::File& file);
+    static XOpenForReading C_openForReading;
+    static std::unique_ptr<juce::InputStream> XopenFileForReading(const juce::File& file);
 
     /** Reads exactly length bytes into destination; false on a short read or an error. */
     static bool XreadFully(juce::InputStream& in, void* destination, size_t length);
@@ -80,4 +91,8 @@ public:
     static std::uint16_t XgetBigEndian16(const unsigned char* at);
     static std::uint32_t XgetBigEndian32(const unsigned char* at);
     static std::uint64_t XgetBigEndian64(const unsigned char* at);
+
+private:
+    static XReadResult xreadFile(const juce::File& file, juce::int64 maxLength, bool longerRefused,
+                                 std::unique_ptr<unsigned char[]>& bytes, juce::int64& length);
 };

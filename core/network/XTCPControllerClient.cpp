@@ -103,8 +103,9 @@ bool XTCPControllerClientConnection::XsendMessage(const void* data, uint32_t len
     }
 
     m_idleTime = 0;
-    // Each attempt logs its failure; only then is a connection the peer dropped opened again,
-    // and once that fails (closing the connection) the attempts left fail at once.
+    // Each attempt logs its failure; only then is a connection the peer dropped opened again
+    // (after the last attempt too), and once that fails (closing the connection) the attempts
+    // left fail at once.
     for (int triesLeft = C_writeAttempts - 1; triesLeft >= 0; --triesLeft)
     {
         int lastResult = -1;
@@ -130,8 +131,7 @@ bool XTCPControllerClientConnection::XsendMessage(const void* data, uint32_t len
                      + juce::String(m_port) + " : error =" + juce::String(lastResult) + ". Retry "
                      + juce::String(triesLeft) + "...");
         }
-        if (triesLeft > 0)
-            xreconnectWhenDropped();
+        xreconnectWhenDropped();
     }
 
     XcloseConnection();

@@ -1,9 +1,10 @@
 #include "program/XProgramProfile.h"
 
-// The upgrade tool carries an older edition of the text tables and writes no log lines
-// to standard output.
+// The upgrade tool carries an older edition of the text tables, writes no log lines to
+// standard output, and broadcasts the UDP fall-backs of the network set-up and reset requests
+// on every interface only.
 const XProgramProfile& XgetProgramProfile()
 {
-    static const XProgramProfile profile { XProgramKind::upgradeTool, "4.8.0_Test4", false, 991, 234 };
+    static const XProgramProfile profile { XProgramKind::upgradeTool, "4.8.0_Test4", false, 991, 234, false };
     return profile;
 }

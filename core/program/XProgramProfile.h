@@ -19,6 +19,9 @@ struct XProgramProfile
     /** Edition of the text tables: number of label and tooltip rows this program carries. */
     int labelTextRows;
     int tooltipRows;
+    /** Whether the UDP fall-backs of the network set-up and remote reset requests go once more
+        to 255.255.255.255 after the broadcast on every interface. */
+    bool fallbackBroadcastToEveryNetwork;
 };
 
 const XProgramProfile& XgetProgramProfile();

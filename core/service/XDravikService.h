@@ -185,8 +185,11 @@ public:
                                 const std::function<bool(const XDravikFrameSegment&)>& read) const;
 
     bool xudpSendBroadcastCommand(XDravikMessage* frame, bool alsoToAll);
-    bool xudpSendBroadcastCommandtoUniverse(XDravikMessage* frame);
-    bool xudpSendBroadcastCommandToAllInterfaces(XDravikMessage* frame);
+    /** The two senders choose where a broadcast goes: to 255.255.255.255, and to the broadcast
+        of each interface. Virtual so that a test can record which a request asks for, without
+        a datagram. */
+    virtual bool xudpSendBroadcastCommandtoUniverse(XDravikMessage* frame);
+    virtual bool xudpSendBroadcastCommandToAllInterfaces(XDravikMessage* frame);
     bool xudpSendBroadcastCommandToSpecificInterfaces(XDeviceID* identity, const juce::String& interfaceAddress,
                                                       XDravikMessage* frame);
 
@@ -489,7 +492,8 @@ public:
                                          const uint8_t* ipAddress2, const uint8_t* gateway2,
                                          const uint8_t* subnetMask2, uint8_t dhcp2, const uint8_t* ipAddress3,
                                          const uint8_t* gateway3, const uint8_t* subnetMask3, uint8_t dhcp3);
-    /** "Reset" over TCP, or (when that is off or fails) as a broadcast addressed by MAC. */
+    /** "Reset" over TCP, or (when that is off or fails) as a broadcast addressed by MAC. The
+        upgrade tool's build makes the broadcast of either request on every interface only. */
     bool XsendDeviceRemoteResetRequest(XDeviceID* device, bool byTCP, bool byUDP);
     /** Asks the device, by broadcast, to answer with a UDP test response; the answer reaches
         the device listeners' XDeviceUDPTestResultReceived. True once the request is built. */
@@ -604,6 +608,10 @@ private:
     /** Starts a frame of the command addressed by MAC: "/Int/SrcMac" (own) and "/Int/DestMac"
         (the device's). */
     bool xstartMacAddressedFrame(XDravikStringMessage& message, OrvaneDravikCommandID command, XDeviceID* device);
+    /** The UDP fall-back of the network set-up and reset requests: the frame on every interface
+        and, where the program's profile says so, once more to 255.255.255.255; the result of the
+        broadcast on every interface. */
+    bool xudpSendFallbackBroadcast(XDravikMessage* frame);
     void xdeliverValues(uint64_t deviceID, XDravikMessage& reply);
     /** A read of one target, built into request: the reply, read as parsed, must answer with
         the key's target first; value receives that segment's data. Nothing is sent when built

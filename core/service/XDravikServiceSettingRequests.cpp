@@ -5,6 +5,7 @@
 
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
+#include "program/XProgramProfile.h"
 
 #include <cstring>
 
@@ -443,9 +444,7 @@ bool XDravikService::XsendDeviceEthernetSetupRequest(XDeviceID* device, const ui
     message.XaddStringSegment(DravikCommand_SetEthernet, "/Sys/Dhcp", flagText(dhcp != 0));
     message.XaddStringSegment(DravikCommand_SetEthernet, "/Sys/DNSIp", XUtility::XconvertIpAddressToString(dnsServer));
 
-    const bool sent = xudpSendBroadcastCommandToAllInterfaces(&message);
-    xudpSendBroadcastCommandtoUniverse(&message);
-    return sent;
+    return xudpSendFallbackBroadcast(&message);
 }
 
 bool XDravikService::XsendDeviceRemoteResetRequest(XDeviceID* device, bool byTCP, bool byUDP)
@@ -457,9 +456,17 @@ bool XDravikService::XsendDeviceRemoteResetRequest(XDeviceID* device, bool byTCP
 
     XDravikStringMessage message;
     xstartMacAddressedFrame(message, DravikCommand_Reset, device);
+    return xudpSendFallbackBroadcast(&message);
+}
 
-    const bool sent = xudpSendBroadcastCommandToAllInterfaces(&message);
-    xudpSendBroadcastCommandtoUniverse(&message);
+bool XDravikService::xudpSendFallbackBroadcast(XDravikMessage* frame)
+{
+    // Addressed by MAC, so it reaches a device whose IP set-up does not fit the network: on
+    // every interface and, but for the upgrade tool, once more to every network. The result is
+    // the per-interface broadcast's.
+    const bool sent = xudpSendBroadcastCommandToAllInterfaces(frame);
+    if (XgetProgramProfile().fallbackBroadcastToEveryNetwork)
+        xudpSendBroadcastCommandtoUniverse(frame);
     return sent;
 }
 

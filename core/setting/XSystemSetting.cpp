@@ -509,15 +509,10 @@ bool XSystemSetting::XloadSystemSettingXMLAttribute(juce::XmlElement* element)
         return false;
     const juce::ScopedLock lock(m_settingsLock);
 
+    // Both kept as stored, and the next save writes back what the file held. Every reader of
+    // the language takes a value outside the seven columns as English (xapplyLanguage, the
+    // lookups, the brand's help files); no operation reads the region.
     m_language = element->getIntAttribute("LANGUAGE");
-    if (m_language < 0 || m_language >= C_languageCount)
-    {
-        logError("XSystemSetting::XloadSystemSettingXMLAttribute: LANGUAGE " + juce::String(m_language)
-                 + " out of range, using English");
-        m_language = XLANGUAGE_ENGLISH;
-    }
-    // Kept as stored: no operation reads the region, so a value outside C_regionName indexes
-    // nothing, and the next save writes back what the file held.
     m_region = element->getIntAttribute("REGION");
     m_superUser = isTrue(*element, "SUPER_USER");
     m_factoryMode = isTrue(*element, "FACTORY_MODE");

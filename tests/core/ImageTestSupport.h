@@ -1,9 +1,11 @@
 #pragma once
 // What the device-image tests share: a settings folder of its own for every test, the
 // log lines an action writes, an independent MD5, and a cap on file size that makes the next
-// file write fail part-way (as a full disk would).
+// file write fail part-way (as a full disk would), and cache files that exist but cannot be
+// opened or read.
 #include "CapturedLog.h"
 #include "SystemSettingFixture.h"
+#include "image/XImageCacheFile.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -106,5 +109,64 @@ public:
 private:
     rlimit saved {};
     void (*oldHandler)(int) = nullptr;
+};
+/** While alive, the files the images read exist but cannot be used: with a limit below 0 none
+    of them opens; otherwise each opens, tells its real length and gives no more than its first
+    `limit` bytes, as a failing disk would. A test run as root cannot make such a file. */
+class UnreadableCacheFiles
+{
+public:
+    explicit UnreadableCacheFiles(juce::int64 limit) : saved(XImageCacheFile::C_openForReading)
+    {
+        readable() = limit;
+        XImageCacheFile::C_openForReading = &open;
+    }
+
+    ~UnreadableCacheFiles() { XImageCacheFile::C_openForReading = saved; }
+
+    UnreadableCacheFiles(const UnreadableCacheFiles&) = delete;
+    UnreadableCacheFiles& operator=(const UnreadableCacheFiles&) = delete;
+
+private:
+    class CutShort : public juce::InputStream
+    {
+    public:
+        CutShort(std::unique_ptr<juce::InputStream> in, juce::int64 limit) : inner(std::move(in)), end(limit) {}
+
+        juce::int64 getTotalLength() override { return inner->getTotalLength(); }
+        bool isExhausted() override { return inner->getPosition() >= end || inner->isExhausted(); }
+        juce::int64 getPosition() override { return inner->getPosition(); }
+        bool setPosition(juce::int64 position) override { return inner->setPosition(position); }
+
+        int read(void* destination, int count) override
+        {
+            const juce::int64 left = end - inner->getPosition();
+            if (left <= 0)
+                return -1;
+            return inner->read(destination, static_cast<int>(std::min<juce::int64>(count, left)));
+        }
+
+    private:
+        std::unique_ptr<juce::InputStream> inner;
+        juce::int64 end;
+    };
+
+    static juce::int64& readable()
+    {
+        static juce::int64 limit = -1;
+        return limit;
+    }
+
+    static std::unique_ptr<juce::InputStream> open(const juce::File& file)
+    {
+        if (readable() < 0)
+            return nullptr;
+        auto in = XImageCacheFile::XopenFileForReading(file);
+        if (in == nullptr)
+            return nullptr;
+        return std::make_unique<CutShort>(std::move(in), readable());
+    }
+
+    XImageCacheFile::XOpenForReading saved;
 };
 } // namespace dravik::test

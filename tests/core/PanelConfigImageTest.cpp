@@ -183,6 +183,72 @@ TEST_F(PanelConfigTest, PanelDocumentCacheFile)
     EXPECT_EQ(readText(p->XgetCacheFile()), document);
 }
 
+// A cache file that exists but cannot be opened, or ends before its length was read, is no
+// image: false with its line, and the image keeps what it held.
+TEST_F(PanelConfigTest, CacheFilesThatCannotBeOpenedOrReadWholeChangeNothing)
+{
+    XPellanorMiniPanelConfig::Ptr cachedMini = new XPellanorMiniPanelConfig();
+    cachedMini->XsetDeviceID(C_device);
+    ASSERT_TRUE(writeItem(*cachedMini, "Cached", 1));
+    ASSERT_TRUE(cachedMini->XwriteToCacheFile());
+    XPellanorPanelConfig::Ptr cachedPanel = new XPellanorPanelConfig();
+    cachedPanel->XsetDeviceID(C_device);
+    const std::string cachedDocument = "<PANEL><PAGE NAME=\"cached\"/></PANEL>";
+    std::memcpy(cachedPanel->XcreatePanelConfigBuffer(static_cast<unsigned int>(cachedDocument.size())),
+                cachedDocument.data(), cachedDocument.size());
+    ASSERT_TRUE(cachedPanel->XwriteToCacheFile());
+
+    XPellanorMiniPanelConfig::Ptr mini = new XPellanorMiniPanelConfig();
+    mini->XsetDeviceID(C_device);
+    ASSERT_TRUE(writeItem(*mini, "Held", 2));
+    ASSERT_TRUE(writeItem(*mini, "Held", 3));
+    XPellanorPanelConfig::Ptr panel = new XPellanorPanelConfig();
+    panel->XsetDeviceID(C_device);
+    const std::string heldDocument = "<PANEL><PAGE NAME=\"held\"/></PANEL>";
+    std::memcpy(panel->XcreatePanelConfigBuffer(static_cast<unsigned int>(heldDocument.size())), heldDocument.data(),
+                heldDocument.size());
+    const auto document = [&] {
+        unsigned int size = 0;
+        const unsigned char* bytes = panel->XgetPanelConfigBuffer(&size);
+        return std::string(reinterpret_cast<const char*>(bytes), size);
+    };
+    const std::string miniPath = mini->XgetCacheFile().getFullPathName().toStdString();
+    const std::string panelPath = panel->XgetCacheFile().getFullPathName().toStdString();
+
+    const struct
+    {
+        const char* name;
+        juce::int64 readable;
+        const char* reason;
+    } cases[] = {
+        { "cannot be opened", -1, "cannot open file: " },
+        { "ends at once", 0, "cannot read the whole file: " },
+        { "ends one byte short", static_cast<juce::int64>(cachedDocument.size()) - 1, "cannot read the whole file: " },
+    };
+    const auto held = offered(*mini);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UnreadableCacheFiles unreadable(c.readable);
+        EXPECT_EQ(errorsOf([&] { EXPECT_FALSE(mini->XloadFromCacheFile()); }),
+                  std::vector<std::string> { "XPellanorMiniPanelConfig->XloadFromCacheFile: " + std::string(c.reason)
+                                             + miniPath });
+        EXPECT_EQ(offered(*mini), held);
+        EXPECT_EQ(mini->XgetMiniPanelConfigSize(), 128u);
+
+        EXPECT_EQ(errorsOf([&] { EXPECT_FALSE(panel->XloadFromCacheFile()); }),
+                  std::vector<std::string> { "XPellanorPanelConfig->XloadFromCacheFile: " + std::string(c.reason)
+                                             + panelPath });
+        EXPECT_EQ(document(), heldDocument);
+    }
+
+    // Readable again, both take their cache files.
+    ASSERT_TRUE(mini->XloadFromCacheFile());
+    EXPECT_EQ(offered(*mini), offered(*cachedMini));
+    ASSERT_TRUE(panel->XloadFromCacheFile());
+    EXPECT_EQ(document(), cachedDocument);
+}
+
 TEST(PanelPictureNames, PicturesAreNumberedFromOne)
 {
     XPellanorPanelImageConfig::Ptr images = new XPellanorPanelImageConfig();

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 
@@ -114,4 +116,48 @@ TEST_F(PellanorSYSGeneric, NewLengthChangesTheLengthsButNotTheBoundBody)
     Bytes out(100, 0xEE);
     message.XreadData(out.data());
     EXPECT_EQ(slice(out, 0, 5), (Bytes { 1, 2, 3, 4, 0xEE }));
+}
+
+// A body length below 0 (a receiver's L - 24 of a frame shorter than a CPU header, say) is an
+// empty body: the lengths and the frame are those of a plain CPU header, and no copy moves a
+// byte. Kept as 0, the length never wraps into a huge copy or an offset before the body.
+TEST_F(PellanorSYSGeneric, ANegativeBodyLengthIsAnEmptyBody)
+{
+    for (const int32_t length : { -1, -24, INT32_MIN })
+    {
+        SCOPED_TRACE(length);
+        XPellanorSYSMessageGeneric message(length);
+        auto* payload = dynamic_cast<XPellanorSYSGenericPayload*>(message.XgetPayload());
+        ASSERT_NE(payload, nullptr);
+        EXPECT_EQ(payload->XgetLength(), 0);
+        EXPECT_EQ(message.XcalculateMessageLength(), 24);
+        EXPECT_EQ(message.XcalculateMaxMessageLength(), 26u);
+
+        uint16_t offset = 0;
+        ASSERT_TRUE(message.XinitializeMessage(offset, nullptr, 0));
+        EXPECT_EQ(offset, 25);
+        message.XloadCommand(0x0010, 0, 0);
+        const uint8_t body[4] = { 1, 2, 3, 4 };
+        message.XloadData(body);
+        ASSERT_EQ(message.XupdateMessageLengthAndCRC(), 24);
+        const Bytes frame = sentFrame(message);
+        ASSERT_EQ(frame.size(), 26u);
+        EXPECT_EQ(frame.back(), 0x05);
+
+        payload->XsetLength(length);
+        EXPECT_EQ(payload->XgetLength(), 0);
+        EXPECT_EQ(message.XcalculateMessageLength(), 24);
+    }
+
+    // A received plain CPU header frame read with a negative length: bound, nothing copied out.
+    Bytes frame = receivedFrame({}, 0x8010);
+    XPellanorSYSMessageGeneric message(-4);
+    uint16_t offset = 0;
+    ASSERT_TRUE(message.XinitializeMessage(offset, frame.data(), static_cast<uint32_t>(frame.size())));
+    uint16_t command = 0;
+    message.XreadCommand(command);
+    EXPECT_EQ(command, 0x8010);
+    Bytes out(8, 0xEE);
+    message.XreadData(out.data());
+    EXPECT_EQ(out, Bytes(8, 0xEE));
 }

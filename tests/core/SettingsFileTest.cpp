@@ -7,7 +7,10 @@
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
+#include "foundation/XOem.h"
 #include "foundation/XTooltips.h"
+
+#include <vector>
 
 using namespace dravik::test;
 
@@ -229,36 +232,34 @@ TEST_F(SettingsFile, IntegersTakeTheLeadingNumberOfTheText)
     }
 }
 
-// The language indexes the text tables and the help-file names: a value from an edited file
-// that names no entry must not reach them. The region indexes nothing (no operation reads it):
-// it is kept as stored, whatever its value, and the next save writes it back.
-TEST_F(SettingsFile, LanguageOutsideItsTablesLoadsAsEnglishAndTheRegionAsStored)
+// Language and region are kept as stored, whatever their values, and the next save writes them
+// back: every reader of the language takes a value outside the seven columns as English (see
+// AStoredLanguageOutsideTheTablesReadsAsEnglishEverywhere); no operation reads the region.
+TEST_F(SettingsFile, LanguageAndRegionOutsideTheirTablesAreKeptAsStored)
 {
     const struct
     {
-        const char* language;
-        const char* region;
-        int regionRead;
-    } outside[] = { { "7", "8", 8 },
-                    { "-1", "-1", -1 },
-                    { "2147483647", "2147483647", 2147483647 },
-                    { "-2147483648", "-2147483648", -2147483647 - 1 } };
+        const char* text;
+        int read;
+    } outside[] = { { "7", 7 }, { "9", 9 }, { "-1", -1 }, { "2147483647", 2147483647 },
+                    { "-2147483648", -2147483647 - 1 } };
     for (const auto& c : outside)
     {
-        const std::string text = std::string(c.language) + "/" + c.region;
-        writeElement(std::string("<SYSTEM_SETTINGS LANGUAGE=\"") + c.language + "\" REGION=\"" + c.region + "\"/>");
+        writeElement(std::string("<SYSTEM_SETTINGS LANGUAGE=\"") + c.text + "\" REGION=\"" + c.text + "\"/>");
         settings.m_language = 4;
         settings.m_region = 4;
         bool loaded = false;
         const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
-        EXPECT_TRUE(loaded) << text;
-        EXPECT_EQ(settings.m_language, 0) << text;
-        EXPECT_EQ(settings.m_region, c.regionRead) << text;
-        EXPECT_NE(log.find("ERROR  * XSystemSetting::XloadSystemSettingXMLAttribute: LANGUAGE"), std::string::npos) << log;
-        EXPECT_EQ(log.find("REGION"), std::string::npos) << log;
+        EXPECT_TRUE(loaded) << c.text;
+        EXPECT_EQ(settings.m_language, c.read) << c.text;
+        EXPECT_EQ(settings.m_region, c.read) << c.text;
+        EXPECT_EQ(log, "") << c.text;
 
-        ASSERT_TRUE(settings.XsaveSystemXML()) << text;
-        EXPECT_NE(readText(file()).find(std::string(" REGION=\"") + c.region + "\""), std::string::npos) << text;
+        ASSERT_TRUE(settings.XsaveSystemXML()) << c.text;
+        const std::string saved = readText(file());
+        EXPECT_NE(saved.find(std::string(" LANGUAGE=\"") + c.text + "\" REGION=\"" + c.text + "\""),
+                  std::string::npos)
+            << saved;
     }
 
     // The last entries of both tables are accepted as they are.
@@ -272,26 +273,58 @@ TEST_F(SettingsFile, TheLanguageReadAtStartUpReachesTheThreeLookups)
 {
     const juce::File appFolder = home.child(".Dravik Control System/Dravik Control System");
     ASSERT_TRUE(appFolder.createDirectory());
-    const auto writeLanguage = [&](const char* text)
-    {
-        ASSERT_TRUE(writeText(appFolder.getChildFile("Settings.xml"),
-                              systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"" + text + "\"/>\n</ORVANE>"));
-    };
+    ASSERT_TRUE(writeText(appFolder.getChildFile("Settings.xml"),
+                          systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\"/>\n</ORVANE>"));
 
-    writeLanguage("3");
     settings.XinitializeApplication("Dravik Control System", "Dravik Control System", false, false);
     EXPECT_EQ(settings.m_language, 3);
     EXPECT_EQ(XLiteral::C_CurrentLanguage, XLANGUAGE_GERMAN);
     EXPECT_EQ(XLabelText::C_CurrentLanguage, XLANGUAGE_GERMAN);
     EXPECT_EQ(XTooltips::C_CurrentLanguage, XLANGUAGE_GERMAN);
+}
 
-    writeLanguage("9");
-    settings.XinitializeApplication("Dravik Control System", "Dravik Control System", false, false);
-    EXPECT_EQ(settings.m_language, 0);
-    EXPECT_EQ(XLiteral::C_CurrentLanguage, XLANGUAGE_ENGLISH);
-    EXPECT_EQ(XLabelText::C_CurrentLanguage, XLANGUAGE_ENGLISH);
-    EXPECT_EQ(XTooltips::C_CurrentLanguage, XLANGUAGE_ENGLISH);
-    EXPECT_EQ(XLabelText::XgetLabel(XLABEL_MANUFACTURER), "Manufacturer");
+// A language from an edited file that names no column is kept (the next save writes it back),
+// and everything that reads it reads English: the three lookups it reaches at start-up and the
+// brand's help files, which read the settings themselves. Each answer is compared with the
+// English one, so a value that indexed into the next row or past a table would show.
+TEST_F(SettingsFile, AStoredLanguageOutsideTheTablesReadsAsEnglishEverywhere)
+{
+    const juce::File appFolder = home.child(".Dravik Control System/Dravik Control System");
+    ASSERT_TRUE(appFolder.createDirectory());
+    const juce::File stored = appFolder.getChildFile("Settings.xml");
+
+    settings.m_language = XLANGUAGE_ENGLISH;
+    const auto englishHelp = [] {
+        return std::vector<juce::String> { XOem::XgetHelpZipURLName(ORVANE_OEM_ORVANE),
+                                           XOem::XgetHelpLocalFileName(ORVANE_OEM_ORVANE),
+                                           XOem::XgetPellanorHelpLocalFileName(ORVANE_OEM_3),
+                                           XOem::XgetQuorrelHelpLocalFileName(ORVANE_OEM_7) };
+    };
+    const std::vector<juce::String> help = englishHelp();
+
+    for (const char* language : { "9", "7", "-1", "2147483647", "-2147483648" })
+    {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(writeText(stored, systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"" + language + "\"/>\n</ORVANE>"));
+        XLabelText::XsetLanguage(XLANGUAGE_GERMAN);
+        XLiteral::XsetLanguage(XLANGUAGE_GERMAN);
+        XTooltips::XsetLanguage(XLANGUAGE_GERMAN);
+
+        settings.XinitializeApplication("Dravik Control System", "Dravik Control System", false, false);
+        EXPECT_EQ(juce::String(settings.m_language), juce::String(language));
+        EXPECT_EQ(XLiteral::C_CurrentLanguage, XLANGUAGE_ENGLISH);
+        EXPECT_EQ(XLabelText::C_CurrentLanguage, XLANGUAGE_ENGLISH);
+        EXPECT_EQ(XTooltips::C_CurrentLanguage, XLANGUAGE_ENGLISH);
+        EXPECT_EQ(XLabelText::XgetLabel(XLABEL_MANUFACTURER), "Manufacturer");
+        EXPECT_EQ(XLabelText::XgetLabel(XLABEL_DEVICE_NAME), "Device Name");
+        EXPECT_EQ(XLiteral::XgetString(static_cast<XLiteralID>(401)), "Cannot open file : ");
+        EXPECT_EQ(XTooltips::XgetString(static_cast<XTooltipsID>(0)), XTooltips::C_Tooltips[0]);
+        EXPECT_EQ(englishHelp(), help);
+
+        ASSERT_TRUE(settings.XsaveSystemXML());
+        EXPECT_NE(readText(stored).find(std::string("<SYSTEM_SETTINGS LANGUAGE=\"") + language + "\" "),
+                  std::string::npos);
+    }
 }
 
 TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothing)

@@ -1,5 +1,7 @@
 #include "foundation/BinaryData.h"
+#include "foundation/XLabelText.h"
 #include "foundation/XMSExcelDocWriter.h"
+#include "foundation/XXMLUtility.h"
 #include "setting/XSystemSetting.h"
 #include "TestSupport.h"
 
@@ -489,6 +491,105 @@ TEST_F(SpreadsheetWriter, ValueEqualToAFixedTextReusesItsIndex)
     EXPECT_EQ(XMSExcelDocWriter::C_stringArray[3], "N/A");
     EXPECT_EQ(XMSExcelDocWriter::C_stringArray[4], "Unknown");
     EXPECT_EQ(XMSExcelDocWriter::C_stringArray[20], "Support Increment");
+}
+
+// The fixed texts are the labels as the tables hold them, in the current language; only what
+// the user typed is escaped. A French label carries an apostrophe as it is, and a user text
+// that reads like that label is stored escaped and so keeps an index of its own.
+TEST_F(SpreadsheetWriter, LabelsGoInAsTheTablesHoldThemAndOnlyUserTextsAreEscaped)
+{
+    struct LanguageBack
+    {
+        ~LanguageBack() { XLabelText::XsetLanguage(XLANGUAGE_ENGLISH); }
+    } languageBack;
+    XLabelText::XsetLanguage(XLANGUAGE_FRENCH);
+    const juce::String deviceName = XLabelText::XgetLabel(XLABEL_DEVICE_NAME);
+    ASSERT_EQ(deviceName, juce::String::fromUTF8("Nom de l'appareil"));
+    const juce::String inputs = XLabelText::XgetLabel(XLABEL_INPUT_CONNECTIONS);
+    ASSERT_TRUE(inputs.containsChar('\''));
+
+    serve(commandListTemplate());
+    ASSERT_TRUE(XMSExcel3rdPartyDocWriter::Xprepare3rdPartyTempDocument(templateName, "Fr", deviceName, "", ""));
+    EXPECT_EQ(XMSExcelDocWriter::C_numUniqueString, 22);
+    EXPECT_EQ(XMSExcelDocWriter::C_stringArray[2], "Nom de l&apos;appareil");
+    EXPECT_EQ(XMSExcelDocWriter::C_stringArray[7], deviceName);
+    EXPECT_EQ(XMSExcelDocWriter::C_stringArray[21], XLabelText::XgetLabel(XLABEL_SUPPORT_INCREMENT));
+    const juce::File commands = output.child("fr.xlsx");
+    ASSERT_TRUE(XMSExcel3rdPartyDocWriter::Xgenerate3rdPartyExcelFile(commands.getFullPathName(), "Fr"));
+    const Workbook commandBook = openWorkbook(commands, 1);
+    EXPECT_NE(commandBook.entries.at("xl/sharedStrings.xml").find("<si><t>Nom de l'appareil</t></si>"),
+              std::string::npos);
+    std::map<std::string, juce::String> cells = commandBook.cells(1);
+    EXPECT_EQ(cells["B1"], deviceName);
+    EXPECT_EQ(cells["A7"], deviceName);
+    EXPECT_EQ(cells["O7"], XLabelText::XgetLabel(XLABEL_SUPPORT_INCREMENT));
+
+    serve(billOfMaterialsTemplate());
+    ASSERT_TRUE(XMSExcelBOMDocWriter::XprepareBOMTempDocument(templateName, "FrBom", "L'Olympia", inputs, ""));
+    EXPECT_EQ(XMSExcelDocWriter::C_numUniqueString, 20);
+    EXPECT_EQ(XMSExcelDocWriter::C_stringArray[2], deviceName);
+    EXPECT_EQ(XMSExcelDocWriter::C_stringArray[5], inputs);
+    EXPECT_EQ(XMSExcelDocWriter::C_stringArray[15], "L&apos;Olympia");
+    EXPECT_EQ(XMSExcelDocWriter::C_stringArray[16], XXMLUtility::XconvertTextForXML(inputs));
+    const juce::File bom = output.child("fr-bom.xlsx");
+    ASSERT_TRUE(XMSExcelBOMDocWriter::XgenerateBOMExcelFile(bom.getFullPathName(), "FrBom"));
+    cells = openWorkbook(bom, 2).cells(1);
+    EXPECT_EQ(cells["B1"], "L'Olympia");
+    EXPECT_EQ(cells["B2"], inputs);
+    EXPECT_EQ(cells["B7"], deviceName);
+    EXPECT_EQ(cells["F7"], inputs);
+}
+
+// In every language the fixed texts are the labels themselves, and the workbook they make is
+// well formed: no label of the two writers holds a character that a text element must escape.
+TEST_F(SpreadsheetWriter, TheFixedTextsOfEveryLanguageMakeAWellFormedWorkbook)
+{
+    struct LanguageBack
+    {
+        ~LanguageBack() { XLabelText::XsetLanguage(XLANGUAGE_ENGLISH); }
+    } languageBack;
+    struct Writer
+    {
+        const char* name;
+        Parts (*workbookTemplate)();
+        int sheets;
+        std::vector<XLabelTextID> labels;
+        std::function<bool()> prepare;
+        std::function<bool(const juce::String&)> generate;
+    };
+    const Writer writers[] = {
+        { "command list", &commandListTemplate, 1,
+          { XLABEL_PROJECT, XLABEL_COMPANY, XLABEL_AUTHOR, XLABEL_CONTROL_ELEMENT_LIST, XLABEL_DEVICE_NAME,
+            XLABEL_ITEMS, XLABEL_MODULE, XLABEL_IN_CHANNEL, XLABEL_CHANNEL_BAND, XLABEL_PARAMETER,
+            XLABEL_CONTROL_NAME, XLABEL_DATA_TYPE, XLABEL_CAPABILITY, XLABEL_CONTROL_MAX, XLABEL_CONTROL_MIN,
+            XLABEL_MAX_RAW, XLABEL_MIN_RAW, XLABEL_SUPPORT_TOGGLE, XLABEL_SUPPORT_INCREMENT },
+          [] { return XMSExcel3rdPartyDocWriter::Xprepare3rdPartyTempDocument(templateName, "All", "P", "C", "A"); },
+          [](const juce::String& target) { return XMSExcel3rdPartyDocWriter::Xgenerate3rdPartyExcelFile(target, "All"); } },
+        { "bill of materials", &billOfMaterialsTemplate, 2,
+          { XLABEL_EQUIPMENT_LIST, XLABEL_ITEMS, XLABEL_DEVICE_NAME, XLABEL_MANUFACTURER, XLABEL_MODEL_PART,
+            XLABEL_INPUT_CONNECTIONS, XLABEL_RELATED_CABLE_ITEM, XLABEL_CABLE_LIST, XLABEL_CABLE_NUMBER,
+            XLABEL_WIRE_TYPE, XLABEL_CABLE_ID, XLABEL_CABLE_LENGTH, XLABEL_DESCRIPTION, XLABEL_PROJECT,
+            XLABEL_COMPANY, XLABEL_AUTHOR, XLABEL_DEVICE_OPTIONS },
+          [] { return XMSExcelBOMDocWriter::XprepareBOMTempDocument(templateName, "All", "P", "C", "A"); },
+          [](const juce::String& target) { return XMSExcelBOMDocWriter::XgenerateBOMExcelFile(target, "All"); } },
+    };
+    for (int language = 0; language < C_numberOfLanguages; ++language)
+        for (const Writer& writer : writers)
+        {
+            SCOPED_TRACE(std::string(writer.name) + ", language " + std::to_string(language));
+            XLabelText::XsetLanguage(static_cast<XLanguage>(language));
+            serve(writer.workbookTemplate());
+            ASSERT_TRUE(writer.prepare());
+            for (XLabelTextID id : writer.labels)
+                EXPECT_GE(XMSExcelDocWriter::C_stringArray.indexOf(XLabelText::XgetLabel(id)), 0) << id;
+
+            const juce::File target = output.child("all.xlsx");
+            ASSERT_TRUE(writer.generate(target.getFullPathName()));
+            const Workbook book = openWorkbook(target, writer.sheets);
+            ASSERT_EQ(book.sharedStrings.size(), (size_t) XMSExcelDocWriter::C_numUniqueString);
+            for (size_t i = 0; i < book.sharedStrings.size(); ++i)
+                EXPECT_EQ(book.sharedStrings[i], XMSExcelDocWriter::C_stringArray[(int) i]) << i;
+        }
 }
 
 TEST_F(SpreadsheetWriter, TextsWithTheSameHashCodeKeepTheirOwnIndex)

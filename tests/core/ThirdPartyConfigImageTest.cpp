@@ -179,12 +179,87 @@ TEST_F(ThirdPartyConfigTest, CacheFileRoundTrip)
     EXPECT_EQ(b[0], 1);
     EXPECT_EQ(b[1], 'A');
     EXPECT_EQ(b[2], 0xFF);
+}
 
-    // The current family's file is no image of the older family.
-    ASSERT_TRUE(c->XwriteToCacheFile());
-    const auto errors = errorsOf([&] { EXPECT_FALSE(older->XloadFromCacheFile()); });
-    EXPECT_EQ(errors.size(), 1u);
-    EXPECT_EQ(bufferOf(*older), b);
+// A file longer than the buffer gives as many of its first bytes as the buffer holds: a cache
+// that is no image of this family shows in its hash, which the device's does not match.
+TEST_F(ThirdPartyConfigTest, ALongerCacheFileGivesItsFirstBytes)
+{
+    XDSPDravik3rdPartyControlConfig::Ptr current = new XDSPDravik3rdPartyControlConfig();
+    current->XsetDeviceID(C_device);
+    ASSERT_TRUE(current->XwriteDravikNextConfigValue("Gain", 9, 2, 1, 10, -800, 120, "/DSP/GAIN/3/1/0/0/9"));
+    ASSERT_TRUE(current->XwriteToCacheFile());
+    const auto written = fileBytes(current->XgetCacheFile());
+    ASSERT_EQ(written.size(), 131072u);
+
+    XDSPPellanor3rdPartyControlConfig::Ptr older = new XDSPPellanor3rdPartyControlConfig();
+    older->XsetDeviceID(C_device);
+    EXPECT_TRUE(errorsOf([&] { EXPECT_TRUE(older->XloadFromCacheFile()); }).empty());
+    EXPECT_EQ(bufferOf(*older), std::vector<unsigned char>(written.begin(), written.begin() + 8192));
+    EXPECT_NE(older->XgenerateHash(), current->XgenerateHash());
+
+    // One byte more than the current family's buffer: the buffer takes all but that byte.
+    std::vector<unsigned char> longer(131073, 0x5A);
+    longer[0] = 0x00;
+    longer[1] = 0x02;
+    ASSERT_TRUE(writeBytes(current->XgetCacheFile(), longer));
+    EXPECT_TRUE(errorsOf([&] { EXPECT_TRUE(current->XloadFromCacheFile()); }).empty());
+    EXPECT_EQ(bufferOf(*current), std::vector<unsigned char>(longer.begin(), longer.end() - 1));
+    EXPECT_EQ(current->XgetNumOfConfig(), 2);
+}
+
+// A cache file that exists but cannot be opened, or ends before the bytes it was to give, is no
+// image: false with its line, and the image keeps what it held.
+TEST_F(ThirdPartyConfigTest, ACacheFileThatCannotBeOpenedOrReadChangesNothing)
+{
+    XDSPDravik3rdPartyControlConfig::Ptr cached = new XDSPDravik3rdPartyControlConfig();
+    cached->XsetDeviceID(C_device);
+    ASSERT_TRUE(cached->XwriteDravikNextConfigValue("Cached", 0, 0, 0, 1, 0, 1, "/DSP/C"));
+    ASSERT_TRUE(cached->XwriteToCacheFile());
+    const std::string path = cached->XgetCacheFile().getFullPathName().toStdString();
+    const auto cachedBytes = fileBytes(cached->XgetCacheFile());
+
+    XDSPDravik3rdPartyControlConfig::Ptr current = new XDSPDravik3rdPartyControlConfig();
+    current->XsetDeviceID(C_device);
+    ASSERT_TRUE(current->XwriteDravikNextConfigValue("Held", 1, 0, 0, 1, 0, 1, "/DSP/H"));
+    XDSPPellanor3rdPartyControlConfig::Ptr older = new XDSPPellanor3rdPartyControlConfig();
+    older->XsetDeviceID(C_device);
+    ASSERT_TRUE(older->XwritePellanorNextConfigValue("Held", 1, 0, 0, 1, 0, 1, 2, 3, 4, 5));
+
+    const struct
+    {
+        const char* name;
+        juce::int64 readable;
+        std::string line;
+    } cases[] = {
+        { "cannot be opened", -1, "cannot open file: " + path },
+        { "ends at once", 0, "cannot read the whole file: " + path },
+        { "ends within the older family's buffer", 8191, "cannot read the whole file: " + path },
+        { "ends within the current family's buffer", 100000, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto heldCurrent = bufferOf(*current);
+        const auto heldOlder = bufferOf(*older);
+        UnreadableCacheFiles unreadable(c.readable);
+
+        EXPECT_EQ(errorsOf([&] { EXPECT_FALSE(current->XloadFromCacheFile()); }),
+                  std::vector<std::string> { "XDSPOrvane3rdPartyControlConfig->XloadFromCacheFile: "
+                                             + (c.line.empty() ? "cannot read the whole file: " + path : c.line) });
+        EXPECT_EQ(bufferOf(*current), heldCurrent);
+
+        if (c.line.empty())
+        {
+            // The older family's 8192 bytes are all there.
+            EXPECT_TRUE(errorsOf([&] { EXPECT_TRUE(older->XloadFromCacheFile()); }).empty());
+            EXPECT_EQ(bufferOf(*older), std::vector<unsigned char>(cachedBytes.begin(), cachedBytes.begin() + 8192));
+            continue;
+        }
+        EXPECT_EQ(errorsOf([&] { EXPECT_FALSE(older->XloadFromCacheFile()); }),
+                  std::vector<std::string> { "XDSPOrvane3rdPartyControlConfig->XloadFromCacheFile: " + c.line });
+        EXPECT_EQ(bufferOf(*older), heldOlder);
+    }
 }
 
 TEST_F(ThirdPartyConfigTest, DeviceZeroMissingFileAndFullDisk)

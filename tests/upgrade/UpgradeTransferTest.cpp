@@ -11,13 +11,17 @@
 #include "shell/HostShellRunner.h"
 
 #include "TestSupport.h"
+#include "board/XDeviceIo.h"
 #include "board/XMicroFirmware.h"
 #include "i2c.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 using dravik::host::HostShellRunner;
@@ -380,6 +384,125 @@ TEST_F(UpgradeTransfer, IoCardsReportedOnePerSlot)
     EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 2).written[40]);
     EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 1).present);
     EXPECT_EQ(reboots(), 1);
+}
+
+namespace
+{
+/** The loader's answer to one block end, in place of the simulated loader's: a bus that passes
+    every transaction on to the host board's and, right after the block-end command of the
+    chosen block went out, makes the reply to it the chosen bytes. */
+struct BlockEndAnswer
+{
+    static int& hostBus()
+    {
+        static int fd = -1;
+        return fd;
+    }
+    static int& block()
+    {
+        static int number = -1;
+        return number;
+    }
+    static Bytes& data()
+    {
+        static Bytes bytes;
+        return bytes;
+    }
+};
+
+class BlockEndAnsweringBus : public dravik::io::SimulatedDevice
+{
+public:
+    ssize_t read(void* buffer, size_t count) override { return dravik::io::read(BlockEndAnswer::hostBus(), buffer, count); }
+
+    ssize_t write(const void* data, size_t count) override
+    {
+        const ssize_t written = dravik::io::write(BlockEndAnswer::hostBus(), data, count);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        std::string reason;
+        if (written == static_cast<ssize_t>(count) && count > 6 && frame::parseHeader(bytes, count, reason))
+            if (auto f = frame::parsePayload(bytes + 6, count - 6, reason);
+                f && f->command == C_cmdUpgradeBlockEnd && f->data.size() == 2 && f->data[1] == BlockEndAnswer::block())
+                SimulatedMicro::current()->setNextRawReply(frame::encodeReply(C_cmdUpgradeBlockEnd, BlockEndAnswer::data()));
+        return written;
+    }
+
+    int ioctl(unsigned long request, void* argument) override
+    {
+        return dravik::io::ioctl(BlockEndAnswer::hostBus(), request, argument);
+    }
+
+    static std::unique_ptr<dravik::io::SimulatedDevice> open(const std::string&, int)
+    {
+        return std::make_unique<BlockEndAnsweringBus>();
+    }
+};
+
+Bytes be32Bytes(std::uint32_t value)
+{
+    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value)};
+}
+} // namespace
+
+// A block the IO-card loader does not accept, with no failed card named in its answer, counts
+// against every card that takes part: nothing says which of them the block reached whole. A
+// block that names its failed card counts against that card only.
+TEST_F(UpgradeTransfer, ABlockRefusedWithoutNamingACardCountsAgainstEveryCard)
+{
+    const std::uint32_t counter = (40 & 0x1F) << 3;
+    const auto twelve = [&](std::uint32_t failed) {
+        Bytes reply = be32Bytes(C_blockResultWriteError | counter);
+        for (std::uint32_t word : {failed, std::uint32_t(0x5)})
+        {
+            const Bytes part = be32Bytes(word);
+            reply.insert(reply.end(), part.begin(), part.end());
+        }
+        return reply;
+    };
+    struct Case
+    {
+        const char* name;
+        Bytes answer;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"a 12-byte answer naming no card", twelve(0),
+         logLine("[IO Card][00][7101] ", "Update Failed: Error writing to device\n")
+             + logLine("[IO Card][02][7101] ", "Update Failed: Error writing to device\n")},
+        {"a 4-byte answer", be32Bytes(C_blockResultChecksumError | counter),
+         logLine("[IO Card][00][7101] ", "Update Failed: Error writing to device\n")
+             + logLine("[IO Card][02][7101] ", "Update Failed: Error writing to device\n")},
+        {"a 12-byte answer naming slot 2", twelve(0x4),
+         logLine("[IO Card][00][7101] ", "Update Successful [3.1 -> ]\n")
+             + logLine("[IO Card][02][7101] ", "Update Failed: Error writing to device\n")},
+    };
+
+    BlockEndAnswer::hostBus() = dravik::io::open(dravik::micro::C_busDevice, O_RDWR);
+    ASSERT_GE(BlockEndAnswer::hostBus(), 0);
+    dravik::io::registerSimulatedDevice(dravik::micro::C_busDevice, &BlockEndAnsweringBus::open);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7101, 0x7001, 0x7101}; });
+        home.getChildFile("tmp/dravik_upgrade.log").deleteFile();
+        micro->clearBusLog();
+        put(C_fpIoFile, xfwFile(0x7101, imageBlocks(14)));
+        BlockEndAnswer::block() = 40;
+        BlockEndAnswer::data() = c.answer;
+
+        upgrade()->run(Upgrade::MODE_FP_IO, C_fpIoFile, ";3.1;3.2;3.3");
+
+        EXPECT_EQ(log(), c.log);
+        // The answer was the one given: block 41 and on were still sent.
+        bool laterBlockSent = false;
+        for (const auto& packet : commandsSent(C_cmdUpgradePacket))
+            laterBlockSent = laterBlockSent || packet[0] == 127;
+        EXPECT_TRUE(laterBlockSent);
+    }
+    BlockEndAnswer::block() = -1;
+    dravik::io::close(BlockEndAnswer::hostBus());
+    BlockEndAnswer::hostBus() = -1;
 }
 
 TEST_F(UpgradeTransfer, PacketWithoutAcknowledgementIsSentAgain)

@@ -6,6 +6,7 @@
 // reader (fixed length, length in the message) deliver nothing. The network tick is stepped,
 // never waited for.
 #include "net/ClientPoolTestSupport.h"
+#include "net/ResettingPeer.h"
 
 #include "generic/GenericTestSupport.h"
 #include "generic/XGenericProtocolDescription.h"
@@ -379,6 +380,24 @@ TEST_F(TCPGenericClientTest, ADroppedConnectionFailsOneAttemptAndAFailedReconnec
                          errorLine("XTCPGenericClientConnection->XsendMessage: All retry failed writing TCP message to "
                                    + to + ". Inactivating the connection."),
                      }));
+}
+
+// Every failed attempt is followed by a new connection when the device dropped the old one, the
+// last attempt too: a device that resets each connection while the frame is written, and is
+// gone by the third, is reported as such before the connection is given up.
+TEST_F(TCPGenericClientTest, EveryFailedAttemptIsFollowedByAReconnectionTheLastOneToo)
+{
+    auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    ResettingPeer device(3);
+    ASSERT_TRUE(device.isListening());
+    const std::string to = "127.0.0.1:" + std::to_string(device.port());
+    std::string frame(ResettingPeer::C_unbufferedMessageSize, 'm');
+    frame.back() = '\r';
+
+    const auto lines = capturedLog([&] { EXPECT_FALSE(send(description.get(), device.port(), frame)); });
+    EXPECT_EQ(device.finish(), 3);
+    EXPECT_EQ(sendLinesOf(lines, "XTCPGenericClientConnection"),
+              linesOfThreeResetAttempts("XTCPGenericClientConnection", to));
 }
 
 TEST_F(TCPGenericClientTest, RefusedHostIsBlockedForThirtyTicks)

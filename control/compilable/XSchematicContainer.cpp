@@ -598,10 +598,12 @@ bool XSchematicContainer::xwriteFile(juce::FileOutputStream& stream, bool withVa
         return false;
     }
 
-    // The stream buffers: a full disk shows only once the buffer goes out.
+    // The stream buffers: a full disk shows only once the buffer goes out. A write the system
+    // cut short leaves no error in the stream's status, only a file shorter than what was
+    // written to it.
     stream.flush();
 
-    if (stream.getStatus().failed())
+    if (stream.getStatus().failed() || stream.getFile().getSize() != stream.getPosition())
     {
         logError("XSchematicContainer::XsaveSchematicXML: Error writing schematic XML");
         return false;

@@ -433,7 +433,7 @@ void XLuaDeviceDriverDefinition::XinitializeDeviceParameterIDData(XDeviceGeneric
             appendDefault(*record, *description);
 }
 
-void XLuaDeviceDriverDefinition::XinitializeLuaDriverParameterIDData(XDSPGenericParameterID* key) const
+void XLuaDeviceDriverDefinition::XinitializeLuaDriverParameterIDData(XDSPGenericParameterID* key)
 {
     if (key == nullptr)
         return;

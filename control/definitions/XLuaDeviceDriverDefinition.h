@@ -129,8 +129,9 @@ public:
         in list order; a description of an unknown type adds none. A null record is ignored. */
     void XinitializeDeviceParameterIDData(XDeviceGenericParameterID* record) const;
     /** Clears the key and gives it the single text key attribute "Default", which the runtime
-        replaces by the user-interface object's name. A null key is ignored. */
-    void XinitializeLuaDriverParameterIDData(XDSPGenericParameterID* key) const;
+        replaces by the user-interface object's name. A null key is ignored. The same for every
+        driver: a panel control made a Lua-driver control prepares its key with it too. */
+    static void XinitializeLuaDriverParameterIDData(XDSPGenericParameterID* key);
 
     /** "/root/data/LuaDriverCache/". */
     static juce::String XgetLuaDriverCachedDirectory();

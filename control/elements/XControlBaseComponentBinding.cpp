@@ -4,6 +4,7 @@
 #include "compilable/XCompilableComponent.h"
 #include "definitions/XDSPModuleDefinition.h"
 #include "definitions/XDefinitionLibraryManager.h"
+#include "definitions/XLuaDeviceDriverDefinition.h"
 #include "definitions/XParameterDefinition.h"
 #include "foundation/XLabelText.h"
 #include "foundation/XLogger.h"
@@ -311,9 +312,8 @@ bool XControlBaseComponent::XcreateInitialLuaDriverControlParameter()
 {
     m_controlType = C_controlLuaDriver;
     auto* parameter = new XDSPGenericParameterID();
-    // A Lua driver addresses the value by the one key "Default" until the user names another.
-    parameter->XclearData();
-    parameter->XaddKeyAttr("Default");
+    // The key a driver's runtime builds for a user-interface value, before the user names it.
+    XLuaDeviceDriverDefinition::XinitializeLuaDriverParameterIDData(parameter);
     parameter->XregenerateProxyKey();
     xappendParameter(parameter);
     xobtainDSPParameterCache(parameter);

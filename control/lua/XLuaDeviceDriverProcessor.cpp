@@ -531,10 +531,7 @@ std::unique_ptr<XDSPGenericParameterID> XLuaDeviceDriverProcessor::xmakeKey(cons
                                                                             bool withProtocol) const
 {
     auto id = std::make_unique<XDSPGenericParameterID>();
-    if (m_definition != nullptr)
-        m_definition->XinitializeLuaDriverParameterIDData(id.get());
-    else
-        id->XaddKeyAttr(juce::String("Default"));
+    XLuaDeviceDriverDefinition::XinitializeLuaDriverParameterIDData(id.get());
     id->XsetDevicePhysicalID(XUtility::XconvertStringToIPAddress(m_ip));
     if (withProtocol && m_definition != nullptr)
     {

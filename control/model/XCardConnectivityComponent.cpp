@@ -762,14 +762,11 @@ bool XCardConnectivityComponent::xsetupMasterCardIOPoints(juce::uint16 audioIn, 
     if (m_masterCard == nullptr || ! m_masterCard->XisCardConfigurable())
         return false;
 
-    // Every count is tried; a refused one makes the whole false.
-    const bool results[] = {
-        m_masterCard->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Audio, audioIn),
-        m_masterCard->XsetCustomOutputPointsForType(OrvaneIOCardAvailableType_Audio, audioOut),
-        m_masterCard->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Dante, danteIn),
-        m_masterCard->XsetCustomOutputPointsForType(OrvaneIOCardAvailableType_Dante, danteOut),
-    };
-    return std::all_of(std::begin(results), std::end(results), [](bool result) { return result; });
+    // Every count is tried, each refusal with its own log line; the answer is the last one's.
+    m_masterCard->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Audio, audioIn);
+    m_masterCard->XsetCustomOutputPointsForType(OrvaneIOCardAvailableType_Audio, audioOut);
+    m_masterCard->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Dante, danteIn);
+    return m_masterCard->XsetCustomOutputPointsForType(OrvaneIOCardAvailableType_Dante, danteOut);
 }
 
 bool XCardConnectivityComponent::XvalidatePointSizeChangedForComponent(OrvaneIOCardAvailableType type,
@@ -1034,14 +1031,16 @@ bool XCardConnectivityComponent::xupdateNetworkControlConfig()
 
 bool XCardConnectivityComponent::xsetOptionPointCount(Option option, const juce::var& value, bool (XCardConnectivityComponent::*update)())
 {
-    const int count = static_cast<int>(value);
+    // The count is unsigned: a negative integer is stored as its unsigned value, which the
+    // rebuild brings within the card's limits (its maximum).
+    const auto count = static_cast<juce::uint32>(static_cast<int>(value));
     auto& card = m_options[static_cast<size_t>(option)];
 
-    if (count < 0 || static_cast<juce::uint32>(count) == card.points)
+    if (count == card.points)
         return false;
 
     const juce::uint32 previous = card.points;
-    card.points = static_cast<juce::uint32>(count);
+    card.points = count;
 
     if ((this->*update)())
         return true;

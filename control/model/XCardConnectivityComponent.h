@@ -110,7 +110,8 @@ public:
         by card type), points rebuilt; false, nothing changed, when refused. */
     bool XsetCustomMasterCardConfig(const int* inputs, const int* inOuts, const int* outputs);
     /** Audio inputs and outputs, Dante inputs and outputs of a configurable master card; the
-        caller rebuilds. False when there is no such card or a count is refused. */
+        caller rebuilds. False when there is no such card; else whether the last count (Dante
+        outputs) was taken (each refused count logs its own line). */
     bool xsetupMasterCardIOPoints(juce::uint16 audioIn, juce::uint16 audioOut, juce::uint16 danteIn, juce::uint16 danteOut);
     /** Whether the master card's count of a card type and direction may become count: the
         inputs (and in/outs) and the outputs of all fitted cards stay within 256. False
@@ -203,9 +204,9 @@ private:
         layout would be too large. */
     bool xfitSlot(int slot, const juce::String& name, XIOBoardDefinition* board);
     bool xfitDante(const juce::String& name, XIOBoardDefinition* board);
-    /** Sets an option's point count and rebuilds through the option's update; false for the
-        current count, a negative one or one that makes the layout too large (the count is then
-        put back). */
+    /** Sets an option's point count (the value's integer, as unsigned) and rebuilds through
+        the option's update; false for the current count or one that makes the layout too large
+        (the count is then put back). */
     bool xsetOptionPointCount(Option option, const juce::var& value, bool (XCardConnectivityComponent::*update)());
     bool xupdateOptionConfig(Option option);
     void xpostOptionChanged(Option option, OrvaneObjectID moduleID, int points);

@@ -99,8 +99,10 @@ int XCTLBlockBase::xstartTime(unsigned char param) const
 
 int XCTLBlockBase::xtimeFromText(const juce::String& text)
 {
-    // Through a double: digits beyond the 32-bit range saturate instead of wrapping.
-    return XsaturatedInt(text.getDoubleValue());
+    // The daemon's integer reading: leading blanks skipped, an optional sign, then the digits
+    // up to the first other character, kept to 32 bits ("1e3" is 1, "250.9" is 250, digits
+    // beyond the 32-bit range wrap).
+    return text.getIntValue();
 }
 
 void XCTLBlockBase::XprocessControlModule(juce::var** values, bool* valid, bool* changed, int count,

@@ -4,6 +4,13 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
 using namespace dravik::test;
 using testing::HasSubstr;
 
@@ -221,6 +228,119 @@ TEST_F(SchematicDocumentTest, AFailedSaveLeavesTheTargetAlone)
     EXPECT_FALSE(saved);
     EXPECT_THAT(lines, testing::ElementsAre(errorLine("XSchematicContainer::XsaveSchematicXML: Error copying temp file")));
     EXPECT_FALSE(target.exists());
+}
+
+namespace
+{
+/** This process may write files of at most the given size while the object lives: a write
+    beyond it is cut short at the limit, or fails when nothing of it fits, as on a full disk
+    (the signal the system sends for the latter is ignored meanwhile). Standard output, which
+    may be a file too, is made usable again afterwards. */
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        std::clearerr(stdout);
+        std::cout.clear();
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit previous {};
+    void (*previousHandler)(int) = SIG_DFL;
+};
+
+/** The bytes this process has read from files so far ("rchar" of /proc/self/io). */
+long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string line;
+    while (std::getline(io, line))
+        if (line.rfind("rchar:", 0) == 0)
+            return std::stoll(line.substr(6));
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return -1;
+}
+} // namespace
+
+TEST_F(SchematicDocumentTest, ASaveWhoseLastFlushFailsLeavesTheTargetAsItWas)
+{
+    // The whole file fits the stream's buffer, so that everything is written by the flush
+    // before the move: a limit of 0 fails the write, one of 100 bytes cuts it short. (The log
+    // is not captured meanwhile: the capture is a file as well.)
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    ASSERT_NE(addBlock(*schematic, "Gain"), nullptr);
+    const juce::File target = folder.child("out.xml");
+    for (rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(target.replaceWithText("the saved schematic"));
+        bool saved = true;
+        {
+            const ScopedFileSizeLimit full(limit);
+            saved = schematic->XsaveSchematicXML(target, true);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(readText(target), "the saved schematic");
+        EXPECT_TRUE(schematic->XisModified());
+    }
+
+    // With room on the disk the same schematic is saved over the target.
+    ASSERT_TRUE(schematic->XsaveSchematicXML(target, true));
+    EXPECT_THAT(readText(target), HasSubstr("NAME=\"Gain\""));
+}
+
+TEST_F(SchematicDocumentTest, FilesAndBuffersBeyond64MiBAreRefusedUnread)
+{
+    constexpr size_t limit = 64 * 1024 * 1024;
+    const std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\">" + block(3, "B") + "</SCHEMATIC></ORVANE>";
+
+    // A buffer is refused by its size alone; one of 64 MiB is read (what follows the document
+    // in it is ignored).
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    const ZeroFilledBuffer over(text, limit + 1);
+    ASSERT_NE(over.data(), nullptr);
+    bool loaded = true;
+    auto lines = capturedLog([&] { loaded = schematic->XloadContainerXMLFromDataBuffer(over.data(), over.size()); });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine("XSchematicContainer->XloadContainerXMLFromDataBuffer: Cannot Parse XML from "
+                                                      "buffer. Buffer size:67108865 *** Error : larger than 67108864 bytes")));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 0);
+    const ZeroFilledBuffer at(text, limit);
+    ASSERT_NE(at.data(), nullptr);
+    EXPECT_TRUE(schematic->XloadContainerXMLFromDataBuffer(at.data(), at.size()));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 1);
+
+    // A file beyond the limit (sparse: the document, then a hole) is refused before a byte of
+    // it is read.
+    const juce::File file = folder.child("large.xml");
+    {
+        std::ofstream out(file.getFullPathName().toStdString(), std::ios::binary);
+        out << text;
+        out.seekp(static_cast<std::streamoff>(limit));
+        out.put('\n');
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_EQ(file.getSize(), static_cast<juce::int64>(limit + 1));
+    auto fresh = makeSchematic(OrvaneDSPType_Dravik, 1);
+    const long long before = bytesRead();
+    lines = capturedLog([&] { loaded = fresh->XloadSchematicXML(file); });
+    const long long read = bytesRead() - before;
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine("XSchematicContainer::XloadSchematicXML: Schematic Node not found, Invalid XML file!")));
+    EXPECT_LT(read, 1024 * 1024);
 }
 
 TEST_F(SchematicDocumentTest, TheSamplingRateProperty)

@@ -106,6 +106,22 @@ TEST_F(SchematicModulesTest, AJSONListBuildsItsModulesInARow)
     EXPECT_EQ(schematic->XgetNumberOfChild(), 3);
 }
 
+TEST_F(SchematicModulesTest, AJSONListBeyond64MiBIsRefusedUnread)
+{
+    // What follows the list in the buffer is ignored; the size alone refuses the larger one.
+    const std::string list = R"([{"mod_name":"EQ 1","classID":"86b"}])";
+    constexpr size_t limit = 64 * 1024 * 1024;
+    const ZeroFilledBuffer over(list, limit + 1);
+    ASSERT_NE(over.data(), nullptr);
+    EXPECT_FALSE(schematic->XloadContainerAWJsonFromDataBuffer(over.data(), over.size()));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 0);
+
+    const ZeroFilledBuffer at(list, limit);
+    ASSERT_NE(at.data(), nullptr);
+    EXPECT_TRUE(schematic->XloadContainerAWJsonFromDataBuffer(at.data(), at.size()));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 1);
+}
+
 TEST_F(SchematicModulesTest, AJSONListStopsAtABadEntryAndKeepsTheModulesAddedBeforeIt)
 {
     ASSERT_TRUE(loadJson(R"([{"mod_name":"kept","classID":"86b"}])"));

@@ -8,6 +8,10 @@
 #include "compilable/XSchematicContainer.h"
 #include "setting/XSystemSetting.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -18,6 +22,38 @@ constexpr OrvaneObjectID C_testSchematicBlockID = 7100301;
 /** A DSP block without a definition. */
 class XTestSchematicBlock : public XDSPCompilableComponent
 {
+};
+
+/** A buffer of the given size that starts with the text and holds zero bytes after it, mapped
+    from anonymous memory: pages that are never written take no memory, so a buffer beyond the
+    schematic's 64 MiB limit costs only the text. */
+class ZeroFilledBuffer
+{
+public:
+    ZeroFilledBuffer(const std::string& text, size_t size)
+        : length(size)
+    {
+        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(mapped, MAP_FAILED);
+        if (mapped == MAP_FAILED)
+            return;
+        bytes = static_cast<unsigned char*>(mapped);
+        std::memcpy(bytes, text.data(), std::min(text.size(), size));
+    }
+    ~ZeroFilledBuffer()
+    {
+        if (bytes != nullptr)
+            ::munmap(bytes, length);
+    }
+    ZeroFilledBuffer(const ZeroFilledBuffer&) = delete;
+    ZeroFilledBuffer& operator=(const ZeroFilledBuffer&) = delete;
+
+    unsigned char* data() const { return bytes; }
+    unsigned int size() const { return static_cast<unsigned int>(length); }
+
+private:
+    unsigned char* bytes = nullptr;
+    size_t length;
 };
 
 class SchematicTest : public ModelTest

@@ -531,16 +531,15 @@ TEST_F(LuaDriverTest, DeviceRecordsTakeTheDefaultsInListOrder)
 
 TEST_F(LuaDriverTest, AUserInterfaceKeyStartsWithOneTextAttribute)
 {
-    XLuaDeviceDriverDefinition driver;
     XDSPGenericParameterID key;
     key.XaddKeyAttr(7);
     key.XaddKeyAttr(juce::String("old"));
-    driver.XinitializeLuaDriverParameterIDData(&key);
+    XLuaDeviceDriverDefinition::XinitializeLuaDriverParameterIDData(&key);
     ASSERT_EQ(key.XgetNumberOfKeyAttributes(), 1u);
     juce::String text;
     EXPECT_TRUE(key.XreadKeyAttr(0, text));
     EXPECT_EQ(text, "Default");
-    driver.XinitializeLuaDriverParameterIDData(nullptr);
+    XLuaDeviceDriverDefinition::XinitializeLuaDriverParameterIDData(nullptr);
 }
 
 TEST_F(LuaDriverTest, ACloneCopiesScriptFlagAndParametersButNotAuthoringData)

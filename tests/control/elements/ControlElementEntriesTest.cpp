@@ -397,6 +397,35 @@ TEST_F(ControlEntriesTest, TheQueriesOnTheBindingAnswerByControlTypeAndDefinitio
     EXPECT_TRUE(empty->XcheckSimilarParameterID(level.get()));
 }
 
+TEST_F(ControlEntriesTest, ALuaDriverControlStartsWithTheKeyADriverPreparesForAUserInterfaceValue)
+{
+    // The element's first key is the one a driver's runtime prepares (here over a key that
+    // held other attributes), so that once both are given the same name and address the
+    // element finds the value the driver reports under it.
+    auto lua = make<XControlBaseComponent>(C_elementID, &project);
+    ASSERT_TRUE(lua->XcreateInitialLuaDriverControlParameter());
+    auto* parameter = dynamic_cast<XDSPGenericParameterID*>(lua->XgetFirstControlParamID());
+    ASSERT_NE(parameter, nullptr);
+    XDSPGenericParameterID prepared;
+    prepared.XaddKeyAttr(7);
+    prepared.XaddKeyAttr(juce::String("old"));
+    XLuaDeviceDriverDefinition::XinitializeLuaDriverParameterIDData(&prepared);
+    EXPECT_EQ(parameter->XgetNumberOfKeyAttributes(), prepared.XgetNumberOfKeyAttributes());
+    EXPECT_EQ(parameter->XregenerateProxyKey(), prepared.XregenerateProxyKey());
+
+    std::vector<juce::int64> keys;
+    for (auto* key : { parameter, &prepared })
+    {
+        key->XsetDevicePhysicalID(0x7F000001);
+        bool changed = false;
+        key->XsetProtocolID(4000001, changed);
+        key->XreplaceKeyAttr(0, juce::String("Volume"));
+        keys.push_back(key->XregenerateProxyKey());
+    }
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_TRUE(parameter->XisTheSame(&prepared));
+}
+
 TEST_F(ControlEntriesTest, InitialParametersAndTheirRangesAndClearingTheBinding)
 {
     // A Lua-driver control starts with the one key "Default" and the element's range.

@@ -36,7 +36,7 @@ inline std::unique_ptr<XDSPGenericParameterID> luaDriverParameter(XLuaDeviceDriv
                                                                    const juce::String& name)
 {
     auto key = std::make_unique<XDSPGenericParameterID>();
-    definition.XinitializeLuaDriverParameterIDData(key.get());
+    XLuaDeviceDriverDefinition::XinitializeLuaDriverParameterIDData(key.get());
     key->XsetDevicePhysicalID(0x7F000001);
     bool changed = false;
     key->XsetProtocolID(definition.XgetDefinitionID(), changed);

@@ -420,6 +420,86 @@ TEST_F(IOPointLinkTest, ADeletedLinkIsKeptByItsEntryAndComesBack)
     EXPECT_FALSE(link->XisManagedByUndoSystem());
 }
 
+TEST_F(IOPointLinkTest, ANewLinkItsPointRefusesIsUnboundFromItsDestinationBeforeItGoes)
+{
+    // The new link binds its destination first; when its own point then refuses it (a point
+    // of the wrong direction), the destination must not keep the link that is deleted.
+    const struct
+    {
+        const char* name;
+        bool inOutLink;
+        const char* refusal;
+    } cases[] = {
+        { "output link into an input", false, "XIO::XaddOutputLink: Wrong point type cannot add output to input point: 0" },
+        { "in/out link into an in/out point", true, "XIO::XaddInOutSourceLink: Wrong point type cannot add INOUT link to point: 0" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(documentElement(
+            blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"", pointElement("CL_IN", 280017))
+            + blockElement(C_testBlockID, 2, " CH_OFFSET_DONE=\"TRUE\"",
+                           c.inOutLink ? pointElement("CL_INOUT", 280017, " IO=\"2\"") : pointElement("CL_IN", 280017))
+            + blockElement(C_testBlockID, 3, " CH_OFFSET_DONE=\"TRUE\"",
+                           pointElement("CL_INOUT", 280017, " IO=\"2\"") + pointElement("CL_OUT", 280017, " IO=\"1\"")))));
+        XIO* source = block(1)->XgetInputPoint(0);
+        XIO* destination = block(2)->XgetInputPoint(0);
+        ASSERT_EQ(destination->XgetPointBehavior(), c.inOutLink ? OrvaneIOBehavior_InputOutput : OrvaneIOBehavior_Input);
+
+        XComponent* link = source;
+        const auto lines = capturedLog([&] {
+            link = c.inOutLink ? source->XcreateNewInputAndOutputSourceLink(1, 0, 2, 0) : source->XcreateNewOutputLink(1, 0, 2, 0);
+        });
+        EXPECT_EQ(link, nullptr);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), errorLine(c.refusal));
+        EXPECT_EQ(destination->XgetInputLink(), nullptr);
+        EXPECT_TRUE(destination->XgetInOutDestLinks().isEmpty());
+        EXPECT_FALSE(destination->XisConnected());
+
+        // The destination is free for a link of a point that takes it.
+        XComponent* taken = c.inOutLink ? block(3)->XgetInputPoint(0)->XcreateNewInputAndOutputSourceLink(3, 0, 2, 0)
+                                        : block(3)->XgetOutputPoint(0)->XcreateNewOutputLink(3, 0, 2, 0);
+        ASSERT_NE(taken, nullptr);
+        if (c.inOutLink)
+        {
+            ASSERT_EQ(destination->XgetInOutDestLinks().size(), 1);
+            EXPECT_EQ(destination->XgetInOutDestLinks()[0], taken);
+        }
+        else
+            EXPECT_EQ(destination->XgetInputLink(), taken);
+    }
+}
+
+TEST_F(IOPointLinkTest, ARestoredLinkThatCannotBeTakenBackIsUnboundFromItsDestination)
+{
+    twoBlocks();
+    XLink* link = connect(a, 0, b, 1);
+    ASSERT_NE(link, nullptr);
+    document->XclearUndoBuffer();
+    a->XgetOutputPoint(0)->XdeleteOutputLinkFromDataModel(link);
+    ASSERT_TRUE(link->XisManagedByUndoSystem());
+    XIO* destination = b->XgetInputPoint(1);
+    ASSERT_EQ(destination->XgetInputLink(), nullptr);
+
+    // Restored into a point that takes no output link: it binds its destination again, is
+    // refused, and must leave the destination, since the undo entry keeps it and deletes it.
+    XLink* restored = link;
+    const auto lines = capturedLog([&] { restored = a->XgetInputPoint(0)->XreConnectRemovedOutputLink(link); });
+    EXPECT_EQ(restored, nullptr);
+    EXPECT_THAT(lines, testing::Contains(errorLine("XIO::XreConnectRemovedOutputLink: Cannot Add link.")));
+    EXPECT_EQ(destination->XgetInputLink(), nullptr);
+    EXPECT_FALSE(destination->XisConnected());
+    EXPECT_TRUE(a->XgetInputPoint(0)->XgetOutputLinks().isEmpty());
+
+    // The entry deletes the link; the destination holds nothing and takes a new link.
+    document->XclearUndoBuffer();
+    EXPECT_EQ(destination->XgetInputLink(), nullptr);
+    XLink* next = connect(a, 1, b, 1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(destination->XgetInputLink(), next);
+}
+
 TEST_F(IOPointLinkTest, ALinkOfARemovedBlockComesBackWithTheBlock)
 {
     twoBlocks();

@@ -177,3 +177,92 @@ TEST_F(BlockTimeParametersTest, AStartedTimerPulsesAtTheTriggerTimeGivenAndNever
         EXPECT_THAT(pulses, ElementsAreArray(c.pulses));
     }
 }
+
+namespace
+{
+/** A time as the daemon writes it and the integer the blocks take from it: leading blanks
+    skipped, an optional sign, the digits up to the first other character, kept to 32 bits. */
+struct DaemonTime
+{
+    const char* text;
+    juce::int64 ms;
+};
+
+const DaemonTime C_daemonTimes[] = {
+    { "1e3", 1 },           // no exponent: the digits before the "e"
+    { "+200", 200 },        // a sign
+    { "  300", 300 },       // leading blanks
+    { "250.9", 250 },       // no fraction
+    { "4294967496", 200 },  // 2^32 + 200 wraps to 200
+    { "21474836470", -10 }, // wraps to a negative time
+    { "-300", -300 },
+};
+
+/** The first pass at or after a time, on passes every C_step ms from 0. */
+juce::int64 firstPassAtOrAfter(juce::int64 ms)
+{
+    return ms <= 0 ? 0 : (ms + C_step - 1) / C_step * C_step;
+}
+} // namespace
+
+TEST_F(BlockTimeParametersTest, ATimeTheDaemonWritesIsTheTextsIntegerValueInEveryTimedBlock)
+{
+    // Each block holds 5000 ms in the schematic and is given the daemon's text before its
+    // first pass; what it then does shows the time it took.
+    struct TimedParameter
+    {
+        const char* name;
+        int componentID;
+        juce::String element;
+        int maxBuffer;
+        int param;
+        /** The first pass that shows the time, from where the time starts; C_never for none. */
+        std::function<juce::int64(BlockTestKit&)> observe;
+        std::function<juce::int64(juce::int64)> expected;
+    };
+    const std::vector<StartValue> held { { 0, 255, 2, 0, "5000" }, { 0, 255, 3, 0, "5000" } };
+    std::vector<TimedParameter> parameters;
+    for (const auto& block : C_channelBlocks)
+        parameters.push_back({ block.name, 4,
+                               simpleBlock(block.objectID, 4, "1", block.pinType, 1, block.pinType, 1, currentValues(held)), 3, 2,
+                               [input = block.input](BlockTestKit& kit) {
+                                   return firstWrite(kit, 3, 6000, [&] { kit.write(2, input); });
+                               },
+                               firstPassAtOrAfter });
+    // The edge delay's off-time: the output first follows a rising edge at once, then the
+    // falling one after the time written.
+    parameters.push_back({ "LDELAY_C off-time", 4,
+                           simpleBlock(800104, 4, "1", 17, 1, 17, 1, currentValues({ { 0, 255, 2, 0, "0" }, { 0, 255, 3, 0, "5000" } })),
+                           3, 3,
+                           [](BlockTestKit& kit) {
+                               kit.write(2, true);
+                               kit.pass();
+                               EXPECT_TRUE(kit.wasChanged(3) && static_cast<bool>(kit.value(3)));
+                               return firstWrite(kit, 3, 6000, [&] { kit.write(2, false); }, false);
+                           },
+                           firstPassAtOrAfter });
+    // The trigger queue's pulse ends a width after the edge; a width of 0 or below never ends.
+    parameters.push_back({ "LTRIG__C", 6, simpleBlock(800106, 6, "2", 17, 2, 17, 1, currentValues(held), true), 4, 2,
+                           [](BlockTestKit& kit) {
+                               EXPECT_EQ(firstWrite(kit, 4, 0, [&] { kit.write(2, true); }, true), 0);
+                               return firstWrite(kit, 4, 6000, [] {}, false);
+                           },
+                           [](juce::int64 ms) { return ms <= 0 ? C_never : firstPassAtOrAfter(ms); } });
+    // The started timer pulses at the first pass strictly after the time; 0 or below never.
+    parameters.push_back({ "LTIMER_C", 6,
+                           blockElement(800105, 6, 1, "NUM_IN=\"1\"" + bufferAttributes(0, 0, 1, 2),
+                                        pointElements({}, { 17 }) + currentValues({ { 0, 255, 1, 1, "1" }, { 0, 255, 2, 0, "5000" } })),
+                           2, 2, [](BlockTestKit& kit) { return firstWrite(kit, 2, 6000, [] {}, true); },
+                           [](juce::int64 ms) { return ms <= 0 ? C_never : (ms / C_step + 1) * C_step; } });
+
+    for (const auto& parameter : parameters)
+        for (const auto& time : C_daemonTimes)
+        {
+            SCOPED_TRACE(std::string(parameter.name) + " \"" + time.text + "\"");
+            BlockTestKit kit;
+            ASSERT_TRUE(kit.load(parameter.element, parameter.maxBuffer));
+            juce::String text(time.text);
+            kit.block(parameter.componentID)->XupdateModuleParamFromNetwork(255, 0, static_cast<unsigned char>(parameter.param), text);
+            EXPECT_EQ(parameter.observe(kit), parameter.expected(time.ms));
+        }
+}

@@ -83,25 +83,6 @@ INSTANTIATE_TEST_SUITE_P(Versions, OmeldaProxy,
                                          // A device that tells no main-board version is not known to be current.
                                          ModeCase { "", true, "2" }));
 
-TEST_F(OmeldaProxy, AReadBackThatDiffersStopsBeforeTheUpgradeRequest)
-{
-    own->XsetDeviceMainBoardVersion("4.3");
-    auto* proxy = dynamic_cast<XZVROmeldaDeviceProxy*>(discoveredProxy());
-    ASSERT_NE(proxy, nullptr);
-    store.spoilLastByte = true;
-    auto firmware = package();
-    std::vector<LoggedLine> lines;
-    lines = capturedLog([&] {
-        EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
-    });
-    const auto last = zippedCpu.size() - 1;
-    EXPECT_THAT(lines, Contains(errorLine("XZVROmeldaDeviceProxy::xloadDeviceFirmware: CPU FW Validation error at positoin :"
-                                          + std::to_string(last) + " value:" + std::to_string(zippedCpu[last])
-                                          + " device value:" + std::to_string(zippedCpu[last] ^ 0x5A))));
-    EXPECT_TRUE(upgradeRequests().empty());
-    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
-}
-
 namespace
 {
 /** What the device was asked for in a file transfer, with the progress the proxy showed as
@@ -180,9 +161,11 @@ TEST_F(OmeldaTransfers, APackageOfTwoImagesShowsEachTransferAsAQuarterOfTheLoad)
 }
 
 // Every image is uploaded and read back before any is compared: a CPU image that comes back
-// different is found after the main-board image went too, and nothing is asked to upgrade.
-TEST_F(OmeldaTransfers, EveryImageIsReadBackBeforeTheImagesAreCompared)
+// different is found only after the main-board image (when it goes) came back too, and nothing
+// is asked to upgrade.
+TEST_P(OmeldaTransfers, AReadBackThatDiffersStopsBeforeTheUpgradeRequestOnceEveryImageCameBack)
 {
+    own->XsetDeviceMainBoardVersion(GetParam().deviceMainBoard);
     auto* proxy = watchedProxy();
     ASSERT_NE(proxy, nullptr);
     store.spoilLastByte = true;
@@ -191,9 +174,10 @@ TEST_F(OmeldaTransfers, EveryImageIsReadBackBeforeTheImagesAreCompared)
     lines = capturedLog([&] {
         EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
     });
-    EXPECT_THAT(requests(), testing::ElementsAre("upload /root/tmp/Firmware.zip", "download /root/tmp/Firmware.zip",
-                                                 "upload /root/tmp/board/mainboard.xfw",
-                                                 "download /root/tmp/board/mainboard.xfw"));
+    std::vector<std::string> asked { "upload /root/tmp/Firmware.zip", "download /root/tmp/Firmware.zip" };
+    if (GetParam().mainBoardSent)
+        asked.insert(asked.end(), { "upload /root/tmp/board/mainboard.xfw", "download /root/tmp/board/mainboard.xfw" });
+    EXPECT_EQ(requests(), asked);
     const auto last = zippedCpu.size() - 1;
     EXPECT_THAT(lines, Contains(errorLine("XZVROmeldaDeviceProxy::xloadDeviceFirmware: CPU FW Validation error at positoin :"
                                           + std::to_string(last) + " value:" + std::to_string(zippedCpu[last])
@@ -203,6 +187,12 @@ TEST_F(OmeldaTransfers, EveryImageIsReadBackBeforeTheImagesAreCompared)
     EXPECT_TRUE(upgradeRequests().empty());
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, OmeldaTransfers,
+                         testing::Values(ModeCase { "4.3", false, "1" }, ModeCase { "4.2-1.1", true, "2" }),
+                         [](const testing::TestParamInfo<ModeCase>& info) {
+                             return std::string(info.param.mainBoardSent ? "CPUAndMainBoard" : "CPUOnly");
+                         });
 
 TEST_F(OmeldaProxy, ASerialRecoveryThisSystemCannotMakeFailsWithALine)
 {

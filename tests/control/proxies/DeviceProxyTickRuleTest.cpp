@@ -56,6 +56,23 @@ protected:
     }
     static int limitMs() { return static_cast<int>(scaled(C_WaitLimit).count()); }
 
+    /** A proxy of the family that the hold can stop in its offline step, brought online with
+        its countdown run out (tolerance 0), so that the next tick takes it offline; its
+        came-online work has ended. Null when it did not come online. */
+    XTickHeldProxy<typename F::Proxy>* onlineHeldProxy(OfflineStepHold& hold)
+    {
+        XSystemSetting::XgetInstance()->m_offlineTolerance = 0;
+        auto* proxy = new XTickHeldProxy<typename F::Proxy>(record(), hold);
+        proxy->XobjectInitialize();
+        proxy->XsetDeviceSpecialOnlineDetectionDelay(0); // the serial gateway's own delay too
+        const bool online = proxy->XsetDeviceOnlineStatus(true);
+        EXPECT_TRUE(proxy->XwaitForRunningCommands(limitMs())); // the came-online work of a family
+        if (online)
+            return proxy;
+        delete proxy;
+        return nullptr;
+    }
+
     /** Whether the proxy is on the tick, by the number of listeners. */
     bool onTick() const { return timer->XgetNumberOfListeners() == others + 1; }
     bool offTick() const { return timer->XgetNumberOfListeners() == others; }
@@ -154,13 +171,9 @@ TYPED_TEST(DeviceProxyTickRule, TheTickRegistrationFollowsTheOnlineFlagWhichever
 // waits for the work it queued before the proxy goes.
 TYPED_TEST(TickOfflineStepRemoval, ARemovalWaitsForTheTicksOfflineStepUnderWayAndForTheWorkItQueues)
 {
-    XSystemSetting::XgetInstance()->m_offlineTolerance = 0; // the next tick finds the countdown run out
     OfflineStepHold hold;
-    auto* proxy = new XTickHeldProxy<typename TypeParam::Proxy>(this->record(), hold);
-    proxy->XobjectInitialize();
-    proxy->XsetDeviceSpecialOnlineDetectionDelay(0); // the serial gateway's own delay too
-    ASSERT_TRUE(proxy->XsetDeviceOnlineStatus(true));
-    ASSERT_TRUE(proxy->XwaitForRunningCommands(this->limitMs())); // the came-online work of a family
+    auto* proxy = this->onlineHeldProxy(hold);
+    ASSERT_NE(proxy, nullptr);
     ASSERT_TRUE(this->onTick());
 
     hold.armed = true;
@@ -213,13 +226,9 @@ TYPED_TEST(TickOfflineStepHeartbeat, AHeartbeatInsideTheTicksOfflineStepLeavesTh
     {
         SCOPED_TRACE(where == HeartbeatInStep::Whole ? "the whole heartbeat inside the step"
                                                      : "the heartbeat's flag after the step");
-        XSystemSetting::XgetInstance()->m_offlineTolerance = 0; // the next tick finds the countdown run out
         OfflineStepHold hold;
-        auto* proxy = new XTickHeldProxy<typename TypeParam::Proxy>(this->record(), hold);
-        proxy->XobjectInitialize();
-        proxy->XsetDeviceSpecialOnlineDetectionDelay(0); // the serial gateway's own delay too
-        ASSERT_TRUE(proxy->XsetDeviceOnlineStatus(true));
-        ASSERT_TRUE(proxy->XwaitForRunningCommands(this->limitMs()));
+        auto* proxy = this->onlineHeldProxy(hold);
+        ASSERT_NE(proxy, nullptr);
 
         hold.armed = true;
         JobThread ticking([this] { this->tick(); });

@@ -10,7 +10,10 @@
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
 #include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XCantorelleDeviceProxyManager.h"
 #include "proxies/XDSPProxyManager.h"
+#include "proxies/XDanteDeviceProxyManager.h"
+#include "proxies/XIP232DeviceProxyManager.h"
 #include "proxies/XProxyProcessorPool.h"
 #include "lua/XLuaDeviceDriverManager.h"
 #include "lua/XLuaDriverLinks.h"
@@ -189,9 +192,15 @@ void XControlDevice::shutdown()
     // Only now has every announcement of a manager ended: a removal a service's thread was
     // telling when the stop began reaches the registry still (the stops above wait for the
     // deliveries under way). The registry's devices wrap the managers' proxies: they go first.
+    // Then every family's proxies, before the parameter proxies they hold and before the pool
+    // and the tick they use: also those of the families the engine does not start (the
+    // registry made the Dante and RO232 managers; any made a Cantorelle one).
     XPhysicalDeviceManager::XclearInstance();
     XPellanorDeviceProxyManager::XclearInstance();
     XDravikDeviceProxyManager::XclearInstance();
+    XDanteDeviceProxyManager::XclearInstance();
+    XIP232DeviceProxyManager::XclearInstance();
+    XCantorelleDeviceProxyManager::XclearInstance();
     XDSPProxyManager::XclearInstance();
     // A worker that has just ended its command is still leaving its thread: the pool waits for
     // it, or it would run on while the program's statics are destroyed. The pool leaves the

@@ -123,9 +123,30 @@ juce::String XDeviceProxy::XgetDeviceFullVersionString() const
 
 // ---- Online state -------------------------------------------------------------------------------
 
+int XDeviceProxy::xfullOnlineCountdown() const
+{
+    return XSystemSetting::XgetInstance()->m_offlineTolerance + m_specialOnlineDetectionDelay.load();
+}
+
 void XDeviceProxy::xreloadOnlineCountdown()
 {
-    m_onlineCountdown = XSystemSetting::XgetInstance()->m_offlineTolerance + m_specialOnlineDetectionDelay.load();
+    const int full = xfullOnlineCountdown();
+    const std::lock_guard<std::mutex> guard(m_countdownLock);
+    m_onlineCountdown = full;
+}
+
+// A heartbeat and an offline step (the tick's, or a manager's) may change the flag on two
+// threads at once, each settling the countdown after its change: the heartbeat restarts it,
+// the offline step stops it. Each settles it only as the flag stands under the countdown's
+// lock, so that the last change of the flag decides: an offline step that finds the proxy back
+// online leaves the countdown of the heartbeat that did it, and that heartbeat, settling after
+// its change, restarts what the step stopped before. The lock guards nothing but these words.
+void XDeviceProxy::xsettleOnlineCountdown(bool online)
+{
+    const int full = online ? xfullOnlineCountdown() : -1;
+    const std::lock_guard<std::mutex> guard(m_countdownLock);
+    if (XgetProxyOnlineStatus() == online)
+        m_onlineCountdown = full;
 }
 
 // The proxy takes no lock of its own around joining or leaving the tick: leaving waits for a
@@ -203,10 +224,11 @@ bool XDeviceProxy::XsetDeviceOnlineStatus(bool online)
     if (changed && online)
         XLogger::Xlog(XLOG_DEBUG, device + " Go ONLINE");
     if (changed && !online)
-    {
         XLogger::Xlog(XLOG_DEBUG, device + " Go OFFLINE");
-        m_onlineCountdown = -1;
-    }
+    // A change to offline stops the countdown, one to online restarts it once more: an offline
+    // step may have stopped it between the restart above and the change.
+    if (changed)
+        xsettleOnlineCountdown(online);
     // The change joined or left the tick already (XsetProxyOnlineStatus).
     return changed;
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 /** The ready state of a device proxy: 0 after initialisation, 1 once the came-online work
@@ -81,7 +82,8 @@ public:
     // ---- Online state -------------------------------------------------------------------------
     /** Online: reloads the countdown (every accepted heartbeat does), and on the change logs
         and joins the network tick; offline: on the change logs, leaves the tick and stops the
-        countdown. Answers whether the online status changed. */
+        countdown, unless a heartbeat brought the proxy online again meanwhile. Answers whether
+        the online status changed. */
     virtual bool XsetDeviceOnlineStatus(bool online);
     /** The one way the online flag of a device proxy changes: stores it (false, and nothing
         happens, when it already has that value) and brings the tick registration in line,
@@ -162,11 +164,19 @@ protected:
 
 private:
     bool xhas(bool (XDeviceID::*test)() const) const { return m_identity != nullptr && (m_identity.get()->*test)(); }
+    /** The offline tolerance plus the special delay. */
+    int xfullOnlineCountdown() const;
     /** Loads the countdown with the offline tolerance plus the special delay. */
     void xreloadOnlineCountdown();
+    /** After a change of the flag: restarts the countdown (online) or stops it (offline), as
+        long as the flag still says so (see the .cpp). */
+    void xsettleOnlineCountdown(bool online);
 
     std::unique_ptr<XDeviceID> m_identity;
     std::atomic<int> m_onlineCountdown { -1 };
+    /** Guards the restarts and stops of the countdown against each other (the tick's decrement
+        goes without it). */
+    std::mutex m_countdownLock;
     std::atomic<int> m_specialOnlineDetectionDelay { 0 };
     std::atomic<OrvaneDeviceReadyStatus> m_readyStatus { OrvaneDeviceReadyStatus_NotReady };
     std::atomic<bool> m_timerRegistered { false };

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+std::atomic<OrvaneDSPDeviceProxyBehaviour> XDravikDSPDeviceProxy::C_proxyBehaviour { OrvaneDSPDeviceProxyBehaviour_ReadAll };
 std::mutex XDravikDSPDeviceProxy::C_deviceLoadingLock;
 int XDravikDSPDeviceProxy::C_concurrentProcessing = 0;
 const juce::Array<OrvaneDSPSamplingRate> XDravikDSPDeviceProxy::C_emptySamplingRateList;

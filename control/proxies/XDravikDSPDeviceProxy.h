@@ -9,6 +9,7 @@
 // Sizes the device reports are checked against fixed maxima before anything is allocated or
 // read; a deployment or firmware upload that fails leaves the loading flag and the progress
 // cleared.
+#include "proxies/OrvaneDSPDeviceProxyBehaviour.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "proxies/XValueReadGate.h"
 
@@ -42,6 +43,11 @@ public:
     static constexpr const char* C_mainBoardFirmwareFileName = "/root/tmp/board/mainboard.xfw";
     static constexpr const char* C_xfwFirmwareFileName = "/root/tmp/board/io-fp.xfw";
     static constexpr const char* C_allIOCardFirmwareFileName = "/root/tmp/board/io.zip";
+
+    /** How the DSP proxies read their device's values when it comes online: 0 the whole
+        current-value buffer, 1 the proxied parameters one by one. 0 until the Dravik proxy
+        manager starts (XDravikDeviceProxyManager::XstartService). */
+    static std::atomic<OrvaneDSPDeviceProxyBehaviour> C_proxyBehaviour;
 
     static constexpr int C_maxConcurrentDeployments = 50;
     static constexpr int C_maxGroupIDs = 256;

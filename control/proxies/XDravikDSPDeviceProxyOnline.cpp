@@ -42,7 +42,7 @@ bool XDravikDSPDeviceProxy::xcameOnline()
         return false;
     xupdateParameterProxiesOnline(true);
 
-    const auto behaviour = XDravikDeviceProxyManager::C_proxyBehaviour.load();
+    const auto behaviour = C_proxyBehaviour.load();
     if (behaviour != OrvaneDSPDeviceProxyBehaviour_ReadAll && behaviour != OrvaneDSPDeviceProxyBehaviour_ReadProxied)
         return fail(C_command + "Unknown proxy behaviour");
 
@@ -419,7 +419,7 @@ XDravikDSPDeviceProxy::ValueRead XDravikDSPDeviceProxy::xstartValueRead()
     // One atomic test-and-set: two reads can never both find the flag clear.
     if (m_valueRead->XclaimRead())
         read.gate = m_valueRead;
-    read.behaviour = XDravikDeviceProxyManager::C_proxyBehaviour.load();
+    read.behaviour = C_proxyBehaviour.load();
     read.controllerApart = xreadsControllerApart();
     return read;
 }

@@ -574,13 +574,26 @@ bool XDravikDeviceProxy::xsetTimeZone(bool ntp, const juce::String& zone)
 bool XDravikDeviceProxy::xuploadAndVerify(const juce::String& path, const unsigned char* bytes, unsigned int size,
                                           const juce::String& logPrefix, const juce::String& imageLabel)
 {
-    auto* id = xdravikID();
     juce::HeapBlock<unsigned char> readBack(size);
-    if (!service()->XloadDeviceFile(id, path, bytes, size) || !service()->XreadDeviceFile(id, path, readBack.get(), size))
+    return xuploadAndReadBack(path, bytes, size, readBack.get(), logPrefix)
+           && xcompareReadBack(bytes, readBack.get(), size, logPrefix, imageLabel);
+}
+
+bool XDravikDeviceProxy::xuploadAndReadBack(const juce::String& path, const unsigned char* bytes, unsigned int size,
+                                            unsigned char* readBack, const juce::String& logPrefix)
+{
+    auto* id = xdravikID();
+    if (!service()->XloadDeviceFile(id, path, bytes, size) || !service()->XreadDeviceFile(id, path, readBack, size))
     {
         XLogger::Xlog(XLOG_ERROR, logPrefix + ": error loading device firmware!");
         return false;
     }
+    return true;
+}
+
+bool XDravikDeviceProxy::xcompareReadBack(const unsigned char* bytes, const unsigned char* readBack, unsigned int size,
+                                          const juce::String& logPrefix, const juce::String& imageLabel)
+{
     for (unsigned int i = 0; i < size; ++i)
         if (bytes[i] != readBack[i])
         {

@@ -221,11 +221,18 @@ protected:
     virtual bool xprocessOmeldaUSBFirmwareUpgrade(const juce::String& port, const unsigned char* image, unsigned int size,
                                                   bool, bool);
 
-    /** Uploads the bytes as the device file, reads them back and compares them; a failure is
-        logged under the prefix, a differing byte with the image's label ("CPU FW ") before
-        "Validation error". */
+    /** Uploads the bytes as the device file, reads them back and compares them (the two
+        below, for one image). */
     bool xuploadAndVerify(const juce::String& path, const unsigned char* bytes, unsigned int size,
                           const juce::String& logPrefix, const juce::String& imageLabel = {});
+    /** Uploads the bytes as the device file and reads the file back into readBack, which
+        holds size bytes; a failure is logged under the prefix. */
+    bool xuploadAndReadBack(const juce::String& path, const unsigned char* bytes, unsigned int size,
+                            unsigned char* readBack, const juce::String& logPrefix);
+    /** Whether what was read back is the bytes; the first differing byte is logged under the
+        prefix, with the image's label ("CPU FW ") before "Validation error". */
+    static bool xcompareReadBack(const unsigned char* bytes, const unsigned char* readBack, unsigned int size,
+                                 const juce::String& logPrefix, const juce::String& imageLabel);
 
 private:
 

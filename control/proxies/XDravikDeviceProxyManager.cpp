@@ -15,7 +15,6 @@
 
 std::atomic<XDravikDeviceProxyManager*> XDravikDeviceProxyManager::C_Singleton { nullptr };
 std::mutex XDravikDeviceProxyManager::C_singletonLock;
-std::atomic<OrvaneDSPDeviceProxyBehaviour> XDravikDeviceProxyManager::C_proxyBehaviour { OrvaneDSPDeviceProxyBehaviour_ReadAll };
 
 using namespace XProxyManagerSupport;
 
@@ -37,7 +36,7 @@ void XDravikDeviceProxyManager::XclearInstance()
 
 void XDravikDeviceProxyManager::XstartService(OrvaneDSPDeviceProxyBehaviour behaviour, OrvaneDravikDeviceProxyMode mode)
 {
-    C_proxyBehaviour = behaviour;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = behaviour;
     XDravikDeviceProxy::C_dravikDeviceProxyMode = mode;
     XDravikService::XgetInstance()->XaddDeviceServiceListener(this);
 }

@@ -41,8 +41,6 @@ public:
     /** The extra ticks of a device reached over a WAN before it counts as offline. */
     static constexpr int C_wanOnlineDelayTicks = 10;
 
-    static std::atomic<OrvaneDSPDeviceProxyBehaviour> C_proxyBehaviour;
-
     static XDravikDeviceProxyManager* XgetInstance();
     static void XclearInstance();
 
@@ -50,6 +48,8 @@ public:
     /** Deletes every proxy (once no command runs on it); they are not announced as removed. */
     ~XDravikDeviceProxyManager() override = default;
 
+    /** Stores the behaviour in XDravikDSPDeviceProxy::C_proxyBehaviour and the mode in
+        XDravikDeviceProxy::C_dravikDeviceProxyMode, then listens to the Dravik service. */
     void XstartService(OrvaneDSPDeviceProxyBehaviour behaviour, OrvaneDravikDeviceProxyMode mode);
     void XstopService();
 

@@ -1,9 +1,10 @@
 #pragma once
 // What the wall amplifier and the IO boxes of the own family share in their firmware paths:
 // an upgrade package sends the CPU image always and the main-board (and front-panel) image only
-// when its version differs from the device's, all in one upgrade request whose mode names the
-// images sent; a recovery over a serial port writes the model's boot ID into the recovery
-// image first. Base is the family proxy the device's class derives from.
+// when its version differs from the device's, every image read back before any is compared,
+// all in one upgrade request whose mode names the images sent; a recovery over a serial port
+// writes the model's boot ID into the recovery image first. Base is the family proxy the
+// device's class derives from.
 #include "proxies/XDravikDeviceProxy.h"
 
 #include "definitions/XDravikDeviceDefinition.h"
@@ -11,6 +12,8 @@
 #include "image/XDravikFirmware.h"
 #include "image/XDravikRecoveryFirmware.h"
 #include "service/XDravikService.h"
+
+#include <vector>
 
 /** The upgrade mode of one request by the images it sends. */
 inline int XdravikUpgradeMode(bool cpu, bool mainBoard, bool frontPanel)
@@ -38,23 +41,36 @@ protected:
         const char* label;
     };
 
-    /** Uploads every image (each read back and compared, in the order given) and asks for the
-        upgrade of the mode; the loading flag stays on after a sent request, while the device
-        restarts to flash, and goes off on every failure. */
+    /** Uploads and reads back every image, in the order given, then compares each with what
+        came back, in the same order, and asks for the upgrade of the mode; the loading flag
+        stays on after a sent request, while the device restarts to flash, and goes off on
+        every failure. */
     bool xsendPackage(const juce::Array<Image>& images, int mode, const juce::String& prefix)
     {
         auto* id = this->xdravikID();
+        // Two transfers an image, each counted done by its own last report (the service's).
         this->m_progressStepTotal = 2 * images.size();
         this->m_progressStepDone = 0;
         this->m_loadingInProgress = true;
+        std::vector<juce::HeapBlock<unsigned char>> readBacks;
         for (const auto& image : images)
         {
-            if (! this->xuploadAndVerify(image.devicePath, image.bytes, image.size, prefix, image.label))
+            readBacks.emplace_back(image.size);
+            if (! this->xuploadAndReadBack(image.devicePath, image.bytes, image.size, readBacks.back().get(), prefix))
             {
                 this->m_loadingInProgress = false;
                 return false;
             }
-            this->m_progressStepDone += 2;
+        }
+        for (int i = 0; i < images.size(); ++i)
+        {
+            const auto& image = images.getReference(i);
+            if (! XDravikDeviceProxy::xcompareReadBack(image.bytes, readBacks[static_cast<size_t>(i)].get(), image.size, prefix,
+                                                       image.label))
+            {
+                this->m_loadingInProgress = false;
+                return false;
+            }
         }
         if (! XDravikService::XgetInstance()->XsendDeviceFirmwareUpgradeSetRequest(id, mode))
         {

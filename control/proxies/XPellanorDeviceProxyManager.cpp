@@ -17,10 +17,6 @@
 #include <memory>
 #include <mutex>
 
-std::atomic<OrvaneDSPDeviceProxyBehaviour> XPellanorDeviceProxyManager::C_proxyBehaviour {
-    OrvaneDSPDeviceProxyBehaviour_FullRead
-};
-
 namespace
 {
 std::mutex g_singletonLock;
@@ -89,7 +85,6 @@ XPellanorDeviceProxyManager::~XPellanorDeviceProxyManager()
 
 void XPellanorDeviceProxyManager::XstartService(OrvaneDSPDeviceProxyBehaviour behaviour)
 {
-    C_proxyBehaviour = behaviour;
     XPellanorDSPDeviceProxy::C_proxyBehaviour = behaviour;
     XPellanorService::XgetInstance()->XaddDeviceServiceListener(this);
 }

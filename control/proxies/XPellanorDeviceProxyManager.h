@@ -32,9 +32,6 @@ public:
         1, 2, 4 ... 128, then every 128th. */
     static constexpr int C_missedInfoLoggedLimit = 128;
 
-    /** The behaviour the DSP proxies read when they come online. */
-    static std::atomic<OrvaneDSPDeviceProxyBehaviour> C_proxyBehaviour;
-
     static XPellanorDeviceProxyManager* XgetInstance();
     /** Deletes the manager and every proxy it holds. */
     static void XclearInstance();
@@ -45,7 +42,8 @@ public:
     XPellanorDeviceProxyManager(const XPellanorDeviceProxyManager&) = delete;
     XPellanorDeviceProxyManager& operator=(const XPellanorDeviceProxyManager&) = delete;
 
-    /** Stores the behaviour and listens to the Pellanor service. */
+    /** Stores the behaviour in XPellanorDSPDeviceProxy::C_proxyBehaviour and listens to the
+        Pellanor service. */
     void XstartService(OrvaneDSPDeviceProxyBehaviour behaviour);
     void XstopService();
 

@@ -158,12 +158,18 @@ public:
                 for (typename Table::Iterator i(m_connections); i.next();)
                     if (!mayGo(*i.getValue()))
                         done = false;
+                for (auto* connection : m_setAside)
+                    if (!mayGo(*connection))
+                        done = false;
 
                 if (done)
                 {
                     for (typename Table::Iterator i(m_connections); i.next();)
                         dispose(i.getValue());
                     m_connections.clear();
+                    for (auto* connection : m_setAside)
+                        dispose(connection);
+                    m_setAside.clear();
                     return;
                 }
             }
@@ -226,11 +232,16 @@ public:
     }
 
     /** One network tick: takes out every unused connection idle past the time-out (and every
-        inactive one) and hands it to dispose; counts the blocked keys down. */
+        inactive one) and hands it to dispose, as it does with every connection set aside that
+        nobody holds any more; counts the blocked keys down. */
     template <typename Dispose>
     void XsweepIdle(Dispose&& dispose)
     {
         const juce::ScopedLock lock(m_lock);
+
+        for (int i = m_setAside.size(); --i >= 0;)
+            if (m_setAside.getUnchecked(i)->XcheckAndCloseIdleClient(C_tickElapsedMs, m_idleTimeoutMs))
+                dispose(m_setAside.removeAndReturn(i));
 
         juce::StringArray removed;
         for (typename Table::Iterator i(m_connections); i.next();)
@@ -271,17 +282,23 @@ public:
         delete connection;
     }
 
-    /** Takes the key's connection out at once when it was marked to be dropped and nobody
-        holds it, as the next tick would, and hands it to dispose; true when one went. */
+    /** Takes the key's connection out of the list at once when it was marked to be dropped,
+        so that the key's next use opens a new one instead of being refused by it; true when
+        one went. Nobody holding it, it goes to dispose, as the next tick would hand it; one
+        still held is set aside until its holders have let go of it, and the first tick after
+        that hands it to dispose. */
     template <typename Dispose>
     bool XtakeOutReleased(const juce::String& key, Dispose&& dispose)
     {
         const juce::ScopedLock lock(m_lock);
         Connection* connection = m_connections.contains(key) ? m_connections[key] : nullptr;
-        if (connection == nullptr || connection->XisActive() || connection->XgetReferenceCount() > 0)
+        if (connection == nullptr || connection->XisActive())
             return false;
         m_connections.remove(key);
-        dispose(connection);
+        if (connection->XgetReferenceCount() > 0)
+            m_setAside.add(connection);
+        else
+            dispose(connection);
         return true;
     }
 
@@ -307,6 +324,15 @@ public:
         juce::Array<Connection*> connections;
         for (typename Table::Iterator i(m_connections); i.next();)
             connections.add(i.getValue());
+        return connections;
+    }
+
+    /** Every connection the pool owns now: those listed and those set aside. */
+    juce::Array<Connection*> XgetOwnedConnections() const
+    {
+        const juce::ScopedLock lock(m_lock);
+        juce::Array<Connection*> connections = XgetConnections();
+        connections.addArray(m_setAside);
         return connections;
     }
 
@@ -347,6 +373,8 @@ private:
     XNetworkTimerListener& m_tickListener;
     mutable juce::CriticalSection m_lock;
     Table m_connections { 101 };
+    /** Taken out of the list while still held (XtakeOutReleased): owned until the tick drops them. */
+    juce::Array<Connection*> m_setAside;
     juce::HashMap<juce::String, int> m_blocked { 101 };
     int m_idleTimeoutMs = C_defaultIdleTimeoutMs;
     bool m_running = false;

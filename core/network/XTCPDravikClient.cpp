@@ -572,7 +572,7 @@ void XTCPDravikClient::XstopClient()
         {
             const juce::ScopedLock lock(m_table.XgetLock());
             stopWaitMs = m_timing.stopWaitMs;
-            connections = m_table.XgetConnections();
+            connections = m_table.XgetOwnedConnections();
         }
         for (auto* connection : connections)
         {

@@ -216,7 +216,8 @@ public:
     /** Marks the key's connection to be closed; the next tick drops it. */
     void XreleaseConnection(uint64_t deviceID, const juce::String& host, int port);
     /** Drops a connection released and not yet dropped at once, so that the key's next use
-        makes a new one instead of finding the old one; nothing for any other connection. */
+        makes a new one instead of finding the old one (one still in use is kept until it is
+        let go, out of the key's way); nothing for any other connection. */
     void XdropReleasedConnection(uint64_t deviceID, const juce::String& host, int port);
     void XreleaseAllConnections();
 

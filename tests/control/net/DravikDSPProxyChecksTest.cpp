@@ -121,11 +121,11 @@ protected:
         control.answer = [this](const auto& call, XDravikMessage* reply) { device.answer(call, reply); };
         XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_None;
         // The engine's came-online read: the full check is run by the cases themselves.
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
     }
     void TearDown() override
     {
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
         XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
         DravikProxyDiscovery::TearDown();
     }
@@ -302,7 +302,7 @@ TEST_F(DravikDSPProxyChecks, OfReadsStartedTogetherOnlyOneReadsTheOthersEndAtOnc
 {
     auto* proxy = dspProxy();
     ASSERT_NE(proxy, nullptr);
-    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
     XDravikService::XgetInstance()->XconstructNewProxyObjectMode(true);
     constexpr int readers = 12;
 
@@ -339,7 +339,7 @@ TEST_F(DravikDSPProxyChecks, ValuesTheDevicePushesWaitUntilARunningReadHasEnded)
 {
     auto* proxy = dspProxy();
     ASSERT_NE(proxy, nullptr);
-    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
     XDravikService::XgetInstance()->XconstructNewProxyObjectMode(true);
     device.holdCurrentValue = true;
     std::thread reader([&] { proxy->XupdateAllDSPValueFromNetwork(); });
@@ -601,7 +601,7 @@ TEST_F(DravikDSPProxyChecks, ADeviceThatCannotTellItsConfigurationFailsToComeOnl
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
     // A device that cannot tell the size of its netlist.
     device.texts = { { "/Dev/Netlist/Hash", "0123456789abcdef0123456789abcdef" }, { "/Dev/Netlist/Size", "-1" } };
 
@@ -621,7 +621,7 @@ TEST_F(DravikDSPProxyChecks, AProxyDeletedBetweenTwoOnlineAttemptsMakesNoFurther
     // The real clock: the pause between two attempts is five seconds.
     auto* proxy = dspProxy();
     ASSERT_NE(proxy, nullptr);
-    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
     device.texts = { { "/Dev/Netlist/Hash", "0123456789abcdef0123456789abcdef" }, { "/Dev/Netlist/Size", "-1" } };
     const size_t before = requestsFor("/Dev/Netlist/Size");
 

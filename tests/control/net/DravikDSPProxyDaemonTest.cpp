@@ -41,12 +41,12 @@ protected:
         DravikProxyBesideDaemon::SetUp();
         giveTheBoardsProcessorItsTwoCores();
         // As the engine starts the manager: values of proxied parameters only, no device files.
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
         XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_None;
     }
     void TearDown() override
     {
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
         XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
         XLogger::C_CurrentLogLevel = XLOG_ERROR;
         DravikProxyBesideDaemon::TearDown();
@@ -493,7 +493,7 @@ TEST_F(DravikDSPProxyValuesBesideDaemon, TheFullReadAppliesTheWholeValueBufferAn
     XDSPProxy* gain = referenced(C_gain);
     ASSERT_NE(gain, nullptr);
 
-    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
     EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadAllDSPValues)) << daemon->out();
     EXPECT_EQ(gain->XgetProxyDSPValue(), juce::var(-6));
     XDSPProxy* other = existing(C_otherGain);

@@ -26,7 +26,7 @@ protected:
     {
         DravikProxyBesideDaemon::SetUp();
         giveTheBoardsProcessorItsTwoCores();
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
         XDravikDeviceProxy::C_dravikDeviceProxyMode = fileMode;
         XregisterEngineObjects();
         settings->m_settingsFolder = home.path();
@@ -58,7 +58,7 @@ protected:
                 return nullptr;
             },
             &registry);
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
         XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_All;
         DravikProxyBesideDaemon::TearDown();
     }

@@ -175,7 +175,7 @@ TEST_F(DravikInfoQuery, TheRereadAfterANewNetlistHoldsNoUseOfTheProxyAndARemoval
     // Only the proxied values are read (none here); the device files are asked for from the
     // re-read on (mode 0), not by the came-online work before it.
     const ScopedSetting<OrvaneDravikDeviceProxyMode> mode(XDravikDeviceProxy::C_dravikDeviceProxyMode, OrvaneDravikDeviceProxyMode_None);
-    const ScopedSetting<OrvaneDSPDeviceProxyBehaviour> behaviour(XDravikDeviceProxyManager::C_proxyBehaviour,
+    const ScopedSetting<OrvaneDSPDeviceProxyBehaviour> behaviour(XDravikDSPDeviceProxy::C_proxyBehaviour,
                                                                  OrvaneDSPDeviceProxyBehaviour_ReadProxied);
     HoldingDevice device;
     ASSERT_TRUE(device.bound);

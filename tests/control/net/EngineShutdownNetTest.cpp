@@ -9,9 +9,17 @@
 #include "PellanorPeer.h"
 
 #include "engine/XControlDevice.h"
+#include "identity/XCantorelleDeviceID.h"
+#include "identity/XDanteDeviceID.h"
+#include "identity/XIP232DeviceID.h"
 #include "network/XBroadcastAddress.h"
+#include "network/XNetworkTimerManager.h"
 #include "project/XProjectObjects.h"
+#include "proxies/XCantorelleDeviceProxyManager.h"
+#include "proxies/XDanteDeviceProxyManager.h"
+#include "proxies/XIP232DeviceProxyManager.h"
 #include "proxies/XPellanorDeviceProxyManager.h"
+#include "proxies/XProxyLifetime.h"
 #include "service/XPellanorDeviceServiceListener.h"
 #include "service/XPellanorService.h"
 
@@ -19,6 +27,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <thread>
 
 using namespace dravik::test;
@@ -153,4 +162,68 @@ TEST_F(EngineShutdown, ARemovalUnderWayWhenTheEngineStopsReachesTheRegistryBefor
     EXPECT_TRUE(removal.heldUntilStop.load());
     EXPECT_TRUE(removal.removed.load());
     EXPECT_THAT(devices.events(), ElementsAre("removed Foyer"));
+}
+
+// Proxies of the families the engine does not start: a Dante device, a serial gateway and a
+// Cantorelle DSP, each held in use by the case as a command would hold it. The shutdown deletes
+// each of them, waiting for its use to end, while the network tick is still there (and so
+// before the worker pool, which goes just before the tick).
+TEST_F(EngineShutdown, TheProxiesOfEveryFamilyAreDeletedBeforeTheTickGoes)
+{
+    ASSERT_TRUE(start());
+
+    constexpr long long C_danteID = 0x001DC1D0A001LL;
+    auto* danteRecord = new XDanteDeviceID();
+    danteRecord->XsetDeviceID(C_danteID);
+    danteRecord->XsetDeviceName("Stage box");
+    auto* dante = new XDanteDeviceProxy(danteRecord);
+    dante->XobjectInitialize();
+    bool announce = false;
+    XDanteDeviceProxyManager::XgetInstance()->xaddDeviceProxy(C_danteID, "Stage box", dante, announce);
+
+    XIP232DeviceID gatewayRecord;
+    gatewayRecord.XsetDeviceID(0x001DC1D0A002ULL);
+    gatewayRecord.XsetDeviceName("Projector link");
+    XIP232DeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(gatewayRecord.XgetDeviceID(), &gatewayRecord);
+
+    XCantorelleDeviceID cantorelleRecord;
+    cantorelleRecord.XsetDeviceID(0x001DC1D0A003ULL);
+    cantorelleRecord.XsetDeviceName("Annex DSP");
+    cantorelleRecord.XsetDeviceModelName("CANTORELLE DSP16");
+    auto* cantorelleManager = XCantorelleDeviceProxyManager::XgetInstance();
+    cantorelleManager->XDeviceInfoReceived(cantorelleRecord.XgetDeviceID(), &cantorelleRecord, false);
+
+    struct Held
+    {
+        const char* family;
+        XDeviceProxy* proxy;
+        std::unique_ptr<XProxyUse<XDeviceProxy>> use;
+    };
+    std::array<Held, 3> held { {
+        { "Dante", XDanteDeviceProxyManager::XgetInstance()->XgetDanteDeviceProxy(C_danteID), nullptr },
+        { "RO232", XIP232DeviceProxyManager::XgetInstance()->XgetRO232DeviceProxy(static_cast<long long>(gatewayRecord.XgetDeviceID())), nullptr },
+        { "Cantorelle", cantorelleManager->XgetCantorelleDeviceProxy(static_cast<long long>(cantorelleRecord.XgetDeviceID())), nullptr },
+    } };
+    for (auto& h : held)
+    {
+        ASSERT_NE(h.proxy, nullptr) << h.family << ": no proxy made";
+        h.use = std::make_unique<XProxyUse<XDeviceProxy>>(h.proxy);
+    }
+
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+    for (size_t deleted = 0; deleted < held.size(); ++deleted)
+    {
+        Held* going = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            for (auto& h : held)
+                if (h.use != nullptr && h.proxy->XisBeingRemoved())
+                    going = &h;
+            return going != nullptr;
+        })) << deleted << " of the " << held.size() << " proxies deleted at shutdown";
+        EXPECT_NE(XNetworkTimerManager::XgetInstance(), nullptr) << going->family << ": the proxy is deleted after the tick went";
+        EXPECT_FALSE(ended.load());
+        going->use.reset(); // the deletion goes on
+    }
+    EXPECT_TRUE(eventually([&] { return ended.load(); })) << "the engine did not shut down";
+    app.join();
 }

@@ -41,7 +41,7 @@ protected:
     {
         DravikProxyBesideDaemon::SetUp();
         giveTheBoardsProcessorItsTwoCores();
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
         XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
         XregisterEngineObjects();
         settings->m_settingsFolder = home.path();
@@ -108,7 +108,7 @@ protected:
         managed->XremoveDravikProxyAddedListener(registry);
         managed->XremoveDravikProxyRemovedListener(registry);
         XPhysicalDeviceManager::XclearInstance();
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
         DravikProxyBesideDaemon::TearDown();
     }
 

@@ -83,10 +83,90 @@ INSTANTIATE_TEST_SUITE_P(Versions, OmeldaProxy,
                                          // A device that tells no main-board version is not known to be current.
                                          ModeCase { "", true, "2" }));
 
-TEST_F(OmeldaProxy, AReadBackThatDiffersStopsBeforeTheUpgradeRequest)
+namespace
 {
-    own->XsetDeviceMainBoardVersion("4.3");
-    auto* proxy = dynamic_cast<XZVROmeldaDeviceProxy*>(discoveredProxy());
+/** What the device was asked for in a file transfer, with the progress the proxy showed as
+    the request came. */
+struct TransferStep
+{
+    std::string request;
+    double progress;
+};
+
+/** The amplifier's proxy with a device that records every file transfer it is asked for. */
+class OmeldaTransfers : public OmeldaProxy
+{
+protected:
+    void SetUp() override
+    {
+        OmeldaProxy::SetUp();
+        control.answer = [this](const auto& call, XDravikMessage* reply) {
+            if (call.operation == "upload" || call.operation == "download")
+                if (const XDeviceID* shown = watched.load())
+                {
+                    const std::lock_guard<std::mutex> guard(stepsLock);
+                    steps.push_back({ call.operation + " " + call.target, shown->XgetDeviceCurrentProgress() });
+                }
+            store.answer(call, reply);
+        };
+        // Both images go: the device runs another main-board version than the package's.
+        own->XsetDeviceMainBoardVersion("4.2-1.1");
+    }
+    XZVROmeldaDeviceProxy* watchedProxy()
+    {
+        auto* proxy = dynamic_cast<XZVROmeldaDeviceProxy*>(discoveredProxy());
+        if (proxy != nullptr)
+            watched = proxy->XgetDeviceIDObj();
+        return proxy;
+    }
+    std::vector<std::string> requests()
+    {
+        const std::lock_guard<std::mutex> guard(stepsLock);
+        std::vector<std::string> asked;
+        for (const auto& step : steps)
+            asked.push_back(step.request);
+        return asked;
+    }
+    std::vector<double> progress()
+    {
+        const std::lock_guard<std::mutex> guard(stepsLock);
+        std::vector<double> shown;
+        for (const auto& step : steps)
+            shown.push_back(step.progress);
+        return shown;
+    }
+
+    std::atomic<const XDeviceID*> watched { nullptr };
+    std::mutex stepsLock;
+    std::vector<TransferStep> steps;
+};
+} // namespace
+
+// Two images, each uploaded and read back: four transfers of the one load, each a quarter of
+// it, counted once each (the transfers count themselves), so that the load never shows more
+// than it has done.
+TEST_F(OmeldaTransfers, APackageOfTwoImagesShowsEachTransferAsAQuarterOfTheLoad)
+{
+    auto* proxy = watchedProxy();
+    ASSERT_NE(proxy, nullptr);
+    auto firmware = package();
+    ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
+
+    EXPECT_THAT(requests(), testing::ElementsAre("upload /root/tmp/Firmware.zip", "download /root/tmp/Firmware.zip",
+                                                 "upload /root/tmp/board/mainboard.xfw",
+                                                 "download /root/tmp/board/mainboard.xfw"));
+    EXPECT_THAT(progress(), testing::ElementsAre(testing::DoubleEq(0.0), testing::DoubleEq(0.25), testing::DoubleEq(0.5),
+                                                 testing::DoubleEq(0.75)));
+    EXPECT_FALSE(proxy->XgetDeviceIDObj()->XisDeviceActionInProgress()) << "the load still shows progress";
+}
+
+// Every image is uploaded and read back before any is compared: a CPU image that comes back
+// different is found only after the main-board image (when it goes) came back too, and nothing
+// is asked to upgrade.
+TEST_P(OmeldaTransfers, AReadBackThatDiffersStopsBeforeTheUpgradeRequestOnceEveryImageCameBack)
+{
+    own->XsetDeviceMainBoardVersion(GetParam().deviceMainBoard);
+    auto* proxy = watchedProxy();
     ASSERT_NE(proxy, nullptr);
     store.spoilLastByte = true;
     auto firmware = package();
@@ -94,13 +174,25 @@ TEST_F(OmeldaProxy, AReadBackThatDiffersStopsBeforeTheUpgradeRequest)
     lines = capturedLog([&] {
         EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
     });
+    std::vector<std::string> asked { "upload /root/tmp/Firmware.zip", "download /root/tmp/Firmware.zip" };
+    if (GetParam().mainBoardSent)
+        asked.insert(asked.end(), { "upload /root/tmp/board/mainboard.xfw", "download /root/tmp/board/mainboard.xfw" });
+    EXPECT_EQ(requests(), asked);
     const auto last = zippedCpu.size() - 1;
     EXPECT_THAT(lines, Contains(errorLine("XZVROmeldaDeviceProxy::xloadDeviceFirmware: CPU FW Validation error at positoin :"
                                           + std::to_string(last) + " value:" + std::to_string(zippedCpu[last])
                                           + " device value:" + std::to_string(zippedCpu[last] ^ 0x5A))));
+    for (const auto& line : lines)
+        EXPECT_EQ(line.message.find("Main board Validation"), std::string::npos) << "compared past the first difference";
     EXPECT_TRUE(upgradeRequests().empty());
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, OmeldaTransfers,
+                         testing::Values(ModeCase { "4.3", false, "1" }, ModeCase { "4.2-1.1", true, "2" }),
+                         [](const testing::TestParamInfo<ModeCase>& info) {
+                             return std::string(info.param.mainBoardSent ? "CPUAndMainBoard" : "CPUOnly");
+                         });
 
 TEST_F(OmeldaProxy, ASerialRecoveryThisSystemCannotMakeFailsWithALine)
 {

@@ -140,7 +140,7 @@ TEST_F(ZVRIOProxy, AnUnknownModelLeavesTheDefaultsEmptyAndReadsNoBlock)
 TEST_F(ZVRIOProxy, TheValuesInUseAreReadInOneMultipleReadWhateverTheirTarget)
 {
     // The engine's behaviour; the discovered device's came-online read ends before the one here.
-    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
     auto* proxy = discoveredBox();
     ASSERT_NE(proxy, nullptr);
     ASSERT_TRUE(managed->XgetDravikDeviceProxy(static_cast<long long>(C_deviceID))->XwaitForRunningCommands(10000));
@@ -173,7 +173,7 @@ TEST_F(ZVRIOProxy, TheValuesInUseAreReadInOneMultipleReadWhateverTheirTarget)
                                                      std::make_pair(int(DravikCommand_Get), std::string("/CTL/LOGIC/4/2/1/0/3"))));
     for (auto* parameter : held)
         parameter->XremoveReference();
-    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
     manager->XstopService();
     XDSPProxyManager::XclearInstance();
 }

@@ -410,7 +410,7 @@ protected:
         capturedLog([] { XDefinitionLibraryManager::XgetInstance()->XinitLibraries(OrvaneLibraryMode_ControlEngine); });
         // A device coming online reads only the proxied values, instead of retrying a full
         // check against a device that is not there.
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
         XObjectFactory::XremoveRows(ownRows);
         ASSERT_TRUE(XObjectFactory::XaddRows(gatedRows));
     }
@@ -422,7 +422,7 @@ protected:
         XObjectFactory::XremoveRows(gatedRows);
         XObjectFactory::XaddRows(ownRows);
         XGatedOrvaneProxy::gate = nullptr;
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
         XDefinitionLibraryManager::XgetInstance()->XcleanupLibraries();
         ProxyTickTest::TearDown();
     }

@@ -56,6 +56,23 @@ protected:
     }
     static int limitMs() { return static_cast<int>(scaled(C_WaitLimit).count()); }
 
+    /** A proxy of the family that the hold can stop in its offline step, brought online with
+        its countdown run out (tolerance 0), so that the next tick takes it offline; its
+        came-online work has ended. Null when it did not come online. */
+    XTickHeldProxy<typename F::Proxy>* onlineHeldProxy(OfflineStepHold& hold)
+    {
+        XSystemSetting::XgetInstance()->m_offlineTolerance = 0;
+        auto* proxy = new XTickHeldProxy<typename F::Proxy>(record(), hold);
+        proxy->XobjectInitialize();
+        proxy->XsetDeviceSpecialOnlineDetectionDelay(0); // the serial gateway's own delay too
+        const bool online = proxy->XsetDeviceOnlineStatus(true);
+        EXPECT_TRUE(proxy->XwaitForRunningCommands(limitMs())); // the came-online work of a family
+        if (online)
+            return proxy;
+        delete proxy;
+        return nullptr;
+    }
+
     /** Whether the proxy is on the tick, by the number of listeners. */
     bool onTick() const { return timer->XgetNumberOfListeners() == others + 1; }
     bool offTick() const { return timer->XgetNumberOfListeners() == others; }
@@ -87,6 +104,33 @@ class TickOnJoining : public DeviceProxyTickRule<F>
 {
 };
 TYPED_TEST_SUITE(TickOnJoining, CountingFamilies);
+
+template <class F>
+class TickOfflineStepHeartbeat : public DeviceProxyTickRule<F>
+{
+};
+TYPED_TEST_SUITE(TickOfflineStepHeartbeat, CountingFamilies);
+
+/** Where a heartbeat meets the tick's offline step (the flag already off, the countdown not
+    yet stopped). */
+enum class HeartbeatInStep
+{
+    /** The whole heartbeat: countdown restarted and flag on. */
+    Whole,
+    /** Its restart of the countdown; its flag goes on once the step has ended. */
+    RestartOnly
+};
+
+/** Opens the hold's gates when the case ends, whatever it found, so that its threads end. */
+struct OpenGatesAtEnd
+{
+    OfflineStepHold& hold;
+    ~OpenGatesAtEnd()
+    {
+        hold.gate.release();
+        hold.onlineGate.release();
+    }
+};
 
 /** A proxy of the family on which the tick calls right after the proxy joined it on going
     online, before whoever brought it online goes on. */
@@ -127,13 +171,9 @@ TYPED_TEST(DeviceProxyTickRule, TheTickRegistrationFollowsTheOnlineFlagWhichever
 // waits for the work it queued before the proxy goes.
 TYPED_TEST(TickOfflineStepRemoval, ARemovalWaitsForTheTicksOfflineStepUnderWayAndForTheWorkItQueues)
 {
-    XSystemSetting::XgetInstance()->m_offlineTolerance = 0; // the next tick finds the countdown run out
     OfflineStepHold hold;
-    auto* proxy = new XTickHeldProxy<typename TypeParam::Proxy>(this->record(), hold);
-    proxy->XobjectInitialize();
-    proxy->XsetDeviceSpecialOnlineDetectionDelay(0); // the serial gateway's own delay too
-    ASSERT_TRUE(proxy->XsetDeviceOnlineStatus(true));
-    ASSERT_TRUE(proxy->XwaitForRunningCommands(this->limitMs())); // the came-online work of a family
+    auto* proxy = this->onlineHeldProxy(hold);
+    ASSERT_NE(proxy, nullptr);
     ASSERT_TRUE(this->onTick());
 
     hold.armed = true;
@@ -173,5 +213,51 @@ TYPED_TEST(TickOnJoining, AProxyBroughtOnlineHasItsCountdownRestartedBeforeTheTi
         ASSERT_TRUE(proxy->XwaitForRunningCommands(this->limitMs()));
         ASSERT_TRUE(proxy->XsetDeviceOnlineStatus(false));
         ASSERT_TRUE(proxy->XwaitForRunningCommands(this->limitMs()));
+    }
+}
+
+// A heartbeat comes while the tick takes the proxy offline, between the step's change of the flag
+// and its stop of the countdown: whichever of the two threads goes on first, the proxy ends
+// online with the countdown the heartbeat restarted, and the next tick counts it down instead
+// of taking the proxy offline again.
+TYPED_TEST(TickOfflineStepHeartbeat, AHeartbeatInsideTheTicksOfflineStepLeavesTheProxyOnlineAndCounting)
+{
+    for (const HeartbeatInStep where : { HeartbeatInStep::Whole, HeartbeatInStep::RestartOnly })
+    {
+        SCOPED_TRACE(where == HeartbeatInStep::Whole ? "the whole heartbeat inside the step"
+                                                     : "the heartbeat's flag after the step");
+        OfflineStepHold hold;
+        auto* proxy = this->onlineHeldProxy(hold);
+        ASSERT_NE(proxy, nullptr);
+
+        hold.armed = true;
+        JobThread ticking([this] { this->tick(); });
+        JobThread heartbeat([proxy] { proxy->XsetDeviceOnlineStatus(true); });
+        const OpenGatesAtEnd open { hold };
+        ticking.startThread();
+        ASSERT_TRUE(hold.gate.someoneWaits()) << "the tick did not reach its offline step";
+
+        XSystemSetting::XgetInstance()->m_offlineTolerance = 3; // what the heartbeat restarts the countdown with
+        hold.onlineArmed = where == HeartbeatInStep::RestartOnly;
+        heartbeat.startThread();
+        if (where == HeartbeatInStep::Whole)
+            ASSERT_TRUE(eventually([&] { return heartbeat.finished(); }));
+        else
+            ASSERT_TRUE(hold.onlineGate.someoneWaits()) << "the heartbeat did not restart the countdown";
+        hold.gate.release();
+        ASSERT_TRUE(eventually([&] { return ticking.finished(); }));
+        hold.onlineGate.release();
+        ASSERT_TRUE(eventually([&] { return heartbeat.finished(); }));
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(this->limitMs()));
+
+        EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+        EXPECT_EQ(proxy->XgetOnlineCountdown(), 3) << "the step stopped the countdown the heartbeat restarted";
+        EXPECT_TRUE(this->onTick());
+        this->tick();
+        EXPECT_TRUE(proxy->XgetProxyOnlineStatus()) << "the next tick took the proxy offline again";
+        EXPECT_EQ(proxy->XgetOnlineCountdown(), 2);
+        EXPECT_TRUE(proxy->XwaitForRunningCommands(this->limitMs()));
+        XProxyLifetime::XdeleteRemovedProxy(proxy);
+        EXPECT_TRUE(this->offTick());
     }
 }

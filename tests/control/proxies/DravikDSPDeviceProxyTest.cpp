@@ -139,7 +139,7 @@ TEST_F(DravikDSPProxy, AProxyIsMadeWithARandomPhaseWithinThePeriodOrNoneWhileThe
 TEST_F(DravikDSPProxy, AnOnlineDeviceIsReadEveryPeriodPlusTwoTicksFromARandomPhase)
 {
     // Coming online reads nothing here: no device files, no proxied values.
-    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
     XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_None;
     auto* settings = XSystemSetting::XgetInstance();
     const int period = settings->m_dspPeriodicRead;
@@ -172,7 +172,7 @@ TEST_F(DravikDSPProxy, AnOnlineDeviceIsReadEveryPeriodPlusTwoTicksFromARandomPha
     EXPECT_GT(proxy->XgetPeriodicReadCounter(), -10);
     EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
     settings->m_dspPeriodicRead = period;
-    XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
     XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_LorrinOnly;
 }
 

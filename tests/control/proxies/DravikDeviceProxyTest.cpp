@@ -39,14 +39,14 @@ protected:
         proxy->XobjectInitialize();
         // Coming online reads only the proxied values (none here), as in the engine, instead
         // of retrying a full check against a device that is not there.
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadProxied;
     }
     void TearDown() override
     {
         // The came-online and went-offline commands the tests start run on workers.
         EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
         proxy.reset();
-        XDravikDeviceProxyManager::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+        XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
         ProxyTickTest::TearDown();
     }
     XDravikDeviceID* record() { return dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj()); }

@@ -176,10 +176,15 @@ struct OfflineStepHold
     std::atomic<bool> destructorBegan { false };
     std::atomic<bool> destroyedWhileHeld { false };
     std::atomic<int> commandsAtDestruction { -1 };
+    /** The next change to online (a heartbeat, its countdown restarted already) waits at this
+        gate before the flag goes on. */
+    std::atomic<bool> onlineArmed { false };
+    Gate onlineGate;
 };
 
 /** A proxy of the family whose change of the online flag to offline waits at the hold's gate,
-    inside the offline step of whoever makes it (the tick, when its countdown ran out). */
+    inside the offline step of whoever makes it (the tick, when its countdown ran out); armed
+    for it, a change to online waits at the hold's online gate. */
 template <class Family>
 class XTickHeldProxy : public Family
 {
@@ -194,6 +199,8 @@ public:
 
     bool XsetProxyOnlineStatus(bool online) override
     {
+        if (online && m_hold.onlineArmed.exchange(false))
+            m_hold.onlineGate.wait();
         const bool changed = Family::XsetProxyOnlineStatus(online);
         if (!changed || online || !m_hold.armed.exchange(false))
             return changed;

@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -447,10 +448,17 @@ TEST_F(ControllerTcpServer, ProcessorWritesTheListenersReplyAndNothingWithoutOne
     std::vector<LoggedLine> lines = capturedLog([&] {
         ASSERT_TRUE(peer.send("quiet"));
         ASSERT_TRUE(owner.waitFor([&] { return owner.tcpMessages.size() == 2; }));
-        EXPECT_EQ(peer.receiveFor(100ms), "");
+        // Nothing was written back for it: the next bytes to come are the next message's reply.
+        ASSERT_TRUE(peer.send("pong"));
+        EXPECT_EQ(peer.receive(6), "<pong>");
     });
+    // The server's own wait for its next connection follows the first one at a time of its
+    // choosing, also inside this window: it is not the processor's.
+    const LoggedLine serverWaits =
+        errorLine("XTCPServer->run: waiting for new connection from port " + std::to_string(server->XgetPort()));
+    lines.erase(std::remove(lines.begin(), lines.end(), serverWaits), lines.end());
     EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
-    EXPECT_EQ(owner.tcp(), (std::vector<std::string> {"ping", "quiet"}));
+    EXPECT_EQ(owner.tcp(), (std::vector<std::string> {"ping", "quiet", "pong"}));
 
     server->XstopServer();
     server->signalThreadShouldExit();

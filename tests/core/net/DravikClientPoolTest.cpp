@@ -536,6 +536,43 @@ TEST_F(DravikClientPool, ReleasedConnectionsAreDroppedAtTheNextTickAndOpenedAnew
     EXPECT_EQ(device.accepted(), 3u);
 }
 
+// A connection released while a request still holds it: dropping it for a reconnection takes it
+// out of the pool's list at once, so that the next use opens a new connection instead of being
+// refused by the old one; the old one stays until its holder has let go of it and goes at the
+// tick after that.
+TEST_F(DravikClientPool, AReleasedConnectionStillHeldIsDroppedForANewOneAndGoesOnceLetGo)
+{
+    DravikServer device;
+    device.owner.reply = [](const std::string&) { return C_ok; };
+    Pool pool(false);
+
+    std::string reply;
+    ASSERT_GT(pool.request(C_deviceID, device.port(), frame("Get /Dev/A:"), reply, false), 0);
+    device.owner.hold();
+    std::atomic<int> held { 0 };
+    std::thread holder([&] {
+        std::string late;
+        held = pool.request(C_deviceID, device.port(), frame("Get /Dev/B:"), late, false);
+    });
+    ASSERT_TRUE(device.owner.waitFor([&] { return device.owner.calls == 2; })) << "the request did not reach the device";
+
+    pool.client.XreleaseConnection(C_deviceID, C_host, device.port());
+    pool.client.XdropReleasedConnection(C_deviceID, C_host, device.port());
+    EXPECT_FALSE(pool.client.XcheckTCPConnectionExists(C_deviceID, C_host, device.port()))
+        << "the released connection stays listed while it is held";
+    tick(); // the holder still waits for its reply on the old connection
+    device.owner.release();
+    holder.join();
+    EXPECT_GT(held.load(), 0);
+
+    EXPECT_GT(pool.request(C_deviceID, device.port(), frame("Get /Dev/C:"), reply, false), 0)
+        << "the next use found the old connection instead of opening one";
+    EXPECT_EQ(device.accepted(), 2u);
+    tick();
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 1);
+    EXPECT_TRUE(pool.client.XcheckTCPConnectionExists(C_deviceID, C_host, device.port()));
+}
+
 TEST_F(DravikClientPool, TheStartupMessageGoesOutOnlyWhenTheConnectionIsOpenedForIt)
 {
     DravikServer device;

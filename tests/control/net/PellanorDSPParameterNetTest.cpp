@@ -71,6 +71,30 @@ protected:
         return proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count()));
     }
 
+    /** The device recalls a preset and says so; the read the recall asks for is held at the
+        device's request that isTheRead picks, until reply is let go. The count of recalls heard
+        before. */
+    size_t recallHeldAt(Gate& reply, bool (*isTheRead)(const PellanorFrame&))
+    {
+        sim->setResponder([&reply, isTheRead](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+            if (isTheRead(frame))
+                reply.wait();
+            return std::nullopt;
+        });
+        const size_t told = heardCount("recalled ");
+        EXPECT_TRUE(udp.broadcast(pellanor::C_udpPort, pellanor::cpuFrame(PellanorCPU_PresetRecalledNotice, mac())));
+        return told;
+    }
+
+    /** Sets the device's proxy offline, so that it may be removed, once its came-online work
+        has ended; returns once its went-offline work has ended too. */
+    void setOfflineWhenSettled(XDeviceProxy& device)
+    {
+        EXPECT_TRUE(device.XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+        manager->XsetDeviceProxyOffline(deviceID());
+        EXPECT_TRUE(device.XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    }
+
     XDSPProxyManager* parameters = nullptr;
 };
 
@@ -515,21 +539,11 @@ TEST_P(PellanorRecallRead, HoldsNoUseOfTheProxyAndARemovalMeanwhileEndsBeforeThe
     XDSPProxy* parameter = parameters->XgetDSPProxyObject(id, &used);
     ASSERT_NE(parameter, nullptr);
     parameter->XaddReference();
-    // Offline, so that it may be removed, once its came-online and went-offline work has ended.
-    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
-    manager->XsetDeviceProxyOffline(deviceID());
-    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    setOfflineWhenSettled(*device);
     XPellanorDSPDeviceProxy::C_proxyBehaviour = GetParam().behaviour;
 
     Gate reply;
-    const auto isTheRead = GetParam().isTheRead;
-    sim->setResponder([&reply, isTheRead](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
-        if (isTheRead(frame))
-            reply.wait();
-        return std::nullopt;
-    });
-    const size_t told = heardCount("recalled ");
-    ASSERT_TRUE(udp.broadcast(pellanor::C_udpPort, pellanor::cpuFrame(PellanorCPU_PresetRecalledNotice, mac())));
+    const size_t told = recallHeldAt(reply, GetParam().isTheRead);
     const bool asked = reply.someoneWaits();
     EXPECT_TRUE(asked) << "the recall's read did not reach the device";
     const int usesDuringTheRead = asked ? device->XgetRunningCommandCount() : -1;
@@ -564,6 +578,44 @@ INSTANTIATE_TEST_SUITE_P(
                     RecallRead { "ParametersInUse", OrvaneDSPDeviceProxyBehaviour_PartialRead,
                                  [](const PellanorFrame& frame) { return frame.payloadType == PellanorPayloadType_MultiDSP; } }),
     [](const testing::TestParamInfo<RecallRead>& info) { return std::string(info.param.name); });
+
+// The read of a recall goes to the proxy that heard it only: a proxy that took the device's ID
+// after that one was removed (the saved device list entering the device again) gets none of
+// the values read for the other.
+TEST_F(PellanorParameterProxy, TheRecallReadOfARemovedProxyLeavesTheProxyThatTookTheDeviceIDMeanwhileAlone)
+{
+    const auto id = static_cast<long long>(deviceID());
+    auto* first = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(first, nullptr);
+    setOfflineWhenSettled(*first);
+    XPellanorDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_FullRead;
+    sim->setReadImage(PellanorCPU_PresetReadData, pellanorValueBuffer({ 31, -12 }));
+
+    Gate reply;
+    const size_t told = recallHeldAt(reply, [](const PellanorFrame& frame) {
+        return frame.command == PellanorCPU_PresetReadBegin && frame.preset == XPellanorService::C_currentValuePreset;
+    });
+    const bool asked = reply.someoneWaits();
+    EXPECT_TRUE(asked) << "the recall's read did not reach the device";
+
+    // While the read waits, the proxy goes and the device gets another, whose netlist names the
+    // modules the values belong to.
+    EXPECT_TRUE(manager->XremoveOfflineProxy(deviceID()));
+    manager->XcreateOfflineDeviceProxy(deviceID(), &device);
+    auto* successor = dynamic_cast<XPellanorDSPDeviceProxy*>(manager->XgetPellanorDeviceProxy(id));
+    ASSERT_NE(successor, nullptr);
+    pellanorNetlistWith(*successor, deviceID(), { 7, 8 });
+
+    reply.release();
+    EXPECT_TRUE(eventually([&] { return heardCount("recalled ") > told; })) << "the read did not end";
+    sim->setResponder({});
+
+    EXPECT_EQ(successor->XgetNumberOfReferencedDSPProxies(), 0) << "the removed proxy's values went to the new one";
+    auto key = keyOf(7);
+    key.XsetModuleDefinitionName(juce::String());
+    key.XregenerateProxyKey();
+    EXPECT_EQ(parameters->XgetExistingDSPProxyObject(id, &key), nullptr);
+}
 
 TEST_F(PellanorParameterProxy, ADeployedThirdPartyConfigurationIsVerifiedAndCachedForItsDevice)
 {

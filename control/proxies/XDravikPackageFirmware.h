@@ -44,9 +44,7 @@ protected:
     bool xsendPackage(const juce::Array<Image>& images, int mode, const juce::String& prefix)
     {
         auto* id = this->xdravikID();
-        this->m_progressStepTotal = 2 * images.size();
-        this->m_progressStepDone = 0;
-        this->m_loadingInProgress = true;
+        this->xbeginLoad(2 * images.size());
         for (const auto& image : images)
         {
             if (! this->xuploadAndVerify(image.devicePath, image.bytes, image.size, prefix, image.label))
@@ -54,7 +52,7 @@ protected:
                 this->m_loadingInProgress = false;
                 return false;
             }
-            this->m_progressStepDone += 2;
+            this->xaddLoadStepsDone(2);
         }
         if (! XDravikService::XgetInstance()->XsendDeviceFirmwareUpgradeSetRequest(id, mode))
         {

@@ -71,6 +71,33 @@ protected:
         return proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count()));
     }
 
+    /** Deploys a netlist and a schematic that the device tells it holds already, with no
+        presets and no third-party names: nothing is transferred, the device is named and set
+        up. The deployment's result. */
+    bool deployWhatTheDeviceHolds(XPellanorDSPDeviceProxy& device)
+    {
+        auto* netlist = new XDSPPellanorNetlist();
+        netlist->XinitializeNetlistHeader(deviceID(), 1);
+        auto* schematic = new XDSPOrvaneSchematic();
+        auto* bytes = schematic->XcreateSchematicBuffer(4);
+        std::memcpy(bytes, "<S/>", 4);
+        juce::var netlistArgument(netlist), schematicArgument(schematic);
+        juce::var presets(new XDSPPellanorPreset()), config(new XDSPPellanor3rdPartyControlConfig());
+        const juce::String netlistHash = netlist->XgenerateHash(), schematicHash = schematic->XgenerateHash();
+        sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+            if (frame.command == PellanorCPU_NetlistInfoRequest)
+                return replyOf<XPellanorCPUNetlistInfoMessage>(*sim, frame, [&](auto& m) { m.XloadNetlistInfo(4096, netlistHash); });
+            if (frame.command == PellanorCPU_SchematicInfoRequest)
+                return replyOf<XPellanorCPUSchematicInfoMessage>(*sim, frame, [&](auto& m) { m.XloadSchematicInfo(4, schematicHash); });
+            return std::nullopt;
+        });
+        sim->clearRecords();
+        const bool deployed = device.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic,
+                                                           netlistArgument, schematicArgument, presets, config, juce::var("Foyer"));
+        sim->setResponder({});
+        return deployed;
+    }
+
     /** The device recalls a preset and says so; the read the recall asks for is held at the
         device's request that isTheRead picks, until reply is let go. The count of recalls heard
         before. */
@@ -412,29 +439,19 @@ TEST_F(PellanorParameterProxy, ADeploymentWithArgumentsOfAnotherKindSendsNothing
     EXPECT_EQ(sim->requestCount(), 0u);
 }
 
+/** A DSP proxy of the simulated device with a load of its own that the case begins. */
+class XLoadingPellanorDSPProxy : public XPellanorDSPDeviceProxy
+{
+public:
+    using XPellanorDSPDeviceProxy::XPellanorDSPDeviceProxy;
+    void beginLoad(int steps) { xbeginLoad(steps); }
+};
+
 TEST_F(PellanorParameterProxy, ADeploymentOfWhatTheDeviceHoldsTransfersNothingAndStillNamesAndRunsIt)
 {
     auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
     ASSERT_NE(device, nullptr);
-    auto* netlist = new XDSPPellanorNetlist();
-    netlist->XinitializeNetlistHeader(deviceID(), 1);
-    auto* schematic = new XDSPOrvaneSchematic();
-    auto* bytes = schematic->XcreateSchematicBuffer(4);
-    std::memcpy(bytes, "<S/>", 4);
-    juce::var netlistArgument(netlist), schematicArgument(schematic);
-    juce::var presets(new XDSPPellanorPreset()), config(new XDSPPellanor3rdPartyControlConfig());
-    const juce::String netlistHash = netlist->XgenerateHash(), schematicHash = schematic->XgenerateHash();
-    sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
-        if (frame.command == PellanorCPU_NetlistInfoRequest)
-            return replyOf<XPellanorCPUNetlistInfoMessage>(*sim, frame, [&](auto& m) { m.XloadNetlistInfo(4096, netlistHash); });
-        if (frame.command == PellanorCPU_SchematicInfoRequest)
-            return replyOf<XPellanorCPUSchematicInfoMessage>(*sim, frame, [&](auto& m) { m.XloadSchematicInfo(4, schematicHash); });
-        return std::nullopt;
-    });
-    sim->clearRecords();
-
-    ASSERT_TRUE(device->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic,
-                                              netlistArgument, schematicArgument, presets, config, juce::var("Foyer")));
+    ASSERT_TRUE(deployWhatTheDeviceHolds(*device));
     for (const uint16_t load : { PellanorCPU_NetlistLoadBegin, PellanorCPU_SchematicLoadBegin, PellanorCPU_PresetLoadBegin,
                                  PellanorCPU_RunNetlist })
         EXPECT_FALSE(sent(*sim, load)) << load;
@@ -442,7 +459,22 @@ TEST_F(PellanorParameterProxy, ADeploymentOfWhatTheDeviceHoldsTransfersNothingAn
         EXPECT_TRUE(sent(*sim, asked)) << asked;
     EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
     EXPECT_FALSE(device->XisDeviceLoadingInProgress());
-    sim->setResponder({});
+}
+
+TEST_F(PellanorParameterProxy, ADeploymentThatSendsNothingEndsTheLoadAnEarlierOneLeftStanding)
+{
+    // The values read back are only those in use (none here): the read ends no load.
+    const auto behaviour = XPellanorDSPDeviceProxy::C_proxyBehaviour.exchange(OrvaneDSPDeviceProxyBehaviour_PartialRead);
+    auto* record = new XPellanorDeviceID();
+    sim->describe(*record);
+    XLoadingPellanorDSPProxy device(record);
+    device.XobjectInitialize();
+    // What a deployment that failed after its transfers leaves: the loading flag set.
+    device.beginLoad(3);
+
+    EXPECT_TRUE(deployWhatTheDeviceHolds(device));
+    XPellanorDSPDeviceProxy::C_proxyBehaviour = behaviour;
+    EXPECT_FALSE(device.XisDeviceLoadingInProgress()) << "the finished deployment leaves the device looking busy";
 }
 
 TEST_F(PellanorParameterProxy, ARecalledPresetIsReadBackIntoTheParametersInUseAtOnce)

@@ -39,6 +39,12 @@ XBaseProxy::~XBaseProxy()
                                       + " command(s) still run on it!");
 }
 
+std::uint64_t XBaseProxy::xnextInstanceNumber()
+{
+    static std::atomic<std::uint64_t> last { 0 };
+    return ++last;
+}
+
 void XBaseProxy::XobjectInitialize()
 {
     m_online = false;

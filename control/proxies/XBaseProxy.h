@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <initializer_list>
 #include <mutex>
 
@@ -233,6 +234,12 @@ public:
     void XremoteCommandStarted();
     void XremoteCommandEnded();
 
+    /** The number the proxy got when it was made, given to no other proxy of the process. Work
+        that finds a device's proxy anew by its ID for each step knows by it whether the proxy
+        found is still the one that handed the work out: the ID may name a proxy made after
+        that one was removed, and a freed proxy's address may be a new proxy's. */
+    std::uint64_t XgetInstanceNumber() const { return m_instanceNumber; }
+
 protected:
     /** Pauses a command between two attempts; false when the proxy is being deleted meanwhile
         (the command then gives up without a further attempt). */
@@ -243,6 +250,9 @@ private:
     bool xunknownCommand(XProxyCommandType command, int count);
     static bool xisKnownAction(XProxyActionType type);
 
+    static std::uint64_t xnextInstanceNumber();
+
+    const std::uint64_t m_instanceNumber = xnextInstanceNumber();
     std::atomic<bool> m_online { false };
     std::atomic<bool> m_removing { false };
 

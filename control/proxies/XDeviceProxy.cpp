@@ -312,21 +312,87 @@ void XDeviceProxy::XupdateDeviceIDLocalProgress(bool, bool lastSegment, const ju
     if (m_identity == nullptr)
         return;
 
-    const int total = m_progressStepTotal;
-    if (lastSegment)
     {
-        if (total > 0)
-            ++m_progressStepDone;
-        if (total > 0 && m_progressStepDone < total)
-            m_identity->XupdateDeviceCurrentProgress(static_cast<double>(m_progressStepDone) / total, text);
+        // Published with the counts it was worked out from: an end of the load in between
+        // would otherwise be followed by the progress of the counts it cleared.
+        const std::lock_guard<std::mutex> guard(m_progressLock);
+        const int total = m_progressStepTotal;
+        if (lastSegment)
+        {
+            if (total > 0)
+                ++m_progressStepDone;
+            if (total > 0 && m_progressStepDone < total)
+                m_identity->XupdateDeviceCurrentProgress(static_cast<double>(m_progressStepDone) / total, text);
+            else
+                m_identity->XclearDeviceCurrentProgress();
+        }
         else
-            m_identity->XclearDeviceCurrentProgress();
-    }
-    else
-    {
-        m_identity->XupdateDeviceCurrentProgress(total > 0 ? (m_progressStepDone + fraction) / total : fraction, text);
+        {
+            m_identity->XupdateDeviceCurrentProgress(total > 0 ? (m_progressStepDone + fraction) / total : fraction, text);
+        }
     }
     XsendActionMessage(XProxyAction_LocalStatus);
+}
+
+// ---- Load plan ----------------------------------------------------------------------------------
+
+std::uint64_t XDeviceProxy::xbeginLoad(int steps)
+{
+    const std::lock_guard<std::mutex> guard(m_progressLock);
+    m_progressStepTotal = steps;
+    m_progressStepDone = 0;
+    m_loadingInProgress = true;
+    m_progressPlanOpen = true;
+    return ++m_progressPlan;
+}
+
+std::uint64_t XDeviceProxy::xbeginReadStep(bool endsRunningLoad)
+{
+    const std::lock_guard<std::mutex> guard(m_progressLock);
+    if (m_loadingInProgress)
+        return endsRunningLoad ? m_progressPlan : 0;
+    m_progressStepTotal = 1;
+    m_progressStepDone = 0;
+    m_progressPlanOpen = true;
+    return ++m_progressPlan;
+}
+
+bool XDeviceProxy::xendLoad(std::uint64_t load, bool clearShown, bool* shown)
+{
+    if (shown != nullptr)
+        *shown = false;
+    const std::lock_guard<std::mutex> guard(m_progressLock);
+    if (load == 0 || load != m_progressPlan || !m_progressPlanOpen)
+        return false;
+    m_progressPlanOpen = false;
+    m_loadingInProgress = false;
+    m_progressStepTotal = 0;
+    m_progressStepDone = 0;
+    if (clearShown && m_identity != nullptr && m_identity->XisDeviceActionInProgress())
+    {
+        m_identity->XclearDeviceCurrentProgress();
+        if (shown != nullptr)
+            *shown = true;
+    }
+    return true;
+}
+
+std::uint64_t XDeviceProxy::xrunningLoad() const
+{
+    const std::lock_guard<std::mutex> guard(m_progressLock);
+    return m_loadingInProgress ? m_progressPlan : 0;
+}
+
+void XDeviceProxy::xaddLoadStepsDone(int steps)
+{
+    const std::lock_guard<std::mutex> guard(m_progressLock);
+    m_progressStepDone += steps;
+}
+
+int XDeviceProxy::xplannedLoadSteps() const
+{
+    const std::lock_guard<std::mutex> guard(m_progressLock);
+    return m_progressStepTotal;
 }
 
 // ---- Came-online guard --------------------------------------------------------------------------

@@ -156,11 +156,31 @@ protected:
     bool xstartOnlineCheckProcess();
     void xfinishOnlineCheckProcess();
 
-    // Set by the families around their loads.
+    // Set by the families around their loads (xbeginLoad sets it).
     std::atomic<bool> m_loadingInProgress { false };
-    /** Steps of the current load (0: none counted) and steps done. */
-    int m_progressStepTotal = 0;
-    int m_progressStepDone = 0;
+
+    // The step plan of the current load: the steps (0: none counted) and the steps done. A load
+    // runs on a worker, its transfers report their steps on the service's thread, and a value
+    // read made without holding the proxy counts a step of its own on yet another; so the plan
+    // changes only under its lock, each plan gets a number that no later plan of the proxy
+    // gets, and an end names the plan it ends: it never ends one begun after it.
+    /** Begins a load: the loading flag set, steps planned, none done; the load's number. */
+    std::uint64_t xbeginLoad(int steps);
+    /** The start of a current-value read: while no load runs (the loading flag clear) the read
+        is a plan of one step of its own, without the flag; otherwise it is a step of the running
+        load. The number of the plan the read's end ends: its own, the running load's with
+        endsRunningLoad, else 0 (none). */
+    std::uint64_t xbeginReadStep(bool endsRunningLoad);
+    /** Ends the plan numbered while it is the current one and not ended yet: the loading flag
+        cleared, no steps planned, and with clearShown the published progress cleared when it
+        was shown (shown tells). False, and nothing changed, otherwise. */
+    bool xendLoad(std::uint64_t load, bool clearShown, bool* shown = nullptr);
+    /** The number of the load that runs (the loading flag set), or 0. */
+    std::uint64_t xrunningLoad() const;
+    /** Steps a load counts itself, added to those done. */
+    void xaddLoadStepsDone(int steps);
+    /** The steps of the current plan. */
+    int xplannedLoadSteps() const;
 
 private:
     bool xhas(bool (XDeviceID::*test)() const) const { return m_identity != nullptr && (m_identity.get()->*test)(); }
@@ -182,6 +202,12 @@ private:
     std::atomic<bool> m_timerRegistered { false };
     juce::CriticalSection m_onlineCheckLock;
     bool m_onlineCheckInProgress = false;
+
+    mutable std::mutex m_progressLock;
+    int m_progressStepTotal = 0;
+    int m_progressStepDone = 0;
+    std::uint64_t m_progressPlan = 0; // the current plan's number (0: none begun yet)
+    bool m_progressPlanOpen = false;  // begun and not ended
 };
 
 // The older family's proxies, on which the own family's build.

@@ -236,20 +236,14 @@ void XDravikDSPDeviceProxy::XupdateDeviceFirmwareStatus()
 
 // ---- Loading state --------------------------------------------------------------------------------
 
-void XDravikDSPDeviceProxy::xbeginLoading(int steps)
+std::uint64_t XDravikDSPDeviceProxy::xbeginLoading(int steps)
 {
-    m_progressStepTotal = steps;
-    m_progressStepDone = 0;
-    m_loadingInProgress = true;
+    return xbeginLoad(steps);
 }
 
-void XDravikDSPDeviceProxy::xendLoading()
+void XDravikDSPDeviceProxy::xendLoading(std::uint64_t load)
 {
-    m_loadingInProgress = false;
-    m_progressStepTotal = 0;
-    m_progressStepDone = 0;
-    if (auto* id = xid())
-        id->XclearDeviceCurrentProgress();
+    xendLoad(load, true);
 }
 
 // ---- Firmware -------------------------------------------------------------------------------------
@@ -314,7 +308,7 @@ bool XDravikDSPDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
         allIO = true;
     }
 
-    xbeginLoading(2 * static_cast<int>(parts.size()));
+    const std::uint64_t load = xbeginLoading(2 * static_cast<int>(parts.size()));
     {
         std::vector<juce::HeapBlock<unsigned char>> readBacks(parts.size());
         for (size_t i = 0; i < parts.size(); ++i)
@@ -323,7 +317,7 @@ bool XDravikDSPDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
             if (!service()->XloadDeviceFile(id, parts[i].deviceFile, parts[i].image, parts[i].size)
                 || !service()->XreadDeviceFile(id, parts[i].deviceFile, readBacks[i].get(), parts[i].size))
             {
-                xendLoading();
+                xendLoading(load);
                 return fail(C_firmware + "error loading device firmware!");
             }
         }
@@ -332,7 +326,7 @@ bool XDravikDSPDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
             const long long at = firstDifference(parts[i].image, readBacks[i].get(), parts[i].size);
             if (at >= 0)
             {
-                xendLoading();
+                xendLoading(load);
                 return fail(C_firmware + parts[i].validationPrefix + juce::String(at) + " value:"
                             + juce::String(static_cast<int>(parts[i].image[at])) + " device value:"
                             + juce::String(static_cast<int>(readBacks[i][at])));
@@ -354,13 +348,13 @@ bool XDravikDSPDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
     {
         if (!service()->XsendDeviceFirmwareUpgradeSetRequest(id, announced))
         {
-            xendLoading();
+            xendLoading(load);
             return fail(C_firmware + "error sending upgrade SETSTR command!");
         }
     }
     else if (cpu && !service()->XsendDeviceFirmwareUpgradeRunRequest(id))
     {
-        xendLoading();
+        xendLoading(load);
         return fail(C_firmware + "error sending upgrade Upgrade Run command!");
     }
     // The device now restarts into the upgrade: the loading flag shows it until it is back.
@@ -589,10 +583,10 @@ bool XDravikDSPDeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlist*
     struct LoadingEnd
     {
         XDravikDSPDeviceProxy& proxy;
-        ~LoadingEnd() { proxy.xendLoading(); }
+        std::uint64_t load;
+        ~LoadingEnd() { proxy.xendLoading(load); }
     };
-    xbeginLoading((loadNetlist ? 5 : 1) + (presetsChanged ? 2 * changed.size() : 0) + 2);
-    const LoadingEnd loadingEnd { *this };
+    const LoadingEnd loadingEnd { *this, xbeginLoading((loadNetlist ? 5 : 1) + (presetsChanged ? 2 * changed.size() : 0) + 2) };
 
     if (loadNetlist)
     {

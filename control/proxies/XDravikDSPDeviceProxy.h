@@ -168,6 +168,10 @@ protected:
         std::shared_ptr<XValueReadGate> gate;
         OrvaneDSPDeviceProxyBehaviour behaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
         bool controllerApart = true;
+        /** Whether a full read that starts inside a load ends it (a command's read, the last
+            step of a deployment or the read after an upgrade); a read made without holding
+            the proxy ends only a step it began itself. */
+        bool endsARunningLoad = true;
     };
     ValueRead xstartValueRead();
     /** The read itself, under the gate's lock, on the identity; what the device sends back and
@@ -193,9 +197,11 @@ protected:
     bool xreadDeviceUsageInfo();
     bool xsetDeviceSamplingRate(OrvaneDSPSamplingRate rate);
 
-    /** Sets the loading flag with the step plan; its end clears both. */
-    void xbeginLoading(int steps);
-    void xendLoading();
+    /** Sets the loading flag with the step plan; the load's number. */
+    std::uint64_t xbeginLoading(int steps);
+    /** Ends the load numbered (the flag, the plan and the published progress cleared), unless
+        another load began since. */
+    void xendLoading(std::uint64_t load);
     /** Reads the device's netlist of the reported size into the mirror (its size checked
         against what the mirror holds first) and, with updateCache, keeps its hash and size in
         the identity and writes the cache file. Lines begin with the caller's prefix. */

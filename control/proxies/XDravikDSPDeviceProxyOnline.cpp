@@ -372,6 +372,9 @@ void XDravikDSPDeviceProxy::XrereadAfterNetlistLoad(XDravikDeviceID& device, con
             proxy.XsendActionMessage(XProxyAction_DSPConfiguration);
         read = proxy.xstartValueRead();
     });
+    // Made without holding the proxy, the read may run beside a load on a worker: it ends
+    // only a step it began itself.
+    read.endsARunningLoad = false;
     if (there)
         xreadCurrentValues(&device, read, reach);
 }
@@ -438,13 +441,10 @@ bool XDravikDSPDeviceProxy::xreadCurrentValues(XDravikDeviceID* id, const ValueR
     const std::vector<XDSPOrvaneParameterID> proxied = xproxiedParameters(id != nullptr ? static_cast<long long>(id->XgetDeviceID()) : 0);
     if (read.behaviour == OrvaneDSPDeviceProxyBehaviour_ReadAll)
     {
-        onProxy([](XDravikDSPDeviceProxy& proxy) {
-            if (!proxy.m_loadingInProgress)
-            {
-                proxy.m_progressStepTotal = 1;
-                proxy.m_progressStepDone = 0;
-            }
-        });
+        // A step of its own while no load runs, else a step of the running load; the end
+        // names the plan, so that a load begun meanwhile is not ended with it.
+        std::uint64_t load = 0;
+        onProxy([&](XDravikDSPDeviceProxy& proxy) { load = proxy.xbeginReadStep(read.endsARunningLoad); });
         bool done = true;
         if (id != nullptr && (service()->XgetConstructNewProxyObjectMode() || !proxied.empty()))
         {
@@ -456,7 +456,7 @@ bool XDravikDSPDeviceProxy::xreadCurrentValues(XDravikDeviceID* id, const ValueR
                 onProxy([&](XDravikDSPDeviceProxy& proxy) { applied = proxy.xapplyDeviceCurrentValueToDSPProxy(buffer.get(), length); });
             done = done && applied;
         }
-        onProxy([](XDravikDSPDeviceProxy& proxy) { proxy.xendLoading(); });
+        onProxy([load](XDravikDSPDeviceProxy& proxy) { proxy.xendLoading(load); });
         return done;
     }
     if (read.behaviour == OrvaneDSPDeviceProxyBehaviour_ReadProxied)

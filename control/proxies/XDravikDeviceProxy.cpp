@@ -633,20 +633,13 @@ bool XDravikDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
         return false;
     }
 
-    m_progressStepTotal = 2;
-    m_progressStepDone = 0;
-    m_loadingInProgress = true;
     // The loading flag and the step plan are cleared on every way out.
     struct LoadEnd
     {
         XDravikDeviceProxy& proxy;
-        ~LoadEnd()
-        {
-            proxy.m_loadingInProgress = false;
-            proxy.m_progressStepTotal = 0;
-            proxy.m_progressStepDone = 0;
-        }
-    } loadEnd { *this };
+        std::uint64_t load;
+        ~LoadEnd() { proxy.xendLoad(load, false); }
+    } loadEnd { *this, xbeginLoad(2) };
 
     if (!xuploadAndVerify(m_firmwareUploadPath, bytes, size, prefix))
         return false;

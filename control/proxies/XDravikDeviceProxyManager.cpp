@@ -259,21 +259,23 @@ void XDravikDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsig
 {
     const auto key = static_cast<long long>(id);
     XDravikDeviceProxy::StatusWork work;
+    std::uint64_t instance = 0;
     {
         Use use;
         xuseProxy(use, key);
         auto* proxy = use.get();
         if (proxy == nullptr)
             return;
+        instance = proxy->XgetInstanceNumber();
         proxy->XsetDeviceOnlineStatus(true);
         proxy->XsetDeviceIDStatusFlagDeferringWork(statusFlags, work);
     }
     // What the status word asks for over TCP (the re-read of a renewed netlist, the information
     // query) is done on copies of the identity, after the use is let go of: it waits for TCP
     // round trips, and a reply (XDeviceInfoReceived) asks for the message-thread lock, where a
-    // removal may be waiting for the uses to end. What it brings goes to the device's proxy
-    // under a use of a moment each time, while the device has one.
-    XDravikDeviceProxy::XcarryOutStatusWork(work, XProxyLifetime::XreachByLookUp<XDravikDeviceProxy>([this, key](Use& use) {
+    // removal may be waiting for the uses to end. What it brings goes to the proxy that handed
+    // it out, under a use of a moment each time, while the device still has that proxy.
+    XDravikDeviceProxy::XcarryOutStatusWork(work, XProxyLifetime::XreachByLookUp<XDravikDeviceProxy>(instance, [this, key](Use& use) {
         xuseProxy(use, key);
     }));
 }

@@ -43,22 +43,20 @@ protected:
 
     /** Uploads and reads back every image, in the order given, then compares each with what
         came back, in the same order, and asks for the upgrade of the mode; the loading flag
-        stays on after a sent request, while the device restarts to flash, and goes off on
-        every failure. */
+        stays on after a sent request, while the device restarts to flash; every failure ends
+        the load with its steps and the progress it showed, as a failed single upload does. */
     bool xsendPackage(const juce::Array<Image>& images, int mode, const juce::String& prefix)
     {
         auto* id = this->xdravikID();
         // Two transfers an image, each counted done by its own last report (the service's).
-        this->m_progressStepTotal = 2 * images.size();
-        this->m_progressStepDone = 0;
-        this->m_loadingInProgress = true;
+        const auto load = this->xbeginLoad(2 * images.size());
         std::vector<juce::HeapBlock<unsigned char>> readBacks;
         for (const auto& image : images)
         {
             readBacks.emplace_back(image.size);
             if (! this->xuploadAndReadBack(image.devicePath, image.bytes, image.size, readBacks.back().get(), prefix))
             {
-                this->m_loadingInProgress = false;
+                this->xendLoad(load, true);
                 return false;
             }
         }
@@ -68,14 +66,14 @@ protected:
             if (! XDravikDeviceProxy::xcompareReadBack(image.bytes, readBacks[static_cast<size_t>(i)].get(), image.size, prefix,
                                                        image.label))
             {
-                this->m_loadingInProgress = false;
+                this->xendLoad(load, true);
                 return false;
             }
         }
         if (! XDravikService::XgetInstance()->XsendDeviceFirmwareUpgradeSetRequest(id, mode))
         {
             XLogger::Xlog(XLOG_ERROR, prefix + ": error sending upgrade SETSTR command!");
-            this->m_loadingInProgress = false;
+            this->xendLoad(load, true);
             return false;
         }
         return true;

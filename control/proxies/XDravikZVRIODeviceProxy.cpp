@@ -518,10 +518,11 @@ bool XDravikZVRIODeviceProxy::xreloadDefaultNetlistSchematic()
     struct LoadingEnd
     {
         XDravikZVRIODeviceProxy& proxy;
-        ~LoadingEnd() { proxy.xendLoading(); }
+        std::uint64_t load;
+        ~LoadingEnd() { proxy.xendLoading(load); }
     };
-    xbeginLoading(m_progressStepTotal);
-    const LoadingEnd loadingEnd { *this };
+    // The steps planned stay as they are; none is done yet.
+    const LoadingEnd loadingEnd { *this, xbeginLoading(xplannedLoadSteps()) };
     if (! xsendNetlist(id, bytes, size, {}, m_defaultNetlistHash, m_defaultSchematicHash, m_defaultSchematicSize))
         return fail(C_reload + "error updating device Netlist!");
     id->XsetDeviceNetlistHash(m_defaultNetlistHash);
@@ -578,11 +579,11 @@ bool XDravikZVRIODeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
     struct LoadingEnd
     {
         XDravikZVRIODeviceProxy& proxy;
-        ~LoadingEnd() { proxy.xendLoading(); }
+        std::uint64_t load;
+        ~LoadingEnd() { proxy.xendLoading(load); }
     };
     std::optional<LoadingEnd> loadingEnd;
-    xbeginLoading(load ? 3 : 1);
-    loadingEnd.emplace(LoadingEnd { *this });
+    loadingEnd.emplace(LoadingEnd { *this, xbeginLoading(load ? 3 : 1) });
 
     if (load && ! xsendNetlist(id, netlistBytes, netlistSize, schematic->XgetProjectID(), netlistHash, schematicHash, schematicSize))
         return fail(C_deploy + "error updating device Netlist!");

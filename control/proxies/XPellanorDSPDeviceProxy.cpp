@@ -371,6 +371,9 @@ bool XPellanorDSPDeviceProxy::XupdateAllDSPValueWithoutHolding(const Reach& reac
     });
     if (!there)
         return false;
+    // Made without holding the proxy, the read may run beside a load on a worker: it ends
+    // only a step it began itself.
+    read.endsARunningLoad = false;
     return xreadCurrentValues(identified ? &device : nullptr, read, reach);
 }
 
@@ -399,22 +402,15 @@ bool XPellanorDSPDeviceProxy::xreadCurrentValues(XDeviceID* id, const ValueRead&
         case OrvaneDSPDeviceProxyBehaviour_FullRead:
         {
             std::vector<unsigned char> buffer(C_currentValueBufferSize, 0);
-            onProxy([](XPellanorDSPDeviceProxy& proxy) {
-                if (!proxy.m_loadingInProgress)
-                {
-                    proxy.m_progressStepTotal = 1;
-                    proxy.m_progressStepDone = 0;
-                }
-            });
+            // A step of its own while no load runs, else a step of the running load; the end
+            // names the plan, so that a load begun meanwhile is not ended with it.
+            std::uint64_t load = 0;
+            onProxy([&](XPellanorDSPDeviceProxy& proxy) { load = proxy.xbeginReadStep(read.endsARunningLoad); });
             const bool done = service->XreadCurrentDSPValueFromDevice(id, buffer.data(), C_currentValueBufferSize);
             bool applied = false;
             if (done)
                 onProxy([&](XPellanorDSPDeviceProxy& proxy) { applied = proxy.xapplyDeviceCurrentValueToDSPProxy(buffer.data()); });
-            onProxy([](XPellanorDSPDeviceProxy& proxy) {
-                proxy.m_loadingInProgress = false;
-                proxy.m_progressStepTotal = 0;
-                proxy.m_progressStepDone = 0;
-            });
+            onProxy([load](XPellanorDSPDeviceProxy& proxy) { proxy.xendLoad(load, false); });
             return done && applied;
         }
         case OrvaneDSPDeviceProxyBehaviour_PartialRead:
@@ -570,11 +566,13 @@ bool XPellanorDSPDeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
     const unsigned char* configBuffer = config->XgetNumOfConfig() > 0 ? config->XgetConfigBuffer(configSize) : nullptr;
     const bool sendConfig = configBuffer != nullptr && configSize != 0;
 
+    // A deployment that sends nothing begins no load: it ends one that an earlier deployment
+    // left standing (its failures after the transfers leave the flag set), never one begun
+    // meanwhile.
+    std::uint64_t load = xrunningLoad();
     if (loadNetlist || !changed.empty() || sendConfig)
     {
-        m_progressStepTotal = (loadNetlist ? 5 : 1) + 2 * static_cast<int>(changed.size()) + (sendConfig ? 2 : 0);
-        m_progressStepDone = 0;
-        m_loadingInProgress = true;
+        load = xbeginLoad((loadNetlist ? 5 : 1) + 2 * static_cast<int>(changed.size()) + (sendConfig ? 2 : 0));
 
         if (loadNetlist
             && !(service->XloadNetlistInfoToDevice(identity, 0, juce::String())
@@ -666,9 +664,7 @@ bool XPellanorDSPDeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
     }
     // Only the full read clears the flag on its way; under the other behaviours a finished
     // deployment would leave the device looking busy for good.
-    m_loadingInProgress = false;
-    m_progressStepTotal = 0;
-    m_progressStepDone = 0;
+    xendLoad(load, false);
     XsetDeviceReadyStatus(OrvaneDeviceReadyStatus_Ready);
     return true;
 }

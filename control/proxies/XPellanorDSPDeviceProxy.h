@@ -106,6 +106,10 @@ private:
     {
         std::shared_ptr<XValueReadGate> gate;
         OrvaneDSPDeviceProxyBehaviour behaviour = OrvaneDSPDeviceProxyBehaviour_FullRead;
+        /** Whether a full read that starts inside a load ends it (a command's read, the last
+            step of a deployment); a read made without holding the proxy ends only a step it
+            began itself. */
+        bool endsARunningLoad = true;
     };
     ValueRead xstartValueRead();
     /** The read itself, under the gate, with the identity; the progress and what the device

@@ -38,24 +38,16 @@ XOrvaneFirmware* firmwareOf(const juce::var& value)
 // Sets the loading flag and the step counters of a network load, and clears them on whatever
 // path the load leaves by: a load that failed half-way must not leave the device looking busy
 // or a progress bar standing.
-XPellanorDeviceProxy::LoadScope::LoadScope(XPellanorDeviceProxy& proxy, int steps) : m_proxy(proxy)
+XPellanorDeviceProxy::LoadScope::LoadScope(XPellanorDeviceProxy& proxy, int steps) : m_proxy(proxy), m_load(proxy.xbeginLoad(steps))
 {
-    m_proxy.m_progressStepTotal = steps;
-    m_proxy.m_progressStepDone = 0;
-    m_proxy.m_loadingInProgress = true;
 }
 
 XPellanorDeviceProxy::LoadScope::~LoadScope()
 {
     // A transfer that failed half-way reported no last segment: its share stays shown.
-    if (auto* id = m_proxy.XgetDeviceIDObj(); id != nullptr && id->XisDeviceActionInProgress())
-    {
-        id->XclearDeviceCurrentProgress();
+    bool shown = false;
+    if (m_proxy.xendLoad(m_load, true, &shown) && shown)
         m_proxy.XsendActionMessage(XProxyAction_LocalStatus);
-    }
-    m_proxy.m_loadingInProgress = false;
-    m_proxy.m_progressStepTotal = 0;
-    m_proxy.m_progressStepDone = 0;
 }
 
 XPellanorDeviceProxy::~XPellanorDeviceProxy() = default;

@@ -277,6 +277,7 @@ public:
 
 private:
     XPellanorDeviceProxy& m_proxy;
+    const std::uint64_t m_load;
 };
 
 // The DSP processor's proxy, with its images and value reads.

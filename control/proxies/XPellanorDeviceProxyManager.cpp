@@ -496,13 +496,22 @@ void XPellanorDeviceProxyManager::XDevicePresetRecalled(uint64_t deviceID)
     // at once, on the service's thread. The read waits for the device's answers without a use
     // of the proxy (a removal, on the message thread too, waits for the uses to end): its
     // requests go out on a copy of the identity, and each of its steps on the proxy takes the
-    // device's proxy into use for a moment, while the device has one.
+    // device's proxy into use for a moment, while the device still has the proxy it had when
+    // the recall was heard.
     const auto id = static_cast<long long>(deviceID);
-    XPellanorDSPDeviceProxy::XupdateAllDSPValueWithoutHolding(
-        XProxyLifetime::XreachByLookUp<XPellanorDeviceProxy>([this, id](XProxyUse<XPellanorDeviceProxy>& use) {
-            const juce::ScopedLock lock(m_lock);
-            use.take(m_idIndex[id]);
-        }));
+    const auto lookUp = [this, id](XProxyUse<XPellanorDeviceProxy>& use) {
+        const juce::ScopedLock lock(m_lock);
+        use.take(m_idIndex[id]);
+    };
+    std::uint64_t instance = 0;
+    {
+        Use use;
+        lookUp(use);
+        if (use.get() == nullptr)
+            return;
+        instance = use.get()->XgetInstanceNumber();
+    }
+    XPellanorDSPDeviceProxy::XupdateAllDSPValueWithoutHolding(XProxyLifetime::XreachByLookUp<XPellanorDeviceProxy>(instance, lookUp));
 }
 
 void XPellanorDeviceProxyManager::XDeviceNetlistRenewed(uint64_t deviceID)

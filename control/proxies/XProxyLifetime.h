@@ -9,6 +9,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <functional>
 
 /** One use of a proxy, counted as a running command while it is held. */
@@ -74,15 +75,19 @@ XProxyReach<Proxy> XreachHeld(Proxy& proxy)
     };
 }
 
-/** The reach of a manager: lookUp takes the device's proxy into use under the manager's lock
-    (or leaves the use empty when there is none), for each step anew; the use ends with the step. */
+/** The reach of a manager for work that the proxy numbered instance (XgetInstanceNumber)
+    handed out: lookUp takes the device's proxy into use under the manager's lock (or leaves the
+    use empty when there is none), for each step anew; the use ends with the step. A step runs
+    only on that proxy: once it is removed, the device's ID may name another one (the device
+    back at another address, with another model, a duplicate), which the work knows nothing of
+    and whose state it must not overwrite, and which may even sit at the freed proxy's address. */
 template <class Proxy, class LookUp>
-XProxyReach<Proxy> XreachByLookUp(LookUp lookUp)
+XProxyReach<Proxy> XreachByLookUp(std::uint64_t instance, LookUp lookUp)
 {
-    return [lookUp](const std::function<void(Proxy&)>& fn) {
+    return [instance, lookUp](const std::function<void(Proxy&)>& fn) {
         XProxyUse<Proxy> use;
         lookUp(use);
-        if (use.get() == nullptr)
+        if (use.get() == nullptr || use.get()->XgetInstanceNumber() != instance)
             return false;
         fn(*use.get());
         return true;

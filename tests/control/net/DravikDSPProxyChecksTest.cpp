@@ -420,6 +420,115 @@ TEST_F(DravikDSPProxyChecks, AMainBoardReadBackThatDiffersNamesThePositionAndBot
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
 }
 
+/** A platform firmware of a CPU and a main-board image whose upload the device refuses at one
+    of its files. */
+struct RefusedUpload
+{
+    const char* name;
+    const char* refused;
+};
+
+void PrintTo(const RefusedUpload& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class DravikDSPProxyRefusedUpload : public DravikDSPProxyChecks, public testing::WithParamInterface<RefusedUpload>
+{
+};
+
+TEST_P(DravikDSPProxyRefusedUpload, LeavesNoProgressStandingAndNoStepsForTheNextTransfer)
+{
+    own->XsetDeviceMainBoardVersion("4.1");
+    own->XsetDeviceVersion(juce::String("4.10.0"));
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    const upgradetest::Bytes image = upgradetest::xfwFile(0x5021, upgradetest::imageBlocks(5));
+    auto firmware = loadedPlatformFirmware(home.file(), image, "4.2", OrvaneDravikFWUpgradeType_CPUAndMainBoard);
+    device.refused = { GetParam().refused };
+
+    bool loaded = true;
+    const auto lines = capturedLog([&] {
+        loaded = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get()));
+    });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDSPDeviceProxy::xloadDeviceFirmware: error loading device firmware!")));
+    EXPECT_GT(requestsFor(GetParam().refused), 0u);
+    XDeviceID* record = proxy->XgetDeviceIDObj();
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_FALSE(record->XisDeviceActionInProgress()) << "the failed upload's progress is still shown, at "
+                                                      << record->XgetDeviceCurrentProgress();
+    EXPECT_EQ(record->XgetDeviceCurrentProgress(), 0.0);
+    EXPECT_TRUE(record->XgetDeviceCurrentProgressName().isEmpty());
+
+    // A copy of a device file afterwards is no step of the upload that failed.
+    device.put(XDravikDSPDeviceProxy::C_projectBackupFileName, "<Project/>");
+    const juce::File copy = home.child("backup.xml");
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_FetchProjectBackup, copy.getFullPathName()));
+    EXPECT_EQ(readText(copy), "<Project/>");
+    EXPECT_FALSE(record->XisDeviceActionInProgress()) << "the finished copy is shown as a step of the failed upload, at "
+                                                      << record->XgetDeviceCurrentProgress();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DravikDSPProxyRefusedUpload,
+                         testing::Values(RefusedUpload { "cpuImage", XDravikDSPDeviceProxy::C_cpuFirmwareFileName },
+                                         RefusedUpload { "mainBoardImageAfterTheCPUs", XDravikDSPDeviceProxy::C_mainBoardFirmwareFileName }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+/** Holds one thread in the report that a transfer of it starts, until the case lets it go. */
+class HoldingTransferStart : public RecordingDeviceListener
+{
+public:
+    void XDeviceLocalProgressUpdate(uint64_t, bool started, bool, const juce::String&, double) override
+    {
+        if (started && std::this_thread::get_id() == held.load())
+            gate.wait();
+    }
+    std::atomic<std::thread::id> held {};
+    Gate gate;
+};
+
+TEST_F(DravikDSPProxyChecks, TheRereadAfterANetlistEndsItsOwnStepAndNotAnUpgradeBegunMeanwhile)
+{
+    // A device whose CPU firmware takes the older upgrade request.
+    own->XsetDeviceVersion(juce::String("4.0.0"));
+    own->XsetDeviceMainBoardVersion("4.2");
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    // The device's heartbeats tell it loads a netlist; the word that tells it runs it is the case's.
+    settings->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_LOADING_NETLIST, true);
+    ASSERT_TRUE(eventually([&] { return (proxy->XgetDeviceStatusFlag() & DEVICE_STATUS_LOADING_NETLIST) != 0; }));
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikService::XgetInstance()->XconstructNewProxyObjectMode(true);
+    HoldingTransferStart transfers;
+    XDravikService::XgetInstance()->XaddDeviceServiceListener(&transfers);
+
+    // The re-read, made without holding the proxy, counts a step of its own and is held as
+    // its read of the values starts.
+    std::thread heartbeat([&] {
+        transfers.held = std::this_thread::get_id();
+        managed->XupdateDeviceOnlineCount(C_deviceID, 0);
+    });
+    EXPECT_TRUE(transfers.gate.someoneWaits()) << "the re-read did not read the values";
+
+    // Meanwhile an upgrade is loaded on a worker; the re-read goes on, and ends, while the
+    // image is on its way. The device then restarts into the upgrade: the flag stays set.
+    const upgradetest::Bytes image = upgradetest::xfwFile(0x5021, upgradetest::imageBlocks(3));
+    auto firmware = loadedPlatformFirmware(home.file(), image, "4.2", OrvaneDravikFWUpgradeType_CPU);
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
+    EXPECT_TRUE(eventually([&] { return requestsFor(XDravikDSPDeviceProxy::C_cpuFirmwareFileName) > 0; })) << "the upgrade did not begin";
+    transfers.gate.release();
+    heartbeat.join();
+    EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    const bool upgraded = eventually([&] { return requestsFor("/Dev/FirmwareRun") > 0; });
+    XDravikService::XgetInstance()->XremoveDeviceServiceListener(&transfers);
+    settings->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_LOADING_NETLIST, false);
+    XDravikService::XgetInstance()->XconstructNewProxyObjectMode(false);
+
+    EXPECT_TRUE(upgraded) << "the upgrade was not asked for";
+    EXPECT_TRUE(proxy->XisDeviceLoadingInProgress()) << "the re-read's end ended the upgrade's load";
+}
+
 struct PartsCase
 {
     const char* name;

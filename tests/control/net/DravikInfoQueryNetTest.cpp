@@ -4,8 +4,9 @@
 // loading a netlist makes the engine ask for the device's files and read its values again. Both
 // are made on a copy of the identity after the manager has let go of the proxy: while the
 // device takes its time to answer, nothing holds the proxy, and a removal of it does not wait
-// for the round trips. The device is a plain TCP listener on loopback that holds a request
-// until the case lets it go.
+// for the round trips; and what they bring goes to that proxy only, not to one that took the
+// device's ID after it was removed. The device is a plain TCP listener on loopback that holds a
+// request until the case lets it go.
 #include "DravikProxyNetSupport.h"
 #include "ProxyTestSupport.h"
 
@@ -94,6 +95,19 @@ private:
     std::thread serving;
 };
 
+/** Sets a class-wide setting of the DSP proxies for one case. */
+template <class T>
+class ScopedSetting
+{
+public:
+    ScopedSetting(std::atomic<T>& setting, T value) : m_setting(setting), m_old(setting.exchange(value)) {}
+    ~ScopedSetting() { m_setting = m_old; }
+
+private:
+    std::atomic<T>& m_setting;
+    T m_old;
+};
+
 class DravikInfoQuery : public DravikProxyDiscovery
 {
 protected:
@@ -124,20 +138,33 @@ protected:
         EXPECT_TRUE(added);
         return proxy;
     }
+
+    /** A DSP proxy of the manager for the holding device, online while the device loads a
+        netlist, its came-online work done. */
+    XDravikDSPDeviceProxy* loadingANetlist(const HoldingDevice& device)
+    {
+        auto* proxy = proxyAt<XDravikDSPDeviceProxy>(device);
+        manager().XupdateDeviceOnlineCount(C_otherID, DEVICE_STATUS_LOADING_NETLIST);
+        EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+        return proxy;
+    }
+
+    // The came-online work of a DSP proxy reads only the proxied values (none here) and asks
+    // for no device files: the device hears only what a case asks for.
+    const ScopedSetting<OrvaneDravikDeviceProxyMode> mode { XDravikDeviceProxy::C_dravikDeviceProxyMode,
+                                                            OrvaneDravikDeviceProxyMode_None };
+    const ScopedSetting<OrvaneDSPDeviceProxyBehaviour> behaviour { XDravikDSPDeviceProxy::C_proxyBehaviour,
+                                                                   OrvaneDSPDeviceProxyBehaviour_ReadProxied };
 };
 
-/** Sets a class-wide setting of the DSP proxies for one case. */
-template <class T>
-class ScopedSetting
+/** A DSP proxy with a load of its own that the case begins. */
+class XLoadingDSPProxy : public XDravikDSPDeviceProxy
 {
 public:
-    ScopedSetting(std::atomic<T>& setting, T value) : m_setting(setting), m_old(setting.exchange(value)) {}
-    ~ScopedSetting() { m_setting = m_old; }
-
-private:
-    std::atomic<T>& m_setting;
-    T m_old;
+    using XDravikDSPDeviceProxy::XDravikDSPDeviceProxy;
+    void beginLoad(int steps) { xbeginLoading(steps); }
 };
+
 } // namespace
 
 TEST_F(DravikInfoQuery, TheInformationQueryOfAStatusWordHoldsNoUseOfTheProxyAndARemovalDoesNotWaitForIt)
@@ -174,17 +201,11 @@ TEST_F(DravikInfoQuery, TheRereadAfterANewNetlistHoldsNoUseOfTheProxyAndARemoval
 {
     // Only the proxied values are read (none here); the device files are asked for from the
     // re-read on (mode 0), not by the came-online work before it.
-    const ScopedSetting<OrvaneDravikDeviceProxyMode> mode(XDravikDeviceProxy::C_dravikDeviceProxyMode, OrvaneDravikDeviceProxyMode_None);
-    const ScopedSetting<OrvaneDSPDeviceProxyBehaviour> behaviour(XDravikDSPDeviceProxy::C_proxyBehaviour,
-                                                                 OrvaneDSPDeviceProxyBehaviour_ReadProxied);
     HoldingDevice device;
     ASSERT_TRUE(device.bound);
-    auto* proxy = proxyAt<XDravikDSPDeviceProxy>(device);
-
     // Online while the device loads a netlist, then a word without that bit: the netlist runs,
     // and the device's files and values are read again.
-    manager().XupdateDeviceOnlineCount(C_otherID, DEVICE_STATUS_LOADING_NETLIST);
-    ASSERT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    auto* proxy = loadingANetlist(device);
     ASSERT_FALSE(device.requested.load());
     XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_All;
     std::atomic<bool> reread { false };
@@ -212,4 +233,42 @@ TEST_F(DravikInfoQuery, TheRereadAfterANewNetlistHoldsNoUseOfTheProxyAndARemoval
     EXPECT_TRUE(removedDuringTheRequest) << "the removal waited for the device's answer";
     EXPECT_TRUE(rereadWaitedForTheDevice) << "the request held was not the re-read's";
     EXPECT_EQ(manager().XgetDravikDeviceProxy(static_cast<long long>(C_otherID)), nullptr);
+}
+
+TEST_F(DravikInfoQuery, TheRereadOfARemovedProxyLeavesTheProxyThatTookTheDeviceIDMeanwhileAlone)
+{
+    HoldingDevice device;
+    ASSERT_TRUE(device.bound);
+    loadingANetlist(device);
+
+    // The netlist runs: the re-read asks for the device files and waits for the first answer.
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = OrvaneDravikDeviceProxyMode_All;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    std::thread heartbeat([&] { manager().XupdateDeviceOnlineCount(C_otherID, 0); });
+    const bool asked = eventually([&] { return device.requested.load(); });
+    EXPECT_TRUE(asked) << "no request of the re-read reached the device";
+
+    // Meanwhile the proxy is removed, and the device is back at another address with a proxy
+    // of its own, which holds the device's file hashes and is loading.
+    manager().xremoveDeviceProxy(static_cast<long long>(C_otherID));
+    HoldingDevice moved;
+    ASSERT_TRUE(moved.bound);
+    moved.armed = false;
+    auto* successor = proxyAt<XLoadingDSPProxy>(moved);
+    auto* record = dynamic_cast<XDravikDeviceID*>(successor->XgetDeviceIDObj());
+    ASSERT_NE(record, nullptr);
+    record->XsetProjectFileHash("0123456789abcdef0123456789abcdef");
+    record->XsetLorrinConfigHash("fedcba9876543210fedcba9876543210");
+    successor->beginLoad(4);
+    successor->XupdateDeviceIDLocalProgress(true, false, "Netlist", 0.5);
+
+    device.armed = false;
+    device.gate.release(); // the request ends, the re-read's others fail at once
+    heartbeat.join();
+
+    EXPECT_EQ(successor->XgetDeviceProjectFileHash(), "0123456789abcdef0123456789abcdef") << "the old re-read's answers reached it";
+    EXPECT_EQ(successor->XgetDeviceLorrinConfigFileHash(), "fedcba9876543210fedcba9876543210");
+    EXPECT_TRUE(successor->XisDeviceLoadingInProgress()) << "the old re-read ended the load of the new proxy";
+    EXPECT_TRUE(record->XisDeviceActionInProgress());
+    EXPECT_DOUBLE_EQ(record->XgetDeviceCurrentProgress(), 0.125);
 }

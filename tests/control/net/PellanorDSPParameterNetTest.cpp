@@ -71,6 +71,57 @@ protected:
         return proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count()));
     }
 
+    /** Deploys a netlist and a schematic that the device tells it holds already, with no
+        presets and no third-party names: nothing is transferred, the device is named and set
+        up. The deployment's result. */
+    bool deployWhatTheDeviceHolds(XPellanorDSPDeviceProxy& device)
+    {
+        auto* netlist = new XDSPPellanorNetlist();
+        netlist->XinitializeNetlistHeader(deviceID(), 1);
+        auto* schematic = new XDSPOrvaneSchematic();
+        auto* bytes = schematic->XcreateSchematicBuffer(4);
+        std::memcpy(bytes, "<S/>", 4);
+        juce::var netlistArgument(netlist), schematicArgument(schematic);
+        juce::var presets(new XDSPPellanorPreset()), config(new XDSPPellanor3rdPartyControlConfig());
+        const juce::String netlistHash = netlist->XgenerateHash(), schematicHash = schematic->XgenerateHash();
+        sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+            if (frame.command == PellanorCPU_NetlistInfoRequest)
+                return replyOf<XPellanorCPUNetlistInfoMessage>(*sim, frame, [&](auto& m) { m.XloadNetlistInfo(4096, netlistHash); });
+            if (frame.command == PellanorCPU_SchematicInfoRequest)
+                return replyOf<XPellanorCPUSchematicInfoMessage>(*sim, frame, [&](auto& m) { m.XloadSchematicInfo(4, schematicHash); });
+            return std::nullopt;
+        });
+        sim->clearRecords();
+        const bool deployed = device.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic,
+                                                           netlistArgument, schematicArgument, presets, config, juce::var("Foyer"));
+        sim->setResponder({});
+        return deployed;
+    }
+
+    /** The device recalls a preset and says so; the read the recall asks for is held at the
+        device's request that isTheRead picks, until reply is let go. The count of recalls heard
+        before. */
+    size_t recallHeldAt(Gate& reply, bool (*isTheRead)(const PellanorFrame&))
+    {
+        sim->setResponder([&reply, isTheRead](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
+            if (isTheRead(frame))
+                reply.wait();
+            return std::nullopt;
+        });
+        const size_t told = heardCount("recalled ");
+        EXPECT_TRUE(udp.broadcast(pellanor::C_udpPort, pellanor::cpuFrame(PellanorCPU_PresetRecalledNotice, mac())));
+        return told;
+    }
+
+    /** Sets the device's proxy offline, so that it may be removed, once its came-online work
+        has ended; returns once its went-offline work has ended too. */
+    void setOfflineWhenSettled(XDeviceProxy& device)
+    {
+        EXPECT_TRUE(device.XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+        manager->XsetDeviceProxyOffline(deviceID());
+        EXPECT_TRUE(device.XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    }
+
     XDSPProxyManager* parameters = nullptr;
 };
 
@@ -388,29 +439,19 @@ TEST_F(PellanorParameterProxy, ADeploymentWithArgumentsOfAnotherKindSendsNothing
     EXPECT_EQ(sim->requestCount(), 0u);
 }
 
+/** A DSP proxy of the simulated device with a load of its own that the case begins. */
+class XLoadingPellanorDSPProxy : public XPellanorDSPDeviceProxy
+{
+public:
+    using XPellanorDSPDeviceProxy::XPellanorDSPDeviceProxy;
+    void beginLoad(int steps) { xbeginLoad(steps); }
+};
+
 TEST_F(PellanorParameterProxy, ADeploymentOfWhatTheDeviceHoldsTransfersNothingAndStillNamesAndRunsIt)
 {
     auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
     ASSERT_NE(device, nullptr);
-    auto* netlist = new XDSPPellanorNetlist();
-    netlist->XinitializeNetlistHeader(deviceID(), 1);
-    auto* schematic = new XDSPOrvaneSchematic();
-    auto* bytes = schematic->XcreateSchematicBuffer(4);
-    std::memcpy(bytes, "<S/>", 4);
-    juce::var netlistArgument(netlist), schematicArgument(schematic);
-    juce::var presets(new XDSPPellanorPreset()), config(new XDSPPellanor3rdPartyControlConfig());
-    const juce::String netlistHash = netlist->XgenerateHash(), schematicHash = schematic->XgenerateHash();
-    sim->setResponder([&](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
-        if (frame.command == PellanorCPU_NetlistInfoRequest)
-            return replyOf<XPellanorCPUNetlistInfoMessage>(*sim, frame, [&](auto& m) { m.XloadNetlistInfo(4096, netlistHash); });
-        if (frame.command == PellanorCPU_SchematicInfoRequest)
-            return replyOf<XPellanorCPUSchematicInfoMessage>(*sim, frame, [&](auto& m) { m.XloadSchematicInfo(4, schematicHash); });
-        return std::nullopt;
-    });
-    sim->clearRecords();
-
-    ASSERT_TRUE(device->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadNetlistPresetSchematic,
-                                              netlistArgument, schematicArgument, presets, config, juce::var("Foyer")));
+    ASSERT_TRUE(deployWhatTheDeviceHolds(*device));
     for (const uint16_t load : { PellanorCPU_NetlistLoadBegin, PellanorCPU_SchematicLoadBegin, PellanorCPU_PresetLoadBegin,
                                  PellanorCPU_RunNetlist })
         EXPECT_FALSE(sent(*sim, load)) << load;
@@ -418,7 +459,22 @@ TEST_F(PellanorParameterProxy, ADeploymentOfWhatTheDeviceHoldsTransfersNothingAn
         EXPECT_TRUE(sent(*sim, asked)) << asked;
     EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
     EXPECT_FALSE(device->XisDeviceLoadingInProgress());
-    sim->setResponder({});
+}
+
+TEST_F(PellanorParameterProxy, ADeploymentThatSendsNothingEndsTheLoadAnEarlierOneLeftStanding)
+{
+    // The values read back are only those in use (none here): the read ends no load.
+    const auto behaviour = XPellanorDSPDeviceProxy::C_proxyBehaviour.exchange(OrvaneDSPDeviceProxyBehaviour_PartialRead);
+    auto* record = new XPellanorDeviceID();
+    sim->describe(*record);
+    XLoadingPellanorDSPProxy device(record);
+    device.XobjectInitialize();
+    // What a deployment that failed after its transfers leaves: the loading flag set.
+    device.beginLoad(3);
+
+    EXPECT_TRUE(deployWhatTheDeviceHolds(device));
+    XPellanorDSPDeviceProxy::C_proxyBehaviour = behaviour;
+    EXPECT_FALSE(device.XisDeviceLoadingInProgress()) << "the finished deployment leaves the device looking busy";
 }
 
 TEST_F(PellanorParameterProxy, ARecalledPresetIsReadBackIntoTheParametersInUseAtOnce)
@@ -515,21 +571,11 @@ TEST_P(PellanorRecallRead, HoldsNoUseOfTheProxyAndARemovalMeanwhileEndsBeforeThe
     XDSPProxy* parameter = parameters->XgetDSPProxyObject(id, &used);
     ASSERT_NE(parameter, nullptr);
     parameter->XaddReference();
-    // Offline, so that it may be removed, once its came-online and went-offline work has ended.
-    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
-    manager->XsetDeviceProxyOffline(deviceID());
-    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+    setOfflineWhenSettled(*device);
     XPellanorDSPDeviceProxy::C_proxyBehaviour = GetParam().behaviour;
 
     Gate reply;
-    const auto isTheRead = GetParam().isTheRead;
-    sim->setResponder([&reply, isTheRead](const PellanorFrame& frame) -> std::optional<std::vector<uint8_t>> {
-        if (isTheRead(frame))
-            reply.wait();
-        return std::nullopt;
-    });
-    const size_t told = heardCount("recalled ");
-    ASSERT_TRUE(udp.broadcast(pellanor::C_udpPort, pellanor::cpuFrame(PellanorCPU_PresetRecalledNotice, mac())));
+    const size_t told = recallHeldAt(reply, GetParam().isTheRead);
     const bool asked = reply.someoneWaits();
     EXPECT_TRUE(asked) << "the recall's read did not reach the device";
     const int usesDuringTheRead = asked ? device->XgetRunningCommandCount() : -1;
@@ -564,6 +610,44 @@ INSTANTIATE_TEST_SUITE_P(
                     RecallRead { "ParametersInUse", OrvaneDSPDeviceProxyBehaviour_PartialRead,
                                  [](const PellanorFrame& frame) { return frame.payloadType == PellanorPayloadType_MultiDSP; } }),
     [](const testing::TestParamInfo<RecallRead>& info) { return std::string(info.param.name); });
+
+// The read of a recall goes to the proxy that heard it only: a proxy that took the device's ID
+// after that one was removed (the saved device list entering the device again) gets none of
+// the values read for the other.
+TEST_F(PellanorParameterProxy, TheRecallReadOfARemovedProxyLeavesTheProxyThatTookTheDeviceIDMeanwhileAlone)
+{
+    const auto id = static_cast<long long>(deviceID());
+    auto* first = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(first, nullptr);
+    setOfflineWhenSettled(*first);
+    XPellanorDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_FullRead;
+    sim->setReadImage(PellanorCPU_PresetReadData, pellanorValueBuffer({ 31, -12 }));
+
+    Gate reply;
+    const size_t told = recallHeldAt(reply, [](const PellanorFrame& frame) {
+        return frame.command == PellanorCPU_PresetReadBegin && frame.preset == XPellanorService::C_currentValuePreset;
+    });
+    const bool asked = reply.someoneWaits();
+    EXPECT_TRUE(asked) << "the recall's read did not reach the device";
+
+    // While the read waits, the proxy goes and the device gets another, whose netlist names the
+    // modules the values belong to.
+    EXPECT_TRUE(manager->XremoveOfflineProxy(deviceID()));
+    manager->XcreateOfflineDeviceProxy(deviceID(), &device);
+    auto* successor = dynamic_cast<XPellanorDSPDeviceProxy*>(manager->XgetPellanorDeviceProxy(id));
+    ASSERT_NE(successor, nullptr);
+    pellanorNetlistWith(*successor, deviceID(), { 7, 8 });
+
+    reply.release();
+    EXPECT_TRUE(eventually([&] { return heardCount("recalled ") > told; })) << "the read did not end";
+    sim->setResponder({});
+
+    EXPECT_EQ(successor->XgetNumberOfReferencedDSPProxies(), 0) << "the removed proxy's values went to the new one";
+    auto key = keyOf(7);
+    key.XsetModuleDefinitionName(juce::String());
+    key.XregenerateProxyKey();
+    EXPECT_EQ(parameters->XgetExistingDSPProxyObject(id, &key), nullptr);
+}
 
 TEST_F(PellanorParameterProxy, ADeployedThirdPartyConfigurationIsVerifiedAndCachedForItsDevice)
 {

@@ -22,11 +22,7 @@ class XOpenDeviceProxy : public XDeviceProxy
 {
 public:
     using XDeviceProxy::XDeviceProxy;
-    void setSteps(int total, int done)
-    {
-        m_progressStepTotal = total;
-        m_progressStepDone = done;
-    }
+    void planSteps(int total) { xbeginLoad(total); }
     bool startCheck() { return xstartOnlineCheckProcess(); }
     void finishCheck() { xfinishOnlineCheckProcess(); }
 };
@@ -244,7 +240,7 @@ class LoadProgress : public DeviceProxy, public testing::WithParamInterface<Prog
 TEST_P(LoadProgress, IsPublishedAsStepsDonePlusTheFractionOfTheCurrentOne)
 {
     const ProgressCase& c = GetParam();
-    proxy->setSteps(c.total, 0);
+    proxy->planSteps(c.total);
     XDeviceID* record = proxy->XgetDeviceIDObj();
 
     for (size_t i = 0; i < c.steps.size(); ++i)

@@ -1,6 +1,7 @@
 // The own family's DSP proxy where it needs no device: the load limiter of the process's
 // deployments, a deployment command whose images are of the wrong kind, a platform firmware
-// for a proxy without its model definition, and the accessors without a definition.
+// for a proxy without its model definition, the accessors without a definition, and the re-read
+// after a netlist beside a load of the proxy.
 #include "ProxyTestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
@@ -9,6 +10,7 @@
 #include "image/XDravikFirmware.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
 #include "proxies/XDravikDeviceProxyManager.h"
+#include "proxies/XProxyLifetime.h"
 #include "setting/XSystemSetting.h"
 
 #include <gmock/gmock.h>
@@ -41,6 +43,14 @@ protected:
     }
 
     std::unique_ptr<XDravikDSPDeviceProxy> proxy;
+};
+
+/** Opens the load of the DSP proxy, for a load that a case runs beside a re-read. */
+class XLoadingDSPProxy : public XDravikDSPDeviceProxy
+{
+public:
+    using XDravikDSPDeviceProxy::XDravikDSPDeviceProxy;
+    void beginLoad(int steps) { xbeginLoading(steps); }
 };
 
 TEST(DravikDSPProxyLoadLimiter, TheFiftyFirstDeploymentWaitsUntilOneOfTheFiftyHasEnded)
@@ -246,3 +256,42 @@ TEST_F(DravikDSPProxyDefinitionCache, CacheFilesThatMatchTheIdentityAreTakenAndO
     EXPECT_EQ(stale->XgetDeviceNetlistHash(), netlist->XgetHash());
 }
 } // namespace
+
+TEST_F(DravikDSPProxy, ARereadBesideALoadOnAWorkerEndsNoneOfTheLoad)
+{
+    // The re-read asks for no device file and reads the whole value buffer, of which nothing
+    // is asked for here: it is its begin and end steps alone.
+    const auto mode = XDravikDeviceProxy::C_dravikDeviceProxyMode.exchange(OrvaneDravikDeviceProxyMode_None);
+    const auto behaviour = XDravikDSPDeviceProxy::C_proxyBehaviour.exchange(OrvaneDSPDeviceProxyBehaviour_ReadAll);
+    auto* record = new XDravikDeviceID();
+    record->XsetDeviceID(83);
+    record->XsetDeviceModelName("DRAVIK MOSK1");
+    XLoadingDSPProxy loading(record);
+    loading.XobjectInitialize();
+    XDravikDeviceID device;
+    device.XcopyFromIDObject(record, false);
+    const auto reach = XProxyLifetime::XreachHeld<XDravikDeviceProxy>(loading);
+
+    // A worker begins load after load and counts their steps, while re-reads run beside it.
+    constexpr int rounds = 200;
+    loading.beginLoad(4);
+    std::thread worker([&] {
+        for (int round = 0; round < rounds; ++round)
+        {
+            loading.beginLoad(4);
+            loading.XupdateDeviceIDLocalProgress(true, false, "Netlist", 0.5);
+            loading.XupdateDeviceIDLocalProgress(false, true, "Netlist", 1.0);
+        }
+    });
+    for (int round = 0; round < rounds; ++round)
+        XDravikDSPDeviceProxy::XrereadAfterNetlistLoad(device, reach);
+    worker.join();
+    // One more after the last load began.
+    XDravikDSPDeviceProxy::XrereadAfterNetlistLoad(device, reach);
+
+    XDravikDeviceProxy::C_dravikDeviceProxyMode = mode;
+    XDravikDSPDeviceProxy::C_proxyBehaviour = behaviour;
+    EXPECT_TRUE(loading.XisDeviceLoadingInProgress()) << "a re-read ended the worker's load";
+    EXPECT_TRUE(record->XisDeviceActionInProgress()) << "a re-read cleared the load's progress";
+    EXPECT_DOUBLE_EQ(record->XgetDeviceCurrentProgress(), 0.25);
+}

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 namespace dravik::test
@@ -30,8 +31,8 @@ public:
     std::atomic<int> count { 0 };
 };
 
-/** The device's files by path; it can spoil the last byte it sends back or report a size of
-    its own instead of the file's. */
+/** The device's files by path; it can spoil the last byte it sends back, report a size of its
+    own instead of the file's, or refuse the uploads of some paths. */
 class DeviceFiles
 {
 public:
@@ -39,6 +40,11 @@ public:
     {
         const std::lock_guard<std::mutex> guard(lock);
         reply->XsetMessageResultCode(0);
+        if (refusedUpload.count(call.target) != 0 && call.operation == "upload")
+        {
+            reply->XsetMessageResultCode(1);
+            return;
+        }
         if (call.operation == "delete")
         {
             files.erase(call.target);
@@ -99,6 +105,8 @@ public:
 
     std::atomic<bool> spoilLastByte { false };
     std::atomic<uint32_t> reportedSize { 0 };
+    /** Paths whose uploads the device refuses (set before the case runs). */
+    std::set<std::string> refusedUpload;
 
 private:
     std::mutex lock;

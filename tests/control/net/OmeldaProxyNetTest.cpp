@@ -188,6 +188,24 @@ TEST_P(OmeldaTransfers, AReadBackThatDiffersStopsBeforeTheUpgradeRequestOnceEver
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
 }
 
+// An image the device refuses ends the load part way: the load leaves neither its flag nor the
+// progress it showed, as a failed single upload does.
+TEST_F(OmeldaTransfers, AnImageTheDeviceRefusesEndsTheLoadWithTheProgressItShowed)
+{
+    auto* proxy = watchedProxy();
+    ASSERT_NE(proxy, nullptr);
+    store.refusedUpload = { "/root/tmp/board/mainboard.xfw" };
+    auto firmware = package();
+    EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
+    EXPECT_THAT(requests(), Contains("upload /root/tmp/board/mainboard.xfw"));
+    EXPECT_TRUE(upgradeRequests().empty());
+    const XDeviceID* record = proxy->XgetDeviceIDObj();
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_FALSE(record->XisDeviceActionInProgress()) << "the failed load still shows progress, at "
+                                                      << record->XgetDeviceCurrentProgress();
+    EXPECT_EQ(record->XgetDeviceCurrentProgress(), 0.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, OmeldaTransfers,
                          testing::Values(ModeCase { "4.3", false, "1" }, ModeCase { "4.2-1.1", true, "2" }),
                          [](const testing::TestParamInfo<ModeCase>& info) {

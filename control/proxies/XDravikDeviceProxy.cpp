@@ -633,12 +633,14 @@ bool XDravikDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
         return false;
     }
 
-    // The loading flag and the step plan are cleared on every way out.
+    // The loading flag and the step plan are cleared on every way out; a failure also clears
+    // the progress it showed, since a transfer that fails part way never reports its end.
     struct LoadEnd
     {
         XDravikDeviceProxy& proxy;
         std::uint64_t load;
-        ~LoadEnd() { proxy.xendLoad(load, false); }
+        bool failed = true;
+        ~LoadEnd() { proxy.xendLoad(load, failed); }
     } loadEnd { *this, xbeginLoad(2) };
 
     if (!xuploadAndVerify(m_firmwareUploadPath, bytes, size, prefix))
@@ -648,6 +650,7 @@ bool XDravikDeviceProxy::xloadDeviceFirmware(XOrvaneFirmware* firmware)
         XLogger::Xlog(XLOG_ERROR, prefix + ": error sending upgrade run command!");
         return false;
     }
+    loadEnd.failed = false;
     XsendActionMessage(XProxyAction_Firmware);
     return true;
 }

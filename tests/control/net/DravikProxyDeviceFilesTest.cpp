@@ -75,6 +75,24 @@ TEST_F(DravikProxyFiles, AReadBackThatDiffersInItsLastByteStopsTheUpgrade)
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
 }
 
+// A read-back the device refuses ends the load after its upload was shown done: neither the
+// loading flag nor the progress shown stays.
+TEST_F(DravikProxyFiles, AReadBackTheDeviceRefusesEndsTheLoadWithTheProgressItShowed)
+{
+    XDravikDeviceProxy* proxy = discoveredProxy();
+    ASSERT_NE(proxy, nullptr);
+    auto firmware = platformFirmware(bytesOfLength(3000));
+    store.refusedDownload = { "/root/tmp/Firmware.zip" };
+
+    EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
+    EXPECT_FALSE(firmwareRunRequested());
+    const XDeviceID* record = proxy->XgetDeviceIDObj();
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_FALSE(record->XisDeviceActionInProgress()) << "the failed load still shows progress, at "
+                                                      << record->XgetDeviceCurrentProgress();
+    EXPECT_EQ(record->XgetDeviceCurrentProgress(), 0.0);
+}
+
 TEST_F(DravikProxyFiles, TheRuntimeLogIsFetchedIntoALocalFile)
 {
     XDravikDeviceProxy* proxy = discoveredProxy();

@@ -32,7 +32,7 @@ public:
 };
 
 /** The device's files by path; it can spoil the last byte it sends back, report a size of its
-    own instead of the file's, or refuse the uploads of some paths. */
+    own instead of the file's, or refuse the uploads or reads of some paths. */
 class DeviceFiles
 {
 public:
@@ -40,7 +40,8 @@ public:
     {
         const std::lock_guard<std::mutex> guard(lock);
         reply->XsetMessageResultCode(0);
-        if (refusedUpload.count(call.target) != 0 && call.operation == "upload")
+        if ((call.operation == "upload" && refusedUpload.count(call.target) != 0)
+            || (call.operation == "download" && refusedDownload.count(call.target) != 0))
         {
             reply->XsetMessageResultCode(1);
             return;
@@ -105,8 +106,9 @@ public:
 
     std::atomic<bool> spoilLastByte { false };
     std::atomic<uint32_t> reportedSize { 0 };
-    /** Paths whose uploads the device refuses (set before the case runs). */
+    /** Paths whose uploads, or reads, the device refuses (set before the case runs). */
     std::set<std::string> refusedUpload;
+    std::set<std::string> refusedDownload;
 
 private:
     std::mutex lock;

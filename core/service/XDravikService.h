@@ -210,6 +210,10 @@ public:
     void xremoveGroupProcessors();
     int XgetNumberOfGroupProcessors() const;
     const XDeviceGroupTable& XgetGroupTable() const { return m_group; }
+    /** Runs after every project-group message the service took, once its listeners have the
+        new group; the daemon rereads its network GPIO configuration there. Set before the
+        service starts. */
+    void XsetProjectGroupTakenCallback(std::function<void()> callback) { m_projectGroupTaken = std::move(callback); }
 
     // ---- Incoming frames ---------------------------------------------------------------------
 
@@ -399,6 +403,7 @@ private:
     XDravikResetProcessor m_resetProcessor;
 
     XDeviceGroupTable m_group;
+    std::function<void()> m_projectGroupTaken;
     juce::Array<XTCPDravikGroupMessageProcessor*> m_groupProcessors;
     mutable juce::CriticalSection m_processorListLock;
 

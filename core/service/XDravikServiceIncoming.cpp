@@ -264,6 +264,8 @@ void XDravikService::xhandleTCPProjectGroup(const juce::MemoryBlock& message, ui
     if (!accepted.isEmpty())
         m_controlListeners.call(
             [&](XDravikControlCommandListener& l) { l.XUpdateGroupDeviceRequest(accepted.getRawDataPointer(), accepted.size()); });
+    if (m_projectGroupTaken)
+        m_projectGroupTaken();
 
     XDravikBinaryMessage ok;
     ok.XinitializeMessage(DravikCommand_Ok);

@@ -76,7 +76,13 @@ public:
         command class in the system handler and registers the DSP read-backs. False, creating
         nothing, when the board named no model that this daemon knows. */
     bool sys_structure_init() override;
+    /** The network set-up with the status task restarted and one DHCP attempt: true when it
+        ran, false when another set-up was running. */
     bool network_init() override;
+    /** Sets "eth0" up from the network keys (NetworkSetup.h). With restart_status_task the
+        task "NetworkStatus" is removed first and, after a DHCP set-up, registered again. 1 when
+        it ran, 0 at once when another set-up was running. */
+    int network_init(bool restart_status_task, int dhcp_attempts);
     bool post_init() override;
     bool netlist_init(bool power_on) override;
     bool serial_init() override;

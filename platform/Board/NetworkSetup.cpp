@@ -68,10 +68,12 @@ void set_up_by_dhcp(DravikPlatformLogic& logic, bool restart_status_task, int dh
     const std::string interface = obtained ? NetworkSetup::C_Interface : NetworkSetup::C_LinkLocalInterface;
     logic.set_dhcp_failed(!obtained);
     Addresses in_force;
-    in_force.ip = NetworkSetup::checked_address(NetworkMisc::get_ip_addr(interface));
-    in_force.gateway = NetworkSetup::checked_address(NetworkMisc::get_gateway_addr(interface));
-    in_force.mask = NetworkSetup::checked_address(NetworkMisc::get_netmask(interface));
-    in_force.dns = NetworkSetup::checked_address(NetworkMisc::get_dns_address());
+    // Stored as the system reports them; whatever is no address never reaches a command line
+    // (the static set-up checks the stored texts).
+    in_force.ip = NetworkMisc::get_ip_addr(interface);
+    in_force.gateway = NetworkMisc::get_gateway_addr(interface);
+    in_force.mask = NetworkMisc::get_netmask(interface);
+    in_force.dns = NetworkMisc::get_dns_address();
     DebugMsg::print_console(obtained ? "DHCP successful: " : "DHCP fail: ", describe(in_force));
 
     data->set_data(SET_DATA_SILENT, NetworkSetup::C_IpKey, in_force.ip);
@@ -98,13 +100,10 @@ void set_up_statically()
     if (!is_valid_ipv4_text(stored.ip) || !is_valid_ipv4_text(stored.gateway) || !is_valid_ipv4_text(stored.mask))
     {
         DebugMsg::print_console("Static: not applied, the stored addresses are not IPv4 addresses: ", describe(stored));
-        log_inst.print<logging::debug>("NetworkSetup::network_init: static set-up refused: ", describe(stored));
+        log_inst.print<logging::debug>("DravikPlatformLogic::network_init: static set-up refused: ", describe(stored));
         return;
     }
-    // A configuration without a name server (the default, or a change that carried none)
-    // takes the gateway as its name server.
-    const std::string dns = is_valid_ipv4_text(stored.dns) ? stored.dns : stored.gateway;
-    NetworkMisc::static_ip_config(NetworkSetup::C_Interface, stored.ip, stored.mask, stored.gateway, dns);
+    NetworkMisc::static_ip_config(NetworkSetup::C_Interface, stored.ip, stored.mask, stored.gateway, stored.dns);
     DebugMsg::print_console("Static: ", describe(stored));
 }
 } // namespace
@@ -124,27 +123,27 @@ bool NetworkSetupGuard::is_busy() const
     return bNetworkInit.load(std::memory_order_acquire);
 }
 
-int NetworkSetup::network_init(DravikPlatformLogic& logic, bool restart_status_task, int dhcp_attempts)
+int DravikPlatformLogic::network_init(bool restart_status_task, int dhcp_attempts)
 {
-    GuardHold hold(guard());
+    GuardHold hold(NetworkSetup::guard());
     if (!hold.holds())
         return 0;
-    set_board_logic(&logic);
+    NetworkSetup::set_board_logic(this);
 
     if (restart_status_task)
-        TimerEventManager::GetInstance()->unregister_task(C_StatusTaskName);
+        TimerEventManager::GetInstance()->unregister_task(NetworkSetup::C_StatusTaskName);
 
     DataModelContainer* data = DataModelContainer::GetInstance();
-    if (data->get_data_to_bool(C_DhcpKey))
-        set_up_by_dhcp(logic, restart_status_task, dhcp_attempts);
+    if (data->get_data_to_bool(NetworkSetup::C_DhcpKey))
+        set_up_by_dhcp(*this, restart_status_task, dhcp_attempts);
     else
         set_up_statically();
 
-    log_inst.print<logging::debug>("DHCP: ", data->get_data_to_bool(C_DhcpKey) ? "On" : "Off",
-                                   "  IP Addr: ", data->get_data_to_str(C_IpKey),
-                                   "  Gateway: ", data->get_data_to_str(C_GatewayKey),
-                                   "  Subnet: ", data->get_data_to_str(C_SubnetKey),
-                                   "  DNS IP: ", data->get_data_to_str(C_DnsKey));
+    log_inst.print<logging::debug>("DHCP: ", data->get_data_to_bool(NetworkSetup::C_DhcpKey) ? "On" : "Off",
+                                   "  IP Addr: ", data->get_data_to_str(NetworkSetup::C_IpKey),
+                                   "  Gateway: ", data->get_data_to_str(NetworkSetup::C_GatewayKey),
+                                   "  Subnet: ", data->get_data_to_str(NetworkSetup::C_SubnetKey),
+                                   "  DNS IP: ", data->get_data_to_str(NetworkSetup::C_DnsKey));
     return 1;
 }
 
@@ -163,11 +162,6 @@ NetworkSetupGuard& NetworkSetup::guard()
 {
     static NetworkSetupGuard the_guard;
     return the_guard;
-}
-
-std::string NetworkSetup::checked_address(const std::string& text)
-{
-    return is_valid_ipv4_text(text) ? text : std::string(C_NoAddress);
 }
 
 std::vector<unsigned char> NetworkSetup::address_bytes(const std::string& text)
@@ -218,5 +212,5 @@ void NetworkSetup::copy_keys_to_identity(bool with_dhcp_flag, bool with_dns)
 bool DravikPlatformLogic::network_init()
 {
     // Every set-up from here restarts the network-status task and tries DHCP once.
-    return NetworkSetup::network_init(*this, true, 1) == 1;
+    return network_init(true, 1) == 1;
 }

@@ -5,10 +5,18 @@
 // configuration, after the IP-and-password reset and when the network-status task binds the
 // interface again.
 //
+// The set-up is the board logic's network_init (restart flag, DHCP attempts), defined in
+// NetworkSetup.cpp. With DHCP on: up to that many runs of the DHCP client (none for 0 or less,
+// which counts as success), each after a refresh of the board watchdog; the addresses then in
+// force (of "eth0", or of "eth0:avahi" when every attempt failed) are stored silently and the
+// board logic's DHCP-failed flag tells which. With DHCP off the stored addresses are applied.
+// The board logic is remembered for the commands and the network-status task.
+//
 // Only one set-up runs at a time; a call that finds one running does nothing and returns 0.
-// Every address goes into a shell command line or into a key only as a checked dotted IPv4
-// address: anything else the system reports is stored as "0.0.0.0", and a static set-up whose
-// stored address, mask or gateway is not an address runs no command at all.
+// The addresses the system reports are stored as it reports them. Every stored address goes
+// into a shell command line only as a checked address: a static set-up whose stored address,
+// mask or gateway is not a dotted IPv4 address runs no command at all, and the name server
+// text passes only when it is made of digits and dots (NetworkMisc::static_ip_config).
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -48,16 +56,6 @@ public:
     static constexpr const char* C_DnsKey = "/Sys/DNSIp";
     static constexpr const char* C_ConfigKey = "/Sys/NetworkConfig";
 
-    /** Sets "eth0" up from the keys. With restart_status_task the task "NetworkStatus" is
-        removed first and, after a DHCP set-up, registered again (every 2000 ms). With DHCP
-        on, up to dhcp_attempts runs of the DHCP client (none for 0 or less, which counts as
-        success), each after a refresh of the board watchdog; the addresses then in force (of
-        "eth0", or of "eth0:avahi" when every attempt failed) are stored silently and the
-        board logic's DHCP-failed flag tells which. With DHCP off the stored addresses are
-        applied. Returns 1 when it ran, 0 at once when another set-up was running. The board
-        logic is remembered for the commands and the network-status task. */
-    static int network_init(DravikPlatformLogic& logic, bool restart_status_task, int dhcp_attempts);
-
     /** The board logic of the last set-up, or the one set here; before either, the one
         installed in the platform (null when there is none). */
     static DravikPlatformLogic* board_logic();
@@ -66,8 +64,6 @@ public:
     /** The guard of the set-up. */
     static NetworkSetupGuard& guard();
 
-    /** The text when it is a dotted IPv4 address, else "0.0.0.0". */
-    static std::string checked_address(const std::string& text);
     /** The four bytes of a dotted IPv4 address, first octet first; 0.0.0.0 for anything that
         is not one. */
     static std::vector<unsigned char> address_bytes(const std::string& text);

@@ -46,7 +46,6 @@ constexpr std::uint16_t C_PanelStatusUpgrading = 6;
 constexpr std::chrono::milliseconds C_QuietStep{1000};
 constexpr std::chrono::milliseconds C_BeforeReboot{5000};
 constexpr std::chrono::seconds C_ParkStep{100};
-constexpr size_t C_TarBlock = 512;
 
 const char* const C_ImageNamePart = "dravik_unified";
 const char* const C_ImageSuffixPart = ".xfw";
@@ -187,7 +186,8 @@ void remove_stale_images()
             stale.push_back(std::string(C_TmpFolder) + entry->d_name);
     ::closedir(folder);
     for (const std::string& path : stale)
-        std::remove(path.c_str());
+        if (std::remove(path.c_str()) == 0)
+            DebugMsg::print_console("Removed firmware image of an earlier upload: ", path);
 }
 
 long long file_size(const std::string& path)
@@ -219,43 +219,6 @@ long long copy_segment(std::ifstream& in, const std::string& path, unsigned long
     if (!out)
         return -1;
     return static_cast<long long>(copied);
-}
-
-/** True when the file begins with a tar header whose checksum holds and is whole blocks. */
-bool looks_like_tar(const std::string& path)
-{
-    const long long size = file_size(path);
-    if (size < static_cast<long long>(C_TarBlock) || size % static_cast<long long>(C_TarBlock) != 0)
-        return false;
-    std::ifstream file(path, std::ios::binary);
-    unsigned char header[C_TarBlock];
-    if (!file.read(reinterpret_cast<char*>(header), C_TarBlock))
-        return false;
-    // Checksum field: octal digits at 148..155, counted as blanks in the sum.
-    unsigned long stored = 0;
-    bool digits = false;
-    for (size_t i = 148; i < 156; ++i)
-    {
-        const unsigned char c = header[i];
-        if (c >= '0' && c <= '7')
-        {
-            stored = stored * 8 + (c - '0');
-            digits = true;
-        }
-        else if (c == ' ' || c == 0)
-        {
-            if (digits)
-                break;
-        }
-        else
-            return false;
-    }
-    if (!digits)
-        return false;
-    unsigned long sum = 0;
-    for (size_t i = 0; i < C_TarBlock; ++i)
-        sum += (i >= 148 && i < 156) ? ' ' : header[i];
-    return sum == stored;
 }
 
 void write_log_line(const std::string& line)
@@ -385,10 +348,9 @@ bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path)
         DebugMsg::print_console("Cannot open file: ", image);
         return false;
     }
-    // A short image would flash a partial DSP program and leave no application: refused
-    // before anything is written.
+    // A short image would flash a partial DSP program: refused before anything is written.
     const long long imageSize = file_size(image);
-    if (imageSize <= static_cast<long long>(C_ImageHeaderSize) + C_DspSegmentSize)
+    if (imageSize < static_cast<long long>(C_ImageHeaderSize) + C_DspSegmentSize)
     {
         DebugMsg::print_console("Firmware image is incomplete: ", image, " holds ", imageSize, " bytes");
         return false;
@@ -429,12 +391,6 @@ bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path)
         DebugMsg::print_console("Firmware image segments do not match the image: ", image);
         return false;
     }
-    if (!looks_like_tar(C_AppSegmentPath))
-    {
-        DebugMsg::print_console("Firmware image holds no application archive: ", image);
-        return false;
-    }
-
     const int flashed = dravik::io::runShell(std::string("flashcp -v ") + C_DspSegmentPath + " " + C_FlashDevice);
     if (flashed != 0)
     {

@@ -87,19 +87,9 @@ DspMsgHandler::~DspMsgHandler()
 
 void DspMsgHandler::run()
 {
-    // The thread sleeps until a message comes or, while subscriptions are on and a netlist
-    // runs, until the next poll of the cores is due; with nothing subscribed, or with no
-    // netlist to poll, it sleeps until there is work (a netlist that comes to run wakes it).
-    auto next_poll = std::chrono::steady_clock::now();
     while (!stopping.load())
     {
-        if (num_available() == 0)
-        {
-            if (subscription_enable.load() && is_netlist_ok() && xhas_subscriptions())
-                wait_until(next_poll);
-            else
-                wait(-1);
-        }
+        wait(C_QueueWaitMs);
         const auto pass = begin_pass();
         // A read is answered from the data model in every state: it needs no core.
         if (!is_netlist_ok())
@@ -107,27 +97,18 @@ void DspMsgHandler::run()
             // Nothing can be carried out: every waiting write is answered as failed, with
             // its value left as the sender gave it.
             drain(&MsgHandler::answer_stored_value, [](std::unique_ptr<Msg>& msg) { msg->result = DSP_MSG_NOT_READY; });
-            next_poll = std::chrono::steady_clock::now() + std::chrono::milliseconds(C_PollIntervalMs);
             continue;
         }
         if (num_available() > 0)
             drain(&MsgHandler::answer_stored_value, [this](std::unique_ptr<Msg>& msg) { xexecute(msg); });
-        const auto now = std::chrono::steady_clock::now();
-        if (!subscription_enable.load())
-            next_poll = now + std::chrono::milliseconds(C_PollIntervalMs);
-        else if (now >= next_poll && num_available() == 0)
+        else if (subscription_enable.load())
         {
-            // Messages go first: a poll waits until the queue is empty.
-            xpoll();
-            next_poll = std::chrono::steady_clock::now() + std::chrono::milliseconds(C_PollIntervalMs);
+            // Messages go first; a poll takes every fourth idle pass, whatever came between.
+            ++idle_passes;
+            if (idle_passes % C_IdlePassesPerPoll == 0)
+                xpoll();
         }
     }
-}
-
-void DspMsgHandler::xnetlist_came()
-{
-    // The thread sleeps without a deadline while no netlist runs: its polls start now.
-    wakeup();
 }
 
 void DspMsgHandler::stop_thread()
@@ -323,20 +304,10 @@ void DspMsgHandler::wait_for_idle()
 
 // ---- Subscriptions ---------------------------------------------------------------------------
 
-bool DspMsgHandler::xhas_subscriptions()
-{
-    std::lock_guard<std::mutex> guard(subscription_mutex);
-    return !static_map.empty() || !hardware_map.empty() || !master_map.empty();
-}
-
 void DspMsgHandler::add_static_subscription(const std::string& key)
 {
-    {
-        std::lock_guard<std::mutex> guard(subscription_mutex);
-        static_map[key] = key;
-    }
-    // The thread sleeps until there is work while nothing is subscribed: it starts polling.
-    wakeup();
+    std::lock_guard<std::mutex> guard(subscription_mutex);
+    static_map[key] = key;
 }
 
 std::map<std::string, std::string> DspMsgHandler::get_static_map()
@@ -364,7 +335,6 @@ void DspMsgHandler::add_dynamic_subscription(const std::string& key)
             return;
     }
     subscribe(subscription_mutex, dynamic_map, master_map, key);
-    wakeup();
 }
 
 void DspMsgHandler::add_frontpanel_subscription(const std::string& key)
@@ -375,7 +345,6 @@ void DspMsgHandler::add_frontpanel_subscription(const std::string& key)
             return;
     }
     subscribe(subscription_mutex, frontpanel_map, master_map, key);
-    wakeup();
 }
 
 void DspMsgHandler::add_thirdparty_subscription(const std::string& key)
@@ -386,7 +355,6 @@ void DspMsgHandler::add_thirdparty_subscription(const std::string& key)
             return;
     }
     subscribe(subscription_mutex, thirdparty_map, master_map, key);
-    wakeup();
 }
 
 void DspMsgHandler::remove_dynamic_subscription(const std::string& key)
@@ -420,18 +388,15 @@ void DspMsgHandler::clear_subscriptions()
 
 void DspMsgHandler::add_hardware_subscription(const std::string& key, int core, comm_cmd_struct command)
 {
+    std::lock_guard<std::mutex> guard(subscription_mutex);
+    if (core == 0 || core == 1)
     {
-        std::lock_guard<std::mutex> guard(subscription_mutex);
-        if (core == 0 || core == 1)
-        {
-            // The reply maps belong to the interface and are read by the collect phase under
-            // its mutex (taken after the subscription mutex, as everywhere).
-            std::lock_guard<std::mutex> maps(mtx);
-            hw_reply_map[core][keyOf(command.word0, command.word1)] = key;
-        }
-        hardware_map[key] = std::make_pair(core, command);
+        // The reply maps belong to the interface and are read by the collect phase under its
+        // mutex (taken after the subscription mutex, as everywhere).
+        std::lock_guard<std::mutex> maps(mtx);
+        hw_reply_map[core][keyOf(command.word0, command.word1)] = key;
     }
-    wakeup();
+    hardware_map[key] = std::make_pair(core, command);
 }
 
 void DspMsgHandler::clear_user_data()
@@ -459,16 +424,12 @@ void DspMsgHandler::init_netlist(const uint8_t* core1_image, int core1_length, c
     {
         netlist_ok[0].store(true);
         netlist_ok[1].store(true);
-        xnetlist_came();
         return;
     }
     xload_image(0, core1_image, core1_length);
     netlist_ok[1].store(false);
     if (nDspBootMode == C_DspBootOff)
-    {
         netlist_ok[1].store(true);
-        xnetlist_came();
-    }
     else
         xload_image(1, core2_image, core2_length);
 }
@@ -481,7 +442,6 @@ void DspMsgHandler::load_netlist(int core, const uint8_t* image, int length)
     if (nDspBootMode == C_DspBootOff)
     {
         netlist_ok[core].store(true);
-        xnetlist_came();
         return;
     }
     xload_image(core, image, length);
@@ -603,8 +563,6 @@ bool DspMsgHandler::verify_netlist()
     }
     netlist_ok[0].store(state1);
     netlist_ok[1].store(state2);
-    if (state1 && state2)
-        xnetlist_came();
     return state1 && state2;
 }
 

@@ -70,13 +70,7 @@ public:
     int get_write_err_count() const { return write_err_count.load(); }
     uint8_t get_verification_result() const { return verification_result; }
 
-    /** Turns the polling of the subscribed keys on; the thread, which sleeps until there is
-        work while it is off, is woken to take up the polling. */
-    void enable_subscription()
-    {
-        subscription_enable.store(true);
-        wakeup();
-    }
+    void enable_subscription() { subscription_enable.store(true); }
     void disable_subscription() { subscription_enable.store(false); }
     bool is_subscription_enable() const { return subscription_enable.load(); }
     bool is_performing_subscription() const { return performing_subscription.load(); }
@@ -130,10 +124,6 @@ protected:
 private:
     void xexecute(std::unique_ptr<Msg>& msg);
     void xpoll();
-    /** A netlist runs on both cores now: wakes the thread for its polls. */
-    void xnetlist_came();
-    /** Whether any key is subscribed for polling. */
-    bool xhas_subscriptions();
     void xrequest_phase();
     void xcollect_phase();
     void xload_image(int core, const uint8_t* image, int length);
@@ -164,9 +154,11 @@ private:
     std::map<std::string, std::string> thirdparty_map;
     std::map<std::string, std::string> master_map;
 
-    /** Time between two polls of the subscribed keys. A poll is one phase (requests to the
-        cores, or the collection of their answers), so a value is read afresh every 40 ms,
-        as often as the update task sends the changes to subscribers. */
-    static constexpr int C_PollIntervalMs = 20;
+    /** The longest wait of the thread for a message. */
+    static constexpr int C_QueueWaitMs = 3;
+    /** A poll (one phase: requests to the cores, or the collection of their answers) every
+        fourth idle pass. */
+    static constexpr unsigned C_IdlePassesPerPoll = 4;
+    unsigned idle_passes = 0;
     bool request_phase = true;
 };

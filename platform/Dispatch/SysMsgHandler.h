@@ -23,12 +23,13 @@ public:
     using Factory = SysMsgFactory;
 
     /** The one handler, created on the first call: a thread "SYS" on core 0, SCHED_RR
-        priority 17, 32 KiB stack, with an empty command map. The daemon's start-up starts its
+        priority 17, 16 KiB stack, with an empty command map. The daemon's start-up starts its
         thread after the hardware handler's. */
     static SysMsgHandler* GetInstance();
     ~SysMsgHandler() override;
 
-    /** The thread body: sleeps until messages come, then handles the batch queued by then. */
+    /** The thread body: waits up to C_QueueWaitMs for messages, then handles the batch queued
+        by then. */
     void run() override;
 
     /** A "Get" of a key whose command reads the stored value (the data model's value and
@@ -57,9 +58,8 @@ public:
         does; tests do, so that nothing runs while the process winds down). */
     void stop_thread();
 
-    /** The thread waits for a request without limit: it has nothing to do between requests,
-        and a stop wakes it. */
-    static constexpr int C_QueueWaitMs = -1;
+    /** The longest wait of the thread for a message. */
+    static constexpr int C_QueueWaitMs = 8;
 
 protected:
     SysMsgHandler();

@@ -2,23 +2,16 @@
 
 #include "Utility/Log.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace
 {
 constexpr long C_NanosPerMilli = 1000000;
 constexpr long C_NanosPerSecond = 1000000000;
-/** Ticks later than planned by more than this are reported for the watchdog task. */
+/** Ticks further apart than this are reported for the watchdog task. */
 constexpr uint64_t C_LateTickMs = 20;
-/** The longest sleep between two ticks when no task is due sooner: a safety net only, since
-    a new, unpaused or removed task wakes the manager. */
-constexpr int C_LongestSleepMs = 1000;
 const char* const C_WatchdogTaskName = "K10Wdt";
 
 orvane_linux::thread_arg manager_thread_arg()
@@ -35,21 +28,15 @@ TimerEventManager* TimerEventManager::GetInstance()
     return instance;
 }
 
-TimerEventManager::TimerEventManager()
-    : orvane_linux::Thread(manager_thread_arg()), wake_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
+TimerEventManager::TimerEventManager() : orvane_linux::Thread(manager_thread_arg()) {}
 
 TimerEventManager::~TimerEventManager()
 {
     if (started)
     {
         stopping = true;
-        xwake();
         join();
     }
-    if (wake_fd >= 0)
-        ::close(wake_fd);
     std::vector<std::unique_ptr<ITimerEvent>> all;
     {
         std::lock_guard<std::mutex> lock(list_mutex);
@@ -74,33 +61,16 @@ void TimerEventManager::add_task(std::unique_ptr<ITimerEvent> task)
 {
     if (!task)
         return;
-    {
-        std::lock_guard<std::mutex> lock(list_mutex);
-        tasks.push_back(std::move(task));
-    }
-    xwake();
-}
-
-void TimerEventManager::xwake()
-{
-    // The manager may sleep until the deadline of the tasks it knew: it looks again now.
-    if (wake_fd < 0)
-        return;
-    const uint64_t one = 1;
-    while (::write(wake_fd, &one, sizeof one) < 0 && errno == EINTR)
-    {
-    }
+    std::lock_guard<std::mutex> lock(list_mutex);
+    tasks.push_back(std::move(task));
 }
 
 void TimerEventManager::unregister_task(const std::string& name)
 {
-    {
-        std::lock_guard<std::mutex> lock(list_mutex);
-        for (auto& task : tasks)
-            if (task->task_name == name)
-                task->terminate = true;
-    }
-    xwake();
+    std::lock_guard<std::mutex> lock(list_mutex);
+    for (auto& task : tasks)
+        if (task->task_name == name)
+            task->terminate = true;
 }
 
 void TimerEventManager::pause_task(const std::string& name)
@@ -113,13 +83,10 @@ void TimerEventManager::pause_task(const std::string& name)
 
 void TimerEventManager::unpause_task(const std::string& name)
 {
-    {
-        std::lock_guard<std::mutex> lock(list_mutex);
-        for (auto& task : tasks)
-            if (task->task_name == name)
-                task->paused = false;
-    }
-    xwake();
+    std::lock_guard<std::mutex> lock(list_mutex);
+    for (auto& task : tasks)
+        if (task->task_name == name)
+            task->paused = false;
 }
 
 bool TimerEventManager::is_task_running(const std::string& name)
@@ -171,9 +138,6 @@ int TimerEventManager::tick(const timespec& now)
     // make the tasks late.
     const uint64_t elapsed = seconds > 0 ? static_cast<uint64_t>(seconds) * 1000u + static_cast<uint64_t>(nanos / C_NanosPerMilli)
                                          : static_cast<uint64_t>(nanos / C_NanosPerMilli);
-    // A tick is late when it comes later than the sleep before it was meant to last.
-    const uint64_t late = elapsed > planned_gap_ms ? elapsed - planned_gap_ms : 0;
-    int due = C_LongestSleepMs;
     {
         std::lock_guard<std::mutex> lock(list_mutex);
         for (auto it = tasks.begin(); it != tasks.end();)
@@ -188,32 +152,19 @@ int TimerEventManager::tick(const timespec& now)
             const uint32_t left = task->left.load();
             if (left != 0)
             {
-                if (late > C_LateTickMs && task->task_name == C_WatchdogTaskName)
+                if (elapsed > C_LateTickMs && task->task_name == C_WatchdogTaskName)
                     DebugMsg::print_console("diff = ", elapsed, "  interval = ", task->interval, "   count left = ", left);
-                const uint32_t rest = elapsed >= left ? 0u : static_cast<uint32_t>(left - elapsed);
-                task->left = rest;
-                // A countdown that reaches 0 wakes its task on the tick after, which then
-                // comes at once.
-                due = std::min(due, static_cast<int>(std::min<uint32_t>(rest, C_LongestSleepMs)));
+                // A countdown that reaches 0 wakes its task only on the tick after.
+                task->left = elapsed >= left ? 0u : static_cast<uint32_t>(left - elapsed);
             }
-            else if (!task->paused.load())
+            else if (!task->paused.load() && !task->is_running())
             {
-                if (!task->is_running())
-                {
-                    task->wakeup();
-                    // The task starts its countdown again when it takes the wake-up.
-                    due = std::min(due, static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(task->interval, 1), C_LongestSleepMs)));
-                }
-                else
-                {
-                    // A job longer than its interval: looked at again every step until it ends.
-                    due = std::min(due, step);
-                }
+                // The task starts its countdown again when it takes the wake-up.
+                task->wakeup();
             }
             ++it;
         }
     }
-    next_due_ms = due;
     // Joined outside the list lock: a task that is slow to reach wait() must not block
     // registration or the lookups by name.
     if (!doomed.empty())
@@ -238,64 +189,30 @@ void TimerEventManager::run()
     clock_gettime(CLOCK_MONOTONIC, &now);
     previous = now;
     has_previous = true;
-    // The destructor's stop wakes the sleep below and is seen before the next tick.
+    // The destructor's stop is seen at the next tick, at most 7 ms later.
     while (!stopping.load())
     {
         clock_gettime(CLOCK_MONOTONIC, &now);
+        int step = 4;
         try
         {
-            (void)tick(now);
+            step = tick(now);
         }
         catch (const std::exception& e)
         {
             DebugMsg::print_console("TimerEventManager::run: ", e.what());
         }
-        // Sleeps until the next countdown ends (or a task is added, unpaused or removed),
-        // rather than ticking every few milliseconds through a daemon that has nothing due.
-        const int sleep_ms = std::max(0, next_due_ms);
-        planned_gap_ms = static_cast<uint64_t>(sleep_ms);
-        if (sleep_ms == 0)
-            continue;
-        timespec deadline = now;
-        deadline.tv_sec += sleep_ms / 1000;
-        deadline.tv_nsec += static_cast<long>(sleep_ms % 1000) * C_NanosPerMilli;
-        if (deadline.tv_nsec >= C_NanosPerSecond)
+        // Absolute deadlines: the time the tick itself took does not stretch the step.
+        timespec next = now;
+        next.tv_nsec += step * C_NanosPerMilli;
+        if (next.tv_nsec >= C_NanosPerSecond)
         {
-            deadline.tv_nsec -= C_NanosPerSecond;
-            ++deadline.tv_sec;
+            next.tv_nsec -= C_NanosPerSecond;
+            ++next.tv_sec;
         }
-        xsleep_until(deadline);
-    }
-}
-
-void TimerEventManager::xsleep_until(const timespec& deadline)
-{
-    if (wake_fd < 0)
-    {
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR)
         {
         }
-        return;
-    }
-    for (;;)
-    {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long long left_ns = (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * C_NanosPerSecond +
-                            (deadline.tv_nsec - now.tv_nsec);
-        if (left_ns <= 0)
-            return;
-        const timespec wait{static_cast<time_t>(left_ns / C_NanosPerSecond), static_cast<long>(left_ns % C_NanosPerSecond)};
-        pollfd pfd{wake_fd, POLLIN, 0};
-        const int ready = ::ppoll(&pfd, 1, &wait, nullptr);
-        if (ready > 0)
-        {
-            uint64_t count = 0;
-            (void)::read(wake_fd, &count, sizeof count);
-            return;
-        }
-        if (ready == 0 || errno != EINTR)
-            return;
     }
 }
 

@@ -1,9 +1,7 @@
 #pragma once
-// The timer-task manager: one thread that ticks on the monotonic clock, counts every task's
-// countdown down by the milliseconds measured since the previous tick and wakes a task whose
-// countdown has reached 0 on the tick after (which comes at once). Between ticks it sleeps
-// until the nearest countdown ends; only while a job runs longer than its interval does it
-// tick every 3 to 7 ms.
+// The timer-task manager: one thread that ticks every 3 to 7 ms on the monotonic clock, counts
+// every task's countdown down by the milliseconds measured since the previous tick and wakes a
+// task whose countdown has reached 0 on the tick after.
 #include "Dispatch/TimerEvent.h"
 
 #include <atomic>
@@ -61,16 +59,10 @@ public:
         milliseconds after which the next tick is due (3, 4 or 7). */
     int tick(const timespec& now);
 
-    /** After a tick: milliseconds until the next tick is needed: 0 when a countdown has
-        just reached 0, else the nearest countdown (a task just woken counts its interval),
-        the step while a job runs past its interval; at most 1000. */
-    int next_due() const { return next_due_ms; }
     void run() override;
 
 private:
     ITimerEvent* xlast_task(const std::string& name);
-    void xwake();
-    void xsleep_until(const timespec& deadline);
     void xremove(std::vector<std::unique_ptr<ITimerEvent>>& doomed);
 
     std::mutex list_mutex;
@@ -79,13 +71,6 @@ private:
     std::vector<std::unique_ptr<ITimerEvent>> doomed;
     timespec previous{};
     bool has_previous = false;
-    /** How long the sleep before the next tick is meant to last: a tick later than that by
-        more than 20 ms is late. 0 for ticks that the caller gives (tests). */
-    uint64_t planned_gap_ms = 0;
-    int next_due_ms = 4;
-    /** Written to wake the manager's sleep; -1 when it could not be made (then it sleeps
-        its full time). */
-    int wake_fd = -1;
     bool started = false;
     /** Set by the destructor: the manager's thread ends after its current tick. */
     std::atomic<bool> stopping{false};

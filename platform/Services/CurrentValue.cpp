@@ -127,8 +127,6 @@ void DravikNetworkCurrentValue::store(const std::string& key, const DataModelVal
         // done with the change that pass took: it goes out in the next pass.
         taken[key] = false;
     }
-    // After the mark: a pass that rests from now on sees it, or is woken for it.
-    note_change();
 }
 
 void DravikNetworkCurrentValue::value_listener(const std::string& key, const DataModelValue& value)

@@ -17,7 +17,6 @@
 // use it in any order.
 #include "DataModel/DataModel.h"
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -67,40 +66,12 @@ public:
     bool holds(const std::string& key);
     size_t size();
 
-    // ---- Rest of the "Meters" passes ---------------------------------------------------------
-    // A pass has work only when something changed since the pass before: a value, or what
-    // the connections subscribed. The task rests while nothing does, and the first change
-    // wakes it through the hook the start-up installs (its one pass then comes at once, the
-    // next ones at the task's interval as long as changes keep coming).
-
-    /** What a change calls while the passes rest (the start-up's: unpause the task). */
-    using RestEndHook = void (*)();
-    void set_rest_end_hook(RestEndHook hook) { rest_end_hook.store(hook); }
-    /** A pass begins: a change from now on counts for the next one. */
-    void begin_pass() { changed_since_pass.store(false); }
-    /** True when something changed since the latest begin_pass. */
-    bool has_changed_since_pass() const { return changed_since_pass.load(); }
-    /** Something a pass must see has changed (the value listeners call it for every marked
-        change; the front end when subscriptions change). Calls the hook on the first change
-        after a pass began. */
-    void note_change()
-    {
-        if (changed_since_pass.load() || changed_since_pass.exchange(true))
-            return;
-        if (RestEndHook hook = rest_end_hook.load())
-            hook();
-    }
-
     /** Bytes reserved for the snapshot, so that rebuilding it does not reallocate. */
     static constexpr size_t C_SnapshotReserve = 1048576;
 
 private:
     void store(const std::string& key, const DataModelValue& value, bool compare);
     bool maps_equal() const;
-
-    /** Starts true, so that the first pass runs until it has seen that nothing changes. */
-    std::atomic<bool> changed_since_pass{true};
-    std::atomic<RestEndHook> rest_end_hook{nullptr};
 
     std::mutex lock;
     std::unordered_map<std::string, DataModelValue> values;

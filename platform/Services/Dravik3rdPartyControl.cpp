@@ -290,12 +290,9 @@ std::string Dravik3rdPartyControl::process_line(int connID, const uint8_t* data,
     }
     if (reply.empty())
         return reply;
+    // A reply that does not fit the service's buffer is dropped.
     if (reply.size() > replyLimit)
-    {
-        DebugMsg::print_console("3rdPartyControl - reply of ", reply.size(), " bytes is longer than ", replyLimit,
-                                ", not sent");
         return std::string();
-    }
     DebugMsg::print_console("reply string = ", reply);
     return reply;
 }
@@ -373,10 +370,6 @@ int Dravik3rdPartyControl::system_commands_handler(Dravik3rdPartyPacketContent& 
         else
             interval = static_cast<uint32_t>(number);
         push_interval.store(interval);
-        {
-            std::lock_guard<std::mutex> lock(loop_mutex);
-            loop_signal.notify_all();
-        }
         return THIRDPARTY_REPLY_OK;
     }
     if (command == "REFRESH")

@@ -13,7 +13,7 @@
 // queued for the key, so a step starts from the value those writes leave and none of them is
 // overwritten by a step computed from the value before it.
 // Subscribed objects whose value changed are pushed to their subscribers at the push interval,
-// over TCP or as UDP broadcasts; the push loop sleeps while no value changes.
+// over TCP or as UDP broadcasts: the push loop sleeps one interval, pushes, and again.
 //
 // Lines of different connections are carried out side by side: each request to a handler has
 // a MsgRequest of its own, and a line waiting for a handler holds up no other connection's
@@ -453,13 +453,9 @@ private:
 
     std::shared_ptr<ListenerLink> listener_link;
 
-    /** A cached value changed since the last push (the push loop sleeps until one does). */
-    void xnote_changed_value();
-
     std::mutex loop_mutex;
     std::condition_variable loop_signal;
     bool loop_stopping = false;
-    std::atomic<bool> push_pending{false};
     bool thread_started = false;
     bool service_started = false;
     std::atomic<bool> configured{false};

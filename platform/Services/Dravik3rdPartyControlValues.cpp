@@ -178,10 +178,6 @@ int Dravik3rdPartyControl::init_config()
         std::lock_guard<std::mutex> configLock(config_mutex);
         config = loaded;
     }
-    {
-        std::lock_guard<std::mutex> lock(loop_mutex);
-        loop_signal.notify_all();
-    }
 
     // The data model is read without the values lock: its listeners take that lock while the
     // data model holds its own.
@@ -239,7 +235,6 @@ void Dravik3rdPartyControl::current_value_listener(const std::string& key, const
         cached.value = value;
         cached.changed = true;
     }
-    xnote_changed_value();
 }
 
 void Dravik3rdPartyControl::update_all_current_values()
@@ -250,35 +245,26 @@ void Dravik3rdPartyControl::update_all_current_values()
     for (const auto& entry : current->name_to_key)
         fresh.emplace_back(entry.first, data->get_data(entry.second));
 
-    bool changed = false;
+    std::lock_guard<std::mutex> values(values_mutex);
+    for (auto& entry : fresh)
     {
-        std::lock_guard<std::mutex> values(values_mutex);
-        for (auto& entry : fresh)
-        {
-            const auto cached = current_values.find(entry.first);
-            if (cached == current_values.end() || same_type_and_content(cached->second.value, entry.second))
-                continue;
-            cached->second.value = std::move(entry.second);
-            cached->second.changed = true;
-            changed = true;
-        }
+        const auto cached = current_values.find(entry.first);
+        if (cached == current_values.end() || same_type_and_content(cached->second.value, entry.second))
+            continue;
+        cached->second.value = std::move(entry.second);
+        cached->second.changed = true;
     }
-    if (changed)
-        xnote_changed_value();
 }
 
 void Dravik3rdPartyControl::reread_cached_value(const std::string& name, const std::string& key)
 {
     DataModelValue value = DataModelContainer::GetInstance()->get_data(key);
-    {
-        std::lock_guard<std::mutex> values(values_mutex);
-        const auto cached = current_values.find(name);
-        if (cached == current_values.end() || same_type_and_content(cached->second.value, value))
-            return;
-        cached->second.value = std::move(value);
-        cached->second.changed = true;
-    }
-    xnote_changed_value();
+    std::lock_guard<std::mutex> values(values_mutex);
+    const auto cached = current_values.find(name);
+    if (cached == current_values.end() || same_type_and_content(cached->second.value, value))
+        return;
+    cached->second.value = std::move(value);
+    cached->second.changed = true;
 }
 
 // ---- Sending -----------------------------------------------------------------------------------
@@ -340,38 +326,17 @@ void Dravik3rdPartyControl::push_changed_values()
     send_all(outgoing);
 }
 
-void Dravik3rdPartyControl::xnote_changed_value()
-{
-    // Only the first change after a push wakes the loop: the others find it awake already.
-    if (push_pending.load() || push_pending.exchange(true))
-        return;
-    std::lock_guard<std::mutex> lock(loop_mutex);
-    loop_signal.notify_all();
-}
-
 void Dravik3rdPartyControl::run()
 {
     std::unique_lock<std::mutex> lock(loop_mutex);
-    auto previous = std::chrono::steady_clock::now();
     while (!loop_stopping)
     {
-        // Sleeps until a value changed: a push without a change sends nothing.
-        loop_signal.wait(lock, [this] { return loop_stopping || push_pending.load(); });
-        // Pushes stay an interval apart. A new interval takes effect at once, not after a long
-        // sleep that an earlier interval began.
-        for (;;)
-        {
-            const uint32_t interval = std::max(push_interval.load(), C_MinPushInterval);
-            const auto due = previous + std::chrono::milliseconds(interval);
-            if (loop_stopping || std::chrono::steady_clock::now() >= due)
-                break;
-            loop_signal.wait_until(lock, due);
-        }
+        // One interval, at least the floor, then a push of what changed in it; a stop cuts
+        // the sleep short.
+        const uint32_t interval = std::max(push_interval.load(), C_MinPushInterval);
+        loop_signal.wait_for(lock, std::chrono::milliseconds(interval), [this] { return loop_stopping; });
         if (loop_stopping)
             break;
-        // Cleared before the push: a change during it is pushed in the next.
-        push_pending.store(false);
-        previous = std::chrono::steady_clock::now();
         lock.unlock();
         push_changed_values();
         lock.lock();

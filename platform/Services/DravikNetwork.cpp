@@ -291,8 +291,18 @@ void DravikNetwork::start()
 
     current_value().load_from_container();
 
+    // The network tick's task comes before any network object of the daemon: the tick is
+    // then the task's, not a timer of its own.
+    if (const TaskStarter starter = task_starter())
+        starter();
+
     XDravikService* service = XDravikService::XgetInstance();
     service->XaddControlCommandListener(this);
+    service->XsetProjectGroupTakenCallback([] {
+        XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+        gpio->XreloadNetworkLogicConfig();
+        gpio->XreloadNetworkVoltageConfig();
+    });
     service->XstartClient();
     juce::Array<int> failed;
     service->XstartService(XSystemSetting::XgetInstance()->XgetSystemDevice(), true, false, true, true, failed);
@@ -313,9 +323,34 @@ void DravikNetwork::start()
         XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_SAMPLING_RATE_MISMATCH, true);
 
     service->startThread();
-    // The network GPIO service of the models that have it starts with that service's own
-    // start-up; it is not part of this front end.
+    if (logic != nullptr && logic->get_model_info().network_gpio)
+    {
+        XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+        juce::Array<int> gpio_failed;
+        gpio->XstartService(gpio_failed);
+        gpio->startThread();
+        for (int port : gpio_failed)
+            DebugMsg::print_console("Network GPIO: cannot open port ", port);
+    }
     DataModelContainer::GetInstance()->enable_listeners();
+}
+
+namespace
+{
+std::mutex task_starter_lock;
+DravikNetwork::TaskStarter plugged_task_starter;
+} // namespace
+
+void DravikNetwork::set_task_starter(TaskStarter starter)
+{
+    std::lock_guard<std::mutex> guard(task_starter_lock);
+    plugged_task_starter = std::move(starter);
+}
+
+DravikNetwork::TaskStarter DravikNetwork::task_starter()
+{
+    std::lock_guard<std::mutex> guard(task_starter_lock);
+    return plugged_task_starter;
 }
 
 void DravikNetwork::stop()
@@ -331,6 +366,7 @@ void DravikNetwork::stop()
     service->XremoveControlCommandListener(this);
     service->XstopService();
     service->stopThread(C_ServiceStopLimitMs);
+    service->XsetProjectGroupTakenCallback(nullptr);
     service->XstopClient();
     started = false;
 }
@@ -576,13 +612,9 @@ void DravikNetwork::XProcessDeviceEthernetSetup(const uint8_t* ipAddress, const 
 
 void DravikNetwork::XClearAllGroupDeviceRequest()
 {
-    // The service calls this for every project-group message it takes (the update follows
-    // only when an ID was taken). The design software uploads the network GPIO configuration
-    // with the group, so the GPIO service rereads it here; it does not depend on the group's
-    // members, which the service finds each round.
-    XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
-    gpio->XreloadNetworkLogicConfig();
-    gpio->XreloadNetworkVoltageConfig();
+    // The old group needs nothing of the front end: the service keeps it, and the stored copy
+    // is replaced by the new group. The network GPIO service rereads its configuration once
+    // the service has taken the message (start).
 }
 
 void DravikNetwork::XUpdateGroupDeviceRequest(const uint64_t* deviceIDs, int count)

@@ -81,10 +81,16 @@ public:
     DravikNetwork& operator=(const DravikNetwork&) = delete;
 
     /** Serves as the front-end link from here on, builds the own device identity from the
-        data model and the board, starts the protocol service with this object as its
-        listener, restores the device group and enables the data model's listeners. Once.
-        Its periodic tasks ("JuceNetwork", "Meters") are the start-up's to register. */
+        data model and the board, registers its periodic tasks ("JuceNetwork", "Meters")
+        through the task starter, starts the protocol service with this object as its
+        listener, restores the device group, starts the network GPIO service on the models
+        that have it and enables the data model's listeners. Once. */
     void start();
+    /** What start runs to register the front end's periodic tasks, which live above the
+        services; the start-up plugs it in (none: no tasks, as in a test). */
+    using TaskStarter = std::function<void()>;
+    static void set_task_starter(TaskStarter starter);
+    static TaskStarter task_starter();
     /** On models with network GPIO stops that service and its thread; then takes this object
         out of the protocol service and stops the service, its thread and its client side. */
     void stop();
@@ -109,8 +115,7 @@ public:
                                      bool dhcpEnabled, const uint8_t* dnsServer) override;
     void XUpdateTCPConnectionDetected(int connectionID) override;
     void XUpdateTCPConnectionDisconnected(int connectionID) override;
-    /** Comes with every project-group message: the network GPIO service rereads its
-        configuration. */
+    /** Comes with every project-group message; does nothing here. */
     void XClearAllGroupDeviceRequest() override;
     /** Stores the group in "/CPU/ProjectGroupList" (8 bytes per ID, most significant first). */
     void XUpdateGroupDeviceRequest(const uint64_t* deviceIDs, int count) override;

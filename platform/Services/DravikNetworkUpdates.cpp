@@ -140,7 +140,6 @@ void DravikNetwork::init_static_subscription()
         fixed_subscription.key_map()[pair.first] = pair.second;
     if (!fixed_subscription.has_worker())
         fixed_subscription.start();
-    DravikNetworkCurrentValue::instance().note_change();
 }
 
 size_t DravikNetwork::subscription_count()
@@ -205,36 +204,24 @@ void DravikNetwork::XProcessUpdateTCPCommandTarget(int connectionID, OrvaneDravi
     DataModelContainer* data = DataModelContainer::GetInstance();
     if (!data->is_exist(key))
         return;
-    // The value goes out first, read before the lock is taken (see above).
-    const int kind = get_target_info(key).kind;
-    XDravikNumericMessage number;
-    XDravikStringMessage text;
-    XDravikMessage* first = nullptr;
-    if (kind == TARGET_DSP)
-    {
-        number.XinitializeMessage(DravikCommand_Update);
-        number.XaddNumericSegment(DravikCommand_Update, juce::String(key), data->get_data_to_int(key));
-        first = &number;
-    }
-    else if (kind == TARGET_CTL)
-    {
-        text.XinitializeMessage(DravikCommand_UpdateStr);
-        text.XaddStringSegment(DravikCommand_UpdateStr, juce::String(key), text_of(data->get_data_to_str(key)));
-        first = &text;
-    }
-
     {
         std::lock_guard<std::mutex> guard(subscription_lock);
-        DravikNetworkSubscription* subscription = subscription_of(connectionID);
-        if (subscription == nullptr)
+        if (subscription_of(connectionID) == nullptr)
             return;
-        if (first != nullptr)
-            xsender()(connectionID, *first);
-        subscription->key_map()[key] = key;
-        dsp->add_dynamic_subscription(key);
     }
-    // A change marked before the key was subscribed goes out with the next "Meters" pass.
-    DravikNetworkCurrentValue::instance().note_change();
+    // The value goes out first; it is read before the subscription lock is taken (see above).
+    const int kind = get_target_info(key).kind;
+    if (kind == TARGET_DSP)
+        tx_current_int_value(connectionID, key);
+    else if (kind == TARGET_CTL)
+        tx_current_str_value(connectionID, key);
+
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    DravikNetworkSubscription* subscription = subscription_of(connectionID);
+    if (subscription == nullptr)
+        return;
+    subscription->key_map()[key] = key;
+    dsp->add_dynamic_subscription(key);
 }
 
 // ---- Pushes ------------------------------------------------------------------------------------

@@ -12,8 +12,7 @@
 
 namespace
 {
-// 32 KiB: its deepest path used more than half of 16 KiB (docs/benchmarks.md, "Thread stacks").
-const orvane_linux::thread_arg C_FrontpanelThreadArg{"Frontpanel", 0, 17, SCHED_RR, false, 32768};
+const orvane_linux::thread_arg C_FrontpanelThreadArg{"Frontpanel", 0, 17, SCHED_RR, false, 16384};
 
 std::vector<unsigned char> item_bytes(const std::string& code, const DataModelValue& value)
 {
@@ -57,23 +56,14 @@ DravikFrontpanel::~DravikFrontpanel()
 void DravikFrontpanel::run()
 {
     start_link();
-    auto next_pass = std::chrono::steady_clock::now() + std::chrono::milliseconds(C_PassMs);
     while (!stopping.load())
     {
-        // Sleeps until a pass has work: bytes from the panel, a changed value to push,
-        // start-up reads to wait for, or the stop.
-        Queue<unsigned char, 1024>::wait(-1);
-        if (stopping.load())
-            break;
-        // Passes stay at least C_PassMs apart, so that what comes meanwhile goes to the panel
-        // in one write, as with a pass every C_PassMs.
         {
             std::unique_lock<std::mutex> lock(stop_mutex);
-            stop_signal.wait_until(lock, next_pass, [this] { return stopping.load(); });
+            stop_signal.wait_for(lock, std::chrono::milliseconds(C_PassMs), [this] { return stopping.load(); });
         }
         if (stopping.load())
             break;
-        next_pass = std::chrono::steady_clock::now() + std::chrono::milliseconds(C_PassMs);
         pass();
     }
 }
@@ -85,7 +75,6 @@ void DravikFrontpanel::stop()
         stopping.store(true);
     }
     stop_signal.notify_all();
-    Queue<unsigned char, 1024>::wakeup();
     init_requests.cancel();
     set_requests.cancel();
     join();
@@ -187,8 +176,6 @@ void DravikFrontpanel::init_subscription()
         for (const std::string& key : by_code)
             init_requests.send(
                 [&](MsgCallback callback) { return dispatch_no_check(std::move(callback), DravikCommand_Get, key); });
-        // The next pass waits for the replies and tells the panel the device is ready.
-        Queue<unsigned char, 1024>::wakeup();
     }
     catch (const std::bad_alloc& e)
     {
@@ -200,10 +187,7 @@ void DravikFrontpanel::wait_init()
 {
     if (!init_requests.pending())
         return;
-    // The limit counts from the latest reply: a long map on a busy handler goes on as long
-    // as replies keep coming.
-    const MsgOutcome outcome =
-        init_requests.wait(std::chrono::milliseconds(reply_wait_limit_ms.load()), MSG_LIMIT_SINCE_LAST_ANSWER);
+    const MsgOutcome outcome = init_requests.wait(C_NoReplyLimit);
     DebugMsg::print_console("Frontpanel Total dispatched: ", outcome.sent);
     DebugMsg::print_console("Frontpanel Total replied: ", outcome.answered);
     write_status(C_StatusReady);
@@ -313,13 +297,13 @@ void DravikFrontpanel::set_value_from_panel(const std::string& code, const std::
         [&](MsgCallback callback) {
             return dispatch(SET_DATA_NOTIFY, std::move(callback), DravikCommand_Set, key, value);
         },
-        std::chrono::milliseconds(reply_wait_limit_ms.load()));
+        C_NoReplyLimit);
     if (outcome.answered_all())
         return;
-    if (outcome.status == DISPATCH_QUEUED && outcome.end != MSG_WAIT_CANCELLED)
-        DebugMsg::print_console("Frontpanel: ", key, outcome.end == MSG_WAIT_DROPPED ? " dropped" : " not answered in time");
-    // Nothing answered: the panel's value did not take (or not yet), so the cache follows the
-    // key, and the value the key ends up with is news to the panel.
+    if (outcome.status == DISPATCH_QUEUED && outcome.end == MSG_WAIT_DROPPED)
+        DebugMsg::print_console("Frontpanel: ", key, " dropped");
+    // Nothing answered: the panel's value did not take, so the cache follows the key, and the
+    // value the key ends up with is news to the panel.
     const DataModelValue current = DataModelContainer::GetInstance()->get_data(key);
     std::lock_guard<std::mutex> lock(state_mutex);
     value_cache[code] = current;
@@ -332,7 +316,6 @@ void DravikFrontpanel::receive_response(std::unique_ptr<Msg>& msg)
 
 void DravikFrontpanel::tx_value_listener(const std::string& key, const DataModelValue& value)
 {
-    bool to_push = false;
     bool mapped = false;
     {
         std::lock_guard<std::mutex> lock(state_mutex);
@@ -355,14 +338,8 @@ void DravikFrontpanel::tx_value_listener(const std::string& key, const DataModel
             return;
         value_cache[code] = value;
         if (pushed[code])
-        {
             changed[code] = true;
-            to_push = true;
-        }
     }
-    // The link thread sleeps until there is work: the push is work.
-    if (to_push)
-        Queue<unsigned char, 1024>::wakeup();
 }
 
 void DravikFrontpanel::push()

@@ -6,19 +6,16 @@
 //
 // The bytes the panel has sent before the link starts are its subscription map (items
 // "key:code"). The link then reads every mapped key and sends it to the panel, and for ever,
-// in passes at least 50 ms apart: takes what the panel sent (a value to set, "*" to have a
-// key's changes pushed, "~" to stop that) and pushes the keys that changed, all in one write.
-// Its thread sleeps until a pass has work (bytes from the panel, a change to push, start-up
-// reads), not in a fixed rhythm. Values are set by
-// dispatching "Set" requests to the handler threads like any network client, one at a time;
-// changes are learnt through data-model listeners. Other parts send a value to the panel
-// directly with tx_value.
+// in a pass every 50 ms: takes what the panel sent (a value to set, "*" to have a key's
+// changes pushed, "~" to stop that) and pushes the keys that changed, all in one write. Values
+// are set by dispatching "Set" requests to the handler threads like any network client, one
+// at a time; changes are learnt through data-model listeners. Other parts send a value to the
+// panel directly with tx_value.
 //
-// The link waits for the handlers' answers (of its start-up reads, of each "Set") as the text
-// control does: at most the reply wait limit, and not at all for a message that a handler
-// dropped without answering, so that a handler that never answers cannot stop the panel. A
-// "Set" that got no answer leaves the cached value at what the key holds, as one that was
-// not accepted does.
+// The link waits for the handlers' answers (of its start-up reads, of each "Set") without a
+// time limit, but not at all for a message that a handler dropped without answering: nobody
+// would ever answer it, and the panel would stop for good. A "Set" that got no answer leaves
+// the cached value at what the key holds, as one that was not accepted does.
 //
 // The panel's bytes arrive in the link's byte queue, filled by the serial-IO task; everything
 // to the panel goes through the board logic's front-panel operations.
@@ -54,29 +51,21 @@ public:
     static constexpr size_t C_MaxValueLength = 63;
     /** The most bytes one front-panel write carries over the microcontroller link. */
     static constexpr size_t C_MaxWriteLength = 231;
-    /** How long the link waits for a handler's answer, unless set: the text control's limit,
-        since the panel, like a room controller, sets single values while a user waits (the
-        device protocol's longer limit is for netlist loads, which the panel never asks for).
-        The start-up reads count it from their latest answer. */
-    static constexpr int C_ReplyWaitLimitMs = 10000;
 
     /** The daemon's link, created on first use (the serial-IO task queues bytes into it from
         its first cycle). */
     static DravikFrontpanel* GetInstance();
 
     /** A link with empty maps and no board logic (thread "Frontpanel", core 0, priority 17,
-        SCHED_RR, 32 KiB stack). The daemon uses GetInstance. */
+        SCHED_RR, 16 KiB stack). The daemon uses GetInstance. */
     DravikFrontpanel();
     /** Switches the panel's polling off. */
     ~DravikFrontpanel() override;
 
     /** The board logic whose front-panel operations carry the traffic (not owned). */
     void set_board_logic(DravikPlatformLogic* logic) { board = logic; }
-    /** How long the link waits for a handler's answer (tests shorten it). */
-    void set_reply_wait_limit(std::chrono::milliseconds limit) { reply_wait_limit_ms = static_cast<int>(limit.count()); }
 
-    /** The link thread: start_link, then a pass whenever there is work, at least 50 ms after
-        the one before, until stop(). */
+    /** The link thread: start_link, then a pass every 50 ms until stop(). */
     void run() override;
     /** Ends run() and waits for the thread (the daemon never does). */
     void stop();
@@ -95,7 +84,7 @@ public:
     /** Registers the listeners and sends the start-up reads of every mapped key (also after
         a netlist load). */
     void init_subscription();
-    /** While start-up reads are outstanding: waits for every reply (bounded), then sends
+    /** While start-up reads are outstanding: waits for every reply (or drop), then sends
         status 0. */
     void wait_init();
     /** Handles one message of the panel. */
@@ -144,7 +133,9 @@ private:
     /** The start-up reads, and the panel's "Set" requests. */
     MsgRequest init_requests;
     MsgRequest set_requests;
-    std::atomic<int> reply_wait_limit_ms{C_ReplyWaitLimitMs};
+    /** The waits for the handlers' answers have no time limit of their own; a request's wait
+        needs one, and this one outlasts the device. */
+    static constexpr std::chrono::hours C_NoReplyLimit{24 * 365 * 100};
 
     std::mutex stop_mutex;
     std::condition_variable stop_signal;

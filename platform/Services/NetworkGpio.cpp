@@ -442,7 +442,7 @@ bool XNetworkGPIOService::xtcpSendSingleMessage(int connectionID, const juce::Me
 
 bool XNetworkGPIOService::xtcpSendAllMessage(const juce::MemoryBlock& frame)
 {
-    if (frame.getSize() == 0 || xserver() == nullptr)
+    if (frame.getSize() == 0 || xclient() == nullptr)
     {
         logError("XNetworkGPIOService::xtcpSendAllMessage: Error writing TCP message to remote");
         return false;

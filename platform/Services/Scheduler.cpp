@@ -24,8 +24,7 @@
 
 namespace
 {
-// 32 KiB: its deepest path used more than half of 16 KiB (docs/benchmarks.md, "Thread stacks").
-const orvane_linux::thread_arg C_SchedulerThreadArg{"Scheduler", 0, 17, SCHED_RR, false, 32768};
+const orvane_linux::thread_arg C_SchedulerThreadArg{"Scheduler", 0, 17, SCHED_RR, false, 16384};
 const char* const C_NtpKey = "/Sys/NTPEnable";
 const char* const C_EnableKey = "/Dev/Scheduler/Enable";
 const char* const C_CurrentPresetKey = "/Dev/CurrentPreset";

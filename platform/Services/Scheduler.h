@@ -50,7 +50,7 @@ public:
     static DravikScheduler* GetInstance();
 
     /** A scheduler with an empty task list (thread "Scheduler", core 0, priority 17,
-        SCHED_RR, 32 KiB stack), working with the daemon's clock service and the Dravik
+        SCHED_RR, 16 KiB stack), working with the daemon's clock service and the Dravik
         protocol service's group send. */
     DravikScheduler();
     ~DravikScheduler() override;

@@ -11,8 +11,7 @@
 
 namespace
 {
-// 32 KiB: its deepest path used more than half of 16 KiB (docs/benchmarks.md, "Thread stacks").
-const orvane_linux::thread_arg C_SerialThreadArg{"Serial", 0, 17, SCHED_RR, false, 32768};
+const orvane_linux::thread_arg C_SerialThreadArg{"Serial", 0, 17, SCHED_RR, false, 16384};
 } // namespace
 
 DravikSerial* DravikSerial::GetInstance()
@@ -41,24 +40,17 @@ void DravikSerial::run()
         paused = false;
         running = true;
     }
-    bool active = true;
-    uint64_t resumes = 0;
     while (!stopping.load())
     {
         {
-            // Without a running netlist, or paused, a pass has nothing to do: the thread looks
-            // again only now and then, and at once when the passes resume (also when they
-            // resumed during the pass that found them paused).
             std::unique_lock<std::mutex> lock(stop_mutex);
-            stop_signal.wait_for(lock, std::chrono::milliseconds(active ? C_PassMs : C_IdleLookMs),
-                                 [this, active, resumes] { return stopping.load() || (!active && resume_count != resumes); });
-            resumes = resume_count;
+            stop_signal.wait_for(lock, std::chrono::milliseconds(C_PassMs), [this] { return stopping.load(); });
         }
         if (stopping.load())
             break;
         try
         {
-            active = pass();
+            (void)pass();
         }
         catch (const std::exception& e)
         {
@@ -85,33 +77,16 @@ void DravikSerial::pause()
 
 void DravikSerial::resume()
 {
-    {
-        std::lock_guard<std::mutex> lock(pause_mutex);
-        paused = false;
-    }
-    xwake_passes();
+    std::lock_guard<std::mutex> lock(pause_mutex);
+    paused = false;
 }
 
 void DravikSerial::pause_passes(bool pause)
 {
-    {
-        // The thread clears the pause as it starts: a pause before would not hold.
-        std::lock_guard<std::mutex> lock(pause_mutex);
-        if (running)
-            paused = pause;
-    }
-    // A resume comes when a netlist has been loaded: the passes have work again.
-    if (!pause)
-        xwake_passes();
-}
-
-void DravikSerial::xwake_passes()
-{
-    {
-        std::lock_guard<std::mutex> lock(stop_mutex);
-        ++resume_count;
-    }
-    stop_signal.notify_all();
+    // The thread clears the pause as it starts: a pause before would not hold.
+    std::lock_guard<std::mutex> lock(pause_mutex);
+    if (running)
+        paused = pause;
 }
 
 bool DravikSerial::is_running()

@@ -38,9 +38,6 @@ class DravikSerial : public orvane_linux::Thread, public Queue<SerialMsg, 1024>,
 {
 public:
     static constexpr int C_PassMs = 100;
-    /** How often a bridge without a running netlist, or paused, looks again (a resume wakes
-        it at once). */
-    static constexpr int C_IdleLookMs = 1000;
     static constexpr int C_Ports = 24;
     /** Bytes one port publishes per pass; more are dropped. */
     static constexpr size_t C_PortBufferSize = 1024;
@@ -48,13 +45,12 @@ public:
     /** The daemon's bridge, created on first use. */
     static DravikSerial* GetInstance();
 
-    /** A bridge with no keys (thread "Serial", core 0, priority 17, SCHED_RR, 32 KiB stack).
+    /** A bridge with no keys (thread "Serial", core 0, priority 17, SCHED_RR, 16 KiB stack).
         The daemon uses GetInstance. */
     DravikSerial();
     ~DravikSerial() override;
 
-    /** The bridge thread: a pass every 100 ms until stop(); while a pass finds no running
-        netlist or the passes paused, one every C_IdleLookMs, and one at once on a resume. */
+    /** The bridge thread: sleeps 100 ms before every pass, until stop(). */
     void run() override;
     /** Ends run() and waits for the thread (the daemon never does). */
     void stop();
@@ -93,13 +89,7 @@ private:
     std::mutex keys_mutex;
     std::vector<std::string> output_keys;
 
-    /** Wakes the thread's wait for the next pass. */
-    void xwake_passes();
-
     std::mutex stop_mutex;
     std::condition_variable stop_signal;
     std::atomic<bool> stopping{false};
-    /** Counts the resumes (under stop_mutex), so that the wait sees one that comes before it
-        begins to sleep. */
-    uint64_t resume_count = 0;
 };

@@ -17,7 +17,9 @@
 #include "Services/FrontPanel.h"
 #include "Services/Scheduler.h"
 #include "Services/SerialBridge.h"
+#include "Tasks/MeterTask.h"
 #include "Tasks/NetworkStatusTimerEvent.h"
+#include "Tasks/NetworkTimerTask.h"
 #include "Utility/Log.h"
 
 #include "service/XExternalControlServer.h"
@@ -73,10 +75,28 @@ public:
         }
         catch (const char* e)
         {
-            DebugMsg::print_console("NetworkSetup::network_init: the network-status task did not start: ", e);
+            DebugMsg::print_console("DravikPlatformLogic::network_init: the network-status task did not start: ", e);
         }
     }
 };
+/** The front end's periodic tasks, which its start registers: "JuceNetwork" (the network
+    tick) and "Meters" (the subscriptions' pass). */
+void register_front_end_tasks()
+{
+    TimerEventManager* tasks = TimerEventManager::GetInstance();
+    try
+    {
+        tasks->register_task<DravikJuceNetworkTimerEvent>(DravikJuceNetworkTimerEvent::C_TaskName,
+                                                          DravikJuceNetworkTimerEvent::C_IntervalMs, false);
+        tasks->register_task<DravikTargetUpdateTimerEvent>(DravikTargetUpdateTimerEvent::C_TaskName,
+                                                           DravikTargetUpdateTimerEvent::C_IntervalMs, false);
+    }
+    catch (...)
+    {
+        // Without its tasks the device still answers requests; subscriptions stay silent.
+        DebugMsg::print_console("DravikNetwork::start: the network tick or meter task did not start");
+    }
+}
 } // namespace
 
 namespace daemon_links
@@ -93,6 +113,7 @@ void plug_board_logic(DravikPlatformLogic& logic)
 void plug_front_end(IFrontEndLink* front_end)
 {
     service_links::install_front_end(front_end);
+    DravikNetwork::set_task_starter(&register_front_end_tasks);
     HwMsgHandler::set_preset_recall_listener([](int preset) {
         if (IFrontEndLink* front = service_links::front_end())
             front->request_preset_recall(preset);

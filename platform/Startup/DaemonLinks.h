@@ -17,7 +17,8 @@ void plug(DravikPlatformLogic& logic);
     scheduler's and the front panel's board. */
 void plug_board_logic(DravikPlatformLogic& logic);
 
-/** A front end as the front-end link, and the hardware handler's preset-recall requests routed
-    to whichever front end is plugged in. */
+/** A front end as the front-end link, the hardware handler's preset-recall requests routed
+    to whichever front end is plugged in, and the front end's periodic tasks for its start to
+    register. */
 void plug_front_end(IFrontEndLink* front_end);
 } // namespace daemon_links

@@ -11,14 +11,11 @@
 #include "Services/Dravik3rdPartyControl.h"
 #include "Services/DravikNetwork.h"
 #include "Services/FrontPanel.h"
-#include "Services/NetworkGpio.h"
 #include "Services/Scheduler.h"
 #include "Services/SerialBridge.h"
 #include "Tasks/DspStatusTask.h"
 #include "Tasks/IpResetTask.h"
 #include "Tasks/LedTask.h"
-#include "Tasks/MeterTask.h"
-#include "Tasks/NetworkTimerTask.h"
 #include "Tasks/WatchdogTask.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
@@ -91,24 +88,6 @@ void enable_usb_cards_without_netlist(DravikPlatformLogic& logic)
         }
 }
 
-void start_front_end(DravikNetwork& front_end)
-{
-    front_end.start();
-    TimerEventManager* tasks = TimerEventManager::GetInstance();
-    try
-    {
-        tasks->register_task<DravikJuceNetworkTimerEvent>(DravikJuceNetworkTimerEvent::C_TaskName,
-                                                          DravikJuceNetworkTimerEvent::C_IntervalMs, false);
-        tasks->register_task<DravikTargetUpdateTimerEvent>(DravikTargetUpdateTimerEvent::C_TaskName,
-                                                           DravikTargetUpdateTimerEvent::C_IntervalMs, false);
-    }
-    catch (...)
-    {
-        // Without its tasks the device still answers requests; subscriptions stay silent.
-        DebugMsg::print_console("DravikNetwork::start: the network tick or meter task did not start");
-    }
-}
-
 void prepare_upgrade_folders()
 {
     for (const char* folder : C_UpgradeFolders)
@@ -149,16 +128,7 @@ bool post_init(DravikPlatformLogic& logic)
     tasks->register_task<DravikLedsTimerEvent>("Leds", 200, false);
 
     DravikNetwork* network = DravikNetwork::GetInstance();
-    start_front_end(*network);
-    if (logic.get_model_info().network_gpio)
-    {
-        XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
-        juce::Array<int> failed;
-        gpio->XstartService(failed);
-        gpio->startThread();
-        for (int port : failed)
-            DebugMsg::print_console("Network GPIO: cannot open port ", port);
-    }
+    network->start();
     Dravik3rdPartyControl* text_control = Dravik3rdPartyControl::GetInstance();
     for (int port : text_control->start_service())
         DebugMsg::print_console("Text control: cannot open port ", port);

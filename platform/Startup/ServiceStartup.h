@@ -19,9 +19,6 @@ void init_watchdog(DravikPlatformLogic& logic, int boot_mode);
 void apply_power_on_preset(DravikPlatformLogic& logic);
 /** Without a good netlist every USB card is enabled with its default name. */
 void enable_usb_cards_without_netlist(DravikPlatformLogic& logic);
-/** Starts the device-protocol front end and registers its tasks: "JuceNetwork" (the network
-    tick) and "Meters" (the subscriptions' pass). */
-void start_front_end(DravikNetwork& front_end);
 /** Creates "/root/tmp/board" and "/root/tmp/io_fw" where the upgrade uploads land. */
 void prepare_upgrade_folders();
 /** Reports the last upgrade and sets or clears the firmware-upgrade-error status bit. */

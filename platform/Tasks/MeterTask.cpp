@@ -3,11 +3,9 @@
 #include "DataModel/DataModelContainer.h"
 #include "DataModel/TargetString.h"
 #include "Dispatch/ServiceLinks.h"
-#include "Dispatch/TimerEventManager.h"
 #include "Services/CurrentValue.h"
 #include "protocol/XDravikMessage.h"
 
-#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -21,37 +19,10 @@ DravikTargetUpdateTimerEvent::~DravikTargetUpdateTimerEvent() = default;
 
 void DravikTargetUpdateTimerEvent::run()
 {
-    DravikNetworkCurrentValue::instance().set_rest_end_hook(&DravikTargetUpdateTimerEvent::end_rest);
-    run_each_wakeup("DravikTargetUpdateTimerEvent::run",
-                    [] { pass_or_rest(service_links::front_end(), DravikNetworkCurrentValue::instance()); });
-}
-
-namespace
-{
-/** True while the daemon's task rests paused; whoever sets it back to false unpauses it. */
-std::atomic<bool> resting{false};
-} // namespace
-
-void DravikTargetUpdateTimerEvent::end_rest()
-{
-    // Only a resting task needs its manager told: the changes of a busy task cost nothing more.
-    if (resting.load() && resting.exchange(false))
-        TimerEventManager::GetInstance()->unpause_task(C_TaskName);
-}
-
-void DravikTargetUpdateTimerEvent::pass_or_rest(IFrontEndLink* front_end, DravikNetworkCurrentValue& current)
-{
-    // Begun before the pass looks at anything: a change the pass may miss counts for the next.
-    current.begin_pass();
-    const bool left_for_later = front_end != nullptr && pass(*front_end, current);
-    if (left_for_later || current.has_changed_since_pass())
-        return;
-    TimerEventManager::GetInstance()->pause_task(C_TaskName);
-    resting.store(true);
-    // A change since the look above found the task not resting yet, so its hook did nothing:
-    // the task goes on for it.
-    if (current.has_changed_since_pass())
-        end_rest();
+    run_each_wakeup("DravikTargetUpdateTimerEvent::run", [] {
+        if (IFrontEndLink* front_end = service_links::front_end())
+            (void)pass(*front_end, DravikNetworkCurrentValue::instance());
+    });
 }
 
 bool DravikTargetUpdateTimerEvent::pass(IFrontEndLink& front_end, DravikNetworkCurrentValue& current)

@@ -9,11 +9,6 @@
 // change is taken by every connection that subscribed to it in the same pass and then marked
 // done. The static subscription's keys reach the clients through the front end's value
 // listeners, which send them at once; the pass only marks their changes done.
-//
-// A pass after which nothing changed has nothing to do: the task then rests (the manager
-// holds it paused) until the next change of a value or of the subscriptions wakes it (see
-// DravikNetworkCurrentValue::note_change). While changes keep coming, or a worker is still
-// sending, it passes every 40 ms as before.
 #include "Dispatch/TimerEvent.h"
 
 class IFrontEndLink;
@@ -31,13 +26,8 @@ public:
     void run() override;
 
     /** One pass over the front end's subscriptions. True when a worker was still sending,
-        so that changes may wait for a later pass. */
+        so that its changes wait for a later pass. */
     static bool pass(IFrontEndLink& front_end, DravikNetworkCurrentValue& current);
-    /** The task's job: begins the pass in the current values, passes, and pauses the task
-        when nothing is left for a later pass and nothing changed meanwhile. */
-    static void pass_or_rest(IFrontEndLink* front_end, DravikNetworkCurrentValue& current);
-    /** The hook that ends the rest: unpauses the daemon's task. */
-    static void end_rest();
 
     static constexpr const char* C_TaskName = "Meters";
     static constexpr uint32_t C_IntervalMs = 40;

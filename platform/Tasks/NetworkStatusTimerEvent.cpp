@@ -58,7 +58,7 @@ void DravikNetworkStatusTimerEvent::pass(bool checking)
         }
         else if (checking)
         {
-            const std::string address = NetworkSetup::checked_address(NetworkMisc::get_ip_addr(NetworkSetup::C_Interface));
+            const std::string address = NetworkMisc::get_ip_addr(NetworkSetup::C_Interface);
             const bool dhcp_failed = logic != nullptr && logic->get_dhcp_failed();
             if (!dhcp_failed && address != data->get_data_to_str(NetworkSetup::C_IpKey))
             {
@@ -85,7 +85,7 @@ void DravikNetworkStatusTimerEvent::dhcp_binding(int attempts)
     for (const char* key : {NetworkSetup::C_IpKey, NetworkSetup::C_SubnetKey, NetworkSetup::C_GatewayKey,
                             NetworkSetup::C_DhcpKey})
         data->reset_data(key);
-    NetworkSetup::network_init(*logic, false, attempts);
+    logic->network_init(false, attempts);
     NetworkSetup::copy_keys_to_identity(true, false);
     announcer.end_change(DEVICE_STATUS_UPDATING_CONFIG);
 }
@@ -106,10 +106,10 @@ void DravikNetworkStatusTimerEvent::dhcp_reacquire()
     if (logic != nullptr)
         logic->set_dhcp_failed(false);
 
-    const std::string ip = NetworkSetup::checked_address(NetworkMisc::get_ip_addr(NetworkSetup::C_Interface));
-    const std::string gateway = NetworkSetup::checked_address(NetworkMisc::get_gateway_addr(NetworkSetup::C_Interface));
-    const std::string mask = NetworkSetup::checked_address(NetworkMisc::get_netmask(NetworkSetup::C_Interface));
-    const std::string dns = NetworkSetup::checked_address(NetworkMisc::get_dns_address());
+    const std::string ip = NetworkMisc::get_ip_addr(NetworkSetup::C_Interface);
+    const std::string gateway = NetworkMisc::get_gateway_addr(NetworkSetup::C_Interface);
+    const std::string mask = NetworkMisc::get_netmask(NetworkSetup::C_Interface);
+    const std::string dns = NetworkMisc::get_dns_address();
     data->set_data(SET_DATA_SILENT, NetworkSetup::C_IpKey, ip);
     data->set_data(SET_DATA_SILENT, NetworkSetup::C_GatewayKey, gateway);
     data->set_data(SET_DATA_SILENT, NetworkSetup::C_SubnetKey, mask);

@@ -1,14 +1,12 @@
 #include "Tasks/NetworkTimerTask.h"
 
-#include "Utility/Log.h"
 #include "network/XNetworkTimerManager.h"
 
 DravikJuceNetworkTimerEvent::DravikJuceNetworkTimerEvent(const orvane_linux::thread_arg& arg, const std::string& name,
                                                          uint32_t interval_ms, bool once)
-    : ITimerEvent(arg, name, interval_ms, once), driving(XNetworkTimerManager::XuseExternalTimeOut())
+    : ITimerEvent(arg, name, interval_ms, once)
 {
-    if (!driving)
-        DebugMsg::print_console(name, ": the network timer ticks by itself");
+    (void)XNetworkTimerManager::XuseExternalTimeOut();
 }
 
 DravikJuceNetworkTimerEvent::~DravikJuceNetworkTimerEvent() = default;
@@ -20,8 +18,6 @@ void DravikJuceNetworkTimerEvent::run()
 
 void DravikJuceNetworkTimerEvent::pass()
 {
-    if (!driving)
-        return;
     if (XNetworkTimerManager* timer = XNetworkTimerManager::XgetInstance())
         timer->XexternalTimeOut();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The "JuceNetwork" task (every 1000 ms) gives the class library's shared network timer its
 // tick: idle time-outs, online countdowns and the periodic work of the network services run
-// on it. The task asks for the externally driven tick when it is made; should the timer
-// already tick by itself, the task leaves it alone rather than tick it twice.
+// on it. The task asks for the externally driven tick when it is made, which the front end
+// does before any network object of the daemon exists.
 #include "Dispatch/TimerEvent.h"
 
 class DravikJuceNetworkTimerEvent : public ITimerEvent
@@ -14,14 +14,9 @@ public:
 
     /** For ever: wait for the manager's wake-up, then one tick. */
     void run() override;
-    /** One tick of the network timer, when this task drives it. */
+    /** One tick of the network timer. */
     void pass();
-    /** True when this task gives the network timer its tick. */
-    bool drives_tick() const { return driving; }
 
     static constexpr const char* C_TaskName = "JuceNetwork";
     static constexpr uint32_t C_IntervalMs = 1000;
-
-private:
-    bool driving;
 };

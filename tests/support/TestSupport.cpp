@@ -91,6 +91,28 @@ long voluntarySwitches(const std::string& threadName)
     return -1;
 }
 
+bool keepsWaking(const std::string& threadName, std::chrono::milliseconds gap, int count,
+                 std::chrono::milliseconds limit)
+{
+    long seen = voluntarySwitches(threadName);
+    bool woken = false;
+    std::chrono::steady_clock::time_point woken_at;
+    int in_a_row = 0;
+    return eventually(
+        [&] {
+            const long now_seen = voluntarySwitches(threadName);
+            if (now_seen == seen)
+                return false;
+            const auto now = std::chrono::steady_clock::now();
+            in_a_row = woken && now - woken_at < gap ? in_a_row + 1 : 0;
+            seen = now_seen;
+            woken = true;
+            woken_at = now;
+            return in_a_row >= count;
+        },
+        limit);
+}
+
 juce::MemoryBlock readBytes(const juce::File& file)
 {
     juce::MemoryBlock block;

@@ -72,7 +72,7 @@ TEST_F(NetworkSetupTest, AStaticConfigurationRunsTheThreeCommandsWithTheStoredAd
 {
     storeStatic("10.1.2.3", "10.1.2.1", "255.255.255.0", "10.1.2.53");
     int result = 0;
-    const std::string out = console([&] { result = NetworkSetup::network_init(*logic, true, 1); });
+    const std::string out = console([&] { result = logic->network_init(true, 1); });
 
     EXPECT_EQ(1, result);
     EXPECT_EQ(shellLines(), (std::vector<std::string>{"ifconfig eth0 10.1.2.3 netmask 255.255.255.0",
@@ -95,12 +95,12 @@ TEST_F(NetworkSetupTest, AStaticConfigurationRunsTheThreeCommandsWithTheStoredAd
 TEST_F(NetworkSetupTest, AStaticConfigurationStopsARunningDhcpClientFirst)
 {
     HostNetwork::setDhcpServer(lease("10.9.8.7"));
-    ASSERT_EQ(1, NetworkSetup::network_init(*logic, false, 1));
+    ASSERT_EQ(1, logic->network_init(false, 1));
     ASSERT_TRUE(deviceFile("/root/tmp/udhcpc.pid").existsAsFile());
     const size_t before = shellLines().size();
 
     storeStatic("192.168.5.10", "192.168.5.1", "255.255.255.0", "192.168.5.1");
-    console([&] { EXPECT_EQ(1, NetworkSetup::network_init(*logic, true, 1)); });
+    console([&] { EXPECT_EQ(1, logic->network_init(true, 1)); });
 
     std::vector<std::string> expected = C_StopDhcpClient;
     expected.push_back("ifconfig eth0 192.168.5.10 netmask 255.255.255.0");
@@ -131,7 +131,7 @@ TEST_F(NetworkSetupTest, StoredTextThatIsNoAddressNeverReachesAShell)
         storeStatic(c.ip, c.gateway, c.mask, "10.0.0.1");
         const size_t before = shellLines().size();
         int result = 0;
-        const std::string out = console([&] { result = NetworkSetup::network_init(*logic, false, 1); });
+        const std::string out = console([&] { result = logic->network_init(false, 1); });
         EXPECT_EQ(1, result);
         EXPECT_TRUE(shellLinesSince(before).empty()) << c.ip << " " << c.gateway << " " << c.mask;
         EXPECT_NE(out.find("Static: not applied"), std::string::npos) << out;
@@ -140,11 +140,12 @@ TEST_F(NetworkSetupTest, StoredTextThatIsNoAddressNeverReachesAShell)
     }
 }
 
-TEST_F(NetworkSetupTest, WithoutAStoredNameServerTheGatewayServesAsOne)
+TEST_F(NetworkSetupTest, AStaticSetUpNamesTheStoredNameServerAsItIs)
 {
+    // A configuration that never carried a name server (the key's default is empty).
     storeStatic("10.1.2.3", "10.1.2.1", "255.255.255.0", "");
-    console([&] { NetworkSetup::network_init(*logic, false, 1); });
-    EXPECT_EQ(shellLines().back(), "echo nameserver 10.1.2.1 > /etc/resolv.conf");
+    console([&] { logic->network_init(false, 1); });
+    EXPECT_EQ(shellLines().back(), "echo nameserver  > /etc/resolv.conf");
     EXPECT_EQ("", text(NetworkSetup::C_DnsKey));
 }
 
@@ -154,7 +155,7 @@ TEST_F(NetworkSetupTest, DhcpStoresTheLeasesAddressesAndRestartsTheStatusTask)
     logic->set_dhcp_failed(true);
     const int refreshes = micro->watchdog().refreshes;
     int result = 0;
-    const std::string out = console([&] { result = NetworkSetup::network_init(*logic, true, 1); });
+    const std::string out = console([&] { result = logic->network_init(true, 1); });
 
     EXPECT_EQ(1, result);
     EXPECT_EQ(shellLines(), (std::vector<std::string>{C_DhcpLine, C_GatewayQuery}));
@@ -177,7 +178,7 @@ TEST_F(NetworkSetupTest, FailedDhcpKeepsTheLinkLocalAliasAndSaysSo)
 {
     HostNetwork::setDhcpServer(std::nullopt);
     const int refreshes = micro->watchdog().refreshes;
-    std::string out = console([&] { EXPECT_EQ(1, NetworkSetup::network_init(*logic, false, 3)); });
+    std::string out = console([&] { EXPECT_EQ(1, logic->network_init(false, 3)); });
 
     // Every attempt refreshes the watchdog first and ends with a way out over eth0.
     std::vector<std::string> expected;
@@ -208,33 +209,43 @@ TEST_F(NetworkSetupTest, FailedDhcpKeepsTheLinkLocalAliasAndSaysSo)
 TEST_F(NetworkSetupTest, NoDhcpAttemptCountsAsSuccessAndStoresWhatEth0Has)
 {
     logic->set_dhcp_failed(true);
-    console([&] { EXPECT_EQ(1, NetworkSetup::network_init(*logic, false, 0)); });
+    console([&] { EXPECT_EQ(1, logic->network_init(false, 0)); });
     EXPECT_EQ(shellLines(), std::vector<std::string>{C_GatewayQuery});
     EXPECT_FALSE(logic->get_dhcp_failed());
     EXPECT_EQ(NetworkMisc::get_ip_addr("eth0"), text(NetworkSetup::C_IpKey));
     EXPECT_EQ(NetworkMisc::get_netmask("eth0"), text(NetworkSetup::C_SubnetKey));
 }
 
-TEST_F(NetworkSetupTest, WhatTheSystemReportsIsStoredOnlyAsADottedAddress)
+TEST_F(NetworkSetupTest, WhatTheSystemReportsIsStoredAsItReportsIt)
 {
-    // The name server line holds an IPv6 address: the key that a later static set-up puts
-    // into a command line gets "0.0.0.0", not the text the query cut out of the file.
+    // The name server line holds an IPv6 address: the key holds the text the query cut out of
+    // the file.
     ASSERT_TRUE(writeDevice("/etc/resolv.conf", "nameserver 2001:db8::1\n"));
-    console([&] { EXPECT_EQ(1, NetworkSetup::network_init(*logic, false, 0)); });
-    EXPECT_EQ("0.0.0.0", text(NetworkSetup::C_DnsKey));
+    console([&] { EXPECT_EQ(1, logic->network_init(false, 0)); });
+    EXPECT_EQ("2001:db8::1", text(NetworkSetup::C_DnsKey));
     EXPECT_EQ(NetworkMisc::get_ip_addr("eth0"), text(NetworkSetup::C_IpKey));
+
+    // A later static set-up puts no such text into a command line.
+    data->set_data(SET_DATA_SILENT, NetworkSetup::C_DhcpKey, 0);
+    setText(NetworkSetup::C_IpKey, "10.1.2.3");
+    setText(NetworkSetup::C_GatewayKey, "10.1.2.1");
+    setText(NetworkSetup::C_SubnetKey, "255.255.255.0");
+    const size_t before = shellLines().size();
+    console([&] { EXPECT_EQ(1, logic->network_init(false, 1)); });
+    for (const std::string& line : shellLinesSince(before))
+        EXPECT_EQ(std::string::npos, line.find("2001")) << line;
 }
 
 TEST_F(NetworkSetupTest, ASetUpThatFindsAnotherRunningDoesNothing)
 {
     storeStatic("10.1.2.3", "10.1.2.1", "255.255.255.0", "10.1.2.53");
     ASSERT_TRUE(NetworkSetup::guard().try_enter());
-    EXPECT_EQ(0, NetworkSetup::network_init(*logic, true, 1));
+    EXPECT_EQ(0, logic->network_init(true, 1));
     EXPECT_TRUE(shellLines().empty());
     NetworkSetup::guard().leave();
 
     // Once the other has ended, a set-up runs again, and one that ends leaves the guard free.
-    console([&] { EXPECT_EQ(1, NetworkSetup::network_init(*logic, false, 1)); });
+    console([&] { EXPECT_EQ(1, logic->network_init(false, 1)); });
     EXPECT_FALSE(NetworkSetup::guard().is_busy());
     EXPECT_EQ(3u, shellLines().size());
 }
@@ -281,15 +292,10 @@ TEST(NetworkSetupGuardTest, ThreadsThatTryTogetherNeverHoldTheGuardTogether)
     EXPECT_GT(entries, 0);
 }
 
-TEST(NetworkSetupAddressTest, OnlyDottedIpv4AddressesPassAsThemselves)
+TEST(NetworkSetupAddressTest, OnlyDottedIpv4AddressesGiveTheirBytes)
 {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"192.168.1.20", "192.168.1.20"}, {"0.0.0.0", "0.0.0.0"},     {"", "0.0.0.0"},
-        {"fe80::1", "0.0.0.0"},           {"1.2.3", "0.0.0.0"},       {"1.2.3.4 ", "0.0.0.0"},
-        {"1.2.3.4;id", "0.0.0.0"},        {"256.0.0.1", "0.0.0.0"},   {"01.2.3.4", "01.2.3.4"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.second, NetworkSetup::checked_address(c.first)) << c.first;
     EXPECT_EQ((std::vector<unsigned char>{10, 0, 0, 255}), NetworkSetup::address_bytes("10.0.0.255"));
     EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 0}), NetworkSetup::address_bytes("10.0.0.1; reboot"));
+    EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 0}), NetworkSetup::address_bytes("2001:db8::1"));
+    EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 0}), NetworkSetup::address_bytes(""));
 }

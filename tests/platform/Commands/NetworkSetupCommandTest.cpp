@@ -246,14 +246,13 @@ TEST_F(NetworkConfigCommandTest, OnlySetAndUploadActAndEveryReadAnswersTheConfig
 
 TEST_F(NetworkConfigCommandTest, AShortStaticValueLeavesTheNameServerKeyAsItIs)
 {
-    // Without a name server the interface's set-up takes the gateway for one; the key stays
-    // empty.
+    // The key stays empty, and the set-up names the name server as the key holds it.
     setText(NetworkSetup::C_DnsKey, "");
     const Bytes wanted = {10, 5, 0, 9, 10, 5, 0, 1, 255, 255, 255, 0, 0};
     run(DravikCommand_Set, wanted);
     EXPECT_EQ("10.5.0.9", text(NetworkSetup::C_IpKey));
     EXPECT_EQ("", text(NetworkSetup::C_DnsKey));
-    EXPECT_EQ(shellLines().back(), "echo nameserver 10.5.0.1 > /etc/resolv.conf");
+    EXPECT_EQ(shellLines().back(), "echo nameserver  > /etc/resolv.conf");
 
     // One that has a name server keeps it.
     setText(NetworkSetup::C_DnsKey, "10.5.0.53");

@@ -231,35 +231,99 @@ TEST_F(UpgradeCommandTest, CpuUpgradeFlashesTheDspSegmentLogsSuccessAndReboots)
     EXPECT_EQ(pairs.count("/Dev/Password"), 1u);
 }
 
-TEST_F(UpgradeCommandTest, IncompleteOrUncheckedImagesAreNeverFlashedNorReportedAsSuccess)
+TEST_F(UpgradeCommandTest, AnImageWithItsDspSegmentCutShortIsNeverFlashedNorReportedAsSuccess)
+{
+    if (!unzipAvailable())
+        GTEST_SKIP() << "the unzip program is not installed on this machine";
+    deviceFile("/dev/mtd0").deleteFile();
+    put_archive("/root/tmp/Firmware.zip", "dravik_unified_v4.10.0.xfw", cpu_image(C_DspSegmentSize - 4096, ""));
+
+    run(DravikCommand_SetStr, "1");
+
+    EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
+    EXPECT_FALSE(hasShellLine("flashcp -v ./tmp/dravik_dsp.bin /dev/mtd0"));
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    EXPECT_EQ(reboots, 1);
+    EXPECT_EQ(writesOf(C_cmdCpuUpgrade, {0}), 0u);
+}
+
+TEST_F(UpgradeCommandTest, WhateverFollowsAWholeDspSegmentTheDspSegmentIsFlashed)
 {
     if (!unzipAvailable())
         GTEST_SKIP() << "the unzip program is not installed on this machine";
     const struct
     {
         const char* what;
-        std::string image;
+        std::string app;
     } cases[] = {
-        {"DSP segment cut short", cpu_image(C_DspSegmentSize - 4096, "")},
-        {"no application segment", cpu_image(C_DspSegmentSize, "")},
-        {"application that is no archive", cpu_image(C_DspSegmentSize, std::string(1024, 'x'))},
-        {"application cut inside a block", cpu_image(C_DspSegmentSize, tar_archive().substr(0, 700))},
+        {"no application segment", ""},
+        {"application that is no archive", std::string(1024, 'x')},
+        {"application cut inside a block", tar_archive().substr(0, 700)},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         deviceFile("/dev/mtd0").deleteFile();
-        put_archive("/root/tmp/Firmware.zip", "dravik_unified_v4.10.0.xfw", c.image);
-        const int rebootsBefore = reboots;
+        const std::string image = cpu_image(C_DspSegmentSize, c.app);
+        put_archive("/root/tmp/Firmware.zip", "dravik_unified_v4.10.0.xfw", image);
+        const size_t ends = writesOf(C_cmdCpuUpgrade, {0});
 
         run(DravikCommand_SetStr, "1");
 
-        EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
-        EXPECT_FALSE(hasShellLine("flashcp -v ./tmp/dravik_dsp.bin /dev/mtd0"));
-        EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
-        EXPECT_EQ(reboots, rebootsBefore + 1);
-        EXPECT_EQ(writesOf(C_cmdCpuUpgrade, {0}), 0u);
+        const std::string flash = readDevice("/dev/mtd0");
+        ASSERT_GE(flash.size(), C_DspSegmentSize);
+        EXPECT_TRUE(flash.compare(0, C_DspSegmentSize, image, C_ImageHeaderSize, C_DspSegmentSize) == 0);
+        EXPECT_EQ(readDevice("/root/tmp/dravik_app.tar"), c.app);
+        EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Successful [4.10.0 -> ]\n");
+        EXPECT_EQ(writesOf(C_cmdCpuUpgrade, {0}), ends + 1);
     }
+}
+
+// unzip writes a member whose bytes fail their check all the same, and says so only in its
+// exit status.
+TEST_F(UpgradeCommandTest, AnArchiveThatDoesNotUnpackCleanlyIsNeverFlashed)
+{
+    if (!unzipAvailable())
+        GTEST_SKIP() << "the unzip program is not installed on this machine";
+    const std::string image = cpu_image(C_DspSegmentSize, tar_archive());
+    put_archive("/root/tmp/Firmware.zip", "dravik_unified_v4.10.0.xfw", image);
+    // One byte of the stored image changed inside the archive.
+    const juce::File zip = deviceFile("/root/tmp/Firmware.zip");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(zip.loadFileAsData(bytes));
+    const std::string archive(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    const size_t at = archive.find("HEADER0123");
+    ASSERT_NE(std::string::npos, at);
+    static_cast<char*>(bytes.getData())[at + 5000] ^= 0x5A;
+    ASSERT_TRUE(zip.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    run(DravikCommand_SetStr, "1");
+
+    EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
+    EXPECT_FALSE(hasShellLine("flashcp -v ./tmp/dravik_dsp.bin /dev/mtd0"));
+    EXPECT_NE(lastConsole.find("[DEBUG] Cannot extract firmware file: /root/tmp/Firmware.zip\n"), std::string::npos)
+        << lastConsole;
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    EXPECT_EQ(writesOf(C_cmdCpuUpgrade, {0}), 0u);
+}
+
+TEST_F(UpgradeCommandTest, AFlashThatFailsIsReportedAsAFailedUpgrade)
+{
+    if (!unzipAvailable())
+        GTEST_SKIP() << "the unzip program is not installed on this machine";
+    put_archive("/root/tmp/Firmware.zip", "dravik_unified_v4.10.0.xfw", cpu_image(C_DspSegmentSize, tar_archive()));
+    // The flash device cannot be written: it leads into a folder that does not exist.
+    deviceFile("/dev/mtd0").deleteFile();
+    ASSERT_TRUE(deviceFile("/dev").createDirectory());
+    ASSERT_TRUE(deviceFile("/dev/gone/mtd0").createSymbolicLink(deviceFile("/dev/mtd0"), true));
+
+    run(DravikCommand_SetStr, "1");
+
+    EXPECT_TRUE(hasShellLine("flashcp -v ./tmp/dravik_dsp.bin /dev/mtd0"));
+    EXPECT_NE(lastConsole.find("[DEBUG] Cannot flash firmware file: /root/tmp/Firmware.zip\n"), std::string::npos)
+        << lastConsole;
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    EXPECT_EQ(writesOf(C_cmdCpuUpgrade, {0}), 0u);
 }
 
 TEST_F(UpgradeCommandTest, ImageLeftByAnEarlierUploadIsNotFlashed)
@@ -272,6 +336,10 @@ TEST_F(UpgradeCommandTest, ImageLeftByAnEarlierUploadIsNotFlashed)
     run(DravikCommand_SetStr, "1");
 
     EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
+    EXPECT_FALSE(deviceFile("/root/tmp/dravik_unified_v4.9.0.xfw").exists());
+    EXPECT_NE(lastConsole.find("[DEBUG] Removed firmware image of an earlier upload: ./tmp/dravik_unified_v4.9.0.xfw\n"),
+              std::string::npos)
+        << lastConsole;
     EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
 }
 

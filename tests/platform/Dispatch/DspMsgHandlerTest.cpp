@@ -382,9 +382,7 @@ TEST_F(DspMsgHandlerTest, WriteIsCarriedOutOnTheCallersThreadOnlyWithNothingQueu
     EXPECT_EQ(std::make_pair(false, int32_t(DSP_MSG_NOT_READY)), servedBy(DravikCommand_Set, DataModelValue(5)));
 }
 
-// With keys subscribed and subscriptions on, the thread used to wake every 20 ms for its poll
-// even while no netlist ran, when there is nothing to poll.
-TEST_F(DspMsgHandlerTest, WithoutARunningNetlistTheThreadSleepsUntilOneRunsAndThenPolls)
+TEST_F(DspMsgHandlerTest, TheThreadLooksAtItsQueueEveryFewMillisecondsAndPollsOnceANetlistRuns)
 {
     boot();
     loadNetlist({C_Gain});
@@ -395,13 +393,13 @@ TEST_F(DspMsgHandlerTest, WithoutARunningNetlistTheThreadSleepsUntilOneRunsAndTh
     ASSERT_FALSE(dsp->is_netlist_ok());
     ASSERT_TRUE(eventually([&] { return voluntarySwitches("DSP") >= 0; }));
 
-    // Fifteen polls' time: a thread that sleeps until there is work does not wake in it.
+    // No message and nothing to poll: the thread still looks at its queue at most 3 ms apart.
     const long before = voluntarySwitches("DSP");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LE(voluntarySwitches("DSP") - before, 2) << "the thread woke with no netlist to poll";
+    EXPECT_TRUE(eventually([&] { return voluntarySwitches("DSP") - before >= 10; }))
+        << "the thread waited for a message without a time limit";
     EXPECT_EQ(0, data->get_data_to_int(C_Gain.key));
 
-    // The netlist comes to run: the polls start without a message to wake the thread.
+    // The netlist comes to run: the polls start without a message.
     testing::internal::CaptureStdout();
     EXPECT_TRUE(dsp->verify_netlist());
     testing::internal::GetCapturedStdout();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -157,6 +158,20 @@ TEST_F(SysMsgHandlerTest, MessagesRunInQueueOrderEachWithAFreshCommand)
     EXPECT_EQ(SYS_MSG_DONE, replies[1].result);
     EXPECT_EQ("answer of 2", text(replies[1].value)) << "the reply carries what the command left in the message";
     EXPECT_EQ("third", text(replies[2].value));
+}
+
+TEST_F(SysMsgHandlerTest, ACycleWithoutMessagesEndsAfterTheQueueWait)
+{
+    // The thread's wait for a message is bounded: a cycle with nothing queued comes back.
+    std::atomic<bool> done{false};
+    std::thread cycle([&] {
+        handler.run_cycle(SysMsgHandler::C_QueueWaitMs);
+        done.store(true);
+    });
+    EXPECT_TRUE(dravik::test::eventually([&] { return done.load(); })) << "the wait had no time limit";
+    handler.wakeup();
+    cycle.join();
+    EXPECT_TRUE(replies.empty());
 }
 
 TEST_F(SysMsgHandlerTest, AKeyWithoutCommandIsAnsweredWithAFailure)

@@ -66,26 +66,6 @@ private:
 std::atomic<int> CountingTask::destroyed{0};
 std::atomic<int> CountingTask::finished{0};
 
-/** A task built by register_task, counted through static counters. */
-class GlobalTask : public ITimerEvent
-{
-public:
-    GlobalTask(const orvane_linux::thread_arg& arg, const std::string& name, uint32_t interval, bool once)
-        : ITimerEvent(arg, name, interval, once)
-    {
-    }
-    ~GlobalTask() override { ++destroyed; }
-    void run() override
-    {
-        while (wait())
-            ++jobs;
-    }
-    static std::atomic<int> jobs;
-    static std::atomic<int> destroyed;
-};
-std::atomic<int> GlobalTask::jobs{0};
-std::atomic<int> GlobalTask::destroyed{0};
-
 /** Runs the usual loop with a job that throws on its first two passes. */
 class ThrowingTask : public ITimerEvent
 {
@@ -216,46 +196,6 @@ TEST(TimerEvent, StepFollowsTheNanosecondsOfTheLastCycle)
     EXPECT_EQ(3, paused_ticks.after(1, 500000000));
     EXPECT_EQ(500u, slow->get_left());
     EXPECT_EQ(0u, task->wake_count());
-}
-
-TEST(TimerEvent, ManagerSleepsUntilTheNearestCountdownEnds)
-{
-    TimerEventManager manager;
-    Ticks ticks(manager);
-    CountingTask* slow = add_counting_task(manager, "Leds", 200);
-    CountingTask* fast = add_counting_task(manager, "Meters", 40);
-    fast->set_hold(true);
-
-    ticks.after_ms(10);
-    EXPECT_EQ(30, manager.next_due()) << "190 and 30 ms left";
-    ticks.after_ms(30);
-    EXPECT_EQ(0, manager.next_due()) << "a countdown at 0 asks for the tick after at once";
-    ticks.after_ms(0);
-    expect_woken_once(*fast);
-    EXPECT_EQ(40, manager.next_due()) << "the woken task counts its whole interval again";
-    ASSERT_TRUE(fast->wait_jobs(1));
-
-    // The job runs past its interval: looked at again every step until it ends.
-    ticks.after_ms(40);
-    EXPECT_EQ(0, manager.next_due());
-    const int step = ticks.after_ms(0);
-    EXPECT_EQ(7, step);
-    EXPECT_EQ(step, manager.next_due());
-
-    // A paused task at 0 asks for nothing; the other one's countdown decides.
-    manager.pause_task("Meters");
-    fast->set_hold(false);
-    ASSERT_TRUE(eventually([&] { return !manager.is_task_running("Meters"); }));
-    ticks.after_ms(0);
-    EXPECT_EQ(120, manager.next_due());
-    EXPECT_EQ(120u, slow->get_left());
-
-    // Nothing due at all: the longest sleep.
-    manager.unregister_task("Meters");
-    manager.unregister_task("Leds");
-    ticks.after_ms(0);
-    EXPECT_FALSE(manager.task_exist("Leds"));
-    EXPECT_EQ(1000, manager.next_due());
 }
 
 TEST(TimerEvent, LongJobIsNotWokenAgainUntilItEnds)
@@ -457,32 +397,58 @@ TEST(TimerEvent, ATaskNameLongerThanAKernelThreadNameIsKeptWhole)
     EXPECT_EQ(1, CountingTask::destroyed.load()) << "cancelled, joined and deleted";
 }
 
+TEST(TimerEvent, RunningManagerCountsDownOnTicksAFewMillisecondsApart)
+{
+    // The manager ticks every 3 to 7 ms whether or not a task is due, so a long countdown
+    // runs down in small steps rather than in one when it ends.
+    TimerEventManager manager;
+    manager.start(nullptr);
+    CountingTask* task = add_counting_task(manager, "DspStatus", 30000);
+    uint32_t previous = task->get_left();
+    bool small_step = false;
+    EXPECT_TRUE(eventually([&] {
+        const uint32_t left = task->get_left();
+        if (left != previous)
+        {
+            small_step = left < previous && previous - left < 500;
+            previous = left;
+        }
+        return small_step;
+    })) << "last countdown seen: " << previous;
+    EXPECT_EQ(0, task->job_count());
+}
+
 TEST(TimerEvent, RunningManagerWakesPausesAndStopsTasksByName)
 {
     TimerEventManager manager;
     manager.start(nullptr);
-    GlobalTask::jobs = 0;
-    GlobalTask::destroyed = 0;
+    CountingTask::destroyed = 0;
     const auto registered = std::chrono::steady_clock::now();
-    manager.register_task<GlobalTask>("Meters", 20, false);
-    ASSERT_TRUE(manager.task_exist("Meters"));
+    CountingTask* task = add_counting_task(manager, "Meters", 20);
+    // A task that is never due: its countdown shows how far the manager has ticked.
+    CountingTask* clock = add_counting_task(manager, "DspStatus", 100000);
 
-    ASSERT_TRUE(eventually([&] { return GlobalTask::jobs.load() >= 4; }));
+    ASSERT_TRUE(task->wait_jobs(4));
     manager.pause_task("Meters");
     ASSERT_TRUE(eventually([&] { return !manager.is_task_running("Meters"); }));
-    const int at_pause = GlobalTask::jobs.load();
+    const int at_pause = task->job_count();
     // Never more often than every 20 ms (a loaded machine may make it rarer, never more often).
     const auto ran_for = std::chrono::steady_clock::now() - registered;
     EXPECT_LE(at_pause, ran_for / std::chrono::milliseconds(20) + 1);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(at_pause, GlobalTask::jobs.load());
+    // The paused task's countdown runs down to 0 and stays there; the ticks go on past it
+    // without waking it.
+    ASSERT_TRUE(eventually([&] { return task->get_left() == 0; }));
+    const uint32_t then = clock->get_left();
+    ASSERT_TRUE(eventually([&] { return clock->get_left() + 40 <= then; }));
+    EXPECT_EQ(at_pause, task->job_count());
+    EXPECT_FALSE(task->is_wake_pending());
 
     manager.unpause_task("Meters");
-    ASSERT_TRUE(eventually([&] { return GlobalTask::jobs.load() > at_pause; }));
+    ASSERT_TRUE(task->wait_jobs(at_pause + 1));
 
     manager.unregister_task("Meters");
     ASSERT_TRUE(eventually([&] { return !manager.task_exist("Meters"); }));
     // Taken out of the list first, then joined and deleted outside the list lock.
-    EXPECT_TRUE(eventually([&] { return GlobalTask::destroyed.load() == 1; }));
+    EXPECT_TRUE(eventually([&] { return CountingTask::destroyed.load() == 1; }));
 }

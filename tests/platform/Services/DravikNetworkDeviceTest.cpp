@@ -15,7 +15,6 @@
 #include "Services/DravikNetwork.h"
 #include "Services/NetworkGpio.h"
 #include "Startup/DaemonLinks.h"
-#include "Startup/ServiceStartup.h"
 #include "identity/XDravikDeviceID.h"
 #include "network/XBroadcastAddress.h"
 #include "service/XDravikService.h"
@@ -264,7 +263,7 @@ protected:
         TimerEventManager::GetInstance()->start(nullptr);
         daemon_links::plug_front_end(&front);
         quietly([this] {
-            service_startup::start_front_end(front);
+            front.start();
             front.init_static_subscription();
         });
         started = true;
@@ -452,6 +451,11 @@ TEST_F(DravikNetworkDeviceTest, AProjectGroupMessageMakesTheNetworkGpioServiceRe
     ASSERT_TRUE(writeText(root.child("root/data/NetworkLogicConfig.xml"), gpioConfig({{3, {0x0000020000000077ULL, 5}}})));
     ASSERT_TRUE(writeText(root.child("root/data/NetworkVoltageConfig.xml"), gpioConfig({{1, {0x0000020000000078ULL, 2}}})));
     ASSERT_TRUE(gpio->XgetLogicPeers().empty());
+    // The listener's call that comes with the message does nothing by itself: the service
+    // has the configuration reread once it has taken the whole message.
+    front.XClearAllGroupDeviceRequest();
+    EXPECT_TRUE(gpio->XgetLogicPeers().empty());
+    EXPECT_TRUE(gpio->XgetVoltagePeers().empty());
 
     Peer designer(19150);
     const std::string member("\x00\x00\x02\x00\x00\x00\x00\x2B", 8);

@@ -6,6 +6,7 @@
 #include "Models/ModelSelect.h"
 #include "Services/DravikNetwork.h"
 #include "Services/NetworkGpio.h"
+#include "Startup/DaemonLinks.h"
 #include "network/XBroadcastAddress.h"
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
@@ -79,12 +80,40 @@ protected:
 };
 } // namespace
 
+TEST_F(DravikNetworkLifeTest, StartRegistersItsTasksBeforeTheServiceAndStartsTheNetworkGpioService)
+{
+    ASSERT_TRUE(logic->get_model_info().network_gpio);
+    XBroadcastAddress::XsetBroadcastOverride(XBroadcastAddress::C_loopbackBroadcast);
+    front = std::make_unique<DravikNetwork>();
+    daemon_links::plug_front_end(front.get());
+    console([this] { front->start(); });
+
+    TimerEventManager* tasks = TimerEventManager::GetInstance();
+    EXPECT_TRUE(tasks->task_exist("JuceNetwork"));
+    EXPECT_TRUE(tasks->task_exist("Meters"));
+    // Registered before the service made the network tick: the tick is the task's.
+    ASSERT_NE(nullptr, XNetworkTimerManager::XgetInstance());
+    EXPECT_FALSE(XNetworkTimerManager::XgetInstance()->isThreadRunning()) << "the network timer ticks by itself";
+    XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+    EXPECT_TRUE(gpio->XisServerRunning());
+    EXPECT_TRUE(gpio->isThreadRunning());
+}
+
+TEST_F(DravikNetworkLifeWithoutGpioTest, StartLeavesTheNetworkGpioServiceAloneOnAModelWithoutIt)
+{
+    ASSERT_FALSE(logic->get_model_info().network_gpio);
+    startFront();
+    XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+    EXPECT_FALSE(gpio->XisServerRunning());
+    EXPECT_FALSE(gpio->isThreadRunning());
+}
+
 TEST_F(DravikNetworkLifeTest, StopEndsTheNetworkGpioServiceOfAModelThatHasIt)
 {
     ASSERT_TRUE(logic->get_model_info().network_gpio);
-    XNetworkGPIOService* gpio = startGpio();
     startFront();
-    ASSERT_TRUE(gpio->XisServerRunning());
+    XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+    ASSERT_TRUE(gpio->XisServerRunning()) << "the front end starts it on this model";
 
     stopFront();
     EXPECT_FALSE(gpio->XisServerRunning());

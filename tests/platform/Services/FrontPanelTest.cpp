@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -118,7 +119,6 @@ protected:
             std::lock_guard<std::mutex> lock(kept_mutex);
             kept_writes.clear();
         }
-        panel->set_reply_wait_limit(std::chrono::milliseconds(DravikFrontpanel::C_ReplyWaitLimitMs));
         panel->set_board_logic(nullptr);
         BoardServicesFixture::TearDown();
     }
@@ -343,8 +343,7 @@ TEST_F(FrontPanelTest, ASetAHandlerDropsEndsAtOnceAndTheCacheFollowsTheKey)
     start("/Dev/ProjectID:PI;/Dev/CurrentPreset:CP;");
     const std::string before = text("/Dev/ProjectID");
     ASSERT_NE("B-12", before);
-    // Far longer than the test waits: only the drop can end the wait in time.
-    panel->set_reply_wait_limit(std::chrono::minutes(10));
+    // The wait has no time limit: only the drop can end it.
     feed("PI:B-12;CP:4;");
     ASSERT_TRUE(returns_within(std::chrono::seconds(60), [this] { panel->pass(); })) << "the link waits for ever";
     EXPECT_EQ(before, text("/Dev/ProjectID"));
@@ -359,7 +358,6 @@ TEST_F(FrontPanelTest, ASetAHandlerDropsEndsAtOnceAndTheCacheFollowsTheKey)
 TEST_F(FrontPanelTest, AStartUpReadAHandlerDropsDoesNotHoldTheStart)
 {
     SysMsgHandler::GetInstance()->set_handler("/Dev/ProjectID", &SysMsgHandler::make<DroppingSysMsg<true>>);
-    panel->set_reply_wait_limit(std::chrono::minutes(10));
     feed("/Dev/ProjectID:PI;/Dev/CurrentPreset:CP;");
     testing::internal::CaptureStdout();
     const bool returned = returns_within(std::chrono::seconds(60), [this] { panel->start_link(); });
@@ -376,18 +374,30 @@ TEST_F(FrontPanelTest, AStartUpReadAHandlerDropsDoesNotHoldTheStart)
     EXPECT_TRUE(micro->frontPanelPolling());
 }
 
-TEST_F(FrontPanelTest, ASetNobodyAnswersEndsAtTheWaitLimit)
+TEST_F(FrontPanelTest, ASetIsWaitedForUntilItsAnswerComesAndOnlyThenTheNextItemRuns)
 {
     SysMsgHandler::GetInstance()->set_handler("/Dev/ProjectID", &SysMsgHandler::make<KeepingSysMsg>);
     start("/Dev/ProjectID:PI;/Dev/CurrentPreset:CP;");
-    panel->set_reply_wait_limit(std::chrono::milliseconds(200));
     feed("PI:B-12;CP:4;");
-    const auto begun = std::chrono::steady_clock::now();
-    ASSERT_TRUE(returns_within(std::chrono::seconds(60), [this] { panel->pass(); })) << "the link waits for ever";
-    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(200));
-    EXPECT_EQ(4, data->get_data_to_int("/Dev/CurrentPreset")) << "the next item still ran";
-    std::lock_guard<std::mutex> lock(kept_mutex);
-    EXPECT_EQ(1u, kept_writes.size());
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread passing([this, done] {
+        panel->pass();
+        done->store(true);
+    });
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> lock(kept_mutex);
+        return kept_writes.size() == 1;
+    }));
+    // The handler holds the "Set": the link waits for it, and the next item has not run.
+    EXPECT_FALSE(done->load());
+    EXPECT_EQ(0, data->get_data_to_int("/Dev/CurrentPreset"));
+    {
+        std::lock_guard<std::mutex> lock(kept_mutex);
+        MsgHandler::reply(kept_writes[0]);
+    }
+    EXPECT_TRUE(eventually([&] { return done->load(); })) << "the answer did not end the wait";
+    passing.join();
+    EXPECT_EQ(4, data->get_data_to_int("/Dev/CurrentPreset"));
 }
 
 TEST_F(FrontPanelTest, AKeyThatChangesBackAndForthInOnePassIsPushedOnceWithItsLastValue)
@@ -456,19 +466,18 @@ TEST_F(FrontPanelTest, TheLinkThreadStartsAndServesThePanel)
     EXPECT_EQ(3, data->get_data_to_int("/Dev/CurrentPreset"));
 }
 
-// The link thread used to pass every 50 ms whether or not anything had come or changed.
-TEST_F(FrontPanelTest, TheLinkThreadSleepsUntilThePanelOrAChangeGivesItWork)
+TEST_F(FrontPanelTest, TheLinkThreadPassesEveryFiftyMilliseconds)
 {
     feed("/Dev/CurrentPreset:CP;");
     panel->start(nullptr);
     ASSERT_TRUE(eventually([&] { return micro->frontPanelPolling(); }));
 
-    // Ten passes' time with nothing to do.
-    const long before = dravik::test::voluntarySwitches("Frontpanel");
-    std::this_thread::sleep_for(std::chrono::milliseconds(10 * DravikFrontpanel::C_PassMs));
-    EXPECT_LE(dravik::test::voluntarySwitches("Frontpanel") - before, 2) << "the thread woke with nothing to do";
+    // Nothing comes and nothing changes: the thread still wakes for its passes, one after the
+    // other well under a quarter of a second apart.
+    EXPECT_TRUE(dravik::test::keepsWaking("Frontpanel", std::chrono::milliseconds(5 * DravikFrontpanel::C_PassMs), 5))
+        << "the thread did not pass every " << DravikFrontpanel::C_PassMs << " ms";
 
-    // A change of a pushed key is work, and so are bytes from the panel.
+    // A change of a pushed key goes out in a pass, and bytes from the panel are taken.
     const size_t writes = micro->frontPanelWrites().size();
     setNumber("/Dev/CurrentPreset", 7);
     EXPECT_TRUE(eventually([&] {

@@ -517,4 +517,28 @@ TEST_F(NetworkGpioTest, PortThatIsTakenIsReportedAndTheClientStillWorks)
     service->startThread();
     EXPECT_TRUE(eventually([&] { return other.connections().size() == 1; }));
 }
+TEST_F(NetworkGpioTest, ABroadcastNeedsTheClientSideNotTheServer)
+{
+    configure({}, {});
+    auto service = device({}, XNetworkGPIOService::C_Port, C_OtherPort);
+    juce::Array<int> failed;
+    ASSERT_TRUE(service->XstartService(failed));
+    const std::string refusal = "XNetworkGPIOService::xtcpSendAllMessage: Error writing TCP message to remote";
+
+    // Without its server the service has no connection to send to: nothing is refused.
+    service->XsuspendService();
+    const uint8_t on[8] = {0x80, 0, 0, 0, 0, 0, 0, 0};
+    testing::internal::CaptureStdout();
+    service->XupdateNetworkGPIOLogic(on);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string::npos, out.find(refusal)) << out;
+
+    // Without its client side too, a broadcast is refused and said so.
+    service->XstopService();
+    const uint8_t off[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    testing::internal::CaptureStdout();
+    service->XupdateNetworkGPIOLogic(off);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find(refusal)) << out;
+}
 } // namespace

@@ -214,9 +214,7 @@ TEST_F(SerialBridgeTest, SerialCardAndNetworkMeetThroughTheTaskAndTheBridge)
     EXPECT_EQ(micro->serialOutput(3), bytesOf("pong"));
 }
 
-// Without a running netlist a pass has nothing to do; the thread used to look every 100 ms all
-// the same.
-TEST_F(SerialBridgeTest, WithoutANetlistTheThreadRestsAndAResumeBringsItsPassesBack)
+TEST_F(SerialBridgeTest, WithoutANetlistTheThreadKeepsItsPassesAndServesOnceOneRuns)
 {
     start();
     netlistKeys(0);
@@ -224,13 +222,13 @@ TEST_F(SerialBridgeTest, WithoutANetlistTheThreadRestsAndAResumeBringsItsPassesB
     ASSERT_TRUE(eventually([&] { return bridge->is_running(); }));
     receive(0, "t");
 
-    // Five passes' time.
-    const long before = voluntarySwitches("Serial");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 * DravikSerial::C_PassMs));
-    EXPECT_LE(voluntarySwitches("Serial") - before, 2) << "the thread woke with no netlist to serve";
+    // A pass every 100 ms, with nothing to do: wake-ups of the thread one after the
+    // other well under a second apart.
+    EXPECT_TRUE(keepsWaking("Serial", std::chrono::milliseconds(5 * DravikSerial::C_PassMs), 5))
+        << "the thread did not pass every " << DravikSerial::C_PassMs << " ms";
     EXPECT_EQ(bytesIn(DravikSerial::serial_input_key(0)), "");
 
-    // A netlist is loaded: its load pauses the passes and resumes them.
+    // A netlist is loaded: its load pauses the passes and resumes them; a pass takes the bytes.
     netlistRuns();
     bridge->pause_passes(true);
     bridge->pause_passes(false);

@@ -301,55 +301,44 @@ TEST_F(TextControlObjectsTest, PushLoopPacesPushesAtTheIntervalButNeverBelow100m
     ASSERT_EQ("OK\r", send(1, "INTERVAL 50"));
     transport.clear();
     control->start_push_loop();
-    // A change every 10 ms for 1 s: one push per interval at most, so about 10, never 20.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    // A change every 10 ms: one push per interval at most, so ten pushes take at least nine
+    // intervals of 100 ms.
+    const auto begun = std::chrono::steady_clock::now();
     int value = 0;
-    while (std::chrono::steady_clock::now() < until)
-    {
+    EXPECT_TRUE(eventually([&] {
         data->set_data(SET_DATA_NOTIFY, C_GainKey, ++value % 90);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const size_t pushes = transport.sent_to(1).size();
-    EXPECT_GE(pushes, 5u);
-    EXPECT_LE(pushes, 11u);
+        return transport.sent_to(1).size() >= 10;
+    }));
+    const auto took = std::chrono::steady_clock::now() - begun;
+    EXPECT_GE(took, std::chrono::milliseconds(9 * Dravik3rdPartyControl::C_MinPushInterval))
+        << transport.sent_to(1).size() << " pushes";
     control->stop_thread();
 }
 
-// The push loop used to wake at every interval whether or not a value had changed.
-TEST_F(TextControlObjectsTest, PushLoopSleepsWhileNoValueChanges)
+TEST_F(TextControlObjectsTest, PushLoopSleepsOneIntervalAndPushesWhatChangedInIt)
 {
     load();
     open(1);
     ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Gain"));
+    ASSERT_EQ("OK\r", send(1, "INTERVAL 1000"));
     transport.clear();
     control->start_push_loop();
-    ASSERT_TRUE(eventually([&] { return dravik::test::voluntarySwitches("Thirdparty") >= 0; }));
 
-    // Five intervals' time without a change.
-    const long before = dravik::test::voluntarySwitches("Thirdparty");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 * Dravik3rdPartyControl::C_DefaultPushInterval));
-    EXPECT_LE(dravik::test::voluntarySwitches("Thirdparty") - before, 2) << "the loop woke without a change";
+    // With nothing changed the loop still wakes at every interval: wake-ups of its thread one
+    // after the other, each well within two intervals of the one before.
+    EXPECT_TRUE(dravik::test::keepsWaking("Thirdparty", std::chrono::milliseconds(2000), 3, std::chrono::seconds(30)))
+        << "the loop slept while no value changed";
     EXPECT_TRUE(transport.sent_to(1).empty());
 
+    // Just after one push, three changes: the next push carries the last of them, once.
     data->set_data(SET_DATA_NOTIFY, C_GainKey, 44);
-    EXPECT_TRUE(eventually([&] { return !transport.sent_to(1).empty(); }));
+    ASSERT_TRUE(eventually([&] { return !transport.sent_to(1).empty(); }));
     EXPECT_EQ(std::vector<std::string>{"#Gain=4.4\r"}, transport.sent_to(1));
-    control->stop_thread();
-}
-
-TEST_F(TextControlObjectsTest, ShorterIntervalTakesEffectDuringALongPause)
-{
-    load();
-    open(1);
-    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Gain"));
-    ASSERT_EQ("OK\r", send(1, "INTERVAL 3600000"));
-    transport.clear();
-    control->start_push_loop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ("OK\r", send(1, "INTERVAL 100"));
-    data->set_data(SET_DATA_NOTIFY, C_GainKey, 33);
-    eventually([&] { return !transport.sent_to(1).empty(); });
-    EXPECT_EQ(std::vector<std::string>{"#Gain=3.3\r"}, transport.sent_to(1));
+    data->set_data(SET_DATA_NOTIFY, C_GainKey, 10);
+    data->set_data(SET_DATA_NOTIFY, C_GainKey, 20);
+    data->set_data(SET_DATA_NOTIFY, C_GainKey, 30);
+    ASSERT_TRUE(eventually([&] { return transport.sent_to(1).size() >= 2; }));
+    EXPECT_EQ((std::vector<std::string>{"#Gain=4.4\r", "#Gain=3.0\r"}), transport.sent_to(1));
     control->stop_thread();
 }
 

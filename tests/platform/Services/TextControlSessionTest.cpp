@@ -135,7 +135,7 @@ TEST_F(TextControlSessionTest, IntervalTakesLeadingDigitsAndFallsBackTo100)
     EXPECT_EQ(100u, control->get_push_interval()) << "a reload sets the interval back";
 }
 
-TEST_F(TextControlSessionTest, ReplyLongerThanTheBufferIsNotSent)
+TEST_F(TextControlSessionTest, ReplyLongerThanTheBufferIsDroppedSilently)
 {
     // 40 members of 32-character names read back as 40 lines of about 38 bytes: more than the
     // 1024 bytes a reply may have.
@@ -155,7 +155,8 @@ TEST_F(TextControlSessionTest, ReplyLongerThanTheBufferIsNotSent)
         ASSERT_EQ("OK\r", send(1, "JOIN $all \"" + r.name + "\""));
     testing::internal::CaptureStdout();
     EXPECT_EQ("", send(1, "GET $all"));
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string::npos, out.find("reply")) << "the dropped reply is neither shown nor named: " << out;
 
     // Through the service's call the reply length stays 0 as well.
     char reply[1024];

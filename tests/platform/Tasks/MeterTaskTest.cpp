@@ -1,6 +1,7 @@
 // The "Meters" pass over a front end of the test's own (its subscriptions record what the pass
 // put into their messages and how often they were woken), and the "JuceNetwork" task's tick
 // of the network timer.
+#include "Dispatch/ServiceLinks.h"
 #include "Dispatch/TimerEventManager.h"
 #include "Services/CurrentValue.h"
 #include "Tasks/MeterTask.h"
@@ -189,72 +190,39 @@ TEST_F(MeterTaskTest, ThePassHoldsTheSubscriptionLock)
     EXPECT_EQ(1, s.wakeups);
 }
 
-namespace
+TEST_F(MeterTaskTest, TheTaskPassesEveryIntervalWhetherOrNotAnythingChanged)
 {
-/** A task of the daemon's manager under the "Meters" name whose job the test runs itself. */
-class IdleMetersTask : public ITimerEvent
-{
-public:
-    IdleMetersTask()
-        : ITimerEvent(TimerEventManager::timerevent_thread_arg(DravikTargetUpdateTimerEvent::C_TaskName),
-                      DravikTargetUpdateTimerEvent::C_TaskName, DravikTargetUpdateTimerEvent::C_IntervalMs, false)
-    {
-    }
-    void run() override
-    {
-        run_each_wakeup("IdleMetersTask", [] {});
-    }
-};
-} // namespace
-
-// The task used to pass every 40 ms whether or not anything had changed.
-TEST_F(MeterTaskTest, TheTaskRestsAfterAPassWithNothingLeftAndTheNextChangeWakesIt)
-{
-    auto* task = new IdleMetersTask();
-    task->start(nullptr);
-    TimerEventManager::GetInstance()->add_task(std::unique_ptr<ITimerEvent>(task));
-    current.set_rest_end_hook(&DravikTargetUpdateTimerEvent::end_rest);
     FakeSubscription connection{C_Gain};
     frontEnd.table = {&connection};
-    auto passOrRest = [&] { DravikTargetUpdateTimerEvent::pass_or_rest(&frontEnd, current); };
+    service_links::install_front_end(&frontEnd);
+    TimerEventManager* manager = TimerEventManager::GetInstance();
+    manager->start(nullptr);
+    std::unique_ptr<DravikTargetUpdateTimerEvent> owned(new DravikTargetUpdateTimerEvent(
+        TimerEventManager::timerevent_thread_arg(DravikTargetUpdateTimerEvent::C_TaskName),
+        DravikTargetUpdateTimerEvent::C_TaskName, DravikTargetUpdateTimerEvent::C_IntervalMs, false));
+    owned->start(nullptr);
+    DravikTargetUpdateTimerEvent* task = owned.get();
+    manager->add_task(std::move(owned));
 
-    passOrRest();
-    EXPECT_TRUE(task->is_paused()) << "nothing changed: the task rests";
-    current.value_listener(C_Gain, 5);
-    EXPECT_FALSE(task->is_paused()) << "a change wakes it";
-    passOrRest();
-    EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "5"}}), updates(connection));
-    EXPECT_TRUE(task->is_paused()) << "the pass took the change and nothing came since";
-    current.value_listener(C_Gain, 5);
-    EXPECT_TRUE(task->is_paused()) << "the same value again is no change";
+    // Nothing changes: the task is woken for its passes all the same, never held paused.
+    EXPECT_TRUE(eventually([&] { return task->wake_count() >= 5; })) << "the task rested";
+    EXPECT_FALSE(task->is_paused());
+    EXPECT_EQ(0, connection.wakeups);
 
-    // A worker still sending keeps the passes going until it has taken the change.
-    connection.transmitting = true;
-    current.value_listener(C_Gain, 6);
-    passOrRest();
-    EXPECT_FALSE(task->is_paused());
-    passOrRest();
-    EXPECT_FALSE(task->is_paused());
-    connection.transmitting = false;
-    passOrRest();
-    EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "6"}}), updates(connection));
-    EXPECT_TRUE(task->is_paused());
+    // A change goes out with the next pass.
+    DravikNetworkCurrentValue::instance().value_listener(C_Gain, 5);
+    EXPECT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> guard(frontEnd.subscription_mutex());
+        return connection.wakeups == 1;
+    }));
+    {
+        std::lock_guard<std::mutex> guard(frontEnd.subscription_mutex());
+        EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "5"}}), updates(connection));
+    }
 
-    // A change that comes while a pass runs is for the next pass: the task does not rest.
-    connection.on_message = [&] {
-        connection.on_message = nullptr;
-        current.value_listener(C_Gain, 7);
-    };
-    current.value_listener(C_Gain, 8);
-    passOrRest();
-    EXPECT_FALSE(task->is_paused());
-    passOrRest();
-    EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "7"}}), updates(connection));
-    EXPECT_TRUE(task->is_paused());
-
-    // Whatever else tells of a change (a new subscription) wakes it as well.
-    current.note_change();
-    EXPECT_FALSE(task->is_paused());
+    manager->unregister_task(DravikTargetUpdateTimerEvent::C_TaskName);
+    EXPECT_TRUE(eventually([&] { return !manager->task_exist(DravikTargetUpdateTimerEvent::C_TaskName); }));
+    service_links::install_front_end(nullptr);
 }
 
 TEST(NetworkTimerTaskTest, TheTaskGivesTheNetworkTimerOneTickPerWakeUp)
@@ -262,11 +230,11 @@ TEST(NetworkTimerTaskTest, TheTaskGivesTheNetworkTimerOneTickPerWakeUp)
     DravikJuceNetworkTimerEvent task(TimerEventManager::timerevent_thread_arg(DravikJuceNetworkTimerEvent::C_TaskName),
                                      DravikJuceNetworkTimerEvent::C_TaskName, DravikJuceNetworkTimerEvent::C_IntervalMs,
                                      false);
-    ASSERT_TRUE(task.drives_tick());
+    XNetworkTimerManager* timer = XNetworkTimerManager::XgetInstance();
+    ASSERT_NE(nullptr, timer);
+    EXPECT_FALSE(timer->isThreadRunning()) << "the timer does not tick by itself";
     CountingTimerListener listener;
-    XNetworkTimerManager::XgetInstance()->XaddTimerListener(&listener);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    EXPECT_EQ(0, listener.ticks.load()) << "the timer does not tick by itself";
+    timer->XaddTimerListener(&listener);
 
     task.start(nullptr);
     for (int i = 1; i <= 3; ++i)
@@ -276,22 +244,5 @@ TEST(NetworkTimerTaskTest, TheTaskGivesTheNetworkTimerOneTickPerWakeUp)
     }
     task.stop();
     task.join();
-    XNetworkTimerManager::XgetInstance()->XremoveTimerListener(&listener);
-}
-
-TEST(NetworkTimerTaskTest, ATimerThatTicksByItselfIsNotTickedTwice)
-{
-    XNetworkTimerManager* timer = XNetworkTimerManager::XgetInstance(); // made with its own tick
-    CountingTimerListener listener;
-    timer->XaddTimerListener(&listener);
-    testing::internal::CaptureStdout();
-    DravikJuceNetworkTimerEvent task(TimerEventManager::timerevent_thread_arg("JuceNetwork"), "JuceNetwork", 1000, false);
-    EXPECT_EQ("[DEBUG] JuceNetwork: the network timer ticks by itself\n", testing::internal::GetCapturedStdout());
-    EXPECT_FALSE(task.drives_tick());
-    const int before = listener.ticks.load();
-    for (int i = 0; i < 5; ++i)
-        task.pass();
-    EXPECT_LE(listener.ticks.load() - before, 1) << "only the timer's own tick, if one fell in between";
     timer->XremoveTimerListener(&listener);
-    XNetworkTimerManager::XclearInstance();
 }

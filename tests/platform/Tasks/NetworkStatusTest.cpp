@@ -41,7 +41,7 @@ protected:
         BoardServicesFixture::SetUp();
         HostNetwork::setDhcpServer(lease("10.4.0.10"));
         // The device came up by DHCP; the task works with the same board logic.
-        console([&] { ASSERT_EQ(1, NetworkSetup::network_init(*logic, false, 1)); });
+        console([&] { ASSERT_EQ(1, logic->network_init(false, 1)); });
         task = std::make_unique<DravikNetworkStatusTimerEvent>(TimerEventManager::timerevent_thread_arg("NetworkStatus"),
                                                                "NetworkStatus", 2000, false);
     }
@@ -160,7 +160,7 @@ TEST_F(NetworkStatusTest, AnAddressThatChangedUnderTheDeviceIsTakenOverAtTheFift
 TEST_F(NetworkStatusTest, AfterFailedDhcpOnlyARealAddressIsTakenOver)
 {
     HostNetwork::setDhcpServer(std::nullopt);
-    console([&] { ASSERT_EQ(1, NetworkSetup::network_init(*logic, false, 1)); });
+    console([&] { ASSERT_EQ(1, logic->network_init(false, 1)); });
     ASSERT_TRUE(logic->get_dhcp_failed());
     ASSERT_EQ("0.0.0.0", NetworkMisc::get_ip_addr("eth0"));
     const std::string linkLocal = text(NetworkSetup::C_IpKey);
@@ -191,6 +191,44 @@ TEST_F(NetworkStatusTest, ARebindingWhileASetUpRunsChangesNothing)
     EXPECT_TRUE(shellLinesSince(before).empty());
     // The announcement still closes.
     EXPECT_EQ(announcer.taken().back(), "clear 128");
+}
+
+TEST_F(NetworkStatusTest, AReacquisitionStoresTheAddressesAsTheSystemReportsThem)
+{
+    setAddress("10.4.0.56");
+    ASSERT_TRUE(writeDevice("/etc/resolv.conf", "nameserver 2001:db8::1\n"));
+    const std::string out = console([&] { task->dhcp_reacquire(); });
+    EXPECT_EQ("10.4.0.56", text(NetworkSetup::C_IpKey));
+    EXPECT_EQ("2001:db8::1", text(NetworkSetup::C_DnsKey));
+    EXPECT_NE(out.find("[DEBUG] DHCP re-acquired: IP=10.4.0.56 GW=10.4.0.1 MASK=255.255.255.0 DNS=2001:db8::1\n"),
+              std::string::npos)
+        << out;
+}
+
+// A re-acquisition reads the interface through the same files as a set-up, and stores over
+// the keys a set-up is filling: while one runs it leaves both alone.
+TEST_F(NetworkStatusTest, AReacquisitionWhileASetUpRunsLeavesTheSetUpsAddressesAlone)
+{
+    setAddress("10.4.0.55");
+    ASSERT_TRUE(NetworkSetup::guard().try_enter());
+    // The set-up has stored the addresses it is about to apply.
+    setText(NetworkSetup::C_IpKey, "192.168.7.7");
+    setText(NetworkSetup::C_GatewayKey, "192.168.7.1");
+    setText(NetworkSetup::C_SubnetKey, "255.255.255.0");
+    const size_t before = shellLines().size();
+    const std::string out = console([&] { task->dhcp_reacquire(); });
+    NetworkSetup::guard().leave();
+
+    EXPECT_EQ("192.168.7.7", text(NetworkSetup::C_IpKey));
+    EXPECT_EQ("192.168.7.1", text(NetworkSetup::C_GatewayKey));
+    EXPECT_EQ("255.255.255.0", text(NetworkSetup::C_SubnetKey));
+    EXPECT_TRUE(shellLinesSince(before).empty()) << "the route query shares its file with the set-up";
+    EXPECT_EQ(std::string::npos, out.find("re-acquired")) << out;
+    EXPECT_TRUE(announcer.taken().empty());
+
+    // Once the set-up is over, the re-acquisition takes the interface's addresses.
+    console([&] { task->dhcp_reacquire(); });
+    EXPECT_EQ("10.4.0.55", text(NetworkSetup::C_IpKey));
 }
 
 TEST_F(NetworkStatusTest, ItsThreadWakesWithTheTimerTaskManager)

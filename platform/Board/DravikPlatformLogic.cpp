@@ -652,6 +652,19 @@ void DravikPlatformLogic::sys_reset()
     dravik::io::runShell("SysReset");
 }
 
+void DravikPlatformLogic::set_sampling_rate(int code)
+{
+    DebugMsg::print_console("New Sampling Rate = ", code);
+    const std::uint8_t rate = static_cast<std::uint8_t>(code & 0xFF);
+    K10Interface::write(0, C_cmdSetSamplingRate, &rate, 1);
+    DebugMsg::print_console("Please reboot device now if it doesn't reboot automatically!");
+    // Let the microcontroller store the code before the board goes down.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    dravik::io::runShell("SysReset");
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(100));
+}
+
 bool DravikPlatformLogic::set_gpio_mode(int slot, std::uint8_t mode)
 {
     return send(C_cmdGpioMode, {byte_of(slot), mode});

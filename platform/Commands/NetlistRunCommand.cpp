@@ -112,7 +112,7 @@ const std::vector<std::string>& NetlistInitSysMsg::kept_keys()
     return keys;
 }
 
-void NetlistInitSysMsg::act(std::unique_ptr<Msg>& msg)
+void NetlistInitSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     if (msg->cmd != DravikCommand_Run)
         return;

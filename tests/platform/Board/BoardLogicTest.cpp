@@ -888,7 +888,8 @@ TEST_F(BoardLogicTest, DspRowsOfTheModelTableAreExchangedWithTheirCore)
     ASSERT_TRUE(dsp->is_core_active(0));
     ASSERT_TRUE(board.sys_structure_init());
 
-    const std::uint8_t image[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    // The core takes one word more than the length counts: the buffer holds it.
+    const std::uint8_t image[12] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0};
     testing::internal::CaptureStdout();
     dsp->init_netlist(image, 8, image, 8);
     const bool verified = dsp->verify_netlist();

@@ -844,6 +844,9 @@ bool DravikPlatformLogic::set_usb_id_list(int slot, int kind)
 {
     if (!slot_is(slot, {C_CardUsb}))
         return false;
+    // The list byte and its code by kind; a kind without a list still sends the command,
+    // those two bytes left 0.
+    std::uint8_t list = 4;
     std::uint8_t code = 0;
     switch (kind)
     {
@@ -857,11 +860,10 @@ bool DravikPlatformLogic::set_usb_id_list(int slot, int kind)
         code = 0;
         break;
     default:
-        // No list is known for it: the card keeps the one it has.
-        DebugMsg::print_console("set_usb_id_list: no ID list of kind ", kind);
-        return false;
+        list = 0;
+        break;
     }
-    return send(C_cmdUsbIdList, {byte_of(slot), 4, code});
+    return send(C_cmdUsbIdList, {byte_of(slot), list, code});
 }
 
 bool DravikPlatformLogic::set_usb_dev_id(int slot, int value)

@@ -95,6 +95,9 @@ TEST_F(DaemonProcessTest, BootOptionThatIsNoNumberEndsWithAFailureAndAMessage)
         ASSERT_TRUE(end.exited);
         EXPECT_NE(end.status, 0);
         EXPECT_NE(daemon.out().find("is not a number"), std::string::npos) << daemon.out();
+        // The board logic is made and installed before the option is read: it has waited for
+        // the main board.
+        EXPECT_NE(daemon.out().find("Wait for main board to initialize"), std::string::npos) << daemon.out();
         EXPECT_EQ(daemon.out().find("FW Ver:"), std::string::npos);
     }
 }

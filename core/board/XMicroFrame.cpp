@@ -71,7 +71,10 @@ int XdecodeCobs(const std::uint8_t* input, std::size_t length, std::uint8_t* out
     while (read < length)
     {
         const std::uint8_t code = input[read++];
-        if (code == 0 || code - 1u > length - read)
+        // Code 0 is a block of no bytes, as code 1 is. A block that runs past the input is
+        // refused.
+        const std::size_t copied = code > 1 ? code - 1u : 0u;
+        if (copied > length - read)
             return -1;
         // write never passes read, so copying forwards works in place.
         for (std::uint8_t k = 1; k < code; ++k)

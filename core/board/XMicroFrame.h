@@ -34,7 +34,8 @@ std::uint16_t XcalculateCrc16(const std::uint8_t* data, std::size_t length);
 int XencodeCobs(const std::uint8_t* input, std::size_t length, std::uint8_t* output);
 
 /** Decodes `length` encoded bytes; the output may be the input buffer. Answers the decoded
-    length, or -1 for an empty input, a zero code byte or a block that runs past the input.
+    length, or -1 for an empty input or a block that runs past the input (a code byte 0, as a
+    code byte 1, is a block of no bytes).
     Behind the last block a zero is written that is not counted; the output never needs more
     than `length` bytes, whatever the input says. */
 int XdecodeCobs(const std::uint8_t* input, std::size_t length, std::uint8_t* output);

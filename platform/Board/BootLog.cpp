@@ -8,6 +8,8 @@
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 
+#include "board/XDeviceIo.h"
+
 #include <cstdio>
 #include <string>
 
@@ -90,4 +92,22 @@ bool write_start_block(DravikPlatformLogic& logic)
 bool DravikPlatformLogic::boot_log_init()
 {
     return boot_log::write_start_block(*this);
+}
+
+void DravikPlatformLogic::prepare_log()
+{
+    using boot_log::C_PackagePath;
+    using boot_log::C_PackageTempPath;
+    if (std::remove(C_PackagePath) != 0)
+        DebugMsg::print_console("Cannot removing previous log package file");
+    if (std::remove(C_PackageTempPath) != 0)
+        DebugMsg::print_console("Cannot removing previous log package tmp file");
+
+    std::string command = std::string("tar czf ") + C_PackageTempPath + " ";
+    for (const char* name : {"orvane.log", "orvane_runtime.log"})
+        command += std::string("-C ./tmp/ ") + name + " ";
+    if (dravik::io::runShell(command) < 0)
+        DebugMsg::print_console("Error creating archive log tmp package");
+    if (dravik::io::runShell(std::string("mv ") + C_PackageTempPath + " " + C_PackagePath) < 0)
+        DebugMsg::print_console("Error moving archive log tmp package");
 }

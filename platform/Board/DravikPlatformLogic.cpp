@@ -652,6 +652,19 @@ void DravikPlatformLogic::sys_reset()
     dravik::io::runShell("SysReset");
 }
 
+void DravikPlatformLogic::set_sampling_rate(int code)
+{
+    DebugMsg::print_console("New Sampling Rate = ", code);
+    const std::uint8_t rate = static_cast<std::uint8_t>(code & 0xFF);
+    K10Interface::write(0, C_cmdSetSamplingRate, &rate, 1);
+    DebugMsg::print_console("Please reboot device now if it doesn't reboot automatically!");
+    // Let the microcontroller store the code before the board goes down.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    dravik::io::runShell("SysReset");
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(100));
+}
+
 bool DravikPlatformLogic::set_gpio_mode(int slot, std::uint8_t mode)
 {
     return send(C_cmdGpioMode, {byte_of(slot), mode});
@@ -831,6 +844,9 @@ bool DravikPlatformLogic::set_usb_id_list(int slot, int kind)
 {
     if (!slot_is(slot, {C_CardUsb}))
         return false;
+    // The list byte and its code by kind; a kind without a list still sends the command,
+    // those two bytes left 0.
+    std::uint8_t list = 4;
     std::uint8_t code = 0;
     switch (kind)
     {
@@ -844,11 +860,10 @@ bool DravikPlatformLogic::set_usb_id_list(int slot, int kind)
         code = 0;
         break;
     default:
-        // No list is known for it: the card keeps the one it has.
-        DebugMsg::print_console("set_usb_id_list: no ID list of kind ", kind);
-        return false;
+        list = 0;
+        break;
     }
-    return send(C_cmdUsbIdList, {byte_of(slot), 4, code});
+    return send(C_cmdUsbIdList, {byte_of(slot), list, code});
 }
 
 bool DravikPlatformLogic::set_usb_dev_id(int slot, int value)

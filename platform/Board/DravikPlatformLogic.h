@@ -72,6 +72,8 @@ public:
     // ---- Start-up steps --------------------------------------------------------------------
 
     bool boot_log_init() override;
+    /** Packs the daemon's logs into the log package "./tmp/orvane_log.tar.gz" (BootLog.h). */
+    void prepare_log();
     /** Creates one data-model key per row of the model's table, names each system key's
         command class in the system handler and registers the DSP read-backs. False, creating
         nothing, when the board named no model that this daemon knows. */
@@ -155,6 +157,11 @@ public:
     int get_dsp_platform() override;
     /** The sampling-rate code read from the board (0 is 48 kHz). */
     int get_sampling_rate() override;
+    /** Hands a new sampling-rate code (its low byte) to the microcontroller and reboots the
+        device to take it into use; waits for the reboot for ever, so the calling thread never
+        comes back. When the reboot does not happen the thread stays here and the console
+        tells the operator to reboot by hand. */
+    [[noreturn]] void set_sampling_rate(int code);
     /** Refreshes the board watchdog. */
     void refresh_wdt() override;
 

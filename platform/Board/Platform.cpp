@@ -8,11 +8,11 @@
 #include "Utility/NetworkMisc.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <stdexcept>
 #include <thread>
 
 namespace
@@ -66,8 +66,14 @@ bool Platform::power_on_init()
         return false;
     }
     DspMsgHandler* dsp = DspMsgHandler::GetInstance();
+    // A board logic without a name is a programming error: the process stops here, in every
+    // build (an assert would vanish from the daemon's own build).
     if (platform_logic->PlatformName.empty())
-        throw std::logic_error("the installed board logic has no platform name");
+    {
+        std::fprintf(stderr, "%s:%d: Platform::power_on_init: Assertion `!PlatformName.empty()' failed.\n", __FILE__,
+                     __LINE__);
+        std::abort();
+    }
 
     if (platform_logic->sys_structure_init())
     {

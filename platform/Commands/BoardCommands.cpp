@@ -93,60 +93,70 @@ std::vector<std::uint8_t> slot_report(const std::vector<int>& card_types, const 
     return report;
 }
 
-void ModelNameSysMsg::answer_read(std::unique_ptr<Msg>& msg)
+void ModelNameSysMsg::process(std::unique_ptr<Msg>& msg)
 {
+    if (msg->cmd != DravikCommand_Get)
+        return;
     if (DravikPlatformLogic* logic = logic_or_fail(msg, "ModelNameSysMsg"))
         msg->value = logic->get_model_info().model_name;
 }
 
-void SerialNoSysMsg::answer_read(std::unique_ptr<Msg>& msg)
+void SerialNoSysMsg::process(std::unique_ptr<Msg>& msg)
 {
-    if (DravikPlatformLogic* logic = logic_or_fail(msg, "SerialNoSysMsg"))
-        msg->value = logic->read_serial_no();
-}
-
-void SerialNoSysMsg::act(std::unique_ptr<Msg>& msg)
-{
-    if (msg->cmd != DravikCommand_SetStr)
+    if (msg->cmd != DravikCommand_GetStr && msg->cmd != DravikCommand_SetStr)
         return;
-    // The microcontroller keeps 24 characters; a longer number is not written.
-    if (DravikPlatformLogic* logic = logic_or_fail(msg, "SerialNoSysMsg"))
+    DravikPlatformLogic* logic = logic_or_fail(msg, "SerialNoSysMsg");
+    if (logic == nullptr)
+        return;
+    if (msg->cmd == DravikCommand_GetStr)
+        msg->value = logic->read_serial_no();
+    else
+        // The microcontroller keeps 24 characters; a longer number is not written.
         logic->write_serial_no(text_of(msg->value));
 }
 
-void SlotInfoSysMsg::answer_read(std::unique_ptr<Msg>& msg)
+void SlotInfoSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     DataModelContainer* data = DataModelContainer::GetInstance();
-    if (msg->cmd == DravikCommand_Download)
+    switch (msg->cmd)
     {
+    case DravikCommand_Get:
+        if (DravikPlatformLogic* logic = logic_or_fail(msg, "SlotInfoSysMsg"))
+        {
+            const std::vector<std::uint8_t> report = slot_report(logic->get_slot_type(), logic->get_slot_ctl_type());
+            msg->value = data->vector_to_variant(msg->target, report);
+        }
+        return;
+    case DravikCommand_Upload:
+        // Taken into use by the slot configuration of the next start.
+        if (!is_blank(msg->value))
+            data->set_data(SET_DATA_SILENT, msg->target, msg->value);
+        return;
+    case DravikCommand_Download:
         DebugMsg::print_console("download slot info");
         msg->value = data->get_data(msg->target);
         return;
-    }
-    if (DravikPlatformLogic* logic = logic_or_fail(msg, "SlotInfoSysMsg"))
-    {
-        const std::vector<std::uint8_t> report = slot_report(logic->get_slot_type(), logic->get_slot_ctl_type());
-        msg->value = data->vector_to_variant(msg->target, report);
+    default:
+        return;
     }
 }
 
-void SlotInfoSysMsg::act(std::unique_ptr<Msg>& msg)
+void AnalogMuteSysMsg::process(std::unique_ptr<Msg>& msg)
 {
-    // Taken into use by the slot configuration of the next start.
-    if (msg->cmd == DravikCommand_Upload && !is_blank(msg->value))
-        DataModelContainer::GetInstance()->set_data(SET_DATA_SILENT, msg->target, msg->value);
-}
-
-void AnalogMuteSysMsg::act(std::unique_ptr<Msg>& msg)
-{
+    // A read never changes the device (see is_read_command).
+    if (msg->is_read())
+        return;
     const int mute = store_switch(msg);
     XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_MUTE, mute != 0);
     if (DravikPlatformLogic* logic = logic_or_fail(msg, "AnalogMuteSysMsg"))
         logic->device_mute(mute != 0);
 }
 
-void FrontPanelFlashSysMsg::act(std::unique_ptr<Msg>& msg)
+void FrontPanelFlashSysMsg::process(std::unique_ptr<Msg>& msg)
 {
+    // A read never changes the device (see is_read_command).
+    if (msg->is_read())
+        return;
     const int flash = store_switch(msg);
     XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_FLASHING, flash != 0);
     DravikPlatformLogic* logic = logic_or_fail(msg, "FrontPanelFlashSysMsg");

@@ -2,8 +2,8 @@
 // The system commands that belong to the board: the model name, the serial number kept by the
 // microcontroller, the slot report, the device mute and the flashing of the front panel. Each
 // acts on its message's command number; a command it does not serve leaves message and data
-// model as they came, and the system-command handler answers the message afterwards. A read
-// only answers: it never stores, mutes or flashes.
+// model as they came, and the system-command handler answers the message afterwards. The mute
+// and the flash act on any command but a read: a peer's plain read must not mute or flash.
 #include "Dispatch/SysCommand.h"
 
 #include <cstdint>
@@ -11,59 +11,48 @@
 
 class DravikPlatformLogic;
 
-/** "/Dev/Model": every read answers the model name the board reported. The key is never
-    written. */
+/** "/Dev/Model": "Get" answers the model name the board reported. The key is never
+    written; every other command leaves the message as it came. */
 class ModelNameSysMsg : public ISysMsg
 {
 public:
-    void answer_read(std::unique_ptr<Msg>& msg) override;
-    bool reads_stored_value() const override { return false; }
-
-protected:
-    void act(std::unique_ptr<Msg>&) override {}
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
-/** "/Dev/SerialNumber": the number lives in the microcontroller. Every read reads it from
-    there, "SetStr" writes the message's value there (the data model is not written). */
+/** "/Dev/SerialNumber": the number lives in the microcontroller. "GetStr" reads it from
+    there, "SetStr" writes the message's value there (the data model is not written); every
+    other command leaves the message as it came. */
 class SerialNoSysMsg : public ISysMsg
 {
 public:
-    void answer_read(std::unique_ptr<Msg>& msg) override;
-    bool reads_stored_value() const override { return false; }
-
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
-/** "/Dev/SlotInfo": "Get" and "GetStr" answer the slot report of the cards present;
-    "Upload" stores the card-kind words (silently) that the slot configuration takes at the
-    next start; "Download" answers the stored words. */
+/** "/Dev/SlotInfo": "Get" answers the slot report of the cards present; "Upload" stores the
+    card-kind words (silently) that the slot configuration takes at the next start;
+    "Download" answers the stored words. Every other command leaves the message as it came. */
 class SlotInfoSysMsg : public ISysMsg
 {
 public:
-    void answer_read(std::unique_ptr<Msg>& msg) override;
-    bool reads_stored_value() const override { return false; }
-
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
-/** "/Dev/Mute": a read answers the stored value. Any other command stores the value
-    silently, sets or clears the own identity's mute bit by the stored value and mutes or
-    unmutes the device (which stays muted while no netlist runs). */
+/** "/Dev/Mute": any command but a read stores the value silently, sets or clears the own
+    identity's mute bit by the stored value and mutes or unmutes the device (which stays muted
+    while no netlist runs). A read leaves message and device as they are. */
 class AnalogMuteSysMsg : public ISysMsg
 {
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+public:
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
-/** "/Dev/Flash": a read answers the stored value. Any other command stores the value
-    silently, sets or clears the own identity's flashing bit by the stored value and switches
-    the front panel's flashing on or off. */
+/** "/Dev/Flash": any command but a read stores the value silently, sets or clears the own
+    identity's flashing bit by the stored value and switches the front panel's flashing on or
+    off. A read leaves message and device as they are. */
 class FrontPanelFlashSysMsg : public ISysMsg
 {
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+public:
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
 /** The report byte of one slot: its card type, except for the kinds of card of types 11 and

@@ -78,8 +78,11 @@ void ClearUserDataSysMsg::set_quiet_step(std::chrono::milliseconds step)
     quiet_step_ms.store(step.count());
 }
 
-void ClearUserDataSysMsg::act(std::unique_ptr<Msg>&)
+void ClearUserDataSysMsg::process(std::unique_ptr<Msg>& msg)
 {
+    // A read never changes the device (see is_read_command).
+    if (msg->is_read())
+        return;
     DebugMsg::print_console("Clear All User Data");
     DravikPlatformLogic* logic = Platform::GetInstance()->GetDravikLogic();
     if (logic == nullptr)

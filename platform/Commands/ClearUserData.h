@@ -8,8 +8,8 @@
 
 #include <chrono>
 
-/** Clears for every command but a read, which only answers the key's stored value; refused
-    without any change while a netlist is being loaded. A clearing message is answered as it
+/** Clears for every command but a read, which leaves message and device as they are;
+    refused without any change while a netlist is being loaded. The message is answered as it
     came. */
 class ClearUserDataSysMsg : public ISysMsg
 {
@@ -17,6 +17,6 @@ public:
     /** Between two looks whether the hardware and DSP queues are empty (tests shorten it). */
     static void set_quiet_step(std::chrono::milliseconds step);
 
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+public:
+    void process(std::unique_ptr<Msg>& msg) override;
 };

@@ -19,7 +19,7 @@ bool has_no_value(const DataModelValue& value)
 }
 } // namespace
 
-void ClockTimeZoneSysMsg::answer_read(std::unique_ptr<Msg>& msg)
+void ClockTimeZoneSysMsg::read(std::unique_ptr<Msg>& msg)
 {
     if (msg->target == C_ClockKey)
         msg->value = DravikClock::GetInstance()->get_localtime();
@@ -27,10 +27,14 @@ void ClockTimeZoneSysMsg::answer_read(std::unique_ptr<Msg>& msg)
         msg->value = DataModelContainer::GetInstance()->get_data(msg->target);
 }
 
-void ClockTimeZoneSysMsg::act(std::unique_ptr<Msg>& msg)
+void ClockTimeZoneSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     switch (msg->cmd)
     {
+        case DravikCommand_Get:
+        case DravikCommand_GetStr:
+            read(msg);
+            break;
         case DravikCommand_Set:
         case DravikCommand_SetStr:
             write(msg);

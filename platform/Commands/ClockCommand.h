@@ -9,15 +9,12 @@
 class ClockTimeZoneSysMsg : public ISysMsg
 {
 public:
-    /** Every read answers the key's value (the clock's own for "/Sys/Clock"). */
-    void answer_read(std::unique_ptr<Msg>& msg) override;
-    bool reads_stored_value() const override { return false; }
-
-protected:
-    /** "Set"/"SetStr" write; a write without a value does nothing, and every other command
-        leaves message and keys as they are. */
-    void act(std::unique_ptr<Msg>& msg) override;
+    /** "Get"/"GetStr" answer the key's value (the clock's own for "/Sys/Clock"); "Set"/"SetStr"
+        write, a write without a value doing nothing; every other command leaves message and
+        keys as they are. */
+    void process(std::unique_ptr<Msg>& msg) override;
 
 private:
+    void read(std::unique_ptr<Msg>& msg);
     void write(std::unique_ptr<Msg>& msg);
 };

@@ -16,12 +16,17 @@ DataModelValue text_value_for_key(const std::string& key, const DataModelValue& 
     return value;
 }
 
-void DeviceNameSysMsg::act(std::unique_ptr<Msg>& msg)
+void DeviceNameSysMsg::process(std::unique_ptr<Msg>& msg)
 {
+    DataModelContainer* data = DataModelContainer::GetInstance();
+    if (msg->cmd == DravikCommand_Get)
+    {
+        msg->value = data->get_data(msg->target);
+        return;
+    }
     if (msg->cmd != DravikCommand_SetStr || msg->value.which() == VALUE_BLANK)
         return;
 
-    DataModelContainer* data = DataModelContainer::GetInstance();
     data->set_data(msg->mode, msg->target, text_value_for_key(msg->target, msg->value));
     const std::string name = data->get_data_to_str(msg->target);
     DebugMsg::print_console("New Device Name is: ", name);

@@ -6,12 +6,12 @@
 
 #include <string>
 
-/** "SetStr" with a value stores and announces the name; a read answers the stored name;
+/** "SetStr" with a value stores and announces the name; "Get" answers the stored name;
     every other command leaves message and device untouched. */
 class DeviceNameSysMsg : public ISysMsg
 {
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+public:
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
 /** The value a text key takes from a write: a byte sequence (as the front end may pass it on)

@@ -279,7 +279,7 @@ std::uint64_t FileTransferSysMsg::hash_computations()
     return computed_hashes.load();
 }
 
-void FileTransferSysMsg::act(std::unique_ptr<Msg>& msg)
+void FileTransferSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     FileMsg* file = dynamic_cast<FileMsg*>(msg.get());
     if (file == nullptr)

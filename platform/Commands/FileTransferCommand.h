@@ -52,10 +52,9 @@ public:
     /** Flushed after every upload chunk. */
     static constexpr const char* C_DataFolder = "./data/";
 
-protected:
     /** Acts on a FileMsg by its command: "GetFileInfo", "UploadFile", "DownloadFile",
         "DeleteFile"; any other message or command is left as it came. */
-    void act(std::unique_ptr<Msg>& msg) override;
+    void process(std::unique_ptr<Msg>& msg) override;
 
 private:
     class HashCache;

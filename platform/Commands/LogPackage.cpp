@@ -1,32 +1,20 @@
 #include "Commands/LogPackage.h"
 
+#include "Board/DravikPlatformLogic.h"
 #include "Utility/Log.h"
 
-#include "board/XDeviceIo.h"
-
-#include <cstdio>
-#include <string>
-
-namespace log_package
+void LogPrepareSysMsg::process(std::unique_ptr<Msg>& msg)
 {
-void prepare_log()
-{
-    if (std::remove(C_PackagePath) != 0)
-        DebugMsg::print_console("Cannot removing previous log package file");
-    if (std::remove(C_TempPath) != 0)
-        DebugMsg::print_console("Cannot removing previous log package tmp file");
-
-    std::string command = std::string("tar czf ") + C_TempPath + " ";
-    for (const char* name : {"orvane.log", "orvane_runtime.log"})
-        command += std::string("-C ./tmp/ ") + name + " ";
-    if (dravik::io::runShell(command) < 0)
-        DebugMsg::print_console("Error creating archive log tmp package");
-    if (dravik::io::runShell(std::string("mv ") + C_TempPath + " " + C_PackagePath) < 0)
-        DebugMsg::print_console("Error moving archive log tmp package");
-}
-} // namespace log_package
-
-void LogPrepareSysMsg::act(std::unique_ptr<Msg>&)
-{
-    log_package::prepare_log();
+    // A read never changes the device (see is_read_command): a peer's plain read must not
+    // replace a package that is being downloaded.
+    if (msg->is_read())
+        return;
+    DravikPlatformLogic* logic = sys_board_logic();
+    if (logic == nullptr)
+    {
+        DebugMsg::print_console("LogPrepareSysMsg: no board logic");
+        msg->result = SYS_MSG_FAILED;
+        return;
+    }
+    logic->prepare_log();
 }

@@ -112,7 +112,7 @@ const std::vector<std::string>& NetlistInitSysMsg::kept_keys()
     return keys;
 }
 
-void NetlistInitSysMsg::act(std::unique_ptr<Msg>& msg)
+void NetlistInitSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     if (msg->cmd != DravikCommand_Run)
         return;
@@ -151,20 +151,12 @@ void NetlistInitSysMsg::act(std::unique_ptr<Msg>& msg)
     data->remove_data_file();
 
     for (const auto& entry : kept)
-    {
-        // The key's own reading of the text keeps the kind of value it held (a number stays a
-        // number in the data file); a text the key does not read back is written as text.
-        DataModelValue value =
-            data->vector_to_variant(entry.first, std::vector<unsigned char>(entry.second.begin(), entry.second.end()));
-        if (value.which() == VALUE_BLANK)
-            value = entry.second;
-        data->set_data(SET_DATA_SILENT, entry.first, value);
-    }
+        data->set_data(SET_DATA_SILENT, entry.first, DataModelValue(entry.second));
 }
 
 // ---- Run ----------------------------------------------------------------------------------------
 
-void NetlistRunSysMsg::act(std::unique_ptr<Msg>& msg)
+void NetlistRunSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     if (msg->cmd != DravikCommand_Run)
         return;

@@ -49,16 +49,16 @@ public:
     /** The keys whose values a netlist change keeps, in the order they are read. */
     static const std::vector<std::string>& kept_keys();
 
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+public:
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
 /** "/Dev/NetlistRun": "Run" after the init command loads the netlist and brings every service
     back; without the init command it only says so. Any other command does nothing. */
 class NetlistRunSysMsg : public ISysMsg
 {
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+public:
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
 /** The name of the IO task that serves the IO cards: "SerialIO" with the serial read scheme,

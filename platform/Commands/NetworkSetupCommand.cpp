@@ -40,15 +40,14 @@ bool is_unchanged(const std::vector<unsigned char>& value)
 }
 } // namespace
 
-void NetworkInfoSysMsg::answer_read(std::unique_ptr<Msg>& msg)
-{
-    msg->value = DataModelContainer::GetInstance()->vector_to_variant(msg->target, NetworkSetup::configuration_value());
-}
-
-void NetworkInfoSysMsg::act(std::unique_ptr<Msg>& msg)
+void NetworkInfoSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     switch (msg->cmd)
     {
+        case DravikCommand_Get:
+            msg->value =
+                DataModelContainer::GetInstance()->vector_to_variant(msg->target, NetworkSetup::configuration_value());
+            break;
         case DravikCommand_Set:
         case DravikCommand_Upload:
             write(msg);

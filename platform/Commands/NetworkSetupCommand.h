@@ -14,17 +14,12 @@ public:
     /** A value with the DNS server part. */
     static constexpr size_t C_FullValueSize = 17;
 
-    /** Every read puts the 17-byte configuration into the message. */
-    void answer_read(std::unique_ptr<Msg>& msg) override;
-    bool reads_stored_value() const override { return false; }
-
-protected:
-    /** "Set" and "Upload" apply a changed configuration (an unchanged one only prints
+    /** "Get" puts the 17-byte configuration into the message. "Set" and "Upload" apply a changed configuration (an unchanged one only prints
         "Network Configurations are the same!") and leave the message's value as it was sent;
         a value of fewer than 13 bytes, or with a DNS part cut short, is refused
         (SYS_MSG_REFUSED) without any change. Other commands leave message and keys as they
         are. */
-    void act(std::unique_ptr<Msg>& msg) override;
+    void process(std::unique_ptr<Msg>& msg) override;
 
 private:
     void write(std::unique_ptr<Msg>& msg);

@@ -3,20 +3,9 @@
 #include "Board/DeviceAnnouncer.h"
 #include "Commands/DeviceNameCommand.h"
 #include "DataModel/DataModelContainer.h"
-#include "Utility/Log.h"
 #include "identity/XDravikDeviceID.h"
 
-std::string PasswordSysMsg::masked(const std::string& password)
-{
-    return password.empty() ? "(none)" : "********";
-}
-
-void PasswordSysMsg::answer_read(std::unique_ptr<Msg>& msg)
-{
-    msg->value = DataModelValue();
-}
-
-void PasswordSysMsg::act(std::unique_ptr<Msg>& msg)
+void PasswordSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     if (msg->cmd != DravikCommand_SetStr || msg->value.which() == VALUE_BLANK)
         return;
@@ -24,7 +13,6 @@ void PasswordSysMsg::act(std::unique_ptr<Msg>& msg)
     DataModelContainer* data = DataModelContainer::GetInstance();
     data->set_data(msg->mode, msg->target, text_value_for_key(msg->target, msg->value));
     const std::string password = data->get_data_to_str(msg->target);
-    DebugMsg::print_console("New Device Password is: ", masked(password));
 
     DeviceAnnouncer& announcer = DeviceAnnouncer::current();
     announcer.begin_change(DEVICE_STATUS_INFO_UPDATED);

@@ -27,7 +27,7 @@ DravikPlatformLogic* preset_board_logic()
     return dynamic_cast<DravikPlatformLogic*>(HwMsgHandler::get_board_logic());
 }
 
-void PresetRecallSysMsg::act(std::unique_ptr<Msg>& msg)
+void PresetRecallSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     if (msg->cmd != DravikCommand_Set)
         return;
@@ -47,7 +47,7 @@ void PresetRecallSysMsg::act(std::unique_ptr<Msg>& msg)
     logic->frontpanel_write_status(C_StatusIdle);
 }
 
-void PresetDeleteSysMsg::act(std::unique_ptr<Msg>& msg)
+void PresetDeleteSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     if (msg->cmd != DravikCommand_Set || is_blank(msg->value))
         return;
@@ -65,11 +65,14 @@ void PresetDeleteSysMsg::act(std::unique_ptr<Msg>& msg)
     std::remove(preset_file::path(number).c_str());
 }
 
-void SelectedPresetNumSysMsg::act(std::unique_ptr<Msg>& msg)
+void SelectedPresetNumSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     DataModelContainer* data = DataModelContainer::GetInstance();
     switch (msg->cmd)
     {
+    case DravikCommand_Get:
+        msg->value = data->get_data(msg->target);
+        return;
     case DravikCommand_Set:
     {
         if (is_blank(msg->value))

@@ -1,7 +1,7 @@
 #pragma once
 // The system commands of the preset keys. Each acts on its message's command number; a
 // command it does not serve leaves message and data model as they came, and the system-command
-// handler answers the message afterwards. A read answers the key's stored value.
+// handler answers the message afterwards.
 #include "Dispatch/SysCommand.h"
 
 class DravikPlatformLogic;
@@ -11,8 +11,8 @@ class DravikPlatformLogic;
     runs. A refused number therefore recalls the preset held before. */
 class PresetRecallSysMsg : public ISysMsg
 {
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+public:
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
 /** "/Dev/PresetDelete": a "Set" of a number the key accepts removes that preset's file. A
@@ -20,17 +20,17 @@ protected:
     file of the number held before would delete a preset nobody named. */
 class PresetDeleteSysMsg : public ISysMsg
 {
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+public:
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
-/** "/Dev/SelectedPresetNum", the display's browsing of presets: a read answers the number, a
+/** "/Dev/SelectedPresetNum", the display's browsing of presets: a "Get" answers the number, a
     "Set" stores it and shows the name of that preset (32 bytes, blanks when it has none) as
     "/Dev/SelectedPresetName" on the display, without changing that key. */
 class SelectedPresetNumSysMsg : public ISysMsg
 {
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+public:
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
 /** The board logic the preset commands work with: the installed one (the board logic

@@ -517,7 +517,7 @@ bool check_last_upgrade(DravikPlatformLogic& logic)
 
 using namespace firmware_upgrade;
 
-void UpgradeRunSysMsg::act(std::unique_ptr<Msg>& msg)
+void UpgradeRunSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     DravikPlatformLogic* logic = Platform::GetInstance()->GetDravikLogic();
     if (msg->cmd != DravikCommand_SetStr && msg->cmd != DravikCommand_Run)

@@ -25,13 +25,12 @@ class DravikPlatformLogic;
 /** "/Dev/FirmwareRun": "SetStr" with the upgrade mode as decimal text (0 main board, 1
     processor image, 2 processor image then main board, 3 IO cards or front panel, 7 the
     board-firmware package; any other number does nothing), "Run" with the path of a
-    processor image archive. A read answers the stored value; every other command leaves
-    message and device untouched. A mode that is no decimal number is refused
+    processor image archive. Every other command leaves message and device untouched. A mode that is no decimal number is refused
     (SYS_MSG_REFUSED) and changes nothing. */
 class UpgradeRunSysMsg : public ISysMsg
 {
-protected:
-    void act(std::unique_ptr<Msg>& msg) override;
+public:
+    void process(std::unique_ptr<Msg>& msg) override;
 };
 
 namespace firmware_upgrade

@@ -19,9 +19,6 @@ ReadResult read(int number, std::vector<std::uint8_t>& bytes)
     }
     if (bytes.size() < C_HeaderSize)
         return ReadResult::malformed;
-    const std::uint32_t announced = static_cast<std::uint32_t>(Util::read32(bytes.data() + C_LengthOffset));
-    if (announced > bytes.size() - C_HeaderSize)
-        return ReadResult::malformed;
     return ReadResult::ok;
 }
 

@@ -2,16 +2,16 @@
 // A preset file "./data/dravik_preset_<n>" (n = 0 to 199; users count from 1), written by the
 // design software through "/Dev/Preset/<n + 1>" (big-endian numbers):
 //
-//   0    preset number (2 bytes)
-//   2    length of the records behind the header (4 bytes; 0 from older writers)
+//   0    preset number (2 bytes, not read)
+//   2    4 bytes, not read
 //   6    mute flag: 0 recall without muting, anything else mutes during the recall
 //   7    name, 32 bytes of UTF-8 padded with NUL bytes (no NUL when 32 bytes long)
 //   39   not read (hash and filler)
 //   80   the values: "/target:value;" records as in the netlist
 //
-// A preset exists when its file can be read. A file that cannot hold its header, or whose
-// header announces more record bytes than follow it, is refused as a whole before anything
-// of it is used: it is treated like a missing preset, with a console line of its own.
+// A preset exists when its file can be read; its records are read up to the end of the file.
+// A file that cannot hold its header is refused as a whole before anything of it is used: it
+// is treated like a missing preset, with a console line of its own.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +21,6 @@ namespace preset_file
 {
 constexpr int C_Count = 200;
 constexpr int C_LastNumber = C_Count - 1;
-constexpr size_t C_LengthOffset = 2;
 constexpr size_t C_MuteOffset = 6;
 constexpr size_t C_NameOffset = 7;
 constexpr size_t C_NameSize = 32;
@@ -35,7 +34,7 @@ enum class ReadResult
     ok,
     /** No file, or it cannot be read. */
     missing,
-    /** Shorter than its header, or announcing records beyond its end. */
+    /** Shorter than its header. */
     malformed
 };
 

@@ -59,15 +59,14 @@ void CtlMsgHandler::run_cycle(int waitMs)
     std::lock_guard<std::mutex> idle(idle_mutex);
     if (!config_ok.load())
     {
-        // The engine has not been seen to run: answer the requests without effect, so that
-        // nobody waits for them, and leave its reports in ring B. Reads answer the stored
-        // value, which needs no engine.
-        drain(&MsgHandler::answer_stored_value, [](std::unique_ptr<Msg>&) {});
+        // The engine has not been seen to run: answer the requests unchanged and without
+        // effect, so that nobody waits for them, and leave its reports in ring B.
+        drain([](std::unique_ptr<Msg>&) {});
         return;
     }
     if (num_available() > 0)
     {
-        drain(&MsgHandler::answer_stored_value, [this](std::unique_ptr<Msg>& msg) { xexecute(msg); });
+        drain([this](std::unique_ptr<Msg>& msg) { xexecute(msg); });
         return;
     }
     if (subscription_enable.load())
@@ -87,6 +86,9 @@ void CtlMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
         send_to_ctl(false, true, msg->target, dm->get_data_to_str(msg->target));
         break;
     }
+    case DravikCommand_GetStr:
+        msg->value = dm->get_data(msg->target);
+        break;
     default:
         break;
     }
@@ -151,12 +153,6 @@ bool CtlMsgHandler::check_state()
     {
         const timespec pause{0, 1000000};
         nanosleep(&pause, nullptr);
-        // An engine that has ended will never answer: no need to wait out all the polls.
-        if (poll % 100 == 99 && engine_state() == EngineState::NotRunning && msg_available() == 0)
-        {
-            DebugMsg::print_console("DravikControlDevice is not running.");
-            break;
-        }
         if (msg_available() <= 0)
             continue;
         bool ok = false;

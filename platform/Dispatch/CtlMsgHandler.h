@@ -1,8 +1,9 @@
 #pragma once
 // The handler thread of the controller keys (handler type 4, kind "CTL": the parameters of the
 // control engine's logic blocks) and the daemon's only user of the control channel:
-// - a write request is stored in the data model and forwarded to the engine as a value write;
-//   a read, plain or text, is answered from the data model, whether the engine runs or not;
+// - once the engine has passed a check, a write request is stored in the data model and
+//   forwarded to the engine as a value write, and a "GetStr" is answered from the data model;
+//   every other request, and every request before that check, is answered unchanged;
 // - the engine's value reports are taken from ring B into the data model, whose listeners
 //   pass them on to network clients;
 // - it sends the internal commands restart, shutdown and run, and checks that the engine
@@ -34,8 +35,8 @@ public:
     void load_config(bool reload);
     /** Sends run once the engine has passed a check; otherwise nothing. */
     void run_controller();
-    /** Sends the check command and polls ring B for the engine's reply (about 7.5 s at most,
-        less when the engine is found to have ended); true when it answered "2". */
+    /** Sends the check command and polls ring B for the engine's reply (about 7.5 s at most);
+        true when it answered "2". */
     bool check_state();
     /** Clears the controller configuration (static subscriptions, key maps, the netlist's
         keys) and, unless at power-on, sends restart or shutdown as "/Dev/Controller/Enable"

@@ -91,16 +91,15 @@ void DspMsgHandler::run()
     {
         wait(C_QueueWaitMs);
         const auto pass = begin_pass();
-        // A read is answered from the data model in every state: it needs no core.
         if (!is_netlist_ok())
         {
-            // Nothing can be carried out: every waiting write is answered as failed, with
+            // Nothing can be carried out: every waiting message is answered as failed, with
             // its value left as the sender gave it.
-            drain(&MsgHandler::answer_stored_value, [](std::unique_ptr<Msg>& msg) { msg->result = DSP_MSG_NOT_READY; });
+            drain([](std::unique_ptr<Msg>& msg) { msg->result = DSP_MSG_NOT_READY; });
             continue;
         }
         if (num_available() > 0)
-            drain(&MsgHandler::answer_stored_value, [this](std::unique_ptr<Msg>& msg) { xexecute(msg); });
+            drain([this](std::unique_ptr<Msg>& msg) { xexecute(msg); });
         else if (subscription_enable.load())
         {
             // Messages go first; a poll takes every fourth idle pass, whatever came between.
@@ -116,28 +115,6 @@ void DspMsgHandler::stop_thread()
     stopping.store(true);
     wakeup();
     join();
-}
-
-bool DspMsgHandler::serve_read(std::unique_ptr<Msg>& msg)
-{
-    return serve_read_between_passes(msg, [](std::unique_ptr<Msg>& read) {
-        answer_stored_value(read);
-        return true;
-    });
-}
-
-bool DspMsgHandler::serve_write(std::unique_ptr<Msg>& msg)
-{
-    if (!msg || msg->cmd != DravikCommand_Set)
-        return false;
-    return serve_between_passes(msg, [this](std::unique_ptr<Msg>& write) {
-        // Without a running netlist the thread answers it as not ready, with its other
-        // waiting messages.
-        if (!is_netlist_ok())
-            return false;
-        xexecute(write);
-        return true;
-    });
 }
 
 void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
@@ -161,20 +138,9 @@ void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
             value = DataModelContainer::variant_to_int(stored);
             applied = msg->mode == SET_DATA_NONE || holdsValue(stored, msg->value);
         }
-        KeyedSendResult outcome = send_keyed_to_dsp(false, true, msg->target, value);
-        // A full ring is a core behind for a moment (the writes of many connections come in
-        // one pass, and a simulated core may get no CPU for tens of milliseconds on a busy
-        // host): it gets up to C_FullRingRetries ms to make room before the write counts as
-        // not sent. A key without a command or an inactive core stays so: such a write is
-        // answered at once, since this thread serves every DSP message and poll.
-        for (int retry = 0; outcome == KeyedSendResult::ring_full && nDspBootMode != C_DspBootOff
-                            && retry < C_FullRingRetries;
-             ++retry)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            outcome = send_keyed_to_dsp(false, true, msg->target, value);
-        }
-        const bool sent = outcome == KeyedSendResult::sent;
+        // Sent once, without blocking: a key without a command, an inactive core or a full
+        // ring leaves the value stored and counts a write error.
+        const bool sent = send_keyed_to_dsp(false, true, msg->target, value) == KeyedSendResult::sent;
         if (!sent)
             ++write_err_count;
         if (!applied)
@@ -185,6 +151,10 @@ void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
             msg->result = DSP_MSG_NOT_SENT;
         break;
     }
+    case DravikCommand_Get:
+        // The data model's value, never one read from the core now.
+        answer_stored_value(msg);
+        break;
     case DravikCommand_SetStr:
     {
         data->set_data(msg->mode, msg->target, msg->value);
@@ -197,6 +167,12 @@ void DspMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
         }
         break;
     }
+    case DravikCommand_GetStr:
+        // Text is not read back from the cores: the read is answered as not carried out.
+        msg->value = true;
+        DebugMsg::print_console("Bulk receive from DSP not yet implemented.");
+        msg->result = DSP_MSG_UNSUPPORTED;
+        break;
     default:
         msg->result = DSP_MSG_UNSUPPORTED;
         break;
@@ -457,19 +433,15 @@ void DspMsgHandler::xload_image(int core, const uint8_t* image, int length)
     header.value = words;
     if (!send_to_dsp(core, true, header))
         return;
-    // One word more than the header counts follows, as the firmware has always been sent.
-    // That last word is made of the bytes left over after the counted words (if any); it is
-    // never read from beyond the image.
+    // One word more than the header counts follows, as the firmware has always been sent:
+    // the four bytes that follow the counted words, which the caller's buffer holds (see
+    // init_netlist).
     for (uint32_t i = 0; i <= words; ++i)
     {
         sleepMs(1);
         uint32_t word = 0;
         for (uint32_t b = 0; b < 4; ++b)
-        {
-            const uint64_t at = 4ull * i + b;
-            const uint32_t byte = at < static_cast<uint64_t>(length) ? image[at] : 0u;
-            word = word << 8 | byte;
-        }
+            word = word << 8 | image[4u * i + b];
         comm_cmd_struct data;
         data.value = word;
         if (!send_to_dsp(core, true, data))
@@ -601,9 +573,9 @@ bool DspMsgHandler::check_dsp_state(int core)
     const int n = core + 1;
     DebugMsg::print_console("Checking Core", n, " state.");
     comm_cmd_struct query;
-    // A query that never left has no answer to wait for.
-    const bool sent = xquery(core, C_ParamNetlistState, query);
-    for (int i = 0; sent && i < C_StateTries; ++i)
+    // Sent without blocking; the tries run out whether it left or not.
+    xquery(core, C_ParamNetlistState, query);
+    for (int i = 0; i < C_StateTries; ++i)
     {
         sleepMs(1);
         if (dsp_msg_available(core) == 0)
@@ -642,8 +614,8 @@ bool DspMsgHandler::check_dsp_usage(int core, int type)
     const char* prefix = C_UsagePrefix[type];
     DebugMsg::print_console(prefix, "Checking Core", n, " usage.");
     comm_cmd_struct query;
-    const bool sent = xquery(core, C_UsageParameter[type], query);
-    for (int i = 0; sent && i < C_UsageTries; ++i)
+    xquery(core, C_UsageParameter[type], query);
+    for (int i = 0; i < C_UsageTries; ++i)
     {
         sleepMs(1);
         if (dsp_msg_available(core) == 0)
@@ -678,20 +650,18 @@ int DspMsgHandler::start_mem_test()
     comm_cmd_struct query;
     query.word0 = word0Of(packed);
     query.word1 = word1Of(packed);
-    if (send_to_dsp(1, true, query))
+    send_to_dsp(1, true, query);
+    for (int i = 0; i < C_MemoryTestTries; ++i)
     {
-        for (int i = 0; i < C_MemoryTestTries; ++i)
+        sleepMs(1);
+        if (dsp_msg_available(1) == 0)
+            continue;
+        bool taken = false;
+        const comm_cmd_struct reply = read_from_dsp(1, false, &taken);
+        if (taken && reply.word0 == query.word0 && reply.word1 == query.word1)
         {
-            sleepMs(1);
-            if (dsp_msg_available(1) == 0)
-                continue;
-            bool taken = false;
-            const comm_cmd_struct reply = read_from_dsp(1, false, &taken);
-            if (taken && reply.word0 == query.word0 && reply.word1 == query.word1)
-            {
-                DebugMsg::print_console("DSP Mem Test result: ", reply.value);
-                return static_cast<int>(reply.value);
-            }
+            DebugMsg::print_console("DSP Mem Test result: ", reply.value);
+            return static_cast<int>(reply.value);
         }
     }
     DebugMsg::print_console("DSP Memory Test timeout.");

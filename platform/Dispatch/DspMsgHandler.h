@@ -1,8 +1,9 @@
 #pragma once
 // The handler thread of every DSP key (handler type 3). It executes the queued messages (a
-// write stores the value and sends it to the core that owns the key; a read, plain or text, is
-// answered from the data model, also before the netlist is verified), polls the cores for subscribed values while its queue is idle, loads and
-// verifies netlist images, runs the DSP memory test and carries the echo-canceller commands.
+// write stores the value and sends it to the core that owns the key; a "Get" is answered from
+// the data model) once the netlist is verified, polls the cores for subscribed values while its
+// queue is idle, loads and verifies netlist images, runs the DSP memory test and carries the
+// echo-canceller commands.
 #include "Dispatch/MsgHandler.h"
 #include "Links/SharcInterface.h"
 
@@ -20,12 +21,13 @@
 enum DspMsgResult : int32_t
 {
     DSP_MSG_DONE = 0,
-    /** The netlist is not loaded or not verified: nothing was stored or sent (a write). */
+    /** The netlist is not loaded or not verified: nothing was stored, sent or read. */
     DSP_MSG_NOT_READY = 11,
     /** The value was stored but did not reach the core (key without a netlist command, core
         inactive, command ring full, bulk slot busy). */
     DSP_MSG_NOT_SENT = 12,
-    /** A command the DSP handler does not carry out. */
+    /** A command the DSP handler does not carry out ("GetStr" included: text is not read
+        back from the cores). */
     DSP_MSG_UNSUPPORTED = 13,
     /** The key refused the value (outside its range): the key keeps its value. */
     DSP_MSG_REFUSED = 14,
@@ -49,9 +51,13 @@ public:
 
     void run() override;
 
-    /** Loads a netlist into both cores (lengths in bytes). */
+    /** Loads a netlist into both cores (lengths in bytes). Each core gets one word more than
+        its length counts whole: each buffer holds at least four bytes beyond the counted
+        words (the netlist file's 8192-byte image sections, which the file's later sections
+        follow, do). */
     void init_netlist(const uint8_t* core1_image, int core1_length, const uint8_t* core2_image, int core2_length);
-    /** Loads an image into one core, or marks it loaded when the DSP boot is off. */
+    /** Loads an image into one core (its buffer as for init_netlist), or marks it loaded when
+        the DSP boot is off. */
     void load_netlist(int core, const uint8_t* image, int length);
     /** Checks that both cores run the netlist and records their memory use; true when both
         run. Takes several seconds. */
@@ -100,23 +106,8 @@ public:
         tests do, so that nothing runs while the process winds down). */
     void stop_thread();
 
-    /** A "Get" of a key is a read of the data model, which the thread answers in every
-        state: answered on the caller's thread when the thread is between passes and nothing
-        waits in the queue (so no write queued before it, or under way, is passed over). */
-    bool serve_read(std::unique_ptr<Msg>& msg) override;
-    /** A "Set" of a key while the netlist runs is carried out on the caller's thread under
-        the same conditions as a read there (the thread between passes, nothing queued), so
-        that it neither passes a message queued before it nor runs beside a pass: it stores
-        the value and writes the command into the core's ring exactly as the thread would,
-        without the wake-up of the thread and the one back to the caller. Every other
-        message goes through the thread. */
-    bool serve_write(std::unique_ptr<Msg>& msg) override;
-
     /** Keys polled by the next cycle, for diagnostics and tests. */
     size_t master_map_size();
-
-    /** Tries, 1 ms apart, of a write that found its core's command ring full. */
-    static constexpr int C_FullRingRetries = 250;
 
 protected:
     DspMsgHandler();

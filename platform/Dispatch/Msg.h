@@ -13,11 +13,11 @@
 
 struct Msg;
 
-/** The commands that ask for a key's value: "Get", "GetStr" and "Download". Whichever handler
-    serves it, a read answers the key's value in the message and changes nothing: nothing is
-    stored, announced or sent to the board, the cores or the control engine, whatever data the
-    request carried. The front end and every handler tell reads from the other commands by
-    this one rule. */
+/** The commands that ask for a key's value: "Get", "GetStr" and "Download". The front end
+    dispatches them without a value. Each handler answers a read as its command says; a read
+    never changes the device: the commands that act on any command number (the mute, the
+    front-panel flash, clearing user data, the log package) leave a read as it came, so that a
+    peer's plain read cannot mute, flash, clear or repack the device. */
 inline bool is_read_command(OrvaneDravikCommandID cmd)
 {
     return cmd == DravikCommand_Get || cmd == DravikCommand_GetStr || cmd == DravikCommand_Download;

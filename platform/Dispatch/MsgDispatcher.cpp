@@ -36,13 +36,13 @@ int MsgDispatcher::get_queue_wait_limit()
 int MsgDispatcher::dispatch(MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key)
 {
     DataModelValue none;
-    return xdispatch(SET_DATA_NONE, std::move(reply_callback), cmd, key, none, ServeHere::Never);
+    return xdispatch(SET_DATA_NONE, std::move(reply_callback), cmd, key, none);
 }
 
 int MsgDispatcher::dispatch(SetDataMode mode, MsgCallback reply_callback, OrvaneDravikCommandID cmd,
                             const std::string& key, DataModelValue& value)
 {
-    return xdispatch(mode, std::move(reply_callback), cmd, key, value, ServeHere::Never);
+    return xdispatch(mode, std::move(reply_callback), cmd, key, value);
 }
 
 int MsgDispatcher::dispatch(SetDataMode mode, OrvaneDravikCommandID cmd, const std::string& key, DataModelValue& value)
@@ -68,20 +68,8 @@ int MsgDispatcher::dispatch_no_check(MsgCallback reply_callback, OrvaneDravikCom
     return xroute(msg, true);
 }
 
-int MsgDispatcher::dispatch_read(MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key)
-{
-    DataModelValue none;
-    return xdispatch(SET_DATA_NONE, std::move(reply_callback), cmd, key, none, ServeHere::Read);
-}
-
-int MsgDispatcher::dispatch_write(SetDataMode mode, MsgCallback reply_callback, OrvaneDravikCommandID cmd,
-                                  const std::string& key, DataModelValue& value)
-{
-    return xdispatch(mode, std::move(reply_callback), cmd, key, value, ServeHere::Write);
-}
-
 int MsgDispatcher::xdispatch(SetDataMode mode, MsgCallback reply_callback, OrvaneDravikCommandID cmd,
-                             const std::string& key, DataModelValue& value, ServeHere here)
+                             const std::string& key, DataModelValue& value)
 {
     if (!accepting)
     {
@@ -89,10 +77,10 @@ int MsgDispatcher::xdispatch(SetDataMode mode, MsgCallback reply_callback, Orvan
         return DISPATCH_REFUSED;
     }
     std::unique_ptr<Msg> msg(new Msg(std::move(reply_callback), mode, cmd, key, std::move(value)));
-    return xroute(msg, false, here);
+    return xroute(msg, false);
 }
 
-int MsgDispatcher::xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid, ServeHere here)
+int MsgDispatcher::xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid)
 {
     const DataHandlerType type = DataModelContainer::GetInstance()->get_handler_type(msg->target);
     const HandlerSource source = (type > HANDLER_NONE && type < C_HandlerTypes) ? handler_sources[type].load() : nullptr;
@@ -107,16 +95,6 @@ int MsgDispatcher::xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid,
             DebugMsg::print_console("Invalid message target.");
         msg.reset();
         return DISPATCH_NO_HANDLER;
-    }
-
-    // A message served here saves two thread hand-offs; it counts as queued and answered.
-    const bool served = (here == ServeHere::Read && handler->serve_read(msg))
-                        || (here == ServeHere::Write && handler->serve_write(msg));
-    if (served)
-    {
-        MsgHandler::reply(msg);
-        msg.reset();
-        return DISPATCH_QUEUED;
     }
 
     if (handler->add_to_queue(msg))

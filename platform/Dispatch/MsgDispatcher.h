@@ -45,18 +45,6 @@ public:
     int dispatch(std::unique_ptr<Msg>&& msg);
     /** As the first form, also while new messages are not accepted. */
     int dispatch_no_check(MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key);
-    /** A read ("Get") that the key's handler may answer at once on the calling thread, when
-        it is idle and nothing waits in its queue (the answer is then the one its thread
-        would give next): the reply callback may run before this returns, so the caller must
-        not hold anything the callback takes. Otherwise the message is queued as by dispatch. */
-    int dispatch_read(MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key);
-    /** A write with a value that the key's handler may carry out at once on the calling
-        thread, when it is idle and nothing waits in its queue (exactly as its thread would
-        next): the reply callback, and the listeners of the key, may run before this returns,
-        so the caller must not hold anything they take. Otherwise the message is queued as by
-        dispatch. */
-    int dispatch_write(SetDataMode mode, MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key,
-                       DataModelValue& value);
 
     void AcceptNewMessage(bool accept) { accepting = accept; }
     bool IsAcceptingNewMessage() const { return accepting; }
@@ -77,18 +65,11 @@ public:
     static int get_queue_wait_limit();
 
 private:
-    /** How a message may be served on the calling thread instead of being queued. */
-    enum class ServeHere
-    {
-        Never,
-        Read,
-        Write
-    };
     /** Builds the message (the value moved into it) and routes it, unless new messages are
         refused. */
     int xdispatch(SetDataMode mode, MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key,
-                  DataModelValue& value, ServeHere here);
-    int xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid, ServeHere here = ServeHere::Never);
+                  DataModelValue& value);
+    int xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid);
 
     std::atomic<bool> accepting{true};
 };

@@ -8,11 +8,6 @@
 namespace
 {
 const orvane_linux::thread_arg C_SysThreadArg{"SYS", 0, 17, SCHED_RR, false, 16384};
-
-bool is_write(OrvaneDravikCommandID cmd)
-{
-    return cmd == DravikCommand_Set || cmd == DravikCommand_SetStr || cmd == DravikCommand_Upload;
-}
 } // namespace
 
 SysMsgHandler::SysMsgHandler() : MsgHandler(C_SysThreadArg), command_map(10)
@@ -45,53 +40,21 @@ void SysMsgHandler::run_cycle(int waitMs)
 {
     wait(waitMs);
     const auto pass = begin_pass();
-    drain([this](std::unique_ptr<Msg>& msg) { handle(msg, true); },
-          [this](std::unique_ptr<Msg>& msg) { handle(msg, false); });
+    drain([this](std::unique_ptr<Msg>& msg) { handle(msg); });
 }
 
-bool SysMsgHandler::serve_read(std::unique_ptr<Msg>& msg)
-{
-    return serve_read_between_passes(msg, [this](std::unique_ptr<Msg>& read) {
-        const Factory factory = factory_of(read->target);
-        if (factory == nullptr)
-            return false;
-        // A command object says whether its read is the stored value; one that reads the
-        // board or builds its answer is left to the thread.
-        std::unique_ptr<ISysMsg> command(factory());
-        if (!command->reads_stored_value())
-            return false;
-        handle(read, *command, true);
-        return true;
-    });
-}
-
-void SysMsgHandler::handle(std::unique_ptr<Msg>& msg, bool read)
+void SysMsgHandler::handle(std::unique_ptr<Msg>& msg)
 {
     const Factory factory = factory_of(msg->target);
     if (factory == nullptr)
     {
-        msg->result = SYS_MSG_NO_COMMAND;
+        msg.reset();
         return;
     }
-    if (is_write(msg->cmd) && !is_acceptable_sys_value(msg->target, msg->value))
-    {
-        DebugMsg::print_console("SysMsgHandler: value refused for ", msg->target);
-        msg->result = SYS_MSG_REFUSED;
-        return;
-    }
-
     std::unique_ptr<ISysMsg> command(factory());
-    handle(msg, *command, read);
-}
-
-void SysMsgHandler::handle(std::unique_ptr<Msg>& msg, ISysMsg& command, bool read)
-{
     try
     {
-        if (read)
-            command.answer_read(msg);
-        else
-            command.process(msg);
+        command->process(msg);
     }
     catch (const std::exception& e)
     {

@@ -5,8 +5,8 @@
 // reply callback. Messages are handled strictly one after another, so a command that blocks
 // (a firmware hand-over, a netlist load) holds up every later system message.
 //
-// Every message taken is answered: one whose key has no command, or whose value the key may
-// not hold, carries a failure code (SysMsgResult) instead of leaving its client waiting.
+// A message whose key has no command is destroyed without a reply; the asker learns of it from
+// its reply callback going unanswered (Dispatch/MsgRequest.h).
 #include "Dispatch/MsgHandler.h"
 #include "Dispatch/SysCommand.h"
 
@@ -31,12 +31,6 @@ public:
     /** The thread body: waits up to C_QueueWaitMs for messages, then handles the batch queued
         by then. */
     void run() override;
-
-    /** A "Get" of a key whose command reads the stored value (the data model's value and
-        nothing else): answered on the caller's thread when the thread is between passes and
-        nothing waits in the queue, so that no write queued before it is passed over. Reads
-        that reach the board, and every write, go through the thread. */
-    bool serve_read(std::unique_ptr<Msg>& msg) override;
 
     /** A new command object of class T, for the factory table. */
     template <typename T>
@@ -67,15 +61,12 @@ protected:
     void run_cycle(int waitMs);
 
 private:
-    /** Serves one message by its key's command: a read (told apart by drain) only through the
-        command's read, anything else through its process. */
-    void handle(std::unique_ptr<Msg>& msg, bool read);
-    /** The same with the command object made: a failure it throws is logged and answered. */
-    void handle(std::unique_ptr<Msg>& msg, ISysMsg& command, bool read);
+    /** Serves one message by its key's command; a failure the command throws is logged and
+        answered. A message whose key has no command is destroyed here. */
+    void handle(std::unique_ptr<Msg>& msg);
     Factory factory_of(const std::string& key);
 
-    /** Shared by the lookups (the thread's and those of reads answered on askers' threads,
-        many at once); held alone only to register a command. */
+    /** Shared by the lookups; held alone only to register a command. */
     std::shared_mutex map_mutex;
     std::unordered_map<std::string, Factory> command_map;
     std::atomic<bool> stopping{false};

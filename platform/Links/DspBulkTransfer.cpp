@@ -89,10 +89,9 @@ L3BulkTransfer::L3BulkTransfer()
         if (arm2dsp_region[1] == nullptr)
             bulk_active[1] = 0;
     }
-    for (int core = 0; core < C_CoreCount; ++core)
+    // The bases are taken, and said, only for a pair that was mapped whole.
+    for (int core = 0; core < C_CoreCount && arm2dsp_region[0] != nullptr && arm2dsp_region[1] != nullptr; ++core)
     {
-        if (arm2dsp_region[core] == nullptr)
-            continue;
         arm2dsp_base[core] = arm2dsp_region[core];
         std::printf("[Core %d] L3 ARM2DSP Memory %x mapped at address %p.\n", core + 1,
                     static_cast<unsigned>(C_Arm2DspPhys[core]), static_cast<void*>(arm2dsp_region[core]));
@@ -108,17 +107,17 @@ L3BulkTransfer::L3BulkTransfer()
         if (dsp2arm_region[1] == nullptr)
             bulk_active[1] = 0;
     }
-    for (int core = 0; core < C_CoreCount; ++core)
+    for (int core = 0; core < C_CoreCount && dsp2arm_region[0] != nullptr && dsp2arm_region[1] != nullptr; ++core)
     {
-        if (dsp2arm_region[core] == nullptr)
-            continue;
         dsp2arm_base[core] = dsp2arm_region[core];
         std::printf("[Core %d] L3 DSP2ARM Memory %x mapped at address %p.\n", core + 1,
                     static_cast<unsigned>(C_Dsp2ArmPhys[core]), static_cast<const void*>(dsp2arm_region[core]));
         std::printf("[Core %d] L3 DSP2ARM Memory offset location : %x\n", core + 1, 0u);
     }
+    // A core is bulk-active only with both its regions (and its view) mapped: a flag left set
+    // for a core whose region was never mapped would send through a null base.
     for (int core = 0; core < C_CoreCount; ++core)
-        if (l2_view[core] == nullptr || arm2dsp_region[core] == nullptr || dsp2arm_region[core] == nullptr)
+        if (l2_view[core] == nullptr || arm2dsp_base[core] == nullptr || dsp2arm_base[core] == nullptr)
             bulk_active[core] = 0;
     std::fflush(stdout);
 }

@@ -238,9 +238,6 @@ bool Dravik3rdPartyControl::holds_line_alone(const std::string& command)
 
 std::string Dravik3rdPartyControl::process_line(int connID, const uint8_t* data, size_t length, size_t replyLimit)
 {
-    // The line's console lines go out in one write when it ends, under no lock of this
-    // object: lines of other connections do not wait for them.
-    DebugMsg::Batch console;
     DebugMsg::print_console("3rd process, commandSize = ", length);
 
     Dravik3rdPartyPacketContent content;
@@ -322,9 +319,7 @@ int Dravik3rdPartyControl::dispatch_line(Dravik3rdPartyPacketContent& content)
 void Dravik3rdPartyControl::park_forever()
 {
     // The device is restarting: this line keeps the line lock to itself, so no other line
-    // starts before the restart, and it is never answered. What it has written so far goes to
-    // the console now, since its end never comes.
-    DebugMsg::Batch::flush();
+    // starts before the restart, and it is never answered.
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
 }

@@ -105,14 +105,8 @@ Dravik3rdPartyControl::Reply Dravik3rdPartyControl::request(OrvaneDravikCommandI
     MsgRequest requests;
     const MsgOutcome outcome = requests.ask(
         [&](MsgCallback callback) {
-            // A read or a plain write may be carried out at once by an idle handler (no lock
-            // here is one the answer or the key's listeners take).
-            if (mode == SET_DATA_NONE && cmd == DravikCommand_Get)
-                return dispatch_read(std::move(callback), cmd, key);
             if (mode == SET_DATA_NONE)
                 return dispatch(std::move(callback), cmd, key);
-            if (cmd == DravikCommand_Set)
-                return dispatch_write(mode, std::move(callback), cmd, key, value);
             return dispatch(mode, std::move(callback), cmd, key, value);
         },
         std::chrono::milliseconds(reply_wait_limit_ms.load()));

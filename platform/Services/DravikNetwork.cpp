@@ -472,14 +472,8 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
     int recall = -1;
     const Answer answer = xrequest(
         [&](MsgCallback callback) {
-            // A plain read or write may be carried out at once by an idle handler; nothing
-            // here is held that the answer or the key's listeners take.
-            if (command == DravikCommand_Get)
-                return dispatch_read(std::move(callback), command, key);
             if (read)
                 return dispatch(std::move(callback), command, key);
-            if (command == DravikCommand_Set)
-                return dispatch_write(SET_DATA_NOTIFY, std::move(callback), command, key, value);
             return dispatch(SET_DATA_NOTIFY, std::move(callback), command, key, value);
         },
         command == DravikCommand_Set, &recall);

@@ -16,7 +16,7 @@
 //      limit or dropped the request. Clients try again later on 10.
 //
 // A read ("Get", "GetStr", "Download", see is_read_command) is dispatched without value, whatever
-// data its segment carried, and answers the key's value. A request of several segments is
+// data its segment carried, and answers what the key's handler puts into the message. A request of several segments is
 // answered "Ok" with its segments only when every segment was answered; otherwise the code of
 // the first segment that failed goes back in the "Error" reply.
 //

@@ -197,8 +197,6 @@ bool DravikAdiTuningServer::serve_client(int client)
             std::fflush(stdout);
             return true;
         }
-        if (errno == EINTR)
-            continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
         {
             std::printf("RECV error: %d\n", errno);

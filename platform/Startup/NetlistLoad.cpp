@@ -364,10 +364,7 @@ bool DravikPlatformLogic::netlist_init(bool power_on)
         const std::string key(reinterpret_cast<const char*>(target), target_length);
         const std::string text(reinterpret_cast<const char*>(value), value_length);
         if (loader.load(key, text) == RecordResult::refused)
-        {
-            DebugMsg::print_console("Netlist key mapped twice: ", key);
             return false;
-        }
     }
 
     if (!dsp->verify_netlist())

@@ -95,7 +95,7 @@ bool DravikPlatformLogic::preset_recall(int number, bool keep_mute)
         DebugMsg::print_console("Preset ", number, " not found.");
         return false;
     case preset_file::ReadResult::malformed:
-        DebugMsg::print_console("Preset ", number, " refused: its file does not hold what its header announces.");
+        DebugMsg::print_console("Preset ", number, " refused: its file is shorter than its header.");
         return false;
     case preset_file::ReadResult::ok:
         break;
@@ -131,7 +131,7 @@ bool DravikPlatformLogic::preset_recall(int number, bool keep_mute)
         values.emplace(key, std::move(converted));
     }
 
-    const bool applied = DravikDataLoader::GetInstance()->data_loader(values);
+    DravikDataLoader::GetInstance()->data_loader(values);
     DravikNetworkCurrentValue::instance().load_from_container();
     if (ITextControlLink* text_control = service_links::text_control())
         text_control->update_all_current_values();
@@ -142,7 +142,8 @@ bool DravikPlatformLogic::preset_recall(int number, bool keep_mute)
         data->set_data(SET_DATA_NOTIFY, C_RecalledPresetKey, number);
     if (display && data->is_exist(C_ActivePresetNameKey))
         data->set_data(SET_DATA_NOTIFY, C_ActivePresetNameKey, name);
-    return applied;
+    // The values were applied: whether each was answered is the loader's affair.
+    return true;
 }
 
 std::string DravikPlatformLogic::get_preset_name(int number)

@@ -111,39 +111,7 @@ void FileLogPolicy::write(const std::string& text)
 
 // ---- Console lines --------------------------------------------------------------------------
 
-namespace
-{
-thread_local bool t_batching = false;
-thread_local std::string t_held;
-} // namespace
-
 void DebugMsg::xwrite(const std::string& text)
 {
-    if (t_batching)
-    {
-        t_held += text;
-        return;
-    }
     std::cout << text << std::flush;
-}
-
-DebugMsg::Batch::Batch() : outermost(!t_batching)
-{
-    t_batching = true;
-}
-
-DebugMsg::Batch::~Batch()
-{
-    if (!outermost)
-        return;
-    flush();
-    t_batching = false;
-}
-
-void DebugMsg::Batch::flush()
-{
-    if (t_held.empty())
-        return;
-    std::cout << t_held << std::flush;
-    t_held.clear();
 }

@@ -185,24 +185,6 @@ public:
         xwrite(line);
     }
 
-    /** While an object of this class lives, the console lines of its thread are held and
-        written together when it goes (or at flush): the several lines of one request cost one
-        write to the console instead of one each. The thread's lines keep their order; lines
-        of other threads are not held. A batch begun inside another joins it. */
-    class Batch
-    {
-    public:
-        Batch();
-        ~Batch();
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-        /** Writes the lines this thread holds now. */
-        static void flush();
-
-    private:
-        bool outermost;
-    };
-
 private:
     /** A part that the stream would write as its characters, or a whole number it would write
         in decimal (bool and the byte-sized character kinds are left to the stream). */

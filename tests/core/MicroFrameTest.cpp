@@ -193,6 +193,18 @@ TEST(MicroFrameCobs, DecodesAndWritesTheZeroBehindTheLastBlock)
     EXPECT_EQ(in[0], 0x00);
 }
 
+TEST(MicroFrameCobs, AZeroCodeIsABlockOfNoBytesAsCodeOneIs)
+{
+    Bytes in {0x01, 0x00, 0x01};
+    Bytes out(3, 0xEE);
+    EXPECT_EQ(XdecodeCobs(in.data(), in.size(), out.data()), 2);
+    EXPECT_EQ(out, (Bytes {0x00, 0x00, 0x00}));
+
+    Bytes in2 {0x02, 0x41, 0x00, 0x01};
+    EXPECT_EQ(XdecodeCobs(in2.data(), in2.size(), in2.data()), 3);
+    EXPECT_EQ(in2, (Bytes {0x41, 0x00, 0x00, 0x00}));
+}
+
 TEST(MicroFrameCobs, RefusesStreamsThatRunPastTheirEnd)
 {
     struct Case
@@ -204,7 +216,7 @@ TEST(MicroFrameCobs, RefusesStreamsThatRunPastTheirEnd)
         {"empty", {}},
         {"code beyond the end", {0x05, 0x41, 0x42}},
         {"zero codes hide a long block", {0x00, 0x00, 0x03, 0x41}},
-        {"zero code byte", {0x02, 0x11, 0x00, 0x22}},
+        {"a block behind a zero code runs past the end", {0x02, 0x11, 0x00, 0x22}},
         {"full block one byte short", [] {
              Bytes b {0xFF};
              const Bytes run = nonZeroRun(253);

@@ -312,8 +312,8 @@ TEST_F(CompiledSchematicOnTheBoard, EachCoreReceivesItsCompiledSectionByteForByt
         ASSERT_TRUE(eventually([&] { return this->core(core).netlistRunning(); })) << console;
 
         // What the core took from its ring: the header command announcing the image's whole
-        // words, the words, and the one word more the firmware is sent, which carries the
-        // bytes after the last whole word and zeros.
+        // words, the words, and the one word more the firmware is sent: the four bytes of the
+        // file that follow the whole words.
         const std::vector<uint32_t> image = this->core(core).netlistImage();
         ASSERT_EQ(image.size(), section.size() / 4);
         const auto commands = this->core(core).commandsTaken();
@@ -333,8 +333,9 @@ TEST_F(CompiledSchematicOnTheBoard, EachCoreReceivesItsCompiledSectionByteForByt
         for (size_t i = header + 1; i <= header + image.size() + 1; ++i)
             for (int shift = 24; shift >= 0; shift -= 8)
                 received.push_back(static_cast<std::uint8_t>(commands[i].value >> shift));
-        Bytes expected = section;
-        expected.resize(received.size(), 0);
+        const size_t start = core * XDSPDravikNetlist::C_sectionSize;
+        const Bytes expected(netlist.begin() + static_cast<long>(start),
+                             netlist.begin() + static_cast<long>(start + received.size()));
         EXPECT_EQ(received, expected);
     }
 }

@@ -95,6 +95,9 @@ TEST_F(DaemonProcessTest, BootOptionThatIsNoNumberEndsWithAFailureAndAMessage)
         ASSERT_TRUE(end.exited);
         EXPECT_NE(end.status, 0);
         EXPECT_NE(daemon.out().find("is not a number"), std::string::npos) << daemon.out();
+        // The board logic is made and installed before the option is read: it has waited for
+        // the main board.
+        EXPECT_NE(daemon.out().find("Wait for main board to initialize"), std::string::npos) << daemon.out();
         EXPECT_EQ(daemon.out().find("FW Ver:"), std::string::npos);
     }
 }
@@ -355,7 +358,7 @@ TEST_F(DaemonProcessTest, TheClockTheDeviceIsSetToIsTheOneItReads)
     EXPECT_NE(device("sim/shell.log").find("date -s"), std::string::npos);
 }
 
-TEST_F(DaemonProcessTest, ReadsOfSystemDspAndHardwareKeysAnswerTheirValues)
+TEST_F(DaemonProcessTest, ReadsOfSystemDspAndHardwareKeysAreAnsweredAsTheirHandlersSay)
 {
     const std::string gain = "/DSP/Gain_0/12/0/3/0/9";
     const std::string phantom = "/DSP/DVKANLG0/2/2/1/0/0";
@@ -373,9 +376,7 @@ TEST_F(DaemonProcessTest, ReadsOfSystemDspAndHardwareKeysAnswerTheirValues)
         const char* key;
         const char* value;
     } table[] = {
-        {DravikCommand_GetStr, "/Dev/Name", "Hall A"},
         {DravikCommand_GetStr, "/Sys/Version", "4.10.0"},
-        {DravikCommand_GetStr, "/Dev/Model", "DRAVIK MOSK1"},
         {DravikCommand_GetStr, "/Sys/Mac", C_Mac},
         {DravikCommand_GetStr, "/Dev/SerialNumber", "SIM00000001"},
         {DravikCommand_Get, "/Dev/PowerOnPreset", "1000"},
@@ -392,13 +393,19 @@ TEST_F(DaemonProcessTest, ReadsOfSystemDspAndHardwareKeysAnswerTheirValues)
         const auto found = reply.second.find(row.key);
         EXPECT_EQ(found != reply.second.end() ? found->second : std::string("(no value)"), row.value);
     }
-    // The password is never read back.
-    const auto secret = parse(control.ask(frame(DravikCommand_GetStr, "/Dev/Password", "")), DravikCommand_Error);
-    EXPECT_EQ(secret.first, DravikCommand_Error);
-    EXPECT_EQ(secret.second.count("/Dev/Password"), 0u);
+    // Reads their commands do not serve come back without value: a segment that cannot be
+    // read. The password is never read back.
+    for (const char* key : {"/Dev/Name", "/Dev/Model", "/Dev/Password"})
+    {
+        SCOPED_TRACE(key);
+        const auto unread = parse(control.ask(frame(DravikCommand_GetStr, key, "")), DravikCommand_Error);
+        EXPECT_EQ(unread.first, DravikCommand_Error);
+        EXPECT_EQ(unread.second.count(key), 0u);
+        EXPECT_EQ(unread.second.count("/Int/Error") != 0 ? unread.second.at("/Int/Error") : "(no code)", "7");
+    }
 }
 
-TEST_F(DaemonProcessTest, AReadWithDataAnswersTheValueAndNeverActsAsAWrite)
+TEST_F(DaemonProcessTest, AReadWithDataNeverActsAsAWrite)
 {
     placeNetlist("/DSP/Gain_0/12/0/3/0/9:-12");
     const auto daemon = boot();
@@ -414,22 +421,25 @@ TEST_F(DaemonProcessTest, AReadWithDataAnswersTheValueAndNeverActsAsAWrite)
     ASSERT_TRUE(daemon->waitFor("Device muted", std::chrono::seconds(30), mutedBefore + 1)) << daemon->out();
     const size_t mutes = daemon->out().size();
 
-    auto reply = parse(control.ask(frame(DravikCommand_Get, "/Dev/Mute", "0")), DravikCommand_Get);
-    EXPECT_EQ(reply.first, DravikCommand_Ok);
-    EXPECT_EQ(reply.second["/Dev/Mute"], "1");
-    reply = parse(control.ask(frame(DravikCommand_Get, "/Dev/CurrentPreset", "0")), DravikCommand_Get);
-    EXPECT_EQ(reply.first, DravikCommand_Ok);
-    EXPECT_EQ(reply.second.count("/Dev/CurrentPreset"), 1u);
+    // Neither the mute nor the preset recall serves a read: each read is answered as a
+    // segment that cannot be read, and neither acts.
+    for (const char* key : {"/Dev/Mute", "/Dev/CurrentPreset"})
+    {
+        SCOPED_TRACE(key);
+        const auto reply = parse(control.ask(frame(DravikCommand_Get, key, "0")), DravikCommand_Error);
+        EXPECT_EQ(reply.first, DravikCommand_Error);
+        EXPECT_EQ(reply.second.count("/Int/Error") != 0 ? reply.second.at("/Int/Error") : "(no code)", "7");
+    }
 
-    // Both segments of one frame are answered.
+    // A frame of two reads, one of them of the mute: the failed segment's code comes back.
     XDravikNumericMessage both;
     ASSERT_TRUE(both.XinitializeMessage(DravikCommand_Get));
-    for (const std::string key : {"/Dev/Mute", "/Sys/Dhcp"})
+    for (const std::string key : {"/Sys/Dhcp", "/Dev/Mute"})
         ASSERT_NE(both.XaddSegment(DravikCommand_Get, key.data(), static_cast<uint32_t>(key.size()), "0", 1), 0u);
-    reply = parse(control.ask(dravik::test::frame_of(both)), DravikCommand_Get);
-    EXPECT_EQ(reply.first, DravikCommand_Ok);
-    EXPECT_EQ(reply.second["/Dev/Mute"], "1");
-    EXPECT_EQ(reply.second["/Sys/Dhcp"], "1");
+    const auto reply = parse(control.ask(dravik::test::frame_of(both)), DravikCommand_Error);
+    EXPECT_EQ(reply.first, DravikCommand_Error);
+    EXPECT_EQ(reply.second.count("/Int/Error") != 0 ? reply.second.at("/Int/Error") : "(no code)", "7");
+    EXPECT_EQ(parse(control.ask(frame(DravikCommand_Get, "/Dev/Mute", ""))).first, DravikCommand_Error);
 
     // A write after the reads: what it prints comes after anything the reads printed.
     ASSERT_EQ(parse(control.ask(frame(DravikCommand_SetStr, "/Dev/Name", "After reads"))).first, DravikCommand_Ok);

@@ -113,7 +113,7 @@ bool DeviceProgram::waitFor(const std::string& text, std::chrono::seconds limit,
         limit);
 }
 
-ProgramRun DeviceProgram::wait(std::chrono::seconds limit)
+ProgramRun DeviceProgram::wait(std::chrono::seconds limit, bool wholeOutput)
 {
     ProgramRun run;
     if (pid > 0)
@@ -130,7 +130,7 @@ ProgramRun DeviceProgram::wait(std::chrono::seconds limit)
             },
             limit);
     // Once the program has ended, its last output is read to the end before it is handed out.
-    if (ended && reader.joinable())
+    if (ended && wholeOutput && reader.joinable())
         reader.join();
     run.out = out();
     return run;

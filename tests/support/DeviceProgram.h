@@ -59,8 +59,10 @@ public:
         sockets. */
     bool waitFor(const std::string& text, std::chrono::seconds limit, int times = 1) const;
 
-    /** Waits up to `limit` (scaled) for the program to end. */
-    ProgramRun wait(std::chrono::seconds limit);
+    /** Waits up to `limit` (scaled) for the program to end; its output is then read to its
+        end, unless `wholeOutput` is false: a program it started that runs on holds the output
+        open, and the output is what came so far. */
+    ProgramRun wait(std::chrono::seconds limit, bool wholeOutput = true);
 
     pid_t id() const { return pid; }
 

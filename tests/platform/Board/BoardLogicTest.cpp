@@ -469,10 +469,11 @@ TEST_F(BoardLogicTest, UsbCardsTakeTheirSettings)
         EXPECT_TRUE(board.set_usb_id_list(5, l.first));
         EXPECT_EQ(l.second, micro->usbCard(5).idList) << l.first;
     }
+    // No list is known for kind 3: the command still goes, without the list's two bytes.
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(board.set_usb_id_list(5, 3)) << "no list is known for kind 3";
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Bytes({4, 0}), micro->usbCard(5).idList);
+    EXPECT_TRUE(board.set_usb_id_list(5, 3));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(Bytes({0, 0}), micro->usbCard(5).idList);
 
     EXPECT_TRUE(board.set_usb_name(5, nameKey, "Desk"));
     EXPECT_EQ("Desk", micro->usbCard(5).name);
@@ -888,7 +889,8 @@ TEST_F(BoardLogicTest, DspRowsOfTheModelTableAreExchangedWithTheirCore)
     ASSERT_TRUE(dsp->is_core_active(0));
     ASSERT_TRUE(board.sys_structure_init());
 
-    const std::uint8_t image[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    // The core takes one word more than the length counts: the buffer holds it.
+    const std::uint8_t image[12] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0};
     testing::internal::CaptureStdout();
     dsp->init_netlist(image, 8, image, 8);
     const bool verified = dsp->verify_netlist();

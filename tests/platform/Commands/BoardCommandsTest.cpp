@@ -151,8 +151,6 @@ TEST_F(BoardCommandsTest, FlashingFollowsTheStoredValue)
 TEST_F(BoardCommandsTest, TheModelNameIsReadOnly)
 {
     EXPECT_EQ("DRAVIK MOSK1", DataModelContainer::variant_to_string(run<ModelNameSysMsg>(DravikCommand_Get, "/Dev/Model")->value));
-    // The name is text: the text read answers it too.
-    EXPECT_EQ("DRAVIK MOSK1", DataModelContainer::variant_to_string(run<ModelNameSysMsg>(DravikCommand_GetStr, "/Dev/Model")->value));
     const auto written = run<ModelNameSysMsg>(DravikCommand_Set, "/Dev/Model", std::string("Other"));
     EXPECT_EQ("Other", DataModelContainer::variant_to_string(written->value));
     EXPECT_EQ("", text("/Dev/Model"));
@@ -181,6 +179,13 @@ TEST_F(BoardCommandsTest, CommandsACommandDoesNotServeLeaveTheMessageAsItCame)
         {[&] { return run<ModelNameSysMsg>(DravikCommand_Upload, "/Dev/Model", std::string("as sent")); }, "model Upload"},
         {[&] { return run<SerialNoSysMsg>(DravikCommand_Set, "/Dev/SerialNumber", std::string("as sent")); }, "serial Set"},
         {[&] { return run<SlotInfoSysMsg>(DravikCommand_Set, "/Dev/SlotInfo", std::string("as sent")); }, "slot Set"},
+        // Each answers the one read it serves; the others come back as they came.
+        {[&] { return run<ModelNameSysMsg>(DravikCommand_GetStr, "/Dev/Model", std::string("as sent")); }, "model GetStr"},
+        {[&] { return run<ModelNameSysMsg>(DravikCommand_Download, "/Dev/Model", std::string("as sent")); }, "model Download"},
+        {[&] { return run<SerialNoSysMsg>(DravikCommand_Get, "/Dev/SerialNumber", std::string("as sent")); }, "serial Get"},
+        {[&] { return run<SerialNoSysMsg>(DravikCommand_Download, "/Dev/SerialNumber", std::string("as sent")); },
+         "serial Download"},
+        {[&] { return run<SlotInfoSysMsg>(DravikCommand_GetStr, "/Dev/SlotInfo", std::string("as sent")); }, "slot GetStr"},
     };
     const std::string serial = micro->boardInfo().serialNumber;
     for (const Case& c : cases)
@@ -188,6 +193,7 @@ TEST_F(BoardCommandsTest, CommandsACommandDoesNotServeLeaveTheMessageAsItCame)
         const auto msg = c.run();
         EXPECT_EQ("as sent", DataModelContainer::variant_to_string(msg->value)) << c.what;
         EXPECT_EQ(0, msg->result) << c.what;
+        EXPECT_EQ("", lastConsole) << c.what;
     }
     EXPECT_EQ(serial, micro->boardInfo().serialNumber);
     EXPECT_TRUE(DataModelContainer::variant_to_vector(data->get_data("/Dev/SlotInfo")).empty());

@@ -141,12 +141,16 @@ TEST_F(ClockCommandTest, UploadsOtherCommandsAndEmptyWritesDoNothing)
         {DravikCommand_Set, "/Sys/NTPEnable", DataModelValue()},
         {DravikCommand_SetStr, "/Sys/TimeZone", DataModelVector()},
         {DravikCommand_Set, "/Sys/Clock", DataModelValue()},
+        // A download is no read of these keys: the message stays as it came.
+        {DravikCommand_Download, "/Sys/Clock", std::string("as sent")},
+        {DravikCommand_Download, "/Sys/TimeZone", DataModelValue()},
+        {DravikCommand_Download, "/Sys/NTPEnable", DataModelValue()},
     };
     for (const Case& c : cases)
     {
         std::unique_ptr<Msg> msg = run(c.cmd, c.key, c.value);
-        EXPECT_EQ(SYS_MSG_DONE, msg->result) << c.key;
-        EXPECT_EQ(c.value.which(), msg->value.which()) << c.key;
+        EXPECT_EQ(SYS_MSG_DONE, msg->result) << c.key << " " << c.cmd;
+        EXPECT_EQ(c.value, msg->value) << c.key << " " << c.cmd;
     }
     EXPECT_TRUE(shellLines().empty());
     EXPECT_TRUE(announcer.taken().empty());

@@ -93,12 +93,14 @@ TEST_F(DeviceNameCommandTest, AnEmptyNameIsStoredAndAnnouncedToo)
     EXPECT_EQ(C_Announced, announcer.taken());
 }
 
-TEST_F(DeviceNameCommandTest, BothReadsAnswerTheNameAndOnlySetStrWritesIt)
+TEST_F(DeviceNameCommandTest, OnlyGetAnswersTheNameAndOnlySetStrWritesIt)
 {
     setText("/Dev/Name", "Stored");
     EXPECT_EQ("Stored", DataModelContainer::variant_to_string(run(DravikCommand_Get, std::string("as sent"))->value));
-    EXPECT_EQ("Stored", DataModelContainer::variant_to_string(run(DravikCommand_GetStr)->value));
-    EXPECT_EQ("Stored", DataModelContainer::variant_to_string(run(DravikCommand_GetStr, std::string("as sent"))->value));
+    // The other reads leave the message as it came.
+    EXPECT_EQ(VALUE_BLANK, run(DravikCommand_GetStr)->value.which());
+    EXPECT_EQ("as sent", DataModelContainer::variant_to_string(run(DravikCommand_GetStr, std::string("as sent"))->value));
+    EXPECT_EQ("as sent", DataModelContainer::variant_to_string(run(DravikCommand_Download, std::string("as sent"))->value));
     run(DravikCommand_Set, std::string("Other"));
     run(DravikCommand_SetStr);
     EXPECT_EQ("Stored", text("/Dev/Name"));

@@ -326,5 +326,14 @@ TEST_F(FileTransferCommandTest, OnlyFileMessagesWithFileCommandsAreServed)
     const auto other = run(DravikCommand_Get, "./data/f");
     EXPECT_EQ(0, other->result);
     EXPECT_EQ(VALUE_BLANK, other->value.which());
+    // A read of one of the keys is no file request: it comes back as it came.
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download})
+    {
+        std::unique_ptr<Msg> read(
+            new Msg(MsgCallback(), SET_DATA_NONE, cmd, "/CPU/File/Info", DataModelValue(std::string("as sent"))));
+        FileTransferSysMsg().process(read);
+        EXPECT_EQ(0, read->result) << cmd;
+        EXPECT_EQ(DataModelValue(std::string("as sent")), read->value) << cmd;
+    }
     EXPECT_EQ("keep", readDevice("/root/data/f"));
 }

@@ -211,10 +211,14 @@ TEST_F(NetlistRunCommandTest, InitKeepsOnlyTheNetworkPasswordAndClockSettingsSto
     EXPECT_EQ("pw", DataModelContainer::variant_to_string(after.data["/Dev/Password"]));
     EXPECT_EQ("10.1.1.5", DataModelContainer::variant_to_string(after.data["/Sys/Ip"]));
     EXPECT_EQ("CET-1", DataModelContainer::variant_to_string(after.data["/Sys/TimeZone"]));
-    EXPECT_EQ(0, DataModelContainer::variant_to_int(after.data["/Sys/Dhcp"]));
-    // Kept as the kind of value the key holds, not turned into text.
-    EXPECT_EQ(before.data["/Sys/NTPEnable"].which(), after.data["/Sys/NTPEnable"].which());
-    EXPECT_EQ(1, DataModelContainer::variant_to_int(after.data["/Sys/NTPEnable"]));
+    // Every kept entry is written back as text, the numbers as their decimal text; the keys
+    // read them as before.
+    for (const char* key : {"/Sys/Dhcp", "/Sys/NTPEnable", "/Sys/Ip", "/Dev/Password"})
+        EXPECT_EQ(VALUE_STRING, after.data[key].which()) << key;
+    EXPECT_EQ("0", DataModelContainer::variant_to_string(after.data["/Sys/Dhcp"]));
+    EXPECT_EQ("1", DataModelContainer::variant_to_string(after.data["/Sys/NTPEnable"]));
+    EXPECT_FALSE(data->get_data_to_bool("/Sys/Dhcp"));
+    EXPECT_EQ(1, data->get_data_to_int("/Sys/NTPEnable"));
     // The values themselves stay until the netlist runs.
     EXPECT_EQ("Room 4", data->get_data_to_str("/Dev/Name"));
 }

@@ -225,18 +225,19 @@ TEST_F(NetworkConfigCommandTest, AValueOutsideTheFormatIsRefusedWithoutAnyChange
     EXPECT_TRUE(announcer.taken().empty());
 }
 
-TEST_F(NetworkConfigCommandTest, OnlySetAndUploadActAndEveryReadAnswersTheConfiguration)
+TEST_F(NetworkConfigCommandTest, OnlySetAndUploadActAndOnlyGetAnswersTheConfiguration)
 {
     Bytes wanted = C_Current;
     wanted[0] = 99;
+    // The other reads leave the message as it came, like every command that does not act.
     for (OrvaneDravikCommandID cmd : {DravikCommand_GetStr, DravikCommand_SetStr, DravikCommand_Subscribe,
                                       DravikCommand_Download})
     {
         std::unique_ptr<Msg> msg = run(cmd, wanted);
         EXPECT_EQ(SYS_MSG_DONE, msg->result) << cmd;
-        const bool read = cmd == DravikCommand_GetStr || cmd == DravikCommand_Download;
-        EXPECT_EQ(read ? C_Current : wanted, bytesOf(msg->value)) << cmd;
+        EXPECT_EQ(wanted, bytesOf(msg->value)) << cmd;
     }
+    EXPECT_EQ(C_Current, bytesOf(run(DravikCommand_Get, wanted)->value));
     EXPECT_EQ("10.1.2.3", text(NetworkSetup::C_IpKey));
     EXPECT_TRUE(shellLines().empty());
 

@@ -1,5 +1,5 @@
 // "/Dev/Password" on a booted board: a new password is stored, put into the own identity and
-// announced at once, and never shown in the clear.
+// announced at once, without a console line; it is never read back.
 #include "Commands/PasswordCommand.h"
 
 #include "support/BoardServicesFixture.h"
@@ -25,7 +25,7 @@ protected:
 };
 } // namespace
 
-TEST_F(PasswordCommandTest, ANewPasswordIsStoredAnnouncedAndKeptOutOfTheConsole)
+TEST_F(PasswordCommandTest, ANewPasswordIsStoredAndAnnouncedWithoutAConsoleLine)
 {
     const auto msg = run(DravikCommand_SetStr, std::string("s3cret-Pw"));
     EXPECT_EQ("s3cret-Pw", text("/Dev/Password"));
@@ -34,8 +34,7 @@ TEST_F(PasswordCommandTest, ANewPasswordIsStoredAnnouncedAndKeptOutOfTheConsole)
     EXPECT_EQ((std::vector<std::string>{"set 256", "heartbeat 256", "info", "clear 256"}), announcer.taken());
     // The written value is left as it was sent.
     EXPECT_EQ("s3cret-Pw", DataModelContainer::variant_to_string(msg->value));
-    EXPECT_EQ(std::string::npos, lastConsole.find("s3cret")) << lastConsole;
-    EXPECT_NE(std::string::npos, lastConsole.find("New Device Password is: ********"));
+    EXPECT_EQ("", lastConsole);
     EXPECT_EQ(std::string::npos, daemonLog().find("s3cret"));
 }
 
@@ -46,21 +45,22 @@ TEST_F(PasswordCommandTest, TheEmptyPasswordRemovesIt)
     EXPECT_EQ("", text("/Dev/Password"));
     EXPECT_EQ("", own().XgetDevicePassword().toStdString());
     EXPECT_FALSE(logic->have_password());
-    EXPECT_NE(std::string::npos, lastConsole.find("New Device Password is: (none)"));
+    EXPECT_EQ("", lastConsole);
 }
 
-TEST_F(PasswordCommandTest, ReadsAreAnsweredWithoutValueAndOtherWritesWithWhatTheyBrought)
+TEST_F(PasswordCommandTest, ReadsAndOtherWritesLeaveTheMessageWithWhatItBrought)
 {
     setText("/Dev/Password", "kept");
-    for (OrvaneDravikCommandID cmd : {DravikCommand_Set, DravikCommand_Upload})
-    {
-        const auto msg = run(cmd, std::string("brought"));
-        EXPECT_EQ("brought", DataModelContainer::variant_to_string(msg->value)) << cmd;
-    }
-    // The password is never read back, and a read's data is no answer either.
-    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr})
+    // The password is never read back: a read is answered with what it brought (the front
+    // end's reads bring nothing).
+    for (OrvaneDravikCommandID cmd :
+         {DravikCommand_Set, DravikCommand_Upload, DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download})
         for (const DataModelValue& carried : {DataModelValue(), DataModelValue(std::string("brought"))})
-            EXPECT_EQ(VALUE_BLANK, run(cmd, carried)->value.which()) << cmd;
+        {
+            const auto msg = run(cmd, carried);
+            EXPECT_EQ(carried, msg->value) << cmd;
+            EXPECT_EQ(0, msg->result) << cmd;
+        }
     run(DravikCommand_SetStr);
     EXPECT_EQ("kept", text("/Dev/Password"));
     EXPECT_TRUE(announcer.taken().empty());

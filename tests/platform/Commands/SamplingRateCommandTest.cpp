@@ -1,4 +1,4 @@
-// "/Dev/SamplingRate" on a booted board: reads answer the code the board started with; a new
+// "/Dev/SamplingRate" on a booted board: a "Get" answers the code the board started with; a new
 // code goes to the microcontroller and the device reboots, leaving the command's thread
 // waiting for the reboot.
 #include "Commands/SamplingRateCommand.h"
@@ -88,14 +88,16 @@ TEST_F(SamplingRateCommandTest, SetHandsTheLowByteToTheMicrocontrollerAndReboots
 TEST_F(SamplingRateCommandTest, SetWithoutValueAndOtherCommandsDoNothing)
 {
     micro->clearBusLog();
-    for (OrvaneDravikCommandID cmd : {DravikCommand_Set, DravikCommand_SetStr, DravikCommand_GetStr, DravikCommand_Upload})
+    // Only "Get" reads: the other reads, like the other writes, leave the message as it came.
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Set, DravikCommand_SetStr, DravikCommand_GetStr,
+                                      DravikCommand_Download, DravikCommand_Upload})
     {
         std::unique_ptr<Msg> msg(new Msg(MsgCallback(), SET_DATA_NOTIFY, cmd, "/Dev/SamplingRate", DataModelValue()));
         if (cmd != DravikCommand_Set)
-            msg->value = 2;
-        const int carried = msg->value.which();
+            msg->value = std::string("as sent");
+        const DataModelValue carried = msg->value;
         SamplingRateSysMsg().process(msg);
-        EXPECT_EQ(carried, msg->value.which()) << cmd;
+        EXPECT_EQ(carried, msg->value) << cmd;
     }
     EXPECT_EQ(0, samplingRateWrites());
     EXPECT_FALSE(rebooted());

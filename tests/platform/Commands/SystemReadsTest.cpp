@@ -1,8 +1,9 @@
 // Reads of the system keys on a booted simulated board, through the system-command handler
-// with the daemon's own command classes: whatever data a read carries, and whatever the key's
-// command does for its writes (store, mute, flash, clear, pack, recall, delete, hand over), a
-// read answers the key's value and leaves the data model, the microcontroller, the shell, the
-// announcer and the console as they were.
+// with the daemon's own command classes: each of "Get", "GetStr" and "Download" is answered as
+// the key's command says (its value, a value it builds, or the message as it came), and
+// whatever the command does for its writes (store, mute, flash, clear, pack, recall, delete,
+// hand over), a read leaves the data model, the microcontroller, the shell, the announcer and
+// the console as they were, whatever data it carries.
 #include "Board/NetworkSetup.h"
 #include "Commands/BoardCommands.h"
 #include "DataModel/PresetFile.h"
@@ -91,52 +92,59 @@ protected:
 };
 } // namespace
 
-TEST_F(SystemReadsTest, EveryReadAnswersTheKeysValueAndChangesNothing)
+TEST_F(SystemReadsTest, EveryReadIsAnsweredAsItsCommandSaysAndChangesNothing)
 {
+    /** How a read is answered: the message as it came, the key's stored value, or a value the
+        command builds. */
+    enum Answered
+    {
+        AsItCame,
+        Stored,
+        Built
+    };
     struct Row
     {
         const char* key;
         int command;
         /** Stored before the reads (blank: the key keeps what it has), so that a read that
-            stored its data "0" would show. */
+            stored its data, or acted on the stored value, would show. */
         DataModelValue stored;
-        /** The answer when it is not the stored value (blank: the stored value). */
-        std::function<DataModelValue()> expected;
-        /** A key that holds no value (a trigger) or is never read back: every read is
-            answered without value, which the front end answers as a segment that cannot be
-            read. */
-        bool unreadable;
+        /** For "Get", "GetStr" and "Download". */
+        Answered get, getStr, download;
+        /** The answer of a Built read. */
+        std::function<DataModelValue()> built;
     };
-    const auto stored = DataModelValue();
+    const auto keep = DataModelValue();
     const std::vector<Row> rows = {
-        {"/Dev/Mute", SYS_CMD_ANALOG_MUTE, 1, nullptr, false},
-        {"/Dev/Flash", SYS_CMD_FRONT_PANEL_FLASH, 1, nullptr, false},
-        {"/Dev/ClearData", SYS_CMD_CLEAR_USER_DATA, stored, nullptr, true},
-        {"/CPU/Log/Prepare", SYS_CMD_LOG_PREPARE, stored, nullptr, false},
-        {"/Dev/CurrentPreset", SYS_CMD_PRESET_RECALL, 3, nullptr, false},
-        {"/Dev/PresetDelete", SYS_CMD_PRESET_DELETE, 5, nullptr, false},
-        {"/Dev/SelectedPresetNum", SYS_CMD_SELECTED_PRESET_NUM, 4, nullptr, false},
-        {"/Dev/Name", SYS_CMD_DEVICE_NAME, std::string("Hall A"), nullptr, false},
-        {"/Sys/Dhcp", SYS_CMD_GENERIC, 1, nullptr, false},
-        {"/Sys/TimeZone", SYS_CMD_CLOCK_TIME_ZONE, std::string("EST5"), nullptr, false},
-        {"/Sys/NTPEnable", SYS_CMD_CLOCK_TIME_ZONE, 1, nullptr, false},
-        {"/Dev/FirmwareRun", SYS_CMD_UPGRADE_RUN, std::string("7"), nullptr, false},
-        {"/Dev/NetlistInit", SYS_CMD_NETLIST_INIT, stored, nullptr, true},
-        {"/Dev/NetlistRun", SYS_CMD_NETLIST_RUN, stored, nullptr, true},
-        {"/Dev/Password", SYS_CMD_PASSWORD, std::string("pw"), nullptr, true},
-        {"/Dev/Model", SYS_CMD_MODEL_NAME, stored, [] { return DataModelValue(std::string("DRAVIK MOSK1")); }, false},
-        {"/Dev/SerialNumber", SYS_CMD_SERIAL_NO, stored,
-         [this] { return DataModelValue(micro->boardInfo().serialNumber); }, false},
-        {"/Dev/SamplingRate", SYS_CMD_SAMPLING_RATE, stored, [this] { return DataModelValue(logic->get_sampling_rate()); },
-         false},
-        {"/Dev/SlotInfo", SYS_CMD_SLOT_INFO, stored,
+        {"/Dev/Mute", SYS_CMD_ANALOG_MUTE, 1, AsItCame, AsItCame, AsItCame, nullptr},
+        {"/Dev/Flash", SYS_CMD_FRONT_PANEL_FLASH, 1, AsItCame, AsItCame, AsItCame, nullptr},
+        {"/Dev/ClearData", SYS_CMD_CLEAR_USER_DATA, keep, AsItCame, AsItCame, AsItCame, nullptr},
+        {"/CPU/Log/Prepare", SYS_CMD_LOG_PREPARE, keep, AsItCame, AsItCame, AsItCame, nullptr},
+        {"/Dev/CurrentPreset", SYS_CMD_PRESET_RECALL, 3, AsItCame, AsItCame, AsItCame, nullptr},
+        {"/Dev/PresetDelete", SYS_CMD_PRESET_DELETE, 5, AsItCame, AsItCame, AsItCame, nullptr},
+        {"/Dev/SelectedPresetNum", SYS_CMD_SELECTED_PRESET_NUM, 4, Stored, AsItCame, AsItCame, nullptr},
+        {"/Dev/Name", SYS_CMD_DEVICE_NAME, std::string("Hall A"), Stored, AsItCame, AsItCame, nullptr},
+        {"/Sys/Dhcp", SYS_CMD_GENERIC, 1, Stored, Stored, Stored, nullptr},
+        {"/Sys/TimeZone", SYS_CMD_CLOCK_TIME_ZONE, std::string("EST5"), Stored, Stored, AsItCame, nullptr},
+        {"/Sys/NTPEnable", SYS_CMD_CLOCK_TIME_ZONE, 1, Stored, Stored, AsItCame, nullptr},
+        {"/Dev/FirmwareRun", SYS_CMD_UPGRADE_RUN, std::string("7"), AsItCame, AsItCame, AsItCame, nullptr},
+        {"/Dev/NetlistInit", SYS_CMD_NETLIST_INIT, keep, AsItCame, AsItCame, AsItCame, nullptr},
+        {"/Dev/NetlistRun", SYS_CMD_NETLIST_RUN, keep, AsItCame, AsItCame, AsItCame, nullptr},
+        {"/Dev/Password", SYS_CMD_PASSWORD, std::string("pw"), AsItCame, AsItCame, AsItCame, nullptr},
+        {"/CPU/File/Info", SYS_CMD_FILE_TRANSFER, keep, AsItCame, AsItCame, AsItCame, nullptr},
+        {"/Dev/Model", SYS_CMD_MODEL_NAME, keep, Built, AsItCame, AsItCame,
+         [] { return DataModelValue(std::string("DRAVIK MOSK1")); }},
+        {"/Dev/SerialNumber", SYS_CMD_SERIAL_NO, keep, AsItCame, Built, AsItCame,
+         [this] { return DataModelValue(micro->boardInfo().serialNumber); }},
+        {"/Dev/SamplingRate", SYS_CMD_SAMPLING_RATE, keep, Built, AsItCame, AsItCame,
+         [this] { return DataModelValue(logic->get_sampling_rate()); }},
+        {"/Dev/SlotInfo", SYS_CMD_SLOT_INFO, keep, Built, AsItCame, Stored,
          [this] {
              const std::vector<std::uint8_t> report = slot_report(logic->get_slot_type(), logic->get_slot_ctl_type());
              return DataModelValue(DataModelVector(Bytes(report.begin(), report.end())));
-         },
-         false},
-        {"/Sys/NetworkConfig", SYS_CMD_NETWORK_INFO, stored,
-         [] { return DataModelValue(DataModelVector(NetworkSetup::configuration_value())); }, false},
+         }},
+        {"/Sys/NetworkConfig", SYS_CMD_NETWORK_INFO, keep, Built, AsItCame, AsItCame,
+         [] { return DataModelValue(DataModelVector(NetworkSetup::configuration_value())); }},
     };
     for (const Row& row : rows)
     {
@@ -159,24 +167,27 @@ TEST_F(SystemReadsTest, EveryReadAnswersTheKeysValueAndChangesNothing)
     micro->clearBusLog();
 
     for (const Row& row : rows)
-        for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr})
+        for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download})
             for (const DataModelValue& carried : {DataModelValue(), DataModelValue(std::string("0")), DataModelValue(0)})
             {
                 SCOPED_TRACE(std::string(row.key) + " command " + std::to_string(cmd) + " data \"" +
                              DataModelContainer::variant_to_string(carried) + "\"");
+                const Answered how = cmd == DravikCommand_Get ? row.get : cmd == DravikCommand_GetStr ? row.getStr
+                                                                                                      : row.download;
                 const Answer answer = read(cmd, row.key, carried);
                 ASSERT_TRUE(answer.arrived);
                 EXPECT_EQ(SYS_MSG_DONE, answer.result);
-                if (row.unreadable)
-                    EXPECT_EQ(VALUE_BLANK, answer.value.which());
+                if (how == AsItCame)
+                    EXPECT_EQ(carried, answer.value);
                 else
                 {
-                    EXPECT_NE(VALUE_BLANK, answer.value.which());
-                    const Bytes expected = row.expected ? DataModelContainer::variant_to_vector(row.expected())
-                                                        : before.at(row.key).second;
-                    EXPECT_EQ(expected, DataModelContainer::variant_to_vector(answer.value));
+                    const DataModelValue expected = how == Built ? row.built() : data->get_data(row.key);
+                    EXPECT_EQ(DataModelContainer::variant_to_vector(expected),
+                              DataModelContainer::variant_to_vector(answer.value));
                 }
-                EXPECT_EQ("", lastConsole);
+                // The slot report's own download says so on the console.
+                const bool slotDownload = std::string(row.key) == "/Dev/SlotInfo" && cmd == DravikCommand_Download;
+                EXPECT_EQ(slotDownload ? "[DEBUG] download slot info\n" : "", lastConsole);
             }
 
     EXPECT_EQ(before, snapshot());
@@ -189,4 +200,24 @@ TEST_F(SystemReadsTest, EveryReadAnswersTheKeysValueAndChangesNothing)
     EXPECT_TRUE(announcer.taken().empty());
     EXPECT_TRUE(deviceFile(preset).exists());
     EXPECT_FALSE(deviceFile("/root/tmp/orvane_log.tar.gz").exists());
+}
+
+// The generic store's reads answer a byte queue's content without taking from it: the byte
+// the serial-IO task is to send next stays for it.
+TEST_F(SystemReadsTest, AReadOfAByteQueueTakesNothingFromIt)
+{
+    const std::string key = "/System/Test/Queue";
+    data->create(key, DataModelVector(), DataModelVector(), DataModelVector(), DATA_BYTE_QUEUE, false,
+                 CREATION_MODEL_TABLE, HANDLER_SYS);
+    handler.set_handler(key, sys_command_factory(SYS_CMD_GENERIC));
+    data->set_data(SET_DATA_SILENT, key, DataModelVector(Bytes{'a', 'b', 'c'}));
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download})
+    {
+        const Answer answer = read(cmd, key, DataModelValue());
+        ASSERT_TRUE(answer.arrived);
+        EXPECT_EQ((Bytes{'a', 'b', 'c'}), DataModelContainer::variant_to_vector(answer.value)) << cmd;
+    }
+    // The queue still gives its bytes one by one, the first one first.
+    for (unsigned char expected : {'a', 'b', 'c'})
+        EXPECT_EQ(Bytes{expected}, DataModelContainer::variant_to_vector(data->get_data(key)));
 }

@@ -171,6 +171,9 @@ TEST_F(UpgradeCommandTest, ModesOutsideTheTableAndOtherCommandsDoNothing)
         {DravikCommand_SetStr, "", SYS_MSG_REFUSED, false},
         {DravikCommand_SetStr, "99999999999", SYS_MSG_REFUSED, false},
         {DravikCommand_Upload, "0", SYS_MSG_DONE, false},
+        {DravikCommand_Get, "7", SYS_MSG_DONE, false},
+        {DravikCommand_GetStr, "7", SYS_MSG_DONE, false},
+        {DravikCommand_Download, "7", SYS_MSG_DONE, false},
     };
     for (const auto& c : cases)
     {

@@ -149,7 +149,7 @@ TEST_F(CtlMsgHandlerTest, BeforeASuccessfulCheckRequestsAreAnsweredWithoutEffect
     const auto answered = taken_replies();
     ASSERT_EQ(answered.size(), 2u);
     EXPECT_EQ(answered[0].value, "12");
-    EXPECT_EQ(answered[1].value, "0") << "a read answers the stored value, never the data it carried";
+    EXPECT_EQ(answered[1].value, "unchanged") << "a read too is answered as it came";
     EXPECT_EQ(dm->get_data_to_int(C_Gain), 0);
     EXPECT_TRUE(peer->ring_a_bytes().empty());
     EXPECT_EQ(handler->msg_available(), 1) << "a report was taken before the engine was checked";
@@ -192,25 +192,27 @@ TEST_F(CtlMsgHandlerTest, AWriteTheEngineCannotTakeIsStillStoredAndAnswered)
     EXPECT_EQ(taken_replies().size(), 2u);
 }
 
-TEST_F(CtlMsgHandlerTest, ReadsComeFromTheDataModelAndOtherCommandsLeaveTheValue)
+TEST_F(CtlMsgHandlerTest, AGetStrIsAnsweredFromTheDataModelOtherCommandsLeaveTheValue)
 {
     pass_check();
     dm->set_data(SET_DATA_NOTIFY, C_Gain, 33);
     queue(DravikCommand_GetStr, C_Gain, DataModelValue());
     queue(DravikCommand_Get, C_Gain, 77, SET_DATA_NONE);
+    queue(DravikCommand_Download, C_Gain, 79, SET_DATA_NONE);
     queue(DravikCommand_Any, C_Gain, 78, SET_DATA_NONE);
     handler->run_cycle(0);
 
     const auto answered = taken_replies();
-    ASSERT_EQ(answered.size(), 3u);
+    ASSERT_EQ(answered.size(), 4u);
     EXPECT_EQ(answered[0].value, "33");
-    EXPECT_EQ(answered[1].value, "33");
-    EXPECT_EQ(answered[2].value, "78");
+    EXPECT_EQ(answered[1].value, "77");
+    EXPECT_EQ(answered[2].value, "79");
+    EXPECT_EQ(answered[3].value, "78");
     EXPECT_EQ(dm->get_data_to_int(C_Gain), 33);
     EXPECT_TRUE(peer->ring_a_bytes().empty());
 }
 
-TEST_F(CtlMsgHandlerTest, ReadsAnswerTheStoredValueWhateverTheyCarryWhetherTheEngineRunsOrNot)
+TEST_F(CtlMsgHandlerTest, ReadsReachNoEngineAndOnlyAGetStrOnceTheEngineRunsAnswersTheStoredValue)
 {
     dm->set_data(SET_DATA_SILENT, C_Gain, 33);
     dm->set_data(SET_DATA_SILENT, C_Label, std::string("Lobby"));
@@ -219,16 +221,21 @@ TEST_F(CtlMsgHandlerTest, ReadsAnswerTheStoredValueWhateverTheyCarryWhetherTheEn
     {
         if (checked)
             pass_check();
+        std::vector<std::string> expected;
         for (const std::string& key : {C_Gain, C_Label})
-            for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr})
+            for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download})
                 for (const DataModelValue& carried : {DataModelValue(), DataModelValue(0), DataModelValue(std::string("0"))})
+                {
                     queue(cmd, key, carried);
+                    const bool stored = checked && cmd == DravikCommand_GetStr;
+                    expected.push_back(stored ? dm->get_data_to_str(key) : DataModelContainer::variant_to_string(carried));
+                }
         handler->run_cycle(0);
 
         const auto answered = taken_replies();
-        ASSERT_EQ(answered.size(), seen + 12u) << "checked " << checked;
-        for (size_t i = seen; i < answered.size(); ++i)
-            EXPECT_EQ(answered[i].value, answered[i].target == C_Gain ? "33" : "Lobby") << "checked " << checked << " " << i;
+        ASSERT_EQ(answered.size(), seen + expected.size()) << "checked " << checked;
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(answered[seen + i].value, expected[i]) << "checked " << checked << " " << i;
         seen = answered.size();
         EXPECT_EQ(dm->get_data_to_int(C_Gain), 33);
         EXPECT_EQ(dm->get_data_to_str(C_Label), "Lobby");
@@ -348,7 +355,7 @@ TEST_F(CtlMsgHandlerTest, TheCheckOfAnInactiveChannelSendsNothing)
     EXPECT_TRUE(peer->ring_a_bytes().empty());
 }
 
-TEST_F(CtlMsgHandlerTest, TheCheckOfAnEngineThatHasEndedFailsWithoutWaitingOutItsPolls)
+TEST_F(CtlMsgHandlerTest, TheCheckOfAnEngineThatHasEndedWaitsOutItsPollsAndFails)
 {
     // The engine wrote its pid file and died without answering.
     const pid_t engine = board.spawn({true, true, false, false});
@@ -358,18 +365,14 @@ TEST_F(CtlMsgHandlerTest, TheCheckOfAnEngineThatHasEndedFailsWithoutWaitingOutIt
 
     bool result = true;
     std::string lines;
-    const auto start = Clock::now();
     auto done = std::async(std::launch::async, [&] { lines = captured([&] { result = handler->check_state(); }); });
-    if (done.wait_for(scaled(std::chrono::seconds(20))) != std::future_status::ready)
+    if (done.wait_for(scaled(std::chrono::seconds(60))) != std::future_status::ready)
     {
         ADD_FAILURE() << "check_state does not end";
         std::_Exit(1);
     }
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     EXPECT_FALSE(result);
-    EXPECT_LT(waited, 2000);
-    EXPECT_EQ(lines, "[DEBUG] Checking Controller state.\n[DEBUG] DravikControlDevice is not running.\n"
-                     "[DEBUG] Controller init failed.\n");
+    EXPECT_EQ(lines, "[DEBUG] Checking Controller state.\n[DEBUG] Controller init failed.\n");
     EXPECT_FALSE(handler->is_config_ok());
 }
 

@@ -2,6 +2,8 @@
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/MsgDispatcher.h"
 #include "Dispatch/MsgResponder.h"
+#include "Services/DravikNetwork.h"
+#include "protocol/XDravikMessage.h"
 #include "support/SharcTestBoard.h"
 #include "ThreadWakeups.h"
 
@@ -107,21 +109,23 @@ protected:
     }
 
     /** What the board logic does for a netlist: load the images, then register its
-        parameters and create their keys. */
-    void loadNetlist(const std::vector<Param>& params, const std::vector<uint8_t>& image1 = {1, 2, 3, 4},
-                     const std::vector<uint8_t>& image2 = {5, 6, 7, 8})
+        parameters and create their keys. Each image buffer holds four bytes beyond the length
+        it is loaded with, as the netlist file's sections do. */
+    void loadNetlist(const std::vector<Param>& params, const std::vector<uint8_t>& image1 = {1, 2, 3, 4, 0, 0, 0, 0},
+                     const std::vector<uint8_t>& image2 = {5, 6, 7, 8, 0, 0, 0, 0}, int length2 = 4)
     {
         const size_t before0 = core(0).commandCount();
         const size_t before1 = core(1).commandCount();
-        dsp->init_netlist(image1.data(), static_cast<int>(image1.size()), image2.data(), static_cast<int>(image2.size()));
+        const int length1 = static_cast<int>(image1.size()) - 4;
+        dsp->init_netlist(image1.data(), length1, image2.data(), length2);
         // Each core takes its image (a header, then one word more than the header counts) from
         // its ring on a thread of its own, in its own time: what a test counts or checks next
         // must not race with that.
         if (nDspBootMode != C_DspBootOff)
         {
             ASSERT_TRUE(eventually([&] {
-                return core(0).commandCount() >= before0 + 2 + image1.size() / 4
-                       && core(1).commandCount() >= before1 + 2 + image2.size() / 4;
+                return core(0).commandCount() >= before0 + 2 + length1 / 4
+                       && core(1).commandCount() >= before1 + 2 + static_cast<size_t>(length2) / 4;
             }));
         }
         for (const auto& p : params)
@@ -165,22 +169,25 @@ TEST_F(DspMsgHandlerTest, NetlistImageGoesAsHeaderAndBigEndianWords)
     boot();
     struct Case
     {
-        std::vector<uint8_t> image;
+        std::vector<uint8_t> buffer;
+        int length;
         uint32_t header;
         std::vector<uint32_t> words;
     };
-    // One word more than the header counts; it holds what is left after the counted words
-    // and never bytes from beyond the image.
+    // One word more than the header counts: the four bytes that follow the counted words,
+    // the length's remainder and what the buffer holds after it.
     const Case cases[] = {
-        {{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}, 2, {0x11223344u, 0x55667788u, 0}},
-        {{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA}, 2, {0x11223344u, 0x55667788u, 0x99AA0000u}},
-        {{0xAB}, 0, {0xAB000000u}},
+        {{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0xA1, 0xA2, 0xA3, 0xA4}, 8, 2,
+         {0x11223344u, 0x55667788u, 0xA1A2A3A4u}},
+        {{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xB1, 0xB2}, 10, 2,
+         {0x11223344u, 0x55667788u, 0x99AAB1B2u}},
+        {{0xAB, 0xC1, 0xC2, 0xC3}, 1, 0, {0xABC1C2C3u}},
     };
     const uint64_t load = packCommand(C_SystemModule, 0, 0, C_ParamNetlistLoad);
     for (const auto& c : cases)
     {
         const size_t before = core(1).commandCount();
-        loadNetlist({}, {9, 9, 9, 9}, c.image);
+        loadNetlist({}, {9, 9, 9, 9, 0, 0, 0, 0}, c.buffer, c.length);
         ASSERT_TRUE(eventually([&] { return core(1).commandCount() >= before + 1 + c.words.size(); }));
         const auto taken = core(1).commandsTaken();
         ASSERT_EQ(before + 1 + c.words.size(), taken.size()) << "nothing more is sent";
@@ -247,139 +254,46 @@ TEST_F(DspMsgHandlerTest, WriteThroughTheDispatcherReachesTheCoreAndAPollReadsIt
     EXPECT_EQ(DataModelValue(77), read.value);
 }
 
-TEST_F(DspMsgHandlerTest, ReadIsAnsweredOnTheCallersThreadOnlyWithNothingQueuedBeforeIt)
+// The front end's writes and reads, sent while the thread waits with nothing queued, are each
+// carried out by the handler's thread: a write's listeners run there, never on the asking one.
+TEST_F(DspMsgHandlerTest, TheFrontEndsRequestsAreCarriedOutOnTheHandlersThread)
 {
     ASSERT_NO_FATAL_FAILURE(runNetlist({C_Gain}));
-
-    // The thread is not running yet: a write waits in the queue, and a read dispatched after
-    // it must not pass it by.
-    DataModelValue written(-7);
-    ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch(SET_DATA_NOTIFY, MsgCallback(), DravikCommand_Set, C_Gain.key, written));
-    std::atomic<bool> answered{false};
+    startThread();
     std::mutex lock;
-    DataModelValue read;
-    ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch_read(
-                                   [&](std::unique_ptr<Msg>& msg) {
-                                       std::lock_guard<std::mutex> guard(lock);
-                                       read = msg->value;
-                                       answered = true;
-                                   },
-                                   DravikCommand_Get, C_Gain.key));
-    EXPECT_FALSE(answered.load()) << "answered ahead of the queued write";
-    startThread();
-    ASSERT_TRUE(eventually([&] { return answered.load(); }));
-    {
+    std::vector<std::thread::id> listenedOn;
+    data->enable_listeners();
+    data->set_listener(C_Gain.key, [&](const std::string&, const DataModelValue&) {
         std::lock_guard<std::mutex> guard(lock);
-        EXPECT_EQ(DataModelValue(-7), read);
+        listenedOn.push_back(std::this_thread::get_id());
+    });
+
+    DravikNetwork network;
+    const auto ask = [&](OrvaneDravikCommandID command, const std::string& value) {
+        std::unique_ptr<XDravikMessage> reply;
+        if (command == DravikCommand_Get || command == DravikCommand_Set)
+            reply.reset(new XDravikNumericMessage());
+        reply->XinitializeMessage(DravikCommand_Ok);
+        testing::internal::CaptureStdout();
+        network.XProcessTCPCommandTarget(command, C_Gain.key.data(), static_cast<uint32_t>(C_Gain.key.size()),
+                                         value.data(), static_cast<uint32_t>(value.size()), reply.get());
+        testing::internal::GetCapturedStdout();
+        return reply->XgetMessageResultCode();
+    };
+    const auto asker = std::this_thread::get_id();
+    for (int i = 1; i <= 10; ++i)
+    {
+        // Between two requests the thread has worked its queue off and waits.
+        ASSERT_TRUE(eventually([&] { return dsp->is_empty(); }));
+        dsp->wait_for_idle();
+        EXPECT_EQ(DSP_MSG_DONE, ask(DravikCommand_Set, std::to_string(i)));
+        EXPECT_EQ(i, data->get_data_to_int(C_Gain.key));
+        EXPECT_EQ(DSP_MSG_DONE, ask(DravikCommand_Get, "0"));
     }
-
-    // Idle with an empty queue: the read is answered before the dispatch returns, on the
-    // caller's thread, with what the data model holds. (The thread may be finishing a pass
-    // when a read comes; that read goes through the queue, so the test asks again.)
-    const auto answeredHere = [&] {
-        const auto caller = std::this_thread::get_id();
-        auto here = std::make_shared<std::atomic<bool>>(false);
-        auto value = std::make_shared<DataModelValue>();
-        auto result = std::make_shared<int32_t>(-1);
-        const int status = frontEnd.dispatch_read(
-            [caller, here, value, result](std::unique_ptr<Msg>& msg) {
-                if (std::this_thread::get_id() != caller)
-                    return;
-                *value = msg->value;
-                *result = msg->result;
-                here->store(true);
-            },
-            DravikCommand_Get, C_Gain.key);
-        return status == DISPATCH_QUEUED && here->load() && *value == DataModelValue(-7) && *result == DSP_MSG_DONE;
-    };
-    EXPECT_TRUE(eventually(answeredHere));
-
-    // A write dispatched plainly never is: it is carried out by the handler's thread (only
-    // dispatch_write may carry one out on the caller's thread).
-    std::atomic<bool> wroteHere{false};
-    std::atomic<bool> wrote{false};
-    const auto caller = std::this_thread::get_id();
-    DataModelValue next(9);
-    ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch(
-                                   SET_DATA_NOTIFY,
-                                   [&](std::unique_ptr<Msg>&) {
-                                       wroteHere = std::this_thread::get_id() == caller;
-                                       wrote = true;
-                                   },
-                                   DravikCommand_Set, C_Gain.key, next));
-    ASSERT_TRUE(eventually([&] { return wrote.load(); }));
-    EXPECT_FALSE(wroteHere.load());
-    EXPECT_EQ(9, data->get_data_to_int(C_Gain.key));
-}
-
-TEST_F(DspMsgHandlerTest, WriteIsCarriedOutOnTheCallersThreadOnlyWithNothingQueuedBeforeIt)
-{
-    ASSERT_NO_FATAL_FAILURE(runNetlist({C_Gain}));
-    const uint32_t word0 = word0Of(C_Gain.packed());
-    const uint32_t word1 = word1Of(C_Gain.packed());
-
-    // The thread is not running yet: a write waits in the queue, and a write of the same key
-    // dispatched after it must neither pass it nor be passed by it.
-    DataModelValue first(-7);
-    ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch(SET_DATA_NOTIFY, MsgCallback(), DravikCommand_Set, C_Gain.key, first));
-    std::atomic<bool> answered{false};
-    DataModelValue second(4);
-    ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch_write(
-                                   SET_DATA_NOTIFY, [&](std::unique_ptr<Msg>&) { answered = true; }, DravikCommand_Set,
-                                   C_Gain.key, second));
-    EXPECT_FALSE(answered.load()) << "carried out ahead of the queued write";
-    EXPECT_EQ(0, data->get_data_to_int(C_Gain.key));
-    startThread();
-    ASSERT_TRUE(eventually([&] { return answered.load(); }));
-    EXPECT_EQ(4, data->get_data_to_int(C_Gain.key));
-    ASSERT_TRUE(eventually([&] { return core(0).parameter(word0, word1) == std::optional<uint32_t>(4u); }));
-
-    // Idle with an empty queue: the write is stored, sent to the core and answered before the
-    // dispatch returns, on the caller's thread. (The thread may be finishing a pass when a
-    // write comes; that write goes through the queue, so the test writes again.)
-    int next = 10;
-    const auto carriedOutHere = [&] {
-        const auto caller = std::this_thread::get_id();
-        auto here = std::make_shared<std::atomic<bool>>(false);
-        auto result = std::make_shared<int32_t>(-1);
-        DataModelValue value(++next);
-        const int status = frontEnd.dispatch_write(
-            SET_DATA_NOTIFY,
-            [caller, here, result](std::unique_ptr<Msg>& msg) {
-                if (std::this_thread::get_id() != caller)
-                    return;
-                *result = msg->result;
-                here->store(true);
-            },
-            DravikCommand_Set, C_Gain.key, value);
-        return status == DISPATCH_QUEUED && here->load() && *result == DSP_MSG_DONE;
-    };
-    ASSERT_TRUE(eventually(carriedOutHere));
-    EXPECT_EQ(next, data->get_data_to_int(C_Gain.key));
-    ASSERT_TRUE(eventually([&] { return core(0).parameter(word0, word1) == std::optional<uint32_t>(uint32_t(next)); }));
-    EXPECT_EQ(0, dsp->get_write_err_count());
-
-    // Any other command, and every write while no netlist runs, goes to the thread.
-    const auto caller = std::this_thread::get_id();
-    const auto servedBy = [&](OrvaneDravikCommandID cmd, DataModelValue value) {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        auto here = std::make_shared<std::atomic<bool>>(false);
-        auto result = std::make_shared<std::atomic<int32_t>>(-1);
-        EXPECT_EQ(DISPATCH_QUEUED, frontEnd.dispatch_write(
-                                       SET_DATA_NOTIFY,
-                                       [caller, done, here, result](std::unique_ptr<Msg>& msg) {
-                                           here->store(std::this_thread::get_id() == caller);
-                                           result->store(msg->result);
-                                           done->store(true);
-                                       },
-                                       cmd, C_Gain.key, value));
-        EXPECT_TRUE(eventually([&] { return done->load(); }));
-        return std::make_pair(here->load(), result->load());
-    };
-    EXPECT_EQ(std::make_pair(false, int32_t(DSP_MSG_UNSUPPORTED)), servedBy(DravikCommand_Upload, DataModelValue(3)));
-    dsp->clear_user_data();
-    data->create(C_Gain.key, -1000, 1000, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_DSP);
-    EXPECT_EQ(std::make_pair(false, int32_t(DSP_MSG_NOT_READY)), servedBy(DravikCommand_Set, DataModelValue(5)));
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_EQ(10u, listenedOn.size());
+    for (const auto& id : listenedOn)
+        EXPECT_NE(asker, id) << "a write was carried out on the asking thread";
 }
 
 TEST_F(DspMsgHandlerTest, TheThreadLooksAtItsQueueEveryFewMillisecondsAndPollsOnceANetlistRuns)
@@ -417,10 +331,11 @@ TEST_F(DspMsgHandlerTest, MessagesBeforeVerificationAreAnsweredAsFailedAndLeaveN
     EXPECT_EQ(DSP_MSG_NOT_READY, answer.result);
     EXPECT_EQ(DataModelValue(44), answer.value) << "the sender sees its own value";
     EXPECT_EQ(0, data->get_data_to_int(C_Gain.key));
-    // A read needs no core: it is answered from the data model all the same.
+    // A read too is answered unchanged: the data model is not read.
+    data->set_data(SET_DATA_SILENT, C_Gain.key, 3);
     const auto read = frontEnd.send(DravikCommand_Get, C_Gain.key);
-    EXPECT_EQ(DSP_MSG_DONE, read.result);
-    EXPECT_EQ(DataModelValue(0), read.value);
+    EXPECT_EQ(DSP_MSG_NOT_READY, read.result);
+    EXPECT_EQ(VALUE_BLANK, read.value.which());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(before, core(0).commandCount());
 }
@@ -460,8 +375,6 @@ TEST_F(DspMsgHandlerTest, ValueOutsideTheRangeIsAnsweredAsRefused)
     EXPECT_EQ(10, data->get_data_to_int(C_Gain.key));
 }
 
-// Such a write cannot come through however long it waits: it is answered at once, for the
-// thread that carries it serves every other DSP message and poll meanwhile.
 TEST_F(DspMsgHandlerTest, KeyWithoutNetlistCommandIsAnsweredAsNotSentWithoutWaiting)
 {
     boot();
@@ -473,37 +386,35 @@ TEST_F(DspMsgHandlerTest, KeyWithoutNetlistCommandIsAnsweredAsNotSentWithoutWait
     for (int n = 1; n <= 3; ++n)
     {
         const long sleepsBefore = voluntarySwitches("DSP");
-        const auto sent = std::chrono::steady_clock::now();
         const auto answer = frontEnd.send(DravikCommand_Set, "/DSP/Orphan_0/1/5/0/0/0", n);
-        const long tookMs = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
         EXPECT_EQ(DSP_MSG_NOT_SENT, answer.result);
         EXPECT_EQ(n, dsp->get_write_err_count());
         EXPECT_EQ(n, data->get_data_to_int("/DSP/Orphan_0/1/5/0/0/0")) << "the value stays stored";
-        // Each retry is a sleep of the thread and at least a millisecond: neither came near
-        // the retry budget. (The thread sleeps a few times between messages of its own.)
-        EXPECT_LT(voluntarySwitches("DSP") - sleepsBefore, DspMsgHandler::C_FullRingRetries / 10) << "it was retried";
-        EXPECT_LT(tookMs, DspMsgHandler::C_FullRingRetries);
+        // A retry would be a sleep of the thread. (It sleeps a few times between messages of
+        // its own.)
+        EXPECT_LT(voluntarySwitches("DSP") - sleepsBefore, 25) << "it was retried";
     }
 }
 
-// A ring that is full for a moment mends itself as the core runs: the write waits for room
-// (within its retry budget) and goes through.
-TEST_F(DspMsgHandlerTest, SetIntoARingFullForAMomentGoesThroughOnceTheCoreMakesRoom)
+// A write is sent once, without blocking: a ring that is full when it comes leaves the value
+// stored and not sent, also when the core makes room a moment later.
+TEST_F(DspMsgHandlerTest, SetIntoARingFullForAMomentIsNotSentAgainOnceTheCoreMakesRoom)
 {
     boot();
     loadNetlist({C_Gain});
     ASSERT_TRUE(dsp->verify_netlist());
     startThread();
-    ASSERT_TRUE(eventually([&] { return voluntarySwitches("DSP") >= 0; }));
     core(0).setFault(SharcFault::StallCommands, true);
+    const size_t queued = core(0).commandCount();
     const comm_cmd_struct filler = command(packCommand(3, 0, 0, 1), 0, true);
+    size_t fillers = 0;
     while (dsp->write(0, false, filler))
-    {
-    }
+        ++fillers;
     std::atomic<bool> answered{false};
     std::atomic<int32_t> result{-1};
     DataModelValue value(21);
+    ASSERT_TRUE(eventually([&] { return voluntarySwitches("DSP") >= 0; }));
+    const long sleepsBefore = voluntarySwitches("DSP");
     ASSERT_EQ(DISPATCH_QUEUED, frontEnd.dispatch(
                                    SET_DATA_NOTIFY,
                                    [&](std::unique_ptr<Msg>& msg) {
@@ -511,19 +422,20 @@ TEST_F(DspMsgHandlerTest, SetIntoARingFullForAMomentGoesThroughOnceTheCoreMakesR
                                        answered = true;
                                    },
                                    DravikCommand_Set, C_Gain.key, value));
-    // The value is stored before it is sent; from then on the thread sleeps only while it
-    // waits for room.
-    ASSERT_TRUE(eventually([&] { return data->get_data_to_int(C_Gain.key) == 21; }));
-    const long sleeping = voluntarySwitches("DSP");
-    ASSERT_TRUE(eventually([&] { return answered.load() || voluntarySwitches("DSP") >= sleeping + 3; }));
-    EXPECT_FALSE(answered.load()) << "answered before the core made room";
-    core(0).setFault(SharcFault::StallCommands, false);
+    // Answered while the core still takes nothing: the write did not wait for room.
     ASSERT_TRUE(eventually([&] { return answered.load(); }));
-    EXPECT_EQ(DSP_MSG_DONE, result.load());
-    EXPECT_EQ(0, dsp->get_write_err_count());
-    const uint32_t word0 = word0Of(C_Gain.packed());
-    const uint32_t word1 = word1Of(C_Gain.packed());
-    EXPECT_TRUE(eventually([&] { return core(0).parameter(word0, word1) == std::optional<uint32_t>(21u); }));
+    // Waiting for room would be sleeps of the thread. (It sleeps a few times around a message
+    // of its own.)
+    EXPECT_LT(voluntarySwitches("DSP") - sleepsBefore, 25) << "the write waited for room";
+    EXPECT_EQ(DSP_MSG_NOT_SENT, result.load());
+    EXPECT_EQ(1, dsp->get_write_err_count());
+    EXPECT_EQ(21, data->get_data_to_int(C_Gain.key)) << "the value stays stored";
+
+    // The core runs again and works its ring off: the gain never came in it.
+    core(0).setFault(SharcFault::StallCommands, false);
+    ASSERT_TRUE(eventually([&] { return core(0).commandCount() >= queued + fillers; }));
+    ASSERT_EQ(DSP_MSG_DONE, frontEnd.send(DravikCommand_Get, C_Gain.key).result);
+    EXPECT_FALSE(core(0).parameter(word0Of(C_Gain.packed()), word1Of(C_Gain.packed())).has_value());
 }
 
 TEST_F(DspMsgHandlerTest, WithTheDspBootOffMessagesWorkOnTheDataModelAlone)
@@ -580,25 +492,38 @@ TEST_F(DspMsgHandlerTest, CommandsTheHandlerDoesNotCarryOutAreAnsweredAsFailed)
     EXPECT_EQ(DSP_MSG_UNSUPPORTED, frontEnd.send(DravikCommand_Run, C_Gain.key).result);
 }
 
-TEST_F(DspMsgHandlerTest, ReadsAnswerTheStoredValueWhateverDataTheyCarryAndReachNoCore)
+TEST_F(DspMsgHandlerTest, AGetAnswersTheStoredValueOtherReadsAreNotCarriedOutAndNoneReachesACore)
 {
     boot();
-    loadNetlist({C_Gain});
+    loadNetlist({C_Gain, C_Label});
     ASSERT_TRUE(dsp->verify_netlist());
     data->set_data(SET_DATA_SILENT, C_Gain.key, -7);
+    data->set_data(SET_DATA_SILENT, C_Label.key, std::string("text"));
     startThread();
-    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr})
-        for (const DataModelValue& carried : {DataModelValue(), DataModelValue(0), DataModelValue(std::string("0"))})
-        {
-            SCOPED_TRACE(std::to_string(cmd) + " \"" + DataModelContainer::variant_to_string(carried) + "\"");
-            const auto read = frontEnd.send(cmd, C_Gain.key, carried);
-            ASSERT_TRUE(read.arrived);
-            EXPECT_EQ(DSP_MSG_DONE, read.result);
-            EXPECT_EQ("-7", DataModelContainer::variant_to_string(read.value));
-        }
+    for (const DataModelValue& carried : {DataModelValue(), DataModelValue(0), DataModelValue(std::string("0"))})
+    {
+        const std::string trace = "\"" + DataModelContainer::variant_to_string(carried) + "\"";
+        const auto get = frontEnd.send(DravikCommand_Get, C_Gain.key, carried);
+        EXPECT_EQ(DSP_MSG_DONE, get.result) << trace;
+        EXPECT_EQ(DataModelValue(-7), get.value) << trace;
+
+        // Text is not read back from the cores: a "GetStr" is answered as not carried out.
+        testing::internal::CaptureStdout();
+        const auto getStr = frontEnd.send(DravikCommand_GetStr, C_Label.key, carried);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(DSP_MSG_UNSUPPORTED, getStr.result) << trace;
+        EXPECT_EQ(DataModelValue(true), getStr.value) << trace;
+        EXPECT_EQ("[DEBUG] Bulk receive from DSP not yet implemented.\n", out) << trace;
+
+        const auto download = frontEnd.send(DravikCommand_Download, C_Gain.key, carried);
+        EXPECT_EQ(DSP_MSG_UNSUPPORTED, download.result) << trace;
+        EXPECT_EQ(carried, download.value) << trace;
+    }
     EXPECT_EQ(-7, data->get_data_to_int(C_Gain.key));
+    EXPECT_EQ("text", data->get_data_to_str(C_Label.key));
     EXPECT_FALSE(core(0).parameter(word0Of(C_Gain.packed()), word1Of(C_Gain.packed())).has_value())
         << "a read wrote to the core";
+    EXPECT_TRUE(core(0).bulkRecords().empty()) << "a read sent a bulk packet";
 }
 
 TEST_F(DspMsgHandlerTest, MasterMapKeepsAKeyWhileAnySubscriberHoldsIt)
@@ -783,6 +708,29 @@ TEST_F(DspMsgHandlerTest, StateCheckReportsWhatTheCoreAnswers)
     EXPECT_LT(took, scaled(C_WaitLimit));
 }
 
+// The query is sent without blocking; when it finds the ring full the check still runs its
+// tries and takes an answer that comes meanwhile (here: one the core gave to a query asked
+// before and left in its reply ring).
+TEST_F(DspMsgHandlerTest, AStateQueryThatFindsTheRingFullStillTakesTheAnswerThatComes)
+{
+    boot();
+    loadNetlist({});
+    const comm_cmd_struct query = command(packCommand(C_SystemModule, 0, 0, C_ParamNetlistState), 0, false);
+    ASSERT_TRUE(dsp->write(0, false, query));
+    ASSERT_TRUE(eventually([&] { return dsp->dsp_msg_available(0) != 0; }));
+    core(0).setFault(SharcFault::StallCommands, true);
+    const comm_cmd_struct filler = command(packCommand(3, 0, 0, 1), 0, true);
+    while (dsp->write(0, false, filler))
+    {
+    }
+    testing::internal::CaptureStdout();
+    const bool running = dsp->check_dsp_state(0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(running) << out;
+    EXPECT_EQ("[DEBUG] Checking Core1 state.\n[DEBUG] Core1 netlist running normally.\n", out);
+    core(0).setFault(SharcFault::StallCommands, false);
+}
+
 TEST_F(DspMsgHandlerTest, MemoryTestRunsOnlyInItsBootMode)
 {
     core(1).setMemoryTest(0xBEEF, 30);
@@ -842,7 +790,10 @@ TEST_F(DspMsgHandlerTest, EchoCancellerTestDataGoesOutAndComesBack)
     EXPECT_EQ(8, parameterOf(taken[before0].word0, taken[before0].word1));
     EXPECT_EQ(49, parameterOf(taken[before0 + 1].word0, taken[before0 + 1].word1));
     EXPECT_EQ(1u, taken[before0].value);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(before1, core(1).commandCount()) << "core 2 has no echo canceller: nothing is sent";
+    // A marker behind whatever the resets put into core 2's ring: once the core has taken it,
+    // it has taken everything before it.
+    ASSERT_TRUE(dsp->write(1, false, command(packCommand(3, 0, 0, 1), 0, true)));
+    ASSERT_TRUE(eventually([&] { return core(1).commandCount() >= before1 + 1; }));
+    EXPECT_EQ(before1 + 1, core(1).commandCount()) << "core 2 has no echo canceller: nothing is sent";
 }
 } // namespace

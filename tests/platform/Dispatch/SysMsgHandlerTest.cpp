@@ -1,11 +1,14 @@
-// The system-command handler: which command serves a message, in which order, what every
-// message is answered, which values the address and time keys refuse, and the factory table.
+// The system-command handler: which command serves a message, in which order, on which thread,
+// what a message whose key has no command becomes, and the factory table.
 #include "Dispatch/SysMsgHandler.h"
 
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/MsgDispatcher.h"
+#include "Dispatch/MsgRequest.h"
 #include "Dispatch/MsgResponder.h"
+#include "Services/DravikNetwork.h"
 #include "TestSupport.h"
+#include "protocol/XDravikMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -31,22 +34,16 @@ struct Seen
 std::vector<Seen> seen;
 int objects_made = 0;
 
-/** Notes each call with the number of the object that served it, and answers a read. */
+/** Notes each call with the number of the object that served it, and answers a "Get". */
 class NotingSysMsg : public ISysMsg
 {
 public:
     NotingSysMsg() : number(++objects_made) {}
-    void answer_read(std::unique_ptr<Msg>& msg) override
-    {
-        act(msg);
-        msg->value = std::string("answer of ") + std::to_string(number);
-    }
-    bool reads_stored_value() const override { return false; }
-
-protected:
-    void act(std::unique_ptr<Msg>& msg) override
+    void process(std::unique_ptr<Msg>& msg) override
     {
         seen.push_back({number, msg->target, DataModelContainer::variant_to_string(msg->value)});
+        if (msg->cmd == DravikCommand_Get)
+            msg->value = std::string("answer of ") + std::to_string(number);
     }
 
 private:
@@ -57,19 +54,21 @@ private:
 class OtherSysMsg : public ISysMsg
 {
 public:
-    void answer_read(std::unique_ptr<Msg>& msg) override { act(msg); }
-    bool reads_stored_value() const override { return false; }
-
-protected:
-    void act(std::unique_ptr<Msg>& msg) override { seen.push_back({0, msg->target, "other"}); }
+    void process(std::unique_ptr<Msg>& msg) override { seen.push_back({0, msg->target, "other"}); }
 };
 
-/** Stores what it is given, as the generic store does (bytes converted for the key). */
+/** Stores what a write gives it, as the generic store does (bytes converted for the key), and
+    answers a "Get" with the stored value. */
 class StoringSysMsg : public ISysMsg
 {
-protected:
-    void act(std::unique_ptr<Msg>& msg) override
+public:
+    void process(std::unique_ptr<Msg>& msg) override
     {
+        if (msg->cmd == DravikCommand_Get)
+        {
+            msg->value = DataModelContainer::GetInstance()->get_data(msg->target);
+            return;
+        }
         DataModelContainer* data = DataModelContainer::GetInstance();
         DataModelValue value = msg->value;
         if (value.which() == VALUE_VECTOR)
@@ -81,11 +80,7 @@ protected:
 class ThrowingSysMsg : public ISysMsg
 {
 public:
-    void answer_read(std::unique_ptr<Msg>& msg) override { act(msg); }
-    bool reads_stored_value() const override { return false; }
-
-protected:
-    void act(std::unique_ptr<Msg>&) override { throw std::runtime_error("broken command"); }
+    void process(std::unique_ptr<Msg>&) override { throw std::runtime_error("broken command"); }
 };
 
 /** The handler without its thread: the test runs its cycles. */
@@ -174,21 +169,34 @@ TEST_F(SysMsgHandlerTest, ACycleWithoutMessagesEndsAfterTheQueueWait)
     EXPECT_TRUE(replies.empty());
 }
 
-TEST_F(SysMsgHandlerTest, AKeyWithoutCommandIsAnsweredWithAFailure)
+TEST_F(SysMsgHandlerTest, AMessageForAKeyWithoutCommandIsDestroyedWithoutReplyOrLine)
 {
     textKey("/Dev/Orphan", "kept");
     handler.set_handler("/Dev/Index14", sys_command_factory(14));
     EXPECT_FALSE(handler.is_valid("/Dev/Orphan"));
     EXPECT_FALSE(handler.is_valid("/Dev/Index14"));
 
-    queue(DravikCommand_Set, "/Dev/Orphan", std::string("changed"));
-    queue(DravikCommand_Get, "/Dev/Index14");
+    // Each reply callback holds a token: it goes when the message (with its callback) goes.
+    std::vector<std::weak_ptr<int>> tokens;
+    for (const auto& key : {"/Dev/Orphan", "/Dev/Index14"})
+    {
+        auto token = std::make_shared<int>(0);
+        tokens.push_back(token);
+        MsgCallback callback = [this, token](std::unique_ptr<Msg>& done) {
+            replies.push_back({done->target, done->result, done->value});
+        };
+        std::unique_ptr<Msg> msg(new Msg(callback, SET_DATA_NOTIFY, DravikCommand_Set, key,
+                                         DataModelValue(std::string("changed"))));
+        ASSERT_TRUE(handler.add_to_queue(msg));
+    }
+    testing::internal::CaptureStdout();
     handler.run_cycle(0);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
 
-    ASSERT_EQ(2u, replies.size()) << "no client may wait for ever";
-    EXPECT_EQ(SYS_MSG_NO_COMMAND, replies[0].result);
-    EXPECT_EQ("changed", text(replies[0].value)) << "the message comes back as it came";
-    EXPECT_EQ(SYS_MSG_NO_COMMAND, replies[1].result);
+    EXPECT_TRUE(replies.empty());
+    for (const auto& token : tokens)
+        EXPECT_TRUE(token.expired()) << "the message is destroyed, its callback with it";
+    EXPECT_TRUE(handler.is_empty());
     EXPECT_EQ("kept", data->get_data_to_str("/Dev/Orphan"));
     EXPECT_TRUE(seen.empty());
 }
@@ -232,37 +240,24 @@ TEST_F(SysMsgHandlerTest, AFailingCommandIsAnsweredAndTheNextMessageStillRuns)
     EXPECT_NE(std::string::npos, console.find("/Dev/Broken: broken command"));
 }
 
-TEST_F(SysMsgHandlerTest, AddressAndTimeKeysStoreOnlyValidatedValues)
+TEST_F(SysMsgHandlerTest, EveryValueGoesToTheKeysCommandAsItCame)
 {
+    // The handler checks no value: the key's range and its command decide. Texts that would
+    // widen a command line are kept out where the command lines are built (the network and
+    // clock helpers).
     struct Case
     {
         std::string key;
         DataModelValue value;
-        bool accepted;
     };
     const std::vector<Case> cases = {
-        {"/Sys/Ip", std::string("192.168.1.20"), true},
-        {"/Sys/Ip", std::string("10.0.0.1; reboot"), false},
-        {"/Sys/Ip", std::string("10.0.0.1 netmask 0.0.0.0"), false},
-        {"/Sys/Ip", std::string("256.1.1.1"), false},
-        {"/Sys/Ip", DataModelVector({'1', '0', '.', '0', '.', '0', '.', '5'}), true},
-        {"/Sys/Ip", DataModelVector({'1', '.', '2', '.', '3', '.', '4', 0, ';'}), false},
-        {"/Sys/Ip", 17, false},
-        {"/Sys/Gateway", std::string("$(reboot)"), false},
-        {"/Sys/Gateway", std::string("192.168.1.1"), true},
-        {"/Sys/Subnet", std::string("255.255.255.0 "), false},
-        {"/Sys/Subnet", std::string("255.255.255.0"), true},
-        {"/Sys/DNSIp", std::string("8.8.8.8 > /etc/passwd"), false},
-        {"/Sys/DNSIp", std::string("8.8.4.4"), true},
-        {"/Sys/Clock", std::string("2024-02-29 23:59:59"), true},
-        {"/Sys/Clock", std::string("2024-02-29 23:59:59\"; reboot; \""), false},
-        {"/Sys/Clock", std::string("2024-13-01 00:00:00"), false},
-        {"/Sys/Clock", std::string("now"), false},
-        {"/Sys/TimeZone", std::string("EST5EDT,M3.2.0,M11.1.0"), true},
-        {"/Sys/TimeZone", std::string("UTC`reboot`"), false},
-        {"/Sys/TimeZone", std::string("../../etc/shadow"), false},
-        // Other keys take text as it comes; the refusal is for what reaches command lines.
-        {"/Dev/Name", std::string("Stage left; 1.2.3.4"), true},
+        {"/Sys/Ip", std::string("10.0.0.1; reboot")},
+        {"/Sys/Gateway", std::string("$(reboot)")},
+        {"/Sys/Subnet", std::string("255.255.255.0 ")},
+        {"/Sys/DNSIp", std::string("8.8.8.8 > /etc/passwd")},
+        {"/Sys/Clock", std::string("2024-13-01 00:00:00")},
+        {"/Sys/TimeZone", std::string("../../etc/shadow")},
+        {"/Sys/TimeZone", DataModelVector({'U', 'T', 'C', '`'})},
     };
     for (const auto& c : cases)
     {
@@ -270,47 +265,30 @@ TEST_F(SysMsgHandlerTest, AddressAndTimeKeysStoreOnlyValidatedValues)
             textKey(c.key, "unset");
         handler.set_handler(c.key, &SysMsgHandler::make<StoringSysMsg>);
     }
-    testing::internal::CaptureStdout();
     for (const auto& c : cases)
     {
         data->set_data(SET_DATA_SILENT, c.key, std::string("unset"));
         replies.clear();
         queue(DravikCommand_Set, c.key, c.value);
+        testing::internal::CaptureStdout();
         handler.run_cycle(0);
+        EXPECT_EQ("", testing::internal::GetCapturedStdout()) << c.key << " " << text(c.value);
         ASSERT_EQ(1u, replies.size());
-        EXPECT_EQ(c.accepted ? SYS_MSG_DONE : SYS_MSG_REFUSED, replies[0].result) << c.key << " " << text(c.value);
-        EXPECT_EQ(c.accepted, data->get_data_to_str(c.key) != "unset") << c.key << " " << text(c.value);
+        EXPECT_EQ(SYS_MSG_DONE, replies[0].result) << c.key << " " << text(c.value);
+        const DataModelValue expected = c.value.which() == VALUE_VECTOR
+                                            ? data->vector_to_variant(c.key, boost::get<DataModelVector>(c.value).data)
+                                            : c.value;
+        EXPECT_EQ(text(expected), data->get_data_to_str(c.key)) << c.key;
     }
-    testing::internal::GetCapturedStdout();
-
-    // A read of such a key carries no value and is not checked.
-    replies.clear();
-    handler.set_handler("/Sys/Ip", &SysMsgHandler::make<NotingSysMsg>);
-    queue(DravikCommand_Get, "/Sys/Ip");
-    handler.run_cycle(0);
-    ASSERT_EQ(1u, replies.size());
-    EXPECT_EQ(SYS_MSG_DONE, replies[0].result);
 }
 
-TEST(SysValueCheck, ValidatorsTakeExactlyTheirForm)
+TEST(SysValueCheck, AnAddressIsFourDecimalNumbersUpTo255)
 {
     for (const std::string ok : {"0.0.0.0", "255.255.255.255", "10.0.0.5", "001.02.3.4"})
         EXPECT_TRUE(is_valid_ipv4_text(ok)) << ok;
     for (const std::string bad : {"", "1.2.3", "1.2.3.4.5", "1..2.3", "1.2.3.4.", ".1.2.3", "1.2.3.1000", " 1.2.3.4",
                                   "1.2.3.4\n", "a.b.c.d", "-1.2.3.4", "1.2.3.256"})
         EXPECT_FALSE(is_valid_ipv4_text(bad)) << bad;
-
-    for (const std::string ok : {"2024-01-01 00:00:00", "1999-12-31 23:59:60"})
-        EXPECT_TRUE(is_valid_clock_text(ok)) << ok;
-    for (const std::string bad : {"", "2024-01-01", "2024-00-01 00:00:00", "2024-01-32 00:00:00", "2024-01-01 24:00:00",
-                                  "2024-01-01 00:60:00", "2024-01-01T00:00:00", "2024-1-01 00:00:00", "2024-01-01 00:00:0x",
-                                  "2024-01-01 00:00:00 "})
-        EXPECT_FALSE(is_valid_clock_text(bad)) << bad;
-
-    for (const std::string ok : {"", "UTC", "Europe/Berlin", "<+0330>-3:30", "CET-1CEST,M3.5.0,M10.5.0/3", "Etc/GMT+5"})
-        EXPECT_TRUE(is_valid_time_zone_text(ok)) << ok;
-    for (const std::string& bad : std::vector<std::string>{"UTC 1", "a'b", "x$y", "..", "../x", "a\nb", std::string(65, 'A')})
-        EXPECT_FALSE(is_valid_time_zone_text(bad)) << bad;
 }
 
 TEST(SysCommandTable, EveryIndexNamesItsCommandClass)
@@ -373,188 +351,76 @@ public:
 };
 } // namespace
 
-TEST_F(SysMsgHandlerTest, TheThreadAnswersEveryDispatchedMessage)
+namespace
+{
+/** Notes the thread every message of its key is handled on. */
+std::mutex threads_lock;
+std::vector<std::thread::id> handled_on;
+
+class ThreadNotingSysMsg : public StoringSysMsg
+{
+public:
+    void process(std::unique_ptr<Msg>& msg) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(threads_lock);
+            handled_on.push_back(std::this_thread::get_id());
+        }
+        StoringSysMsg::process(msg);
+    }
+};
+} // namespace
+
+TEST_F(SysMsgHandlerTest, TheThreadRunsEveryCommandAndAnswersEveryMessageOfAKeyWithOne)
 {
     textKey("/Dev/Served", "before");
     textKey("/Dev/Unserved", "before");
     SysMsgHandler* sys = SysMsgHandler::GetInstance();
-    sys->set_handler("/Dev/Served", &SysMsgHandler::make<StoringSysMsg>);
+    sys->set_handler("/Dev/Served", &SysMsgHandler::make<ThreadNotingSysMsg>);
     MsgDispatcher::set_handler_source(HANDLER_SYS, [] { return static_cast<MsgHandler*>(SysMsgHandler::GetInstance()); });
     sys->start(nullptr);
 
+    // The front end's reads and writes, sent while the thread waits with nothing queued, are
+    // each handled on the thread, never on the asking one.
+    DravikNetwork network;
+    const std::string key = "/Dev/Served";
+    const auto ask = [&](OrvaneDravikCommandID command, const std::string& value) {
+        std::unique_ptr<XDravikMessage> reply(new XDravikStringMessage());
+        if (command == DravikCommand_Get)
+            reply.reset(new XDravikNumericMessage());
+        reply->XinitializeMessage(DravikCommand_Ok);
+        testing::internal::CaptureStdout();
+        network.XProcessTCPCommandTarget(command, key.data(), static_cast<uint32_t>(key.size()), value.data(),
+                                         static_cast<uint32_t>(value.size()), reply.get());
+        testing::internal::GetCapturedStdout();
+        return reply->XgetMessageResultCode();
+    };
+    for (int i = 0; i < 10; ++i)
+    {
+        ASSERT_TRUE(dravik::test::eventually([&] { return sys->is_empty(); }));
+        EXPECT_EQ(SYS_MSG_DONE, ask(DravikCommand_SetStr, "after " + std::to_string(i)));
+        EXPECT_EQ("after " + std::to_string(i), data->get_data_to_str(key));
+        ASSERT_TRUE(dravik::test::eventually([&] { return sys->is_empty(); }));
+        EXPECT_EQ(SYS_MSG_DONE, ask(DravikCommand_Get, ""));
+    }
+
+    // A message of a key without command is dropped: the asker learns it at once.
     TestFrontEnd front;
-    DataModelValue served = std::string("after");
+    MsgRequest request;
     DataModelValue unserved = std::string("after");
-    EXPECT_EQ(DISPATCH_QUEUED, front.dispatch(SET_DATA_NOTIFY, front.reply_callback(), DravikCommand_Set, "/Dev/Served", served));
-    EXPECT_EQ(DISPATCH_QUEUED,
-              front.dispatch(SET_DATA_NOTIFY, front.reply_callback(), DravikCommand_Set, "/Dev/Unserved", unserved));
-    const bool answered = front.wait_for(2);
-    sys->stop_thread();
-    MsgDispatcher::set_handler_source(HANDLER_SYS, nullptr);
-
-    ASSERT_TRUE(answered);
-    EXPECT_EQ("/Dev/Served", front.answers[0].key);
-    EXPECT_EQ(SYS_MSG_DONE, front.answers[0].result);
-    EXPECT_EQ("/Dev/Unserved", front.answers[1].key);
-    EXPECT_EQ(SYS_MSG_NO_COMMAND, front.answers[1].result);
-    EXPECT_EQ("after", data->get_data_to_str("/Dev/Served"));
-    EXPECT_EQ("before", data->get_data_to_str("/Dev/Unserved"));
-}
-
-namespace
-{
-/** Stores what it is given, as the generic store does, but waits at a gate before it does:
-    the test holds the thread in the middle of a write. */
-std::mutex gate_mutex;
-std::condition_variable gate_changed;
-bool gate_open = true;
-int writes_entered = 0;
-
-class GatedStoringSysMsg : public StoringSysMsg
-{
-protected:
-    void act(std::unique_ptr<Msg>& msg) override
-    {
-        {
-            std::unique_lock<std::mutex> guard(gate_mutex);
-            ++writes_entered;
-            gate_changed.notify_all();
-            gate_changed.wait(guard, [] { return gate_open; });
-        }
-        StoringSysMsg::act(msg);
-    }
-};
-
-void set_gate(bool open)
-{
-    std::lock_guard<std::mutex> guard(gate_mutex);
-    gate_open = open;
-    gate_changed.notify_all();
-}
-
-/** One read as a front end sends it, with where and with what it was answered. */
-struct ReadAnswer
-{
-    std::mutex lock;
-    bool answered = false;
-    bool on_caller = false;
-    int32_t result = -1;
-    DataModelValue value;
-};
-
-std::shared_ptr<ReadAnswer> read_of(MsgDispatcher& front, const std::string& key)
-{
-    auto answer = std::make_shared<ReadAnswer>();
-    const auto caller = std::this_thread::get_id();
-    const int status = front.dispatch_read(
-        [answer, caller](std::unique_ptr<Msg>& msg) {
-            std::lock_guard<std::mutex> guard(answer->lock);
-            answer->answered = true;
-            answer->on_caller = std::this_thread::get_id() == caller;
-            answer->result = msg->result;
-            answer->value = msg->value;
+    const MsgOutcome outcome = request.ask(
+        [&](MsgCallback callback) {
+            return front.dispatch(SET_DATA_NOTIFY, std::move(callback), DravikCommand_Set, "/Dev/Unserved", unserved);
         },
-        DravikCommand_Get, key);
-    EXPECT_EQ(DISPATCH_QUEUED, status) << key;
-    return answer;
-}
-
-bool answered(const std::shared_ptr<ReadAnswer>& answer)
-{
-    std::lock_guard<std::mutex> guard(answer->lock);
-    return answer->answered;
-}
-} // namespace
-
-TEST_F(SysMsgHandlerTest, AStoredValueReadIsAnsweredOnTheCallerOnlyWhenNoWriteIsQueuedOrUnderWay)
-{
-    textKey("/Dev/Stored", "first");
-    textKey("/Dev/Own", "stored");
-    textKey("/Dev/Commandless", "stored");
-    SysMsgHandler* sys = SysMsgHandler::GetInstance();
-    sys->set_handler("/Dev/Stored", &SysMsgHandler::make<GatedStoringSysMsg>);
-    sys->set_handler("/Dev/Own", &SysMsgHandler::make<NotingSysMsg>);
-    MsgDispatcher::set_handler_source(HANDLER_SYS, [] { return static_cast<MsgHandler*>(SysMsgHandler::GetInstance()); });
-    TestFrontEnd front;
-
-    // The thread is not running yet: a read sent after a queued write waits behind it.
-    DataModelValue second = std::string("second");
-    ASSERT_EQ(DISPATCH_QUEUED, front.dispatch(SET_DATA_NOTIFY, MsgCallback(), DravikCommand_Set, "/Dev/Stored", second));
-    const auto behindQueued = read_of(front, "/Dev/Stored");
-    EXPECT_FALSE(answered(behindQueued)) << "a read passed a queued write";
-    sys->start(nullptr);
-    ASSERT_TRUE(dravik::test::eventually([&] { return answered(behindQueued); }));
-    EXPECT_EQ("second", text(behindQueued->value));
-    EXPECT_FALSE(behindQueued->on_caller);
-
-    // Idle, nothing queued: answered before the dispatch returns, on the asking thread. (The
-    // thread may be ending its pass when a read comes; that read is queued, so ask again.)
-    EXPECT_TRUE(dravik::test::eventually([&] {
-        const auto now = read_of(front, "/Dev/Stored");
-        return answered(now) && now->on_caller && text(now->value) == "second" && now->result == SYS_MSG_DONE;
-    }));
-
-    // A write under way on the thread (taken from the queue, which is empty again): a read
-    // must wait for it, not answer the value before it.
-    set_gate(false);
-    DataModelValue third = std::string("third");
-    ASSERT_EQ(DISPATCH_QUEUED, front.dispatch(SET_DATA_NOTIFY, MsgCallback(), DravikCommand_Set, "/Dev/Stored", third));
-    {
-        std::unique_lock<std::mutex> guard(gate_mutex);
-        ASSERT_TRUE(dravik::test::eventually(gate_changed, guard, [] { return writes_entered == 2; }));
-    }
-    ASSERT_TRUE(sys->is_empty());
-    const auto duringWrite = read_of(front, "/Dev/Stored");
-    EXPECT_FALSE(answered(duringWrite)) << "a read was answered while a write was under way";
-    set_gate(true);
-    ASSERT_TRUE(dravik::test::eventually([&] { return answered(duringWrite); }));
-    EXPECT_EQ("third", text(duringWrite->value));
-
-    // A command with a read of its own, and a key without command, are left to the thread,
-    // however idle it is.
-    ASSERT_TRUE(dravik::test::eventually([&] { return read_of(front, "/Dev/Stored")->on_caller; }));
-    for (int i = 0; i < 20; ++i)
-    {
-        const auto own = read_of(front, "/Dev/Own");
-        const auto commandless = read_of(front, "/Dev/Commandless");
-        ASSERT_TRUE(dravik::test::eventually([&] { return answered(own) && answered(commandless); }));
-        EXPECT_FALSE(own->on_caller);
-        EXPECT_EQ(0u, text(own->value).find("answer of ")) << text(own->value);
-        EXPECT_FALSE(commandless->on_caller);
-        EXPECT_EQ(SYS_MSG_NO_COMMAND, commandless->result);
-    }
-
+        std::chrono::seconds(30));
     sys->stop_thread();
     MsgDispatcher::set_handler_source(HANDLER_SYS, nullptr);
-}
 
-// The handler answers a read on the asking thread when the command says that its read is the
-// stored value: a class that reads the board or builds its answer must not say so.
-TEST_F(SysMsgHandlerTest, EveryCommandThatSaysItReadsTheStoredValueAnswersExactlyThat)
-{
-    const std::vector<std::string> keys = {"/Sys/Clock", "/Sys/Dhcp", "/Dev/Password", "/Dev/Plain"};
-    for (const std::string& key : keys)
-        textKey(key, "stored " + key);
-    int stored_reads = 0;
-    for (uint32_t index = 0; index < C_SysDataHandlerCount; ++index)
-    {
-        const SysMsgFactory factory = sys_command_factory(index);
-        if (factory == nullptr)
-            continue;
-        std::unique_ptr<ISysMsg> command(factory());
-        if (!command->reads_stored_value())
-            continue;
-        ++stored_reads;
-        for (const std::string& key : keys)
-        {
-            std::unique_ptr<Msg> msg(new Msg(MsgCallback(), SET_DATA_NONE, DravikCommand_Get, key, DataModelValue()));
-            command->answer_read(msg);
-            ASSERT_NE(nullptr, msg) << sys_command_class(index);
-            EXPECT_EQ("stored " + key, text(msg->value)) << sys_command_class(index) << " " << key;
-            EXPECT_EQ(SYS_MSG_DONE, msg->result) << sys_command_class(index) << " " << key;
-        }
-    }
-    // The generic store serves most system keys ("/Sys/Dhcp" among them).
-    EXPECT_TRUE(std::unique_ptr<ISysMsg>(sys_command_factory(0)())->reads_stored_value());
-    EXPECT_GT(stored_reads, 1);
+    std::lock_guard<std::mutex> guard(threads_lock);
+    EXPECT_EQ(20u, handled_on.size());
+    for (const auto& id : handled_on)
+        EXPECT_NE(std::this_thread::get_id(), id) << "a message was handled on the asking thread";
+    EXPECT_EQ(MSG_WAIT_DROPPED, outcome.end);
+    EXPECT_EQ(1, outcome.dropped);
+    EXPECT_EQ("before", data->get_data_to_str("/Dev/Unserved"));
 }

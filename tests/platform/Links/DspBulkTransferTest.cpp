@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +31,79 @@ protected:
     }
 };
 
+/** The bulk mappings as the constructor left them. */
+class MappedBulk : public L3BulkTransfer
+{
+public:
+    std::string state() const
+    {
+        return "flags " + std::to_string(bulk_active[0]) + " " + std::to_string(bulk_active[1]) + " arm2dsp " +
+               std::to_string(arm2dsp_base[0] != nullptr) + " " + std::to_string(arm2dsp_base[1] != nullptr) +
+               " dsp2arm " + std::to_string(dsp2arm_base[0] != nullptr) + " " + std::to_string(dsp2arm_base[1] != nullptr);
+    }
+};
+
+/** The address space the process holds now, in bytes. */
+rlim_t addressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 7, "VmSize:") == 0)
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+/** Maps the bulk regions with only `room` bytes of address space left to the process, writes
+    the outcome to standard error and ends the process. */
+[[noreturn]] void mapWithRoom(rlim_t room)
+{
+    std::fflush(stdout);
+    const rlim_t limit = addressSpaceInUse() + room;
+    struct rlimit space;
+    space.rlim_cur = limit;
+    space.rlim_max = limit;
+    ::setrlimit(RLIMIT_AS, &space);
+    const std::string state = MappedBulk().state();
+    std::fprintf(stderr, "%s\n", state.c_str());
+    std::fflush(stderr);
+    ::_exit(0);
+}
+} // namespace
+
+// Mappings that fail (the address space runs out): the bases of a pair of regions are taken
+// only when both of its regions were mapped, and a core's flag stays set only when both its
+// regions are there, whichever of the two cores' mappings failed first.
+TEST_F(DspBulkTransferTest, ARegionPairIsTakenOnlyWholeAndACoreIsActiveOnlyWithBothItsRegions)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A stand-in for the DSP memory, reaching the highest region (sparse: it takes no room).
+    ASSERT_TRUE(root.child("dev").createDirectory());
+    {
+        std::FILE* mem = std::fopen(root.child("dev/mem").getFullPathName().toRawUTF8(), "w");
+        ASSERT_NE(nullptr, mem);
+        ASSERT_EQ(0, ::ftruncate(::fileno(mem), static_cast<off_t>(C_PhysEnd)));
+        std::fclose(mem);
+    }
+    const rlim_t slack = 1024 * 1024;
+    const struct
+    {
+        const char* what;
+        rlim_t room;
+        const char* state;
+    } cases[] = {
+        {"nothing maps", 0, "flags 0 0 arm2dsp 0 0 dsp2arm 0 0"},
+        {"the views and core 1's ARM-to-DSP region map", 2 * C_BulkViewLength + C_BulkRegionLength + slack,
+         "flags 0 0 arm2dsp 0 0 dsp2arm 0 0"},
+        {"everything maps", 2 * C_BulkViewLength + 4 * C_BulkRegionLength + slack, "flags 1 1 arm2dsp 1 1 dsp2arm 1 1"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EXIT(mapWithRoom(c.room), ::testing::ExitedWithCode(0), c.state) << c.what;
+    }
+}
+
+namespace
+{
 TEST_F(DspBulkTransferTest, BothCoresHaveTheirRegionsMapped)
 {
     powerUp();

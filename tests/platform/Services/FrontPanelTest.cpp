@@ -34,9 +34,14 @@ int set_delay_ms = 0;
 /** Reads and stores as the generic store does, noting every write it takes. */
 class PanelStoreSysMsg : public ISysMsg
 {
-protected:
-    void act(std::unique_ptr<Msg>& msg) override
+public:
+    void process(std::unique_ptr<Msg>& msg) override
     {
+        if (msg->is_read())
+        {
+            MsgHandler::answer_stored_value(msg);
+            return;
+        }
         DataModelContainer* data = DataModelContainer::GetInstance();
         DataModelValue value = msg->value;
         if (value.which() == VALUE_VECTOR)
@@ -58,17 +63,13 @@ template <bool Reads>
 class DroppingSysMsg : public ISysMsg
 {
 public:
-    void answer_read(std::unique_ptr<Msg>& msg) override
+    void process(std::unique_ptr<Msg>& msg) override
     {
-        if (Reads)
-            msg.reset();
+        if (msg->is_read() && !Reads)
+            MsgHandler::answer_stored_value(msg);
         else
-            ISysMsg::answer_read(msg);
+            msg.reset();
     }
-    bool reads_stored_value() const override { return !Reads; }
-
-protected:
-    void act(std::unique_ptr<Msg>& msg) override { msg.reset(); }
 };
 
 /** Keeps the writes it is given, never answering them (until the test lets them go); answers
@@ -77,9 +78,14 @@ std::mutex kept_mutex;
 std::vector<std::unique_ptr<Msg>> kept_writes;
 class KeepingSysMsg : public ISysMsg
 {
-protected:
-    void act(std::unique_ptr<Msg>& msg) override
+public:
+    void process(std::unique_ptr<Msg>& msg) override
     {
+        if (msg->is_read())
+        {
+            MsgHandler::answer_stored_value(msg);
+            return;
+        }
         std::lock_guard<std::mutex> lock(kept_mutex);
         kept_writes.push_back(std::move(msg));
     }

@@ -171,8 +171,9 @@ protected:
                                 "/CPU/ExtMem/Used/1", "/CPU/ExtMem/Used/2"})
             data->create(key, DataModelULong(0), DataModelULong(0xFFFFFFFFu), DataModelULong(0), DATA_NUMBER, false,
                          CREATION_MODEL_TABLE, HANDLER_SYS);
-        const std::vector<uint8_t> image1{1, 2, 3, 4};
-        const std::vector<uint8_t> image2{5, 6, 7, 8};
+        // The core takes one word more than the length counts: the buffers hold it.
+        const std::vector<uint8_t> image1{1, 2, 3, 4, 0, 0, 0, 0};
+        const std::vector<uint8_t> image2{5, 6, 7, 8, 0, 0, 0, 0};
         dsp->init_netlist(image1.data(), 4, image2.data(), 4);
         for (const Param& p : {C_DspGain, C_DspGain2, C_DspMute, C_DspMeter})
         {

@@ -281,7 +281,7 @@ TEST_F(NetlistLoadTest, AParameterListedTwiceEndsTheLoadAtItsSecondRecord)
         NetlistFile netlist;
         netlist.records = twice + C_Mix + ":2;" + twice + C_Baud + ":3;";
         EXPECT_FALSE(loadNetlist(netlist)) << twice;
-        EXPECT_TRUE(consoleHas("Netlist key mapped twice")) << console;
+        EXPECT_FALSE(consoleHas("mapped twice")) << console;
         EXPECT_TRUE(data->is_exist(C_Mix)) << twice;
         EXPECT_FALSE(data->is_exist(C_Baud)) << "records after the refused one are not created";
         EXPECT_FALSE(consoleHas("netlist_init() completed"));

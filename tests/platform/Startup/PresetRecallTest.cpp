@@ -186,8 +186,6 @@ TEST_F(PresetRecallTest, ARecallThatCannotRunRestoresTheDeviceOrTouchesNothing)
         {"no file", 0, [] {}, "[DEBUG] Preset 0 not found.\n", true},
         {"negative number", -1, [] {}, "[DEBUG] Preset -1 not found.\n", true},
         {"shorter than its header", 4, [this] { writePreset(4, Bytes(50, 0)); }, "[DEBUG] Preset 4 refused", true},
-        {"records announced beyond the file", 5,
-         [this] { writePreset(5, preset_bytes(5, "Long", 0, C_Gain1 + ":55;", 4096)); }, "[DEBUG] Preset 5 refused", true},
         {"netlist loading", 6,
          [this] {
              writeShow(6);
@@ -224,6 +222,41 @@ TEST_F(PresetRecallTest, ARecallThatCannotRunRestoresTheDeviceOrTouchesNothing)
             EXPECT_FALSE(dsp->is_subscription_enable()) << c.what;
         }
     }
+}
+
+// Bytes 2 to 5 of the header are not read: whatever length the design side wrote there, the
+// records are read up to the end of the file.
+TEST_F(PresetRecallTest, TheRecordsAreReadUpToTheEndOfTheFileWhateverTheHeaderSays)
+{
+    for (long announced : {4096L, 0L, 3L})
+    {
+        data->set_data(SET_DATA_NOTIFY, C_Gain1, 0);
+        writePreset(5, preset_bytes(5, "Long", 0, C_Gain1 + ":55;" + C_Gain2 + ":-6;", announced));
+        bool recalled = false;
+        quietly([&] { recalled = logic->preset_recall(5, false); });
+        EXPECT_TRUE(recalled) << announced << ":\n" << console;
+        EXPECT_EQ(55, data->get_data_to_int(C_Gain1)) << announced;
+        EXPECT_EQ(-6, data->get_data_to_int(C_Gain2)) << announced;
+        EXPECT_EQ(name_field("Long"), DravikPlatformLogic::get_preset_name(5)) << announced;
+        EXPECT_TRUE(DravikPlatformLogic::is_preset_enable(5)) << announced;
+        EXPECT_EQ(5, DravikPlatformLogic::find_preset_name("Long")) << announced;
+    }
+}
+
+// The recall's result says that the preset's values were applied; a value that no handler
+// answered (here one whose key the system handler has no command for, so that it drops the
+// message) does not make it a failed recall.
+TEST_F(PresetRecallTest, ARecallIsTrueOnceItsValuesWereAppliedAnsweredOrNot)
+{
+    const std::string stray = "/DSP/Stray_0/1/0/0/0/0";
+    data->create(stray, 0, 10, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_SYS);
+    writePreset(7, preset_bytes(7, "Mixed", 0, stray + ":3;" + C_Gain1 + ":21;"));
+    bool recalled = false;
+    quietly([&] { recalled = logic->preset_recall(7, false); });
+    EXPECT_TRUE(recalled) << console;
+    EXPECT_EQ(21, data->get_data_to_int(C_Gain1));
+    EXPECT_EQ(0, data->get_data_to_int(stray));
+    EXPECT_TRUE(consoleHas("Total replied: 1")) << console;
 }
 
 TEST_F(PresetRecallTest, ASecondRecallWhileOneRunsIsRefusedNotQueued)

@@ -219,6 +219,23 @@ TEST(BootOptionTest, NumberAndModeAreReadFromTheTextSeparately)
     }
 }
 
+class PlatformNameTest : public InstalledLogicFixture
+{
+};
+
+// A board logic without a name is a programming error: the power-on sequence stops the
+// process with an assertion failure, in the daemon's own build as well.
+TEST_F(PlatformNameTest, ALogicWithoutANameStopsThePowerOnSequenceWithAnAssertionFailure)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            logic->PlatformName.clear();
+            Platform::GetInstance()->power_on_init();
+        },
+        "Assertion `!PlatformName.empty\\(\\)' failed");
+}
+
 TEST(PlatformTest, WithoutLogicTheSequencesRefuseToRun)
 {
     Platform::GetInstance()->SetLogic(nullptr);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <linux/rtc.h>
+#include <unistd.h>
 #include <sys/epoll.h>
 #include <thread>
 
@@ -183,6 +184,27 @@ TEST_F(ClockRtcTest, AProgramWaitingOnTheRtcWithEpollWakesAtItsInterrupts)
         EXPECT_GE(word >> 8, 1u);
     }
     ::close(poller);
+}
+
+// A daemon started with its standard input closed gets descriptor 0 for the RTC: a descriptor
+// like any other, and the RTC is there.
+TEST_F(ClockRtcTest, AnRtcOpenedAsDescriptorZeroIsActive)
+{
+    std::fflush(stdin);
+    const int input = ::dup(STDIN_FILENO);
+    ASSERT_GE(input, 0);
+    ::close(STDIN_FILENO);
+    bool active = false;
+    int fd = -1;
+    {
+        TimeRtc rtc;
+        active = rtc.is_active();
+        fd = rtc.get_rtc_descriptor();
+    }
+    ASSERT_EQ(::dup2(input, STDIN_FILENO), STDIN_FILENO);
+    ::close(input);
+    EXPECT_EQ(0, fd);
+    EXPECT_TRUE(active);
 }
 
 TEST_F(ClockRtcTest, WithoutAnRtcTheObjectIsInactive)

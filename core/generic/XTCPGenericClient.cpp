@@ -127,9 +127,8 @@ void XTCPGenericClientConnection::xreconnectWhenDropped()
     if (m_closed || xisWritable())
         return;
 
-    // The device closed the connection (seen by the failed attempt or by the reader): a new
-    // one carries the next attempt. Bytes held from the old one can never be completed, and
-    // the new connection is like any other new one: the start-up messages go first.
+    // The device closed the connection (seen by the failed attempt): a new socket carries the
+    // next attempt, with the frame alone. Bytes held from the old one can never be completed.
     xdropSocket();
     m_socket = XTCPClientSocketIO::Xconnect(m_host, m_port, m_connectTimeoutMs);
     if (m_socket == nullptr)
@@ -137,26 +136,7 @@ void XTCPGenericClientConnection::xreconnectWhenDropped()
         logError("XTCPGenericClientConnection->XsendMessage: Cannot form connection to remote host " + m_host + ":"
                  + juce::String(m_port) + ". Abort message sent");
         XcloseConnection();
-        return;
     }
-    m_startupDue = ! m_startupFrames.isEmpty();
-}
-
-bool XTCPGenericClientConnection::xwriteStartupMessages(int triesLeft, int& lastResult)
-{
-    if (! m_startupDue)
-        return true;
-    const int count = m_startupFrames.size();
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& frame = m_startupFrames.getReference(i);
-        if (! xwriteFrame(frame.getData(), static_cast<unsigned int>(frame.getSize()), triesLeft, lastResult))
-            return false;
-        if (i + 1 < count && m_startupGaps[i] > 0)
-            juce::Thread::sleep(m_startupGaps[i]);
-    }
-    m_startupDue = false;
-    return true;
 }
 
 bool XTCPGenericClientConnection::xwriteFrame(const void* data, unsigned int length, int triesLeft, int& lastResult)
@@ -185,25 +165,6 @@ bool XTCPGenericClientConnection::XsendMessage(const void* data, unsigned int le
     return xsend(data, length);
 }
 
-bool XTCPGenericClientConnection::XsendStartupMessages(const juce::Array<const unsigned char*>& frames,
-                                                       const juce::Array<unsigned int>& lengths,
-                                                       const juce::Array<int>& gaps)
-{
-    const juce::ScopedLock lock(m_socketLock);
-    m_startupFrames.clearQuick();
-    m_startupGaps.clearQuick();
-    const int count = juce::jmin(frames.size(), lengths.size());
-    for (int i = 0; i < count; ++i)
-    {
-        m_startupFrames.add(juce::MemoryBlock(frames[i], lengths[i]));
-        m_startupGaps.add(i < gaps.size() ? gaps[i] : 0);
-    }
-    m_startupDue = count > 0;
-    // No frame of its own: the start-up messages go out as those of a connection that has just
-    // been opened, with the retries of every send.
-    return xsend(nullptr, 0);
-}
-
 bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
 {
     if (! m_active)
@@ -213,10 +174,9 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
     }
 
     m_idleTime = 0;
-    // Each attempt writes the start-up messages the connection still owes, then the frame, and
-    // logs its failure; only then is a connection the device dropped opened again (after the
-    // last attempt too), and once that fails (closing the connection) the attempts left fail
-    // at once.
+    // Each attempt writes the frame and logs its failure; only then is a connection the device
+    // dropped opened again (after the last attempt too), and once that fails (closing the
+    // connection) the attempts left fail at once.
     for (int triesLeft = C_writeAttempts - 1; triesLeft >= 0; --triesLeft)
     {
         int lastResult = 0;
@@ -224,8 +184,7 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
         {
             if (! xisWritable())
                 xreportWriteFailure(data, length, lastResult, triesLeft);
-            else if (xwriteStartupMessages(triesLeft, lastResult)
-                     && (length == 0 || xwriteFrame(data, length, triesLeft, lastResult)))
+            else if (xwriteFrame(data, length, triesLeft, lastResult))
                 return true;
         }
         catch (...)
@@ -323,15 +282,10 @@ int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, un
             const int read = XSocketIO::XreadAvailable(m_socket->getRawSocketHandle(), m_held + m_heldCount,
                                                        static_cast<size_t>(C_genericReceiveBufferSize - m_heldCount),
                                                        C_pollMs);
-            if (read < 0)
+            if (read <= 0)
             {
-                // The device closed the connection: what it held can never be completed. The
-                // next send opens a new one.
-                xdropSocket();
-                return -1;
-            }
-            if (read == 0)
-            {
+                // Nothing came (also when the device has closed the connection: the next send
+                // finds that out and connects again).
                 silentMs += C_pollMs;
                 continue;
             }
@@ -470,9 +424,16 @@ bool XTCPGenericClient::XsendStartupMessage(const juce::String& host, int port,
         logError("XTCPGenericClient->XsendStartupMessage: Failed to get connection! Aborted!");
         return false;
     }
-    // The connection keeps the messages: when the device drops it, the send that opens it again
-    // sends them first.
-    const bool ok = ! fresh || connection->XsendStartupMessages(frames, lengths, gaps);
+    // Only on a connection this call opened; each message with its own attempts, the later ones
+    // also after one failed.
+    bool ok = true;
+    const int count = fresh ? juce::jmin(frames.size(), lengths.size()) : 0;
+    for (int i = 0; i < count; ++i)
+    {
+        ok = connection->XsendMessage(frames[i], lengths[i]) && ok;
+        if (i + 1 < count && i < gaps.size() && gaps[i] > 0)
+            juce::Thread::sleep(gaps[i]);
+    }
     xreleaseConnection(connection);
     return ok;
 }

@@ -16,10 +16,9 @@
 // same read stay for the next read. A stop sequence of more than one byte ends the message at
 // its first byte; the others stay held and begin what follows.
 //
-// A connection object may open its TCP connection again: when the device has dropped it (seen by
-// the reader or before a write), the next send connects anew, and on that new connection the
-// start-up messages that XsendStartupMessage sent on the first one go out first, as on every
-// newly opened connection.
+// A connection object may open its TCP connection again: when a write attempt finds that the
+// device has dropped it, the connection connects anew and the next attempt carries the frame.
+// Start-up messages go out only on a connection that XsendStartupMessage itself opened.
 //
 // Locks: the pool's lock before a connection's socket and reference locks; the listeners are
 // called on the reader thread without any lock, so a listener may send through the client.
@@ -57,16 +56,11 @@ public:
     }
 
     /** Writes the whole frame: up to three tries. A try on a connection the peer has dropped
-        fails like any other; after a failed try such a connection is opened again (the
-        start-up messages first, on the new connection), and when that fails it is closed and
-        the tries left fail at once. After the third failure the connection is closed. Each
-        failed try is logged and passes the frame (its first 100 bytes) to the buffer dump. */
+        fails like any other; after a failed try such a connection is opened again, and when
+        that fails it is closed and the tries left fail at once. After the third failure the
+        connection is closed. Each failed try is logged and passes the frame (its first 100
+        bytes) to the buffer dump. */
     bool XsendMessage(const void* data, unsigned int length);
-    /** Sends the start-up frames in order, sleeping each gap above 0 after every frame but the
-        last, and keeps them for a reconnection. True when all went out (with the tries of
-        XsendMessage). */
-    bool XsendStartupMessages(const juce::Array<const unsigned char*>& frames, const juce::Array<unsigned int>& lengths,
-                              const juce::Array<int>& gaps);
     /** Sends the frame and reads one framed reply within the reply time-out, holding the socket
         so that the reader thread cannot take the reply. The reply's length, or -1 (the
         connection is then closed). */
@@ -98,11 +92,9 @@ private:
     bool xsend(const void* data, unsigned int length);
     /** An attempt can write: the connection is open and its socket still connected. */
     bool xisWritable() const;
-    /** After a failed attempt: a new socket when the device dropped the connection (the
-        start-up messages then due again); a failed reconnection is logged and closes the
-        connection. */
+    /** After a failed attempt: a new socket when the device dropped the connection; a failed
+        reconnection is logged and closes the connection. */
     void xreconnectWhenDropped();
-    bool xwriteStartupMessages(int triesLeft, int& lastResult);
     /** One whole write; a failure is dumped and logged with the tries left. */
     bool xwriteFrame(const void* data, unsigned int length, int triesLeft, int& lastResult);
     void xreportWriteFailure(const void* data, unsigned int length, int lastResult, int triesLeft) const;
@@ -122,11 +114,6 @@ private:
     unsigned char m_held[C_genericReceiveBufferSize] {};
     int m_heldCount = 0;
     std::atomic<bool> m_closed { true };
-    /** The start-up messages sent on this connection, for a connection opened again. */
-    juce::Array<juce::MemoryBlock> m_startupFrames;
-    juce::Array<int> m_startupGaps;
-    /** The socket has not carried the start-up messages yet. */
-    bool m_startupDue = false;
     juce::CriticalSection m_socketLock;
     juce::CriticalSection m_listenerLock;
     juce::Array<XGenericProtocolListener*> m_listeners;
@@ -146,9 +133,9 @@ public:
 
     using XTCPConnectionPool::XoverrideConnectTimeoutValue;
 
-    /** Sends the frames with their gaps only on a connection this call opened; true when one
-        existed already (nothing sent) or every frame went out. The connection keeps them and
-        sends them first whenever it connects again after the device dropped it. */
+    /** Sends the frames with their gaps only on a connection this call opened, each with the
+        tries of XsendMessage and every one also after one failed; true when one existed
+        already (nothing sent) or every frame went out. */
     bool XsendStartupMessage(const juce::String& host, int port, const XGenericProtocolDescription* description,
                              bool closeOnIdle, const juce::Array<const unsigned char*>& frames,
                              const juce::Array<unsigned int>& lengths, const juce::Array<int>& gaps);

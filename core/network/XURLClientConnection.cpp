@@ -206,6 +206,8 @@ juce::String XURLClientConnection::xperformHttp(const Request& request, const ju
     if (length.isEmpty() || headerValue(lines, "Transfer-Encoding").isNotEmpty())
         return {};
     const juce::int64 total = length.getLargeIntValue();
+    // The announced length is the peer's word: one beyond the cap is not read, so that the
+    // body held for it cannot grow without bound.
     if (total <= 0 || total > C_maxReplyBytes)
         return {};
     if (static_cast<juce::int64>(body.getSize()) < total
@@ -222,10 +224,9 @@ juce::String XURLClientConnection::xperformStream(const Request& request, const 
     if (!request.get)
         url = url.withPOSTData(request.body);
     // The options cannot be assigned, so the optional parts are chosen as they are made;
-    // empty headers and an empty method leave JUCE's own choice.
+    // empty headers and an empty method leave JUCE's own choice, and so does the time-out.
     const auto options = juce::URL::InputStreamOptions(request.get ? juce::URL::ParameterHandling::inAddress
                                                                    : juce::URL::ParameterHandling::inPostData)
-                             .withConnectionTimeoutMs(C_timeoutMs)
                              .withStatusCode(&status)
                              .withExtraHeaders(request.get ? juce::String() : request.headers)
                              .withHttpRequestCmd(request.get || request.method.isEmpty()

@@ -3,11 +3,13 @@
 // requests on the caller's thread, and a queue of requests that a thread of its own runs one
 // at a time, reporting each to the listeners.
 //
-// Waits are bounded: connecting and each wait for reply bytes give up after
-// C_timeoutMs (10000 ms), so a device that accepts and then stays silent cannot hold the
-// caller or the queue for ever. A reply without a known length, or one the server reports as
-// an error, is the empty text. A reply that is one quoted text with escaped quotes inside is
-// unescaped before it is parsed as JSON.
+// No time-out of its own is set: an "http:" request waits as long as JUCE's web stream waits
+// by default (C_timeoutMs, 30000 ms, for the connect and for each wait for reply bytes), and the
+// other schemes use that stream with its defaults. A reply without a known length, or one the
+// server reports as an error, is the empty text; so is a reply that announces more than
+// C_maxReplyBytes, which is not read at all, so that a peer cannot make the client hold memory
+// without bound. A reply that is one quoted text with escaped quotes inside is unescaped before
+// it is parsed as JSON.
 //
 // An "http:" request is written by the class itself, a plain HTTP/1.1 request on a socket of
 // its own (one connection per request, "Connection: close"), so that the body follows the
@@ -70,10 +72,11 @@ public:
 
     void run() override;
 
-    static constexpr int C_timeoutMs = 10000;
+    /** The default wait of JUCE's web stream, kept by the requests written here. */
+    static constexpr int C_timeoutMs = 30000;
     static constexpr int C_pauseMs = 50;
     static constexpr int C_maxRedirects = 5;
-    /** A reply that announces more is not read. */
+    /** A reply that announces more is not read (the empty text). */
     static constexpr juce::int64 C_maxReplyBytes = 64 * 1024 * 1024;
 
 private:

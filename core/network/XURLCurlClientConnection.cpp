@@ -53,7 +53,6 @@ XURLCurlClientConnection::XURLCurlClientConnection() : juce::Thread("URL Curl Co
     curl_easy_setopt(easyOf(m_easy), CURLOPT_WRITEFUNCTION, &XURLCurlClientConnection::XcurlWriteFunction);
     curl_easy_setopt(easyOf(m_easy), CURLOPT_WRITEDATA, &m_reply);
     curl_easy_setopt(easyOf(m_easy), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easyOf(m_easy), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(C_connectTimeoutMs));
     // Certificates and host names of TLS peers are checked, whatever the defaults of the
     // library build.
     curl_easy_setopt(easyOf(m_easy), CURLOPT_SSL_VERIFYPEER, 1L);
@@ -125,17 +124,13 @@ void XURLCurlClientConnection::xsetRequest(const juce::String& url, const juce::
     m_headers = header.trim().isEmpty() ? nullptr : curl_slist_append(nullptr, header.trim().toRawUTF8());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
     curl_easy_setopt(easy, CURLOPT_URL, url.toRawUTF8());
-    if (body.isEmpty() && (method.isEmpty() || method.equalsIgnoreCase("GET")))
-    {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    }
-    else
-    {
-        // Copied by libcurl: the text need not outlive this call.
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.getNumBytesAsUTF8()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.toRawUTF8());
-    }
+    // The body always goes as POST fields, also when it is empty; the method, when given,
+    // replaces POST on the request line. Copied by libcurl: the text need not outlive this call.
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.getNumBytesAsUTF8()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.toRawUTF8());
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.isEmpty() ? nullptr : method.toRawUTF8());
+    // A synchronous request holds the lock of every curl client of the process: a peer that
+    // never answers must not hold them all for ever.
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, background ? 0L : static_cast<long>(C_requestTimeoutMs));
     m_reply.clear();
 }
@@ -202,7 +197,6 @@ bool XURLCurlClientConnection::XsendAsyncURLRequest(const juce::String& url, con
 
 void XURLCurlClientConnection::run()
 {
-    CURLcode outcome = CURLE_OK;
     for (;;)
     {
         juce::String chunk;
@@ -213,10 +207,6 @@ void XURLCurlClientConnection::run()
             int running = 0;
             curl_multi_perform(multiOf(m_multi), &running);
             m_runningTransfers = running;
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multiOf(m_multi), &left))
-                if (message->msg == CURLMSG_DONE)
-                    outcome = message->data.result;
             chunk = xtakeReply(running == 0);
         }
         if (chunk.isNotEmpty())
@@ -227,23 +217,11 @@ void XURLCurlClientConnection::run()
             wait(C_passMs);
     }
 
-    bool failed = false;
-    {
-        const juce::ScopedLock lock(C_backgroundListLock);
-        failed = m_active && m_runningTransfers == 0 && outcome != CURLE_OK;
-        curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
-        m_reply.clear();
-    }
-    if (failed)
-    {
-        XLogger::Xlog(XLOG_ERROR, juce::String("XURLCurlClientConnection: background transfer failed: ")
-                                      + curl_easy_strerror(outcome));
-        m_listeners.call([&](XURLConnectionListener& listener) {
-            listener.XHTTPAsyncMessageHandler(m_clientID, 400, juce::String());
-        });
-    }
-    // Only now idle: whoever waits for the end of the transfer has had every call.
+    // The listeners hear only of replies: a transfer that failed ends without a call.
     const juce::ScopedLock lock(C_backgroundListLock);
+    curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
+    m_reply.clear();
+    // Only now idle: whoever waits for the end of the transfer has had every call.
     m_runningTransfers = 0;
     m_active = false;
 }

@@ -8,8 +8,11 @@
 //
 // Status values are not HTTP statuses: a synchronous request gives 200 for a non-empty reply
 // and 400 for a failed transfer or an empty reply; each chunk of a background reply comes
-// with 200, and a background transfer that fails ends with one call carrying 400 and the
-// empty text.
+// with 200, and a background transfer that fails ends without a call.
+//
+// Every request sends its body as POST fields (also an empty one); a method, when given, is
+// sent in place of POST. A synchronous request gives up after C_requestTimeoutMs, as it holds
+// the lock of all curl clients; the background transfer has no bound of its own.
 //
 // One lock for all curl clients of the process (C_backgroundListLock) guards the reply
 // buffers, the flags and every use of the handles: a synchronous transfer holds it from start
@@ -45,9 +48,9 @@ public:
     /** A PEM file of the certificates to trust instead of the system's; empty: the system's. */
     void XsetTrustedCertificates(const juce::String& pemFile);
 
-    /** One request with the method (empty: POST with a body, else GET), one extra header line
-        (may be empty) and the body (sent when not empty). The whole reply; status 200, or 400
-        and the empty text (failed, empty, or a background transfer of this client running). */
+    /** One request with the method (empty: POST), one extra header line (may be empty) and the
+        body as POST fields. The whole reply; status 200, or 400 and the empty text (failed,
+        empty, or a background transfer of this client running). */
     juce::String XsendURLRequest(const juce::String& url, const juce::String& method, const juce::String& header,
                                  const juce::String& body, int& status);
     /** Starts the background transfer; false (logged) while one is still running. */
@@ -63,7 +66,6 @@ public:
     void run() override;
 
     static constexpr int C_passMs = 20;
-    static constexpr int C_connectTimeoutMs = 10000;
     /** Bound of a whole synchronous request (the background transfer is a stream: none). */
     static constexpr int C_requestTimeoutMs = 30000;
     static constexpr int C_stopWaitMs = 5000;

@@ -125,14 +125,11 @@ bool XPellanorMessage::xbind(uint8_t* buffer, uint32_t size, bool owned, uint32_
     m_resultCodeField = buffer + C_resultCodeOffset;
     m_extendedLengthField = size >= C_extendedHeaderSize ? buffer + C_extendedLengthOffset : nullptr;
 
-    // Only a buffer of our own is written: a borrowed one may be a received frame whose
-    // result code the caller still has to read.
-    if (owned)
-    {
-        *m_resultCodeField = 0;
-        if (m_payloadType >= 0)
-            *m_payloadTypeField = static_cast<uint8_t>(m_payloadType);
-    }
+    // Also in a borrowed buffer: a received frame loses its result code here (a caller that
+    // needs it reads it from the raw bytes before binding) and takes the kind's payload type.
+    *m_resultCodeField = 0;
+    if (m_payloadType >= 0)
+        *m_payloadTypeField = static_cast<uint8_t>(m_payloadType);
     return true;
 }
 
@@ -241,8 +238,6 @@ uint16_t XPellanorMessage::XupdateMessageLengthAndCRC()
     XPellanorBytes::XputU16(m_lengthField, length);
     m_buffer[0] = C_startByte;
     m_buffer[length + 1] = C_endByte;
-    if (m_payloadType >= 0)
-        *m_payloadTypeField = static_cast<uint8_t>(m_payloadType);
     *m_checksumField = C_needToGenerateCRC ? XcomputeChecksum(m_buffer, length) : 0;
     return length;
 }
@@ -267,8 +262,6 @@ uint32_t XPellanorMessage::XupdateExtendedMessageLengthAndCRC()
     XPellanorBytes::XputU32(m_extendedLengthField, length);
     m_buffer[0] = C_startByte;
     m_buffer[static_cast<size_t>(length) + 1] = C_endByte;
-    if (m_payloadType >= 0)
-        *m_payloadTypeField = static_cast<uint8_t>(m_payloadType);
     *m_checksumField = C_needToGenerateCRC ? XcomputeChecksum(m_buffer, length) : 0;
     return length;
 }

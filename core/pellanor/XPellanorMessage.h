@@ -14,9 +14,9 @@
 // Frames come from the network, so nothing here trusts what a frame announces: binding
 // refuses a buffer that cannot hold the kind's fixed fields, and every read of a length or
 // count that a frame carries is checked against the bytes actually bound before a byte is
-// read behind it. Binding a borrowed buffer writes nothing into it: a received frame keeps
-// its result code (a busy device's 20, say) for whoever reads it after binding. The payload
-// type byte of a borrowed buffer is written when the frame is completed for sending.
+// read behind it. Binding writes 0 into the result-code byte and the kind's payload type into
+// its byte, also in a borrowed buffer: whoever needs the result code of a received frame (a
+// busy device's 20, say) reads it from the raw bytes before binding.
 #include "identity/XDeviceID.h"
 
 #include <atomic>
@@ -119,9 +119,9 @@ public:
     static constexpr uint8_t C_resultBusy = 20;
 
     // ---- Virtual operations ---------------------------------------------------------------
-    /** Binds a buffer: the given one is borrowed (not copied, not written); without one a
-        zero-filled buffer of XcalculateMaxMessageLength() bytes is allocated and owned. Then
-        the payload binds its fields. offset is left past the payload's fixed fields. False,
+    /** Binds a buffer: the given one is borrowed (not copied); without one a zero-filled
+        buffer of XcalculateMaxMessageLength() bytes is allocated and owned. Then the payload
+        binds its fields, and the result code (0) and the kind's payload type are written. offset is left past the payload's fixed fields. False,
         logged, when no buffer can be made (extended kinds need the caller's buffer) or the
         buffer cannot hold the header and the kind's fixed fields; the message is then
         unbound and later operations find no buffer. */

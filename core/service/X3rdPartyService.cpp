@@ -136,8 +136,8 @@ std::shared_ptr<XUDPClient> X3rdPartyService::xudpClient() const
 
 void X3rdPartyService::run()
 {
-    // The stop is cleared by XstartService and XresumeServie, not here: a stop given before
-    // the thread got to run must still end it.
+    // The loop does no work of its own; it runs until the thread is asked to exit or stopped.
+    m_stop = false;
     try
     {
         while (!threadShouldExit() && !m_stop)

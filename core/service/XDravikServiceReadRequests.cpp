@@ -190,11 +190,11 @@ bool XDravikService::xreadInformation(XDravikDeviceID& device, const char* opera
     {
         for (int i = 0; i < count; ++i)
         {
-            // The first non-empty value of a target counts.
+            // Every segment of a requested target is taken, in the order of the reply.
             if (std::strlen(targets[i]) == targetLength && std::memcmp(targets[i], target, targetLength) == 0)
             {
-                if (values[i].isEmpty() && data != nullptr)
-                    values.set(i, juce::String::fromUTF8(data, static_cast<int>(dataLength)));
+                values.set(i, data != nullptr ? juce::String::fromUTF8(data, static_cast<int>(dataLength))
+                                              : juce::String());
                 break;
             }
         }

@@ -320,30 +320,22 @@ int XPellanorService::XgetNumberOfInterestedDSPBroadcastDevices() const
 void XPellanorService::run()
 {
     m_stop = false;
+    // An exception is logged and ends the thread.
     try
     {
         if (m_heartbeatOn)
             xsendSystemDeviceInfo();
-    }
-    catch (...)
-    {
-        logError("XPellanorService->run: Exception detected! Skipping...");
-    }
-
-    while (!threadShouldExit() && !m_stop)
-    {
-        // One bad turn must not end the heartbeat for the rest of the program's life.
-        try
+        while (!threadShouldExit() && !m_stop)
         {
             wait(C_heartbeatIntervalMs);
             if (threadShouldExit() || m_stop)
                 break;
             xserviceTurn();
         }
-        catch (...)
-        {
-            logError("XPellanorService->run: Exception detected! Skipping...");
-        }
+    }
+    catch (...)
+    {
+        logError("XPellanorService->run: Exception detected! Skipping...");
     }
 }
 

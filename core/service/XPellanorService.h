@@ -200,7 +200,7 @@ public:
     uint8_t xhandleBulkDataLoadMessage(int connectionID, XPellanorBulkLoadType type, XPellanorBulkLoadAction action,
                                        XPellanorCPUDataLoadMessage* segment);
     /** Ends the unfinished loads of the connection (every connection for C_allConnections):
-        streams closed, partial receive files deleted, slots free. */
+        streams closed, slots free; the partial receive files stay until the next begin. */
     void xabandonBulkLoads(int connectionID);
     static constexpr int C_allConnections = 0;
 
@@ -486,7 +486,7 @@ private:
     juce::CriticalSection m_bulkLoadLock;
     /** The ID the next TCP connection gets (IDs start at 1; C_allConnections is none). */
     std::atomic<int> m_nextConnectionID { 1 };
-    /** Closes the slot's stream, deletes its partial receive file and frees it; under
+    /** Closes the slot's stream and frees it, leaving its receive file; under
         m_bulkLoadLock. */
     void xabandonBulkLoadSlot(XBulkLoadSlot& slot);
     /** Gives the own identity the name and saves it with the settings when it is the

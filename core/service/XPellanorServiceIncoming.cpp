@@ -705,9 +705,9 @@ void XPellanorService::xabandonBulkLoads(int connectionID)
 
 void XPellanorService::xabandonBulkLoadSlot(XBulkLoadSlot& slot)
 {
+    // Only the slot is freed: what was received stays in the receive file until the next begin
+    // of the kind replaces it.
     slot.stream.reset();
-    if (slot.file != juce::File() && slot.file.existsAsFile())
-        (void) slot.file.deleteFile();
     slot.inProgress = 0;
     slot.expectedSegment = 0;
     slot.owner = C_allConnections;

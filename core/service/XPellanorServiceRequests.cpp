@@ -119,9 +119,9 @@ bool XPellanorService::XsendDSPReadCommand(XDeviceID* device, XDSPOrvaneParamete
 bool XPellanorService::XsendDSPWriteCommand(XDeviceID* device, XDSPOrvaneParameterID* parameter, int value)
 {
     XPellanorDSPWriteMessage request;
-    // The largest single-parameter frame: a device answers with an empty DSP frame or with the
-    // parameter (and its value) echoed, and each of them must fit.
-    XPellanorDSPWriteMessage reply;
+    // A device answers a DSP frame with the parameter echoed in a read frame (as this side's
+    // own TCP handler does), or with a bare DSP frame; the reply frame holds either.
+    XPellanorDSPReadMessage reply;
     initialised(request).XloadDSPParameter(parameter, value);
     initialised(reply);
     if (device == nullptr || parameter == nullptr || !XisClientRunning()

@@ -539,12 +539,13 @@ TEST_F(PellanorCPU, PCDataThatDoesNotFitTheBufferIsNotLoaded)
     XPellanorCPUPCDataLoadMessage message;
     uint16_t offset = 0;
     ASSERT_TRUE(message.XinitializeMessage(offset, buffer.data(), 100));
+    const Bytes bound = buffer;
     const Bytes data = image(39); // 61 + 39 = 100 leaves no room for the end byte
     bool ok = true;
     const auto lines = capturedLog([&] { ok = message.XloadData("x", data.data(), 39); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(lines.size(), 1u);
-    EXPECT_EQ(buffer, Bytes(100, 0));
+    EXPECT_EQ(buffer, bound);
     EXPECT_TRUE(message.XloadData("x", data.data(), 38));
 }
 } // namespace

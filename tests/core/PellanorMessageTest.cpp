@@ -142,11 +142,12 @@ TEST_F(PellanorFrame, CompletionWithoutBufferOrRoomFails)
     XPellanorCPUCommandMessage tight;
     uint16_t offset = 0;
     ASSERT_TRUE(tight.XinitializeMessage(offset, buffer.data(), 25));
+    const Bytes bound = buffer;
     lines = capturedLog([&] { result = tight.XupdateMessageLengthAndCRC(); });
     EXPECT_EQ(result, 0);
     EXPECT_THAT(lines,
                 ElementsAre(errorLine("XPellanorMessage->XupdateMessageLengthAndCRC: Message length larger than buffer")));
-    EXPECT_EQ(buffer, Bytes(25, 0x33)) << "a refused completion writes nothing";
+    EXPECT_EQ(buffer, bound) << "a refused completion writes nothing";
 }
 
 TEST_F(PellanorFrame, MessageLengthToSendIsLimitedToTheBuffer)
@@ -200,33 +201,40 @@ TEST_F(PellanorFrame, ExtendedKindRefusesToAllocateItsOwnBuffer)
     EXPECT_EQ(message.XupdateExtendedMessageLengthAndCRC(), 0u);
 }
 
-TEST_F(PellanorFrame, BindingAReceivedFrameLeavesItsBytesAlone)
+TEST_F(PellanorFrame, BindingAReceivedFrameClearsItsResultCode)
 {
-    // A busy reply (result code 20) to a device name request; the payload type byte is left
-    // as received too.
+    // A busy reply (result code 20) to a device name request: read on the raw bytes before
+    // binding, the code is there; binding writes 0 in its place, in the received buffer too,
+    // and the kind's payload type; every other byte stays as received.
     Bytes frame = receivedHeader(24, 1, XPellanorMessage::C_resultBusy);
     frame.insert(frame.end(), { 0x80, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x05 });
-    const Bytes received = frame;
+    frame[17] = 0x09;
+    EXPECT_EQ(XPellanorMessage::XgetResultCode(frame.data(), static_cast<uint32_t>(frame.size())), 20);
+    Bytes expected = frame;
+    expected[17] = 1;
+    expected[18] = 0;
 
     XPellanorCPUCommandMessage message;
     uint16_t offset = 0;
     ASSERT_TRUE(message.XinitializeMessage(offset, frame.data(), static_cast<uint32_t>(frame.size())));
-    EXPECT_EQ(frame, received);
-    EXPECT_EQ(XPellanorMessage::XgetResultCode(frame.data(), static_cast<uint32_t>(frame.size())), 20);
+    EXPECT_EQ(frame, expected);
+    EXPECT_EQ(XPellanorMessage::XgetResultCode(frame.data(), static_cast<uint32_t>(frame.size())), 0);
 
     uint16_t command = 0;
     message.XreadCommand(command);
     EXPECT_EQ(command, 0x800B);
 }
 
-TEST_F(PellanorFrame, BorrowedBufferGetsItsPayloadTypeWhenCompleted)
+TEST_F(PellanorFrame, BorrowedBufferGetsItsPayloadTypeWhenBound)
 {
     Bytes buffer(40, 0x00);
     buffer[17] = 0x09;
+    buffer[18] = 0x07;
     XPellanorCPUActionMessage message;
     uint16_t offset = 0;
     ASSERT_TRUE(message.XinitializeMessage(offset, buffer.data(), 40));
-    EXPECT_EQ(buffer[17], 0x09);
+    EXPECT_EQ(buffer[17], 1);
+    EXPECT_EQ(buffer[18], 0);
     message.XloadCommand(42, 0, 0);
     message.XloadAction(1);
     ASSERT_EQ(message.XupdateMessageLengthAndCRC(), 25);

@@ -1,8 +1,9 @@
 // The curl HTTP client against a real HTTP/1.1 server on loopback (BeastHttpServer): the
 // request as the server reads it (method, header line, body, basic authentication), the
 // 200/400 status rule, a large chunked reply returned whole, the background transfer whose
-// chunks reach the listeners as they arrive and all of them, and the refusal of synchronous
-// requests while a background transfer runs.
+// chunks reach the listeners as they arrive and all of them (a failed one ends without a
+// call), the body always sent as POST fields, the bound of a synchronous request, and the
+// refusal of synchronous requests while a background transfer runs.
 #include "BeastHttpServer.h"
 #include "NetTestSupport.h"
 
@@ -10,7 +11,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace dravik::test;
 
@@ -218,23 +221,77 @@ TEST_F(CurlClient, SynchronousRequestDuringBackgroundTransferIs400WithoutTraffic
     EXPECT_EQ(status, 200);
 }
 
-TEST_F(CurlClient, FailedBackgroundTransferEndsWith400)
+// The listeners hear only of replies: a background transfer that fails ends without a call
+// and without a line, and the client is free for the next one.
+TEST_F(CurlClient, AFailedBackgroundTransferEndsWithoutACall)
 {
     int closedPort = 0;
     {
         BeastHttpServer probe;
         closedPort = probe.port();
     }
-    ASSERT_TRUE(client.XsendAsyncURLRequest("http://127.0.0.1:" + juce::String(closedPort) + "/x", "GET", "", ""));
-    ASSERT_TRUE(eventually([&] { return !client.XisTransferRunning(); }));
-    const auto calls = chunks.all();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].status, 400);
-    EXPECT_EQ(calls[0].text, "");
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(client.XsendAsyncURLRequest("http://127.0.0.1:" + juce::String(closedPort) + "/x", "GET", "", ""));
+        ASSERT_TRUE(eventually([&] { return !client.XisTransferRunning(); }));
+    });
+    EXPECT_TRUE(chunks.all().empty());
+    EXPECT_TRUE(lines.empty());
 
     server.setReply("/next", HttpReply::json(200, "[9]"));
     ASSERT_TRUE(client.XsendAsyncURLRequest(server.url("/next"), "GET", "", "")) << "a new transfer may start";
-    ASSERT_TRUE(eventually([&] { return chunks.all().size() == 2; }));
-    EXPECT_EQ(chunks.all()[1].text, "[9]");
-    EXPECT_EQ(chunks.all()[1].status, 200);
+    ASSERT_TRUE(eventually([&] { return chunks.all().size() == 1; }));
+    EXPECT_EQ(chunks.all()[0].text, "[9]");
+    EXPECT_EQ(chunks.all()[0].status, 200);
+}
+
+// The body always goes as POST fields: without a method and without a body the request is a
+// POST of nothing, in the background as well.
+TEST_F(CurlClient, ARequestWithoutMethodOrBodyPostsAnEmptyBody)
+{
+    server.setReply("/plain", HttpReply::json(200, "[3]"));
+    int status = 0;
+    EXPECT_EQ(client.XsendURLRequest(server.url("/plain"), "", "", "", status), "[3]");
+    EXPECT_EQ(status, 200);
+    ASSERT_TRUE(client.XsendAsyncURLRequest(server.url("/plain"), "", "", ""));
+    ASSERT_TRUE(eventually([&] { return !client.XisTransferRunning(); }));
+    EXPECT_EQ(chunks.joined(), "[3]");
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests)
+    {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.body, "");
+        EXPECT_EQ(request.header("Content-Length"), "0");
+    }
+}
+
+// A synchronous request holds the lock of every curl client of the process while it runs: one
+// to a device that takes the request and never answers gives up (400, the empty text) rather
+// than holding them all for ever.
+TEST_F(CurlClient, ASynchronousRequestToAPeerThatNeverAnswersGivesUp)
+{
+    server.setReply("/silent", HttpReply::json(200, "[1]"));
+    server.hold("/silent");
+    std::atomic<bool> done { false };
+    int status = 0;
+    juce::String reply = "unset";
+    std::thread caller([&] {
+        reply = client.XsendURLRequest(server.url("/silent"), "GET", "", "", status);
+        done = true;
+    });
+    ASSERT_TRUE(eventually([&] { return server.requestCount() == 1; }));
+    const bool gaveUp
+        = eventually([&] { return done.load(); },
+                     std::chrono::milliseconds(XURLCurlClientConnection::C_requestTimeoutMs + 20000));
+    server.release(); // ends a request that did not give up, so that the case can end
+    caller.join();
+    EXPECT_TRUE(gaveUp) << "the request waited for ever";
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(status, 400);
+
+    XURLCurlClientConnection other;
+    server.setReply("/other", HttpReply::json(200, "[2]"));
+    EXPECT_EQ(other.XsendURLRequest(server.url("/other"), "GET", "", "", status), "[2]") << "the lock is free";
+    EXPECT_EQ(status, 200);
 }

@@ -52,6 +52,21 @@ TEST_F(DravikRequestTest, ConfigInfoTakesValuesByTargetInAnyOrder)
     EXPECT_EQ(0u, schematicSize); // not in the reply
 }
 
+// Every segment of a requested target is taken, in the order of the reply: a target that
+// comes twice ends with its later value.
+TEST_F(DravikRequestTest, ATargetThatComesTwiceKeepsItsLaterValue)
+{
+    scripted.respond = answerWith({}, { { "/Dev/ProjectID", "P-1" },
+                                        { "/Dev/Netlist/Hash", "N-HASH" },
+                                        { "/Dev/ProjectID", "P-2" } });
+    juce::String project, netlistHash, schematicHash;
+    uint32_t netlistSize = 0, schematicSize = 0;
+
+    EXPECT_TRUE(requester->XreadDeviceConfigInfo(&target, project, netlistHash, netlistSize, schematicHash, schematicSize));
+    EXPECT_EQ(juce::String("P-2"), project);
+    EXPECT_EQ(juce::String("N-HASH"), netlistHash);
+}
+
 TEST_F(DravikRequestTest, ResourceInfoMapsEachTargetToItsOutput)
 {
     scripted.respond = answerWith({ { "/CPU/PMDA/Used/1", "11" },

@@ -513,6 +513,29 @@ TEST_F(PellanorCatalogueTest, TheFirmwareUpgradeRunIsSentWithoutAwaitingAReply)
                               "run command to device"));
 }
 
+// A DSP write is answered with the parameter echoed in a read frame, as this side's own TCP
+// handler answers one, or with a bare DSP frame: the write takes either as success.
+TEST_F(PellanorCatalogueTest, ADSPWriteTakesTheEchoedParameterAndABareFrame)
+{
+    auto parameter = parameterOf(300, 5);
+    for (const bool bare : { false, true })
+    {
+        SCOPED_TRACE(bare ? "bare DSP frame" : "parameter echoed");
+        sim->setResponder([&](const PellanorFrame& request) -> std::optional<std::vector<uint8_t>> {
+            if (request.payloadType != PellanorPayloadType_DSP)
+                return std::nullopt;
+            XPellanorDSPMessage reply;
+            uint16_t offset = 0;
+            reply.XinitializeMessage(offset, nullptr, 0);
+            return sim->finish(reply, request.source, 0);
+        });
+        if (!bare)
+            sim->setResponder({});
+        const auto lines = capturedLog([&] { EXPECT_TRUE(service->XsendDSPWriteCommand(&device, &parameter, 17)); });
+        EXPECT_TRUE(pellanorServiceLines(lines).empty());
+    }
+}
+
 TEST_F(PellanorCatalogueTest, TheDSPFramesAsTextAreTheBytesThatWouldBeSent)
 {
     auto parameter = parameterOf(300, 5);

@@ -444,6 +444,20 @@ TEST_F(PellanorTransportTest, AnEmptyImageSendsNothing)
     EXPECT_THAT(devices.reports(), IsEmpty());
 }
 
+// Segment numbers are 16-bit: an image of more segments cannot be numbered and is refused
+// before anything is sent, where a count cut to 16 bits would carry its first segment only and
+// report the whole image as loaded.
+TEST_F(PellanorTransportTest, AnImageOfMoreSegmentsThanCanBeNumberedIsRefused)
+{
+    const auto image = pattern(65536 * 512 + 1);
+    const auto lines
+        = capturedLog([&] { EXPECT_FALSE(service->XloadSchematicToDevice(&device, image.data(), uint32_t(image.size()))); });
+    EXPECT_TRUE(logged(lines, "XPellanorService->xtcpSendCommandSequenceAndGetReply: Number of segment exceeds the "
+                              "segment numbers: 65537"));
+    EXPECT_EQ(0u, sim->requestCount());
+    EXPECT_THAT(devices.reports(), IsEmpty());
+}
+
 TEST_F(PellanorTransportTest, AReadReplyOfAnotherSegmentEndsTheTransferWithoutEndFrame)
 {
     const auto image = pattern(3 * 1024);

@@ -562,14 +562,14 @@ TEST_F(PellanorServiceIncoming, ConnectionThatGoesAwayFreesItsLoads)
         if (closes)
             gone.reset();
         // The network tick drops a connection that ended or stayed idle too long; the one that
-        // stays is kept busy meanwhile.
+        // stays is kept busy meanwhile, and begins the kind as soon as it is free.
         ASSERT_TRUE(eventually([&] {
             EXPECT_EQ(0, step(stays, tcpCommand(PellanorCPU_TCPTest)).result);
             tick();
-            return !presetFile.exists();
+            return step(stays, tcpCommand(preset.begin)).result == 0;
         }));
+        EXPECT_EQ("", textOf(presetFile)) << "the begin starts the receive file anew";
 
-        EXPECT_EQ(0, step(stays, tcpCommand(preset.begin)).result);
         EXPECT_EQ(0, step(stays, segmentFrame(preset.segment, 0, "whole", C_toolMac)).result);
         EXPECT_EQ(0, step(stays, tcpCommand(preset.end)).result);
         EXPECT_EQ("whole", textOf(presetFile));
@@ -591,7 +591,8 @@ TEST_F(PellanorServiceIncoming, LoadsUnfinishedAtARestartAreFreed)
         EXPECT_EQ(0, step(before, segmentFrame(netlist.segment, 0, "partial", C_toolMac)).result);
         ASSERT_TRUE(service->XstopService());
     }
-    EXPECT_FALSE(netlistFile.exists());
+    // Freed, the load's file is left as it was received, until the next begin replaces it.
+    EXPECT_EQ("partial", textOf(netlistFile));
 
     // The same service comes back: the kind must not stay taken by the connection that is gone.
     juce::Array<int> failed;

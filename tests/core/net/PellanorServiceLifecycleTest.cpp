@@ -188,17 +188,17 @@ TEST_F(PellanorLifecycleTest, HeartbeatsAreAboutOneSecondApart)
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1000));
 }
 
-TEST_F(PellanorLifecycleTest, AnExceptionInAServiceTurnIsLoggedAndTheHeartbeatGoesOn)
+TEST_F(PellanorLifecycleTest, AnExceptionInAServiceTurnIsLoggedAndEndsTheThread)
 {
     throwing = true;
     std::vector<LoggedLine> lines;
     lines = capturedLog([&] {
         start(true, true, true);
-        EXPECT_TRUE(eventually([&] { return !ownFrames(sim, 0x8000).empty(); }, std::chrono::milliseconds(20000)));
+        EXPECT_TRUE(eventually([&] { return !service->isThreadRunning(); }, std::chrono::milliseconds(20000)));
     });
     EXPECT_TRUE(logged(lines, "XPellanorService->run: Exception detected! Skipping..."));
-    EXPECT_GE(static_cast<ThrowingOnceService&>(*service).turns.load(), 2);
-    EXPECT_TRUE(service->isThreadRunning());
+    EXPECT_EQ(static_cast<ThrowingOnceService&>(*service).turns.load(), 1);
+    EXPECT_TRUE(ownFrames(sim, 0x8000).empty()) << "no heartbeat after the turn that threw";
 }
 
 TEST_F(PellanorServiceTest, StopKeepsClientsListenersAndInterestSetAndAStartWorksWithThem)

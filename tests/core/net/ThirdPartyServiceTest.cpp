@@ -771,23 +771,41 @@ TEST_F(ThirdPartyService, StoppingTheClientsWaitsForAReadUnderWay)
 
 TEST_F(ThirdPartyService, TheThreadOnlyWaitsForItsStop)
 {
-    X3rdPartyService own;
+    /** Tells when the thread has come to its loop and when it has left it. */
+    class Watched : public X3rdPartyService
+    {
+    public:
+        void run() override
+        {
+            entered = true;
+            X3rdPartyService::run();
+            left = true;
+        }
+        std::atomic<bool> entered { false };
+        std::atomic<bool> left { false };
+    };
+
+    Watched own;
     EXPECT_EQ(own.getThreadName(), "3rd Party Network Service");
     ASSERT_TRUE(own.startThread());
-    EXPECT_TRUE(own.XstopService());
-    EXPECT_TRUE(eventually([&] { return !own.isThreadRunning(); }));
+    // A stop that came before the thread cleared the flag would be lost: it is given again
+    // until the thread ends.
+    EXPECT_TRUE(eventually([&] { return own.XstopService() && !own.isThreadRunning(); }));
 
-    // A stop given before the thread runs is not lost.
+    // The thread clears the stop when it starts: a stop given before stays without effect.
+    own.entered = false;
+    own.left = false;
     ASSERT_TRUE(own.startThread());
-    EXPECT_TRUE(eventually([&] { return !own.isThreadRunning(); }));
+    EXPECT_TRUE(eventually([&] { return own.entered.load(); }));
+    EXPECT_FALSE(eventually([&] { return own.left.load(); }, std::chrono::milliseconds(1500)))
+        << "ended by the stop given before it ran";
 
-    // Starting the service clears the stop; the thread starts no client.
-    EXPECT_TRUE(own.XstartService());
-    ASSERT_TRUE(own.startThread());
+    // It starts no client.
     auto key = makeKey(closedPort(), Orvane3rdPartyTransport_UDP, Orvane3rdPartyEnd_None);
     auto command = writeCommand(*key, 1);
     EXPECT_FALSE(own.XsendDSPWriteCommand(key.get(), command, 1));
     EXPECT_TRUE(own.isThreadRunning());
     EXPECT_TRUE(own.XstopService());
     EXPECT_TRUE(eventually([&] { return !own.isThreadRunning(); }));
+    EXPECT_TRUE(own.left.load());
 }

@@ -1,8 +1,10 @@
 // The JSON HTTP client against a real HTTP/1.1 server on loopback (BeastHttpServer):
 // requests as they reach the server (bodies byte for byte, with their Content-Length),
 // replies parsed as JSON (also when quoted and escaped), error statuses and replies without
-// length, the queue with its one-entry-per-URL rule, and the attribute lookups.
+// length, a slow reply waited for as long as JUCE's stream waits, a reply announcing more than
+// the cap not read, the queue with its one-entry-per-URL rule, and the attribute lookups.
 #include "BeastHttpServer.h"
+#include "ClientPoolTestSupport.h"
 #include "NetTestSupport.h"
 
 #include "network/XURLClientConnection.h"
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace dravik::test;
 
@@ -53,6 +56,13 @@ HttpReply route(const HttpRecord& request)
     }
     if (request.target == "/echo")
         return response(200, "[\"" + request.method + "\"]");
+    if (request.target == "/slow")
+    {
+        // A device that takes longer than ten seconds to answer, well within the 30 s that
+        // JUCE's web stream waits by default.
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        return response(200, "[8]");
+    }
     return response(404, "{}");
 }
 
@@ -348,4 +358,54 @@ TEST_F(URLClient, RedirectIsFollowedWithTheSameRequest)
     EXPECT_EQ(requests[0].target, "/moved");
     EXPECT_EQ(requests[1].target, "/number");
     EXPECT_EQ(requests[1].method, "GET");
+}
+
+// No time-out of the client's own: a device is waited for as long as JUCE's web stream waits
+// by default, so a reply that takes twelve seconds still arrives.
+TEST_F(URLClient, ASlowReplyIsWaitedForAsLongAsTheWebStreamWaits)
+{
+    int status = 0;
+    bool jsonOK = false;
+    EXPECT_EQ(client.XsendURLGetRequest(server.url("/slow"), status, jsonOK), "[8]");
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(jsonOK);
+}
+
+// A reply that announces more than the client keeps is not read: the client gives up at the
+// head instead of taking in what the peer goes on sending.
+TEST_F(URLClient, AReplyAnnouncingMoreThanTheCapIsNotRead)
+{
+    // The peer announces 1 GiB and sends up to 96 MiB of it, as long as the client takes it.
+    RawListener peer;
+    ASSERT_TRUE(peer.isListening());
+    constexpr size_t C_offered = 96u << 20;
+    std::atomic<size_t> delivered { 0 };
+    std::thread serving([&] {
+        const int connection = peer.accept();
+        if (connection < 0)
+            return;
+        std::string request;
+        while (request.find("\r\n\r\n") == std::string::npos)
+        {
+            const std::string next = RawListener::read(connection, 1);
+            if (next.empty())
+                return;
+            request += next;
+        }
+        RawListener::write(connection, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                           + std::to_string(1u << 30) + "\r\n\r\n[");
+        const std::string block(1 << 16, '7');
+        while (delivered < C_offered && RawListener::write(connection, block))
+            delivered += block.size();
+        ::shutdown(connection, SHUT_RDWR);
+    });
+
+    int status = 0;
+    bool jsonOK = true;
+    EXPECT_EQ(client.XsendURLGetRequest("http://127.0.0.1:" + juce::String(peer.port()) + "/big", status, jsonOK), "");
+    EXPECT_EQ(status, 200);
+    EXPECT_FALSE(jsonOK);
+    serving.join();
+    // What the two ends' socket buffers hold before the client is gone, never the offer.
+    EXPECT_LT(delivered.load(), size_t(32u << 20));
 }

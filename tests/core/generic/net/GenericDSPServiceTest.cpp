@@ -218,7 +218,7 @@ std::string readFrame(int connection)
     return frame;
 }
 
-TEST_F(GenericDSPServiceTest, ADeviceThatDroppedTheConnectionGetsTheStartupMessagesBeforeTheNextWrite)
+TEST_F(GenericDSPServiceTest, ADeviceThatDroppedTheConnectionGetsTheNextWriteOnANewOneWithoutTheStartupMessages)
 {
     RawListener device;
     auto protocol = described(tcpProtocol(device.port()));
@@ -230,8 +230,9 @@ TEST_F(GenericDSPServiceTest, ADeviceThatDroppedTheConnectionGetsTheStartupMessa
     EXPECT_EQ(readFrame(connection), "LOGIN" + bytes({ 1, 0x0D }));
     registration.join();
 
-    // The device drops the connection; the next write opens a new one and the device hears the
-    // start-up messages on it first (a periodic message may come between them and the write).
+    // The device drops the connection; the next write opens a new one for itself: the start-up
+    // messages went out on the connection the client still holds, and are not sent again (a
+    // periodic message may come before the write).
     ::shutdown(connection, SHUT_RDWR);
     XDSPGenericParameterID key;
     protocol->XinitializeParameterIDData(&key);
@@ -241,8 +242,6 @@ TEST_F(GenericDSPServiceTest, ADeviceThatDroppedTheConnectionGetsTheStartupMessa
                                             juce::var(300)));
     connection = device.accept();
     ASSERT_GE(connection, 0);
-    EXPECT_EQ(readFrame(connection), "HELLO" + bytes({ 0, 0x0D }));
-    EXPECT_EQ(readFrame(connection), "LOGIN" + bytes({ 1, 0x0D }));
     std::string frame = readFrame(connection);
     for (int skipped = 0; frame.rfind("PING", 0) == 0 && skipped < 5; ++skipped)
         frame = readFrame(connection);

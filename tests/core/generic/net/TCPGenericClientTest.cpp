@@ -1,8 +1,8 @@
 // The TCP client of described protocols against a device played on plain sockets at
 // 127.0.0.1: frames cut from the stream (a frame left incomplete dropped at the reader's
 // time-out, a reply in parts within its own), requests with a framed reply, start-up and
-// periodic sends, a connection the device dropped opened again with its start-up messages
-// first, the refused host blocked for 30 ticks, idle close, and one description per endpoint; over a live connection, the framing kinds without a
+// periodic sends (each start-up message with its own attempts), a connection the device
+// dropped opened again for the frame alone, the refused host blocked for 30 ticks, idle close, and one description per endpoint; over a live connection, the framing kinds without a
 // reader (fixed length, length in the message) deliver nothing. The network tick is stepped,
 // never waited for.
 #include "net/ClientPoolTestSupport.h"
@@ -298,12 +298,13 @@ int localPortOf(int fd)
                : -1;
 }
 
-TEST_F(TCPGenericClientTest, AConnectionTheDeviceDroppedOpensAgainWithTheStartupMessagesFirst)
+TEST_F(TCPGenericClientTest, AConnectionTheDeviceDroppedOpensAgainForTheFrameAlone)
 {
     // The service's order for every write: the start-up messages (sent only on a connection
     // that call opens), then the frame. A device that dropped the connection gets a new one
-    // for the frame, and on it the start-up messages first, whether the connection's reader
-    // saw the drop before the write or the write finds it.
+    // for the frame, and only the frame: the connection in the pool is the one the start-up
+    // messages were sent on. The same whether the client has seen the drop before the write
+    // or not.
     auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
     RawListener device;
     const FrameList startup({ "HELLO\r", "LOGIN\r" });
@@ -322,19 +323,47 @@ TEST_F(TCPGenericClientTest, AConnectionTheDeviceDroppedOpensAgainWithTheStartup
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         const int clientEnd = clientEndOf(connection);
         ASSERT_GE(clientEnd, 0);
-        const int clientPort = localPortOf(clientEnd);
         ::shutdown(connection, SHUT_RDWR);
         if (cycle % 2 == 1)
-            ASSERT_TRUE(eventually([&] { return localPortOf(clientEnd) != clientPort; })) << "the reader sees the drop";
+        {
+            ASSERT_TRUE(eventually([&] { return peerHasClosed(clientEnd); })) << "the drop has arrived";
+        }
 
         const std::string frame = "SET " + std::to_string(cycle) + "\r";
         EXPECT_TRUE(sendStartup());
         EXPECT_TRUE(send(description.get(), device.port(), frame, false));
         connection = device.accept();
         ASSERT_GE(connection, 0);
-        EXPECT_EQ(RawListener::read(connection, 12 + frame.size()), "HELLO\rLOGIN\r" + frame);
+        EXPECT_EQ(RawListener::read(connection, frame.size()), frame);
+        EXPECT_EQ(RawListener::read(connection, 1, std::chrono::milliseconds(100)), "") << "nothing before or after";
         EXPECT_EQ(client->XgetNumberOfConnections(), 1);
     }
+}
+
+// Each start-up message is sent with its own attempts, and the later ones are attempted also
+// after one failed: a first message that the device resets on every connection fails its
+// three attempts (which close the connection), and the second is still tried and refused.
+TEST_F(TCPGenericClientTest, AFailedStartupMessageDoesNotKeepTheLaterOnesFromBeingTried)
+{
+    auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    ResettingPeer device(3);
+    ASSERT_TRUE(device.isListening());
+    const std::string to = "127.0.0.1:" + std::to_string(device.port());
+    std::string first(ResettingPeer::C_unbufferedMessageSize, 'm');
+    first.back() = '\r';
+    const FrameList startup({ first, "LOGIN\r" });
+
+    bool sent = true;
+    const auto lines = capturedLog([&] {
+        sent = client->XsendStartupMessage(C_host, device.port(), description.get(), true, startup.frames,
+                                           startup.lengths, { 0, 0 });
+    });
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(device.finish(), 3);
+    auto expected = linesOfThreeResetAttempts("XTCPGenericClientConnection", to);
+    expected.push_back(
+        errorLine("XTCPGenericClientConnection->XsendMessage: Connective already inactive. Waiting for cleanup"));
+    EXPECT_EQ(sendLinesOf(lines, "XTCPGenericClientConnection"), expected);
 }
 
 // A send on a connection the device dropped: the first attempt fails and is logged, then the

@@ -48,4 +48,16 @@ TEXT
 
 cd "$root/root"
 export DRAVIK_ROOT="$root" DRAVIK_BOARD=sim
-exec ./DravikDsp "$boot"
+# On the board the daemon never ends; here Ctrl-C ends it, and the engine it started in the
+# background (which a background start leaves deaf to Ctrl-C) is stopped with it, so that no
+# engine is left running on this machine.
+stop_engine() {
+    local pid
+    pid="$(cat tmp/DravikControlDevice.pid 2>/dev/null || true)"
+    if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null || true)" = DravikControlDevice ]; then
+        kill -TERM "$pid" 2>/dev/null || true
+    fi
+}
+trap stop_engine EXIT
+trap 'exit 130' INT TERM HUP
+./DravikDsp "$boot"

@@ -434,6 +434,7 @@ private:
     // element's children follow it, and are linked into it when it closes.
     std::vector<juce::XmlElement*> m_children;
 };
+
 /** Whether JUCE's parser could come to expand an entity of the document's type declaration
     without end. It reads the declaration's text as the run from "<!DOCTYPE" to the '>' that
     balances the '<' and '>' it has met, takes its declarations from that text by its own rough

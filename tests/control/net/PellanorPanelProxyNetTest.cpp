@@ -521,8 +521,8 @@ TEST_F(PanelProxyNet, ATouchPanelDeviceOfTheDesignEndsUpOnThePeerAsItsOwnDeviceF
 
 // The site master design device end to end: its compile writes the site's files, its push
 // goes through the registry's physical device and the real proxy, and the simulated site
-// master ends up holding every file and the pages, under their names.
-TEST_F(PanelProxyNet, ACompiledSiteMasterLeavesItsPeerHoldingTheSiteFilesAndPages)
+// master ends up holding every file, every built-in resource and the pages, under their names.
+TEST_F(PanelProxyNet, ACompiledSiteMasterLeavesItsPeerHoldingTheSiteFilesResourcesAndPages)
 {
     XregisterEngineObjects();
     settings->m_settingsFolder = home.path();
@@ -585,17 +585,14 @@ TEST_F(PanelProxyNet, ACompiledSiteMasterLeavesItsPeerHoldingTheSiteFilesAndPage
         EXPECT_EQ(store->file(files->XgetRemoteFileNameList()[i].toStdString()), local.loadFileAsString().toStdString())
             << files->XgetRemoteFileNameList()[i];
     }
-    // The built-in resources are listed, but the program embeds none of them: each is looked
-    // up by its name, found nowhere and, with no bytes to send, not sent.
     ASSERT_EQ(files->XgetNumberOfResources(), 40);
     for (int i = 0; i < files->XgetNumberOfResources(); ++i)
     {
-        int size = -1;
-        EXPECT_EQ(BinaryData::getNamedResource(
-                      XUtility::XconvertFileNameToResourceName(files->XgetLocalResourceNameList()[i]).toRawUTF8(), size),
-                  nullptr)
-            << files->XgetLocalResourceNameList()[i];
-        EXPECT_FALSE(store->has(files->XgetRemoteResourceNameList()[i].toStdString())) << files->XgetRemoteResourceNameList()[i];
+        int size = 0;
+        const char* bytes = BinaryData::getNamedResource(
+            XUtility::XconvertFileNameToResourceName(files->XgetLocalResourceNameList()[i]).toRawUTF8(), size);
+        ASSERT_NE(bytes, nullptr) << files->XgetLocalResourceNameList()[i];
+        EXPECT_EQ(store->file(files->XgetRemoteResourceNameList()[i].toStdString()), std::string(bytes, static_cast<size_t>(size)));
     }
     EXPECT_EQ(store->file("../conf/project.conf"), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n<PROJECT NAME=\"Site\">\n"
                                                    "</PROJECT>\n</ORVANE>\n");

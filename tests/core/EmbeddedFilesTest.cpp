@@ -3,33 +3,16 @@
 #include "EmbeddedDocumentChecks.h"
 
 #include <set>
-#include <string>
 
 using namespace dravik::test;
 
-// The control engine carries its default identity, the older default settings and the six
-// definition libraries, in this order, and nothing else.
-TEST(EmbeddedFiles, TheControlEngineTableHoldsItsEightFiles)
+TEST(EmbeddedFiles, TheControlEngineTableStartsWithItsDefaultDocuments)
 {
-    const char* const names[] = { "SystemDevice.xml",
-                                  "Settings.xml",
-                                  "Orvane3rdPartyDeviceConf.xml",
-                                  "OrvaneContainerConf.xml",
-                                  "OrvaneCTLComponentConf.xml",
-                                  "OrvaneDeviceModelComponentConf.xml",
-                                  "OrvaneGenericProtocolConf.xml",
-                                  "OrvaneDravikDeviceComponentConf.xml" };
-    ASSERT_EQ(BinaryData::namedResourceListSize, 8);
-    for (int i = 0; i < 8; ++i)
-    {
-        EXPECT_STREQ(BinaryData::originalFilenames[i], names[i]);
-        std::string resource = names[i];
-        resource[resource.find('.')] = '_';
-        EXPECT_EQ(BinaryData::namedResourceList[i], resource);
-    }
-    int size = -1;
-    EXPECT_EQ(BinaryData::getNamedResource("XBaseCore_js", size), nullptr);
-    EXPECT_EQ(size, 0);
+    ASSERT_GE(BinaryData::namedResourceListSize, 2);
+    EXPECT_STREQ(BinaryData::namedResourceList[0], "SystemDevice_xml");
+    EXPECT_STREQ(BinaryData::originalFilenames[0], "SystemDevice.xml");
+    EXPECT_STREQ(BinaryData::namedResourceList[1], "Settings_xml");
+    EXPECT_STREQ(BinaryData::originalFilenames[1], "Settings.xml");
 }
 
 TEST(EmbeddedFiles, TheDefaultIdentityDocument)

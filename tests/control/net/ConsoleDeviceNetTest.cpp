@@ -399,7 +399,7 @@ TEST_F(ConsoleDesignNet, AMiniConsoleLoadsItsItemsAndItsDeviceFileOfType6)
     EXPECT_TRUE(transferFilesLeft().isEmpty()) << transferFilesLeft().joinIntoString(", ");
 }
 
-TEST_F(ConsoleDesignNet, ASiteMasterConsolesPeerEndsUpHoldingTheSiteFilesWithoutTheResourcesTheProgramDoesNotCarry)
+TEST_F(ConsoleDesignNet, ASiteMasterConsolesPeerEndsUpHoldingTheSiteFilesAndTheFortyResources)
 {
     panelStore();
     auto* physical = announcedSiteMaster();
@@ -429,20 +429,19 @@ TEST_F(ConsoleDesignNet, ASiteMasterConsolesPeerEndsUpHoldingTheSiteFilesWithout
     ASSERT_EQ(files->XgetNumberOfResources(), 40);
     const auto expected = siteFilesInOrder({ "Main_Hall", "Foyer" }, *files);
 
+    EXPECT_EQ(store->filesInArrivalOrder(), expected);
     EXPECT_EQ(expected[10], "styles/Dial10X.png");
     EXPECT_EQ(expected.back(), "cgi/XLogin.php");
-    // The program embeds none of the resources: each is looked up by its name and found
-    // nowhere, and with no bytes to send it is not sent.
+    // Each resource arrives as the program carries it.
     for (int i = 0; i < files->XgetNumberOfResources(); ++i)
     {
-        int size = -1;
-        EXPECT_EQ(BinaryData::getNamedResource(
-                      XUtility::XconvertFileNameToResourceName(files->XgetLocalResourceNameList()[i]).toRawUTF8(), size),
-                  nullptr)
-            << files->XgetLocalResourceNameList()[i];
+        int size = 0;
+        const char* bytes = BinaryData::getNamedResource(
+            XUtility::XconvertFileNameToResourceName(files->XgetLocalResourceNameList()[i]).toRawUTF8(), size);
+        ASSERT_NE(bytes, nullptr) << files->XgetLocalResourceNameList()[i];
+        EXPECT_EQ(store->file(files->XgetRemoteResourceNameList()[i].toStdString()), std::string(bytes, static_cast<size_t>(size)))
+            << files->XgetRemoteResourceNameList()[i];
     }
-    const std::vector<std::string> listed(expected.begin(), expected.end() - files->XgetNumberOfResources());
-    EXPECT_EQ(store->filesInArrivalOrder(), listed);
     EXPECT_THAT(store->file("Foyer.html"), HasSubstr("XObjectList_1.js"));
     EXPECT_EQ(hall->XgetWebFileList(), nullptr) << "the push lets go of the lists";
 }

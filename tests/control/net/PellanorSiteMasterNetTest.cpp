@@ -60,7 +60,7 @@ protected:
 };
 } // namespace
 
-TEST_F(PellanorSiteMasterNet, ThePeerReceivesTheListedFilesAndNoneOfTheResourcesTheProgramDoesNotCarry)
+TEST_F(PellanorSiteMasterNet, ThePeerReceivesTheListedFilesThenTheResourcesInTheirOrder)
 {
     auto* physical = announcedSiteMaster();
     ASSERT_NE(physical, nullptr);
@@ -80,21 +80,17 @@ TEST_F(PellanorSiteMasterNet, ThePeerReceivesTheListedFilesAndNoneOfTheResources
     const auto expected = siteFilesInOrder({ "Main_Hall", "Lobby", "Stage" }, *files);
     EXPECT_EQ(expected[12], "styles/Dial10X.png");
     EXPECT_EQ(expected.back(), "cgi/XLogin.php");
-    // The program's embedded files are its default documents and definition libraries: each
-    // built-in resource is looked up by its name and found nowhere. With no bytes to send it is
-    // no different from what the peer holds (nothing), so the peer receives the listed files
-    // alone.
+    // The built-in resources the site master holds are those the program carries; a missing one
+    // would arrive empty.
     for (int i = 0; i < files->XgetNumberOfResources(); ++i)
     {
-        int size = -1;
-        EXPECT_EQ(BinaryData::getNamedResource(
-                      XUtility::XconvertFileNameToResourceName(files->XgetLocalResourceNameList()[i]).toRawUTF8(), size),
-                  nullptr)
-            << files->XgetLocalResourceNameList()[i];
-        EXPECT_EQ(size, 0);
+        int size = 0;
+        const char* bytes = BinaryData::getNamedResource(
+            XUtility::XconvertFileNameToResourceName(files->XgetLocalResourceNameList()[i]).toRawUTF8(), size);
+        ASSERT_NE(bytes, nullptr) << files->XgetLocalResourceNameList()[i];
+        EXPECT_GT(size, 0);
     }
-    const std::vector<std::string> listed(expected.begin(), expected.end() - files->XgetNumberOfResources());
-    EXPECT_EQ(store->filesInArrivalOrder(), listed);
+    EXPECT_EQ(store->filesInArrivalOrder(), expected);
     EXPECT_THAT(store->file("Stage.html"), testing::HasSubstr("XObjectList_2.js"));
 }
 

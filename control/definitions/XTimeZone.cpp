@@ -6,8 +6,9 @@
 // daylight-saving time appends its abbreviation and offset). Only "true" counts as
 // daylight-saving time; "custom" marks the one zone whose rules the user sets by hand.
 // The texts are compared character for character with what the design software stores, so
-// they stay exactly as they have always been written, quirks included (row 13 begins with
-// ">", which keeps it apart from row 10).
+// they stay exactly as they have always been written, quirks included. Rows 10 and 13 are both
+// Central Standard Time without daylight saving; row 13 writes the offset without its seconds,
+// which keeps the two values apart (a look-up by value finds each row).
 const juce::String XTimeZone::C_timeZoneList DRAVIK_STARTUP_STEP(16)[C_numberOfTimeZones * 3] = {
     "Custom TimeZone", "none", "",
     "(UTC-12:00) International Date Line West", "none", "IDWL+12:00:00",
@@ -22,7 +23,7 @@ const juce::String XTimeZone::C_timeZoneList DRAVIK_STARTUP_STEP(16)[C_numberOfT
     "(UTC-06:00) Central America", "none", "CST+06:00:00",
     "(UTC-06:00) Central Time (US, Canada)", "true", "CST+06:00:00CDT+05:00:00",
     "(UTC-06:00) Guadalajara, Mexico City, Monterrey", "true", "CST+06:00:00CDT+05:00:00",
-    "(UTC-06:00) Saskatchewan", "none", ">CST+06:00:00",
+    "(UTC-06:00) Saskatchewan", "none", "CST+06:00",
     "(UTC-05:00) Bogota, Lima, Quito", "none", "COT+05:00:00",
     "(UTC-05:00) Eastern Time (US, Canada)", "true", "EST+05:00:00EDT+04:00:00,M3.2.0,M11.1.0",
     "(UTC-05:00) Indiana (East)", "true", "EST+05:00:00EDT+04:00:00",

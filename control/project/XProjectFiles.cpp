@@ -230,12 +230,11 @@ bool XProjectContainer::XsaveProjectXML(const juce::File& file)
     if (! closedWhole(stream))
         return failed("XProjectContainer::XsaveProjectXML: Error writing footer");
 
-    // The target is replaced by a rename, never written into: its first backup may be a second
-    // name of the file before (no copy of it to wait for or to find room for), and the target is
-    // never missing, not even when the move fails.
+    // The backups move one place on and backup 1 becomes a copy of the file before. The target
+    // is replaced by a rename: it is never missing, not even when the move fails.
     juce::File target(file);
     if (target.existsAsFile())
-        XXMLUtility::XbackupFileBeforeReplace(target);
+        XXMLUtility::XbackupFile(target);
     if (! XXMLUtility::XreplaceFile(temp, target))
         return failed("XProjectContainer::XsaveProjectXML: Error copying temp file");
 

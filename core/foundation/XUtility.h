@@ -165,9 +165,9 @@ public:
     static int XorvaneStringLength(const char* text);
     static void XfillCharArrayWithString(char* field, int fieldSize, const juce::String& text);
     static void XfillCharArrayWithCharArray(char* field, int fieldSize, const char* source, int sourceLength);
-    /** The field's text up to its first 0x00 or 0xFF. A full field may end inside a
-        character (the writers cut by bytes): that character is left out. Empty when the bytes
-        are otherwise not valid UTF-8. */
+    /** The field's text up to its first 0x00 or 0xFF, read as UTF-8. A full field may end
+        inside a character (the writers cut by bytes): that character is left out. Each other
+        run of bytes that is not UTF-8 reads as one replacement character (U+FFFD). */
     static juce::String XcreateStringFromCharArray(const char* field, int fieldSize);
 
     // Text rewrites.
@@ -268,8 +268,8 @@ public:
     /** Builds the table of a reflected CRC once; later calls keep the first table. */
     static void XinitializeCRC32Table(unsigned int polynomial);
     /** Running CRC over the bytes, no inversion at either end: start with 0xFFFFFFFF and
-        complement the result for the CRC-32 of zlib. Without a table built first, the table
-        of the polynomial 0xEDB88320 is built. */
+        complement the result for the CRC-32 of zlib. The table is the one XinitializeCRC32Table
+        built; the caller builds it first. */
     static unsigned int XcalculateCRC32(unsigned int value, const unsigned char* bytes, int count);
     static unsigned int C_crcLookupTable[256];
     static bool C_crc32Initialized; // set once, inside the one-time build of the table
@@ -298,6 +298,10 @@ public:
     /** On success the caller owns buffer and frees it with delete[]. */
     static bool XloadDataFromFile(const juce::String& path, unsigned char*& buffer, unsigned int& length);
     static bool XsaveImage(const char* bytes, int count, juce::String folder, juce::String fileName);
+    /** Flushes the stream and answers whether every byte written to it is in its file: the
+        stream buffers, so a full disk shows only when the buffer goes out, and a write the disk
+        cut short shows only in the size of the file (the stream's status stays good then). */
+    static bool XflushStreamWhole(juce::FileOutputStream& stream);
     static juce::String XgetFileName(juce::File file);
     static juce::String XgetPath(juce::File file);
     /** Coefficients as big-endian 32-bit floats; message explains a failure to the user. */

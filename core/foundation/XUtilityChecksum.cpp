@@ -10,8 +10,6 @@ namespace
 {
 // Constant-initialised, so it is usable from any static initialiser as well.
 std::once_flag crcTableOnce;
-
-constexpr unsigned int C_crcStandardPolynomial = 0xEDB88320u;
 } // namespace
 
 void XUtility::XinitializeCRC32Table(unsigned int polynomial)
@@ -34,10 +32,6 @@ void XUtility::XinitializeCRC32Table(unsigned int polynomial)
 
 unsigned int XUtility::XcalculateCRC32(unsigned int value, const unsigned char* bytes, int count)
 {
-    // A table of zeros would give a plausible-looking but wrong checksum; every caller uses
-    // the zlib polynomial, so that is the table a forgotten initialisation gets.
-    XinitializeCRC32Table(C_crcStandardPolynomial);
-
     if (bytes == nullptr || count <= 0)
         return value;
 

@@ -2,7 +2,9 @@
 // (FIR coefficients, echo-canceller configuration).
 //
 // Data files are picked by users, so every reader checks sizes before it touches a buffer and
-// answers a malformed file with a logged failure instead of a crash or a read past the end.
+// answers a malformed file with a failure instead of a crash or a read past the end. The
+// readers report through their result (and the device data files through their message), not
+// through the log.
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
@@ -54,19 +56,15 @@ bool XUtility::XloadDataFromFile(const juce::String& path, unsigned char*& buffe
     if (size <= 0)
         return false;
 
+    // The length travels as an unsigned int and each read takes an int: a longer file would be
+    // reported shorter than it is and read into a buffer too small for it.
     if (size > static_cast<juce::int64>(UINT_MAX) || size > static_cast<juce::int64>(INT_MAX))
-    {
-        xlogError("XloadDataFromFile", "File too large: " + file.getFullPathName());
         return false;
-    }
 
     std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[static_cast<size_t>(size)]);
 
     if (data == nullptr)
-    {
-        xlogError("XloadDataFromFile", "Out of memory for " + file.getFullPathName());
         return false;
-    }
 
     juce::int64 done = 0;
 
@@ -80,11 +78,10 @@ bool XUtility::XloadDataFromFile(const juce::String& path, unsigned char*& buffe
         done += got;
     }
 
+    // A file that yields fewer bytes than its length says would leave the rest of the buffer
+    // as it was allocated.
     if (done != size)
-    {
-        xlogError("XloadDataFromFile", "Short read of " + file.getFullPathName());
         return false;
-    }
 
     buffer = data.release();
     length = static_cast<unsigned int>(size);
@@ -119,15 +116,20 @@ bool XUtility::XsaveImage(const char* bytes, int count, juce::String folder, juc
     }
 
     const bool written = count == 0 || out.write(bytes, static_cast<size_t>(count));
-    out.flush();
 
-    if (! written || out.getStatus().failed())
+    if (! XflushStreamWhole(out) || ! written)
     {
         xlogError("XsaveImage", "Cannot write " + file.getFullPathName());
         return false;
     }
 
     return true;
+}
+
+bool XUtility::XflushStreamWhole(juce::FileOutputStream& stream)
+{
+    stream.flush();
+    return stream.getStatus().wasOk() && stream.getFile().getSize() == stream.getPosition();
 }
 
 juce::String XUtility::XgetFileName(juce::File file)
@@ -144,14 +146,16 @@ juce::String XUtility::XgetPath(juce::File file)
 bool XUtility::XloadFIRCoefficientFromFile(const juce::File& file, juce::MemoryBlock& output, int maxCount,
                                            juce::String& message)
 {
-    juce::MemoryBlock content;
-
-    if (! file.existsAsFile() || (file.getSize() > 0 && ! file.loadFileAsData(content)))
+    if (! file.existsAsFile())
     {
         message = XLiteral::XgetString(XLITERAL_CANNOT_OPEN_FILE) + file.getFullPathName();
-        xlogError("XloadFIRCoefficientFromFile", message);
         return false;
     }
+
+    // A file that cannot be read yields no bytes, and so no coefficients.
+    juce::MemoryBlock content;
+    if (! file.loadFileAsData(content))
+        content.reset();
 
     const auto* data = static_cast<const unsigned char*>(content.getData());
     const size_t size = content.getSize();
@@ -194,7 +198,6 @@ bool XUtility::XloadFIRCoefficientFromFile(const juce::File& file, juce::MemoryB
     if (coefficients.empty())
     {
         message = XLiteral::XgetString(XLITERAL_NO_COEFFICIENT_DATA);
-        xlogError("XloadFIRCoefficientFromFile", message);
         return false;
     }
 
@@ -202,7 +205,6 @@ bool XUtility::XloadFIRCoefficientFromFile(const juce::File& file, juce::MemoryB
     {
         message = XLiteral::XgetString(XLITERAL_NUMBER_OF_COEFFICIENTS_IS) + juce::String(static_cast<juce::int64>(coefficients.size()))
                   + XLiteral::XgetString(XLITERAL_COEFFICIENTS_EXCEED_TAPS);
-        xlogError("XloadFIRCoefficientFromFile", message);
         return false;
     }
 
@@ -229,7 +231,6 @@ bool XUtility::XloadAECADIConfigFromFile(const juce::File& file, juce::MemoryBlo
     if (! file.existsAsFile() || ! file.loadFileAsData(content) || content.isEmpty())
     {
         message = XLiteral::XgetString(XLITERAL_CANNOT_OPEN_FILE) + file.getFullPathName();
-        xlogError("XloadAECADIConfigFromFile", message);
         return false;
     }
 

@@ -2,9 +2,8 @@
 // trailer that describes them.
 //
 // Firmware texts arrive from outside (uploads), so every reader checks the layout the trailer
-// describes before it touches the text and answers a malformed text with a logged failure
-// instead of a crash or a read past the end.
-#include "foundation/XLogger.h"
+// describes before it touches the text and answers a malformed text with a failure instead of
+// a crash or a read past the end; nothing is logged.
 #include "foundation/XUtility.h"
 
 #include <cstring>
@@ -17,11 +16,6 @@ namespace
 constexpr unsigned int C_pellanorTrailerLength = 14;
 constexpr unsigned int C_pellanorFirstModelOffset = 0x4000;
 constexpr unsigned int C_pellanorSecondModelOffset = 0x4030;
-
-void xlogError(const char* method, const juce::String& text)
-{
-    XLogger::Xlog(XLOG_ERROR, juce::String("XUtility::") + method + ": " + text);
-}
 
 /** The value of one hexadecimal digit; any other character counts 0. */
 unsigned int xhexDigit(unsigned char c)
@@ -48,42 +42,28 @@ bool xisHexDigit(unsigned char c)
 
 /** The lines that the trailer describes must lie in front of the trailer, each must at least
     hold its checksum, and the image they encode must fit the largest firmware. */
-bool xisPellanorLayoutValid(const char* method, unsigned int length, unsigned int lineCount, unsigned int lineLength)
+bool xisPellanorLayoutValid(unsigned int length, unsigned int lineCount, unsigned int lineLength)
 {
     if (lineLength < 2)
-    {
-        xlogError(method, "Firmware line length " + juce::String(lineLength) + " is too short");
         return false;
-    }
 
     const unsigned long long covered = static_cast<unsigned long long>(lineCount) * lineLength;
 
     if (covered > length - C_pellanorTrailerLength)
-    {
-        xlogError(method, "Firmware trailer describes " + juce::String(lineCount) + " lines of "
-                              + juce::String(lineLength) + " characters, more than the text of "
-                              + juce::String(length) + " characters holds");
         return false;
-    }
 
     const unsigned long long imageSize = static_cast<unsigned long long>(lineCount) * ((lineLength - 2) / 2);
 
     if (imageSize > XUtility::C_pellanorFirmwareMaxLength)
-    {
-        xlogError(method, "Firmware image too large");
         return false;
-    }
 
     return true;
 }
 
-bool xisPellanorLengthValid(const char* method, const unsigned char* text, unsigned int length)
+bool xisPellanorLengthValid(const unsigned char* text, unsigned int length)
 {
     if (text == nullptr || length <= 13 || length > XUtility::C_pellanorFirmwareMaxLength)
-    {
-        xlogError(method, "Firmware text missing or of invalid length " + juce::String(length));
         return false;
-    }
 
     return true;
 }
@@ -92,7 +72,7 @@ bool xisPellanorLengthValid(const char* method, const unsigned char* text, unsig
 bool XUtility::XgetPellanorFirmwareInfo(const unsigned char* text, unsigned int length, unsigned int& lineCount,
                                         unsigned int& lineLength, unsigned int& thirdValue, unsigned int& fourthValue)
 {
-    if (! xisPellanorLengthValid("XgetPellanorFirmwareInfo", text, length))
+    if (! xisPellanorLengthValid(text, length))
         return false;
 
     const unsigned char* t = text + length - C_pellanorTrailerLength;
@@ -101,7 +81,7 @@ bool XUtility::XgetPellanorFirmwareInfo(const unsigned char* text, unsigned int 
     const unsigned int count = byteAt(0) * 256 + byteAt(2);
     const unsigned int lineChars = byteAt(4) * 256 + byteAt(6);
 
-    if (! xisPellanorLayoutValid("XgetPellanorFirmwareInfo", length, count, lineChars))
+    if (! xisPellanorLayoutValid(length, count, lineChars))
         return false;
 
     lineCount = count;
@@ -115,9 +95,7 @@ bool XUtility::XinsertModelStringIntoPellanorFirmware(unsigned char* text, unsig
                                                       unsigned int lineLength, const juce::String& modelName,
                                                       const juce::String& secondModelName)
 {
-    const char* method = "XinsertModelStringIntoPellanorFirmware";
-
-    if (! xisPellanorLengthValid(method, text, length) || ! xisPellanorLayoutValid(method, length, lineCount, lineLength))
+    if (! xisPellanorLengthValid(text, length) || ! xisPellanorLayoutValid(length, lineCount, lineLength))
         return false;
 
     const size_t pairs = (lineLength - 2) / 2;
@@ -127,21 +105,14 @@ bool XUtility::XinsertModelStringIntoPellanorFirmware(unsigned char* text, unsig
 
     // Names beyond the encoded image would be dropped silently by the re-encoding.
     if (C_pellanorFirstModelOffset + firstNameLength > imageSize || C_pellanorSecondModelOffset + secondNameLength > imageSize)
-    {
-        xlogError(method, "Firmware image of " + juce::String(static_cast<juce::int64>(imageSize))
-                              + " bytes does not reach the model name");
         return false;
-    }
 
     // Non-hex characters would decode as 0 and come back as "0": refuse rather than alter
     // the firmware unseen.
     for (size_t line = 0; line < lineCount; ++line)
         for (size_t c = 0; c < pairs * 2; ++c)
             if (! xisHexDigit(text[line * lineLength + c]))
-            {
-                xlogError(method, "Firmware line " + juce::String(static_cast<juce::int64>(line)) + " holds a non-hex character");
                 return false;
-            }
 
     std::vector<unsigned char> image(imageSize, 0);
 

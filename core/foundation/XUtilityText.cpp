@@ -434,6 +434,31 @@ size_t utf8SequenceCutAtEnd(const unsigned char* bytes, size_t length)
     }
     return 0;
 }
+
+/** The length of the well-formed sequence at p, of at most remaining bytes, or 0 when none
+    begins there; then prefix holds how many of its bytes begin a sequence before it goes
+    wrong (at least 1), the part that one replacement character stands for. */
+size_t utf8SequenceAt(const unsigned char* p, size_t remaining, size_t& prefix)
+{
+    prefix = 1;
+    if (p[0] < 0x80)
+        return 1;
+    const Utf8Lead* form = nullptr;
+    for (const Utf8Lead& candidate : C_utf8Leads)
+        if (p[0] >= candidate.first && p[0] <= candidate.last)
+            form = &candidate;
+    if (form == nullptr)
+        return 0;
+    for (size_t k = 1; k <= form->extra; ++k)
+    {
+        const unsigned char low = k == 1 ? form->low : 0x80;
+        const unsigned char high = k == 1 ? form->high : 0xBF;
+        if (k >= remaining || p[k] < low || p[k] > high)
+            return 0;
+        prefix = k + 1;
+    }
+    return static_cast<size_t>(form->extra) + 1;
+}
 } // namespace
 
 bool XUtility::XisValidUTF8(const void* bytes, size_t length)
@@ -558,13 +583,36 @@ juce::String XUtility::XcreateStringFromCharArray(const char* field, int fieldSi
         ++length;
     // Bounded by the length found above: a full field has no terminator of its own. The
     // writers fill a field byte by byte, so a full one may end inside a character: that
-    // character is dropped. Anything else that is no UTF-8 gives no text.
+    // character is dropped.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(field);
     size_t taken = static_cast<size_t>(length);
     if (length == fieldSize)
-        taken -= utf8SequenceCutAtEnd(reinterpret_cast<const unsigned char*>(field), taken);
-    juce::String text;
-    XconvertUTF8ToString(field, taken, text);
-    return text;
+        taken -= utf8SequenceCutAtEnd(bytes, taken);
+    if (XisValidUTF8(bytes, taken))
+        return juce::String::fromUTF8(field, static_cast<int>(taken));
+
+    // JUCE keeps such bytes as they are, and its string walks step over as many bytes as a
+    // lead byte announces, past the end of the text. Each run that is no UTF-8 (a name from an
+    // older device in another encoding) becomes one replacement character; the rest of the
+    // text stays.
+    std::string text;
+    text.reserve(taken + 8);
+    for (size_t i = 0; i < taken;)
+    {
+        size_t prefix = 1;
+        const size_t sequence = utf8SequenceAt(bytes + i, taken - i, prefix);
+        if (sequence != 0)
+        {
+            text.append(field + i, sequence);
+            i += sequence;
+        }
+        else
+        {
+            text.append("\xEF\xBF\xBD");
+            i += prefix;
+        }
+    }
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
 // ---- Text rewrites ---------------------------------------------------------------------

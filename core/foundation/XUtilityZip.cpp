@@ -1,9 +1,8 @@
 // Zip archives on disk and in memory.
 //
 // Archives arrive from outside (uploads, user-picked files), so every reader checks sizes before
-// it touches a buffer and answers a malformed archive with a logged failure instead of a crash
-// or a read past the end.
-#include "foundation/XLogger.h"
+// it touches a buffer and answers a malformed archive with a failure instead of a crash or a
+// read past the end. Every operation reports through its result only.
 #include "foundation/XUtility.h"
 
 #include <memory>
@@ -14,11 +13,6 @@ namespace
 {
 constexpr int C_zipCompressionLevel = 9;
 constexpr size_t C_fileBufferSize = 32768;
-
-void xlogError(const char* method, const juce::String& text)
-{
-    XLogger::Xlog(XLOG_ERROR, juce::String("XUtility::") + method + ": " + text);
-}
 
 /** A file given by a path that may also be relative to the working folder ("./data/..."). */
 juce::File xfileFromPath(const juce::String& path)
@@ -39,14 +33,11 @@ void xaddFileEntry(juce::ZipFile::Builder& builder, const juce::File& file, cons
         builder.addEntry(new juce::FileInputStream(file), C_zipCompressionLevel, entryName, earliest);
 }
 
-bool xwriteSingleFileArchive(const char* method, const juce::String& archivePath, const juce::File& file,
+bool xwriteSingleFileArchive(const juce::String& archivePath, const juce::File& file,
                              const juce::String& entryName)
 {
     if (! file.existsAsFile())
-    {
-        xlogError(method, "File to archive does not exist: " + file.getFullPathName());
         return false;
-    }
 
     try
     {
@@ -57,38 +48,25 @@ bool xwriteSingleFileArchive(const char* method, const juce::String& archivePath
         juce::FileOutputStream out(xfileFromPath(archivePath), C_fileBufferSize);
 
         if (out.failedToOpen())
-        {
-            xlogError(method, "Cannot open archive for writing: " + archivePath);
             return false;
-        }
 
         const bool written = builder.writeToStream(out, nullptr);
-        out.flush();
 
-        if (! written || out.getStatus().failed())
-        {
-            xlogError(method, "Writing the archive failed: " + archivePath);
-            return false;
-        }
-
-        return true;
+        // What the builder wrote may still wait in the stream's buffer.
+        return XUtility::XflushStreamWhole(out) && written;
     }
     catch (...)
     {
-        xlogError(method, "Archive code failed: " + archivePath);
         return false;
     }
 }
 
 /** Reads an entry of an archive held in memory into the start of output. */
-bool xunzipEntryToMemory(const char* method, const void* bytes, unsigned int count, const juce::String* entryName,
+bool xunzipEntryToMemory(const void* bytes, unsigned int count, const juce::String* entryName,
                          juce::MemoryBlock& output)
 {
     if (bytes == nullptr || count == 0)
-    {
-        xlogError(method, "No archive data");
         return false;
-    }
 
     try
     {
@@ -98,34 +76,22 @@ bool xunzipEntryToMemory(const char* method, const void* bytes, unsigned int cou
                                                : (zip.getNumEntries() > 0 ? 0 : -1);
 
         if (index < 0)
-        {
-            xlogError(method, entryName != nullptr ? "No entry named " + *entryName : juce::String("No entry in archive"));
             return false;
-        }
 
         std::unique_ptr<juce::InputStream> entry(zip.createStreamForEntry(index));
 
         if (entry == nullptr)
-        {
-            xlogError(method, "Cannot open archive entry");
             return false;
-        }
 
         // The length comes from the archive's own directory: a forged size must not make
         // us allocate more than any real entry needs.
         const juce::int64 total = entry->getTotalLength();
 
         if (total <= 0)
-        {
-            xlogError(method, "Archive entry is empty");
             return false;
-        }
 
         if (total > XUtility::C_maxUnzipToMemorySize)
-        {
-            xlogError(method, "Archive entry too large: " + juce::String(total) + " bytes");
             return false;
-        }
 
         output.ensureSize(static_cast<size_t>(total));
         auto* destination = static_cast<char*>(output.getData());
@@ -142,16 +108,12 @@ bool xunzipEntryToMemory(const char* method, const void* bytes, unsigned int cou
         }
 
         if (done != total)
-        {
-            xlogError(method, "Archive entry is truncated: " + juce::String(done) + " of " + juce::String(total) + " bytes");
             return false;
-        }
 
         return true;
     }
     catch (...)
     {
-        xlogError(method, "Archive code failed");
         return false;
     }
 }
@@ -160,26 +122,23 @@ bool xunzipEntryToMemory(const char* method, const void* bytes, unsigned int cou
 
 bool XUtility::XgenerateZipFile(const juce::File& file)
 {
-    return xwriteSingleFileArchive("XgenerateZipFile", file.getFullPathName() + ".zip", file, file.getFileName());
+    return xwriteSingleFileArchive(file.getFullPathName() + ".zip", file, file.getFileName());
 }
 
 bool XUtility::XgenerateZipFile(const juce::String& archivePath, const juce::File& file)
 {
-    return xwriteSingleFileArchive("XgenerateZipFile", archivePath, file, file.getFileName());
+    return xwriteSingleFileArchive(archivePath, file, file.getFileName());
 }
 
 bool XUtility::XgenerateZipFileWithDefaultName(const juce::String& archivePath, const juce::File& file)
 {
-    return xwriteSingleFileArchive("XgenerateZipFileWithDefaultName", archivePath, file, "zipFile.zip");
+    return xwriteSingleFileArchive(archivePath, file, "zipFile.zip");
 }
 
 bool XUtility::XgenerateDirectoryZipFile(const juce::String& archivePath, const juce::File& directory)
 {
     if (! directory.isDirectory())
-    {
-        xlogError("XgenerateDirectoryZipFile", "Not a directory: " + directory.getFullPathName());
         return false;
-    }
 
     try
     {
@@ -194,25 +153,15 @@ bool XUtility::XgenerateDirectoryZipFile(const juce::String& archivePath, const 
         juce::FileOutputStream out(xfileFromPath(archivePath), C_fileBufferSize);
 
         if (out.failedToOpen())
-        {
-            xlogError("XgenerateDirectoryZipFile", "Cannot open archive for writing: " + archivePath);
             return false;
-        }
 
         const bool written = builder.writeToStream(out, nullptr);
-        out.flush();
 
-        if (! written || out.getStatus().failed())
-        {
-            xlogError("XgenerateDirectoryZipFile", "Writing the archive failed: " + archivePath);
-            return false;
-        }
-
-        return true;
+        // What the builder wrote may still wait in the stream's buffer.
+        return XUtility::XflushStreamWhole(out) && written;
     }
     catch (...)
     {
-        xlogError("XgenerateDirectoryZipFile", "Archive code failed: " + archivePath);
         return false;
     }
 }
@@ -220,10 +169,7 @@ bool XUtility::XgenerateDirectoryZipFile(const juce::String& archivePath, const 
 bool XUtility::XunzipFile(const juce::File& archive, const juce::File& targetDirectory)
 {
     if (! archive.existsAsFile() || ! targetDirectory.exists())
-    {
-        xlogError("XunzipFile", "Archive or target missing: " + archive.getFullPathName());
         return false;
-    }
 
     try
     {
@@ -231,26 +177,19 @@ bool XUtility::XunzipFile(const juce::File& archive, const juce::File& targetDir
 
         // A file that is no archive at all opens with no entries; it must not pass as done.
         if (zip.getNumEntries() == 0)
-        {
-            xlogError("XunzipFile", "No entries in archive: " + archive.getFullPathName());
             return false;
-        }
 
         // Entries that would land outside the target (".." or absolute names) are refused
         // by the archive code and fail the whole extraction.
         const auto result = zip.uncompressTo(targetDirectory, true);
 
         if (result.failed())
-        {
-            xlogError("XunzipFile", result.getErrorMessage());
             return false;
-        }
 
         return true;
     }
     catch (...)
     {
-        xlogError("XunzipFile", "Archive code failed: " + archive.getFullPathName());
         return false;
     }
 }
@@ -272,7 +211,6 @@ juce::StringArray XUtility::XgetZipFileNames(const juce::File& archive)
     }
     catch (...)
     {
-        xlogError("XgetZipFileNames", "Archive code failed: " + archive.getFullPathName());
         names.clear();
     }
 
@@ -283,10 +221,7 @@ bool XUtility::XunzipIndividualFileWithinZipFile(const juce::File& archive, cons
                                                  const juce::File& targetDirectory)
 {
     if (! archive.existsAsFile())
-    {
-        xlogError("XunzipIndividualFileWithinZipFile", "Archive missing: " + archive.getFullPathName());
         return false;
-    }
 
     try
     {
@@ -294,24 +229,17 @@ bool XUtility::XunzipIndividualFileWithinZipFile(const juce::File& archive, cons
         const int index = zip.getIndexOfFileName(entryName, false);
 
         if (index < 0)
-        {
-            xlogError("XunzipIndividualFileWithinZipFile", "No entry named " + entryName);
             return false;
-        }
 
         const auto result = zip.uncompressEntry(index, targetDirectory, true);
 
         if (result.failed())
-        {
-            xlogError("XunzipIndividualFileWithinZipFile", result.getErrorMessage());
             return false;
-        }
 
         return true;
     }
     catch (...)
     {
-        xlogError("XunzipIndividualFileWithinZipFile", "Archive code failed: " + archive.getFullPathName());
         return false;
     }
 }
@@ -319,10 +247,7 @@ bool XUtility::XunzipIndividualFileWithinZipFile(const juce::File& archive, cons
 bool XUtility::XunzipBinaryData(const void* bytes, unsigned int count, const juce::File& targetDirectory)
 {
     if (bytes == nullptr || count == 0)
-    {
-        xlogError("XunzipBinaryData", "No archive data");
         return false;
-    }
 
     try
     {
@@ -330,24 +255,17 @@ bool XUtility::XunzipBinaryData(const void* bytes, unsigned int count, const juc
         juce::ZipFile zip(in);
 
         if (zip.getNumEntries() == 0)
-        {
-            xlogError("XunzipBinaryData", "No entries in archive");
             return false;
-        }
 
         const auto result = zip.uncompressTo(targetDirectory, true);
 
         if (result.failed())
-        {
-            xlogError("XunzipBinaryData", result.getErrorMessage());
             return false;
-        }
 
         return true;
     }
     catch (...)
     {
-        xlogError("XunzipBinaryData", "Archive code failed");
         return false;
     }
 }
@@ -371,11 +289,11 @@ bool XUtility::XisZipData(const void* bytes, unsigned int count)
 
 bool XUtility::XunzipMemoryToMemory(const void* bytes, unsigned int count, juce::MemoryBlock& output)
 {
-    return xunzipEntryToMemory("XunzipMemoryToMemory", bytes, count, nullptr, output);
+    return xunzipEntryToMemory(bytes, count, nullptr, output);
 }
 
 bool XUtility::XunzipIndividualFileMemoryToMemory(const void* bytes, unsigned int count, const juce::String& entryName,
                                                   juce::MemoryBlock& output)
 {
-    return xunzipEntryToMemory("XunzipIndividualFileMemoryToMemory", bytes, count, &entryName, output);
+    return xunzipEntryToMemory(bytes, count, &entryName, output);
 }

@@ -434,6 +434,38 @@ private:
     // element's children follow it, and are linked into it when it closes.
     std::vector<juce::XmlElement*> m_children;
 };
+
+/** Whether JUCE's parser could come to expand an entity of the document's type declaration
+    without end. It reads the declaration's text as the run from "<!DOCTYPE" to the '>' that
+    balances the '<' and '>' it has met, takes its declarations from that text by its own rough
+    reading (inside comments too, and past the declaration where its brackets do not balance)
+    and reads nothing from elsewhere, as it is given the text alone. Its expansion of an entity
+    whose value holds an ampersand can loop for ever; without an ampersand in that text, no
+    value it finds holds one. Each "<!DOCTYPE" of the bytes is read that way, since the parser
+    starts at one of them. */
+bool typeDeclarationMayLoop(const char* text, size_t length)
+{
+    static constexpr char C_doctype[] = "<!DOCTYPE";
+    constexpr size_t C_doctypeLength = sizeof C_doctype - 1;
+    const char* const end = text + length;
+    for (const char* p = text; static_cast<size_t>(end - p) >= C_doctypeLength; ++p)
+    {
+        p = static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), C_doctype, C_doctypeLength));
+        if (p == nullptr)
+            return false;
+        int open = 1;
+        for (const char* q = p + C_doctypeLength; q < end && open > 0; ++q)
+        {
+            if (*q == '<')
+                ++open;
+            else if (*q == '>')
+                --open;
+            else if (*q == '&')
+                return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::String& error, std::unique_ptr<juce::XmlElement>* tree)
@@ -515,17 +547,18 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
         else
             error = "not well-formed";
     }
-    else if (context->myDoc != nullptr && (context->myDoc->intSubset != nullptr || context->myDoc->extSubset != nullptr))
+    else if (context->myDoc != nullptr && context->myDoc->intSubset != nullptr && typeDeclarationMayLoop(text, length))
     {
-        // No document this system reads has one, and JUCE's parser expands the entities of
-        // a DTD with code that can loop without end.
-        error = "has a document type declaration";
+        error = "has an ampersand in its document type declaration";
     }
 
     // Text that libxml2 converted from another encoding is not what JUCE reads.
     const bool converted = context->charset != XML_CHAR_ENCODING_UTF8
         || (context->input != nullptr && context->input->buf != nullptr && context->input->buf->encoder != nullptr);
-    if (builder != nullptr && error.isEmpty() && !converted)
+    // JUCE's parser skips a document type declaration by counting angle brackets, not by its
+    // grammar: past one, its tree is left to that parser.
+    const bool declared = context->myDoc != nullptr && context->myDoc->intSubset != nullptr;
+    if (builder != nullptr && error.isEmpty() && !converted && !declared)
     {
         *tree = builder->take();
         if (*tree != nullptr)

@@ -10,16 +10,19 @@ class XXMLTreeReader
 public:
     XXMLTreeReader() = delete;
 
-    /** True when the bytes are one well-formed XML document, as libxml2 reads it, without a
-        document type declaration: no DTD or external entity is loaded and the network is never
-        asked. Otherwise false, with the reason in error (libxml2's message and line, "has a
-        document type declaration", "no content" or "too large").
+    /** True when the bytes are one well-formed XML document, as libxml2 reads it, whose
+        document type declaration, if it has one, gives JUCE's parser no entity to expand
+        without end: no ampersand stands in the text that parser takes as the declaration. No
+        DTD or external entity is loaded and the network is never asked. Otherwise false, with
+        the reason in error (libxml2's message and line, "has an ampersand in its document type
+        declaration", "no content" or "too large").
 
         With tree given, the same pass also builds the document's element tree and puts it
         there, but only when that tree is sure to be the one juce::XmlDocument makes of the same
         bytes read as UTF-8 (the caller has checked that they are UTF-8 without NUL bytes).
-        Where the two parsers may differ (a raw tab, carriage return or line feed inside an
-        attribute value, which libxml2 turns into a blank and JUCE keeps; namespace prefixes or
+        Where the two parsers may differ (a document type declaration; a raw tab, carriage
+        return or line feed inside an attribute value, which libxml2 turns into a blank and JUCE
+        keeps; namespace prefixes or
         declarations; non-blank text or CDATA; names outside ASCII; a declared encoding other
         than UTF-8; a character reference of more digits than JUCE reads) *tree is left null,
         and the caller, knowing the document well-formed, asks JUCE's parser. */

@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#include <unistd.h>
+#include <limits>
 
 const juce::String XXMLUtility::C_sspace DRAVIK_STARTUP_STEP(18) = " ";
 const juce::String XXMLUtility::C_strue DRAVIK_STARTUP_STEP(18) = "TRUE";
@@ -421,6 +420,11 @@ std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& f
     return root;
 }
 
+std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& file, juce::String& error)
+{
+    return XparseXMLFile(file, std::numeric_limits<juce::int64>::max(), error);
+}
+
 const juce::XmlElement* XXMLUtility::xheaderOf(const juce::XmlElement* root)
 {
     if (root == nullptr || !root->hasTagName("ORVANE"))
@@ -434,7 +438,7 @@ std::unique_ptr<juce::XmlElement> XXMLUtility::xparseHeaderOf(const juce::File& 
     if (!file.existsAsFile())
         return nullptr;
     juce::String error;
-    std::unique_ptr<juce::XmlElement> root = XparseXMLFile(file, C_maxHeaderDocumentSize, error);
+    std::unique_ptr<juce::XmlElement> root = XparseXMLFile(file, error);
     if (root == nullptr || !root->hasTagName("ORVANE"))
         return nullptr;
     header = root->getChildByName("ORVANE_HEADER");
@@ -500,7 +504,7 @@ int XXMLUtility::XretrieverOrvaneXMLLuaDriverType(const juce::XmlElement* root, 
     return header->getIntAttribute("XML_TYPE", 0);
 }
 
-juce::File XXMLUtility::xrotateBackups(const juce::File& file)
+void XXMLUtility::XbackupFile(juce::File& file)
 {
     const juce::String path = file.getFullPathName();
     auto backup = [&path](int n) { return juce::File(path + "_Backup_" + juce::String(n)); };
@@ -517,24 +521,8 @@ juce::File XXMLUtility::xrotateBackups(const juce::File& file)
     const juce::File first = backup(1);
     if (first.exists())
         first.deleteFile();
-    return first;
-}
-
-void XXMLUtility::XbackupFile(juce::File& file)
-{
     // Without the file itself there is nothing to copy; the rotation still runs.
-    file.copyFileTo(xrotateBackups(file));
-}
-
-XXMLUtility::XHardLinkFunction XXMLUtility::s_hardLink = &::link;
-
-void XXMLUtility::XbackupFileBeforeReplace(juce::File& file)
-{
-    const juce::File first = xrotateBackups(file);
-    if (! file.existsAsFile())
-        return;
-    if (s_hardLink(file.getFullPathName().toRawUTF8(), first.getFullPathName().toRawUTF8()) != 0)
-        file.copyFileTo(first);
+    file.copyFileTo(first);
 }
 
 bool XXMLUtility::XreplaceFile(const juce::File& source, const juce::File& target)

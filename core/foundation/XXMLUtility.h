@@ -169,12 +169,15 @@ public:
         libxml2's reason in error. */
     static bool XisWellFormedXML(const void* bytes, size_t length, juce::String& error);
     /** The document in a file from disk or the network, parsed: taken only when it is
-        well-formed (XisWellFormedXML), has no document type declaration and is UTF-8 without
-        NUL bytes (a UTF-8 byte-order mark may lead). The tree is the one juce::XmlDocument
-        makes of the text: the checking pass builds it where it is sure to be the same
-        (XXMLTreeReader), JUCE's parser otherwise. Null, with the reason in error, when the file
-        is missing, unreadable or larger than maxSize bytes, or refused by those checks. */
+        well-formed and its document type declaration gives JUCE's parser no entity to expand
+        without end (XisWellFormedXML), and it is UTF-8 without NUL bytes (a UTF-8 byte-order
+        mark may lead). The tree is the one juce::XmlDocument makes of the text: the checking
+        pass builds it where it is sure to be the same (XXMLTreeReader), JUCE's parser
+        otherwise. Null, with the reason in error, when the file is missing, unreadable or
+        larger than maxSize bytes, or refused by those checks. */
     static std::unique_ptr<juce::XmlElement> XparseXMLFile(const juce::File& file, juce::int64 maxSize, juce::String& error);
+    /** The same without a limit on the size. */
+    static std::unique_ptr<juce::XmlElement> XparseXMLFile(const juce::File& file, juce::String& error);
 
     /** Reads a document's header: answers its XML_TYPE, 0 when the file, the ORVANE root or the
         header is missing (out-parameters then untouched), 99 when the header names a console
@@ -189,7 +192,8 @@ public:
     static int XretrieverOrvaneXMLLuaDriverType(juce::File& file, juce::String& luaVersion);
     static int XretrieverOrvaneXMLLuaDriverType(const juce::XmlElement* root, juce::String& luaVersion);
 
-    /** The largest document the header readers parse. */
+    /** A limit on the size of a document that a reader of the design subsystems may apply;
+        the header readers and the settings' files apply none. */
     static constexpr juce::int64 C_maxHeaderDocumentSize = 64 * 1024 * 1024;
 
     /** Rotates the file's backups "<path>_Backup_1".."_3" and copies the file into the first. */
@@ -197,26 +201,13 @@ public:
     /** Copies the file to "<path>_<suffix>", replacing an older copy. */
     static void XbackupFileVersion(juce::File& file, juce::String& suffix);
 
-    /** For a caller that then replaces the file by XreplaceFile, never by writing into it:
-        rotates the backups as XbackupFile does, but backup 1 becomes a second name of the file
-        (a hard link) instead of a copy, so it takes neither the time of a copy nor space a full
-        disk may not have. Where the file system cannot link, it copies as XbackupFile does.
-        A caller that wrote the file in place would write through the link into its backup. */
-    static void XbackupFileBeforeReplace(juce::File& file);
     /** Puts source in the place of target in one step (a rename): a reader finds the old
         target or the new file whole, never none. Across file systems the source is copied
         beside the target first and that copy renamed. False when it failed, with the target
         as it was and no copy left beside it; the source is gone only on success. */
     static bool XreplaceFile(const juce::File& source, const juce::File& target);
 
-    /** The hard link XbackupFileBeforeReplace makes (POSIX link by default); a test puts a
-        failing one here to take the copying path. */
-    using XHardLinkFunction = int (*)(const char* existing, const char* newName);
-    static XHardLinkFunction s_hardLink;
-
 private:
-    /** Moves backups 2 to 3 and 1 to 2 of the file and removes backup 1, which it answers. */
-    static juce::File xrotateBackups(const juce::File& file);
     /** The header element of a parsed ORVANE document, or null. */
     static const juce::XmlElement* xheaderOf(const juce::XmlElement* root);
     static std::unique_ptr<juce::XmlElement> xparseHeaderOf(const juce::File& file, juce::XmlElement*& header);

@@ -1,6 +1,7 @@
 #include "identity/XIdentityFileAccess.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,17 +14,12 @@ bool XIdentityFileAccess::XcreateOwnerOnlyFile(const juce::File& file)
     const auto path = file.getFullPathName();
     // Whatever stood there before (an old file with wider permissions, a link) goes first, so
     // that the exclusive create below makes a new file with the mode given here.
+    // A failure is the caller's to report, by its own words or by its result alone.
     if (::unlink(path.toRawUTF8()) != 0 && errno != ENOENT)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XIdentityFileAccess::XcreateOwnerOnlyFile: cannot replace " + path);
         return false;
-    }
     const int fd = ::open(path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XIdentityFileAccess::XcreateOwnerOnlyFile: cannot create " + path);
         return false;
-    }
     // The umask can only take bits away; set the mode outright so that it is exactly 0600.
     const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     ::close(fd);
@@ -76,10 +72,8 @@ XIdentityFileAccess::XreplaceOwnerOnlyFile(const juce::File& target,
             return ReplaceResult::CannotOpen;
         }
         written = write(stream);
-        // flush() writes the buffer out and syncs the file; a write the disk refused shows in
-        // the status, one it cut short only in the size of the file.
-        stream.flush();
-        written = written && stream.getStatus().wasOk() && temporary.getSize() == stream.getPosition();
+        // flush() writes the buffer out and syncs the file.
+        written = XUtility::XflushStreamWhole(stream) && written;
     }
     if (! written || ! syncPath(temporary, O_RDONLY))
     {

@@ -29,10 +29,6 @@ const char* const C_luaDriverCacheFolder = "/root/data/LuaDriverCache";
 const char* const C_recentPrefix = "RECENT_";
 constexpr int C_streamBufferSize = 32768;
 
-// Both documents are a few kilobytes even with every preset hash and tree text filled in; a
-// file far beyond that was not written by us and is refused rather than parsed into memory.
-constexpr juce::int64 C_maxDocumentSize = 1024 * 1024;
-
 juce::String attribute(const char* name, const juce::String& value)
 {
     return XXMLUtility::C_sspace + name + XXMLUtility::C_sequal + XXMLUtility::C_squot + value + XXMLUtility::C_squot;
@@ -49,10 +45,11 @@ void logError(const juce::String& text)
 }
 
 /** Writes through a fresh "temp_" file that replaces the target only when everything was
-    written, so a failed save never leaves a truncated document behind. */
+    written, so a failed save never leaves a truncated document behind. The result alone
+    reports a failure. */
 template <typename WriteBody>
-bool writeThroughTemporaryFile(const juce::File& temporary, const juce::File& target, const char* caller,
-                               bool ownerOnly, WriteBody&& writeBody)
+bool writeThroughTemporaryFile(const juce::File& temporary, const juce::File& target, bool ownerOnly,
+                               WriteBody&& writeBody)
 {
     if (ownerOnly)
     {
@@ -67,39 +64,20 @@ bool writeThroughTemporaryFile(const juce::File& temporary, const juce::File& ta
         temporary.create();
     }
     if (!temporary.existsAsFile())
-    {
-        logError(juce::String(caller) + ": cannot create " + temporary.getFullPathName());
         return false;
-    }
 
     {
         std::unique_ptr<juce::FileOutputStream> stream = temporary.createOutputStream(C_streamBufferSize);
         if (stream == nullptr || stream->failedToOpen())
-        {
-            logError(juce::String(caller) + ": cannot open " + temporary.getFullPathName());
             return false;
-        }
         if (!writeBody(stream.get()))
-        {
-            logError(juce::String(caller) + ": write failed on " + temporary.getFullPathName());
             return false;
-        }
-        // The stream buffers: a full disk shows up only when the buffer goes out.
-        stream->flush();
-        if (stream->getStatus().failed())
-        {
-            logError(juce::String(caller) + ": write failed on " + temporary.getFullPathName() + ": "
-                     + stream->getStatus().getErrorMessage());
+        // A document the disk did not take whole must not replace the one before it.
+        if (!XUtility::XflushStreamWhole(*stream))
             return false;
-        }
     }
 
-    if (!temporary.moveFileTo(target))
-    {
-        logError(juce::String(caller) + ": cannot replace " + target.getFullPathName());
-        return false;
-    }
-    return true;
+    return temporary.moveFileTo(target);
 }
 
 /** The default identity document embedded in this program, parsed; null when it is missing. */
@@ -108,16 +86,9 @@ std::unique_ptr<juce::XmlElement> parseEmbeddedSystemDevice()
     int size = 0;
     const char* data = BinaryData::getNamedResource(C_embeddedSystemDevice, size);
     if (data == nullptr || size <= 0)
-    {
-        logError("XSystemSetting::XinitializeSystemDevice: no embedded default identity");
         return nullptr;
-    }
     juce::XmlDocument document(juce::String::fromUTF8(data, size));
-    auto root = document.getDocumentElement();
-    if (root == nullptr)
-        logError("XSystemSetting::XinitializeSystemDevice: embedded default identity does not parse: "
-                 + document.getLastParseError());
-    return root;
+    return document.getDocumentElement();
 }
 } // namespace
 
@@ -310,19 +281,13 @@ bool XSystemSetting::xreadDocument(const juce::File& file, const char* caller, s
 {
     root.reset();
     if (!file.existsAsFile())
-    {
-        logError(juce::String(caller) + ": not a file: " + file.getFullPathName());
         return false;
-    }
-    if (file.getSize() > C_maxDocumentSize)
-    {
-        logError(juce::String(caller) + ": file too large (" + juce::String(file.getSize()) + " bytes): "
-                 + file.getFullPathName());
-        return false;
-    }
     // A damaged file is refused before JUCE's parser sees it, and nothing outside it is read.
+    // The check is stricter than that parser (no damaged document that makes it read past
+    // its text or run for ever can be told from the others), so a refused file may be one it
+    // would have read in part: the refusal is logged.
     juce::String error;
-    root = XXMLUtility::XparseXMLFile(file, C_maxDocumentSize, error);
+    root = XXMLUtility::XparseXMLFile(file, error);
     if (root == nullptr)
     {
         logError(juce::String(caller) + ": cannot parse " + file.getFullPathName() + ": " + error);
@@ -362,14 +327,8 @@ void XSystemSetting::XinitializeSystemDevice(XDeviceID* identity, const juce::St
         std::unique_ptr<juce::XmlElement> root;
         if (xreadDocument(deviceFile, "XSystemSetting::XinitializeSystemDevice", root))
         {
-            int loaded = 0;
             for (auto* element : root->getChildWithTagNameIterator(C_deviceTag))
-            {
                 identity->XloadDeviceIDXML(element);
-                ++loaded;
-            }
-            if (loaded == 0)
-                logError("XSystemSetting::XinitializeSystemDevice: no DEVICE element in " + deviceFile.getFullPathName());
         }
 
         // The model is the program's, not the file's: a file from another model is corrected.
@@ -422,14 +381,11 @@ bool XSystemSetting::XsaveSystemDeviceXML()
 bool XSystemSetting::xsaveSystemDeviceXMLLocked()
 {
     if (m_systemDevice == nullptr)
-    {
-        logError("XSystemSetting::XsaveSystemDeviceXML: no own identity");
         return false;
-    }
     XDeviceID* identity = m_systemDevice;
     const juce::File temporary(XgetSettingsFilePath(juce::String(C_tempPrefix) + C_systemDeviceFileName));
     const juce::File target(XgetSettingsFilePath(C_systemDeviceFileName));
-    return writeThroughTemporaryFile(temporary, target, "XSystemSetting::XsaveSystemDeviceXML", true,
+    return writeThroughTemporaryFile(temporary, target, true,
         [identity](juce::FileOutputStream* stream)
         {
             const juce::String tag(C_deviceTag);
@@ -496,10 +452,7 @@ bool XSystemSetting::XloadSystemXML()
         return false;
     juce::XmlElement* settings = root->getChildByName(C_systemSettingsTag);
     if (settings == nullptr)
-    {
-        logError("XSystemSetting::XloadSystemXML: no SYSTEM_SETTINGS element in " + file.getFullPathName());
         return false;
-    }
     return XloadSystemSettingXMLAttribute(settings);
 }
 
@@ -546,7 +499,7 @@ bool XSystemSetting::XsaveSystemXML()
     const juce::ScopedLock lock(m_settingsLock);
     const juce::File temporary(XgetSettingsFilePath(juce::String(C_tempPrefix) + C_settingsFileName));
     const juce::File target(XgetSettingsFilePath(C_settingsFileName));
-    const bool saved = writeThroughTemporaryFile(temporary, target, "XSystemSetting::XsaveSystemXML", false,
+    const bool saved = writeThroughTemporaryFile(temporary, target, false,
         [this](juce::FileOutputStream* stream)
         {
             const juce::String tag(C_systemSettingsTag);

@@ -328,9 +328,9 @@ bool DravikPlatformLogic::sys_structure_init()
             data->create(key, row.min_value, row.max_value, row.default_value, row.data_type, row.persistent,
                          CREATION_MODEL_TABLE, row.handler_type);
         }
-        catch (const std::exception& e)
+        catch (const std::exception&)
         {
-            DebugMsg::print_console("sys_structure_init: ", key, ": ", e.what());
+            // A key the container could not make is passed over; the row still registers.
         }
         if (row.handler_type == HANDLER_SYS)
             sys->set_handler(key, sys_command_factory(static_cast<std::uint32_t>(row.handler_arg)));

@@ -199,19 +199,15 @@ void DspMsgHandler::xpoll()
 
 void DspMsgHandler::xrequest_phase()
 {
-    std::vector<std::pair<std::string, std::pair<int, comm_cmd_struct>>> hardware;
-    {
-        std::lock_guard<std::mutex> guard(subscription_mutex);
-        for (const auto& entry : static_map)
-            send_to_dsp(false, false, entry.first, 0);
-        for (const auto& entry : master_map)
-            send_to_dsp(false, false, entry.first, 0);
-        hardware.assign(hardware_map.begin(), hardware_map.end());
-    }
-    // The values come from the data model, whose lock is not taken while the subscription
-    // mutex is held: a data-model listener may well add a subscription.
+    // The whole phase holds the subscription mutex, the hardware keys' values read from the
+    // data model included: no data-model listener takes it.
     DataModelContainer* data = DataModelContainer::GetInstance();
-    for (const auto& entry : hardware)
+    std::lock_guard<std::mutex> guard(subscription_mutex);
+    for (const auto& entry : static_map)
+        send_to_dsp(false, false, entry.first, 0);
+    for (const auto& entry : master_map)
+        send_to_dsp(false, false, entry.first, 0);
+    for (const auto& entry : hardware_map)
     {
         comm_cmd_struct command = entry.second.second;
         try

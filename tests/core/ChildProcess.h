@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,5 +50,14 @@ inline ChildOutcome answerInChild(const std::function<bool()>& action, std::chro
     if (!WIFEXITED(status))
         return ChildOutcome::DidNotReturn;
     return WEXITSTATUS(status) == 0 ? ChildOutcome::True : ChildOutcome::False;
+}
+/** For a child process: no file it writes may grow beyond limit bytes, as on a disk with only
+    that much room. A write past the limit fails, or writes only the bytes below it, instead of
+    ending the process. */
+inline bool limitFileSize(rlim_t limit)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit bounds { limit, limit };
+    return setrlimit(RLIMIT_FSIZE, &bounds) == 0;
 }
 } // namespace dravik::test

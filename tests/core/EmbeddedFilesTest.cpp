@@ -3,16 +3,55 @@
 #include "EmbeddedDocumentChecks.h"
 
 #include <set>
+#include <string>
 
 using namespace dravik::test;
 
-TEST(EmbeddedFiles, TheControlEngineTableStartsWithItsDefaultDocuments)
+// The control engine carries its default identity, the older default settings and the six
+// definition libraries, in this order; after them, the site master's 40 built-in web resources
+// that its push looks up by file name (pictures, style sheets, scripts and server scripts of
+// the web pages), and nothing else.
+TEST(EmbeddedFiles, TheControlEngineTableHoldsItsEightFilesThenTheSiteMastersWebResources)
 {
-    ASSERT_GE(BinaryData::namedResourceListSize, 2);
-    EXPECT_STREQ(BinaryData::namedResourceList[0], "SystemDevice_xml");
-    EXPECT_STREQ(BinaryData::originalFilenames[0], "SystemDevice.xml");
-    EXPECT_STREQ(BinaryData::namedResourceList[1], "Settings_xml");
-    EXPECT_STREQ(BinaryData::originalFilenames[1], "Settings.xml");
+    const char* const documents[] = { "SystemDevice.xml",
+                                      "Settings.xml",
+                                      "Orvane3rdPartyDeviceConf.xml",
+                                      "OrvaneContainerConf.xml",
+                                      "OrvaneCTLComponentConf.xml",
+                                      "OrvaneDeviceModelComponentConf.xml",
+                                      "OrvaneGenericProtocolConf.xml",
+                                      "OrvaneDravikDeviceComponentConf.xml" };
+    const std::set<std::string> webResources {
+        "Dial10X.png",     "Dial1X.png",          "Dial5X.png",       "DialDown.png",     "DialUp.png",
+        "HMeterMask.png",  "HorizontalThumb.png", "Image.png",        "RotateThumb.png",  "ToggleButtonOff.png",
+        "ToggleButtonOn.png", "VerticalThumb.png", "VMeterMask.png",  "XButton.css",      "XHome.css",
+        "XImage.css",      "XLabel.css",          "XMeter.css",       "XOption.css",      "XPresetButton.css",
+        "XRectangle.css",  "XSlider.css",         "XTextDial.css",    "XLed.css",         "XBaseCore.js",
+        "XButton.js",      "XImage.js",           "XLabel.js",        "XMeter.js",        "XOption.js",
+        "XPresetButton.js", "XRectangle.js",      "XSlider.js",       "XTextDial.js",     "XLed.js",
+        "XDSPRead.php",    "XDSPReadPage.php",    "XDSPUpdate.php",   "XDSPWrite.php",    "XLogin.php"
+    };
+    ASSERT_EQ(webResources.size(), 40u);
+    ASSERT_EQ(BinaryData::namedResourceListSize, 8 + 40);
+    const auto resourceName = [](std::string file) {
+        file[file.rfind('.')] = '_';
+        return file;
+    };
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_STREQ(BinaryData::originalFilenames[i], documents[i]);
+        EXPECT_EQ(BinaryData::namedResourceList[i], resourceName(documents[i]));
+    }
+    std::set<std::string> after;
+    for (int i = 8; i < BinaryData::namedResourceListSize; ++i)
+    {
+        after.insert(BinaryData::originalFilenames[i]);
+        EXPECT_EQ(BinaryData::namedResourceList[i], resourceName(BinaryData::originalFilenames[i]));
+        int size = 0;
+        EXPECT_NE(BinaryData::getNamedResource(BinaryData::namedResourceList[i], size), nullptr);
+        EXPECT_GT(size, 0) << BinaryData::originalFilenames[i];
+    }
+    EXPECT_EQ(after, webResources);
 }
 
 TEST(EmbeddedFiles, TheDefaultIdentityDocument)

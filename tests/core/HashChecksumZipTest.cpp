@@ -1,9 +1,15 @@
 #include "foundation/XUtility.h"
+#include "CapturedLog.h"
+#include "ChildProcess.h"
 #include "GuardedBuffer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +19,11 @@
 #include <thread>
 #include <vector>
 
+using dravik::test::answerInChild;
+using dravik::test::capturedLog;
+using dravik::test::ChildOutcome;
 using dravik::test::GuardedBuffer;
+using dravik::test::limitFileSize;
 using dravik::test::readBytes;
 using dravik::test::readText;
 using dravik::test::TempFolder;
@@ -257,9 +267,17 @@ TEST(Crc32, ConcurrentFirstUseSeesACompleteTable)
         EXPECT_EQ(result, expected);
 }
 
-TEST(Crc32, WithoutInitialisationTheZlibTableIsUsed)
+TEST(Crc32, TheTableIsBuiltOnlyByItsInitialisation)
 {
-    // Runs in a process of its own: nothing has built the table before this call.
+    // Runs in a process of its own: nothing has built the table before these calls. The
+    // update builds none; it works with the table as it stands, all zeros, so each byte only
+    // shifts the running value.
+    const unsigned char bytes[] = { 0x31, 0x32 };
+    EXPECT_EQ(XUtility::XcalculateCRC32(0xFFFFFFFFu, bytes, 2), 0x0000FFFFu);
+    EXPECT_FALSE(XUtility::C_crc32Initialized);
+
+    XUtility::XinitializeCRC32Table(0xEDB88320u);
+    EXPECT_TRUE(XUtility::C_crc32Initialized);
     EXPECT_EQ(zipCrc("123456789"), 0xCBF43926u);
 }
 
@@ -368,6 +386,69 @@ TEST(ZipArchive, MissingSourcesGiveFalseAndNoArchive)
     EXPECT_FALSE(XUtility::XgenerateDirectoryZipFile(temp.child("c.zip").getFullPathName(), plain));
     EXPECT_FALSE(XUtility::XgenerateDirectoryZipFile(temp.child("c.zip").getFullPathName(), temp.child("nowhere")));
     EXPECT_FALSE(temp.child("c.zip").exists());
+}
+
+// The archive is written through a buffer: a disk that takes only part of it (or none) shows
+// only when the buffer goes out, and the archive is then no archive. Each write runs in a child
+// process that may write only so many bytes to any file.
+TEST(ZipArchive, AnArchiveTheDiskDoesNotTakeWholeIsAFailure)
+{
+    TempFolder temp;
+    const auto file = temp.child("preset.bin");
+    ASSERT_TRUE(writeText(file, randomBytes(3000, 8)));
+    const auto folder = temp.child("folder");
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(writeText(folder.getChildFile("inside.bin"), randomBytes(3000, 9)));
+
+    for (const rlim_t limit : { rlim_t(0), rlim_t(200) })
+    {
+        SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+        temp.child("one.zip").deleteFile();
+        temp.child("all.zip").deleteFile();
+        EXPECT_EQ(answerInChild([&] {
+                      return limitFileSize(limit) && ! XUtility::XgenerateZipFile(temp.child("one.zip").getFullPathName(), file)
+                          && ! XUtility::XgenerateDirectoryZipFile(temp.child("all.zip").getFullPathName(), folder);
+                  }),
+                  ChildOutcome::True);
+    }
+    // With room, the same archives are made.
+    temp.child("one.zip").deleteFile();
+    temp.child("all.zip").deleteFile();
+    EXPECT_TRUE(XUtility::XgenerateZipFile(temp.child("one.zip").getFullPathName(), file));
+    EXPECT_TRUE(XUtility::XgenerateDirectoryZipFile(temp.child("all.zip").getFullPathName(), folder));
+}
+
+// The zip operations, the whole-file read, the firmware operations and the device data files
+// report through their results (and the data files through their message); nothing is logged.
+TEST(ZipArchive, FailuresAreReportedByTheResultAlone)
+{
+    TempFolder temp;
+    const auto missing = temp.child("missing.bin");
+    const auto junk = temp.child("junk.zip");
+    ASSERT_TRUE(writeText(junk, "this is no archive"));
+    const std::string noArchive = "no archive";
+    unsigned char* buffer = nullptr;
+    unsigned int length = 0;
+    juce::MemoryBlock block;
+    juce::String message;
+    unsigned char firmware[20] = {};
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+
+    const auto lines = capturedLog([&] {
+        EXPECT_FALSE(XUtility::XgenerateZipFile(missing));
+        EXPECT_FALSE(XUtility::XgenerateDirectoryZipFile(temp.child("d.zip").getFullPathName(), missing));
+        EXPECT_FALSE(XUtility::XunzipFile(junk, temp.path()));
+        EXPECT_FALSE(XUtility::XunzipIndividualFileWithinZipFile(junk, "x", temp.path()));
+        EXPECT_FALSE(XUtility::XunzipBinaryData(noArchive.data(), static_cast<unsigned int>(noArchive.size()), temp.path()));
+        EXPECT_FALSE(XUtility::XunzipMemoryToMemory(noArchive.data(), static_cast<unsigned int>(noArchive.size()), block));
+        EXPECT_FALSE(XUtility::XunzipIndividualFileMemoryToMemory(nullptr, 0, "x", block));
+        EXPECT_FALSE(XUtility::XloadDataFromFile(missing.getFullPathName(), buffer, length));
+        EXPECT_FALSE(XUtility::XgetPellanorFirmwareInfo(firmware, 13, a, b, c, d));
+        EXPECT_FALSE(XUtility::XinsertModelStringIntoPellanorFirmware(firmware, sizeof firmware, 9, 66, "M", "M"));
+        EXPECT_FALSE(XUtility::XloadFIRCoefficientFromFile(missing, block, 8, message));
+        EXPECT_FALSE(XUtility::XloadAECADIConfigFromFile(missing, block, message));
+    });
+    EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
 TEST(ZipArchive, DirectoryRoundTripKeepsRelativeNames)
@@ -574,6 +655,41 @@ TEST(DataFile, WholeFileLoadsIntoACallerOwnedBuffer)
     EXPECT_EQ(length, 0u);
 }
 
+// A file that yields fewer bytes than its length says (a kernel file reports a page and holds
+// a few bytes) is not read: the rest of the buffer would be what the allocation left there.
+TEST(DataFile, AFileShorterThanItsLengthIsNotRead)
+{
+    const juce::File kernelFile("/sys/devices/system/cpu/online");
+    if (! kernelFile.existsAsFile() || kernelFile.getSize() <= static_cast<juce::int64>(readText(kernelFile).size()))
+        GTEST_SKIP() << "no kernel file that is shorter than its length";
+    unsigned char* buffer = reinterpret_cast<unsigned char*>(&buffer);
+    unsigned int length = 77;
+    EXPECT_FALSE(XUtility::XloadDataFromFile(kernelFile.getFullPathName(), buffer, length));
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(length, 0u);
+}
+
+// The length travels as an unsigned int and each read takes an int: a file from 2 GiB up is
+// refused rather than read into a buffer of a wrapped length (a sparse file, no disk needed).
+// Runs in a child, so that a read of it could not take the test's memory.
+TEST(DataFile, AFileBeyondTheLengthsRangeIsNotRead)
+{
+    TempFolder temp;
+    const auto file = temp.child("huge.bin");
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const bool sized = ::ftruncate(fd, static_cast<off_t>(1) << 31) == 0;
+    ::close(fd);
+    if (! sized)
+        GTEST_SKIP() << "the file system takes no sparse file of 2 GiB";
+    EXPECT_EQ(answerInChild([&] {
+                  unsigned char* buffer = nullptr;
+                  unsigned int length = 77;
+                  return ! XUtility::XloadDataFromFile(file.getFullPathName(), buffer, length) && buffer == nullptr && length == 0;
+              }),
+              ChildOutcome::True);
+}
+
 TEST(DataFile, SaveImageReplacesTheFile)
 {
     TempFolder temp;
@@ -669,6 +785,28 @@ TEST(FirCoefficients, FailuresExplainThemselves)
     EXPECT_EQ(message, juce::String(cannotOpenText()) + missing.getFullPathName());
 
     EXPECT_EQ(toString(output), "keep") << "a failed load leaves the output alone";
+}
+
+// Only a missing file "cannot be opened": one that exists but cannot be read yields no bytes,
+// and so no coefficients. The load runs in a child that gives up the rights of the superuser,
+// who may read any file.
+TEST(FirCoefficients, AFileThatCannotBeReadHoldsNoCoefficients)
+{
+    TempFolder temp;
+    ASSERT_EQ(::chmod(temp.path().toRawUTF8(), 0755), 0);
+    juce::File locked = temp.child("locked.txt");
+    ASSERT_TRUE(writeText(locked, "0.5\n0.25\n"));
+    ASSERT_EQ(::chmod(locked.getFullPathName().toRawUTF8(), 0), 0);
+    const juce::String noData = "No coefficient data available in file! Please select the correct file and retry.";
+    EXPECT_EQ(answerInChild([&] {
+                  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                      return false;
+                  juce::MemoryBlock output("keep", 4);
+                  juce::String message;
+                  return locked.existsAsFile() && ! XUtility::XloadFIRCoefficientFromFile(locked, output, 8, message)
+                      && message == noData && toString(output) == "keep";
+              }),
+              ChildOutcome::True);
 }
 
 TEST(EchoCancellerConfig, FileBytesReplaceTheBlock)

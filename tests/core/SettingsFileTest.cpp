@@ -330,18 +330,21 @@ TEST_F(SettingsFile, AStoredLanguageOutsideTheTablesReadsAsEnglishEverywhere)
 TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothing)
 {
     const std::string good = systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" OFFLINE_TORANCE=\"9\">\n</SYSTEM_SETTINGS>\n</ORVANE>";
+    // A file the checked parse refuses is named in the log, as that parse is stricter than
+    // JUCE's; one without the element is foreign and passed over silently.
     const struct
     {
         const char* what;
         std::string content;
+        bool refused;
     } cases[] = {
-        { "truncated", good.substr(0, good.size() - 40) },
-        { "cut inside the element", good.substr(0, good.find("OFFLINE")) },
-        { "empty", "" },
-        { "not XML", "LANGUAGE=3\nOFFLINE_TORANCE=9\n" },
-        { "binary", std::string("\x00\xff\xfe<\x01", 5) },
-        { "no settings element", systemHeader() + "\n<DEVICE ID=\"1\"/>\n</ORVANE>" },
-        { "settings element nested too deep", "<ORVANE><X><SYSTEM_SETTINGS LANGUAGE=\"3\"/></X></ORVANE>" },
+        { "truncated", good.substr(0, good.size() - 40), true },
+        { "cut inside the element", good.substr(0, good.find("OFFLINE")), true },
+        { "empty", "", true },
+        { "not XML", "LANGUAGE=3\nOFFLINE_TORANCE=9\n", true },
+        { "binary", std::string("\x00\xff\xfe<\x01", 5), true },
+        { "no settings element", systemHeader() + "\n<DEVICE ID=\"1\"/>\n</ORVANE>", false },
+        { "settings element nested too deep", "<ORVANE><X><SYSTEM_SETTINGS LANGUAGE=\"3\"/></X></ORVANE>", false },
     };
 
     for (const auto& c : cases)
@@ -354,7 +357,12 @@ TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothing)
         EXPECT_FALSE(loaded) << c.what;
         EXPECT_EQ(settings.m_language, 2) << c.what;
         EXPECT_EQ(settings.m_offlineTolerance, 4) << c.what;
-        EXPECT_NE(log.find("ERROR  * XSystemSetting::XloadSystemXML: "), std::string::npos) << c.what << ": " << log;
+        if (c.refused)
+            EXPECT_NE(log.find("ERROR  * XSystemSetting::XloadSystemXML: cannot parse " + file().getFullPathName().toStdString() + ": "),
+                      std::string::npos)
+                << c.what << ": " << log;
+        else
+            EXPECT_EQ(log, "") << c.what;
     }
 }
 
@@ -373,8 +381,9 @@ TEST_F(SettingsFile, FilesThatBreakTheXmlParserAreRefusedBeforeItSeesThem)
         // Its expansion of an entity declared in the document's DTD loops without end.
         { "entity of a document type declaration", "<!DOCTYPE O [<!ENTITY e \"aa;&\">]><O><SYSTEM_SETTINGS LANGUAGE=\"&e;\"/></O>",
           "(line " },
-        { "well-formed, with a document type declaration",
-          "<!DOCTYPE O [<!ENTITY e \"3\">]><O><SYSTEM_SETTINGS LANGUAGE=\"&e;\"/></O>", "has a document type declaration" },
+        // Well-formed, and still endless for it: an entity whose value refers to another.
+        { "entity referring to another", "<!DOCTYPE O [<!ENTITY e \"x;y;&a;\"><!ENTITY a \"3\">]><O><SYSTEM_SETTINGS LANGUAGE=\"&e;\"/></O>",
+          "has an ampersand in its document type declaration" },
         // The parser reads any text as UTF-8.
         { "declared in another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><O><SYSTEM_SETTINGS LANGUAGE=\"3\" DSP_TREE=\"\xE9\"/></O>",
           "not UTF-8" },
@@ -406,6 +415,29 @@ TEST_F(SettingsFile, FilesThatBreakTheXmlParserAreRefusedBeforeItSeesThem)
     EXPECT_EQ(settings.m_dspTreeText, juce::String::fromUTF8("Ger\xC3\xA4t"));
 }
 
+// A document type declaration that gives the parser nothing endless to expand is read as the
+// parser reads it, its plain entities included.
+TEST_F(SettingsFile, ADocumentTypeDeclarationOfPlainEntitiesIsRead)
+{
+    const std::string documents[] = {
+        "<!DOCTYPE ORVANE>\n<ORVANE><SYSTEM_SETTINGS LANGUAGE=\"3\" DSP_TREE=\"tree\"/></ORVANE>",
+        "<!DOCTYPE ORVANE [<!ELEMENT ORVANE ANY> <!ENTITY t \"tree\">]>\n<ORVANE><SYSTEM_SETTINGS LANGUAGE=\"3\" DSP_TREE=\"&t;\"/></ORVANE>",
+    };
+    for (const std::string& document : documents)
+    {
+        SCOPED_TRACE(document);
+        ASSERT_TRUE(writeDocument(file(), document));
+        settings.m_language = 2;
+        settings.m_dspTreeText.clear();
+        bool loaded = false;
+        const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(log, "");
+        EXPECT_EQ(settings.m_language, 3);
+        EXPECT_EQ(settings.m_dspTreeText, "tree");
+    }
+}
+
 TEST_F(SettingsFile, TheRootTagAndHeaderAreNotLookedAt)
 {
     ASSERT_TRUE(writeText(file(), "<OTHER><SYSTEM_SETTINGS OFFLINE_TORANCE=\"8\"/></OTHER>"));
@@ -413,21 +445,21 @@ TEST_F(SettingsFile, TheRootTagAndHeaderAreNotLookedAt)
     EXPECT_EQ(settings.m_offlineTolerance, 8);
 }
 
-TEST_F(SettingsFile, AnOversizedFileIsRefused)
+// No size limit: a large file is read like a small one.
+TEST_F(SettingsFile, ALargeFileIsRead)
 {
-    // Well-formed, but far larger than any settings file this program writes.
-    const std::string huge = systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" DSP_TREE=\"" + std::string(1100 * 1024, 'x')
-                             + "\">\n</SYSTEM_SETTINGS>\n</ORVANE>";
-    ASSERT_TRUE(writeText(file(), huge));
+    const std::string large = systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" DSP_TREE=\"" + std::string(1100 * 1024, 'x')
+                              + "\">\n</SYSTEM_SETTINGS>\n</ORVANE>";
+    ASSERT_TRUE(writeText(file(), large));
     settings.m_language = 2;
 
-    bool loaded = true;
+    bool loaded = false;
     const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
 
-    EXPECT_FALSE(loaded);
-    EXPECT_EQ(settings.m_language, 2);
-    EXPECT_EQ(settings.m_dspTreeText, "");
-    EXPECT_NE(log.find("file too large"), std::string::npos) << log;
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(settings.m_language, 3);
+    EXPECT_EQ(settings.m_dspTreeText.length(), 1100 * 1024);
 }
 
 TEST_F(SettingsFile, AMissingFileIsTheNormalFirstRun)
@@ -452,10 +484,36 @@ TEST_F(SettingsFile, AFailedSaveLeavesThePreviousFile)
     bool saved = true;
     const std::string log = loggedBy([&] { saved = settings.XsaveSystemXML(); });
 
+    // Reported by the result alone.
     EXPECT_FALSE(saved);
+    EXPECT_EQ(log, "");
     EXPECT_EQ(readText(file()), before);
     EXPECT_TRUE(settings.m_changed);
-    EXPECT_NE(log.find("ERROR  * XSystemSetting::XsaveSystemXML: "), std::string::npos) << log;
+}
+
+// The file is written through a buffer: a disk that takes only part of it (or none) shows only
+// when the buffer goes out. The file before stays, and the save answers false. Each save runs
+// in a child process that may write only so many bytes to any file.
+TEST_F(SettingsFile, ASaveTheDiskDoesNotTakeWholeLeavesThePreviousFile)
+{
+    writeElement("<SYSTEM_SETTINGS OFFLINE_TORANCE=\"8\"/>");
+    const std::string before = readText(file());
+    settings.m_offlineTolerance = 1;
+    settings.m_lastUsedIP = "10.20.30.40";
+
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+        EXPECT_EQ(answerInChild([&] {
+                      settings.m_changed = true;
+                      if (! limitFileSize(limit))
+                          return false;
+                      return ! settings.XsaveSystemXML() && settings.m_changed && readText(file()) == before;
+                  }),
+                  ChildOutcome::True);
+    }
+    ASSERT_TRUE(settings.XsaveSystemXML());
+    EXPECT_NE(readText(file()).find("LAST_USED_IP=\"10.20.30.40\""), std::string::npos);
 }
 
 TEST_F(SettingsFile, AStaleTemporaryFileIsReplaced)

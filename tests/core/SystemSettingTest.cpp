@@ -3,11 +3,15 @@
 // driver lists.
 #include "SystemSettingFixture.h"
 
+#include "ChildProcess.h"
+
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XTooltips.h"
 #include "identity/XPellanorDeviceID.h"
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -196,15 +200,18 @@ TEST_F(SystemSetting, AnIdentityFileWithTheRightModelIsLeftAlone)
 TEST_F(SystemSetting, ADamagedIdentityFileLoadsNothingAndDoesNotStopStartUp)
 {
     const std::string good = systemHeader() + "\n<DEVICE ID=\"555\" NAME=\"Studio\" MODEL_NAME=\"X\"/>\n</ORVANE>";
+    // A file the checked parse refuses is named in the log, as that parse is stricter than
+    // JUCE's; one that parses without a DEVICE element loads nothing, silently.
     const struct
     {
         const char* what;
         std::string content;
+        bool refused;
     } cases[] = {
-        { "truncated", good.substr(0, good.size() - 30) },
-        { "empty", "" },
-        { "not XML", "ID=555\n" },
-        { "no DEVICE element", systemHeader() + "\n<DEVICE_PELLANOR ID=\"555\"/>\n</ORVANE>" },
+        { "truncated", good.substr(0, good.size() - 30), true },
+        { "empty", "", true },
+        { "not XML", "ID=555\n", true },
+        { "no DEVICE element", systemHeader() + "\n<DEVICE_PELLANOR ID=\"555\"/>\n</ORVANE>", false },
     };
 
     for (const auto& c : cases)
@@ -215,7 +222,12 @@ TEST_F(SystemSetting, ADamagedIdentityFileLoadsNothingAndDoesNotStopStartUp)
         XPellanorDeviceID* identity = nullptr;
         const std::string log = loggedBy([&] { identity = startControlEngine("10.9.8.7"); });
 
-        EXPECT_NE(log.find("ERROR  * XSystemSetting::XinitializeSystemDevice: "), std::string::npos) << c.what << log;
+        if (c.refused)
+            EXPECT_NE(log.find("ERROR  * XSystemSetting::XinitializeSystemDevice: cannot parse "
+                               + appFolder().getChildFile("SystemDevice.xml").getFullPathName().toStdString() + ": "),
+                      std::string::npos) << c.what << log;
+        else
+            EXPECT_EQ(log, "") << c.what;
         EXPECT_EQ(identity->XgetDeviceID(), 0u) << c.what;
         EXPECT_EQ(identity->XgetDeviceName(), "") << c.what;
         EXPECT_EQ(identity->XgetDeviceModelName(), "DRAVIK_CONTROL_SYSTEM") << c.what;
@@ -327,13 +339,14 @@ TEST_F(SystemSetting, SavedIdentityReadsBackAsTheSameIdentity)
     EXPECT_EQ(reread.XgetDevicePresetHash(3), "0123456789abcdef0123456789abcdef");
 }
 
+// The save reports a failure by its result alone.
 TEST_F(SystemSetting, SavingWithoutAnIdentityOrWithABlockedFileFails)
 {
     settings.XinitializeApplication(C_appName, C_appName, false, false);
     bool saved = true;
     std::string log = loggedBy([&] { saved = settings.XsaveSystemDeviceXML(); });
     EXPECT_FALSE(saved);
-    EXPECT_NE(log.find("XSystemSetting::XsaveSystemDeviceXML: no own identity"), std::string::npos) << log;
+    EXPECT_EQ(log, "");
 
     startControlEngine();
     ASSERT_TRUE(settings.XsaveSystemDeviceXML());
@@ -344,7 +357,49 @@ TEST_F(SystemSetting, SavingWithoutAnIdentityOrWithABlockedFileFails)
     log = loggedBy([&] { saved = settings.XsaveSystemDeviceXML(); });
 
     EXPECT_FALSE(saved);
+    EXPECT_EQ(log, "");
     EXPECT_EQ(readText(appFolder().getChildFile("SystemDevice.xml")), before);
+}
+
+// The file is written through a buffer: a disk that takes only part of it (or none) shows only
+// when the buffer goes out. The file before stays, and the save answers false. Each save runs
+// in a child process that may write only so many bytes to any file.
+TEST_F(SystemSetting, AnIdentityTheDiskDoesNotTakeWholeLeavesTheFileBefore)
+{
+    startControlEngine();
+    ASSERT_TRUE(settings.XsaveSystemDeviceXML());
+    const juce::File file = appFolder().getChildFile("SystemDevice.xml");
+    const std::string before = readText(file);
+    ASSERT_GT(before.size(), 200u);
+    settings.XgetSystemDevice()->XsetDeviceName(juce::String("changed"));
+
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+        EXPECT_EQ(answerInChild([&] {
+                      if (! limitFileSize(limit))
+                          return false;
+                      return ! settings.XsaveSystemDeviceXML() && readText(file) == before;
+                  }),
+                  ChildOutcome::True);
+    }
+    // With room, the same save goes through.
+    ASSERT_TRUE(settings.XsaveSystemDeviceXML());
+    EXPECT_NE(readText(file).find("NAME=\"changed\""), std::string::npos);
+}
+
+// No size limit: a large file is read like a small one.
+TEST_F(SystemSetting, ALargeIdentityFileIsRead)
+{
+    writeSystemDevice("<!--" + std::string(1100 * 1024, ' ') + "-->\n<DEVICE ID=\"555\" NAME=\"Studio\" MODEL_NAME=\"DRAVIK_CONTROL_SYSTEM\"/>");
+    ASSERT_GT(appFolder().getChildFile("SystemDevice.xml").getSize(), 1024 * 1024);
+
+    XPellanorDeviceID* identity = nullptr;
+    const std::string log = loggedBy([&] { identity = startControlEngine(); });
+
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(identity->XgetDeviceID(), 555u);
+    EXPECT_EQ(identity->XgetDeviceName(), "Studio");
 }
 
 TEST_F(SystemSetting, StatusBitsOfTheOwnIdentity)

@@ -339,17 +339,44 @@ TEST(TextConversion, FieldEndingInsideAMultiByteCharacterIsNotReadPast)
 TEST(TextConversion, FullFieldLosesOnlyACharacterItsEndCuts)
 {
     // A cut character is dropped only where the writer's byte-wise cut puts it, at the end of
-    // a full field; other bytes that are no UTF-8 give no text at all.
+    // a full field.
     GuardedBuffer cutTwo(std::string("AB\xE2\x82"));
     EXPECT_EQ(XUtility::XcreateStringFromCharArray(reinterpret_cast<const char*>(cutTwo.data()), 4), "AB");
     GuardedBuffer cutFour(std::string("A\xF0\x9F\x98"));
     EXPECT_EQ(XUtility::XcreateStringFromCharArray(reinterpret_cast<const char*>(cutFour.data()), 4), "A");
-    const char endedEarly[] = { 'A', 'B', '\xE2', 0, 'C', 'D' };
-    EXPECT_EQ(XUtility::XcreateStringFromCharArray(endedEarly, 6), "");
-    const char overlong[] = { 'A', '\xC0', '\x80', 'B' };
-    EXPECT_EQ(XUtility::XcreateStringFromCharArray(overlong, 4), "");
-    const char stray[] = { '\x80', 'A', 'B', 'C' };
-    EXPECT_EQ(XUtility::XcreateStringFromCharArray(stray, 4), "");
+}
+
+// Other bytes that are no UTF-8 (a name from an older device in another encoding) keep the
+// rest of the text: each run of them reads as one replacement character, so that the text
+// holds only UTF-8, which JUCE's walks over a string rely on.
+TEST(TextConversion, BytesThatAreNoUtf8ReadAsReplacementCharacters)
+{
+    const juce::String replacement = juce::String::charToString(static_cast<juce::juce_wchar>(0xFFFD));
+    const struct
+    {
+        const char* what;
+        std::string field;
+        juce::String text;
+    } cases[] = {
+        { "Latin-1 before the terminator", std::string("Caf\xE9\0\0\0\0", 8), "Caf" + replacement },
+        { "a character ended by the terminator", std::string("AB\xE2\0CD", 6), "AB" + replacement },
+        { "two bytes of three, then more text", std::string("A\xE2\x82" "BC\0", 6), "A" + replacement + "BC" },
+        { "overlong form", std::string("A\xC0\x80" "B", 4), "A" + replacement + replacement + "B" },
+        { "stray continuation byte", std::string("\x80" "ABC", 4), replacement + "ABC" },
+        { "surrogate", std::string("x\xED\xA0\x80y", 5), "x" + replacement + replacement + replacement + "y" },
+        { "lead byte of no sequence, full field", std::string("AB\xF8", 3), "AB" + replacement },
+        { "good text around", std::string("\xC3\xA4\xE9\xE2\x82\xAC", 6),
+          juce::String::fromUTF8("\xC3\xA4") + replacement + juce::String::fromUTF8("\xE2\x82\xAC") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GuardedBuffer field(c.field);
+        const juce::String text = XUtility::XcreateStringFromCharArray(reinterpret_cast<const char*>(field.data()),
+                                                                     static_cast<int>(c.field.size()));
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(XUtility::XisValidUTF8(text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    }
 }
 
 // ---- UTF-8 ---------------------------------------------------------------------------------------

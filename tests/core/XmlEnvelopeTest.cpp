@@ -124,6 +124,12 @@ TEST(XmlEnvelope, HeaderReaderCases)
         { "unknown brand name", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_OEM=\"Nobody\" XML_OEM_ID=\"5\"/></ORVANE>"), 4, true, "", "", 5 },
         { "root tag in other case", std::string("<orvane><ORVANE_HEADER XML_TYPE=\"6\"/></orvane>"), 6, true, "", "", 0 },
         { "header after body", std::string("<?xml version=\"1.0\"?>\n<ORVANE><DEVICE/><ORVANE_HEADER XML_TYPE=\"1\"/></ORVANE>"), 1, true, "", "", 0 },
+        // A document type declaration is read past as JUCE's parser reads it, plain entities
+        // expanded.
+        { "document type declaration", std::string("<!DOCTYPE ORVANE><ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_CONSOLE_APP=\"DravikConsole\"/></ORVANE>"),
+          4, true, "DravikConsole", "", 0 },
+        { "plain entity", std::string("<!DOCTYPE ORVANE [<!ENTITY v \"4.9.0\">]><ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"&v;\"/></ORVANE>"),
+          4, true, "", "4.9.0", 0 },
     };
 
     TempFolder folder;
@@ -161,10 +167,15 @@ TEST(XmlEnvelope, HeaderReaderCases)
 TEST(XmlEnvelope, HeaderReadersRefuseDocumentsThatBreakTheXmlParser)
 {
     // Before the check the first document made the parser read past the end of its text and
-    // the second one never returned: each read runs in a child process.
+    // the others never returned (the third and fourth are well-formed: an entity's value refers
+    // to another, which the parser expands without end): each read runs in a child process.
     const std::string documents[] = {
         "<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_CONSOLE_APP=\"&#x",
         "<!DOCTYPE O [<!ENTITY e \"aa;&\">]><ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_LUA_VERSION=\"&e;\"/></ORVANE>",
+        "<!DOCTYPE O [<!ENTITY e \"x;y;&a;\"><!ENTITY a \"1\">]><ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_LUA_VERSION=\"&e;\"/></ORVANE>",
+        // The same entity in a comment: the parser finds it there, libxml2 reads the one after.
+        "<!DOCTYPE O [<!-- <!ENTITY e \"x;y;&a;\"> --> <!ENTITY e \"1\"> <!ENTITY a \"1\">]><ORVANE><ORVANE_HEADER XML_TYPE=\"4\" "
+        "XML_LUA_VERSION=\"&e;\"/></ORVANE>",
     };
     TempFolder folder;
     juce::File file = folder.child("doc.xml");
@@ -197,11 +208,33 @@ static std::string repeated(const std::string& text, int times)
     return result;
 }
 
+// No size limit: a document larger than 64 MiB (blank runs between elements, each below the
+// length up to which libxml2 takes a run of text) is read like a small one.
+TEST(XmlEnvelope, HeaderReadersReadADocumentOfAnySize)
+{
+    std::string document = "<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_LUA_VERSION=\"2.0\"/>";
+    for (int run = 0; run < 7; ++run)
+        document += std::string(9800000, ' ') + "<b/>";
+    document += "</ORVANE>";
+    ASSERT_GT(document.size(), size_t(64) * 1024 * 1024);
+    TempFolder folder;
+    juce::File file = folder.child("large.xml");
+    ASSERT_TRUE(writeText(file, document));
+    document.clear();
+
+    juce::String app = "before", version = "before", luaVersion;
+    OrvaneOemID oem = ORVANE_OEM_7;
+    EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLType(file, app, version, oem), 4);
+    EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLLuaDriverType(file, luaVersion), 4);
+    EXPECT_EQ(luaVersion, "2.0");
+}
+
 TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
 {
     TempFolder folder;
-    // Were the external entity read, its content would make the document malformed; a document
-    // type declaration is refused even when well-formed.
+    // Were the external entity read, its content would make the document malformed. Of the
+    // document type declarations only those are refused from which JUCE's parser could come to
+    // expand an entity without end.
     ASSERT_TRUE(writeText(folder.child("outside.txt"), "<unclosed>"));
     const std::string outside = folder.child("outside.txt").getFullPathName().toStdString();
 
@@ -220,10 +253,16 @@ TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
         { "unterminated attribute value", "<a b=\"x", false, "(line 1)" },
         { "undeclared entity", "<a>&e;</a>", false, "(line 1)" },
         { "overlong UTF-8", "<a>\xC0\xAF</a>", false, "(line 1)" },
-        { "internal subset", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", false, "has a document type declaration" },
-        { "external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + outside + "\">]><a>&e;</a>", false,
-          "has a document type declaration" },
-        { "external DTD", "<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/none.dtd\"><a/>", false, "has a document type declaration" },
+        { "document type declaration", "<!DOCTYPE a><a/>", true, "" },
+        { "internal subset", "<!DOCTYPE a [<!ELEMENT a ANY> <!ENTITY e \"x\">]><a>&e;</a>", true, "" },
+        { "external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + outside + "\">]><a>&e;</a>", true, "" },
+        { "external DTD", "<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/none.dtd\"><a/>", true, "" },
+        // JUCE's parser expands an entity whose value holds an ampersand without end, and it
+        // finds declarations even in comments.
+        { "entity whose value refers to another", "<!DOCTYPE a [<!ENTITY e \"x;y;&f;\"> <!ENTITY f \"1\">]><a b=\"&e;\"/>", false,
+          "has an ampersand in its document type declaration" },
+        { "such an entity in a comment", "<!DOCTYPE a [<!-- <!ENTITY e \"x;y;&f;\"> --> <!ENTITY e \"1\"> <!ENTITY f \"2\">]><a b=\"&e;\"/>",
+          false, "has an ampersand in its document type declaration" },
         // Past the ten million bytes up to which libxml2 reads a document held whole.
         { "twelve megabytes", "<a>" + repeated("<b c=\"1234567890\">text</b>\n", 400000) + "</a>", true, "" },
         { "twelve megabytes cut short", "<a>" + repeated("<b c=\"1234567890\">text</b>\n", 400000), false, "" },
@@ -466,75 +505,6 @@ TEST(XmlBackup, RotatesThreeBackupsAndCopiesTheFileIntoTheFirst)
             EXPECT_EQ(readText(file), *c.file) << c.name;
         }
     }
-}
-
-namespace
-{
-int refusedHardLink(const char*, const char*)
-{
-    errno = EPERM;
-    return -1;
-}
-
-/** Puts a hard-link function in place for the scope, as a file system without links would. */
-struct ScopedHardLink
-{
-    explicit ScopedHardLink(XXMLUtility::XHardLinkFunction link) : previous(XXMLUtility::s_hardLink) { XXMLUtility::s_hardLink = link; }
-    ~ScopedHardLink() { XXMLUtility::s_hardLink = previous; }
-    XXMLUtility::XHardLinkFunction previous;
-};
-
-long linkCount(const juce::File& file)
-{
-    struct stat info {};
-    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<long>(info.st_nlink) : -1;
-}
-} // namespace
-
-// Whether backup 1 is linked or copied, the files are the same once the new file is moved in:
-// the target holds the new bytes, backup 1 the old ones, the older backups one place further.
-TEST(XmlBackup, BackupBeforeReplaceKeepsTheOldBytesByLinkOrByCopy)
-{
-    for (const bool linkRefused : { false, true })
-    {
-        SCOPED_TRACE(linkRefused ? "link refused: copied" : "linked");
-        ScopedHardLink link(linkRefused ? &refusedHardLink : XXMLUtility::s_hardLink);
-        TempFolder folder;
-        juce::File file = folder.child("Project.xml");
-        auto backup = [&](int n) { return juce::File(file.getFullPathName() + "_Backup_" + juce::String(n)); };
-        ASSERT_TRUE(writeText(file, "first"));
-        ASSERT_TRUE(writeText(backup(1), "one"));
-        ASSERT_TRUE(writeText(backup(2), "two"));
-        ASSERT_TRUE(writeText(backup(3), "three"));
-        const juce::File incoming = folder.child("temp_Project.xml");
-        ASSERT_TRUE(writeText(incoming, "second"));
-
-        XXMLUtility::XbackupFileBeforeReplace(file);
-        EXPECT_EQ(linkCount(file), linkRefused ? 1 : 2);
-        EXPECT_EQ(readText(file), "first");
-        ASSERT_TRUE(XXMLUtility::XreplaceFile(incoming, file));
-
-        EXPECT_EQ(readText(file), "second");
-        EXPECT_EQ(readText(backup(1)), "first");
-        EXPECT_EQ(readText(backup(2)), "one");
-        EXPECT_EQ(readText(backup(3)), "two");
-        EXPECT_FALSE(backup(4).exists());
-        EXPECT_FALSE(incoming.exists());
-        EXPECT_EQ(linkCount(backup(1)), 1);
-    }
-}
-
-TEST(XmlBackup, BackupBeforeReplaceWithoutTheFileOnlyRotates)
-{
-    TempFolder folder;
-    juce::File file = folder.child("Project.xml");
-    auto backup = [&](int n) { return juce::File(file.getFullPathName() + "_Backup_" + juce::String(n)); };
-    ASSERT_TRUE(writeText(backup(1), "one"));
-
-    XXMLUtility::XbackupFileBeforeReplace(file);
-    EXPECT_FALSE(backup(1).exists());
-    EXPECT_EQ(readText(backup(2)), "one");
-    EXPECT_FALSE(file.exists());
 }
 
 TEST(XmlBackup, AReplaceThatCannotHappenLeavesTheTarget)

@@ -154,6 +154,10 @@ const Document C_documents[] = {
     { "other declared encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x=\"1\"/>", false },
     { "hexadecimal reference longer than JUCE reads", "<a v=\"&#x0000000041;\"/>", false },
     { "decimal reference longer than JUCE reads", "<a>&#00000000000010;<b/></a>", false },
+    // JUCE skips a document type declaration by counting angle brackets, not by its grammar.
+    { "document type declaration", "<!DOCTYPE a><a x=\"1\"><b/></a>", false },
+    { "document type declaration with a plain entity", "<!DOCTYPE a [<!ENTITY e \"one\">]><a x=\"&e;\" y=\"2\"/>", false },
+    { "document type declaration with a > in a default", "<!DOCTYPE a [<!ATTLIST a d CDATA \"x>y\">]><a x=\"1\"/>", false },
 };
 } // namespace
 
@@ -242,7 +246,8 @@ TEST(XmlTreeReader, RefusalsAreThoseOfTheCheckedParse)
         { "cut short", "<a x=\"1\"><b>", 1 << 20, "(line 1)" },
         { "second root", "<a/>\n<b/>", 1 << 20, "(line 2)" },
         { "undeclared entity", "<a x=\"&e;\"/>", 1 << 20, "(line 1)" },
-        { "document type declaration", "<!DOCTYPE a [<!ENTITY e \"x\">]><a v=\"&e;\"/>", 1 << 20, "has a document type declaration" },
+        { "entity referring to another", "<!DOCTYPE a [<!ENTITY e \"x;y;&f;\"><!ENTITY f \"x\">]><a v=\"&e;\"/>", 1 << 20,
+          "has an ampersand in its document type declaration" },
         { "declared Latin-1 with a byte outside UTF-8", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\xFC\"/>", 1 << 20, "not UTF-8" },
         { "UTF-16", std::string("\xFF\xFE<\0a\0/\0>\0", 10), 1 << 20, "not UTF-8" },
         { "NUL byte", std::string("<a/>\0", 5), 1 << 20, "(line 1)" },

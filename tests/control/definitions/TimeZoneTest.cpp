@@ -41,7 +41,8 @@ TEST(TimeZone, FullyKnownRows)
         { 95, "(UTC+12:00) Fiji", false, "FJT-12:00:00FJST-13:00:00" },
         { 99, "(UTC+14:00) Kiritimati", false, "LINT-14:00:00" },
         { 3, "(UTC-10:00) Hawaii", false, "HAST+10:00:00" },
-        { 13, "(UTC-06:00) Saskatchewan", false, ">CST+06:00:00" },
+        // Central Standard Time as row 10, written apart from it.
+        { 13, "(UTC-06:00) Saskatchewan", false, "CST+06:00" },
         { 98, "(UTC+13:00) Samoa", true, "WST-13:00:00WST-14:00:00" },
     };
     for (const auto& r : rows)
@@ -119,9 +120,6 @@ TEST(TimeZone, EveryValueIsAPosixZoneWithTheOffsetOfItsDisplayName)
     ScopedEnv tz("TZ", "UTC0");
     for (int row = 1; row < 100; ++row)
     {
-        // Row 13's stored value begins with ">" and is no valid TZ text; it is kept as stored.
-        if (row == 13)
-            continue;
         const juce::String name = XTimeZone::XgetTimeZoneName(zone(row));
         const juce::String value = XTimeZone::XgetTimeZoneValue(zone(row));
         ASSERT_TRUE(name.startsWith("(UTC")) << name;

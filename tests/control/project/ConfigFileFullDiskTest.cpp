@@ -127,8 +127,8 @@ TEST_F(ConfigFileFullDiskTest, AProjectFileTheDiskCannotHoldWholeLeavesTheTarget
 // The temporary file is whole on the settings disk and the project lives on a disk of its own,
 // so the new file cannot be renamed across: it is copied beside the target and renamed over it
 // once whole. Where that disk has no room for it the move fails and the target keeps its bytes
-// (it is never deleted before the new file is whole beside it); backup 1 is the target's second
-// name either way, which a full disk cannot refuse.
+// (it is never deleted before the new file is whole beside it); backup 1 is a copy of the
+// target made before the move, small enough for either disk.
 TEST_F(ConfigFileFullDiskTest, AProjectFileOnAnotherDiskIsReplacedOnlyWhenItsCopyIsWhole)
 {
     for (const bool room : { true, false })

@@ -18,6 +18,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 using namespace dravik::test;
@@ -210,10 +212,17 @@ TEST_F(ProjectFilesTest, EachSaveMovesTheBackupsOnePlace)
     EXPECT_FALSE(backup(3).exists());
     project->XsetProjectNote("zero");
     ASSERT_TRUE(project->XsaveProjectXML(target()));
+    struct stat replaced {};
+    ASSERT_EQ(::stat(target().getFullPathName().toRawUTF8(), &replaced), 0);
     project->XsetProjectNote("last");
     ASSERT_TRUE(project->XsaveProjectXML(target()));
     EXPECT_THAT(contentOf(target()), testing::HasSubstr("NOTE=\"last\""));
     EXPECT_THAT(contentOf(backup(1)), testing::HasSubstr("NOTE=\"zero\""));
+    // Backup 1 is a copy of the file before, a file of its own, not a second name of it.
+    struct stat first {};
+    ASSERT_EQ(::stat(backup(1).getFullPathName().toRawUTF8(), &first), 0);
+    EXPECT_NE(first.st_ino, replaced.st_ino);
+    EXPECT_EQ(first.st_nlink, 1u);
     EXPECT_THAT(contentOf(backup(2)), testing::HasSubstr("NOTE=\"one\""));
     EXPECT_THAT(contentOf(backup(3)), testing::HasSubstr("NOTE=\"two\""));
 }

@@ -129,6 +129,9 @@ TEST_F(ModelTableDataModel, RowsDecideWhatIncomingValuesAKeyTakes)
         // Meters and counters are the daemon's: the int that incoming text makes is refused.
         {"/CPU/PMDA/Used/1", "42", false, "ulong:0"},
         {"/CPU/Logic/Input/1", "7", false, "ulong:0"},
+        // A "Set" of a logic output from outside stores nothing either: the next answer of the
+        // core is what the key holds.
+        {"/CPU/Logic/Output/1", "1", false, "ulong:0"},
         {"/Dev/SlotInfo", "\x01\x02", true, "bytes:0102"},
         // Computed keys cannot be written from outside.
         {"/Dev/CurrentValue", "abc", false, "memory:current_value"},

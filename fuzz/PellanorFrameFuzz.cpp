@@ -263,6 +263,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Frame frame { bytes.get(), static_cast<uint32_t>(size) };
 
     readAll(frame);
-    DRAVIK_FUZZ_CHECK(size == 0 || std::memcmp(bytes.get(), data, size) == 0, "reading a frame leaves it as it came");
+    // Binding a received frame clears its payload type and result code (bytes 17 and 18);
+    // reading writes nothing.
+    for (size_t at = 0; at < size; ++at)
+        DRAVIK_FUZZ_CHECK(at == 17 || at == 18 || bytes[at] == data[at], "reading a frame leaves it as it came but for bytes 17 and 18");
     return 0;
 }

@@ -175,12 +175,12 @@ bool XDSPDravikPreset::XwriteToCacheFile()
 
 bool XDSPDravikPreset::XloadFromCacheFile()
 {
-    const std::unique_ptr<juce::FileInputStream> stream = xopenCacheFileForLoad(C_prefix);
+    const std::unique_ptr<juce::InputStream> stream = xopenCacheFileForLoad(C_prefix);
 
     if (stream == nullptr)
         return false;
 
-    juce::FileInputStream& in = *stream;
+    juce::InputStream& in = *stream;
     const juce::int64 total = in.getTotalLength();
     juce::int64 position = 0;
     unsigned char header[C_headerSize];

@@ -404,14 +404,17 @@ bool XDSPOrvaneNetlist::XloadFromCacheFile()
         return false;
     }
 
-    juce::FileInputStream in(file);
+    // A file that exists but cannot be opened, or ends before its length, is no netlist: the
+    // load fails and the image keeps what it held.
+    const std::unique_ptr<juce::InputStream> stream = XImageCacheFile::XopenForReading(file);
 
-    if (in.failedToOpen())
+    if (stream == nullptr)
     {
         logError("XDSPOrvaneNetlist->XloadFromCacheFile: Cannot open netlist File:" + file.getFullPathName());
         return false;
     }
 
+    juce::InputStream& in = *stream;
     XreAllocateMemory(m_numOfCore);
 
     const juce::int64 length = in.getTotalLength();

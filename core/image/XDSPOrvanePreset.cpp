@@ -209,7 +209,7 @@ juce::String XDSPOrvanePreset::xstampHash(std::uint16_t presetID, int hashOffset
     return hash;
 }
 
-std::unique_ptr<juce::FileInputStream> XDSPOrvanePreset::xopenCacheFileForLoad(const char* prefix) const
+std::unique_ptr<juce::InputStream> XDSPOrvanePreset::xopenCacheFileForLoad(const char* prefix) const
 {
     const juce::String method = juce::String(prefix) + "XloadFromCacheFile: ";
 
@@ -227,13 +227,12 @@ std::unique_ptr<juce::FileInputStream> XDSPOrvanePreset::xopenCacheFileForLoad(c
         return nullptr;
     }
 
-    auto in = std::make_unique<juce::FileInputStream>(file);
+    // A file that exists but cannot be opened is no preset image: the load fails instead of
+    // answering true for nothing read.
+    auto in = XImageCacheFile::XopenForReading(file);
 
-    if (in->failedToOpen())
-    {
+    if (in == nullptr)
         logError(method + "Cannot open preset File:" + file.getFullPathName());
-        return nullptr;
-    }
 
     return in;
 }

@@ -88,7 +88,7 @@ protected:
     juce::String xstampHash(std::uint16_t presetID, int hashOffset, int hashSize, int hashedLength);
     /** The cache file opened for a load; null, logged as "<prefix>XloadFromCacheFile: ...",
         when the device ID is 0 or the file is missing or cannot be opened. */
-    std::unique_ptr<juce::FileInputStream> xopenCacheFileForLoad(const char* prefix) const;
+    std::unique_ptr<juce::InputStream> xopenCacheFileForLoad(const char* prefix) const;
     /** Writes the cache file anew through XImageCacheFile::XreplaceFile with the body; a
         failure is logged as "<prefix>XwriteToCacheFile: ..." and answers false. */
     bool xreplaceCacheFile(const char* prefix, juce::int64 expectedLength,

@@ -32,7 +32,9 @@ unsigned char* XDSPOrvaneSchematic::XcreateSchematicBuffer(std::uint32_t size)
     m_buffer.reset();
     m_size = 0;
 
-    if (size == 0 || size > static_cast<std::uint32_t>(C_maxSchematicSize))
+    // The size is kept in 32 signed bits and hashed with a signed length: a larger one (a
+    // device may announce any) would turn negative there.
+    if (size > static_cast<std::uint32_t>(C_maxSchematicSize))
         return nullptr;
 
     m_buffer.reset(new (std::nothrow) unsigned char[size]);

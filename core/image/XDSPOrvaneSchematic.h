@@ -37,8 +37,9 @@ public:
     void XsetDeviceID(juce::uint64 deviceID, const juce::String& projectID, std::uint16_t powerOnPreset);
     void XsetProjectGroupID(const juce::Array<juce::int64>& groupIDs) { m_projectGroupIDs = groupIDs; }
 
-    /** Replaces the document by an uninitialised one of the size for the caller to fill;
-        null (size 0) when the memory cannot be had. */
+    /** Replaces the document by an uninitialised one of the size for the caller to fill (a
+        size of 0 gives an empty one). Null, with size 0, when the size is above
+        C_maxSchematicSize or the memory cannot be had. */
     unsigned char* XcreateSchematicBuffer(std::uint32_t size);
 
     juce::uint64 XgetDeviceID() const { return m_deviceID; }

@@ -230,17 +230,20 @@ void XDSPPellanorNetlist::XUpdateCacheFromBuffer(unsigned int filledLength)
     if (m_buffer == nullptr || m_bufferSize != static_cast<int>(C_bufferSize))
         return;
 
-    // The device lists two entries beyond its module count; the walk takes them too, but
-    // never past the 512 fields, so that it cannot read names out of the areas that follow.
+    // Entries 0 to the module count + 2. With 512 modules the last three entries lie past the
+    // lists (their IDs in the dynamic-ID list, their names in the network-configuration area);
+    // both stay inside the buffer.
     const unsigned int modules = juce::jmin(static_cast<unsigned int>(XgetTotalNumberOfModules()), C_maxModules);
-    const unsigned int entries = juce::jmin(modules + 3, C_maxModules);
+    const unsigned int entries = modules + 3;
+    static_assert(C_permIDListOffset + 2 * (C_maxModules + 3) <= C_bufferSize
+                      && C_moduleNameOffset + C_moduleNameFieldSize * (C_maxModules + 3) <= C_bufferSize,
+                  "the name map's walk stays inside the buffer");
 
     for (unsigned int j = 0; j < entries; ++j)
     {
         const std::uint16_t permID = XImageCacheFile::XgetBigEndian16(m_buffer.get() + C_permIDListOffset + 2 * j);
 
-        // An entry never written names nothing.
-        if (permID == 0xFFFF || m_moduleNameMap.count(static_cast<std::int16_t>(permID)) > 0)
+        if (m_moduleNameMap.count(static_cast<std::int16_t>(permID)) > 0)
             continue;
 
         const char* field = reinterpret_cast<const char*>(m_buffer.get() + C_moduleNameOffset + j * C_moduleNameFieldSize);

@@ -153,12 +153,12 @@ bool XDSPPellanorPreset::XwriteToCacheFile()
 
 bool XDSPPellanorPreset::XloadFromCacheFile()
 {
-    const std::unique_ptr<juce::FileInputStream> stream = xopenCacheFileForLoad(C_prefix);
+    const std::unique_ptr<juce::InputStream> stream = xopenCacheFileForLoad(C_prefix);
 
     if (stream == nullptr)
         return false;
 
-    juce::FileInputStream& in = *stream;
+    juce::InputStream& in = *stream;
     const juce::int64 total = in.getTotalLength();
     juce::int64 position = 0;
 

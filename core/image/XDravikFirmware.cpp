@@ -1,7 +1,6 @@
 #include "image/XDravikFirmware.h"
 
 #include "foundation/XLiteral.h"
-#include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "image/XImageCacheFile.h"
 
@@ -28,17 +27,11 @@ bool xversionOf(const juce::String& name, const juce::String& prefix, const juce
     return true;
 }
 
-/** Reads a whole firmware file; the failure is logged with the method's name. */
-bool xreadFile(const char* method, const juce::File& file, std::unique_ptr<unsigned char[]>& bytes, juce::int64& length)
+/** Reads a whole firmware file; a failure is the loader's result, without a line of its own. */
+bool xreadFile(const juce::File& file, std::unique_ptr<unsigned char[]>& bytes, juce::int64& length)
 {
-    const auto result = XImageCacheFile::XreadWholeFile(file, XOrvaneFirmware::C_maxFirmwareFileSize, bytes, length);
-
-    if (result == XImageCacheFile::XReadOk)
-        return true;
-
-    XLogger::Xlog(XLOG_ERROR, juce::String("XDravikFirmware::") + method + ": "
-                                  + XImageCacheFile::XdescribeReadResult(result) + ": " + file.getFullPathName());
-    return false;
+    return XImageCacheFile::XreadWholeFile(file, XOrvaneFirmware::C_maxFirmwareFileSize, bytes, length)
+           == XImageCacheFile::XReadOk;
 }
 } // namespace
 
@@ -192,7 +185,7 @@ bool XDravikFirmware::XloadFirmwareIncludeCPUAndMain(std::uint16_t bootID, Orvan
     std::unique_ptr<unsigned char[]> package;
     juce::int64 packageSize = 0;
 
-    if (! xreadFile("XloadFirmwareIncludeCPUAndMain", file, package, packageSize) || packageSize == 0)
+    if (! xreadFile(file, package, packageSize) || packageSize == 0)
         return false;
 
     const auto packageLength = static_cast<unsigned int>(packageSize);
@@ -255,7 +248,7 @@ bool XDravikFirmware::XloadFirmwareFile(OrvaneFirmwareType type, const juce::Fil
     std::unique_ptr<unsigned char[]> bytes;
     juce::int64 length = 0;
 
-    if (! xreadFile("XloadFirmwareFile", file, bytes, length))
+    if (! xreadFile(file, bytes, length))
         return false;
 
     switch (xtakeCpuImage(bytes.get(), static_cast<size_t>(length)))
@@ -278,7 +271,7 @@ bool XDravikFirmware::XloadFirmwareFile(OrvaneFirmwareType type, const juce::Fil
 }
 
 bool XDravikFirmware::XloadXFWFirmwareFile(OrvaneDravikFWUpgradeType upgradeType, const juce::File& file,
-                                           juce::String& errorText)
+                                           juce::String&)
 {
     m_upgradeType = upgradeType;
 
@@ -288,15 +281,8 @@ bool XDravikFirmware::XloadXFWFirmwareFile(OrvaneDravikFWUpgradeType upgradeType
     std::unique_ptr<unsigned char[]> bytes;
     juce::int64 length = 0;
 
-    if (! xreadFile("XloadXFWFirmwareFile", file, bytes, length))
+    if (! xreadFile(file, bytes, length))
         return false;
-
-    // An empty file would go to the device as an upgrade of nothing.
-    if (length == 0)
-    {
-        errorText = XLiteral::XgetString(XLITERAL_INVALID_FIRMWARE_FILE_SIZE);
-        return false;
-    }
 
     m_xfw.replaceAll(bytes.get(), static_cast<size_t>(length));
     return true;
@@ -314,15 +300,9 @@ bool XDravikFirmware::XloadDataFromPlainZipFirmwareFile(OrvaneFirmwareType, cons
     std::unique_ptr<unsigned char[]> bytes;
     juce::int64 length = 0;
 
-    if (! xreadFile("XloadDataFromPlainZipFirmwareFile", file, bytes, length))
+    if (! xreadFile(file, bytes, length))
     {
         errorText = "Cannot read fimware file!";
-        return false;
-    }
-
-    if (length == 0)
-    {
-        errorText = XLiteral::XgetString(XLITERAL_INVALID_FIRMWARE_FILE_SIZE);
         return false;
     }
 

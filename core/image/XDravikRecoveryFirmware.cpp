@@ -61,7 +61,10 @@ bool xreadPart(juce::InputStream& in, juce::uint32 size, std::unique_ptr<unsigne
 }
 } // namespace
 
-XDravikRecoveryFirmware::XDravikRecoveryFirmware(OrvaneDravikRecoveryType recoveryType) : m_recoveryType(recoveryType) {}
+XDravikRecoveryFirmware::XDravikRecoveryFirmware(OrvaneDravikRecoveryType recoveryType) : m_recoveryType(recoveryType)
+{
+    m_firmwareType = OrvaneFirmwareType_Dravik;
+}
 
 XDravikRecoveryFirmware::~XDravikRecoveryFirmware() = default;
 
@@ -108,16 +111,14 @@ std::uint16_t XDravikRecoveryFirmware::XValidategetFWFileBootID(const juce::File
 
 bool XDravikRecoveryFirmware::XloadDataFromFirmwareFile(OrvaneFirmwareType type, const juce::File& file)
 {
+    // A load that fails is its result only: the loader writes no line.
     if (! file.existsAsFile())
         return false;
 
     juce::FileInputStream in(file);
 
     if (in.failedToOpen())
-    {
-        logError("XDravikRecoveryFirmware::XloadDataFromFirmwareFile: Cannot open file:" + file.getFullPathName());
         return false;
-    }
 
     const juce::int64 total = in.getTotalLength();
     unsigned char header[C_fileHeaderSize];
@@ -133,32 +134,20 @@ bool XDravikRecoveryFirmware::XloadDataFromFirmwareFile(OrvaneFirmwareType type,
         juce::uint32 bootLength = 0;
 
         if (left < 4 || ! xreadLength(in, bootLength))
-        {
-            logError("XDravikRecoveryFirmware::XloadDataFromFirmwareFile: File ends before the boot image length:"
-                     + file.getFullPathName());
             return false;
-        }
 
         left -= 4;
 
         // Every announced length is weighed against what the file still holds, in 64 bits,
         // before a byte is allocated: a damaged length must not ask for gigabytes.
         if (static_cast<juce::int64>(bootLength) + C_qspiImageSize + 4 > left)
-        {
-            logError("XDravikRecoveryFirmware::XloadDataFromFirmwareFile: Boot image length " + juce::String(bootLength)
-                     + " and flash image larger than the file:" + file.getFullPathName());
             return false;
-        }
 
         juce::uint32 rootFSLength = 0;
 
         if (! xreadPart(in, bootLength, boot.bytes) || ! xreadPart(in, C_qspiImageSize, qspi.bytes)
             || ! xreadLength(in, rootFSLength))
-        {
-            logError("XDravikRecoveryFirmware::XloadDataFromFirmwareFile: Cannot read boot and flash image:"
-                     + file.getFullPathName());
             return false;
-        }
 
         boot.size = bootLength;
         qspi.size = C_qspiImageSize;
@@ -171,11 +160,7 @@ bool XDravikRecoveryFirmware::XloadDataFromFirmwareFile(OrvaneFirmwareType type,
             juce::uint32 networkLength = 0;
 
             if (! xreadPart(in, rootFSLength, rootFS.bytes) || ! xreadLength(in, networkLength))
-            {
-                logError("XDravikRecoveryFirmware::XloadDataFromFirmwareFile: Cannot read root file system:"
-                         + file.getFullPathName());
                 return false;
-            }
 
             rootFS.size = rootFSLength;
             left -= static_cast<juce::int64>(rootFSLength) + 4;
@@ -183,11 +168,7 @@ bool XDravikRecoveryFirmware::XloadDataFromFirmwareFile(OrvaneFirmwareType type,
             if (static_cast<juce::int64>(networkLength) <= left)
             {
                 if (! xreadPart(in, networkLength, network.bytes))
-                {
-                    logError("XDravikRecoveryFirmware::XloadDataFromFirmwareFile: Cannot read network image:"
-                             + file.getFullPathName());
                     return false;
-                }
 
                 network.size = networkLength;
             }
@@ -196,16 +177,10 @@ bool XDravikRecoveryFirmware::XloadDataFromFirmwareFile(OrvaneFirmwareType type,
     else
     {
         if (left > 0xFFFFFFFFLL)
-        {
-            logError("XDravikRecoveryFirmware::XloadDataFromFirmwareFile: File too large:" + file.getFullPathName());
             return false;
-        }
 
         if (! xreadPart(in, static_cast<juce::uint32>(left), boot.bytes))
-        {
-            logError("XDravikRecoveryFirmware::XloadDataFromFirmwareFile: Cannot read boot image:" + file.getFullPathName());
             return false;
-        }
 
         boot.size = static_cast<juce::uint32>(left);
     }
@@ -216,8 +191,8 @@ bool XDravikRecoveryFirmware::XloadDataFromFirmwareFile(OrvaneFirmwareType type,
     m_qspi = std::move(qspi);
     m_rootFS = std::move(rootFS);
     m_network = std::move(network);
-    // The proxies choose the recovery path by the image's firmware type.
-    m_firmwareType = type;
+    // The firmware type given chooses the layout only; the image keeps the type it was made
+    // with, which is the one the proxies upload.
     return true;
 }
 
@@ -233,19 +208,15 @@ bool XDravikRecoveryFirmware::XprepareDravikNetworkRecoveryBuffer()
 
     const juce::int64 total = static_cast<juce::int64>(m_rootFS.size) + m_network.size + 16;
 
+    // Beyond this point every failure is the result alone, without a line. An image whose
+    // size does not fit its 32-bit fields, or that cannot be had in memory, is no image.
     if (total > 0xFFFFFFFFLL)
-    {
-        logError(juce::String(method) + ": Recovery image too large");
         return false;
-    }
 
     std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[static_cast<size_t>(total)]);
 
     if (image == nullptr)
-    {
-        logError(juce::String(method) + ": Out of memory");
         return false;
-    }
 
     unsigned char* at = image.get();
     XImageCacheFile::XputBigEndian32(at + 4, static_cast<juce::uint32>(total - 8));
@@ -262,12 +233,11 @@ bool XDravikRecoveryFirmware::XprepareDravikNetworkRecoveryBuffer()
     // Neither file may outlive a failed build: a later look at the folder must not find the
     // previous device's recovery image beside this one's.
     if (! xfw.deleteFile() || ! zip.deleteFile())
-    {
-        logError(juce::String(method) + ": Cannot remove old recovery file");
         return false;
-    }
 
-    if (! XImageCacheFile::XreplaceFileLogged(method, "recovery", xfw, image.get(), static_cast<size_t>(total)))
+    // Written through a temporary file that must come out whole: a short write zipped and
+    // sent would be reported as a recovery image.
+    if (XImageCacheFile::XreplaceFile(xfw, image.get(), static_cast<size_t>(total)) != XImageCacheFile::XReplaceOk)
         return false;
 
     // The zip is written beside its final name and moved there whole, so that no cut-short
@@ -277,10 +247,7 @@ bool XDravikRecoveryFirmware::XprepareDravikNetworkRecoveryBuffer()
 
         if (! XUtility::XgenerateZipFile(temporary.getFile().getFullPathName(), xfw)
             || ! temporary.overwriteTargetFileWithTemporary())
-        {
-            logError(juce::String(method) + ": Cannot write recovery zip:" + zip.getFullPathName());
             return false;
-        }
     }
 
     std::unique_ptr<unsigned char[]> zipped;
@@ -288,10 +255,7 @@ bool XDravikRecoveryFirmware::XprepareDravikNetworkRecoveryBuffer()
     const auto result = XImageCacheFile::XreadWholeFile(zip, C_maxFirmwareFileSize, zipped, zippedLength);
 
     if (result != XImageCacheFile::XReadOk || zippedLength == 0)
-    {
-        logError(juce::String(method) + ": Cannot read recovery zip:" + zip.getFullPathName());
         return false;
-    }
 
     xsetImage(std::move(zipped), static_cast<unsigned int>(zippedLength));
     return true;

@@ -49,11 +49,12 @@ public:
     /** Reads the recovery file. Every length the file announces is checked against the bytes
         the file still holds before anything is allocated: an L1 that the file cannot hold
         together with the QSPI image and L2 fails the load; an L2 or L3 that it cannot hold
-        leaves that part and the ones after it empty. A failed load changes nothing. */
+        leaves that part and the ones after it empty. A failed load changes nothing and writes
+        no line. The firmware type chooses the layout; the image's own type stays as it was. */
     bool XloadDataFromFirmwareFile(OrvaneFirmwareType type, const juce::File& file);
     /** Builds "recovery.xfw" from the root file-system and network upgrade images, zips it
-        into "recovery.zip" and takes the zip's bytes as the image. False, logged, when either
-        part is empty or a file cannot be written. */
+        into "recovery.zip" and takes the zip's bytes as the image. False when either part is
+        empty (logged) or a file cannot be written whole (the result alone). */
     bool XprepareDravikNetworkRecoveryBuffer();
     /** Moves the recovery boot image into the image. False, logged, when there is none. */
     bool XprepareQuilletNetworkRecoveryBuffer();

@@ -82,6 +82,11 @@ std::unique_ptr<juce::InputStream> XImageCacheFile::XopenFileForReading(const ju
     return in;
 }
 
+std::unique_ptr<juce::InputStream> XImageCacheFile::XopenForReading(const juce::File& file)
+{
+    return C_openForReading != nullptr ? C_openForReading(file) : nullptr;
+}
+
 XImageCacheFile::XReadResult XImageCacheFile::XreadWholeFile(const juce::File& file, juce::int64 maxLength,
                                                              std::unique_ptr<unsigned char[]>& bytes, juce::int64& length)
 {
@@ -100,7 +105,7 @@ XImageCacheFile::XReadResult XImageCacheFile::xreadFile(const juce::File& file, 
     if (! file.existsAsFile())
         return XReadMissing;
 
-    const std::unique_ptr<juce::InputStream> in = C_openForReading != nullptr ? C_openForReading(file) : nullptr;
+    const std::unique_ptr<juce::InputStream> in = XopenForReading(file);
 
     if (in == nullptr)
         return XReadCannotOpen;

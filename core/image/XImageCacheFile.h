@@ -73,6 +73,9 @@ public:
     using XOpenForReading = std::unique_ptr<juce::InputStream> (*)(const juce::File& file);
     static XOpenForReading C_openForReading;
     static std::unique_ptr<juce::InputStream> XopenFileForReading(const juce::File& file);
+    /** Opens a cache file through C_openForReading, for the images that read their file in
+        parts; null when it cannot be opened. */
+    static std::unique_ptr<juce::InputStream> XopenForReading(const juce::File& file);
 
     /** Reads exactly length bytes into destination; false on a short read or an error. */
     static bool XreadFully(juce::InputStream& in, void* destination, size_t length);

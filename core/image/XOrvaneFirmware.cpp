@@ -60,14 +60,10 @@ bool XOrvaneFirmware::XloadFirmwareFile(OrvaneFirmwareType type, const juce::Fil
 
     std::unique_ptr<unsigned char[]> bytes;
     juce::int64 length = 0;
-    const auto result = XImageCacheFile::XreadWholeFile(file, C_maxFirmwareFileSize, bytes, length);
-
-    if (result != XImageCacheFile::XReadOk)
-    {
-        XLogger::Xlog(XLOG_ERROR, juce::String("XOrvaneFirmware::XloadFirmwareFile: ")
-                                      + XImageCacheFile::XdescribeReadResult(result) + ": " + file.getFullPathName());
+    // A file that cannot be opened or read whole is a failed load without a line: the only
+    // line of this loader is the one for an empty file.
+    if (XImageCacheFile::XreadWholeFile(file, C_maxFirmwareFileSize, bytes, length) != XImageCacheFile::XReadOk)
         return false;
-    }
 
     if (length == 0)
     {

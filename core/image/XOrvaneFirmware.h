@@ -36,7 +36,7 @@ public:
     XOrvaneFirmware& operator=(const XOrvaneFirmware&) = delete;
 
     /** Reads the whole file as the image and stores the firmware type. False without an error
-        text when the file does not exist or cannot be read whole (logged); an empty file is
+        text when the file does not exist or cannot be read whole (not logged); an empty file is
         logged, gets the literal "Invalid Firmware File Size. Operation Abort." and fails. A
         failed load leaves the image as it was. */
     virtual bool XloadFirmwareFile(OrvaneFirmwareType type, const juce::File& file, juce::String& errorText);

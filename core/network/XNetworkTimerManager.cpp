@@ -4,7 +4,6 @@
 #include "foundation/XThreadName.h"
 
 #include <cmath>
-#include <exception>
 #include <iostream>
 
 XNetworkTimerManager* XNetworkTimerManager::C_Singleton = nullptr;
@@ -192,31 +191,30 @@ void XNetworkTimerManager::xcallListeners()
             m_runningCalls.push_back({ listener, self });
         }
 
-        // One listener that throws must not cost the others their tick, nor end the tick.
-        try
+        // Listeners must not throw; an exception is not caught here and leaves the tick. The
+        // call is taken off the running calls on every way out, so that a removal of this
+        // listener never waits for a call that has ended.
+        struct CallEnd
         {
-            listener->XtimerCallback();
-        }
-        catch (const std::exception& e)
-        {
-            XLogger::Xlog(XLOG_ERROR, "XNetworkTimerManager::timerCallback: Exception in timer listener: "
-                                          + juce::String(e.what()) + ". Tick continues");
-        }
-        catch (...)
-        {
-            XLogger::Xlog(XLOG_ERROR, "XNetworkTimerManager::timerCallback: Exception in timer listener. Tick continues");
-        }
-
-        {
-            const std::lock_guard<std::mutex> guard(m_lock);
-            for (auto it = m_runningCalls.end(); it != m_runningCalls.begin();)
-                if ((--it)->listener == listener && it->thread == self)
+            XNetworkTimerManager& manager;
+            XNetworkTimerListener* listener;
+            std::thread::id thread;
+            ~CallEnd()
+            {
                 {
-                    m_runningCalls.erase(it);
-                    break;
+                    const std::lock_guard<std::mutex> guard(manager.m_lock);
+                    for (auto it = manager.m_runningCalls.end(); it != manager.m_runningCalls.begin();)
+                        if ((--it)->listener == listener && it->thread == thread)
+                        {
+                            manager.m_runningCalls.erase(it);
+                            break;
+                        }
                 }
-        }
-        m_callEnded.notify_all();
+                manager.m_callEnded.notify_all();
+            }
+        } callEnd { *this, listener, self };
+
+        listener->XtimerCallback();
     }
 }
 

@@ -84,8 +84,9 @@ public:
 private:
     class TickThread;
 
-    /** Calls every listener, one after the other, without the lock; one that throws is
-        logged and the others still run. Ticks from two threads are made one after the other. */
+    /** Calls every listener, one after the other, without the lock. Listeners must not throw:
+        an exception is not caught and ends the tick at that listener. Ticks from two threads
+        are made one after the other. */
     void xcallListeners();
 
     /** A listener's call under way, and the thread making it. */

@@ -479,11 +479,11 @@ void XTCPDravikClientConnection::run()
             const double now = juce::Time::getMillisecondCounterHiRes();
             const size_t frameSizeBefore = frame.getSize();
 
-            // The reader holds no reference: a reference would hide the connection from the
-            // idle check whenever a tick fell inside one of its reads. Dropping it is safe, as
-            // the clean-up stops this thread before the connection is deleted.
+            // The reader holds a reference while it reads and while its listeners take the
+            // frame: the tick does not drop the connection under it.
             if (m_asynchronous && m_active)
             {
+                const ScopedReference reference(*this);
                 uint32_t length = 0;
                 int received = -1;
                 {

@@ -14,9 +14,8 @@ public:
     XUDPDravikServer(int port, bool& ok);
     ~XUDPDravikServer() override;
 
-    /** How long one wait for a datagram lasts before the thread looks at its stop flag: the
-        longest a stop waits, and 10 wake-ups a second of an idle device. */
-    static constexpr int C_receiveWaitMs = 100;
+    /** How long one wait for a datagram lasts before the thread looks at its stop flag. */
+    static constexpr int C_receiveWaitMs = 20;
 
 protected:
     /** Hands every complete frame of the datagram to the processors. */

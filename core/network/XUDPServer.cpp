@@ -10,8 +10,9 @@
 
 namespace
 {
-/** A processor sleeps until a datagram or its stop wakes it (both notify it). */
-constexpr int C_processorWaitMs = -1;
+/** A processor waits up to this long between its checks, or until a datagram or its stop
+    wakes it (both notify it). */
+constexpr int C_processorWaitMs = 50;
 constexpr int C_tickElapsedMs = 1000;
 
 void logError(const juce::String& text)
@@ -342,13 +343,7 @@ bool XUDPServer::xassignProcessor(XNetworkProtocol protocol, const uint8_t* data
         if (processor->XprocessBuffer(protocol, data, length))
             return true;
 
-    if (m_pool.size() >= m_maxPoolSize)
-    {
-        logError("XUDPServer::xassignProcessor: Processor pool full. Current pool size:" + juce::String(m_pool.size())
-                 + ". Message dropped!");
-        return false;
-    }
-
+    // Every processor is busy: the pool grows by one.
     auto* processor = new XUDPProcessor(this, m_gate);
     (void) processor->XprocessBuffer(protocol, data, length);
     if (!processor->startThread())
@@ -455,11 +450,6 @@ int XUDPServer::XgetLocalServerPort() const
     if (m_socket == nullptr)
         return 0;
     return juce::jmax(0, m_socket->getBoundPort());
-}
-
-void XUDPServer::XsetMaximumProcessorPoolSize(int maximum)
-{
-    m_maxPoolSize = juce::jmax(1, maximum);
 }
 
 int XUDPServer::XgetProcessorPoolSize() const

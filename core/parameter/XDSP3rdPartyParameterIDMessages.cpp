@@ -222,7 +222,9 @@ bool XDSP3rdPartyParameterID::xconvertStringToBinary(const juce::String& text, j
 
 bool XDSP3rdPartyParameterID::xcheckSumFieldFits(size_t size) const
 {
-    if (m_checkSumLength < 1 || m_startLength >= m_checkSumStart)
+    // A length below 0 (an element with a checksum type but no length loads -1) would clear
+    // a field of nearly 2^64 bytes.
+    if (m_checkSumLength < 0 || m_startLength >= m_checkSumStart)
         return false;
     return static_cast<juce::int64>(size) >= static_cast<juce::int64>(m_checkSumStart) + m_checkSumLength
                                                  + m_terminatorLength - 1;
@@ -396,12 +398,18 @@ bool XDSP3rdPartyParameterID::xwriteValue(uint8_t* field, int length, int value)
         }
         case Orvane3rdPartyValue_Base96:
         {
-            // A negative value is taken as its 32-bit pattern so that every digit stays printable.
-            auto rest = static_cast<uint32_t>(value);
+            // The reader adds up (byte - 0x20) x 96^n, so a digit may be negative. A negative
+            // value takes its digits from -32 to 63: each byte stays within 0x00 to 0x5F and
+            // reads back, where a digit below -32 would wrap its byte and come back as another
+            // number. Positive values keep the digits 0 to 95.
+            juce::int64 rest = value;
             for (int i = length - 1; i >= 0; --i)
             {
-                field[i] = static_cast<uint8_t>(rest % 96 + 0x20);
-                rest /= 96;
+                int digit = static_cast<int>(((rest % 96) + 96) % 96);
+                if (rest < 0 && digit > 63)
+                    digit -= 96;
+                field[i] = static_cast<uint8_t>(digit + 0x20);
+                rest = (rest - digit) / 96;
             }
             return true;
         }

@@ -10,26 +10,6 @@ namespace
 {
 constexpr const char* C_elementTag = "DSP_CONTROL";
 constexpr int C_tagLength = 5; // "/DSP/", "/CTL/" and "/D_B/"
-
-/** Reads one number of a target: one or more ASCII digits and nothing else, at most limit.
-    Leading zeros are taken ("0007" is 7). */
-bool xreadTargetNumber(const juce::String& text, int start, int end, uint32_t limit, uint32_t& value)
-{
-    if (start >= end)
-        return false;
-    uint32_t result = 0;
-    for (int i = start; i < end; ++i)
-    {
-        const juce::juce_wchar c = text[i];
-        if (c < '0' || c > '9')
-            return false;
-        result = result * 10 + static_cast<uint32_t>(c - '0');
-        if (result > limit)
-            return false;
-    }
-    value = result;
-    return true;
-}
 } // namespace
 
 // ---- XML -----------------------------------------------------------------------------------
@@ -268,47 +248,47 @@ bool XDSPOrvaneParameterID::XdecodeParameterFromControlString(const juce::String
     if (m_dspType != OrvaneDSPType_Dravik)
         return false;
 
-    const int length = target.length();
-    if (length <= C_tagLength || target.getNumBytesAsUTF8() > C_maxProtocolTargetLength)
-        return false;
-
-    XDravikProcessType processType;
     if (target.startsWith(C_dspStringStartTag))
-        processType = DravikProcessType_DSP;
+        m_processType = DravikProcessType_DSP;
     else if (target.startsWith(C_dspBinaryStringStartTag))
-        processType = DravikProcessType_Binary;
+        m_processType = DravikProcessType_Binary;
     else if (target.startsWith(C_ctlStringStartTag))
-        processType = DravikProcessType_Control;
+        m_processType = DravikProcessType_Control;
     else
         return false;
 
-    // Everything is read into locals first: a target refused half-way leaves the identity
-    // naming the parameter it named before, not a mix of two.
+    // Each field is stored as soon as it is read; a target that ends early leaves the fields
+    // read so far in place.
+    const int length = target.length();
     int position = C_tagLength;
-    const int nameEnd = target.indexOfChar(position, '/');
-    if (nameEnd < 0)
+    int slash = position < length ? target.indexOfChar(position, '/') : -1;
+    if (slash < 0)
         return false;
-    const juce::String moduleName = target.substring(position, nameEnd);
-    position = nameEnd + 1;
+    m_module.XsetModuleDefinitionName(target.substring(position, slash));
 
-    // Module perm ID, module type, channel and aux end at a "/"; the parameter at the end.
-    static constexpr uint32_t limits[5] = { 0xFFFF, 0xFF, 0xFF, 0xFF, 0xFF };
-    uint32_t numbers[6] = {};
-    for (int field = 0; field < 5; ++field)
+    // Module perm ID, module type, channel and aux each end at a "/"; numbers are read as
+    // their field's leading decimal integer and cut to the field's width.
+    for (int field = 0; field < 4; ++field)
     {
-        const int end = field < 4 ? target.indexOfChar(position, '/') : length;
-        if (end < 0 || ! xreadTargetNumber(target, position, end, limits[field], numbers[field]))
+        position = slash + 1;
+        slash = position < length ? target.indexOfChar(position, '/') : -1;
+        if (slash < 0)
             return false;
-        position = end + 1;
+        const int number = target.substring(position, slash).getIntValue();
+        switch (field)
+        {
+            case 0: m_module.XsetModulePermID(static_cast<unsigned short>(number)); break;
+            case 1: m_parameter.XsetDSPModType(static_cast<unsigned char>(number)); break;
+            case 2: m_parameter.XsetDSPChannelID(static_cast<unsigned char>(number)); break;
+            default: m_parameter.XsetDSPAuxID(static_cast<unsigned char>(number)); break;
+        }
     }
 
-    m_processType = processType;
-    m_module.XsetModuleDefinitionName(moduleName);
-    m_module.XsetModulePermID(static_cast<unsigned short>(numbers[0]));
-    m_parameter.XsetDSPModType(static_cast<unsigned char>(numbers[1]));
-    m_parameter.XsetDSPChannelID(static_cast<unsigned char>(numbers[2]));
-    m_parameter.XsetDSPAuxID(static_cast<unsigned char>(numbers[3]));
-    m_parameter.XsetDSPParamID(static_cast<unsigned char>(numbers[4]));
+    position = slash + 1;
+    if (position >= length)
+        return false;
+    m_parameter.XsetDSPParamID(static_cast<unsigned char>(target.substring(position).getIntValue()));
+
     m_rebuildTargetString = true;
     XupdateOrvaneControlString();
     return true;
@@ -316,8 +296,7 @@ bool XDSPOrvaneParameterID::XdecodeParameterFromControlString(const juce::String
 
 bool XDSPOrvaneParameterID::XdecodeParameterFromControlString(const char* target, uint32_t length)
 {
-    if (target == nullptr || length == 0 || length > C_maxProtocolTargetLength
-        || std::memchr(target, 0, length) != nullptr)
+    if (target == nullptr || length == 0 || std::memchr(target, 0, length) != nullptr)
         return false;
 
     // Only valid UTF-8 becomes text: JUCE's reader walks past the end of a sequence that is

@@ -23,10 +23,6 @@
 class XDSPOrvaneParameterID : public XDSPParameterID, public XDSPOrvaneParameterIDConstants
 {
 public:
-    /** Longest target the parser takes, as long as the longest target the Dravik codec looks
-        up: a longer one cannot have come from a well-formed request. */
-    static constexpr uint32_t C_maxProtocolTargetLength = 200;
-
     XDSPOrvaneParameterID() = default;
     XDSPOrvaneParameterID(const XDSPOrvaneParameterID&) = default;
     XDSPOrvaneParameterID& operator=(const XDSPOrvaneParameterID&) = default;
@@ -125,14 +121,16 @@ public:
         when a field it is built from has changed since. Other types keep what they hold. */
     void XupdateOrvaneControlString();
 
-    /** Reads a target string into a DSP-type-1 identity: process type from the tag, module
-        name (any text without "/", possibly empty), module perm ID (0-65535) and the four
-        bytes (0-255 each). Each number is one or more decimal digits and nothing else. The
-        stored target becomes the canonical form of what was read; the proxy key is left for
-        the owner to regenerate.
-        False, with the identity unchanged, for any other DSP type, an unknown tag, a text
-        longer than C_maxProtocolTargetLength, a missing field, a field that is no number, a
-        number too large for its field, or anything after the parameter number. */
+    /** Reads a target string into a DSP-type-1 identity: process type from the tag, then the
+        module name (the text up to the next "/", possibly empty), module perm ID, module type,
+        channel and aux (each up to the next "/") and the param (the rest). Numbers are the
+        leading decimal integer of their field as juce::String::getIntValue reads it (blanks
+        skipped, an optional "-", digits; none reads 0), cut to 16 bits or 8 bits: "300" is 44,
+        "-1" is 255. Every field is stored as it is read; on success the stored target becomes
+        the canonical form of what was read. The proxy key is left for the owner to regenerate.
+        False for any other DSP type (nothing changes), an unknown tag (nothing changes), a
+        missing "/" after the name, perm ID, type, channel or aux, or nothing after the fifth
+        "/"; the fields read before the failure stay stored. */
     bool XdecodeParameterFromControlString(const juce::String& target);
     /** The same for target bytes as a frame carries them (UTF-8, not terminated). A NUL
         inside the bytes, or bytes that are not valid UTF-8, make them no target. */

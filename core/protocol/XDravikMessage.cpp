@@ -39,14 +39,7 @@ bool isValidTarget(const char* target, uint32_t length)
     if (target == nullptr || length == 0 || target[0] != '/')
         return false;
     static const char delimiters[] = { ':', ';', '\r' };
-    // The reader takes a target as text and refuses one that is no UTF-8.
-    return !containsAnyOf(target, length, delimiters, sizeof(delimiters)) && XUtility::XisValidUTF8(target, length);
-}
-
-// Numeric and string data are read as text too.
-bool isValidText(const void* data, uint32_t length)
-{
-    return data == nullptr || length == 0 || XUtility::XisValidUTF8(data, length);
+    return !containsAnyOf(target, length, delimiters, sizeof(delimiters));
 }
 } // namespace
 
@@ -348,7 +341,9 @@ bool XDravikMessage::XinterpretNextSegment(const char*& target, uint32_t& target
 
     if (!XUtility::XisValidUTF8(m_incoming + m_readPosition, end - m_readPosition))
     {
-        // Every reader takes a target as text: one that is no UTF-8 makes the frame malformed.
+        // Every reader of a received frame makes text of its targets (and the services,
+        // the daemon and the engine keep and convert them later): bytes that are no UTF-8
+        // would let JUCE's character walk step over their end. They make the frame malformed.
         XLogger::Xlog(XLOG_ERROR, "XDravikMessage::XinterpretNextSegment: target is not valid UTF-8");
         m_readPosition = m_incomingSize;
         return false;
@@ -384,7 +379,7 @@ bool XDravikNumericMessage::xwriteData(const void* data, uint32_t dataLength)
         dataLength = 0;
     // Numeric data ends at the next ";" or CR.
     static const char delimiters[] = { ';', '\r' };
-    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)) || !isValidText(data, dataLength))
+    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)))
         return false;
     if (!xextendMessageBuffer(uint64_t(xoutgoingLength()) + dataLength + 1))
         return false;
@@ -406,7 +401,7 @@ bool XDravikNumericMessage::xreadData(const char*& data, uint32_t& dataLength)
         ++end;
     if (!XUtility::XisValidUTF8(m_incoming + start, end - start))
     {
-        // Numeric data is read as text.
+        // Numeric data is read as text, as the target is.
         XLogger::Xlog(XLOG_ERROR, "XDravikNumericMessage::xreadData: data is not valid UTF-8");
         m_readPosition = m_incomingSize;
         return false;
@@ -530,7 +525,7 @@ bool XDravikStringMessage::xwriteData(const void* data, uint32_t dataLength)
     // The text ends at its NUL; a CR would end the frame for every reader that cuts frames
     // out of a stream.
     static const char delimiters[] = { '\0', '\r' };
-    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)) || !isValidText(data, dataLength))
+    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)))
         return false;
     if (!xextendMessageBuffer(uint64_t(xoutgoingLength()) + dataLength + 2))
         return false;

@@ -14,7 +14,7 @@ enum OrvaneSystemTargetID : uint32_t
     DravikTarget_NotFound
 };
 
-/** Number of rows of the system-target table (732). */
+/** Number of rows of the system-target table (729). */
 constexpr uint32_t C_systemTargetCount = DravikTarget_NotFound;
 
 /** The kind of a target by its prefix (XDravikMessage::XdetermineTargetType). */

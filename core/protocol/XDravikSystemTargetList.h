@@ -1,11 +1,7 @@
 // The fixed system targets of the Dravik protocol, one row each, in row-number order: the
 // row number is the OrvaneSystemTargetID. Include with DRAVIK_SYSTEM_TARGET(id, text) defined.
-// Only the texts travel on the wire; the numbers are internal, but the daemon's model tables
-// name their keys by row number, so rows are never reordered, removed or inserted.
-//
-// The three "/Dev/Reserved/" rows hold row numbers that no program of this system names; they
-// keep every later row at the number the model tables and the services use (for example
-// "/Dev/SelectedPresetName" 64, "/Dev/Preset/1" 125, "/CPU/ProjectGroupList" 651).
+// Only the texts travel on the wire; the numbers are internal: programs name a row by its
+// identifier, never by a number of their own.
 // Deliberately no include guard.
 DRAVIK_SYSTEM_TARGET(DravikTarget_Int_SrcMac, "/Int/SrcMac")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Int_DestMac, "/Int/DestMac")
@@ -69,7 +65,6 @@ DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_PresetDelete, "/Dev/PresetDelete")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_SerialNumber, "/Dev/SerialNumber")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_Scheduler_Enable, "/Dev/Scheduler/Enable")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_Controller_Enable, "/Dev/Controller/Enable")
-DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_Reserved_1, "/Dev/Reserved/1")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_SelectedPresetNum, "/Dev/SelectedPresetNum")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_SelectedPresetName, "/Dev/SelectedPresetName")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_ActivePresetName, "/Dev/ActivePresetName")
@@ -130,8 +125,6 @@ DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_CardVersion_21, "/Dev/CardVersion/21")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_CardVersion_22, "/Dev/CardVersion/22")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_CardVersion_23, "/Dev/CardVersion/23")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_CardVersion_24, "/Dev/CardVersion/24")
-DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_Reserved_2, "/Dev/Reserved/2")
-DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_Reserved_3, "/Dev/Reserved/3")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_Preset_1, "/Dev/Preset/1")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_Preset_2, "/Dev/Preset/2")
 DRAVIK_SYSTEM_TARGET(DravikTarget_Dev_Preset_3, "/Dev/Preset/3")

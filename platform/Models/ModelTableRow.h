@@ -16,7 +16,7 @@
 
 struct static_data_object
 {
-    /** Index into XDravikMessage::C_systemTarget (0 to 731). */
+    /** Index into XDravikMessage::C_systemTarget (below C_systemTargetCount). */
     uint32_t target_id;
     /** Lower bound, and the kind of value the key accepts. */
     DataModelValue min_value;

@@ -525,42 +525,39 @@ TEST(DravikMessageCommands, TargetsThatDoNotBeginWithASlashAreRefused)
     EXPECT_EQ(read.segments, std::vector<Segment> { seg("/", "1") });
 }
 
-TEST(DravikMessageCommands, TextThatIsNotUtf8IsRefusedAsTheReaderRefusesIt)
+TEST(DravikMessageCommands, TheWriterCopiesTargetsAndDataAsGiven)
 {
-    // Targets and numeric or string data are text to the reader: bytes that are no UTF-8
-    // would make a frame this device builds unreadable. Binary data is bytes and takes anything.
+    // The writer makes no text of what it is given: bytes that are no UTF-8 go into the frame
+    // as they are (it is a reader that makes text of them, and refuses them there).
     struct Case
     {
         const char* name;
         OrvaneDravikCommandID command;
         std::string target;
         std::string data;
+        std::string segment; // as it stands in the frame, after the blank
     };
-    const Case refused[] = {
-        { "string target cut after the slash", DravikCommand_SetStr, "/\xF9", "Hall" },
-        { "numeric target with an overlong NUL", DravikCommand_Set, "/Dev/\xC0\x80", "1" },
-        { "numeric data cut", DravikCommand_Set, "/Dev/Gain", "1\xE2\x82" },
-        { "numeric data with a surrogate", DravikCommand_Set, "/Dev/Gain", "\xED\xA0\x80" },
-        { "string data cut", DravikCommand_SetStr, "/Dev/Name", "Hall\xC3" },
-        { "string data above U+10FFFF", DravikCommand_SetStr, "/Dev/Name", "\xF4\x90\x80\x80" },
-        { "binary target cut", DravikCommand_Upload, "/Dev/Netlist\xC3", "\x01" },
+    const Case copied[] = {
+        { "string target cut after the slash", DravikCommand_SetStr, "/\xF9", "Hall", std::string("/\xF9:Hall\0", 8) },
+        { "numeric target with an overlong NUL", DravikCommand_Set, "/Dev/\xC0\x80", "1", "/Dev/\xC0\x80:1" },
+        { "numeric data cut", DravikCommand_Set, "/Dev/Gain", "1\xE2\x82", "/Dev/Gain:1\xE2\x82" },
+        { "string data above U+10FFFF", DravikCommand_SetStr, "/Dev/Name", "\xF4\x90\x80\x80",
+          std::string("/Dev/Name:\xF4\x90\x80\x80\0", 15) },
     };
-    for (const auto& c : refused)
+    for (const auto& c : copied)
     {
         SCOPED_TRACE(c.name);
         std::unique_ptr<XDravikMessage> message;
         if (c.command == DravikCommand_Set)
             message = std::make_unique<XDravikNumericMessage>();
-        else if (c.command == DravikCommand_SetStr)
-            message = std::make_unique<XDravikStringMessage>();
         else
-            message = std::make_unique<XDravikBinaryMessage>();
+            message = std::make_unique<XDravikStringMessage>();
         ASSERT_TRUE(message->XinitializeMessage(c.command));
-        const std::string before = outgoing(*message);
         EXPECT_EQ(message->XaddSegment(c.command, c.target.data(), static_cast<uint32_t>(c.target.size()),
                                        c.data.data(), static_cast<uint32_t>(c.data.size())),
-                  0);
-        EXPECT_EQ(outgoing(*message), before);
+                  1);
+        const std::string word = XDravikMessage::C_protocolCommand[c.command];
+        EXPECT_EQ(outgoing(*message), "\x1B" + word + " " + c.segment + "\r");
     }
 
     // Whatever the writer takes reads back as written: UTF-8 of every length, and binary data

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,12 @@ std::vector<std::string> documentedTable()
         { "/Dev/Reset", 0, 0 }, { "/Dev/SamplingRate", 0, 0 }, { "/Dev/PowerOnPreset", 0, 0 },
         { "/Dev/ProjectID", 0, 0 }, { "/Dev/GroupID", 0, 0 }, { "/Dev/PresetUpdate", 0, 0 },
         { "/Dev/PresetDelete", 0, 0 }, { "/Dev/SerialNumber", 0, 0 }, { "/Dev/Scheduler/Enable", 0, 0 },
-        { "/Dev/Controller/Enable", 0, 0 }, { "/Dev/Reserved/#", 1, 1 }, { "/Dev/SelectedPresetNum", 0, 0 },
+        { "/Dev/Controller/Enable", 0, 0 }, { "/Dev/SelectedPresetNum", 0, 0 },
         { "/Dev/SelectedPresetName", 0, 0 }, { "/Dev/ActivePresetName", 0, 0 }, { "/Dev/SlotInfo", 0, 0 },
         { "/Dev/TimeoutDisplay", 0, 0 }, { "/Dev/TimeoutMainmenu", 0, 0 }, { "/Dev/AutoLock", 0, 0 },
         { "/Dev/ZvrSettings", 0, 0 }, { "/Dev/GPIO/Logic", 0, 0 }, { "/Dev/GPIO/Voltage", 0, 0 },
         { "/Dev/CardID/Dante", 0, 0 }, { "/Dev/CardID/#", 1, 24 }, { "/Dev/MainBoardVersion", 0, 0 },
-        { "/Dev/CardVersion/#", 1, 24 }, { "/Dev/Reserved/#", 2, 3 }, { "/Dev/Preset/#", 1, 200 },
+        { "/Dev/CardVersion/#", 1, 24 }, { "/Dev/Preset/#", 1, 200 },
         { "/Dev/QuilletRecovery", 0, 0 }, { "/Dev/3rdPartyCtl", 0, 0 },
         { "/CPU/Logic/Input/#", 1, 8 }, { "/CPU/Logic/Output/#", 1, 8 }, { "/CPU/Logic/ControlIn/#", 1, 128 },
         { "/CPU/Logic/ControlOut/#", 1, 128 }, { "/CPU/Logic/PresetTrigger/#", 1, 4 },
@@ -111,8 +112,8 @@ OrvaneSystemTargetID lookup(const std::string& text)
 TEST(DravikSystemTargetTable, RowsAreTheDocumentedTextsInOrder)
 {
     const std::vector<std::string> expected = documentedTable();
-    ASSERT_EQ(expected.size(), 732u);
-    ASSERT_EQ(C_systemTargetCount, 732u);
+    ASSERT_EQ(expected.size(), 729u);
+    ASSERT_EQ(C_systemTargetCount, 729u);
     for (uint32_t row = 0; row < C_systemTargetCount; ++row)
     {
         ASSERT_EQ(XDravikMessage::C_systemTarget[row], expected[row]) << "row " << row;
@@ -121,38 +122,29 @@ TEST(DravikSystemTargetTable, RowsAreTheDocumentedTextsInOrder)
     }
 }
 
-TEST(DravikSystemTargetTable, RowNumbersUsedByTheProgramsHold)
+TEST(DravikSystemTargetTable, RowNumbersAreThePositionsOfTheTextsInTheTable)
 {
-    // Model tables and services name these rows by number.
+    // The documented table has no rows of its own: "/Dev/SelectedPresetName" is row 63,
+    // "/CPU/ProjectGroupList" row 648.
     const std::pair<uint32_t, const char*> anchors[] = {
-        { 0, "/Int/SrcMac" }, { 10, "/Sys/Dhcp" }, { 15, "/Sys/NetworkConfig" }, { 34, "/Dev/CurrentPreset" },
-        { 37, "/Dev/Netlist/Hash" }, { 38, "/Dev/Netlist/Size" }, { 39, "/Dev/Netlist" },
-        { 40, "/Dev/Schematic/Hash" }, { 41, "/Dev/Schematic/Size" }, { 44, "/Dev/PresetInfo" },
-        { 45, "/Dev/3rdPartyConfig" }, { 46, "/Dev/CurrentValue" }, { 49, "/Dev/FirmwareRun" },
-        { 50, "/Dev/NetlistInit" }, { 51, "/Dev/NetlistRun" }, { 54, "/Dev/PowerOnPreset" },
-        { 55, "/Dev/ProjectID" }, { 56, "/Dev/GroupID" }, { 58, "/Dev/PresetDelete" },
-        { 60, "/Dev/Scheduler/Enable" }, { 61, "/Dev/Controller/Enable" }, { 64, "/Dev/SelectedPresetName" },
-        { 66, "/Dev/SlotInfo" }, { 125, "/Dev/Preset/1" }, { 134, "/Dev/Preset/10" }, { 135, "/Dev/Preset/11" },
-        { 324, "/Dev/Preset/200" }, { 327, "/CPU/Logic/Input/1" }, { 335, "/CPU/Logic/Output/1" },
-        { 343, "/CPU/Logic/ControlIn/1" }, { 470, "/CPU/Logic/ControlIn/128" },
-        { 535, "/CPU/Logic/ControlOut/65" }, { 598, "/CPU/Logic/ControlOut/128" },
-        { 599, "/CPU/Logic/PresetTrigger/1" }, { 603, "/CPU/Serial/Input/1" }, { 627, "/CPU/Serial/Output/1" },
-        { 650, "/CPU/Serial/Output/24" }, { 651, "/CPU/ProjectGroupList" }, { 652, "/CPU/File/Upload" },
-        { 656, "/CPU/Input/SP/1" }, { 674, "/CPU/PMDA/Used/1" }, { 675, "/CPU/PMDA/Used/2" },
-        { 676, "/CPU/DMDA/Used/1" }, { 677, "/CPU/DMDA/Used/2" }, { 678, "/CPU/ExtMem/Used/1" },
-        { 679, "/CPU/ExtMem/Used/2" }, { 680, "/CPU/Temperature" }, { 681, "/CPU/DspErr/Write" },
-        { 731, "/CPU/Log/Prepare" },
+        { 61, "/Dev/Controller/Enable" }, { 62, "/Dev/SelectedPresetNum" }, { 63, "/Dev/SelectedPresetName" },
+        { 121, "/Dev/CardVersion/24" }, { 122, "/Dev/Preset/1" }, { 648, "/CPU/ProjectGroupList" },
+        { 728, "/CPU/Log/Prepare" },
     };
     for (const auto& [row, text] : anchors)
         EXPECT_STREQ(XDravikMessage::C_systemTarget[row], text) << "row " << row;
 
-    EXPECT_EQ(DravikTarget_Int_SrcMac, 0u);
-    EXPECT_EQ(DravikTarget_Dev_Netlist, 39u);
-    EXPECT_EQ(DravikTarget_Dev_Preset_1, 125u);
-    EXPECT_EQ(DravikTarget_CPU_ProjectGroupList, 651u);
-    EXPECT_EQ(DravikTarget_CPU_VESSA_AMP_Ch4Name, 701u);
-    EXPECT_EQ(DravikTarget_CPU_Log_Prepare, 731u);
-    EXPECT_EQ(DravikTarget_NotFound, 732u);
+    EXPECT_EQ(DravikTarget_Dev_SelectedPresetName, 63u);
+    EXPECT_EQ(DravikTarget_Dev_Preset_1, 122u);
+    EXPECT_EQ(DravikTarget_CPU_ProjectGroupList, 648u);
+    EXPECT_EQ(DravikTarget_CPU_Log_Prepare, 728u);
+    EXPECT_EQ(DravikTarget_NotFound, 729u);
+
+    // 6 internal, 24 system, 294 device and 405 processor targets.
+    std::map<std::string, int> perPrefix;
+    for (uint32_t row = 0; row < C_systemTargetCount; ++row)
+        ++perPrefix[std::string(XDravikMessage::C_systemTarget[row], 5)];
+    EXPECT_EQ(perPrefix, (std::map<std::string, int> { { "/CPU/", 405 }, { "/Dev/", 294 }, { "/Int/", 6 }, { "/Sys/", 24 } }));
 }
 
 TEST(DravikSystemTargetTable, EveryRowResolvesToItselfWithItsStringHash)

@@ -427,9 +427,9 @@ TEST_F(FirmwareTest, XfwAndPlainZipAreTakenWhole)
 
     EXPECT_FALSE(firmware->XloadXFWFirmwareFile(OrvaneDravikFWUpgradeType_MainBoard, folder.child("none.xfw"), error));
     EXPECT_TRUE(error.isEmpty());
-    // An empty file would go to the device as an upgrade of nothing.
-    EXPECT_FALSE(firmware->XloadXFWFirmwareFile(OrvaneDravikFWUpgradeType_MainBoard, write("empty.xfw", {}), error));
-    EXPECT_EQ(error.toStdString(), literal(211));
+    // An empty file is read whole too: it is the proxy's upload that refuses an empty image.
+    EXPECT_TRUE(firmware->XloadXFWFirmwareFile(OrvaneDravikFWUpgradeType_MainBoard, write("empty.xfw", {}), error));
+    EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(firmware->XgetXfwFirmwareSize(), 0u);
     ASSERT_TRUE(firmware->XloadXFWFirmwareFile(OrvaneDravikFWUpgradeType_FrontPanelOrIOCard, write("m.xfw", xfw), error));
     unsigned int size = 0;
@@ -444,14 +444,46 @@ TEST_F(FirmwareTest, XfwAndPlainZipAreTakenWhole)
     EXPECT_FALSE(zipFirmware->XloadDataFromPlainZipFirmwareFile(OrvaneFirmwareType_Quillet, missing,
                                                                 OrvaneDravikFWUpgradeType_AllIOCards, error));
     EXPECT_EQ(error.toStdString(), literal(450) + missing.getFullPathName().toStdString());
-    EXPECT_FALSE(zipFirmware->XloadDataFromPlainZipFirmwareFile(OrvaneFirmwareType_Quillet, write("empty.zip", {}),
-                                                                OrvaneDravikFWUpgradeType_AllIOCards, error));
-    EXPECT_EQ(error.toStdString(), literal(211));
+    error.clear();
+    EXPECT_TRUE(zipFirmware->XloadDataFromPlainZipFirmwareFile(OrvaneFirmwareType_Quillet, write("empty.zip", {}),
+                                                               OrvaneDravikFWUpgradeType_AllIOCards, error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(imageOf(*zipFirmware).empty());
     ASSERT_TRUE(zipFirmware->XloadDataFromPlainZipFirmwareFile(OrvaneFirmwareType_Quillet, write("io.zip", plain),
                                                                OrvaneDravikFWUpgradeType_AllIOCards, error));
     EXPECT_EQ(imageOf(*zipFirmware), plain);
     EXPECT_EQ(zipFirmware->XgetDravikFirmwareUpgradeType(), OrvaneDravikFWUpgradeType_AllIOCards);
     // The firmware type argument is not taken: the object stays a current-family firmware.
     EXPECT_EQ(zipFirmware->XgetFirmwareType(), OrvaneFirmwareType_Dravik);
+}
+
+// A file that exists but cannot be read is a failed load and nothing more: the loaders log
+// nothing, and only the plain zip names the failure in its text.
+TEST_F(FirmwareTest, LoadersThatCannotReadTheirFileFailWithoutALogLine)
+{
+    const juce::File file = write("fw.bin", bytesOfText("some firmware bytes"));
+    for (const juce::int64 readable : { juce::int64(-1), juce::int64(3) })
+    {
+        SCOPED_TRACE(readable);
+        UnreadableCacheFiles unreadable(readable);
+        XDravikFirmware::Ptr firmware = new XDravikFirmware();
+        juce::String error;
+        const auto lines = capturedLog([&] {
+            EXPECT_FALSE(firmware->XloadFirmwareFile(OrvaneFirmwareType_Dravik, file, error));
+            EXPECT_FALSE(firmware->XloadXFWFirmwareFile(OrvaneDravikFWUpgradeType_MainBoard, file, error));
+            EXPECT_FALSE(firmware->XloadFirmwareIncludeCPUAndMain(0x6123, OrvaneFirmwareType_Dravik,
+                                                                  OrvaneDravikFWUpgradeType_CPUAndMainBoard, file));
+            EXPECT_TRUE(error.isEmpty());
+            EXPECT_FALSE(firmware->XloadDataFromPlainZipFirmwareFile(OrvaneFirmwareType_Dravik, file,
+                                                                     OrvaneDravikFWUpgradeType_AllIOCards, error));
+            EXPECT_EQ(error.toStdString(), "Cannot read fimware file!");
+
+            XOrvaneFirmware::Ptr generic = new XOrvaneFirmware();
+            error.clear();
+            EXPECT_FALSE(generic->XloadFirmwareFile(OrvaneFirmwareType_PellanorImage, file, error));
+            EXPECT_TRUE(error.isEmpty());
+        });
+        EXPECT_TRUE(lines.empty()) << lines.front();
+    }
 }
 } // namespace

@@ -169,4 +169,78 @@ private:
 
     XImageCacheFile::XOpenForReading saved;
 };
+/** The ways a cache file of the given length can fail a whole-file read, with the words the
+    images' log lines give for each. */
+struct UnreadableCase
+{
+    const char* name;
+    juce::int64 readable; // for UnreadableCacheFiles
+    const char* reason;
+};
+
+inline std::vector<UnreadableCase> unreadableCases(juce::int64 length)
+{
+    return { { "cannot be opened", -1, "cannot open file: " },
+             { "ends at once", 0, "cannot read the whole file: " },
+             { "ends one byte short", length - 1, "cannot read the whole file: " } };
+}
+
+/** While alive, the files the images read exist and open, but tell the given length whatever
+    they hold, as a file larger than any image would; every read they are asked for is counted
+    and gives nothing. */
+class OversizedCacheFiles
+{
+public:
+    explicit OversizedCacheFiles(juce::int64 claimedLength) : saved(XImageCacheFile::C_openForReading)
+    {
+        claimed() = claimedLength;
+        reads() = 0;
+        XImageCacheFile::C_openForReading = &open;
+    }
+
+    ~OversizedCacheFiles() { XImageCacheFile::C_openForReading = saved; }
+
+    OversizedCacheFiles(const OversizedCacheFiles&) = delete;
+    OversizedCacheFiles& operator=(const OversizedCacheFiles&) = delete;
+
+    /** How many reads the images asked for. */
+    static int readsAsked() { return reads(); }
+
+private:
+    class Claiming : public juce::InputStream
+    {
+    public:
+        juce::int64 getTotalLength() override { return claimed(); }
+        bool isExhausted() override { return true; }
+        juce::int64 getPosition() override { return 0; }
+        bool setPosition(juce::int64) override { return false; }
+
+        int read(void*, int) override
+        {
+            ++reads();
+            return -1;
+        }
+    };
+
+    static juce::int64& claimed()
+    {
+        static juce::int64 length = 0;
+        return length;
+    }
+
+    static int& reads()
+    {
+        static int count = 0;
+        return count;
+    }
+
+    static std::unique_ptr<juce::InputStream> open(const juce::File& file)
+    {
+        if (XImageCacheFile::XopenFileForReading(file) == nullptr)
+            return nullptr;
+        return std::make_unique<Claiming>();
+    }
+
+    XImageCacheFile::XOpenForReading saved;
+};
 } // namespace dravik::test

@@ -368,6 +368,51 @@ TEST_F(NetlistImageTest, ACacheFileOfTheWrongLengthIsRefusedAndTheImageKept)
     }
 }
 
+// A cache file that exists but cannot be opened, or ends before its length was read, is no
+// netlist: the load fails with its line and the image keeps what it held, instead of being
+// rebuilt as empty and reported as loaded.
+TEST_F(NetlistImageTest, ACacheFileThatCannotBeOpenedOrReadWholeChangesNothing)
+{
+    TinyNetlist cached;
+    compileTiny(cached);
+    ASSERT_TRUE(cached.XwriteToCacheFile());
+    const std::string path = cached.XgetCacheFile().getFullPathName().toStdString();
+    const auto length = static_cast<juce::int64>(filledBytes(cached).size());
+
+    const struct
+    {
+        const char* name;
+        juce::int64 readable;
+        std::string line;
+    } cases[] = {
+        { "cannot be opened", -1, "XDSPOrvaneNetlist->XloadFromCacheFile: Cannot open netlist File:" + path },
+        { "ends at once", 0, "XDSPOrvaneNetlist->XloadFromCacheFile: Cannot read netlist File:" + path },
+        { "ends one byte short", length - 1, "XDSPOrvaneNetlist->XloadFromCacheFile: Cannot read netlist File:" + path },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TinyNetlist netlist;
+        netlist.XinitializeNetlistHeader(C_device, 2);
+        ASSERT_TRUE(netlist.XwriteBinaryDataArray(0, 0x7777));
+        netlist.XsetHeaderNumOfModule(0, 1);
+        ASSERT_TRUE(netlist.XwritePermID(9));
+        ASSERT_TRUE(netlist.XwriteDynamicID(90));
+        netlist.XUpdateCacheFromBuffer(static_cast<unsigned int>(filledBytes(netlist).size()));
+        const auto before = entireBytes(netlist);
+        const auto filledBefore = filledBytes(netlist);
+
+        UnreadableCacheFiles unreadable(c.readable);
+        EXPECT_EQ(errorsOf([&] { EXPECT_FALSE(netlist.XloadFromCacheFile()); }), std::vector<std::string> { c.line });
+        EXPECT_EQ(entireBytes(netlist), before);
+        EXPECT_EQ(filledBytes(netlist), filledBefore);
+        EXPECT_EQ(netlist.XgetTotalNumberOfModules(), 1);
+        std::uint16_t dynamic = 0;
+        EXPECT_TRUE(netlist.XgetDynamicModuleID(9, dynamic));
+        EXPECT_EQ(dynamic, 90);
+    }
+}
+
 TEST_F(NetlistImageTest, MemoryOfTheWrongLengthIsRefused)
 {
     TinyNetlist source;

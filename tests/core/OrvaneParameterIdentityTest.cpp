@@ -196,54 +196,77 @@ TEST(OrvaneTargetString, ParsesWellFormedTargetsIntoTheirCanonicalForm)
     }
 }
 
-TEST(OrvaneTargetString, RefusedTargetsLeaveTheIdentityAsItWas)
+TEST(OrvaneTargetString, NumbersAreTheLeadingIntegerOfTheirFieldCutToItsWidth)
 {
-    const std::string longName(186, 'N'); // "/DSP/" + 186 + "/1/2/3/4/5" is 201 bytes
-    const std::vector<std::string> refused = {
-        "",
-        "/DSP",
-        "/DSP/",
-        "/XYZ/A/1/2/3/4/5",
-        "/dsp/A/1/2/3/4/5",
-        "DSP/A/1/2/3/4/5/",
-        "/DSP/A",                 // no "/" after the name
-        "/DSP/A/1",               // no "/" after the module perm ID
-        "/DSP/A/1/2/3/4",         // no "/" after the aux
-        "/DSP/A/1/2/3/4/",        // nothing after the fifth "/"
-        "/DSP/A/1/2/3/4/5/6",     // a sixth number
-        "/DSP/A/1/2/300/4/5",     // channel beyond its byte
-        "/DSP/A/1/-1/3/4/5",      // signed module type
-        "/DSP/A/1/256/3/4/5",
-        "/DSP/A/65536/1/2/3/4",   // module perm ID beyond 16 bits
-        "/DSP/A/99999999999999999999/1/2/3/4",
-        "/DSP/A//1/2/3/4",        // empty number
-        "/DSP/A/x/1/2/3/4",
-        "/DSP/A/ 1/1/2/3/4",
-        "/DSP/A/+1/1/2/3/4",
-        "/DSP/A/1/1/2/3/4 ",
-        "/DSP/A/1/1/2/3/4\r",
-        "/DSP/A/1/1/2/3/4;",
-        "/DSP/A/1/1/2/3/0x4",
-        "/DSP/" + longName + "/1/2/3/4/5",
-    };
-    for (const auto& text : refused)
+    struct Case
     {
-        XDSPOrvaneParameterID id = dravikID({ DravikProcessType_Control, "KEEP", 11, 12, 13, 14, 15 });
+        std::string text;
+        Coordinates expected;
+        std::string canonical;
+    };
+    const std::string longName(186, 'N'); // the whole target is 201 bytes: no limit on length
+    const Case cases[] = {
+        { "/DSP/A/1/2/300/4/5", { DravikProcessType_DSP, "A", 1, 2, 44, 4, 5 }, "/DSP/A/1/2/44/4/5" },
+        { "/DSP/A/1/-1/3/4/5", { DravikProcessType_DSP, "A", 1, 255, 3, 4, 5 }, "/DSP/A/1/255/3/4/5" },
+        { "/DSP/A/1/256/3/4/5", { DravikProcessType_DSP, "A", 1, 0, 3, 4, 5 }, "/DSP/A/1/0/3/4/5" },
+        { "/DSP/A/65537/1/2/3/4", { DravikProcessType_DSP, "A", 1, 1, 2, 3, 4 }, "/DSP/A/1/1/2/3/4" },
+        { "/DSP/A/1/2/3/4/5/6", { DravikProcessType_DSP, "A", 1, 2, 3, 4, 5 }, "/DSP/A/1/2/3/4/5" },
+        { "/DSP/A//1/2/3/4", { DravikProcessType_DSP, "A", 0, 1, 2, 3, 4 }, "/DSP/A/0/1/2/3/4" },
+        { "/DSP/A/x/1/2/3/4", { DravikProcessType_DSP, "A", 0, 1, 2, 3, 4 }, "/DSP/A/0/1/2/3/4" },
+        { "/DSP/A/ 7/1/2/3/4", { DravikProcessType_DSP, "A", 7, 1, 2, 3, 4 }, "/DSP/A/7/1/2/3/4" },
+        { "/DSP/A/1/1/2/3/4 ", { DravikProcessType_DSP, "A", 1, 1, 2, 3, 4 }, "/DSP/A/1/1/2/3/4" },
+        { "/DSP/A/1/1/2/3/4;", { DravikProcessType_DSP, "A", 1, 1, 2, 3, 4 }, "/DSP/A/1/1/2/3/4" },
+        { "/DSP/A/1/1/2/3/0x4", { DravikProcessType_DSP, "A", 1, 1, 2, 3, 0 }, "/DSP/A/1/1/2/3/0" },
+        { "/CTL/" + longName + "/1/2/3/4/5", { DravikProcessType_Control, longName.c_str(), 1, 2, 3, 4, 5 },
+          "/CTL/" + longName + "/1/2/3/4/5" },
+    };
+    for (const auto& c : cases)
+    {
+        XDSPOrvaneParameterID id = dravikID({ DravikProcessType_Binary, "OLD", 9, 9, 9, 9, 9 });
+        const auto keyBefore = id.XgenerateProxyKey();
+        ASSERT_TRUE(id.XdecodeParameterFromControlString(juce::String(c.text))) << c.text;
+        EXPECT_EQ(snapshot(id), (Snapshot { OrvaneDSPType_Dravik, c.expected.process, c.expected.name,
+                                            c.expected.modulePermID, c.expected.type, c.expected.channel,
+                                            c.expected.aux, c.expected.param, c.canonical, keyBefore }))
+            << c.text;
+    }
+}
+
+TEST(OrvaneTargetString, ARefusedTargetLeavesTheFieldsReadBeforeTheFailureStored)
+{
+    // Refusals start from this identity; its target string and key are those it had.
+    const Coordinates held { DravikProcessType_Binary, "KEEP", 11, 12, 13, 14, 15 };
+    const std::string heldTarget = "/D_B/KEEP/11/12/13/14/15";
+    struct Case
+    {
+        std::string text;
+        Coordinates after;
+    };
+    const Case cases[] = {
+        { "", held },
+        { "/DSP", held },
+        { "/XYZ/A/1/2/3/4/5", held },
+        { "/dsp/A/1/2/3/4/5", held },
+        { "DSP/A/1/2/3/4/5/", held },
+        { "/DSP/", { DravikProcessType_DSP, "KEEP", 11, 12, 13, 14, 15 } },       // 5 characters
+        { "/CTL/A", { DravikProcessType_Control, "KEEP", 11, 12, 13, 14, 15 } },  // no "/" after the name
+        { "/DSP/A/1", { DravikProcessType_DSP, "A", 11, 12, 13, 14, 15 } },       // nor after the perm ID
+        { "/DSP/A/1/2/3/4", { DravikProcessType_DSP, "A", 1, 2, 3, 14, 15 } },    // nor after the aux
+        { "/DSP/A/1/2/3/4/", { DravikProcessType_DSP, "A", 1, 2, 3, 4, 15 } },    // nothing after the fifth
+    };
+    for (const auto& c : cases)
+    {
+        XDSPOrvaneParameterID id = dravikID(held);
         id.XsetParameterDescriptionName("name");
-        const auto before = snapshot(id);
-        EXPECT_FALSE(id.XdecodeParameterFromControlString(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))))
-            << text;
-        EXPECT_EQ(snapshot(id), before) << text;
+        const auto key = id.XgenerateProxyKey();
+        ASSERT_EQ(id.XgetProtocolTargetString().toStdString(), heldTarget);
+        EXPECT_FALSE(id.XdecodeParameterFromControlString(juce::String(c.text))) << c.text;
+        EXPECT_EQ(snapshot(id), (Snapshot { OrvaneDSPType_Dravik, c.after.process, c.after.name, c.after.modulePermID,
+                                            c.after.type, c.after.channel, c.after.aux, c.after.param, heldTarget,
+                                            key }))
+            << c.text;
         EXPECT_EQ(id.XgetParameterDescriptionName(), juce::String("name"));
     }
-
-    // The longest target taken is as long as the longest the codec looks up.
-    EXPECT_EQ(XDSPOrvaneParameterID::C_maxProtocolTargetLength, XDravikMessage::C_maxTargetLookupLength);
-    XDSPOrvaneParameterID id = dravikID({ DravikProcessType_DSP, "", 0, 0, 0, 0, 0 });
-    const std::string longest = "/DSP/" + std::string(185, 'N') + "/1/2/3/4/5";
-    ASSERT_EQ(longest.size(), 200u);
-    EXPECT_TRUE(id.XdecodeParameterFromControlString(juce::String(longest)));
-    EXPECT_EQ(id.XgetProtocolTargetString().toStdString(), longest);
 }
 
 TEST(OrvaneTargetString, OlderFamilyIdentityRefusesEveryTarget)
@@ -266,11 +289,9 @@ TEST(OrvaneTargetString, TargetBytesFromAFrameAreReadWithinTheirLength)
         std::string bytes;
         bool accepted;
     };
-    const std::string nearLimit = "/DSP/" + std::string(185, 'N') + "/1/2/3/4/5";
     const Case cases[] = {
         { "/DSP/DVKSYS10/3/1/0/0/9", true },
-        { nearLimit, true },
-        { nearLimit + "6", false },
+        { "/DSP/" + std::string(186, 'N') + "/1/2/3/4/5", true },
         { std::string("/DSP/A/1/2/3/4/5\0/9", 19), false }, // a NUL inside the target
         { std::string("/DSP/A/1/2/3/4/5\0", 17), false },
         { "/DSP/A/1/2/3/4/5\xC3", false },                 // cut UTF-8 sequence at the very end

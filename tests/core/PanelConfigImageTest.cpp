@@ -215,18 +215,8 @@ TEST_F(PanelConfigTest, CacheFilesThatCannotBeOpenedOrReadWholeChangeNothing)
     const std::string miniPath = mini->XgetCacheFile().getFullPathName().toStdString();
     const std::string panelPath = panel->XgetCacheFile().getFullPathName().toStdString();
 
-    const struct
-    {
-        const char* name;
-        juce::int64 readable;
-        const char* reason;
-    } cases[] = {
-        { "cannot be opened", -1, "cannot open file: " },
-        { "ends at once", 0, "cannot read the whole file: " },
-        { "ends one byte short", static_cast<juce::int64>(cachedDocument.size()) - 1, "cannot read the whole file: " },
-    };
     const auto held = offered(*mini);
-    for (const auto& c : cases)
+    for (const auto& c : unreadableCases(static_cast<juce::int64>(cachedDocument.size())))
     {
         SCOPED_TRACE(c.name);
         UnreadableCacheFiles unreadable(c.readable);
@@ -247,6 +237,30 @@ TEST_F(PanelConfigTest, CacheFilesThatCannotBeOpenedOrReadWholeChangeNothing)
     EXPECT_EQ(offered(*mini), offered(*cachedMini));
     ASSERT_TRUE(panel->XloadFromCacheFile());
     EXPECT_EQ(document(), cachedDocument);
+}
+
+// A panel document longer than 2^31 - 1 bytes fits neither the image's size nor the length its
+// hash takes: the load refuses it before a byte is allocated or read.
+TEST_F(PanelConfigTest, APanelCacheFileLongerThanAnImageCanHoldIsRefusedUnread)
+{
+    XPellanorPanelConfig::Ptr panel = new XPellanorPanelConfig();
+    panel->XsetDeviceID(C_device);
+    const std::string held = "<PANEL><PAGE NAME=\"held\"/></PANEL>";
+    std::memcpy(panel->XcreatePanelConfigBuffer(static_cast<unsigned int>(held.size())), held.data(), held.size());
+    ASSERT_TRUE(panel->XwriteToCacheFile());
+    const std::string path = panel->XgetCacheFile().getFullPathName().toStdString();
+
+    for (const juce::int64 length : { juce::int64(0x80000000LL), juce::int64(0x100000010LL) })
+    {
+        SCOPED_TRACE(length);
+        OversizedCacheFiles oversized(length);
+        EXPECT_EQ(errorsOf([&] { EXPECT_FALSE(panel->XloadFromCacheFile()); }),
+                  std::vector<std::string> { "XPellanorPanelConfig->XloadFromCacheFile: file too large: " + path });
+        EXPECT_EQ(OversizedCacheFiles::readsAsked(), 0);
+        unsigned int size = 0;
+        const unsigned char* bytes = panel->XgetPanelConfigBuffer(&size);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), held);
+    }
 }
 
 TEST(PanelPictureNames, PicturesAreNumberedFromOne)

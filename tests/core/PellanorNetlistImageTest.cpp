@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -228,7 +229,7 @@ TEST_F(PellanorNetlistTest, CacheFileRoundTripKeepsModuleNames)
     EXPECT_EQ(hash.toStdString(), md5Of(written.data(), 4096));
 }
 
-TEST_F(PellanorNetlistTest, NameMapReadsTwoEntriesPastTheModuleCountButNoFurther)
+TEST_F(PellanorNetlistTest, NameMapReadsTwoEntriesPastTheModuleCount)
 {
     XDSPPellanorNetlist::Ptr n = new XDSPPellanorNetlist();
     n->XinitializeNetlistHeader(C_device, 1);
@@ -242,7 +243,19 @@ TEST_F(PellanorNetlistTest, NameMapReadsTwoEntriesPastTheModuleCountButNoFurther
     EXPECT_EQ(n->XgetModuleName(14), "d");
     EXPECT_EQ(n->XgetModuleName(15), "");
 
-    // A count beyond 512 reads 512 fields, not the areas after them.
+    // An entry that was never written (ID 0xFFFF) is mapped like any other, to its field.
+    XDSPPellanorNetlist::Ptr gap = new XDSPPellanorNetlist();
+    gap->XinitializeNetlistHeader(C_device, 1);
+    gap->XsetHeaderNumOfModule(0, 1);
+    for (std::uint16_t id : { 21, 22, 23 })
+        gap->XwritePermID(id);
+    for (const char* name : { "a", "b", "c", "unlisted" })
+        gap->XwriteModuleName(name);
+    gap->XUpdateCacheFromBuffer(65536);
+    EXPECT_EQ(gap->XgetModuleName(0xFFFF), "unlisted");
+
+    // A count of 512 or more: entries 512 to 514 follow the lists, the IDs in the dynamic-ID
+    // list and the names in the network-configuration area.
     XDSPPellanorNetlist::Ptr full = new XDSPPellanorNetlist();
     full->XinitializeNetlistHeader(C_device, 1);
     full->XsetHeaderNumOfModule(0, 0xFFFF);
@@ -251,9 +264,17 @@ TEST_F(PellanorNetlistTest, NameMapReadsTwoEntriesPastTheModuleCountButNoFurther
         full->XwritePermID(static_cast<std::uint16_t>(i + 1));
         full->XwriteModuleName("n" + juce::String(i));
     }
+    for (std::uint16_t id : { 700, 701, 702, 703 })
+        full->XwriteDynamicID(id);
+    unsigned int size = 0;
+    unsigned char* buffer = full->XgetEntireNetlistBuffer(size);
+    std::memcpy(buffer + 61440, "net0\0\0\0\0net1\0\0\0\0net2\0\0\0\0net3\0\0\0\0", 32);
     full->XUpdateCacheFromBuffer(65536);
     EXPECT_EQ(full->XgetModuleName(512), "n511");
     EXPECT_EQ(full->XgetTotalNumberOfModules(), 512);
+    EXPECT_EQ(full->XgetModuleName(700), "net0");
+    EXPECT_EQ(full->XgetModuleName(702), "net2");
+    EXPECT_EQ(full->XgetModuleName(703), "") << "entry 515 is past the walk";
 }
 
 TEST_F(PellanorNetlistTest, DebugDumpWritesEveryArea)

@@ -219,6 +219,32 @@ TEST_F(PellanorPresetImageTest, TheCacheFileHoldsEverySegmentAndLoadsBack)
     }
 }
 
+// A cache file that exists but cannot be opened is no preset image: the load fails with its
+// line instead of answering true for nothing read, and every preset keeps its state.
+TEST_F(PellanorPresetImageTest, ACacheFileThatCannotBeOpenedFailsTheLoadAndChangesNothing)
+{
+    XDSPPellanorPreset cached;
+    cached.XinitializePresetHeader(C_device);
+    ASSERT_TRUE(cached.XenablePreset(3, "Cached", false));
+    ASSERT_TRUE(cached.XwriteToCacheFile());
+
+    XDSPPellanorPreset presets;
+    presets.XinitializePresetHeader(C_device);
+    ASSERT_TRUE(presets.XenablePreset(3, "Held", false));
+    ASSERT_TRUE(presets.XwriteNextPresetValue(3, 33));
+    const auto held = segmentOf(presets, 3);
+    {
+        UnreadableCacheFiles unreadable(-1);
+        EXPECT_EQ(errorsOf([&] { EXPECT_FALSE(presets.XloadFromCacheFile()); }),
+                  std::vector<std::string> { "XDSPPellanorPreset->XloadFromCacheFile: Cannot open preset File:"
+                                             + cacheFile().getFullPathName().toStdString() });
+    }
+    EXPECT_EQ(segmentOf(presets, 3), held);
+
+    ASSERT_TRUE(presets.XloadFromCacheFile());
+    EXPECT_EQ(presets.XgetPresetName(3), "Cached");
+}
+
 TEST_F(PellanorPresetImageTest, OnlyEnabledSegmentsOfTheFileBecomePresets)
 {
     std::vector<unsigned char> content(70 * C_segment, 0xFF);

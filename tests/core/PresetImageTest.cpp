@@ -326,6 +326,32 @@ TEST_F(PresetImageTest, CacheFileHoldsThePresentPresetsAndLoadsBack)
     EXPECT_EQ(loaded.XgetPresetName(2), "Kept");
 }
 
+// A cache file that exists but cannot be opened is no preset image: the load fails with its
+// line instead of answering true for nothing read, and every preset keeps its state.
+TEST_F(PresetImageTest, ACacheFileThatCannotBeOpenedFailsTheLoadAndChangesNothing)
+{
+    XDSPDravikPreset cached;
+    cached.XsetDeviceID(C_device);
+    addPreset(cached, 1, "Cached", { { "/DSP/DVKSYS10/3/1/0/0/9", 1 } });
+    ASSERT_TRUE(cached.XwriteToCacheFile());
+
+    XDSPDravikPreset presets;
+    presets.XsetDeviceID(C_device);
+    addPreset(presets, 1, "Held", { { "/DSP/DVKSYS10/3/1/0/0/9", 5 } });
+    const auto held = filledSegment(presets, 1);
+    {
+        UnreadableCacheFiles unreadable(-1);
+        EXPECT_EQ(errorsOf([&] { EXPECT_FALSE(presets.XloadFromCacheFile()); }),
+                  std::vector<std::string> { "XDSPDravikPreset->XloadFromCacheFile: Cannot open preset File:"
+                                             + cacheFile().getFullPathName().toStdString() });
+    }
+    EXPECT_EQ(filledSegment(presets, 1), held);
+    EXPECT_EQ(presets.XgetPresetName(1), "Held");
+
+    ASSERT_TRUE(presets.XloadFromCacheFile());
+    EXPECT_EQ(presets.XgetPresetName(1), "Cached");
+}
+
 TEST_F(PresetImageTest, AnEntryCutShortOrAnnouncingMoreThanTheFileHoldsEndsTheLoad)
 {
     XDSPDravikPreset source;

@@ -239,14 +239,10 @@ TEST_F(RecoveryFirmwareTest, BootImageLengthIsWeighedAgainstTheFileIn64Bits)
         r.withL2 = c.withL2;
         bool loaded = true;
         XDravikRecoveryFirmware::Ptr firmware;
-        // Refused on the length alone, before any buffer is asked for.
+        // Refused on the length alone, before any buffer is asked for; the loader writes no line.
         const auto errors = errorsOf([&] { firmware = loadFull(r, loaded); });
         EXPECT_FALSE(loaded);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("XloadDataFromFirmwareFile: Boot image length " + std::to_string(c.l1)
-                                 + " and flash image larger than the file:"),
-                  std::string::npos)
-            << errors[0];
+        EXPECT_TRUE(errors.empty()) << errors.front();
         unsigned int size = 1;
         EXPECT_EQ(firmware->XgetRecoveryBootBuffer(size), nullptr);
         EXPECT_EQ(size, 0u);
@@ -283,6 +279,9 @@ TEST_F(RecoveryFirmwareTest, OtherCombinationsTakeThePayloadWhole)
         XDravikRecoveryFirmware::Ptr firmware = new XDravikRecoveryFirmware(static_cast<OrvaneDravikRecoveryType>(c.recoveryType));
         EXPECT_EQ(firmware->XloadDataFromFirmwareFile(c.type, recoveryFile()), c.loads);
         EXPECT_EQ(bootOf(*firmware), c.boot);
+        // The type given chooses the layout; the image stays a firmware of type 4, which the
+        // proxies upload (the Quillet path included).
+        EXPECT_EQ(firmware->XgetFirmwareType(), OrvaneFirmwareType_Dravik);
         if (c.loads)
         {
             EXPECT_EQ(firmware->XgetBootIDHi(), 0x61);
@@ -362,9 +361,32 @@ TEST_F(RecoveryFirmwareTest, NetworkRecoveryImageNeedsBothPartsAndAWritableFolde
     // The settings folder is gone: nothing may be reported as built.
     settings.m_settingsFolder = folder.child("gone").getFullPathName();
     const auto errors = errorsOf([&] { EXPECT_FALSE(complete->XprepareDravikNetworkRecoveryBuffer()); });
-    EXPECT_FALSE(errors.empty());
+    EXPECT_TRUE(errors.empty()) << "only an empty part is logged";
     EXPECT_EQ(complete->XgetFirmwareSize(), 0u);
     EXPECT_FALSE(folder.child("gone").exists());
+}
+
+// A disk that fills while "recovery.xfw" is written must not give a cut-short image that is
+// zipped and sent as the recovery image.
+TEST_F(RecoveryFirmwareTest, ARecoveryImageCutShortOnDiskIsNeitherZippedNorSent)
+{
+    RecoveryFile r;
+    r.l2 = 16384;
+    r.rootFS = Bytes(16384, 0);
+    r.l3 = 1;
+    r.network = { 7 };
+    bool loaded = false;
+    auto firmware = loadFull(r, loaded);
+    ASSERT_TRUE(loaded);
+
+    std::vector<std::string> errors;
+    {
+        FileSizeLimit limit(4096);
+        errors = errorsOf([&] { EXPECT_FALSE(firmware->XprepareDravikNetworkRecoveryBuffer()); });
+    }
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(firmware->XgetFirmwareSize(), 0u);
+    EXPECT_EQ(folderContent(), std::vector<std::string> { "device.rec" });
 }
 
 TEST_F(RecoveryFirmwareTest, QuilletPathMovesTheBootImage)

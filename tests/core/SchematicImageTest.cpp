@@ -82,6 +82,59 @@ TEST_F(SchematicTest, EmptyCacheFileIsAnEmptyDocument)
     EXPECT_EQ(s->XgenerateHash().toStdString(), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
+// A cache file that exists but cannot be opened, or ends before its length was read, is no
+// document: false with its line, and the image keeps the one it held.
+TEST_F(SchematicTest, ACacheFileThatCannotBeOpenedOrReadWholeChangesNothing)
+{
+    const std::string cached = "<SCHEMATIC><MODULE ID=\"2\"/></SCHEMATIC>";
+    ASSERT_TRUE(schematicOf(cached)->XwriteToCacheFile());
+    auto s = schematicOf("<held/>");
+    const std::string path = s->XgetCacheFile().getFullPathName().toStdString();
+    for (const auto& c : unreadableCases(static_cast<juce::int64>(cached.size())))
+    {
+        SCOPED_TRACE(c.name);
+        UnreadableCacheFiles unreadable(c.readable);
+        EXPECT_EQ(errorsOf([&] { EXPECT_FALSE(s->XloadFromCacheFile()); }),
+                  std::vector<std::string> { "XDSPOrvaneSchematic->XloadFromCacheFile: " + std::string(c.reason) + path });
+        EXPECT_EQ(documentOf(*s), "<held/>");
+    }
+    ASSERT_TRUE(s->XloadFromCacheFile());
+    EXPECT_EQ(documentOf(*s), cached);
+}
+
+// A size that the image's signed 32-bit size cannot hold is refused before anything is
+// allocated, from a cache file as from a caller (a device announces the size it sends).
+TEST_F(SchematicTest, ADocumentLongerThanTheSizeFieldHoldsIsRefused)
+{
+    auto s = schematicOf("<held/>");
+    ASSERT_TRUE(s->XwriteToCacheFile());
+    const std::string path = s->XgetCacheFile().getFullPathName().toStdString();
+    {
+        OversizedCacheFiles oversized(0x80000000LL);
+        EXPECT_EQ(errorsOf([&] { EXPECT_FALSE(s->XloadFromCacheFile()); }),
+                  std::vector<std::string> { "XDSPOrvaneSchematic->XloadFromCacheFile: file too large: " + path });
+        EXPECT_EQ(OversizedCacheFiles::readsAsked(), 0);
+        EXPECT_EQ(documentOf(*s), "<held/>");
+    }
+
+    EXPECT_EQ(s->XcreateSchematicBuffer(0x80000000u), nullptr);
+    EXPECT_EQ(s->XgetSchematicSize(), 0);
+    EXPECT_EQ(s->XcreateSchematicBuffer(0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(s->XgetSchematicSize(), 0);
+}
+
+// A size of 0 gives an empty document, as a 0-byte cache file does.
+TEST_F(SchematicTest, ABufferOfNoBytesIsAnEmptyDocument)
+{
+    auto s = schematicOf("<held/>");
+    EXPECT_NE(s->XcreateSchematicBuffer(0), nullptr);
+    EXPECT_EQ(s->XgetSchematicSize(), 0);
+    EXPECT_EQ(documentOf(*s), "");
+    EXPECT_EQ(s->XgenerateHash().toStdString(), "d41d8cd98f00b204e9800998ecf8427e");
+    ASSERT_TRUE(s->XwriteToCacheFile());
+    EXPECT_EQ(readText(s->XgetCacheFile()), "");
+}
+
 TEST_F(SchematicTest, DeviceZeroAndMissingFilesAreRefused)
 {
     auto s = schematicOf("<S/>", 0);

@@ -239,6 +239,40 @@ TEST(ThirdPartyCheckSum, GeneratedIntoRequestsLowByteFirst)
     }
 }
 
+// The field check takes any length from 0; a length below 0, which an element with a
+// checksum type but no CHECK_SUM_LENGTH loads, fails instead of clearing a field of that many
+// bytes.
+TEST(ThirdPartyCheckSum, AFieldOfNoBytesIsWrittenAndCheckedAndANegativeLengthFails)
+{
+    const Framing none {Orvane3rdPartyString_HexBlank, Orvane3rdPartyStart_None, 0, Orvane3rdPartyEnd_CR, 0,
+                        Orvane3rdPartyCheckSum_IncludeStart, 2, 0};
+    XDSP3rdPartyParameterID id;
+    apply(id, none);
+    bool changed = false;
+    id.XsetWriteRawString("01 02 03", changed);
+    juce::MemoryBlock out;
+    EXPECT_TRUE(id.XprepareWriteString(out));
+    EXPECT_EQ(bytesOf(out), hex({1, 2, 3, 0x0D}));
+
+    id.XsetReadEnable(true, changed);
+    id.XsetReadResultRawString("01 02 03", changed);
+    id.XsetValueFormat(Orvane3rdPartyValue_Binary8, changed);
+    ASSERT_TRUE(id.XsetReadResultValuePos(3, 1, changed));
+    int value = 0;
+    EXPECT_TRUE(id.XinterpretReadResultString(blockOf(hex({1, 2, 0x7F, 0x0D})), value));
+    EXPECT_EQ(value, 0x7F);
+
+    const auto loadedElement = element("<THIRD_PARTY_CONTROL IP=\"10.0.0.1\" PORT=\"1\" CHECK_SUM=\"1\" CHECK_SUM_START=\"2\" "
+                                "STRING_FORMAT=\"1\" END_TYPE=\"1\" WRITE_ENABLE=\"TRUE\" WRITE_RAW=\"01 02 03\"/>");
+    ASSERT_NE(loadedElement, nullptr);
+    XDSP3rdPartyParameterID loaded;
+    ASSERT_TRUE(loaded.XloadDSPParamXMLAttribute(loadedElement.get()));
+    ASSERT_EQ(loaded.XgetCheckSumLength(), -1);
+    juce::MemoryBlock request;
+    EXPECT_FALSE(loaded.XprepareWriteString(request));
+    EXPECT_EQ(bytesOf(request), hex({1, 2, 3, 0x0D})) << "the placeholders stay as typed";
+}
+
 struct ReplyCheckCase
 {
     const char* name;
@@ -313,6 +347,10 @@ TEST(ThirdPartyWrite, ValuePlacedInItsFormat)
         {"8-bit", Orvane3rdPartyValue_Binary8, 0, 11, 1, -1, true, textBytes("S000000000\xFF\r")},
         {"base 96 from the last byte", Orvane3rdPartyValue_Base96, 0, 2, 3, 96 * 96 * 2 + 96 * 3 + 4, true,
          textBytes("S\"#$0000000\r")},
+        {"negative base 96 in signed digits", Orvane3rdPartyValue_Base96, 0, 2, 3, -5, true,
+         hex({'S', 0x20, 0x20, 0x1B, '0', '0', '0', '0', '0', '0', '0', 0x0D})},
+        {"negative base 96 with a digit below -32", Orvane3rdPartyValue_Base96, 0, 2, 3, -40, true,
+         hex({'S', 0x20, 0x1F, 0x58, '0', '0', '0', '0', '0', '0', '0', 0x0D})},
         {"field over the terminator is left alone", Orvane3rdPartyValue_Binary32, 0, 9, 4, 7, true, textBytes("S0000000000\r")},
     };
     for (const auto& c : cases)
@@ -329,6 +367,33 @@ TEST(ThirdPartyWrite, ValuePlacedInItsFormat)
         EXPECT_EQ(id.XprepareWriteString(out, c.value), c.ok);
         EXPECT_EQ(bytesOf(out), c.expected);
         EXPECT_EQ(bytesOf(id.XgetWriteBuffer()), textBytes("S0000000000\r")) << "the template stays as it is";
+    }
+}
+
+// A device echoes the value it was sent: every value that fits the field must read back as
+// the value written, the negative ones too.
+TEST(ThirdPartyWrite, Base96ValuesReadBackAsWritten)
+{
+    for (const int value : { 0, 5, 95, 96, 884735, -1, -5, -32, -33, -40, -95, -96, -97, -9000, -400000 })
+    {
+        SCOPED_TRACE(value);
+        XDSP3rdPartyParameterID id;
+        bool changed = false;
+        id.XsetStringFormat(Orvane3rdPartyString_ASCII, changed);
+        id.XsetEndByteType(Orvane3rdPartyEnd_CR, changed);
+        id.XsetWriteRawString("S0000", changed);
+        id.XsetValueFormat(Orvane3rdPartyValue_Base96, changed);
+        ASSERT_TRUE(id.XsetWriteValuePos(2, 4, changed));
+        juce::MemoryBlock out;
+        ASSERT_TRUE(id.XprepareWriteString(out, value));
+
+        // The reply is the request itself, its value field as the expected reply's.
+        id.XsetReadEnable(true, changed);
+        id.XsetReadResultRawString("S0000", changed);
+        ASSERT_TRUE(id.XsetReadResultValuePos(2, 4, changed));
+        int read = 12345;
+        ASSERT_TRUE(id.XinterpretReadResultString(out, read));
+        EXPECT_EQ(read, value);
     }
 }
 
@@ -459,7 +524,8 @@ TEST(ThirdPartyXml, WrittenElementLoadsBackTheSameIdentity)
 {
     XDSP3rdPartyParameterID id;
     bool changed = false;
-    id.m_deviceIP = "192.168.1.20";
+    // The address is typed by a user: a quote or "&" in it must not break the element.
+    id.m_deviceIP = "192.168.1.20\" & <x>";
     id.m_port = 7000;
     id.m_transport = Orvane3rdPartyTransport_UDP;
     id.m_periodicRead = false;
@@ -482,6 +548,7 @@ TEST(ThirdPartyXml, WrittenElementLoadsBackTheSameIdentity)
     const auto written = writeWith([&](juce::FileOutputStream* s) { return id.XupdateDSPParamXML(s); });
     ASSERT_TRUE(written.ok);
     EXPECT_NE(written.text.find("&quot;A&quot; &amp;"), std::string::npos) << written.text;
+    EXPECT_NE(written.text.find(" IP=\"192.168.1.20&quot; &amp; &lt;x&gt;\""), std::string::npos) << written.text;
     EXPECT_NE(written.text.find(" TCP_KEEP=\"TRUE\""), std::string::npos) << written.text;
     auto e = element(written.text);
     ASSERT_NE(e, nullptr);

@@ -205,6 +205,14 @@ INSTANTIATE_TEST_SUITE_P(
                     DevAttrCase { "bool_lower_case_is_false", "<DEV_ATTR T=\"11\" V=\"true\"/>", X_BOOL, { 0, 0, 0, 0 }, 1 },
                     DevAttrCase { "bool_exact", "<DEV_ATTR T=\"11\" V=\"TRUE\"/>", X_BOOL, { 1, 0, 0, 0 }, 1 },
                     DevAttrCase { "uint16_wraps", "<DEV_ATTR T=\"3\" V=\"70000\"/>", X_UINT16, { 0x70, 0x11, 0, 0 }, 2 },
+                    // The writer gives an unsigned 64-bit value in unsigned decimal; one above the
+                    // signed range reads back as written.
+                    DevAttrCase { "uint64_above_the_signed_range", "<DEV_ATTR T=\"5\" V=\"18446744073709551615\"/>",
+                                  X_UINT64, { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }, 8 },
+                    DevAttrCase { "uint64_high_bit", "<DEV_ATTR T=\"5\" V=\"9223372036854775809\"/>", X_UINT64,
+                                  { 0x01, 0, 0, 0, 0, 0, 0, 0x80 }, 8 },
+                    DevAttrCase { "int64_negative", "<DEV_ATTR T=\"9\" V=\"-2\"/>", X_INT64,
+                                  { 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }, 8 },
                     DevAttrCase { "unknown_tag", "<DEV_ATTR T=\"20\" V=\"5\"/>", 20, {}, 0 }),
     [](const testing::TestParamInfo<DevAttrCase>& info) { return std::string(info.param.name); });
 

@@ -93,37 +93,20 @@ class ControllerClient : public SteppedTickTest
 {
 };
 
-/** Keeps the reader that delivers to it inside the delivery until it is released (or a long
-    time has passed, so that a failing case cannot hang). */
+/** Keeps the reader that delivers to it inside the delivery until it is released. */
 class HoldingListener : public XGenericProtocolListener
 {
 public:
     void XgenericMessageHandler(OrvaneControlTransportType, const juce::String&, int, const uint8_t*, uint32_t) override
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait_for(lock, scaled(C_WaitLimit), [&] { return released; });
+        hold.enterAndWait();
     }
 
-    bool waitEntered()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return eventually(changed, lock, [&] { return entered; });
-    }
-
-    void release()
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        released = true;
-        changed.notify_all();
-    }
+    bool waitEntered() { return hold.waitEntered(); }
+    void release() { hold.release(); }
 
 private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool released = false;
+    DeliveryHold hold;
 };
 } // namespace
 

@@ -938,10 +938,28 @@ TEST_F(DravikClientPool, StopWaitsForAConnectionThreadBusyInAListenerInsteadOfKi
     pool.XremoveDravikMessageListener(&owner);
 }
 
-TEST_F(DravikClientPool, APoolThatGoesWaitsForAFrameADroppedConnectionIsStillHandingOver)
+namespace
+{
+/** A listener that holds each frame until the test lets it go. */
+class HoldingListener : public XDravikProtocolListener
+{
+public:
+    void XdravikMessageHandler(uint64_t, const juce::String&, int, const juce::MemoryBlock&, uint32_t) override
+    {
+        hold.enterAndWait();
+    }
+
+    DeliveryHold hold;
+};
+} // namespace
+
+// The reader of an asynchronous connection holds a reference while it hands a frame to the
+// listeners: the tick does not drop the connection under it, and drops it at the first tick
+// after, once it is no longer used.
+TEST_F(DravikClientPool, AConnectionWhoseReaderIsHandingAFrameOverIsNotDroppedByTheTick)
 {
     DravikServer device;
-    SlowListener owner;
+    HoldingListener owner;
     auto pool = std::make_unique<XTCPDravikClient>();
     pool->XoverrideTiming(fastTiming());
     pool->XaddDravikMessageListener(&owner);
@@ -953,13 +971,16 @@ TEST_F(DravikClientPool, APoolThatGoesWaitsForAFrameADroppedConnectionIsStillHan
     ASSERT_TRUE(device.owner.waitFor([&] { return device.owner.tcpMessages.size() == 1; }));
     const std::string update = frame("Update /Dev/A:1");
     ASSERT_TRUE(device.server->XsendMessageToAllConnections(update.data(), static_cast<uint32_t>(update.size())));
-    ASSERT_TRUE(eventually([&] { return owner.entered.load(); }));
+    ASSERT_TRUE(owner.hold.waitEntered());
 
-    // The connection leaves the pool for the thread clean-up while its frame is with the listener.
     pool->XreleaseAllConnections();
     tick();
-    ASSERT_EQ(pool->XgetNumberOfConnections(), 0);
+    EXPECT_EQ(pool->XgetNumberOfConnections(), 1) << "dropped while its frame was with the listener";
 
+    owner.hold.release();
+    EXPECT_TRUE(eventually([&] {
+        tick();
+        return pool->XgetNumberOfConnections() == 0;
+    }));
     pool.reset();
-    EXPECT_TRUE(owner.finished.load()) << "the pool went while a frame was being handed over through it";
 }

@@ -320,6 +320,39 @@ public:
 
 /** Every case steps the network tick itself, logs into a temporary home and leaves no
     network thread behind. */
+/** Keeps the thread that enters it there until it is released (or a long time has passed,
+    so that a failing case cannot hang): a listener that holds its caller's delivery. */
+class DeliveryHold
+{
+public:
+    void enterAndWait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, scaled(C_WaitLimit), [&] { return released; });
+    }
+
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return eventually(changed, lock, [&] { return entered; });
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+};
+
 class SteppedTickTest : public LogCaptureTest
 {
 protected:

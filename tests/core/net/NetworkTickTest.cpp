@@ -1,4 +1,5 @@
 #include "NetTestSupport.h"
+#include "network/XConcurrentListenerList.h"
 
 #include <gmock/gmock.h>
 
@@ -80,7 +81,7 @@ TEST_F(NetworkTick, ExternalTickCallsEveryListenerLastRegisteredFirst)
     manager->XremoveTimerListener(&late);
 }
 
-TEST_F(NetworkTick, AListenerThatThrowsIsLoggedAndTheTickGoesOn)
+TEST_F(NetworkTick, AListenerThatThrowsEndsTheTickWithItsExceptionAndIsNotLogged)
 {
     CountingListener before;
     CountingListener thrower;
@@ -91,15 +92,23 @@ TEST_F(NetworkTick, AListenerThatThrowsIsLoggedAndTheTickGoesOn)
     manager->XaddTimerListener(&thrower);
     manager->XaddTimerListener(&before);
 
-    const auto lines = capturedLog([&] { tick(2); });
+    // Listeners must not throw: the exception is the caller's of the tick, and the listeners
+    // after the thrower are not called by that tick.
+    const auto lines = capturedLog([&] { EXPECT_THROW(manager->XexternalTimeOut(), std::runtime_error); });
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(before.count, 1);
+    EXPECT_EQ(thrower.count, 1);
+    EXPECT_EQ(after.count, 0);
 
+    // The call that threw has ended: removing the thrower from another thread does not wait,
+    // and the next tick reaches the others.
+    std::thread remover([&] { manager->XremoveTimerListener(&thrower); });
+    remover.join();
+    tick();
     EXPECT_EQ(before.count, 2);
-    EXPECT_EQ(thrower.count, 2);
-    EXPECT_EQ(after.count, 2);
-    EXPECT_EQ(errorLinesWith(lines, "XNetworkTimerManager::timerCallback: Exception in timer listener: boom. Tick continues"), 2);
+    EXPECT_EQ(after.count, 1);
 
     manager->XremoveTimerListener(&after);
-    manager->XremoveTimerListener(&thrower);
     manager->XremoveTimerListener(&before);
 }
 
@@ -416,3 +425,51 @@ TEST_F(ThreadCleanup, AThreadThatOverrunsTheStopTimeIsNeverKilled)
               1);
 }
 } // namespace
+
+// The servers call one listener list from every connection's and processor's thread at once,
+// while owners join and leave it: every call reaches every listener registered throughout.
+TEST(ConcurrentListenerList, CallsFromManyThreadsAtOnceReachEveryListenerWhileOthersComeAndGo)
+{
+    struct Counter
+    {
+        std::atomic<long> calls { 0 };
+    };
+    XConcurrentListenerList<Counter> list;
+    Counter stays[2];
+    list.add(&stays[0]);
+    list.add(&stays[1]);
+    Counter passing[8]; // outlive every caller: a call under way may still reach one removed
+
+    constexpr int C_callers = 4;
+    constexpr long C_calls = 20000;
+    std::atomic<bool> go { false };
+    std::atomic<int> callersDone { 0 };
+    std::vector<std::thread> callers;
+    for (int i = 0; i < C_callers; ++i)
+        callers.emplace_back([&] {
+            while (!go)
+                std::this_thread::yield();
+            for (long n = 0; n < C_calls; ++n)
+                list.call([](Counter& c) { ++c.calls; });
+            ++callersDone;
+        });
+    std::thread churn([&] {
+        while (!go)
+            std::this_thread::yield();
+        while (callersDone < C_callers)
+            for (auto& p : passing)
+            {
+                list.add(&p);
+                list.remove(&p);
+            }
+    });
+    go = true;
+    for (auto& caller : callers)
+        caller.join();
+    churn.join();
+
+    EXPECT_EQ(stays[0].calls, C_callers * C_calls);
+    EXPECT_EQ(stays[1].calls, C_callers * C_calls);
+    EXPECT_EQ(list.size(), 2);
+}
+

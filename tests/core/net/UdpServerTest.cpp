@@ -147,30 +147,30 @@ TEST_F(UdpServer, AFreeProcessorIsReusedBeforeThePoolGrows)
     EXPECT_EQ(running.server->XgetProcessorPoolSize(), 1);
 }
 
-TEST_F(UdpServer, DatagramsBeyondThePoolBoundAreDroppedWithALogLine)
+TEST_F(UdpServer, ThePoolGrowsWithoutBoundAndNoDatagramIsDropped)
 {
+    // More held messages than any bound a pool might set: each finds every processor busy
+    // and gets one of its own.
+    constexpr int C_messages = 70;
     RunningUdpServer running;
-    running.server->XsetMaximumProcessorPoolSize(3);
     running.owner.hold();
 
-    const auto lines = capturedLog([&] {
+    std::vector<LoggedLine> lines;
+    lines = capturedLog([&] {
         UdpPeer peer;
-        for (int i = 0; i < 5; ++i)
-            peer.sendTo(running.port(), frame("Get /Dev/Item" + std::to_string(i) + ":"));
-        running.owner.waitFor([&] { return running.owner.calls == 3; });
-        std::this_thread::sleep_for(200ms); // the last two reach the full pool
+        for (int i = 0; i < C_messages; ++i)
+        {
+            ASSERT_TRUE(peer.sendTo(running.port(), frame("Get /Dev/Item" + std::to_string(i) + ":")));
+            // One at a time, so that the socket's receive buffer never drops one.
+            ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.calls == i + 1; }));
+        }
     });
-
-    EXPECT_EQ(running.server->XgetProcessorPoolSize(), 3);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         errorLine("XUDPServer::xassignProcessor: Processor pool full. Current pool size:3. Message dropped!")),
-              2);
+    EXPECT_EQ(running.server->XgetProcessorPoolSize(), C_messages);
+    EXPECT_TRUE(lines.empty()) << lines.front();
 
     running.owner.release();
-    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.udpMessages.size() == 3; }));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(running.owner.udp().size(), 3u);
-    EXPECT_EQ(running.owner.calls, 3);
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.udpMessages.size() == size_t(C_messages); }));
+    EXPECT_EQ(running.owner.calls, C_messages);
 }
 
 TEST_F(UdpServer, StopHandsThePoolToTheCleanUpAndEndsTheLoop)

@@ -322,7 +322,7 @@ TEST(ModelTableSerialPorts, TargetBeyondTheNameTableNamesNoKey)
     static_data_object row = static_data_table_Orsk.back();
     row.target_id = C_systemTargetCount;
     EXPECT_STREQ(row.key(), "");
-    row.target_id = 651;
+    row.target_id = DravikTarget_CPU_ProjectGroupList;
     EXPECT_STREQ(row.key(), "/CPU/ProjectGroupList");
 }
 } // namespace

@@ -18,7 +18,7 @@ class XControlDevice : public XControllerProcessorListener,
 {
 public:
     static constexpr const char* C_schematicPath = "/root/data/ProjectControlSchematic.xml";
-    /** The longest value text a report carries: the Part's limit before encoding. */
+    /** The longest value text a report carries, in characters before encoding. */
     static constexpr int C_maxReportTextLength = 0xFFFFA;
 
     /** Opens the board's control channel; tests give a segment name of their own. */

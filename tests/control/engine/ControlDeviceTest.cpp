@@ -95,7 +95,7 @@ TEST_F(ControlDeviceTest, AReportIsMeasuredInEncodedBytesAgainstWhatRingBHolds)
     const Case cases[] = {
         {"the largest that fits", juce::String::repeatedString("a", largest), true},
         {"one byte more", juce::String::repeatedString("a", largest + 1), false},
-        {"the characters the Part allows", juce::String::repeatedString("a", XControlDevice::C_maxReportTextLength), false},
+        {"the longest text a report carries", juce::String::repeatedString("a", XControlDevice::C_maxReportTextLength), false},
         {"few characters of two bytes each", juce::String::repeatedString(eAcute, largest / 2 + 1), false},
     };
     for (const Case& c : cases)

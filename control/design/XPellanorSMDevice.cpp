@@ -104,7 +104,7 @@ bool XPellanorSMDevice::XisPlainWebName(const juce::String& webName)
     if (webName.isEmpty())
         return false;
     for (auto c : webName)
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+        if (c == '/' || c == '\\')
             return false;
     return true;
 }

@@ -231,8 +231,8 @@ public:
     void XupdateDravikControlObjectTargetDeviceID(unsigned short permID, juce::int64 deviceID);
     /** A generic first parameter: the element becomes a Lua-driver control of that driver. */
     void XupdateUIObjectLuaDriverID(unsigned int driverID) override;
-    /** Key attribute 0 of the first parameter of a Lua-driven element: the driver UI object it
-        addresses. */
+    /** Key attribute 0 of the first parameter of a Lua-driven element, when it is a text (an
+        empty one too): the driver UI object it addresses. */
     bool XgetLuaDriverUIObjectName(juce::String& name) const override;
     /** A generic first parameter whose device is in the map takes the mapped driver ID. */
     void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& permToDriver);

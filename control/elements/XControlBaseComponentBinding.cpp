@@ -496,7 +496,7 @@ void XControlBaseComponent::XupdateUIObjectLuaDriverID(unsigned int driverID)
 bool XControlBaseComponent::XgetLuaDriverUIObjectName(juce::String& name) const
 {
     auto* generic = dynamic_cast<XDSPGenericParameterID*>(XgetFirstControlParamID());
-    return XisLuaDriverControl() && generic != nullptr && generic->XreadKeyAttr(0, name) && name.isNotEmpty();
+    return XisLuaDriverControl() && generic != nullptr && generic->XreadKeyAttr(0, name);
 }
 
 void XControlBaseComponent::XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& permToDriver)

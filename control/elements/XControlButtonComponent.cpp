@@ -56,7 +56,7 @@ void readData(const juce::XmlElement* element, const char* name, juce::MemoryBlo
     const auto text = element->getStringAttribute(name);
 
     if (text.isNotEmpty())
-        XUtility::XdecodeBase64MemoryBlock(text, XUtility::C_maxPictureSize, block);
+        XUtility::XdecodeBase64MemoryBlock(text, block);
 }
 } // namespace
 

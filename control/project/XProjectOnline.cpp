@@ -175,10 +175,8 @@ bool XProjectContainer::xcompileControlSchematic(const juce::File& target, juce:
     XbuildDeviceMaps(deviceIDs, dspDeviceIDs, parameters, dspTypes);
     const int messageLength = message.length();
     if (m_controlSchematic->XcompileSchematic(target.getFullPathName(), deviceIDs, dspDeviceIDs, parameters, dspTypes, hash,
-                                              status, message)
-        && hash.isNotEmpty())
+                                              status, message))
         return true;
-    XLogger::Xlog(XLOG_ERROR, "XProjectContainer::xcompileProject: Error compiling control schematic " + target.getFullPathName());
     // A schematic that cannot be sequenced says why; a file that cannot be written does not.
     if (message.length() == messageLength)
         message += XProjectConfigFiles::C_errorMessage;

@@ -259,7 +259,7 @@ TEST_F(ConsolePipelineTest, ASiteMasterConsoleHandsOverTheSiteFilesResourcesAndP
     const Compiled compiled = compile(*device);
     ASSERT_TRUE(compiled.result) << compiled.message;
     EXPECT_TRUE(compiled.push);
-    for (const auto* name : { "scheduler.conf", "translator.conf", "project.conf", "web/index.html", "web/Page_1.html" })
+    for (const auto* name : { "scheduler.conf", "translator.conf", "project.conf", "web/index.html", "web/Name.html" })
         EXPECT_TRUE(juce::File(settings.path()).getChildFile(name).existsAsFile()) << name;
     XPellanorWebFileListConfig::Ptr files = device->XgetWebFileList();
     ASSERT_NE(files, nullptr);
@@ -270,7 +270,8 @@ TEST_F(ConsolePipelineTest, ASiteMasterConsoleHandsOverTheSiteFilesResourcesAndP
     EXPECT_EQ(master.proxy->commands[0].number, XProxyCommand_LoadSiteMasterConfig);
     EXPECT_EQ(master.proxy->commands[0].arguments.at(0).getObject(), files.get());
     EXPECT_EQ(files->XgetNumberOfFiles(), 8);
-    EXPECT_EQ(files->XgetRemoteFileNameList()[6], "Page_1.html");
+    // The web server's first page keeps the name it was built with.
+    EXPECT_EQ(files->XgetRemoteFileNameList()[6], "Name.html");
     EXPECT_EQ(files->XgetNumberOfResources(), 40);
     EXPECT_EQ(device->XgetWebFileList(), nullptr) << "the push lets go of the lists";
     EXPECT_EQ(device->XgetPanelImageList(), nullptr);

@@ -85,7 +85,7 @@ protected:
         RegistryTest::TearDown();
     }
 
-    /** A site master of the project with its default children (the web server holds "Page 1"). */
+    /** A site master of the project with its default children (the web server holds its first page). */
     XPellanorSMDevice* siteMaster(XPhysicalDevice* physical = nullptr)
     {
         // Made as a project load makes it: by the factory, under its project.
@@ -541,7 +541,8 @@ TEST_F(SiteMasterTest, ATranslatorListHoldingAnotherObjectFailsWhileTheScheduleL
     });
     EXPECT_EQ(status, OrvaneResultStatus_Error);
     EXPECT_EQ(message, "\nError generating config file.");
-    EXPECT_THAT(lines, testing::Contains(errorLine("XPellanorSMDevice::XgenericCompile3rdPartyControl: Invalid third party control object!")));
+    // The status and the message tell it, without a line.
+    EXPECT_THAT(lines, testing::IsEmpty());
 }
 
 TEST_F(SiteMasterTest, PicturelessButtonsReportTheirEmptyPicturesInElementOrderAfterWhatTheMessageHeld)

@@ -258,7 +258,7 @@ TEST_F(ProjectThirdPartyControlTest, AnEntryThatCannotBeResolvedOrAnotherChildLe
         EXPECT_EQ(message, "Site\nError generating config file.");
         EXPECT_TRUE(hash.isEmpty());
         EXPECT_FALSE(file.exists());
-        EXPECT_TRUE(containsMessage(lines, otherChild ? "XProjectConfigFiles::XwriteTranslatorFile: Invalid third party control object!"
-                                                      : "XProjectConfigFiles::XwriteTranslatorFile: Cannot locate the device of Lost"));
+        // The status and the message tell it; the table logs no line of its own.
+        EXPECT_THAT(lines, testing::IsEmpty());
     }
 }

@@ -25,16 +25,19 @@ namespace
 {
 /** Writes the envelope named listName around what writeLines appends. The caller's name and
     what the file holds go into the line logged when the file cannot be made; writeFailure is
-    the line logged when the file was made but could not be written whole. */
+    the line logged when the file was made but could not be written whole, and the file is
+    removed then. With linesFailureKeepsFile, lines that refuse to be written end the write with
+    the status and the text alone, the file left as it stands. */
 bool writeConfigFile(const juce::File& file, const juce::String& listName, const juce::String& caller, const juce::String& what,
                      const juce::String& writeFailure, const std::function<bool(juce::FileOutputStream*)>& writeLines,
-                     OrvaneResultStatus& status, juce::String& message, juce::String& hash)
+                     OrvaneResultStatus& status, juce::String& message, juce::String& hash, bool linesFailureKeepsFile = false)
 {
     hash = {};
     // Written in place: whatever was there goes first, so that a reader never sees an old
     // file's end behind a shorter new one.
     (void) file.deleteFile();
     bool written = false;
+    bool linesRefused = false;
     {
         juce::FileOutputStream stream(file, XProjectConfigFiles::C_streamBufferSize);
         if (stream.failedToOpen() || ! file.existsAsFile())
@@ -42,15 +45,18 @@ bool writeConfigFile(const juce::File& file, const juce::String& listName, const
             XLogger::Xlog(XLOG_ERROR, caller + ": Cannot create config files. " + what + " NOT saved!");
             return false;
         }
-        written = XXMLUtility::XappendText(&stream, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n")
-                  && XXMLUtility::XappendText(&stream, "<ORVANE>\n<" + listName + ">\n") && writeLines(&stream)
-                  && XXMLUtility::XappendText(&stream, "</" + listName + ">\n</ORVANE>");
-        written = written && XProjectConfigFiles::XflushWhole(stream);
+        const bool started = XXMLUtility::XappendText(&stream, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n")
+                             && XXMLUtility::XappendText(&stream, "<ORVANE>\n<" + listName + ">\n");
+        linesRefused = started && ! writeLines(&stream);
+        written = started && ! linesRefused && XXMLUtility::XappendText(&stream, "</" + listName + ">\n</ORVANE>")
+                  && XProjectConfigFiles::XflushWhole(stream);
     }
     if (! written)
     {
         status = OrvaneResultStatus_Error;
         message += XProjectConfigFiles::C_errorMessage;
+        if (linesRefused && linesFailureKeepsFile)
+            return false;
         XLogger::Xlog(XLOG_ERROR, writeFailure);
         (void) file.deleteFile();
         return false;
@@ -84,24 +90,16 @@ bool XProjectConfigFiles::XwriteTranslatorFile(const juce::File& file, const XBa
 {
     return writeConfigFile(
         file, "TRANSLATOR_TABLE", caller, what, caller + ": Cannot write " + file.getFullPathName() + ". " + what + " NOT saved!",
-        [&list, &devices, &caller](juce::FileOutputStream* stream) {
+        [&list, &devices](juce::FileOutputStream* stream) {
+            // Unlike the schedule, an entry of another class is an error, as is one whose
+            // device the map does not hold.
             for (auto* child : list.XgetAllChildrenArray())
             {
                 auto* entry = dynamic_cast<XProjectThirdPartyControlComponent*>(child);
-                if (entry == nullptr)
-                {
-                    XLogger::Xlog(XLOG_ERROR, caller + ": Invalid third party control object!");
-                    return false;
-                }
-                if (! entry->XcompileComponent(devices))
-                {
-                    XLogger::Xlog(XLOG_ERROR, caller + ": Cannot locate the device of " + entry->XgetComponentName());
-                    return false;
-                }
-                if (! entry->XgenerateThirdPartyConfigFile(stream))
+                if (entry == nullptr || ! entry->XcompileComponent(devices) || ! entry->XgenerateThirdPartyConfigFile(stream))
                     return false;
             }
             return true;
         },
-        status, message, hash);
+        status, message, hash, true);
 }

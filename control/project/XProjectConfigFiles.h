@@ -42,7 +42,8 @@ public:
 
     /** Writes the translator table: each child must be a third-party control entry whose
         device the map resolves (XcompileComponent), and writes its line. The first child that
-        fails ends the write as the scheduler file's does: status 2, the error line, no file.
+        fails ends the write with status 2 and the error text, the file left as written so far;
+        a file the disk does not take whole is logged and removed as the scheduler file is.
         The log lines name the caller given and call the file what it holds for the caller. */
     static bool XwriteTranslatorFile(const juce::File& file, const XBaseContainer& list, const XDeviceIDMap& devices,
                                      OrvaneResultStatus& status, juce::String& message, juce::String& hash,

@@ -22,16 +22,18 @@ namespace
     one logged when the writing throws. A write that fails, an entry's line or the envelope or
     the file not taking every byte, fails the file as a failed entry does: status 2 and the
     error line in the message. A file not written whole is removed, so that no device is given
-    a cut one. */
+    a cut one; with linesFailureKeepsFile, lines that refuse to be written leave the file as it
+    stands instead (the translator table stops where its first unusable entry stands). */
 bool writeConfigFile(const juce::File& file, const juce::String& listName, const juce::String& createFailure,
                      const juce::String& exceptionLine, const std::function<bool(juce::FileOutputStream*)>& writeLines,
-                     OrvaneResultStatus& status, juce::String& message, juce::String& hash)
+                     OrvaneResultStatus& status, juce::String& message, juce::String& hash, bool linesFailureKeepsFile = false)
 {
     hash = {};
     // Written in place: whatever was there goes first, so that a reader never sees an old
     // file's end behind a shorter new one.
     (void) file.deleteFile();
     bool written = false;
+    bool linesRefused = false;
     try
     {
         juce::FileOutputStream stream(file, XProjectConfigFiles::C_streamBufferSize);
@@ -40,9 +42,11 @@ bool writeConfigFile(const juce::File& file, const juce::String& listName, const
             XLogger::Xlog(XLOG_ERROR, createFailure);
             return false;
         }
-        written = XXMLUtility::XappendText(&stream, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n")
-                  && XXMLUtility::XappendText(&stream, "<ORVANE>\n<" + listName + ">\n") && writeLines(&stream)
-                  && XXMLUtility::XappendText(&stream, "</" + listName + ">\n</ORVANE>") && XUtility::XflushStreamWhole(stream);
+        const bool started = XXMLUtility::XappendText(&stream, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n")
+                             && XXMLUtility::XappendText(&stream, "<ORVANE>\n<" + listName + ">\n");
+        linesRefused = started && ! writeLines(&stream);
+        written = started && ! linesRefused && XXMLUtility::XappendText(&stream, "</" + listName + ">\n</ORVANE>")
+                  && XUtility::XflushStreamWhole(stream);
     }
     catch (const std::exception&)
     {
@@ -54,7 +58,8 @@ bool writeConfigFile(const juce::File& file, const juce::String& listName, const
     {
         status = OrvaneResultStatus_Error;
         message += XProjectConfigFiles::C_errorMessage;
-        (void) file.deleteFile();
+        if (! (linesRefused && linesFailureKeepsFile))
+            (void) file.deleteFile();
         return false;
     }
     hash = XUtility::XgenerateFileHashCode(file);
@@ -89,8 +94,9 @@ bool XProjectConfigFiles::XwriteTranslatorFile(const juce::File& file, const XBa
     return writeConfigFile(
         file, "TRANSLATOR_TABLE", caller + ": Cannot create config files. " + what + " NOT saved!", exceptionLine,
         [&list, &devices](juce::FileOutputStream* stream) {
-            // Every child must be an entry whose device the map resolves; an entry whose line
-            // cannot be written says so itself.
+            // Every child must be an entry whose device the map resolves (unlike the schedule,
+            // an entry of another class is an error); an entry whose line cannot be written
+            // says so itself.
             for (auto* child : list.XgetAllChildrenArray())
             {
                 auto* entry = dynamic_cast<XProjectThirdPartyControlComponent*>(child);
@@ -99,5 +105,5 @@ bool XProjectConfigFiles::XwriteTranslatorFile(const juce::File& file, const XBa
             }
             return true;
         },
-        status, message, hash);
+        status, message, hash, true);
 }

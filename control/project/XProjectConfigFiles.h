@@ -41,9 +41,10 @@ public:
 
     /** Writes the translator table: each child must be a third-party control entry whose
         device the map resolves (XcompileComponent), and writes its line. The first child that
-        fails ends the write as a failed write of the scheduler file does: status 2, the error
-        line, no file. A file that cannot be made logs "<caller>: Cannot create config files.
-        <what> NOT saved!", writing that throws logs exceptionLine. */
+        fails ends the write with status 2 and the error line, the file left as written so far;
+        a file the disk does not take whole fails the same way and is removed, as the scheduler
+        file is. A file that cannot be made logs "<caller>: Cannot create config files. <what>
+        NOT saved!", writing that throws logs exceptionLine. */
     static bool XwriteTranslatorFile(const juce::File& file, const XBaseContainer& list, const XDeviceIDMap& devices,
                                      OrvaneResultStatus& status, juce::String& message, juce::String& hash,
                                      const juce::String& caller = "XProjectConfigFiles::XwriteTranslatorFile",

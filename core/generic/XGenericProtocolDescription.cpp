@@ -297,11 +297,17 @@ bool XGenericProtocolDescription::XupdateXML(juce::FileOutputStream* stream) con
     if (m_frameType == X_START_STOP_BYTE || m_frameType == X_STOP_BYTE_ONLY)
         text += xattribute("STOP_BYTES", xbytesText(m_stopBytes));
 
-    // Received data is matched against the incoming messages (IN_OUT 1), in the messages' order.
+    // The processing list as it stands, in its order and with its repeats: an exported
+    // protocol (a device's panel takes its protocols so) matches received data against the
+    // same messages as the one it was exported from, whatever direction the messages name.
     juce::StringArray processing;
-    for (juce::HashMap<int, XGenericMessageDescription*>::Iterator it(m_messages); it.next();)
-        if (it.getValue()->XgetDirection() == 1)
-            processing.add(juce::String(it.getKey()));
+    for (const auto* message : m_processingMessages)
+        for (juce::HashMap<int, XGenericMessageDescription*>::Iterator it(m_messages); it.next();)
+            if (it.getValue() == message)
+            {
+                processing.add(juce::String(it.getKey()));
+                break;
+            }
     if (! processing.isEmpty())
         text += xattribute("PROCESS_MESSAGE_ID_LIST", processing.joinIntoString(" "));
     if (m_specialHandling)

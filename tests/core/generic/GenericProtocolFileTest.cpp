@@ -455,26 +455,22 @@ INSTANTIATE_TEST_SUITE_P(
                                            0, 0 }),
     [](const testing::TestParamInfo<FramingRoundTripCase>& info) { return std::string(info.param.name); });
 
-TEST(GenericProtocolDescription, TheProcessingListIsWrittenFromTheIncomingMessagesInTheirOrder)
+TEST(GenericProtocolDescription, TheProcessingListReadsBackAsItWas)
 {
-    // Whatever the list read says (here an outgoing message, a repeat, and an incoming message
-    // left out), the list written is that of the messages with IN_OUT 1, in the messages' order.
+    // Received data is matched against the listed messages in list order. Rewritten from the
+    // messages' directions, the list lost a listed outgoing message and gained an incoming one
+    // it did not list: the exported protocol decoded other frames.
     auto xml = element("<DEFINITION FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"7 2 7\">"
                        "<MSG ID=\"2\" IN_OUT=\"0\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG>"
                        "<MSG ID=\"5\" IN_OUT=\"1\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG>"
                        "<MSG ID=\"7\" IN_OUT=\"1\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG></DEFINITION>");
     XGenericProtocolDescription original;
     original.XloadXML(xml.get());
-    std::vector<int> read;
-    for (auto* message : original.XgetProcessingMessages())
-        read.push_back(message->XgetMessageID());
-    EXPECT_EQ(read, std::vector<int>({ 7, 2, 7 }));
-
     const auto written = dravik::test::parameter::writeWith([&](juce::FileOutputStream* s) {
         return XXMLUtility::XappendText(s, "<DEFINITION") && original.XupdateXML(s) && XXMLUtility::XappendText(s, "</DEFINITION>");
     });
     ASSERT_TRUE(written.ok);
-    EXPECT_NE(written.text.find(" PROCESS_MESSAGE_ID_LIST=\"5 7\""), std::string::npos) << written.text;
+    EXPECT_NE(written.text.find(" PROCESS_MESSAGE_ID_LIST=\"7 2 7\""), std::string::npos) << written.text;
     auto back = element(written.text);
     ASSERT_NE(back, nullptr);
     XGenericProtocolDescription reloaded;
@@ -482,16 +478,7 @@ TEST(GenericProtocolDescription, TheProcessingListIsWrittenFromTheIncomingMessag
     std::vector<int> ids;
     for (auto* message : reloaded.XgetProcessingMessages())
         ids.push_back(message->XgetMessageID());
-    EXPECT_EQ(ids, std::vector<int>({ 5, 7 }));
-
-    // Without an incoming message no list is written.
-    auto outgoingOnly = element("<DEFINITION PROCESS_MESSAGE_ID_LIST=\"2\"><MSG ID=\"2\" IN_OUT=\"0\">"
-                                "<FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG></DEFINITION>");
-    XGenericProtocolDescription none;
-    none.XloadXML(outgoingOnly.get());
-    const auto noneWritten = dravik::test::parameter::writeWith([&](juce::FileOutputStream* s) { return none.XupdateXML(s); });
-    ASSERT_TRUE(noneWritten.ok);
-    EXPECT_EQ(noneWritten.text.find("PROCESS_MESSAGE_ID_LIST"), std::string::npos) << noneWritten.text;
+    EXPECT_EQ(ids, std::vector<int>({ 7, 2, 7 }));
 }
 
 TEST(GenericProtocolDescription, EmptyElementGivesTheReadDefaults)

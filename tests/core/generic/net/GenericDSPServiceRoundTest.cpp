@@ -909,47 +909,51 @@ TEST_F(SteppedGenericService, ClearingWhileTheDevicesFrameIsHandledByAListenerTh
 }
 
 /** A service whose own destructor leaves the thread as it is: what the service's destructor
-    does is all that stands between a running round and the members it uses. */
+    does is all that stands between a running round and the members it uses. The hook it calls
+    before each send belongs to the test and outlives it. */
 class HeldRoundService : public XGenericDSPService
 {
 public:
-    std::function<void()> beforeSend;
+    explicit HeldRoundService(const std::function<void()>& beforeSend) : m_beforeSend(beforeSend) {}
 
 protected:
     void xsendPeriodicMessage(XGenericMessageProcessingList& list, int index, XTCPGenericClient* tcpClient,
                               XUDPGenericServer* server, XUDPClient* udpClient) override
     {
-        if (beforeSend)
-            beforeSend();
+        m_beforeSend();
         XGenericDSPService::xsendPeriodicMessage(list, index, tcpClient, server, udpClient);
     }
+
+private:
+    const std::function<void()>& m_beforeSend;
 };
 
 TEST(GenericServiceLifetime, DestroyedWhileARoundSendsTheServiceLetsTheRoundEndFirst)
 {
     UdpPeer device;
     auto protocol = described(udpDevice(device.port(), outgoing(1, 200), textMessage(1, "P")));
-    auto service = std::make_unique<HeldRoundService>();
-    HeldRoundService* raw = service.get();
-    ASSERT_TRUE(raw->XstartClient());
-    ASSERT_TRUE(raw->XstartService());
-    juce::String error;
-    ASSERT_TRUE(raw->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
 
     // The first round is held at its send until the thread is asked to end; then it looks at
     // the service it runs in and sends.
+    std::atomic<XGenericDSPService*> running { nullptr };
     std::atomic<bool> inRound { false };
     std::atomic<bool> asked { false };
     std::atomic<int> listsWhenAsked { -1 };
     std::atomic<int> rounds { 0 };
-    raw->beforeSend = [&] {
+    const std::function<void()> beforeSend = [&] {
         if (rounds++ > 0)
             return;
         inRound = true;
-        asked = eventually([&] { return raw->threadShouldExit(); });
-        listsWhenAsked = raw->XgetNumberOfProcessingLists();
+        asked = eventually([&] { return running.load()->threadShouldExit(); });
+        listsWhenAsked = running.load()->XgetNumberOfProcessingLists();
     };
-    raw->startThread();
+    auto service = std::make_unique<HeldRoundService>(beforeSend);
+    running = service.get();
+    ASSERT_TRUE(service->XstartClient());
+    ASSERT_TRUE(service->XstartService());
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+    service->startThread();
     ASSERT_TRUE(eventually([&] { return inRound.load(); }));
     service.reset();
 
@@ -961,5 +965,10 @@ TEST(GenericServiceLifetime, DestroyedWhileARoundSendsTheServiceLetsTheRoundEndF
     for (const auto& datagram : device.receiveFor(std::chrono::milliseconds(200)))
         sent = sent || datagram == "P\r";
     EXPECT_TRUE(sent);
+
+    protocol.reset();
+    for (auto* description : retiredDescriptions())
+        delete description;
+    retiredDescriptions().clear();
 }
 } // namespace

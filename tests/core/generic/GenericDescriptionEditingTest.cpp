@@ -389,7 +389,7 @@ std::vector<int> keyFieldsOf(const XGenericProxyParamDescription& p)
 TEST(GenericProxyEditing, KeyFieldsAreTheNumbersBetweenTheBlanks)
 {
     // However many blanks stand between them or around them, the numbers are the key fields:
-    // an empty piece would send key attribute 1 to message field 0.
+    // an empty token would send key attribute 1 to message field 0.
     const std::pair<const char*, std::vector<int>> cases[] = {
         { "3 -1 5", { 3, -1, 5 } },
         { "3  5", { 3, 5 } },

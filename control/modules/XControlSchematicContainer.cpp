@@ -610,16 +610,10 @@ void XControlSchematicContainer::XaddChild(XBaseObject* child)
 
 bool XControlSchematicContainer::XgetIOBufferCount(int& count) const
 {
-    juce::int64 outputs = 0;
-    for (auto* child : XgetAllChildrenArray())
-        if (const auto* module = dynamic_cast<const XCTLCompilableComponent*>(child))
-            outputs += module->XgetNumberOfOutputConnection();
-
-    const juce::int64 highest = std::min<juce::int64>(1 + outputs, C_highestIOBuffer);
-    if (m_maxIOBuffer < 0 || m_maxIOBuffer > highest)
+    if (m_maxIOBuffer < 0 || m_maxIOBuffer > C_highestIOBuffer)
     {
         XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :" + juce::String(m_maxIOBuffer)
-                                      + ", the blocks can use 0 to " + juce::String(highest));
+                                      + ", a buffer number lies in 0 to " + juce::String(C_highestIOBuffer));
         count = 0;
         return false;
     }

@@ -109,11 +109,9 @@ public:
     int XgetMaxIOBuffer() const { return m_maxIOBuffer; }
     void XsetMaxIOBuffer(int buffer) { m_maxIOBuffer = buffer; }
     /** The number of IO buffers the engine makes for the schematic, "MAX_IO_BUF" + 1. False
-        (logged) when "MAX_IO_BUF" is more than the compile of the schematic's blocks can have
-        handed out, or negative: the file is uploaded, and the number sizes the engine's
-        buffers. The compile gives buffer 0 to unconnected inputs, 1 to unconnected outputs and
-        each connected output a 16-bit buffer of its own from 2 upwards, so "MAX_IO_BUF" is at
-        most 1 + the number of the blocks' output points, and at most 65535. */
+        (logged) when "MAX_IO_BUF" is negative or beyond 65535: the file is uploaded, and the
+        number sizes the engine's buffers, while no buffer number of a compile has more than 16
+        bits. */
     bool XgetIOBufferCount(int& count) const;
     /** The installed driver list as read (duplicates kept). */
     const juce::Array<unsigned int>& XgetInstalledDriverList() const { return m_installedDrivers; }

@@ -3,7 +3,6 @@
 #include "modules/XCTLIOModules.h"
 
 #include "model/XLink.h"
-#include "model/XWholeFileWrite.h"
 
 #include "foundation/XDevicePath.h"
 #include "foundation/XLiteral.h"
@@ -303,7 +302,7 @@ bool XControlSchematicContainer::XsaveControlSchematicXML(const juce::File& targ
         // The stream buffers: a full disk may show only when the last of it goes out, and
         // then only in the size of the file. What is not whole on the disk never replaces the
         // target.
-        if (! XflushWholeFile(stream))
+        if (! XUtility::XflushStreamWhole(stream))
             return fail("Error copying temp file");
     }
 

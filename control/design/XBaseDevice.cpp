@@ -111,11 +111,9 @@ std::uint64_t XBaseDevice::XcontrolDeviceIDForAddress(const juce::String& addres
 
 std::uint64_t XBaseDevice::xcontrolIDForText(const juce::String& text)
 {
-    // Every text that is no IPv4 address would share the one pseudo ID of address 0, so that
-    // unrelated devices met under one key in the device maps: such a text is kept, but keys
-    // nothing.
-    unsigned char bytes[4];
-    return XUtility::XconvertStringToIPAddress(text, bytes) ? XcontrolDeviceIDForAddress(text) : 0;
+    // Any text the user gave is keyed: one that is no IPv4 address (a host name, say) has the
+    // pseudo ID of address 0, and the service it is handed to at the push reaches or refuses it.
+    return text.isEmpty() ? 0 : XcontrolDeviceIDForAddress(text);
 }
 
 bool XBaseDevice::XsetControlDeviceID(const juce::String& address)
@@ -138,10 +136,6 @@ void XBaseDevice::xsetStoredMapping(long long mappedID, const juce::String& cont
     // The text is kept whatever it holds, so that the project saves back what it was given.
     m_controlDeviceIP = controlIP;
     m_controlMappedDeviceID = formControlID ? xcontrolIDForText(controlIP) : 0;
-    if (formControlID && controlIP.isNotEmpty() && m_controlMappedDeviceID == 0)
-        XLogger::Xlog(XLOG_WARNING, "XBaseDevice::xsetStoredMapping: Control IP address is not an IPv4 address, kept without a "
-                                    "control ID: "
-                                        + controlIP);
 }
 
 void XBaseDevice::xloadMappingAttributes(const juce::XmlElement* element, bool formControlID)

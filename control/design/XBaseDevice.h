@@ -244,8 +244,7 @@ protected:
     void xsetGenericControlDeviceParameter(XDeviceGenericParameterID* parameter);
     /** Loading: the stored mapping, without attaching and without marking anything. The
         control text is kept whatever it holds; its pseudo ID is formed as XsetControlDeviceID
-        forms it (a text that is no IPv4 address is logged and keys nothing), and without
-        formControlID it stays 0. */
+        forms it, and without formControlID it stays 0. */
     void xsetStoredMapping(long long mappedID, const juce::String& controlIP, bool formControlID = true);
     /** Loading: MAPPED_DEVICE_ID (missing gives 0) and MAPPED_CONTROL_IP of the element, as
         xsetStoredMapping takes them. */
@@ -268,7 +267,8 @@ private:
     void xdetach();
     /** The attached device, and the interface number valid (or logged under the name). */
     const XPhysicalDevice* xinterfaceDevice(int interface, const char* name) const;
-    /** The control mapped ID of a control text: the pseudo ID of an IPv4 address, else 0. */
+    /** The control mapped ID of a control text: its address's pseudo ID (the prefix alone for
+        a text that is no IPv4 address); 0 for no text. */
     static std::uint64_t xcontrolIDForText(const juce::String& text);
 
     long long m_mappedDeviceID = 0;

@@ -166,16 +166,6 @@ bool XDanteDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>& p
         return false;
     if (! XisSupportControlMapping() || ! XisDeviceControlIPSet())
         return true;
-    // A control text that is no IPv4 address is kept for the user but reaches no device: no
-    // protocol or driver is started for it.
-    if (XgetControlMappedDeviceID() == 0)
-    {
-        XLogger::Xlog(XLOG_WARNING, "XDanteDevice::XpushProjectToPhysicalDevice: Control IP address is not an IPv4 address, "
-                                    "no protocol started: "
-                                        + XgetControlDeviceIP());
-        return true;
-    }
-
     if (const auto* generic = dynamic_cast<const XGenericProtocolDefinition*>(XgetControlProtocolDefinition()))
         return XGenericDSPService::XgetInstance()->XregisterGenericProtocolProcessing(
             XgetControlDeviceIP(), &generic->XgetProtocolDescription(), XgetGenericControlDeviceParameter(), message);

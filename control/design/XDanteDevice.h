@@ -49,8 +49,8 @@ public:
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
     OrvaneObjectID XgetNetworkViewGUIObjectID() override { return C_networkViewGUIObjectID; }
     /** The card-based push (Dante channels), then the registration of the control protocol
-        or the start of the Lua driver for the control address (none for a control text that
-        is no IPv4 address, which is logged). */
+        or the start of the Lua driver for the control text, whatever it holds: the service
+        it is handed to reaches the device by it or refuses it with its message. */
     bool XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>& pushed, bool force, bool skipDante,
                                       juce::String& message) override;
     /** Network points for the interfaces (the physical device's count when negative), Dante

@@ -93,24 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadCase { "negative", R"(MAPPED_DEVICE_ID="-5")", -5, 0, "" },
                     LoadCase { "absent", R"(MAPPED_DEVICE_ID="1311768467463790320")", 1311768467463790320LL, 0, "" },
                     LoadCase { "address", R"(MAPPED_CONTROL_IP="192.168.1.20")", 0, 0x0F000000C0A80114ULL, "192.168.1.20" },
-                    // Not an address: the text is kept and saved back, but keys nothing (no
-                    // pseudo ID every such text would share).
-                    LoadCase { "notAnAddress", R"(MAPPED_CONTROL_IP="10.0.0.256")", 0, 0, "10.0.0.256" },
-                    LoadCase { "hostName", R"(MAPPED_CONTROL_IP="projector.hall")", 0, 0, "projector.hall" },
-                    LoadCase { "markup", R"(MAPPED_CONTROL_IP="1.2.3.4&quot; X=&quot;&lt;&amp;")", 0, 0, "1.2.3.4\" X=\"<&" }),
+                    // Not an address: the text is kept and saved back, keyed by the pseudo ID of
+                    // address 0.
+                    LoadCase { "notAnAddress", R"(MAPPED_CONTROL_IP="10.0.0.256")", 0, 0x0F00000000000000ULL, "10.0.0.256" },
+                    LoadCase { "hostName", R"(MAPPED_CONTROL_IP="projector.hall")", 0, 0x0F00000000000000ULL, "projector.hall" },
+                    LoadCase { "markup", R"(MAPPED_CONTROL_IP="1.2.3.4&quot; X=&quot;&lt;&amp;")", 0, 0x0F00000000000000ULL,
+                               "1.2.3.4\" X=\"<&" }),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DesignDeviceCardTest, AControlAddressThatIsNoAddressIsLoggedWhenLoadedAndKept)
+TEST_F(DesignDeviceCardTest, AControlTextThatIsNoAddressIsLoadedWithoutALineAndKept)
 {
     const ScopedLogLevel warnings(XLOG_WARNING);
     const auto lines = capturedLog([&] {
         ASSERT_TRUE(load(R"(<DOC DEF_ID="1"><COMPONENT DEF_ID="7100312" COMP_ID="1" MAPPED_CONTROL_IP="ten"/></DOC>)"));
     });
-    EXPECT_THAT(lines, testing::Contains(LoggedLine { "WARNING", "XBaseDevice::xsetStoredMapping: Control IP address is not an "
-                                                                 "IPv4 address, kept without a control ID: ten" }));
+    // Nothing is said of the text (the fixture's own lines aside).
+    EXPECT_THAT(lines, testing::Each(testing::Field(&LoggedLine::message, testing::Not(testing::HasSubstr("ten")))));
     auto* device = block<XTestCardDevice>(1);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->XgetControlDeviceIP(), "ten");
+    EXPECT_EQ(device->XgetControlMappedDeviceID(), 0x0F00000000000000ULL);
     EXPECT_TRUE(device->XisDeviceControlIPSet());
     EXPECT_THAT(save(), testing::HasSubstr(" MAPPED_CONTROL_IP=\"ten\""));
 }
@@ -144,14 +146,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ControlAddress,
                          testing::Values(AddressCase { "10.0.0.5", 0x0F0000000A000005ULL },
                                          AddressCase { "192.168.1.20", 0x0F000000C0A80114ULL },
                                          AddressCase { "255.255.255.255", 0x0F000000FFFFFFFFULL },
-                                         // No address: kept as typed, keyed by nothing.
-                                         AddressCase { "", 0 }, AddressCase { "10.0.0", 0 }, AddressCase { "10.0.0.5.6", 0 },
-                                         AddressCase { "host.example", 0 }));
+                                         // No text, no key; any other text that is no address: kept as
+                                         // typed, keyed by the pseudo ID of address 0.
+                                         AddressCase { "", 0 }, AddressCase { "10.0.0", 0x0F00000000000000ULL },
+                                         AddressCase { "10.0.0.5.6", 0x0F00000000000000ULL },
+                                         AddressCase { "host.example", 0x0F00000000000000ULL }));
 
-// Wherever a device ID is expected, a device controlled by address is known by its control
-// mapped ID. Texts that are no addresses, typed or loaded, must not key two devices as one, nor
-// as the device at 0.0.0.0, whose pseudo ID is the prefix alone.
-TEST_F(DesignDeviceCardTest, DevicesWhoseControlTextsAreNoAddressesAreNotKeyedAsOneDevice)
+// Texts that are no addresses, loaded or typed, share the pseudo ID of address 0 (as the text
+// "0.0.0.0" has it), but each device compiles to a push toward its own text: the devices are
+// told apart by what the push is given.
+TEST_F(DesignDeviceCardTest, DevicesWhoseControlTextsAreNoAddressesEachCompileToTheirOwnText)
 {
     ASSERT_TRUE(load(R"(<DOC DEF_ID="1"><COMPONENT DEF_ID="7100312" COMP_ID="1" MAPPED_CONTROL_IP="projector.hall"/>)"
                      R"(<COMPONENT DEF_ID="7100312" COMP_ID="2" MAPPED_CONTROL_IP="amp.hall"/></DOC>)"));
@@ -165,16 +169,25 @@ TEST_F(DesignDeviceCardTest, DevicesWhoseControlTextsAreNoAddressesAreNotKeyedAs
         ASSERT_TRUE(device->XsetControlDeviceID(text));
         devices.push_back(device);
     }
-    EXPECT_EQ(devices.back()->XgetControlMappedDeviceID(), 0x0F00000000000000ULL);
 
-    for (std::size_t i = 0; i < devices.size(); ++i)
-        for (std::size_t j = i + 1; j < devices.size(); ++j)
-        {
-            const auto a = devices[i]->XgetControlMappedDeviceID();
-            const auto b = devices[j]->XgetControlMappedDeviceID();
-            EXPECT_TRUE(a == 0 || a != b) << devices[i]->XgetControlDeviceIP() << " and " << devices[j]->XgetControlDeviceIP()
-                                          << " are both keyed as 0x" << std::hex << a;
-        }
+    XDeviceIDMap ids, dspIDs;
+    XDeviceGenericParameterMap parameters;
+    XDeviceDSPTypeMap types;
+    for (auto* device : devices)
+    {
+        const juce::String text = device->XgetControlDeviceIP();
+        EXPECT_EQ(device->XgetControlMappedDeviceID(), 0x0F00000000000000ULL) << text;
+        bool push = false, online = true;
+        juce::String target, message;
+        auto change = OrvaneDSPNetlistModifiedType_Same;
+        auto status = OrvaneResultStatus_None;
+        EXPECT_TRUE(device->XcompileDevice(ids, dspIDs, parameters, types, push, target, online, change, message, status)) << text;
+        EXPECT_TRUE(push) << text;
+        EXPECT_EQ(target, text);
+        EXPECT_FALSE(online) << text;
+        EXPECT_EQ(change, OrvaneDSPNetlistModifiedType_ControlIPOnly) << text;
+        EXPECT_EQ(status, OrvaneResultStatus_None) << text;
+    }
 }
 
 TEST_F(DesignDeviceCardTest, ClearingTheControlAddressForgetsItAndMarksTheDevice)
@@ -238,9 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OrvaneDSPNetlistModifiedType_ControlIPOnly, "before" },
         CompileCase { "controlSet", C_unknownMakerDeviceID, "10.0.0.5", true, OrvaneResultStatus_None,
                       OrvaneDSPNetlistModifiedType_ControlIPOnly, "10.0.0.5" },
-        // A text that is no address reaches no device: compiled as an unset one.
-        CompileCase { "controlNoAddress", C_unknownMakerDeviceID, "host.example", false, OrvaneResultStatus_Warning,
-                      OrvaneDSPNetlistModifiedType_ControlIPOnly, "before" },
+        // A text that is no address is pushed to as it is: the service it is handed to
+        // reaches or refuses it.
+        CompileCase { "controlNoAddress", C_unknownMakerDeviceID, "host.example", true, OrvaneResultStatus_None,
+                      OrvaneDSPNetlistModifiedType_ControlIPOnly, "host.example" },
         // Neither mapping: pushed, nothing else set.
         CompileCase { "neither", C_slotDeviceID, "", true, OrvaneResultStatus_None, static_cast<OrvaneDSPNetlistModifiedType>(7),
                       "before" }),

@@ -1,7 +1,7 @@
 // The devices of other makers and of the HTTP/JSON family: the classes the factory builds, their
 // elements with the mapping attributes written only when set, a fixture fragment that loads
 // and saves to the same bytes, the control address (a text that is no IPv4 address is kept,
-// from the user or from a file, and keys nothing), the generic device's panels from its
+// from the user or from a file, keyed by the pseudo ID of address 0), the generic device's panels from its
 // template file, the family base's mapping and the DSP device's schematic from its template.
 #include "CardDeviceTestSupport.h"
 #include "DesignDeviceRegistrySupport.h"
@@ -39,9 +39,6 @@ const char* const C_definitions[] = {
          CHILD="PemdraBT_Schematic_xml"/>)",
     R"(<DEFINITION ID="701500" NAME="HTTP_DSP_0" DESC="HTTP DSP plain"/>)",
 };
-
-const std::string C_badAddressLine
-    = "XBaseDevice::xsetStoredMapping: Control IP address is not an IPv4 address, kept without a control ID: ";
 
 /** A template document of the given type holding the panel elements. */
 std::string templateText(int type, const std::string& panels)
@@ -241,16 +238,18 @@ TEST_F(ThirdPartyDeviceTest, MappingAttributesAreWrittenOnlyWhenSetAndReadBackTo
     }
 }
 
-TEST_F(ThirdPartyDeviceTest, AControlTextIsKeptAndOnlyAnIPv4AddressGetsAPseudoID)
+TEST_F(ThirdPartyDeviceTest, AControlTextIsKeptAndKeyedByItsAddress)
 {
     struct Case
     {
         const char* address;
-        bool isAddress;
+        std::uint64_t controlID;
     };
+    constexpr std::uint64_t noAddress = 0x0F00000000000000ULL;
     const Case cases[] = {
-        { "10.0.0.5", true },    { "192.168.1.20", true }, { "", false },       { "10.0.0", false },
-        { "10.0.0.256", false }, { "host.example", false }, { "1.2.3.4\" X=\"", false }, { " 10.0.0.9", false },
+        { "10.0.0.5", 0x0F0000000A000005ULL }, { "192.168.1.20", 0x0F000000C0A80114ULL }, { "", 0 },
+        { "10.0.0", noAddress },               { "10.0.0.256", noAddress },                { "host.example", noAddress },
+        { "1.2.3.4\" X=\"", noAddress },       { " 10.0.0.9", noAddress },
     };
     for (const auto& c : cases)
     {
@@ -261,8 +260,7 @@ TEST_F(ThirdPartyDeviceTest, AControlTextIsKeptAndOnlyAnIPv4AddressGetsAPseudoID
 
         EXPECT_TRUE(device->XsetControlDeviceID(c.address)) << c.address;
         EXPECT_EQ(device->XgetControlDeviceIP(), juce::String(c.address)) << c.address;
-        EXPECT_EQ(device->XgetControlMappedDeviceID(), c.isAddress ? XBaseDevice::XcontrolDeviceIDForAddress(c.address) : 0u)
-            << c.address;
+        EXPECT_EQ(device->XgetControlMappedDeviceID(), c.controlID) << c.address;
         EXPECT_TRUE(device->XisModified()) << c.address;
     }
     auto device = make<X3rdPartyDevice>(C_thirdParty);
@@ -278,9 +276,10 @@ TEST_F(ThirdPartyDeviceTest, AProjectFileAddressThatIsNoIPv4AddressIsKeptAndSave
     struct Case
     {
         OrvaneObjectID id;
-        bool logged; // the family base forms no control ID, so it has nothing to say
+        std::uint64_t controlID; // the family base forms none: it is not controlled through the text
     };
-    for (const Case& c : { Case { C_thirdParty, true }, Case { C_generic, true }, Case { C_cantorelleNoTemplate, false } })
+    for (const Case& c : { Case { C_thirdParty, 0x0F00000000000000ULL }, Case { C_generic, 0x0F00000000000000ULL },
+                           Case { C_cantorelleNoTemplate, 0 } })
     {
         const std::string text = "<X DEF_ID=\"" + std::to_string(c.id) + "\" COMP_ID=\"3\" MAPPED_CONTROL_IP=\"host.example\"/>";
         std::vector<LoggedLine> lines;
@@ -290,8 +289,9 @@ TEST_F(ThirdPartyDeviceTest, AProjectFileAddressThatIsNoIPv4AddressIsKeptAndSave
         auto* device = dynamic_cast<XBaseDevice*>(object.get());
         EXPECT_TRUE(device->XisDeviceControlIPSet()) << text;
         EXPECT_EQ(device->XgetControlDeviceIP(), "host.example") << text;
-        EXPECT_EQ(device->XgetControlMappedDeviceID(), 0u) << text;
-        EXPECT_EQ(containsMessage(lines, C_badAddressLine + "host.example"), c.logged) << text;
+        EXPECT_EQ(device->XgetControlMappedDeviceID(), c.controlID) << text;
+        EXPECT_THAT(lines, testing::Each(testing::Field(&LoggedLine::message, testing::Not(testing::HasSubstr("host.example")))))
+            << text;
         const std::string first = written(*object);
         EXPECT_THAT(first, testing::HasSubstr(" MAPPED_CONTROL_IP=\"host.example\"")) << text;
         auto again = loaded(first);

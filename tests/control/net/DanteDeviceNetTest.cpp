@@ -3,7 +3,9 @@
 // loopback; a second device at the same address with another protocol fails with the service's
 // message, while its Dante channels (labels, names, subscriptions) reach a Dante proxy that
 // records them, muted before the push and unmuted after the failed push; a Lua-driven device's
-// push starts its driver for the address, and a control text that is no address starts neither.
+// push starts its driver for the address; a control text that is no address, a host name, is
+// handed to the protocol, which reaches the device by it, and to the driver manager, which
+// refuses it.
 #include "../design/CardDeviceTestSupport.h"
 #include "../lua/LuaRuntimeTestSupport.h"
 #include "../proxies/ProxyTestSupport.h"
@@ -210,35 +212,30 @@ TEST_F(DanteDeviceNet, ALuaDrivenDevicesPushStartsItsDriverForTheAddress)
     EXPECT_EQ(message, "Device Driver already registered for IP address : 127.0.0.1");
 }
 
-TEST_F(DanteDeviceNet, AControlTextThatIsNoAddressIsKeptButStartsNoProtocolOrDriver)
+TEST_F(DanteDeviceNet, AHostNameIsHandedToTheProtocolThatReachesItAndToTheDriverManagerThatRefusesIt)
 {
+    auto dante = device<XDanteDevice>(C_firstDeviceID);
+    ASSERT_TRUE(dante->XsetControlDeviceID("localhost"));
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    bool result = false;
+    std::thread push([&] { result = dante->XpushProjectToPhysicalDevice(pushed, false, false, message); });
+    const int connection = peer.accept();
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(RawListener::read(connection, 3), "HI\r");
+    push.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(message, "");
+
     auto driver = luaDriver(std::string(C_prelude) + "function LuaDriverInitialization(pid, ip, params) report('started', ip) end\n",
                             static_cast<unsigned int>(C_luaDeviceID), "DanteNetDriver");
     ASSERT_TRUE(XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary().XreplaceDefinition(C_luaDeviceID, driver.get()));
     driver.release();
-    const int listsBefore = service->XgetNumberOfProcessingLists();
-
-    for (const OrvaneObjectID id : { C_firstDeviceID, C_luaDeviceID })
-    {
-        SCOPED_TRACE(id);
-        std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(id, nullptr, nullptr));
-        auto* typed = dynamic_cast<XDanteDevice*>(made.get());
-        ASSERT_NE(typed, nullptr);
-        ASSERT_TRUE(typed->XsetControlDeviceID("dante-box.invalid"));
-        EXPECT_EQ(typed->XgetControlDeviceIP(), "dante-box.invalid");
-
-        juce::Array<XPhysicalDevice*> pushed;
-        juce::String message;
-        bool result = false;
-        const ScopedLogLevel warnings(XLOG_WARNING);
-        const auto lines = capturedLog([&] { result = typed->XpushProjectToPhysicalDevice(pushed, false, false, message); });
-        EXPECT_TRUE(result);
-        EXPECT_EQ(message, "");
-        EXPECT_THAT(lines, testing::Contains(LoggedLine { "WARNING", "XDanteDevice::XpushProjectToPhysicalDevice: Control IP address is "
-                                                                     "not an IPv4 address, no protocol started: dante-box.invalid" }));
-        EXPECT_EQ(service->XgetNumberOfProcessingLists(), listsBefore);
-        EXPECT_EQ(XLuaDeviceDriverManager::XgetInstance()->XgetSharedDeviceDriverProcessor("dante-box.invalid"), nullptr);
-    }
+    auto lua = device<XDanteLuaDevice>(C_luaDeviceID);
+    ASSERT_TRUE(lua->XsetControlDeviceID("localhost"));
+    EXPECT_FALSE(lua->XpushProjectToPhysicalDevice(pushed, false, false, message));
+    EXPECT_EQ(message, "Device Driver already registered for IP address : localhost");
+    EXPECT_EQ(XLuaDeviceDriverManager::XgetInstance()->XgetSharedDeviceDriverProcessor("localhost"), nullptr);
 }
 
 /** Dante devices in a project, made by the engine's own factory rows (Dante device IDs). */

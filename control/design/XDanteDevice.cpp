@@ -266,7 +266,7 @@ bool XDanteDevice::xcreateTemplatePanels(const juce::String& templateName)
             logError("XDanteDevice::XcreateDefaultChild: Cannot locate panel config. Aborted!");
             return false;
         }
-        root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+        root = XXMLUtility::XparseXMLFile(file, error);
     }
     if (root == nullptr)
         return false;
@@ -293,7 +293,7 @@ bool XDanteDevice::xcreateLuaDriverPanels(int driverID)
     juce::String error;
     if (! file.existsAsFile())
         return false;
-    const auto root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    const auto root = XXMLUtility::XparseXMLFile(file, error);
     juce::String luaVersion;
     if (root == nullptr || ! root->hasTagName("ORVANE")
         || XXMLUtility::XretrieverOrvaneXMLLuaDriverType(root.get(), luaVersion) != ORVANE_XML_TYPE_LUA_DRIVER)

@@ -477,7 +477,7 @@ bool XDravikControlDevice::XloadDravikControlDeviceXML(const juce::File& source)
         return false;
     }
     juce::String error;
-    const auto root = XXMLUtility::XparseXMLFile(source, XXMLUtility::C_maxHeaderDocumentSize, error);
+    const auto root = XXMLUtility::XparseXMLFile(source, error);
     const juce::XmlElement* element = root != nullptr ? root->getChildByName("DRAVIK_CONTROL_DEVICE") : nullptr;
     return element != nullptr && XloadXML(element);
 }

@@ -47,7 +47,7 @@ XBaseObject* XGenericDevice::XcreateTemplatePanels()
 
     juce::String error, application, version;
     OrvaneOemID oem {};
-    const auto root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    const auto root = XXMLUtility::XparseXMLFile(file, error);
     if (XXMLUtility::XretrieverOrvaneXMLType(root.get(), application, version, oem) != ORVANE_XML_TYPE_SYSTEM)
         return nullptr;
 

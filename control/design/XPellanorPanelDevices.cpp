@@ -165,7 +165,7 @@ bool XPellanorPanelDeviceBase::xloadDeviceXML(const juce::File& file, const juce
     // The checked parse: JUCE's parser alone never returns on some damaged files and
     // over-reads on others.
     juce::String error;
-    const auto root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    const auto root = XXMLUtility::XparseXMLFile(file, error);
     const juce::XmlElement* element = root != nullptr ? root->getChildByName(xdeviceElementName()) : nullptr;
     if (element == nullptr)
     {

@@ -195,7 +195,7 @@ bool XTevrinDevice::XloadTevrinDeviceXML(const juce::File& source)
         return false;
     }
     juce::String error;
-    const auto root = XXMLUtility::XparseXMLFile(source, XXMLUtility::C_maxHeaderDocumentSize, error);
+    const auto root = XXMLUtility::XparseXMLFile(source, error);
     const juce::XmlElement* element = root != nullptr ? root->getChildByName("TEVRIN_DEVICE") : nullptr;
     if (element == nullptr)
     {

@@ -4,6 +4,7 @@
 // device's driver identity and its validation.
 #include "CardDeviceTestSupport.h"
 #include "DanteDeviceTestSupport.h"
+#include "LargeDocumentSupport.h"
 
 #include "../../core/CapturedLog.h"
 
@@ -317,6 +318,47 @@ TEST_F(DanteDeviceTest, ALuaDriversPanelsComeFromItsCachedDocumentOnly)
     EXPECT_EQ(dynamic_cast<XNamedComponent*>(device->XgetAllChildrenArray()[0])->XgetComponentName(), "Main");
     EXPECT_EQ(dynamic_cast<XNamedComponent*>(device->XgetAllChildrenArray()[1])->XgetComponentName(), "Setup");
     file.deleteFile();
+}
+
+// The template file and the driver's cached document are read whatever their size (here more
+// than 64 MiB).
+TEST_F(DanteDeviceTest, ATemplateAndADriversDocumentOfAnySizeGiveTheirPanels)
+{
+    XSystemSetting::XgetInstance()->XinitializeApplication("DravikDanteTest", "Dante test", false, false);
+    const juce::File folder = juce::File(XSystemSettingBase::XgetCurrent().m_settingsFolder).getChildFile("ThirdPartyControlScreen");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File cache(XgetDevicePath("/root/data/LuaDriverCache/Lua_4500000.xml"));
+    ASSERT_TRUE(cache.getParentDirectory().createDirectory());
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        std::string text;
+        XBaseDevice* device;
+    } cases[] = {
+        { "template", folder.getChildFile(C_templateName),
+          R"(<?xml version="1.0" encoding="UTF-8"?>
+<ORVANE><ORVANE_HEADER XML_TYPE="4"/>
+<DRAVIK_PANEL DEF_ID="130020" COMP_ID="1" NAME="Main"/><DRAVIK_PANEL DEF_ID="130020" COMP_ID="2" NAME="Setup"/>
+</ORVANE>)",
+          addDevice<XDanteDevice>(C_templateDeviceID) },
+        { "driver document", cache,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE><ORVANE_HEADER XML_TYPE=\"15\" XML_LUA_VERSION=\"1.0\"/><LIBRARY>"
+          "<LUA_INTERFACE_DEF><LUA_PANEL DEF_ID=\"130020\" NAME=\"Main\"/><LUA_PANEL DEF_ID=\"130020\" NAME=\"Setup\"/>"
+          "</LUA_INTERFACE_DEF></LIBRARY></ORVANE>",
+          addDevice<XDanteLuaDevice>(C_customID) },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(writeText(c.file, grownPast64MiB(c.text))) << c.what;
+        ASSERT_GT(c.file.getSize(), static_cast<juce::int64>(C_grownDocumentFloor)) << c.what;
+        ASSERT_TRUE(c.device->XcreateDefaultChild()) << c.what;
+        const auto& children = c.device->XgetAllChildrenArray();
+        ASSERT_EQ(children.size(), 2) << c.what;
+        EXPECT_EQ(dynamic_cast<XNamedComponent*>(children[0])->XgetComponentName(), "Main") << c.what;
+        EXPECT_EQ(dynamic_cast<XNamedComponent*>(children[1])->XgetComponentName(), "Setup") << c.what;
+        c.file.deleteFile();
+    }
 }
 
 // ---- The connection-detail device -------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // a device file that cannot be written whole stops the push with its text, a protocol the
 // library lacks or a protocol file that cannot be written does not; the transfer copy leaves
 // the modified state alone).
+#include "LargeDocumentSupport.h"
 #include "PanelDeviceTestSupport.h"
 
 #include "../../core/ChildProcess.h"
@@ -602,6 +603,29 @@ TEST_F(PanelDeviceTest, DeviceFilesOfTheOtherTypeLoadNothing)
     EXPECT_FALSE(otherControl->XloadDravikControlDeviceXML(juce::File(settings.path()).getChildFile("none.xml")));
     EXPECT_FALSE(otherControl->XloadDravikControlDeviceXML(wallFile.getFullPathName()));
     EXPECT_FALSE(otherWall->XloadTevrinDeviceXML(controlFile.getFullPathName()));
+    EXPECT_TRUE(otherControl->XloadDravikControlDeviceXML(controlFile.getFullPathName()));
+    EXPECT_TRUE(otherWall->XloadTevrinDeviceXML(wallFile.getFullPathName()));
+    EXPECT_EQ(otherControl->XgetComponentName(), "Desk");
+    EXPECT_EQ(otherWall->XgetComponentName(), "Corridor");
+}
+
+// The device files are read whatever their size (here more than 64 MiB).
+TEST_F(PanelDeviceTest, DeviceFilesOfAnySizeLoad)
+{
+    auto control = device<XDravikControlDevice>(nullptr, "Desk");
+    auto wall = device<XTevrinDevice>(nullptr, "Corridor");
+    const juce::File controlFile = juce::File(settings.path()).getChildFile("control.xml");
+    const juce::File wallFile = juce::File(settings.path()).getChildFile("wall.xml");
+    ASSERT_TRUE(control->XsaveDravikControlDeviceXML(controlFile));
+    ASSERT_TRUE(wall->XsaveTevrinDeviceXML(wallFile));
+    for (const juce::File& file : { controlFile, wallFile })
+    {
+        ASSERT_TRUE(writeText(file, grownPast64MiB(readText(file))));
+        ASSERT_GT(file.getSize(), static_cast<juce::int64>(C_grownDocumentFloor));
+    }
+
+    auto otherControl = device<XDravikControlDevice>(nullptr, "");
+    auto otherWall = device<XTevrinDevice>(nullptr, "");
     EXPECT_TRUE(otherControl->XloadDravikControlDeviceXML(controlFile.getFullPathName()));
     EXPECT_TRUE(otherWall->XloadTevrinDeviceXML(wallFile.getFullPathName()));
     EXPECT_EQ(otherControl->XgetComponentName(), "Desk");

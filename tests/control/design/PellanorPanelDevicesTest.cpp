@@ -3,6 +3,7 @@
 // panel configuration (touch, PC) or the schematic image (mini), the transfer files that live
 // only during the push, the modified state a push leaves alone, and the failure texts.
 #include "DravikDSPDeviceTestSupport.h"
+#include "LargeDocumentSupport.h"
 
 #include "../registry/RegistryTestSupport.h"
 #include "../../core/ChildProcess.h"
@@ -278,6 +279,44 @@ TEST_F(PellanorPanelDevicesTest, TheDeviceFileRoundTripsAndAFileOfAnotherTypeIsR
     EXPECT_THAT(miniFile.loadFileAsString().toStdString(), HasSubstr("XML_TYPE=\"6\""));
     EXPECT_FALSE(again->XloadTouchDeviceXML(miniFile.getFullPathName()));
     EXPECT_FALSE(again->XloadTouchDeviceXML(settings.child("missing.xml")));
+}
+
+// The three device files are read whatever their size (here more than 64 MiB).
+TEST_F(PellanorPanelDevicesTest, DeviceFilesOfAnySizeLoad)
+{
+    auto* touch = add<XPellanorTouchDevice>(700104, nullptr, "Lobby touch");
+    auto* pc = add<XPellanorPCDevice>(700100, nullptr, "Desk PC");
+    auto* mini = add<XPellanorMiniDevice>(700110, nullptr, "Wall keys");
+    ASSERT_TRUE(touch->XcreateDefaultChild());
+    ASSERT_TRUE(pc->XcreateDefaultChild());
+    auto* touchCopy = add<XPellanorTouchDevice>(700104, nullptr, "");
+    auto* pcCopy = add<XPellanorPCDevice>(700100, nullptr, "");
+    auto* miniCopy = add<XPellanorMiniDevice>(700110, nullptr, "");
+    const struct
+    {
+        const char* what;
+        std::function<bool(const juce::File&)> save, load;
+        XBaseDevice* copy;
+        const char* name;
+    } cases[] = {
+        { "touch", [&](const juce::File& f) { return touch->XsaveTouchDeviceXML(f); },
+          [&](const juce::File& f) { return touchCopy->XloadTouchDeviceXML(f.getFullPathName()); }, touchCopy, "Lobby touch" },
+        { "PC", [&](const juce::File& f) { return pc->XsavePCDeviceXML(f); },
+          [&](const juce::File& f) { return pcCopy->XloadPCDeviceXML(f.getFullPathName()); }, pcCopy, "Desk PC" },
+        { "mini", [&](const juce::File& f) { return mini->XsaveMiniPanelDeviceXML(f); },
+          [&](const juce::File& f) { return miniCopy->XloadMiniPanelDeviceXML(f.getFullPathName()); }, miniCopy, "Wall keys" },
+    };
+    const juce::File file = settings.child("large.xml");
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(c.save(file)) << c.what;
+        ASSERT_TRUE(writeText(file, grownPast64MiB(readText(file)))) << c.what;
+        ASSERT_GT(file.getSize(), static_cast<juce::int64>(C_grownDocumentFloor)) << c.what;
+        EXPECT_TRUE(c.load(file)) << c.what;
+        EXPECT_EQ(dynamic_cast<XNamedComponent*>(c.copy)->XgetComponentName(), juce::String(c.name)) << c.what;
+    }
+    EXPECT_EQ(touchCopy->XgetNumberOfChild(), 1);
+    EXPECT_EQ(pcCopy->XgetNumberOfChild(), 1);
 }
 
 // A device file the disk does not take whole replaces nothing: the user's save answers false,

@@ -5,6 +5,7 @@
 // template file, the family base's mapping and the DSP device's schematic from its template.
 #include "CardDeviceTestSupport.h"
 #include "DesignDeviceRegistrySupport.h"
+#include "LargeDocumentSupport.h"
 
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XDeviceModelDefinition.h"
@@ -373,6 +374,8 @@ TEST_F(ThirdPartyDeviceTest, TheTemplateGivesTheGenericDeviceItsPanelsInFileOrde
     failed.push_back(errorLine("XGenericDevice::XcreateDefaultChild: Error loading panel. Aborted!"));
     const Case cases[] = {
         { "two panels", C_generic, templateText(4, panel("Main") + panel("Second")), { "Main", "Second" }, "Second", {} },
+        { "a file above 64 MiB", C_generic, grownPast64MiB(templateText(4, panel("Main") + panel("Second"))), { "Main", "Second" },
+          "Second", {} },
         { "the second fails", C_generic, templateText(4, panel("Main") + C_brokenPanel + panel("Third")), { "Main" }, nullptr, failed },
         { "the first fails", C_generic, templateText(4, C_brokenPanel + panel("Main")), {}, nullptr, failed },
         { "no panel element", C_generic, templateText(4, "<PC_PANEL NAME=\"x\"/>"), {}, nullptr, {} },

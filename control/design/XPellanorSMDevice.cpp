@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
 
 namespace
@@ -350,73 +351,88 @@ bool XPellanorSMDevice::XgenericCompileWebPanels(XDeviceProject* project, XDevic
 
     XWebParameterPageMap pageMap(101);
     int pageIndex = 0;
-    const juce::String oem = htmlAttribute(XOem::XgetOemName());
-    const auto append = [](juce::FileOutputStream* stream, const juce::String& text) {
-        return XXMLUtility::XappendText(stream, text);
-    };
-
-    bool written = append(passwords.get(), "<ORVANE>\n")
-                   && append(index.get(), "<!DOCTYPE html>\n<html lang=\"en\">\n")
-                   && append(index.get(), "<head>\n<meta charset=\"utf-8\" name=\"viewport\" content=\"width=device-width; "
-                                          "initial-scale=1.0; maximum-scale=1.0;\">\n")
-                   && append(index.get(), "<title>" + oem + " Web Control Home</title>\n")
-                   && append(index.get(), "<link rel=\"stylesheet\" href=\"styles/XHome.css\" />\n")
-                   && append(index.get(), "</head>\n<body bgcolor=\"black\">\n")
-                   && append(index.get(), "<div class=\"XHeader\">\n<p>" + oem + " Web Control Home</p></div>\n")
-                   && append(index.get(), "<div class=\"XButtonList\" align=\"center\">\n");
-
-    if (written && children.isEmpty())
-        written = append(index.get(), "<div class=\"XMessage\">\n<p>No control page defined!</p></div>\n")
-                  && append(index.get(), "<div class=\"XMessage\">\n<p>Please use \""
-                                             + htmlAttribute(XSystemSetting::XgetInstance()->m_applicationName)
-                                             + "\" to setup web control page</p></div>\n");
-
-    for (auto* child : children)
+    bool written = false;
+    // What these steps can throw is an allocation running out: the files are closed as they
+    // stand and the compile fails.
+    try
     {
-        auto* page = dynamic_cast<XDeviceWebPage*>(child);
-        if (! written || page == nullptr)
-            continue;
-        const juce::String name = page->XgetWebPageName();
-        const juce::String webName = XgetWebName(name);
-        // The page refuses a web name that is no plain file name when it writes its files.
-        if (! page->XcompileWebPage(deviceIDs, dspDeviceIDs, parameters, dspTypes, status, message)
-            || ! page->XgenerateContainerWebFiles(pageMap, pageIndex))
-        {
-            status = OrvaneResultStatus_Error;
-            message += C_webPageError;
-            clearPageMap(pageMap);
-            return false;
-        }
-        written = append(index.get(), "<div><input class=\"XPageButton\" type=\"button\" value=\"" + htmlAttribute(name)
-                                          + "\" onClick=\"window.location='cgi/XLogin.php?PAGE="
-                                          + scriptInAttribute(urlEncoded(webName + ".html")) + "'\"></div>\n");
-        const juce::String password = page->XgetWebPagePassword();
-        if (written && password.isNotEmpty())
-            written = append(passwords.get(), "<PAGE>\n  <PAGE_NAME>" + XXMLUtility::XconvertTextForXML(webName)
-                                                  + ".html</PAGE_NAME>\n  <PASSWORD>" + XXMLUtility::XconvertTextForXML(password)
-                                                  + "</PASSWORD>\n</PAGE>\n");
-    }
+        const juce::String oem = htmlAttribute(XOem::XgetOemName());
+        const auto append = [](juce::FileOutputStream* stream, const juce::String& text) {
+            return XXMLUtility::XappendText(stream, text);
+        };
 
-    written = written && append(index.get(), "</div>\n</body>\n") && append(index.get(), "</html>\n")
-              && append(passwords.get(), "</ORVANE>") && append(config.get(), C_xmlDeclaration)
-              && append(config.get(), "<ORVANE>\n<DSP_DATA>\n");
-    if (written)
-        for (auto* page : webPages(children))
-            if (! page->XgenerateContainerWebConfigFiles(config.get(), pageMap))
+        written = append(passwords.get(), "<ORVANE>\n")
+                  && append(index.get(), "<!DOCTYPE html>\n<html lang=\"en\">\n")
+                  && append(index.get(), "<head>\n<meta charset=\"utf-8\" name=\"viewport\" content=\"width=device-width; "
+                                         "initial-scale=1.0; maximum-scale=1.0;\">\n")
+                  && append(index.get(), "<title>" + oem + " Web Control Home</title>\n")
+                  && append(index.get(), "<link rel=\"stylesheet\" href=\"styles/XHome.css\" />\n")
+                  && append(index.get(), "</head>\n<body bgcolor=\"black\">\n")
+                  && append(index.get(), "<div class=\"XHeader\">\n<p>" + oem + " Web Control Home</p></div>\n")
+                  && append(index.get(), "<div class=\"XButtonList\" align=\"center\">\n");
+
+        if (written && children.isEmpty())
+            written = append(index.get(), "<div class=\"XMessage\">\n<p>No control page defined!</p></div>\n")
+                      && append(index.get(), "<div class=\"XMessage\">\n<p>Please use \""
+                                                 + htmlAttribute(XSystemSetting::XgetInstance()->m_applicationName)
+                                                 + "\" to setup web control page</p></div>\n");
+
+        for (auto* child : children)
+        {
+            auto* page = dynamic_cast<XDeviceWebPage*>(child);
+            if (! written || page == nullptr)
+                continue;
+            const juce::String name = page->XgetWebPageName();
+            const juce::String webName = XgetWebName(name);
+            // The page refuses a web name that is no plain file name when it writes its files.
+            if (! page->XcompileWebPage(deviceIDs, dspDeviceIDs, parameters, dspTypes, status, message)
+                || ! page->XgenerateContainerWebFiles(pageMap, pageIndex))
             {
                 status = OrvaneResultStatus_Error;
-                message += C_configFileError;
+                message += C_webPageError;
                 clearPageMap(pageMap);
                 return false;
             }
-    written = written && append(config.get(), "</DSP_DATA>\n</ORVANE>");
-    // A web file the disk did not take whole would be served cut short.
-    for (auto* stream : { index.get(), config.get(), passwords.get() })
-        written = written && XUtility::XflushStreamWhole(*stream);
-    index.reset();
-    config.reset();
-    passwords.reset();
-    clearPageMap(pageMap);
+            written = append(index.get(), "<div><input class=\"XPageButton\" type=\"button\" value=\"" + htmlAttribute(name)
+                                              + "\" onClick=\"window.location='cgi/XLogin.php?PAGE="
+                                              + scriptInAttribute(urlEncoded(webName + ".html")) + "'\"></div>\n");
+            const juce::String password = page->XgetWebPagePassword();
+            if (written && password.isNotEmpty())
+                written = append(passwords.get(), "<PAGE>\n  <PAGE_NAME>" + XXMLUtility::XconvertTextForXML(webName)
+                                                      + ".html</PAGE_NAME>\n  <PASSWORD>" + XXMLUtility::XconvertTextForXML(password)
+                                                      + "</PASSWORD>\n</PAGE>\n");
+        }
+
+        written = written && append(index.get(), "</div>\n</body>\n") && append(index.get(), "</html>\n")
+                  && append(passwords.get(), "</ORVANE>") && append(config.get(), C_xmlDeclaration)
+                  && append(config.get(), "<ORVANE>\n<DSP_DATA>\n");
+        if (written)
+            for (auto* page : webPages(children))
+                if (! page->XgenerateContainerWebConfigFiles(config.get(), pageMap))
+                {
+                    status = OrvaneResultStatus_Error;
+                    message += C_configFileError;
+                    clearPageMap(pageMap);
+                    return false;
+                }
+        written = written && append(config.get(), "</DSP_DATA>\n</ORVANE>");
+        // A web file the disk did not take whole would be served cut short.
+        for (auto* stream : { index.get(), config.get(), passwords.get() })
+            written = written && XUtility::XflushStreamWhole(*stream);
+        index.reset();
+        config.reset();
+        passwords.reset();
+        clearPageMap(pageMap);
+    }
+    catch (const std::exception&)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XPellanorSMDevice::XgenericCompileWebPanels: Cannot generate web files. Web Panel NOT saved!");
+        index.reset();
+        config.reset();
+        passwords.reset();
+        clearPageMap(pageMap);
+        return false;
+    }
 
     if (! written)
     {

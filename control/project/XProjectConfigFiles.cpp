@@ -19,11 +19,12 @@ namespace
 {
 /** Writes the envelope named listName around what writeLines appends. createFailure is the line
     logged when the file cannot be made (status and message then untouched), exceptionLine the
-    one logged when the writing throws. A write that fails, an entry's line or the envelope or
-    the file not taking every byte, fails the file as a failed entry does: status 2 and the
-    error line in the message. A file not written whole is removed, so that no device is given
-    a cut one; with linesFailureKeepsFile, lines that refuse to be written leave the file as it
-    stands instead (the translator table stops where its first unusable entry stands). */
+    one logged when the writing throws (the file then left as written so far, status and message
+    untouched). A write that fails, an entry's line or the envelope or the file not taking every
+    byte, fails the file as a failed entry does: status 2 and the error line in the message. A
+    file not written whole is removed, so that no device is given a cut one; with
+    linesFailureKeepsFile, lines that refuse to be written leave the file as it stands instead
+    (the translator table stops where its first unusable entry stands). */
 bool writeConfigFile(const juce::File& file, const juce::String& listName, const juce::String& createFailure,
                      const juce::String& exceptionLine, const std::function<bool(juce::FileOutputStream*)>& writeLines,
                      OrvaneResultStatus& status, juce::String& message, juce::String& hash, bool linesFailureKeepsFile = false)
@@ -50,8 +51,9 @@ bool writeConfigFile(const juce::File& file, const juce::String& listName, const
     }
     catch (const std::exception&)
     {
+        // The stream is closed by now; what was written before the throw stays, as the next
+        // compile deletes and rewrites it.
         XLogger::Xlog(XLOG_ERROR, exceptionLine);
-        (void) file.deleteFile();
         return false;
     }
     if (! written)

@@ -31,9 +31,9 @@ public:
         children are passed over). True with the file's MD5 in hash; false when the file
         cannot be made ("<caller>: Cannot create config files. Scheduler NOT saved!" logged;
         status and message untouched), when an entry, the envelope or the file's end cannot be
-        written (status 2 and the error line appended to the message) or when the writing
-        throws ("<caller>: Cannot schedule config files. <lost> NOT saved!" logged): the file
-        is then gone and hash empty. */
+        written (status 2 and the error line appended to the message; the file is then gone)
+        or when the writing throws ("<caller>: Cannot schedule config files. <lost> NOT saved!"
+        logged; what was written stays). The hash is then empty. */
     static bool XwriteSchedulerFile(const juce::File& file, const XBaseContainer& list, OrvaneResultStatus& status,
                                     juce::String& message, juce::String& hash,
                                     const juce::String& caller = "XProjectConfigFiles::XwriteSchedulerFile",
@@ -44,7 +44,7 @@ public:
         fails ends the write with status 2 and the error line, the file left as written so far;
         a file the disk does not take whole fails the same way and is removed, as the scheduler
         file is. A file that cannot be made logs "<caller>: Cannot create config files. <what>
-        NOT saved!", writing that throws logs exceptionLine. */
+        NOT saved!", writing that throws logs exceptionLine and leaves what was written. */
     static bool XwriteTranslatorFile(const juce::File& file, const XBaseContainer& list, const XDeviceIDMap& devices,
                                      OrvaneResultStatus& status, juce::String& message, juce::String& hash,
                                      const juce::String& caller = "XProjectConfigFiles::XwriteTranslatorFile",

@@ -13,16 +13,19 @@
 #include "elements/XElementObjects.h"
 #include "foundation/XOem.h"
 #include "identity/XPellanorDeviceID.h"
+#include "parameter/XDSPOrvaneParameterID.h"
 #include "panels/XControlPanelContainer.h"
 #include "panels/XPanelObjects.h"
 #include "project/XProjectContainer.h"
 #include "project/XProjectObjects.h"
+#include "project/XProjectThirdPartyControlComponent.h"
 #include "proxies/XPellanorPanelDeviceProxy.h"
 #include "proxies/XProxyObjects.h"
 #include "registry/XPellanorPhysicalDevice.h"
 
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <functional>
 
 using namespace dravik::test;
@@ -188,6 +191,42 @@ std::vector<std::string> strings(std::initializer_list<juce::String> list)
 }
 
 const std::string C_declaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
+
+/** The address space the process holds now, in bytes. */
+rlim_t addressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 7, "VmSize:") == 0)
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+/** The action's answer, computed in a forked child that may take only room bytes of address
+    space beyond what it holds: an allocation larger than that throws std::bad_alloc, as it
+    does on a machine whose memory ran out. */
+ChildOutcome answerInChildWithAddressSpaceRoom(rlim_t room, const std::function<bool()>& action)
+{
+    return answerInChild([&] {
+        const rlim_t inUse = addressSpaceInUse();
+        const rlimit bounds { inUse + room, inUse + room };
+        return inUse > 0 && setrlimit(RLIMIT_AS, &bounds) == 0 && action();
+    });
+}
+
+/** Room for everything a compile does but a copy of a name made of C_hugeNameRepeats times
+    "Hall " (100 MiB). */
+constexpr rlim_t C_allocationRoom = 32 * 1024 * 1024;
+constexpr int C_hugeNameRepeats = 20 * 1024 * 1024;
+
+/** The text without its closing items (the given end). */
+std::string without(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0
+               ? text.substr(0, text.size() - end.size())
+               : text;
+}
 
 std::string homeHead()
 {
@@ -406,6 +445,109 @@ TEST_F(SiteMasterTest, AHomePageTheDiskDoesNotTakeWholeFailsTheCompile)
                          && text == "\nError generating config file.";
               }),
               ChildOutcome::True);
+}
+
+// What these writers can throw is an allocation running out (here a copy of a page name of
+// 100 MiB, made in a child process whose address space has less room than that): the home page
+// writer catches it, logs its line and closes the three files as they stand, with the status and
+// the message untouched.
+TEST_F(SiteMasterTest, AnAllocationThatFailsWhileTheWebFilesAreWrittenLeavesThemAsTheyStand)
+{
+    auto* device = siteMaster();
+    clearWebPages(*device);
+    page(*device, "Main");
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    ASSERT_TRUE(compileWebPanels(*device, status, message)) << message;
+    const std::string homeSoFar = without(web("index.html"), "</div>\n</body>\n</html>\n");
+    page(*device, juce::String::repeatedString("Hall ", C_hugeNameRepeats));
+
+    EXPECT_EQ(answerInChildWithAddressSpaceRoom(C_allocationRoom, [&] {
+                  OrvaneResultStatus own = OrvaneResultStatus_Warning;
+                  juce::String text = "before";
+                  bool compiled = true;
+                  const auto lines = capturedLog([&] { compiled = compileWebPanels(*device, own, text); });
+                  return ! compiled
+                         && lines == std::vector<LoggedLine> { errorLine("XPellanorSMDevice::XgenericCompileWebPanels: Cannot generate "
+                                                                         "web files. Web Panel NOT saved!") }
+                         && own == OrvaneResultStatus_Warning && text == "before" && web("index.html") == homeSoFar
+                         && web("password.conf") == "<ORVANE>\n" && web("webserver.conf").empty();
+              }),
+              ChildOutcome::True);
+}
+
+// The same for the schedule file and the translator table (an entry of 100 MiB whose log line
+// or table line cannot be made): each writer logs its line and leaves the file as written so
+// far, the lines of the entries before it in place.
+TEST_F(SiteMasterTest, AnAllocationThatFailsWhileTheScheduleOrTheTranslatorTableIsWrittenLeavesWhatWasWritten)
+{
+    auto* device = siteMaster();
+    auto* schedules = device->XgetScheduleContainer();
+    auto* controls = device->XgetThirdPartyControlContainer();
+    const auto scheduleEntry = [&](const char* attributes) {
+        auto* entry = XBaseObject::XcreateObject(78103, nullptr, nullptr);
+        const auto element = parsed(std::string("<SCHEDULE_OBJECT DEF_ID=\"78103\" ") + attributes + "/>");
+        EXPECT_TRUE(entry->XloadXML(element.get()));
+        schedules->XaddChild(entry);
+        return dynamic_cast<XNamedComponent*>(entry);
+    };
+    const auto controlEntry = [&](const juce::String& name) {
+        auto* entry = dynamic_cast<XProjectThirdPartyControlComponent*>(XBaseObject::XcreateObject(78105, nullptr, nullptr));
+        EXPECT_NE(entry, nullptr);
+        entry->XsetName(name);
+        XDSPOrvaneParameterID parameter;
+        parameter.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+        parameter.XsetDeviceProjectPermID(3);
+        parameter.XsetModuleDefinitionName(juce::String("Gain"));
+        parameter.XsetModulePermID(12);
+        entry->XsetParameterIDData(&parameter);
+        controls->XaddChild(entry);
+    };
+    deviceIDs.set(3, 0xA1B2C3D4E5LL);
+    scheduleEntry(R"(NAME="Morning" PRESET_ID="4" DATETIME="1709623800000" TYPE="1")");
+    controlEntry("Volume");
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    ASSERT_TRUE(XPellanorSMDevice::XgenericCompileScheduler(*schedules, status, message));
+    ASSERT_TRUE(XPellanorSMDevice::XgenericCompile3rdPartyControl(*controls, deviceIDs, status, message));
+    const std::string scheduleSoFar = without(conf("scheduler.conf"), "</SCHEDULE_LIST>\n</ORVANE>");
+    const std::string tableSoFar = without(conf("translator.conf"), "</TRANSLATOR_TABLE>\n</ORVANE>");
+    ASSERT_THAT(scheduleSoFar, HasSubstr("<SCHEDULE TYPE="));
+    ASSERT_THAT(tableSoFar, HasSubstr("<DSP CONTROL_ID=\"Volume"));
+
+    const juce::String huge = juce::String::repeatedString("Hall ", C_hugeNameRepeats);
+    // A type the scheduler does not know is logged with the entry's name.
+    scheduleEntry(R"(PRESET_ID="2" TYPE="9")")->XsetName(huge);
+    controlEntry(huge);
+    const struct
+    {
+        const char* what;
+        std::function<bool(OrvaneResultStatus&, juce::String&)> compile;
+        const char* file;
+        const std::string& soFar;
+        const char* line;
+    } cases[] = {
+        { "scheduler",
+          [&](OrvaneResultStatus& own, juce::String& text) { return XPellanorSMDevice::XgenericCompileScheduler(*schedules, own, text); },
+          "scheduler.conf", scheduleSoFar, "XPellanorSMDevice::XgenericCompileScheduler: Cannot schedule config files. Web Data NOT saved!" },
+        { "translator",
+          [&](OrvaneResultStatus& own, juce::String& text) {
+              return XPellanorSMDevice::XgenericCompile3rdPartyControl(*controls, deviceIDs, own, text);
+          },
+          "translator.conf", tableSoFar,
+          "XPellanorSMDevice::XgenericCompileScheduler: Cannot translation config files. Web Data NOT saved!" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(answerInChildWithAddressSpaceRoom(C_allocationRoom, [&] {
+                      OrvaneResultStatus own = OrvaneResultStatus_Warning;
+                      juce::String text = "before";
+                      bool compiled = true;
+                      const auto lines = capturedLog([&] { compiled = c.compile(own, text); });
+                      return ! compiled && lines == std::vector<LoggedLine> { errorLine(c.line) } && own == OrvaneResultStatus_Warning
+                             && text == "before" && conf(c.file) == c.soFar;
+                  }),
+                  ChildOutcome::True)
+            << c.what;
 }
 
 TEST_F(SiteMasterTest, AFileThatCannotBeMadeIsLoggedInTheSiteMastersWordsAndLeavesStatusAndMessage)

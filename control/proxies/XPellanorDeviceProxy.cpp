@@ -44,10 +44,9 @@ XPellanorDeviceProxy::LoadScope::LoadScope(XPellanorDeviceProxy& proxy, int step
 
 XPellanorDeviceProxy::LoadScope::~LoadScope()
 {
-    // A transfer that failed half-way reported no last segment: its share stays shown.
-    bool shown = false;
-    if (m_proxy.xendLoad(m_load, true, &shown) && shown)
-        m_proxy.XsendActionMessage(XProxyAction_LocalStatus);
+    // A transfer that failed half-way reported no last segment: its share stays shown, and
+    // goes with the load.
+    m_proxy.xendLoad(m_load, true);
 }
 
 XPellanorDeviceProxy::~XPellanorDeviceProxy() = default;

@@ -446,6 +446,7 @@ TEST_P(DravikDSPProxyRefusedUpload, LeavesNoProgressStandingAndNoStepsForTheNext
     const upgradetest::Bytes image = upgradetest::xfwFile(0x5021, upgradetest::imageBlocks(5));
     auto firmware = loadedPlatformFirmware(home.file(), image, "4.2", OrvaneDravikFWUpgradeType_CPUAndMainBoard);
     device.refused = { GetParam().refused };
+    ProgressAnnouncements told(*proxy, C_deviceID);
 
     bool loaded = true;
     const auto lines = capturedLog([&] {
@@ -460,6 +461,9 @@ TEST_P(DravikDSPProxyRefusedUpload, LeavesNoProgressStandingAndNoStepsForTheNext
                                                       << record->XgetDeviceCurrentProgress();
     EXPECT_EQ(record->XgetDeviceCurrentProgress(), 0.0);
     EXPECT_TRUE(record->XgetDeviceCurrentProgressName().isEmpty());
+    // Whoever shows the device (its physical device and the design's views) hears of it.
+    ASSERT_GT(told.transferReports(), 0);
+    EXPECT_EQ(told.localStatusAnnouncements(), told.transferReports() + 1) << "the cleared progress was not told";
 
     // A copy of a device file afterwards is no step of the upload that failed.
     device.put(XDravikDSPDeviceProxy::C_projectBackupFileName, "<Project/>");

@@ -424,14 +424,14 @@ int XPellanorDeviceProxy::XgetDeviceUDPTestStatus() const
     return m_udpTestStatus;
 }
 
-juce::String XPellanorDeviceProxy::XgetDeviceTCPTestStatusMessage() const
+XLiteralID XPellanorDeviceProxy::XgetDeviceTCPTestStatusMessage() const
 {
-    return XLiteral::XgetString(C_testStatusMessageID[XgetDeviceTCPTestStatus() & 3]);
+    return C_testStatusMessageID[XgetDeviceTCPTestStatus() & 3];
 }
 
-juce::String XPellanorDeviceProxy::XgetDeviceUDPTestStatusMessage() const
+XLiteralID XPellanorDeviceProxy::XgetDeviceUDPTestStatusMessage() const
 {
-    return XLiteral::XgetString(C_testStatusMessageID[XgetDeviceUDPTestStatus() & 3]);
+    return C_testStatusMessageID[XgetDeviceUDPTestStatus() & 3];
 }
 
 std::array<int, XPellanorDeviceProxy::C_udpResponseBuckets> XPellanorDeviceProxy::XgetUDPLoopTestStatistic(

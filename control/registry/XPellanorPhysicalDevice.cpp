@@ -182,14 +182,14 @@ int XPellanorPhysicalDevice::XgetDeviceUDPTestStatus() const
 
 XLiteralID XPellanorPhysicalDevice::XgetDeviceTCPTestStatusMessage() const
 {
-    return xpellanorProxy() != nullptr ? XPellanorDeviceProxy::C_testStatusMessageID[XgetDeviceTCPTestStatus() & 3]
-                                       : C_literalTestNotAvailable;
+    auto* proxy = xpellanorProxy();
+    return proxy != nullptr ? proxy->XgetDeviceTCPTestStatusMessage() : C_literalTestNotAvailable;
 }
 
 XLiteralID XPellanorPhysicalDevice::XgetDeviceUDPTestStatusMessage() const
 {
-    return xpellanorProxy() != nullptr ? XPellanorDeviceProxy::C_testStatusMessageID[XgetDeviceUDPTestStatus() & 3]
-                                       : C_literalTestNotAvailable;
+    auto* proxy = xpellanorProxy();
+    return proxy != nullptr ? proxy->XgetDeviceUDPTestStatusMessage() : C_literalTestNotAvailable;
 }
 
 juce::String XPellanorPhysicalDevice::XgetDeviceUSBUpgradeStatusMessage() const

@@ -818,24 +818,23 @@ bool XPellanorDeviceProxy::xloadDeviceUSBFirmware(XOrvaneFirmware* firmware)
     }
 
     unsigned int size = 0;
-    const unsigned char* source = firmware->XgetFirmwareBuffer(size);
+    unsigned char* image = firmware->XgetFirmwareBuffer(size);
     unsigned int lineCount = 0, lineLength = 0, third = 0, fourth = 0;
-    if (source == nullptr || size == 0
-        || !XUtility::XgetPellanorFirmwareInfo(source, size, lineCount, lineLength, third, fourth))
+    if (image == nullptr || size == 0
+        || !XUtility::XgetPellanorFirmwareInfo(image, size, lineCount, lineLength, third, fourth))
     {
         XLogger::Xlog(XLOG_ERROR,
                       "XPellanorDeviceProxy::xloadDeviceUSBFirmware: Invalid buffer size or invalid buffer data!");
         return false;
     }
-    // The model names go into a copy: the firmware object may be shared with other devices.
-    std::vector<unsigned char> image(source, source + size);
+    // The device's model names go into the image it is sent.
     const juce::String model = XgetDeviceModelBaseName();
-    XUtility::XinsertModelStringIntoPellanorFirmware(image.data(), size, lineCount, lineLength, model, model);
+    XUtility::XinsertModelStringIntoPellanorFirmware(image, size, lineCount, lineLength, model, model);
 
     m_usbUpgradeInProgress = true;
     id->XsetDeviceUpgrading(true);
     XsendActionMessage(XProxyAction_Firmware);
-    const bool result = xprocessPellanorUSBFirmwareUpgrade(firmware->XgetSerialPortName(), image.data(), size,
+    const bool result = xprocessPellanorUSBFirmwareUpgrade(firmware->XgetSerialPortName(), image, size,
                                                            lineCount, lineLength, third, fourth);
     id->XsetDeviceUpgrading(false);
     m_usbUpgradeInProgress = false;

@@ -419,7 +419,6 @@ bool XDravikDSPDeviceProxy::XupdateAllDSPValueFromNetwork()
 XDravikDSPDeviceProxy::ValueRead XDravikDSPDeviceProxy::xstartValueRead()
 {
     ValueRead read;
-    // One atomic test-and-set: two reads can never both find the flag clear.
     if (m_valueRead->XclaimRead())
         read.gate = m_valueRead;
     read.behaviour = C_proxyBehaviour.load();
@@ -431,7 +430,7 @@ bool XDravikDSPDeviceProxy::xreadCurrentValues(XDravikDeviceID* id, const ValueR
 {
     if (read.gate == nullptr)
         return true; // a read runs already
-    const XValueReadGate::Reading reading(*read.gate);
+    const XValueReadGate::Reading reading(*read.gate, true);
 
     // Each step on the proxy: the read may run without holding it (a removed proxy gets none).
     const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) {

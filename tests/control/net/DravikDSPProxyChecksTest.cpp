@@ -17,6 +17,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -32,6 +33,22 @@ class ScriptedFiles
 public:
     void answer(const RecordingControlListener::Call& call, XDravikMessage* reply)
     {
+        // The reads of the current values the device answers at one time.
+        struct Inside
+        {
+            explicit Inside(ScriptedFiles& files) : f(files)
+            {
+                const int now = ++f.readsInside;
+                for (int most = f.mostReadsInside.load(); now > most && !f.mostReadsInside.compare_exchange_weak(most, now);)
+                {
+                }
+            }
+            ~Inside() { --f.readsInside; }
+            ScriptedFiles& f;
+        };
+        std::optional<Inside> inside;
+        if (call.target == "/Dev/CurrentValue")
+            inside.emplace(*this);
         if (call.target == "/Dev/CurrentValue" && holdCurrentValue)
         {
             // Keeps the reader waiting for its answer until the case lets it go.
@@ -104,6 +121,9 @@ public:
     std::atomic<bool> holdCurrentValue { false };
     /** Reads of the current values that reached the device while it held them. */
     std::atomic<int> holding { 0 };
+    /** Reads of the current values being answered now, and the most at one time. */
+    std::atomic<int> readsInside { 0 };
+    std::atomic<int> mostReadsInside { 0 };
     std::mutex holdLock;
     std::condition_variable held;
 
@@ -298,7 +318,9 @@ TEST_F(DravikDSPProxyChecks, ThePartialReadAsksForExactlyTheProxiedDSPAndControl
     XDSPProxyManager::XclearInstance();
 }
 
-TEST_F(DravikDSPProxyChecks, OfReadsStartedTogetherOnlyOneReadsTheOthersEndAtOnce)
+// A read that finds the value-read flag set ends at once; reads that found it clear (those that
+// tested it before the first set it) read one after the other, each holding the value-read lock.
+TEST_F(DravikDSPProxyChecks, OfReadsStartedTogetherThoseFindingOneRunningEndAtOnceAndTheOthersReadInTurn)
 {
     auto* proxy = dspProxy();
     ASSERT_NE(proxy, nullptr);
@@ -309,6 +331,7 @@ TEST_F(DravikDSPProxyChecks, OfReadsStartedTogetherOnlyOneReadsTheOthersEndAtOnc
     for (int round = 0; round < 10; ++round)
     {
         device.holdCurrentValue = true;
+        device.holding = 0;
         const size_t before = requestsFor("/Dev/CurrentValue");
         std::atomic<int> ready { 0 }, returned { 0 }, succeeded { 0 };
         std::vector<std::thread> threads;
@@ -317,21 +340,24 @@ TEST_F(DravikDSPProxyChecks, OfReadsStartedTogetherOnlyOneReadsTheOthersEndAtOnc
                 ++ready;
                 while (ready.load() < readers)
                     std::this_thread::yield();
-                // Those that find a read running succeed at once; the reader's own result is
-                // the device's (which answers no values here).
+                // Those that find a read running succeed at once; a reader's own result is the
+                // device's (which answers no values here).
                 if (proxy->XupdateAllDSPValueFromNetwork())
                     ++succeeded;
                 ++returned;
             });
-        // All but the one that reads end at once; the one waits for the device.
-        EXPECT_TRUE(eventually([&] { return returned.load() == readers - 1; }));
+        // One read is at the device, held there; no other reaches it meanwhile.
+        ASSERT_TRUE(eventually([&] { return device.holding.load() == 1; })) << "round " << round;
         EXPECT_FALSE(eventually([&] { return returned.load() == readers; }, std::chrono::milliseconds(50)));
+        EXPECT_EQ(device.holding.load(), 1) << "round " << round;
         device.release();
         for (auto& thread : threads)
             thread.join();
-        EXPECT_EQ(requestsFor("/Dev/CurrentValue") - before, 1u) << "round " << round;
-        EXPECT_GE(succeeded.load(), readers - 1);
+        const int reads = readers - succeeded.load();
+        EXPECT_GE(reads, 1) << "round " << round;
+        EXPECT_EQ(requestsFor("/Dev/CurrentValue") - before, static_cast<size_t>(reads)) << "round " << round;
     }
+    EXPECT_EQ(device.mostReadsInside.load(), 1) << "two reads were at the device at once";
     XDravikService::XgetInstance()->XconstructNewProxyObjectMode(false);
 }
 

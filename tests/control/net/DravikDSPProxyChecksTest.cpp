@@ -5,6 +5,8 @@
 
 #include "CapturedLog.h"
 #include "DravikFirmwarePackage.h"
+#include "image/XDSPDravikNetlist.h"
+#include "image/XDSPDravikPreset.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
@@ -96,6 +98,12 @@ public:
         {
             static_cast<XDravikStringMessage*>(reply)->XaddStringSegment(DravikCommand_Ok, call.target, texts[call.target]);
         }
+        else if (call.operation == "target" && call.command == DravikCommand_Download && images.count(call.target) != 0)
+        {
+            const std::string& image = images[call.target];
+            static_cast<XDravikBinaryMessage*>(reply)->XaddBinarySegment(DravikCommand_Ok, juce::String(call.target), image.data(),
+                                                                         uint32_t(image.size()));
+        }
         reply->XsetMessageResultCode(0);
     }
 
@@ -115,6 +123,8 @@ public:
     }
 
     std::map<std::string, std::string> texts;
+    /** What the device answers to reads of these targets ("/Dev/Netlist", "/Dev/PresetInfo", ...). */
+    std::map<std::string, std::string> images;
     /** Targets the device answers with an error. */
     std::set<std::string> refused;
     std::atomic<bool> spoilLastByte { false };
@@ -182,56 +192,96 @@ public:
     }
 };
 
-struct SizeCase
+TEST_F(DravikDSPProxyChecks, AReportedSchematicBeyondTheLimitIsRefusedBeforeAnythingIsRead)
 {
-    const char* name;
-    const char* netlistSize;
-    const char* schematicSize;
-    std::string line;
-    const char* target;
-};
-
-class DravikDSPProxySizes : public DravikDSPProxyChecks, public testing::WithParamInterface<SizeCase>
-{
-};
-
-TEST_P(DravikDSPProxySizes, AReportedSizeBeyondTheLimitIsRefusedBeforeAnythingIsRead)
-{
-    const SizeCase& c = GetParam();
     auto* proxy = dspProxy();
     ASSERT_NE(proxy, nullptr);
     device.texts = { { "/Dev/ProjectID", "P" },
                      { "/Dev/Netlist/Hash", "0123456789abcdef0123456789abcdef" },
-                     { "/Dev/Netlist/Size", c.netlistSize },
+                     { "/Dev/Netlist/Size", "0" },
                      { "/Dev/Schematic/Hash", "fedcba9876543210fedcba9876543210" },
-                     { "/Dev/Schematic/Size", c.schematicSize } };
+                     { "/Dev/Schematic/Size", "4294967040" } };
 
     bool checked = true;
     const auto lines = capturedLog([&] { checked = OnlineCheckingProxy::check(proxy); });
     EXPECT_FALSE(checked);
-    EXPECT_THAT(lines, Contains(errorLine(c.line)));
-    EXPECT_EQ(requestsFor(c.target), 0u);
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDSPDeviceProxy->xcheckDSPDeviceOnlineAction: device reports a schematic of 4294967040 "
+                                          "bytes, more than the 16777216 read into memory")));
+    EXPECT_EQ(requestsFor("/Dev/Schematic"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DravikDSPProxySizes,
-    testing::Values(SizeCase { "netlist", "4294967040", "0",
-                               "XDravikDSPDeviceProxy->xcheckDSPDeviceOnlineAction: device reports a netlist of 4294967040 bytes, "
-                               "more than the "
-                                   + std::to_string([] {
-                                         XDSPDravikNetlist n;
-                                         n.XinitializeNetlistHeader(1, 1);
-                                         unsigned int size = 0;
-                                         n.XgetEntireNetlistBuffer(size);
-                                         return size;
-                                     }())
-                                   + " a netlist holds",
-                               "/Dev/Netlist" },
-                    SizeCase { "schematic", "0", "4294967040",
-                               "XDravikDSPDeviceProxy->xcheckDSPDeviceOnlineAction: device reports a schematic of 4294967040 "
-                               "bytes, more than the 16777216 read into memory",
-                               "/Dev/Schematic" }),
-    [](const auto& info) { return std::string(info.param.name); });
+// A netlist size beyond the mirror's buffer: the whole buffer is read, and the mirror takes no
+// more of it than it holds (its own line says so); the identity keeps what the device reported.
+TEST_F(DravikDSPProxyChecks, AReportedNetlistBeyondTheMirrorIsReadWholeAndCutByTheMirror)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    const juce::String hash = "0123456789abcdef0123456789abcdef";
+    device.texts = { { "/Dev/ProjectID", "P" },
+                     { "/Dev/Netlist/Hash", hash.toStdString() },
+                     { "/Dev/Netlist/Size", "4294967040" },
+                     { "/Dev/Schematic/Hash", "fedcba9876543210fedcba9876543210" },
+                     { "/Dev/Schematic/Size", "0" } };
+    device.images["/Dev/Netlist"] = std::string(64, '\0');
+    // The line a mirror of the device's cores writes for that size.
+    const auto expected = capturedLog([] {
+        XDSPDravikNetlist mirror;
+        mirror.XinitializeNetlistHeader(1, 1);
+        mirror.XUpdateCacheFromBuffer(4294967040u);
+    });
+    ASSERT_EQ(expected.size(), 1u);
+
+    bool checked = true;
+    const auto lines = capturedLog([&] { checked = OnlineCheckingProxy::check(proxy); });
+    EXPECT_FALSE(checked) << "the device has no schematic: an empty device";
+    EXPECT_EQ(requestsFor("/Dev/Netlist"), 1u);
+    EXPECT_THAT(lines, Contains(expected.front()));
+    auto* identity = dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj());
+    EXPECT_EQ(identity->XgetDeviceNetlistHash(), hash);
+    EXPECT_EQ(identity->XgetDeviceNetlistSize(), 4294967040u);
+}
+
+// A preset length beyond the mirror's segment: the segment is read, and the mirror refuses the
+// length with its own line; the check goes on.
+TEST_F(DravikDSPProxyChecks, AReportedPresetBeyondItsSegmentIsReadAndItsLengthLeftToTheMirror)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    device.texts = { { "/Dev/ProjectID", "P" },
+                     { "/Dev/Netlist/Hash", "0123456789abcdef0123456789abcdef" },
+                     { "/Dev/Netlist/Size", "64" },
+                     { "/Dev/Schematic/Hash", "fedcba9876543210fedcba9876543210" },
+                     { "/Dev/Schematic/Size", "12" } };
+    device.images["/Dev/Netlist"] = std::string(64, '\0');
+    device.images["/Dev/Schematic"] = "<SCHEMATIC/>";
+    unsigned int segment = 0;
+    {
+        XDSPDravikPreset mirror;
+        ASSERT_NE(mirror.XgetEntirePresetBuffer(0, segment), nullptr);
+    }
+    const std::uint32_t length = segment + 100;
+    // Preset 0 of that length, under a name and a hash.
+    std::string record(80, '\0');
+    record[2] = char(length >> 24);
+    record[3] = char(length >> 16);
+    record[4] = char(length >> 8);
+    record[5] = char(length);
+    record.replace(7, 4, "Warm");
+    record.replace(39, 32, "00112233445566778899aabbccddeeff");
+    device.images["/Dev/PresetInfo"] = record;
+    device.images["/Dev/Preset/1"] = std::string(10, 'p');
+    const auto expected = capturedLog([&] {
+        XDSPDravikPreset mirror;
+        mirror.XupdatePresetDataSize(0, static_cast<int>(length));
+    });
+    ASSERT_EQ(expected.size(), 1u);
+
+    bool checked = false;
+    const auto lines = capturedLog([&] { checked = OnlineCheckingProxy::check(proxy); });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(requestsFor("/Dev/Preset/1"), 1u);
+    EXPECT_THAT(lines, Contains(expected.front()));
+}
 
 TEST_F(DravikDSPProxyChecks, TheDeviceFilesAskedForFollowTheModeAndTheirHashesReportAChange)
 {

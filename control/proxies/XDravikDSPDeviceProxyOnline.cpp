@@ -345,7 +345,11 @@ bool XDravikDSPDeviceProxy::XsetDeviceIDStatusFlagDeferringWork(unsigned int fla
         work.netlistRenewed->XcopyFromIDObject(id, false);
     }
     if ((before & DEVICE_STATUS_UPDATING_CONFIG) != 0 && (flags & DEVICE_STATUS_UPDATING_CONFIG) == 0)
-        service()->XdisconnectRemoteDevice(id, true, true);
+    {
+        // The device took a new configuration: both connections go, after the re-read.
+        work.configurationUpdated = std::make_unique<XDravikDeviceID>();
+        work.configurationUpdated->XcopyFromIDObject(id, false);
+    }
     return true;
 }
 

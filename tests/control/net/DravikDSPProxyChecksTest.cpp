@@ -568,6 +568,42 @@ public:
     Gate gate;
 };
 
+// A status word in which the device's netlist load and its configuration update end together:
+// the re-read of the netlist's files and values makes the update connection again, and the
+// configuration's end then drops both connections, that one too.
+TEST_F(DravikDSPProxyChecks, ANetlistLoadAndAConfigurationUpdateEndingInOneWordDropTheUpdateConnectionLast)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    // The words come from the case alone (the device's heartbeats no longer reach the proxy),
+    // so that their work is done when the call returns.
+    XDravikService::XgetInstance()->XremoveDeviceServiceListener(managed.get());
+    const unsigned int busy = DEVICE_STATUS_LOADING_NETLIST | DEVICE_STATUS_UPDATING_CONFIG;
+    ASSERT_TRUE(proxy->XsetDeviceIDStatusFlag(busy));
+    const size_t before = control.calls().size();
+    ASSERT_TRUE(proxy->XsetDeviceIDStatusFlag(0));
+
+    // The update connection the device saw made after the word is the re-read's.
+    int reread = 0;
+    ASSERT_TRUE(eventually([&] {
+        const auto calls = control.calls();
+        for (size_t i = before; i < calls.size() && reread == 0; ++i)
+            if (calls[i].operation == "connected")
+                reread = calls[i].connectionID;
+        return reread != 0;
+    })) << "the re-read made no update connection";
+    // A released connection goes on a network tick once its reader has let it go; a connection
+    // in use stays through many more ticks than these.
+    const auto dropped = [&] {
+        const auto calls = control.calls();
+        return std::any_of(calls.begin() + static_cast<long>(before), calls.end(),
+                           [&](const auto& c) { return c.operation == "disconnected" && c.connectionID == reread; });
+    };
+    for (int ticks = 0; ticks < 4 && ! eventually(dropped, std::chrono::milliseconds(300)); ++ticks)
+        tick();
+    EXPECT_TRUE(dropped()) << "the update connection the re-read made stays";
+}
+
 TEST_F(DravikDSPProxyChecks, TheRereadAfterANetlistEndsItsOwnStepAndNotAnUpgradeBegunMeanwhile)
 {
     // A device whose CPU firmware takes the older upgrade request.

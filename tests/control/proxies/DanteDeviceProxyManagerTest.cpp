@@ -140,7 +140,9 @@ TEST_F(DanteManager, ASecondProxyUnderAnExistingNameTakesTheNameAndTheFirstKeeps
     EXPECT_THAT(listener.events(), IsEmpty());
 }
 
-TEST_F(DanteManager, AProxyDisplacedByADuplicateIDIsRemovedAnnouncedAndDeleted)
+// A proxy that another takes the ID of stays the manager's under its own name, deleted with the
+// manager; once no map holds it (the newer one takes its name too), it goes.
+TEST_F(DanteManager, AProxyDisplacedByADuplicateIDStaysUnderItsNameAndGoesOnlyWhenNoMapHoldsIt)
 {
     auto* older = make(21, "Left");
     auto* newer = make(21, "Right");
@@ -150,9 +152,19 @@ TEST_F(DanteManager, AProxyDisplacedByADuplicateIDIsRemovedAnnouncedAndDeleted)
 
     EXPECT_THAT(lines, Contains(LoggedLine { "WARNING", "XDanteDeviceProxyManager->xaddDeviceProxy: try to add in duplicate device ID \"21\" device Name \"Right\"" }));
     EXPECT_EQ(manager->XgetDanteDeviceProxy(21LL), newer);
-    EXPECT_EQ(manager->XgetDanteDeviceProxy(juce::String("Left")), nullptr) << "its name went with it";
-    EXPECT_THAT(listener.events(), ElementsAre("removed Left"));
+    EXPECT_EQ(manager->XgetDanteDeviceProxy(juce::String("Left")), older);
+    EXPECT_THAT(listener.events(), IsEmpty());
+    EXPECT_EQ(deleted.load(), 0);
+
+    auto* third = make(21, "Left");
+    capturedLog([&] { add(21, "Left", third); });
+    EXPECT_EQ(manager->XgetDanteDeviceProxy(21LL), third);
+    EXPECT_EQ(manager->XgetDanteDeviceProxy(juce::String("Left")), third);
+    EXPECT_EQ(manager->XgetDanteDeviceProxy(juce::String("Right")), newer);
+    EXPECT_THAT(listener.events(), ElementsAre("removed Left")) << "the proxy no map holds any more";
     EXPECT_EQ(deleted.load(), 1);
+    manager.reset();
+    EXPECT_EQ(deleted.load(), 3);
 }
 
 TEST_F(DanteManager, AProxyKeptByNameOnlyAndDisplacedFromItIsRemovedAnnouncedAndDeleted)
